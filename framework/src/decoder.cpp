@@ -1,0 +1,88 @@
+#include <nlohmann/json.hpp>
+
+#include "framework/ostrel_framework.h"
+
+namespace ostrel {
+
+namespace {
+
+using nlohmann::json;
+
+// Thrown inside the decoder for any shape problem; always becomes malformed.
+struct ShapeError {};
+
+const json& member(const json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end()) throw ShapeError{};
+  return *it;
+}
+
+std::string string_member(const json& object, const char* key) {
+  const json& v = member(object, key);
+  if (!v.is_string()) throw ShapeError{};
+  return v.get<std::string>();
+}
+
+bool bool_member(const json& object, const char* key) {
+  const json& v = member(object, key);
+  if (!v.is_boolean()) throw ShapeError{};
+  return v.get<bool>();
+}
+
+OstrelError failure_error(const json& object) {
+  const std::string code = string_member(object, "code");
+  const std::string message = string_member(object, "message");
+  if (code == "encrypted") return OstrelError::encrypted();
+  if (code == "needs_ocr") return OstrelError::needsOCR();
+  if (code == "resource_limit") return OstrelError::resourceLimit();
+  if (code == "unsupported_format") return OstrelError::unsupportedFormat();
+  if (code == "invalid_document" || code == "invalid_argument" || code == "invalid_utf8")
+    return OstrelError::malformed();
+  return OstrelError::conversion(message);
+}
+
+// Parses the document and answers the object on success; throws the failure's
+// error, or malformed for anything that is not a result document.
+template <class Decode>
+auto decode_response(std::string_view data, Decode&& decode) {
+  json object = json::parse(data.begin(), data.end(), nullptr, /*allow_exceptions=*/false);
+  if (!object.is_object()) throw OstrelError::malformed();
+  std::optional<OstrelError> failure;
+  try {
+    if (bool_member(object, "ok")) return decode(object);
+    failure = failure_error(object);
+  } catch (const ShapeError&) {
+    throw OstrelError::malformed();
+  } catch (const json::exception&) {
+    throw OstrelError::malformed();
+  }
+  throw *failure;
+}
+
+}  // namespace
+
+OstrelConversion CoreResultDecoder::decodeConversion(std::string_view data) {
+  return decode_response(data, [](const json& object) {
+    OstrelConversion conversion;
+    conversion.markdown = string_member(object, "markdown");
+    const json& warnings = member(object, "warnings");
+    if (!warnings.is_array()) throw ShapeError{};
+    for (const json& w : warnings) {
+      if (!w.is_object()) throw ShapeError{};
+      conversion.warnings.push_back({string_member(w, "message")});
+    }
+    return conversion;
+  });
+}
+
+OstrelPreview CoreResultDecoder::decodePreview(std::string_view data) {
+  return decode_response(data, [](const json& object) {
+    OstrelPreview preview;
+    preview.html_ = string_member(object, "html");
+    preview.resolved_theme_slug_ = string_member(object, "resolved_theme_slug");
+    preview.used_fallback_ = bool_member(object, "used_fallback");
+    return preview;
+  });
+}
+
+}  // namespace ostrel

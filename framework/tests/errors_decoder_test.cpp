@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "framework/ostrel_framework.h"
+
+namespace ostrel {
+namespace {
+
+TEST(OstrelError, UserMessages) {
+  const std::pair<OstrelError, std::string> cases[] = {
+      {OstrelError::conversion(""), "The document could not be converted."},
+      {OstrelError::conversion(" "), " "},
+      {OstrelError::unavailable(), "The document converter is not available in this build."},
+      {OstrelError::encrypted(), "This document is encrypted and cannot be previewed."},
+      {OstrelError::needsOCR(), "This document needs OCR before it can be previewed."},
+      {OstrelError::resourceLimit(), "This document exceeds the preview resource limit."},
+      {OstrelError::malformed(), "This document is malformed or unsupported."},
+      {OstrelError::sandboxRead(), "Ostrel could not read this document. Check its permissions."},
+      {OstrelError::unsupportedFormat(), "This file format is not supported."},
+  };
+  for (const auto& [error, message] : cases) EXPECT_EQ(error.userMessage(), message);
+  EXPECT_EQ(OstrelError::conversion("a"), OstrelError::conversion("a"));
+  EXPECT_FALSE(OstrelError::conversion("a") == OstrelError::conversion("b"));
+  EXPECT_FALSE(OstrelError::malformed() == OstrelError::encrypted());
+}
+
+OstrelError conversion_error(std::string_view json) {
+  try {
+    CoreResultDecoder::decodeConversion(json);
+  } catch (const OstrelError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error for " << json;
+  return OstrelError::unavailable();
+}
+
+TEST(CoreResultDecoder, FailureCodesMapToCases) {
+  const std::pair<std::string_view, OstrelError> cases[] = {
+      {R"({"code":"encrypted","message":"m","ok":false})", OstrelError::encrypted()},
+      {R"({"code":"needs_ocr","message":"m","ok":false})", OstrelError::needsOCR()},
+      {R"({"code":"resource_limit","message":"m","ok":false})", OstrelError::resourceLimit()},
+      {R"({"code":"unsupported_format","message":"m","ok":false})", OstrelError::unsupportedFormat()},
+      {R"({"code":"invalid_document","message":"m","ok":false})", OstrelError::malformed()},
+      {R"({"code":"invalid_argument","message":"m","ok":false})", OstrelError::malformed()},
+      {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})", OstrelError::malformed()},
+      {R"({"code":"conversion_failed","message":"document conversion failed: x","ok":false})",
+       OstrelError::conversion("document conversion failed: x")},
+      {R"({"code":"NEEDS_OCR","message":"","ok":false})", OstrelError::conversion("")},
+      // Not result documents at all.
+      {"", OstrelError::malformed()},
+      {"[1]", OstrelError::malformed()},
+      {R"({"ok":"yes"})", OstrelError::malformed()},
+      {R"({"ok":true,"markdown":"x"})", OstrelError::malformed()},
+      {R"({"ok":true,"markdown":"x","warnings":[{"text":"w"}]})", OstrelError::malformed()},
+      {R"({"ok":false,"code":"encrypted"})", OstrelError::malformed()},
+  };
+  for (const auto& [json, error] : cases) EXPECT_EQ(conversion_error(json), error) << json;
+}
+
+TEST(CoreResultDecoder, SuccessDocuments) {
+  const auto conversion =
+      CoreResultDecoder::decodeConversion(R"({"markdown":"# a","ok":true,"warnings":[{"message":"w1"},{"message":"w2"}]})");
+  EXPECT_EQ(conversion, (OstrelConversion{"# a", {{"w1"}, {"w2"}}}));
+  const auto preview =
+      CoreResultDecoder::decodePreview(R"({"html":"h","ok":true,"resolved_theme_slug":"nord","used_fallback":false})");
+  EXPECT_EQ(preview.html(), "h");
+  EXPECT_EQ(preview.resolvedThemeSlug(), "nord");
+  EXPECT_FALSE(preview.usedFallback());
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,401 @@
+#include "entry/entry.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "entry/cfb_directory.h"
+#include "formats/csv/csv_reader.h"
+#include "package/archive.h"
+#include "package/relationships.h"
+#include "package/xml.h"
+#include "render/markdown/markdown.h"
+#include "text/unicode.h"
+
+namespace folivex {
+
+namespace arc = package::archive;
+namespace rel = package::relationships;
+namespace xml = package::xml;
+
+namespace {
+
+constexpr std::string_view kOfficeDocumentRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+constexpr std::string_view kContentTypesNs =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+
+std::string_view as_chars(std::span<const std::uint8_t> b) {
+  return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+bool begins(std::span<const std::uint8_t> b, std::string_view p) {
+  return b.size() >= p.size() && std::memcmp(b.data(), p.data(), p.size()) == 0;
+}
+
+constexpr uint8_t u(InputFormat f) { return static_cast<uint8_t>(f); }
+
+// Pre-order over all elements of a tree.
+template <class F>
+void for_each_element(const xml::XmlTree& tree, F&& f) {
+  std::vector<xml::XmlNode> stack;
+  xml::seed_descendants(stack, tree.root());
+  while (auto n = xml::descendants_next(stack)) {
+    if (n->is_element() && f(*n)) return;
+  }
+}
+
+std::optional<xml::XmlNode> first_element(xml::XmlNode parent) {
+  for (xml::XmlNode c : parent.children()) {
+    if (c.is_element()) return c;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> first_attr(xml::XmlNode e, std::string_view local) {
+  return xml::attribute_any_namespace(e, local);
+}
+
+uint8_t classify_content_type(std::string ct) {
+  ct = text::ascii_lower(ct);
+  if (ct.find("wordprocessingml") != std::string::npos) return u(InputFormat::Docx);
+  if (ct.find("presentationml") != std::string::npos) return u(InputFormat::Pptx);
+  if (ct.find("spreadsheetml") != std::string::npos) return u(InputFormat::Spreadsheet);
+  if (ct.find("ms-excel") != std::string::npos) return u(InputFormat::Spreadsheet);
+  return kUnknownFormat;
+}
+
+uint8_t sniff_main_part(arc::Package& pkg, const std::string& main) {
+  // a. Content types: an Override for the main part, else the Default of its extension.
+  if (auto ct = arc::read_optional_xml_part(pkg, "[Content_Types].xml"); ct && *ct) {
+    std::optional<std::string> type;
+    bool override_decided = false;
+    const std::string wanted = "/" + main;
+    for_each_element(**ct, [&](xml::XmlNode e) {
+      if (e.name() != "Override" || e.namespace_uri() != kContentTypesNs) return false;
+      auto part = first_attr(e, "PartName");
+      if (!part || !text::ascii_iequals(*part, wanted)) return false;
+      override_decided = true;
+      if (auto t = first_attr(e, "ContentType")) type = std::string(*t);
+      return true;
+    });
+    (void)override_decided;
+    if (!type) {
+      if (auto dot = main.rfind('.'); dot != std::string::npos) {
+        const std::string ext = main.substr(dot + 1);
+        for_each_element(**ct, [&](xml::XmlNode e) {
+          if (e.name() != "Default" || e.namespace_uri() != kContentTypesNs) return false;
+          auto x = first_attr(e, "Extension");
+          if (!x || !text::ascii_iequals(*x, ext)) return false;
+          if (auto t = first_attr(e, "ContentType")) type = std::string(*t);
+          return true;
+        });
+      }
+    }
+    if (type) {
+      if (uint8_t f = classify_content_type(*type); f != kUnknownFormat) return f;
+    }
+  }
+  // b. Namespace of the main part's root element.
+  if (auto part = arc::read_optional_xml_part(pkg, main); part && *part) {
+    if (auto root = first_element((*part)->root())) {
+      if (uint8_t f = entry::format_from_main_namespace(root->namespace_uri()); f != kUnknownFormat) {
+        return f;
+      }
+    }
+  }
+  // c. Path prefix.
+  if (main.starts_with("word/")) return u(InputFormat::Docx);
+  if (main.starts_with("ppt/")) return u(InputFormat::Pptx);
+  if (main.starts_with("xl/")) return u(InputFormat::Spreadsheet);
+  return kUnknownFormat;
+}
+
+bool has_entry(arc::Package& pkg, std::string_view name) {
+  // Presence only: read_optional_part reads lazily and caches, which is
+  // acceptable for the handful of well-known names tested here.
+  auto r = arc::read_optional_part(pkg, name);
+  return r && r->has_value();
+}
+
+uint8_t sniff_zip(std::span<const std::uint8_t> bytes) {
+  auto opened = arc::open_package(as_chars(bytes));
+  if (!opened) return kUnknownFormat;
+  arc::Package& pkg = *opened;
+
+  // 2. A mimetype entry decides alone.
+  if (auto m = arc::read_optional_part(pkg, "mimetype"); m && *m) {
+    const std::string& raw = ***m;
+    if (!text::valid_utf8(raw)) return kUnknownFormat;
+    return entry::format_from_mimetype(text::trim(raw));
+  }
+  // 3. The OPC main part.
+  if (auto rels = rel::read_relationships(pkg, "_rels/.rels"); rels) {
+    if (const auto* r = rel::find_relationship_by_type(*rels, kOfficeDocumentRel)) {
+      if (auto resolved = rel::resolve_part_path("", r->second.target); resolved) {
+        return sniff_main_part(pkg, resolved->path);
+      }
+    }
+  }
+  // 4. Well-known entries.
+  if (has_entry(pkg, "word/document.xml")) return u(InputFormat::Docx);
+  if (has_entry(pkg, "ppt/presentation.xml")) return u(InputFormat::Pptx);
+  if (has_entry(pkg, "xl/workbook.xml")) return u(InputFormat::Spreadsheet);
+  if (has_entry(pkg, "xl/workbook.bin")) return u(InputFormat::Spreadsheet);
+  // 5. ODF manifest.
+  if (auto man = arc::read_optional_xml_part(pkg, "META-INF/manifest.xml"); man && *man) {
+    std::optional<uint8_t> decided;
+    for_each_element(**man, [&](xml::XmlNode e) {
+      if (!e.is(kManifestNs, "file-entry")) return false;
+      auto path = xml::attribute(e, kManifestNs, "full-path");
+      if (!path || *path != "/") return false;
+      if (auto media = xml::attribute(e, kManifestNs, "media-type")) {
+        decided = entry::format_from_mimetype(text::trim(*media));
+      }
+      return true;
+    });
+    if (decided) return *decided;
+  }
+  // 6. EPUB container.
+  if (has_entry(pkg, "META-INF/container.xml")) return u(InputFormat::Epub);
+  return kUnknownFormat;
+}
+
+uint8_t sniff_cfb(std::span<const std::uint8_t> bytes) {
+  auto names = entry::cfb_root_entry_names(bytes);
+  if (!names) return kUnknownFormat;
+  for (const std::string& n : *names) {
+    if (text::ascii_iequals(n, "Book") || text::ascii_iequals(n, "Workbook")) {
+      return u(InputFormat::Spreadsheet);
+    }
+    if (text::ascii_iequals(n, "WordDocument")) return u(InputFormat::Doc);
+    if (text::ascii_iequals(n, "PowerPoint Document")) return u(InputFormat::Ppt);
+  }
+  return kUnknownFormat;
+}
+
+ImportError no_reader(std::string_view what) {
+  return ImportError::unsupported(std::string(what) + " documents cannot be converted yet");
+}
+
+// ---------------------------------------------------------------- openers
+
+std::expected<model::Document, ImportError> open_odf(std::span<const std::uint8_t> bytes) {
+  auto opened = arc::open_package(as_chars(bytes));
+  if (!opened) return std::unexpected(opened.error());
+  arc::Package& pkg = *opened;
+  auto manifest = arc::read_optional_xml_part(pkg, "META-INF/manifest.xml");
+  if (!manifest) return std::unexpected(manifest.error());
+  if (*manifest) {
+    bool encrypted = false;
+    for_each_element(**manifest, [&](xml::XmlNode e) {
+      encrypted = e.is(kManifestNs, "encryption-data");
+      return encrypted;
+    });
+    if (encrypted) return std::unexpected(ImportError::encrypted());
+  }
+  auto styles = arc::read_optional_xml_part(pkg, "styles.xml");
+  if (!styles) return std::unexpected(styles.error());
+  auto content = arc::read_xml_part(pkg, "content.xml");
+  if (!content) return std::unexpected(content.error());
+  std::optional<xml::XmlNode> doc_content;
+  for (xml::XmlNode c : content->root().children()) {
+    if (c.is(kOfficeNs, "document-content")) {
+      doc_content = c;
+      break;
+    }
+  }
+  std::optional<xml::XmlNode> body;
+  if (doc_content) body = xml::find_child(*doc_content, kOfficeNs, "body");
+  if (!body) return std::unexpected(ImportError::malformed("content.xml", "no office:body"));
+  if (!xml::find_child(*body, kOfficeNs, "text") && !xml::find_child(*body, kOfficeNs, "spreadsheet") &&
+      !xml::find_child(*body, kOfficeNs, "presentation")) {
+    return std::unexpected(ImportError::malformed(
+        "content.xml", "no recognized office body (text, spreadsheet, or presentation)"));
+  }
+  return std::unexpected(no_reader("OpenDocument"));
+}
+
+bool cfb_has_encryption_stream(std::span<const std::uint8_t> bytes) {
+  auto names = entry::cfb_root_entry_names(bytes);
+  if (!names) return false;
+  for (const std::string& n : *names) {
+    if (n == "EncryptionInfo" || n == "EncryptedPackage") return true;
+  }
+  return false;
+}
+
+std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
+  if (entry::has_cfb_signature(bytes)) {
+    if (cfb_has_encryption_stream(bytes)) return std::unexpected(ImportError::encrypted());
+    return std::unexpected(no_reader("Excel 97-2003"));
+  }
+  auto opened = arc::open_package(as_chars(bytes));
+  if (!opened) {
+    if (opened.error().kind() == ImportErrorKind::Malformed) {
+      return std::unexpected(entry::unreadable_workbook_error());
+    }
+    return std::unexpected(opened.error());
+  }
+  arc::Package& pkg = *opened;
+  auto rels = rel::read_relationships(pkg, "_rels/.rels");
+  if (!rels) return std::unexpected(rels.error());
+  std::optional<std::string> workbook;
+  if (const auto* r = rel::find_relationship_by_type(*rels, kOfficeDocumentRel)) {
+    if (auto resolved = rel::resolve_part_path("", r->second.target)) workbook = resolved->path;
+  }
+  if (!workbook) {
+    if (has_entry(pkg, "xl/workbook.xml")) {
+      workbook = "xl/workbook.xml";
+    } else if (has_entry(pkg, "xl/workbook.bin")) {
+      workbook = "xl/workbook.bin";
+    } else {
+      return std::unexpected(entry::unreadable_workbook_error());
+    }
+  }
+  auto part = arc::read_entry(pkg, *workbook);
+  if (!part) return std::unexpected(part.error());
+  if (!*part) return std::unexpected(entry::unreadable_workbook_error());
+  std::string_view data = ***part;
+  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+  const std::size_t first = data.find_first_not_of("\x09\x0A\x0C\x0D\x20");
+  if (first == std::string_view::npos && data.empty()) {
+    return std::unexpected(entry::unreadable_workbook_error());
+  }
+  return std::unexpected(no_reader("Excel"));
+}
+
+}  // namespace
+
+uint8_t format_from_extension(std::string_view extension) {
+  if (extension.size() < 3 || extension.size() > 4) return kUnknownFormat;
+  const std::string e = text::ascii_lower(extension);
+  struct Entry {
+    std::string_view ext;
+    InputFormat format;
+  };
+  static constexpr Entry kTable[] = {
+      {"doc", InputFormat::Doc},          {"docx", InputFormat::Docx},
+      {"docm", InputFormat::Docx},        {"odt", InputFormat::Odt},
+      {"pdf", InputFormat::Pdf},          {"ppt", InputFormat::Ppt},
+      {"pps", InputFormat::Ppt},          {"pot", InputFormat::Ppt},
+      {"pptx", InputFormat::Pptx},        {"pptm", InputFormat::Pptx},
+      {"ppsx", InputFormat::Pptx},        {"ppsm", InputFormat::Pptx},
+      {"rtf", InputFormat::Rtf},          {"epub", InputFormat::Epub},
+      {"xls", InputFormat::Spreadsheet},  {"xlsx", InputFormat::Spreadsheet},
+      {"xlsm", InputFormat::Spreadsheet}, {"xlsb", InputFormat::Spreadsheet},
+      {"ods", InputFormat::Ods},          {"odp", InputFormat::Odp},
+      {"csv", InputFormat::Csv},
+  };
+  for (const Entry& x : kTable) {
+    if (x.ext == e) return u(x.format);
+  }
+  return kUnknownFormat;
+}
+
+uint8_t sniff_format(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4) return kUnknownFormat;
+  if (bytes.size() == 4) return begins(bytes, "PK\x03\x04") ? sniff_zip(bytes) : kUnknownFormat;
+  if (begins(bytes, "{\\rtf")) return u(InputFormat::Rtf);
+  if (entry::has_cfb_signature(bytes)) return sniff_cfb(bytes);
+  if (begins(bytes, "PK\x03\x04")) return sniff_zip(bytes);
+  if (begins(bytes, "%PDF-")) return u(InputFormat::Pdf);
+  if (bytes.size() == 5) return kUnknownFormat;
+  const std::string_view head = as_chars(bytes).substr(0, std::min<std::size_t>(bytes.size(), 1024));
+  return head.find("%PDF-", 1) != std::string_view::npos ? u(InputFormat::Pdf) : kUnknownFormat;
+}
+
+namespace entry {
+
+uint8_t format_from_mimetype(std::string_view m) {
+  if (m.size() >= 9 && m.ends_with("-template")) m.remove_suffix(9);
+  if (m == "application/vnd.oasis.opendocument.text") return u(InputFormat::Odt);
+  if (m == "application/vnd.oasis.opendocument.spreadsheet") return u(InputFormat::Ods);
+  if (m == "application/vnd.oasis.opendocument.presentation") return u(InputFormat::Odp);
+  if (m == "application/epub+zip") return u(InputFormat::Epub);
+  return kUnknownFormat;
+}
+
+uint8_t format_from_main_namespace(std::optional<std::string_view> ns) {
+  if (!ns) return kUnknownFormat;
+  if (*ns == "http://schemas.openxmlformats.org/wordprocessingml/2006/main") return u(InputFormat::Docx);
+  if (*ns == "http://schemas.openxmlformats.org/presentationml/2006/main") return u(InputFormat::Pptx);
+  if (*ns == "http://schemas.openxmlformats.org/spreadsheetml/2006/main") {
+    return u(InputFormat::Spreadsheet);
+  }
+  return kUnknownFormat;
+}
+
+ImportError unreadable_workbook_error() {
+  return ImportError::malformed("not a readable workbook container");
+}
+
+std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes,
+                                                      uint8_t format) {
+  if (format <= u(InputFormat::Csv)) return static_cast<InputFormat>(format);
+  const uint8_t sniffed = sniff_format(bytes);
+  if (sniffed != kUnknownFormat) return static_cast<InputFormat>(sniffed);
+  return std::unexpected(
+      ImportError::unsupported("unrecognized file content: name the format explicitly"));
+}
+
+std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
+                                                           InputFormat format) {
+  switch (format) {
+    case InputFormat::Csv:
+      return formats::csv::read_csv(bytes);
+    case InputFormat::Pdf:
+      return std::unexpected(ImportError::unsupported(
+          "PDF converts directly to Markdown; use to_markdown or to_markdown_bytes"));
+    case InputFormat::Odt:
+    case InputFormat::Ods:
+    case InputFormat::Odp:
+      return open_odf(bytes);
+    case InputFormat::Spreadsheet:
+      return open_spreadsheet(bytes);
+    case InputFormat::Doc:
+      if (begins(bytes, "{\\rtf")) return std::unexpected(no_reader("RTF"));
+      return std::unexpected(no_reader("Word 97-2003"));
+    case InputFormat::Rtf:
+      return std::unexpected(no_reader("RTF"));
+    case InputFormat::Docx:
+      return std::unexpected(no_reader("Word"));
+    case InputFormat::Ppt:
+      return std::unexpected(no_reader("PowerPoint 97-2003"));
+    case InputFormat::Pptx:
+      return std::unexpected(no_reader("PowerPoint"));
+    case InputFormat::Epub:
+      return std::unexpected(no_reader("EPUB"));
+  }
+  return std::unexpected(no_reader("these"));
+}
+
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t>) {
+  return std::unexpected(no_reader("PDF"));
+}
+
+}  // namespace entry
+
+std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes,
+                                                          uint8_t format) {
+  auto resolved = entry::detect_format(bytes, format);
+  if (!resolved) return std::unexpected(resolved.error());
+  if (*resolved == InputFormat::Pdf) return entry::convert_pdf(bytes);
+  auto doc = entry::parse_document(bytes, *resolved);
+  if (!doc) return std::unexpected(doc.error());
+  return render::markdown::render_markdown(*doc);
+}
+
+std::expected<std::string, ImportError> to_markdown(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(ImportError::io("cannot open " + path.string()));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::unexpected(ImportError::io("cannot read " + path.string()));
+  std::string ext = path.extension().string();
+  while (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+  return to_markdown_bytes(bytes, format_from_extension(ext));
+}
+
+}  // namespace folivex

@@ -1,0 +1,33 @@
+// Format resolution and dispatch to the readers.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "importer/error.h"
+#include "importer/importer.h"
+#include "model/model.h"
+
+namespace folivex::entry {
+
+uint8_t format_from_mimetype(std::string_view mimetype);
+uint8_t format_from_main_namespace(std::optional<std::string_view> namespace_uri);
+inline uint8_t classify_package_mimetype(std::string_view m) { return format_from_mimetype(m); }
+inline uint8_t classify_main_namespace(std::optional<std::string_view> ns) {
+  return format_from_main_namespace(ns);
+}
+ImportError unreadable_workbook_error();
+
+std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes,
+                                                      uint8_t format);
+
+std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
+                                                           InputFormat format);
+
+// The PDF road; the document model is not used.
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes);
+
+}  // namespace folivex::entry

@@ -1,0 +1,232 @@
+#include "formats/csv/csv_reader.h"
+
+#include <map>
+
+#include "model/lists.h"
+#include "tables/table_builder.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::csv {
+
+namespace {
+
+void decode_utf16(std::span<const std::uint8_t> b, bool little, std::string& out) {
+  out.reserve(b.size() * 3 / 2);
+  std::size_t i = 0;
+  auto unit = [&](std::size_t k) -> char32_t {
+    return little ? static_cast<char32_t>(b[k] | (b[k + 1] << 8))
+                  : static_cast<char32_t>((b[k] << 8) | b[k + 1]);
+  };
+  while (i + 1 < b.size()) {
+    const char32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 < b.size()) {
+        const char32_t lo = unit(i);
+        if (lo >= 0xDC00 && lo <= 0xDFFF) {
+          i += 2;
+          text::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+          continue;
+        }
+      }
+      text::append_utf8(out, 0xFFFD);
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      text::append_utf8(out, 0xFFFD);
+    } else {
+      text::append_utf8(out, u);
+    }
+  }
+  if (i < b.size()) text::append_utf8(out, 0xFFFD);  // odd trailing byte
+}
+
+// windows-1252 as the WHATWG Encoding Standard defines it: 0x80..0x9F map
+// through this table, every other byte to the code point of its value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void decode_cp1252(std::span<const std::uint8_t> b, std::string& out) {
+  out.reserve(b.size() * 2);
+  for (std::uint8_t c : b) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0xA0) {
+      text::append_utf8(out, kCp1252High[c - 0x80]);
+    } else {
+      text::append_utf8(out, c);
+    }
+  }
+}
+
+bool starts(std::span<const std::uint8_t> b, std::initializer_list<std::uint8_t> p) {
+  if (b.size() < p.size()) return false;
+  std::size_t i = 0;
+  for (std::uint8_t x : p) {
+    if (b[i++] != x) return false;
+  }
+  return true;
+}
+
+// A record reader with the settings of the CSV format: double-quote quoting
+// with doubled quotes, no escape or comment character, records ending at
+// CR, LF or CR LF, any number of fields per record.
+class RecordReader {
+ public:
+  RecordReader(std::string_view text, char delimiter) : s_(text), delim_(delimiter) {}
+
+  // Fills `fields` with the next record; false at the end of the text.
+  bool next(std::vector<std::string>& fields) {
+    fields.clear();
+    while (pos_ < s_.size() && (s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+    if (pos_ >= s_.size()) return false;
+    while (true) {
+      std::string field;
+      bool end_of_record = false;
+      if (pos_ < s_.size() && s_[pos_] == '"') {
+        ++pos_;
+        // Quoted part: runs to the closing quote; a doubled quote is one.
+        while (pos_ < s_.size()) {
+          const std::size_t q = s_.find('"', pos_);
+          if (q == std::string_view::npos) {
+            field.append(s_.substr(pos_));
+            pos_ = s_.size();
+            break;
+          }
+          field.append(s_.substr(pos_, q - pos_));
+          pos_ = q + 1;
+          if (pos_ < s_.size() && s_[pos_] == '"') {
+            field += '"';
+            ++pos_;
+            continue;
+          }
+          break;
+        }
+      }
+      // Unquoted text (or what follows a closing quote) up to the delimiter
+      // or the end of the record; quotes here are literal.
+      const std::size_t start = pos_;
+      while (pos_ < s_.size()) {
+        const char c = s_[pos_];
+        if (c == delim_ || c == '\n' || c == '\r') break;
+        ++pos_;
+      }
+      field.append(s_.substr(start, pos_ - start));
+      if (pos_ >= s_.size()) {
+        end_of_record = true;
+      } else if (s_[pos_] == delim_) {
+        ++pos_;
+      } else {
+        if (s_[pos_] == '\r' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+        end_of_record = true;
+      }
+      fields.push_back(std::move(field));
+      if (end_of_record) return true;
+      if (pos_ >= s_.size()) {
+        // A delimiter at the very end leaves one more, empty field.
+        fields.emplace_back();
+        return true;
+      }
+    }
+  }
+
+ private:
+  std::string_view s_;
+  char delim_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string decode_csv_bytes(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  if (starts(bytes, {0xFF, 0xFE})) {
+    decode_utf16(bytes.subspan(2), true, out);
+    return out;
+  }
+  if (starts(bytes, {0xFE, 0xFF})) {
+    decode_utf16(bytes.subspan(2), false, out);
+    return out;
+  }
+  std::span<const std::uint8_t> rest = bytes;
+  if (starts(rest, {0xEF, 0xBB, 0xBF})) rest = rest.subspan(3);
+  const std::string_view view(reinterpret_cast<const char*>(rest.data()), rest.size());
+  if (text::valid_utf8(view)) return std::string(view);
+  // The windows-1252 decoder still honours a byte-order mark of its own.
+  if (starts(rest, {0xEF, 0xBB, 0xBF})) return text::lossy_utf8(view.substr(3));
+  if (starts(rest, {0xFE, 0xFF})) {
+    decode_utf16(rest.subspan(2), false, out);
+    return out;
+  }
+  if (starts(rest, {0xFF, 0xFE})) {
+    decode_utf16(rest.subspan(2), true, out);
+    return out;
+  }
+  decode_cp1252(rest, out);
+  return out;
+}
+
+std::vector<std::vector<std::string>> parse_records(std::string_view text, char delimiter,
+                                                    std::size_t max_records) {
+  std::vector<std::vector<std::string>> out;
+  RecordReader reader(text, delimiter);
+  std::vector<std::string> fields;
+  while (out.size() < max_records && reader.next(fields)) out.push_back(fields);
+  return out;
+}
+
+char choose_delimiter(std::string_view text) {
+  static constexpr char kCandidates[] = {',', ';', '\t', '|'};
+  char chosen = ',';
+  std::uint32_t best = 0;
+  for (char cand : kCandidates) {
+    std::map<std::size_t, std::uint32_t> freq;
+    RecordReader reader(text, cand);
+    std::vector<std::string> fields;
+    for (int i = 0; i < 20 && reader.next(fields); ++i) ++freq[fields.size()];
+    std::size_t mode = 0;
+    std::uint32_t mode_freq = 0;
+    for (const auto& [count, n] : freq) {
+      if (n >= mode_freq) {  // ascending counts: ties go to the larger count
+        mode_freq = n;
+        mode = count;
+      }
+    }
+    if (mode < 2) continue;
+    const std::uint32_t score = mode_freq * 1000 + static_cast<std::uint32_t>(std::min<std::size_t>(mode, 500));
+    if (score > best) {
+      best = score;
+      chosen = cand;
+    }
+  }
+  return chosen;
+}
+
+model::Document read_csv(std::span<const std::uint8_t> bytes) {
+  const std::string text = decode_csv_bytes(bytes);
+  const char delim = choose_delimiter(text);
+  // Every cell spans one position, so the cells go straight into the grid
+  // (what placing span-less rows amounts to) without an intermediate copy.
+  tables::TableBuilder builder(false);
+  RecordReader reader(text, delim);
+  std::vector<std::string> fields;
+  while (reader.next(fields)) {
+    builder.start_row();
+    builder.rows().back().reserve(fields.size());
+    for (std::string& f : fields) {
+      model::sanitize_text_in_place(f);
+      model::Blocks cell;
+      cell.push_back(model::paragraph_text(std::move(f)));
+      (void)builder.push_table_cell(std::move(cell), 1, 1);  // 1 x 1: never over budget
+    }
+  }
+  model::Document doc;
+  model::Table table = std::move(builder).finish();
+  if (table.rows.empty()) return doc;
+  table.header_rows = tables::header_row_count(table.rows, 0);
+  doc.blocks.emplace_back(std::move(table));
+  return doc;
+}
+
+}  // namespace folivex::formats::csv

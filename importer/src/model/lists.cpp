@@ -1,0 +1,430 @@
+#include "model/lists.h"
+
+#include <algorithm>
+
+#include "text/unicode.h"
+
+namespace folivex::model {
+
+// ------------------------------------------------------------ list numbers
+
+std::string format_list_number(ListNumberStyle style, std::uint64_t n) {
+  switch (style) {
+    case kDecimal:
+      return std::to_string(n);
+    case kLowerLetter:
+    case kUpperLetter: {
+      if (n == 0) return "0";
+      std::string rev;
+      while (true) {
+        const std::uint64_t b = n - 1;
+        rev += static_cast<char>((style == kLowerLetter ? 'a' : 'A') + b % 26);
+        n = b / 26;
+        if (b < 26) break;
+      }
+      return std::string(rev.rbegin(), rev.rend());
+    }
+    case kLowerRoman:
+    case kUpperRoman: {
+      if (n == 0 || n >= 4000) return std::to_string(n);
+      static constexpr std::pair<unsigned, const char*> kPairs[] = {
+          {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+          {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+      std::string out;
+      for (const auto& [value, letters] : kPairs) {
+        while (n >= value) {
+          out += letters;
+          n -= value;
+        }
+      }
+      if (style == kUpperRoman) {
+        for (char& c : out) c = static_cast<char>(c - 32);
+      }
+      return out;
+    }
+    default:
+      return "-";
+  }
+}
+
+std::string list_marker(ListNumberStyle style, std::uint64_t n) {
+  if (style == kBullet) return "-";
+  return format_list_number(style, n) + ".";
+}
+
+// ------------------------------------------------------------ list assembly
+
+namespace {
+
+void flush_list(std::optional<List>& cur, Blocks& out) {
+  if (cur && !cur->items.empty()) out.emplace_back(std::move(*cur));
+  cur.reset();
+}
+
+// Recursion depth is bounded by the number of distinct levels, which the
+// caller has clamped to kMaxListLevel + 1.
+Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::size_t end) {
+  Blocks out;
+  if (begin == end) return out;
+  std::uint64_t top = items[begin].level;
+  for (std::size_t i = begin; i < end; ++i) top = std::min(top, items[i].level);
+  std::optional<List> cur;
+  bool synthetic = false;
+  std::uint64_t cur_id = 0;
+  std::uint64_t prev_number = 0;
+  std::size_t i = begin;
+  while (i < end) {
+    if (items[i].level > top) {
+      std::size_t j = i;
+      while (j < end && items[j].level > top) ++j;
+      Blocks nested = build_range(items, i, j);
+      if (!nested.empty()) {
+        if (!cur) {
+          cur = List{{}, 1, kBullet};
+          synthetic = true;
+        }
+        if (cur->items.empty()) cur->items.emplace_back();
+        Blocks& dst = cur->items.back().blocks;
+        for (Block& b : nested) dst.push_back(std::move(b));
+      }
+      i = j;
+      continue;
+    }
+    PendingListItem& item = items[i];
+    const bool numbered = item.style != kBullet;
+    const bool continues = cur && !synthetic && cur_id == item.list_id && cur->style == item.style &&
+                           (!numbered || (prev_number != UINT64_MAX && item.number == prev_number + 1));
+    if (!continues) {
+      flush_list(cur, out);
+      cur = List{{}, numbered ? item.number : 1, item.style};
+      synthetic = false;
+      cur_id = item.list_id;
+    }
+    cur->items.push_back(ListItem{std::move(item.blocks), std::move(item.label)});
+    prev_number = item.number;
+    ++i;
+  }
+  flush_list(cur, out);
+  return out;
+}
+
+}  // namespace
+
+Blocks build_lists(std::vector<PendingListItem> items) {
+  if (items.empty()) return {};
+  std::uint64_t top = items.front().level;
+  for (const PendingListItem& it : items) top = std::min(top, it.level);
+  for (PendingListItem& it : items) it.level = std::min(it.level - top, kMaxListLevel);
+  return build_range(items, 0, items.size());
+}
+
+void flush_pending_list(std::optional<List>& pending, Blocks& out) { flush_list(pending, out); }
+
+// ------------------------------------------------------------ styled runs
+
+void flush_styled_run(StyleRunAccumulator& acc, Blocks& out) {
+  StyleRunAccumulator taken = std::move(acc);
+  acc = std::monostate{};
+  if (auto* q = std::get_if<QuoteRun>(&taken)) {
+    if (!q->blocks.empty()) out.emplace_back(Quote{std::move(q->blocks)});
+  } else if (auto* c = std::get_if<CodeRun>(&taken)) {
+    std::size_t first = c->lines.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < c->lines.size(); ++i) {
+      if (!text::is_blank(c->lines[i])) {
+        first = std::min(first, i);
+        last = i;
+      }
+    }
+    if (first == c->lines.size()) return;
+    std::string joined;
+    for (std::size_t i = first; i <= last; ++i) {
+      if (i > first) joined += '\n';
+      joined += c->lines[i];
+    }
+    out.emplace_back(CodeBlock{std::move(joined), std::nullopt});
+  }
+}
+
+void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines,
+                           Blocks& out) {
+  const bool want_quote = kind == kQuoteStyle;
+  const bool matches = want_quote ? std::holds_alternative<QuoteRun>(acc)
+                                  : std::holds_alternative<CodeRun>(acc);
+  if (!matches) {
+    flush_styled_run(acc, out);
+    if (want_quote) {
+      acc = QuoteRun{};
+    } else {
+      acc = CodeRun{};
+    }
+  }
+  if (want_quote) {
+    if (inlines_blank(inlines)) return;
+    std::get<QuoteRun>(acc).blocks.push_back(paragraph(std::move(inlines)));
+  } else {
+    std::string line;
+    inlines_plain_text(inlines, line);
+    std::get<CodeRun>(acc).lines.push_back(std::move(line));
+  }
+}
+
+ParagraphStyleKind classify_style_name(std::string_view name) {
+  std::string s;
+  for (std::size_t i = 0; i < name.size();) {
+    if (name.substr(i, 4) == "_20_") {
+      s += ' ';
+      i += 4;
+    } else {
+      s += name[i++];
+    }
+  }
+  const std::string n = text::ascii_lower(text::trim(s));
+  if (n == "quote" || n == "quotations" || n == "block text" || n == "intense quote") {
+    return kQuoteStyle;
+  }
+  if (n == "source code" || n == "html preformatted" || n == "preformatted text") return kCodeStyle;
+  return kNoStyle;
+}
+
+StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherited) {
+  StyleFlags out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = direct[i] == kUnset ? inherited[i] : direct[i];
+  return out;
+}
+
+// ------------------------------------------------------------ links and text
+
+bool has_uri_scheme(std::string_view t) {
+  const std::size_t colon = t.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  if (!text::is_ascii_alpha(static_cast<unsigned char>(t[0]))) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (!text::is_ascii_alpha(c) && !text::is_ascii_digit(c) && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  if (colon == 1 && t.size() >= 3 && (t[2] == '/' || t[2] == '\\')) return false;
+  return true;
+}
+
+LinkTarget classify_link_target(std::string_view t) {
+  if (!t.empty() && t[0] == '#') return {LinkKind::Internal, std::string(t.substr(1))};
+  return {has_uri_scheme(t) ? LinkKind::Url : LinkKind::Path, std::string(t)};
+}
+
+LinkTarget link_target_for(bool external, std::string_view t) {
+  if (external) return classify_link_target(t);
+  return {LinkKind::Path, std::string(t)};
+}
+
+namespace {
+
+struct FieldToken {
+  bool is_switch = false;
+  std::string text;
+};
+
+std::vector<FieldToken> tokenize_field(std::string_view s) {
+  std::vector<FieldToken> out;
+  std::size_t pos = 0;
+  auto peek = [&](std::size_t p, std::size_t& after) {
+    after = p;
+    return text::next_char(s, after);
+  };
+  while (pos < s.size()) {
+    std::size_t after;
+    const char32_t c = peek(pos, after);
+    if (text::is_white_space(c)) {
+      pos = after;
+      continue;
+    }
+    if (c == '\\') {
+      pos = after;
+      if (pos >= s.size()) break;
+      char32_t sw = text::next_char(s, pos);
+      if (sw >= 'A' && sw <= 'Z') sw += 32;
+      FieldToken t{true, {}};
+      text::append_utf8(t.text, sw);
+      out.push_back(std::move(t));
+      continue;
+    }
+    if (c == '"') {
+      pos = after;
+      FieldToken t{false, {}};
+      while (pos < s.size()) {
+        const char32_t q = text::next_char(s, pos);
+        if (q == '"') break;
+        if (q == '\\' && pos < s.size()) {
+          std::size_t a2;
+          const char32_t n = peek(pos, a2);
+          if (n == '"' || n == '\\') {
+            text::append_utf8(t.text, n);
+            pos = a2;
+            continue;
+          }
+          t.text += '\\';
+          continue;
+        }
+        text::append_utf8(t.text, q);
+      }
+      out.push_back(std::move(t));
+      continue;
+    }
+    FieldToken t{false, {}};
+    while (pos < s.size()) {
+      std::size_t a2;
+      const char32_t w = peek(pos, a2);
+      if (text::is_white_space(w)) break;
+      text::append_utf8(t.text, w);
+      pos = a2;
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+}  // namespace
+
+Inlines parse_field_instruction(std::string_view instruction, Inlines result) {
+  const std::vector<FieldToken> toks = tokenize_field(instruction);
+  if (toks.empty() || toks[0].is_switch || !text::ascii_iequals(toks[0].text, "hyperlink")) {
+    return result;
+  }
+  std::optional<std::string> address;
+  std::optional<std::string> location;
+  for (std::size_t i = 1; i < toks.size(); ++i) {
+    const FieldToken& t = toks[i];
+    if (t.is_switch) {
+      if ((t.text == "l" || t.text == "o" || t.text == "t") && i + 1 < toks.size() &&
+          !toks[i + 1].is_switch) {
+        ++i;
+        if (t.text == "l") {
+          const std::string_view arg = text::trim(toks[i].text);
+          if (!arg.empty()) location = std::string(arg);
+        }
+      }
+      continue;
+    }
+    const std::string_view arg = text::trim(t.text);
+    if (!address && !arg.empty()) address = std::string(arg);
+  }
+  LinkTarget target;
+  if (address && location) {
+    target = classify_link_target(*address + "#" + *location);
+  } else if (address) {
+    target = classify_link_target(*address);
+  } else if (location) {
+    target = {LinkKind::Internal, *location};
+  } else {
+    return result;
+  }
+  if (inlines_blank(result)) return result;
+  Inlines out;
+  out.push_back(Link{std::move(target), std::move(result)});
+  return out;
+}
+
+std::string sanitize_text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t c = text::next_char(s, pos);
+    if (c == '\t') {
+      out += '\t';
+    } else if (c == '\n' || c == 0xA0) {
+      out += ' ';
+    } else if (c == '\r') {
+      out += ' ';
+      if (pos < s.size() && s[pos] == '\n') ++pos;
+    } else if (c == 0xAD || c == 0x200B || c == 0xFEFF || text::is_control(c)) {
+      // dropped
+    } else {
+      out.append(s.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+void sanitize_text_in_place(std::string& s) {
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      s = sanitize_text(std::string_view(s));
+      return;
+    }
+  }
+}
+
+std::string collapse_whitespace(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  bool in_ws = false;
+  while (pos < s.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_char(s, pos);
+    if (text::is_white_space(c)) {
+      if (!in_ws) out += ' ';
+      in_ws = true;
+    } else {
+      in_ws = false;
+      out.append(s.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+void clear_inline_styles(Inlines& run, std::array<bool, 3> mask) {
+  if (!mask[0] && !mask[1] && !mask[2]) return;
+  std::vector<Inlines*> stack{&run};
+  while (!stack.empty()) {
+    Inlines* cur = stack.back();
+    stack.pop_back();
+    for (Inline& i : *cur) {
+      if (auto* t = i.get_if<Text>()) {
+        if (mask[0]) t->bold = kOff;
+        if (mask[1]) t->italic = kOff;
+        if (mask[2]) t->strike = kOff;
+      } else if (auto* l = i.get_if<Link>()) {
+        stack.push_back(&l->children);
+      }
+    }
+  }
+}
+
+std::optional<std::vector<std::string>> display_math_only(const Inlines& run) {
+  std::vector<std::string> out;
+  for (const Inline& i : run) {
+    if (const auto* m = i.get_if<Math>()) {
+      out.push_back(m->tex);
+    } else if (i.get_if<LineBreak>()) {
+      continue;
+    } else if (const auto* t = i.get_if<Text>(); t && text::is_blank(t->text)) {
+      continue;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::vector<std::string> collect_inline_math_tex(const Inlines& run) {
+  std::vector<std::string> out;
+  for (const Inline& i : run) {
+    if (const auto* m = i.get_if<Math>()) out.push_back(m->tex);
+  }
+  return out;
+}
+
+}  // namespace folivex::model

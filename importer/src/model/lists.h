@@ -1,0 +1,89 @@
+// Shared reader operations on the model: list numbering and assembly,
+// styled paragraph runs, link targets and text clean-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "model/model.h"
+
+namespace folivex::model {
+
+// ------------------------------------------------------------ list numbers
+
+std::string format_list_number(ListNumberStyle style, std::uint64_t n);
+std::string list_marker(ListNumberStyle style, std::uint64_t n);
+
+// ------------------------------------------------------------ list assembly
+
+struct PendingListItem {
+  Blocks blocks;
+  std::optional<std::string> label;
+  std::uint64_t list_id = 0;
+  ListNumberStyle style = kBullet;
+  std::uint64_t level = 0;
+  std::uint64_t number = 0;
+};
+
+// Levels deeper than this are read as this level: real documents nest a
+// handful of levels, and a level read from a file must not decide how deep
+// the model (and the indentation of the output) gets.
+inline constexpr std::uint64_t kMaxListLevel = 15;
+
+// Flat list paragraphs in document order to nested list blocks.
+Blocks build_lists(std::vector<PendingListItem> items);
+inline Blocks build_list_blocks(std::vector<PendingListItem> items) {
+  return build_lists(std::move(items));
+}
+
+// Closes a pending list: appended when it has items, discarded otherwise.
+void flush_pending_list(std::optional<List>& pending, Blocks& out);
+
+// ------------------------------------------------------------ styled runs
+
+using ParagraphStyleKind = std::uint8_t;  // 0 quote, 1 code, 2 neither
+inline constexpr ParagraphStyleKind kQuoteStyle = 0;
+inline constexpr ParagraphStyleKind kCodeStyle = 1;
+inline constexpr ParagraphStyleKind kNoStyle = 2;
+
+struct QuoteRun {
+  Blocks blocks;
+};
+struct CodeRun {
+  std::vector<std::string> lines;
+};
+using StyleRunAccumulator = std::variant<std::monostate, QuoteRun, CodeRun>;
+
+void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines,
+                           Blocks& out);
+void flush_styled_run(StyleRunAccumulator& acc, Blocks& out);
+ParagraphStyleKind classify_style_name(std::string_view name);
+
+using StyleFlags = std::array<TriState, 4>;
+StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherited);
+
+// ------------------------------------------------------------ links and text
+
+bool has_uri_scheme(std::string_view text);
+LinkTarget classify_link_target(std::string_view text);
+LinkTarget link_target_for(bool external, std::string_view text);
+Inlines parse_field_instruction(std::string_view instruction, Inlines result);
+
+// Tab kept; LF, CR, CR LF and no-break space become one space; soft hyphen,
+// zero-width space, BOM and other controls dropped.
+std::string sanitize_text(std::string_view text);
+// Same, in place; the common clean text costs one scan.
+void sanitize_text_in_place(std::string& text);
+std::string collapse_whitespace(std::string_view text);
+// Mask order: bold, italic, strike.
+void clear_inline_styles(Inlines& run, std::array<bool, 3> mask);
+// TeX of a paragraph that holds only formulas, or none.
+std::optional<std::vector<std::string>> display_math_only(const Inlines& run);
+std::vector<std::string> collect_inline_math_tex(const Inlines& run);
+
+}  // namespace folivex::model

@@ -1,0 +1,72 @@
+#pragma once
+// The ZIP package of one conversion: entries are inflated on demand under the
+// importer's decompression budget and cached as shared immutable buffers.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "importer/error.h"
+#include "package/xml.h"
+
+namespace folivex::package::archive {
+
+using SharedBytes = std::shared_ptr<const std::string>;
+
+struct PackageTestAccess;
+
+// Borrows the archive bytes for its whole life. One package, one thread.
+class Package {
+ public:
+  Package(Package&&) noexcept;
+  Package& operator=(Package&&) noexcept;
+  ~Package();
+
+  std::uint64_t entry_count() const { return entry_count_; }
+  // Bytes charged against `max_total_bytes` so far.
+  std::uint64_t decompressed_total() const { return decompressed_total_; }
+
+ private:
+  struct Zip;
+  explicit Package(std::unique_ptr<Zip> zip, std::uint64_t entry_count);
+
+  friend ImportResult<Package> open_package(std::string_view bytes);
+  friend ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::string_view name);
+  friend struct PackageTestAccess;
+
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  std::unique_ptr<Zip> zip_;
+  std::uint64_t entry_count_ = 0;
+  std::unordered_map<std::string, SharedBytes, Hash, std::equal_to<>> cache_;
+  std::uint64_t decompressed_total_ = 0;
+};
+
+ImportResult<Package> open_package(std::string_view bytes);
+
+// The entry's bytes, none when the archive has no such entry, or an error.
+// Leading "/" are ignored. Charges the package's budget once per entry.
+ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::string_view name);
+
+// Like `read_entry`, but an unreadable entry is logged and skipped; only
+// resource limits are errors.
+ImportResult<std::optional<SharedBytes>> read_optional_part(Package& package, std::string_view name);
+
+// An optional part parsed as XML: unreadable or unparseable parts are logged
+// and skipped; resource limits are errors.
+ImportResult<std::optional<xml::XmlTree>> read_optional_xml_part(Package& package, std::string_view name);
+
+// A required XML part: absent is `MissingPart`; read and parse errors pass on.
+ImportResult<xml::XmlTree> read_xml_part(Package& package, std::string_view name);
+
+// Inflates raw deflate data, producing at most `limit` bytes; none when the
+// data is corrupt or would inflate beyond the limit.
+std::optional<std::string> inflate_bytes(std::string_view compressed, std::size_t limit);
+
+}  // namespace folivex::package::archive

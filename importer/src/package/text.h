@@ -1,0 +1,23 @@
+#pragma once
+// Small UTF-8 helpers shared by the package layer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace folivex::package {
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Appends `bytes`, replacing each maximal invalid UTF-8 subpart with U+FFFD.
+void append_lossy_utf8(std::string& out, std::string_view bytes);
+
+inline std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  append_lossy_utf8(out, bytes);
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace folivex::package

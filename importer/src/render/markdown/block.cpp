@@ -1,0 +1,342 @@
+#include <algorithm>
+
+#include "model/lists.h"
+#include "render/markdown/markdown.h"
+#include "text/unicode.h"
+
+namespace folivex::render::markdown {
+
+using model::Block;
+
+namespace {
+
+// Splits at "\n"; a "\r" before it belongs to the break; a final break
+// starts no further line.
+template <class F>
+void for_each_line(std::string_view s, F&& f) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t end = s.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = s.size();
+    std::string_view line = s.substr(start, end - start);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f(line);
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> render_heading(const model::Heading& h, const RenderContext& ctx) {
+  const std::string raw = render_inlines(h.inlines, kHeadingMode, false, ctx);
+  const std::string_view t = text::trim(raw);
+  if (t.empty()) return std::nullopt;
+  const int level = std::clamp<int>(h.level, 1, 6);
+  std::string out(static_cast<std::size_t>(level), '#');
+  out += ' ';
+  // A trailing run of "#" after a space (or alone) would be read as the
+  // heading's closing sequence and vanish; escaping its first "#" keeps it.
+  std::size_t run = t.size();
+  while (run > 0 && t[run - 1] == '#') --run;
+  if (run < t.size() && (run == 0 || t[run - 1] == ' ' || t[run - 1] == '\t')) {
+    out.append(t.substr(0, run));
+    out += '\\';
+    out.append(t.substr(run));
+  } else {
+    out += t;
+  }
+  return out;
+}
+
+std::optional<std::string> render_paragraph(const model::Paragraph& p, const RenderContext& ctx) {
+  const std::string raw = render_inlines(p.inlines, kBlockMode, false, ctx);
+  std::vector<std::string> lines = normalize_paragraph_lines(raw);
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  std::size_t last = lines.size();
+  while (last > first && lines[last - 1].empty()) --last;
+  if (first == last) return std::nullopt;
+  std::string out;
+  for (std::size_t i = first; i < last; ++i) {
+    if (i > first) out += '\n';
+    out += lines[i];
+  }
+  std::size_t backslashes = 0;
+  while (backslashes < out.size() && out[out.size() - 1 - backslashes] == '\\') ++backslashes;
+  if (backslashes % 2 == 1) {
+    out.pop_back();
+    out.resize(text::trim_end(out).size());
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> render_table(const model::Table& t, const RenderContext& ctx) {
+  if (t.rows.empty()) return std::nullopt;
+  std::size_t width = 0;
+  for (const model::TableRow& r : t.rows) width = std::max(width, r.size());
+  // All cell texts live in one buffer; the grid holds their places.
+  struct Cell {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool covered = false;
+  };
+  std::string texts;
+  std::vector<Cell> grid(t.rows.size() * width);
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    const model::TableRow& row = t.rows[i];
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      Cell& c = grid[i * width + j];
+      if (const auto* cell = std::get_if<model::CellSlot>(&row[j])) {
+        c.offset = texts.size();
+        render_table_cell_into(texts, cell->blocks, ctx);
+        c.length = texts.size() - c.offset;
+      } else {
+        c.covered = true;
+      }
+    }
+  }
+  auto filled = [](const Cell& c) { return c.length != 0 || c.covered; };
+  std::size_t rows = t.rows.size();
+  while (rows > 1) {
+    const Cell* r = &grid[(rows - 1) * width];
+    if (std::any_of(r, r + width, filled)) break;
+    --rows;
+  }
+  std::size_t cols = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t j = width; j-- > cols;) {
+      if (filled(grid[i * width + j])) {
+        cols = j + 1;
+        break;
+      }
+    }
+  }
+  if (cols == 0) return std::nullopt;
+  std::string out;
+  out.reserve(texts.size() + rows * cols * 3 + cols * 6 + 16);
+  auto write_row = [&](std::optional<std::size_t> row) {
+    out += '|';
+    for (std::size_t j = 0; j < cols; ++j) {
+      out += ' ';
+      if (row) {
+        const Cell& c = grid[*row * width + j];
+        out.append(texts, c.offset, c.length);
+      }
+      out += " |";
+    }
+  };
+  std::size_t body_start = 0;
+  if (t.header_rows != 0) {
+    write_row(0);
+    body_start = 1;
+  } else {
+    write_row(std::nullopt);
+  }
+  out += "\n|";
+  for (std::size_t j = 0; j < cols; ++j) out += " --- |";
+  for (std::size_t i = body_start; i < rows; ++i) {
+    out += '\n';
+    write_row(i);
+  }
+  return out;
+}
+
+// Info strings may hold only the language word: anything after white space,
+// control characters and backticks (which would end a backtick fence's info
+// string early) are removed.
+std::string sanitize_language(std::string_view lang) {
+  std::string out;
+  const std::string_view t = text::trim(lang);
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_char(t, pos);
+    if (text::is_white_space(c)) break;
+    if (text::is_control(c) || c == '`' || c == 0xFFFD) continue;
+    out.append(t.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::string render_code(const model::CodeBlock& c) {
+  const std::string fence = code_fence(c.text, 3);
+  std::string_view body = c.text;
+  while (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+  std::string out = fence;
+  if (c.language) out += sanitize_language(*c.language);
+  out += '\n';
+  out += body;
+  out += '\n';
+  out += fence;
+  return out;
+}
+
+std::optional<std::string> render_math(const model::MathBlock& m) {
+  const std::string_view tex = drop_dangling_backslash(text::trim(m.tex));
+  if (tex.empty()) return std::nullopt;
+  std::string out = "$$\n";
+  std::size_t backslashes = 0;
+  for (char ch : tex) {
+    if (ch == '$' && backslashes % 2 == 0) out += '\\';
+    backslashes = ch == '\\' ? backslashes + 1 : 0;
+    out += ch;
+  }
+  out += "\n$$";
+  return out;
+}
+
+std::optional<std::string> render_leaf(const Block& b, const RenderContext& ctx) {
+  if (const auto* h = b.get_if<model::Heading>()) return render_heading(*h, ctx);
+  if (const auto* p = b.get_if<model::Paragraph>()) return render_paragraph(*p, ctx);
+  if (const auto* t = b.get_if<model::Table>()) return render_table(*t, ctx);
+  if (const auto* c = b.get_if<model::CodeBlock>()) return render_code(*c);
+  if (b.get_if<model::Rule>()) return std::string("---");
+  if (const auto* m = b.get_if<model::MathBlock>()) return render_math(*m);
+  return std::nullopt;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string list_item_marker(const model::List& l, std::size_t i) {
+  const model::ListItem& item = l.items[i];
+  if (item.label) return "- " + escape_label_text(*item.label, kBlockMode) + " ";
+  const std::uint64_t n = l.start > UINT64_MAX - i ? UINT64_MAX : l.start + i;
+  if (l.style == model::kBullet) return "- ";
+  if (l.style == model::kDecimal) return std::to_string(n) + ". ";
+  return "- " + model::list_marker(l.style, n) + " ";
+}
+
+// Lists and quotes nest their content; they are rendered with an explicit
+// stack of frames so that nesting depth never becomes call depth.
+struct Frame {
+  enum class Kind : std::uint8_t { Seq, List } kind = Kind::Seq;
+  enum class Cont : std::uint8_t { Root, Item, Quote } cont = Cont::Root;
+  const Block* blocks = nullptr;  // Seq
+  std::size_t count = 0;
+  std::size_t idx = 0;
+  std::vector<std::string> texts;
+  const model::List* list = nullptr;  // List
+  std::vector<std::string> items;
+  bool loose = false;
+
+  static Frame seq(Cont cont, const Block* blocks, std::size_t count) {
+    Frame f;
+    f.cont = cont;
+    f.blocks = blocks;
+    f.count = count;
+    return f;
+  }
+};
+
+std::string render_sequence(const Block* blocks, std::size_t count, const RenderContext& ctx) {
+  std::vector<Frame> stack;
+  stack.push_back(Frame::seq(Frame::Cont::Root, blocks, count));
+  std::string result;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.kind == Frame::Kind::List) {
+      if (f.idx < f.list->items.size()) {
+        const model::ListItem& item = f.list->items[f.idx++];
+        if (item.blocks.size() >= 2) f.loose = true;
+        Frame child = Frame::seq(Frame::Cont::Item, item.blocks.data(), item.blocks.size());
+        stack.push_back(std::move(child));
+        continue;
+      }
+      std::string text = join(f.items, f.loose ? "\n\n" : "\n");
+      stack.pop_back();
+      stack.back().texts.push_back(std::move(text));
+      continue;
+    }
+    if (f.idx < f.count) {
+      const Block& b = f.blocks[f.idx++];
+      if (const auto* l = b.get_if<model::List>()) {
+        if (!l->items.empty()) {
+          Frame child;
+          child.kind = Frame::Kind::List;
+          child.list = l;
+          stack.push_back(std::move(child));
+        }
+      } else if (const auto* q = b.get_if<model::Quote>()) {
+        stack.push_back(Frame::seq(Frame::Cont::Quote, q->blocks.data(), q->blocks.size()));
+      } else if (auto text = render_leaf(b, ctx)) {
+        f.texts.push_back(std::move(*text));
+      }
+      continue;
+    }
+    std::string content = join(f.texts, "\n\n");
+    const Frame::Cont cont = f.cont;
+    stack.pop_back();
+    if (cont == Frame::Cont::Root) {
+      result = std::move(content);
+      break;
+    }
+    Frame& parent = stack.back();
+    if (cont == Frame::Cont::Quote) {
+      if (content.empty()) continue;
+      std::string out;
+      bool first = true;
+      for_each_line(content, [&](std::string_view line) {
+        if (!first) out += '\n';
+        first = false;
+        if (line.empty()) {
+          out += '>';
+        } else {
+          out += "> ";
+          out += line;
+        }
+      });
+      parent.texts.push_back(std::move(out));
+      continue;
+    }
+    // A list item: the marker, then the content indented by its width.
+    const std::string marker = list_item_marker(*parent.list, parent.idx - 1);
+    const std::string indent(text::count_chars(marker), ' ');
+    std::string out = marker;
+    bool first = true;
+    for_each_line(content, [&](std::string_view line) {
+      if (first) {
+        out += line;
+        first = false;
+        return;
+      }
+      out += '\n';
+      if (!line.empty()) {
+        out += indent;
+        out += line;
+      } else {
+        parent.loose = true;
+      }
+    });
+    parent.items.push_back(std::move(out));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> render_block(const Block& block, const RenderContext& ctx) {
+  std::string text = render_sequence(&block, 1, ctx);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::string render_blocks(const model::Blocks& blocks, const RenderContext& ctx) {
+  return render_sequence(blocks.data(), blocks.size(), ctx);
+}
+
+std::vector<std::string> render_block_list(const model::Blocks& blocks, const RenderContext& ctx) {
+  std::vector<std::string> out;
+  for (const Block& b : blocks) {
+    if (auto t = render_block(b, ctx)) out.push_back(std::move(*t));
+  }
+  return out;
+}
+
+}  // namespace folivex::render::markdown

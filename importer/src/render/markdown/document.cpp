@@ -1,0 +1,398 @@
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/log.h"
+#include "importer/limits.h"
+#include "render/markdown/markdown.h"
+#include "text/unicode.h"
+
+namespace folivex::render::markdown {
+
+using model::Block;
+using model::Blocks;
+using model::Inline;
+using model::Inlines;
+
+namespace {
+
+// Pre-order walk over blocks and the inlines they hold, with an explicit
+// stack of cursors (one per open container, so its size follows the nesting,
+// not the number of blocks). Work pushed while visiting (a note's blocks) is
+// walked before the remaining siblings.
+class ModelWalk {
+ public:
+  void push_blocks(const Blocks& bs) {
+    if (!bs.empty()) stack_.push_back(Cursor{Cursor::Kind::Blocks, &bs, nullptr, nullptr, nullptr});
+  }
+
+  // on_block(block) for every block; on_inline(inline) for every inline of
+  // headings and paragraphs, link children included.
+  template <class OnBlock, class OnInline>
+  void run(OnBlock&& on_block, OnInline&& on_inline) {
+    while (!stack_.empty()) {
+      Cursor& c = stack_.back();
+      switch (c.kind) {
+        case Cursor::Kind::Blocks: {
+          if (c.i == c.blocks->size()) {
+            stack_.pop_back();
+            break;
+          }
+          const Block& b = (*c.blocks)[c.i++];
+          on_block(b);
+          if (const auto* h = b.get_if<model::Heading>()) {
+            push_inlines(h->inlines);
+          } else if (const auto* p = b.get_if<model::Paragraph>()) {
+            push_inlines(p->inlines);
+          } else if (const auto* l = b.get_if<model::List>()) {
+            if (!l->items.empty()) stack_.push_back(Cursor{Cursor::Kind::Items, nullptr, nullptr, l, nullptr});
+          } else if (const auto* t = b.get_if<model::Table>()) {
+            if (!t->rows.empty()) stack_.push_back(Cursor{Cursor::Kind::Cells, nullptr, nullptr, nullptr, t});
+          } else if (const auto* q = b.get_if<model::Quote>()) {
+            push_blocks(q->blocks);
+          }
+          break;
+        }
+        case Cursor::Kind::Items: {
+          if (c.i == c.list->items.size()) {
+            stack_.pop_back();
+            break;
+          }
+          push_blocks(c.list->items[c.i++].blocks);
+          break;
+        }
+        case Cursor::Kind::Cells: {
+          const auto& rows = c.table->rows;
+          while (c.i < rows.size() && c.j >= rows[c.i].size()) {
+            ++c.i;
+            c.j = 0;
+          }
+          if (c.i == rows.size()) {
+            stack_.pop_back();
+            break;
+          }
+          const auto* cell = std::get_if<model::CellSlot>(&rows[c.i][c.j++]);
+          if (cell != nullptr) push_blocks(cell->blocks);
+          break;
+        }
+        case Cursor::Kind::Inlines: {
+          if (c.i == c.inlines->size()) {
+            stack_.pop_back();
+            break;
+          }
+          const Inline& i = (*c.inlines)[c.i++];
+          on_inline(i);  // may push; `c` is not used after this
+          if (const auto* link = i.get_if<model::Link>()) push_inlines(link->children);
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  void push_inlines(const Inlines& run) {
+    if (!run.empty()) stack_.push_back(Cursor{Cursor::Kind::Inlines, nullptr, &run, nullptr, nullptr});
+  }
+
+  struct Cursor {
+    enum class Kind : std::uint8_t { Blocks, Items, Cells, Inlines } kind;
+    const Blocks* blocks;
+    const Inlines* inlines;
+    const model::List* list;
+    const model::Table* table;
+    std::size_t i = 0;
+    std::size_t j = 0;
+  };
+  std::vector<Cursor> stack_;
+};
+
+bool note_empty(const model::Note& note) {
+  if (note.blocks.empty()) return true;
+  for (const Block& b : note.blocks) {
+    const auto* p = b.get_if<model::Paragraph>();
+    if (p == nullptr || !model::inlines_blank(p->inlines)) return false;
+  }
+  return true;
+}
+
+bool slug_keeps(char32_t c) {
+  if (text::is_ascii_alpha(c) || text::is_ascii_digit(c)) return true;
+  if (c >= 0xAA && text::is_alphabetic(c)) return true;
+  if (c >= 0xB2 && text::is_numeric(c)) return true;
+  static constexpr std::pair<char32_t, char32_t> kMarks[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0900, 0x0903}, {0x093A, 0x094F},
+      {0x0951, 0x0957}, {0x0962, 0x0963}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+      {0x20D0, 0x20FF}, {0xFE20, 0xFE2F}, {0xFE4D, 0xFE4F}};
+  for (const auto& [lo, hi] : kMarks) {
+    if (c >= lo && c <= hi) return true;
+  }
+  return c == '_' || c == 0x203F || c == 0x2040 || c == 0x2054 || c == 0xFE33 || c == 0xFE34 ||
+         c == 0xFF3F;
+}
+
+std::string normalize_bookmark(std::string_view name) {
+  std::string out;
+  for (unsigned char ch : name) {
+    char c = static_cast<char>(ch);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (keep) {
+      out += c;
+    } else if (ch >= 0x80 && (ch & 0xC0) == 0x80) {
+      // continuation byte of a non-ASCII character already turned into "-"
+    } else if (out.empty() || out.back() != '-') {
+      out += '-';
+    }
+  }
+  std::size_t b = 0;
+  while (b < out.size() && out[b] == '-') ++b;
+  std::size_t e = out.size();
+  while (e > b && out[e - 1] == '-') --e;
+  out = out.substr(b, e - b);
+  if (out.empty()) out = "anchor";
+  return out;
+}
+
+void map_heading_bookmarks(const Inlines& inlines, AnchorMap& map, const std::string& anchor) {
+  // Document order: for equal names the first occurrence wins.
+  std::vector<std::pair<const Inlines*, std::size_t>> walk{{&inlines, 0}};
+  while (!walk.empty()) {
+    auto& [run, idx] = walk.back();
+    if (idx == run->size()) {
+      walk.pop_back();
+      continue;
+    }
+    const Inline& i = (*run)[idx++];
+    if (const auto* l = i.get_if<model::Link>()) {
+      walk.emplace_back(&l->children, 0);
+    } else if (const auto* bm = i.get_if<model::Bookmark>()) {
+      insert_anchor_if_absent(map, anchor, bm->name);
+    }
+  }
+}
+
+// Body first, then the notes in list order.
+void push_document(ModelWalk& walk, const model::Document& doc, bool with_notes) {
+  if (with_notes) {
+    for (auto it = doc.notes.rbegin(); it != doc.notes.rend(); ++it) walk.push_blocks(it->blocks);
+  }
+  walk.push_blocks(doc.blocks);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+std::uint64_t grid_of(const model::Table& t) {
+  std::uint64_t width = 0;
+  for (const model::TableRow& r : t.rows) width = std::max<std::uint64_t>(width, r.size());
+  const std::uint64_t rows = t.rows.size();
+  return (width != 0 && rows > UINT64_MAX / width) ? UINT64_MAX : rows * width;
+}
+
+}  // namespace
+
+std::string heading_slug(const Inlines& inlines) {
+  std::string plain;
+  model::inlines_plain_text(inlines, plain);
+  const std::string_view t = text::trim(plain);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    const char32_t c = text::next_char(t, pos);
+    for (char32_t l : text::to_lower_chars(c)) {
+      if (l == ' ' || l == '-') {
+        out += '-';
+      } else if (slug_keeps(l)) {
+        text::append_utf8(out, l);
+      }
+    }
+  }
+  return out;
+}
+
+std::string unique_anchor(AnchorAllocator& alloc, const std::string& base) {
+  if (!alloc.used.contains(base)) {
+    alloc.used.insert(base);
+    alloc.next_suffix.try_emplace(base, 1);
+    return base;
+  }
+  std::uint64_t n = 1;
+  if (auto it = alloc.next_suffix.find(base); it != alloc.next_suffix.end()) n = it->second;
+  while (true) {
+    std::string candidate = base + "-" + std::to_string(n);
+    ++n;
+    if (!alloc.used.contains(candidate)) {
+      alloc.used.insert(candidate);
+      alloc.next_suffix[base] = n;
+      alloc.next_suffix.try_emplace(candidate, 1);
+      return candidate;
+    }
+  }
+}
+
+void insert_anchor_if_absent(AnchorMap& map, const std::string& anchor, const std::string& name) {
+  map.try_emplace(name, AnchorEntry{anchor, false});
+}
+
+std::uint64_t table_grid_slots(const model::Document& doc) {
+  std::uint64_t total = 0;
+  ModelWalk walk;
+  push_document(walk, doc, true);
+  walk.run(
+      [&total](const Block& b) {
+        if (const auto* t = b.get_if<model::Table>()) total = saturating_add(total, grid_of(*t));
+      },
+      [](const Inline&) {});
+  return total;
+}
+
+std::expected<std::string, ImportError> render_markdown(const model::Document& doc) {
+
+  // 1. Notes by id: the first non-empty note of an id.
+  std::unordered_map<std::string, const model::Note*> notes_by_id;
+  for (const model::Note& n : doc.notes) {
+    if (!note_empty(n)) notes_by_id.try_emplace(n.id, &n);
+  }
+
+  // 2. Reference order; a note's own references follow it at once.
+  std::vector<std::string> order;
+  std::unordered_set<std::string> seen;
+  if (!notes_by_id.empty()) {
+    ModelWalk walk;
+    walk.push_blocks(doc.blocks);
+    walk.run([](const Block&) {},
+             [&](const Inline& i) {
+               const auto* ref = i.get_if<model::NoteRef>();
+               if (ref == nullptr) return;
+               auto it = notes_by_id.find(ref->id);
+               if (it == notes_by_id.end() || seen.contains(ref->id)) return;
+               seen.insert(ref->id);
+               order.push_back(ref->id);
+               walk.push_blocks(it->second->blocks);
+             });
+    for (const model::Note& n : doc.notes) {
+      if (notes_by_id.contains(n.id) && !seen.contains(n.id)) {
+        seen.insert(n.id);
+        order.push_back(n.id);
+      }
+    }
+  }
+
+  // 3. Note numbers.
+  RenderContext ctx;
+  for (std::size_t i = 0; i < order.size(); ++i) ctx.note_numbers.emplace(order[i], i + 1);
+
+  // 4. and 5. One pass: internal link targets (body, then notes), heading
+  // anchors (body only, in order) and the grid positions tables will write.
+  // Padding every row to the widest one can multiply a small input into a
+  // huge grid, so the grid is charged before anything is written.
+  std::unordered_set<std::string> targets;
+  AnchorAllocator alloc;
+  std::uint64_t slots = 0;
+  {
+    auto on_inline = [&](const Inline& i) {
+      if (const auto* l = i.get_if<model::Link>(); l && l->target.kind == model::LinkKind::Internal) {
+        targets.insert(l->target.text);
+      }
+    };
+    auto count_table = [&slots](const Block& b) {
+      if (const auto* t = b.get_if<model::Table>()) slots = saturating_add(slots, grid_of(*t));
+    };
+    ModelWalk body;
+    body.push_blocks(doc.blocks);
+    body.run(
+        [&](const Block& b) {
+          count_table(b);
+          const auto* h = b.get_if<model::Heading>();
+          if (h == nullptr) return;
+          std::string base = heading_slug(h->inlines);
+          if (base.empty()) base = "section";
+          const std::string anchor = unique_anchor(alloc, base);
+          if (h->id) insert_anchor_if_absent(ctx.anchors, anchor, *h->id);
+          map_heading_bookmarks(h->inlines, ctx.anchors, anchor);
+        },
+        on_inline);
+    ModelWalk notes;
+    for (auto it = doc.notes.rbegin(); it != doc.notes.rend(); ++it) notes.push_blocks(it->blocks);
+    notes.run(count_table, on_inline);
+  }
+  if (slots > kImportLimits.max_grid_slots) {
+    return std::unexpected(ImportError::resource_limit(
+        "max_grid_slots", "document tables cover " + std::to_string(slots) + " grid positions"));
+  }
+
+  // 6. Bookmark anchors, body then notes, for bookmarks that links target.
+  if (!targets.empty()) {
+    ModelWalk walk;
+    push_document(walk, doc, true);
+    walk.run([](const Block&) {},
+             [&](const Inline& i) {
+               const auto* bm = i.get_if<model::Bookmark>();
+               if (bm == nullptr || !targets.contains(bm->name) || ctx.anchors.contains(bm->name)) {
+                 return;
+               }
+               const std::string anchor = unique_anchor(alloc, normalize_bookmark(bm->name));
+               ctx.anchors.emplace(bm->name, AnchorEntry{anchor, true});
+             });
+  }
+
+  // 7. Body.
+  std::vector<std::string> parts;
+  for (const Block& b : doc.blocks) {
+    if (auto t = render_block(b, ctx)) parts.push_back(std::move(*t));
+  }
+
+  // 8. Note definitions in number order; the earlier note of a shared id first.
+  std::vector<std::pair<std::uint64_t, const model::Note*>> numbered;
+  for (const model::Note& n : doc.notes) {
+    if (auto it = ctx.note_numbers.find(n.id); it != ctx.note_numbers.end()) {
+      numbered.emplace_back(it->second, &n);
+    }
+  }
+  std::stable_sort(numbered.begin(), numbered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::unordered_set<std::uint64_t> written;
+  for (const auto& [number, note] : numbered) {
+    const std::string text = render_blocks(note->blocks, ctx);
+    if (text.empty()) continue;
+    if (written.contains(number)) {
+      if (ostrel::base::log_enabled()) {
+        ostrel::base::log(ostrel::base::LogLevel::Debug, "folivex::render::markdown",
+                          "duplicate note id " + note->id + " dropped from output");
+      }
+      continue;
+    }
+    written.insert(number);
+    std::string def = "[^" + std::to_string(number) + "]: ";
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      const bool last = end == std::string::npos;
+      if (last) end = text.size();
+      std::string_view line(text.data() + start, end - start);
+      if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (first) {
+        def += line;
+        first = false;
+      } else {
+        def += '\n';
+        if (!line.empty()) {
+          def += "    ";
+          def += line;
+        }
+      }
+      start = end + 1;
+    }
+    parts.push_back(std::move(def));
+  }
+
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += "\n\n";
+    out += parts[i];
+  }
+  if (!out.empty()) out += '\n';
+  return out;
+}
+
+}  // namespace folivex::render::markdown

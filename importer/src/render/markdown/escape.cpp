@@ -1,0 +1,379 @@
+#include "render/markdown/escape.h"
+
+#include "text/unicode.h"
+
+namespace folivex::render::markdown {
+
+using text::is_white_space;
+
+RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t start,
+                                std::size_t end) {
+  const char32_t ch = c[start];
+  const bool has_prev = start > 0;
+  const bool has_next = end < c.size();
+  const char32_t prev = has_prev ? c[start - 1] : 0;
+  const char32_t next = has_next ? c[end] : 0;
+  RunClass r;
+  switch (ch) {
+    case '`':
+      return {true, true, DelimiterClass::Backtick};
+    case ']':
+      return {true, true, DelimiterClass::Bracket};
+    case '$':
+      r.is_delimiter = true;
+      r.cls = DelimiterClass::Dollar;
+      r.can_close = (!has_prev || !is_white_space(prev)) && (!has_next || !text::is_ascii_digit(next));
+      return r;
+    case '*':
+    case '_':
+    case '~': {
+      r.is_delimiter = true;
+      r.cls = ch == '*' ? DelimiterClass::Star
+              : ch == '_' ? DelimiterClass::Underscore
+                          : DelimiterClass::Tilde;
+      if (!has_prev) {
+        r.can_close = true;
+      } else if (is_white_space(prev)) {
+        r.can_close = false;
+      } else {
+        r.can_close = !has_next || !text::is_ascii_punct(prev) || !text::is_alphanumeric(next);
+        if (r.can_close && ch == '_' && text::is_alphanumeric(prev) && has_next &&
+            text::is_alphanumeric(next)) {
+          r.can_close = false;
+        }
+      }
+      return r;
+    }
+    default:
+      return r;
+  }
+}
+
+namespace {
+
+void closers_of(const std::vector<char32_t>& c, CloserFlags& flags, long* last) {
+  std::size_t i = 0;
+  while (i < c.size()) {
+    std::size_t j = i + 1;
+    while (j < c.size() && c[j] == c[i]) ++j;
+    const RunClass rc = classify_delimiter_run(c, i, j);
+    if (rc.is_delimiter && rc.can_close) {
+      flags[static_cast<std::size_t>(rc.cls)] = true;
+      if (last != nullptr) last[static_cast<std::size_t>(rc.cls)] = static_cast<long>(j - 1);
+    }
+    i = j;
+  }
+}
+
+// Bytes that can matter to the escaper; text without any of them (and not
+// starting a line with a digit) is copied unchanged.
+constexpr bool significant_byte(unsigned char b) {
+  switch (b) {
+    case '\\': case '!': case '#': case '$': case '*': case '+': case '-': case '<':
+    case '=': case '>': case '[': case ']': case '_': case '`': case '|': case '~':
+    case '&': case '\n':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t mark) {
+  for (std::size_t k = i; k < c.size() && c[k] != '\n'; ++k) {
+    if (c[k] != mark && c[k] != ' ' && c[k] != '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mark_closing_runs(std::string_view text, CloserFlags& flags) {
+  bool any = false;
+  for (unsigned char b : text) {
+    if (b == '*' || b == '_' || b == '~' || b == '`' || b == ']' || b == '$') {
+      any = true;
+      break;
+    }
+  }
+  if (!any) return;
+  closers_of(text::decode(text), flags, nullptr);
+}
+
+void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode mode,
+                               const EscapeContext& ctx) {
+  const bool line_start_possible = mode == kBlockMode && ctx.at_line_start;
+  bool fast = true;
+  for (unsigned char b : s) {
+    if (significant_byte(b)) {
+      fast = false;
+      break;
+    }
+  }
+  if (fast && line_start_possible) {
+    // A digit run after leading white space could start an ordered list.
+    const std::string_view t = text::trim_start(s);
+    if (!t.empty() && text::is_ascii_digit(static_cast<unsigned char>(t.front()))) fast = false;
+  }
+  if (fast) {
+    out += s;
+    return;
+  }
+
+  const std::vector<char32_t> c = text::decode(s);
+  const std::size_t n = c.size();
+  CloserFlags later = ctx.later;
+  for (bool& f : later) f = f || ctx.markup_follows;
+  later[static_cast<std::size_t>(DelimiterClass::Backtick)] |= ctx.in_emphasis;
+  later[static_cast<std::size_t>(DelimiterClass::Bracket)] |= ctx.in_link_text;
+  long last[kDelimiterClasses] = {-1, -1, -1, -1, -1, -1};
+  CloserFlags found{};
+  closers_of(c, found, last);
+  auto partner = [&](DelimiterClass cls, std::size_t i) {
+    const auto k = static_cast<std::size_t>(cls);
+    return (last[k] >= 0 && last[k] > static_cast<long>(i)) || later[k];
+  };
+  const bool follows_nonspace = ctx.nonspace_follows || ctx.markup_follows;
+  bool line_start = line_start_possible;
+  out.reserve(out.size() + s.size() + 8);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t ch = c[i];
+    const bool has_next = i + 1 < n;
+    const char32_t next = has_next ? c[i + 1] : 0;
+    const bool next_nonspace = has_next ? !is_white_space(next) : follows_nonspace;
+    if (ch == '\n') {
+      out += '\n';
+      if (mode == kBlockMode) line_start = true;
+      continue;
+    }
+    if (is_white_space(ch)) {
+      text::append_utf8(out, ch);
+      continue;
+    }
+    if (ch == '&') {
+      bool entity = false;
+      if (has_next && next == '#') {
+        entity = true;
+      } else {
+        std::size_t k = i + 1;
+        while (k < n && c[k] < 0x80 && (text::is_ascii_alpha(c[k]) || text::is_ascii_digit(c[k]))) ++k;
+        entity = k > i + 1 && k < n && c[k] == ';';
+      }
+      out += entity ? "&amp;" : "&";
+      line_start = false;
+      continue;
+    }
+    if (line_start && text::is_ascii_digit(ch)) {
+      std::size_t k = i;
+      while (k < n && text::is_ascii_digit(c[k])) ++k;
+      if (k < n && (c[k] == '.' || c[k] == ')') && (k + 1 == n || is_white_space(c[k + 1]))) {
+        for (std::size_t d = i; d < k; ++d) out += static_cast<char>(c[d]);
+        out += '\\';
+        out += static_cast<char>(c[k]);
+        i = k;
+        line_start = false;
+        continue;
+      }
+    }
+    bool esc = false;
+    switch (ch) {
+      case '\\':
+        esc = true;
+        break;
+      case '!':
+        esc = !has_next && ctx.markup_follows;
+        break;
+      case '#':
+        if (line_start) {
+          std::size_t k = i;
+          while (k < n && c[k] == '#') ++k;
+          esc = k == n || is_white_space(c[k]);
+        }
+        break;
+      case '$':
+        esc = next_nonspace && partner(DelimiterClass::Dollar, i);
+        break;
+      case '*':
+        esc = ctx.in_emphasis || line_start || (next_nonspace && partner(DelimiterClass::Star, i));
+        break;
+      case '+':
+        esc = line_start && !next_nonspace;
+        break;
+      case '-':
+        esc = line_start && (!next_nonspace || rest_of_line_only(c, i, '-'));
+        break;
+      case '<':
+        esc = has_next && (text::is_ascii_alpha(next) || next == '!' || next == '/' || next == '?');
+        break;
+      case '=':
+        esc = line_start && rest_of_line_only(c, i, '=');
+        break;
+      case '>':
+        esc = line_start;
+        break;
+      case '[':
+        esc = partner(DelimiterClass::Bracket, i);
+        break;
+      case ']':
+        esc = ctx.in_link_text;
+        break;
+      case '_':
+        if (ctx.in_emphasis) {
+          esc = true;
+        } else if (!has_next) {
+          esc = follows_nonspace && partner(DelimiterClass::Underscore, i);
+        } else {
+          const bool intraword = i > 0 && text::is_alphanumeric(c[i - 1]) && text::is_alphanumeric(next);
+          esc = !intraword && next_nonspace && partner(DelimiterClass::Underscore, i);
+        }
+        break;
+      case '`':
+        esc = partner(DelimiterClass::Backtick, i);
+        break;
+      case '|':
+        esc = mode == kCellMode;
+        break;
+      case '~':
+        esc = ctx.in_emphasis || (next_nonspace && partner(DelimiterClass::Tilde, i));
+        break;
+      default:
+        break;
+    }
+    if (esc) out += '\\';
+    text::append_utf8(out, ch);
+    line_start = false;
+  }
+}
+
+std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeContext& ctx) {
+  std::string out;
+  escape_markdown_text_into(out, text, mode, ctx);
+  return out;
+}
+
+std::string backtick_fence(std::string_view text, std::size_t minimum) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (char ch : text) {
+    if (ch == '`') {
+      longest = std::max(longest, ++run);
+    } else {
+      run = 0;
+    }
+  }
+  return std::string(std::max(longest + 1, minimum), '`');
+}
+
+void write_code_span(std::string_view text, InlineMode mode, std::string& out) {
+  std::string content(text);
+  for (char& ch : content) {
+    if (ch == '\n') ch = ' ';
+  }
+  if (mode == kCellMode && content.find('|') != std::string::npos) {
+    std::string piped;
+    std::size_t backslashes = 0;
+    for (char ch : content) {
+      if (ch == '|') piped.append(backslashes + 1, '\\');
+      backslashes = ch == '\\' ? backslashes + 1 : 0;
+      piped += ch;
+    }
+    content = std::move(piped);
+  }
+  const std::string fence = backtick_fence(content, 1);
+  const bool pad = !content.empty() && (content.front() == '`' || content.back() == '`');
+  out += fence;
+  if (pad) out += ' ';
+  out += content;
+  if (pad) out += ' ';
+  out += fence;
+}
+
+namespace {
+
+// Inserts a backslash before every `mark` not already escaped by an odd run
+// of backslashes.
+std::string escape_unescaped(std::string_view s, char mark) {
+  std::string out;
+  out.reserve(s.size() + 4);
+  std::size_t backslashes = 0;
+  for (char ch : s) {
+    if (ch == mark && backslashes % 2 == 0) out += '\\';
+    backslashes = ch == '\\' ? backslashes + 1 : 0;
+    out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A formula whose trimmed text ends in a lone backslash (a control space cut
+// by the trim) would escape the closing dollar; the backslash goes.
+std::string_view drop_dangling_backslash(std::string_view t) {
+  std::size_t backslashes = 0;
+  while (backslashes < t.size() && t[t.size() - 1 - backslashes] == '\\') ++backslashes;
+  if (backslashes % 2 == 1) t = text::trim_end(t.substr(0, t.size() - 1));
+  return t;
+}
+
+void write_inline_math(std::string_view tex, InlineMode mode, std::string& out) {
+  std::string t(drop_dangling_backslash(text::trim(tex)));
+  for (char& ch : t) {
+    if (ch == '\n') ch = ' ';
+  }
+  t = escape_unescaped(t, '$');
+  if (mode == kCellMode) t = escape_unescaped(t, '|');
+  out += '$';
+  out += t;
+  out += '$';
+}
+
+std::string encode_link_destination(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size() + 2);
+  bool wrap = false;
+  std::size_t pos = 0;
+  while (pos < target.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_char(target, pos);
+    if (c == '<') {
+      out += "%3C";
+    } else if (c == '>') {
+      out += "%3E";
+    } else if (c == '|') {
+      out += "%7C";
+    } else if (text::is_control(c)) {
+      for (std::size_t k = start; k < pos; ++k) {
+        const auto b = static_cast<unsigned char>(target[k]);
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+    } else {
+      if (is_white_space(c) || c == '(' || c == ')') wrap = true;
+      out.append(target.substr(start, pos - start));
+    }
+  }
+  if (wrap) return "<" + out + ">";
+  return out;
+}
+
+std::string escape_label_text(std::string_view label, InlineMode mode) {
+  std::string cleaned;
+  cleaned.reserve(label.size());
+  std::size_t pos = 0;
+  while (pos < label.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_char(label, pos);
+    if (text::is_control(c)) {
+      cleaned += ' ';
+    } else {
+      cleaned.append(label.substr(start, pos - start));
+    }
+  }
+  EscapeContext ctx;
+  ctx.at_line_start = mode == kBlockMode;
+  ctx.markup_follows = true;
+  return escape_markdown_text(cleaned, mode, ctx);
+}
+
+}  // namespace folivex::render::markdown

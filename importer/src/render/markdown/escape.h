@@ -1,0 +1,70 @@
+// Context-sensitive escaping of document text for Markdown output, and the
+// writers of code spans, inline math and link destinations.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folivex::render::markdown {
+
+// Where inline Markdown stands: 0 block text, 1 heading, 2 table cell.
+using InlineMode = std::uint8_t;
+inline constexpr InlineMode kBlockMode = 0;
+inline constexpr InlineMode kHeadingMode = 1;
+inline constexpr InlineMode kCellMode = 2;
+
+enum class DelimiterClass : std::uint8_t { Star, Underscore, Tilde, Backtick, Bracket, Dollar };
+inline constexpr std::size_t kDelimiterClasses = 6;
+
+// One flag per delimiter class: some later inline can close that construct.
+using CloserFlags = std::array<bool, kDelimiterClasses>;
+
+struct EscapeContext {
+  bool at_line_start = false;
+  bool in_emphasis = false;
+  bool markup_follows = false;
+  bool nonspace_follows = false;
+  CloserFlags later{};  // star, underscore, tilde, backtick, bracket, dollar
+  bool in_link_text = false;
+};
+
+struct RunClass {
+  bool can_close = false;
+  bool is_delimiter = false;
+  DelimiterClass cls = DelimiterClass::Star;
+};
+
+// The run [start, end) of one repeated character.
+RunClass classify_delimiter_run(const std::vector<char32_t>& chars, std::size_t start,
+                                std::size_t end);
+// Sets the flag of every run in the text that can close.
+void mark_closing_runs(std::string_view text, CloserFlags& flags);
+inline void escapable_delimiters(std::string_view text, CloserFlags& flags) {
+  mark_closing_runs(text, flags);
+}
+
+std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeContext& ctx);
+void escape_markdown_text_into(std::string& out, std::string_view text, InlineMode mode,
+                               const EscapeContext& ctx);
+
+std::string backtick_fence(std::string_view text, std::size_t minimum);
+inline std::string code_fence(std::string_view text, std::size_t minimum) {
+  return backtick_fence(text, minimum);
+}
+void write_code_span(std::string_view text, InlineMode mode, std::string& out);
+void write_inline_math(std::string_view tex, InlineMode mode, std::string& out);
+std::string_view drop_dangling_backslash(std::string_view tex);
+std::string encode_link_destination(std::string_view target);
+
+// List labels: controls become spaces, then escaped as the start of a line
+// (block mode) with markup following.
+std::string escape_label_text(std::string_view text, InlineMode mode);
+inline std::string escape_list_label(std::string_view text, InlineMode mode) {
+  return escape_label_text(text, mode);
+}
+
+}  // namespace folivex::render::markdown

@@ -1,0 +1,624 @@
+#include <algorithm>
+
+#include "base/log.h"
+#include "model/lists.h"
+#include "render/markdown/markdown.h"
+#include "text/unicode.h"
+
+namespace folivex::render::markdown {
+
+using model::Inline;
+using model::Inlines;
+using model::is_on;
+
+namespace {
+
+// Links inside links cannot be written as Markdown anyway; past this depth
+// a link's children are written as escaped plain text, so that no input can
+// make the writer recurse deeply.
+constexpr int kMaxLinkDepth = 16;
+
+struct Item {
+  enum class Kind : std::uint8_t { Text, Link, Image, Anchor, NoteRef, LineBreak, Math, Checkbox };
+  Kind kind = Kind::Text;
+  std::string text;  // text, alt, anchor id, note id or TeX
+  bool bold = false, italic = false, strike = false, code = false;
+  const model::Link* link = nullptr;
+  const std::optional<std::string>* src = nullptr;
+  bool checked = false;
+
+  bool formatted() const { return bold || italic || strike || code; }
+  bool same_flags(const Item& o) const {
+    return bold == o.bold && italic == o.italic && strike == o.strike && code == o.code;
+  }
+};
+
+std::vector<Item> flatten_inlines(const Inlines& run, const RenderContext& ctx) {
+  std::vector<Item> items;
+  struct Frame {
+    const Inlines* run;
+    std::size_t idx;
+    std::size_t base;  // items before it belong to the enclosing walk
+  };
+  std::vector<Frame> stack{{&run, 0, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.idx == f.run->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Inline& inl = (*f.run)[f.idx++];
+    const std::size_t base = f.base;
+    if (const auto* t = inl.get_if<model::Text>()) {
+      if (t->text.empty()) continue;
+      Item it;
+      it.text = t->text;
+      if (!text::is_blank(t->text)) {
+        it.bold = is_on(t->bold);
+        it.italic = is_on(t->italic);
+        it.strike = is_on(t->strike);
+        it.code = is_on(t->code);
+      }
+      const std::size_t n = items.size();
+      if (n > base && items[n - 1].kind == Item::Kind::Text && items[n - 1].same_flags(it)) {
+        items[n - 1].text += it.text;
+        continue;
+      }
+      if ((it.bold || it.italic || it.strike) && !it.code && n >= base + 2) {
+        Item& ws = items[n - 1];
+        Item& before = items[n - 2];
+        if (ws.kind == Item::Kind::Text && !ws.formatted() && text::is_blank(ws.text) &&
+            before.kind == Item::Kind::Text && !before.code && before.bold == it.bold &&
+            before.italic == it.italic && before.strike == it.strike) {
+          before.text += ws.text;
+          before.text += it.text;
+          items.pop_back();
+          continue;
+        }
+      }
+      items.push_back(std::move(it));
+    } else if (const auto* l = inl.get_if<model::Link>()) {
+      if (!l->target.text.empty()) {
+        Item it;
+        it.kind = Item::Kind::Link;
+        it.link = l;
+        items.push_back(std::move(it));
+      } else if (!model::inlines_blank(l->children)) {
+        const std::size_t child_base = items.size();
+        stack.push_back({&l->children, 0, child_base});
+      }
+    } else if (const auto* im = inl.get_if<model::Image>()) {
+      Item it;
+      it.kind = Item::Kind::Image;
+      it.text = im->alt;
+      it.src = &im->src;
+      items.push_back(std::move(it));
+    } else if (const auto* b = inl.get_if<model::Bookmark>()) {
+      if (ctx.bookmark_anchor_to_emit(b->name)) {
+        Item it;
+        it.kind = Item::Kind::Anchor;
+        it.text = b->name;
+        items.push_back(std::move(it));
+      }
+    } else if (const auto* nr = inl.get_if<model::NoteRef>()) {
+      Item it;
+      it.kind = Item::Kind::NoteRef;
+      it.text = nr->id;
+      items.push_back(std::move(it));
+    } else if (inl.get_if<model::LineBreak>()) {
+      Item it;
+      it.kind = Item::Kind::LineBreak;
+      items.push_back(std::move(it));
+    } else if (const auto* m = inl.get_if<model::Math>()) {
+      const std::string_view tex = text::trim(m->tex);
+      if (!tex.empty()) {
+        Item it;
+        it.kind = Item::Kind::Math;
+        it.text = std::string(tex);
+        items.push_back(std::move(it));
+      }
+    } else if (const auto* cb = inl.get_if<model::Checkbox>()) {
+      Item it;
+      it.kind = Item::Kind::Checkbox;
+      it.checked = cb->checked;
+      items.push_back(std::move(it));
+    }
+  }
+  return items;
+}
+
+void or_into(CloserFlags& a, const CloserFlags& b) {
+  for (std::size_t i = 0; i < kDelimiterClasses; ++i) a[i] = a[i] || b[i];
+}
+
+bool any_has_backtick(const Inlines& run) {
+  return std::any_of(run.begin(), run.end(),
+                     [](const Inline& i) { return model::inline_has_backtick(i); });
+}
+
+CloserFlags later_closer_flags(const Item& it, const RenderContext& ctx, int depth) {
+  CloserFlags f{};
+  auto set = [&f](DelimiterClass c) { f[static_cast<std::size_t>(c)] = true; };
+  switch (it.kind) {
+    case Item::Kind::Text:
+      if (it.code) {
+        set(DelimiterClass::Backtick);
+      } else if (it.formatted()) {
+        if (it.bold || it.italic) set(DelimiterClass::Star);
+        if (it.strike) set(DelimiterClass::Tilde);
+        if (it.text.find('`') != std::string::npos) set(DelimiterClass::Backtick);
+        if (it.text.find(']') != std::string::npos) set(DelimiterClass::Bracket);
+        if (it.text.find('$') != std::string::npos) {
+          std::vector<char32_t> masked = text::decode(it.text);
+          for (char32_t& c : masked) {
+            if (c != '$' && !text::is_white_space(c)) c = 'x';
+          }
+          std::size_t i = 0;
+          while (i < masked.size()) {
+            std::size_t j = i + 1;
+            while (j < masked.size() && masked[j] == masked[i]) ++j;
+            const RunClass rc = classify_delimiter_run(masked, i, j);
+            if (rc.is_delimiter && rc.can_close) f[static_cast<std::size_t>(rc.cls)] = true;
+            i = j;
+          }
+        }
+      } else {
+        mark_closing_runs(it.text, f);
+      }
+      break;
+    case Item::Kind::Link: {
+      const model::LinkTarget& t = it.link->target;
+      if (t.kind == model::LinkKind::Internal && !ctx.resolve_internal_target(t.text)) {
+        if (depth < kMaxLinkDepth) {
+          for (const Item& c : flatten_inlines(it.link->children, ctx)) {
+            or_into(f, later_closer_flags(c, ctx, depth + 1));
+          }
+        } else {
+          std::string plain;
+          model::inlines_plain_text(it.link->children, plain);
+          mark_closing_runs(plain, f);
+        }
+      } else if (any_has_backtick(it.link->children) ||
+                 (t.kind != model::LinkKind::Internal && t.text.find('`') != std::string::npos)) {
+        set(DelimiterClass::Backtick);
+      }
+      break;
+    }
+    case Item::Kind::Image:
+      if (it.src == nullptr || !it.src->has_value()) {
+        mark_closing_runs(it.text, f);
+      } else if (it.text.find('`') != std::string::npos) {
+        set(DelimiterClass::Backtick);
+      }
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
+std::string replace_controls(std::string_view s) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_char(s, pos);
+    if (text::is_control(c)) {
+      out += ' ';
+    } else {
+      out.append(s.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode,
+                         bool in_link_text, const RenderContext& ctx, int depth);
+
+void render_link(std::string& out, const model::Link& link, InlineMode mode, bool in_link_text,
+                 const RenderContext& ctx, int depth) {
+  if (depth >= kMaxLinkDepth) {
+    std::string plain;
+    model::inlines_plain_text(link.children, plain);
+    EscapeContext ec;
+    ec.in_link_text = in_link_text;
+    escape_markdown_text_into(out, plain, mode, ec);
+    return;
+  }
+  std::string dest;
+  if (link.target.kind == model::LinkKind::Internal) {
+    const auto anchor = ctx.resolve_internal_target(link.target.text);
+    if (!anchor) {
+      if (ostrel::base::log_enabled()) {
+        ostrel::base::log(ostrel::base::LogLevel::Debug, "folivex::render::markdown::inline",
+                          "unresolved internal link target: " + link.target.text);
+      }
+      render_inlines_into(out, link.children, mode, in_link_text, ctx, depth + 1);
+      return;
+    }
+    dest = "#";
+    dest += *anchor;
+  } else {
+    dest = link.target.text;
+  }
+  std::string label;
+  render_inlines_into(label, link.children, mode, true, ctx, depth + 1);
+  if (!text::is_blank(label)) {
+    out += '[';
+    out += label;
+    out += "](";
+    out += encode_link_destination(dest);
+    out += ')';
+    return;
+  }
+  if (link.target.kind == model::LinkKind::Internal) return;
+  EscapeContext ec;
+  ec.markup_follows = true;
+  ec.in_link_text = true;
+  out += '[';
+  escape_markdown_text_into(out, replace_controls(link.target.text), mode, ec);
+  out += "](";
+  out += encode_link_destination(dest);
+  out += ')';
+}
+
+void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode,
+                         bool in_link_text, const RenderContext& ctx, int depth) {
+  const std::size_t out_start = out.size();
+  // One plain text run, the common case: nothing around it to consider.
+  if (inlines.size() == 1) {
+    if (const auto* t = inlines[0].get_if<model::Text>();
+        t != nullptr && ((!is_on(t->bold) && !is_on(t->italic) && !is_on(t->strike) && !is_on(t->code)) ||
+                         text::is_blank(t->text))) {
+      EscapeContext ec;
+      ec.at_line_start = true;
+      ec.in_link_text = in_link_text;
+      escape_markdown_text_into(out, t->text, mode, ec);
+      return;
+    }
+  }
+  const std::vector<Item> items = flatten_inlines(inlines, ctx);
+  const std::size_t n = items.size();
+  std::vector<CloserFlags> after(n);
+  CloserFlags acc{};
+  for (std::size_t k = n; k-- > 0;) {
+    after[k] = acc;
+    or_into(acc, later_closer_flags(items[k], ctx, depth));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const Item& it = items[k];
+    const Item* next = k + 1 < n ? &items[k + 1] : nullptr;
+    switch (it.kind) {
+      case Item::Kind::Text: {
+        if (!it.formatted()) {
+          EscapeContext ec;
+          ec.at_line_start = out.size() == out_start || out.back() == '\n';
+          if (next != nullptr) {
+            using K = Item::Kind;
+            ec.markup_follows = next->kind == K::Link || next->kind == K::Image ||
+                                next->kind == K::NoteRef || next->kind == K::Math ||
+                                (next->kind == K::Text && next->formatted());
+            ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
+                                  (mode != kHeadingMode && next->kind == K::LineBreak);
+          }
+          ec.later = after[k];
+          ec.in_link_text = in_link_text;
+          escape_markdown_text_into(out, it.text, mode, ec);
+          break;
+        }
+        const std::string_view all = it.text;
+        const std::string_view lead_trimmed = text::trim_start(all);
+        const std::string_view core = text::trim_end(lead_trimmed);
+        out.append(all.substr(0, all.size() - lead_trimmed.size()));
+        if (it.code) {
+          write_code_span(core, mode, out);
+        } else {
+          if (it.strike) out += "~~";
+          if (it.bold) out += "**";
+          if (it.italic) out += "*";
+          EscapeContext ec;
+          ec.in_emphasis = true;
+          ec.in_link_text = in_link_text;
+          escape_markdown_text_into(out, core, mode, ec);
+          if (it.italic) out += "*";
+          if (it.bold) out += "**";
+          if (it.strike) out += "~~";
+        }
+        out.append(lead_trimmed.substr(core.size()));
+        break;
+      }
+      case Item::Kind::Link:
+        render_link(out, *it.link, mode, in_link_text, ctx, depth);
+        break;
+      case Item::Kind::Image: {
+        const std::string_view alt = text::trim(it.text);
+        if (it.src == nullptr || !it.src->has_value()) {
+          if (!alt.empty()) {
+            EscapeContext ec;
+            ec.in_link_text = in_link_text;
+            escape_markdown_text_into(out, alt, mode, ec);
+          }
+        } else {
+          EscapeContext ec;
+          ec.in_link_text = true;
+          out += "![";
+          escape_markdown_text_into(out, alt, mode, ec);
+          out += "](";
+          out += encode_link_destination(**it.src);
+          out += ')';
+        }
+        break;
+      }
+      case Item::Kind::Anchor:
+        if (auto id = ctx.bookmark_anchor_to_emit(it.text)) {
+          out += "<a id=\"";
+          out += *id;
+          out += "\"></a>";
+        }
+        break;
+      case Item::Kind::NoteRef:
+        if (auto found = ctx.note_numbers.find(it.text); found != ctx.note_numbers.end()) {
+          out += "[^";
+          out += std::to_string(found->second);
+          out += ']';
+        }
+        break;
+      case Item::Kind::LineBreak:
+        out += mode == kBlockMode ? "\\\n" : mode == kHeadingMode ? " " : "\n";
+        break;
+      case Item::Kind::Math:
+        write_inline_math(it.text, mode, out);
+        break;
+      case Item::Kind::Checkbox: {
+        out += it.checked ? "[x]" : "[ ]";
+        bool space = next != nullptr && next->kind != Item::Kind::LineBreak;
+        if (space && next->kind == Item::Kind::Text) {
+          std::size_t pos = 0;
+          space = next->text.empty() || !text::is_white_space(text::next_char(next->text, pos));
+        }
+        if (space) out += ' ';
+        break;
+      }
+    }
+  }
+}
+
+std::string finalize_cell(const std::vector<std::string>& pieces) {
+  std::string joined;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) joined += "<br>";
+    joined += pieces[i];
+  }
+  std::string out;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('\n', start);
+    if (end == std::string::npos) end = joined.size();
+    std::string_view line(joined.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = text::trim(line);
+    if (!line.empty()) {
+      if (!first) out += "<br>";
+      first = false;
+      out += line;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> RenderContext::bookmark_anchor_to_emit(std::string_view name) const {
+  auto it = anchors.find(std::string(name));
+  if (it == anchors.end() || !it->second.emit) return std::nullopt;
+  return std::string_view(it->second.anchor);
+}
+
+std::optional<std::string_view> RenderContext::resolve_internal_target(std::string_view target) const {
+  auto it = anchors.find(std::string(target));
+  if (it == anchors.end()) return std::nullopt;
+  return std::string_view(it->second.anchor);
+}
+
+std::string render_inlines(const Inlines& inlines, InlineMode mode, bool in_link_text,
+                           const RenderContext& ctx) {
+  std::string out;
+  render_inlines_into(out, inlines, mode, in_link_text, ctx, 0);
+  return out;
+}
+
+void render_table_cell_into(std::string& out, const model::Blocks& blocks, const RenderContext& ctx) {
+  // A single paragraph is one line unless it holds line breaks.
+  if (blocks.size() == 1) {
+    if (const auto* p = blocks[0].get_if<model::Paragraph>()) {
+      const std::size_t start = out.size();
+      render_inlines_into(out, p->inlines, kCellMode, false, ctx, 0);
+      const std::string_view added(out.data() + start, out.size() - start);
+      if (added.find('\n') == std::string_view::npos) {
+        const std::string_view trimmed = text::trim(added);
+        const std::size_t lead = static_cast<std::size_t>(trimmed.data() - added.data());
+        const std::size_t len = trimmed.size();
+        if (lead != 0) out.erase(start, lead);
+        out.resize(start + len);
+        return;
+      }
+      out.resize(start);
+    }
+  }
+  out += render_table_cell(blocks, ctx);
+}
+
+std::string render_table_cell(const model::Blocks& blocks, const RenderContext& ctx) {
+  // Lists, quotes and nested tables inside a cell are walked with an
+  // explicit stack; each frame collects the pieces of one container.
+  enum class Kind : std::uint8_t { Seq, Item, List, Table, Cell };
+  struct Frame {
+    Kind kind = Kind::Seq;
+    std::vector<const model::Block*> work;
+    std::size_t idx = 0;
+    std::vector<std::string> pieces;
+    std::string marker;                  // Item
+    const model::List* list = nullptr;   // List
+    const model::Table* table = nullptr; // Table
+    std::size_t row = 0, slot = 0;
+    std::vector<std::string> row_texts;
+  };
+  auto seq_of = [](Kind kind, const model::Blocks& bs) {
+    Frame f;
+    f.kind = kind;
+    f.work.reserve(bs.size());
+    for (const model::Block& b : bs) f.work.push_back(&b);
+    return f;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(seq_of(Kind::Seq, blocks));
+  std::string result;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.kind == Kind::List) {
+      const auto& items = f.list->items;
+      if (f.idx < items.size()) {
+        const std::size_t k = f.idx++;
+        const model::ListItem& item = items[k];
+        std::string marker;
+        if (item.label) {
+          marker = escape_label_text(*item.label, kCellMode) + " ";
+        } else if (f.list->style == model::kBullet) {
+          marker = "\u2022 ";
+        } else {
+          const std::uint64_t start = f.list->start;
+          const std::uint64_t num = start > UINT64_MAX - k ? UINT64_MAX : start + k;
+          marker = model::list_marker(f.list->style, num) + " ";
+        }
+        Frame child = seq_of(Kind::Item, item.blocks);
+        child.marker = std::move(marker);
+        stack.push_back(std::move(child));
+        continue;
+      }
+    } else if (f.kind == Kind::Table) {
+      const auto& rows = f.table->rows;
+      if (f.row < rows.size()) {
+        const model::TableRow& row = rows[f.row];
+        if (f.slot < row.size()) {
+          const model::TableSlot& s = row[f.slot++];
+          if (const auto* cell = std::get_if<model::CellSlot>(&s)) {
+            stack.push_back(seq_of(Kind::Cell, cell->blocks));
+          } else {
+            f.row_texts.emplace_back();
+          }
+          continue;
+        }
+        const bool any = std::any_of(f.row_texts.begin(), f.row_texts.end(),
+                                     [](const std::string& t) { return !t.empty(); });
+        if (any) {
+          std::string line;
+          for (std::size_t i = 0; i < f.row_texts.size(); ++i) {
+            if (i > 0) line += " / ";
+            line += f.row_texts[i];
+          }
+          f.pieces.push_back(std::move(line));
+        }
+        f.row_texts.clear();
+        ++f.row;
+        f.slot = 0;
+        continue;
+      }
+    } else if (f.idx < f.work.size()) {
+      const model::Block& b = *f.work[f.idx++];
+      if (const auto* p = b.get_if<model::Paragraph>()) {
+        std::string t = render_inlines(p->inlines, kCellMode, false, ctx);
+        if (!text::is_blank(t)) f.pieces.push_back(std::move(t));
+      } else if (const auto* h = b.get_if<model::Heading>()) {
+        const std::string t = render_inlines(h->inlines, kCellMode, false, ctx);
+        const std::string_view tt = text::trim(t);
+        if (!tt.empty()) f.pieces.push_back("**" + std::string(tt) + "**");
+      } else if (const auto* l = b.get_if<model::List>()) {
+        Frame child;
+        child.kind = Kind::List;
+        child.list = l;
+        stack.push_back(std::move(child));
+      } else if (const auto* t = b.get_if<model::Table>()) {
+        Frame child;
+        child.kind = Kind::Table;
+        child.table = t;
+        stack.push_back(std::move(child));
+      } else if (const auto* q = b.get_if<model::Quote>()) {
+        // Children go into the same pieces: splice them in after this block.
+        std::vector<const model::Block*> rest(f.work.begin() + static_cast<long>(f.idx), f.work.end());
+        f.work.resize(f.idx);
+        for (const model::Block& c : q->blocks) f.work.push_back(&c);
+        f.work.insert(f.work.end(), rest.begin(), rest.end());
+      } else if (const auto* c = b.get_if<model::CodeBlock>()) {
+        const std::string_view code = text::trim(c->text);
+        if (!code.empty()) {
+          std::string span;
+          write_code_span(code, kCellMode, span);
+          f.pieces.push_back(std::move(span));
+        }
+      } else if (const auto* m = b.get_if<model::MathBlock>()) {
+        const std::string_view tex = text::trim(m->tex);
+        if (!tex.empty()) {
+          std::string span;
+          write_inline_math(tex, kCellMode, span);
+          f.pieces.push_back(std::move(span));
+        }
+      }
+      continue;
+    }
+    // The frame is complete: hand its result to the enclosing frame.
+    Frame done = std::move(stack.back());
+    stack.pop_back();
+    if (stack.empty()) {
+      result = finalize_cell(done.pieces);
+      break;
+    }
+    Frame& parent = stack.back();
+    switch (done.kind) {
+      case Kind::Item:
+        if (!done.pieces.empty()) {
+          std::string line = done.marker;
+          for (std::size_t i = 0; i < done.pieces.size(); ++i) {
+            if (i > 0) line += ' ';
+            line += done.pieces[i];
+          }
+          parent.pieces.push_back(std::move(line));
+        }
+        break;
+      case Kind::Cell:
+        parent.row_texts.push_back(finalize_cell(done.pieces));
+        break;
+      default:
+        for (std::string& p : done.pieces) parent.pieces.push_back(std::move(p));
+        break;
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> normalize_paragraph_lines(std::string_view t) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < t.size()) {
+    std::size_t end = t.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = t.size();
+    std::string_view line = t.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r' && !last) line.remove_suffix(1);
+    line = text::trim_start(line);
+    std::size_t backslashes = 0;
+    while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) line = text::trim_end(line);
+    const std::string_view without = line.substr(0, line.size() - backslashes);
+    if (text::is_blank(without)) {
+      lines.emplace_back();
+    } else {
+      lines.emplace_back(line);
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace folivex::render::markdown

@@ -1,0 +1,69 @@
+// Markdown rendering of the document model.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "importer/error.h"
+#include "model/model.h"
+#include "render/markdown/escape.h"
+
+namespace folivex::render::markdown {
+
+struct AnchorEntry {
+  std::string anchor;
+  bool emit = false;  // written in place as an HTML anchor
+};
+
+using AnchorMap = std::unordered_map<std::string, AnchorEntry>;
+
+struct AnchorAllocator {
+  std::unordered_set<std::string> used;
+  std::unordered_map<std::string, std::uint64_t> next_suffix;
+};
+
+// Settled once per document before any block is written.
+struct RenderContext {
+  std::unordered_map<std::string, std::uint64_t> note_numbers;
+  AnchorMap anchors;
+
+  std::optional<std::string_view> bookmark_anchor_to_emit(std::string_view name) const;
+  std::optional<std::string_view> resolve_internal_target(std::string_view target) const;
+};
+using MarkdownContext = RenderContext;
+
+// The whole conversion result. Fails only when the padded grids of the
+// document's tables exceed max_grid_slots.
+std::expected<std::string, ImportError> render_markdown(const model::Document& doc);
+
+std::optional<std::string> render_block(const model::Block& block, const RenderContext& ctx);
+std::string render_blocks(const model::Blocks& blocks, const RenderContext& ctx);
+std::vector<std::string> render_block_list(const model::Blocks& blocks, const RenderContext& ctx);
+
+std::string render_inlines(const model::Inlines& inlines, InlineMode mode, bool in_link_text,
+                           const RenderContext& ctx);
+std::string render_table_cell(const model::Blocks& blocks, const RenderContext& ctx);
+// Appends the cell's line to `out`.
+void render_table_cell_into(std::string& out, const model::Blocks& blocks, const RenderContext& ctx);
+inline std::string render_cell_text(const model::Blocks& blocks, const RenderContext& ctx) {
+  return render_table_cell(blocks, ctx);
+}
+
+// Lines of a rendered paragraph, trimmed as the paragraph writer needs them.
+std::vector<std::string> normalize_paragraph_lines(std::string_view text);
+
+std::string heading_slug(const model::Inlines& inlines);
+std::string unique_anchor(AnchorAllocator& alloc, const std::string& base);
+void insert_anchor_if_absent(AnchorMap& map, const std::string& anchor, const std::string& name);
+
+// Grid positions that rendering the document's tables writes (rows times
+// the widest row, summed over every table).
+std::uint64_t table_grid_slots(const model::Document& doc);
+
+}  // namespace folivex::render::markdown

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../support/zip_fixture.h"
+#include "entry/entry.h"
+#include "importer/importer.h"
+
+namespace folivex::testing {
+namespace {
+
+std::span<const std::uint8_t> as_bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+constexpr uint8_t f(InputFormat x) { return static_cast<uint8_t>(x); }
+
+TEST(FormatFromExtension, Table) {
+  struct Case {
+    const char* ext;
+    uint8_t format;
+  };
+  const Case cases[] = {
+      {"DOCX", f(InputFormat::Docx)}, {"docm", f(InputFormat::Docx)}, {"pps", f(InputFormat::Ppt)},
+      {"ppsm", f(InputFormat::Pptx)}, {"xlsb", f(InputFormat::Spreadsheet)}, {"csv", f(InputFormat::Csv)},
+      {"Odp", f(InputFormat::Odp)},   {"potx", kUnknownFormat},          {"dotx", kUnknownFormat},
+      {"txt", kUnknownFormat},        {"", kUnknownFormat},              {"markdown", kUnknownFormat},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_from_extension(c.ext), c.format) << c.ext;
+}
+
+const char* kRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+const char* kWordDoc =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
+const char* kSheetTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Override PartName=\"/WORD/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+
+TEST(SniffFormat, ZipPackages) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    uint8_t format;
+  };
+  const std::vector<Case> cases = {
+      {"mimetype decides alone", {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"word/document.xml", kWordDoc}}, f(InputFormat::Odt)},
+      {"unknown mimetype", {{"mimetype", "text/plain"}, {"word/document.xml", kWordDoc}}, kUnknownFormat},
+      {"template mimetype", {{"mimetype", " application/vnd.oasis.opendocument.spreadsheet-template\n"}}, f(InputFormat::Ods)},
+      {"mimetype not utf-8", {{"mimetype", "\xFF"}}, kUnknownFormat},
+      {"content type before namespace", {{"_rels/.rels", kRels}, {"[Content_Types].xml", kSheetTypes}, {"word/document.xml", kWordDoc}}, f(InputFormat::Spreadsheet)},
+      {"root namespace", {{"_rels/.rels", kRels}, {"word/document.xml", kWordDoc}}, f(InputFormat::Docx)},
+      {"well-known entry", {{"ppt/presentation.xml", "<p/>"}}, f(InputFormat::Pptx)},
+      {"workbook.bin", {{"xl/workbook.bin", "\x01\x02"}}, f(InputFormat::Spreadsheet)},
+      {"epub container", {{"META-INF/container.xml", "<c/>"}}, f(InputFormat::Epub)},
+      {"manifest media type",
+       {{"META-INF/manifest.xml",
+         "<m:manifest xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><m:file-entry m:full-path=\"/\" "
+         "m:media-type=\"application/vnd.oasis.opendocument.presentation\"/></m:manifest>"}},
+       f(InputFormat::Odp)},
+      {"nothing known", {{"a.txt", "x"}}, kUnknownFormat},
+  };
+  for (const Case& c : cases) {
+    const std::string zip = build_zip(c.entries);
+    EXPECT_EQ(sniff_format(as_bytes(zip)), c.format) << c.name;
+  }
+}
+
+TEST(SniffFormat, SignaturesAndPdfWindow) {
+  std::string pdf_1019(1019, ' ');
+  pdf_1019 += "%PDF-1.7";
+  std::string pdf_1020(1020, ' ');
+  pdf_1020 += "%PDF-1.7";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint8_t format;
+  };
+  const std::vector<Case> cases = {
+      {"short", "abc", kUnknownFormat},
+      {"bare zip signature", "PK\x03\x04", kUnknownFormat},
+      {"rtf", "{\\rtf1 x}", f(InputFormat::Rtf)},
+      {"pdf", "%PDF-1.4", f(InputFormat::Pdf)},
+      {"pdf at 1019", pdf_1019, f(InputFormat::Pdf)},
+      {"pdf at 1020", pdf_1020, kUnknownFormat},
+      {"broken compound file", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 junk", 13), kUnknownFormat},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sniff_format(as_bytes(c.bytes)), c.format) << c.name;
+}
+
+// A minimal compound file: header, one FAT sector, one directory sector
+// holding the root and the given streams, the tree a right-leaning chain.
+std::string compound_file(const std::vector<std::string>& names) {
+  std::string f(512 * 3, '\0');
+  const unsigned char sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(f.data(), sig, 8);
+  auto put16 = [&f](std::size_t off, std::uint16_t v) { f[off] = char(v & 0xFF); f[off + 1] = char(v >> 8); };
+  auto put32 = [&f](std::size_t off, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[off + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  put16(0x1A, 3);
+  put16(0x1C, 0xFFFE);
+  put16(0x1E, 9);
+  put32(0x2C, 1);   // one FAT sector
+  put32(0x30, 1);   // directory at sector 1
+  put32(0x44, 0xFFFFFFFE);
+  put32(0x4C, 0);   // FAT at sector 0
+  for (int i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
+  const std::size_t fat = 512;
+  put32(fat, 0xFFFFFFFD);
+  put32(fat + 4, 0xFFFFFFFE);
+  for (std::size_t i = 2; i < 128; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
+  const std::size_t dir = 1024;
+  auto entry = [&](std::size_t idx, const std::string& name, std::uint8_t type, std::uint32_t right,
+                   std::uint32_t child) {
+    const std::size_t off = dir + idx * 128;
+    for (std::size_t i = 0; i < name.size(); ++i) put16(off + 2 * i, static_cast<unsigned char>(name[i]));
+    put16(off + 0x40, static_cast<std::uint16_t>((name.size() + 1) * 2));
+    f[off + 0x42] = static_cast<char>(type);
+    put32(off + 0x44, 0xFFFFFFFF);
+    put32(off + 0x48, right);
+    put32(off + 0x4C, child);
+  };
+  entry(0, "Root Entry", 5, 0xFFFFFFFF, names.empty() ? 0xFFFFFFFF : 1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    entry(i + 1, names[i], 2, i + 1 < names.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF, 0xFFFFFFFF);
+  }
+  return f;
+}
+
+TEST(SniffFormat, CompoundFilesByRootEntries) {
+  EXPECT_EQ(sniff_format(as_bytes(compound_file({"Workbook", "WordDocument"}))), f(InputFormat::Spreadsheet));
+  EXPECT_EQ(sniff_format(as_bytes(compound_file({"worddocument"}))), f(InputFormat::Doc));
+  EXPECT_EQ(sniff_format(as_bytes(compound_file({"PowerPoint Document"}))), f(InputFormat::Ppt));
+  EXPECT_EQ(sniff_format(as_bytes(compound_file({"Other"}))), kUnknownFormat);
+}
+
+TEST(ImportEntry, ErrorsOfDispatch) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint8_t format;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown content", "plain words", kUnknownFormat,
+       "unsupported input: unrecognized file content: name the format explicitly"},
+      {"empty without format", "", kUnknownFormat,
+       "unsupported input: unrecognized file content: name the format explicitly"},
+      {"not a workbook", "plain words", f(InputFormat::Spreadsheet), "malformed document: not a readable workbook container"},
+      {"encrypted workbook", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Spreadsheet),
+       "document is encrypted"},
+      {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}), f(InputFormat::Odt),
+       "missing required part: content.xml"},
+      {"odf encrypted",
+       build_zip({{"META-INF/manifest.xml",
+                   "<m:manifest xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><m:file-entry>"
+                   "<m:encryption-data/></m:file-entry></m:manifest>"},
+                  {"content.xml", "<x/>"}}),
+       f(InputFormat::Odt), "document is encrypted"},
+      {"odf without body",
+       build_zip({{"content.xml", "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"}}),
+       f(InputFormat::Ods), "malformed document (content.xml): no office:body"},
+  };
+  for (const Case& c : cases) {
+    auto r = to_markdown_bytes(as_bytes(c.bytes), c.format);
+    ASSERT_FALSE(r.has_value()) << c.name;
+    EXPECT_EQ(describe_error(r.error()), c.message) << c.name;
+  }
+  auto pdf = entry::parse_document(as_bytes("%PDF-1.4"), InputFormat::Pdf);
+  ASSERT_FALSE(pdf.has_value());
+  EXPECT_EQ(describe_error(pdf.error()),
+            "unsupported input: PDF converts directly to Markdown; use to_markdown or to_markdown_bytes");
+}
+
+}  // namespace
+}  // namespace folivex::testing

@@ -1,0 +1,61 @@
+#pragma once
+// Builds ZIP archives in memory for the package tests.
+
+#include <zip.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folivex::package::testing {
+
+struct ZipEntry {
+  std::string name;
+  std::string_view data;  // must outlive make_zip
+  bool deflate = true;
+};
+
+inline std::string make_zip(const std::vector<ZipEntry>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(src);
+  zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &error);
+  if (!za) throw std::runtime_error("zip_open_from_source");
+  for (const auto& e : entries) {
+    zip_source_t* s = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+    const zip_int64_t idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) throw std::runtime_error("zip_file_add");
+    // Level 1 keeps building the large test entries fast.
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
+  }
+  if (zip_close(za) != 0) throw std::runtime_error("zip_close");
+  zip_source_open(src);
+  zip_source_seek(src, 0, SEEK_END);
+  const zip_int64_t size = zip_source_tell(src);
+  zip_source_seek(src, 0, SEEK_SET);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  zip_source_read(src, out.data(), static_cast<zip_uint64_t>(size));
+  zip_source_close(src);
+  zip_source_free(src);
+  zip_error_fini(&error);
+  return out;
+}
+
+// Overwrites the uncompressed size that the central directory declares for
+// the entry at position `index`.
+inline void patch_declared_size(std::string& zip, std::size_t index, std::uint32_t size) {
+  std::size_t pos = 0;
+  for (std::size_t seen = 0;; ++seen) {
+    pos = zip.find(std::string("PK\x01\x02", 4), pos);
+    if (pos == std::string::npos) throw std::runtime_error("central entry not found");
+    if (seen == index) break;
+    pos += 4;
+  }
+  std::memcpy(zip.data() + pos + 24, &size, 4);  // little-endian host
+}
+
+}  // namespace folivex::package::testing

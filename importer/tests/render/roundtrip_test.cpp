@@ -1,0 +1,198 @@
+// The Markdown written for a document must read back, with the project's
+// own parser, as the same structure and text.
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+
+#include <gtest/gtest.h>
+
+#include "../support/model_builders.h"
+#include "markdown_parser/markdown_parser.h"
+#include "render/markdown/markdown.h"
+
+namespace folivex::testing {
+namespace {
+
+// A compact structural form of a parsed tree: (kind detail children...),
+// adjacent text merged and quoted.
+std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
+  std::string out;
+  std::string pending;
+  bool has_pending = false;
+  auto flush = [&] {
+    if (!has_pending) return;
+    out += " \"" + pending + "\"";
+    pending.clear();
+    has_pending = false;
+  };
+  auto text = [&](std::string_view t) {
+    pending += t;
+    has_pending = true;
+  };
+  mdp::Traversal walk(arena, root);
+  while (auto ev = walk.next()) {
+    const auto [id, edge] = *ev;
+    const mdp::Node& n = arena[id];
+    using K = mdp::NodeKind;
+    if (n.kind == K::Text) {
+      if (edge == mdp::Edge::Enter) text(n.text());
+      continue;
+    }
+    if (n.kind == K::SoftBreak) {
+      if (edge == mdp::Edge::Enter) text("\n");
+      continue;
+    }
+    if (edge == mdp::Edge::Leave) {
+      flush();
+      if (n.kind != K::Document) out += ")";
+      continue;
+    }
+    flush();
+    if (n.kind == K::Document) continue;
+    out += out.empty() ? "(" : " (";
+    switch (n.kind) {
+      case K::Paragraph: out += "p"; break;
+      case K::Heading: out += "h" + std::to_string(n.heading().level); break;
+      case K::List:
+        out += n.list().list_type == mdp::ListType::Ordered ? "ol " + std::to_string(n.list().start) : "ul";
+        break;
+      case K::Item: out += "li"; break;
+      case K::BlockQuote: out += "quote"; break;
+      case K::CodeBlock: out += "code \"" + n.code_block().info + "\" \"" + n.code_block().literal + "\""; break;
+      case K::ThematicBreak: out += "hr"; break;
+      case K::Table: out += "table"; break;
+      case K::TableRow: out += n.table_row().header ? "head" : "row"; break;
+      case K::TableCell: out += "cell"; break;
+      case K::HardBreak: out += "br"; break;
+      case K::CodeSpan: out += "tt \"" + n.text() + "\""; break;
+      case K::HtmlInline: out += "html \"" + n.text() + "\""; break;
+      case K::Emphasis: out += "em"; break;
+      case K::Strong: out += "strong"; break;
+      case K::Strikethrough: out += "del"; break;
+      case K::Link: out += "link \"" + n.link().url + "\""; break;
+      case K::Image: out += "img \"" + n.link().url + "\""; break;
+      case K::FootnoteReference: out += "fnref " + n.footnote_reference().name; break;
+      case K::FootnoteDefinition: out += "fndef " + n.footnote_definition().name; break;
+      case K::Math: {
+        std::string_view lit = n.math().literal;
+        while (!lit.empty() && (lit.front() == '\n' || lit.front() == ' ')) lit.remove_prefix(1);
+        while (!lit.empty() && (lit.back() == '\n' || lit.back() == ' ')) lit.remove_suffix(1);
+        out += std::string(n.math().display_math ? "dmath" : "math") + " \"" + std::string(lit) + "\"";
+        break;
+      }
+      case K::TaskItem: out += "task"; break;
+      default: out += std::string(mdp::node_kind_name(n.kind)); break;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::string parse_back(const std::string& md) {
+  mdp::ParserOptions opts;
+  opts.strikethrough = true;
+  opts.table = true;
+  opts.tasklist = true;
+  opts.footnotes = true;
+  opts.dollar_math = true;
+  mdp::NodeArena arena;
+  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, opts);
+  return signature(arena, root);
+}
+
+struct Case {
+  const char* name;
+  Document doc;
+  const char* structure;
+  bool needs_blocks = true;  // more than paragraphs and inlines
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> c;
+  const std::string punct = "a * b _c_ [x](y) <tag> &amp; `tick` ~~s~~ $5 and $x$ \\ | = ! {} ** __ ]";
+  c.push_back({"punctuation stays text", doc(blocks(para(punct))),
+               "(p \"a * b _c_ [x](y) <tag> &amp; `tick` ~~s~~ $5 and $x$ \\ | = ! {} ** __ ]\")", false});
+  c.push_back({"line starts that would be blocks",
+               doc(blocks(para("# not a heading"), para("1. not a list"), para("- not a list"), para("> not a quote"),
+                          para("---"), para("+ x"), para("==="), para(run(txt("a"), br(), txt("2) b"))))),
+               "(p \"# not a heading\") (p \"1. not a list\") (p \"- not a list\") (p \"> not a quote\") (p \"---\")"
+               " (p \"+ x\") (p \"===\") (p \"a\" (br) \"2) b\")", false});
+  c.push_back({"headings", doc(blocks(heading(1, "Title *x*"), heading(3, run(txt("A "), bold("b"), txt(" #"))))),
+               "(h1 \"Title *x*\") (h3 \"A \" (strong \"b\") \" #\")"});
+  std::vector<ListItem> inner_letter;
+  inner_letter.push_back(item(blocks(para("three"))));
+  std::vector<ListItem> decimal;
+  decimal.push_back(item(blocks(para("two"), list(kLowerLetter, 1, std::move(inner_letter)))));
+  decimal.push_back(item(blocks(para("two b"))));
+  std::vector<ListItem> romans;
+  romans.push_back(item(blocks(para("r"))));
+  std::vector<ListItem> outer;
+  outer.push_back(item(blocks(para("one"), list(kDecimal, 9, std::move(decimal)))));
+  outer.push_back(item(blocks(para("four"), list(kUpperRoman, 4, std::move(romans)))));
+  outer.push_back(item(blocks(para("labelled")), "(x)"));
+  c.push_back({"nested lists of every style", doc(blocks(list(kBullet, 1, std::move(outer)))),
+               "(ul (li (p \"one\") (ol 9 (li (p \"two\") (ul (li (p \"a. three\")))) (li (p \"two b\"))))"
+               " (li (p \"four\") (ul (li (p \"IV. r\")))) (li (p \"(x) labelled\")))"});
+  c.push_back({"quote with code", doc(blocks(quote(blocks(para("q"), code_block("x = 1\n```\n", "py"))))),
+               "(quote (p \"q\") (code \"py\" \"x = 1\n```\n\"))"});
+  c.push_back({"table with spans and pipes",
+               doc(blocks(table({{cell("h1"), cell("h|2")}, {cell(blocks(para("wide")), 2), covered(1, 0)},
+                                 {cell(blocks(para("a"), para("b"))), cell("c\\d")}},
+                                1))),
+               "(table (head (cell \"h1\") (cell \"h|2\")) (row (cell \"wide\") (cell))"
+               " (row (cell \"a\" (html \"<br>\") \"b\") (cell \"c\\d\")))"});
+  std::vector<Note> notes;
+  notes.push_back(Note{"fn1", blocks(para("the note"), para("more")), false});
+  c.push_back({"notes", doc(blocks(para(run(txt("x"), note_ref("fn1")))), std::move(notes)),
+               "(p \"x\" (fnref 1)) (fndef 1 (p \"the note\") (p \"more\"))"});
+  c.push_back({"links and images",
+               doc(blocks(para(run(link(LinkKind::Path, "docs/a b (1).pdf", run(txt("here [1]"))), txt(" "),
+                                   Inline{Image::external("an *alt*", "media/p q.png")})))),
+               "(p (link \"docs/a b (1).pdf\" \"here [1]\") \" \" (img \"media/p q.png\" \"an *alt*\"))", false});
+  c.push_back({"styles", doc(blocks(para(run(bold("b"), txt(" "), italic("i"), txt(" "), strike("s"), txt(" "), code("c`d"))))),
+               "(p (strong \"b\") \" \" (em \"i\") \" \" (del \"s\") \" \" (tt \"c`d\"))", false});
+  c.push_back({"math", doc(blocks(para(run(txt("cost "), math("a+$b"))), Block{MathBlock{"x^2 $"}})),
+               "(p \"cost \" (math \"a+\\$b\")) (p (dmath \"x^2 \\$\"))"});
+  c.push_back({"rule", doc(blocks(para("a"), Block{Rule{}}, para("b"))), "(p \"a\") (hr) (p \"b\")"});
+  c.push_back({"heading text that looks like closing hashes",
+               doc(blocks(heading(2, "C #"), heading(1, "#"), heading(3, "a ## "), heading(1, "# x"))),
+               "(h2 \"C #\") (h1 \"#\") (h3 \"a ##\") (h1 \"# x\")"});
+  c.push_back({"punctuation in cells, items and quotes",
+               doc(blocks(table({{cell("* - + |"), cell("`a` [x] \\ _u_")}, {cell("1. x"), cell("<b> &amp;")}}, 1),
+                          list(kBullet, 1, {item(blocks(para("1. not nested"))), item(blocks(para("- nor this")))}),
+                          quote(blocks(para("> deeper?"), para("# no"))))),
+               "(table (head (cell \"* - + |\") (cell \"`a` [x] \\ _u_\")) (row (cell \"1. x\") (cell \"<b> &amp;\")))"
+               " (ul (li (p \"1. not nested\")) (li (p \"- nor this\")))"
+               " (quote (p \"> deeper?\") (p \"# no\"))"});
+  return c;
+}
+
+// The parser is built alongside; until it reads the block constructs the
+// writer produces, the comparison would only measure the parser.
+bool parser_reads_blocks() {
+  return parse_back("# h\n\n- a\n\n> q\n\n---\n\n| a |\n| --- |\n| b |\n\nx[^1]\n\n[^1]: n\n") ==
+         "(h1 \"h\") (ul (li (p \"a\"))) (quote (p \"q\")) (hr) (table (head (cell \"a\")) (row (cell \"b\")))"
+         " (p \"x\" (fnref 1)) (fndef 1 (p \"n\"))";
+}
+
+TEST(MarkdownRoundTrip, InlineContentParsesBack) {
+  for (const Case& c : cases()) {
+    if (c.needs_blocks) continue;
+    auto md = render::markdown::render_markdown(c.doc);
+    ASSERT_TRUE(md.has_value()) << c.name;
+    EXPECT_EQ(parse_back(*md), c.structure) << c.name << "\n--- markdown ---\n" << *md;
+  }
+}
+
+TEST(MarkdownRoundTrip, BlockStructureParsesBack) {
+  if (!parser_reads_blocks()) GTEST_SKIP() << "the Markdown parser does not read block structure yet";
+  for (const Case& c : cases()) {
+    if (!c.needs_blocks) continue;
+    auto md = render::markdown::render_markdown(c.doc);
+    ASSERT_TRUE(md.has_value()) << c.name;
+    EXPECT_EQ(parse_back(*md), c.structure) << c.name << "\n--- markdown ---\n" << *md;
+  }
+}
+
+}  // namespace
+}  // namespace folivex::testing
+
+#endif  // OSTREL_HAVE_MARKDOWN_PARSER

@@ -1,0 +1,141 @@
+#include <array>
+
+#include "diagrams/kinds.h"
+#include "util/unicode.h"
+
+namespace orvane::diagrams {
+namespace {
+
+struct Alias {
+  std::string_view keyword;
+  std::string_view kind;
+};
+
+constexpr std::array<Alias, 14> kAliases{{
+    {"graph", "flowchart"},
+    {"flowchart", "flowchart"},
+    {"timeline", "timeline"},
+    {"gitGraph", "gitGraph"},
+    {"stateDiagram", "state"},
+    {"journey", "journey"},
+    {"quadrantChart", "quadrantChart"},
+    {"sankey", "sankey"},
+    {"packet", "packet"},
+    {"xychart", "xychart"},
+    {"block", "block"},
+    {"eventmodeling", "eventmodeling"},
+    {"treeView-beta", "treeView"},
+    {"radar-beta", "radar"},
+}};
+
+constexpr std::array<std::string_view, 4> kRailroadVariants{"beta", "ebnf-beta", "abnf-beta", "peg-beta"};
+
+const Alias* find_prefix_alias(std::string_view text) {
+  for (const Alias& a : kAliases)
+    if (text.starts_with(a.keyword)) return &a;
+  return nullptr;
+}
+
+bool find_prefix_ignore_ascii_case(std::string_view text) {
+  for (std::string_view v : kRailroadVariants)
+    if (util::starts_with_ignore_ascii_case(text, v)) return true;
+  return false;
+}
+
+bool contains_keyword(std::string_view body, std::string_view kw) {
+  // One byte compared before the full keyword at each candidate.
+  for (std::size_t p = body.find(kw[0]); p != std::string_view::npos; p = body.find(kw[0], p + 1))
+    if (body.substr(p, kw.size()) == kw) return true;
+  return false;
+}
+
+bool word_end(std::string_view text, std::string_view kw) {
+  return text.starts_with(kw) && is_identifier_boundary(text, kw.size());
+}
+
+}  // namespace
+
+bool is_identifier_boundary(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return true;
+  if (!util::is_char_boundary(text, pos)) return true;
+  return !util::is_word_byte(static_cast<unsigned char>(text[pos]));
+}
+
+bool is_keyword_end(std::string_view text, char32_t c) {
+  if (text.size() <= 12) return true;
+  if (!util::is_char_boundary(text, 12)) return true;
+  const char32_t cp = util::decode_utf8(text, 12).cp;
+  return util::is_js_whitespace(cp) || cp == c;
+}
+
+std::expected<std::string_view, CompileError> detect_diagram_kind(std::string_view body) {
+  const std::string_view h = body.substr(util::skip_js_whitespace(body, 0));
+  if (h.starts_with("flowchart-elk")) return "flowchart";
+  if (h.starts_with("mindmap")) return "mindmap";
+  if (h.starts_with("architecture")) return "architecture";
+  if (word_end(h, "agentflow-beta")) return "agentflow";
+  if (h.starts_with("C4Context")) return "c4";
+  for (std::string_view kw : {"C4Container", "C4Component", "C4Dynamic", "C4Deployment"})
+    if (contains_keyword(body, kw)) return "c4";
+  if (h.starts_with("kanban")) return "kanban";
+  if (h.starts_with("classDiagram")) return "class";
+  if (h.starts_with("erDiagram")) return "er";
+  if (h.starts_with("gantt")) return "gantt";
+  if (h.starts_with("info")) return "info";
+  if (h.starts_with("pie")) return "pie";
+  if (h.starts_with("requirement")) return "requirement";
+  if (h.starts_with("sequenceDiagram")) return "sequence";
+  if (word_end(h, "swimlane-beta")) return "swimlane";
+  if (const Alias* a = find_prefix_alias(h)) return a->kind;
+  if (util::starts_with_ignore_ascii_case(h, "ishikawa") && is_identifier_boundary(h, 8)) return "ishikawa";
+  if (h.starts_with("treemap")) return "treemap";
+  if (util::starts_with_ignore_ascii_case(h, "railroad-") && find_prefix_ignore_ascii_case(h.substr(9)))
+    return "railroad";
+  if (h.starts_with("venn-beta")) return "venn";
+  if (util::starts_with_ignore_ascii_case(h, "wardley-beta")) return "wardley";
+  if (h.starts_with("cynefin-beta") && is_keyword_end(h, U':')) return "cynefin";
+  if (h.starts_with("usecase-beta") && is_keyword_end(h, U' ')) return "usecase";
+  return std::unexpected(CompileError::make(kErrorNoDiagram, "No diagram type detected for the given text."));
+}
+
+const DispatchTable& default_dispatch_table() {
+  // Kinds whose compile function is not built yet carry a null entry.
+  static const DispatchTable table{
+      {"agentflow", "agentflow", nullptr},
+      {"architecture", "architecture", nullptr},
+      {"block", "block", nullptr},
+      {"c4", "c4", nullptr},
+      {"class", "class", nullptr},
+      {"cynefin", "cynefin", nullptr},
+      {"er", "er", nullptr},
+      {"eventmodeling", "eventmodeling", nullptr},
+      {"flowchart", "flowchart", nullptr},
+      {"gantt", "gantt", nullptr},
+      {"gitGraph", "gitGraph", nullptr},
+      {"info", "info", nullptr},
+      {"ishikawa", "ishikawa", nullptr},
+      {"journey", "journey", nullptr},
+      {"kanban", "kanban", nullptr},
+      {"mindmap", "mindmap", nullptr},
+      {"packet", "packet", nullptr},
+      {"pie", "pie", nullptr},
+      {"quadrantChart", "quadrantChart", nullptr},
+      {"radar", "radar", nullptr},
+      {"railroad", "railroad", nullptr},
+      {"requirement", "requirement", nullptr},
+      {"sankey", "sankey", nullptr},
+      {"sequence", "sequence", nullptr},
+      {"state", "state", nullptr},
+      {"swimlane", "swimlane", nullptr},
+      {"timeline", "timeline", nullptr},
+      {"treeView", "treeView", nullptr},
+      {"treemap", "treemap", nullptr},
+      {"usecase", "usecase", nullptr},
+      {"venn", "venn", nullptr},
+      {"wardley", "wardley-beta", nullptr},
+      {"xychart", "xyChart", nullptr},
+  };
+  return table;
+}
+
+}  // namespace orvane::diagrams

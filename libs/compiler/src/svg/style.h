@@ -1,0 +1,36 @@
+#pragma once
+// classDef / style declarations: checked, merged and turned into style
+// attributes for an element's shape and text.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::svg {
+
+struct StyleDeclaration {
+  std::string name;
+  std::string value;
+};
+
+struct ElementStyle {
+  std::optional<double> font_size;
+  std::string fill_free_style;
+  std::string shape_style;
+  std::string text_style;
+  std::optional<std::string> stroke;
+  bool bold = false;
+  bool italic = false;
+};
+
+ElementStyle apply_style_declarations(const std::vector<std::string_view>& declarations);
+std::string style_attribute(std::string_view declarations);
+bool is_unsafe_style_value(std::string_view value);
+bool is_call_at(std::string_view text, std::size_t pos, std::string_view word);
+std::string strip_important(std::string_view text);
+void push_declaration(std::string& out, std::string_view name, std::string_view value);
+void set_declaration(std::vector<StyleDeclaration>& list, std::string_view name, std::string_view value);
+double style_number(std::string_view text);
+std::string class_tokens(std::string_view text);
+
+}  // namespace orvane::svg

@@ -1,0 +1,86 @@
+#include "util/journey_lexer.h"
+
+#include "util/unicode.h"
+
+namespace orvane::util {
+namespace {
+
+std::size_t to_line_feed(std::string_view s, std::size_t end, std::size_t p) {
+  const std::size_t nl = s.substr(0, end).find('\n', p);
+  return nl == std::string_view::npos ? end : nl;
+}
+
+std::size_t skip_ws_to(std::string_view s, std::size_t end, std::size_t p) {
+  while (p < end) {
+    const Decoded d = decode_utf8(s.substr(0, end), p);
+    if (!is_js_whitespace(d.cp)) break;
+    p += d.len;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::size_t skip_lexer_trivia(std::string_view s, std::size_t end, std::size_t p) {
+  const std::string_view src = s.substr(0, end);
+  while (true) {
+    if (p >= end) return end;
+    const Decoded d = decode_utf8(src, p);
+    const std::size_t q = p + d.len;
+    if (d.cp == '%' && (q >= end || src[q] != '{')) {
+      p = to_line_feed(src, end, p);
+      if (p >= end) return end;
+      continue;
+    }
+    if (d.cp == '}') return p;
+    if (d.cp < 0x10000 && src.substr(q, 2) == "%%") {
+      p = to_line_feed(src, end, p);
+      if (p >= end) return end;
+      continue;
+    }
+    if (d.cp == '\n') return p;
+    if (is_js_whitespace(d.cp)) {
+      p = skip_ws_to(src, end, p);
+      continue;
+    }
+    if (d.cp == '#') {
+      p = to_line_feed(src, end, p);
+      if (p >= end) return end;
+      continue;
+    }
+    return p;
+  }
+}
+
+std::size_t lex_acc_statement(std::string_view s, std::size_t end, std::size_t pos, TokenList& tokens,
+                              std::uint16_t base) {
+  const std::string_view src = s.substr(0, end);
+  if (end < pos + 8) return pos;
+  std::string folded(src.substr(pos, 8));
+  for (char& c : folded) c = static_cast<char>(c | 0x20);
+  const bool descr = folded == "accdescr";
+  if (!descr && folded != "acctitle") return pos;
+  std::size_t p = skip_ws_to(src, end, pos + 8);
+  if (p >= end) return pos;
+  if (src[p] == ':') {
+    const std::size_t v = skip_ws_to(src, end, p + 1);
+    const std::size_t e = to_line_feed(src, end, v);
+    tokens.push(pos, src.substr(pos, v - pos), static_cast<std::uint16_t>(descr ? base + 2 : base));
+    tokens.push(v, src.substr(v, e - v), static_cast<std::uint16_t>(descr ? base + 3 : base + 1));
+    return e;
+  }
+  if (descr && src[p] == '{') {
+    const std::size_t v = skip_ws_to(src, end, p + 1);
+    const std::size_t close = src.find('}', v);
+    if (close == std::string_view::npos) {
+      tokens.push(v, src.substr(v, end - v), static_cast<std::uint16_t>(base + 4));
+      tokens.push(end, src.substr(end, 0), static_cast<std::uint16_t>(base + 4));
+      return end;
+    }
+    if (close > v) tokens.push(v, src.substr(v, close - v), static_cast<std::uint16_t>(base + 4));
+    return close + 1;
+  }
+  return pos;
+}
+
+}  // namespace orvane::util

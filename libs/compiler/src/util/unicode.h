@@ -1,0 +1,71 @@
+#pragma once
+// Character classes and UTF-8 / UTF-16 helpers of the diagram compiler.
+// Positions are byte offsets into UTF-8 text; "utf16" in a name means the
+// function counts or works in UTF-16 code units, as ECMAScript strings do.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvane::util {
+
+// ECMAScript white space and line terminators (not U+0085).
+bool is_js_whitespace(char32_t c);
+bool is_tab_or_space(char32_t c);
+// Unicode 6.3 letters of the BMP outside ASCII.
+bool is_unicode_letter(char32_t c);
+// The Unicode White_Space set (includes U+0085, excludes U+FEFF).
+bool is_unicode_whitespace(char32_t c);
+
+inline bool is_ascii_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alnum(unsigned char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+inline bool is_word_byte(unsigned char c) { return is_ascii_alnum(c) || c == '_'; }
+inline bool is_hex_digit(unsigned char c) {
+  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+inline int hex_value(unsigned char c) {
+  if (is_ascii_digit(c)) return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+inline bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+struct Decoded {
+  char32_t cp;
+  std::size_t len;  // bytes consumed, at least 1
+};
+// Decodes the character at pos (pos < s.size()); malformed bytes decode as
+// U+FFFD of length 1.
+Decoded decode_utf8(std::string_view s, std::size_t pos);
+// Decodes the character that ends at pos (pos > 0).
+Decoded decode_utf8_before(std::string_view s, std::size_t pos);
+void append_utf8(std::string& out, char32_t cp);
+
+bool is_char_boundary(std::string_view s, std::size_t pos);
+
+// UTF-16 length by the byte rule: every non-continuation byte counts 1, a
+// lead byte 0xF0 or above 1 more.
+std::uint64_t utf16_length(std::string_view s);
+
+std::u16string to_utf16(std::string_view s);
+// Unpaired surrogates become U+FFFD.
+std::string from_utf16(std::u16string_view s);
+
+// Leading / trailing ECMAScript white space.
+std::string_view js_trim(std::string_view s);
+std::string_view js_trim_start(std::string_view s);
+std::string_view js_trim_end(std::string_view s);
+// Number of leading ECMAScript white-space characters (characters, not bytes).
+std::uint64_t count_leading_js_whitespace(std::string_view s);
+// Bytes of leading ECMAScript white space.
+std::size_t skip_js_whitespace(std::string_view s, std::size_t pos);
+
+// Full Unicode lower-casing (a character may become several).
+std::string unicode_lower(std::string_view s);
+std::u16string unicode_lower16(std::u16string_view s);
+
+bool starts_with_ignore_ascii_case(std::string_view text, std::string_view keyword);
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace orvane::util

@@ -1,0 +1,180 @@
+// Arena storage, tree links, containment rules and the depth-first walk.
+#include "markdown_parser/markdown_parser.h"
+#include "parser/fault.h"
+
+namespace mdp {
+
+NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
+  const uint32_t id = size_;
+  if (id == kNoNode) detail::internal_fault("node arena exhausted");
+  if ((id >> kChunkBits) >= chunks_.size()) chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
+  Node& n = (*this)[id];
+  n.kind = kind;
+  n.value = std::move(value);
+  n.span = span;
+  ++size_;
+  return id;
+}
+
+void NodeArena::detach(NodeId node) {
+  Node& n = (*this)[node];
+  if (n.previous_sibling != kNoNode) (*this)[n.previous_sibling].next_sibling = n.next_sibling;
+  if (n.next_sibling != kNoNode) (*this)[n.next_sibling].previous_sibling = n.previous_sibling;
+  if (n.parent != kNoNode) {
+    Node& p = (*this)[n.parent];
+    if (p.first_child == node) p.first_child = n.next_sibling;
+    if (p.last_child == node) p.last_child = n.previous_sibling;
+  }
+  n.parent = n.previous_sibling = n.next_sibling = kNoNode;
+}
+
+void NodeArena::append(NodeId parent, NodeId child) {
+  detach(child);
+  Node& p = (*this)[parent];
+  Node& c = (*this)[child];
+  c.parent = parent;
+  c.previous_sibling = p.last_child;
+  if (p.last_child != kNoNode)
+    (*this)[p.last_child].next_sibling = child;
+  else
+    p.first_child = child;
+  p.last_child = child;
+}
+
+void NodeArena::prepend(NodeId parent, NodeId child) {
+  detach(child);
+  Node& p = (*this)[parent];
+  Node& c = (*this)[child];
+  c.parent = parent;
+  c.next_sibling = p.first_child;
+  if (p.first_child != kNoNode)
+    (*this)[p.first_child].previous_sibling = child;
+  else
+    p.last_child = child;
+  p.first_child = child;
+}
+
+void NodeArena::insert_after(NodeId node, NodeId sibling) {
+  detach(sibling);
+  Node& n = (*this)[node];
+  Node& s = (*this)[sibling];
+  s.parent = n.parent;
+  s.previous_sibling = node;
+  s.next_sibling = n.next_sibling;
+  if (n.next_sibling != kNoNode)
+    (*this)[n.next_sibling].previous_sibling = sibling;
+  else if (n.parent != kNoNode)
+    (*this)[n.parent].last_child = sibling;
+  n.next_sibling = sibling;
+}
+
+void NodeArena::insert_before(NodeId node, NodeId sibling) {
+  detach(sibling);
+  Node& n = (*this)[node];
+  Node& s = (*this)[sibling];
+  s.parent = n.parent;
+  s.next_sibling = node;
+  s.previous_sibling = n.previous_sibling;
+  if (n.previous_sibling != kNoNode)
+    (*this)[n.previous_sibling].next_sibling = sibling;
+  else if (n.parent != kNoNode)
+    (*this)[n.parent].first_child = sibling;
+  n.previous_sibling = sibling;
+}
+
+namespace {
+
+constexpr uint64_t bit(NodeKind k) { return uint64_t{1} << static_cast<unsigned>(k); }
+
+constexpr uint64_t kBlockContainers =
+    bit(NodeKind::Document) | bit(NodeKind::BlockQuote) | bit(NodeKind::Item) | bit(NodeKind::DefinitionTerm) |
+    bit(NodeKind::DefinitionBody) | bit(NodeKind::FootnoteDefinition) | bit(NodeKind::TaskItem) |
+    bit(NodeKind::FencedQuote) | bit(NodeKind::Alert) | bit(NodeKind::Callout) | bit(NodeKind::CalloutTitle) |
+    bit(NodeKind::ColonFence);
+
+constexpr uint64_t kBlockChildren =
+    bit(NodeKind::BlockQuote) | bit(NodeKind::List) | bit(NodeKind::DefinitionList) |
+    bit(NodeKind::DefinitionItem) | bit(NodeKind::DefinitionTerm) | bit(NodeKind::DefinitionBody) |
+    bit(NodeKind::CodeBlock) | bit(NodeKind::HtmlBlock) | bit(NodeKind::Paragraph) | bit(NodeKind::Heading) |
+    bit(NodeKind::ThematicBreak) | bit(NodeKind::FootnoteDefinition) | bit(NodeKind::Table) |
+    bit(NodeKind::TableRow) | bit(NodeKind::TableCell) | bit(NodeKind::FencedQuote) | bit(NodeKind::Alert) |
+    bit(NodeKind::Callout) | bit(NodeKind::CalloutTitle) | bit(NodeKind::DashHashLine) |
+    bit(NodeKind::ColonFence) | bit(NodeKind::CommentBlock);
+
+constexpr uint64_t kLeaves =
+    bit(NodeKind::FrontMatter) | bit(NodeKind::CodeBlock) | bit(NodeKind::HtmlBlock) |
+    bit(NodeKind::ThematicBreak) | bit(NodeKind::Text) | bit(NodeKind::SoftBreak) | bit(NodeKind::HardBreak) |
+    bit(NodeKind::CodeSpan) | bit(NodeKind::HtmlInline) | bit(NodeKind::Verbatim) |
+    bit(NodeKind::FootnoteReference) | bit(NodeKind::Math) | bit(NodeKind::Comment) |
+    bit(NodeKind::CommentBlock);
+
+constexpr uint64_t kCellInlines =
+    bit(NodeKind::Text) | bit(NodeKind::TaskItem) | bit(NodeKind::CodeSpan) | bit(NodeKind::HtmlInline) |
+    bit(NodeKind::Emphasis) | bit(NodeKind::Strong) | bit(NodeKind::Strikethrough) | bit(NodeKind::Highlight) |
+    bit(NodeKind::Insert) | bit(NodeKind::Superscript) | bit(NodeKind::Link) | bit(NodeKind::Image) |
+    bit(NodeKind::FootnoteReference) | bit(NodeKind::Math) | bit(NodeKind::EscapedChar) |
+    bit(NodeKind::DoubleBracketLink) | bit(NodeKind::Underline) | bit(NodeKind::Subscript) |
+    bit(NodeKind::Spoiler) | bit(NodeKind::LiteralDelimiter) | bit(NodeKind::Comment);
+
+constexpr uint64_t kInlines = (kCellInlines & ~bit(NodeKind::TaskItem)) | bit(NodeKind::SoftBreak) |
+                              bit(NodeKind::HardBreak);
+
+}  // namespace
+
+bool may_contain(NodeKind parent, NodeKind child) {
+  if (child == NodeKind::Document) return false;
+  // The front matter sits directly under the root and nowhere else.
+  if (child == NodeKind::FrontMatter) return parent == NodeKind::Document;
+  if (child == NodeKind::Verbatim) return true;
+  if (child == NodeKind::CalloutTitle) return parent == NodeKind::Callout;
+  const uint64_t p = bit(parent);
+  const uint64_t c = bit(child);
+  if (p & kBlockContainers) return (c & kBlockChildren) != 0;
+  if (p & kLeaves) return false;
+  switch (parent) {
+    case NodeKind::List: return child == NodeKind::Item || child == NodeKind::TaskItem;
+    case NodeKind::DefinitionList: return child == NodeKind::DefinitionItem;
+    case NodeKind::DefinitionItem: return child == NodeKind::DefinitionTerm || child == NodeKind::DefinitionBody;
+    case NodeKind::Table: return child == NodeKind::TableRow;
+    case NodeKind::TableRow: return child == NodeKind::TableCell;
+    case NodeKind::EscapedChar: return child == NodeKind::Text;
+    case NodeKind::TableCell: return (c & kCellInlines) != 0;
+    default: return (c & kInlines) != 0;
+  }
+}
+
+bool may_contain(const NodeArena& arena, NodeId parent, NodeKind child) {
+  return may_contain(arena[parent].kind, child);
+}
+
+std::optional<std::pair<NodeId, Edge>> Traversal::next() {
+  if (done_) return std::nullopt;
+  if (!started_) {
+    started_ = true;
+    node_ = root_;
+    edge_ = Edge::Enter;
+    return std::pair{node_, edge_};
+  }
+  const Node& n = (*arena_)[node_];
+  if (edge_ == Edge::Enter) {
+    if (n.first_child != kNoNode)
+      node_ = n.first_child;
+    else
+      edge_ = Edge::Leave;
+  } else {
+    if (node_ == root_) {
+      done_ = true;
+      return std::nullopt;
+    }
+    if (n.next_sibling != kNoNode) {
+      node_ = n.next_sibling;
+      edge_ = Edge::Enter;
+    } else {
+      if (n.parent == kNoNode) detail::internal_fault("tree modified during iteration");
+      node_ = n.parent;
+    }
+  }
+  return std::pair{node_, edge_};
+}
+
+}  // namespace mdp

@@ -1,0 +1,152 @@
+// Entry points and the document pass: front matter, line feeding, finishing,
+// the inline pass and post-processing.
+#include <algorithm>
+#include <cstring>
+
+#include "parser/blocks.h"
+#include "parser/fault.h"
+#include "parser/inlines/inlines.h"
+
+namespace mdp {
+namespace detail {
+namespace {
+
+// Length of the line ending at `pos` (0 when there is none).
+size_t line_ending_at(std::string_view s, size_t pos) {
+  if (pos >= s.size()) return 0;
+  if (s[pos] == '\r') return (pos + 1 < s.size() && s[pos + 1] == '\n') ? 2 : 1;
+  return s[pos] == '\n' ? 1 : 0;
+}
+
+// Position of the first CR or LF at or after `from`, or the text length.
+size_t find_line_end(std::string_view s, size_t from) {
+  const char* base = s.data();
+  const size_t n = s.size();
+  const void* lf = std::memchr(base + from, '\n', n - from);
+  const size_t lf_pos = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
+  const void* cr = std::memchr(base + from, '\r', lf_pos - from);
+  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - base) : lf_pos;
+}
+
+size_t count_line_endings(std::string_view s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n') {
+      ++count;
+    } else if (s[i] == '\r') {
+      ++count;
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    }
+  }
+  return count;
+}
+
+// Takes a front-matter block off the start of the text; answers the rest.
+std::string_view take_front_matter(Parser& p, std::string_view input) {
+  const std::string& fence = *p.options.front_matter_fence;
+  std::string_view s = input;
+  if (s.size() >= 3 && static_cast<uint8_t>(s[0]) == 0xEF && static_cast<uint8_t>(s[1]) == 0xBB &&
+      static_cast<uint8_t>(s[2]) == 0xBF)
+    s.remove_prefix(3);
+  if (fence.empty() || !s.starts_with(fence)) return input;
+  size_t first_end = line_ending_at(s, fence.size());
+  if (first_end == 0) return input;
+  size_t pos = fence.size() + first_end;
+  while (pos < s.size()) {
+    const size_t end = find_line_end(s, pos);
+    if (s.substr(pos, end - pos) == fence) {
+      size_t t_end = end + line_ending_at(s, end);
+      t_end += line_ending_at(s, t_end);
+      const std::string_view t = s.substr(0, t_end);
+      std::string_view trimmed = t;
+      while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r' ||
+                                  trimmed.back() == '\n'))
+        trimmed.remove_suffix(1);
+      NodeId fm = open_child_block(p, p.root, std::string(t), NodeKind::FrontMatter, 1);
+      close_block(p, fm);
+      p.arena[fm].span = SourceSpan{{1, 1},
+                                    {static_cast<uint32_t>(1 + count_line_endings(trimmed)),
+                                     static_cast<uint32_t>(fence.size())}};
+      p.line_number += static_cast<uint32_t>(count_line_endings(t));
+      return s.substr(t_end);
+    }
+    pos = end + line_ending_at(s, end);
+    if (end >= s.size()) break;
+  }
+  return input;
+}
+
+bool is_inline_block(NodeKind k) {
+  return k == NodeKind::Paragraph || k == NodeKind::Heading || k == NodeKind::TableCell ||
+         k == NodeKind::DashHashLine;
+}
+
+std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_view text) {
+  if (p.options.front_matter_fence) text = take_front_matter(p, text);
+
+  p.text_length = text.size();
+  p.references.expansion_budget = std::min<size_t>(text.size(), 100000);
+
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (p.poll_cancel()) break;
+    const size_t end = find_line_end(text, pos);
+    const size_t next = end + line_ending_at(text, end);
+    consume_line(p, text.substr(pos, next - pos));
+    pos = next;
+  }
+
+  if (!p.cancelled()) {
+    while (p.current != p.root && p.current != kNoNode) {
+      if (p.poll_cancel()) break;
+      p.current = close_block(p, p.current);
+    }
+    if (!p.cancelled() && p.arena[p.root].open) close_block(p, p.root);
+  }
+
+  if (!p.cancelled()) {
+    Traversal walk(p.arena, p.root);
+    while (auto step = walk.next()) {
+      if (step->second != Edge::Enter) continue;
+      const NodeId id = step->first;
+      if (!is_inline_block(p.arena[id].kind)) continue;
+      if (p.poll_cancel()) break;
+      std::unique_ptr<NodeContent> content = std::move(p.arena[id].content);
+      if (!content) continue;
+      std::string& s = content->content;
+      while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+      if (!parse_block_inlines(p, id, std::move(*content))) break;
+    }
+  }
+  if (p.cancelled()) return std::unexpected(ParseCancelled{});
+
+  bool ok = true;
+  if (p.options.footnotes && p.options.caret_footnotes) ok = move_caret_footnotes(p);
+  if (ok && p.options.footnotes) ok = process_footnotes(p);
+  if (ok && p.list_end_repair_needed) ok = repair_list_ends(p);
+  if (ok) ok = postprocess_text(p);
+  if (!ok || p.cancelled()) return std::unexpected(ParseCancelled{});
+  return p.root;
+}
+
+}  // namespace
+}  // namespace detail
+
+std::expected<NodeId, ParseCancelled> parse_with_cancel(NodeArena& arena, std::string_view text,
+                                                        const ParserOptions& options, CancelCheck cancel) {
+  detail::Parser p(arena, options, std::move(cancel));
+  NodeId root = arena.alloc(NodeKind::Document, std::monostate{}, SourceSpan{{1, 1}, {1, 1}});
+  arena[root].open = true;
+  p.root = root;
+  p.current = root;
+  return detail::run_document_pass(p, text);
+}
+
+NodeId parse_markdown_document(NodeArena& arena, std::string_view text, const ParserOptions& options) {
+  auto result = parse_with_cancel(arena, text, options, nullptr);
+  if (!result) detail::internal_fault("called `Result::unwrap()` on an `Err` value");
+  return *result;
+}
+
+}  // namespace mdp

@@ -1,0 +1,14 @@
+#pragma once
+// Inline parsing of one finished block.
+#include "markdown_parser/markdown_parser.h"
+#include "parser/parser.h"
+
+namespace mdp::detail {
+
+// Parses the text of `block` (a Paragraph, Heading, TableCell or DashHashLine)
+// into inline nodes appended to it. `content` is the block's collected text,
+// already taken out of the node. Trailing space-class bytes are cut first.
+// Returns false when the parse was cancelled.
+bool parse_block_inlines(Parser& parser, NodeId block, NodeContent content);
+
+}  // namespace mdp::detail

@@ -1,0 +1,77 @@
+#pragma once
+// State of one parse, shared by the block parser, the inline parser and the
+// post-processing stages.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "markdown_parser/markdown_parser.h"
+
+namespace mdp::detail {
+
+// Byte tables built once per parse from the options.
+struct SpecialByteTables {
+  std::array<bool, 256> special{};           // bytes at which a text run stops
+  std::array<bool, 256> doubled_delimiter{};  // delimiters that count only in runs of two
+  std::array<bool, 256> delimiter{};          // bytes that open or close delimiter runs
+  bool autolink = false;
+};
+
+SpecialByteTables build_special_byte_tables(const ParserOptions& options);
+
+// Link reference definitions keyed by normalised (case-folded) label, with a
+// budget on the url and title bytes that reference links may copy.
+struct ReferenceMap {
+  std::unordered_map<std::string, ReferenceTarget> entries;
+  size_t expansion_budget = 0;
+  size_t expansion_spent = 0;
+};
+
+class Parser {
+ public:
+  Parser(NodeArena& arena, const ParserOptions& options, CancelCheck cancel);
+
+  // Cancellation poll: true when the work must stop.
+  bool poll_cancel();
+  bool cancelled() const { return cancelled_; }
+
+  NodeArena& arena;
+  const ParserOptions& options;
+  NodeId root = kNoNode;
+  NodeId current = kNoNode;  // the tip: deepest open block that received text last
+
+  // Line fields.
+  uint32_t line_number = 0;
+  uint32_t line_length = 0;
+  uint32_t line_content_end = 0;
+  uint32_t previous_line_end = 0;
+  uint32_t byte_offset = 0;
+  uint32_t column = 0;
+  bool tab_partly_consumed = false;
+  uint32_t first_content_offset = 0;
+  uint32_t first_content_column = 0;
+  uint32_t indent = 0;
+  bool line_is_blank = false;
+  uint32_t thematic_break_stop = 0;  // a failed break scan stopped here on this line
+  std::vector<NodeId> line_end_closers;
+
+  size_t text_length = 0;  // length of the text after any front matter
+  std::string spare_buffer;
+
+  ReferenceMap references;
+  // FootnoteDefinition nodes made by inline "^[...]" footnotes, in creation order.
+  std::vector<NodeId> inline_footnote_definitions;
+  uint32_t inline_footnote_counter = 0;
+
+  bool list_end_repair_needed = false;
+  SpecialByteTables bytes;
+
+ private:
+  CancelCheck cancel_;
+  uint8_t countdown_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace mdp::detail

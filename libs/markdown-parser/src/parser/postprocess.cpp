@@ -1,0 +1,369 @@
+// Post-processing of the finished tree: caret footnotes, footnote numbering,
+// list end repair, and text merging with task marks and e-mail autolinks.
+#include <algorithm>
+#include <unordered_map>
+
+#include "parser/autolink/autolink.h"
+#include "parser/blocks.h"
+#include "parser/fault.h"
+#include "strings/strings.h"
+
+namespace mdp::detail {
+
+bool move_caret_footnotes(Parser& p) {
+  std::vector<NodeId> defs = std::move(p.inline_footnote_definitions);
+  p.inline_footnote_definitions.clear();
+  for (NodeId d : defs) {
+    if (p.poll_cancel()) return false;
+    p.arena.append(p.root, d);
+  }
+  return true;
+}
+
+namespace {
+
+struct FootnoteEntry {
+  std::string name;
+  std::optional<uint32_t> number;
+  NodeId definition = kNoNode;
+  uint32_t references = 0;
+};
+
+// Pre-order walk by links; `visit` answers whether to descend.
+template <typename Visit>
+void walk_preorder(const NodeArena& a, NodeId root, Visit visit) {
+  NodeId n = a[root].first_child;
+  while (n != kNoNode) {
+    if (visit(n) && a[n].first_child != kNoNode) {
+      n = a[n].first_child;
+      continue;
+    }
+    while (n != root && a[n].next_sibling == kNoNode) n = a[n].parent;
+    if (n == root || n == kNoNode) break;
+    n = a[n].next_sibling;
+  }
+}
+
+}  // namespace
+
+bool process_footnotes(Parser& p) {
+  NodeArena& a = p.arena;
+  std::vector<FootnoteEntry> entries;
+  std::unordered_map<std::string, size_t> by_key;
+  std::vector<NodeId> references;
+  bool stopped = false;
+  walk_preorder(a, p.root, [&](NodeId n) {
+    if (stopped) return false;
+    if (a[n].kind == NodeKind::FootnoteDefinition) {
+      if (p.poll_cancel()) {
+        stopped = true;
+        return false;
+      }
+      const std::string& name = a[n].footnote_definition().name;
+      entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
+      by_key[normalise_reference_label(name, true)] = entries.size() - 1;
+      return false;
+    }
+    return true;
+  });
+  if (stopped) return false;
+  walk_preorder(a, p.root, [&](NodeId n) {
+    if (a[n].kind == NodeKind::FootnoteReference) references.push_back(n);
+    return true;
+  });
+
+  uint32_t next_number = 1;
+  for (NodeId ref : references) {
+    if (p.poll_cancel()) return false;
+    FootnoteReferenceData& r = a[ref].footnote_reference();
+    auto found = by_key.find(normalise_reference_label(r.name, true));
+    if (found != by_key.end()) {
+      FootnoteEntry& e = entries[found->second];
+      if (!e.number) e.number = next_number++;
+      e.references += 1;
+      r.ordinal = e.references;
+      r.footnote_number = *e.number;
+      r.name = normalise_reference_label(e.name, false);
+      continue;
+    }
+    if (r.footnote_texts.empty()) internal_fault("assertion failed: !footnote_texts.is_empty()");
+    std::vector<FootnoteTextPiece> pieces;
+    pieces.reserve(r.footnote_texts.size() + 2);
+    pieces.push_back({"[", 1});
+    for (auto& piece : r.footnote_texts) pieces.push_back(std::move(piece));
+    pieces.push_back({"]", 1});
+    const uint32_t line = a[ref].span.start.line;
+    uint32_t column = a[ref].span.start.column;
+    NodeId previous = ref;
+    for (auto& piece : pieces) {
+      const uint32_t width = piece.width;
+      const NodeId t = a.alloc(NodeKind::Text, std::move(piece.text),
+                               SourceSpan{{line, column}, {line, column + (width > 0 ? width - 1 : 0)}});
+      a.insert_after(previous, t);
+      previous = t;
+      column += width;
+    }
+    a.detach(ref);
+  }
+
+  std::vector<size_t> order;
+  for (const auto& [key, index] : by_key) order.push_back(index);
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const auto& ex = entries[x].number;
+    const auto& ey = entries[y].number;
+    if (ex && ey) return *ex < *ey;
+    if (ex || ey) return ex.has_value();
+    return x < y;
+  });
+  for (size_t index : order) {
+    if (p.poll_cancel()) return false;
+    const FootnoteEntry& e = entries[index];
+    if (!e.number) {
+      if (!p.options.footnotes_in_place) a.detach(e.definition);
+      continue;
+    }
+    FootnoteDefinitionData& d = a[e.definition].footnote_definition();
+    d.name = e.name;
+    d.total_references = e.references;
+    if (!p.options.footnotes_in_place) a.append(p.root, e.definition);
+  }
+  return true;
+}
+
+bool repair_list_ends(Parser& p) {
+  NodeArena& a = p.arena;
+  // Largest end (with a column) found below each open walk level.
+  std::vector<SourcePoint> below;
+  Traversal walk(a, p.root);
+  while (auto step = walk.next()) {
+    const NodeId id = step->first;
+    if (step->second == Edge::Enter) {
+      below.push_back(SourcePoint{0, 0});
+      continue;
+    }
+    if (p.poll_cancel()) return false;
+    const SourcePoint deepest = below.back();
+    below.pop_back();
+    Node& n = a[id];
+    if (n.kind == NodeKind::List && deepest.column != 0 && (n.span.end.column == 0 || deepest > n.span.end))
+      n.span.end = deepest;
+    SourcePoint own = deepest;
+    if (n.span.end.column != 0 && (own.column == 0 || n.span.end > own)) own = n.span.end;
+    if (!below.empty() && own.column != 0 && (below.back().column == 0 || own > below.back())) below.back() = own;
+  }
+  return true;
+}
+
+namespace {
+
+struct TextPiece {
+  SourceSpan span;
+  size_t length = 0;
+};
+
+// Maps byte counts of a merged text back to source columns.
+class TextPieces {
+ public:
+  void add(const SourceSpan& span, size_t length) { pieces_.push_back({span, length}); }
+
+  // Consumes n bytes; answers the position of the last of them (for n = 0 the
+  // column before the current piece).
+  SourcePoint consume(size_t n) {
+    while (index_ < pieces_.size() && n > pieces_[index_].length) {
+      n -= pieces_[index_].length;
+      ++index_;
+    }
+    if (index_ >= pieces_.size()) {
+      // Ran past the recorded pieces: stay at the last known end.
+      return pieces_.empty() ? SourcePoint{} : pieces_.back().span.end;
+    }
+    TextPiece& piece = pieces_[index_];
+    if (n == piece.length) {
+      ++index_;
+      return piece.span.end;
+    }
+    // A piece whose columns differ from its bytes (an entity, an escape) is
+    // split by bytes from its start, clamped so the column stays inside it.
+    const uint32_t start = piece.span.start.column;
+    const uint32_t last = std::max(piece.span.end.column, start);
+    const uint32_t moved = std::min<uint32_t>(start + static_cast<uint32_t>(n), last);
+    piece.span.start.column = moved;
+    piece.length -= n;
+    if (n == 0) return SourcePoint{piece.span.start.line, start - 1};
+    return SourcePoint{piece.span.start.line, std::min<uint32_t>(start + static_cast<uint32_t>(n) - 1, last)};
+  }
+
+ private:
+  std::vector<TextPiece> pieces_;
+  size_t index_ = 0;
+};
+
+bool is_mark_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+struct TaskMark {
+  size_t open = 0;     // offset of "["
+  size_t close = 0;    // offset of "]"
+  size_t removed = 0;  // bytes through "]" and one white-space byte
+  std::optional<char32_t> symbol;
+};
+
+std::optional<TaskMark> find_task_mark(std::string_view text, bool relaxed) {
+  size_t i = 0;
+  while (i < text.size() && is_mark_space(text[i])) ++i;
+  if (i >= text.size() || text[i] != '[') return std::nullopt;
+  TaskMark m;
+  m.open = i;
+  if (i + 1 >= text.size()) return std::nullopt;
+  size_t len = 1;
+  const char32_t c = decode_utf8(text, i + 1, &len);
+  const size_t close = i + 1 + len;
+  if (close >= text.size() || text[close] != ']') return std::nullopt;
+  if (!relaxed && c != ' ' && c != 'x' && c != 'X') return std::nullopt;
+  if (close + 1 < text.size() && !is_mark_space(text[close + 1])) return std::nullopt;
+  m.close = close;
+  m.removed = close + 1 < text.size() ? close + 2 : close + 1;
+  if (c != ' ') m.symbol = c;
+  return m;
+}
+
+class TextPass {
+ public:
+  explicit TextPass(Parser& p) : p_(p), a_(p.arena) {}
+
+  bool run() {
+    std::vector<std::pair<NodeId, bool>> stack{{p_.root, false}};
+    while (!stack.empty()) {
+      const auto [node, in_link] = stack.back();
+      stack.pop_back();
+      NodeId child = a_[node].first_child;
+      while (child != kNoNode) {
+        const NodeKind k = a_[child].kind;
+        if (k == NodeKind::Text) {
+          if (p_.poll_cancel()) return false;
+          child = handle_text(node, child, in_link);
+        } else if (k == NodeKind::Link || k == NodeKind::Image || k == NodeKind::DoubleBracketLink) {
+          stack.emplace_back(child, true);
+        } else {
+          stack.emplace_back(child, in_link);
+        }
+        child = a_[child].next_sibling;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // Answers the node after which the walk goes on.
+  NodeId handle_text(NodeId parent, NodeId text, bool in_link) {
+    TextPieces pieces;
+    pieces.add(a_[text].span, a_[text].text().size());
+    for (NodeId next = a_[text].next_sibling; next != kNoNode && a_[next].kind == NodeKind::Text;
+         next = a_[text].next_sibling) {
+      a_[text].text() += a_[next].text();
+      a_[text].span.end = a_[next].span.end;
+      pieces.add(a_[next].span, a_[next].text().size());
+      a_.detach(next);
+    }
+
+    if (p_.options.tasklist) {
+      if (std::optional<NodeId> removed_paragraph = task_mark(parent, text, pieces)) {
+        if (*removed_paragraph != kNoNode) return text;
+      }
+    }
+    if (p_.options.autolink && !in_link) return email_links(text, pieces);
+    return text;
+  }
+
+  // Turns a leading task mark into a TaskItem; answers the detached
+  // paragraph (kNoNode when it stays) when a mark was taken.
+  std::optional<NodeId> task_mark(NodeId parent, NodeId text, TextPieces& pieces) {
+    Node& pn = a_[parent];
+    const bool in_item = pn.kind == NodeKind::Paragraph && pn.first_child == text && pn.parent != kNoNode &&
+                         a_[pn.parent].kind == NodeKind::Item && a_[pn.parent].first_child == parent &&
+                         a_[pn.parent].parent != kNoNode && a_[a_[pn.parent].parent].kind == NodeKind::List;
+    const bool in_cell = pn.kind == NodeKind::TableCell && p_.options.table_task_items && pn.first_child == text &&
+                         a_[text].next_sibling == kNoNode;
+    if (!in_item && !in_cell) return std::nullopt;
+    const std::string& s = a_[text].text();
+    auto mark = find_task_mark(s, p_.options.relaxed_task_marks);
+    if (!mark) return std::nullopt;
+    const SourceSpan text_span = a_[text].span;
+    const SourceSpan mark_span{{text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->open)},
+                               {text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->close)}};
+    TaskItemData data{mark->symbol, mark_span};
+
+    if (in_cell) {
+      if (mark->removed < s.size() && !trim_spaces(std::string_view(s).substr(mark->removed)).empty())
+        return std::nullopt;
+      a_[text].text().clear();
+      const NodeId task = a_.alloc(NodeKind::TaskItem, data, mark_span);
+      a_.append(parent, task);
+      return kNoNode;
+    }
+
+    const NodeId item = pn.parent;
+    const NodeId list = a_[item].parent;
+    a_[text].text().erase(0, mark->removed);
+    const SourcePoint last = pieces.consume(mark->removed);
+    const uint32_t new_start = last.column + 1;
+    if (a_[parent].span.start.column == a_[text].span.start.column) a_[parent].span.start.column = new_start;
+    a_[text].span.start.column = new_start;
+    NodeId removed = kNoNode;
+    const SourceSpan now = a_[text].span;
+    if ((now.end.line < now.start.line || (now.end.line == now.start.line && now.end.column < now.start.column)) &&
+        a_[text].next_sibling == kNoNode) {
+      a_.detach(parent);
+      removed = parent;
+    }
+    a_[item].kind = NodeKind::TaskItem;
+    a_[item].value = data;
+    a_[list].list().is_task_list = true;
+    return removed;
+  }
+
+  NodeId email_links(NodeId text, TextPieces& pieces) {
+    const bool lenient = p_.options.lenient_autolinks;
+    NodeId current = text;
+    for (;;) {
+      const std::string& s = a_[current].text();
+      auto match = find_email_autolink(s, 0, lenient);
+      if (!match || match->end <= match->start || match->end > s.size()) return current;
+      const SourceSpan whole = a_[current].span;
+      std::string after = s.substr(match->end);
+      std::string linked = s.substr(match->start, match->end - match->start);
+      a_[current].text().resize(match->start);
+
+      const SourcePoint before_end = pieces.consume(match->start);
+      a_[current].span.end = before_end;
+      const SourcePoint link_start{before_end.line, before_end.column + 1};
+      const SourcePoint link_end = pieces.consume(match->end - match->start);
+
+      auto data = std::make_unique<LinkData>();
+      data->url = match->url;
+      data->reference_kind = LinkKind::Autolink;
+      const NodeId link = a_.alloc(NodeKind::Link, std::move(data), SourceSpan{link_start, link_end});
+      const NodeId inner = a_.alloc(NodeKind::Text, std::move(linked), SourceSpan{link_start, link_end});
+      a_.append(link, inner);
+      a_.insert_after(current, link);
+      if (match->start == 0) a_.detach(current);
+      if (after.empty()) return link;
+      const NodeId tail = a_.alloc(NodeKind::Text, std::move(after),
+                                   SourceSpan{{link_end.line, link_end.column + 1}, whole.end});
+      a_.insert_after(link, tail);
+      current = tail;
+      if (p_.poll_cancel()) return current;
+    }
+  }
+
+  Parser& p_;
+  NodeArena& a_;
+};
+
+}  // namespace
+
+bool postprocess_text(Parser& p) {
+  TextPass pass(p);
+  return pass.run() && !p.cancelled();
+}
+
+}  // namespace mdp::detail

@@ -1,0 +1,166 @@
+// Arena tree: link operations, the depth-first walk, containment rules and
+// teardown of deep trees.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "markdown_parser/markdown_parser.h"
+
+namespace mdp {
+namespace {
+
+NodeId text_node(NodeArena& a, const std::string& s) { return a.alloc(NodeKind::Text, s, SourceSpan{}); }
+
+// Children of `parent` as texts, checking every back link on the way.
+std::string children_of(const NodeArena& a, NodeId parent) {
+  std::string out;
+  NodeId previous = kNoNode;
+  for (NodeId c = a[parent].first_child; c != kNoNode; c = a[c].next_sibling) {
+    EXPECT_EQ(a[c].parent, parent);
+    EXPECT_EQ(a[c].previous_sibling, previous);
+    out += a[c].text();
+    previous = c;
+  }
+  EXPECT_EQ(a[parent].last_child, previous);
+  return out;
+}
+
+TEST(ArenaTree, LinkOperationsKeepAllLinksConsistent) {
+  NodeArena a;
+  const NodeId root = a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  const NodeId other = a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  const NodeId b = text_node(a, "b"), d = text_node(a, "d"), x = text_node(a, "x");
+  a.append(root, b);
+  a.append(root, d);
+  a.prepend(root, text_node(a, "a"));
+  a.insert_before(d, text_node(a, "c"));
+  a.insert_after(d, text_node(a, "e"));
+  EXPECT_EQ(children_of(a, root), "abcde");
+  a.detach(d);
+  EXPECT_EQ(children_of(a, root), "abce");
+  EXPECT_EQ(a[d].parent, kNoNode);
+  // Appending elsewhere moves the node out of its old place.
+  a.append(other, x);
+  a.append(root, x);
+  EXPECT_EQ(children_of(a, other), "");
+  EXPECT_EQ(children_of(a, root), "abcex");
+  a.insert_after(b, x);
+  EXPECT_EQ(children_of(a, root), "abxce");
+}
+
+TEST(ArenaTree, WalkVisitsEnterAndLeaveInDocumentOrder) {
+  NodeArena a;
+  const NodeId root = a.alloc(NodeKind::Document, std::monostate{}, SourceSpan{});
+  const NodeId p1 = a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  const NodeId p2 = a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  a.append(root, p1);
+  a.append(root, p2);
+  a.append(p1, text_node(a, "t"));
+  std::string events;
+  Traversal walk(a, root);
+  while (auto step = walk.next()) {
+    events += std::string(node_kind_name(a[step->first].kind)).substr(0, 1);
+    events += step->second == Edge::Enter ? "+" : "-";
+  }
+  EXPECT_EQ(events, "D+P+T+T-P-P+P-D-");
+
+  // A visitor may add children below the node it is on; they are visited.
+  Traversal again(a, root);
+  int texts = 0;
+  while (auto step = again.next()) {
+    if (step->second == Edge::Enter && step->first == p2) a.append(p2, text_node(a, "new"));
+    if (step->second == Edge::Enter && a[step->first].kind == NodeKind::Text) ++texts;
+  }
+  EXPECT_EQ(texts, 2);
+}
+
+TEST(ArenaTree, DeepChainsWalkAndDropWithoutRecursion) {
+  constexpr int kDepth = 1'000'000;
+  auto arena = std::make_unique<NodeArena>();
+  NodeId top = arena->alloc(NodeKind::Document, std::monostate{}, SourceSpan{});
+  NodeId parent = top;
+  for (int i = 0; i < kDepth; ++i) {
+    const NodeId q = arena->alloc(NodeKind::BlockQuote, std::monostate{}, SourceSpan{});
+    arena->append(parent, q);
+    parent = q;
+  }
+  size_t events = 0;
+  Traversal walk(*arena, top);
+  while (walk.next()) ++events;
+  EXPECT_EQ(events, 2u * (kDepth + 1));
+  arena.reset();
+}
+
+TEST(ArenaTree, ContainmentRules) {
+  struct Case {
+    NodeKind parent, child;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {NodeKind::Document, NodeKind::FrontMatter, true},  // else every front matter would abort the parse
+      {NodeKind::BlockQuote, NodeKind::FrontMatter, false},
+      {NodeKind::Item, NodeKind::FrontMatter, false},
+      {NodeKind::Document, NodeKind::Document, false},
+      {NodeKind::Table, NodeKind::Verbatim, true},
+      {NodeKind::List, NodeKind::Verbatim, true},
+      {NodeKind::Text, NodeKind::Verbatim, true},
+      {NodeKind::Callout, NodeKind::CalloutTitle, true},
+      {NodeKind::BlockQuote, NodeKind::CalloutTitle, false},
+      {NodeKind::Document, NodeKind::Paragraph, true},
+      {NodeKind::Document, NodeKind::Item, false},
+      {NodeKind::Document, NodeKind::Text, false},
+      {NodeKind::List, NodeKind::Item, true},
+      {NodeKind::List, NodeKind::TaskItem, true},
+      {NodeKind::List, NodeKind::Paragraph, false},
+      {NodeKind::List, NodeKind::List, false},
+      {NodeKind::Paragraph, NodeKind::Paragraph, false},
+      {NodeKind::Paragraph, NodeKind::SoftBreak, true},
+      {NodeKind::TableCell, NodeKind::SoftBreak, false},
+      {NodeKind::TableCell, NodeKind::HardBreak, false},
+      {NodeKind::TableCell, NodeKind::TaskItem, true},
+      {NodeKind::TableCell, NodeKind::Emphasis, true},
+      {NodeKind::Table, NodeKind::TableRow, true},
+      {NodeKind::Table, NodeKind::Paragraph, false},
+      {NodeKind::TableRow, NodeKind::TableCell, true},
+      {NodeKind::DefinitionList, NodeKind::DefinitionItem, true},
+      {NodeKind::DefinitionItem, NodeKind::DefinitionBody, true},
+      {NodeKind::DefinitionItem, NodeKind::Paragraph, false},
+      {NodeKind::EscapedChar, NodeKind::Text, true},
+      {NodeKind::EscapedChar, NodeKind::Emphasis, false},
+      {NodeKind::CodeBlock, NodeKind::Text, false},
+      {NodeKind::Emphasis, NodeKind::Strong, true},
+      {NodeKind::Emphasis, NodeKind::Paragraph, false},
+      {NodeKind::Alert, NodeKind::Table, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(may_contain(c.parent, c.child), c.allowed)
+        << node_kind_name(c.parent) << " > " << node_kind_name(c.child);
+}
+
+TEST(ArenaTree, KindNamesAndDefaultPayloads) {
+  std::set<std::string_view> names;
+  for (int k = 0; k < kNodeKindCount; ++k) names.insert(node_kind_name(static_cast<NodeKind>(k)));
+  EXPECT_EQ(names.size(), static_cast<size_t>(kNodeKindCount));
+  EXPECT_EQ(node_kind_name(NodeKind::CommentBlock), "CommentBlock");
+
+  // Boxed payloads come allocated, so the accessors can be used at once.
+  NodeArena a;
+  for (NodeKind k : {NodeKind::CodeBlock, NodeKind::Table, NodeKind::Link, NodeKind::Image,
+                     NodeKind::FootnoteReference, NodeKind::Alert, NodeKind::Callout, NodeKind::ColonFence}) {
+    const NodeId n = a.alloc(k, default_value(k), SourceSpan{});
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (requires { v.get(); }) EXPECT_NE(v.get(), nullptr) << node_kind_name(k);
+          else ADD_FAILURE() << node_kind_name(k) << " is not boxed";
+        },
+        a[n].value);
+  }
+  EXPECT_TRUE(std::holds_alternative<std::string>(default_value(NodeKind::Text)));
+  EXPECT_TRUE(std::holds_alternative<ListData>(default_value(NodeKind::Item)));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(default_value(NodeKind::Paragraph)));
+}
+
+}  // namespace
+}  // namespace mdp

@@ -1,0 +1,60 @@
+// The preview export: Markdown and a theme slug in, the preview document out.
+#include <exception>
+
+#include "ostrel_headless/ostrel_headless.h"
+#include "ostrel_markdown/ostrel_markdown.h"
+#include "ostrel_theme/theme.h"
+#include "result.h"
+
+namespace ostrel::ffi {
+namespace {
+
+ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, const uint8_t* slug, intptr_t slug_len) {
+  auto text = check_input_text(markdown, markdown_len, "markdown");
+  if (!text) return text.error();
+  auto slug_range = check_input_range(slug, slug_len);
+  if (!slug_range) return slug_range.error();
+
+  // An empty, unknown or non-UTF-8 slug renders with the fallback theme.
+  const std::string_view slug_text(reinterpret_cast<const char*>(slug_range->data()), slug_range->size());
+  const theme::Theme* chosen = nullptr;
+  if (!slug_text.empty() && check_input_text(slug_range->data(), static_cast<intptr_t>(slug_range->size()), "slug"))
+    chosen = theme::find_theme(slug_text);
+  const bool used_fallback = chosen == nullptr;
+  const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
+
+  const bool needs_images =
+      !markdown::collect_diagram_blocks(*text).empty() || !markdown::collect_math_spans(*text).empty();
+  headless::RenderedAssets assets;
+  if (needs_images) {
+    headless::FontChoice fonts;
+    {
+      const headless::FontSetup setup = headless::setup_fonts({});
+      fonts = headless::choose_font_families(setup, std::nullopt, std::nullopt, std::nullopt);
+    }
+    assets = headless::render_embedded_assets(*text, theme::derive_palette(used), fonts);
+  }
+  const theme::Palette palette = theme::derive_palette(used);
+  const std::string html = markdown::render_preview_html(*text, palette, headless::build_data_uri_map(assets),
+                                                         headless::build_image_metrics_map(assets));
+  JsonObject doc;
+  doc.set("html", html);
+  doc.set("ok", true);
+  doc.set("resolved_theme_slug", std::string(used.slug));
+  doc.set("used_fallback", used_fallback);
+  return json_to_buffer(JsonValue(std::move(doc)));
+}
+
+}  // namespace
+}  // namespace ostrel::ffi
+
+extern "C" OSTREL_EXPORT ResultBuffer ostrel_render_markdown_preview(const uint8_t* markdown, intptr_t markdown_len,
+                                                                     const uint8_t* theme_slug,
+                                                                     intptr_t theme_slug_len) noexcept {
+  try {
+    return ostrel::ffi::render_preview(markdown, markdown_len, theme_slug, theme_slug_len);
+  } catch (...) {
+    // Nothing may unwind into the caller.
+    return ostrel::ffi::failure_json("conversion_failed", "document conversion failed: internal error");
+  }
+}

@@ -1,0 +1,79 @@
+#include "ostrel_import_folivex/convert.h"
+
+#include <algorithm>
+#include <array>
+
+#include "importer/error.h"
+#include "importer/importer.h"
+#include "ostrel_import_folivex/encoding.h"
+
+namespace ostrel::import_folivex {
+namespace {
+
+constexpr std::array<std::string_view, 21> kAcceptedExtensions = {
+    "doc",  "docx", "docm", "ppt", "pps", "pot", "pptx", "pptm", "ppsx", "ppsm", "xls",
+    "xlsx", "xlsm", "xlsb", "odt", "ods", "odp", "rtf",  "epub", "csv",  "pdf",
+};
+
+std::expected<ConversionOutput, ConversionError> import_bytes(std::span<const std::uint8_t> bytes,
+                                                              std::uint8_t format,
+                                                              std::vector<std::string> warnings) {
+  auto markdown = folivex::to_markdown_bytes(bytes, format);
+  if (!markdown) return std::unexpected(map_import_error(markdown.error()));
+  return ConversionOutput{std::move(*markdown), std::move(warnings)};
+}
+
+}  // namespace
+
+std::string normalise_extension(std::string_view extension) {
+  const std::size_t first = extension.find_first_not_of('.');
+  std::string out(first == std::string_view::npos ? std::string_view{} : extension.substr(first));
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_accepted_extension(std::string_view normalised) {
+  return std::find(kAcceptedExtensions.begin(), kAcceptedExtensions.end(), normalised) !=
+         kAcceptedExtensions.end();
+}
+
+std::expected<ConversionOutput, ConversionError> convert_document(std::span<const std::uint8_t> bytes,
+                                                                  std::string_view extension) {
+  std::string normalised = normalise_extension(extension);
+  if (!is_accepted_extension(normalised)) {
+    return std::unexpected(ConversionError{ConversionErrorKind::UnsupportedFormat, std::move(normalised)});
+  }
+  if (bytes.empty())
+    return std::unexpected(ConversionError{ConversionErrorKind::InvalidDocument, "input is empty"});
+  const std::uint8_t format = folivex::format_from_extension(normalised);
+  if (format != static_cast<std::uint8_t>(folivex::InputFormat::Csv)) return import_bytes(bytes, format, {});
+
+  // The transcoded text lives only for the importer call.
+  encoding::TranscodedCsv csv = encoding::transcode_csv(bytes);
+  const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(csv.text.data()),
+                                           csv.text.size());
+  return import_bytes(text, format, encoding::csv_warnings(csv));
+}
+
+ConversionError map_import_error(const folivex::ImportError& error) {
+  using folivex::ImportErrorKind;
+  switch (error.kind()) {
+    case ImportErrorKind::NeedsOcr:
+      return {ConversionErrorKind::NeedsOcr, {}};
+    case ImportErrorKind::Encrypted:
+      return {ConversionErrorKind::Encrypted, {}};
+    case ImportErrorKind::ResourceLimit:
+      return {ConversionErrorKind::ResourceLimit, {}};
+    case ImportErrorKind::Unsupported:
+    case ImportErrorKind::Malformed:
+    case ImportErrorKind::MissingPart:
+      return {ConversionErrorKind::InvalidDocument, folivex::describe_error(error)};
+    case ImportErrorKind::Io:
+      break;
+  }
+  return {ConversionErrorKind::ConversionFailed, folivex::describe_error(error)};
+}
+
+}  // namespace ostrel::import_folivex

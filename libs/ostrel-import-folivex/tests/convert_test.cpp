@@ -1,0 +1,130 @@
+#include "ostrel_import_folivex/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "importer/error.h"
+#include "importer/importer.h"
+
+namespace ostrel::import_folivex {
+namespace {
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Extension, LeadingDotsGoAndAsciiLettersAreLowerCased) {
+  struct Case {
+    std::string_view input;
+    std::string_view normalised;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"docx", "docx", true},
+      {"..DOCX", "docx", true},
+      {".Pdf", "pdf", true},
+      {"XLSB", "xlsb", true},
+      {"ppsm", "ppsm", true},
+      {"csv", "csv", true},
+      {"", "", false},
+      {".", "", false},
+      {"...", "", false},
+      {"txt", "txt", false},
+      {"docx.", "docx.", false},
+      {" docx", " docx", false},
+      {"d.ocx", "d.ocx", false},
+      {"md", "md", false},
+      {"\xC4\x8EOCX", "\xC4\x8Eocx", false},  // non-ASCII look-alike of D stays as written
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalise_extension(c.input), c.normalised) << c.input;
+    EXPECT_EQ(is_accepted_extension(normalise_extension(c.input)), c.accepted) << c.input;
+  }
+  for (std::string_view ext :
+       {"doc",  "docx", "docm", "ppt", "pps", "pot", "pptx", "pptm", "ppsx", "ppsm", "xls",
+        "xlsx", "xlsm", "xlsb", "odt", "ods", "odp", "rtf",  "epub", "csv",  "pdf"}) {
+    EXPECT_TRUE(is_accepted_extension(ext)) << ext;
+    EXPECT_NE(folivex::format_from_extension(ext), folivex::kUnknownFormat) << ext;
+  }
+}
+
+TEST(Convert, RejectsTheExtensionBeforeLookingAtTheBytes) {
+  struct Case {
+    std::string_view data;
+    std::string_view extension;
+    ConversionError expected;
+  };
+  const Case cases[] = {
+      {"", "txt", {ConversionErrorKind::UnsupportedFormat, "txt"}},
+      {"x", "", {ConversionErrorKind::UnsupportedFormat, ""}},
+      {"x", ".", {ConversionErrorKind::UnsupportedFormat, ""}},
+      {"", "docx", {ConversionErrorKind::InvalidDocument, "input is empty"}},
+      {"", ".CSV", {ConversionErrorKind::InvalidDocument, "input is empty"}},
+  };
+  for (const Case& c : cases) {
+    const auto result = convert_document(bytes(c.data), c.extension);
+    ASSERT_FALSE(result.has_value()) << c.extension;
+    EXPECT_EQ(result.error(), c.expected) << c.extension;
+  }
+}
+
+TEST(Convert, ImporterErrorsMapToConversionErrorsWithTheirText) {
+  using folivex::ImportError;
+  struct Case {
+    ImportError error;
+    ConversionErrorKind kind;
+    bool keeps_text;
+  };
+  const Case cases[] = {
+      {ImportError::needs_ocr({1}, 3), ConversionErrorKind::NeedsOcr, false},
+      {ImportError::encrypted(), ConversionErrorKind::Encrypted, false},
+      {ImportError::resource_limit("max_entry_count", "too many"), ConversionErrorKind::ResourceLimit, false},
+      {ImportError::unsupported("legacy chart"), ConversionErrorKind::InvalidDocument, true},
+      {ImportError::malformed("word/document.xml", "bad xml"), ConversionErrorKind::InvalidDocument, true},
+      {ImportError::missing_part("word/document.xml"), ConversionErrorKind::InvalidDocument, true},
+      {ImportError::io(std::string("disk gone")), ConversionErrorKind::ConversionFailed, true},
+  };
+  for (const Case& c : cases) {
+    const ConversionError mapped = map_import_error(c.error);
+    EXPECT_EQ(mapped.kind, c.kind) << folivex::describe_error(c.error);
+    EXPECT_EQ(mapped.detail, c.keeps_text ? folivex::describe_error(c.error) : "")
+        << folivex::describe_error(c.error);
+  }
+}
+
+TEST(Convert, CsvCarriesItsDecodingWarningsAndOtherFormatsNone) {
+  const auto latin1 = convert_document(bytes("a,b\ncaf\xE9,1\n"), "csv");
+  ASSERT_TRUE(latin1.has_value());
+  EXPECT_NE(latin1->markdown.find("caf\xC3\xA9"), std::string::npos) << latin1->markdown;
+  EXPECT_EQ(latin1->warnings,
+            std::vector<std::string>{"CSV was decoded as Windows-1252; verify non-ASCII content"});
+
+  const auto utf8 = convert_document(bytes("a,b\n\xC3\xA9,1\n"), "CSV");
+  ASSERT_TRUE(utf8.has_value());
+  EXPECT_TRUE(utf8->warnings.empty());
+
+  const auto utf16 = convert_document(bytes(std::string_view("\xFF\xFE"
+                                                             "a\0,\0b\0\n\0"
+                                                             "1\0,\0"
+                                                             "2\0\n\0"
+                                                             "x",
+                                                             19)),
+                                      "csv");
+  ASSERT_TRUE(utf16.has_value());
+  EXPECT_EQ(utf16->warnings,
+            (std::vector<std::string>{"CSV was decoded as UTF-16 LE; verify non-ASCII content",
+                                      "CSV decode produced 1 replacement characters (U+FFFD) in 9 "
+                                      "characters; verify non-ASCII content"}));
+}
+
+TEST(Convert, DamagedPackageIsAnInvalidDocumentWithTheImportersText) {
+  const auto result = convert_document(bytes("PK\x03\x04 this is not a zip archive"), "docx");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind, ConversionErrorKind::InvalidDocument);
+  EXPECT_FALSE(result.error().detail.empty());
+}
+
+}  // namespace
+}  // namespace ostrel::import_folivex

@@ -1,0 +1,52 @@
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "highlight/code_block.h"
+
+namespace {
+
+// About 100 KB of real JavaScript: the grammar definitions of three packages.
+std::string javascript_source() {
+  std::string out;
+  for (const char* file :
+       {"tree-sitter-javascript/grammar.js", "tree-sitter-rust/grammar.js", "tree-sitter-bash/grammar.js"}) {
+    std::ifstream in(std::string(OSTREL_NODE_MODULES) + "/" + file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    out += text.str();
+  }
+  return out;
+}
+
+void BM_HighlightJavascript(benchmark::State& state) {
+  const std::string source = javascript_source();
+  if (source.empty()) {
+    state.SkipWithError("grammar sources not found");
+    return;
+  }
+  benchmark::DoNotOptimize(ostrel::markdown::highlight_code_block("js", "1"));  // build the configuration
+  for (auto _ : state) {
+    std::string html = ostrel::markdown::highlight_code_block("js", source);
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+  state.counters["source_bytes"] = static_cast<double>(source.size());
+}
+BENCHMARK(BM_HighlightJavascript)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCodeBlock(benchmark::State& state) {
+  const std::string source = javascript_source();
+  for (auto _ : state) {
+    std::string html = ostrel::markdown::highlight_code_block("text", source);
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_PlainCodeBlock)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

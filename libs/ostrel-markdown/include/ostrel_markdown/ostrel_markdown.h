@@ -1,0 +1,55 @@
+#pragma once
+// The preview renderer: Markdown text in, one themed, self-contained HTML page
+// out; plus the collectors and asset keys that tie diagram and math images to
+// the places where they appear.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ostrel_theme/theme.h"
+
+namespace ostrel::markdown {
+
+struct DiagramBlock {
+  std::string code;  // as the parser stored it
+  size_t start = 0;  // byte range in the source
+  size_t end = 0;
+};
+
+struct MathSpan {
+  std::string tex;
+  size_t start = 0;
+  size_t end = 0;
+  bool display = false;
+};
+
+// Size of a rendered image in CSS pixels.
+struct ImageMetrics {
+  float display_width = 0;
+  std::optional<float> display_height;
+  std::optional<float> baseline;
+};
+
+using DataUriMap = std::unordered_map<std::string, std::string>;
+using ImageMetricsMap = std::unordered_map<std::string, ImageMetrics>;
+
+std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown);
+std::vector<MathSpan> collect_math_spans(std::string_view markdown);
+
+// "ostrel-diagram:" / "ostrel-math:" + 64 lower-case hex digits of SHA-256.
+std::string diagram_asset_key(std::string_view code);
+std::string math_asset_key(std::string_view tex, bool display);
+
+std::string render_preview_html(std::string_view markdown, const theme::Palette& palette, const DataUriMap& data_uris,
+                                const ImageMetricsMap& sizes);
+
+// The body alone (what the page shell wraps).
+std::string render_body(std::string_view markdown, const DataUriMap& data_uris, const ImageMetricsMap& sizes);
+
+// An image's style attribute value.
+std::string size_style(const ImageMetrics& size);
+
+}  // namespace ostrel::markdown

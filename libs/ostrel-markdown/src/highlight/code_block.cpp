@@ -1,0 +1,219 @@
+#include "highlight/code_block.h"
+
+#include <vector>
+
+#include "base/log.h"
+#include "highlight/languages.h"
+
+namespace ostrel::markdown {
+
+namespace {
+
+namespace hl = platform::highlight;
+
+// Spans close and reopen at every line feed, so nested highlights spanning
+// many lines multiply the output; past this budget the block is written plain.
+// Ordinary code stays far below it (a block of nothing but punctuation
+// reaches some 40 bytes per code byte).
+struct HighlightLimits {
+  std::size_t max_output_bytes_per_code_byte = 64;
+  std::size_t max_output_extra_bytes = std::size_t{1} << 20;
+};
+constexpr HighlightLimits kHighlightLimits;
+
+constexpr std::string_view kBlockOpen = "<pre><code class=\"ov-code-block\">";
+constexpr std::string_view kBlockClose = "</code></pre>\n";
+
+// Indices into HIGHLIGHT_NAMES of the classes diff lines get.
+constexpr std::size_t kAddedLine = 21;    // "string"
+constexpr std::size_t kRemovedLine = 11;  // "keyword"
+static_assert(HIGHLIGHT_NAMES[kAddedLine] == "string" && HIGHLIGHT_NAMES[kRemovedLine] == "keyword");
+
+void append_escaped(std::string& out, char c) {
+  switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out.push_back(c);
+  }
+}
+
+std::string wrap(std::string_view content) {
+  std::string out;
+  out.reserve(kBlockOpen.size() + content.size() + kBlockClose.size());
+  out += kBlockOpen;
+  out += content;
+  out += kBlockClose;
+  return out;
+}
+
+std::string plain_form(std::string_view code) {
+  std::string content;
+  content.reserve(code.size());
+  for (char c : code) append_escaped(content, c);
+  if (!content.empty() && content.back() == '\n') content.pop_back();
+  return wrap(content);
+}
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    char32_t min = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      len = 2, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    char32_t cp = b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Writes highlight events as spans; every line's markup is complete in itself.
+class SpanWriter {
+ public:
+  explicit SpanWriter(std::string_view code)
+      : code_(code),
+        budget_(code.size() * kHighlightLimits.max_output_bytes_per_code_byte +
+                kHighlightLimits.max_output_extra_bytes) {
+    out_.reserve(code.size() + code.size() / 2);
+  }
+
+  void start(std::size_t highlight) {
+    open_.push_back(highlight);
+    write_open(highlight);
+  }
+
+  void end() {
+    if (open_.empty()) return;
+    open_.pop_back();
+    out_ += "</span>";
+  }
+
+  void source(std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end && i < code_.size() && !over_budget_; ++i) {
+      const char c = code_[i];
+      if (c == '\r') continue;
+      if (c == '\n') {
+        for (std::size_t k = 0; k < open_.size(); ++k) out_ += "</span>";
+        out_.push_back('\n');
+        for (std::size_t h : open_) write_open(h);
+        if (out_.size() > budget_) over_budget_ = true;
+        continue;
+      }
+      append_escaped(out_, c);
+    }
+  }
+
+  bool over_budget() const { return over_budget_; }
+
+  // The finished block, or none when the markup went over its budget or is
+  // not valid UTF-8.
+  std::optional<std::string> finish() {
+    if (over_budget_) {
+      base::log(base::LogLevel::Warn, "ostrel::markdown::highlight",
+                "max_output_bytes_per_code_byte exceeded; code block written plain");
+      return std::nullopt;
+    }
+    if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
+    if (!is_valid_utf8(out_)) return std::nullopt;
+    out_.pop_back();
+    return wrap(out_);
+  }
+
+ private:
+  void write_open(std::size_t highlight) {
+    out_ += "<span class=\"";
+    out_ += css_class_name(highlight_class_for(highlight));
+    out_ += "\">";
+  }
+
+  std::string_view code_;
+  std::size_t budget_;
+  bool over_budget_ = false;
+  std::string out_;
+  std::vector<std::size_t> open_;
+};
+
+// Diff has no grammar among ours: added lines are highlighted as strings and
+// removed lines as keywords, everything else stays plain.
+std::string diff_form(std::string_view code) {
+  SpanWriter writer(code);
+  std::size_t pos = 0;
+  while (pos < code.size()) {
+    std::size_t lf = code.find('\n', pos);
+    const std::size_t line_end = lf == std::string_view::npos ? code.size() : lf;
+    const char first = code[pos];
+    if (line_end > pos && (first == '+' || first == '-')) {
+      writer.start(first == '+' ? kAddedLine : kRemovedLine);
+      writer.source(pos, line_end);
+      writer.end();
+    } else {
+      writer.source(pos, line_end);
+    }
+    if (lf == std::string_view::npos) break;
+    writer.source(lf, lf + 1);
+    pos = lf + 1;
+  }
+  auto out = writer.finish();
+  return out ? std::move(*out) : plain_form(code);
+}
+
+}  // namespace
+
+std::string highlight_code_block(std::string_view info, std::string_view code) {
+  const auto language = language_from_info(info);
+  if (!language) return plain_form(code);
+  if (*language == HighlightLanguage::Diff) return diff_form(code);
+  const hl::HighlightConfiguration* config = highlight_config_for(*language);
+  if (config == nullptr) return plain_form(code);
+
+  hl::Highlighter highlighter;
+  auto events = highlighter.highlight(*config, code);
+  if (!events) return plain_form(code);
+  SpanWriter writer(code);
+  while (auto event = events->next()) {
+    if (writer.over_budget()) break;
+    if (const auto* start = std::get_if<hl::HighlightStart>(&*event)) {
+      writer.start(start->highlight);
+    } else if (const auto* source = std::get_if<hl::Source>(&*event)) {
+      writer.source(source->start, source->end);
+    } else {
+      writer.end();
+    }
+  }
+  auto out = writer.finish();
+  return out ? std::move(*out) : plain_form(code);
+}
+
+}  // namespace ostrel::markdown

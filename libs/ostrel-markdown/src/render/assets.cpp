@@ -1,0 +1,41 @@
+#include "ostrel_markdown/ostrel_markdown.h"
+#include "render/render_tree.h"
+
+namespace ostrel::markdown {
+
+namespace {
+
+template <class Visit>
+void walk(const RenderTree& tree, Visit&& visit) {
+  std::vector<RenderId> stack{0};
+  while (!stack.empty()) {
+    const RenderId id = stack.back();
+    stack.pop_back();
+    visit(tree[id]);
+    const auto& children = tree[id].children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace
+
+std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
+  const RenderTree tree = parse_markdown(markdown);
+  std::vector<DiagramBlock> blocks;
+  walk(tree, [&](const RenderNode& n) {
+    if (n.kind == RenderKind::CodeBlock && n.info_word == "mermaid") blocks.push_back({n.text, n.start, n.end});
+  });
+  return blocks;
+}
+
+std::vector<MathSpan> collect_math_spans(std::string_view markdown) {
+  const RenderTree tree = parse_markdown(markdown);
+  std::vector<MathSpan> spans;
+  walk(tree, [&](const RenderNode& n) {
+    if (n.kind == RenderKind::InlineMath || n.kind == RenderKind::DisplayMath)
+      spans.push_back({n.text, n.start, n.end, n.kind == RenderKind::DisplayMath});
+  });
+  return spans;
+}
+
+}  // namespace ostrel::markdown

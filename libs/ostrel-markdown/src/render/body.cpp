@@ -1,0 +1,210 @@
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <deque>
+
+#include "ostrel_markdown/ostrel_markdown.h"
+#include "page/page.h"
+#include "render/lower.h"
+#include "highlight/code_block.h"
+
+namespace ostrel::markdown {
+
+namespace cm = platform::commonmark;
+using cm::EventKind;
+using cm::Tag;
+
+namespace {
+
+std::string float_text(float v) {
+  char buf[64];
+  // Shortest digits that read back as the same float, never an exponent.
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+constexpr std::string_view kCheckDone = "<span class=\"ov-check ov-check-done\" role=\"img\" aria-label=\"Done\"></span>";
+constexpr std::string_view kCheckOpen = "<span class=\"ov-check\" role=\"img\" aria-label=\"Not done\"></span>";
+constexpr std::string_view kImageUnavailable =
+    "<span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image unavailable</span>";
+
+std::string alert_start(cm::AlertKind kind) {
+  static constexpr const char* kTypes[] = {"note", "tip", "important", "warning", "caution"};
+  static constexpr const char* kTitles[] = {"Note", "Tip", "Important", "Warning", "Caution"};
+  const int i = static_cast<int>(kind);
+  return std::string("<blockquote class=\"ov-alert ov-alert-") + kTypes[i] + "\">\n<p class=\"ov-alert-title\">" +
+         kTitles[i] + "</p>\n";
+}
+
+// The img element the writer would write, with our attributes in front of src.
+std::string image_markup(std::string_view prefix_attrs, std::string_view uri, std::string_view alt,
+                         std::string_view title) {
+  std::string out = "<img ";
+  out += prefix_attrs;
+  out += "src=\"";
+  cm::escape_href(out, uri);
+  out += "\" alt=\"";
+  cm::escape_html(out, alt);
+  out += "\" title=\"";
+  cm::escape_html(out, title);
+  out += "\" />";
+  return out;
+}
+
+class PreviewMapper {
+ public:
+  PreviewMapper(std::vector<Event> events, const DataUriMap& uris, const ImageMetricsMap& sizes)
+      : events_(std::move(events)), uris_(uris), sizes_(sizes) {}
+
+  std::optional<Event> next() {
+    if (!pending_.empty()) {
+      Event e = std::move(pending_.front());
+      pending_.pop_front();
+      return e;
+    }
+    while (pos_ < events_.size()) {
+      Event& e = events_[pos_++];
+      if (image_skip_ > 0) {
+        if (e.kind == EventKind::Start && e.tag == Tag::Image) ++image_skip_;
+        if (e.kind == EventKind::End && e.tag == Tag::Image) --image_skip_;
+        continue;
+      }
+      switch (e.kind) {
+        case EventKind::Start:
+          if (e.tag == Tag::BlockQuote && e.alert) return html(alert_start(*e.alert));
+          if (e.tag == Tag::Image) {
+            // Document images are never loaded by the preview.
+            image_skip_ = 1;
+            return html(std::string(kImageUnavailable));
+          }
+          if (e.tag == Tag::CodeBlock) return code_block(e);
+          return std::move(e);
+        case EventKind::TaskListMarker:
+          return html(std::string(e.checked ? kCheckDone : kCheckOpen));
+        case EventKind::InlineMath:
+        case EventKind::DisplayMath:
+          return math(e);
+        default:
+          return std::move(e);
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static Event html(std::string text) { return Event::leaf(EventKind::Html, std::move(text)); }
+
+  Event math(const Event& e) {
+    const bool display = e.kind == EventKind::DisplayMath;
+    const std::string key = math_asset_key(e.text, display);
+    if (auto uri = uris_.find(key); uri != uris_.end()) {
+      std::string prefix = "class=\"ov-math\" ";
+      if (auto size = sizes_.find(key); size != sizes_.end()) prefix += "style=\"" + size_style(size->second) + "\" ";
+      return html(image_markup(prefix, uri->second, e.text, "Math formula"));
+    }
+    const std::string fence = display ? "$$" : "$";
+    return Event::leaf(EventKind::Text, fence + e.text + fence);
+  }
+
+  Event code_block(const Event& start) {
+    std::string code;
+    while (pos_ < events_.size()) {
+      Event& e = events_[pos_++];
+      if (e.kind == EventKind::End && e.tag == Tag::CodeBlock) break;
+      if (e.kind == EventKind::Text) code += e.text;
+    }
+    if (start.fenced && (start.text == "mermaid" || std::string_view(start.text).starts_with("mermaid "))) {
+      const std::string key = diagram_asset_key(code);
+      if (auto uri = uris_.find(key); uri != uris_.end()) {
+        std::string prefix;
+        if (auto size = sizes_.find(key); size != sizes_.end())
+          prefix = "width=\"" + float_text(size->second.display_width) + "\" style=\"" + size_style(size->second) +
+                   "\" ";
+        return html(image_markup(prefix, uri->second, "Diagram", "Diagram"));
+      }
+    }
+    return html(highlight_code_block(start.fenced ? std::string_view(start.text) : std::string_view(), code));
+  }
+
+  std::vector<Event> events_;
+  size_t pos_ = 0;
+  std::deque<Event> pending_;
+  const DataUriMap& uris_;
+  const ImageMetricsMap& sizes_;
+  int image_skip_ = 0;
+};
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t pos = 0;
+  for (;;) {
+    const size_t hit = text.find(from, pos);
+    if (hit == std::string::npos) break;
+    out.append(text, pos, hit - pos);
+    out.append(to);
+    pos = hit + from.size();
+  }
+  if (pos == 0) return;
+  out.append(text, pos, std::string::npos);
+  text = std::move(out);
+}
+
+std::string hex_sha256(std::string_view prefix_byte, std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  if (!prefix_byte.empty()) EVP_DigestUpdate(ctx, prefix_byte.data(), prefix_byte.size());
+  EVP_DigestUpdate(ctx, data.data(), data.size());
+  EVP_DigestFinal_ex(ctx, digest, &len);
+  EVP_MD_CTX_free(ctx);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
+  for (unsigned int i = 0; i < len; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string size_style(const ImageMetrics& size) {
+  std::string out = "width:" + float_text(size.display_width) + "px;";
+  if (size.display_height) {
+    out += "height:" + float_text(*size.display_height) + "px;";
+    if (size.baseline) out += "vertical-align:" + float_text(*size.baseline - *size.display_height) + "px;";
+  }
+  return out;
+}
+
+std::string diagram_asset_key(std::string_view code) {
+  while (!code.empty() && (code.back() == '\n' || code.back() == '\r')) code.remove_suffix(1);
+  return "ostrel-diagram:" + hex_sha256({}, code);
+}
+
+std::string math_asset_key(std::string_view tex, bool display) {
+  const char flag = display ? 1 : 0;
+  return "ostrel-math:" + hex_sha256(std::string_view(&flag, 1), tex);
+}
+
+std::string render_body(std::string_view markdown, const DataUriMap& data_uris, const ImageMetricsMap& sizes) {
+  RenderTree tree = parse_markdown(markdown);
+  std::vector<Event> events;
+  lower_to_events(tree, 0, markdown, events);
+  PreviewMapper mapper(std::move(events), data_uris, sizes);
+  std::string body;
+  cm::push_html(body, [&] { return mapper.next(); });
+  replace_all(body, "<li><span class=\"ov-check", "<li class=\"ov-task\"><span class=\"ov-check");
+  replace_all(body, "<li>\n<p><span class=\"ov-check", "<li class=\"ov-task\">\n<p><span class=\"ov-check");
+  return body;
+}
+
+std::string render_preview_html(std::string_view markdown, const theme::Palette& palette, const DataUriMap& data_uris,
+                                const ImageMetricsMap& sizes) {
+  return wrap_page(render_body(markdown, data_uris, sizes), palette);
+}
+
+}  // namespace ostrel::markdown

@@ -1,0 +1,299 @@
+#include "render/lower.h"
+
+namespace ostrel::markdown {
+
+namespace cm = platform::commonmark;
+using cm::EventKind;
+using cm::Tag;
+
+namespace {
+
+Event html(std::string text) { return Event::leaf(EventKind::Html, std::move(text)); }
+
+cm::AlertKind alert_kind(AlertType t) { return static_cast<cm::AlertKind>(static_cast<int>(t)); }
+cm::Alignment writer_alignment(Alignment a) { return static_cast<cm::Alignment>(static_cast<int>(a)); }
+
+void lower_text(std::string_view text, std::vector<Event>& events) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      events.push_back(Event::leaf(EventKind::Text, std::string(text.substr(pos))));
+      return;
+    }
+    if (lf > pos) events.push_back(Event::leaf(EventKind::Text, std::string(text.substr(pos, lf - pos))));
+    events.push_back(Event::leaf(EventKind::SoftBreak));
+    pos = lf + 1;
+  }
+}
+
+Event code_block_start(const RenderNode& n) {
+  Event e = Event::start_of(Tag::CodeBlock);
+  e.fenced = n.fenced;
+  if (n.info_word) {
+    e.text = *n.info_word;
+    if (n.info_rest) e.text += " " + *n.info_rest;
+  }
+  return e;
+}
+
+class Lowering {
+ public:
+  Lowering(RenderTree& tree, std::string_view source, std::vector<Event>& events)
+      : tree_(tree), source_(source), events_(events) {}
+
+  void run(RenderId root) {
+    struct Frame {
+      RenderId id;
+      size_t next_child;
+      bool tight_item;    // an item of a tight list: its paragraphs are not written
+      bool marker_due;    // a loose task item still owes its marker
+    };
+    std::vector<Frame> stack;
+    stack.push_back({root, 0, false, false});
+    open(root, false, &stack.back().marker_due);
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      const RenderNode& node = tree_[f.id];
+      if (f.next_child == node.children.size()) {
+        if (f.marker_due) events_.push_back(marker(f.id));
+        close(f.id, stack.size() >= 2 ? stack[stack.size() - 2].tight_item : false);
+        stack.pop_back();
+        continue;
+      }
+      const RenderId child = node.children[f.next_child++];
+      const bool child_tight_item = (node.kind == RenderKind::List && node.tight);
+      const bool in_tight_item = f.tight_item;
+      bool marker_due = false;
+      // A loose task item's marker follows the start of its first paragraph.
+      if (f.marker_due && tree_[child].kind == RenderKind::Paragraph) {
+        events_.push_back(Event::start_of(Tag::Paragraph));
+        events_.push_back(marker(f.id));
+        f.marker_due = false;
+        stack.push_back({child, 0, false, false});
+        continue;
+      }
+      if (f.marker_due) {
+        events_.push_back(marker(f.id));
+        f.marker_due = false;
+      }
+      if (!open(child, in_tight_item, &marker_due, child_tight_item)) continue;  // a leaf
+      stack.push_back({child, 0, child_tight_item, marker_due});
+    }
+  }
+
+ private:
+  Event marker(RenderId task_item) {
+    Event e = Event::leaf(EventKind::TaskListMarker);
+    e.checked = tree_[task_item].checked;
+    return e;
+  }
+
+  // Writes the start of a node (or the whole of a leaf). Answers whether the
+  // node's children are to be walked.
+  bool open(RenderId id, bool in_tight_item, bool* marker_due, bool is_tight_item = false) {
+    RenderNode& n = tree_[id];
+    switch (n.kind) {
+      case RenderKind::Document:
+        return true;
+      case RenderKind::BlockQuote:
+        events_.push_back(Event::start_of(Tag::BlockQuote));
+        return true;
+      case RenderKind::Alert: {
+        Event e = Event::start_of(Tag::BlockQuote);
+        e.alert = alert_kind(n.alert);
+        events_.push_back(std::move(e));
+        return true;
+      }
+      case RenderKind::List: {
+        Event e = Event::start_of(Tag::List);
+        if (n.ordered) e.start = n.start_number;
+        events_.push_back(std::move(e));
+        return true;
+      }
+      case RenderKind::Item:
+        events_.push_back(Event::start_of(Tag::Item));
+        return true;
+      case RenderKind::TaskItem:
+        events_.push_back(Event::start_of(Tag::Item));
+        if (is_tight_item) {
+          events_.push_back(marker(id));
+        } else {
+          *marker_due = true;
+        }
+        return true;
+      case RenderKind::Paragraph:
+        if (!in_tight_item) events_.push_back(Event::start_of(Tag::Paragraph));
+        return true;
+      case RenderKind::Heading: {
+        Event e = Event::start_of(Tag::Heading);
+        e.level = n.level;
+        events_.push_back(std::move(e));
+        return true;
+      }
+      case RenderKind::Emphasis:
+        events_.push_back(Event::start_of(Tag::Emphasis));
+        return true;
+      case RenderKind::Strong:
+        events_.push_back(Event::start_of(Tag::Strong));
+        return true;
+      case RenderKind::Strikethrough:
+        events_.push_back(Event::start_of(Tag::Strikethrough));
+        return true;
+      case RenderKind::Highlight:
+        events_.push_back(html("<mark>"));
+        return true;
+      case RenderKind::Table: {
+        Event e = Event::start_of(Tag::Table);
+        for (Alignment a : n.alignments) e.alignments.push_back(writer_alignment(a));
+        events_.push_back(std::move(e));
+        return true;
+      }
+      case RenderKind::TableHead:
+        events_.push_back(Event::start_of(Tag::TableHead));
+        return true;
+      case RenderKind::TableRow:
+        events_.push_back(Event::start_of(Tag::TableRow));
+        return true;
+      case RenderKind::TableCell:
+        events_.push_back(Event::start_of(Tag::TableCell));
+        return true;
+      case RenderKind::FootnoteDefinition: {
+        Event e = Event::start_of(Tag::FootnoteDefinition);
+        e.text = n.text;
+        events_.push_back(std::move(e));
+        return true;
+      }
+      case RenderKind::Link:
+      case RenderKind::Image: {
+        Event e = Event::start_of(n.kind == RenderKind::Link ? Tag::Link : Tag::Image);
+        e.text = n.text;
+        e.title = n.title;
+        events_.push_back(std::move(e));
+        return true;
+      }
+      case RenderKind::FootnoteReference:
+        events_.push_back(Event::leaf(EventKind::FootnoteReference, n.text));
+        return false;
+      case RenderKind::ThematicBreak:
+        events_.push_back(Event::leaf(EventKind::Rule));
+        return false;
+      case RenderKind::HardBreak:
+        events_.push_back(Event::leaf(EventKind::HardBreak));
+        return false;
+      case RenderKind::Text:
+        lower_text(n.text, events_);
+        return false;
+      case RenderKind::LiteralText:
+        events_.push_back(Event::leaf(EventKind::Text, n.text));
+        return false;
+      case RenderKind::RawHtml:
+        events_.push_back(html(n.text));
+        return false;
+      case RenderKind::CodeSpan:
+        events_.push_back(Event::leaf(EventKind::Code, n.text));
+        return false;
+      case RenderKind::CodeBlock:
+        events_.push_back(code_block_start(n));
+        events_.push_back(Event::leaf(EventKind::Text, n.text));
+        events_.push_back(Event::end_of(Tag::CodeBlock));
+        return false;
+      case RenderKind::InlineMath:
+        events_.push_back(Event::leaf(EventKind::InlineMath, n.text));
+        return false;
+      case RenderKind::DisplayMath:
+        events_.push_back(html("<div class=\"ov-math-block\">"));
+        events_.push_back(Event::leaf(EventKind::DisplayMath, n.text));
+        events_.push_back(html("</div>"));
+        return false;
+      case RenderKind::FrontMatter: {
+        if (auto table = front_matter_table(tree_, id, source_)) {
+          // A nested lowering of the small table (its depth is fixed).
+          Lowering(tree_, source_, events_).run(*table);
+          return false;
+        }
+        Event e = Event::start_of(Tag::CodeBlock);
+        e.fenced = true;
+        e.text = tree_[id].language == FrontMatterLanguage::Toml ? "toml" : "yaml";
+        events_.push_back(std::move(e));
+        events_.push_back(Event::leaf(EventKind::Text, tree_[id].text));
+        events_.push_back(Event::end_of(Tag::CodeBlock));
+        return false;
+      }
+    }
+    return false;
+  }
+
+  void close(RenderId id, bool in_tight_item) {
+    const RenderNode& n = tree_[id];
+    switch (n.kind) {
+      case RenderKind::BlockQuote:
+      case RenderKind::Alert:
+        events_.push_back(Event::end_of(Tag::BlockQuote));
+        break;
+      case RenderKind::List:
+        events_.push_back(Event::end_of(Tag::List));
+        break;
+      case RenderKind::Item:
+      case RenderKind::TaskItem:
+        events_.push_back(Event::end_of(Tag::Item));
+        break;
+      case RenderKind::Paragraph:
+        if (!in_tight_item) events_.push_back(Event::end_of(Tag::Paragraph));
+        break;
+      case RenderKind::Heading: {
+        Event e = Event::end_of(Tag::Heading);
+        e.level = n.level;
+        events_.push_back(std::move(e));
+        break;
+      }
+      case RenderKind::Emphasis:
+        events_.push_back(Event::end_of(Tag::Emphasis));
+        break;
+      case RenderKind::Strong:
+        events_.push_back(Event::end_of(Tag::Strong));
+        break;
+      case RenderKind::Strikethrough:
+        events_.push_back(Event::end_of(Tag::Strikethrough));
+        break;
+      case RenderKind::Highlight:
+        events_.push_back(html("</mark>"));
+        break;
+      case RenderKind::Table:
+        events_.push_back(Event::end_of(Tag::Table));
+        break;
+      case RenderKind::TableHead:
+        events_.push_back(Event::end_of(Tag::TableHead));
+        break;
+      case RenderKind::TableRow:
+        events_.push_back(Event::end_of(Tag::TableRow));
+        break;
+      case RenderKind::TableCell:
+        events_.push_back(Event::end_of(Tag::TableCell));
+        break;
+      case RenderKind::FootnoteDefinition:
+        events_.push_back(Event::end_of(Tag::FootnoteDefinition));
+        break;
+      case RenderKind::Link:
+        events_.push_back(Event::end_of(Tag::Link));
+        break;
+      case RenderKind::Image:
+        events_.push_back(Event::end_of(Tag::Image));
+        break;
+      default:
+        break;
+    }
+  }
+
+  RenderTree& tree_;
+  std::string_view source_;
+  std::vector<Event>& events_;
+};
+
+}  // namespace
+
+void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events) {
+  Lowering(tree, source, events).run(node);
+}
+
+}  // namespace ostrel::markdown

@@ -1,0 +1,20 @@
+#pragma once
+// Lowering of the render tree into the CommonMark writer's events.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform_commonmark/commonmark.h"
+#include "render/render_tree.h"
+
+namespace ostrel::markdown {
+
+using platform::commonmark::Event;
+
+void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events);
+
+// Front matter as a table node added to `tree` (unattached), or nothing when
+// the front matter is not a clean mapping.
+std::optional<RenderId> front_matter_table(RenderTree& tree, RenderId front_matter, std::string_view source);
+
+}  // namespace ostrel::markdown

@@ -1,0 +1,368 @@
+#include "render/render_tree.h"
+
+#include <unicode/uchar.h>
+
+#include "markdown_parser/markdown_parser.h"
+
+namespace ostrel::markdown {
+
+RenderId RenderTree::add(RenderKind kind, RenderId parent) {
+  const RenderId id = static_cast<RenderId>(nodes.size());
+  nodes.emplace_back();
+  nodes.back().kind = kind;
+  if (parent != id) nodes[parent].children.push_back(id);
+  return id;
+}
+
+RenderId RenderTree::add_detached(RenderKind kind) {
+  const RenderId id = static_cast<RenderId>(nodes.size());
+  nodes.emplace_back();
+  nodes.back().kind = kind;
+  return id;
+}
+
+namespace {
+
+using mdp::NodeKind;
+
+// Byte offset of each line start (lines split at LF, CR and CRLF).
+std::vector<size_t> line_table(std::string_view text) {
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+      starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+size_t offset_of(const std::vector<size_t>& lines, size_t text_size, uint32_t line, uint32_t column, bool end) {
+  if (line == 0) return 0;
+  const size_t base = line - 1 < lines.size() ? lines[line - 1] : text_size;
+  // Start columns are 1-based; an inclusive end column becomes the exclusive offset.
+  size_t off = base + (end ? column : (column > 0 ? column - 1 : 0));
+  return off > text_size ? text_size : off;
+}
+
+// Splits an info string into its first word and the rest (Unicode white space).
+void split_info(std::string_view info, std::optional<std::string>& word, std::optional<std::string>& rest) {
+  size_t i = 0;
+  const auto space_at = [&](size_t pos, size_t* len) {
+    UChar32 c;
+    int32_t p = static_cast<int32_t>(pos);
+    U8_NEXT(info.data(), p, static_cast<int32_t>(info.size()), c);
+    *len = static_cast<size_t>(p) - pos;
+    return c >= 0 && u_isUWhiteSpace(c);
+  };
+  size_t len = 0;
+  while (i < info.size() && space_at(i, &len)) i += len;
+  size_t j = i;
+  while (j < info.size() && !space_at(j, &len)) j += len;
+  if (j > i) word = std::string(info.substr(i, j - i));
+  size_t k = j;
+  while (k < info.size() && space_at(k, &len)) k += len;
+  if (k < info.size()) rest = std::string(info.substr(k));
+}
+
+// The front matter body between the fence lines.
+std::string front_matter_body(std::string_view block, std::string_view fence) {
+  const size_t first_end = block.find_first_of("\r\n");
+  if (first_end == std::string_view::npos) return {};
+  size_t pos = first_end + ((block[first_end] == '\r' && first_end + 1 < block.size() && block[first_end + 1] == '\n') ? 2 : 1);
+  const size_t body_start = pos;
+  // The closing fence is the first later line that is exactly the fence.
+  while (pos < block.size()) {
+    size_t eol = block.find_first_of("\r\n", pos);
+    if (eol == std::string_view::npos) eol = block.size();
+    if (block.substr(pos, eol - pos) == fence) return std::string(block.substr(body_start, pos - body_start));
+    pos = eol;
+    if (pos < block.size()) pos += (block[pos] == '\r' && pos + 1 < block.size() && block[pos + 1] == '\n') ? 2 : 1;
+  }
+  return std::string(block.substr(body_start));
+}
+
+bool is_anchor_id(std::string_view id) {
+  if (id.empty()) return false;
+  for (char c : id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The two HTML forms that converted documents carry and the preview shows as
+// HTML: a line break and an empty named anchor. Everything else stays text.
+std::optional<std::string> allowed_html(const mdp::NodeArena& arena, mdp::NodeId node, bool* consumes_next) {
+  const std::string& html = arena[node].text();
+  *consumes_next = false;
+  if (html == "<br>" || html == "<br/>" || html == "<br />") return std::string("<br>");
+  constexpr std::string_view open = "<a id=\"";
+  if (html.size() > open.size() + 2 && html.compare(0, open.size(), open) == 0 && html.ends_with("\">")) {
+    const std::string_view id = std::string_view(html).substr(open.size(), html.size() - open.size() - 2);
+    const mdp::NodeId next = arena[node].next_sibling;
+    if (is_anchor_id(id) && next != mdp::kNoNode && arena[next].kind == NodeKind::HtmlInline &&
+        arena[next].text() == "</a>") {
+      *consumes_next = true;
+      return "<a id=\"" + std::string(id) + "\"></a>";
+    }
+  }
+  return std::nullopt;
+}
+
+AlertType alert_type(mdp::AlertType t) {
+  switch (t) {
+    case mdp::AlertType::Note:
+      return AlertType::Note;
+    case mdp::AlertType::Tip:
+      return AlertType::Tip;
+    case mdp::AlertType::Important:
+      return AlertType::Important;
+    case mdp::AlertType::Warning:
+      return AlertType::Warning;
+    case mdp::AlertType::Caution:
+      return AlertType::Caution;
+  }
+  return AlertType::Note;
+}
+
+Alignment alignment(mdp::TableAlignment a) {
+  switch (a) {
+    case mdp::TableAlignment::Left:
+      return Alignment::Left;
+    case mdp::TableAlignment::Center:
+      return Alignment::Center;
+    case mdp::TableAlignment::Right:
+      return Alignment::Right;
+    case mdp::TableAlignment::None:
+      break;
+  }
+  return Alignment::None;
+}
+
+class Builder {
+ public:
+  Builder(const mdp::NodeArena& arena, std::string_view source, std::string_view fence)
+      : arena_(arena), source_(source), fence_(fence), lines_(line_table(source)) {}
+
+  RenderTree build(mdp::NodeId root) {
+    tree_.nodes.reserve(arena_.size());
+    tree_.add(RenderKind::Document, 0);
+    set_range(0, root);
+    // parents_[i]: the render node that receives the children of the i-th open
+    // parser node (a dropped kind passes its parent on).
+    // The render node that takes the children of each open parser node (a
+    // kind the preview drops passes its parent on).
+    std::vector<RenderId> parents{0};
+    mdp::Traversal walk(arena_, root);
+    walk.next();  // the document itself
+    bool skip_node = false;
+    mdp::NodeId skipped = mdp::kNoNode;  // a subtree already accounted for
+    while (auto step = walk.next()) {
+      const auto [node, edge] = *step;
+      if (node == root) break;
+      if (skipped != mdp::kNoNode) {
+        if (node == skipped && edge == mdp::Edge::Leave) skipped = mdp::kNoNode;
+        continue;
+      }
+      if (edge == mdp::Edge::Leave) {
+        parents.pop_back();
+        continue;
+      }
+      if (skip_node) {
+        skip_node = false;
+        skipped = node;
+        continue;
+      }
+      bool leaf = false;
+      const RenderId into = enter(node, parents.back(), &leaf, &skip_node);
+      if (leaf) {
+        skipped = node;
+        continue;
+      }
+      parents.push_back(into);
+    }
+    return std::move(tree_);
+  }
+
+ private:
+  void set_range(RenderId id, mdp::NodeId node) {
+    const mdp::SourceSpan& s = arena_[node].span;
+    tree_[id].start = offset_of(lines_, source_.size(), s.start.line, s.start.column, false);
+    tree_[id].end = offset_of(lines_, source_.size(), s.end.line, s.end.column, true);
+    if (tree_[id].end < tree_[id].start) tree_[id].end = tree_[id].start;
+  }
+
+  RenderId add(RenderKind kind, RenderId parent, mdp::NodeId node) {
+    const RenderId id = tree_.add(kind, parent);
+    set_range(id, node);
+    return id;
+  }
+
+  // Makes the render node of `node` (or none) and answers the render node that
+  // takes its children. `leaf` tells that the node's children are not walked.
+  RenderId enter(mdp::NodeId node, RenderId parent, bool* leaf, bool* skip_next_sibling) {
+    const mdp::Node& n = arena_[node];
+    switch (n.kind) {
+      case NodeKind::BlockQuote:
+      case NodeKind::FencedQuote:
+        return add(RenderKind::BlockQuote, parent, node);
+      case NodeKind::List: {
+        const RenderId id = add(RenderKind::List, parent, node);
+        tree_[id].ordered = n.list().list_type == mdp::ListType::Ordered;
+        tree_[id].start_number = n.list().start;
+        tree_[id].tight = n.list().tight;
+        return id;
+      }
+      case NodeKind::Item:
+        return add(RenderKind::Item, parent, node);
+      case NodeKind::TaskItem: {
+        const RenderId id = add(RenderKind::TaskItem, parent, node);
+        tree_[id].checked = n.task_item().symbol.has_value();
+        return id;
+      }
+      case NodeKind::Paragraph:
+        return add(RenderKind::Paragraph, parent, node);
+      case NodeKind::Heading: {
+        const RenderId id = add(RenderKind::Heading, parent, node);
+        tree_[id].level = n.heading().level;
+        return id;
+      }
+      case NodeKind::Emphasis:
+        return add(RenderKind::Emphasis, parent, node);
+      case NodeKind::Strong:
+        return add(RenderKind::Strong, parent, node);
+      case NodeKind::Strikethrough:
+        return add(RenderKind::Strikethrough, parent, node);
+      case NodeKind::Highlight:
+        return add(RenderKind::Highlight, parent, node);
+      case NodeKind::Table: {
+        const RenderId id = add(RenderKind::Table, parent, node);
+        for (auto a : n.table().alignments) tree_[id].alignments.push_back(alignment(a));
+        return id;
+      }
+      case NodeKind::TableRow:
+        return add(n.table_row().header ? RenderKind::TableHead : RenderKind::TableRow, parent, node);
+      case NodeKind::TableCell:
+        return add(RenderKind::TableCell, parent, node);
+      case NodeKind::FootnoteDefinition: {
+        const RenderId id = add(RenderKind::FootnoteDefinition, parent, node);
+        tree_[id].text = n.footnote_definition().name;
+        return id;
+      }
+      case NodeKind::FootnoteReference: {
+        const RenderId id = add(RenderKind::FootnoteReference, parent, node);
+        tree_[id].text = n.footnote_reference().name;
+        *leaf = true;
+        return id;
+      }
+      case NodeKind::Link:
+      case NodeKind::Image: {
+        const RenderId id = add(n.kind == NodeKind::Link ? RenderKind::Link : RenderKind::Image, parent, node);
+        tree_[id].text = n.link().url;
+        tree_[id].title = n.link().title;
+        return id;
+      }
+      case NodeKind::ThematicBreak:
+        add(RenderKind::ThematicBreak, parent, node);
+        return parent;
+      case NodeKind::HardBreak:
+        add(RenderKind::HardBreak, parent, node);
+        return parent;
+      case NodeKind::SoftBreak: {
+        const RenderId id = add(RenderKind::Text, parent, node);
+        tree_[id].text = "\n";
+        return parent;
+      }
+      case NodeKind::Text: {
+        const RenderId id = add(RenderKind::Text, parent, node);
+        tree_[id].text = n.text();
+        return parent;
+      }
+      case NodeKind::CodeSpan: {
+        const RenderId id = add(RenderKind::CodeSpan, parent, node);
+        tree_[id].text = n.text();
+        return parent;
+      }
+      case NodeKind::HtmlInline: {
+        bool consumes_next = false;
+        if (auto html = allowed_html(arena_, node, &consumes_next)) {
+          const RenderId id = add(RenderKind::RawHtml, parent, node);
+          tree_[id].text = std::move(*html);
+          *skip_next_sibling = consumes_next;
+          return parent;
+        }
+        const RenderId id = add(RenderKind::LiteralText, parent, node);
+        tree_[id].text = n.text();
+        return parent;
+      }
+      case NodeKind::HtmlBlock: {
+        const RenderId id = add(RenderKind::LiteralText, parent, node);
+        tree_[id].text = n.html_block().literal;
+        return parent;
+      }
+      case NodeKind::Verbatim: {
+        const RenderId id = add(RenderKind::LiteralText, parent, node);
+        tree_[id].text = n.text();
+        return parent;
+      }
+      case NodeKind::CodeBlock: {
+        const RenderId id = add(RenderKind::CodeBlock, parent, node);
+        const auto& cb = n.code_block();
+        tree_[id].text = cb.literal;
+        tree_[id].fenced = cb.fenced;
+        if (cb.fenced) split_info(cb.info, tree_[id].info_word, tree_[id].info_rest);
+        return parent;
+      }
+      case NodeKind::FrontMatter: {
+        const RenderId id = add(RenderKind::FrontMatter, parent, node);
+        const std::string& block = n.text();
+        const size_t first_end = block.find_first_of("\r\n");
+        const std::string_view first = std::string_view(block).substr(0, first_end);
+        tree_[id].language = first == "+++" ? FrontMatterLanguage::Toml : FrontMatterLanguage::Yaml;
+        tree_[id].text = front_matter_body(block, fence_.empty() ? first : fence_);
+        return parent;
+      }
+      case NodeKind::Math: {
+        const RenderId id =
+            add(n.math().display_math ? RenderKind::DisplayMath : RenderKind::InlineMath, parent, node);
+        tree_[id].text = n.math().literal;
+        return parent;
+      }
+      case NodeKind::Alert: {
+        const RenderId id = add(RenderKind::Alert, parent, node);
+        tree_[id].alert = alert_type(n.alert().alert_type);
+        return id;
+      }
+      default:
+        // Kinds the preview does not render keep only their children.
+        return parent;
+    }
+  }
+
+  const mdp::NodeArena& arena_;
+  std::string_view source_;
+  std::string_view fence_;
+  std::vector<size_t> lines_;
+  RenderTree tree_;
+};
+
+}  // namespace
+
+RenderTree parse_markdown(std::string_view markdown) {
+  mdp::ParserOptions options;
+  options.strikethrough = true;
+  options.table = true;
+  options.autolink = true;
+  options.tasklist = true;
+  options.footnotes = true;
+  options.alerts = true;
+  options.dollar_math = true;
+  options.highlight = true;
+  const std::string_view first_line = markdown.substr(0, markdown.find_first_of("\r\n"));
+  if (first_line == "---" || first_line == "+++") options.front_matter_fence = std::string(first_line);
+  mdp::NodeArena arena;
+  const mdp::NodeId root = mdp::parse_markdown_document(arena, markdown, options);
+  return Builder(arena, markdown, options.front_matter_fence.value_or("")).build(root);
+}
+
+}  // namespace ostrel::markdown

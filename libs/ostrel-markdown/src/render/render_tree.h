@@ -1,0 +1,85 @@
+#pragma once
+// The renderer's own tree, copied out of the parser's arena. Nodes live in one
+// vector and refer to their children by index, so no walk or teardown recurses.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::markdown {
+
+enum class RenderKind : uint8_t {
+  Document,
+  BlockQuote,
+  List,
+  Item,
+  TaskItem,
+  Paragraph,
+  Heading,
+  Emphasis,
+  Strong,
+  Strikethrough,
+  Table,
+  TableHead,
+  TableRow,
+  TableCell,
+  FootnoteDefinition,
+  FootnoteReference,
+  Link,
+  Image,
+  ThematicBreak,
+  HardBreak,
+  Text,
+  LiteralText,  // former document HTML, shown as text
+  RawHtml,      // the two HTML forms converted documents carry: <br> and <a id="...">
+  CodeSpan,
+  CodeBlock,
+  FrontMatter,
+  InlineMath,
+  DisplayMath,
+  Alert,
+  Highlight,
+};
+
+enum class Alignment : uint8_t { None, Left, Center, Right };
+enum class AlertType : uint8_t { Note, Tip, Important, Warning, Caution };
+enum class FrontMatterLanguage : uint8_t { Yaml, Toml };
+
+using RenderId = uint32_t;
+
+struct RenderNode {
+  RenderKind kind = RenderKind::Document;
+  size_t start = 0;  // byte range in the source
+  size_t end = 0;
+  std::vector<RenderId> children;
+  // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
+  // and definition names, link and image destinations.
+  std::string text;
+  std::string title;                             // Link, Image
+  std::optional<std::string> info_word;          // CodeBlock: first word of the info string
+  std::optional<std::string> info_rest;          // CodeBlock: the rest of it
+  bool fenced = false;                           // CodeBlock
+  bool ordered = false;                          // List
+  uint64_t start_number = 1;                     // List
+  bool tight = false;                            // List
+  uint8_t level = 1;                             // Heading
+  std::vector<Alignment> alignments;             // Table
+  bool checked = false;                          // TaskItem
+  AlertType alert = AlertType::Note;             // Alert
+  FrontMatterLanguage language = FrontMatterLanguage::Yaml;
+};
+
+struct RenderTree {
+  std::vector<RenderNode> nodes;  // nodes[0] is the document
+  RenderId add(RenderKind kind, RenderId parent);
+  RenderId add_detached(RenderKind kind);
+  RenderNode& operator[](RenderId id) { return nodes[id]; }
+  const RenderNode& operator[](RenderId id) const { return nodes[id]; }
+};
+
+// Parses with the preview's parser options (front matter by the first line)
+// and builds the render tree.
+RenderTree parse_markdown(std::string_view markdown);
+
+}  // namespace ostrel::markdown

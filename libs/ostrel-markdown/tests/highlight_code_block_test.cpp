@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "highlight/code_block.h"
+
+namespace ostrel::markdown {
+namespace {
+
+std::string block(std::string_view content) {
+  return "<pre><code class=\"ov-code-block\">" + std::string(content) + "</code></pre>\n";
+}
+
+std::string span(std::string_view cls, std::string_view text) {
+  return "<span class=\"tok-" + std::string(cls) + "\">" + std::string(text) + "</span>";
+}
+
+TEST(HighlightCodeBlock, WritesTheWrapperAndTrailingLineFeedRule) {
+  struct Case {
+    const char* info;
+    const char* code;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"rust", "", block("")},
+      {"go", "", block("")},
+      {"json", "1", block(span("number", "1"))},
+      {"json", "1\n", block(span("number", "1"))},
+      {"json", "1\n\n", block(span("number", "1") + "\n")},
+      {"go", "x := 1\n", block("x := 1")},
+      {"go", "x\n\n", block("x\n")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(highlight_code_block(c.info, c.code), c.expected) << c.info << ": " << c.code;
+  }
+}
+
+TEST(HighlightCodeBlock, EscapesTheFiveCharactersInBothForms) {
+  EXPECT_EQ(highlight_code_block("mermaid", "a<b>&\"c\" 'd'"),
+            block("a&lt;b&gt;&amp;&quot;c&quot; &#39;d&#39;"));
+  EXPECT_EQ(highlight_code_block("json", R"(["a'b&"])"),
+            block("[" + span("string", "&quot;a&#39;b&amp;&quot;") + "]"));
+}
+
+TEST(HighlightCodeBlock, SpansCloseAndReopenAroundLineFeeds) {
+  EXPECT_EQ(highlight_code_block("rust", "/* a\nb */"),
+            block(span("comment", "/* a") + "\n" + span("comment", "b */")));
+  // Nested spans close innermost first and reopen outermost first.
+  EXPECT_EQ(highlight_code_block("bash", "echo \"$(\nx)\""),
+            block(span("function", "echo") + " " + "<span class=\"tok-string\">&quot;$(</span>\n" +
+                  "<span class=\"tok-string\">" + span("function", "x") + ")&quot;</span>"));
+}
+
+TEST(HighlightCodeBlock, CarriageReturnsDropOnlyWhenHighlighted) {
+  EXPECT_EQ(highlight_code_block("json", "[1,\r\n2]\r\n"),
+            block("[" + span("number", "1") + ",\n" + span("number", "2") + "]"));
+  EXPECT_EQ(highlight_code_block("text", "a\r\nb\r\n"), block("a\r\nb\r"));
+}
+
+TEST(HighlightCodeBlock, LanguageQueriesGiveTheirClasses) {
+  struct Case {
+    const char* info;
+    const char* code;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"json",
+       R"({"k": "v", "b": true, "n": null})",
+       {span("property", "&quot;k&quot;"), span("string", "&quot;v&quot;"), span("property", "&quot;b&quot;"),
+        span("constant", "true"), span("constant", "null")},
+       {}},
+      {"typescript",
+       "interface A {}\nconst s = \"x\";",
+       {span("keyword", "interface"), span("type", "A")},
+       {span("keyword", "const"), "tok-string"}},
+      {"yaml", "a: true\nb: 1", {span("property", "a")}, {span("constant", "true"), ">true<"}},
+      {"toml", "a = false", {}, {">false<"}},
+      {"sh", "ls -la", {span("function", "ls"), span("constant", "-la")}, {}},
+      {"py", "x = Foo\nprint(y)", {span("type", "Foo"), span("function", "print")}, {}},
+      // A call of a local takes the local's class; the global is the builtin function.
+      {"js",
+       "function f(require) { return require(1); }\nrequire(2);",
+       {span("variable", "require") + span("punctuation", "(") + span("number", "1"),
+        span("function", "require") + span("punctuation", "(") + span("number", "2")},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const std::string html = highlight_code_block(c.info, c.code);
+    for (const auto& needle : c.present)
+      EXPECT_NE(html.find(needle), std::string::npos) << html << "\n" << needle;
+    for (const auto& needle : c.absent)
+      EXPECT_EQ(html.find(needle), std::string::npos) << html << "\n" << needle;
+  }
+}
+
+TEST(HighlightCodeBlock, DiffLinesAreClassifiedByTheirFirstCharacter) {
+  EXPECT_EQ(highlight_code_block("diff", "--- a\n+++ b\n@@ -1 +1 @@\n-old\n+new & <x>\r\n same\n"),
+            block(span("keyword", "--- a") + "\n" + span("string", "+++ b") + "\n@@ -1 +1 @@\n" +
+                  span("keyword", "-old") + "\n" + span("string", "+new &amp; &lt;x&gt;") + "\n same"));
+  EXPECT_EQ(highlight_code_block("patch", "+"), block(span("string", "+")));
+}
+
+TEST(HighlightCodeBlock, InvalidSyntaxStillHighlightsWhatIsRecognised) {
+  const std::string html = highlight_code_block("json", R"({"a": [1, )");
+  EXPECT_NE(html.find(span("number", "1")), std::string::npos) << html;
+}
+
+TEST(HighlightCodeBlock, ConcurrentCallsShareTheConfigurations) {
+  const std::string code = "a { color: red; }\n/* c */";
+  std::vector<std::string> outputs(8);
+  std::vector<std::thread> threads;
+  for (auto& out : outputs) {
+    threads.emplace_back([&out, &code] { out = highlight_code_block("css", code); });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_NE(outputs[0].find(span("comment", "/* c */")), std::string::npos);
+  for (const auto& out : outputs) EXPECT_EQ(out, outputs[0]);
+}
+
+TEST(HighlightCodeBlock, NestedSpansOverManyLinesFallBackToPlain) {
+  // Every line feed closes and reopens all open spans: 2000 nested strings
+  // around 2000 lines would write millions of tags.
+  std::string code = "echo ";
+  for (int i = 0; i < 2000; ++i) code += "\"$(echo ";
+  code += "x" + std::string(2000, '\n');
+  for (int i = 0; i < 2000; ++i) code += ")\"";
+  EXPECT_EQ(highlight_code_block("sh", code), highlight_code_block("text", code));
+  // A few nested strings over the same lines still highlight.
+  const std::string small = "echo \"$(echo \"$(echo x" + std::string(2000, '\n') + ")\")\"";
+  EXPECT_NE(highlight_code_block("sh", small).find("tok-string"), std::string::npos);
+}
+
+// Deep nesting runs on a preview-sized stack.
+TEST(HighlightCodeBlock, DeepNestingOnASmallStack) {
+  struct Job {
+    std::string json;
+    std::string rust;
+    std::string json_out;
+    std::string rust_out;
+  } job;
+  job.json = std::string(40000, '[') + "1" + std::string(40000, ']');
+  job.rust = "fn f() { " + std::string(40000, '(') + "x" + std::string(40000, ')') + " }";
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->json_out = highlight_code_block("json", j->json);
+    j->rust_out = highlight_code_block("rust", j->rust);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(job.json_out.find(span("number", "1")), std::string::npos);
+  EXPECT_NE(job.rust_out.find(span("keyword", "fn")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::markdown

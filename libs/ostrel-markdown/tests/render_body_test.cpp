@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "ostrel_markdown/ostrel_markdown.h"
+
+namespace ostrel::markdown {
+namespace {
+
+std::string body(std::string_view md) { return render_body(md, {}, {}); }
+
+constexpr std::string_view kOpen = "<span class=\"ov-check\" role=\"img\" aria-label=\"Not done\"></span>";
+constexpr std::string_view kDone = "<span class=\"ov-check ov-check-done\" role=\"img\" aria-label=\"Done\"></span>";
+
+TEST(RenderBody, PreviewMarkup) {
+  const std::string open(kOpen), done(kDone);
+  struct Case {
+    std::string_view markdown;
+    std::string html;
+  } cases[] = {
+      {"a\nb", "<p>a\nb</p>\n"},
+      {"# T\n", "<h1>T</h1>\n"},
+      {"- [ ] a\n- [x] b\n",
+       "<ul>\n<li class=\"ov-task\">" + open + "a</li>\n<li class=\"ov-task\">" + done + "b</li>\n</ul>\n"},
+      {"- [ ] a\n\n- [x] b\n", "<ul>\n<li class=\"ov-task\">\n<p>" + open + "a</p>\n</li>\n<li class=\"ov-task\">\n<p>" +
+                                   done + "b</p>\n</li>\n</ul>\n"},
+      {"- a\n- b\n", "<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n"},
+      {"3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
+      {"![alt *x*](http://e/x.png)",
+       "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
+       "unavailable</span></p>\n"},
+      {"> [!WARNING]\n> be careful\n",
+       "<blockquote class=\"ov-alert ov-alert-warning\">\n<p class=\"ov-alert-title\">Warning</p>\n<p>be "
+       "careful</p>\n</blockquote>\n"},
+      {"$a<b$", "<p>$a&lt;b$</p>\n"},
+      {"==hi==", "<p><mark>hi</mark></p>\n"},
+      {"~~x~~", "<p><del>x</del></p>\n"},
+      // Document HTML is shown, never interpreted.
+      {"<div onclick=\"x\">y</div>\n", "&lt;div onclick=&quot;x&quot;&gt;y&lt;/div&gt;\n"},
+      {"a <b>c</b>", "<p>a &lt;b&gt;c&lt;/b&gt;</p>\n"},
+      {"<script>alert(1)</script>\n", "&lt;script&gt;alert(1)&lt;/script&gt;\n"},
+      // The two forms that converted documents carry become HTML.
+      {"| a |\n|---|\n| x<br>y |\n",
+       "<table><thead><tr><th>a</th></tr></thead><tbody>\n<tr><td>x<br>y</td></tr>\n</tbody></table>\n"},
+      {"<a id=\"sec-1.a_b\"></a>Title\n", "<p><a id=\"sec-1.a_b\"></a>Title</p>\n"},
+      {"<a id=\"x\" onclick=\"y\"></a>T\n", "<p>&lt;a id=&quot;x&quot; onclick=&quot;y&quot;&gt;&lt;/a&gt;T</p>\n"},
+      {"<a id=\"a b\"></a>T\n", "<p>&lt;a id=&quot;a b&quot;&gt;&lt;/a&gt;T</p>\n"},
+      {"[x](http://e/a b)", "<p>[x](<a href=\"http://e/a\">http://e/a</a> b)</p>\n"},
+      {"[x](<http://e/a b>)", "<p><a href=\"http://e/a%20b\">x</a></p>\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.markdown), c.html) << c.markdown;
+}
+
+TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
+  DataUriMap uris{{math_asset_key("a", false), "data:image/png;base64,AAA="},
+                  {diagram_asset_key("graph TD\n"), "data:image/png;base64,BBB="}};
+  ImageMetricsMap sizes{{math_asset_key("a", false), {12, 10, 8}}, {diagram_asset_key("graph TD"), {120.5f, 40, {}}}};
+  const std::string html = render_body("![doc](x.png) $a$\n\n```mermaid\ngraph TD\n```\n", uris, sizes);
+  EXPECT_EQ(html,
+            "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
+            "unavailable</span> <img class=\"ov-math\" style=\"width:12px;height:10px;vertical-align:-2px;\" "
+            "src=\"data:image/png;base64,AAA=\" alt=\"a\" title=\"Math formula\" /></p>\n"
+            "<img width=\"120.5\" style=\"width:120.5px;height:40px;\" src=\"data:image/png;base64,BBB=\" "
+            "alt=\"Diagram\" title=\"Diagram\" />");
+  // Display math sits in its own block and keeps its source when no image exists.
+  EXPECT_EQ(body("$$x<y$$"), "<p><div class=\"ov-math-block\">$$x&lt;y$$</div></p>\n");
+}
+
+TEST(AssetKeys, DigestsAndPrefixes) {
+  EXPECT_EQ(diagram_asset_key("graph\r\n\r\n"), diagram_asset_key("graph\n"));
+  EXPECT_NE(diagram_asset_key("graph "), diagram_asset_key("graph"));
+  EXPECT_NE(math_asset_key("x", true), math_asset_key("x", false));
+  EXPECT_EQ(diagram_asset_key("").size(), 15u + 64u);
+  EXPECT_EQ(math_asset_key("", false).size(), 12u + 64u);
+  // SHA-256 of the empty text.
+  EXPECT_EQ(diagram_asset_key("\n"), "ostrel-diagram:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Collectors, DiagramBlocksAndMath) {
+  const auto blocks =
+      collect_diagram_blocks("```mermaid extra\ngraph\n```\n\n```Mermaid\nx\n```\n\n```mermaidx\ny\n```\n\n    mermaid\n");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].code, "graph\n");
+  const auto spans = collect_math_spans("$a$ and $$b$$\n\n- $c$\n");
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_FALSE(spans[0].display);
+  EXPECT_TRUE(spans[1].display);
+  EXPECT_EQ(spans[2].tex, "c");
+  EXPECT_TRUE(collect_diagram_blocks("plain").empty());
+}
+
+TEST(SizeStyle, ShortestFloatText) {
+  EXPECT_EQ(size_style({120, {}, {}}), "width:120px;");
+  EXPECT_EQ(size_style({120.5f, 10, {}}), "width:120.5px;height:10px;");
+  EXPECT_EQ(size_style({1, 10, 5.75f}), "width:1px;height:10px;vertical-align:-4.25px;");
+  EXPECT_EQ(size_style({0.1f, {}, 3}), "width:0.1px;");
+}
+
+TEST(RenderPage, WrapsBodyInThemedShell) {
+  const auto* theme = theme::find_theme("tokyo-night");
+  ASSERT_NE(theme, nullptr);
+  const std::string page = render_preview_html("x", theme::derive_palette(*theme), {}, {});
+  EXPECT_EQ(page.rfind("<!doctype html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+                       "content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:\">",
+                       0),
+            0u);
+  EXPECT_NE(page.find("</style></head><body><p>x</p>\n</body></html>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::markdown

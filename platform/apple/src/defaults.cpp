@@ -1,0 +1,149 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform_apple/platform_apple.h"
+
+namespace ostrel::platform {
+
+namespace {
+
+constexpr std::string_view kStandardSuite = "standard";
+
+struct Store {
+  std::mutex mutex;
+  bool in_memory = false;
+  std::map<std::string, std::map<std::string, std::string>, std::less<>> memory;
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+std::string defaults_dir() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = "/tmp";
+  }
+  return base + "/ostrel/defaults";
+}
+
+// Suite names become file names: refuse anything that could leave the folder.
+bool usable_suite_name(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string suite_file(const std::string& name) { return defaults_dir() + "/" + name + ".json"; }
+
+std::map<std::string, std::string> load_file(const std::string& path) {
+  std::map<std::string, std::string> values;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return values;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const auto json = nlohmann::json::parse(buffer.str(), nullptr, false);
+  if (!json.is_object()) return values;  // an unreadable file reads as empty
+  for (const auto& [key, value] : json.items())
+    if (value.is_string()) values[key] = value.get<std::string>();
+  return values;
+}
+
+void make_dirs(const std::string& dir) {
+  std::string partial;
+  for (size_t i = 0; i <= dir.size(); ++i) {
+    if (i == dir.size() || (dir[i] == '/' && i > 0)) {
+      partial = dir.substr(0, i);
+      ::mkdir(partial.c_str(), 0700);
+    }
+  }
+}
+
+void save_file(const std::string& path, const std::map<std::string, std::string>& values) {
+  nlohmann::json json = nlohmann::json::object();
+  for (const auto& [key, value] : values) json[key] = value;
+  make_dirs(defaults_dir());
+  // Write beside and rename, so a reader never sees half a file.
+  const std::string tmp = path + "." + newUUIDString() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (!out) {
+      ::unlink(tmp.c_str());
+      return;
+    }
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
+}
+
+template <class F>
+auto with_values(const std::string& name, bool write, F&& f) {
+  Store& s = store();
+  std::lock_guard lock(s.mutex);
+  if (s.in_memory) return f(s.memory[name]);
+  auto values = load_file(suite_file(name));
+  auto result = f(values);
+  if (write) save_file(suite_file(name), values);
+  return result;
+}
+
+}  // namespace
+
+UserDefaults UserDefaults::standard() { return UserDefaults(std::string(kStandardSuite)); }
+
+std::optional<UserDefaults> UserDefaults::suite(std::string_view name) {
+  if (!usable_suite_name(name) || name == kStandardSuite) return std::nullopt;
+  return UserDefaults(std::string(name));
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+  return with_values(name_, false, [&](auto& values) -> std::optional<std::string> {
+    auto it = values.find(std::string(key));
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+void UserDefaults::set(std::string_view value, std::string_view key) {
+  with_values(name_, true, [&](auto& values) {
+    values[std::string(key)] = std::string(value);
+    return 0;
+  });
+}
+
+void UserDefaults::removeObject(std::string_view key) {
+  with_values(name_, true, [&](auto& values) {
+    values.erase(std::string(key));
+    return 0;
+  });
+}
+
+std::string UserDefaults::filePath() const {
+  std::lock_guard lock(store().mutex);
+  return store().in_memory ? std::string() : suite_file(name_);
+}
+
+void UserDefaults::useInMemoryStore() {
+  std::lock_guard lock(store().mutex);
+  store().in_memory = true;
+  store().memory.clear();
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,118 @@
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform_apple/platform_apple.h"
+
+namespace ostrel::platform {
+
+namespace {
+
+// Work hopped to the main actor, served by whichever thread runs the loop.
+struct MainQueue {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> work;
+  std::thread::id loop_thread;
+  bool loop_running = false;
+};
+
+MainQueue& main_queue() {
+  static MainQueue q;
+  return q;
+}
+
+// The shared concurrent executor: a fixed pool started on first use.
+class Pool {
+ public:
+  Pool() {
+    unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) n = 2;
+    if (n > 8) n = 8;
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
+  }
+  void post(std::function<void()> work) {
+    {
+      std::lock_guard lock(mutex_);
+      work_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !work_.empty(); });
+        job = std::move(work_.front());
+        work_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> work_;
+  std::vector<std::thread> threads_;  // serve the process until it exits
+};
+
+Pool& pool() {
+  // Never destroyed: pool threads may still be parked when the process exits.
+  static Pool* p = new Pool();
+  return *p;
+}
+
+}  // namespace
+
+namespace MainActor {
+
+void run(const std::function<void()>& work) {
+  MainQueue& q = main_queue();
+  std::promise<void> done;
+  {
+    std::lock_guard lock(q.mutex);
+    if (q.loop_running && q.loop_thread == std::this_thread::get_id()) {
+      work();
+      return;
+    }
+    q.work.push_back([&] {
+      work();
+      done.set_value();
+    });
+  }
+  q.wake.notify_all();
+  done.get_future().wait();
+}
+
+void runLoopUntil(const std::function<bool()>& finished) {
+  MainQueue& q = main_queue();
+  std::unique_lock lock(q.mutex);
+  q.loop_thread = std::this_thread::get_id();
+  q.loop_running = true;
+  for (;;) {
+    if (!q.work.empty()) {
+      auto job = std::move(q.work.front());
+      q.work.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+      continue;
+    }
+    lock.unlock();
+    const bool stop = finished();
+    lock.lock();
+    if (stop && q.work.empty()) break;
+    q.wake.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  q.loop_running = false;
+}
+
+}  // namespace MainActor
+
+void startDetachedTask(std::function<void()> work) { pool().post(std::move(work)); }
+
+}  // namespace ostrel::platform

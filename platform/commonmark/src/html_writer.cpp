@@ -1,0 +1,339 @@
+#include <string_view>
+#include <unordered_map>
+
+#include "platform_commonmark/commonmark.h"
+
+namespace ostrel::platform::commonmark {
+
+void escape_html(std::string& out, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* rep = nullptr;
+    switch (text[i]) {
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
+      case '"':
+        rep = "&quot;";
+        break;
+      default:
+        continue;
+    }
+    out.append(text.substr(run, i - run));
+    out.append(rep);
+    run = i + 1;
+  }
+  out.append(text.substr(run));
+}
+
+void escape_href(std::string& out, std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : url) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alnum || std::string_view("-_.~!*();:@=+$,/?#[]%").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '\'') {
+      out += "&#x27;";
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+}
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  void run(const EventSource& events) {
+    while (auto e = events()) handle(*e, events);
+  }
+
+ private:
+  void write(std::string_view s) {
+    if (s.empty()) return;
+    out_.append(s);
+    end_newline_ = s.back() == '\n';
+  }
+  void text(std::string_view s) {
+    if (s.empty()) return;
+    escape_html(out_, s);
+    end_newline_ = s.back() == '\n';
+  }
+  void newline_before() {
+    if (!end_newline_) write("\n");
+  }
+  uint64_t footnote_number(const std::string& name) {
+    auto [it, fresh] = footnotes_.try_emplace(name, footnotes_.size() + 1);
+    (void)fresh;
+    return it->second;
+  }
+
+  // Alt text of an image: only the text of the nested events, nested images
+  // included, until the image's own end.
+  void alt_text(const EventSource& events) {
+    int depth = 1;
+    while (auto e = events()) {
+      if (e->kind == EventKind::Start && e->tag == Tag::Image) ++depth;
+      if (e->kind == EventKind::End && e->tag == Tag::Image && --depth == 0) return;
+      switch (e->kind) {
+        case EventKind::Text:
+        case EventKind::Code:
+        case EventKind::InlineMath:
+        case EventKind::DisplayMath:
+          escape_html(out_, e->text);
+          break;
+        case EventKind::SoftBreak:
+        case EventKind::HardBreak:
+          out_ += ' ';
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void handle(const Event& e, const EventSource& events) {
+    switch (e.kind) {
+      case EventKind::Start:
+        start(e, events);
+        break;
+      case EventKind::End:
+        end(e);
+        break;
+      case EventKind::Text:
+        text(e.text);
+        break;
+      case EventKind::Code:
+        write("<code>");
+        text(e.text);
+        write("</code>");
+        break;
+      case EventKind::InlineMath:
+        write("<span class=\"math math-inline\">");
+        text(e.text);
+        write("</span>");
+        break;
+      case EventKind::DisplayMath:
+        write("<span class=\"math math-display\">");
+        text(e.text);
+        write("</span>");
+        break;
+      case EventKind::Html:
+        write(e.text);
+        break;
+      case EventKind::FootnoteReference: {
+        write("<sup class=\"footnote-reference\"><a href=\"#");
+        escape_html(out_, e.text);
+        write("\">" + std::to_string(footnote_number(e.text)) + "</a></sup>");
+        break;
+      }
+      case EventKind::SoftBreak:
+        write("\n");
+        break;
+      case EventKind::HardBreak:
+        write("<br />\n");
+        break;
+      case EventKind::Rule:
+        newline_before();
+        write("<hr />\n");
+        break;
+      case EventKind::TaskListMarker:
+        write(e.checked ? "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n"
+                        : "<input disabled=\"\" type=\"checkbox\"/>\n");
+        break;
+    }
+  }
+
+  void start(const Event& e, const EventSource& events) {
+    switch (e.tag) {
+      case Tag::Paragraph:
+        newline_before();
+        write("<p>");
+        break;
+      case Tag::Heading:
+        newline_before();
+        write("<h" + std::to_string(e.level) + ">");
+        break;
+      case Tag::BlockQuote:
+        newline_before();
+        if (e.alert) {
+          static constexpr const char* kNames[] = {"note", "tip", "important", "warning", "caution"};
+          write(std::string("<blockquote class=\"markdown-alert-") + kNames[static_cast<int>(*e.alert)] + "\">\n");
+        } else {
+          write("<blockquote>\n");
+        }
+        break;
+      case Tag::CodeBlock: {
+        newline_before();
+        const std::string_view info = e.text;
+        const size_t stop = info.find_first_of(" \t\n");
+        const std::string_view lang = info.substr(0, stop);
+        if (e.fenced && !lang.empty()) {
+          write("<pre><code class=\"language-");
+          escape_html(out_, lang);
+          write("\">");
+        } else {
+          write("<pre><code>");
+        }
+        break;
+      }
+      case Tag::List:
+        newline_before();
+        list_ordered_.push_back(e.start.has_value());
+        if (!e.start) {
+          write("<ul>\n");
+        } else if (*e.start == 1) {
+          write("<ol>\n");
+        } else {
+          write("<ol start=\"" + std::to_string(*e.start) + "\">\n");
+        }
+        break;
+      case Tag::Item:
+        newline_before();
+        write("<li>");
+        break;
+      case Tag::FootnoteDefinition:
+        newline_before();
+        write("<div class=\"footnote-definition\" id=\"");
+        escape_html(out_, e.text);
+        write("\"><sup class=\"footnote-definition-label\">" + std::to_string(footnote_number(e.text)) + "</sup>");
+        break;
+      case Tag::Table:
+        alignments_ = e.alignments;
+        write("<table>");
+        break;
+      case Tag::TableHead:
+        in_head_ = true;
+        cell_ = 0;
+        write("<thead><tr>");
+        break;
+      case Tag::TableRow:
+        cell_ = 0;
+        write("<tr>");
+        break;
+      case Tag::TableCell: {
+        write(in_head_ ? "<th" : "<td");
+        const Alignment a = cell_ < alignments_.size() ? alignments_[cell_] : Alignment::None;
+        if (a == Alignment::Left) write(" style=\"text-align: left\"");
+        if (a == Alignment::Center) write(" style=\"text-align: center\"");
+        if (a == Alignment::Right) write(" style=\"text-align: right\"");
+        write(">");
+        break;
+      }
+      case Tag::Emphasis:
+        write("<em>");
+        break;
+      case Tag::Strong:
+        write("<strong>");
+        break;
+      case Tag::Strikethrough:
+        write("<del>");
+        break;
+      case Tag::Link:
+        write("<a href=\"");
+        escape_href(out_, e.text);
+        if (!e.title.empty()) {
+          write("\" title=\"");
+          escape_html(out_, e.title);
+        }
+        write("\">");
+        break;
+      case Tag::Image:
+        write("<img src=\"");
+        escape_href(out_, e.text);
+        write("\" alt=\"");
+        alt_text(events);
+        if (!e.title.empty()) {
+          write("\" title=\"");
+          escape_html(out_, e.title);
+        }
+        write("\" />");
+        break;
+    }
+  }
+
+  void end(const Event& e) {
+    switch (e.tag) {
+      case Tag::Paragraph:
+        write("</p>\n");
+        break;
+      case Tag::Heading:
+        write("</h" + std::to_string(e.level) + ">\n");
+        break;
+      case Tag::BlockQuote:
+        newline_before();
+        write("</blockquote>\n");
+        break;
+      case Tag::CodeBlock:
+        write("</code></pre>\n");
+        break;
+      case Tag::List: {
+        const bool ordered = !list_ordered_.empty() && list_ordered_.back();
+        if (!list_ordered_.empty()) list_ordered_.pop_back();
+        newline_before();
+        write(ordered ? "</ol>\n" : "</ul>\n");
+        break;
+      }
+      case Tag::Item:
+        write("</li>\n");
+        break;
+      case Tag::FootnoteDefinition:
+        write("</div>\n");
+        break;
+      case Tag::Table:
+        write("</tbody></table>\n");
+        break;
+      case Tag::TableHead:
+        in_head_ = false;
+        write("</tr></thead><tbody>\n");
+        break;
+      case Tag::TableRow:
+        write("</tr>\n");
+        break;
+      case Tag::TableCell:
+        write(in_head_ ? "</th>" : "</td>");
+        ++cell_;
+        break;
+      case Tag::Emphasis:
+        write("</em>");
+        break;
+      case Tag::Strong:
+        write("</strong>");
+        break;
+      case Tag::Strikethrough:
+        write("</del>");
+        break;
+      case Tag::Link:
+        write("</a>");
+        break;
+      case Tag::Image:
+        break;  // written with its start
+    }
+  }
+
+  std::string& out_;
+  bool end_newline_ = true;
+  std::vector<bool> list_ordered_;
+  std::vector<Alignment> alignments_;
+  size_t cell_ = 0;
+  bool in_head_ = false;
+  std::unordered_map<std::string, uint64_t> footnotes_;
+};
+
+}  // namespace
+
+void push_html(std::string& out, const EventSource& events) { Writer(out).run(events); }
+
+}  // namespace ostrel::platform::commonmark

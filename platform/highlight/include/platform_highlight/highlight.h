@@ -1,0 +1,131 @@
+#pragma once
+// Syntax highlighting over tree-sitter queries: a configuration compiles a
+// grammar's highlights (and locals) query once; a highlighter parses a source
+// text and yields properly nested highlight start/end events with the source
+// ranges between them.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+extern "C" {
+struct TSLanguage;
+}
+
+namespace ostrel::platform::highlight {
+
+enum class ConfigurationErrorKind {
+  invalid_language,  // grammar ABI this runtime cannot load
+  query_syntax,
+  query_node_type,
+  query_field,
+  query_capture,
+  query_structure,
+  query_language,
+  predicate,  // a known predicate with wrong arguments
+  regex,      // a match predicate whose pattern does not compile
+};
+
+struct ConfigurationError {
+  ConfigurationErrorKind kind;
+  std::uint32_t offset = 0;  // byte offset in the combined query text
+  std::string message;
+};
+
+enum class HighlightError {
+  invalid_language,  // the parser refused the grammar
+  parse_failed,      // the parser gave no tree
+};
+
+struct HighlightStart {
+  std::size_t highlight;  // index into the recognised names
+  friend bool operator==(const HighlightStart&, const HighlightStart&) = default;
+};
+struct Source {
+  std::size_t start;
+  std::size_t end;
+  friend bool operator==(const Source&, const Source&) = default;
+};
+struct HighlightEnd {
+  friend bool operator==(const HighlightEnd&, const HighlightEnd&) = default;
+};
+using HighlightEvent = std::variant<HighlightStart, Source, HighlightEnd>;
+
+class HighlightConfiguration {
+ public:
+  // Compiles locals_query followed by highlights_query into one query. Every
+  // capture resolves to no highlight until configure() runs.
+  static std::expected<HighlightConfiguration, ConfigurationError> create(const TSLanguage* language,
+                                                                          std::string_view name,
+                                                                          std::string_view highlights_query,
+                                                                          std::string_view locals_query = {});
+
+  // Resolves each capture name against the recognised names: a name matches
+  // when all its dot-separated parts occur in the capture name; the match with
+  // the most parts wins, the earlier one on a tie.
+  void configure(std::span<const std::string_view> recognized_names);
+
+  std::string_view name() const;
+  std::span<const std::string> capture_names() const;
+  std::optional<std::size_t> highlight_for_capture(std::uint32_t capture_index) const;
+
+  HighlightConfiguration(HighlightConfiguration&&) noexcept;
+  HighlightConfiguration& operator=(HighlightConfiguration&&) noexcept;
+  ~HighlightConfiguration();
+
+  struct Impl;
+
+ private:
+  friend class Highlighter;
+  explicit HighlightConfiguration(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The events of one highlighted source. Borrows the configuration and the
+// source text, which must outlive it.
+class HighlightEvents {
+ public:
+  // The next event, or none once the whole source has been covered.
+  std::optional<HighlightEvent> next();
+
+  HighlightEvents(HighlightEvents&&) noexcept;
+  HighlightEvents& operator=(HighlightEvents&&) noexcept;
+  ~HighlightEvents();
+
+  struct State;
+
+ private:
+  friend class Highlighter;
+  explicit HighlightEvents(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+class Highlighter {
+ public:
+  Highlighter();
+  ~Highlighter();
+  Highlighter(const Highlighter&) = delete;
+  Highlighter& operator=(const Highlighter&) = delete;
+
+  // Parses the source with the configuration's grammar.
+  std::expected<HighlightEvents, HighlightError> highlight(const HighlightConfiguration& config,
+                                                           std::string_view source);
+
+ private:
+  struct ParserDeleter {
+    void operator()(void* parser) const;
+  };
+  std::unique_ptr<void, ParserDeleter> parser_;
+};
+
+// Collects every event of a source; for tests and small inputs.
+std::expected<std::vector<HighlightEvent>, HighlightError> collect_events(
+    const HighlightConfiguration& config, std::string_view source);
+
+}  // namespace ostrel::platform::highlight

@@ -1,0 +1,83 @@
+#include "preview_extension/preview_provider.h"
+
+#include <string>
+#include <vector>
+
+#include "framework/ostrel_framework.h"
+
+namespace ostrel {
+
+using namespace platform;
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Steps 3 to 9 of a request: the final page, or a thrown error.
+std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<std::string>& themeOverride) {
+  const std::string extension = lower_ascii(fileURL.pathExtension());
+  if (!SupportedFormats::quickLookExtensions().count(extension)) throw OstrelError::unsupportedFormat();
+  Data bytes;
+  try {
+    bytes = readContentsOf(fileURL, ReadingOptions::mappedIfSafe);
+  } catch (const PlatformError&) {
+    throw OstrelError::sandboxRead();
+  }
+  Data markdown;
+  std::vector<OstrelConversionWarning> warnings;
+  if (SupportedFormats::markdownExtensions().count(extension)) {
+    markdown = bytes;
+  } else {
+    OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
+    markdown = Data(std::string_view(conversion.markdown));
+    warnings = std::move(conversion.warnings);
+  }
+  const std::string html = OstrelConverter::renderPreview(markdown, themeOverride, tone).html();
+  return SafePreviewHTML::addingConversionWarnings(warnings, html);
+}
+
+std::string failure_page(const OstrelError& error, SystemTone tone, const std::optional<std::string>& themeOverride) {
+  const std::string markdown = "# Preview unavailable\n\n" + error.userMessage();
+  try {
+    return OstrelConverter::renderPreview(Data(std::string_view(markdown)), themeOverride, tone).html();
+  } catch (...) {
+    return SafePreviewHTML::errorPage(error);
+  }
+}
+
+std::shared_ptr<QLPreviewReply> make_reply(std::string page) {
+  auto bytes = std::make_shared<Data>(std::string_view(page));
+  return std::make_shared<QLPreviewReply>(UTType::html(), CGSize{900.0, 1100.0}, [bytes](QLPreviewReply& reply) {
+    reply.stringEncoding = StringEncoding::utf8;
+    return *bytes;
+  });
+}
+
+}  // namespace
+
+void PreviewProvider::providePreviewForFileRequest(const QLFilePreviewRequest& request,
+                                                   PreviewCompletionHandler handler) {
+  auto self = shared_from_this();
+  URL fileURL = request.fileURL();
+  startDetachedTask([self, fileURL, handler = std::move(handler)] {
+    SystemTone tone = SystemTone::light;
+    MainActor::run([&] { tone = SystemTone(NSApplication::effectiveAppearance()); });
+    std::optional<std::string> themeOverride;
+    std::string page;
+    try {
+      themeOverride = ThemePreferences::loadOverrideForPreview();
+      page = build_page(fileURL, tone, themeOverride);
+    } catch (const OstrelError& error) {
+      page = failure_page(error, tone, themeOverride);
+    } catch (...) {
+      page = failure_page(OstrelError::malformed(), tone, themeOverride);
+    }
+    handler(make_reply(std::move(page)), std::nullopt);
+  });
+}
+
+}  // namespace ostrel
