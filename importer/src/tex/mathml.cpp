@@ -12,7 +12,7 @@ using xml::XmlNode;
 namespace {
 
 // Deeper markup is written as its text; conversion depth never follows the input.
-constexpr int kMaxDepth = 48;
+constexpr int kMaxDepth = 32;
 
 void convert(XmlNode el, TexWriter& w, int depth);
 
@@ -175,204 +175,283 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
+[[gnu::noinline]] void write_form_0(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  for (XmlNode c : kids(el)) {
+    if (c.name() != "annotation") continue;
+    const auto enc = attr(c, "encoding");
+    if (!enc) continue;
+    const std::string e = text::ascii_lower(text::trim(*enc));
+    if (e != "application/x-tex" && e != "application/x-latex" && e != "tex" && e != "latex") continue;
+    const std::string tex = trimmed_text(c);
+    if (!tex.empty()) {
+      append_tex(w, tex);
+      return;
+    }
+    break;
+  }
+  for (XmlNode c : kids(el)) {
+    if (c.name() != "annotation" && c.name() != "annotation-xml") {
+      convert(c, w, depth + 1);
+      return;
+    }
+  }
+}
+
+[[gnu::noinline]] void write_form_1(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  write_identifier(el, w);
+}
+
+[[gnu::noinline]] void write_form_2(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  math_text_to_tex(w, xml::descendant_text(el));
+}
+
+[[gnu::noinline]] void write_form_3(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const std::string t = trimmed_text(el);
+  if (text::count_chars(t) >= 2) {
+    bool ascii_letters = true;
+    for (char c : t) ascii_letters = ascii_letters && text::is_ascii_alpha(static_cast<unsigned char>(c));
+    if (ascii_letters) {
+      if (auto cmd = function_name_tex(t)) {
+        push_raw_tex(w, *cmd);
+        return;
+      }
+    }
+  }
+  math_text_to_tex(w, t);
+}
+
+[[gnu::noinline]] void write_form_4(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const std::string l(attr(el, "lquote").value_or("\""));
+  const std::string r(attr(el, "rquote").value_or("\""));
+  const std::string body = xml::descendant_text(el);
+  write_text_command(w, l + std::string(strip_line_ends(body)) + r);
+}
+
+[[gnu::noinline]] void write_form_5(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const std::string body = xml::descendant_text(el);
+  if (text::is_blank(body)) return;
+  write_text_command(w, strip_line_ends(body));
+}
+
+[[gnu::noinline]] void write_form_6(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const auto ch = kids(el);
+  if (ch.size() < 2) {
+    for (XmlNode c : ch) convert(c, w, depth + 1);
+    return;
+  }
+  const TexFragment num = node_piece(ch[0], depth);
+  const TexFragment den = node_piece(ch[1], depth);
+  if (attr(el, "bevelled") == "true") {
+    write_tex_group(w, num);
+    push_tex_char(w, U'/');
+    write_tex_group(w, den);
+  } else if (auto lt = attr(el, "linethickness"); lt && is_zero_thickness(*lt)) {
+    push_raw_tex(w, "{");
+    append_fragment(w, num);
+    push_raw_tex(w, "\\atop");
+    append_fragment(w, den);
+    push_raw_tex(w, "}");
+  } else {
+    push_raw_tex(w, "\\frac");
+    write_tex_group(w, num);
+    write_tex_group(w, den);
+  }
+}
+
+[[gnu::noinline]] void write_form_7(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  write_tex_command(w, "\\sqrt", children_piece(el, depth));
+}
+
+[[gnu::noinline]] void write_form_8(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const auto ch = kids(el);
+  push_raw_tex(w, "\\sqrt");
+  if (ch.size() >= 2) {
+    push_tex_char(w, U'[');
+    append_fragment(w, node_piece(ch[1], depth));
+    push_tex_char(w, U']');
+  }
+  if (!ch.empty()) write_tex_group(w, node_piece(ch[0], depth));
+}
+
+[[gnu::noinline]] void write_form_9(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const auto ch = kids(el);
+  if (ch.empty()) return;
+  const TexFragment base = node_piece(ch[0], depth);
+  if (is_large_operator(ch[0])) {
+    append_fragment(w, base);
+  } else {
+    write_script_arg(w, base);
+  }
+  auto at = [&ch](std::size_t i) { return i < ch.size() ? std::optional<XmlNode>(ch[i]) : std::nullopt; };
+  if (n == "msub") {
+    script(w, U'_', at(1), depth);
+  } else if (n == "msup") {
+    script(w, U'^', at(1), depth);
+  } else {
+    script(w, U'_', at(1), depth);
+    script(w, U'^', at(2), depth);
+  }
+}
+
+[[gnu::noinline]] void write_form_10(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const auto ch = kids(el);
+  if (ch.empty()) return;
+  auto at = [&ch](std::size_t i) { return i < ch.size() ? std::optional<XmlNode>(ch[i]) : std::nullopt; };
+  const std::optional<XmlNode> under = n == "mover" ? std::nullopt : at(1);
+  const std::optional<XmlNode> over = n == "munder" ? std::nullopt : (n == "mover" ? at(1) : at(2));
+  if (is_large_operator(ch[0]) || is_function_name_token(ch[0])) {
+    append_fragment(w, node_piece(ch[0], depth));
+    script(w, U'_', under, depth);
+    script(w, U'^', over, depth);
+    return;
+  }
+  TexFragment piece = node_piece(ch[0], depth);
+  if (over) piece = under_over(*over, std::move(piece), true, attr(el, "accent") == "false", depth);
+  if (under) piece = under_over(*under, std::move(piece), false, attr(el, "accentunder") == "false", depth);
+  append_fragment(w, piece);
+}
+
+[[gnu::noinline]] void write_form_11(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const auto ch = kids(el);
+  if (ch.empty()) return;
+  std::vector<XmlNode> post;
+  std::vector<XmlNode> pre;
+  bool in_pre = false;
+  for (std::size_t i = 1; i < ch.size(); ++i) {
+    if (!in_pre && ch[i].name() == "mprescripts") {
+      in_pre = true;
+      continue;
+    }
+    (in_pre ? pre : post).push_back(ch[i]);
+  }
+  write_pairs(w, pre, true, depth);
+  write_tex_group(w, node_piece(ch[0], depth));
+  write_pairs(w, post, false, depth);
+}
+
+[[gnu::noinline]] void write_form_12(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const std::string_view open = attr(el, "open").value_or("(");
+  const std::string_view close = attr(el, "close").value_or(")");
+  const std::string_view seps = attr(el, "separators").value_or(",");
+  push_raw_tex(w, "\\left");
+  push_raw_tex(w, open.empty() ? "." : delimiter_command(first_char(open)));
+  std::vector<char32_t> list;
+  std::size_t pos = 0;
+  while (pos < seps.size()) {
+    const char32_t c = text::next_char(seps, pos);
+    if (!text::is_white_space(c)) list.push_back(c);
+  }
+  std::size_t i = 0;
+  for (XmlNode c : kids(el)) {
+    if (i >= 1 && !list.empty()) write_math_char(w, list[std::min(i - 1, list.size() - 1)]);
+    append_fragment(w, node_piece(c, depth));
+    ++i;
+  }
+  push_raw_tex(w, "\\right");
+  push_raw_tex(w, close.empty() ? "." : delimiter_command(first_char(close)));
+}
+
+[[gnu::noinline]] void write_form_13(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const std::string_view notation = attr(el, "notation").value_or("longdiv");
+  std::string token;
+  std::size_t pos = 0;
+  const std::string_view nt = text::trim_start(notation);
+  while (pos < nt.size()) {
+    const std::size_t start = pos;
+    if (text::is_white_space(text::next_char(nt, pos))) break;
+    token.append(nt.substr(start, pos - start));
+  }
+  const TexFragment piece = children_piece(el, depth);
+  if (token == "box" || token == "roundedbox") write_tex_command(w, "\\boxed", piece);
+  else if (token == "top") write_tex_command(w, "\\overline", piece);
+  else if (token == "bottom" || token == "underline") write_tex_command(w, "\\underline", piece);
+  else if (token == "updiagonalstrike" || token == "downdiagonalstrike" || token == "horizontalstrike")
+    write_tex_command(w, "\\cancel", piece);
+  else write_tex_group(w, piece);
+}
+
+[[gnu::noinline]] void write_form_14(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  write_tex_command(w, "\\phantom", children_piece(el, depth));
+}
+
+[[gnu::noinline]] void write_form_15(XmlNode el, TexWriter& w, int depth, std::string_view n) {
+  (void)n;
+  (void)depth;
+  const std::string_view width = text::trim(attr(el, "width").value_or("0"));
+  const bool negative = width.starts_with("-") || width.starts_with("negative");
+  std::size_t i = 0;
+  while (i < width.size() && width[i] == '-') ++i;
+  std::size_t j = i;
+  while (j < width.size() && (text::is_ascii_digit(static_cast<unsigned char>(width[j])) || width[j] == '.')) ++j;
+  if (width_is_zero(width.substr(i, j - i))) return;
+  append_tex(w, negative ? "\\!" : "\\ ");
+}
+
 void write_element(XmlNode el, TexWriter& w, int depth) {
   const std::string_view n = el.name();
   if (n == "semantics") {
-    for (XmlNode c : kids(el)) {
-      if (c.name() != "annotation") continue;
-      const auto enc = attr(c, "encoding");
-      if (!enc) continue;
-      const std::string e = text::ascii_lower(text::trim(*enc));
-      if (e != "application/x-tex" && e != "application/x-latex" && e != "tex" && e != "latex") continue;
-      const std::string tex = trimmed_text(c);
-      if (!tex.empty()) {
-        append_tex(w, tex);
-        return;
-      }
-      break;
-    }
-    for (XmlNode c : kids(el)) {
-      if (c.name() != "annotation" && c.name() != "annotation-xml") {
-        convert(c, w, depth + 1);
-        return;
-      }
-    }
+    write_form_0(el, w, depth, n);
   } else if (n == "mi") {
-    write_identifier(el, w);
+    write_form_1(el, w, depth, n);
   } else if (n == "mn") {
-    math_text_to_tex(w, xml::descendant_text(el));
+    write_form_2(el, w, depth, n);
   } else if (n == "mo") {
-    const std::string t = trimmed_text(el);
-    if (text::count_chars(t) >= 2) {
-      bool ascii_letters = true;
-      for (char c : t) ascii_letters = ascii_letters && text::is_ascii_alpha(static_cast<unsigned char>(c));
-      if (ascii_letters) {
-        if (auto cmd = function_name_tex(t)) {
-          push_raw_tex(w, *cmd);
-          return;
-        }
-      }
-    }
-    math_text_to_tex(w, t);
+    write_form_3(el, w, depth, n);
   } else if (n == "ms") {
-    const std::string l(attr(el, "lquote").value_or("\""));
-    const std::string r(attr(el, "rquote").value_or("\""));
-    const std::string body = xml::descendant_text(el);
-    write_text_command(w, l + std::string(strip_line_ends(body)) + r);
+    write_form_4(el, w, depth, n);
   } else if (n == "mtext") {
-    const std::string body = xml::descendant_text(el);
-    if (text::is_blank(body)) return;
-    write_text_command(w, strip_line_ends(body));
+    write_form_5(el, w, depth, n);
   } else if (n == "mfrac") {
-    const auto ch = kids(el);
-    if (ch.size() < 2) {
-      for (XmlNode c : ch) convert(c, w, depth + 1);
-      return;
-    }
-    const TexFragment num = node_piece(ch[0], depth);
-    const TexFragment den = node_piece(ch[1], depth);
-    if (attr(el, "bevelled") == "true") {
-      write_tex_group(w, num);
-      push_tex_char(w, U'/');
-      write_tex_group(w, den);
-    } else if (auto lt = attr(el, "linethickness"); lt && is_zero_thickness(*lt)) {
-      push_raw_tex(w, "{");
-      append_fragment(w, num);
-      push_raw_tex(w, "\\atop");
-      append_fragment(w, den);
-      push_raw_tex(w, "}");
-    } else {
-      push_raw_tex(w, "\\frac");
-      write_tex_group(w, num);
-      write_tex_group(w, den);
-    }
+    write_form_6(el, w, depth, n);
   } else if (n == "msqrt") {
-    write_tex_command(w, "\\sqrt", children_piece(el, depth));
+    write_form_7(el, w, depth, n);
   } else if (n == "mroot") {
-    const auto ch = kids(el);
-    push_raw_tex(w, "\\sqrt");
-    if (ch.size() >= 2) {
-      push_tex_char(w, U'[');
-      append_fragment(w, node_piece(ch[1], depth));
-      push_tex_char(w, U']');
-    }
-    if (!ch.empty()) write_tex_group(w, node_piece(ch[0], depth));
+    write_form_8(el, w, depth, n);
   } else if (n == "msub" || n == "msup" || n == "msubsup") {
-    const auto ch = kids(el);
-    if (ch.empty()) return;
-    const TexFragment base = node_piece(ch[0], depth);
-    if (is_large_operator(ch[0])) {
-      append_fragment(w, base);
-    } else {
-      write_script_arg(w, base);
-    }
-    auto at = [&ch](std::size_t i) { return i < ch.size() ? std::optional<XmlNode>(ch[i]) : std::nullopt; };
-    if (n == "msub") {
-      script(w, U'_', at(1), depth);
-    } else if (n == "msup") {
-      script(w, U'^', at(1), depth);
-    } else {
-      script(w, U'_', at(1), depth);
-      script(w, U'^', at(2), depth);
-    }
+    write_form_9(el, w, depth, n);
   } else if (n == "munder" || n == "mover" || n == "munderover") {
-    const auto ch = kids(el);
-    if (ch.empty()) return;
-    auto at = [&ch](std::size_t i) { return i < ch.size() ? std::optional<XmlNode>(ch[i]) : std::nullopt; };
-    const std::optional<XmlNode> under = n == "mover" ? std::nullopt : at(1);
-    const std::optional<XmlNode> over = n == "munder" ? std::nullopt : (n == "mover" ? at(1) : at(2));
-    if (is_large_operator(ch[0]) || is_function_name_token(ch[0])) {
-      append_fragment(w, node_piece(ch[0], depth));
-      script(w, U'_', under, depth);
-      script(w, U'^', over, depth);
-      return;
-    }
-    TexFragment piece = node_piece(ch[0], depth);
-    if (over) piece = under_over(*over, std::move(piece), true, attr(el, "accent") == "false", depth);
-    if (under) piece = under_over(*under, std::move(piece), false, attr(el, "accentunder") == "false", depth);
-    append_fragment(w, piece);
+    write_form_10(el, w, depth, n);
   } else if (n == "mmultiscripts") {
-    const auto ch = kids(el);
-    if (ch.empty()) return;
-    std::vector<XmlNode> post;
-    std::vector<XmlNode> pre;
-    bool in_pre = false;
-    for (std::size_t i = 1; i < ch.size(); ++i) {
-      if (!in_pre && ch[i].name() == "mprescripts") {
-        in_pre = true;
-        continue;
-      }
-      (in_pre ? pre : post).push_back(ch[i]);
-    }
-    write_pairs(w, pre, true, depth);
-    write_tex_group(w, node_piece(ch[0], depth));
-    write_pairs(w, post, false, depth);
+    write_form_11(el, w, depth, n);
   } else if (n == "mfenced") {
-    const std::string_view open = attr(el, "open").value_or("(");
-    const std::string_view close = attr(el, "close").value_or(")");
-    const std::string_view seps = attr(el, "separators").value_or(",");
-    push_raw_tex(w, "\\left");
-    push_raw_tex(w, open.empty() ? "." : delimiter_command(first_char(open)));
-    std::vector<char32_t> list;
-    std::size_t pos = 0;
-    while (pos < seps.size()) {
-      const char32_t c = text::next_char(seps, pos);
-      if (!text::is_white_space(c)) list.push_back(c);
-    }
-    std::size_t i = 0;
-    for (XmlNode c : kids(el)) {
-      if (i >= 1 && !list.empty()) write_math_char(w, list[std::min(i - 1, list.size() - 1)]);
-      append_fragment(w, node_piece(c, depth));
-      ++i;
-    }
-    push_raw_tex(w, "\\right");
-    push_raw_tex(w, close.empty() ? "." : delimiter_command(first_char(close)));
+    write_form_12(el, w, depth, n);
   } else if (n == "menclose") {
-    const std::string_view notation = attr(el, "notation").value_or("longdiv");
-    std::string token;
-    std::size_t pos = 0;
-    const std::string_view nt = text::trim_start(notation);
-    while (pos < nt.size()) {
-      const std::size_t start = pos;
-      if (text::is_white_space(text::next_char(nt, pos))) break;
-      token.append(nt.substr(start, pos - start));
-    }
-    const TexFragment piece = children_piece(el, depth);
-    if (token == "box" || token == "roundedbox") write_tex_command(w, "\\boxed", piece);
-    else if (token == "top") write_tex_command(w, "\\overline", piece);
-    else if (token == "bottom" || token == "underline") write_tex_command(w, "\\underline", piece);
-    else if (token == "updiagonalstrike" || token == "downdiagonalstrike" || token == "horizontalstrike")
-      write_tex_command(w, "\\cancel", piece);
-    else write_tex_group(w, piece);
+    write_form_13(el, w, depth, n);
   } else if (n == "mphantom") {
-    write_tex_command(w, "\\phantom", children_piece(el, depth));
+    write_form_14(el, w, depth, n);
   } else if (n == "mspace") {
-    const std::string_view width = text::trim(attr(el, "width").value_or("0"));
-    const bool negative = width.starts_with("-") || width.starts_with("negative");
-    std::size_t i = 0;
-    while (i < width.size() && width[i] == '-') ++i;
-    std::size_t j = i;
-    while (j < width.size() && (text::is_ascii_digit(static_cast<unsigned char>(width[j])) || width[j] == '.')) ++j;
-    if (width_is_zero(width.substr(i, j - i))) return;
-    append_tex(w, negative ? "\\!" : "\\ ");
+    write_form_15(el, w, depth, n);
   } else if (n == "mtable") {
-    push_raw_tex(w, "\\begin{matrix}");
-    bool first_row = true;
-    for (XmlNode row : kids(el)) {
-      if (row.name() != "mtr" && row.name() != "mlabeledtr") continue;
-      if (!first_row) push_raw_tex(w, " \\\\");
-      first_row = false;
-      bool first_cell = true;
-      for (XmlNode cell : kids(row)) {
-        if (cell.name() != "mtd") continue;
-        push_raw_tex(w, first_cell ? " " : " & ");
-        first_cell = false;
-        append_fragment(w, children_piece(cell, depth));
-      }
-    }
-    push_raw_tex(w, " \\end{matrix}");
-  } else if (n == "none" || n == "mprescripts" || n == "maligngroup" || n == "malignmark" ||
-             n == "mglyph" || n == "annotation" || n == "annotation-xml") {
     // nothing to write
   } else {
     for (XmlNode c : kids(el)) convert(c, w, depth + 1);

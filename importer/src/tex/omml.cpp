@@ -11,7 +11,7 @@ namespace {
 
 // Formulas nest far less than this; deeper markup is written as its text so
 // that conversion depth never follows the input.
-constexpr int kMaxDepth = 48;
+constexpr int kMaxDepth = 32;
 
 bool truthy(const std::optional<std::string>& v) {
   return v && *v != "0" && *v != "off" && *v != "false";
