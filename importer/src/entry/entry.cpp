@@ -71,17 +71,14 @@ uint8_t sniff_main_part(arc::Package& pkg, const std::string& main) {
   // a. Content types: an Override for the main part, else the Default of its extension.
   if (auto ct = arc::read_optional_xml_part(pkg, "[Content_Types].xml"); ct && *ct) {
     std::optional<std::string> type;
-    bool override_decided = false;
     const std::string wanted = "/" + main;
     for_each_element(**ct, [&](xml::XmlNode e) {
       if (e.name() != "Override" || e.namespace_uri() != kContentTypesNs) return false;
       auto part = first_attr(e, "PartName");
       if (!part || !text::ascii_iequals(*part, wanted)) return false;
-      override_decided = true;
       if (auto t = first_attr(e, "ContentType")) type = std::string(*t);
       return true;
     });
-    (void)override_decided;
     if (!type) {
       if (auto dot = main.rfind('.'); dot != std::string::npos) {
         const std::string ext = main.substr(dot + 1);
@@ -113,9 +110,9 @@ uint8_t sniff_main_part(arc::Package& pkg, const std::string& main) {
   return kUnknownFormat;
 }
 
+// Whether the archive holds the entry. The package layer offers no index
+// lookup, so this reads (and caches) the entry.
 bool has_entry(arc::Package& pkg, std::string_view name) {
-  // Presence only: read_optional_part reads lazily and caches, which is
-  // acceptable for the handful of well-known names tested here.
   auto r = arc::read_optional_part(pkg, name);
   return r && r->has_value();
 }

@@ -451,8 +451,8 @@ Block paragraph(Inlines inlines) { return Block{Paragraph{std::move(inlines)}}; 
 
 Block paragraph_text(std::string text) {
   Inlines run;
-  run.push_back(plain(std::move(text)));
-  return paragraph(std::move(run));
+  run.emplace_back(Text{std::move(text)});
+  return Block{Paragraph{std::move(run)}};
 }
 
 }  // namespace folivex::model

@@ -13,6 +13,13 @@
 
 #include "assets/asset_store.h"
 
+// Names readers may know these things by: an "anchor" inline is `Bookmark`;
+// a heading's "anchor" is `Heading::id`; a text run's fourth style flag is
+// `code` (readers whose fourth flag is double strike leave it off); an image
+// "target" is `src` plus, for a registered asset, `asset`; "notes by id" is
+// the `notes` list, first non-empty note of an id winning; a table's
+// "header-row count" is `Table::header_rows`. Table building lives in
+// tables/table_builder.h, list and style helpers in model/lists.h.
 namespace folivex::model {
 
 // One-byte flag of a text run or a character style: off, on, or not set

@@ -175,9 +175,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_form_0(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_semantics(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   for (XmlNode c : kids(el)) {
     if (c.name() != "annotation") continue;
     const auto enc = attr(c, "encoding");
@@ -199,21 +197,15 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_form_1(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mi(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   write_identifier(el, w);
 }
 
-[[gnu::noinline]] void write_form_2(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mn(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   math_text_to_tex(w, xml::descendant_text(el));
 }
 
-[[gnu::noinline]] void write_form_3(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mo(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const std::string t = trimmed_text(el);
   if (text::count_chars(t) >= 2) {
     bool ascii_letters = true;
@@ -228,26 +220,20 @@ void write_identifier(XmlNode el, TexWriter& w) {
   math_text_to_tex(w, t);
 }
 
-[[gnu::noinline]] void write_form_4(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_ms(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const std::string l(attr(el, "lquote").value_or("\""));
   const std::string r(attr(el, "rquote").value_or("\""));
   const std::string body = xml::descendant_text(el);
   write_text_command(w, l + std::string(strip_line_ends(body)) + r);
 }
 
-[[gnu::noinline]] void write_form_5(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mtext(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const std::string body = xml::descendant_text(el);
   if (text::is_blank(body)) return;
   write_text_command(w, strip_line_ends(body));
 }
 
-[[gnu::noinline]] void write_form_6(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mfrac(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.size() < 2) {
     for (XmlNode c : ch) convert(c, w, depth + 1);
@@ -272,15 +258,11 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_form_7(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_msqrt(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   write_tex_command(w, "\\sqrt", children_piece(el, depth));
 }
 
-[[gnu::noinline]] void write_form_8(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mroot(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   push_raw_tex(w, "\\sqrt");
   if (ch.size() >= 2) {
@@ -291,9 +273,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
   if (!ch.empty()) write_tex_group(w, node_piece(ch[0], depth));
 }
 
-[[gnu::noinline]] void write_form_9(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_scripts(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.empty()) return;
   const TexFragment base = node_piece(ch[0], depth);
@@ -313,9 +293,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_form_10(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_under_over(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.empty()) return;
   auto at = [&ch](std::size_t i) { return i < ch.size() ? std::optional<XmlNode>(ch[i]) : std::nullopt; };
@@ -333,9 +311,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
   append_fragment(w, piece);
 }
 
-[[gnu::noinline]] void write_form_11(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_multiscripts(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.empty()) return;
   std::vector<XmlNode> post;
@@ -353,9 +329,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
   write_pairs(w, post, false, depth);
 }
 
-[[gnu::noinline]] void write_form_12(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mfenced(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const std::string_view open = attr(el, "open").value_or("(");
   const std::string_view close = attr(el, "close").value_or(")");
   const std::string_view seps = attr(el, "separators").value_or(",");
@@ -377,9 +351,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
   push_raw_tex(w, close.empty() ? "." : delimiter_command(first_char(close)));
 }
 
-[[gnu::noinline]] void write_form_13(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_menclose(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const std::string_view notation = attr(el, "notation").value_or("longdiv");
   std::string token;
   std::size_t pos = 0;
@@ -398,15 +370,11 @@ void write_identifier(XmlNode el, TexWriter& w) {
   else write_tex_group(w, piece);
 }
 
-[[gnu::noinline]] void write_form_14(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mphantom(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   write_tex_command(w, "\\phantom", children_piece(el, depth));
 }
 
-[[gnu::noinline]] void write_form_15(XmlNode el, TexWriter& w, int depth, std::string_view n) {
-  (void)n;
-  (void)depth;
+[[gnu::noinline]] void write_mspace(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
   const std::string_view width = text::trim(attr(el, "width").value_or("0"));
   const bool negative = width.starts_with("-") || width.starts_with("negative");
   std::size_t i = 0;
@@ -417,41 +385,62 @@ void write_identifier(XmlNode el, TexWriter& w) {
   append_tex(w, negative ? "\\!" : "\\ ");
 }
 
+[[gnu::noinline]] void write_mtable(XmlNode el, TexWriter& w, int depth) {
+  push_raw_tex(w, "\\begin{matrix}");
+  bool first_row = true;
+  for (XmlNode row : kids(el)) {
+    if (row.name() != "mtr" && row.name() != "mlabeledtr") continue;
+    if (!first_row) push_raw_tex(w, " \\\\");
+    first_row = false;
+    bool first_cell = true;
+    for (XmlNode cell : kids(row)) {
+      if (cell.name() != "mtd") continue;
+      push_raw_tex(w, first_cell ? " " : " & ");
+      first_cell = false;
+      append_fragment(w, children_piece(cell, depth));
+    }
+  }
+  push_raw_tex(w, " \\end{matrix}");
+}
+
 void write_element(XmlNode el, TexWriter& w, int depth) {
   const std::string_view n = el.name();
   if (n == "semantics") {
-    write_form_0(el, w, depth, n);
+    write_semantics(el, w, depth, n);
   } else if (n == "mi") {
-    write_form_1(el, w, depth, n);
+    write_mi(el, w, depth, n);
   } else if (n == "mn") {
-    write_form_2(el, w, depth, n);
+    write_mn(el, w, depth, n);
   } else if (n == "mo") {
-    write_form_3(el, w, depth, n);
+    write_mo(el, w, depth, n);
   } else if (n == "ms") {
-    write_form_4(el, w, depth, n);
+    write_ms(el, w, depth, n);
   } else if (n == "mtext") {
-    write_form_5(el, w, depth, n);
+    write_mtext(el, w, depth, n);
   } else if (n == "mfrac") {
-    write_form_6(el, w, depth, n);
+    write_mfrac(el, w, depth, n);
   } else if (n == "msqrt") {
-    write_form_7(el, w, depth, n);
+    write_msqrt(el, w, depth, n);
   } else if (n == "mroot") {
-    write_form_8(el, w, depth, n);
+    write_mroot(el, w, depth, n);
   } else if (n == "msub" || n == "msup" || n == "msubsup") {
-    write_form_9(el, w, depth, n);
+    write_scripts(el, w, depth, n);
   } else if (n == "munder" || n == "mover" || n == "munderover") {
-    write_form_10(el, w, depth, n);
+    write_under_over(el, w, depth, n);
   } else if (n == "mmultiscripts") {
-    write_form_11(el, w, depth, n);
+    write_multiscripts(el, w, depth, n);
   } else if (n == "mfenced") {
-    write_form_12(el, w, depth, n);
+    write_mfenced(el, w, depth, n);
   } else if (n == "menclose") {
-    write_form_13(el, w, depth, n);
+    write_menclose(el, w, depth, n);
   } else if (n == "mphantom") {
-    write_form_14(el, w, depth, n);
+    write_mphantom(el, w, depth, n);
   } else if (n == "mspace") {
-    write_form_15(el, w, depth, n);
+    write_mspace(el, w, depth, n);
   } else if (n == "mtable") {
+    write_mtable(el, w, depth);
+  } else if (n == "none" || n == "mprescripts" || n == "maligngroup" || n == "malignmark" ||
+             n == "mglyph" || n == "annotation" || n == "annotation-xml") {
     // nothing to write
   } else {
     for (XmlNode c : kids(el)) convert(c, w, depth + 1);

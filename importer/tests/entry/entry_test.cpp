@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "../support/zip_fixture.h"
 #include "entry/entry.h"
@@ -173,6 +175,24 @@ TEST(ImportEntry, ErrorsOfDispatch) {
   ASSERT_FALSE(pdf.has_value());
   EXPECT_EQ(describe_error(pdf.error()),
             "unsupported input: PDF converts directly to Markdown; use to_markdown or to_markdown_bytes");
+}
+
+TEST(ImportEntry, FilesByPath) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::filesystem::path file = dir / "folivex_entry_test.CSV";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("k,v\nx,y\n", f);
+    std::fclose(f);
+  }
+  auto md = to_markdown(file);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_EQ(*md, "| k | v |\n| --- | --- |\n| x | y |\n");
+  auto missing = to_markdown(dir / "folivex_no_such_file.csv");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind(), ImportErrorKind::Io);
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ TEST(BlockRendering, EachVariant) {
   cases.push_back({"label replaces marker", list(kDecimal, 1, {item(blocks(para("x")), "1.")}), "- 1\\. x"});
   cases.push_back({"letters and romans after a bullet", list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "- III. x\n- IV. "});
   cases.push_back({"empty list", list(kBullet, 1, {}), "<nothing>"});
+  cases.push_back({"wide lettered marker keeps content out of code", list(kUpperLetter, 27, {item(blocks(para("a"), para("b")))}),
+                   "- AA. a\n\n     b"});
+  cases.push_back({"decimal beyond nine digits", list(kDecimal, 1000000000, {item(blocks(para("x")))}), "- 1000000000. x"});
   cases.push_back({"header-less table, trailing empty rows", table({{cell("a"), cell("b")}, {cell(""), cell("")}, {cell(""), cell("")}}, 0),
                    "|  |  |\n| --- | --- |\n| a | b |"});
   cases.push_back({"all-empty table", table({{cell(""), cell("")}}, 1), "<nothing>"});

@@ -131,6 +131,14 @@ std::vector<Case> cases() {
   c.push_back({"nested lists of every style", doc(blocks(list(kBullet, 1, std::move(outer)))),
                "(ul (li (p \"one\") (ol 9 (li (p \"two\") (ul (li (p \"a. three\")))) (li (p \"two b\"))))"
                " (li (p \"four\") (ul (li (p \"IV. r\")))) (li (p \"(x) labelled\")))"});
+  std::vector<ListItem> lower_roman;
+  lower_roman.push_back(item(blocks(para("iv"))));
+  std::vector<ListItem> upper_letter;
+  upper_letter.push_back(item(blocks(para("cc"), list(kLowerRoman, 4, std::move(lower_roman)))));
+  c.push_back({"letters and romans from large numbers", doc(blocks(list(kUpperLetter, 27, std::move(upper_letter)))),
+               "(ul (li (p \"AA. cc\") (ul (li (p \"iv. iv\")))))"});
+  c.push_back({"long label with two blocks", doc(blocks(list(kBullet, 1, {item(blocks(para("first"), para("second")), "Step one:")}))),
+               "(ul (li (p \"Step one: first\") (p \"second\")))"});
   c.push_back({"quote with code", doc(blocks(quote(blocks(para("q"), code_block("x = 1\n```\n", "py"))))),
                "(quote (p \"q\") (code \"py\" \"x = 1\n```\n\"))"});
   c.push_back({"table with spans and pipes",

@@ -215,11 +215,11 @@ void BM_ParsePeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Linearity: each hostile input at n = 10,000 and at 10n.
+// Linearity: each hostile input at n = 100,000 and at 10n (smaller inputs fit
+// in the caches and make the ratio look worse than it is).
 void BM_HostileInput(benchmark::State& state, size_t index) {
   const size_t n = static_cast<size_t>(state.range(0));
-  const std::vector<mdp::test::HostileInput> inputs = mdp::test::hostile_inputs(n);
-  const std::string& text = inputs.at(index).text;
+  const std::string text = mdp::test::hostile_input(index, n).text;
   const mdp::ParserOptions options = mdp::test::preview_options();
   for (auto _ : state) {
     mdp::NodeArena arena;
@@ -230,13 +230,12 @@ void BM_HostileInput(benchmark::State& state, size_t index) {
 }
 
 const bool kHostileRegistered = [] {
-  const std::vector<mdp::test::HostileInput> inputs = mdp::test::hostile_inputs(10);
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    std::string name = inputs[i].name;
+  for (size_t i = 0; i < mdp::test::hostile_input_count(); ++i) {
+    std::string name = mdp::test::hostile_input(i, 1).name;
     for (char& c : name) c = c == ' ' ? '_' : c;
     benchmark::RegisterBenchmark(("BM_Linearity/" + name).c_str(), BM_HostileInput, i)
-        ->Arg(10000)
         ->Arg(100000)
+        ->Arg(1000000)
         ->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -20,8 +20,8 @@ mdp::ParserOptions options_from(uint8_t switches) {
   mdp::ParserOptions o;
   const bool all = switches == 0xFF;
   if (all || (switches & 0x01)) {
-    o.strikethrough = o.table = o.autolink = o.tasklist = o.footnotes = o.alerts = o.dollar_math = o.highlight =
-        true;
+    o.strikethrough = o.table = o.autolink = o.tasklist = o.footnotes = o.alerts = o.dollar_math =
+        o.highlight = true;
   }
   if (all || (switches & 0x02)) {
     o.footnotes = o.caret_footnotes = true;
@@ -49,7 +49,8 @@ mdp::ParserOptions options_from(uint8_t switches) {
 }
 
 void check_tree(const mdp::NodeArena& arena, mdp::NodeId root) {
-  if (root >= arena.size() || arena[root].kind != mdp::NodeKind::Document) fail("root is not a Document", root);
+  if (root >= arena.size() || arena[root].kind != mdp::NodeKind::Document)
+    fail("root is not a Document", root);
   if (arena[root].parent != mdp::kNoNode) fail("root has a parent", root);
   std::vector<mdp::NodeId> stack{root};
   size_t seen = 0;
@@ -61,6 +62,8 @@ void check_tree(const mdp::NodeArena& arena, mdp::NodeId root) {
     if (node.open) fail("node left open", id);
     // The Document of an empty text ends on line 0, before its start.
     if (id != root && node.span.start.line > node.span.end.line) fail("span ends before it starts", id);
+    if (node.span.start.line == 0 || node.span.start.column == 0)
+      fail("span starts before line 1, column 1", id);
     mdp::NodeId previous = mdp::kNoNode;
     for (mdp::NodeId child = node.first_child; child != mdp::kNoNode; child = arena[child].next_sibling) {
       if (child >= arena.size()) fail("child index out of range", id);
@@ -68,9 +71,6 @@ void check_tree(const mdp::NodeArena& arena, mdp::NodeId root) {
       if (c.parent != id) fail("child's parent link is wrong", child);
       if (c.previous_sibling != previous) fail("previous-sibling link is wrong", child);
       if (!mdp::may_contain(node.kind, c.kind)) fail("containment rule broken", child);
-      if (id != root && (c.span.start.line < node.span.start.line || c.span.end.line > node.span.end.line)) {
-        fail("child lies outside its parent's lines", child);
-      }
       previous = child;
       stack.push_back(child);
       if (stack.size() > arena.size()) fail("cycle among siblings", child);

@@ -229,3 +229,43 @@ TEST(BlockPayloads, ListTightness) {
 
 }  // namespace
 }  // namespace mdp
+
+namespace mdp {
+namespace {
+
+// Inputs that once broke an invariant: every node of the result is closed
+// and sits under a parent that may hold it.
+TEST(BlockInvariants, TreesAreClosedAndWellFormed) {
+  const char* inputs[] = {
+      "[f]:f\n:",                         // a definitions-only paragraph before a details marker
+      "a\n\n[f]:f\n: x\n",
+      "* %%2) x\n    y %%%%a >>>\n",     // a comment closed mid-line, another opened after it
+      "%%a\nb %% %% c\n",
+      ">>>\n> - a\n>>>\n",                // a fence closing over open quotes and lists
+      ":::\n- a\n  > b\n:::\n",
+      "> [!x|y]- t\n> [!NOTE]\n",
+      "| a |\n|---|\n> [!NOTE]\n| b |\n",
+      "- a\n\t- b\n\n\t\tc\n",
+      "\xEF\xBB\xBF- [ ] \n  [x] a\n",
+  };
+  ParserOptions o;
+  o.table = o.footnotes = o.alerts = o.tasklist = o.autolink = o.strikethrough = true;
+  o.fenced_quotes = o.callouts = o.definition_lists = o.colon_fences = o.percent_comments = o.dash_hash_lines = true;
+  o.caret_footnotes = o.table_task_items = true;
+  for (const char* input : inputs) {
+    NodeArena arena;
+    const NodeId root = parse_markdown_document(arena, input, o);
+    Traversal walk(arena, root);
+    while (auto step = walk.next()) {
+      const Node& n = arena[step->first];
+      EXPECT_FALSE(n.open) << node_kind_name(n.kind) << " in " << input;
+      if (step->first != root) {
+        EXPECT_TRUE(may_contain(arena, n.parent, n.kind))
+            << node_kind_name(arena[n.parent].kind) << " > " << node_kind_name(n.kind) << " in " << input;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mdp

@@ -1,9 +1,10 @@
+#include "entity/entity.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entity/entity.h"
 #include "strings/strings.h"
 
 namespace mdp::detail {

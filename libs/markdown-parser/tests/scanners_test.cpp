@@ -1,10 +1,10 @@
+#include "scanners/scanners.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "scanners/scanners.h"
 
 namespace mdp::detail {
 namespace {
@@ -45,8 +45,8 @@ TEST(Scanners, LinkDestinations) {
            {"end", true, "end", 3, false},
            {"a\x01", true, "a", 1, false},
            {"\x01", false, "", 0, false},
-           {std::string(32, '(') + std::string(32, ')'), true, std::string(32, '(') + std::string(32, ')'), 64,
-            false},
+           {std::string(32, '(') + std::string(32, ')'), true, std::string(32, '(') + std::string(32, ')'),
+            64, false},
            {std::string(33, '(') + std::string(33, ')'), false, "", 0, false},
        }) {
     auto result = scan_link_destination(c.text);
@@ -88,7 +88,10 @@ TEST(Scanners, RawHtmlConstructs) {
                  {"DOCTYPE>", std::nullopt},
                  {"DOCTYPE html", std::nullopt}});
   check_scanner("cdata", scan_html_cdata,
-                {{"[CDATA[ x ]] ]]>", 16}, {"[cdata[]]>", 10}, {"[CDATA[x", std::nullopt}, {"[CDAT[x]]>", std::nullopt}});
+                {{"[CDATA[ x ]] ]]>", 16},
+                 {"[cdata[]]>", 10},
+                 {"[CDATA[x", std::nullopt},
+                 {"[CDAT[x]]>", std::nullopt}});
 }
 
 TEST(Scanners, Tags) {
@@ -110,7 +113,11 @@ TEST(Scanners, Tags) {
                  {"<a/ >", std::nullopt},
                  {"<a", std::nullopt}});
   check_scanner("closing tag", scan_closing_tag,
-                {{"</a>", 4}, {"</foo >", 7}, {"</a\n>", 5}, {"</a href=\"foo\">", std::nullopt}, {"</>", std::nullopt}});
+                {{"</a>", 4},
+                 {"</foo >", 7},
+                 {"</a\n>", 5},
+                 {"</a href=\"foo\">", std::nullopt},
+                 {"</>", std::nullopt}});
 }
 
 TEST(Scanners, AngleAutolinks) {

@@ -1,9 +1,9 @@
+#include "strings/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "strings/strings.h"
 
 namespace mdp::detail {
 namespace {
@@ -109,8 +109,8 @@ TEST(TextUtilities, ReferenceLabelNormalisation) {
   for (const Case& c : std::vector<Case>{
            {"  Foo\t\nBAR ", true, "foo bar"},
            {"  Foo\t\nBAR ", false, "Foo BAR"},
-           {"a\xC2\xA0\xE3\x80\x80 b", false, "a b"},   // no-break and ideographic spaces
-           {"a\xC2\xA0", false, "a "},                // only ASCII spaces are trimmed
+           {"a\xC2\xA0\xE3\x80\x80 b", false, "a b"},  // no-break and ideographic spaces
+           {"a\xC2\xA0", false, "a "},                 // only ASCII spaces are trimmed
            {"\xE1\xBA\x9E", true, "ss"},               // capital sharp s folds in full
            {"\xC3\x84pfel", true, "\xC3\xA4pfel"},
            {"\xD0\x90\xD0\x91", true, "\xD0\xB0\xD0\xB1"},
@@ -131,7 +131,7 @@ TEST(TextUtilities, Utf8DecodingAndEncoding) {
                                          {"\xE2\x82\xAC", U'\u20AC', 3},
                                          {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
                                          {"\xC3", 0xFFFD, 1},
-                                         {"\xC0\x80", 0xFFFD, 1},  // overlong
+                                         {"\xC0\x80", 0xFFFD, 1},      // overlong
                                          {"\xED\xA0\x80", 0xFFFD, 1},  // surrogate
                                          {"\xE2\x28\xA1", 0xFFFD, 1},
                                          {"\x80", 0xFFFD, 1}}) {

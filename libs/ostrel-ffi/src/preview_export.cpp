@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "ostrel_headless/ostrel_headless.h"
+#include "ostrel_import_folivex/encoding.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "ostrel_theme/theme.h"
 #include "result.h"
@@ -18,8 +19,7 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   // An empty, unknown or non-UTF-8 slug renders with the fallback theme.
   const std::string_view slug_text(reinterpret_cast<const char*>(slug_range->data()), slug_range->size());
   const theme::Theme* chosen = nullptr;
-  if (!slug_text.empty() && check_input_text(slug_range->data(), static_cast<intptr_t>(slug_range->size()), "slug"))
-    chosen = theme::find_theme(slug_text);
+  if (!slug_text.empty() && import_folivex::encoding::is_valid_utf8(*slug_range)) chosen = theme::find_theme(slug_text);
   const bool used_fallback = chosen == nullptr;
   const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
 

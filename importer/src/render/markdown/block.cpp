@@ -209,8 +209,18 @@ std::string list_item_marker(const model::List& l, std::size_t i) {
   if (item.label) return "- " + escape_label_text(*item.label, kBlockMode) + " ";
   const std::uint64_t n = l.start > UINT64_MAX - i ? UINT64_MAX : l.start + i;
   if (l.style == model::kBullet) return "- ";
-  if (l.style == model::kDecimal) return std::to_string(n) + ". ";
+  // Markdown ordered lists take at most nine digits; larger numbers are
+  // written as text after a bullet, like the other numbering styles.
+  if (l.style == model::kDecimal && n <= 999999999) return std::to_string(n) + ". ";
   return "- " + model::list_marker(l.style, n) + " ";
+}
+
+// Continuation lines are indented by the marker's width. After a bullet,
+// only "- " is list syntax: more than three further columns would turn the
+// item's later blocks into indented code, so that indent stops at five.
+std::size_t continuation_indent(const std::string& marker) {
+  const std::size_t width = text::count_chars(marker);
+  return marker.starts_with("- ") ? std::min<std::size_t>(width, 5) : width;
 }
 
 // Lists and quotes nest their content; they are rendered with an explicit
@@ -297,7 +307,7 @@ std::string render_sequence(const Block* blocks, std::size_t count, const Render
     }
     // A list item: the marker, then the content indented by its width.
     const std::string marker = list_item_marker(*parent.list, parent.idx - 1);
-    const std::string indent(text::count_chars(marker), ' ');
+    const std::string indent(continuation_indent(marker), ' ');
     std::string out = marker;
     bool first = true;
     for_each_line(content, [&](std::string_view line) {

@@ -41,9 +41,9 @@ class ModelWalk {
           const Block& b = (*c.blocks)[c.i++];
           on_block(b);
           if (const auto* h = b.get_if<model::Heading>()) {
-            push_inlines(h->inlines);
+            visit_run(h->inlines, on_inline);
           } else if (const auto* p = b.get_if<model::Paragraph>()) {
-            push_inlines(p->inlines);
+            visit_run(p->inlines, on_inline);
           } else if (const auto* l = b.get_if<model::List>()) {
             if (!l->items.empty()) stack_.push_back(Cursor{Cursor::Kind::Items, nullptr, nullptr, l, nullptr});
           } else if (const auto* t = b.get_if<model::Table>()) {
@@ -90,6 +90,26 @@ class ModelWalk {
   }
 
  private:
+  // Visits a run in place; only when an inline pushes work or is a link with
+  // children does the rest of the run wait on the stack below that work.
+  template <class OnInline>
+  void visit_run(const Inlines& run, OnInline& on_inline) {
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      const std::size_t before = stack_.size();
+      on_inline(run[k]);
+      const auto* link = run[k].get_if<model::Link>();
+      const bool children = link != nullptr && !link->children.empty();
+      if (stack_.size() == before && !children) continue;
+      if (k + 1 < run.size()) {
+        Cursor rest{Cursor::Kind::Inlines, nullptr, &run, nullptr, nullptr};
+        rest.i = k + 1;
+        stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(before), rest);
+      }
+      if (children) push_inlines(link->children);
+      return;
+    }
+  }
+
   void push_inlines(const Inlines& run) {
     if (!run.empty()) stack_.push_back(Cursor{Cursor::Kind::Inlines, nullptr, &run, nullptr, nullptr});
   }
@@ -387,9 +407,13 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
   }
 
   std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += "\n\n";
-    out += parts[i];
+  if (parts.size() == 1) {
+    out = std::move(parts[0]);
+  } else {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) out += "\n\n";
+      out += parts[i];
+    }
   }
   if (!out.empty()) out += '\n';
   return out;

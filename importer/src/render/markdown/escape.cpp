@@ -1,5 +1,7 @@
 #include "render/markdown/escape.h"
 
+#include <array>
+
 #include "text/unicode.h"
 
 namespace folivex::render::markdown {
@@ -67,16 +69,12 @@ void closers_of(const std::vector<char32_t>& c, CloserFlags& flags, long* last) 
 
 // Bytes that can matter to the escaper; text without any of them (and not
 // starting a line with a digit) is copied unchanged.
-constexpr bool significant_byte(unsigned char b) {
-  switch (b) {
-    case '\\': case '!': case '#': case '$': case '*': case '+': case '-': case '<':
-    case '=': case '>': case '[': case ']': case '_': case '`': case '|': case '~':
-    case '&': case '\n':
-      return true;
-    default:
-      return false;
-  }
+constexpr std::array<bool, 256> make_significant() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\\!#$*+-<=>[]_`|~&\n")) t[c] = true;
+  return t;
 }
+constexpr std::array<bool, 256> kSignificant = make_significant();
 
 bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t mark) {
   for (std::size_t k = i; k < c.size() && c[k] != '\n'; ++k) {
@@ -104,7 +102,7 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
   const bool line_start_possible = mode == kBlockMode && ctx.at_line_start;
   bool fast = true;
   for (unsigned char b : s) {
-    if (significant_byte(b)) {
+    if (kSignificant[b]) {
       fast = false;
       break;
     }

@@ -105,18 +105,31 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
   }
 
   if (!p.cancelled()) {
-    Traversal walk(p.arena, p.root);
-    while (auto step = walk.next()) {
-      if (step->second != Edge::Enter) continue;
-      const NodeId id = step->first;
-      if (!is_inline_block(p.arena[id].kind)) continue;
-      if (p.poll_cancel()) break;
-      std::unique_ptr<NodeContent> content = std::move(p.arena[id].content);
-      if (!content) continue;
-      std::string& s = content->content;
-      while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.pop_back();
-      if (!parse_block_inlines(p, id, std::move(*content))) break;
+    // Document order; the inline nodes made under a block are not walked.
+    NodeArena& a = p.arena;
+    NodeId n = p.root;
+    for (;;) {
+      bool descend = true;
+      if (is_inline_block(a[n].kind)) {
+        descend = false;
+        if (p.poll_cancel()) break;
+        if (std::unique_ptr<NodeContent> content = std::move(a[n].content)) {
+          std::string& s = content->content;
+          while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+          if (!parse_block_inlines(p, n, std::move(*content))) break;
+        }
+      }
+      if (descend && a[n].first_child != kNoNode) {
+        n = a[n].first_child;
+        continue;
+      }
+      while (n != p.root && a[n].next_sibling == kNoNode) {
+        if (a[n].parent == kNoNode) internal_fault("tree modified during iteration");
+        n = a[n].parent;
+      }
+      if (n == p.root) break;
+      n = a[n].next_sibling;
     }
   }
   if (p.cancelled()) return std::unexpected(ParseCancelled{});

@@ -178,6 +178,7 @@ NodeId close_block(Parser& p, NodeId node) {
 
 std::optional<SourcePoint> fix_open_end_positions(Parser& p, NodeId node) {
   NodeArena& a = p.arena;
+  bool fixed = false;
   for (NodeId child = a[node].first_child; child != kNoNode; child = a[child].next_sibling) {
     Traversal walk(a, child);
     while (auto step = walk.next()) {
@@ -186,8 +187,12 @@ std::optional<SourcePoint> fix_open_end_positions(Parser& p, NodeId node) {
       Node& n = a[step->first];
       if (n.span.end.column != 0) continue;
       n.span.end = largest_child_end(a, step->first).value_or(n.span.start);
-      if (a[node].kind == NodeKind::List) p.list_end_repair_needed = true;
+      fixed = true;
     }
+  }
+  if (fixed && a[node].kind == NodeKind::List) {
+    p.list_end_repair_needed = true;
+    p.lists_to_repair.push_back(node);
   }
   const NodeId last = a[node].last_child;
   if (last != kNoNode && a[last].span.end.column != 0) return a[last].span.end;

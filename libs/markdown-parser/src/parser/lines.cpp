@@ -1,5 +1,6 @@
 // Line processing: position steps, container matching, text placement and the
 // end-of-line closers.
+#include <algorithm>
 #include <cstring>
 
 #include "parser/blocks.h"
@@ -10,6 +11,16 @@
 namespace mdp::detail {
 
 void advance_by(Parser& p, std::string_view line, uint32_t count, bool columns) {
+  if (!columns && count > 0 && p.byte_offset < line.size()) {
+    // Without a tab in the way, bytes and columns move together.
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(line.size()) - p.byte_offset);
+    if (!std::memchr(line.data() + p.byte_offset, '\t', n)) {
+      p.tab_partly_consumed = false;
+      p.byte_offset += n;
+      p.column += n;
+      return;
+    }
+  }
   while (count > 0 && p.byte_offset < line.size()) {
     const char c = line[p.byte_offset];
     if (c == '\t') {

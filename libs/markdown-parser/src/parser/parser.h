@@ -55,6 +55,11 @@ class Parser {
   uint32_t indent = 0;
   bool line_is_blank = false;
   uint32_t thematic_break_stop = 0;  // a failed break scan stopped here on this line
+  // The run of ">" scanned last on this line, so nested quote markers on one
+  // line are not rescanned at every level.
+  uint32_t quote_run_line = 0;
+  uint32_t quote_run_start = 0;
+  uint32_t quote_run_end = 0;
   std::vector<NodeId> line_end_closers;
 
   size_t text_length = 0;  // length of the text after any front matter
@@ -66,6 +71,7 @@ class Parser {
   uint32_t inline_footnote_counter = 0;
 
   bool list_end_repair_needed = false;
+  std::vector<NodeId> lists_to_repair;  // lists closed while blocks inside were still open
   SpecialByteTables bytes;
 
  private:

@@ -1,6 +1,7 @@
 // Post-processing of the finished tree: caret footnotes, footnote numbering,
 // list end repair, and text merging with task marks and e-mail autolinks.
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "parser/autolink/autolink.h"
@@ -29,21 +30,6 @@ struct FootnoteEntry {
   uint32_t references = 0;
 };
 
-// Pre-order walk by links; `visit` answers whether to descend.
-template <typename Visit>
-void walk_preorder(const NodeArena& a, NodeId root, Visit visit) {
-  NodeId n = a[root].first_child;
-  while (n != kNoNode) {
-    if (visit(n) && a[n].first_child != kNoNode) {
-      n = a[n].first_child;
-      continue;
-    }
-    while (n != root && a[n].next_sibling == kNoNode) n = a[n].parent;
-    if (n == root || n == kNoNode) break;
-    n = a[n].next_sibling;
-  }
-}
-
 }  // namespace
 
 bool process_footnotes(Parser& p) {
@@ -51,26 +37,29 @@ bool process_footnotes(Parser& p) {
   std::vector<FootnoteEntry> entries;
   std::unordered_map<std::string, size_t> by_key;
   std::vector<NodeId> references;
-  bool stopped = false;
-  walk_preorder(a, p.root, [&](NodeId n) {
-    if (stopped) return false;
-    if (a[n].kind == NodeKind::FootnoteDefinition) {
-      if (p.poll_cancel()) {
-        stopped = true;
-        return false;
+  // One walk collects both: definitions nested in a definition are not
+  // definitions of their own, references anywhere are references.
+  uint32_t inside_definition = 0;
+  Traversal walk(a, p.root);
+  while (auto step = walk.next()) {
+    const NodeId n = step->first;
+    const NodeKind k = a[n].kind;
+    if (k == NodeKind::FootnoteDefinition) {
+      if (step->second == Edge::Leave) {
+        --inside_definition;
+        continue;
       }
-      const std::string& name = a[n].footnote_definition().name;
-      entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
-      by_key[normalise_reference_label(name, true)] = entries.size() - 1;
-      return false;
+      if (inside_definition++ == 0) {
+        if (p.poll_cancel()) return false;
+        const std::string& name = a[n].footnote_definition().name;
+        entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
+        by_key[normalise_reference_label(name, true)] = entries.size() - 1;
+      }
+    } else if (k == NodeKind::FootnoteReference && step->second == Edge::Enter) {
+      references.push_back(n);
     }
-    return true;
-  });
-  if (stopped) return false;
-  walk_preorder(a, p.root, [&](NodeId n) {
-    if (a[n].kind == NodeKind::FootnoteReference) references.push_back(n);
-    return true;
-  });
+  }
+  if (entries.empty() && references.empty()) return true;
 
   uint32_t next_number = 1;
   for (NodeId ref : references) {
@@ -130,26 +119,20 @@ bool process_footnotes(Parser& p) {
   return true;
 }
 
+// Only lists closed while something inside them was still open can end
+// before their last content; each gets the largest end found below it.
 bool repair_list_ends(Parser& p) {
   NodeArena& a = p.arena;
-  // Largest end (with a column) found below each open walk level.
-  std::vector<SourcePoint> below;
-  Traversal walk(a, p.root);
-  while (auto step = walk.next()) {
-    const NodeId id = step->first;
-    if (step->second == Edge::Enter) {
-      below.push_back(SourcePoint{0, 0});
-      continue;
-    }
+  for (NodeId list : p.lists_to_repair) {
     if (p.poll_cancel()) return false;
-    const SourcePoint deepest = below.back();
-    below.pop_back();
-    Node& n = a[id];
-    if (n.kind == NodeKind::List && deepest.column != 0 && (n.span.end.column == 0 || deepest > n.span.end))
-      n.span.end = deepest;
-    SourcePoint own = deepest;
-    if (n.span.end.column != 0 && (own.column == 0 || n.span.end > own)) own = n.span.end;
-    if (!below.empty() && own.column != 0 && (below.back().column == 0 || own > below.back())) below.back() = own;
+    SourcePoint best = a[list].span.end;
+    Traversal walk(a, list);
+    while (auto step = walk.next()) {
+      if (step->second != Edge::Enter || step->first == list) continue;
+      const SourcePoint e = a[step->first].span.end;
+      if (e.column != 0 && (best.column == 0 || e > best)) best = e;
+    }
+    if (best.column != 0) a[list].span.end = best;
   }
   return true;
 }
@@ -165,6 +148,7 @@ struct TextPiece {
 class TextPieces {
  public:
   void add(const SourceSpan& span, size_t length) { pieces_.push_back({span, length}); }
+  size_t size() const { return pieces_.size(); }
 
   // Consumes n bytes; answers the position of the last of them (for n = 0 the
   // column before the current piece).
@@ -194,7 +178,27 @@ class TextPieces {
   }
 
  private:
-  std::vector<TextPiece> pieces_;
+  // Up to four pieces without a heap allocation.
+  class Store {
+   public:
+    void push_back(const TextPiece& piece) {
+      if (size_ < local_.size())
+        local_[size_] = piece;
+      else
+        more_.push_back(piece);
+      ++size_;
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    TextPiece& operator[](size_t i) { return i < local_.size() ? local_[i] : more_[i - local_.size()]; }
+    TextPiece& back() { return (*this)[size_ - 1]; }
+
+   private:
+    std::array<TextPiece, 4> local_{};
+    std::vector<TextPiece> more_;
+    size_t size_ = 0;
+  };
+  Store pieces_;
   size_t index_ = 0;
 };
 
@@ -241,6 +245,8 @@ class TextPass {
         if (k == NodeKind::Text) {
           if (p_.poll_cancel()) return false;
           child = handle_text(node, child, in_link);
+        } else if (a_[child].first_child == kNoNode) {
+          // Nothing below it to post-process.
         } else if (k == NodeKind::Link || k == NodeKind::Image || k == NodeKind::DoubleBracketLink) {
           stack.emplace_back(child, true);
         } else {

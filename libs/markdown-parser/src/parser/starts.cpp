@@ -42,8 +42,8 @@ bool try_colon_fence(Parser& p, NodeId& container, std::string_view line) {
 
 bool try_fenced_quote(Parser& p, NodeId& container, std::string_view line) {
   const uint32_t fco = p.first_content_offset;
-  uint32_t i = fco;
-  while (i < p.line_content_end && line[i] == '>') ++i;
+  if (at(line, fco) != '>') return false;
+  const uint32_t i = quote_run_end(p, line, fco);
   const uint32_t run = i - fco;
   if (run < 3 || !only_spaces_to_end(p, line, i)) return false;
   container = open_child_block(p, container, FencedQuoteData{run, p.indent}, NodeKind::FencedQuote, fco + 1);
@@ -259,6 +259,7 @@ bool try_definition_details(Parser& p, NodeId& container, std::string_view line)
   a[term].span.start = term_start;
   a.append(term, candidate);
   close_block(p, term);
+  a[term].span.end = a[candidate].span.end;
   container = open_child_block(p, item, std::monostate{}, NodeKind::DefinitionBody, fco + 1);
   return true;
 }

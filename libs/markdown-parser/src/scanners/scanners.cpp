@@ -75,14 +75,13 @@ bool is_line_end_or_end(std::string_view line, size_t i) {
 }
 
 constexpr std::string_view kBlockTagNames[] = {
-    "address",  "article",  "aside",    "base",     "basefont", "blockquote", "body",     "caption",
-    "center",   "col",      "colgroup", "dd",       "details",  "dialog",     "dir",      "div",
-    "dl",       "dt",       "fieldset", "figcaption", "figure", "footer",     "form",     "frame",
-    "frameset", "h1",       "h2",       "h3",       "h4",       "h5",         "h6",       "head",
-    "header",   "hr",       "html",     "iframe",   "legend",   "li",         "link",     "main",
-    "menu",     "menuitem", "nav",      "noframes", "ol",       "optgroup",   "option",   "p",
-    "param",    "search",   "section",  "summary",  "table",    "tbody",      "td",       "tfoot",
-    "th",       "thead",    "title",    "tr",       "track",    "ul"};
+    "address",  "article",    "aside",  "base",    "basefont", "blockquote", "body",     "caption",  "center",
+    "col",      "colgroup",   "dd",     "details", "dialog",   "dir",        "div",      "dl",       "dt",
+    "fieldset", "figcaption", "figure", "footer",  "form",     "frame",      "frameset", "h1",       "h2",
+    "h3",       "h4",         "h5",     "h6",      "head",     "header",     "hr",       "html",     "iframe",
+    "legend",   "li",         "link",   "main",    "menu",     "menuitem",   "nav",      "noframes", "ol",
+    "optgroup", "option",     "p",      "param",   "search",   "section",    "summary",  "table",    "tbody",
+    "td",       "tfoot",      "th",     "thead",   "title",    "tr",         "track",    "ul"};
 
 bool is_block_tag_name(std::string_view name) {
   if (name.empty() || name.size() > 10) return false;
@@ -255,7 +254,8 @@ std::optional<size_t> scan_autolink_uri(std::string_view text) {
 std::optional<size_t> scan_autolink_email(std::string_view text) {
   static constexpr std::string_view kLocalPunctuation = ".!#$%&'*+/=?^_`{|}~-";
   size_t i = 0;
-  while (i < text.size() && (is_alnum(text[i]) || kLocalPunctuation.find(text[i]) != std::string_view::npos)) ++i;
+  while (i < text.size() && (is_alnum(text[i]) || kLocalPunctuation.find(text[i]) != std::string_view::npos))
+    ++i;
   if (i == 0 || i >= text.size() || text[i] != '@') return std::nullopt;
   ++i;
   for (;;) {
@@ -279,7 +279,8 @@ std::optional<int> scan_html_block_start(std::string_view line, bool allow_type7
                                std::string_view("textarea")}) {
     if (starts_with_nocase(rest, tag)) {
       size_t after = 1 + tag.size();
-      if (is_line_end_or_end(line, after) || line[after] == ' ' || line[after] == '\t' || line[after] == '>') {
+      if (is_line_end_or_end(line, after) || line[after] == ' ' || line[after] == '\t' ||
+          line[after] == '>') {
         return 1;
       }
     }
@@ -305,8 +306,8 @@ std::optional<int> scan_html_block_start(std::string_view line, bool allow_type7
   } else {
     std::string_view name = line.substr(1, scan_tag_name(line, 1));
     bool raw_text = false;
-    for (std::string_view excluded : {std::string_view("pre"), std::string_view("script"), std::string_view("style"),
-                                      std::string_view("textarea")}) {
+    for (std::string_view excluded : {std::string_view("pre"), std::string_view("script"),
+                                      std::string_view("style"), std::string_view("textarea")}) {
       if (name.size() == excluded.size() && starts_with_nocase(name, excluded)) raw_text = true;
     }
     if (!raw_text) tag = scan_open_tag(line);

@@ -292,7 +292,8 @@ std::string normalise_reference_label(std::string_view text, bool fold) {
   out.reserve(collapsed.size() + 8);
   for (size_t p = 0; p < folded.size(); ++p) {
     char32_t c = folded[p];
-    if (c >= 0xD800 && c <= 0xDBFF && p + 1 < folded.size() && folded[p + 1] >= 0xDC00 && folded[p + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && p + 1 < folded.size() && folded[p + 1] >= 0xDC00 &&
+        folded[p + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (folded[p + 1] - 0xDC00);
       ++p;
     }

@@ -359,7 +359,8 @@ class Renderer {
       }
       case NodeKind::Math: {
         const mdp::MathData& math = node.math();
-        out_ += math.display_math ? "<span class=\"math math-display\">" : "<span class=\"math math-inline\">";
+        out_ +=
+            math.display_math ? "<span class=\"math math-display\">" : "<span class=\"math math-inline\">";
         append_escaped_html(out_, math.literal);
         out_ += "</span>";
         break;
@@ -370,7 +371,8 @@ class Renderer {
         std::string lower = name;
         for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         cr(out_);
-        out_ += "<div class=\"markdown-alert markdown-alert-" + lower + "\">\n<p class=\"markdown-alert-title\">";
+        out_ +=
+            "<div class=\"markdown-alert markdown-alert-" + lower + "\">\n<p class=\"markdown-alert-title\">";
         append_escaped_html(out_, alert.title ? *alert.title : name);
         out_ += "</p>\n";
         break;
@@ -406,7 +408,9 @@ class Renderer {
       out_ += " <a href=\"#fnref-";
       append_escaped_href(out_, data.name);
       if (i > 1) out_ += "-" + std::to_string(i);
-      out_ += "\" class=\"footnote-backref\" data-footnote-backref aria-label=\"Back to reference\">\xE2\x86\xA9</a>";
+      out_ +=
+          "\" class=\"footnote-backref\" data-footnote-backref aria-label=\"Back to "
+          "reference\">\xE2\x86\xA9</a>";
     }
   }
 

@@ -86,11 +86,22 @@ bool try_callout_start(Parser& p, NodeId& container, std::string_view line) {
   return true;
 }
 
+uint32_t quote_run_end(Parser& p, std::string_view line, uint32_t from) {
+  if (p.quote_run_line == p.line_number && from >= p.quote_run_start && from < p.quote_run_end)
+    return p.quote_run_end;
+  uint32_t i = from;
+  while (i < p.line_content_end && line[i] == '>') ++i;
+  p.quote_run_line = p.line_number;
+  p.quote_run_start = from;
+  p.quote_run_end = i;
+  return i;
+}
+
 bool try_alert_start(Parser& p, NodeId& container, std::string_view line) {
   const uint32_t fco = p.first_content_offset;
   const uint32_t end = p.line_content_end;
-  uint32_t i = fco;
-  while (i < end && line[i] == '>') ++i;
+  if (fco >= end || line[fco] != '>') return false;
+  uint32_t i = quote_run_end(p, line, fco);
   const uint32_t count = i - fco;
   if (count == 0 || count == 2) return false;
   if (count >= 3 && !p.options.fenced_quotes) return false;

@@ -247,7 +247,18 @@ NodeId InlineParser::scan_text_run() {
     while (end > start && (text_[end - 1] == ' ' || text_[end - 1] == '\t')) --end;
   }
   if (end == start) return kNoNode;
-  const NodeId node = make_text(text_.substr(start, end - start), start, end);
+  const SourceSpan span = span_of_offsets(start, end);
+  std::string run;
+  if (end == n) {
+    // The last run of the text takes over the buffer instead of a copy.
+    text_.erase(0, start);
+    run = std::move(text_);
+    text_.clear();
+    pos_ = 0;
+  } else {
+    run = text_.substr(start, end - start);
+  }
+  const NodeId node = arena.alloc(NodeKind::Text, std::move(run), span);
   last_run_node_ = node;
   last_run_start_ = start;
   last_run_end_ = end;

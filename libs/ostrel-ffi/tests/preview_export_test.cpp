@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ostrel.h"
+
+namespace {
+
+nlohmann::json preview(const uint8_t* md, intptr_t md_len, const uint8_t* slug, intptr_t slug_len,
+                       std::string* raw = nullptr) {
+  ResultBuffer b = ostrel_render_markdown_preview(md, md_len, slug, slug_len);
+  std::string text(reinterpret_cast<const char*>(b.data), static_cast<size_t>(b.len));
+  ostrel_buffer_free(b.data, b.len);
+  if (raw) *raw = text;
+  return nlohmann::json::parse(text);
+}
+
+const uint8_t* bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+TEST(PreviewExport, ThemeChoiceAndFallback) {
+  const std::string md = "# T\n";
+  struct Case {
+    const uint8_t* slug;
+    intptr_t len;
+    std::string resolved;
+    bool fallback;
+  } cases[] = {
+      {bytes("nord"), 4, "nord", false},
+      {bytes("Nord"), 4, "tokyo-night", true},
+      {bytes(" nord"), 5, "tokyo-night", true},
+      {bytes(""), 0, "tokyo-night", true},
+      {nullptr, 0, "tokyo-night", true},
+      {bytes("\xff\xfe"), 2, "tokyo-night", true},
+      {bytes("flexoki-light"), 13, "flexoki-light", false},
+  };
+  for (const auto& c : cases) {
+    const auto doc = preview(bytes(md), static_cast<intptr_t>(md.size()), c.slug, c.len);
+    EXPECT_EQ(doc["ok"], true);
+    EXPECT_EQ(doc["resolved_theme_slug"], c.resolved);
+    EXPECT_EQ(doc["used_fallback"], c.fallback);
+    EXPECT_NE(doc["html"].get<std::string>().find("<h1>T</h1>"), std::string::npos);
+  }
+}
+
+TEST(PreviewExport, InputChecks) {
+  std::string raw;
+  preview(bytes("\xff"), 1, bytes("nord"), 4, &raw);
+  EXPECT_EQ(raw, R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})");
+  preview(nullptr, 3, nullptr, 0, &raw);
+  EXPECT_EQ(raw, R"({"code":"invalid_argument","message":"null data with non-zero length","ok":false})");
+  preview(bytes("x"), 1, nullptr, 2, &raw);
+  EXPECT_EQ(raw, R"({"code":"invalid_argument","message":"null data with non-zero length","ok":false})");
+  preview(bytes("x"), 1, bytes("n"), -1, &raw);
+  EXPECT_EQ(raw, R"({"code":"invalid_argument","message":"input length is too large","ok":false})");
+  // The empty document is a full page.
+  const auto empty = preview(nullptr, 0, nullptr, 0);
+  EXPECT_EQ(empty["ok"], true);
+  EXPECT_NE(empty["html"].get<std::string>().find("<body></body></html>"), std::string::npos);
+}
+
+TEST(PreviewExport, DiagramsAndMathShowTheirFallbacksWithoutImages) {
+  const std::string md = "$x^2$\n\n```mermaid\ngraph TD\n```\n";
+  const auto doc = preview(bytes(md), static_cast<intptr_t>(md.size()), bytes("nord"), 4);
+  const std::string html = doc["html"];
+  EXPECT_NE(html.find("$x^2$"), std::string::npos);
+  EXPECT_NE(html.find("<pre><code class=\"ov-code-block\">graph TD"), std::string::npos);
+}
+
+}  // namespace
