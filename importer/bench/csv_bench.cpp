@@ -4,7 +4,9 @@
 #include <random>
 #include <string>
 
+#include "formats/csv/csv_reader.h"
 #include "importer/importer.h"
+#include "render/markdown/markdown.h"
 
 namespace {
 
@@ -50,6 +52,19 @@ void BM_CsvToMarkdown(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(csv.size()));
 }
 BENCHMARK(BM_CsvToMarkdown)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same input through the document model, as every other reader goes.
+void BM_CsvDocumentToMarkdown(benchmark::State& state) {
+  const std::string csv = make_csv(static_cast<std::size_t>(state.range(0)));
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
+  for (auto _ : state) {
+    auto md = folivex::render::markdown::render_markdown(folivex::formats::csv::read_csv(bytes));
+    if (!md) state.SkipWithError("conversion failed");
+    benchmark::DoNotOptimize(md);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(csv.size()));
+}
+BENCHMARK(BM_CsvDocumentToMarkdown)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

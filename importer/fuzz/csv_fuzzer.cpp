@@ -1,13 +1,20 @@
-// Any bytes given as CSV convert or fail with an error; nothing else.
+// Any bytes given as CSV convert or fail with an error; nothing else. The
+// conversion renders cells while reading, and must give what rendering the
+// reader's document gives.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "formats/csv/csv_reader.h"
 #include "importer/importer.h"
+#include "render/markdown/markdown.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto md = folivex::to_markdown_bytes(std::span<const uint8_t>(data, size),
-                                       static_cast<uint8_t>(folivex::InputFormat::Csv));
+  const std::span<const uint8_t> bytes(data, size);
+  auto md = folivex::to_markdown_bytes(bytes, static_cast<uint8_t>(folivex::InputFormat::Csv));
   if (md && !md->empty() && md->back() != '\n') __builtin_trap();
+  auto via_model = folivex::render::markdown::render_markdown(folivex::formats::csv::read_csv(bytes));
+  if (md.has_value() != via_model.has_value()) __builtin_trap();
+  if (md && *md != *via_model) __builtin_trap();
   return 0;
 }

@@ -380,6 +380,9 @@ std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_
   auto resolved = entry::detect_format(bytes, format);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == InputFormat::Pdf) return entry::convert_pdf(bytes);
+  // A CSV table can hold millions of cells; rendering them as they are read
+  // gives the same text without building the document first.
+  if (*resolved == InputFormat::Csv) return formats::csv::csv_to_markdown(bytes);
   auto doc = entry::parse_document(bytes, *resolved);
   if (!doc) return std::unexpected(doc.error());
   return render::markdown::render_markdown(*doc);

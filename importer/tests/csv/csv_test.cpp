@@ -3,6 +3,7 @@
 #include "../support/model_builders.h"
 #include "formats/csv/csv_reader.h"
 #include "importer/importer.h"
+#include "render/markdown/markdown.h"
 
 namespace folivex::testing {
 namespace {
@@ -98,10 +99,58 @@ TEST(CsvConversion, TablesAsMarkdown) {
        "| h | i |\n| --- | --- |\n| # x | \\*y* |\n"},
       {"trailing blank records trimmed", "a,b\nc,d\n , \n,\n",
        "| a | b |\n| --- | --- |\n| c | d |\n"},
+      {"wider blank record trimmed before padding", "a,b\nc,d\n ,,,,\n",
+       "| a | b |\n| --- | --- |\n| c | d |\n"},
       {"only line breaks", "\n\r\n\n", ""},
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.csv), c.md) << c.name;
+}
+
+// The conversion renders cells as it reads them; it must give what rendering
+// the reader's document gives.
+TEST(CsvConversion, DirectRenderingMatchesTheDocument) {
+  std::string long_table = "name,count,when,ok\n";
+  for (int i = 0; i < 80; ++i) {
+    long_table += "item " + std::to_string(i) + "," + std::to_string(i * 7) + ",2024-05-0" +
+                  std::to_string(1 + i % 9) + "," + (i % 2 ? "yes" : "no") + "\n";
+  }
+  std::string repeated_header = "x,y\n";
+  for (int i = 0; i < 60; ++i) repeated_header += i == 55 ? "x,y\n" : "p q,r\n";
+  const std::string utf16le("\xFF\xFE" "a\0;\0\xE9\0\n\0" "1\0;\0*\0\n\0", 18);
+  std::string wide_bomb;
+  for (int i = 0; i < 3000; ++i) wide_bomb += i ? ",x" : "x";
+  wide_bomb += '\n';
+  for (int i = 0; i < 2000; ++i) wide_bomb += "y\n";
+  const std::vector<std::string> inputs = {
+      "",
+      "\r\n\r\n",
+      "a\n",
+      "h1,h2\n1,2\n",
+      long_table,
+      repeated_header,
+      "a,b\r\n\"x\r\ny\",\"q \"\"z\"\"\"\r\n",
+      "k,v\n\xE3\x80\x80,\xC2\xA0\n\xE3\x80\x80 , \n",  // blank by Unicode white space
+      "k,v\nx\x01y,\xC2\xADsoft\xE2\x80\x8B\n\tt\t,\x7F\n",
+      "k,v\n - a,+ b\n# c,> d\n1. e,= f\n",
+      "k,v\n*a*,_b_\n`c`,$d$\n[e],<f\n&amp;,\\g|h\n~~i~~,!j\n",
+      "k,v,w\n,,\n x ,,\n,, \n",
+      "a,b,\n1,2,\n",
+      "\xEF\xBB\xBF" "a,b\n\xC3\xA9,\xF0\x9F\x98\x80\n",
+      "a,\xE9\x80\n1,\x81\n",
+      utf16le,
+      wide_bomb,
+  };
+  for (const std::string& in : inputs) {
+    auto direct = formats::csv::csv_to_markdown(as_bytes(in));
+    auto via_model = render::markdown::render_markdown(formats::csv::read_csv(as_bytes(in)));
+    ASSERT_EQ(direct.has_value(), via_model.has_value()) << in;
+    if (direct) {
+      EXPECT_EQ(*direct, *via_model) << in;
+    } else {
+      EXPECT_EQ(describe_error(direct.error()), describe_error(via_model.error())) << in;
+    }
+  }
 }
 
 TEST(CsvConversion, OutputBombEndsWithResourceLimit) {

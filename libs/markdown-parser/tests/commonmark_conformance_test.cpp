@@ -49,6 +49,16 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
+// Committed data of this module: from the source tree when ctest says where
+// it is, else relative to the module directory (the test's working directory).
+std::string data_path(const std::string& name) {
+  if (const char* root = std::getenv("OSTREL_SOURCE_DIR")) {
+    std::string candidate = std::string(root) + "/libs/markdown-parser/tests/data/" + name;
+    if (std::ifstream(candidate)) return candidate;
+  }
+  return "tests/data/" + name;
+}
+
 // The extraction of the package's index.js: fenced "example" blocks split by
 // a line holding ".", with "→" standing for a tab.
 std::vector<Example> extract_examples(std::string text) {
@@ -120,8 +130,8 @@ TEST(CommonMarkConformance, ExamplesRenderAsPublished) {
   std::vector<Example> examples = extract_examples(spec);
   ASSERT_EQ(examples.size(), 652u);
 
-  const std::map<int, std::string> known = read_known_failures("tests/data/commonmark_known_failures.txt");
-  std::string floor_text = read_file("tests/data/commonmark_floor.txt");
+  const std::map<int, std::string> known = read_known_failures(data_path("commonmark_known_failures.txt"));
+  std::string floor_text = read_file(data_path("commonmark_floor.txt"));
   ASSERT_FALSE(floor_text.empty()) << "tests/data/commonmark_floor.txt missing";
   const int floor = std::atoi(floor_text.c_str());
 

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "importer/limits.h"
 #include "model/lists.h"
+#include "render/markdown/markdown.h"
 #include "tables/table_builder.h"
 #include "text/unicode.h"
 
@@ -78,25 +80,34 @@ class RecordReader {
   // Fills `fields` with the next record; false at the end of the text.
   bool next(std::vector<std::string>& fields) {
     fields.clear();
+    return next_fields([&fields](std::string_view f) { fields.emplace_back(f); });
+  }
+
+  // Hands each field of the next record to `on_field` (the view lasts until
+  // the next field); false at the end of the text.
+  template <class OnField>
+  bool next_fields(OnField&& on_field) {
     while (pos_ < s_.size() && (s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
     if (pos_ >= s_.size()) return false;
     while (true) {
-      std::string field;
+      bool quoted = false;
       bool end_of_record = false;
       if (pos_ < s_.size() && s_[pos_] == '"') {
+        quoted = true;
+        scratch_.clear();
         ++pos_;
         // Quoted part: runs to the closing quote; a doubled quote is one.
         while (pos_ < s_.size()) {
           const std::size_t q = s_.find('"', pos_);
           if (q == std::string_view::npos) {
-            field.append(s_.substr(pos_));
+            scratch_.append(s_.substr(pos_));
             pos_ = s_.size();
             break;
           }
-          field.append(s_.substr(pos_, q - pos_));
+          scratch_.append(s_.substr(pos_, q - pos_));
           pos_ = q + 1;
           if (pos_ < s_.size() && s_[pos_] == '"') {
-            field += '"';
+            scratch_ += '"';
             ++pos_;
             continue;
           }
@@ -111,7 +122,7 @@ class RecordReader {
         if (c == delim_ || c == '\n' || c == '\r') break;
         ++pos_;
       }
-      field.append(s_.substr(start, pos_ - start));
+      const std::string_view tail = s_.substr(start, pos_ - start);
       if (pos_ >= s_.size()) {
         end_of_record = true;
       } else if (s_[pos_] == delim_) {
@@ -121,11 +132,16 @@ class RecordReader {
         ++pos_;
         end_of_record = true;
       }
-      fields.push_back(std::move(field));
+      if (quoted) {
+        scratch_.append(tail);
+        on_field(std::string_view(scratch_));
+      } else {
+        on_field(tail);
+      }
       if (end_of_record) return true;
       if (pos_ >= s_.size()) {
         // A delimiter at the very end leaves one more, empty field.
-        fields.emplace_back();
+        on_field(std::string_view());
         return true;
       }
     }
@@ -135,7 +151,29 @@ class RecordReader {
   std::string_view s_;
   char delim_;
   std::size_t pos_ = 0;
+  std::string scratch_;  // a quoted field's text
 };
+
+// The decoded text: a view of the input when it already is UTF-8, else the
+// decoded copy in `storage`.
+std::string_view decode_into(std::span<const std::uint8_t> bytes, std::string& storage) {
+  if (!starts(bytes, {0xFF, 0xFE}) && !starts(bytes, {0xFE, 0xFF})) {
+    std::span<const std::uint8_t> rest = bytes;
+    if (starts(rest, {0xEF, 0xBB, 0xBF})) rest = rest.subspan(3);
+    const std::string_view view(reinterpret_cast<const char*>(rest.data()), rest.size());
+    if (text::valid_utf8(view)) return view;
+  }
+  storage = decode_csv_bytes(bytes);
+  return storage;
+}
+
+bool plain_ascii(std::string_view s) {
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -204,22 +242,29 @@ char choose_delimiter(std::string_view text) {
 }
 
 model::Document read_csv(std::span<const std::uint8_t> bytes) {
-  const std::string text = decode_csv_bytes(bytes);
+  std::string storage;
+  const std::string_view text = decode_into(bytes, storage);
   const char delim = choose_delimiter(text);
   // Every cell spans one position, so the cells go straight into the grid
   // (what placing span-less rows amounts to) without an intermediate copy.
   tables::TableBuilder builder(false);
   RecordReader reader(text, delim);
-  std::vector<std::string> fields;
-  while (reader.next(fields)) {
+  std::size_t last_width = 0;
+  auto on_field = [&builder](std::string_view f) {
+    std::string t = plain_ascii(f) ? std::string(f) : model::sanitize_text(f);
+    model::Blocks cell;
+    cell.reserve(1);
+    cell.push_back(model::paragraph_text(std::move(t)));
+    (void)builder.push_table_cell(std::move(cell), 1, 1);  // 1 x 1: never over budget
+  };
+  while (true) {
     builder.start_row();
-    builder.rows().back().reserve(fields.size());
-    for (std::string& f : fields) {
-      model::sanitize_text_in_place(f);
-      model::Blocks cell;
-      cell.push_back(model::paragraph_text(std::move(f)));
-      (void)builder.push_table_cell(std::move(cell), 1, 1);  // 1 x 1: never over budget
+    builder.rows().back().reserve(last_width);
+    if (!reader.next_fields(on_field)) {
+      builder.rows().pop_back();
+      break;
     }
+    last_width = builder.rows().back().size();
   }
   model::Document doc;
   model::Table table = std::move(builder).finish();
@@ -227,6 +272,70 @@ model::Document read_csv(std::span<const std::uint8_t> bytes) {
   table.header_rows = tables::header_row_count(table.rows, 0);
   doc.blocks.emplace_back(std::move(table));
   return doc;
+}
+
+std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uint8_t> bytes) {
+  std::string storage;
+  const std::string_view text = decode_into(bytes, storage);
+  const char delim = choose_delimiter(text);
+  // Cells are rendered as they are read, into one buffer; only the rows the
+  // header decision samples are kept as model rows.
+  constexpr std::size_t kSampledRows = 51;
+  const render::markdown::RenderContext ctx;
+  render::markdown::TableText table;
+  table.texts.reserve(text.size() + text.size() / 8);
+  std::vector<model::TableRow> sample;
+  sample.reserve(kSampledRows);
+  std::size_t kept_rows = 0;  // rows up to the last one with a non-blank cell
+  RecordReader reader(text, delim);
+  std::string sanitized;
+  bool row_blank = true;
+  model::TableRow* sample_row = nullptr;
+  auto on_field = [&](std::string_view f) {
+    if (plain_ascii(f)) {
+      // Printable ASCII is blank only when it is all spaces.
+      if (row_blank && f.find_first_not_of(' ') != std::string_view::npos) row_blank = false;
+    } else {
+      sanitized = model::sanitize_text(f);
+      f = sanitized;
+      if (row_blank && !text::is_blank(f)) row_blank = false;
+    }
+    if (sample_row != nullptr) {
+      model::Blocks cell;
+      cell.push_back(model::paragraph_text(std::string(f)));
+      sample_row->emplace_back(model::CellSlot{std::move(cell), 1, 1});
+    }
+    render::markdown::render_text_cell_into(table.texts, f, ctx);
+    table.end_cell(false);
+  };
+  while (true) {
+    row_blank = true;
+    sample_row = nullptr;
+    if (table.row_ends.size() < kSampledRows) sample_row = &sample.emplace_back();
+    if (!reader.next_fields(on_field)) {
+      if (sample_row != nullptr) sample.pop_back();
+      break;
+    }
+    table.end_row();
+    if (!row_blank) kept_rows = table.row_ends.size();
+  }
+  // Trailing rows whose cells are all blank go, as the table builder drops them.
+  table.drop_rows_from(kept_rows);
+  if (sample.size() > kept_rows) sample.resize(kept_rows);
+  if (kept_rows == 0) return std::string();
+  const std::size_t width = table.width();
+  const std::uint64_t slots =
+      (width != 0 && kept_rows > UINT64_MAX / width) ? UINT64_MAX
+                                                     : static_cast<std::uint64_t>(kept_rows) * width;
+  if (slots > kImportLimits.max_grid_slots) {
+    return std::unexpected(ImportError::resource_limit(
+        "max_grid_slots", "document tables cover " + std::to_string(slots) + " grid positions"));
+  }
+  const bool header = tables::header_row_count(sample, 0) != 0;
+  std::string out;
+  if (!render::markdown::write_table_text(out, table, header)) return out;
+  out += '\n';
+  return out;
 }
 
 }  // namespace folivex::formats::csv

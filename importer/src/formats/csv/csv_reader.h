@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "importer/error.h"
 #include "model/model.h"
 
 namespace folivex::formats::csv {
@@ -24,5 +26,8 @@ std::vector<std::vector<std::string>> parse_records(std::string_view text, char 
 
 // Never fails: an input without records gives a document without blocks.
 model::Document read_csv(std::span<const std::uint8_t> bytes);
+
+// What rendering the document of read_csv gives, without building it.
+std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uint8_t> bytes);
 
 }  // namespace folivex::formats::csv

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "model/lists.h"
 #include "render/markdown/markdown.h"
@@ -72,72 +73,24 @@ std::optional<std::string> render_paragraph(const model::Paragraph& p, const Ren
 
 std::optional<std::string> render_table(const model::Table& t, const RenderContext& ctx) {
   if (t.rows.empty()) return std::nullopt;
-  std::size_t width = 0;
-  for (const model::TableRow& r : t.rows) width = std::max(width, r.size());
-  // All cell texts live in one buffer; the grid holds their places.
-  struct Cell {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    bool covered = false;
-  };
-  std::string texts;
-  std::vector<Cell> grid(t.rows.size() * width);
-  for (std::size_t i = 0; i < t.rows.size(); ++i) {
-    const model::TableRow& row = t.rows[i];
-    for (std::size_t j = 0; j < row.size(); ++j) {
-      Cell& c = grid[i * width + j];
-      if (const auto* cell = std::get_if<model::CellSlot>(&row[j])) {
-        c.offset = texts.size();
-        render_table_cell_into(texts, cell->blocks, ctx);
-        c.length = texts.size() - c.offset;
+  TableText tt;
+  std::size_t cells = 0;
+  for (const model::TableRow& r : t.rows) cells += r.size();
+  tt.cell_ends.reserve(cells);
+  tt.row_ends.reserve(t.rows.size());
+  for (const model::TableRow& row : t.rows) {
+    for (const model::TableSlot& s : row) {
+      if (const auto* cell = std::get_if<model::CellSlot>(&s)) {
+        render_table_cell_into(tt.texts, cell->blocks, ctx);
+        tt.end_cell(false);
       } else {
-        c.covered = true;
+        tt.end_cell(true);
       }
     }
+    tt.end_row();
   }
-  auto filled = [](const Cell& c) { return c.length != 0 || c.covered; };
-  std::size_t rows = t.rows.size();
-  while (rows > 1) {
-    const Cell* r = &grid[(rows - 1) * width];
-    if (std::any_of(r, r + width, filled)) break;
-    --rows;
-  }
-  std::size_t cols = 0;
-  for (std::size_t i = 0; i < rows; ++i) {
-    for (std::size_t j = width; j-- > cols;) {
-      if (filled(grid[i * width + j])) {
-        cols = j + 1;
-        break;
-      }
-    }
-  }
-  if (cols == 0) return std::nullopt;
   std::string out;
-  out.reserve(texts.size() + rows * cols * 3 + cols * 6 + 16);
-  auto write_row = [&](std::optional<std::size_t> row) {
-    out += '|';
-    for (std::size_t j = 0; j < cols; ++j) {
-      out += ' ';
-      if (row) {
-        const Cell& c = grid[*row * width + j];
-        out.append(texts, c.offset, c.length);
-      }
-      out += " |";
-    }
-  };
-  std::size_t body_start = 0;
-  if (t.header_rows != 0) {
-    write_row(0);
-    body_start = 1;
-  } else {
-    write_row(std::nullopt);
-  }
-  out += "\n|";
-  for (std::size_t j = 0; j < cols; ++j) out += " --- |";
-  for (std::size_t i = body_start; i < rows; ++i) {
-    out += '\n';
-    write_row(i);
-  }
+  if (!write_table_text(out, tt, t.header_rows != 0)) return std::nullopt;
   return out;
 }
 
@@ -330,6 +283,103 @@ std::string render_sequence(const Block* blocks, std::size_t count, const Render
 }
 
 }  // namespace
+
+void TableText::end_cell(bool covered_slot) {
+  if (covered_slot && covered.empty()) covered.resize(cell_ends.size(), 0);
+  cell_ends.push_back(texts.size());
+  if (!covered.empty()) covered.push_back(covered_slot ? 1 : 0);
+}
+
+void TableText::end_row() { row_ends.push_back(cell_ends.size()); }
+
+void TableText::drop_rows_from(std::size_t row) {
+  if (row >= row_ends.size()) return;
+  const std::size_t first_cell = row == 0 ? 0 : row_ends[row - 1];
+  texts.resize(first_cell == 0 ? 0 : cell_ends[first_cell - 1]);
+  cell_ends.resize(first_cell);
+  if (!covered.empty()) covered.resize(first_cell);
+  row_ends.resize(row);
+}
+
+std::size_t TableText::width() const {
+  std::size_t w = 0;
+  std::size_t begin = 0;
+  for (const std::size_t end : row_ends) {
+    w = std::max(w, end - begin);
+    begin = end;
+  }
+  return w;
+}
+
+bool write_table_text(std::string& out, const TableText& t, bool header) {
+  const std::size_t row_count = t.row_ends.size();
+  if (row_count == 0) return false;
+  auto row_begin = [&t](std::size_t i) { return i == 0 ? std::size_t{0} : t.row_ends[i - 1]; };
+  auto cell_begin = [&t](std::size_t k) { return k == 0 ? std::size_t{0} : t.cell_ends[k - 1]; };
+  auto filled = [&](std::size_t k) {
+    return t.cell_ends[k] != cell_begin(k) || (!t.covered.empty() && t.covered[k] != 0);
+  };
+  // Trailing rows that write nothing go (the first row always stays), then
+  // the columns past the last one that writes something in any kept row.
+  std::size_t rows = row_count;
+  while (rows > 1) {
+    bool any = false;
+    for (std::size_t k = row_begin(rows - 1); k < t.row_ends[rows - 1] && !any; ++k) any = filled(k);
+    if (any) break;
+    --rows;
+  }
+  std::size_t cols = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t b = row_begin(i);
+    for (std::size_t k = t.row_ends[i]; k-- > b + cols;) {
+      if (filled(k)) {
+        cols = k - b + 1;
+        break;
+      }
+    }
+  }
+  if (cols == 0) return false;
+  // Exact size first, then one pass of copies into place.
+  auto row_text = [&](std::size_t i) {
+    const std::size_t b = row_begin(i);
+    const std::size_t last = b + std::min(cols, t.row_ends[i] - b);
+    return cell_begin(last) - cell_begin(b);
+  };
+  const std::size_t line = 1 + cols * 3;
+  std::size_t size = line + 2 + cols * 6;  // header line, "\n|", " --- |" each
+  if (header) size += row_text(0);
+  const std::size_t body_start = header ? 1 : 0;
+  for (std::size_t i = body_start; i < rows; ++i) size += 1 + line + row_text(i);
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  char* p = out.data() + at;
+  auto put = [&p](std::string_view v) {
+    std::memcpy(p, v.data(), v.size());
+    p += v.size();
+  };
+  auto write_row = [&](std::optional<std::size_t> row) {
+    *p++ = '|';
+    const std::size_t b = row ? row_begin(*row) : 0;
+    const std::size_t len = row ? std::min(cols, t.row_ends[*row] - b) : 0;
+    for (std::size_t j = 0; j < cols; ++j) {
+      *p++ = ' ';
+      if (j < len) {
+        const std::size_t from = cell_begin(b + j);
+        put(std::string_view(t.texts).substr(from, t.cell_ends[b + j] - from));
+      }
+      *p++ = ' ';
+      *p++ = '|';
+    }
+  };
+  write_row(header ? std::optional<std::size_t>(0) : std::nullopt);
+  put("\n|");
+  for (std::size_t j = 0; j < cols; ++j) put(" --- |");
+  for (std::size_t i = body_start; i < rows; ++i) {
+    *p++ = '\n';
+    write_row(i);
+  }
+  return true;
+}
 
 std::optional<std::string> render_block(const Block& block, const RenderContext& ctx) {
   std::string text = render_sequence(&block, 1, ctx);

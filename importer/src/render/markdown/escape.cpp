@@ -76,6 +76,18 @@ constexpr std::array<bool, 256> make_significant() {
 }
 constexpr std::array<bool, 256> kSignificant = make_significant();
 
+// Outside block text no position is a line start, so the marks that matter
+// only there (headings, list markers, quotes, setext underlines) are inert.
+constexpr bool inline_bytes_are_block_bytes_less_line_marks() {
+  for (int b = 0; b < 256; ++b) {
+    const bool line_mark = b == '#' || b == '+' || b == '-' || b == '=' || b == '>';
+    if (kInlineMarkupBytes[b] != (kSignificant[b] && !line_mark)) return false;
+  }
+  return true;
+}
+static_assert(inline_bytes_are_block_bytes_less_line_marks());
+constexpr const std::array<bool, 256>& kSignificantInline = kInlineMarkupBytes;
+
 bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t mark) {
   for (std::size_t k = i; k < c.size() && c[k] != '\n'; ++k) {
     if (c[k] != mark && c[k] != ' ' && c[k] != '\t') return false;
@@ -101,8 +113,9 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
                                const EscapeContext& ctx) {
   const bool line_start_possible = mode == kBlockMode && ctx.at_line_start;
   bool fast = true;
+  const std::array<bool, 256>& significant = mode == kBlockMode ? kSignificant : kSignificantInline;
   for (unsigned char b : s) {
-    if (kSignificant[b]) {
+    if (significant[b]) {
       fast = false;
       break;
     }

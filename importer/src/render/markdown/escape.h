@@ -47,6 +47,16 @@ inline void escapable_delimiters(std::string_view text, CloserFlags& flags) {
   mark_closing_runs(text, flags);
 }
 
+// The bytes that escaping may change in heading or cell text; text without
+// them is copied unchanged there.
+constexpr std::array<bool, 256> make_inline_markup_bytes() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\\!$*<[]_`|~&\n")) t[c] = true;
+  return t;
+}
+inline constexpr std::array<bool, 256> kInlineMarkupBytes = make_inline_markup_bytes();
+inline bool cell_markup_byte(unsigned char b) { return kInlineMarkupBytes[b]; }
+
 std::string escape_markdown_text(std::string_view text, InlineMode mode, const EscapeContext& ctx);
 void escape_markdown_text_into(std::string& out, std::string_view text, InlineMode mode,
                                const EscapeContext& ctx);

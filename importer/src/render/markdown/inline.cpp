@@ -450,6 +450,44 @@ void render_table_cell_into(std::string& out, const model::Blocks& blocks, const
   out += render_table_cell(blocks, ctx);
 }
 
+void render_text_cell_into(std::string& out, std::string_view text, const RenderContext& ctx) {
+  // Printable ASCII without markup characters is written as it is, less the
+  // spaces around it (the only white space it can hold).
+  bool printable = true;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b >= 0x7F || cell_markup_byte(b)) {
+      printable = false;
+      break;
+    }
+  }
+  if (printable) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    out.append(text.data() + b, e - b);
+    return;
+  }
+  const std::size_t start = out.size();
+  EscapeContext ec;
+  ec.at_line_start = true;
+  escape_markdown_text_into(out, text, kCellMode, ec);
+  const std::string_view added(out.data() + start, out.size() - start);
+  if (added.find('\n') == std::string_view::npos) {
+    const std::string_view trimmed = text::trim(added);
+    const std::size_t lead = static_cast<std::size_t>(trimmed.data() - added.data());
+    const std::size_t len = trimmed.size();
+    if (lead != 0) out.erase(start, lead);
+    out.resize(start + len);
+    return;
+  }
+  out.resize(start);
+  model::Blocks cell;
+  cell.push_back(model::paragraph_text(std::string(text)));
+  out += render_table_cell(cell, ctx);
+}
+
 std::string render_table_cell(const model::Blocks& blocks, const RenderContext& ctx) {
   // Lists, quotes and nested tables inside a cell are walked with an
   // explicit stack; each frame collects the pieces of one container.

@@ -55,6 +55,32 @@ inline std::string render_cell_text(const model::Blocks& blocks, const RenderCon
   return render_table_cell(blocks, ctx);
 }
 
+// A plain text cell (one paragraph of one unstyled run) rendered as
+// render_table_cell_into would render it, appended to `out`.
+void render_text_cell_into(std::string& out, std::string_view text, const RenderContext& ctx);
+
+// The rendered cell texts of one table, row by row, in one buffer: cell k
+// spans [cell_ends[k - 1], cell_ends[k]) of `texts`, row i the cells
+// [row_ends[i - 1], row_ends[i]). `covered` is empty or flags each cell.
+struct TableText {
+  std::string texts;
+  std::vector<std::size_t> cell_ends;
+  std::vector<std::size_t> row_ends;
+  std::vector<std::uint8_t> covered;
+
+  // Closes the cell whose text was appended to `texts` since the last one.
+  void end_cell(bool covered_slot);
+  void end_row();
+  // Removes rows [row, end) with their cells.
+  void drop_rows_from(std::size_t row);
+  std::size_t width() const;
+};
+
+// Appends the pipe table (rows padded to the widest kept column, trailing
+// empty rows and columns dropped); false, with nothing written, when no
+// cell writes anything.
+bool write_table_text(std::string& out, const TableText& table, bool header);
+
 // Lines of a rendered paragraph, trimmed as the paragraph writer needs them.
 std::vector<std::string> normalize_paragraph_lines(std::string_view text);
 
