@@ -306,6 +306,7 @@ NodeValue default_value(NodeKind kind);
 class NodeArena {
  public:
   NodeArena() = default;
+  ~NodeArena();
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
 
@@ -324,7 +325,12 @@ class NodeArena {
  private:
   static constexpr uint32_t kChunkBits = 10;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
-  std::vector<std::unique_ptr<Node[]>> chunks_;
+  // Raw chunk storage: a node is constructed when it is allocated, so a new
+  // chunk costs no up-front construction of slots that may stay unused.
+  struct ChunkDeleter {
+    void operator()(Node* chunk) const;
+  };
+  std::vector<std::unique_ptr<Node[], ChunkDeleter>> chunks_;
   uint32_t size_ = 0;
 };
 
@@ -338,8 +344,37 @@ enum class Edge : uint8_t { Enter, Leave };
 class Traversal {
  public:
   Traversal(const NodeArena& arena, NodeId root) : arena_(&arena), root_(root), node_(root) {}
-  // Next event, or nullopt at the end of the walk.
-  std::optional<std::pair<NodeId, Edge>> next();
+  // Next event, or nullopt at the end of the walk. Inline: post-processing
+  // walks every node of the tree with it.
+  std::optional<std::pair<NodeId, Edge>> next() {
+    if (done_) return std::nullopt;
+    if (!started_) {
+      started_ = true;
+      node_ = root_;
+      edge_ = Edge::Enter;
+      return std::pair{node_, edge_};
+    }
+    const Node& n = (*arena_)[node_];
+    if (edge_ == Edge::Enter) {
+      if (n.first_child != kNoNode)
+        node_ = n.first_child;
+      else
+        edge_ = Edge::Leave;
+    } else {
+      if (node_ == root_) {
+        done_ = true;
+        return std::nullopt;
+      }
+      if (n.next_sibling != kNoNode) {
+        node_ = n.next_sibling;
+        edge_ = Edge::Enter;
+      } else {
+        if (n.parent == kNoNode) modified_during_walk();
+        node_ = n.parent;
+      }
+    }
+    return std::pair{node_, edge_};
+  }
 
  private:
   const NodeArena* arena_;
@@ -348,6 +383,7 @@ class Traversal {
   Edge edge_ = Edge::Enter;
   bool started_ = false;
   bool done_ = false;
+  [[noreturn]] static void modified_during_walk();
 };
 
 // ---- options and entry -----------------------------------------------------

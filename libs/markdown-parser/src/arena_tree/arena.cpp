@@ -1,17 +1,43 @@
 // Arena storage, tree links, containment rules and the depth-first walk.
 #include "markdown_parser/markdown_parser.h"
+#include <algorithm>
+#include <new>
+
 #include "parser/fault.h"
 
 namespace mdp {
 
+namespace {
+constexpr size_t kChunkNodes = size_t{1} << 10;
+}  // namespace
+
+void NodeArena::ChunkDeleter::operator()(Node* chunk) const {
+  ::operator delete(static_cast<void*>(chunk));
+}
+
+NodeArena::~NodeArena() {
+  // Only the first size_ slots hold constructed nodes; each chunk is freed
+  // right after its nodes, in allocation order.
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    const size_t first = c * kChunkNodes;
+    const size_t used = size_ > first ? std::min<size_t>(kChunkNodes, size_ - first) : 0;
+    Node* chunk = chunks_[c].get();
+    for (size_t i = 0; i < used; ++i) chunk[i].~Node();
+    chunks_[c].reset();
+  }
+}
+
 NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
+  static_assert(kChunkNodes == (size_t{1} << kChunkBits));
+  static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   const uint32_t id = size_;
   if (id == kNoNode) detail::internal_fault("node arena exhausted");
-  if ((id >> kChunkBits) >= chunks_.size()) chunks_.push_back(std::make_unique<Node[]>(size_t{1} << kChunkBits));
-  Node& n = (*this)[id];
-  n.kind = kind;
-  n.value = std::move(value);
-  n.span = span;
+  if ((id >> kChunkBits) >= chunks_.size()) {
+    std::unique_ptr<Node[], ChunkDeleter> chunk(static_cast<Node*>(::operator new(kChunkNodes * sizeof(Node))));
+    chunks_.push_back(std::move(chunk));
+  }
+  Node* slot = &chunks_[id >> kChunkBits][id & kChunkMask];
+  ::new (static_cast<void*>(slot)) Node{.span = span, .content = nullptr, .value = std::move(value), .kind = kind};
   ++size_;
   return id;
 }
@@ -29,9 +55,10 @@ void NodeArena::detach(NodeId node) {
 }
 
 void NodeArena::append(NodeId parent, NodeId child) {
-  detach(child);
-  Node& p = (*this)[parent];
   Node& c = (*this)[child];
+  // Most appended nodes are new and linked nowhere yet.
+  if (c.parent != kNoNode || c.previous_sibling != kNoNode || c.next_sibling != kNoNode) detach(child);
+  Node& p = (*this)[parent];
   c.parent = parent;
   c.previous_sibling = p.last_child;
   if (p.last_child != kNoNode)
@@ -147,34 +174,6 @@ bool may_contain(const NodeArena& arena, NodeId parent, NodeKind child) {
   return may_contain(arena[parent].kind, child);
 }
 
-std::optional<std::pair<NodeId, Edge>> Traversal::next() {
-  if (done_) return std::nullopt;
-  if (!started_) {
-    started_ = true;
-    node_ = root_;
-    edge_ = Edge::Enter;
-    return std::pair{node_, edge_};
-  }
-  const Node& n = (*arena_)[node_];
-  if (edge_ == Edge::Enter) {
-    if (n.first_child != kNoNode)
-      node_ = n.first_child;
-    else
-      edge_ = Edge::Leave;
-  } else {
-    if (node_ == root_) {
-      done_ = true;
-      return std::nullopt;
-    }
-    if (n.next_sibling != kNoNode) {
-      node_ = n.next_sibling;
-      edge_ = Edge::Enter;
-    } else {
-      if (n.parent == kNoNode) detail::internal_fault("tree modified during iteration");
-      node_ = n.parent;
-    }
-  }
-  return std::pair{node_, edge_};
-}
+void Traversal::modified_during_walk() { detail::internal_fault("tree modified during iteration"); }
 
 }  // namespace mdp

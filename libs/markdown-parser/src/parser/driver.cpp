@@ -2,6 +2,9 @@
 // the inline pass and post-processing.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "parser/blocks.h"
 #include "parser/fault.h"
@@ -18,14 +21,29 @@ size_t line_ending_at(std::string_view s, size_t pos) {
   return s[pos] == '\n' ? 1 : 0;
 }
 
-// Position of the first CR or LF at or after `from`, or the text length.
+// Position of the first CR or LF at or after `from`, or the text length: one
+// pass that tests 16 bytes at a time for either byte.
 size_t find_line_end(std::string_view s, size_t from) {
   const char* base = s.data();
   const size_t n = s.size();
-  const void* lf = std::memchr(base + from, '\n', n - from);
-  const size_t lf_pos = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
-  const void* cr = std::memchr(base + from, '\r', lf_pos - from);
-  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - base) : lf_pos;
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#else
+  const void* lf_hit = std::memchr(base + from, '\n', n - from);
+  const size_t lf_pos = lf_hit ? static_cast<size_t>(static_cast<const char*>(lf_hit) - base) : n;
+  const void* cr_hit = std::memchr(base + from, '\r', lf_pos - from);
+  return cr_hit ? static_cast<size_t>(static_cast<const char*>(cr_hit) - base) : lf_pos;
+#endif
+  for (; i < n; ++i)
+    if (base[i] == '\n' || base[i] == '\r') return i;
+  return n;
 }
 
 size_t count_line_endings(std::string_view s) {
@@ -136,7 +154,8 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
 
   bool ok = true;
   if (p.options.footnotes && p.options.caret_footnotes) ok = move_caret_footnotes(p);
-  if (ok && p.options.footnotes) ok = process_footnotes(p);
+  // Without a footnote node the footnote stage would walk the tree for nothing.
+  if (ok && p.options.footnotes && p.footnote_nodes_made) ok = process_footnotes(p);
   if (ok && p.list_end_repair_needed) ok = repair_list_ends(p);
   if (ok) ok = postprocess_text(p);
   if (!ok || p.cancelled()) return std::unexpected(ParseCancelled{});

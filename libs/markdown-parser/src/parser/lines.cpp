@@ -90,7 +90,15 @@ void append_line_text(Parser& p, NodeId node, std::string_view line) {
     c.content.append(spaces, ' ');
   }
   if (p.byte_offset < line.size()) {
+    // Most blocks have a few lines: one allocation instead of a growth chain.
+    if (c.line_starts.capacity() == 0) c.line_starts.reserve(8);
     c.line_starts.push_back(p.byte_offset);
+    // Room for about one more short line saves the first regrowth; a long
+    // line gets little slack, since the buffer may end up kept by a Text node.
+    if (c.content.empty()) {
+      const size_t length = line.size() - p.byte_offset;
+      c.content.reserve(length + std::min<size_t>(length, 256));
+    }
     c.content.append(line.substr(p.byte_offset));
   }
 }

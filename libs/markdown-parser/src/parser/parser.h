@@ -64,11 +64,18 @@ class Parser {
 
   size_t text_length = 0;  // length of the text after any front matter
   std::string spare_buffer;
+  // Line-start table of the block being inline-parsed, kept between blocks so
+  // each block does not grow a fresh one.
+  std::vector<size_t> spare_line_begins;
 
   ReferenceMap references;
   // FootnoteDefinition nodes made by inline "^[...]" footnotes, in creation order.
   std::vector<NodeId> inline_footnote_definitions;
   uint32_t inline_footnote_counter = 0;
+
+  // Set once a footnote definition or reference is made; without one the
+  // footnote stage has nothing to walk the tree for.
+  bool footnote_nodes_made = false;
 
   bool list_end_repair_needed = false;
   std::vector<NodeId> lists_to_repair;  // lists closed while blocks inside were still open

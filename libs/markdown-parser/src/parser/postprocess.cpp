@@ -148,6 +148,11 @@ struct TextPiece {
 class TextPieces {
  public:
   void add(const SourceSpan& span, size_t length) { pieces_.push_back({span, length}); }
+  // Empties the map for the next text, keeping its storage.
+  void clear() {
+    pieces_.clear();
+    index_ = 0;
+  }
   size_t size() const { return pieces_.size(); }
 
   // Consumes n bytes; answers the position of the last of them (for n = 0 the
@@ -192,6 +197,10 @@ class TextPieces {
     bool empty() const { return size_ == 0; }
     TextPiece& operator[](size_t i) { return i < local_.size() ? local_[i] : more_[i - local_.size()]; }
     TextPiece& back() { return (*this)[size_ - 1]; }
+    void clear() {
+      more_.clear();
+      size_ = 0;
+    }
 
    private:
     std::array<TextPiece, 4> local_{};
@@ -261,14 +270,24 @@ class TextPass {
  private:
   // Answers the node after which the walk goes on.
   NodeId handle_text(NodeId parent, NodeId text, bool in_link) {
-    TextPieces pieces;
+    // One map for every text of the pass: it is reset, not rebuilt, per text.
+    TextPieces& pieces = pieces_;
+    pieces.clear();
     pieces.add(a_[text].span, a_[text].text().size());
-    for (NodeId next = a_[text].next_sibling; next != kNoNode && a_[next].kind == NodeKind::Text;
-         next = a_[text].next_sibling) {
+    const NodeId after = a_[text].next_sibling;
+    if (after != kNoNode && a_[after].kind == NodeKind::Text) {
+      // Size the merged text once; the merged nodes give their buffers back.
+      size_t total = a_[text].text().size();
+      for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text; next = a_[next].next_sibling)
+        total += a_[next].text().size();
+      a_[text].text().reserve(total);
+    }
+    for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text; next = a_[text].next_sibling) {
       a_[text].text() += a_[next].text();
       a_[text].span.end = a_[next].span.end;
       pieces.add(a_[next].span, a_[next].text().size());
       a_.detach(next);
+      std::string().swap(a_[next].text());
     }
 
     if (p_.options.tasklist) {
@@ -363,6 +382,7 @@ class TextPass {
 
   Parser& p_;
   NodeArena& a_;
+  TextPieces pieces_;
 };
 
 }  // namespace

@@ -128,7 +128,10 @@ class InlineParser {
   // nest), each entry on its own, so a later opener does not revive them.
   std::vector<BracketEntry> brackets_;
 
-  std::array<size_t, 81> backtick_positions_{};
+  // Cleared on the first code span only: most blocks have none, and the
+  // parser is made once per block.
+  std::array<size_t, 81> backtick_positions_;
+  bool backtick_table_ready_ = false;
   bool backticks_scanned_ = false;
 
   // Raw HTML constructs whose end marker is known to be missing.

@@ -63,9 +63,12 @@ bool parse_block_inlines(Parser& parser, NodeId block, NodeContent content) {
   LineMap lines;
   lines.start_line = parser.arena[block].span.start.line;
   lines.indents = std::move(content.line_starts);
+  lines.begins.swap(parser.spare_line_begins);
   lines.build(text);
   InlineParser inline_parser(parser, block, std::move(text), lines, 0, 0);
-  return inline_parser.run();
+  const bool ok = inline_parser.run();
+  lines.begins.swap(parser.spare_line_begins);
+  return ok;
 }
 
 InlineParser::InlineParser(Parser& p, NodeId container, std::string text, const LineMap& lines, size_t base,
@@ -133,8 +136,10 @@ NodeId InlineParser::dispatch() {
       return scan_code_span();
     case '*':
     case '_':
-    case '"':
       return scan_delimiter_run(c);
+    case '"':
+      // Without smart punctuation a double quote is plain text: keep it in the run.
+      return options.smart ? scan_delimiter_run(c) : scan_text_run();
     case '\'':
       return options.smart ? scan_delimiter_run(c) : scan_text_run();
     case '~':
@@ -239,6 +244,7 @@ NodeId InlineParser::scan_text_run() {
       continue;
     }
     if (c == '^' && !brackets_.empty()) continue;
+    if (c == '"' && !options.smart) continue;
     break;
   }
   pos_ = i;
@@ -332,6 +338,10 @@ NodeId InlineParser::scan_code_span() {
   while (after < n && text_[after] == '`') ++after;
   const size_t count = after - start;
   pos_ = after;
+  if (!backtick_table_ready_) {
+    backtick_positions_.fill(0);
+    backtick_table_ready_ = true;
+  }
   if (count <= 80 && !(backticks_scanned_ && backtick_positions_[count] <= after)) {
     size_t i = after;
     while (i < n) {

@@ -197,6 +197,7 @@ bool InlineParser::try_footnote_reference(const BracketEntry& bracket, size_t cl
   data->name = joined.substr(1);
   data->footnote_texts = std::move(pieces);
   const NodeId reference = make_node(NodeKind::FootnoteReference, std::move(data), bracket.start, close + 1);
+  parser.footnote_nodes_made = true;
   arena.insert_before(bracket.opener, reference);
   NodeId s = arena[bracket.opener].next_sibling;
   arena.detach(bracket.opener);
@@ -280,6 +281,7 @@ NodeId InlineParser::parse_caret_footnote() {
   const std::string name = "__inline_" + std::to_string(number);
   const NodeId definition =
       make_node(NodeKind::FootnoteDefinition, FootnoteDefinitionData{name, 0}, start, i + 1);
+  parser.footnote_nodes_made = true;
   const NodeId paragraph = make_node(NodeKind::Paragraph, std::monostate{}, content_start, i);
   arena.append(definition, paragraph);
   {
@@ -300,6 +302,7 @@ NodeId InlineParser::parse_caret_footnote() {
   auto data = std::make_unique<FootnoteReferenceData>();
   data->name = name;
   pos_ = i + 1;
+  parser.footnote_nodes_made = true;
   return make_node(NodeKind::FootnoteReference, std::move(data), start, pos_);
 }
 
