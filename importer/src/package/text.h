@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace folivex::package {
 
-bool is_valid_utf8(std::string_view bytes);
+inline bool is_valid_utf8(std::string_view bytes) { return ostrel::base::is_valid_utf8(bytes); }
 
 // Appends `bytes`, replacing each maximal invalid UTF-8 subpart with U+FFFD.
 void append_lossy_utf8(std::string& out, std::string_view bytes);
@@ -18,6 +20,6 @@ inline std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t cp);
+inline void append_utf8(std::string& out, char32_t cp) { ostrel::base::append_utf8(out, cp); }
 
 }  // namespace folivex::package

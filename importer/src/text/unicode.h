@@ -7,15 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace folivex::text {
 
 // Decodes one scalar value at `pos` and advances it; invalid or truncated
 // sequences give U+FFFD and advance by one byte.
 char32_t next_char(std::string_view s, std::size_t& pos);
 std::vector<char32_t> decode(std::string_view s);
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { ostrel::base::append_utf8(out, c); }
 std::string encode(const std::vector<char32_t>& chars);
-bool valid_utf8(std::string_view s);
+inline bool valid_utf8(std::string_view s) { return ostrel::base::is_valid_utf8(s); }
 // Invalid sequences become U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 

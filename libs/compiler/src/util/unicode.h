@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace orvane::util {
 
 // ECMAScript white space and line terminators (not U+0085).
@@ -40,7 +42,7 @@ struct Decoded {
 Decoded decode_utf8(std::string_view s, std::size_t pos);
 // Decodes the character that ends at pos (pos > 0).
 Decoded decode_utf8_before(std::string_view s, std::size_t pos);
-void append_utf8(std::string& out, char32_t cp);
+inline void append_utf8(std::string& out, char32_t cp) { ostrel::base::append_utf8(out, cp); }
 
 bool is_char_boundary(std::string_view s, std::size_t pos);
 

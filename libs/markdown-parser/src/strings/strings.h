@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace mdp::detail {
 
 enum class CharClass : uint8_t { Other = 0, Space = 1, Punctuation = 2, Digit = 3, Letter = 4 };
@@ -49,7 +51,7 @@ std::string normalise_reference_label(std::string_view text, bool fold);
 char32_t decode_utf8(std::string_view text, size_t pos, size_t* length);
 // The character that ends just before `pos` (its start in *start).
 char32_t decode_utf8_before(std::string_view text, size_t pos, size_t* start);
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { ostrel::base::append_utf8(out, c); }
 
 // Unicode classes.
 bool is_unicode_whitespace(char32_t c);     // White_Space property

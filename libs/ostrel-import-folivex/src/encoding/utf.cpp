@@ -1,29 +1,19 @@
 #include <array>
 
+#include "base/utf8.h"
 #include "ostrel_import_folivex/encoding.h"
 
 namespace ostrel::import_folivex::encoding {
+
+using base::append_utf8;
+
+bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
+  return base::is_valid_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // One step of a UTF-8 reader at `pos`: how many bytes were consumed and
 // whether they formed a character. An ill-formed step consumes its maximal
@@ -78,19 +68,6 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 };
 
 }  // namespace
-
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    if (bytes[pos] < 0x80) {
-      ++pos;
-      continue;
-    }
-    const Step step = read_utf8(bytes, pos);
-    if (!step.valid) return false;
-    pos += step.length;
-  }
-  return true;
-}
 
 DecodedText decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   DecodedText out;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/utf8.h"
 #include "highlight/languages.h"
 
 namespace ostrel::markdown {
@@ -68,37 +69,6 @@ std::string plain_form(std::string_view code) {
   return wrap(content);
 }
 
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    char32_t min = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    char32_t cp = b & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 // Writes highlight events as spans; every line's markup is complete in itself.
 class SpanWriter {
  public:
@@ -146,7 +116,7 @@ class SpanWriter {
       return std::nullopt;
     }
     if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
-    if (!is_valid_utf8(out_)) return std::nullopt;
+    if (!ostrel::base::is_valid_utf8(out_)) return std::nullopt;
     out_.pop_back();
     return wrap(out_);
   }

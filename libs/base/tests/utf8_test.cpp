@@ -1,0 +1,37 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::base {
+namespace {
+
+TEST(Utf8, Encoding) {
+  const std::pair<char32_t, std::string_view> cases[] = {
+      {U'a', "a"},          {0xE9, "\xC3\xA9"},         {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
+      {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto& [c, utf8] : cases) {
+    std::string out;
+    append_utf8(out, c);
+    EXPECT_EQ(out, utf8) << static_cast<uint32_t>(c);
+  }
+}
+
+TEST(Utf8, Validation) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", true},
+      {"plain ascii text longer than eight bytes", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xC0\xAF", false},              // overlong
+      {"\xE0\x80\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // beyond U+10FFFF
+      {"abcdefgh\xC3", false},          // cut short after an ASCII block
+      {"\x80", false},
+      {"abcdefghijklmno\xE2\x82\xAC", true},
+  };
+  for (const auto& [bytes, valid] : cases) EXPECT_EQ(is_valid_utf8(bytes), valid) << bytes;
+}
+
+}  // namespace
+}  // namespace ostrel::base
