@@ -24,14 +24,16 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-namespace {
-
-// Length of the well-formed sequence at p (2 to 4 bytes), or 0.
-size_t sequence_length(const unsigned char* p, size_t n) {
+size_t utf8_sequence_length(std::string_view bytes, size_t pos, size_t* valid_prefix) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  const size_t n = bytes.size() - pos;
+  size_t prefix = 0;
+  size_t len = 0;
   const unsigned char c = p[0];
-  size_t len;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
+  if (c < 0x80) {
+    prefix = len = 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
     len = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
     len = 3;
@@ -41,18 +43,20 @@ size_t sequence_length(const unsigned char* p, size_t n) {
     len = 4;
     if (c == 0xF0) lo = 0x90;
     if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
   }
-  if (len > n) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const unsigned char d = p[k];
-    if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return 0;
+  if (len > 1) {
+    prefix = 1;
+    for (size_t k = 1; k < len; ++k) {
+      if (k >= n || p[k] < (k == 1 ? lo : 0x80) || p[k] > (k == 1 ? hi : 0xBF)) {
+        len = 0;
+        break;
+      }
+      ++prefix;
+    }
   }
+  if (valid_prefix) *valid_prefix = len == 0 ? prefix : len;
   return len;
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -72,7 +76,7 @@ bool is_valid_utf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    const size_t len = sequence_length(p + i, n - i);
+    const size_t len = utf8_sequence_length(bytes, i);
     if (len == 0) return false;
     i += len;
   }

@@ -35,3 +35,25 @@ TEST(Utf8, Validation) {
 
 }  // namespace
 }  // namespace ostrel::base
+
+namespace ostrel::base {
+namespace {
+
+TEST(Utf8, SequenceLengthAndMaximalSubpart) {
+  struct Case {
+    std::string_view bytes;
+    size_t length, prefix;
+  } cases[] = {
+      {"a", 1, 1}, {"\xC3\xA9", 2, 2}, {"\xE2\x82\xAC", 3, 3}, {"\xF0\x9F\x98\x80", 4, 4},
+      {"\xE2\x82", 0, 2},  // cut short: two bytes were a valid start
+      {"\xE2(", 0, 1},     {"\xED\xA0\x80", 0, 1}, {"\x80", 0, 0}, {"\xC0\xAF", 0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t prefix = 99;
+    EXPECT_EQ(utf8_sequence_length(c.bytes, 0, &prefix), c.length) << c.bytes;
+    EXPECT_EQ(prefix, c.prefix) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::base
