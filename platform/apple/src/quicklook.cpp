@@ -18,9 +18,12 @@ PreviewResult requestPreview(QLPreviewProvider& provider, const URL& fileURL) {
   auto shared = std::make_shared<Shared>();
   provider.providePreviewForFileRequest(QLFilePreviewRequest(fileURL),
                                         [shared](std::shared_ptr<QLPreviewReply> reply, std::optional<NSError> error) {
-                                          std::lock_guard lock(shared->mutex);
-                                          shared->result = {std::move(reply), std::move(error)};
-                                          shared->done = true;
+                                          {
+                                            std::lock_guard lock(shared->mutex);
+                                            shared->result = {std::move(reply), std::move(error)};
+                                            shared->done = true;
+                                          }
+                                          MainActor::wakeLoop();
                                         });
   MainActor::runLoopUntil([&] {
     std::lock_guard lock(shared->mutex);

@@ -102,13 +102,20 @@ void runLoopUntil(const std::function<bool()>& finished) {
       lock.lock();
       continue;
     }
-    lock.unlock();
-    const bool stop = finished();
-    lock.lock();
-    if (stop && q.work.empty()) break;
-    q.wake.wait_for(lock, std::chrono::milliseconds(20));
+    // Asked under the queue's lock, so a wakeLoop() after a false answer
+    // cannot slip in before the wait.
+    if (finished()) break;
+    q.wake.wait(lock);
   }
   q.loop_running = false;
+}
+
+void wakeLoop() {
+  MainQueue& q = main_queue();
+  {
+    std::lock_guard lock(q.mutex);  // orders the wake after the waiter's check
+  }
+  q.wake.notify_all();
 }
 
 }  // namespace MainActor

@@ -16,6 +16,7 @@ TEST(Tasks, HopToMainActorRunsOnTheLoopThread) {
     task_thread = std::this_thread::get_id();
     MainActor::run([&] { hop_thread = std::this_thread::get_id(); });
     done = true;
+    MainActor::wakeLoop();
   });
   MainActor::runLoopUntil([&] { return done.load(); });
   EXPECT_EQ(hop_thread, loop_thread);

@@ -1,7 +1,6 @@
 #include <openssl/evp.h>
 
 #include <charconv>
-#include <deque>
 
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "page/page.h"
@@ -58,11 +57,6 @@ class PreviewMapper {
       : events_(std::move(events)), uris_(uris), sizes_(sizes) {}
 
   std::optional<Event> next() {
-    if (!pending_.empty()) {
-      Event e = std::move(pending_.front());
-      pending_.pop_front();
-      return e;
-    }
     while (pos_ < events_.size()) {
       Event& e = events_[pos_++];
       if (image_skip_ > 0) {
@@ -129,7 +123,6 @@ class PreviewMapper {
 
   std::vector<Event> events_;
   size_t pos_ = 0;
-  std::deque<Event> pending_;
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;

@@ -148,8 +148,11 @@ namespace MainActor {
 // Runs `work` on the main loop and waits for it. When called on the main loop
 // thread itself, runs it at once.
 void run(const std::function<void()>& work);
-// Serves hopped work on the calling thread until `done` answers true.
+// Serves hopped work on the calling thread until `done` answers true; `done`
+// is asked again whenever wakeLoop() is called or work arrives, so whatever
+// makes it true must call wakeLoop(). `done` must not hop to the main actor.
 void runLoopUntil(const std::function<bool()>& done);
+void wakeLoop();
 }  // namespace MainActor
 
 // An unstructured task on the shared concurrent executor.
