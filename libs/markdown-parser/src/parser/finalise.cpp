@@ -147,6 +147,18 @@ NodeId close_block(Parser& p, NodeId node) {
         if (p.arena[item].kind == NodeKind::Item) p.arena[item].list().tight = tight;
       break;
     }
+    case NodeKind::Item:
+    case NodeKind::TaskItem: {
+      // An item closed after its list (a new block closed the list first)
+      // misses the list's end fix-up; after a blank line it would keep the
+      // open mark as its end, so it takes the end of its content here.
+      const NodeId parent = n.parent;
+      if (n.span.end.column == 0 && parent != kNoNode && !p.arena[parent].open) {
+        fix_open_end_positions(p, node);
+        p.arena[node].span.end = largest_child_end(p.arena, node).value_or(p.arena[node].span.start);
+      }
+      break;
+    }
     case NodeKind::DefinitionItem:
     case NodeKind::DefinitionTerm:
     case NodeKind::DefinitionBody:
