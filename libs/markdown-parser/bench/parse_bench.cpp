@@ -96,7 +96,7 @@ std::string load_spec() {
   return {};
 }
 
-// The Markdown of every example of the spec, one after another.
+// The Markdown of every CommonMark example, one after another.
 std::string spec_examples(const std::string& spec) {
   const std::string open = std::string(32, '`') + " example\n";
   std::string out;

@@ -43,7 +43,7 @@ std::string spec_text() {
   return text.empty() ? read_file("../../node_modules/commonmark-spec/spec.txt") : text;
 }
 
-// The Markdown of each example of the spec text, tabs restored.
+// The Markdown of each CommonMark example, tabs restored.
 std::vector<std::string> spec_examples(const std::string& spec) {
   const std::string open = std::string(32, '`') + " example\n";
   std::vector<std::string> out;
