@@ -215,18 +215,9 @@ std::expected<model::Document, ImportError> open_odf(std::span<const std::uint8_
   return std::unexpected(no_reader("OpenDocument"));
 }
 
-bool cfb_has_encryption_stream(std::span<const std::uint8_t> bytes) {
-  auto names = entry::cfb_root_entry_names(bytes);
-  if (!names) return false;
-  for (const std::string& n : *names) {
-    if (n == "EncryptionInfo" || n == "EncryptedPackage") return true;
-  }
-  return false;
-}
-
 std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
-  if (entry::has_cfb_signature(bytes)) {
-    if (cfb_has_encryption_stream(bytes)) return std::unexpected(ImportError::encrypted());
+  if (auto ole = rel::detect_ole_package(bytes)) {
+    if (ole->kind() == ImportErrorKind::Encrypted) return std::unexpected(std::move(*ole));
     return std::unexpected(no_reader("Excel 97-2003"));
   }
   auto opened = arc::open_package(as_chars(bytes));

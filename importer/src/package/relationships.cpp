@@ -1,5 +1,7 @@
 #include "package/relationships.h"
 
+#include "entry/cfb_directory.h"
+
 #include <vector>
 
 #include "base/log.h"
@@ -167,6 +169,15 @@ const RelationshipMap::value_type* find_relationship_by_type(const RelationshipM
     if (!best || entry.first < best->first) best = &entry;
   }
   return best;
+}
+
+std::optional<ImportError> detect_ole_package(std::span<const std::uint8_t> bytes) {
+  if (!entry::has_cfb_signature(bytes)) return std::nullopt;
+  if (const auto names = entry::cfb_root_entry_names(bytes)) {
+    for (const std::string& name : *names)
+      if (name == "EncryptionInfo" || name == "EncryptedPackage") return ImportError::encrypted();
+  }
+  return ImportError::malformed("OLE compound document where an OOXML package was expected (legacy binary format?)");
 }
 
 }  // namespace folivex::package::relationships

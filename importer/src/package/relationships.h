@@ -2,7 +2,9 @@
 // Open Packaging relationships: from a part and a relationship id to the
 // bytes of the target part.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,5 +63,11 @@ ImportResult<std::optional<RelatedPart>> read_related_part(archive::Package& pac
 // as its map entry, or nullptr.
 const RelationshipMap::value_type* find_relationship_by_type(const RelationshipMap& relationships,
                                                             std::string_view type_uri);
+
+// For bytes that a caller expected to be a ZIP package: nothing unless they
+// start with the compound-file signature; then Encrypted when the compound
+// file holds an "EncryptionInfo" or "EncryptedPackage" stream, else Malformed
+// (a legacy binary document, or an unreadable compound file).
+std::optional<ImportError> detect_ole_package(std::span<const std::uint8_t> bytes);
 
 }  // namespace folivex::package::relationships

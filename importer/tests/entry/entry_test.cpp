@@ -7,6 +7,7 @@
 #include "../support/zip_fixture.h"
 #include "entry/entry.h"
 #include "importer/importer.h"
+#include "package/relationships.h"
 
 namespace folivex::testing {
 namespace {
@@ -130,6 +131,22 @@ std::string compound_file(const std::vector<std::string>& names) {
     entry(i + 1, names[i], 2, i + 1 < names.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF, 0xFFFFFFFF);
   }
   return f;
+}
+
+TEST(DetectOlePackage, LegacyOrEncryptedCompoundFiles) {
+  using package::relationships::detect_ole_package;
+  const std::string legacy_text = "OLE compound document where an OOXML package was expected (legacy binary format?)";
+  EXPECT_FALSE(detect_ole_package(as_bytes(std::string("PK\x03\x04 not ole"))));
+  EXPECT_FALSE(detect_ole_package(as_bytes(std::string("\xD0\xCF\x11", 3))));
+  const auto encrypted = detect_ole_package(as_bytes(compound_file({"EncryptionInfo", "EncryptedPackage"})));
+  ASSERT_TRUE(encrypted);
+  EXPECT_EQ(encrypted->kind(), ImportErrorKind::Encrypted);
+  for (const std::string& bytes : {compound_file({"WordDocument"}),
+                                   std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 junk", 13)}) {
+    const auto legacy = detect_ole_package(as_bytes(bytes));
+    ASSERT_TRUE(legacy);
+    EXPECT_EQ(describe_error(*legacy), "malformed document: " + legacy_text);
+  }
 }
 
 TEST(SniffFormat, CompoundFilesByRootEntries) {
