@@ -1,3 +1,4 @@
+#include "base/html.h"
 #include "framework/ostrel_framework.h"
 
 namespace ostrel {
@@ -6,24 +7,7 @@ std::string SafePreviewHTML::escape(std::string_view text) {
   // One pass gives the same result as the four ordered replacements.
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  base::append_html_escaped(out, text);
   return out;
 }
 

@@ -24,6 +24,33 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+char32_t decode_utf8(std::string_view bytes, size_t pos, size_t* length) {
+  size_t unused;
+  if (!length) length = &unused;
+  if (pos >= bytes.size()) {
+    *length = 0;
+    return 0;
+  }
+  const size_t len = utf8_sequence_length(bytes, pos);
+  if (len == 0) {
+    *length = 1;
+    return 0xFFFD;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  *length = len;
+  switch (len) {
+    case 1:
+      return p[0];
+    case 2:
+      return (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3:
+      return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    default:
+      return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+             (p[3] & 0x3F);
+  }
+}
+
 size_t utf8_sequence_length(std::string_view bytes, size_t pos, size_t* valid_prefix) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
   const size_t n = bytes.size() - pos;

@@ -57,3 +57,27 @@ TEST(Utf8, SequenceLengthAndMaximalSubpart) {
 
 }  // namespace
 }  // namespace ostrel::base
+
+namespace ostrel::base {
+namespace {
+
+TEST(Utf8, DecodingReplacesIllFormedSequencesOneByteAtATime) {
+  struct Case {
+    std::string_view bytes;
+    size_t pos;
+    char32_t c;
+    size_t length;
+  } cases[] = {
+      {"a", 0, U'a', 1},          {"\xC3\xA9", 0, 0xE9, 2},     {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
+      {"\xE2\x82", 0, 0xFFFD, 1}, {"\xED\xA0\x80", 0, 0xFFFD, 1}, {"\xC0\xAF", 0, 0xFFFD, 1},
+      {"ab", 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t length = 99;
+    EXPECT_EQ(decode_utf8(c.bytes, c.pos, &length), c.c) << c.bytes;
+    EXPECT_EQ(length, c.length) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::base

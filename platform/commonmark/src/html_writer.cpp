@@ -3,34 +3,11 @@
 
 #include "platform_commonmark/commonmark.h"
 
+#include "base/html.h"
+
 namespace ostrel::platform::commonmark {
 
-void escape_html(std::string& out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char* rep = nullptr;
-    switch (text[i]) {
-      case '&':
-        rep = "&amp;";
-        break;
-      case '<':
-        rep = "&lt;";
-        break;
-      case '>':
-        rep = "&gt;";
-        break;
-      case '"':
-        rep = "&quot;";
-        break;
-      default:
-        continue;
-    }
-    out.append(text.substr(run, i - run));
-    out.append(rep);
-    run = i + 1;
-  }
-  out.append(text.substr(run));
-}
+void escape_html(std::string& out, std::string_view text) { base::append_html_escaped(out, text); }
 
 void escape_href(std::string& out, std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";

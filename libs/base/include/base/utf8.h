@@ -10,6 +10,11 @@ namespace ostrel::base {
 // U+10FFFF is written as U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 
+// The character at bytes[pos] and its length in *length (may be null): an ill-formed or
+// cut-short sequence reads as U+FFFD of length 1; at or past the end, 0 of
+// length 0.
+char32_t decode_utf8(std::string_view bytes, size_t pos, size_t* length);
+
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 

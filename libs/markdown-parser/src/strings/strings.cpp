@@ -302,56 +302,6 @@ std::string normalise_reference_label(std::string_view text, bool fold) {
   return out;
 }
 
-char32_t decode_utf8(std::string_view text, size_t pos, size_t* length) {
-  if (pos >= text.size()) {
-    if (length) *length = 0;
-    return 0;
-  }
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  uint8_t b0 = s[pos];
-  if (b0 < 0x80) {
-    if (length) *length = 1;
-    return b0;
-  }
-  size_t need;
-  char32_t c;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    c = b0 & 0x1F;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    c = b0 & 0x0F;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    c = b0 & 0x07;
-    min = 0x10000;
-  } else {
-    if (length) *length = 1;
-    return 0xFFFD;
-  }
-  if (pos + need >= text.size()) {
-    if (length) *length = 1;
-    return 0xFFFD;
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    uint8_t b = s[pos + k];
-    if (!is_continuation(b)) {
-      if (length) *length = 1;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    if (length) *length = 1;
-    return 0xFFFD;
-  }
-  if (length) *length = need + 1;
-  return c;
-}
-
 char32_t decode_utf8_before(std::string_view text, size_t pos, size_t* start) {
   if (pos == 0 || pos > text.size()) {
     if (start) *start = 0;

@@ -48,7 +48,9 @@ std::string unescape_link_title(std::string_view text);
 std::string normalise_reference_label(std::string_view text, bool fold);
 
 // UTF-8 helpers. Invalid sequences decode as U+FFFD of length 1.
-char32_t decode_utf8(std::string_view text, size_t pos, size_t* length);
+inline char32_t decode_utf8(std::string_view text, size_t pos, size_t* length) {
+  return ostrel::base::decode_utf8(text, pos, length);
+}
 // The character that ends just before `pos` (its start in *start).
 char32_t decode_utf8_before(std::string_view text, size_t pos, size_t* start);
 inline void append_utf8(std::string& out, char32_t c) { ostrel::base::append_utf8(out, c); }

@@ -1,5 +1,7 @@
 #include "support/html_renderer.h"
 
+#include "base/html.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -546,26 +548,7 @@ class Renderer {
 
 }  // namespace
 
-void append_escaped_html(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
+void append_escaped_html(std::string& out, std::string_view text) { ostrel::base::append_html_escaped(out, text); }
 
 void append_escaped_href(std::string& out, std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
