@@ -13,8 +13,8 @@ static int contains(ResultBuffer b, const char* needle) {
 
 int main(void) {
   const char* md = "# Hello\n";
-  ResultBuffer page = ostrel_render_markdown_preview((const uint8_t*)md, (intptr_t)strlen(md),
-                                                     (const uint8_t*)"nord", 4);
+  ResultBuffer page =
+      ostrel_render_markdown_preview((const uint8_t*)md, (intptr_t)strlen(md), (const uint8_t*)"nord", 4);
   int ok = page.data && contains(page, "\"ok\":true") && contains(page, "<h1>Hello</h1>") &&
            contains(page, "\"resolved_theme_slug\":\"nord\"");
   ostrel_buffer_free(page.data, page.len);

@@ -43,9 +43,9 @@ const uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const u
 OstrelPreview render_once(const Data& markdown, const std::optional<std::string>& slug) {
   const CoreInterface& core = OstrelConverter::core();
   const intptr_t slug_len = slug ? static_cast<intptr_t>(slug->size()) : 0;
-  const auto buffer = core.render_markdown_preview(markdown.empty() ? nullptr : markdown.bytes(),
-                                                   static_cast<intptr_t>(markdown.size()),
-                                                   slug && !slug->empty() ? bytes_of(*slug) : nullptr, slug_len);
+  const auto buffer = core.render_markdown_preview(
+      markdown.empty() ? nullptr : markdown.bytes(), static_cast<intptr_t>(markdown.size()),
+      slug && !slug->empty() ? bytes_of(*slug) : nullptr, slug_len);
   return CoreResultDecoder::decodePreview(take_buffer(core, buffer));
 }
 
@@ -57,19 +57,19 @@ void OstrelConverter::setCoreForTesting(const CoreInterface* core) { g_core = co
 
 OstrelConversion OstrelConverter::convertToMarkdown(const Data& bytes, std::string_view fileExtension) {
   const CoreInterface& c = core();
-  const auto buffer =
-      c.convert_to_markdown(bytes.empty() ? nullptr : bytes.bytes(), static_cast<intptr_t>(bytes.size()),
-                            fileExtension.empty() ? nullptr : bytes_of(fileExtension),
-                            static_cast<intptr_t>(fileExtension.size()));
+  const auto buffer = c.convert_to_markdown(
+      bytes.empty() ? nullptr : bytes.bytes(), static_cast<intptr_t>(bytes.size()),
+      fileExtension.empty() ? nullptr : bytes_of(fileExtension), static_cast<intptr_t>(fileExtension.size()));
   return CoreResultDecoder::decodeConversion(take_buffer(c, buffer));
 }
 
-OstrelPreview OstrelConverter::renderPreview(const Data& markdown, const std::optional<std::string>& themeSlug) {
+OstrelPreview OstrelConverter::renderPreview(const Data& markdown,
+                                             const std::optional<std::string>& themeSlug) {
   return render_once(markdown, themeSlug);
 }
 
-OstrelPreview OstrelConverter::renderPreview(const Data& markdown, const std::optional<std::string>& themeSlug,
-                                             SystemTone tone) {
+OstrelPreview OstrelConverter::renderPreview(const Data& markdown,
+                                             const std::optional<std::string>& themeSlug, SystemTone tone) {
   const std::string fallback = tone.defaultSlug();
   OstrelPreview first = render_once(markdown, themeSlug ? themeSlug : std::optional<std::string>(fallback));
   if (!first.usedFallback() || first.resolvedThemeSlug() == fallback) return first;

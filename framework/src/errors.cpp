@@ -2,7 +2,9 @@
 
 namespace ostrel {
 
-OstrelError::OstrelError(Case c, std::string text) : case_(c), text_(std::move(text)) { what_ = userMessage(); }
+OstrelError::OstrelError(Case c, std::string text) : case_(c), text_(std::move(text)) {
+  what_ = userMessage();
+}
 
 std::string OstrelError::userMessage() const {
   switch (case_) {

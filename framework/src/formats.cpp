@@ -8,9 +8,9 @@ const std::set<std::string>& SupportedFormats::markdownExtensions() {
 }
 
 const std::set<std::string>& SupportedFormats::conversionExtensions() {
-  static const std::set<std::string> s{"doc",  "docx", "docm", "ppt", "pps", "pot", "pptx",
+  static const std::set<std::string> s{"doc",  "docx", "docm", "ppt", "pps",  "pot",  "pptx",
                                        "pptm", "ppsx", "ppsm", "xls", "xlsx", "xlsm", "xlsb",
-                                       "odt",  "ods",  "odp",  "rtf", "epub", "csv", "pdf"};
+                                       "odt",  "ods",  "odp",  "rtf", "epub", "csv",  "pdf"};
   return s;
 }
 

@@ -6,9 +6,10 @@ using platform::UserDefaults;
 
 SystemTone::SystemTone(const platform::NSAppearance& appearance) : value_(light) {
   namespace names = platform::AppearanceName;
-  const auto match = appearance.bestMatch({names::darkAqua, names::accessibilityHighContrastDarkAqua, names::aqua,
-                                           names::accessibilityHighContrastAqua});
-  if (match && (*match == names::darkAqua || *match == names::accessibilityHighContrastDarkAqua)) value_ = dark;
+  const auto match = appearance.bestMatch({names::darkAqua, names::accessibilityHighContrastDarkAqua,
+                                           names::aqua, names::accessibilityHighContrastAqua});
+  if (match && (*match == names::darkAqua || *match == names::accessibilityHighContrastDarkAqua))
+    value_ = dark;
 }
 
 namespace {

@@ -17,8 +17,10 @@ std::string SafePreviewHTML::errorPage(const OstrelError& error) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; style-src "
       "'unsafe-inline'; font-src data:\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<style>body{font:15px -apple-system,BlinkMacSystemFont,sans-serif;line-height:1.55;max-width:900px;margin:"
-      "32px auto;padding:0 24px;color:#202124}pre,code{white-space:pre-wrap}img{max-width:100%;height:auto}</style>\n"
+      "<style>body{font:15px "
+      "-apple-system,BlinkMacSystemFont,sans-serif;line-height:1.55;max-width:900px;margin:"
+      "32px auto;padding:0 "
+      "24px;color:#202124}pre,code{white-space:pre-wrap}img{max-width:100%;height:auto}</style>\n"
       "</head><body>";
   page += "<h1>Preview unavailable</h1><p>";
   page += escape(error.userMessage());

@@ -9,7 +9,9 @@ namespace ostrel {
 URL OutputNaming::availableMarkdownURL(const URL& source, const std::function<bool(const URL&)>& exists) {
   const URL folder = source.deletingLastPathComponent();
   const std::string base = source.deletingPathExtension().lastPathComponent();
-  const auto candidate = [&](const std::string& name) { return folder.appendingPathComponent(name).appendingPathExtension("md"); };
+  const auto candidate = [&](const std::string& name) {
+    return folder.appendingPathComponent(name).appendingPathExtension("md");
+  };
   if (URL c = candidate(base); !exists(c)) return c;
   if (URL c = candidate(base + " (converted)"); !exists(c)) return c;
   for (int64_t n = 2;; ++n) {
@@ -19,10 +21,10 @@ URL OutputNaming::availableMarkdownURL(const URL& source, const std::function<bo
 }
 
 URL AtomicMarkdownWriter::write(std::string_view markdown, const URL& source) {
-  const URL destination =
-      OutputNaming::availableMarkdownURL(source, [](const URL& u) { return platform::FileManager::fileExists(u.path()); });
-  const URL temporary =
-      source.deletingLastPathComponent().appendingPathComponent(".ostrel-" + platform::newUUIDString() + ".tmp");
+  const URL destination = OutputNaming::availableMarkdownURL(
+      source, [](const URL& u) { return platform::FileManager::fileExists(u.path()); });
+  const URL temporary = source.deletingLastPathComponent().appendingPathComponent(
+      ".ostrel-" + platform::newUUIDString() + ".tmp");
   try {
     platform::writeWithoutOverwriting(Data(markdown), temporary);
     platform::FileManager::moveItem(temporary, destination);
@@ -32,7 +34,8 @@ URL AtomicMarkdownWriter::write(std::string_view markdown, const URL& source) {
       platform::FileManager::removeItem(temporary);
     } catch (const platform::PlatformError&) {
     }
-    throw OstrelError::conversion("Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
+    throw OstrelError::conversion(
+        "Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
   }
 }
 

@@ -41,7 +41,8 @@ TEST(CoreResultDecoder, FailureCodesMapToCases) {
       {R"({"code":"unsupported_format","message":"m","ok":false})", OstrelError::unsupportedFormat()},
       {R"({"code":"invalid_document","message":"m","ok":false})", OstrelError::malformed()},
       {R"({"code":"invalid_argument","message":"m","ok":false})", OstrelError::malformed()},
-      {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})", OstrelError::malformed()},
+      {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})",
+       OstrelError::malformed()},
       {R"({"code":"conversion_failed","message":"document conversion failed: x","ok":false})",
        OstrelError::conversion("document conversion failed: x")},
       {R"({"code":"NEEDS_OCR","message":"","ok":false})", OstrelError::conversion("")},
@@ -57,11 +58,11 @@ TEST(CoreResultDecoder, FailureCodesMapToCases) {
 }
 
 TEST(CoreResultDecoder, SuccessDocuments) {
-  const auto conversion =
-      CoreResultDecoder::decodeConversion(R"({"markdown":"# a","ok":true,"warnings":[{"message":"w1"},{"message":"w2"}]})");
+  const auto conversion = CoreResultDecoder::decodeConversion(
+      R"({"markdown":"# a","ok":true,"warnings":[{"message":"w1"},{"message":"w2"}]})");
   EXPECT_EQ(conversion, (OstrelConversion{"# a", {{"w1"}, {"w2"}}}));
-  const auto preview =
-      CoreResultDecoder::decodePreview(R"({"html":"h","ok":true,"resolved_theme_slug":"nord","used_fallback":false})");
+  const auto preview = CoreResultDecoder::decodePreview(
+      R"({"html":"h","ok":true,"resolved_theme_slug":"nord","used_fallback":false})");
   EXPECT_EQ(preview.html(), "h");
   EXPECT_EQ(preview.resolvedThemeSlug(), "nord");
   EXPECT_FALSE(preview.usedFallback());

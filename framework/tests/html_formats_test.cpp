@@ -20,9 +20,10 @@ TEST(SafePreviewHTML, ErrorPageIsStaticAndEscaped) {
 TEST(SafePreviewHTML, WarningsBoxAfterFirstBody) {
   const std::string page = "<html><body><p>a</p><body></html>";
   EXPECT_EQ(SafePreviewHTML::addingConversionWarnings({}, "no body here"), "no body here");
-  EXPECT_EQ(SafePreviewHTML::addingConversionWarnings({{"a<b & \"c\""}, {"second"}}, page),
-            "<html><body><aside role=\"note\"><small>Converted with warnings. Check the content.<br>a&lt;b &amp; "
-            "&quot;c&quot;<br>second</small></aside><p>a</p><body></html>");
+  EXPECT_EQ(
+      SafePreviewHTML::addingConversionWarnings({{"a<b & \"c\""}, {"second"}}, page),
+      "<html><body><aside role=\"note\"><small>Converted with warnings. Check the content.<br>a&lt;b &amp; "
+      "&quot;c&quot;<br>second</small></aside><p>a</p><body></html>");
   EXPECT_THROW(SafePreviewHTML::addingConversionWarnings({{"w"}}, "<BODY>x"), OstrelError);
 }
 

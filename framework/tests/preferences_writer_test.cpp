@@ -52,8 +52,8 @@ TEST(OutputNaming, SkipsTakenNames) {
   std::set<std::string> taken;
   const auto exists = [&](const URL& u) { return taken.count(u.path()) > 0; };
   const URL source = URL::fileURL("/d/Report.docx");
-  for (const char* expected :
-       {"/d/Report.md", "/d/Report (converted).md", "/d/Report (converted 2).md", "/d/Report (converted 3).md"}) {
+  for (const char* expected : {"/d/Report.md", "/d/Report (converted).md", "/d/Report (converted 2).md",
+                               "/d/Report (converted 3).md"}) {
     const URL got = OutputNaming::availableMarkdownURL(source, exists);
     EXPECT_EQ(got.path(), expected);
     taken.insert(got.path());
@@ -97,7 +97,8 @@ TEST(AtomicMarkdownWriter, ReadOnlyFolderFailsCleanly) {
     AtomicMarkdownWriter::write("x", URL::fileURL(dir + "/a.pdf"));
     ADD_FAILURE();
   } catch (const OstrelError& e) {
-    EXPECT_EQ(e.userMessage(), "Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
+    EXPECT_EQ(e.userMessage(),
+              "Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   ::chmod(dir.c_str(), 0755);

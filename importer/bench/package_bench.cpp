@@ -13,15 +13,15 @@ using namespace folivex::package;
 
 // About 10 MB of WordprocessingML-like markup.
 std::string make_document_xml() {
-  std::string xml =
-      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
-      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
-      R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
-      R"(xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml"><w:body>)";
+  std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+                    R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
+                    R"(xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml"><w:body>)";
   int n = 0;
   while (xml.size() < 10 * 1000 * 1000) {
-    xml += R"(<w:p w14:paraId=")" + std::to_string(n++) + R"(" w:rsidR="00A1B2C3"><w:pPr><w:pStyle w:val="Normal"/>)"
+    xml += R"(<w:p w14:paraId=")" + std::to_string(n++) +
+           R"(" w:rsidR="00A1B2C3"><w:pPr><w:pStyle w:val="Normal"/>)"
            R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/></w:pPr>)"
            R"(<w:r><w:rPr><w:b/><w:sz w:val="24"/></w:rPr><w:t xml:space="preserve">The quick brown fox )"
            R"(jumps over the lazy dog &amp; keeps running. </w:t></w:r>)"

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!name) continue;
     auto tree = archive::read_optional_xml_part(*package, name);
     if (tree && *tree) {
-      (void)xml::find_descendant((*tree)->root(), "http://schemas.openxmlformats.org/wordprocessingml/2006/main", "t");
+      (void)xml::find_descendant((*tree)->root(),
+                                 "http://schemas.openxmlformats.org/wordprocessingml/2006/main", "t");
       (void)xml::descendant_text((*tree)->root());
     }
   }

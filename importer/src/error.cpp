@@ -71,12 +71,24 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[12];
@@ -150,7 +162,9 @@ std::string debug_string(const ImportError& error) {
       out += " }";
       break;
     }
-    case ImportErrorKind::Encrypted: out = "Encrypted"; break;
+    case ImportErrorKind::Encrypted:
+      out = "Encrypted";
+      break;
     case ImportErrorKind::ResourceLimit: {
       const auto& e = *error.get_if<ResourceLimit>();
       out = "ResourceLimit { limit: ";

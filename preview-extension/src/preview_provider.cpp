@@ -40,7 +40,8 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
   return SafePreviewHTML::addingConversionWarnings(warnings, html);
 }
 
-std::string failure_page(const OstrelError& error, SystemTone tone, const std::optional<std::string>& themeOverride) {
+std::string failure_page(const OstrelError& error, SystemTone tone,
+                         const std::optional<std::string>& themeOverride) {
   const std::string markdown = "# Preview unavailable\n\n" + error.userMessage();
   try {
     return OstrelConverter::renderPreview(Data(std::string_view(markdown)), themeOverride, tone).html();
@@ -51,10 +52,11 @@ std::string failure_page(const OstrelError& error, SystemTone tone, const std::o
 
 std::shared_ptr<QLPreviewReply> make_reply(std::string page) {
   auto bytes = std::make_shared<Data>(std::string_view(page));
-  return std::make_shared<QLPreviewReply>(UTType::html(), CGSize{900.0, 1100.0}, [bytes](QLPreviewReply& reply) {
-    reply.stringEncoding = StringEncoding::utf8;
-    return *bytes;
-  });
+  return std::make_shared<QLPreviewReply>(UTType::html(), CGSize{900.0, 1100.0},
+                                          [bytes](QLPreviewReply& reply) {
+                                            reply.stringEncoding = StringEncoding::utf8;
+                                            return *bytes;
+                                          });
 }
 
 }  // namespace

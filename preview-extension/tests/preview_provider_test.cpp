@@ -52,7 +52,9 @@ class PreviewProviderTest : public ::testing::Test {
     NSApplication::setEffectiveAppearanceForProcess(std::nullopt);
     OstrelConverter::setCoreForTesting(nullptr);
   }
-  void set_override(std::string_view slug) { UserDefaults::suite(ThemePreferences::appGroupID)->set(slug, ThemePreferences::key); }
+  void set_override(std::string_view slug) {
+    UserDefaults::suite(ThemePreferences::appGroupID)->set(slug, ThemePreferences::key);
+  }
 };
 
 constexpr std::string_view kLightPage = "background: #FFFCF0";  // flexoki-light
@@ -95,7 +97,8 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePage) {
   for (const auto& c : cases) {
     Reply r = preview(c.path);
     EXPECT_FALSE(r.error);
-    EXPECT_NE(r.html.find("<h1>Preview unavailable</h1>\n<p>" + c.message + "</p>"), std::string::npos) << c.path;
+    EXPECT_NE(r.html.find("<h1>Preview unavailable</h1>\n<p>" + c.message + "</p>"), std::string::npos)
+        << c.path;
     EXPECT_NE(r.html.find(kLightPage), std::string::npos) << "the fallback page is themed";
   }
 }
@@ -115,8 +118,9 @@ struct FakeCore {
   static CoreInterface::Buffer render(const uint8_t* m, intptr_t ml, const uint8_t*, intptr_t) {
     const std::string md(reinterpret_cast<const char*>(m), static_cast<size_t>(ml));
     if (fail_render) return to_buffer(R"({"code":"conversion_failed","message":"render broke","ok":false})");
-    return to_buffer(R"({"html":"<html><body><p>)" + md.substr(2) +
-                     R"(</p></body><body></html>","ok":true,"resolved_theme_slug":"nord","used_fallback":false})");
+    return to_buffer(
+        R"({"html":"<html><body><p>)" + md.substr(2) +
+        R"(</p></body><body></html>","ok":true,"resolved_theme_slug":"nord","used_fallback":false})");
   }
   static void free_buffer(uint8_t* d, intptr_t) { std::free(d); }
 };
@@ -126,9 +130,10 @@ TEST_F(PreviewProviderTest, ConvertedDocumentsCarryTheWarningsBox) {
   OstrelConverter::setCoreForTesting(&kFake);
   FakeCore::fail_render = false;
   Reply r = preview(temp_file("data.csv", "a;b"));
-  EXPECT_EQ(r.html,
-            "<html><body><aside role=\"note\"><small>Converted with warnings. Check the content.<br>decoded as "
-            "&lt;1252&gt;</small></aside><p>Sheet</p></body><body></html>");
+  EXPECT_EQ(
+      r.html,
+      "<html><body><aside role=\"note\"><small>Converted with warnings. Check the content.<br>decoded as "
+      "&lt;1252&gt;</small></aside><p>Sheet</p></body><body></html>");
 }
 
 TEST_F(PreviewProviderTest, StaticPageWhenEvenTheFallbackFails) {

@@ -35,8 +35,8 @@ bool write_output(const std::string& path, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
   }
   const URL target = URL::fileURL(path);
-  const URL temporary =
-      target.deletingLastPathComponent().appendingPathComponent(".ostrel-" + platform::newUUIDString() + ".tmp");
+  const URL temporary = target.deletingLastPathComponent().appendingPathComponent(
+      ".ostrel-" + platform::newUUIDString() + ".tmp");
   try {
     platform::writeWithoutOverwriting(Data(bytes), temporary);
   } catch (const platform::PlatformError&) {

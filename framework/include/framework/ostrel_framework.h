@@ -22,7 +22,16 @@ using platform::URL;
 
 class OstrelError : public std::exception {
  public:
-  enum class Case { conversion, unavailable, encrypted, needsOCR, resourceLimit, malformed, sandboxRead, unsupportedFormat };
+  enum class Case {
+    conversion,
+    unavailable,
+    encrypted,
+    needsOCR,
+    resourceLimit,
+    malformed,
+    sandboxRead,
+    unsupportedFormat
+  };
 
   static OstrelError conversion(std::string text) { return OstrelError(Case::conversion, std::move(text)); }
   static OstrelError unavailable() { return OstrelError(Case::unavailable); }

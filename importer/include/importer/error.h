@@ -72,10 +72,9 @@ struct Io {
 // The one error type of the importer. Returned by value, never thrown.
 class ImportError {
  public:
-  using Variant = std::variant<import_error::Unsupported, import_error::NeedsOcr,
-                               import_error::Malformed, import_error::Encrypted,
-                               import_error::ResourceLimit, import_error::MissingPart,
-                               import_error::Io>;
+  using Variant = std::variant<import_error::Unsupported, import_error::NeedsOcr, import_error::Malformed,
+                               import_error::Encrypted, import_error::ResourceLimit,
+                               import_error::MissingPart, import_error::Io>;
 
   static ImportError unsupported(std::string detail);
   static ImportError needs_ocr(std::vector<std::uint32_t> pages, std::uint32_t page_count);

@@ -38,8 +38,7 @@ uint8_t sniff_format(std::span<const uint8_t> bytes);
 
 // Converts one document held in memory. `format` 0..11 is taken as given;
 // kUnknownFormat (or any other value) means: recognise it from the content.
-std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes,
-                                                          uint8_t format);
+std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format);
 
 // Reads the file and converts it; the format comes from the path's extension,
 // falling back to recognition by content. Read failures give ImportErrorKind::Io.

@@ -90,9 +90,9 @@ std::optional<BlipPicture> blip_image(std::uint16_t ver_instance, std::uint16_t 
       const std::size_t skip = two_ids ? 32 : 16;
       if (payload.size() < skip || payload.size() - skip < 34) return std::nullopt;
       const auto header = payload.subspan(skip, 34);
-      const std::uint32_t size = static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-                                 (static_cast<std::uint32_t>(header[2]) << 16) |
-                                 (static_cast<std::uint32_t>(header[3]) << 24);
+      const std::uint32_t size =
+          static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+          (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
       const std::uint8_t compression = header[32];
       const auto data = payload.subspan(skip + 34);
       const std::string_view mime = record_type == 0xF01A ? "image/emf" : "image/wmf";

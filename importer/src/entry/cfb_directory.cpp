@@ -46,8 +46,8 @@ std::optional<std::vector<std::string>> cfb_root_entry_names(std::span<const std
     fat_sectors.push_back(u32(b, 0x4C + i * 4));
   }
   std::uint32_t difat = u32(b, 0x44);
-  for (std::size_t guard = 0; difat != kEndOfChain && difat != kNoStream &&
-                              fat_sectors.size() < fat_count && guard < sector_count;
+  for (std::size_t guard = 0;
+       difat != kEndOfChain && difat != kNoStream && fat_sectors.size() < fat_count && guard < sector_count;
        ++guard) {
     auto s = sector(difat);
     if (!s) return std::nullopt;

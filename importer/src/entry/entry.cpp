@@ -22,8 +22,7 @@ namespace {
 
 constexpr std::string_view kOfficeDocumentRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-constexpr std::string_view kContentTypesNs =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr std::string_view kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
 constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 
@@ -320,13 +319,11 @@ ImportError unreadable_workbook_error() {
   return ImportError::malformed("not a readable workbook container");
 }
 
-std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes,
-                                                      uint8_t format) {
+std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes, uint8_t format) {
   if (format <= u(InputFormat::Csv)) return static_cast<InputFormat>(format);
   const uint8_t sniffed = sniff_format(bytes);
   if (sniffed != kUnknownFormat) return static_cast<InputFormat>(sniffed);
-  return std::unexpected(
-      ImportError::unsupported("unrecognized file content: name the format explicitly"));
+  return std::unexpected(ImportError::unsupported("unrecognized file content: name the format explicitly"));
 }
 
 std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
@@ -366,8 +363,7 @@ std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t
 
 }  // namespace entry
 
-std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes,
-                                                          uint8_t format) {
+std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format) {
   auto resolved = entry::detect_format(bytes, format);
   if (!resolved) return std::unexpected(resolved.error());
   if (*resolved == InputFormat::Pdf) return entry::convert_pdf(bytes);

@@ -21,8 +21,7 @@ inline uint8_t classify_main_namespace(std::optional<std::string_view> ns) {
 }
 ImportError unreadable_workbook_error();
 
-std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes,
-                                                      uint8_t format);
+std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes, uint8_t format);
 
 std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
                                                            InputFormat format);

@@ -146,11 +146,10 @@ void flush_styled_run(StyleRunAccumulator& acc, Blocks& out) {
   }
 }
 
-void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines,
-                           Blocks& out) {
+void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines, Blocks& out) {
   const bool want_quote = kind == kQuoteStyle;
-  const bool matches = want_quote ? std::holds_alternative<QuoteRun>(acc)
-                                  : std::holds_alternative<CodeRun>(acc);
+  const bool matches =
+      want_quote ? std::holds_alternative<QuoteRun>(acc) : std::holds_alternative<CodeRun>(acc);
   if (!matches) {
     flush_styled_run(acc, out);
     if (want_quote) {

@@ -37,9 +37,7 @@ inline constexpr std::uint64_t kMaxListLevel = 15;
 
 // Flat list paragraphs in document order to nested list blocks.
 Blocks build_lists(std::vector<PendingListItem> items);
-inline Blocks build_list_blocks(std::vector<PendingListItem> items) {
-  return build_lists(std::move(items));
-}
+inline Blocks build_list_blocks(std::vector<PendingListItem> items) { return build_lists(std::move(items)); }
 
 // Closes a pending list: appended when it has items, discarded otherwise.
 void flush_pending_list(std::optional<List>& pending, Blocks& out);
@@ -59,8 +57,7 @@ struct CodeRun {
 };
 using StyleRunAccumulator = std::variant<std::monostate, QuoteRun, CodeRun>;
 
-void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines,
-                           Blocks& out);
+void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines, Blocks& out);
 void flush_styled_run(StyleRunAccumulator& acc, Blocks& out);
 ParagraphStyleKind classify_style_name(std::string_view name);
 

@@ -424,11 +424,9 @@ bool inline_has_backtick(const Inline& root) {
         [&stack](const auto& v) -> bool {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, Text>) {
-            return v.text.find('`') != std::string::npos ||
-                   (is_on(v.code) && !text::is_blank(v.text));
+            return v.text.find('`') != std::string::npos || (is_on(v.code) && !text::is_blank(v.text));
           } else if constexpr (std::is_same_v<T, Link>) {
-            if (v.target.kind != LinkKind::Internal &&
-                v.target.text.find('`') != std::string::npos) {
+            if (v.target.kind != LinkKind::Internal && v.target.text.find('`') != std::string::npos) {
               return true;
             }
             for (const Inline& c : v.children) stack.push_back(&c);

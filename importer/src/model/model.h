@@ -113,8 +113,7 @@ struct Inline {
 
   Inline() = default;
   template <class T>
-    requires std::is_constructible_v<Variant, T&&> &&
-             (!std::is_same_v<std::remove_cvref_t<T>, Inline>)
+    requires std::is_constructible_v<Variant, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Inline>)
   Inline(T&& v) : value(std::forward<T>(v)) {}  // NOLINT: implicit on purpose
   Inline(const Inline&) = default;
   Inline(Inline&&) noexcept = default;
@@ -123,9 +122,13 @@ struct Inline {
   ~Inline();
 
   template <class T>
-  const T* get_if() const { return std::get_if<T>(&value); }
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
   template <class T>
-  T* get_if() { return std::get_if<T>(&value); }
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
 };
 
 // ---------------------------------------------------------------- blocks
@@ -190,14 +193,12 @@ struct MathBlock {
 };
 
 struct Block {
-  using Variant =
-      std::variant<Heading, Paragraph, List, Table, Quote, CodeBlock, Rule, MathBlock>;
+  using Variant = std::variant<Heading, Paragraph, List, Table, Quote, CodeBlock, Rule, MathBlock>;
   Variant value;
 
   Block() = default;
   template <class T>
-    requires std::is_constructible_v<Variant, T&&> &&
-             (!std::is_same_v<std::remove_cvref_t<T>, Block>)
+    requires std::is_constructible_v<Variant, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Block>)
   Block(T&& v) : value(std::forward<T>(v)) {}  // NOLINT: implicit on purpose
   Block(const Block&) = default;
   Block(Block&&) noexcept = default;
@@ -208,9 +209,13 @@ struct Block {
   ~Block();
 
   template <class T>
-  const T* get_if() const { return std::get_if<T>(&value); }
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
   template <class T>
-  T* get_if() { return std::get_if<T>(&value); }
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
 };
 
 struct Note {

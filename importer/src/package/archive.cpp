@@ -127,7 +127,8 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
   }
   if (out.size() > cap) {
     if (remaining >= kMaxEntryBytes) {
-      return std::unexpected(ImportError::resource_limit("max_entry_bytes", key + " exceeds the decompression cap"));
+      return std::unexpected(
+          ImportError::resource_limit("max_entry_bytes", key + " exceeds the decompression cap"));
     }
     return std::unexpected(ImportError::resource_limit(
         "max_total_bytes", key + " exceeds the archive's remaining decompression budget"));

@@ -36,7 +36,8 @@ bool equals_ascii_nocase(std::string_view a, std::string_view b) {
 std::string relationships_part_path(std::string_view part_path) {
   const std::size_t slash = part_path.rfind('/');
   if (slash == std::string_view::npos) return "_rels/" + std::string(part_path) + ".rels";
-  return std::string(part_path.substr(0, slash)) + "/_rels/" + std::string(part_path.substr(slash + 1)) + ".rels";
+  return std::string(part_path.substr(0, slash)) + "/_rels/" + std::string(part_path.substr(slash + 1)) +
+         ".rels";
 }
 
 ImportResult<RelationshipMap> read_relationships(archive::Package& package, std::string_view rels_path) {
@@ -122,9 +123,11 @@ ImportResult<PartReference> resolve_part_path(std::string_view base, std::string
     }
     std::string decoded = percent_decode(piece);
     if (decoded.find_first_of("/\\") != std::string::npos) {
-      error = ImportError::malformed("percent-encoded separator in package reference segment " + std::string(piece));
+      error = ImportError::malformed("percent-encoded separator in package reference segment " +
+                                     std::string(piece));
     } else if (decoded == "." || decoded == "..") {
-      error = ImportError::malformed("percent-encoded traversal in package reference segment " + std::string(piece));
+      error = ImportError::malformed("percent-encoded traversal in package reference segment " +
+                                     std::string(piece));
     } else {
       segments.push_back(std::move(decoded));
     }
@@ -138,9 +141,8 @@ ImportResult<PartReference> resolve_part_path(std::string_view base, std::string
 }
 
 ImportResult<std::optional<RelatedPart>> read_related_part(archive::Package& package,
-                                                          const RelationshipMap& relationships,
-                                                          std::string_view base_part,
-                                                          std::string_view id) {
+                                                           const RelationshipMap& relationships,
+                                                           std::string_view base_part, std::string_view id) {
   const auto it = relationships.find(std::string(id));
   if (it == relationships.end() || it->second.external) return std::optional<RelatedPart>();
   auto resolved = resolve_part_path(base_part, it->second.target);
@@ -161,7 +163,7 @@ ImportResult<std::optional<RelatedPart>> read_related_part(archive::Package& pac
 }
 
 const RelationshipMap::value_type* find_relationship_by_type(const RelationshipMap& relationships,
-                                                            std::string_view type_uri) {
+                                                             std::string_view type_uri) {
   const RelationshipMap::value_type* best = nullptr;
   for (const auto& entry : relationships) {
     if (entry.second.external || entry.second.type_uri != type_uri) continue;
@@ -177,7 +179,8 @@ std::optional<ImportError> detect_ole_package(std::span<const std::uint8_t> byte
     for (const std::string& name : *names)
       if (name == "EncryptionInfo" || name == "EncryptedPackage") return ImportError::encrypted();
   }
-  return ImportError::malformed("OLE compound document where an OOXML package was expected (legacy binary format?)");
+  return ImportError::malformed(
+      "OLE compound document where an OOXML package was expected (legacy binary format?)");
 }
 
 }  // namespace folivex::package::relationships

@@ -55,14 +55,13 @@ std::string percent_decode(std::string_view text);
 // The target of an internal relationship, read from the package. Unknown ids,
 // external targets, unresolvable and absent targets give none.
 ImportResult<std::optional<RelatedPart>> read_related_part(archive::Package& package,
-                                                          const RelationshipMap& relationships,
-                                                          std::string_view base_part,
-                                                          std::string_view id);
+                                                           const RelationshipMap& relationships,
+                                                           std::string_view base_part, std::string_view id);
 
 // The internal relationship of that type with the smallest id (byte order),
 // as its map entry, or nullptr.
 const RelationshipMap::value_type* find_relationship_by_type(const RelationshipMap& relationships,
-                                                            std::string_view type_uri);
+                                                             std::string_view type_uri);
 
 // For bytes that a caller expected to be a ZIP package: nothing unless they
 // start with the compound-file signature; then Encrypted when the compound

@@ -33,15 +33,14 @@ struct NamedReference {
 };
 
 constexpr NamedReference kNamedReferences[] = {
-    {"lt", 60},       {"gt", 62},       {"amp", 38},      {"apos", 39},     {"quot", 34},
-    {"shy", 173},     {"reg", 174},     {"deg", 176},     {"yen", 165},     {"nbsp", 160},
-    {"copy", 169},    {"bull", 8226},   {"sect", 167},    {"para", 182},    {"uuml", 252},
-    {"ouml", 246},    {"auml", 228},    {"euro", 8364},   {"cent", 162},    {"mdash", 8212},
-    {"ndash", 8211},  {"lsquo", 8216},  {"rsquo", 8217},  {"ldquo", 8220},  {"rdquo", 8221},
-    {"trade", 8482},  {"laquo", 171},   {"raquo", 187},   {"times", 215},   {"szlig", 223},
-    {"aring", 229},   {"aelig", 230},   {"pound", 163},   {"hellip", 8230}, {"middot", 183},
-    {"divide", 247},  {"plusmn", 177},  {"frac12", 189},  {"frac14", 188},  {"eacute", 233},
-    {"egrave", 232},  {"agrave", 224},  {"ccedil", 231},  {"oslash", 248},
+    {"lt", 60},      {"gt", 62},      {"amp", 38},     {"apos", 39},     {"quot", 34},    {"shy", 173},
+    {"reg", 174},    {"deg", 176},    {"yen", 165},    {"nbsp", 160},    {"copy", 169},   {"bull", 8226},
+    {"sect", 167},   {"para", 182},   {"uuml", 252},   {"ouml", 246},    {"auml", 228},   {"euro", 8364},
+    {"cent", 162},   {"mdash", 8212}, {"ndash", 8211}, {"lsquo", 8216},  {"rsquo", 8217}, {"ldquo", 8220},
+    {"rdquo", 8221}, {"trade", 8482}, {"laquo", 171},  {"raquo", 187},   {"times", 215},  {"szlig", 223},
+    {"aring", 229},  {"aelig", 230},  {"pound", 163},  {"hellip", 8230}, {"middot", 183}, {"divide", 247},
+    {"plusmn", 177}, {"frac12", 189}, {"frac14", 188}, {"eacute", 233},  {"egrave", 232}, {"agrave", 224},
+    {"ccedil", 231}, {"oslash", 248},
 };
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -53,10 +52,14 @@ bool parse_u32(std::string_view digits, unsigned radix, std::uint32_t& out) {
   std::uint64_t v = 0;
   for (char c : digits) {
     unsigned d;
-    if (c >= '0' && c <= '9') d = unsigned(c - '0');
-    else if (radix == 16 && c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-    else if (radix == 16 && c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = unsigned(c - '0');
+    else if (radix == 16 && c >= 'a' && c <= 'f')
+      d = unsigned(c - 'a' + 10);
+    else if (radix == 16 && c >= 'A' && c <= 'F')
+      d = unsigned(c - 'A' + 10);
+    else
+      return false;
     v = v * radix + d;
     if (v > 0xFFFFFFFFull) return false;
   }
@@ -110,11 +113,16 @@ bool unescape_attribute(std::string_view raw, std::string& out) {
     const std::size_t semi = raw.find(';', amp + 1);
     if (semi == std::string_view::npos) return false;
     const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
-    if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "amp") out += '&';
-    else if (name == "apos") out += '\'';
-    else if (name == "quot") out += '"';
+    if (name == "lt")
+      out += '<';
+    else if (name == "gt")
+      out += '>';
+    else if (name == "amp")
+      out += '&';
+    else if (name == "apos")
+      out += '\'';
+    else if (name == "quot")
+      out += '"';
     else if (name.starts_with('#')) {
       std::string_view digits = name.substr(1);
       unsigned radix = 10;
@@ -135,8 +143,8 @@ bool unescape_attribute(std::string_view raw, std::string& out) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Decodes one code point of valid UTF-8 at `i`, advancing it.
@@ -165,7 +173,7 @@ class KeySet {
   bool insert(std::string_view key) {
     if (++count_ * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
-    std::size_t h = std::hash<std::string_view>{}(key) & mask;
+    std::size_t h = std::hash<std::string_view>{}(key)&mask;
     while (slots_[h].generation == generation_) {
       if (slots_[h].key == key) {
         --count_;
@@ -236,8 +244,10 @@ class Parser {
 
   std::uint32_t pool_append(std::string_view bytes, bool lenient) {
     const auto offset = static_cast<std::uint32_t>(s_.pool.size());
-    if (!lenient || is_valid_utf8(bytes)) s_.pool.append(bytes);
-    else append_lossy_utf8(s_.pool, bytes);
+    if (!lenient || is_valid_utf8(bytes))
+      s_.pool.append(bytes);
+    else
+      append_lossy_utf8(s_.pool, bytes);
     return offset;
   }
   std::uint32_t pool_length(std::uint32_t offset) const {
@@ -246,8 +256,10 @@ class Parser {
 
   void link_child(std::uint32_t child) {
     Frame& f = frames_.back();
-    if (f.last_child == kNone) s_.nodes[f.node].first_child = child;
-    else s_.nodes[f.last_child].next_sibling = child;
+    if (f.last_child == kNone)
+      s_.nodes[f.node].first_child = child;
+    else
+      s_.nodes[f.last_child].next_sibling = child;
     f.last_child = child;
   }
 
@@ -337,8 +349,8 @@ std::optional<ImportError> Parser::parse_text(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const void* hit = std::memchr(text.data() + i, '&', text.size() - i);
-    const std::size_t amp = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-                                : text.size();
+    const std::size_t amp =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
     if (amp > i) {
       if (auto e = count_node()) return e;
       append_text(text.substr(i, amp - i), true);
@@ -403,8 +415,10 @@ void Parser::rewrite_requires(AttrRec& attr) {
     const std::string_view prefix = token.substr(0, token.find(':'));
     if (!out.empty()) out += ' ';
     const std::uint32_t ns = prefix.empty() ? 0 : resolve_prefix(prefix);
-    if (ns != 0) out += s_.namespaces[ns - 1];
-    else out += token;
+    if (ns != 0)
+      out += s_.namespaces[ns - 1];
+    else
+      out += token;
   }
   if (out.size() > requires_budget_) {
     // Many tokens naming long URIs would multiply the part's size.
@@ -434,8 +448,7 @@ std::optional<ImportError> Parser::start_tag(std::string_view content, bool empt
   const bool debug = ostrel::base::log_enabled();
   auto drop = [&](std::string_view why) {
     if (debug) {
-      ostrel::base::log(LogLevel::Debug, kLogTarget,
-                        "dropping undecodable attribute: " + lossy_utf8(why));
+      ostrel::base::log(LogLevel::Debug, kLogTarget, "dropping undecodable attribute: " + lossy_utf8(why));
     }
   };
   while (true) {
@@ -481,7 +494,8 @@ std::optional<ImportError> Parser::start_tag(std::string_view content, bool empt
 
   NodeRec rec;
   const std::size_t colon = qname.find(':');
-  const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+  const std::string_view prefix =
+      colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
   const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
   rec.offset = pool_append(local, true);
   rec.length = pool_length(rec.offset);
@@ -523,8 +537,10 @@ std::optional<ImportError> Parser::start_tag(std::string_view content, bool empt
   const auto index = static_cast<std::uint32_t>(s_.nodes.size());
   s_.nodes.push_back(rec);
   link_child(index);
-  if (empty) unbind_to(binding_mark);
-  else frames_.push_back({index, kNone, binding_mark});
+  if (empty)
+    unbind_to(binding_mark);
+  else
+    frames_.push_back({index, kNone, binding_mark});
   return std::nullopt;
 }
 
@@ -581,16 +597,18 @@ std::optional<ImportError> Parser::run() {
     } else if (c == '!') {
       if (rest.starts_with("<!--")) {
         const std::size_t end = rest.find("-->", 4);
-        if (end == std::string_view::npos) return unparseable("unclosed comment at byte " + std::to_string(pos));
+        if (end == std::string_view::npos)
+          return unparseable("unclosed comment at byte " + std::to_string(pos));
         pos += end + 3;
       } else if (rest.starts_with("<![CDATA[")) {
         const std::size_t end = rest.find("]]>", 9);
-        if (end == std::string_view::npos) return unparseable("unclosed CDATA section at byte " + std::to_string(pos));
+        if (end == std::string_view::npos)
+          return unparseable("unclosed CDATA section at byte " + std::to_string(pos));
         if (auto e = count_node()) return e;
         append_text(rest.substr(9, end - 9), true);
         pos += end + 3;
       } else if (rest.size() >= 9 && std::equal(rest.begin() + 2, rest.begin() + 9, "DOCTYPE",
-                                                 [](char a, char b) { return (a & ~0x20) == b; })) {
+                                                [](char a, char b) { return (a & ~0x20) == b; })) {
         std::size_t i = 9, depth = 0;
         char quote = 0;
         for (; i < rest.size(); ++i) {
@@ -607,7 +625,8 @@ std::optional<ImportError> Parser::run() {
             break;
           }
         }
-        if (i >= rest.size()) return unparseable("unclosed document type declaration at byte " + std::to_string(pos));
+        if (i >= rest.size())
+          return unparseable("unclosed document type declaration at byte " + std::to_string(pos));
         pos += i + 1;
       } else {
         return unparseable("unknown markup declaration at byte " + std::to_string(pos));

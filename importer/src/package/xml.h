@@ -116,8 +116,7 @@ class AttributeRange {
   bool empty() const { return count_ == 0; }
   XmlAttribute operator[](std::size_t i) const {
     const auto& a = s_->attrs[begin_ + i];
-    return {s_->slice(a.name_offset, a.name_length), s_->ns(a.ns),
-            s_->slice(a.value_offset, a.value_length)};
+    return {s_->slice(a.name_offset, a.name_length), s_->ns(a.ns), s_->slice(a.value_offset, a.value_length)};
   }
 
   class iterator {
@@ -163,10 +162,14 @@ class XmlNode {
   bool is_element() const { return !rec().text; }
   bool is_text() const { return rec().text; }
   // Local name of an element (prefix removed); empty for text and the root.
-  std::string_view name() const { return is_element() ? s_->slice(rec().offset, rec().length) : std::string_view(); }
+  std::string_view name() const {
+    return is_element() ? s_->slice(rec().offset, rec().length) : std::string_view();
+  }
   std::optional<std::string_view> namespace_uri() const { return s_->ns(rec().ns); }
   // The character data of a text node; empty for elements.
-  std::string_view text() const { return is_text() ? s_->slice(rec().offset, rec().length) : std::string_view(); }
+  std::string_view text() const {
+    return is_text() ? s_->slice(rec().offset, rec().length) : std::string_view();
+  }
   AttributeRange attributes() const { return AttributeRange(s_, rec().attr_begin, rec().attr_count); }
   ChildRange children() const { return ChildRange(s_, rec().first_child); }
 

@@ -35,8 +35,7 @@ struct Placed {
 
 }  // namespace
 
-std::expected<std::optional<model::Block>, ImportError> assemble_row_table(
-    std::vector<BoundaryRow> rows) {
+std::expected<std::optional<model::Block>, ImportError> assemble_row_table(std::vector<BoundaryRow> rows) {
   std::size_t declared = 0;
   while (declared < rows.size() && rows[declared].header) ++declared;
 
@@ -83,13 +82,11 @@ std::expected<std::optional<model::Block>, ImportError> assemble_row_table(
       std::size_t g = 1;
       if (!grid.empty()) {
         const std::int64_t limit = sat_add(edge, -10);
-        g = 1 + static_cast<std::size_t>(std::lower_bound(grid.begin(), grid.end(), limit) -
-                                          grid.begin());
+        g = 1 + static_cast<std::size_t>(std::lower_bound(grid.begin(), grid.end(), limit) - grid.begin());
       }
       const std::size_t start = end;
       end = std::max(start + 1, g);
-      placed[r].push_back(Placed{std::move(blocks), start, end, 1, cell.v_merge_first,
-                                 cell.v_merge_cont});
+      placed[r].push_back(Placed{std::move(blocks), start, end, 1, cell.v_merge_first, cell.v_merge_cont});
     }
   }
 

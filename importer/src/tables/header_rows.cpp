@@ -187,10 +187,17 @@ std::size_t header_row_count(const std::vector<TableRow>& rows, std::size_t decl
     std::size_t nums = 0, bools = 0, dates = 0;
     for (std::string_view v : values) {
       switch (classify_cell_value(v)) {
-        case CellValueKind::Number: ++nums; break;
-        case CellValueKind::Boolean: ++bools; break;
-        case CellValueKind::Date: ++dates; break;
-        default: break;
+        case CellValueKind::Number:
+          ++nums;
+          break;
+        case CellValueKind::Boolean:
+          ++bools;
+          break;
+        case CellValueKind::Date:
+          ++dates;
+          break;
+        default:
+          break;
       }
     }
     const std::size_t m = values.size();

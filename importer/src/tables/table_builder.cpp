@@ -23,8 +23,8 @@ std::expected<void, ImportError> TableBuilder::push_table_cell(Blocks blocks, st
   const std::uint64_t extra = c * r - 1;  // u32 x u32 fits in 64 bits
   expansion_ = (expansion_ > UINT64_MAX - extra) ? UINT64_MAX : expansion_ + extra;
   if (expansion_ > kImportLimits.max_expansion) {
-    return std::unexpected(ImportError::resource_limit(
-        "max_expansion", "table span expansion exceeds the content budget"));
+    return std::unexpected(
+        ImportError::resource_limit("max_expansion", "table span expansion exceeds the content budget"));
   }
   if (rows_.empty()) rows_.emplace_back();
   const std::size_t row = rows_.size() - 1;
@@ -54,8 +54,7 @@ std::expected<void, ImportError> TableBuilder::push_table_cell(Blocks blocks, st
       break;
     }
   }
-  cur.emplace_back(CellSlot{std::move(blocks), static_cast<std::uint32_t>(c),
-                            static_cast<std::uint32_t>(r)});
+  cur.emplace_back(CellSlot{std::move(blocks), static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(r)});
   for (std::uint64_t i = 0; i < r; ++i) {
     for (std::uint64_t j = 0; j < c; ++j) {
       if (i == 0 && j == 0) continue;
@@ -100,8 +99,7 @@ Table TableBuilder::finish() && {
   }
   claimed_.clear();
   for (auto& [row, claims] : by_row) {
-    std::sort(claims.begin(), claims.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(claims.begin(), claims.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     TableRow& r = rows_[row];
     for (const auto& [col, origin] : claims) {
       if (r.size() > col) continue;
@@ -111,9 +109,8 @@ Table TableBuilder::finish() && {
   }
   while (!rows_.empty()) {
     const TableRow& last = rows_.back();
-    const bool empty = std::all_of(last.begin(), last.end(), [this](const TableSlot& s) {
-      return slot_empty(s, keep_covered_rows_);
-    });
+    const bool empty = std::all_of(last.begin(), last.end(),
+                                   [this](const TableSlot& s) { return slot_empty(s, keep_covered_rows_); });
     if (!empty) break;
     rows_.pop_back();
   }

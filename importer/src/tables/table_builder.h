@@ -55,8 +55,7 @@ class TableBuilder {
 };
 
 inline std::expected<void, ImportError> push_table_cell(TableBuilder& b, model::Blocks blocks,
-                                                        std::uint32_t colspan,
-                                                        std::uint32_t rowspan) {
+                                                        std::uint32_t colspan, std::uint32_t rowspan) {
   return b.push_table_cell(std::move(blocks), colspan, rowspan);
 }
 inline bool push_empty_slot(TableBuilder& b) { return b.push_empty_slot(); }
@@ -70,8 +69,7 @@ inline model::Table finish_table_grid(TableBuilder&& b) { return std::move(b).fi
 model::Table place_table_grid(TableBuilder&& b, std::uint8_t flag);
 
 // Rows of plain cells, each cell spanning one position.
-model::Table table_from_rows(std::vector<std::vector<model::Blocks>> rows,
-                             std::size_t header_rows);
+model::Table table_from_rows(std::vector<std::vector<model::Blocks>> rows, std::size_t header_rows);
 inline model::Table place_spanless_cells(std::vector<std::vector<model::Blocks>> rows,
                                          std::size_t header_rows) {
   return table_from_rows(std::move(rows), header_rows);
@@ -109,7 +107,6 @@ struct BoundaryRow {
 
 // Derives one column grid from the cells' right edges and builds the table;
 // no block when no row is left.
-std::expected<std::optional<model::Block>, ImportError> assemble_row_table(
-    std::vector<BoundaryRow> rows);
+std::expected<std::optional<model::Block>, ImportError> assemble_row_table(std::vector<BoundaryRow> rows);
 
 }  // namespace folivex::tables

@@ -50,8 +50,8 @@ bool is_large_operator(XmlNode el) {
   const auto sym = symbol_command(text::next_char(t, pos));
   if (!sym) return false;
   static constexpr std::array<std::string_view, 19> kLarge = {
-      "\\sum",    "\\int",     "\\prod",     "\\iint",    "\\oint",     "\\iiint",   "\\oiint",
-      "\\coprod", "\\iiiint",  "\\oiiint",   "\\bigcup",  "\\bigcap",   "\\bigvee",  "\\bigodot",
+      "\\sum",      "\\int",      "\\prod",     "\\iint",     "\\oint",     "\\iiint",  "\\oiint",
+      "\\coprod",   "\\iiiint",   "\\oiiint",   "\\bigcup",   "\\bigcap",   "\\bigvee", "\\bigodot",
       "\\bigwedge", "\\bigoplus", "\\biguplus", "\\bigsqcup", "\\bigotimes"};
   for (std::string_view l : kLarge) {
     if (*sym == l) return true;
@@ -79,10 +79,14 @@ TexFragment under_over(XmlNode scr, TexFragment base, bool over, bool accent_dis
       std::size_t pos = 0;
       if (auto cmd = accent_command(text::next_char(t, pos))) {
         std::string_view c = *cmd;
-        if (!over && c == "\\overline") c = "\\underline";
-        else if (over && c == "\\underline") c = "\\overline";
-        else if (over && c == "\\underbrace") c = "\\overbrace";
-        else if (!over && c == "\\overbrace") c = "\\underbrace";
+        if (!over && c == "\\overline")
+          c = "\\underline";
+        else if (over && c == "\\underline")
+          c = "\\overline";
+        else if (over && c == "\\underbrace")
+          c = "\\overbrace";
+        else if (!over && c == "\\overbrace")
+          c = "\\underbrace";
         write_tex_command(w, c, base);
         return std::move(w).finish();
       }
@@ -158,15 +162,23 @@ void write_identifier(XmlNode el, TexWriter& w) {
   std::optional<std::string_view> cmd;
   if (variant) {
     const std::string_view v = *variant;
-    if (v == "bold") cmd = "\\mathbf";
-    else if (v == "bold-italic") cmd = "\\boldsymbol";
-    else if (v == "script" || v == "bold-script") cmd = "\\mathcal";
-    else if (v == "fraktur" || v == "bold-fraktur") cmd = "\\mathfrak";
-    else if (v == "double-struck") cmd = "\\mathbb";
+    if (v == "bold")
+      cmd = "\\mathbf";
+    else if (v == "bold-italic")
+      cmd = "\\boldsymbol";
+    else if (v == "script" || v == "bold-script")
+      cmd = "\\mathcal";
+    else if (v == "fraktur" || v == "bold-fraktur")
+      cmd = "\\mathfrak";
+    else if (v == "double-struck")
+      cmd = "\\mathbb";
     else if (v == "sans-serif" || v == "bold-sans-serif" || v == "sans-serif-italic" ||
-             v == "sans-serif-bold-italic") cmd = "\\mathsf";
-    else if (v == "monospace") cmd = "\\mathtt";
-    else if (v == "normal" && chars == 1) cmd = "\\mathrm";
+             v == "sans-serif-bold-italic")
+      cmd = "\\mathsf";
+    else if (v == "monospace")
+      cmd = "\\mathtt";
+    else if (v == "normal" && chars == 1)
+      cmd = "\\mathrm";
   }
   if (cmd) {
     write_tex_command(w, *cmd, piece);
@@ -175,7 +187,8 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_semantics(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_semantics(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                       [[maybe_unused]] std::string_view n) {
   for (XmlNode c : kids(el)) {
     if (c.name() != "annotation") continue;
     const auto enc = attr(c, "encoding");
@@ -197,15 +210,18 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_mi(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mi(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                [[maybe_unused]] std::string_view n) {
   write_identifier(el, w);
 }
 
-[[gnu::noinline]] void write_mn(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mn(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                [[maybe_unused]] std::string_view n) {
   math_text_to_tex(w, xml::descendant_text(el));
 }
 
-[[gnu::noinline]] void write_mo(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mo(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                [[maybe_unused]] std::string_view n) {
   const std::string t = trimmed_text(el);
   if (text::count_chars(t) >= 2) {
     bool ascii_letters = true;
@@ -220,20 +236,23 @@ void write_identifier(XmlNode el, TexWriter& w) {
   math_text_to_tex(w, t);
 }
 
-[[gnu::noinline]] void write_ms(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_ms(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                [[maybe_unused]] std::string_view n) {
   const std::string l(attr(el, "lquote").value_or("\""));
   const std::string r(attr(el, "rquote").value_or("\""));
   const std::string body = xml::descendant_text(el);
   write_text_command(w, l + std::string(strip_line_ends(body)) + r);
 }
 
-[[gnu::noinline]] void write_mtext(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mtext(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                   [[maybe_unused]] std::string_view n) {
   const std::string body = xml::descendant_text(el);
   if (text::is_blank(body)) return;
   write_text_command(w, strip_line_ends(body));
 }
 
-[[gnu::noinline]] void write_mfrac(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mfrac(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                   [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.size() < 2) {
     for (XmlNode c : ch) convert(c, w, depth + 1);
@@ -258,11 +277,13 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_msqrt(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_msqrt(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                   [[maybe_unused]] std::string_view n) {
   write_tex_command(w, "\\sqrt", children_piece(el, depth));
 }
 
-[[gnu::noinline]] void write_mroot(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mroot(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                   [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   push_raw_tex(w, "\\sqrt");
   if (ch.size() >= 2) {
@@ -273,7 +294,8 @@ void write_identifier(XmlNode el, TexWriter& w) {
   if (!ch.empty()) write_tex_group(w, node_piece(ch[0], depth));
 }
 
-[[gnu::noinline]] void write_scripts(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_scripts(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                     [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.empty()) return;
   const TexFragment base = node_piece(ch[0], depth);
@@ -293,7 +315,8 @@ void write_identifier(XmlNode el, TexWriter& w) {
   }
 }
 
-[[gnu::noinline]] void write_under_over(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_under_over(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                        [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.empty()) return;
   auto at = [&ch](std::size_t i) { return i < ch.size() ? std::optional<XmlNode>(ch[i]) : std::nullopt; };
@@ -311,7 +334,8 @@ void write_identifier(XmlNode el, TexWriter& w) {
   append_fragment(w, piece);
 }
 
-[[gnu::noinline]] void write_multiscripts(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_multiscripts(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                          [[maybe_unused]] std::string_view n) {
   const auto ch = kids(el);
   if (ch.empty()) return;
   std::vector<XmlNode> post;
@@ -329,7 +353,8 @@ void write_identifier(XmlNode el, TexWriter& w) {
   write_pairs(w, post, false, depth);
 }
 
-[[gnu::noinline]] void write_mfenced(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mfenced(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                     [[maybe_unused]] std::string_view n) {
   const std::string_view open = attr(el, "open").value_or("(");
   const std::string_view close = attr(el, "close").value_or(")");
   const std::string_view seps = attr(el, "separators").value_or(",");
@@ -351,7 +376,8 @@ void write_identifier(XmlNode el, TexWriter& w) {
   push_raw_tex(w, close.empty() ? "." : delimiter_command(first_char(close)));
 }
 
-[[gnu::noinline]] void write_menclose(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_menclose(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                      [[maybe_unused]] std::string_view n) {
   const std::string_view notation = attr(el, "notation").value_or("longdiv");
   std::string token;
   std::size_t pos = 0;
@@ -362,25 +388,32 @@ void write_identifier(XmlNode el, TexWriter& w) {
     token.append(nt.substr(start, pos - start));
   }
   const TexFragment piece = children_piece(el, depth);
-  if (token == "box" || token == "roundedbox") write_tex_command(w, "\\boxed", piece);
-  else if (token == "top") write_tex_command(w, "\\overline", piece);
-  else if (token == "bottom" || token == "underline") write_tex_command(w, "\\underline", piece);
+  if (token == "box" || token == "roundedbox")
+    write_tex_command(w, "\\boxed", piece);
+  else if (token == "top")
+    write_tex_command(w, "\\overline", piece);
+  else if (token == "bottom" || token == "underline")
+    write_tex_command(w, "\\underline", piece);
   else if (token == "updiagonalstrike" || token == "downdiagonalstrike" || token == "horizontalstrike")
     write_tex_command(w, "\\cancel", piece);
-  else write_tex_group(w, piece);
+  else
+    write_tex_group(w, piece);
 }
 
-[[gnu::noinline]] void write_mphantom(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mphantom(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                      [[maybe_unused]] std::string_view n) {
   write_tex_command(w, "\\phantom", children_piece(el, depth));
 }
 
-[[gnu::noinline]] void write_mspace(XmlNode el, TexWriter& w, [[maybe_unused]] int depth, [[maybe_unused]] std::string_view n) {
+[[gnu::noinline]] void write_mspace(XmlNode el, TexWriter& w, [[maybe_unused]] int depth,
+                                    [[maybe_unused]] std::string_view n) {
   const std::string_view width = text::trim(attr(el, "width").value_or("0"));
   const bool negative = width.starts_with("-") || width.starts_with("negative");
   std::size_t i = 0;
   while (i < width.size() && width[i] == '-') ++i;
   std::size_t j = i;
-  while (j < width.size() && (text::is_ascii_digit(static_cast<unsigned char>(width[j])) || width[j] == '.')) ++j;
+  while (j < width.size() && (text::is_ascii_digit(static_cast<unsigned char>(width[j])) || width[j] == '.'))
+    ++j;
   if (width_is_zero(width.substr(i, j - i))) return;
   append_tex(w, negative ? "\\!" : "\\ ");
 }
@@ -439,8 +472,8 @@ void write_element(XmlNode el, TexWriter& w, int depth) {
     write_mspace(el, w, depth, n);
   } else if (n == "mtable") {
     write_mtable(el, w, depth);
-  } else if (n == "none" || n == "mprescripts" || n == "maligngroup" || n == "malignmark" ||
-             n == "mglyph" || n == "annotation" || n == "annotation-xml") {
+  } else if (n == "none" || n == "mprescripts" || n == "maligngroup" || n == "malignmark" || n == "mglyph" ||
+             n == "annotation" || n == "annotation-xml") {
     // nothing to write
   } else {
     for (XmlNode c : kids(el)) convert(c, w, depth + 1);

@@ -13,9 +13,7 @@ namespace {
 // that conversion depth never follows the input.
 constexpr int kMaxDepth = 32;
 
-bool truthy(const std::optional<std::string>& v) {
-  return v && *v != "0" && *v != "off" && *v != "false";
-}
+bool truthy(const std::optional<std::string>& v) { return v && *v != "0" && *v != "off" && *v != "false"; }
 
 bool in_math(XmlNode e) { return e.namespace_uri() == kOfficeMathNs; }
 
@@ -60,17 +58,25 @@ void write_run(XmlNode run, TexWriter& w, OmmlMode mode) {
   }
   std::optional<std::string_view> command;
   if (auto scr = math_run_property(run, "scr")) {
-    if (*scr == "1" || *scr == "script") command = "\\mathcal";
-    else if (*scr == "2" || *scr == "fraktur") command = "\\mathfrak";
-    else if (*scr == "3" || *scr == "double-struck") command = "\\mathbb";
-    else if (*scr == "4" || *scr == "sans-serif") command = "\\mathsf";
-    else if (*scr == "5" || *scr == "monospace") command = "\\mathtt";
+    if (*scr == "1" || *scr == "script")
+      command = "\\mathcal";
+    else if (*scr == "2" || *scr == "fraktur")
+      command = "\\mathfrak";
+    else if (*scr == "3" || *scr == "double-struck")
+      command = "\\mathbb";
+    else if (*scr == "4" || *scr == "sans-serif")
+      command = "\\mathsf";
+    else if (*scr == "5" || *scr == "monospace")
+      command = "\\mathtt";
   }
   if (!command) {
     if (auto sty = math_run_property(run, "sty")) {
-      if (*sty == "p" || *sty == "0") command = "\\mathrm";
-      else if (*sty == "b" || *sty == "1") command = "\\mathbf";
-      else if (*sty == "bi" || *sty == "3") command = "\\boldsymbol";
+      if (*sty == "p" || *sty == "0")
+        command = "\\mathrm";
+      else if (*sty == "b" || *sty == "1")
+        command = "\\mathbf";
+      else if (*sty == "bi" || *sty == "3")
+        command = "\\boldsymbol";
     }
   }
   TexWriter piece;
@@ -78,7 +84,8 @@ void write_run(XmlNode run, TexWriter& w, OmmlMode mode) {
     std::size_t start = 0;
     while (true) {
       const std::size_t amp = t.find('&', start);
-      math_text_to_tex(piece, std::string_view(t).substr(start, amp == std::string::npos ? std::string::npos : amp - start));
+      math_text_to_tex(piece, std::string_view(t).substr(
+                                  start, amp == std::string::npos ? std::string::npos : amp - start));
       if (amp == std::string::npos) break;
       push_raw_tex(piece, " & ");
       start = amp + 1;
@@ -277,7 +284,8 @@ void write_element(XmlNode c, TexWriter& w, OmmlMode mode, int depth) {
   } else if (name == "nary") {
     write_nary(c, w, depth);
   } else if (name == "func") {
-    if (auto fname = xml::find_child(c, kOfficeMathNs, "fName")) convert(*fname, w, OmmlMode::FunctionName, depth + 1);
+    if (auto fname = xml::find_child(c, kOfficeMathNs, "fName"))
+      convert(*fname, w, OmmlMode::FunctionName, depth + 1);
     write_tex_group(w, child_piece(c, "e", OmmlMode::Normal, depth));
   } else if (name == "phant") {
     const auto show = omml_property(c, "phantPr", "show");

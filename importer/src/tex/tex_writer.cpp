@@ -10,7 +10,7 @@ bool starts_with_ascii_letter(std::string_view t) {
   return !t.empty() && text::is_ascii_alpha(static_cast<unsigned char>(t[0]));
 }
 
-constexpr std::string_view kFontCommands[] = {"",         "\\mathbf",  "\\boldsymbol", "\\mathcal",
+constexpr std::string_view kFontCommands[] = {"",           "\\mathbf", "\\boldsymbol", "\\mathcal",
                                               "\\mathfrak", "\\mathbb", "\\mathsf",     "\\mathtt"};
 
 struct Styled {
@@ -29,11 +29,11 @@ Styled classify_math_char(char32_t c) {
     int font;
   };
   static constexpr Letterlike kLetterlike[] = {
-      {0x2102, 'C', 5}, {0x210A, 'g', 3}, {0x210B, 'H', 3}, {0x210C, 'H', 4}, {0x210D, 'H', 5},
+      {0x2102, 'C', 5},  {0x210A, 'g', 3}, {0x210B, 'H', 3}, {0x210C, 'H', 4}, {0x210D, 'H', 5},
       {0x210E, 'h', -1}, {0x2110, 'I', 3}, {0x2111, 'I', 4}, {0x2112, 'L', 3}, {0x2115, 'N', 5},
-      {0x2119, 'P', 5}, {0x211A, 'Q', 5}, {0x211B, 'R', 3}, {0x211C, 'R', 4}, {0x211D, 'R', 5},
-      {0x2124, 'Z', 5}, {0x2128, 'Z', 4}, {0x212C, 'B', 3}, {0x212D, 'C', 4}, {0x212F, 'e', 3},
-      {0x2130, 'E', 3}, {0x2131, 'F', 3}, {0x2133, 'M', 3}, {0x2134, 'o', 3}};
+      {0x2119, 'P', 5},  {0x211A, 'Q', 5}, {0x211B, 'R', 3}, {0x211C, 'R', 4}, {0x211D, 'R', 5},
+      {0x2124, 'Z', 5},  {0x2128, 'Z', 4}, {0x212C, 'B', 3}, {0x212D, 'C', 4}, {0x212F, 'e', 3},
+      {0x2130, 'E', 3},  {0x2131, 'F', 3}, {0x2133, 'M', 3}, {0x2134, 'o', 3}};
   if (c >= 0x2102 && c <= 0x2134) {
     for (const Letterlike& l : kLetterlike) {
       if (l.cp == c) return {static_cast<char32_t>(l.base), l.font};
@@ -139,7 +139,13 @@ void write_math_char(TexWriter& w, char32_t c) {
     return;
   }
   switch (c) {
-    case '#': case '$': case '%': case '&': case '_': case '{': case '}':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '_':
+    case '{':
+    case '}':
       w.text += '\\';
       w.text += static_cast<char>(c);
       w.ends_with_control_word = false;
@@ -176,16 +182,33 @@ void write_text_command(TexWriter& w, std::string_view t) {
   while (pos < t.size()) {
     const char32_t c = text::next_char(t, pos);
     switch (c) {
-      case ' ': arg.text += ' '; continue;
-      case '#': case '$': case '%': case '&': case '_': case '{': case '}':
+      case ' ':
+        arg.text += ' ';
+        continue;
+      case '#':
+      case '$':
+      case '%':
+      case '&':
+      case '_':
+      case '{':
+      case '}':
         arg.text += '\\';
         arg.text += static_cast<char>(c);
         continue;
-      case '\\': arg.text += "\\textbackslash{}"; continue;
-      case '^': arg.text += "\\textasciicircum{}"; continue;
-      case '~': arg.text += "\\textasciitilde{}"; continue;
-      case 0xA0: arg.text += '~'; continue;
-      default: break;
+      case '\\':
+        arg.text += "\\textbackslash{}";
+        continue;
+      case '^':
+        arg.text += "\\textasciicircum{}";
+        continue;
+      case '~':
+        arg.text += "\\textasciitilde{}";
+        continue;
+      case 0xA0:
+        arg.text += '~';
+        continue;
+      default:
+        break;
     }
     if (c == '\t' || c == '\n' || c == 0x0B || c == 0x0C || c == '\r' || c == 0x85 || c == 0x1680 ||
         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -258,7 +281,8 @@ std::string tidy_tex(std::string tex) {
 std::optional<std::string> math_run_property(package::xml::XmlNode element, std::string_view name) {
   namespace xml = package::xml;
   std::optional<xml::XmlNode> found;
-  if (auto rpr = xml::find_child(element, kOfficeMathNs, "rPr")) found = xml::find_child(*rpr, kOfficeMathNs, name);
+  if (auto rpr = xml::find_child(element, kOfficeMathNs, "rPr"))
+    found = xml::find_child(*rpr, kOfficeMathNs, name);
   if (!found) found = xml::find_child(element, kOfficeMathNs, name);
   if (!found) return std::nullopt;
   if (auto val = xml::attribute(*found, kOfficeMathNs, "val")) return std::string(*val);

@@ -38,9 +38,13 @@ TEST(AssetStore, MimeFromExtension) {
     const char* name;
     const char* mime;
   };
-  const Case cases[] = {{"media/image1.PNG", "image/png"}, {"a.jpeg", "image/jpeg"}, {"x.svg", "image/svg+xml"},
-                        {"noext", "application/octet-stream"}, {"archive.tar.gz", "application/octet-stream"},
-                        {"dot.", "application/octet-stream"}, {"p.wmf", "image/wmf"}};
+  const Case cases[] = {{"media/image1.PNG", "image/png"},
+                        {"a.jpeg", "image/jpeg"},
+                        {"x.svg", "image/svg+xml"},
+                        {"noext", "application/octet-stream"},
+                        {"archive.tar.gz", "application/octet-stream"},
+                        {"dot.", "application/octet-stream"},
+                        {"p.wmf", "image/wmf"}};
   for (const Case& c : cases) EXPECT_EQ(mime_from_extension(c.name), c.mime) << c.name;
 }
 
@@ -93,7 +97,8 @@ TEST(RelatedImages, ExternalMissingAndEmbedded) {
       "<Relationship Id=\"rEmpty\" Type=\"t\" Target=\"\" TargetMode=\"External\"/>"
       "<Relationship Id=\"rMissing\" Type=\"t\" Target=\"media/none.png\"/>"
       "<Relationship Id=\"rPic\" Type=\"t\" Target=\"media/pic.PNG\"/></Relationships>";
-  const std::string zip = testing::build_zip({{"word/_rels/document.xml.rels", rels}, {"word/media/pic.PNG", "png!"}});
+  const std::string zip =
+      testing::build_zip({{"word/_rels/document.xml.rels", rels}, {"word/media/pic.PNG", "png!"}});
   auto pkg = package::archive::open_package(zip);
   ASSERT_TRUE(pkg);
   auto map = package::relationships::read_relationships(*pkg, "word/_rels/document.xml.rels");

@@ -28,12 +28,9 @@ TEST(CsvDelimiter, ScoresRecordsOfTheSample) {
   for (int i = 0; i < 5; ++i) fifteen_three += "a,b,c,d\n";
   for (int i = 0; i < 30; ++i) fifteen_three += "a;b;c;d;e\n";  // beyond the sample
   const Case cases[] = {
-      {"a;b\n1;2\n", ';'},
-      {"a,b;c\n", ','},  // both score 1002: the earlier candidate stays
-      {"one\ntwo\n", ','},
-      {"a\tb\tc\n1\t2\t3\n", '\t'},
-      {"a|b\n", '|'},
-      {fifteen_three.c_str(), ','},
+      {"a;b\n1;2\n", ';'}, {"a,b;c\n", ','},  // both score 1002: the earlier candidate stays
+      {"one\ntwo\n", ','}, {"a\tb\tc\n1\t2\t3\n", '\t'},
+      {"a|b\n", '|'},      {fifteen_three.c_str(), ','},
   };
   for (const Case& c : cases) EXPECT_EQ(formats::csv::choose_delimiter(c.text), c.delimiter) << c.text;
 }
@@ -58,8 +55,14 @@ TEST(CsvRecords, QuotingAndLineBreaks) {
 }
 
 TEST(CsvDecoding, EncodingsGiveTheSameText) {
-  const std::string utf16le("\xFF\xFE" "a\0,\0\xE9\0\n\0", 10);
-  const std::string utf16be("\xFE\xFF" "\0a\0,\0\xE9\0\n", 10);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "a\0,\0\xE9\0\n\0",
+      10);
+  const std::string utf16be(
+      "\xFE\xFF"
+      "\0a\0,\0\xE9\0\n",
+      10);
   struct Case {
     const char* name;
     std::string bytes;
@@ -68,9 +71,15 @@ TEST(CsvDecoding, EncodingsGiveTheSameText) {
   const std::vector<Case> cases = {
       {"utf-16le", utf16le, "a,\xC3\xA9\n"},
       {"utf-16be", utf16be, "a,\xC3\xA9\n"},
-      {"utf-8 bom", "\xEF\xBB\xBF" "a,\xC3\xA9\n", "a,\xC3\xA9\n"},
+      {"utf-8 bom",
+       "\xEF\xBB\xBF"
+       "a,\xC3\xA9\n",
+       "a,\xC3\xA9\n"},
       {"windows-1252", "a,\xE9\x80\n", "a,\xC3\xA9\xE2\x82\xAC\n"},
-      {"double bom, invalid utf-8", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\xFF", "a\xEF\xBF\xBD"},
+      {"double bom, invalid utf-8",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a\xFF",
+       "a\xEF\xBF\xBD"},
       {"lone surrogate", std::string("\xFF\xFE\x00\xD8", 4), "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
@@ -87,18 +96,14 @@ TEST(CsvConversion, TablesAsMarkdown) {
   const Case cases[] = {
       {"header inferred", "Name,Price\nApple,1.20\nPear,0.95\n",
        "| Name | Price |\n| --- | --- |\n| Apple | 1.20 |\n| Pear | 0.95 |\n"},
-      {"numbers only: no header", "1,2\n3,4\n",
-       "|  |  |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |\n"},
+      {"numbers only: no header", "1,2\n3,4\n", "|  |  |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |\n"},
       {"ragged rows are padded", "a;b;c\n1\n2;3\n",
        "|  |  |  |\n| --- | --- | --- |\n| a | b | c |\n| 1 |  |  |\n| 2 | 3 |  |\n"},
       {"line break in a quoted field becomes a space", "k,v\n\"x\ny\",\"say \"\"hi\"\"\"\n",
        "| k | v |\n| --- | --- |\n| x y | say \"hi\" |\n"},
-      {"pipes and backslashes escaped", "p,q\na|b,c\\d\n",
-       "| p | q |\n| --- | --- |\n| a\\|b | c\\\\d |\n"},
-      {"markdown punctuation in cells", "h,i\n# x,*y*\n",
-       "| h | i |\n| --- | --- |\n| # x | \\*y* |\n"},
-      {"trailing blank records trimmed", "a,b\nc,d\n , \n,\n",
-       "| a | b |\n| --- | --- |\n| c | d |\n"},
+      {"pipes and backslashes escaped", "p,q\na|b,c\\d\n", "| p | q |\n| --- | --- |\n| a\\|b | c\\\\d |\n"},
+      {"markdown punctuation in cells", "h,i\n# x,*y*\n", "| h | i |\n| --- | --- |\n| # x | \\*y* |\n"},
+      {"trailing blank records trimmed", "a,b\nc,d\n , \n,\n", "| a | b |\n| --- | --- |\n| c | d |\n"},
       {"wider blank record trimmed before padding", "a,b\nc,d\n ,,,,\n",
        "| a | b |\n| --- | --- |\n| c | d |\n"},
       {"only line breaks", "\n\r\n\n", ""},
@@ -117,7 +122,11 @@ TEST(CsvConversion, DirectRenderingMatchesTheDocument) {
   }
   std::string repeated_header = "x,y\n";
   for (int i = 0; i < 60; ++i) repeated_header += i == 55 ? "x,y\n" : "p q,r\n";
-  const std::string utf16le("\xFF\xFE" "a\0;\0\xE9\0\n\0" "1\0;\0*\0\n\0", 18);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "a\0;\0\xE9\0\n\0"
+      "1\0;\0*\0\n\0",
+      18);
   std::string wide_bomb;
   for (int i = 0; i < 3000; ++i) wide_bomb += i ? ",x" : "x";
   wide_bomb += '\n';
@@ -136,7 +145,8 @@ TEST(CsvConversion, DirectRenderingMatchesTheDocument) {
       "k,v\n*a*,_b_\n`c`,$d$\n[e],<f\n&amp;,\\g|h\n~~i~~,!j\n",
       "k,v,w\n,,\n x ,,\n,, \n",
       "a,b,\n1,2,\n",
-      "\xEF\xBB\xBF" "a,b\n\xC3\xA9,\xF0\x9F\x98\x80\n",
+      "\xEF\xBB\xBF"
+      "a,b\n\xC3\xA9,\xF0\x9F\x98\x80\n",
       "a,\xE9\x80\n1,\x81\n",
       utf16le,
       wide_bomb,

@@ -24,23 +24,34 @@ TEST(FormatFromExtension, Table) {
     uint8_t format;
   };
   const Case cases[] = {
-      {"DOCX", f(InputFormat::Docx)}, {"docm", f(InputFormat::Docx)}, {"pps", f(InputFormat::Ppt)},
-      {"ppsm", f(InputFormat::Pptx)}, {"xlsb", f(InputFormat::Spreadsheet)}, {"csv", f(InputFormat::Csv)},
-      {"Odp", f(InputFormat::Odp)},   {"potx", kUnknownFormat},          {"dotx", kUnknownFormat},
-      {"txt", kUnknownFormat},        {"", kUnknownFormat},              {"markdown", kUnknownFormat},
+      {"DOCX", f(InputFormat::Docx)},
+      {"docm", f(InputFormat::Docx)},
+      {"pps", f(InputFormat::Ppt)},
+      {"ppsm", f(InputFormat::Pptx)},
+      {"xlsb", f(InputFormat::Spreadsheet)},
+      {"csv", f(InputFormat::Csv)},
+      {"Odp", f(InputFormat::Odp)},
+      {"potx", kUnknownFormat},
+      {"dotx", kUnknownFormat},
+      {"txt", kUnknownFormat},
+      {"", kUnknownFormat},
+      {"markdown", kUnknownFormat},
   };
   for (const Case& c : cases) EXPECT_EQ(format_from_extension(c.ext), c.format) << c.ext;
 }
 
 const char* kRels =
-    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "<?xml version=\"1.0\"?><Relationships "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
     "Target=\"word/document.xml\"/></Relationships>";
 const char* kWordDoc =
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
 const char* kSheetTypes =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Override PartName=\"/WORD/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+    "<Override PartName=\"/WORD/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
 
 TEST(SniffFormat, ZipPackages) {
   struct Case {
@@ -49,18 +60,25 @@ TEST(SniffFormat, ZipPackages) {
     uint8_t format;
   };
   const std::vector<Case> cases = {
-      {"mimetype decides alone", {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"word/document.xml", kWordDoc}}, f(InputFormat::Odt)},
+      {"mimetype decides alone",
+       {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"word/document.xml", kWordDoc}},
+       f(InputFormat::Odt)},
       {"unknown mimetype", {{"mimetype", "text/plain"}, {"word/document.xml", kWordDoc}}, kUnknownFormat},
-      {"template mimetype", {{"mimetype", " application/vnd.oasis.opendocument.spreadsheet-template\n"}}, f(InputFormat::Ods)},
+      {"template mimetype",
+       {{"mimetype", " application/vnd.oasis.opendocument.spreadsheet-template\n"}},
+       f(InputFormat::Ods)},
       {"mimetype not utf-8", {{"mimetype", "\xFF"}}, kUnknownFormat},
-      {"content type before namespace", {{"_rels/.rels", kRels}, {"[Content_Types].xml", kSheetTypes}, {"word/document.xml", kWordDoc}}, f(InputFormat::Spreadsheet)},
+      {"content type before namespace",
+       {{"_rels/.rels", kRels}, {"[Content_Types].xml", kSheetTypes}, {"word/document.xml", kWordDoc}},
+       f(InputFormat::Spreadsheet)},
       {"root namespace", {{"_rels/.rels", kRels}, {"word/document.xml", kWordDoc}}, f(InputFormat::Docx)},
       {"well-known entry", {{"ppt/presentation.xml", "<p/>"}}, f(InputFormat::Pptx)},
       {"workbook.bin", {{"xl/workbook.bin", "\x01\x02"}}, f(InputFormat::Spreadsheet)},
       {"epub container", {{"META-INF/container.xml", "<c/>"}}, f(InputFormat::Epub)},
       {"manifest media type",
        {{"META-INF/manifest.xml",
-         "<m:manifest xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><m:file-entry m:full-path=\"/\" "
+         "<m:manifest xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><m:file-entry "
+         "m:full-path=\"/\" "
          "m:media-type=\"application/vnd.oasis.opendocument.presentation\"/></m:manifest>"}},
        f(InputFormat::Odp)},
       {"nothing known", {{"a.txt", "x"}}, kUnknownFormat},
@@ -99,17 +117,20 @@ std::string compound_file(const std::vector<std::string>& names) {
   std::string f(512 * 3, '\0');
   const unsigned char sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::memcpy(f.data(), sig, 8);
-  auto put16 = [&f](std::size_t off, std::uint16_t v) { f[off] = char(v & 0xFF); f[off + 1] = char(v >> 8); };
+  auto put16 = [&f](std::size_t off, std::uint16_t v) {
+    f[off] = char(v & 0xFF);
+    f[off + 1] = char(v >> 8);
+  };
   auto put32 = [&f](std::size_t off, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) f[off + i] = char((v >> (8 * i)) & 0xFF);
   };
   put16(0x1A, 3);
   put16(0x1C, 0xFFFE);
   put16(0x1E, 9);
-  put32(0x2C, 1);   // one FAT sector
-  put32(0x30, 1);   // directory at sector 1
+  put32(0x2C, 1);  // one FAT sector
+  put32(0x30, 1);  // directory at sector 1
   put32(0x44, 0xFFFFFFFE);
-  put32(0x4C, 0);   // FAT at sector 0
+  put32(0x4C, 0);  // FAT at sector 0
   for (int i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
   const std::size_t fat = 512;
   put32(fat, 0xFFFFFFFD);
@@ -128,21 +149,23 @@ std::string compound_file(const std::vector<std::string>& names) {
   };
   entry(0, "Root Entry", 5, 0xFFFFFFFF, names.empty() ? 0xFFFFFFFF : 1);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    entry(i + 1, names[i], 2, i + 1 < names.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF, 0xFFFFFFFF);
+    entry(i + 1, names[i], 2, i + 1 < names.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF,
+          0xFFFFFFFF);
   }
   return f;
 }
 
 TEST(DetectOlePackage, LegacyOrEncryptedCompoundFiles) {
   using package::relationships::detect_ole_package;
-  const std::string legacy_text = "OLE compound document where an OOXML package was expected (legacy binary format?)";
+  const std::string legacy_text =
+      "OLE compound document where an OOXML package was expected (legacy binary format?)";
   EXPECT_FALSE(detect_ole_package(as_bytes(std::string("PK\x03\x04 not ole"))));
   EXPECT_FALSE(detect_ole_package(as_bytes(std::string("\xD0\xCF\x11", 3))));
   const auto encrypted = detect_ole_package(as_bytes(compound_file({"EncryptionInfo", "EncryptedPackage"})));
   ASSERT_TRUE(encrypted);
   EXPECT_EQ(encrypted->kind(), ImportErrorKind::Encrypted);
-  for (const std::string& bytes : {compound_file({"WordDocument"}),
-                                   std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 junk", 13)}) {
+  for (const std::string& bytes :
+       {compound_file({"WordDocument"}), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 junk", 13)}) {
     const auto legacy = detect_ole_package(as_bytes(bytes));
     ASSERT_TRUE(legacy);
     EXPECT_EQ(describe_error(*legacy), "malformed document: " + legacy_text);
@@ -168,11 +191,12 @@ TEST(ImportEntry, ErrorsOfDispatch) {
        "unsupported input: unrecognized file content: name the format explicitly"},
       {"empty without format", "", kUnknownFormat,
        "unsupported input: unrecognized file content: name the format explicitly"},
-      {"not a workbook", "plain words", f(InputFormat::Spreadsheet), "malformed document: not a readable workbook container"},
-      {"encrypted workbook", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Spreadsheet),
-       "document is encrypted"},
-      {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}), f(InputFormat::Odt),
-       "missing required part: content.xml"},
+      {"not a workbook", "plain words", f(InputFormat::Spreadsheet),
+       "malformed document: not a readable workbook container"},
+      {"encrypted workbook", compound_file({"EncryptionInfo", "EncryptedPackage"}),
+       f(InputFormat::Spreadsheet), "document is encrypted"},
+      {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}),
+       f(InputFormat::Odt), "missing required part: content.xml"},
       {"odf encrypted",
        build_zip({{"META-INF/manifest.xml",
                    "<m:manifest xmlns:m=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><m:file-entry>"
@@ -180,7 +204,8 @@ TEST(ImportEntry, ErrorsOfDispatch) {
                   {"content.xml", "<x/>"}}),
        f(InputFormat::Odt), "document is encrypted"},
       {"odf without body",
-       build_zip({{"content.xml", "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"}}),
+       build_zip({{"content.xml",
+                   "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"}}),
        f(InputFormat::Ods), "malformed document (content.xml): no office:body"},
   };
   for (const Case& c : cases) {

@@ -13,11 +13,21 @@ TEST(ListNumbers, FormatsEveryStyle) {
     const char* text;
   };
   const Case cases[] = {
-      {kDecimal, 10, "10"},         {kLowerLetter, 1, "a"},      {kLowerLetter, 26, "z"},
-      {kLowerLetter, 27, "aa"},     {kLowerLetter, 28, "ab"},    {kLowerLetter, 702, "zz"},
-      {kLowerLetter, 703, "aaa"},   {kLowerLetter, 0, "0"},      {kUpperLetter, 27, "AA"},
-      {kLowerRoman, 3999, "mmmcmxcix"}, {kLowerRoman, 4000, "4000"}, {kLowerRoman, 0, "0"},
-      {kUpperRoman, 14, "XIV"},     {kBullet, 3, "-"},           {9, 3, "-"},
+      {kDecimal, 10, "10"},
+      {kLowerLetter, 1, "a"},
+      {kLowerLetter, 26, "z"},
+      {kLowerLetter, 27, "aa"},
+      {kLowerLetter, 28, "ab"},
+      {kLowerLetter, 702, "zz"},
+      {kLowerLetter, 703, "aaa"},
+      {kLowerLetter, 0, "0"},
+      {kUpperLetter, 27, "AA"},
+      {kLowerRoman, 3999, "mmmcmxcix"},
+      {kLowerRoman, 4000, "4000"},
+      {kLowerRoman, 0, "0"},
+      {kUpperRoman, 14, "XIV"},
+      {kBullet, 3, "-"},
+      {9, 3, "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_list_number(c.style, c.n), c.text) << c.n;
   EXPECT_EQ(list_marker(kLowerRoman, 3), "iii.");
@@ -25,8 +35,8 @@ TEST(ListNumbers, FormatsEveryStyle) {
   EXPECT_EQ(list_marker(kDecimal, UINT64_MAX), "18446744073709551615.");
 }
 
-PendingListItem pending(std::string text, std::uint64_t list_id, ListNumberStyle style,
-                        std::uint64_t level, std::uint64_t number) {
+PendingListItem pending(std::string text, std::uint64_t list_id, ListNumberStyle style, std::uint64_t level,
+                        std::uint64_t number) {
   return PendingListItem{blocks(para(std::move(text))), std::nullopt, list_id, style, level, number};
 }
 
@@ -137,7 +147,7 @@ TEST(LinkTargets, SchemesAndFieldInstructions) {
     const char* text;
     bool scheme;
   };
-  const Case cases[] = {{"C:/dir", false}, {"C:\\dir", false}, {"C:x", true}, {"mailto:a@b", true},
+  const Case cases[] = {{"C:/dir", false}, {"C:\\dir", false}, {"C:x", true},    {"mailto:a@b", true},
                         {":x", false},     {"1a:b", false},    {"plain", false}, {"a1+-.:x", true}};
   for (const Case& c : cases) EXPECT_EQ(has_uri_scheme(c.text), c.scheme) << c.text;
   EXPECT_EQ(classify_link_target("#").kind, LinkKind::Internal);
@@ -155,7 +165,10 @@ TEST(LinkTargets, SchemesAndFieldInstructions) {
 }
 
 TEST(TextCleanup, SanitizeAndCollapse) {
-  EXPECT_EQ(sanitize_text("a\r\nb\xC2\xA0" "c\xC2\xAD" "d\te\x01\xE2\x80\x8B"), "a b cd\te");
+  EXPECT_EQ(sanitize_text("a\r\nb\xC2\xA0"
+                          "c\xC2\xAD"
+                          "d\te\x01\xE2\x80\x8B"),
+            "a b cd\te");
   EXPECT_EQ(collapse_whitespace(" a\t\n  b "), " a b ");
   Inlines r = run(bold("x"), link(LinkKind::Url, "u", run(Inline{Text{"y", kOn, kOn}})));
   clear_inline_styles(r, {true, false, false});

@@ -53,10 +53,13 @@ TEST(ModelQueries, TextBytesMeasure) {
   std::vector<Case> cases;
   cases.push_back({"empty list", blocks(list(kBullet, 1, {})), 0});
   cases.push_back({"rule", blocks(Block{Rule{}}), 0});
-  cases.push_back({"two-byte char, break, checkbox", blocks(para(run(txt("\xC3\xA9"), br(), checkbox(true)))), 6});
+  cases.push_back(
+      {"two-byte char, break, checkbox", blocks(para(run(txt("\xC3\xA9"), br(), checkbox(true)))), 6});
   cases.push_back({"covered cell and ab", blocks(table({{covered(0, 0), cell("ab")}}, 0)), 2});
-  cases.push_back({"quote > list > code", blocks(quote(blocks(list(kBullet, 1, {item(blocks(code_block("x = 1")))})))), 5});
-  cases.push_back({"link target and children", blocks(para(run(link(LinkKind::Url, "abc", run(txt("de")))))), 5});
+  cases.push_back({"quote > list > code",
+                   blocks(quote(blocks(list(kBullet, 1, {item(blocks(code_block("x = 1")))})))), 5});
+  cases.push_back(
+      {"link target and children", blocks(para(run(link(LinkKind::Url, "abc", run(txt("de")))))), 5});
   for (const Case& c : cases) EXPECT_EQ(blocks_text_bytes(c.blocks), c.bytes) << c.name;
 }
 

@@ -55,7 +55,8 @@ TEST(PackageOpen, EntryCountBoundAllowsExactlyTheLimit) {
   const std::string over = make_zip(entries);
   auto too_many = open_package(over);
   ASSERT_FALSE(too_many);
-  EXPECT_EQ(error_text(too_many.error()), "resource limit exceeded (max_entry_count): archive contains 100001 entries");
+  EXPECT_EQ(error_text(too_many.error()),
+            "resource limit exceeded (max_entry_count): archive contains 100001 entries");
 
   entries.pop_back();
   const std::string exact = make_zip(entries);
@@ -107,8 +108,8 @@ TEST(PackageRead, DecompressionIsCountedNotTakenFromHeaders) {
     bomb = make_zip({{"bomb.bin", data}, {"big.txt", "x"}});
   }
   ASSERT_LT(bomb.size(), 1 * kMiB);
-  patch_declared_size(bomb, 0, 10);          // lies small
-  patch_declared_size(bomb, 1, 134217729);   // lies large
+  patch_declared_size(bomb, 0, 10);         // lies small
+  patch_declared_size(bomb, 1, 134217729);  // lies large
   auto package = open_package(bomb);
   ASSERT_TRUE(package);
   EXPECT_EQ(error_text(read_entry(*package, "/bomb.bin")),
@@ -132,10 +133,13 @@ TEST(PackageRead, ArchiveBudgetBindsOnceLessThanOneEntryCapRemains) {
   const std::uint64_t total = kImportLimits.max_total_bytes;
   const Case cases[] = {
       {total - 5, "five", "ok"},
-      {total - 5, "six", "resource limit exceeded (max_total_bytes): six exceeds the archive's remaining decompression budget"},
+      {total - 5, "six",
+       "resource limit exceeded (max_total_bytes): six exceeds the archive's remaining decompression budget"},
       {total, "empty", "ok"},
-      {total, "one", "resource limit exceeded (max_total_bytes): one exceeds the archive's remaining decompression budget"},
-      {total + 7, "one", "resource limit exceeded (max_total_bytes): one exceeds the archive's remaining decompression budget"},
+      {total, "one",
+       "resource limit exceeded (max_total_bytes): one exceeds the archive's remaining decompression budget"},
+      {total + 7, "one",
+       "resource limit exceeded (max_total_bytes): one exceeds the archive's remaining decompression budget"},
       {total - kImportLimits.max_entry_bytes, "six", "ok"},
   };
   for (const auto& c : cases) {

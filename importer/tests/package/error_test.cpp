@@ -22,8 +22,7 @@ TEST(ImportErrorText, EachVariantReadsAsUsersSeeIt) {
       {ImportError::needs_ocr({5, 3}, 10), "pages 5, 3 of 10 need OCR"},
       {ImportError::needs_ocr({3, 3}, 10), "pages 3, 3 of 10 need OCR"},
       // The largest page number does not run on into page 0.
-      {ImportError::needs_ocr({4294967295u, 0}, 4294967295u),
-       "pages 4294967295, 0 of 4294967295 need OCR"},
+      {ImportError::needs_ocr({4294967295u, 0}, 4294967295u), "pages 4294967295, 0 of 4294967295 need OCR"},
       {ImportError::malformed("word/document.xml", "unparseable xml: x"),
        "malformed document (word/document.xml): unparseable xml: x"},
       {ImportError::malformed("unparseable xml: x"), "malformed document: unparseable xml: x"},
@@ -61,7 +60,8 @@ TEST(ImportErrorKinds, KindFollowsVariantOrderAndPayloadIsReachable) {
   EXPECT_EQ(ImportError::missing_part("x").kind(), ImportErrorKind::MissingPart);
   const auto io = ImportError::io(std::make_error_code(std::errc::no_such_file_or_directory));
   EXPECT_EQ(io.kind(), ImportErrorKind::Io);
-  EXPECT_EQ(describe_error(io), "io error: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_EQ(describe_error(io),
+            "io error: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
 
   const auto limit = ImportError::resource_limit("max_entry_count", "archive contains 3 entries");
   ASSERT_NE(limit.get_if<import_error::ResourceLimit>(), nullptr);

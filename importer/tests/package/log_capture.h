@@ -17,9 +17,10 @@ struct LogRecord {
 class LogCapture {
  public:
   LogCapture() {
-    ostrel::base::set_log_sink([this](ostrel::base::LogLevel level, std::string_view target, std::string_view message) {
-      records.push_back({level, std::string(target), std::string(message)});
-    });
+    ostrel::base::set_log_sink(
+        [this](ostrel::base::LogLevel level, std::string_view target, std::string_view message) {
+          records.push_back({level, std::string(target), std::string(message)});
+        });
   }
   ~LogCapture() { ostrel::base::set_log_sink({}); }
   LogCapture(const LogCapture&) = delete;

@@ -64,12 +64,8 @@ TEST(ResolvePartPath, FollowsReferenceRulesAndRefusesEncodedEscapes) {
 
 TEST(PercentDecode, DecodesOnlyCompleteEscapes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"%41%4a%4A", "AJJ"},
-      {"100%", "100%"},
-      {"%4", "%4"},
-      {"%zz%", "%zz%"},
-      {"%C3%A9", "\u00e9"},
-      {"%ff", "\xEF\xBF\xBD"},
+      {"%41%4a%4A", "AJJ"}, {"100%", "100%"},     {"%4", "%4"},
+      {"%zz%", "%zz%"},     {"%C3%A9", "\u00e9"}, {"%ff", "\xEF\xBF\xBD"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(percent_decode(in), out) << in;
 }
@@ -99,7 +95,8 @@ TEST(ReadRelationships, CollectsEntriesByIdWithLastOneWinning) {
   auto map = read_relationships(*package, "word/_rels/document.xml.rels");
   ASSERT_TRUE(map);
   const RelationshipMap expected = {
-      {"rId1", {"styles.xml", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", false}},
+      {"rId1",
+       {"styles.xml", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles", false}},
       {"rId2", {"https://example.com/", "t", true}},
       {"rId3", {"x", "t", true}},
       {"rId4", {"media/image1.png", "t", false}},
@@ -117,7 +114,8 @@ TEST(ReadRelationships, CollectsEntriesByIdWithLastOneWinning) {
 }
 
 TEST(ReadRelatedPart, SkipsWhatCannotBeReadWithWarnings) {
-  const std::string zip = make_zip({{"word/_rels/document.xml.rels", kRels}, {"word/media/image1.png", "PNG"}});
+  const std::string zip =
+      make_zip({{"word/_rels/document.xml.rels", kRels}, {"word/media/image1.png", "PNG"}});
   auto package = archive::open_package(zip);
   ASSERT_TRUE(package);
   auto map = read_relationships(*package, "word/_rels/document.xml.rels");
@@ -159,8 +157,8 @@ TEST(ReadRelationships, ResourceLimitsEndTheRead) {
   const std::string rels =
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       R"(<Relationship Id="rId1" Target="media/huge.bin"/></Relationships>)";
-  std::string zip = make_zip({{"_rels/.rels", deep}, {"word/_rels/document.xml.rels", rels},
-                              {"word/media/huge.bin", "x"}});
+  std::string zip =
+      make_zip({{"_rels/.rels", deep}, {"word/_rels/document.xml.rels", rels}, {"word/media/huge.bin", "x"}});
   testing::patch_declared_size(zip, 2, 134217729);
   auto package = archive::open_package(zip);
   ASSERT_TRUE(package);
@@ -173,18 +171,16 @@ TEST(ReadRelationships, ResourceLimitsEndTheRead) {
   ASSERT_TRUE(doc_rels);
   auto part = read_related_part(*package, *doc_rels, "word/document.xml", "rId1");
   ASSERT_FALSE(part);
-  EXPECT_EQ(describe_error(part.error()),
-            "resource limit exceeded (max_entry_bytes): word/media/huge.bin declares 134217729 decompressed bytes");
+  EXPECT_EQ(
+      describe_error(part.error()),
+      "resource limit exceeded (max_entry_bytes): word/media/huge.bin declares 134217729 decompressed bytes");
 }
 
 TEST(FindRelationshipByType, PicksSmallestInternalIdInByteOrder) {
   const RelationshipMap map = {
-      {"rId2", {"b.xml", "t", false}},
-      {"rId10", {"a.xml", "t", false}},
-      {"rId1", {"ext.xml", "t", true}},
-      {"rId0", {"other.xml", "u", false}},
-      {"rId", {"short.xml", "v", false}},
-      {"rIdA", {"long.xml", "v", false}},
+      {"rId2", {"b.xml", "t", false}},    {"rId10", {"a.xml", "t", false}},
+      {"rId1", {"ext.xml", "t", true}},   {"rId0", {"other.xml", "u", false}},
+      {"rId", {"short.xml", "v", false}}, {"rIdA", {"long.xml", "v", false}},
   };
   const auto* t = find_relationship_by_type(map, "t");
   ASSERT_NE(t, nullptr);

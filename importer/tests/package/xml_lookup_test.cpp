@@ -34,7 +34,7 @@ TEST(XmlLookup, FindsElementsByNamespaceAndLocalNameInDocumentOrder) {
   auto body = find_child(doc, "urn:w", "body");
   ASSERT_TRUE(body);
   EXPECT_EQ(attribute(*body, "urn:w", "val"), "q");
-  EXPECT_FALSE(find_child(doc, "", "plain"));  // no namespace never matches
+  EXPECT_FALSE(find_child(doc, "", "plain"));   // no namespace never matches
   EXPECT_FALSE(find_child(doc, "urn:w", "t"));  // children only
 
   auto t = find_descendant(doc, "urn:w", "t");
@@ -63,7 +63,8 @@ TEST(XmlLookup, DescendantWalkIsPreOrderIncludingText) {
   std::vector<XmlNode> stack;
   seed_descendants(stack, document_element(*tree));
   std::string order;
-  while (auto n = descendants_next(stack)) order += n->is_text() ? std::string(n->text()) : std::string(n->name());
+  while (auto n = descendants_next(stack))
+    order += n->is_text() ? std::string(n->text()) : std::string(n->name());
   EXPECT_EQ(order, "a1b23c");
 }
 

@@ -83,10 +83,10 @@ TEST(XmlParse, BuildsTreesWithMergedTextAndResolvedNames) {
       {"<a xml:lang='en'/>", "a[{http://www.w3.org/XML/1998/namespace}lang=en]", false},
       {"<w:p xmlns:w='http://purl.oclc.org/ooxml/drawingml/main'/>",
        "p{http://schemas.openxmlformats.org/drawingml/2006/main}", false},
-      {"<a v='x &amp; &#x41; &lt;' w='&nbsp;' z='a&b' q=\"x>y\"/>",
-       "a[v=x & A <][w=&nbsp;][z=a&b][q=x>y]", false},
-      {"<a>&#xD800;&#x110000;&#+65;&#x+41;&#99999999999;&;</a>",
-       "a('&#xD800;&#x110000;AA&#99999999999;&;')", false},
+      {"<a v='x &amp; &#x41; &lt;' w='&nbsp;' z='a&b' q=\"x>y\"/>", "a[v=x & A <][w=&nbsp;][z=a&b][q=x>y]",
+       false},
+      {"<a>&#xD800;&#x110000;&#+65;&#x+41;&#99999999999;&;</a>", "a('&#xD800;&#x110000;AA&#99999999999;&;')",
+       false},
       {"<a b='\xff'>\xff\xe2\x82</a>", "a[b=\xEF\xBF\xBD](\'\xEF\xBF\xBD\xEF\xBF\xBD\')", false},
       {"top<a/>", "'top',a", false},
   };
@@ -234,7 +234,8 @@ TEST(XmlParse, DepthBoundCountsOpenElementsOnly) {
   EXPECT_TRUE(parse_xml(nested(256, "<leaf/>")));
   auto deep = parse_xml(nested(257));
   ASSERT_FALSE(deep);
-  EXPECT_EQ(describe_error(deep.error()), "resource limit exceeded (max_xml_depth): element nesting exceeds 256");
+  EXPECT_EQ(describe_error(deep.error()),
+            "resource limit exceeded (max_xml_depth): element nesting exceeds 256");
   // Unclosed start tags count too.
   EXPECT_FALSE(parse_xml(nested(257).substr(0, 257 * 3)));
 }

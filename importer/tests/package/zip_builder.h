@@ -30,7 +30,8 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
     const zip_int64_t idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) throw std::runtime_error("zip_file_add");
     // Level 1 keeps building the large test entries fast.
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                             1);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close");
   zip_source_open(src);

@@ -29,7 +29,8 @@ void level(Bytes& b, bool bullet, std::optional<std::uint16_t> style, std::uint1
   }
 }
 
-Bytes record(std::uint16_t text_type, std::uint16_t declared, int levels, std::optional<std::uint16_t> style) {
+Bytes record(std::uint16_t text_type, std::uint16_t declared, int levels,
+             std::optional<std::uint16_t> style) {
   Bytes body;
   put16(body, declared);
   for (int i = 0; i < levels; ++i) level(body, i % 2 == 0, style, text_type);
@@ -42,8 +43,8 @@ Bytes record(std::uint16_t text_type, std::uint16_t declared, int levels, std::o
 }
 
 TEST(MasterTextStyles, LevelsPerTextType) {
-  Bytes all = record(1, 2, 2, 0x1);                  // body: bold on, italic off
-  const Bytes second = record(1, 1, 1, 0x2);         // same type again: ignored
+  Bytes all = record(1, 2, 2, 0x1);           // body: bold on, italic off
+  const Bytes second = record(1, 1, 1, 0x2);  // same type again: ignored
   all.insert(all.end(), second.begin(), second.end());
   const Bytes twelve = record(5, 12, 12, std::nullopt);  // type 5: level fields, no style bits
   all.insert(all.end(), twelve.begin(), twelve.end());

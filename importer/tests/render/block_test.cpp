@@ -26,24 +26,32 @@ TEST(BlockRendering, EachVariant) {
   cases.push_back({"paragraph ending in a break", para(run(txt("a"), br())), "a"});
   cases.push_back({"two breaks only", para(run(br(), br())), "<nothing>"});
   cases.push_back({"leading spaces trimmed per line", para(run(txt("  a"), br(), txt("   b "))), "a\\\nb"});
-  cases.push_back({"decimal from 9", list(kDecimal, 9, {item(blocks(para("a"))), item(blocks(para(run(txt("b"), br(), txt("c")))))}),
-                   "9. a\n10. b\\\n    c"});
-  cases.push_back({"nested bullets", list(kBullet, 1, {item(blocks(para("a"), list(kBullet, 1, {item(blocks(para("b")))})))}),
+  cases.push_back(
+      {"decimal from 9",
+       list(kDecimal, 9, {item(blocks(para("a"))), item(blocks(para(run(txt("b"), br(), txt("c")))))}),
+       "9. a\n10. b\\\n    c"});
+  cases.push_back({"nested bullets",
+                   list(kBullet, 1, {item(blocks(para("a"), list(kBullet, 1, {item(blocks(para("b")))})))}),
                    "- a\n\n  - b"});
-  cases.push_back({"loose by two paragraphs", list(kBullet, 1, {item(blocks(para("a"), para("b"))), item(blocks(para("c")))}),
+  cases.push_back({"loose by two paragraphs",
+                   list(kBullet, 1, {item(blocks(para("a"), para("b"))), item(blocks(para("c")))}),
                    "- a\n\n  b\n\n- c"});
   cases.push_back({"label replaces marker", list(kDecimal, 1, {item(blocks(para("x")), "1.")}), "- 1\\. x"});
-  cases.push_back({"letters and romans after a bullet", list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "- III. x\n- IV. "});
+  cases.push_back({"letters and romans after a bullet",
+                   list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "- III. x\n- IV. "});
   cases.push_back({"empty list", list(kBullet, 1, {}), "<nothing>"});
-  cases.push_back({"wide lettered marker keeps content out of code", list(kUpperLetter, 27, {item(blocks(para("a"), para("b")))}),
-                   "- AA. a\n\n     b"});
-  cases.push_back({"decimal beyond nine digits", list(kDecimal, 1000000000, {item(blocks(para("x")))}), "- 1000000000. x"});
-  cases.push_back({"header-less table, trailing empty rows", table({{cell("a"), cell("b")}, {cell(""), cell("")}, {cell(""), cell("")}}, 0),
+  cases.push_back({"wide lettered marker keeps content out of code",
+                   list(kUpperLetter, 27, {item(blocks(para("a"), para("b")))}), "- AA. a\n\n     b"});
+  cases.push_back({"decimal beyond nine digits", list(kDecimal, 1000000000, {item(blocks(para("x")))}),
+                   "- 1000000000. x"});
+  cases.push_back({"header-less table, trailing empty rows",
+                   table({{cell("a"), cell("b")}, {cell(""), cell("")}, {cell(""), cell("")}}, 0),
                    "|  |  |\n| --- | --- |\n| a | b |"});
   cases.push_back({"all-empty table", table({{cell(""), cell("")}}, 1), "<nothing>"});
   cases.push_back({"header and ragged rows", table({{cell("h1"), cell("h2")}, {cell("x")}}, 1),
                    "| h1 | h2 |\n| --- | --- |\n| x |  |"});
-  cases.push_back({"covered slots are empty cells", table({{cell(blocks(para("wide")), 2), covered(0, 0)}, {cell("a"), cell("b")}}, 1),
+  cases.push_back({"covered slots are empty cells",
+                   table({{cell(blocks(para("wide")), 2), covered(0, 0)}, {cell("a"), cell("b")}}, 1),
                    "| wide |  |\n| --- | --- |\n| a | b |"});
   cases.push_back({"quote of two paragraphs", quote(blocks(para("a"), para("b"))), "> a\n>\n> b"});
   cases.push_back({"empty quote", quote(blocks(para(" "))), "<nothing>"});

@@ -28,7 +28,8 @@ TEST(DocumentRendering, NotesNumberedByReferenceOrder) {
   notes.push_back(note("E", blocks(para(" "))));  // blank: never numbered
   notes.push_back(note("U", blocks(para("unreferenced"))));
   notes.push_back(note("A", blocks(para("duplicate a"))));
-  Document d = doc(blocks(para(run(txt("x"), note_ref("B"), note_ref("A"), note_ref("E")))), std::move(notes));
+  Document d =
+      doc(blocks(para(run(txt("x"), note_ref("B"), note_ref("A"), note_ref("E")))), std::move(notes));
   EXPECT_EQ(render(d),
             "x[^1][^3]\n\n"
             "[^1]: note b[^2]\n\n"
@@ -44,12 +45,12 @@ TEST(DocumentRendering, MultiBlockNoteIsIndented) {
 }
 
 TEST(DocumentRendering, HeadingAndBookmarkAnchors) {
-  Document d = doc(blocks(
-      heading(1, "Intro"), heading(1, "Intro"), heading(1, "Intro!"), heading(2, "!!"), heading(2, "?"),
-      heading(2, "Ref 1"),
-      heading(2, run(txt("In "), bookmark("hb")), "hid"),
-      para(run(txt("see "), bookmark("Ref 1"), link(LinkKind::Internal, "Ref 1", run(txt("r"))),
-               link(LinkKind::Internal, "hb", run(txt("h"))), link(LinkKind::Internal, "hid", run(txt("i")))))));
+  Document d =
+      doc(blocks(heading(1, "Intro"), heading(1, "Intro"), heading(1, "Intro!"), heading(2, "!!"),
+                 heading(2, "?"), heading(2, "Ref 1"), heading(2, run(txt("In "), bookmark("hb")), "hid"),
+                 para(run(txt("see "), bookmark("Ref 1"), link(LinkKind::Internal, "Ref 1", run(txt("r"))),
+                          link(LinkKind::Internal, "hb", run(txt("h"))),
+                          link(LinkKind::Internal, "hid", run(txt("i")))))));
   const std::string out = render(d);
   EXPECT_NE(out.find("see <a id=\"ref-1-1\"></a>[r](#ref-1-1)[h](#in)[i](#in)"), std::string::npos) << out;
   // Heading anchors themselves are not written; check the allocator directly.
@@ -94,7 +95,8 @@ TEST(DocumentRendering, DeepNestingRendersOnSmallStack) {
     }
     std::vector<Note> notes;
     for (int i = 0; i < 20000; ++i) {
-      notes.push_back(note("n" + std::to_string(i), blocks(para(run(txt("t"), note_ref("n" + std::to_string(i + 1)))))));
+      notes.push_back(
+          note("n" + std::to_string(i), blocks(para(run(txt("t"), note_ref("n" + std::to_string(i + 1)))))));
     }
     Document d = doc(blocks(std::move(b), para(run(note_ref("n0")))), std::move(notes));
     auto out = render::markdown::render_markdown(d);

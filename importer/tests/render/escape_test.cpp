@@ -79,12 +79,8 @@ TEST(MarkdownEscaping, CodeSpansMathAndDestinations) {
     const char* out;
   };
   const Case spans[] = {
-      {"a`b", kBlockMode, "``a`b``"},
-      {"`x", kBlockMode, "`` `x ``"},
-      {"a\nb", kBlockMode, "`a b`"},
-      {"a|b", kCellMode, "`a\\|b`"},
-      {"a\\|b", kCellMode, "`a\\\\\\|b`"},
-      {"a|b", kBlockMode, "`a|b`"},
+      {"a`b", kBlockMode, "``a`b``"}, {"`x", kBlockMode, "`` `x ``"},      {"a\nb", kBlockMode, "`a b`"},
+      {"a|b", kCellMode, "`a\\|b`"},  {"a\\|b", kCellMode, "`a\\\\\\|b`"}, {"a|b", kBlockMode, "`a|b`"},
   };
   for (const Case& c : spans) {
     std::string out;
@@ -92,12 +88,8 @@ TEST(MarkdownEscaping, CodeSpansMathAndDestinations) {
     EXPECT_EQ(out, c.out) << c.in;
   }
   const Case maths[] = {
-      {"a $5", kBlockMode, "$a \\$5$"},
-      {" \\$ ", kBlockMode, "$\\$$"},
-      {"a|b", kCellMode, "$a\\|b$"},
-      {"x\ny", kBlockMode, "$x y$"},
-      {"a\\ ", kBlockMode, "$a$"},
-      {"a\\\\", kBlockMode, "$a\\\\$"},
+      {"a $5", kBlockMode, "$a \\$5$"}, {" \\$ ", kBlockMode, "$\\$$"}, {"a|b", kCellMode, "$a\\|b$"},
+      {"x\ny", kBlockMode, "$x y$"},    {"a\\ ", kBlockMode, "$a$"},    {"a\\\\", kBlockMode, "$a\\\\$"},
   };
   for (const Case& c : maths) {
     std::string out;

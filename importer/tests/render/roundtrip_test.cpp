@@ -49,28 +49,66 @@ std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
     if (n.kind == K::Document) continue;
     out += out.empty() ? "(" : " (";
     switch (n.kind) {
-      case K::Paragraph: out += "p"; break;
-      case K::Heading: out += "h" + std::to_string(n.heading().level); break;
+      case K::Paragraph:
+        out += "p";
+        break;
+      case K::Heading:
+        out += "h" + std::to_string(n.heading().level);
+        break;
       case K::List:
         out += n.list().list_type == mdp::ListType::Ordered ? "ol " + std::to_string(n.list().start) : "ul";
         break;
-      case K::Item: out += "li"; break;
-      case K::BlockQuote: out += "quote"; break;
-      case K::CodeBlock: out += "code \"" + n.code_block().info + "\" \"" + n.code_block().literal + "\""; break;
-      case K::ThematicBreak: out += "hr"; break;
-      case K::Table: out += "table"; break;
-      case K::TableRow: out += n.table_row().header ? "head" : "row"; break;
-      case K::TableCell: out += "cell"; break;
-      case K::HardBreak: out += "br"; break;
-      case K::CodeSpan: out += "tt \"" + n.text() + "\""; break;
-      case K::HtmlInline: out += "html \"" + n.text() + "\""; break;
-      case K::Emphasis: out += "em"; break;
-      case K::Strong: out += "strong"; break;
-      case K::Strikethrough: out += "del"; break;
-      case K::Link: out += "link \"" + n.link().url + "\""; break;
-      case K::Image: out += "img \"" + n.link().url + "\""; break;
-      case K::FootnoteReference: out += "fnref " + n.footnote_reference().name; break;
-      case K::FootnoteDefinition: out += "fndef " + n.footnote_definition().name; break;
+      case K::Item:
+        out += "li";
+        break;
+      case K::BlockQuote:
+        out += "quote";
+        break;
+      case K::CodeBlock:
+        out += "code \"" + n.code_block().info + "\" \"" + n.code_block().literal + "\"";
+        break;
+      case K::ThematicBreak:
+        out += "hr";
+        break;
+      case K::Table:
+        out += "table";
+        break;
+      case K::TableRow:
+        out += n.table_row().header ? "head" : "row";
+        break;
+      case K::TableCell:
+        out += "cell";
+        break;
+      case K::HardBreak:
+        out += "br";
+        break;
+      case K::CodeSpan:
+        out += "tt \"" + n.text() + "\"";
+        break;
+      case K::HtmlInline:
+        out += "html \"" + n.text() + "\"";
+        break;
+      case K::Emphasis:
+        out += "em";
+        break;
+      case K::Strong:
+        out += "strong";
+        break;
+      case K::Strikethrough:
+        out += "del";
+        break;
+      case K::Link:
+        out += "link \"" + n.link().url + "\"";
+        break;
+      case K::Image:
+        out += "img \"" + n.link().url + "\"";
+        break;
+      case K::FootnoteReference:
+        out += "fnref " + n.footnote_reference().name;
+        break;
+      case K::FootnoteDefinition:
+        out += "fndef " + n.footnote_definition().name;
+        break;
       case K::Math: {
         std::string_view lit = n.math().literal;
         while (!lit.empty() && (lit.front() == '\n' || lit.front() == ' ')) lit.remove_prefix(1);
@@ -78,8 +116,12 @@ std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
         out += std::string(n.math().display_math ? "dmath" : "math") + " \"" + std::string(lit) + "\"";
         break;
       }
-      case K::TaskItem: out += "task"; break;
-      default: out += std::string(mdp::node_kind_name(n.kind)); break;
+      case K::TaskItem:
+        out += "task";
+        break;
+      default:
+        out += std::string(mdp::node_kind_name(n.kind));
+        break;
     }
   }
   flush();
@@ -110,12 +152,15 @@ std::vector<Case> cases() {
   const std::string punct = "a * b _c_ [x](y) <tag> &amp; `tick` ~~s~~ $5 and $x$ \\ | = ! {} ** __ ]";
   c.push_back({"punctuation stays text", doc(blocks(para(punct))),
                "(p \"a * b _c_ [x](y) <tag> &amp; `tick` ~~s~~ $5 and $x$ \\ | = ! {} ** __ ]\")", false});
-  c.push_back({"line starts that would be blocks",
-               doc(blocks(para("# not a heading"), para("1. not a list"), para("- not a list"), para("> not a quote"),
-                          para("---"), para("+ x"), para("==="), para(run(txt("a"), br(), txt("2) b"))))),
-               "(p \"# not a heading\") (p \"1. not a list\") (p \"- not a list\") (p \"> not a quote\") (p \"---\")"
-               " (p \"+ x\") (p \"===\") (p \"a\" (br) \"2) b\")", false});
-  c.push_back({"headings", doc(blocks(heading(1, "Title *x*"), heading(3, run(txt("A "), bold("b"), txt(" #"))))),
+  c.push_back(
+      {"line starts that would be blocks",
+       doc(blocks(para("# not a heading"), para("1. not a list"), para("- not a list"), para("> not a quote"),
+                  para("---"), para("+ x"), para("==="), para(run(txt("a"), br(), txt("2) b"))))),
+       "(p \"# not a heading\") (p \"1. not a list\") (p \"- not a list\") (p \"> not a quote\") (p \"---\")"
+       " (p \"+ x\") (p \"===\") (p \"a\" (br) \"2) b\")",
+       false});
+  c.push_back({"headings",
+               doc(blocks(heading(1, "Title *x*"), heading(3, run(txt("A "), bold("b"), txt(" #"))))),
                "(h1 \"Title *x*\") (h3 \"A \" (strong \"b\") \" #\")"});
   std::vector<ListItem> inner_letter;
   inner_letter.push_back(item(blocks(para("three"))));
@@ -135,14 +180,17 @@ std::vector<Case> cases() {
   lower_roman.push_back(item(blocks(para("iv"))));
   std::vector<ListItem> upper_letter;
   upper_letter.push_back(item(blocks(para("cc"), list(kLowerRoman, 4, std::move(lower_roman)))));
-  c.push_back({"letters and romans from large numbers", doc(blocks(list(kUpperLetter, 27, std::move(upper_letter)))),
+  c.push_back({"letters and romans from large numbers",
+               doc(blocks(list(kUpperLetter, 27, std::move(upper_letter)))),
                "(ul (li (p \"AA. cc\") (ul (li (p \"iv. iv\")))))"});
-  c.push_back({"long label with two blocks", doc(blocks(list(kBullet, 1, {item(blocks(para("first"), para("second")), "Step one:")}))),
+  c.push_back({"long label with two blocks",
+               doc(blocks(list(kBullet, 1, {item(blocks(para("first"), para("second")), "Step one:")}))),
                "(ul (li (p \"Step one: first\") (p \"second\")))"});
   c.push_back({"quote with code", doc(blocks(quote(blocks(para("q"), code_block("x = 1\n```\n", "py"))))),
                "(quote (p \"q\") (code \"py\" \"x = 1\n```\n\"))"});
   c.push_back({"table with spans and pipes",
-               doc(blocks(table({{cell("h1"), cell("h|2")}, {cell(blocks(para("wide")), 2), covered(1, 0)},
+               doc(blocks(table({{cell("h1"), cell("h|2")},
+                                 {cell(blocks(para("wide")), 2), covered(1, 0)},
                                  {cell(blocks(para("a"), para("b"))), cell("c\\d")}},
                                 1))),
                "(table (head (cell \"h1\") (cell \"h|2\")) (row (cell \"wide\") (cell))"
@@ -154,22 +202,27 @@ std::vector<Case> cases() {
   c.push_back({"links and images",
                doc(blocks(para(run(link(LinkKind::Path, "docs/a b (1).pdf", run(txt("here [1]"))), txt(" "),
                                    Inline{Image::external("an *alt*", "media/p q.png")})))),
-               "(p (link \"docs/a b (1).pdf\" \"here [1]\") \" \" (img \"media/p q.png\" \"an *alt*\"))", false});
-  c.push_back({"styles", doc(blocks(para(run(bold("b"), txt(" "), italic("i"), txt(" "), strike("s"), txt(" "), code("c`d"))))),
-               "(p (strong \"b\") \" \" (em \"i\") \" \" (del \"s\") \" \" (tt \"c`d\"))", false});
+               "(p (link \"docs/a b (1).pdf\" \"here [1]\") \" \" (img \"media/p q.png\" \"an *alt*\"))",
+               false});
+  c.push_back(
+      {"styles",
+       doc(blocks(para(run(bold("b"), txt(" "), italic("i"), txt(" "), strike("s"), txt(" "), code("c`d"))))),
+       "(p (strong \"b\") \" \" (em \"i\") \" \" (del \"s\") \" \" (tt \"c`d\"))", false});
   c.push_back({"math", doc(blocks(para(run(txt("cost "), math("a+$b"))), Block{MathBlock{"x^2 $"}})),
                "(p \"cost \" (math \"a+\\$b\")) (p (dmath \"x^2 \\$\"))"});
   c.push_back({"rule", doc(blocks(para("a"), Block{Rule{}}, para("b"))), "(p \"a\") (hr) (p \"b\")"});
   c.push_back({"heading text that looks like closing hashes",
                doc(blocks(heading(2, "C #"), heading(1, "#"), heading(3, "a ## "), heading(1, "# x"))),
                "(h2 \"C #\") (h1 \"#\") (h3 \"a ##\") (h1 \"# x\")"});
-  c.push_back({"punctuation in cells, items and quotes",
-               doc(blocks(table({{cell("* - + |"), cell("`a` [x] \\ _u_")}, {cell("1. x"), cell("<b> &amp;")}}, 1),
-                          list(kBullet, 1, {item(blocks(para("1. not nested"))), item(blocks(para("- nor this")))}),
-                          quote(blocks(para("> deeper?"), para("# no"))))),
-               "(table (head (cell \"* - + |\") (cell \"`a` [x] \\ _u_\")) (row (cell \"1. x\") (cell \"<b> &amp;\")))"
-               " (ul (li (p \"1. not nested\")) (li (p \"- nor this\")))"
-               " (quote (p \"> deeper?\") (p \"# no\"))"});
+  c.push_back(
+      {"punctuation in cells, items and quotes",
+       doc(blocks(table({{cell("* - + |"), cell("`a` [x] \\ _u_")}, {cell("1. x"), cell("<b> &amp;")}}, 1),
+                  list(kBullet, 1, {item(blocks(para("1. not nested"))), item(blocks(para("- nor this")))}),
+                  quote(blocks(para("> deeper?"), para("# no"))))),
+       "(table (head (cell \"* - + |\") (cell \"`a` [x] \\ _u_\")) (row (cell \"1. x\") (cell \"<b> "
+       "&amp;\")))"
+       " (ul (li (p \"1. not nested\")) (li (p \"- nor this\")))"
+       " (quote (p \"> deeper?\") (p \"# no\"))"});
   return c;
 }
 
@@ -177,7 +230,8 @@ std::vector<Case> cases() {
 // writer produces, the comparison would only measure the parser.
 bool parser_reads_blocks() {
   return parse_back("# h\n\n- a\n\n> q\n\n---\n\n| a |\n| --- |\n| b |\n\nx[^1]\n\n[^1]: n\n") ==
-         "(h1 \"h\") (ul (li (p \"a\"))) (quote (p \"q\")) (hr) (table (head (cell \"a\")) (row (cell \"b\")))"
+         "(h1 \"h\") (ul (li (p \"a\"))) (quote (p \"q\")) (hr) (table (head (cell \"a\")) (row (cell "
+         "\"b\")))"
          " (p \"x\" (fnref 1)) (fndef 1 (p \"n\"))";
 }
 

@@ -190,8 +190,14 @@ TEST(HeaderRows, InfersHeaderFromCellTexts) {
   const std::vector<Case> cases = {
       {"declared clipped", {{"a"}, {"b"}}, 3, 2},
       {"one row", {{"a", "b"}}, 0, 0},
-      {"typed numbers under text", {{"Name", "Price"}, {"Apple", "1.20"}, {"Pear", "0,95"}, {"Fig", "12%"}}, 0, 1},
-      {"dates and numbers under a date", {{"2024-01-05", "3"}, {"2024-01-06", "4"}, {"2024-01-07", "5"}}, 0, 0},
+      {"typed numbers under text",
+       {{"Name", "Price"}, {"Apple", "1.20"}, {"Pear", "0,95"}, {"Fig", "12%"}},
+       0,
+       1},
+      {"dates and numbers under a date",
+       {{"2024-01-05", "3"}, {"2024-01-06", "4"}, {"2024-01-07", "5"}},
+       0,
+       0},
       {"words", {{"a", "b"}, {"x", "y"}, {"z", "w"}}, 0, 1},
       {"repeat", {{"a", "b"}, {"x", "y"}, {"A", "w"}}, 0, 0},
       {"long header", {{long_text, "b"}, {"x", "y"}}, 0, 0},
@@ -215,9 +221,17 @@ TEST(HeaderRows, ClassifiesCellValues) {
     K kind;
   };
   const Case cases[] = {
-      {"1,234.5", K::Number}, {"50%", K::Number}, {"-3e2", K::Number}, {" ", K::Blank},
-      {"TRUE", K::Boolean}, {"2024/1/5", K::Date}, {"2024-01-05T10:30:00.000Z", K::Date},
-      {"10:30", K::Date}, {"1.2.3.4", K::Text}, {"ver1.2", K::Text}, {"inf", K::Text},
+      {"1,234.5", K::Number},
+      {"50%", K::Number},
+      {"-3e2", K::Number},
+      {" ", K::Blank},
+      {"TRUE", K::Boolean},
+      {"2024/1/5", K::Date},
+      {"2024-01-05T10:30:00.000Z", K::Date},
+      {"10:30", K::Date},
+      {"1.2.3.4", K::Text},
+      {"ver1.2", K::Text},
+      {"inf", K::Text},
   };
   for (const Case& c : cases) EXPECT_EQ(tables::classify_cell_value(c.text), c.kind) << c.text;
 }

@@ -15,10 +15,8 @@ TEST(TexWriter, SpacesOnlyBetweenControlWordAndLetter) {
     const char* out;
   };
   const Case cases[] = {
-      {"\\alpha", "x", "\\alpha x"},
-      {"\\alpha", "2", "\\alpha2"},
-      {"\\alpha", "\\beta", "\\alpha\\beta"},
-      {"a", "b", "ab"},
+      {"\\alpha", "x", "\\alpha x"},          {"\\alpha", "2", "\\alpha2"},
+      {"\\alpha", "\\beta", "\\alpha\\beta"}, {"a", "b", "ab"},
       {"\\alpha{}", "x", "\\alpha{}x"},
   };
   for (const Case& c : cases) {
@@ -40,8 +38,8 @@ TEST(TexWriter, ScriptArgumentsBracedWhenNeeded) {
     const char* arg;
     const char* out;
   };
-  const Case cases[] = {{"2", "2"}, {"\\pi", "\\pi"}, {"10", "{10}"}, {"x+1", "{x+1}"}, {"", "{}"},
-                        {"\xCE\xB1", "\xCE\xB1"}, {"\\pi2", "{\\pi2}"}};
+  const Case cases[] = {{"2", "2"}, {"\\pi", "\\pi"},         {"10", "{10}"},      {"x+1", "{x+1}"},
+                        {"", "{}"}, {"\xCE\xB1", "\xCE\xB1"}, {"\\pi2", "{\\pi2}"}};
   for (const Case& c : cases) {
     TexWriter w;
     write_script_arg(w, frag(c.arg));
@@ -59,17 +57,19 @@ TEST(TexWriter, MathCharactersAndFontRuns) {
     const char* out;
   };
   const Case cases[] = {
-      {"\xE2\x84\x9D\xE2\x84\x95x", "\\mathbb{RN}x"},  // double-struck R, N
+      {"\xE2\x84\x9D\xE2\x84\x95x", "\\mathbb{RN}x"},                      // double-struck R, N
       {"\xF0\x9D\x90\x80\xF0\x9D\x91\xA8", "\\mathbf{A}\\boldsymbol{A}"},  // bold A, bold italic A
-      {"\xF0\x9D\x90\xB4", "A"},                                            // italic A
-      {"\xF0\x9D\x9B\x82", "\\mathbf{\\alpha}"},                            // bold alpha
-      {"\xE2\x84\x9D\xE2\x84\x8E", "\\mathbb{R}h"},                         // letterlike R, Planck h
-      {"\xF0\x9D\x9F\x8F", "\\mathbf{1}"},                                  // bold digit 1
+      {"\xF0\x9D\x90\xB4", "A"},                                           // italic A
+      {"\xF0\x9D\x9B\x82", "\\mathbf{\\alpha}"},                           // bold alpha
+      {"\xE2\x84\x9D\xE2\x84\x8E", "\\mathbb{R}h"},                        // letterlike R, Planck h
+      {"\xF0\x9D\x9F\x8F", "\\mathbf{1}"},                                 // bold digit 1
       {"a#b_c", "a\\#b\\_c"},
       {"x\\y", "x\\backslash y"},
       {"~a", "\\sim a"},
       {"^", "\\char`^"},
-      {"a\xC2\xA0" "b", "a\\ b"},
+      {"a\xC2\xA0"
+       "b",
+       "a\\ b"},
       {"a\tb\x01", "a b"},
       {"\xE2\x81\xA1", ""},  // function application vanishes
       {"\xCE\xB1x", "\\alpha x"},
@@ -87,7 +87,7 @@ TEST(TexWriter, TextModeAndTidy) {
   write_text_command(w, "a\\b\xC2\xA0{c}^~\t#");
   EXPECT_EQ(w.text, "\\text{a\\textbackslash{}b~\\{c\\}\\textasciicircum{}\\textasciitilde{} \\#}");
   EXPECT_EQ(tidy_tex("  a   b\t\tc  "), "a b\t\tc");
-  EXPECT_EQ(tidy_tex("a\\ "), "a\\ ");    // control space kept
+  EXPECT_EQ(tidy_tex("a\\ "), "a\\ ");     // control space kept
   EXPECT_EQ(tidy_tex("a\\\\ "), "a\\\\");  // an escaped backslash needs none
   EXPECT_TRUE(is_zero_length(" 0 "));
   EXPECT_TRUE(is_zero_length("0px"));

@@ -7,8 +7,12 @@ namespace {
 
 TEST(Utf8, Encoding) {
   const std::pair<char32_t, std::string_view> cases[] = {
-      {U'a', "a"},          {0xE9, "\xC3\xA9"},         {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
-      {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+      {U'a', "a"},
+      {0xE9, "\xC3\xA9"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
   };
   for (const auto& [c, utf8] : cases) {
     std::string out;
@@ -22,11 +26,11 @@ TEST(Utf8, Validation) {
       {"", true},
       {"plain ascii text longer than eight bytes", true},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-      {"\xC0\xAF", false},              // overlong
-      {"\xE0\x80\xAF", false},          // overlong
-      {"\xED\xA0\x80", false},          // surrogate
-      {"\xF4\x90\x80\x80", false},      // beyond U+10FFFF
-      {"abcdefgh\xC3", false},          // cut short after an ASCII block
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"abcdefgh\xC3", false},      // cut short after an ASCII block
       {"\x80", false},
       {"abcdefghijklmno\xE2\x82\xAC", true},
   };
@@ -44,9 +48,9 @@ TEST(Utf8, SequenceLengthAndMaximalSubpart) {
     std::string_view bytes;
     size_t length, prefix;
   } cases[] = {
-      {"a", 1, 1}, {"\xC3\xA9", 2, 2}, {"\xE2\x82\xAC", 3, 3}, {"\xF0\x9F\x98\x80", 4, 4},
+      {"a", 1, 1},        {"\xC3\xA9", 2, 2},     {"\xE2\x82\xAC", 3, 3}, {"\xF0\x9F\x98\x80", 4, 4},
       {"\xE2\x82", 0, 2},  // cut short: two bytes were a valid start
-      {"\xE2(", 0, 1},     {"\xED\xA0\x80", 0, 1}, {"\x80", 0, 0}, {"\xC0\xAF", 0, 0},
+      {"\xE2(", 0, 1},    {"\xED\xA0\x80", 0, 1}, {"\x80", 0, 0},         {"\xC0\xAF", 0, 0},
   };
   for (const auto& c : cases) {
     size_t prefix = 99;
@@ -68,8 +72,12 @@ TEST(Utf8, DecodingReplacesIllFormedSequencesOneByteAtATime) {
     char32_t c;
     size_t length;
   } cases[] = {
-      {"a", 0, U'a', 1},          {"\xC3\xA9", 0, 0xE9, 2},     {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
-      {"\xE2\x82", 0, 0xFFFD, 1}, {"\xED\xA0\x80", 0, 0xFFFD, 1}, {"\xC0\xAF", 0, 0xFFFD, 1},
+      {"a", 0, U'a', 1},
+      {"\xC3\xA9", 0, 0xE9, 2},
+      {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
+      {"\xE2\x82", 0, 0xFFFD, 1},
+      {"\xED\xA0\x80", 0, 0xFFFD, 1},
+      {"\xC0\xAF", 0, 0xFFFD, 1},
       {"ab", 2, 0, 0},
   };
   for (const auto& c : cases) {

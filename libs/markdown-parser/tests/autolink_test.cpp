@@ -27,30 +27,34 @@ TEST(ExtendedAutolinks, WwwAndSchemeUrls) {
   ParserOptions options;
   options.autolink = true;
   InlineHarness harness(options);
-  expect_trees(harness, {
-      {"Visit www.example.com.", R"x(Text "Visit " Link<http://www.example.com>(Text "www.example.com") Text ".")x"},
-      {"(www.a.org/x)", R"x(Text "(" Link<http://www.a.org/x>(Text "www.a.org/x") Text ")")x"},
-      {"www.a.org/p(q)", R"x(Link<http://www.a.org/p(q)>(Text "www.a.org/p(q)"))x"},
-      {"www.a_b.c_d.org", R"x(Text "w" Text "w" Text "w" Text ".a" Text "_" Text "b.c" Text "_" Text "d.org")x"},
-      {"awww.a.org", R"x(Text "a" Text "w" Text "w" Text "w" Text ".a.org")x"},
-      {"www.a.org&amp;", R"x(Link<http://www.a.org>(Text "www.a.org") Text "&")x"},
-      {"www.a.org&hl;", R"x(Link<http://www.a.org>(Text "www.a.org") Text "&" Text "hl;")x"},
-      {"see HTTPS://A.b/c", R"x(Text "see " Link<HTTPS://A.b/c>(Text "HTTPS://A.b/c"))x"},
-      {"gopher://a.b", R"x(Text "gopher" Text ":" Text "//a.b")x"},
-      {"x http://a.b<c", R"x(Text "x " Link<http://a.b>(Text "http://a.b") Text "<" Text "c")x"},
-      // Inside the text of a possible link the addresses stay text.
-      {"[see http://a.b](u)", R"x(Link<u>(Text "see http" Text ":" Text "//a.b"))x"},
-  });
+  expect_trees(harness,
+               {
+                   {"Visit www.example.com.",
+                    R"x(Text "Visit " Link<http://www.example.com>(Text "www.example.com") Text ".")x"},
+                   {"(www.a.org/x)", R"x(Text "(" Link<http://www.a.org/x>(Text "www.a.org/x") Text ")")x"},
+                   {"www.a.org/p(q)", R"x(Link<http://www.a.org/p(q)>(Text "www.a.org/p(q)"))x"},
+                   {"www.a_b.c_d.org",
+                    R"x(Text "w" Text "w" Text "w" Text ".a" Text "_" Text "b.c" Text "_" Text "d.org")x"},
+                   {"awww.a.org", R"x(Text "a" Text "w" Text "w" Text "w" Text ".a.org")x"},
+                   {"www.a.org&amp;", R"x(Link<http://www.a.org>(Text "www.a.org") Text "&")x"},
+                   {"www.a.org&hl;", R"x(Link<http://www.a.org>(Text "www.a.org") Text "&" Text "hl;")x"},
+                   {"see HTTPS://A.b/c", R"x(Text "see " Link<HTTPS://A.b/c>(Text "HTTPS://A.b/c"))x"},
+                   {"gopher://a.b", R"x(Text "gopher" Text ":" Text "//a.b")x"},
+                   {"x http://a.b<c", R"x(Text "x " Link<http://a.b>(Text "http://a.b") Text "<" Text "c")x"},
+                   // Inside the text of a possible link the addresses stay text.
+                   {"[see http://a.b](u)", R"x(Link<u>(Text "see http" Text ":" Text "//a.b"))x"},
+               });
 
   ParserOptions lenient = options;
   lenient.lenient_autolinks = true;
   InlineHarness relaxed(lenient);
   expect_trees(relaxed, {
-      {"gopher://a.b", R"x(Link<gopher://a.b>(Text "gopher://a.b"))x"},
-      {"[see http://a.b x](u)", R"x(Link<u>(Text "see " Link<http://a.b>(Text "http://a.b") Text " x"))x"},
-      // An address that runs into "](" is the text of a Markdown link.
-      {"[http://a.b](u)", R"x(Link<u>(Text "http" Text ":" Text "//a.b"))x"},
-  });
+                            {"gopher://a.b", R"x(Link<gopher://a.b>(Text "gopher://a.b"))x"},
+                            {"[see http://a.b x](u)",
+                             R"x(Link<u>(Text "see " Link<http://a.b>(Text "http://a.b") Text " x"))x"},
+                            // An address that runs into "](" is the text of a Markdown link.
+                            {"[http://a.b](u)", R"x(Link<u>(Text "http" Text ":" Text "//a.b"))x"},
+                        });
 }
 
 TEST(ExtendedAutolinks, EmailAddressesInText) {
@@ -86,30 +90,32 @@ TEST(ExtendedAutolinks, SchemeLettersAreTakenBackFromTheTextBefore) {
   ParserOptions options;
   options.autolink = true;
   InlineHarness harness(options);
-  EXPECT_EQ(harness.parse("go to http://a.b now", true),
-            R"x(Text "go to "@1:1-1:6 Link<http://a.b>@1:7-1:16(Text "http://a.b"@1:7-1:16) Text " now"@1:17-1:20)x");
+  EXPECT_EQ(
+      harness.parse("go to http://a.b now", true),
+      R"x(Text "go to "@1:1-1:6 Link<http://a.b>@1:7-1:16(Text "http://a.b"@1:7-1:16) Text " now"@1:17-1:20)x");
 }
 
 TEST(AngleBrackets, AutolinksRawHtmlAndGuillemets) {
   InlineHarness harness;
   expect_trees(harness, {
-      {"<https://a.b/c?d>", R"x(Link<https://a.b/c?d>(Text "https://a.b/c?d"))x"},
-      {"<a1:x>", R"x(Link<a1:x>(Text "a1:x"))x"},
-      {"<a:x>", R"x(Text "<" Text "a:x>")x"},
-      {"<me@example.com>", R"x(Link<mailto:me@example.com>(Text "me@example.com"))x"},
-      {"a <b class=\"c\"> d", R"x(Text "a " HtmlInline "<b class="c">" Text " d")x"},
-      {"</b>", R"x(HtmlInline "</b>")x"},
-      {"<!-->", R"x(HtmlInline "<!-->")x"},
-      {"<!--->", R"x(HtmlInline "<!--->")x"},
-      {"<!-- a -- b -->", R"x(HtmlInline "<!-- a -- b -->")x"},
-      {"<?php x ?>", R"x(HtmlInline "<?php x ?>")x"},
-      {"<![CDATA[x]]>", R"x(HtmlInline "<![CDATA[x]]>")x"},
-      {"<!DOCTYPE html>", R"x(HtmlInline "<!DOCTYPE html>")x"},
-      {"<!DOCTYPE>", R"x(Text "<" Text "!" Text "DOCTYPE>")x"},
-      {"a << b >> c", R"x(Text "a " Text "<" Text "<" Text " b >> c")x"},
-  });
+                            {"<https://a.b/c?d>", R"x(Link<https://a.b/c?d>(Text "https://a.b/c?d"))x"},
+                            {"<a1:x>", R"x(Link<a1:x>(Text "a1:x"))x"},
+                            {"<a:x>", R"x(Text "<" Text "a:x>")x"},
+                            {"<me@example.com>", R"x(Link<mailto:me@example.com>(Text "me@example.com"))x"},
+                            {"a <b class=\"c\"> d", R"x(Text "a " HtmlInline "<b class="c">" Text " d")x"},
+                            {"</b>", R"x(HtmlInline "</b>")x"},
+                            {"<!-->", R"x(HtmlInline "<!-->")x"},
+                            {"<!--->", R"x(HtmlInline "<!--->")x"},
+                            {"<!-- a -- b -->", R"x(HtmlInline "<!-- a -- b -->")x"},
+                            {"<?php x ?>", R"x(HtmlInline "<?php x ?>")x"},
+                            {"<![CDATA[x]]>", R"x(HtmlInline "<![CDATA[x]]>")x"},
+                            {"<!DOCTYPE html>", R"x(HtmlInline "<!DOCTYPE html>")x"},
+                            {"<!DOCTYPE>", R"x(Text "<" Text "!" Text "DOCTYPE>")x"},
+                            {"a << b >> c", R"x(Text "a " Text "<" Text "<" Text " b >> c")x"},
+                        });
   const mdp::NodeId block = harness.parse_block("<https://a.b>");
-  EXPECT_EQ(harness.arena()[harness.arena()[block].first_child].link().reference_kind, mdp::LinkKind::Autolink);
+  EXPECT_EQ(harness.arena()[harness.arena()[block].first_child].link().reference_kind,
+            mdp::LinkKind::Autolink);
 
   ParserOptions smart;
   smart.smart = true;
@@ -121,8 +127,9 @@ TEST(AngleBrackets, UnclosedConstructsAreNotRescanned) {
   InlineHarness harness;
   // After an unclosed comment no "<!" form is raw HTML in this text, but a
   // processing instruction still is.
-  EXPECT_EQ(harness.parse("<!--x <!DOCTYPE html> <?php ?>"),
-            R"x(Text "<" Text "!" Text "--x " Text "<" Text "!" Text "DOCTYPE html> " HtmlInline "<?php ?>")x");
+  EXPECT_EQ(
+      harness.parse("<!--x <!DOCTYPE html> <?php ?>"),
+      R"x(Text "<" Text "!" Text "--x " Text "<" Text "!" Text "DOCTYPE html> " HtmlInline "<?php ?>")x");
   EXPECT_EQ(harness.parse("<?a <?b ?>"), R"x(HtmlInline "<?a <?b ?>")x");
   EXPECT_EQ(harness.parse("<? <?"), R"x(Text "<" Text "? " Text "<" Text "?")x");
 }

@@ -34,7 +34,8 @@ TEST(DocumentDriver, FrontMatter) {
        "---\r\nk\r\n---\r\n"},
       {"closing fence with trailing spaces", "---\nk\n--- \n",
        "Document (1:1-3:4)\n  ThematicBreak (1:1-1:3)\n  Heading (2:1-3:4)\n    Text (2:1-2:1) \"k\"\n", ""},
-      {"no closing fence", "---\nk\n", "Document (1:1-2:1)\n  ThematicBreak (1:1-1:3)\n  Paragraph (2:1-2:1)\n    Text (2:1-2:1) \"k\"\n",
+      {"no closing fence", "---\nk\n",
+       "Document (1:1-2:1)\n  ThematicBreak (1:1-1:3)\n  Paragraph (2:1-2:1)\n    Text (2:1-2:1) \"k\"\n",
        ""},
       {"fence alone", "---", "Document (1:1-1:3)\n  ThematicBreak (1:1-1:3)\n", ""},
   };
@@ -58,7 +59,8 @@ TEST(DocumentDriver, LinesEndAtCrLfCrOrLf) {
   EXPECT_EQ(parse_dump("a\r\nb\rc\nd", ParserOptions{}),
             "Document (1:1-4:1)\n  Paragraph (1:1-4:1)\n"
             "    Text (1:1-1:1) \"a\"\n    SoftBreak (1:2-1:2)\n    Text (2:1-2:1) \"b\"\n"
-            "    SoftBreak (2:2-2:2)\n    Text (3:1-3:1) \"c\"\n    SoftBreak (3:2-3:2)\n    Text (4:1-4:1) \"d\"\n");
+            "    SoftBreak (2:2-2:2)\n    Text (3:1-3:1) \"c\"\n    SoftBreak (3:2-3:2)\n    Text (4:1-4:1) "
+            "\"d\"\n");
   EXPECT_EQ(parse_dump("", ParserOptions{}).find("  "), std::string::npos);
 }
 

@@ -8,8 +8,8 @@
 namespace mdp::test {
 
 inline std::string span_text(const SourceSpan& s) {
-  return std::to_string(s.start.line) + ":" + std::to_string(s.start.column) + "-" + std::to_string(s.end.line) +
-         ":" + std::to_string(s.end.column);
+  return std::to_string(s.start.line) + ":" + std::to_string(s.start.column) + "-" +
+         std::to_string(s.end.line) + ":" + std::to_string(s.end.column);
 }
 
 inline std::string dump_tree(const NodeArena& arena, NodeId root, bool spans = true) {

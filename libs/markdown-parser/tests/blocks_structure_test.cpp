@@ -48,26 +48,35 @@ TEST(BlockStarts, ExtensionBlocks) {
       {"", "> [!NOTES]\n", "Document\n  BlockQuote\n    Paragraph\n      Text \"[!NOTES]\"\n"},
       // Callouts: a title line, lazy text after the header goes inside.
       {"co", "> [!info]- Title\nlazy\n",
-       "Document\n  Callout\n    CalloutTitle\n      Paragraph\n        Text \"Title\"\n    Paragraph\n      Text \"lazy\"\n"},
+       "Document\n  Callout\n    CalloutTitle\n      Paragraph\n        Text \"Title\"\n    Paragraph\n      "
+       "Text \"lazy\"\n"},
       {"co", "> [!info]x\n", "Document\n  BlockQuote\n    Paragraph\n      Text \"[!info]x\"\n"},
       // Fenced quotes and colon fences hold blocks until their closing line.
       {"fq", ">>>\n# h\n\ntext\n>>>>\nafter\n",
-       "Document\n  FencedQuote\n    Heading\n      Text \"h\"\n    Paragraph\n      Text \"text\"\n  Paragraph\n    Text \"after\"\n"},
-      {"cf", ":::\n- a\n:::\nb\n", "Document\n  ColonFence\n    List\n      Item\n        Paragraph\n          Text \"a\"\n  Paragraph\n    Text \"b\"\n"},
+       "Document\n  FencedQuote\n    Heading\n      Text \"h\"\n    Paragraph\n      Text \"text\"\n  "
+       "Paragraph\n    Text \"after\"\n"},
+      {"cf", ":::\n- a\n:::\nb\n",
+       "Document\n  ColonFence\n    List\n      Item\n        Paragraph\n          Text \"a\"\n  Paragraph\n "
+       "   Text \"b\"\n"},
       {"cf", "::: a:b\n", "Document\n  Paragraph\n    Text \"::: a:b\"\n"},
       // Dash-hash lines never continue; comment blocks run to the closing "%%".
-      {"dh", "-# small\nnext\n", "Document\n  DashHashLine\n    Text \"small\"\n  Paragraph\n    Text \"next\"\n"},
+      {"dh", "-# small\nnext\n",
+       "Document\n  DashHashLine\n    Text \"small\"\n  Paragraph\n    Text \"next\"\n"},
       {"pc", "%% note\nmore\nend %% # after\n", "Document\n  CommentBlock\n  Heading\n    Text \"after\"\n"},
       // Footnote definitions continue over empty lines, not over lines of spaces.
       {"", "x[^n]\n\n[^n]: a\n\n    b\n",
-       "Document\n  Paragraph\n    Text \"x\"\n    FootnoteReference\n  FootnoteDefinition\n    Paragraph\n      Text \"a\"\n"
+       "Document\n  Paragraph\n    Text \"x\"\n    FootnoteReference\n  FootnoteDefinition\n    Paragraph\n  "
+       "    Text \"a\"\n"
        "    Paragraph\n      Text \"b\"\n"},
       {"", "x[^n]\n\n[^n]: a\n  \n    b\n",
-       "Document\n  Paragraph\n    Text \"x\"\n    FootnoteReference\n  CodeBlock \"b\n\"\n  FootnoteDefinition\n    Paragraph\n      Text \"a\"\n"},
+       "Document\n  Paragraph\n    Text \"x\"\n    FootnoteReference\n  CodeBlock \"b\n\"\n  "
+       "FootnoteDefinition\n    Paragraph\n      Text \"a\"\n"},
       // Definition lists: the term paragraph moves into the item.
       {"dl", "Term\n: one\n: two\n",
-       "Document\n  DefinitionList\n    DefinitionItem\n      DefinitionTerm\n        Paragraph\n          Text \"Term\"\n"
-       "      DefinitionBody\n        Paragraph\n          Text \"one\"\n    DefinitionItem\n      DefinitionBody\n"
+       "Document\n  DefinitionList\n    DefinitionItem\n      DefinitionTerm\n        Paragraph\n          "
+       "Text \"Term\"\n"
+       "      DefinitionBody\n        Paragraph\n          Text \"one\"\n    DefinitionItem\n      "
+       "DefinitionBody\n"
        "        Paragraph\n          Text \"two\"\n"},
   };
   for (const Case& c : cases) check(c, false);
@@ -75,17 +84,23 @@ TEST(BlockStarts, ExtensionBlocks) {
 
 TEST(BlockStarts, CommonMarkBlocks) {
   const Case cases[] = {
-      {"", "- a\n  - b\n", "Document\n  List\n    Item\n      Paragraph\n        Text \"a\"\n      List\n        Item\n"
-                          "          Paragraph\n            Text \"b\"\n"},
+      {"", "- a\n  - b\n",
+       "Document\n  List\n    Item\n      Paragraph\n        Text \"a\"\n      List\n        Item\n"
+       "          Paragraph\n            Text \"b\"\n"},
       // An ordered start other than 1, or an empty item, does not interrupt a paragraph.
       {"", "p\n2. x\n", "Document\n  Paragraph\n    Text \"p\"\n    SoftBreak\n    Text \"2. x\"\n"},
-      {"", "p\n1. x\n", "Document\n  Paragraph\n    Text \"p\"\n  List\n    Item\n      Paragraph\n        Text \"x\"\n"},
+      {"", "p\n1. x\n",
+       "Document\n  Paragraph\n    Text \"p\"\n  List\n    Item\n      Paragraph\n        Text \"x\"\n"},
       {"", "p\n-\n", "Document\n  Heading\n    Text \"p\"\n"},
-      {"", "p\n* \nq\n", "Document\n  Paragraph\n    Text \"p\"\n    SoftBreak\n    Text \"*\"\n    SoftBreak\n    Text \"q\"\n"},
+      {"", "p\n* \nq\n",
+       "Document\n  Paragraph\n    Text \"p\"\n    SoftBreak\n    Text \"*\"\n    SoftBreak\n    Text "
+       "\"q\"\n"},
       // Four columns of indent after a paragraph line are a lazy continuation.
       {"", "a\n    b\n", "Document\n  Paragraph\n    Text \"a\"\n    SoftBreak\n    Text \"b\"\n"},
-      {"", "> a\nb\n", "Document\n  BlockQuote\n    Paragraph\n      Text \"a\"\n      SoftBreak\n      Text \"b\"\n"},
-      {"qs", "> a\nb\n", "Document\n  BlockQuote\n    Paragraph\n      Text \"a\"\n  Paragraph\n    Text \"b\"\n"},
+      {"", "> a\nb\n",
+       "Document\n  BlockQuote\n    Paragraph\n      Text \"a\"\n      SoftBreak\n      Text \"b\"\n"},
+      {"qs", "> a\nb\n",
+       "Document\n  BlockQuote\n    Paragraph\n      Text \"a\"\n  Paragraph\n    Text \"b\"\n"},
       {"qs", ">a\n", "Document\n  Paragraph\n    Text \">a\"\n"},
       // A tab after ">" gives one column to the marker; two columns stay.
       {"", ">\t\tcode\n", "Document\n  BlockQuote\n    CodeBlock \"  code\n\"\n"},
@@ -103,8 +118,10 @@ TEST(BlockStarts, CommonMarkBlocks) {
       {"", "```js`\n", "Document\n  Paragraph\n    Text \"```js`\"\n"},
       {"", "    code\n\n\n", "Document\n  CodeBlock \"code\n\"\n"},
       {"", "***\n- - -\n_  _  _\n**\n--a\n",
-       "Document\n  ThematicBreak\n  ThematicBreak\n  ThematicBreak\n  Paragraph\n    Text \"**\"\n    SoftBreak\n    Text \"--a\"\n"},
-      {"", "- Foo\n- * * *\n", "Document\n  List\n    Item\n      Paragraph\n        Text \"Foo\"\n    Item\n      ThematicBreak\n"},
+       "Document\n  ThematicBreak\n  ThematicBreak\n  ThematicBreak\n  Paragraph\n    Text \"**\"\n    "
+       "SoftBreak\n    Text \"--a\"\n"},
+      {"", "- Foo\n- * * *\n",
+       "Document\n  List\n    Item\n      Paragraph\n        Text \"Foo\"\n    Item\n      ThematicBreak\n"},
       // An HTML tag alone on a line does not interrupt a paragraph (type 7).
       {"", "a\n<span>\n", "Document\n  Paragraph\n    Text \"a\"\n    SoftBreak\n    HtmlInline\n"},
       {"", "a\n<div>\n", "Document\n  Paragraph\n    Text \"a\"\n  HtmlBlock\n"},
@@ -133,24 +150,30 @@ TEST(BlockStarts, ListMarkersStopAtTheHundredthPass) {
 TEST(BlockPositions, SpansOfBlocks) {
   const Case cases[] = {
       {"", "- a\n\n- b\n",
-       "Document (1:1-3:3)\n  List (1:1-3:3)\n    Item (1:1-1:3)\n      Paragraph (1:3-1:3)\n        Text (1:3-1:3) \"a\"\n"
+       "Document (1:1-3:3)\n  List (1:1-3:3)\n    Item (1:1-1:3)\n      Paragraph (1:3-1:3)\n        Text "
+       "(1:3-1:3) \"a\"\n"
        "    Item (3:1-3:3)\n      Paragraph (3:3-3:3)\n        Text (3:3-3:3) \"b\"\n"},
       {"", "[a]: /url\ntext\n", "Document (1:1-2:4)\n  Paragraph (2:1-2:4)\n    Text (2:1-2:4) \"text\"\n"},
       // The end of an indented block is its last line with text.
       {"", "    a\n\n    b\n\n\nc\n",
-       "Document (1:1-6:1)\n  CodeBlock (1:5-3:5) \"a\n\nb\n\"\n  Paragraph (6:1-6:1)\n    Text (6:1-6:1) \"c\"\n"},
+       "Document (1:1-6:1)\n  CodeBlock (1:5-3:5) \"a\n\nb\n\"\n  Paragraph (6:1-6:1)\n    Text (6:1-6:1) "
+       "\"c\"\n"},
       // A fence without its closing line ends with the document.
       {"", "```\nx\ny", "Document (1:1-3:1)\n  CodeBlock (1:1-3:1) \"x\ny\"\n"},
       {"", "<div>\nx\n\nafter\n",
        "Document (1:1-4:5)\n  HtmlBlock (1:1-2:1)\n  Paragraph (4:1-4:5)\n    Text (4:1-4:5) \"after\"\n"},
-      {"", "> a\n> b\n", "Document (1:1-2:3)\n  BlockQuote (1:1-2:3)\n    Paragraph (1:3-2:3)\n"
-                        "      Text (1:3-1:3) \"a\"\n      SoftBreak (1:4-1:4)\n      Text (2:3-2:3) \"b\"\n"},
+      {"", "> a\n> b\n",
+       "Document (1:1-2:3)\n  BlockQuote (1:1-2:3)\n    Paragraph (1:3-2:3)\n"
+       "      Text (1:3-1:3) \"a\"\n      SoftBreak (1:4-1:4)\n      Text (2:3-2:3) \"b\"\n"},
       {"", "a\n---\nb\n",
-       "Document (1:1-3:1)\n  Heading (1:1-2:3)\n    Text (1:1-1:1) \"a\"\n  Paragraph (3:1-3:1)\n    Text (3:1-3:1) \"b\"\n"},
+       "Document (1:1-3:1)\n  Heading (1:1-2:3)\n    Text (1:1-1:1) \"a\"\n  Paragraph (3:1-3:1)\n    Text "
+       "(3:1-3:1) \"b\"\n"},
       {"co", "> [!a  B|meta]+ T\n",
-       "Document (1:1-1:17)\n  Callout (1:1-1:17)\n    CalloutTitle (1:17-1:17)\n      Paragraph (1:17-1:17)\n"
+       "Document (1:1-1:17)\n  Callout (1:1-1:17)\n    CalloutTitle (1:17-1:17)\n      Paragraph "
+       "(1:17-1:17)\n"
        "        Text (1:17-1:17) \"T\"\n"},
-      {"fq", ">>>\na\n>>>\n", "Document (1:1-3:3)\n  FencedQuote (1:1-3:3)\n    Paragraph (2:1-2:1)\n      Text (2:1-2:1) \"a\"\n"},
+      {"fq", ">>>\na\n>>>\n",
+       "Document (1:1-3:3)\n  FencedQuote (1:1-3:3)\n    Paragraph (2:1-2:1)\n      Text (2:1-2:1) \"a\"\n"},
   };
   for (const Case& c : cases) check(c, true);
 }
@@ -159,15 +182,14 @@ TEST(BlockPositions, SpansOfBlocks) {
 TEST(BlockPayloads, StartsAndFinalisationFillTheRecords) {
   ParserOptions o = options_from("co fq cf");
   NodeArena arena;
-  const NodeId root = parse_markdown_document(
-      arena,
-      "``` sql &amp; \\*\nselect\n```\n"
-      "> [!Two  Words|Meta Data]- title\n\n"
-      ">>> [!WARNING] Be &lt;careful&gt; \\*now\\*\n>>>\n\n"
-      "::: note &amp;\n:::\n\n"
-      "3) a\n\n3) b\n\n"
-      "- x\n- y\n",
-      o);
+  const NodeId root = parse_markdown_document(arena,
+                                              "``` sql &amp; \\*\nselect\n```\n"
+                                              "> [!Two  Words|Meta Data]- title\n\n"
+                                              ">>> [!WARNING] Be &lt;careful&gt; \\*now\\*\n>>>\n\n"
+                                              "::: note &amp;\n:::\n\n"
+                                              "3) a\n\n3) b\n\n"
+                                              "- x\n- y\n",
+                                              o);
   std::vector<NodeId> top;
   for (NodeId n = arena[root].first_child; n != kNoNode; n = arena[n].next_sibling) top.push_back(n);
   ASSERT_EQ(top.size(), 6u);
@@ -237,11 +259,11 @@ namespace {
 // and sits under a parent that may hold it.
 TEST(BlockInvariants, TreesAreClosedAndWellFormed) {
   const char* inputs[] = {
-      "[f]:f\n:",                         // a definitions-only paragraph before a details marker
+      "[f]:f\n:",  // a definitions-only paragraph before a details marker
       "a\n\n[f]:f\n: x\n",
-      "* %%2) x\n    y %%%%a >>>\n",     // a comment closed mid-line, another opened after it
+      "* %%2) x\n    y %%%%a >>>\n",  // a comment closed mid-line, another opened after it
       "%%a\nb %% %% c\n",
-      ">>>\n> - a\n>>>\n",                // a fence closing over open quotes and lists
+      ">>>\n> - a\n>>>\n",  // a fence closing over open quotes and lists
       ":::\n- a\n  > b\n:::\n",
       "> [!x|y]- t\n> [!NOTE]\n",
       "| a |\n|---|\n> [!NOTE]\n| b |\n",
@@ -250,7 +272,8 @@ TEST(BlockInvariants, TreesAreClosedAndWellFormed) {
   };
   ParserOptions o;
   o.table = o.footnotes = o.alerts = o.tasklist = o.autolink = o.strikethrough = true;
-  o.fenced_quotes = o.callouts = o.definition_lists = o.colon_fences = o.percent_comments = o.dash_hash_lines = true;
+  o.fenced_quotes = o.callouts = o.definition_lists = o.colon_fences = o.percent_comments =
+      o.dash_hash_lines = true;
   o.caret_footnotes = o.table_task_items = true;
   for (const char* input : inputs) {
     NodeArena arena;

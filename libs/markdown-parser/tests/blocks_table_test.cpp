@@ -29,25 +29,31 @@ TEST(Tables, TreeShapes) {
   const Case cases[] = {
       // Extra cells are dropped, missing ones are added empty.
       {"| a | b |\n|---|:-:|\n| 1 | 2 | 3 |\n| 4 |\n",
-       "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n      TableCell\n        Text \"b\"\n"
+       "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n      TableCell\n        Text "
+       "\"b\"\n"
        "    TableRow\n      TableCell\n        Text \"1\"\n      TableCell\n        Text \"2\"\n"
        "    TableRow\n      TableCell\n        Text \"4\"\n      TableCell\n"},
       // An escaped pipe stays in its cell as a plain "|".
-      {"a \\| b | c\n-|-\n", "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a | b\"\n"
-                              "      TableCell\n        Text \"c\"\n"},
+      {"a \\| b | c\n-|-\n",
+       "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a | b\"\n"
+       "      TableCell\n        Text \"c\"\n"},
       // Two paragraph lines: the first stays a paragraph, the second is the header.
-      {"intro\nh1 | h2\n--|--\n", "Document\n  Paragraph\n    Text \"intro\"\n  Table\n    TableRow\n"
-                                  "      TableCell\n        Text \"h1\"\n      TableCell\n        Text \"h2\"\n"},
+      {"intro\nh1 | h2\n--|--\n",
+       "Document\n  Paragraph\n    Text \"intro\"\n  Table\n    TableRow\n"
+       "      TableCell\n        Text \"h1\"\n      TableCell\n        Text \"h2\"\n"},
       // Header and delimiter cell counts differ: no table, and the paragraph
       // is not examined again by a later delimiter row.
       {"a | b\n--|--|--\n|-|-|\n",
-       "Document\n  Paragraph\n    Text \"a | b\"\n    SoftBreak\n    Text \"--|--|--\"\n    SoftBreak\n    Text \"|-|-|\"\n"},
+       "Document\n  Paragraph\n    Text \"a | b\"\n    SoftBreak\n    Text \"--|--|--\"\n    SoftBreak\n    "
+       "Text \"|-|-|\"\n"},
       // A blank line or another block start ends the table.
-      {"a|b\n-|-\nc|d\n\ne|f\n", "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n      TableCell\n"
-                                 "        Text \"b\"\n    TableRow\n      TableCell\n        Text \"c\"\n      TableCell\n"
-                                 "        Text \"d\"\n  Paragraph\n    Text \"e|f\"\n"},
-      {"a\n-|\n> q\n", "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n  BlockQuote\n"
-                       "    Paragraph\n      Text \"q\"\n"},
+      {"a|b\n-|-\nc|d\n\ne|f\n",
+       "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n      TableCell\n"
+       "        Text \"b\"\n    TableRow\n      TableCell\n        Text \"c\"\n      TableCell\n"
+       "        Text \"d\"\n  Paragraph\n    Text \"e|f\"\n"},
+      {"a\n-|\n> q\n",
+       "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n  BlockQuote\n"
+       "    Paragraph\n      Text \"q\"\n"},
       // Definitions in the lines above the header are still definitions.
       {"[r]: /u\n| a |\n|---|\n", "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n"},
       {"    a|b\n    -|-\n", "Document\n  CodeBlock \"a|b\n-|-\n\"\n"},

@@ -67,7 +67,8 @@ b='c'>"@1:1-2:6 Text " d"@2:7-2:8)"},
 
   // Columns of later lines count from the indent the block parser stripped.
   InlineHarness harness;
-  const mdp::NodeId block = harness.arena().alloc(mdp::NodeKind::Paragraph, std::monostate{}, {{3, 4}, {3, 0}});
+  const mdp::NodeId block =
+      harness.arena().alloc(mdp::NodeKind::Paragraph, std::monostate{}, {{3, 4}, {3, 0}});
   mdp::NodeContent content{"a\nb", {3, 5}};
   mdp::detail::parse_block_inlines(harness.parser(), block, std::move(content));
   EXPECT_EQ(mdp::test::dump_children(harness.arena(), block, true),
@@ -158,7 +159,10 @@ TEST(InlineDelimiters, ExtensionsMatchByTheirOwnRules) {
 TEST(InlineDelimiters, WideCharactersCountAsBoundaries) {
   auto wide = [](ParserOptions& o) { o.wide_char_emphasis = true; };
   // "**" between a closing punctuation mark and a CJK character.
-  const std::string input = "\xE6\x97\xA5**\xE3\x80\x8C" "a" "\xE3\x80\x8D**\xE6\x97\xA5";
+  const std::string input =
+      "\xE6\x97\xA5**\xE3\x80\x8C"
+      "a"
+      "\xE3\x80\x8D**\xE6\x97\xA5";
   ParserOptions plain;
   InlineHarness without(plain);
   EXPECT_EQ(without.parse(input).find("Strong"), std::string::npos);

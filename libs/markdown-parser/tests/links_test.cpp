@@ -29,21 +29,23 @@ TEST(InlineLinks, DestinationsTitlesAndNesting) {
   InlineHarness harness;
   const std::string open32 = std::string(32, '(') + "x" + std::string(32, ')');
   const std::string open33 = std::string(33, '(') + "x" + std::string(33, ')');
-  expect_trees(harness, {
-      {"[a]( <b c> )", R"x(Link<b c>(Text "a"))x"},
-      {"[a](<b>c)", R"x(Text "[" Text "a" Text "]" Text "(" HtmlInline "<b>" Text "c)")x"},
-      {"[x]()", R"x(Link<>(Text "x"))x"},
-      {"[a](/u \"t\")", R"x(Link</u|t>(Text "a"))x"},
-      {"[a](/u 'it''s')", R"x(Text "[" Text "a" Text "]" Text "(/u 'it''s')")x"},
-      {"[a](" + open32 + ")", "Link<" + open32 + ">(Text \"a\")"},
-      {"[![img](u)](v)", R"x(Link<v>(Image<u>(Text "img")))x"},
-      {"[a [b](u) c](v)", R"x(Text "[" Text "a " Link<u>(Text "b") Text " c" Text "]" Text "(v)")x"},
-      // A link closed after an unmatched inner bracket still cannot hold a link.
-      {"[a [b](u) [d] e](v)",
-       R"x(Text "[" Text "a " Link<u>(Text "b") Text " " Text "[" Text "d" Text "]" Text " e" Text "]" Text "(v)")x"},
-      {"*[a*](u)", R"x(Text "*" Link<u>(Text "a" Text "*"))x"},
-      {"[*a](u)*", R"x(Link<u>(Text "*" Text "a") Text "*")x"},
-  });
+  expect_trees(
+      harness,
+      {
+          {"[a]( <b c> )", R"x(Link<b c>(Text "a"))x"},
+          {"[a](<b>c)", R"x(Text "[" Text "a" Text "]" Text "(" HtmlInline "<b>" Text "c)")x"},
+          {"[x]()", R"x(Link<>(Text "x"))x"},
+          {"[a](/u \"t\")", R"x(Link</u|t>(Text "a"))x"},
+          {"[a](/u 'it''s')", R"x(Text "[" Text "a" Text "]" Text "(/u 'it''s')")x"},
+          {"[a](" + open32 + ")", "Link<" + open32 + ">(Text \"a\")"},
+          {"[![img](u)](v)", R"x(Link<v>(Image<u>(Text "img")))x"},
+          {"[a [b](u) c](v)", R"x(Text "[" Text "a " Link<u>(Text "b") Text " c" Text "]" Text "(v)")x"},
+          // A link closed after an unmatched inner bracket still cannot hold a link.
+          {"[a [b](u) [d] e](v)",
+           R"x(Text "[" Text "a " Link<u>(Text "b") Text " " Text "[" Text "d" Text "]" Text " e" Text "]" Text "(v)")x"},
+          {"*[a*](u)", R"x(Text "*" Link<u>(Text "a" Text "*"))x"},
+          {"[*a](u)*", R"x(Link<u>(Text "*" Text "a") Text "*")x"},
+      });
   EXPECT_EQ(harness.parse("[a](" + open33 + ")").find("Link"), std::string::npos);
 }
 
@@ -126,11 +128,11 @@ TEST(InlineLinks, BlankLinkTextStaysLiteralWithTheSwitch) {
   options.literal_blank_links = true;
   InlineHarness harness(options);
   expect_trees(harness, {
-      {"[ ](u)", R"x(Text "[" Text " " Text "]" Text "(u)")x"},
-      {"[](u)", R"x(Text "[" Text "]" Text "(u)")x"},
-      {"![ ](u)", R"x(Image<u>(Text " "))x"},
-      {"[a](u)", R"x(Link<u>(Text "a"))x"},
-  });
+                            {"[ ](u)", R"x(Text "[" Text " " Text "]" Text "(u)")x"},
+                            {"[](u)", R"x(Text "[" Text "]" Text "(u)")x"},
+                            {"![ ](u)", R"x(Image<u>(Text " "))x"},
+                            {"[a](u)", R"x(Link<u>(Text "a"))x"},
+                        });
 }
 
 TEST(InlineFootnotes, BracketedReferences) {
@@ -138,13 +140,13 @@ TEST(InlineFootnotes, BracketedReferences) {
   options.footnotes = true;
   InlineHarness harness(options);
   expect_trees(harness, {
-      {"[^note]", R"x(FootnoteReference "note")x"},
-      {"[^]", R"x(Text "[" Text "^" Text "]")x"},
-      {"[^no\nte]", R"x(Text "[" Text "^no" SoftBreak Text "te" Text "]")x"},
-      {"[^a][b]", R"x(FootnoteReference "a" Text "[" Text "b" Text "]")x"},
-      {"![^a]", R"x(Text "!" FootnoteReference "a")x"},
-      {"[^*a*]", R"x(FootnoteReference "*a*")x"},
-  });
+                            {"[^note]", R"x(FootnoteReference "note")x"},
+                            {"[^]", R"x(Text "[" Text "^" Text "]")x"},
+                            {"[^no\nte]", R"x(Text "[" Text "^no" SoftBreak Text "te" Text "]")x"},
+                            {"[^a][b]", R"x(FootnoteReference "a" Text "[" Text "b" Text "]")x"},
+                            {"![^a]", R"x(Text "!" FootnoteReference "a")x"},
+                            {"[^*a*]", R"x(FootnoteReference "*a*")x"},
+                        });
   const NodeId block = harness.parse_block("x [^ab]");
   const mdp::Node& ref = harness.arena()[harness.arena()[block].last_child];
   ASSERT_EQ(ref.kind, NodeKind::FootnoteReference);
@@ -166,14 +168,17 @@ TEST(InlineFootnotes, CaretFootnotesAreNumberedInCreationOrder) {
   EXPECT_EQ(harness.parse("^[]"), R"x(Text "^" Text "[" Text "]")x");
   EXPECT_EQ(harness.parse("^[a\\]b] c]"), R"x(FootnoteReference "__inline_3" Text " c" Text "]")x");
   // An unclosed "^[" leaves an open bracket, inside which "^" is plain text.
-  EXPECT_EQ(harness.parse("^[a ^[b] c"), R"x(Text "^" Text "[" Text "a ^" Text "[" Text "b" Text "]" Text " c")x");
+  EXPECT_EQ(harness.parse("^[a ^[b] c"),
+            R"x(Text "^" Text "[" Text "a ^" Text "[" Text "b" Text "]" Text " c")x");
 
   const auto& definitions = harness.parser().inline_footnote_definitions;
   ASSERT_EQ(definitions.size(), 3u);
   const mdp::NodeArena& arena = harness.arena();
   EXPECT_EQ(arena[definitions[0]].footnote_definition().name, "__inline_0");
-  EXPECT_EQ(mdp::test::dump_children(arena, definitions[0]), R"x(Paragraph(Text "text " Emphasis(Text "b")))x");
-  EXPECT_EQ(mdp::test::dump_children(arena, definitions[1]), R"x(Paragraph(Text "x " Text "[" Text "y" Text "]" Text " z"))x");
+  EXPECT_EQ(mdp::test::dump_children(arena, definitions[0]),
+            R"x(Paragraph(Text "text " Emphasis(Text "b")))x");
+  EXPECT_EQ(mdp::test::dump_children(arena, definitions[1]),
+            R"x(Paragraph(Text "x " Text "[" Text "y" Text "]" Text " z"))x");
   EXPECT_EQ(mdp::test::dump_children(arena, definitions[2]), R"x(Paragraph(Text "a" Text "]" Text "b"))x");
 
   // Nesting stops at the fifth level: there "^[" is plain text.

@@ -45,7 +45,8 @@ TEST(Footnotes, NumberedByFirstReferenceAndMovedToTheEnd) {
       const auto& r = arena[c].footnote_reference();
       refs.emplace_back(r.name, r.footnote_number, r.ordinal);
     }
-  const std::vector<std::tuple<std::string, uint32_t, uint32_t>> want = {{"B", 1, 1}, {"a", 2, 1}, {"B", 1, 2}};
+  const std::vector<std::tuple<std::string, uint32_t, uint32_t>> want = {
+      {"B", 1, 1}, {"a", 2, 1}, {"B", 1, 2}};
   EXPECT_EQ(refs, want);
 
   // In place: nothing moves and unreferenced definitions stay.
@@ -91,17 +92,22 @@ TEST(TaskItems, MarksAtTheStartOfItems) {
        "Document (1:1-2:5)\n  List (1:1-2:5)\n    TaskItem (1:1-1:10)\n      Paragraph (1:7-1:10)\n"
        "        Text (1:7-1:10) \"done\"\n    TaskItem (2:1-2:5)\n"},
       {"- [y] no\n", false,
-       "Document (1:1-1:8)\n  List (1:1-1:8)\n    Item (1:1-1:8)\n      Paragraph (1:3-1:8)\n        Text (1:3-1:8) \"[y] no\"\n"},
+       "Document (1:1-1:8)\n  List (1:1-1:8)\n    Item (1:1-1:8)\n      Paragraph (1:3-1:8)\n        Text "
+       "(1:3-1:8) \"[y] no\"\n"},
       {"- [y] yes\n", true,
-       "Document (1:1-1:9)\n  List (1:1-1:9)\n    TaskItem (1:1-1:9)\n      Paragraph (1:7-1:9)\n        Text (1:7-1:9) \"yes\"\n"},
+       "Document (1:1-1:9)\n  List (1:1-1:9)\n    TaskItem (1:1-1:9)\n      Paragraph (1:7-1:9)\n        "
+       "Text (1:7-1:9) \"yes\"\n"},
       {"- [x]no\n", false,
-       "Document (1:1-1:7)\n  List (1:1-1:7)\n    Item (1:1-1:7)\n      Paragraph (1:3-1:7)\n        Text (1:3-1:7) \"[x]no\"\n"},
+       "Document (1:1-1:7)\n  List (1:1-1:7)\n    Item (1:1-1:7)\n      Paragraph (1:3-1:7)\n        Text "
+       "(1:3-1:7) \"[x]no\"\n"},
       // Only the first paragraph's leading text counts.
       {"- a\n\n  [x] b\n", false,
-       "Document (1:1-3:7)\n  List (1:1-3:7)\n    Item (1:1-3:7)\n      Paragraph (1:3-1:3)\n        Text (1:3-1:3) \"a\"\n"
+       "Document (1:1-3:7)\n  List (1:1-3:7)\n    Item (1:1-3:7)\n      Paragraph (1:3-1:3)\n        Text "
+       "(1:3-1:3) \"a\"\n"
        "      Paragraph (3:3-3:7)\n        Text (3:3-3:7) \"[x] b\"\n"},
       {"- *a* [x] b\n", false,
-       "Document (1:1-1:11)\n  List (1:1-1:11)\n    Item (1:1-1:11)\n      Paragraph (1:3-1:11)\n        Emphasis (1:3-1:5)\n"
+       "Document (1:1-1:11)\n  List (1:1-1:11)\n    Item (1:1-1:11)\n      Paragraph (1:3-1:11)\n        "
+       "Emphasis (1:3-1:5)\n"
        "          Text (1:4-1:4) \"a\"\n        Text (1:6-1:11) \" [x] b\"\n"},
   };
   for (const Case& c : cases) {
@@ -147,10 +153,11 @@ TEST(TextPass, MergesTextAndLinksAddressesOutsideLinks) {
   o.autolink = true;
   NodeArena arena;
   const NodeId root = parse_markdown_document(arena, "a!b mail me@example.com now [x@y.org](u)\n", o);
-  EXPECT_EQ(test::dump_tree(arena, root),
-            "Document (1:1-1:40)\n  Paragraph (1:1-1:40)\n    Text (1:1-1:9) \"a!b mail \"\n"
-            "    Link (1:10-1:23)\n      Text (1:10-1:23) \"me@example.com\"\n    Text (1:24-1:28) \" now \"\n"
-            "    Link (1:29-1:40)\n      Text (1:30-1:36) \"x@y.org\"\n");
+  EXPECT_EQ(
+      test::dump_tree(arena, root),
+      "Document (1:1-1:40)\n  Paragraph (1:1-1:40)\n    Text (1:1-1:9) \"a!b mail \"\n"
+      "    Link (1:10-1:23)\n      Text (1:10-1:23) \"me@example.com\"\n    Text (1:24-1:28) \" now \"\n"
+      "    Link (1:29-1:40)\n      Text (1:30-1:36) \"x@y.org\"\n");
   const NodeId link = arena[arena[arena[root].first_child].first_child].next_sibling;
   EXPECT_EQ(arena[link].link().url, "mailto:me@example.com");
 }

@@ -152,8 +152,10 @@ TEST(ArenaTree, KindNamesAndDefaultPayloads) {
     const NodeId n = a.alloc(k, default_value(k), SourceSpan{});
     std::visit(
         [&](const auto& v) {
-          if constexpr (requires { v.get(); }) EXPECT_NE(v.get(), nullptr) << node_kind_name(k);
-          else ADD_FAILURE() << node_kind_name(k) << " is not boxed";
+          if constexpr (requires { v.get(); })
+            EXPECT_NE(v.get(), nullptr) << node_kind_name(k);
+          else
+            ADD_FAILURE() << node_kind_name(k) << " is not boxed";
         },
         a[n].value);
   }

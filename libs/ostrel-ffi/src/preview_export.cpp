@@ -10,7 +10,8 @@
 namespace ostrel::ffi {
 namespace {
 
-ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, const uint8_t* slug, intptr_t slug_len) {
+ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, const uint8_t* slug,
+                            intptr_t slug_len) {
   auto text = check_input_text(markdown, markdown_len, "markdown");
   if (!text) return text.error();
   auto slug_range = check_input_range(slug, slug_len);
@@ -19,7 +20,8 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   // An empty, unknown or non-UTF-8 slug renders with the fallback theme.
   const std::string_view slug_text(reinterpret_cast<const char*>(slug_range->data()), slug_range->size());
   const theme::Theme* chosen = nullptr;
-  if (!slug_text.empty() && import_folivex::encoding::is_valid_utf8(*slug_range)) chosen = theme::find_theme(slug_text);
+  if (!slug_text.empty() && import_folivex::encoding::is_valid_utf8(*slug_range))
+    chosen = theme::find_theme(slug_text);
   const bool used_fallback = chosen == nullptr;
   const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
 
@@ -48,7 +50,8 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
 }  // namespace
 }  // namespace ostrel::ffi
 
-extern "C" OSTREL_EXPORT ResultBuffer ostrel_render_markdown_preview(const uint8_t* markdown, intptr_t markdown_len,
+extern "C" OSTREL_EXPORT ResultBuffer ostrel_render_markdown_preview(const uint8_t* markdown,
+                                                                     intptr_t markdown_len,
                                                                      const uint8_t* theme_slug,
                                                                      intptr_t theme_slug_len) noexcept {
   try {

@@ -8,7 +8,8 @@ namespace {
 std::string body(std::string_view md) { return render_body(md, {}, {}); }
 
 constexpr std::string_view kOpen = "<span class=\"ov-check\" role=\"img\" aria-label=\"Not done\"></span>";
-constexpr std::string_view kDone = "<span class=\"ov-check ov-check-done\" role=\"img\" aria-label=\"Done\"></span>";
+constexpr std::string_view kDone =
+    "<span class=\"ov-check ov-check-done\" role=\"img\" aria-label=\"Done\"></span>";
 
 TEST(RenderBody, PreviewMarkup) {
   const std::string open(kOpen), done(kDone);
@@ -20,8 +21,9 @@ TEST(RenderBody, PreviewMarkup) {
       {"# T\n", "<h1>T</h1>\n"},
       {"- [ ] a\n- [x] b\n",
        "<ul>\n<li class=\"ov-task\">" + open + "a</li>\n<li class=\"ov-task\">" + done + "b</li>\n</ul>\n"},
-      {"- [ ] a\n\n- [x] b\n", "<ul>\n<li class=\"ov-task\">\n<p>" + open + "a</p>\n</li>\n<li class=\"ov-task\">\n<p>" +
-                                   done + "b</p>\n</li>\n</ul>\n"},
+      {"- [ ] a\n\n- [x] b\n", "<ul>\n<li class=\"ov-task\">\n<p>" + open +
+                                   "a</p>\n</li>\n<li class=\"ov-task\">\n<p>" + done +
+                                   "b</p>\n</li>\n</ul>\n"},
       {"- a\n- b\n", "<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n"},
       {"3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
       {"![alt *x*](http://e/x.png)",
@@ -41,7 +43,8 @@ TEST(RenderBody, PreviewMarkup) {
       {"| a |\n|---|\n| x<br>y |\n",
        "<table><thead><tr><th>a</th></tr></thead><tbody>\n<tr><td>x<br>y</td></tr>\n</tbody></table>\n"},
       {"<a id=\"sec-1.a_b\"></a>Title\n", "<p><a id=\"sec-1.a_b\"></a>Title</p>\n"},
-      {"<a id=\"x\" onclick=\"y\"></a>T\n", "<p>&lt;a id=&quot;x&quot; onclick=&quot;y&quot;&gt;&lt;/a&gt;T</p>\n"},
+      {"<a id=\"x\" onclick=\"y\"></a>T\n",
+       "<p>&lt;a id=&quot;x&quot; onclick=&quot;y&quot;&gt;&lt;/a&gt;T</p>\n"},
       {"<a id=\"a b\"></a>T\n", "<p>&lt;a id=&quot;a b&quot;&gt;&lt;/a&gt;T</p>\n"},
       {"[x](http://e/a b)", "<p>[x](<a href=\"http://e/a\">http://e/a</a> b)</p>\n"},
       {"[x](<http://e/a b>)", "<p><a href=\"http://e/a%20b\">x</a></p>\n"},
@@ -52,7 +55,8 @@ TEST(RenderBody, PreviewMarkup) {
 TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
   DataUriMap uris{{math_asset_key("a", false), "data:image/png;base64,AAA="},
                   {diagram_asset_key("graph TD\n"), "data:image/png;base64,BBB="}};
-  ImageMetricsMap sizes{{math_asset_key("a", false), {12, 10, 8}}, {diagram_asset_key("graph TD"), {120.5f, 40, {}}}};
+  ImageMetricsMap sizes{{math_asset_key("a", false), {12, 10, 8}},
+                        {diagram_asset_key("graph TD"), {120.5f, 40, {}}}};
   const std::string html = render_body("![doc](x.png) $a$\n\n```mermaid\ngraph TD\n```\n", uris, sizes);
   EXPECT_EQ(html,
             "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
@@ -71,12 +75,13 @@ TEST(AssetKeys, DigestsAndPrefixes) {
   EXPECT_EQ(diagram_asset_key("").size(), 15u + 64u);
   EXPECT_EQ(math_asset_key("", false).size(), 12u + 64u);
   // SHA-256 of the empty text.
-  EXPECT_EQ(diagram_asset_key("\n"), "ostrel-diagram:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(diagram_asset_key("\n"),
+            "ostrel-diagram:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(Collectors, DiagramBlocksAndMath) {
-  const auto blocks =
-      collect_diagram_blocks("```mermaid extra\ngraph\n```\n\n```Mermaid\nx\n```\n\n```mermaidx\ny\n```\n\n    mermaid\n");
+  const auto blocks = collect_diagram_blocks(
+      "```mermaid extra\ngraph\n```\n\n```Mermaid\nx\n```\n\n```mermaidx\ny\n```\n\n    mermaid\n");
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(blocks[0].code, "graph\n");
   const auto spans = collect_math_spans("$a$ and $$b$$\n\n- $c$\n");
@@ -98,10 +103,12 @@ TEST(RenderPage, WrapsBodyInThemedShell) {
   const auto* theme = theme::find_theme("tokyo-night");
   ASSERT_NE(theme, nullptr);
   const std::string page = render_preview_html("x", theme::derive_palette(*theme), {}, {});
-  EXPECT_EQ(page.rfind("<!doctype html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
-                       "content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:\">",
-                       0),
-            0u);
+  EXPECT_EQ(
+      page.rfind(
+          "<!doctype html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" "
+          "content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:\">",
+          0),
+      0u);
   EXPECT_NE(page.find("</style></head><body><p>x</p>\n</body></html>"), std::string::npos);
 }
 

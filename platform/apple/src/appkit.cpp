@@ -39,7 +39,8 @@ NSAppearance effectiveAppearance() {
     std::lock_guard lock(appearance_mutex());
     if (process_appearance()) return NSAppearance(*process_appearance());
   }
-  if (const char* env = std::getenv("OSTREL_APPEARANCE"); env && *env) return NSAppearance(appearance_from_setting(env));
+  if (const char* env = std::getenv("OSTREL_APPEARANCE"); env && *env)
+    return NSAppearance(appearance_from_setting(env));
   if (auto style = UserDefaults::standard().string("AppleInterfaceStyle"); style && *style == "Dark")
     return NSAppearance(std::string(AppearanceName::darkAqua));
   return NSAppearance(std::string(AppearanceName::aqua));

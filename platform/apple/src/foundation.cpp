@@ -140,8 +140,8 @@ bool fileExists(const std::string& path) {
 
 void moveItem(const URL& from, const URL& to) {
   // rename() would silently replace an existing destination.
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.path().c_str(), AT_FDCWD, to.path().c_str(), RENAME_NOREPLACE) ==
-      0)
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.path().c_str(), AT_FDCWD, to.path().c_str(),
+                RENAME_NOREPLACE) == 0)
     return;
   if (errno != EINVAL && errno != ENOSYS) throw PlatformError(errno_text("cannot move to", to.path()));
   // File systems without the flag: a hard link fails when the name is taken.

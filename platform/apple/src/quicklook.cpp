@@ -16,15 +16,16 @@ PreviewResult requestPreview(QLPreviewProvider& provider, const URL& fileURL) {
     PreviewResult result;
   };
   auto shared = std::make_shared<Shared>();
-  provider.providePreviewForFileRequest(QLFilePreviewRequest(fileURL),
-                                        [shared](std::shared_ptr<QLPreviewReply> reply, std::optional<NSError> error) {
-                                          {
-                                            std::lock_guard lock(shared->mutex);
-                                            shared->result = {std::move(reply), std::move(error)};
-                                            shared->done = true;
-                                          }
-                                          MainActor::wakeLoop();
-                                        });
+  provider.providePreviewForFileRequest(
+      QLFilePreviewRequest(fileURL),
+      [shared](std::shared_ptr<QLPreviewReply> reply, std::optional<NSError> error) {
+        {
+          std::lock_guard lock(shared->mutex);
+          shared->result = {std::move(reply), std::move(error)};
+          shared->done = true;
+        }
+        MainActor::wakeLoop();
+      });
   MainActor::runLoopUntil([&] {
     std::lock_guard lock(shared->mutex);
     return shared->done;

@@ -41,7 +41,8 @@ TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
   const std::string dir = make_temp_dir();
   const URL file = URL::fileURL(dir + "/x.bin");
   writeWithoutOverwriting(Data(std::string_view("hello\0world", 11)), file);
-  EXPECT_EQ(readContentsOf(file, ReadingOptions::mappedIfSafe).string_view(), std::string_view("hello\0world", 11));
+  EXPECT_EQ(readContentsOf(file, ReadingOptions::mappedIfSafe).string_view(),
+            std::string_view("hello\0world", 11));
   EXPECT_EQ(readContentsOf(file).size(), 11u);
   EXPECT_THROW(readContentsOf(URL::fileURL(dir + "/missing")), PlatformError);
   EXPECT_THROW(readContentsOf(URL::fileURL(dir)), PlatformError);

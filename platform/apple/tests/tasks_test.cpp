@@ -29,10 +29,11 @@ TEST(QuickLook, HostWaitsForTheCompletionHandler) {
                                       PreviewCompletionHandler handler) override {
       const std::string path = request.fileURL().path();
       startDetachedTask([path, handler] {
-        auto reply = std::make_shared<QLPreviewReply>(UTType::html(), CGSize{900, 1100}, [path](QLPreviewReply& r) {
-          r.stringEncoding = StringEncoding::utf8;
-          return Data(std::string_view(path));
-        });
+        auto reply =
+            std::make_shared<QLPreviewReply>(UTType::html(), CGSize{900, 1100}, [path](QLPreviewReply& r) {
+              r.stringEncoding = StringEncoding::utf8;
+              return Data(std::string_view(path));
+            });
         handler(reply, std::nullopt);
       });
     }

@@ -13,7 +13,8 @@ void escape_href(std::string& out, std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : url) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum || std::string_view("-_.~!*();:@=+$,/?#[]%").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (alnum ||
+        std::string_view("-_.~!*();:@=+$,/?#[]%").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else if (c == '&') {
       out += "&amp;";
@@ -147,7 +148,8 @@ class Writer {
         newline_before();
         if (e.alert) {
           static constexpr const char* kNames[] = {"note", "tip", "important", "warning", "caution"};
-          write(std::string("<blockquote class=\"markdown-alert-") + kNames[static_cast<int>(*e.alert)] + "\">\n");
+          write(std::string("<blockquote class=\"markdown-alert-") + kNames[static_cast<int>(*e.alert)] +
+                "\">\n");
         } else {
           write("<blockquote>\n");
         }
@@ -185,7 +187,8 @@ class Writer {
         newline_before();
         write("<div class=\"footnote-definition\" id=\"");
         escape_html(out_, e.text);
-        write("\"><sup class=\"footnote-definition-label\">" + std::to_string(footnote_number(e.text)) + "</sup>");
+        write("\"><sup class=\"footnote-definition-label\">" + std::to_string(footnote_number(e.text)) +
+              "</sup>");
         break;
       case Tag::Table:
         alignments_ = e.alignments;

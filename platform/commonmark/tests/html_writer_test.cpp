@@ -39,7 +39,8 @@ TEST(HtmlWriter, TablesWithAlignment) {
   Event table = Event::start_of(Tag::Table);
   table.alignments = {Alignment::None, Alignment::Center};
   const auto cell = [](std::string t) {
-    return std::vector<Event>{Event::start_of(Tag::TableCell), text(std::move(t)), Event::end_of(Tag::TableCell)};
+    return std::vector<Event>{Event::start_of(Tag::TableCell), text(std::move(t)),
+                              Event::end_of(Tag::TableCell)};
   };
   std::vector<Event> ev{table, Event::start_of(Tag::TableHead)};
   for (auto& e : cell("a")) ev.push_back(e);
@@ -59,8 +60,9 @@ TEST(HtmlWriter, ImagesTakeAltTextAndKeepDataUris) {
   Event img = Event::start_of(Tag::Image);
   img.text = "data:image/png;base64,iVBO+/w==";
   img.title = "Math \"formula\"";
-  EXPECT_EQ(render({img, text("x<y"), Event::leaf(EventKind::Code, "c"), Event::end_of(Tag::Image)}),
-            "<img src=\"data:image/png;base64,iVBO+/w==\" alt=\"x&lt;yc\" title=\"Math &quot;formula&quot;\" />");
+  EXPECT_EQ(
+      render({img, text("x<y"), Event::leaf(EventKind::Code, "c"), Event::end_of(Tag::Image)}),
+      "<img src=\"data:image/png;base64,iVBO+/w==\" alt=\"x&lt;yc\" title=\"Math &quot;formula&quot;\" />");
   Event link = Event::start_of(Tag::Link);
   link.text = "http://a.b/c d\"<>&'é";
   EXPECT_EQ(render({link, text("l"), Event::end_of(Tag::Link)}),
@@ -71,9 +73,10 @@ TEST(HtmlWriter, FootnotesNumberedByFirstUse) {
   Event ref = Event::leaf(EventKind::FootnoteReference, "b");
   Event def = Event::start_of(Tag::FootnoteDefinition);
   def.text = "b";
-  EXPECT_EQ(render({ref, def, text("x"), Event::end_of(Tag::FootnoteDefinition)}),
-            "<sup class=\"footnote-reference\"><a href=\"#b\">1</a></sup>\n<div class=\"footnote-definition\" "
-            "id=\"b\"><sup class=\"footnote-definition-label\">1</sup>x</div>\n");
+  EXPECT_EQ(
+      render({ref, def, text("x"), Event::end_of(Tag::FootnoteDefinition)}),
+      "<sup class=\"footnote-reference\"><a href=\"#b\">1</a></sup>\n<div class=\"footnote-definition\" "
+      "id=\"b\"><sup class=\"footnote-definition-label\">1</sup>x</div>\n");
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ void decode_utf16(std::span<const std::uint8_t> b, bool little, std::string& out
 
 // windows-1252 as the WHATWG Encoding Standard defines it: 0x80..0x9F map
 // through this table, every other byte to the code point of its value.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void decode_cp1252(std::span<const std::uint8_t> b, std::string& out) {
   out.reserve(b.size() * 2);
@@ -232,7 +232,8 @@ char choose_delimiter(std::string_view text) {
       }
     }
     if (mode < 2) continue;
-    const std::uint32_t score = mode_freq * 1000 + static_cast<std::uint32_t>(std::min<std::size_t>(mode, 500));
+    const std::uint32_t score =
+        mode_freq * 1000 + static_cast<std::uint32_t>(std::min<std::size_t>(mode, 500));
     if (score > best) {
       best = score;
       chosen = cand;
@@ -324,9 +325,9 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
   if (sample.size() > kept_rows) sample.resize(kept_rows);
   if (kept_rows == 0) return std::string();
   const std::size_t width = table.width();
-  const std::uint64_t slots =
-      (width != 0 && kept_rows > UINT64_MAX / width) ? UINT64_MAX
-                                                     : static_cast<std::uint64_t>(kept_rows) * width;
+  const std::uint64_t slots = (width != 0 && kept_rows > UINT64_MAX / width)
+                                  ? UINT64_MAX
+                                  : static_cast<std::uint64_t>(kept_rows) * width;
   if (slots > kImportLimits.max_grid_slots) {
     return std::unexpected(ImportError::resource_limit(
         "max_grid_slots", "document tables cover " + std::to_string(slots) + " grid positions"));

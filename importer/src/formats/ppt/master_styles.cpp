@@ -81,8 +81,8 @@ MasterTextStyles read_master_text_styles(std::span<const std::uint8_t> records) 
         if (bit(mask, 0)) level.bold = (style & 1) ? model::kOn : model::kOff;
         if (bit(mask, 1)) level.italic = (style & 2) ? model::kOn : model::kOff;
       }
-      static constexpr std::pair<int, std::size_t> kOptional[] = {
-          {16, 2}, {17, 2}, {18, 4}, {19, 2}, {21, 2}, {22, 2}, {23, 2}};
+      static constexpr std::pair<int, std::size_t> kOptional[] = {{16, 2}, {17, 2}, {18, 4}, {19, 2},
+                                                                  {21, 2}, {22, 2}, {23, 2}};
       for (const auto& [b, size] : kOptional) {
         if (bit(mask, b)) off += size;
       }

@@ -45,7 +45,8 @@ class ModelWalk {
           } else if (const auto* p = b.get_if<model::Paragraph>()) {
             visit_run(p->inlines, on_inline);
           } else if (const auto* l = b.get_if<model::List>()) {
-            if (!l->items.empty()) stack_.push_back(Cursor{Cursor::Kind::Items, nullptr, nullptr, l, nullptr});
+            if (!l->items.empty())
+              stack_.push_back(Cursor{Cursor::Kind::Items, nullptr, nullptr, l, nullptr});
           } else if (const auto* t = b.get_if<model::Table>()) {
             if (!t->rows.empty()) stack_.push_back(Cursor{Cursor::Kind::Cells, nullptr, nullptr, nullptr, t});
           } else if (const auto* q = b.get_if<model::Quote>()) {
@@ -146,8 +147,7 @@ bool slug_keeps(char32_t c) {
   for (const auto& [lo, hi] : kMarks) {
     if (c >= lo && c <= hi) return true;
   }
-  return c == '_' || c == 0x203F || c == 0x2040 || c == 0x2054 || c == 0xFE33 || c == 0xFE34 ||
-         c == 0xFF3F;
+  return c == '_' || c == 0x203F || c == 0x2040 || c == 0x2054 || c == 0xFE33 || c == 0xFE34 || c == 0xFF3F;
 }
 
 std::string normalize_bookmark(std::string_view name) {
@@ -199,7 +199,9 @@ void push_document(ModelWalk& walk, const model::Document& doc, bool with_notes)
   walk.push_blocks(doc.blocks);
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
 
 std::uint64_t grid_of(const model::Table& t) {
   std::uint64_t width = 0;
@@ -266,7 +268,6 @@ std::uint64_t table_grid_slots(const model::Document& doc) {
 }
 
 std::expected<std::string, ImportError> render_markdown(const model::Document& doc) {
-
   // 1. Notes by id: the first non-empty note of an id.
   std::unordered_map<std::string, const model::Note*> notes_by_id;
   for (const model::Note& n : doc.notes) {

@@ -8,8 +8,7 @@ namespace folivex::render::markdown {
 
 using text::is_white_space;
 
-RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t start,
-                                std::size_t end) {
+RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t start, std::size_t end) {
   const char32_t ch = c[start];
   const bool has_prev = start > 0;
   const bool has_next = end < c.size();
@@ -30,7 +29,7 @@ RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t star
     case '_':
     case '~': {
       r.is_delimiter = true;
-      r.cls = ch == '*' ? DelimiterClass::Star
+      r.cls = ch == '*'   ? DelimiterClass::Star
               : ch == '_' ? DelimiterClass::Underscore
                           : DelimiterClass::Tilde;
       if (!has_prev) {

@@ -39,8 +39,7 @@ struct RunClass {
 };
 
 // The run [start, end) of one repeated character.
-RunClass classify_delimiter_run(const std::vector<char32_t>& chars, std::size_t start,
-                                std::size_t end);
+RunClass classify_delimiter_run(const std::vector<char32_t>& chars, std::size_t start, std::size_t end);
 // Sets the flag of every run in the text that can close.
 void mark_closing_runs(std::string_view text, CloserFlags& flags);
 inline void escapable_delimiters(std::string_view text, CloserFlags& flags) {

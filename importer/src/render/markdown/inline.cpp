@@ -132,8 +132,7 @@ void or_into(CloserFlags& a, const CloserFlags& b) {
 }
 
 bool any_has_backtick(const Inlines& run) {
-  return std::any_of(run.begin(), run.end(),
-                     [](const Inline& i) { return model::inline_has_backtick(i); });
+  return std::any_of(run.begin(), run.end(), [](const Inline& i) { return model::inline_has_backtick(i); });
 }
 
 CloserFlags later_closer_flags(const Item& it, const RenderContext& ctx, int depth) {
@@ -212,8 +211,8 @@ std::string replace_controls(std::string_view s) {
   return out;
 }
 
-void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode,
-                         bool in_link_text, const RenderContext& ctx, int depth);
+void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
+                         const RenderContext& ctx, int depth);
 
 void render_link(std::string& out, const model::Link& link, InlineMode mode, bool in_link_text,
                  const RenderContext& ctx, int depth) {
@@ -262,8 +261,8 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
   out += ')';
 }
 
-void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode,
-                         bool in_link_text, const RenderContext& ctx, int depth) {
+void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
+                         const RenderContext& ctx, int depth) {
   const std::size_t out_start = out.size();
   // One plain text run, the common case: nothing around it to consider.
   if (inlines.size() == 1) {
@@ -295,9 +294,8 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
           ec.at_line_start = out.size() == out_start || out.back() == '\n';
           if (next != nullptr) {
             using K = Item::Kind;
-            ec.markup_follows = next->kind == K::Link || next->kind == K::Image ||
-                                next->kind == K::NoteRef || next->kind == K::Math ||
-                                (next->kind == K::Text && next->formatted());
+            ec.markup_follows = next->kind == K::Link || next->kind == K::Image || next->kind == K::NoteRef ||
+                                next->kind == K::Math || (next->kind == K::Text && next->formatted());
             ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
                                   (mode != kHeadingMode && next->kind == K::LineBreak);
           }
@@ -497,9 +495,9 @@ std::string render_table_cell(const model::Blocks& blocks, const RenderContext& 
     std::vector<const model::Block*> work;
     std::size_t idx = 0;
     std::vector<std::string> pieces;
-    std::string marker;                  // Item
-    const model::List* list = nullptr;   // List
-    const model::Table* table = nullptr; // Table
+    std::string marker;                   // Item
+    const model::List* list = nullptr;    // List
+    const model::Table* table = nullptr;  // Table
     std::size_t row = 0, slot = 0;
     std::vector<std::string> row_texts;
   };

@@ -205,7 +205,7 @@ struct AlertData {
 };
 
 struct CalloutData {
-  std::string label;  // trimmed, lower-cased, words joined with "-"
+  std::string label;                 // trimmed, lower-cased, words joined with "-"
   std::optional<std::string> title;  // the metadata text after "|"
   char fold = 0;                     // 0, '+' or '-'
 };
@@ -267,7 +267,9 @@ struct Node {
   HeadingData& heading() { return std::get<HeadingData>(value); }
   const HeadingData& heading() const { return std::get<HeadingData>(value); }
   FootnoteDefinitionData& footnote_definition() { return std::get<FootnoteDefinitionData>(value); }
-  const FootnoteDefinitionData& footnote_definition() const { return std::get<FootnoteDefinitionData>(value); }
+  const FootnoteDefinitionData& footnote_definition() const {
+    return std::get<FootnoteDefinitionData>(value);
+  }
   TableData& table() { return *std::get<std::unique_ptr<TableData>>(value); }
   const TableData& table() const { return *std::get<std::unique_ptr<TableData>>(value); }
   TableRowData& table_row() { return std::get<TableRowData>(value); }
@@ -276,7 +278,9 @@ struct Node {
   const TaskItemData& task_item() const { return std::get<TaskItemData>(value); }
   LinkData& link() { return *std::get<std::unique_ptr<LinkData>>(value); }
   const LinkData& link() const { return *std::get<std::unique_ptr<LinkData>>(value); }
-  FootnoteReferenceData& footnote_reference() { return *std::get<std::unique_ptr<FootnoteReferenceData>>(value); }
+  FootnoteReferenceData& footnote_reference() {
+    return *std::get<std::unique_ptr<FootnoteReferenceData>>(value);
+  }
   const FootnoteReferenceData& footnote_reference() const {
     return *std::get<std::unique_ptr<FootnoteReferenceData>>(value);
   }

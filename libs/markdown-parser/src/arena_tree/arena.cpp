@@ -1,7 +1,7 @@
 // Arena storage, tree links, containment rules and the depth-first walk.
-#include "markdown_parser/markdown_parser.h"
 #include <algorithm>
 #include <new>
+#include "markdown_parser/markdown_parser.h"
 
 #include "parser/fault.h"
 
@@ -11,9 +11,7 @@ namespace {
 constexpr size_t kChunkNodes = size_t{1} << 10;
 }  // namespace
 
-void NodeArena::ChunkDeleter::operator()(Node* chunk) const {
-  ::operator delete(static_cast<void*>(chunk));
-}
+void NodeArena::ChunkDeleter::operator()(Node* chunk) const { ::operator delete(static_cast<void*>(chunk)); }
 
 NodeArena::~NodeArena() {
   // Only the first size_ slots hold constructed nodes; each chunk is freed
@@ -33,11 +31,13 @@ NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
   const uint32_t id = size_;
   if (id == kNoNode) detail::internal_fault("node arena exhausted");
   if ((id >> kChunkBits) >= chunks_.size()) {
-    std::unique_ptr<Node[], ChunkDeleter> chunk(static_cast<Node*>(::operator new(kChunkNodes * sizeof(Node))));
+    std::unique_ptr<Node[], ChunkDeleter> chunk(
+        static_cast<Node*>(::operator new(kChunkNodes * sizeof(Node))));
     chunks_.push_back(std::move(chunk));
   }
   Node* slot = &chunks_[id >> kChunkBits][id & kChunkMask];
-  ::new (static_cast<void*>(slot)) Node{.span = span, .content = nullptr, .value = std::move(value), .kind = kind};
+  ::new (static_cast<void*>(slot))
+      Node{.span = span, .content = nullptr, .value = std::move(value), .kind = kind};
   ++size_;
   return id;
 }
@@ -114,10 +114,10 @@ namespace {
 constexpr uint64_t bit(NodeKind k) { return uint64_t{1} << static_cast<unsigned>(k); }
 
 constexpr uint64_t kBlockContainers =
-    bit(NodeKind::Document) | bit(NodeKind::BlockQuote) | bit(NodeKind::Item) | bit(NodeKind::DefinitionTerm) |
-    bit(NodeKind::DefinitionBody) | bit(NodeKind::FootnoteDefinition) | bit(NodeKind::TaskItem) |
-    bit(NodeKind::FencedQuote) | bit(NodeKind::Alert) | bit(NodeKind::Callout) | bit(NodeKind::CalloutTitle) |
-    bit(NodeKind::ColonFence);
+    bit(NodeKind::Document) | bit(NodeKind::BlockQuote) | bit(NodeKind::Item) |
+    bit(NodeKind::DefinitionTerm) | bit(NodeKind::DefinitionBody) | bit(NodeKind::FootnoteDefinition) |
+    bit(NodeKind::TaskItem) | bit(NodeKind::FencedQuote) | bit(NodeKind::Alert) | bit(NodeKind::Callout) |
+    bit(NodeKind::CalloutTitle) | bit(NodeKind::ColonFence);
 
 constexpr uint64_t kBlockChildren =
     bit(NodeKind::BlockQuote) | bit(NodeKind::List) | bit(NodeKind::DefinitionList) |
@@ -128,23 +128,24 @@ constexpr uint64_t kBlockChildren =
     bit(NodeKind::Callout) | bit(NodeKind::CalloutTitle) | bit(NodeKind::DashHashLine) |
     bit(NodeKind::ColonFence) | bit(NodeKind::CommentBlock);
 
-constexpr uint64_t kLeaves =
-    bit(NodeKind::FrontMatter) | bit(NodeKind::CodeBlock) | bit(NodeKind::HtmlBlock) |
-    bit(NodeKind::ThematicBreak) | bit(NodeKind::Text) | bit(NodeKind::SoftBreak) | bit(NodeKind::HardBreak) |
-    bit(NodeKind::CodeSpan) | bit(NodeKind::HtmlInline) | bit(NodeKind::Verbatim) |
-    bit(NodeKind::FootnoteReference) | bit(NodeKind::Math) | bit(NodeKind::Comment) |
-    bit(NodeKind::CommentBlock);
+constexpr uint64_t kLeaves = bit(NodeKind::FrontMatter) | bit(NodeKind::CodeBlock) |
+                             bit(NodeKind::HtmlBlock) | bit(NodeKind::ThematicBreak) | bit(NodeKind::Text) |
+                             bit(NodeKind::SoftBreak) | bit(NodeKind::HardBreak) | bit(NodeKind::CodeSpan) |
+                             bit(NodeKind::HtmlInline) | bit(NodeKind::Verbatim) |
+                             bit(NodeKind::FootnoteReference) | bit(NodeKind::Math) | bit(NodeKind::Comment) |
+                             bit(NodeKind::CommentBlock);
 
 constexpr uint64_t kCellInlines =
     bit(NodeKind::Text) | bit(NodeKind::TaskItem) | bit(NodeKind::CodeSpan) | bit(NodeKind::HtmlInline) |
-    bit(NodeKind::Emphasis) | bit(NodeKind::Strong) | bit(NodeKind::Strikethrough) | bit(NodeKind::Highlight) |
-    bit(NodeKind::Insert) | bit(NodeKind::Superscript) | bit(NodeKind::Link) | bit(NodeKind::Image) |
-    bit(NodeKind::FootnoteReference) | bit(NodeKind::Math) | bit(NodeKind::EscapedChar) |
-    bit(NodeKind::DoubleBracketLink) | bit(NodeKind::Underline) | bit(NodeKind::Subscript) |
-    bit(NodeKind::Spoiler) | bit(NodeKind::LiteralDelimiter) | bit(NodeKind::Comment);
+    bit(NodeKind::Emphasis) | bit(NodeKind::Strong) | bit(NodeKind::Strikethrough) |
+    bit(NodeKind::Highlight) | bit(NodeKind::Insert) | bit(NodeKind::Superscript) | bit(NodeKind::Link) |
+    bit(NodeKind::Image) | bit(NodeKind::FootnoteReference) | bit(NodeKind::Math) |
+    bit(NodeKind::EscapedChar) | bit(NodeKind::DoubleBracketLink) | bit(NodeKind::Underline) |
+    bit(NodeKind::Subscript) | bit(NodeKind::Spoiler) | bit(NodeKind::LiteralDelimiter) |
+    bit(NodeKind::Comment);
 
-constexpr uint64_t kInlines = (kCellInlines & ~bit(NodeKind::TaskItem)) | bit(NodeKind::SoftBreak) |
-                              bit(NodeKind::HardBreak);
+constexpr uint64_t kInlines =
+    (kCellInlines & ~bit(NodeKind::TaskItem)) | bit(NodeKind::SoftBreak) | bit(NodeKind::HardBreak);
 
 }  // namespace
 
@@ -159,14 +160,22 @@ bool may_contain(NodeKind parent, NodeKind child) {
   if (p & kBlockContainers) return (c & kBlockChildren) != 0;
   if (p & kLeaves) return false;
   switch (parent) {
-    case NodeKind::List: return child == NodeKind::Item || child == NodeKind::TaskItem;
-    case NodeKind::DefinitionList: return child == NodeKind::DefinitionItem;
-    case NodeKind::DefinitionItem: return child == NodeKind::DefinitionTerm || child == NodeKind::DefinitionBody;
-    case NodeKind::Table: return child == NodeKind::TableRow;
-    case NodeKind::TableRow: return child == NodeKind::TableCell;
-    case NodeKind::EscapedChar: return child == NodeKind::Text;
-    case NodeKind::TableCell: return (c & kCellInlines) != 0;
-    default: return (c & kInlines) != 0;
+    case NodeKind::List:
+      return child == NodeKind::Item || child == NodeKind::TaskItem;
+    case NodeKind::DefinitionList:
+      return child == NodeKind::DefinitionItem;
+    case NodeKind::DefinitionItem:
+      return child == NodeKind::DefinitionTerm || child == NodeKind::DefinitionBody;
+    case NodeKind::Table:
+      return child == NodeKind::TableRow;
+    case NodeKind::TableRow:
+      return child == NodeKind::TableCell;
+    case NodeKind::EscapedChar:
+      return child == NodeKind::Text;
+    case NodeKind::TableCell:
+      return (c & kCellInlines) != 0;
+    default:
+      return (c & kInlines) != 0;
   }
 }
 

@@ -7,16 +7,55 @@ namespace mdp {
 
 namespace {
 constexpr std::array<std::string_view, kNodeKindCount> kNames = {
-    "Document",      "FrontMatter",   "BlockQuote",        "List",         "Item",
-    "DefinitionList", "DefinitionItem", "DefinitionTerm",   "DefinitionBody", "CodeBlock",
-    "HtmlBlock",     "Paragraph",     "Heading",           "ThematicBreak", "FootnoteDefinition",
-    "Table",         "TableRow",      "TableCell",         "Text",         "TaskItem",
-    "SoftBreak",     "HardBreak",     "CodeSpan",          "HtmlInline",   "Verbatim",
-    "Emphasis",      "Strong",        "Strikethrough",     "Highlight",    "Insert",
-    "Superscript",   "Link",          "Image",             "FootnoteReference", "Math",
-    "FencedQuote",   "EscapedChar",   "DoubleBracketLink", "Underline",    "Subscript",
-    "Spoiler",       "LiteralDelimiter", "Alert",          "Callout",      "CalloutTitle",
-    "DashHashLine",  "ColonFence",    "Comment",           "CommentBlock",
+    "Document",
+    "FrontMatter",
+    "BlockQuote",
+    "List",
+    "Item",
+    "DefinitionList",
+    "DefinitionItem",
+    "DefinitionTerm",
+    "DefinitionBody",
+    "CodeBlock",
+    "HtmlBlock",
+    "Paragraph",
+    "Heading",
+    "ThematicBreak",
+    "FootnoteDefinition",
+    "Table",
+    "TableRow",
+    "TableCell",
+    "Text",
+    "TaskItem",
+    "SoftBreak",
+    "HardBreak",
+    "CodeSpan",
+    "HtmlInline",
+    "Verbatim",
+    "Emphasis",
+    "Strong",
+    "Strikethrough",
+    "Highlight",
+    "Insert",
+    "Superscript",
+    "Link",
+    "Image",
+    "FootnoteReference",
+    "Math",
+    "FencedQuote",
+    "EscapedChar",
+    "DoubleBracketLink",
+    "Underline",
+    "Subscript",
+    "Spoiler",
+    "LiteralDelimiter",
+    "Alert",
+    "Callout",
+    "CalloutTitle",
+    "DashHashLine",
+    "ColonFence",
+    "Comment",
+    "CommentBlock",
 };
 }  // namespace
 
@@ -33,28 +72,48 @@ NodeValue default_value(NodeKind kind) {
     case NodeKind::HtmlInline:
     case NodeKind::Verbatim:
     case NodeKind::Comment:
-    case NodeKind::LiteralDelimiter: return std::string();
+    case NodeKind::LiteralDelimiter:
+      return std::string();
     case NodeKind::List:
-    case NodeKind::Item: return ListData{};
-    case NodeKind::DefinitionItem: return DefinitionItemData{};
-    case NodeKind::CodeBlock: return std::make_unique<CodeBlockData>();
-    case NodeKind::HtmlBlock: return HtmlBlockData{};
-    case NodeKind::Heading: return HeadingData{};
-    case NodeKind::FootnoteDefinition: return FootnoteDefinitionData{};
-    case NodeKind::Table: return std::make_unique<TableData>();
-    case NodeKind::TableRow: return TableRowData{};
-    case NodeKind::TaskItem: return TaskItemData{};
+    case NodeKind::Item:
+      return ListData{};
+    case NodeKind::DefinitionItem:
+      return DefinitionItemData{};
+    case NodeKind::CodeBlock:
+      return std::make_unique<CodeBlockData>();
+    case NodeKind::HtmlBlock:
+      return HtmlBlockData{};
+    case NodeKind::Heading:
+      return HeadingData{};
+    case NodeKind::FootnoteDefinition:
+      return FootnoteDefinitionData{};
+    case NodeKind::Table:
+      return std::make_unique<TableData>();
+    case NodeKind::TableRow:
+      return TableRowData{};
+    case NodeKind::TaskItem:
+      return TaskItemData{};
     case NodeKind::Link:
-    case NodeKind::Image: return std::make_unique<LinkData>();
-    case NodeKind::FootnoteReference: return std::make_unique<FootnoteReferenceData>();
-    case NodeKind::Math: return MathData{};
-    case NodeKind::FencedQuote: return FencedQuoteData{};
-    case NodeKind::DoubleBracketLink: return DoubleBracketLinkData{};
-    case NodeKind::Alert: return std::make_unique<AlertData>();
-    case NodeKind::Callout: return std::make_unique<CalloutData>();
-    case NodeKind::ColonFence: return std::make_unique<ColonFenceData>();
-    case NodeKind::CommentBlock: return CommentBlockData{};
-    default: return std::monostate{};
+    case NodeKind::Image:
+      return std::make_unique<LinkData>();
+    case NodeKind::FootnoteReference:
+      return std::make_unique<FootnoteReferenceData>();
+    case NodeKind::Math:
+      return MathData{};
+    case NodeKind::FencedQuote:
+      return FencedQuoteData{};
+    case NodeKind::DoubleBracketLink:
+      return DoubleBracketLinkData{};
+    case NodeKind::Alert:
+      return std::make_unique<AlertData>();
+    case NodeKind::Callout:
+      return std::make_unique<CalloutData>();
+    case NodeKind::ColonFence:
+      return std::make_unique<ColonFenceData>();
+    case NodeKind::CommentBlock:
+      return CommentBlockData{};
+    default:
+      return std::monostate{};
   }
 }
 

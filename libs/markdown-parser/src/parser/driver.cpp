@@ -82,9 +82,9 @@ std::string_view take_front_matter(Parser& p, std::string_view input) {
         trimmed.remove_suffix(1);
       NodeId fm = open_child_block(p, p.root, std::string(t), NodeKind::FrontMatter, 1);
       close_block(p, fm);
-      p.arena[fm].span = SourceSpan{{1, 1},
-                                    {static_cast<uint32_t>(1 + count_line_endings(trimmed)),
-                                     static_cast<uint32_t>(fence.size())}};
+      p.arena[fm].span = SourceSpan{
+          {1, 1},
+          {static_cast<uint32_t>(1 + count_line_endings(trimmed)), static_cast<uint32_t>(fence.size())}};
       p.line_number += static_cast<uint32_t>(count_line_endings(t));
       return s.substr(t_end);
     }

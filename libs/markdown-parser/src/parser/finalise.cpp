@@ -92,7 +92,8 @@ void finish_html_block(Node& n) {
     }
   }
   const uint32_t offset = content && lines < content->line_starts.size() ? content->line_starts[lines] : 0;
-  n.span.end = SourcePoint{n.span.start.line + lines, static_cast<uint32_t>(body.size() - last_start) + offset};
+  n.span.end =
+      SourcePoint{n.span.start.line + lines, static_cast<uint32_t>(body.size() - last_start) + offset};
 }
 
 }  // namespace
@@ -124,7 +125,8 @@ NodeId close_block(Parser& p, NodeId node) {
                          (n.kind == NodeKind::CodeBlock && !n.code_block().fenced && n.span.end.column != 0);
   if (p.line_length != 0) {
     if (keeps_end) {
-    } else if (n.kind == NodeKind::Document || n.kind == NodeKind::FencedQuote || n.kind == NodeKind::ColonFence ||
+    } else if (n.kind == NodeKind::Document || n.kind == NodeKind::FencedQuote ||
+               n.kind == NodeKind::ColonFence ||
                (n.kind == NodeKind::CodeBlock && n.code_block().fenced && n.code_block().closed) ||
                // Only its closing fence closes a multiline alert while a line is read.
                (n.kind == NodeKind::Alert && n.alert().multiline)) {
@@ -164,8 +166,12 @@ NodeId close_block(Parser& p, NodeId node) {
     case NodeKind::DefinitionBody:
       if (n.span.end.column == 0) n.span.end = largest_child_end(p.arena, node).value_or(n.span.start);
       break;
-    case NodeKind::CodeBlock: finish_code_block(p, n); break;
-    case NodeKind::HtmlBlock: finish_html_block(n); break;
+    case NodeKind::CodeBlock:
+      finish_code_block(p, n);
+      break;
+    case NodeKind::HtmlBlock:
+      finish_html_block(n);
+      break;
     case NodeKind::Paragraph: {
       const NodeId parent = n.parent;
       if (!extract_reference_definitions(p, node)) {
@@ -183,7 +189,8 @@ NodeId close_block(Parser& p, NodeId node) {
         n.content.reset();
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return p.arena[node].parent;
 }
@@ -305,8 +312,7 @@ std::optional<Definition> read_definition(const NodeContent& c, ContentPoints& p
   if (!dest || (!dest->angle && dest->consumed == 0)) return std::nullopt;
   const size_t dest_end = dest_at + dest->consumed;
   d.target.url = unescape_link_destination(dest->destination);
-  d.target.destination_span =
-      SourceSpan{points.at(dest_at), points.at(dest_end - 1)};
+  d.target.destination_span = SourceSpan{points.at(dest_at), points.at(dest_end - 1)};
 
   // A title needs white space before it; without a valid title the
   // definition must end with its destination's line.

@@ -133,7 +133,8 @@ void skip_fence_offset(Parser& p, std::string_view line, uint32_t fence_offset) 
 // Closes a quote or colon fence block with everything still open inside it.
 void close_fence_container(Parser& p, std::string_view line, NodeId fence, uint32_t run) {
   advance_by(p, line, p.first_content_offset + run - p.byte_offset, false);
-  while (p.current != fence && p.current != kNoNode && p.current != p.root) p.current = close_block(p, p.current);
+  while (p.current != fence && p.current != kNoNode && p.current != p.root)
+    p.current = close_block(p, p.current);
   fix_open_end_positions(p, fence);
   p.current = close_block(p, fence);
 }
@@ -158,7 +159,9 @@ MatchResult match_open_blocks(Parser& p, std::string_view line) {
     bool ok = true;
     switch (c.kind) {
       case NodeKind::BlockQuote:
-      case NodeKind::Callout: ok = continues_quote(p, line); break;
+      case NodeKind::Callout:
+        ok = continues_quote(p, line);
+        break;
       case NodeKind::Alert:
       case NodeKind::FencedQuote: {
         const bool multiline = c.kind == NodeKind::FencedQuote || c.alert().multiline;
@@ -219,7 +222,8 @@ MatchResult match_open_blocks(Parser& p, std::string_view line) {
             ok = false;
           break;
         }
-        if (p.indent < 4 && p.first_content_offset < line.size() && line[p.first_content_offset] == cb.fence_char) {
+        if (p.indent < 4 && p.first_content_offset < line.size() &&
+            line[p.first_content_offset] == cb.fence_char) {
           const uint32_t run = closing_run(line, p.first_content_offset, p.line_content_end, cb.fence_char);
           if (run >= cb.fence_length) {
             advance_by(p, line, p.first_content_offset + run - p.byte_offset, false);
@@ -238,19 +242,26 @@ MatchResult match_open_blocks(Parser& p, std::string_view line) {
         ok = t <= 5 || !p.line_is_blank;
         break;
       }
-      case NodeKind::Paragraph: ok = !p.line_is_blank; break;
+      case NodeKind::Paragraph:
+        ok = !p.line_is_blank;
+        break;
       case NodeKind::Heading:
       case NodeKind::TableRow:
       case NodeKind::TableCell:
-      case NodeKind::DashHashLine: ok = false; break;
+      case NodeKind::DashHashLine:
+        ok = false;
+        break;
       case NodeKind::FootnoteDefinition:
         if (p.indent >= 4)
           advance_by(p, line, 4, true);
         else
           ok = line == "\n" || line == "\r\n";
         break;
-      case NodeKind::Table: ok = table_row_matches(p, line); break;
-      default: break;
+      case NodeKind::Table:
+        ok = table_row_matches(p, line);
+        break;
+      default:
+        break;
     }
     if (!ok) {
       r.container = container;
@@ -291,10 +302,18 @@ void set_blank_flags(Parser& p, NodeId container) {
       case NodeKind::CommentBlock:
       // A table's own lines are never blank; the position merely sits at their end.
       case NodeKind::Table:
-      case NodeKind::TableRow: c.ends_with_blank = false; break;
-      case NodeKind::CodeBlock: c.ends_with_blank = !c.code_block().fenced; break;
-      case NodeKind::Item: c.ends_with_blank = c.first_child != kNoNode || c.span.start.line < p.line_number; break;
-      default: c.ends_with_blank = true; break;
+      case NodeKind::TableRow:
+        c.ends_with_blank = false;
+        break;
+      case NodeKind::CodeBlock:
+        c.ends_with_blank = !c.code_block().fenced;
+        break;
+      case NodeKind::Item:
+        c.ends_with_blank = c.first_child != kNoNode || c.span.start.line < p.line_number;
+        break;
+      default:
+        c.ends_with_blank = true;
+        break;
     }
   }
   for (NodeId a = c.parent; a != kNoNode; a = p.arena[a].parent) p.arena[a].ends_with_blank = false;
@@ -304,7 +323,8 @@ void set_blank_flags(Parser& p, NodeId container) {
 uint32_t heading_text_end(Parser& p, NodeId heading, std::string_view line) {
   uint32_t end = p.line_content_end;
   auto rtrim = [&] {
-    while (end > 0 && (is_space_or_tab(line[end - 1]) || line[end - 1] == '\v' || line[end - 1] == '\f')) --end;
+    while (end > 0 && (is_space_or_tab(line[end - 1]) || line[end - 1] == '\v' || line[end - 1] == '\f'))
+      --end;
   };
   rtrim();
   uint32_t n = end;
@@ -317,16 +337,18 @@ uint32_t heading_text_end(Parser& p, NodeId heading, std::string_view line) {
   return end;
 }
 
-void place_text(Parser& p, NodeId container, NodeId last_matched, NodeId lazy_callout, std::string_view line) {
+void place_text(Parser& p, NodeId container, NodeId last_matched, NodeId lazy_callout,
+                std::string_view line) {
   for (;;) {
     scan_line_indent(p, line);
     set_blank_flags(p, container);
 
     if (p.current != last_matched && container == last_matched && !p.line_is_blank &&
-        !(p.options.quote_needs_space &&
-          (p.arena[container].kind == NodeKind::Document || p.arena[container].kind == NodeKind::BlockQuote))) {
+        !(p.options.quote_needs_space && (p.arena[container].kind == NodeKind::Document ||
+                                          p.arena[container].kind == NodeKind::BlockQuote))) {
       if (p.current == lazy_callout && lazy_callout != kNoNode) {
-        NodeId para = open_child_block(p, p.current, std::monostate{}, NodeKind::Paragraph, p.first_content_offset + 1);
+        NodeId para =
+            open_child_block(p, p.current, std::monostate{}, NodeKind::Paragraph, p.first_content_offset + 1);
         advance_by(p, line, p.first_content_offset - p.byte_offset, false);
         append_line_text(p, para, line);
         p.current = para;
@@ -367,18 +389,21 @@ void place_text(Parser& p, NodeId container, NodeId last_matched, NodeId lazy_ca
         open_block_starts(p, container, line, true, kNoNode);
         continue;
       }
-      case NodeKind::CodeBlock: append_line_text(p, container, line); break;
+      case NodeKind::CodeBlock:
+        append_line_text(p, container, line);
+        break;
       case NodeKind::HtmlBlock: {
         append_line_text(p, container, line);
-        const std::string_view from = line.substr(p.first_content_offset < line.size() ? p.first_content_offset
-                                                                                       : line.size());
+        const std::string_view from =
+            line.substr(p.first_content_offset < line.size() ? p.first_content_offset : line.size());
         const uint8_t t = c.html_block().block_type;
         if (t <= 5 && scan_html_block_end(t, from)) container = close_block(p, container);
         break;
       }
       default:
         if (p.line_is_blank) break;
-        if (c.kind == NodeKind::Paragraph || c.kind == NodeKind::Heading || c.kind == NodeKind::DashHashLine) {
+        if (c.kind == NodeKind::Paragraph || c.kind == NodeKind::Heading ||
+            c.kind == NodeKind::DashHashLine) {
           uint32_t end = static_cast<uint32_t>(line.size());
           if (c.kind == NodeKind::Heading && !c.heading().setext) end = heading_text_end(p, container, line);
           if (end < p.first_content_offset) break;
@@ -387,7 +412,8 @@ void place_text(Parser& p, NodeId container, NodeId last_matched, NodeId lazy_ca
           break;
         }
         {
-          NodeId para = open_child_block(p, container, std::monostate{}, NodeKind::Paragraph, p.first_content_offset + 1);
+          NodeId para = open_child_block(p, container, std::monostate{}, NodeKind::Paragraph,
+                                         p.first_content_offset + 1);
           advance_by(p, line, p.first_content_offset - p.byte_offset, false);
           append_line_text(p, para, line);
           container = para;

@@ -6,7 +6,10 @@
 namespace mdp::detail {
 
 Parser::Parser(NodeArena& arena_in, const ParserOptions& options_in, CancelCheck cancel)
-    : arena(arena_in), options(options_in), bytes(build_special_byte_tables(options_in)), cancel_(std::move(cancel)) {}
+    : arena(arena_in),
+      options(options_in),
+      bytes(build_special_byte_tables(options_in)),
+      cancel_(std::move(cancel)) {}
 
 bool Parser::poll_cancel() {
   if (!cancel_) return false;

@@ -13,7 +13,7 @@ namespace mdp::detail {
 
 // Byte tables built once per parse from the options.
 struct SpecialByteTables {
-  std::array<bool, 256> special{};           // bytes at which a text run stops
+  std::array<bool, 256> special{};            // bytes at which a text run stops
   std::array<bool, 256> doubled_delimiter{};  // delimiters that count only in runs of two
   std::array<bool, 256> delimiter{};          // bytes that open or close delimiter runs
   bool autolink = false;

@@ -211,7 +211,9 @@ class TextPieces {
   size_t index_ = 0;
 };
 
-bool is_mark_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_mark_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 struct TaskMark {
   size_t open = 0;     // offset of "["
@@ -278,11 +280,13 @@ class TextPass {
     if (after != kNoNode && a_[after].kind == NodeKind::Text) {
       // Size the merged text once; the merged nodes give their buffers back.
       size_t total = a_[text].text().size();
-      for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text; next = a_[next].next_sibling)
+      for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text;
+           next = a_[next].next_sibling)
         total += a_[next].text().size();
       a_[text].text().reserve(total);
     }
-    for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text; next = a_[text].next_sibling) {
+    for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text;
+         next = a_[text].next_sibling) {
       a_[text].text() += a_[next].text();
       a_[text].span.end = a_[next].span.end;
       pieces.add(a_[next].span, a_[next].text().size());
@@ -306,15 +310,16 @@ class TextPass {
     const bool in_item = pn.kind == NodeKind::Paragraph && pn.first_child == text && pn.parent != kNoNode &&
                          a_[pn.parent].kind == NodeKind::Item && a_[pn.parent].first_child == parent &&
                          a_[pn.parent].parent != kNoNode && a_[a_[pn.parent].parent].kind == NodeKind::List;
-    const bool in_cell = pn.kind == NodeKind::TableCell && p_.options.table_task_items && pn.first_child == text &&
-                         a_[text].next_sibling == kNoNode;
+    const bool in_cell = pn.kind == NodeKind::TableCell && p_.options.table_task_items &&
+                         pn.first_child == text && a_[text].next_sibling == kNoNode;
     if (!in_item && !in_cell) return std::nullopt;
     const std::string& s = a_[text].text();
     auto mark = find_task_mark(s, p_.options.relaxed_task_marks);
     if (!mark) return std::nullopt;
     const SourceSpan text_span = a_[text].span;
-    const SourceSpan mark_span{{text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->open)},
-                               {text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->close)}};
+    const SourceSpan mark_span{
+        {text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->open)},
+        {text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->close)}};
     TaskItemData data{mark->symbol, mark_span};
 
     if (in_cell) {
@@ -335,7 +340,8 @@ class TextPass {
     a_[text].span.start.column = new_start;
     NodeId removed = kNoNode;
     const SourceSpan now = a_[text].span;
-    if ((now.end.line < now.start.line || (now.end.line == now.start.line && now.end.column < now.start.column)) &&
+    if ((now.end.line < now.start.line ||
+         (now.end.line == now.start.line && now.end.column < now.start.column)) &&
         a_[text].next_sibling == kNoNode) {
       a_.detach(parent);
       removed = parent;

@@ -86,7 +86,8 @@ bool try_dash_hash_line(Parser& p, NodeId& container, std::string_view line) {
 bool try_comment_block(Parser& p, NodeId& container, std::string_view line) {
   const uint32_t fco = p.first_content_offset;
   if (at(line, fco) != '%' || at(line, fco + 1) != '%') return false;
-  const std::string_view rest = line.substr(fco + 2, p.line_content_end > fco + 2 ? p.line_content_end - fco - 2 : 0);
+  const std::string_view rest =
+      line.substr(fco + 2, p.line_content_end > fco + 2 ? p.line_content_end - fco - 2 : 0);
   if (rest.find('%') != std::string_view::npos) return false;
   advance_by(p, line, fco + 2 - p.byte_offset, false);
   container = open_child_block(p, container, CommentBlockData{}, NodeKind::CommentBlock, fco + 1);
@@ -194,9 +195,11 @@ uint32_t marker_padding(Parser& p, std::string_view line, uint32_t marker_width)
   const uint32_t save_offset = p.byte_offset;
   const uint32_t save_column = p.column;
   const bool save_tab = p.tab_partly_consumed;
-  while (p.column - save_column <= 5 && is_space_or_tab(at(line, p.byte_offset))) advance_by(p, line, 1, true);
+  while (p.column - save_column <= 5 && is_space_or_tab(at(line, p.byte_offset)))
+    advance_by(p, line, 1, true);
   const uint32_t spaces = p.column - save_column;
-  if (spaces >= 5 || spaces < 1 || is_line_end_byte(at(line, p.byte_offset)) || p.byte_offset >= line.size()) {
+  if (spaces >= 5 || spaces < 1 || is_line_end_byte(at(line, p.byte_offset)) ||
+      p.byte_offset >= line.size()) {
     p.byte_offset = save_offset;
     p.column = save_column;
     p.tab_partly_consumed = save_tab;
@@ -279,7 +282,8 @@ bool try_list_item(Parser& p, NodeId& container, std::string_view line) {
   } else if (c >= '0' && c <= '9') {
     uint32_t i = fco;
     uint64_t start = 0;
-    while (i < line.size() && i - fco < 10 && line[i] >= '0' && line[i] <= '9') start = start * 10 + (line[i++] - '0');
+    while (i < line.size() && i - fco < 10 && line[i] >= '0' && line[i] <= '9')
+      start = start * 10 + (line[i++] - '0');
     const uint32_t digits = i - fco;
     if (digits > 9) return false;
     const char delim = at(line, i);
@@ -308,7 +312,8 @@ bool try_list_item(Parser& p, NodeId& container, std::string_view line) {
 
 bool try_indented_code(Parser& p, NodeId& container, std::string_view line) {
   advance_by(p, line, 4, true);
-  container = open_child_block(p, container, std::make_unique<CodeBlockData>(), NodeKind::CodeBlock, p.byte_offset + 1);
+  container = open_child_block(p, container, std::make_unique<CodeBlockData>(), NodeKind::CodeBlock,
+                               p.byte_offset + 1);
   return true;
 }
 
@@ -333,18 +338,21 @@ void open_block_starts(Parser& p, NodeId& container, std::string_view line, bool
     const bool indented = p.indent >= 4;
     bool opened = false;
     if (!indented) {
-      opened = (o.colon_fences && try_colon_fence(p, container, line)) ||
-               (o.callouts && try_callout_start(p, container, line)) ||
-               (o.alerts && try_alert_start(p, container, line)) ||
-               (o.fenced_quotes && try_fenced_quote(p, container, line)) || try_block_quote(p, container, line) ||
-               try_atx_heading(p, container, line) || (o.dash_hash_lines && try_dash_hash_line(p, container, line)) ||
-               (o.percent_comments && try_comment_block(p, container, line)) || try_code_fence(p, container, line) ||
-               try_html_block(p, container, line, maybe_lazy) || try_setext_heading(p, container, line) ||
-               try_thematic_break(p, container, line, all_matched) ||
-               try_footnote_definition(p, container, line, depth) || try_definition_details(p, container, line);
+      opened =
+          (o.colon_fences && try_colon_fence(p, container, line)) ||
+          (o.callouts && try_callout_start(p, container, line)) ||
+          (o.alerts && try_alert_start(p, container, line)) ||
+          (o.fenced_quotes && try_fenced_quote(p, container, line)) || try_block_quote(p, container, line) ||
+          try_atx_heading(p, container, line) ||
+          (o.dash_hash_lines && try_dash_hash_line(p, container, line)) ||
+          (o.percent_comments && try_comment_block(p, container, line)) ||
+          try_code_fence(p, container, line) || try_html_block(p, container, line, maybe_lazy) ||
+          try_setext_heading(p, container, line) || try_thematic_break(p, container, line, all_matched) ||
+          try_footnote_definition(p, container, line, depth) || try_definition_details(p, container, line);
     }
     if (!opened && p.indent < 4 && depth < 100) opened = try_list_item(p, container, line);
-    if (!opened && indented && !maybe_lazy && !p.line_is_blank) opened = try_indented_code(p, container, line);
+    if (!opened && indented && !maybe_lazy && !p.line_is_blank)
+      opened = try_indented_code(p, container, line);
     if (!opened && !indented && o.table) {
       bool stop = false;
       opened = try_table_start(p, container, line, stop);

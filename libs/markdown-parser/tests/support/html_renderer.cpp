@@ -548,7 +548,9 @@ class Renderer {
 
 }  // namespace
 
-void append_escaped_html(std::string& out, std::string_view text) { ostrel::base::append_html_escaped(out, text); }
+void append_escaped_html(std::string& out, std::string_view text) {
+  ostrel::base::append_html_escaped(out, text);
+}
 
 void append_escaped_href(std::string& out, std::string_view url) {
   static constexpr char kHex[] = "0123456789ABCDEF";

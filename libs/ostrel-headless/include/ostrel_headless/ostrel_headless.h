@@ -39,7 +39,8 @@ struct RenderedAssets {
 
 FontSetup setup_fonts(const std::vector<std::string>& families);
 FontChoice choose_font_families(const FontSetup& setup, const std::optional<std::string>& sans_serif,
-                                const std::optional<std::string>& serif, const std::optional<std::string>& monospace);
+                                const std::optional<std::string>& serif,
+                                const std::optional<std::string>& monospace);
 RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Palette& palette,
                                       const FontChoice& fonts);
 markdown::DataUriMap build_data_uri_map(const RenderedAssets& assets);

@@ -43,8 +43,8 @@ std::vector<MathSpan> collect_math_spans(std::string_view markdown);
 std::string diagram_asset_key(std::string_view code);
 std::string math_asset_key(std::string_view tex, bool display);
 
-std::string render_preview_html(std::string_view markdown, const theme::Palette& palette, const DataUriMap& data_uris,
-                                const ImageMetricsMap& sizes);
+std::string render_preview_html(std::string_view markdown, const theme::Palette& palette,
+                                const DataUriMap& data_uris, const ImageMetricsMap& sizes);
 
 // The body alone (what the page shell wraps).
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris, const ImageMetricsMap& sizes);

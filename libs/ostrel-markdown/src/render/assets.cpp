@@ -23,7 +23,8 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
   const RenderTree tree = parse_markdown(markdown);
   std::vector<DiagramBlock> blocks;
   walk(tree, [&](const RenderNode& n) {
-    if (n.kind == RenderKind::CodeBlock && n.info_word == "mermaid") blocks.push_back({n.text, n.start, n.end});
+    if (n.kind == RenderKind::CodeBlock && n.info_word == "mermaid")
+      blocks.push_back({n.text, n.start, n.end});
   });
   return blocks;
 }

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
+#include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "page/page.h"
 #include "render/lower.h"
-#include "highlight/code_block.h"
 
 namespace ostrel::markdown {
 
@@ -23,17 +23,20 @@ std::string float_text(float v) {
   return std::string(buf, end);
 }
 
-constexpr std::string_view kCheckDone = "<span class=\"ov-check ov-check-done\" role=\"img\" aria-label=\"Done\"></span>";
-constexpr std::string_view kCheckOpen = "<span class=\"ov-check\" role=\"img\" aria-label=\"Not done\"></span>";
+constexpr std::string_view kCheckDone =
+    "<span class=\"ov-check ov-check-done\" role=\"img\" aria-label=\"Done\"></span>";
+constexpr std::string_view kCheckOpen =
+    "<span class=\"ov-check\" role=\"img\" aria-label=\"Not done\"></span>";
 constexpr std::string_view kImageUnavailable =
-    "<span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image unavailable</span>";
+    "<span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
+    "unavailable</span>";
 
 std::string alert_start(cm::AlertKind kind) {
   static constexpr const char* kTypes[] = {"note", "tip", "important", "warning", "caution"};
   static constexpr const char* kTitles[] = {"Note", "Tip", "Important", "Warning", "Caution"};
   const int i = static_cast<int>(kind);
-  return std::string("<blockquote class=\"ov-alert ov-alert-") + kTypes[i] + "\">\n<p class=\"ov-alert-title\">" +
-         kTitles[i] + "</p>\n";
+  return std::string("<blockquote class=\"ov-alert ov-alert-") + kTypes[i] +
+         "\">\n<p class=\"ov-alert-title\">" + kTitles[i] + "</p>\n";
 }
 
 // The img element the writer would write, with our attributes in front of src.
@@ -94,7 +97,8 @@ class PreviewMapper {
     const std::string key = math_asset_key(e.text, display);
     if (auto uri = uris_.find(key); uri != uris_.end()) {
       std::string prefix = "class=\"ov-math\" ";
-      if (auto size = sizes_.find(key); size != sizes_.end()) prefix += "style=\"" + size_style(size->second) + "\" ";
+      if (auto size = sizes_.find(key); size != sizes_.end())
+        prefix += "style=\"" + size_style(size->second) + "\" ";
       return html(image_markup(prefix, uri->second, e.text, "Math formula"));
     }
     const std::string fence = display ? "$$" : "$";
@@ -113,8 +117,8 @@ class PreviewMapper {
       if (auto uri = uris_.find(key); uri != uris_.end()) {
         std::string prefix;
         if (auto size = sizes_.find(key); size != sizes_.end())
-          prefix = "width=\"" + float_text(size->second.display_width) + "\" style=\"" + size_style(size->second) +
-                   "\" ";
+          prefix = "width=\"" + float_text(size->second.display_width) + "\" style=\"" +
+                   size_style(size->second) + "\" ";
         return html(image_markup(prefix, uri->second, "Diagram", "Diagram"));
       }
     }
@@ -183,7 +187,8 @@ std::string math_asset_key(std::string_view tex, bool display) {
   return "ostrel-math:" + hex_sha256(std::string_view(&flag, 1), tex);
 }
 
-std::string render_body(std::string_view markdown, const DataUriMap& data_uris, const ImageMetricsMap& sizes) {
+std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
+                        const ImageMetricsMap& sizes) {
   RenderTree tree = parse_markdown(markdown);
   std::vector<Event> events;
   lower_to_events(tree, 0, markdown, events);
@@ -195,8 +200,8 @@ std::string render_body(std::string_view markdown, const DataUriMap& data_uris, 
   return body;
 }
 
-std::string render_preview_html(std::string_view markdown, const theme::Palette& palette, const DataUriMap& data_uris,
-                                const ImageMetricsMap& sizes) {
+std::string render_preview_html(std::string_view markdown, const theme::Palette& palette,
+                                const DataUriMap& data_uris, const ImageMetricsMap& sizes) {
   return wrap_page(render_body(markdown, data_uris, sizes), palette);
 }
 

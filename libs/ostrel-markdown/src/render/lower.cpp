@@ -46,8 +46,8 @@ class Lowering {
     struct Frame {
       RenderId id;
       size_t next_child;
-      bool tight_item;    // an item of a tight list: its paragraphs are not written
-      bool marker_due;    // a loose task item still owes its marker
+      bool tight_item;  // an item of a tight list: its paragraphs are not written
+      bool marker_due;  // a loose task item still owes its marker
     };
     std::vector<Frame> stack;
     stack.push_back({root, 0, false, false});

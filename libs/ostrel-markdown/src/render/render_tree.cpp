@@ -35,7 +35,8 @@ std::vector<size_t> line_table(std::string_view text) {
   return starts;
 }
 
-size_t offset_of(const std::vector<size_t>& lines, size_t text_size, uint32_t line, uint32_t column, bool end) {
+size_t offset_of(const std::vector<size_t>& lines, size_t text_size, uint32_t line, uint32_t column,
+                 bool end) {
   if (line == 0) return 0;
   const size_t base = line - 1 < lines.size() ? lines[line - 1] : text_size;
   // Start columns are 1-based; an inclusive end column becomes the exclusive offset.
@@ -67,7 +68,9 @@ void split_info(std::string_view info, std::optional<std::string>& word, std::op
 std::string front_matter_body(std::string_view block, std::string_view fence) {
   const size_t first_end = block.find_first_of("\r\n");
   if (first_end == std::string_view::npos) return {};
-  size_t pos = first_end + ((block[first_end] == '\r' && first_end + 1 < block.size() && block[first_end + 1] == '\n') ? 2 : 1);
+  size_t pos =
+      first_end +
+      ((block[first_end] == '\r' && first_end + 1 < block.size() && block[first_end + 1] == '\n') ? 2 : 1);
   const size_t body_start = pos;
   // The closing fence is the first later line that is exactly the fence.
   while (pos < block.size()) {
@@ -75,7 +78,8 @@ std::string front_matter_body(std::string_view block, std::string_view fence) {
     if (eol == std::string_view::npos) eol = block.size();
     if (block.substr(pos, eol - pos) == fence) return std::string(block.substr(body_start, pos - body_start));
     pos = eol;
-    if (pos < block.size()) pos += (block[pos] == '\r' && pos + 1 < block.size() && block[pos + 1] == '\n') ? 2 : 1;
+    if (pos < block.size())
+      pos += (block[pos] == '\r' && pos + 1 < block.size() && block[pos + 1] == '\n') ? 2 : 1;
   }
   return std::string(block.substr(body_start));
 }
@@ -257,7 +261,8 @@ class Builder {
       }
       case NodeKind::Link:
       case NodeKind::Image: {
-        const RenderId id = add(n.kind == NodeKind::Link ? RenderKind::Link : RenderKind::Image, parent, node);
+        const RenderId id =
+            add(n.kind == NodeKind::Link ? RenderKind::Link : RenderKind::Image, parent, node);
         tree_[id].text = n.link().url;
         tree_[id].title = n.link().title;
         return id;

@@ -56,17 +56,17 @@ struct RenderNode {
   // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
   // and definition names, link and image destinations.
   std::string text;
-  std::string title;                             // Link, Image
-  std::optional<std::string> info_word;          // CodeBlock: first word of the info string
-  std::optional<std::string> info_rest;          // CodeBlock: the rest of it
-  bool fenced = false;                           // CodeBlock
-  bool ordered = false;                          // List
-  uint64_t start_number = 1;                     // List
-  bool tight = false;                            // List
-  uint8_t level = 1;                             // Heading
-  std::vector<Alignment> alignments;             // Table
-  bool checked = false;                          // TaskItem
-  AlertType alert = AlertType::Note;             // Alert
+  std::string title;                     // Link, Image
+  std::optional<std::string> info_word;  // CodeBlock: first word of the info string
+  std::optional<std::string> info_rest;  // CodeBlock: the rest of it
+  bool fenced = false;                   // CodeBlock
+  bool ordered = false;                  // List
+  uint64_t start_number = 1;             // List
+  bool tight = false;                    // List
+  uint8_t level = 1;                     // Heading
+  std::vector<Alignment> alignments;     // Table
+  bool checked = false;                  // TaskItem
+  AlertType alert = AlertType::Note;     // Alert
   FrontMatterLanguage language = FrontMatterLanguage::Yaml;
 };
 

@@ -115,7 +115,8 @@ class UserDefaults {
 namespace AppearanceName {
 inline constexpr std::string_view aqua = "NSAppearanceNameAqua";
 inline constexpr std::string_view darkAqua = "NSAppearanceNameDarkAqua";
-inline constexpr std::string_view accessibilityHighContrastAqua = "NSAppearanceNameAccessibilityHighContrastAqua";
+inline constexpr std::string_view accessibilityHighContrastAqua =
+    "NSAppearanceNameAccessibilityHighContrastAqua";
 inline constexpr std::string_view accessibilityHighContrastDarkAqua =
     "NSAppearanceNameAccessibilityHighContrastDarkAqua";
 }  // namespace AppearanceName
@@ -186,7 +187,9 @@ class QLPreviewReply {
  public:
   using DataProducer = std::function<Data(QLPreviewReply&)>;
   QLPreviewReply(UTType contentType, CGSize contentSize, DataProducer createDataUsing)
-      : contentType_(std::move(contentType)), contentSize_(contentSize), producer_(std::move(createDataUsing)) {}
+      : contentType_(std::move(contentType)),
+        contentSize_(contentSize),
+        producer_(std::move(createDataUsing)) {}
 
   const UTType& contentType() const { return contentType_; }
   CGSize contentSize() const { return contentSize_; }
@@ -205,8 +208,7 @@ struct NSError {
   std::string description;
 };
 
-using PreviewCompletionHandler =
-    std::function<void(std::shared_ptr<QLPreviewReply>, std::optional<NSError>)>;
+using PreviewCompletionHandler = std::function<void(std::shared_ptr<QLPreviewReply>, std::optional<NSError>)>;
 
 class QLPreviewProvider : public std::enable_shared_from_this<QLPreviewProvider> {
  public:

@@ -53,13 +53,13 @@ struct Event {
   // FootnoteDefinition: the name; Link and Image: the destination; CodeBlock:
   // the info string (empty for an indented block).
   std::string text;
-  std::string title;                    // Link and Image
-  uint8_t level = 0;                    // Heading
-  std::optional<uint64_t> start;        // List: the first number of an ordered list
-  bool fenced = false;                  // CodeBlock
-  bool checked = false;                 // TaskListMarker
-  std::optional<AlertKind> alert;       // BlockQuote
-  std::vector<Alignment> alignments;    // Table
+  std::string title;                  // Link and Image
+  uint8_t level = 0;                  // Heading
+  std::optional<uint64_t> start;      // List: the first number of an ordered list
+  bool fenced = false;                // CodeBlock
+  bool checked = false;               // TaskListMarker
+  std::optional<AlertKind> alert;     // BlockQuote
+  std::vector<Alignment> alignments;  // Table
 
   static Event start_of(Tag t) {
     Event e;

@@ -17,7 +17,16 @@ bool may_precede_www(char c) {
 
 bool is_trailing_punctuation(char c) {
   switch (c) {
-    case '!': case '"': case '\'': case '*': case ',': case '.': case ':': case '?': case '_': case '~':
+    case '!':
+    case '"':
+    case '\'':
+    case '*':
+    case ',':
+    case '.':
+    case ':':
+    case '?':
+    case '_':
+    case '~':
       return true;
     default:
       return false;
@@ -48,7 +57,9 @@ size_t cached_search(std::string_view text, size_t from, size_t& found, size_t& 
 }
 
 bool space_at(std::string_view text, size_t i) { return is_space_class(static_cast<uint8_t>(text[i])); }
-bool link_close_at(std::string_view text, size_t i) { return text[i] == ']' && i + 1 < text.size() && text[i + 1] == '('; }
+bool link_close_at(std::string_view text, size_t i) {
+  return text[i] == ']' && i + 1 < text.size() && text[i + 1] == '(';
+}
 
 // Extends a candidate from `end` to the first space-class byte. With lenient
 // rules a "](" on the way means the address is the text of a Markdown link.
@@ -113,13 +124,26 @@ size_t trim_autolink_end(std::string_view text, size_t length, bool lenient) {
   size_t open_paren = 0, close_paren = 0, open_square = 0, close_square = 0, open_curly = 0, close_curly = 0;
   for (size_t i = 0; i < length; ++i) {
     switch (text[i]) {
-      case '(': ++open_paren; break;
-      case ')': ++close_paren; break;
-      case '[': ++open_square; break;
-      case ']': ++close_square; break;
-      case '{': ++open_curly; break;
-      case '}': ++close_curly; break;
-      default: break;
+      case '(':
+        ++open_paren;
+        break;
+      case ')':
+        ++close_paren;
+        break;
+      case '[':
+        ++open_square;
+        break;
+      case ']':
+        ++close_square;
+        break;
+      case '{':
+        ++open_curly;
+        break;
+      case '}':
+        ++close_curly;
+        break;
+      default:
+        break;
     }
   }
   while (length > 0) {

@@ -10,7 +10,9 @@
 namespace mdp::detail {
 namespace {
 
-bool is_ascii_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_ascii_white(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Lower-cased words of the label joined with "-".
 std::string callout_label(std::string_view raw) {
@@ -80,7 +82,8 @@ bool try_callout_start(Parser& p, NodeId& container, std::string_view line) {
   container = open_child_block(p, container, std::move(data), NodeKind::Callout, start_column);
   scan_line_indent(p, line);
   if (p.first_content_offset < end) {
-    container = open_child_block(p, container, std::monostate{}, NodeKind::CalloutTitle, p.first_content_offset + 1);
+    container =
+        open_child_block(p, container, std::monostate{}, NodeKind::CalloutTitle, p.first_content_offset + 1);
     p.line_end_closers.push_back(container);
   }
   return true;
@@ -111,7 +114,8 @@ bool try_alert_start(Parser& p, NodeId& container, std::string_view line) {
   if (!rest.starts_with("[!")) return false;
   const size_t close = rest.find(']');
   if (close == std::string_view::npos) return false;
-  static constexpr std::array<std::string_view, 5> kWords = {"note", "tip", "important", "warning", "caution"};
+  static constexpr std::array<std::string_view, 5> kWords = {"note", "tip", "important", "warning",
+                                                             "caution"};
   const std::string_view word = rest.substr(2, close - 2);
   size_t type = kWords.size();
   for (size_t k = 0; k < kWords.size(); ++k)

@@ -117,8 +117,8 @@ std::optional<NodeId> InlineParser::extended_autolink_at(bool www) {
     match = match_www_autolink(text_, pos_, scan);
   } else {
     // The scheme letters must belong to the text run that ends at the ":".
-    const bool run_before = last_run_node_ != kNoNode && last_run_end_ == pos_ &&
-                            arena[container_].last_child == last_run_node_;
+    const bool run_before =
+        last_run_node_ != kNoNode && last_run_end_ == pos_ && arena[container_].last_child == last_run_node_;
     match = match_url_autolink(text_, pos_, run_before ? last_run_start_ : pos_, scan);
   }
   if (!match) return std::nullopt;
@@ -141,7 +141,8 @@ std::optional<NodeId> InlineParser::extended_autolink_at(bool www) {
   }
   pos_ = match->end;
   const NodeId link = build_autolink_node(std::move(match->url), match->start, match->end);
-  arena.append(link, make_text(text_.substr(match->start, match->end - match->start), match->start, match->end));
+  arena.append(link,
+               make_text(text_.substr(match->start, match->end - match->start), match->start, match->end));
   return link;
 }
 

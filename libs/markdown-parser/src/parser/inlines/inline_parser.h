@@ -16,9 +16,9 @@ namespace mdp::detail {
 // Maps byte offsets of a block's inline text to source lines and columns.
 struct LineMap {
   uint32_t start_line = 1;
-  std::vector<size_t> begins;        // offset at which each line of the text begins
-  std::vector<uint32_t> indents;     // per line: offset of the text within its source line
-  mutable size_t hint = 0;           // the line of the last lookup
+  std::vector<size_t> begins;     // offset at which each line of the text begins
+  std::vector<uint32_t> indents;  // per line: offset of the text within its source line
+  mutable size_t hint = 0;        // the line of the last lookup
 
   void build(std::string_view text);
   size_t line_index(size_t offset) const;
@@ -96,8 +96,8 @@ class InlineParser {
   void open_bracket_entry(bool image, NodeId opener, size_t start);
   std::optional<NodeId> resolve_close_bracket();
   NodeId parse_caret_footnote();
-  void make_link_node(bool image, std::string url, std::string title, std::optional<SourceSpan> destination_span,
-                      LinkKind kind, size_t end_offset);
+  void make_link_node(bool image, std::string url, std::string title,
+                      std::optional<SourceSpan> destination_span, LinkKind kind, size_t end_offset);
   bool try_footnote_reference(const BracketEntry& bracket, size_t close_offset);
   bool blank_link_text(NodeId opener) const;
 

@@ -636,8 +636,9 @@ NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
     if (is_variation_selector(before) && before_start > 0) {
       size_t s = 0;
       const char32_t base = decode_utf8_before(text_, before_start, &s);
-      wide_before = is_wide_char(base) || (before == 0xFE01 && (base == 0x2018 || base == 0x2019 ||
-                                                                base == 0x201C || base == 0x201D));
+      wide_before =
+          is_wide_char(base) ||
+          (before == 0xFE01 && (base == 0x2018 || base == 0x2019 || base == 0x201C || base == 0x201D));
     } else {
       wide_before = is_wide_char(before) || (before >= 0xE0100 && before <= 0xE01EF);
     }
@@ -720,15 +721,24 @@ namespace {
 
 size_t floor_base(unsigned char byte) {
   switch (byte) {
-    case '|': return 0;
-    case '~': return 6;
-    case '^': return 12;
-    case '"': return 18;
-    case '\'': return 24;
-    case '_': return 30;
-    case '*': return 36;
-    case '=': return 42;
-    default: return 48;  // '+'
+    case '|':
+      return 0;
+    case '~':
+      return 6;
+    case '^':
+      return 12;
+    case '"':
+      return 18;
+    case '\'':
+      return 24;
+    case '_':
+      return 30;
+    case '*':
+      return 36;
+    case '=':
+      return 42;
+    default:
+      return 48;  // '+'
   }
 }
 
@@ -841,7 +851,8 @@ void InlineParser::resolve_emphasis(size_t stack_bottom) {
            delimiters_[opener].position > floors[index]) {
       const Delimiter& op = delimiters_[opener];
       if (op.can_open && op.byte == cl.byte) {
-        const bool odd = (cl.can_open || op.can_close) && (op.original_length + cl.original_length) % 3 == 0 &&
+        const bool odd = (cl.can_open || op.can_close) &&
+                         (op.original_length + cl.original_length) % 3 == 0 &&
                          !(op.original_length % 3 == 0 && cl.original_length % 3 == 0);
         const bool tilde_ok = cl.byte != '~' || (op.length == cl.length && cl.length <= 2);
         if (!odd && tilde_ok) {
@@ -878,7 +889,8 @@ void InlineParser::resolve_emphasis(size_t stack_bottom) {
     }
     closer = cl.next;
     const int32_t below = delimiters_[old_closer].previous;
-    floors[index] = below != kNoDelimiter ? std::max(delimiters_[below].position, stack_bottom) : stack_bottom;
+    floors[index] =
+        below != kNoDelimiter ? std::max(delimiters_[below].position, stack_bottom) : stack_bottom;
     if (!delimiters_[old_closer].can_open) drop_delimiter(old_closer);
   }
 

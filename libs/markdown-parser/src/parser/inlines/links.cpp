@@ -86,7 +86,8 @@ std::optional<NodeId> InlineParser::resolve_close_bracket() {
       if (j < n && text_[j] == ')') {
         std::string url = unescape_link_destination(dest->destination);
         std::string title =
-            title_length > 0 ? unescape_link_title(std::string_view(text_).substr(title_start, title_length)) : "";
+            title_length > 0 ? unescape_link_title(std::string_view(text_).substr(title_start, title_length))
+                             : "";
         const size_t span_start = dest->angle ? dest_start + 1 : dest_start;
         const size_t span_end = dest->angle ? dest_end - 1 : dest_end;
         const SourceSpan destination_span = span_of_offsets(span_start, span_end);
@@ -150,7 +151,8 @@ std::optional<NodeId> InlineParser::resolve_close_bracket() {
         const size_t cost = hit->second.url.size() + hit->second.title.size();
         if (cost <= refs.expansion_budget - std::min(refs.expansion_budget, refs.expansion_spent)) {
           refs.expansion_spent += cost;
-          make_link_node(top.image, hit->second.url, hit->second.title, hit->second.destination_span, kind, p);
+          make_link_node(top.image, hit->second.url, hit->second.title, hit->second.destination_span, kind,
+                         p);
           resolved = true;
         }
       }
@@ -187,7 +189,8 @@ bool InlineParser::try_footnote_reference(const BracketEntry& bracket, size_t cl
   for (NodeId s = first; s != kNoNode; s = arena[s].next_sibling) {
     const Node& node = arena[s];
     if (node.kind != NodeKind::Text && node.kind != NodeKind::HtmlInline) return false;
-    if (node.span.start.line != node.span.end.line || node.span.end.column < node.span.start.column) return false;
+    if (node.span.start.line != node.span.end.line || node.span.end.column < node.span.start.column)
+      return false;
     joined += node.text();
     pieces.push_back(FootnoteTextPiece{node.text(), node.span.end.column - node.span.start.column + 1});
   }
@@ -212,7 +215,8 @@ bool InlineParser::try_footnote_reference(const BracketEntry& bracket, size_t cl
 }
 
 void InlineParser::make_link_node(bool image, std::string url, std::string title,
-                                  std::optional<SourceSpan> destination_span, LinkKind kind, size_t end_offset) {
+                                  std::optional<SourceSpan> destination_span, LinkKind kind,
+                                  size_t end_offset) {
   const BracketEntry bracket = brackets_.back();
   brackets_.pop_back();
   auto data = std::make_unique<LinkData>();
@@ -262,7 +266,8 @@ size_t InlineParser::matching_bracket(size_t open) {
       }
     }
   }
-  auto it = std::lower_bound(bracket_matches_.begin(), bracket_matches_.end(), std::make_pair(open, size_t{0}));
+  auto it =
+      std::lower_bound(bracket_matches_.begin(), bracket_matches_.end(), std::make_pair(open, size_t{0}));
   return it != bracket_matches_.end() && it->first == open ? it->second : n;
 }
 

@@ -105,7 +105,8 @@ NodeId new_cell(Parser& p, NodeId row, const RowCell* cell, uint32_t line, int64
   if (cell) {
     const int64_t start = static_cast<int64_t>(cell->start);
     const int64_t end = static_cast<int64_t>(std::max(cell->end, cell->start + 1));
-    span = SourceSpan{{line, static_cast<uint32_t>(base + start + 1)}, {line, static_cast<uint32_t>(base + end)}};
+    span = SourceSpan{{line, static_cast<uint32_t>(base + start + 1)},
+                      {line, static_cast<uint32_t>(base + end)}};
     content->content = cell->text;
     content->line_starts.push_back(static_cast<uint32_t>(base + static_cast<int64_t>(cell->content_start)));
   } else {
@@ -124,8 +125,10 @@ uint32_t add_row(Parser& p, NodeId table, const RowCells& cells, bool header, ui
   const uint32_t columns = p.arena[table].table().num_columns;
   TableRowData data;
   data.header = header;
-  const NodeId row = p.arena.alloc(NodeKind::TableRow, data,
-                                   SourceSpan{{line, static_cast<uint32_t>(base + static_cast<int64_t>(cells.row_start) + 1)}, {line, row_end}});
+  const NodeId row = p.arena.alloc(
+      NodeKind::TableRow, data,
+      SourceSpan{{line, static_cast<uint32_t>(base + static_cast<int64_t>(cells.row_start) + 1)},
+                 {line, row_end}});
   p.arena.append(table, row);
   uint32_t kept = 0;
   for (uint32_t c = 0; c < columns; ++c) {
@@ -173,10 +176,12 @@ bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop)
   const std::string_view before = std::string_view(content.content).substr(0, header->row_start);
   uint32_t header_index = 0;
   for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) ++header_index;
+    if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n')))
+      ++header_index;
   }
   const uint32_t header_line = para.span.start.line + header_index;
-  const uint32_t header_base = header_index < content.line_starts.size() ? content.line_starts[header_index] : 0;
+  const uint32_t header_base =
+      header_index < content.line_starts.size() ? content.line_starts[header_index] : 0;
   size_t header_len = content.content.size() - header->row_start;
   {
     const std::string_view h = std::string_view(content.content).substr(header->row_start);
@@ -192,18 +197,20 @@ bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop)
   if (header->row_start > 0) {
     std::string text = rewrite_row_text(before);
     trim_in_place(text);
-    prefix = p.arena.alloc(NodeKind::Paragraph, std::monostate{},
-                           SourceSpan{para_start, {header_line - 1, 0}});
+    prefix =
+        p.arena.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{para_start, {header_line - 1, 0}});
     auto pc = std::make_unique<NodeContent>();
     pc->content = std::move(text);
-    pc->line_starts.assign(content.line_starts.begin(),
-                           content.line_starts.begin() + std::min<size_t>(header_index, content.line_starts.size()));
+    pc->line_starts.assign(
+        content.line_starts.begin(),
+        content.line_starts.begin() + std::min<size_t>(header_index, content.line_starts.size()));
     // End of the line before the header row.
     size_t last_line_start = before.size() > 0 ? before.size() - 1 : 0;
     while (last_line_start > 0 && before[last_line_start - 1] != '\n' && before[last_line_start - 1] != '\r')
       --last_line_start;
     size_t last_len = before.size() - last_line_start;
-    while (last_len > 0 && (before[last_line_start + last_len - 1] == '\n' || before[last_line_start + last_len - 1] == '\r'))
+    while (last_len > 0 &&
+           (before[last_line_start + last_len - 1] == '\n' || before[last_line_start + last_len - 1] == '\r'))
       --last_len;
     const uint32_t last_base = header_index >= 1 && header_index - 1 < content.line_starts.size()
                                    ? content.line_starts[header_index - 1]
@@ -222,8 +229,10 @@ bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop)
 
   const uint32_t table_column = header->row_start > 0 ? header_base + 1 : para_start.column;
   const NodeId table = open_child_block(p, parent, std::move(data), NodeKind::Table, table_column);
-  p.arena[table].span.start = SourcePoint{header->row_start > 0 ? header_line : para_start.line, table_column};
-  add_row(p, table, *header, true, header_line, int64_t{header_base} - static_cast<int64_t>(header->row_start),
+  p.arena[table].span.start =
+      SourcePoint{header->row_start > 0 ? header_line : para_start.line, table_column};
+  add_row(p, table, *header, true, header_line,
+          int64_t{header_base} - static_cast<int64_t>(header->row_start),
           static_cast<uint32_t>(header_base + header_len));
   p.arena[table].span.end = SourcePoint{p.line_number, p.line_content_end};
   advance_to_line_end(p, line);

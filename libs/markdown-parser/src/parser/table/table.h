@@ -9,7 +9,7 @@
 namespace mdp::detail {
 
 struct RowCell {
-  std::string text;  // trimmed cell text, escaped pipes rewritten
+  std::string text;          // trimmed cell text, escaped pipes rewritten
   size_t start = 0;          // offset of the cell in the scanned text
   size_t end = 0;            // offset just past the cell's last byte
   size_t content_start = 0;  // offset of the first byte of the trimmed text
