@@ -77,6 +77,11 @@ else
   check "missing file is named as missing" has "$work/err2.txt" "ostrel: no such file: $work/paper.txt"
 fi
 
+cp "$work/data.md" "$work/data-before.md"
+check "--beside never replaces" run 0 "$work/o" "$work/e" "$ostrel" convert "$work/data.csv" --beside
+check "the existing file is kept" cmp -s "$work/data.md" "$work/data-before.md"
+check "the next name is taken" has "$work/data (converted).md" "|"
+
 # Conventions of the command line.
 check "--help exits 0" run 0 "$work/help.txt" "$work/e" "$ostrel" --help
 check "--help lists the theme slugs" has "$work/help.txt" "nord"
