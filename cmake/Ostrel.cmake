@@ -50,6 +50,8 @@ function(ostrel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   ostrel_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The module's folder, so a test finds its data from any working directory.
+  target_compile_definitions(${name} PRIVATE OSTREL_TEST_MODULE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()

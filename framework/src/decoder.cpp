@@ -50,7 +50,7 @@ auto decode_response(std::string_view data, Decode&& decode) {
   std::optional<OstrelError> failure;
   try {
     if (bool_member(object, "ok")) return decode(object);
-    failure = failure_error(object);
+    failure = failure_error(object).withDetail(string_member(object, "message"));
   } catch (const ShapeError&) {
     throw OstrelError::malformed();
   } catch (const json::exception&) {

@@ -23,17 +23,10 @@ URL OutputNaming::availableMarkdownURL(const URL& source, const std::function<bo
 URL AtomicMarkdownWriter::write(std::string_view markdown, const URL& source) {
   const URL destination = OutputNaming::availableMarkdownURL(
       source, [](const URL& u) { return platform::FileManager::fileExists(u.path()); });
-  const URL temporary = source.deletingLastPathComponent().appendingPathComponent(
-      ".ostrel-" + platform::newUUIDString() + ".tmp");
   try {
-    platform::writeWithoutOverwriting(Data(markdown), temporary);
-    platform::FileManager::moveItem(temporary, destination);
+    platform::writeAtomically(Data(markdown), destination, platform::WriteOptions::neverReplace);
     return destination;
   } catch (const platform::PlatformError&) {
-    try {
-      platform::FileManager::removeItem(temporary);
-    } catch (const platform::PlatformError&) {
-    }
     throw OstrelError::conversion(
         "Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
   }

@@ -1,5 +1,6 @@
 #include "preview_extension/preview_provider.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,8 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
   Data bytes;
   try {
     bytes = readContentsOf(fileURL, ReadingOptions::mappedIfSafe);
-  } catch (const PlatformError&) {
-    throw OstrelError::sandboxRead();
+  } catch (const PlatformError& e) {
+    throw OstrelError::sandboxRead().withDetail(e.what());
   }
   Data markdown;
   std::vector<OstrelConversionWarning> warnings;
@@ -65,7 +66,7 @@ void PreviewProvider::providePreviewForFileRequest(const QLFilePreviewRequest& r
                                                    PreviewCompletionHandler handler) {
   auto self = shared_from_this();
   URL fileURL = request.fileURL();
-  startDetachedTask([self, fileURL, handler = std::move(handler)] {
+  startDetachedTask([self, fileURL, notify = onFailure, handler = std::move(handler)] {
     SystemTone tone = SystemTone::light;
     MainActor::run([&] { tone = SystemTone(NSApplication::effectiveAppearance()); });
     std::optional<std::string> themeOverride;
@@ -75,8 +76,15 @@ void PreviewProvider::providePreviewForFileRequest(const QLFilePreviewRequest& r
       page = build_page(fileURL, tone, themeOverride);
     } catch (const OstrelError& error) {
       page = failure_page(error, tone, themeOverride);
+      if (notify) notify(error);
+    } catch (const std::bad_alloc&) {
+      const OstrelError error = OstrelError::malformed().withDetail("out of memory");
+      page = failure_page(error, tone, themeOverride);
+      if (notify) notify(error);
     } catch (...) {
-      page = failure_page(OstrelError::malformed(), tone, themeOverride);
+      const OstrelError error = OstrelError::malformed().withDetail("internal error");
+      page = failure_page(error, tone, themeOverride);
+      if (notify) notify(error);
     }
     handler(make_reply(std::move(page)), std::nullopt);
   });

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -100,6 +101,27 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePage) {
     EXPECT_NE(r.html.find("<h1>Preview unavailable</h1>\n<p>" + c.message + "</p>"), std::string::npos)
         << c.path;
     EXPECT_NE(r.html.find(kLightPage), std::string::npos) << "the fallback page is themed";
+  }
+}
+
+// A FIFO would block the open and a device would be read without end; both
+// are refused at once, and the observer hears the error with its reason.
+TEST_F(PreviewProviderTest, OnlyRegularFilesAreRead) {
+  const std::string fifo = temp_file("placeholder", "") + "-pipe.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = fifo + "-zero.md";
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  for (const std::string& path : {fifo, zero}) {
+    auto provider = std::make_shared<PreviewProvider>();
+    std::optional<OstrelError> heard;
+    provider->onFailure = [&](const OstrelError& e) { heard = e; };
+    PreviewResult result = requestPreview(*provider, URL::fileURL(path));
+    ASSERT_TRUE(result.reply);
+    EXPECT_NE(std::string(result.reply->data().string_view()).find("Ostrel could not read this document."),
+              std::string::npos);
+    ASSERT_TRUE(heard) << path;
+    EXPECT_EQ(*heard, OstrelError::sandboxRead());
+    EXPECT_NE(heard->detail().find("not a regular file"), std::string::npos) << heard->detail();
   }
 }
 

@@ -37,17 +37,31 @@ rm "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
 check "--theme sets the override for one run" has "$work/flag.html" "background: #2E3440"
 check "--theme leaves the defaults alone" test ! -e "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
 
+# run STATUS OUT ERR command...: runs the command, checks its exit status.
+run() {
+  local want=$1 out=$2 err=$3; shift 3
+  local got=0
+  "$@" > "$out" 2> "$err" || got=$?
+  [ "$got" -eq "$want" ] || { echo "     exit $got, wanted $want: $*"; return 1; }
+}
+
 printf '%%PDF-1.4\n' > "$work/paper.pdf"
-"$ostrel" preview "$work/paper.pdf" -o "$work/pdf.html"
+check "an error page exits 1" run 1 "$work/o" "$work/pdf.err" "$ostrel" preview "$work/paper.pdf" -o "$work/pdf.html"
 check "pdf gets the unavailable page" has "$work/pdf.html" "<h1>Preview unavailable</h1>"
 check "with the unsupported message" has "$work/pdf.html" "This file format is not supported."
+check "and the reason on standard error" has "$work/pdf.err" "ostrel: This file format is not supported."
 
 printf '\xff\xfe bad' > "$work/bad.md"
-"$ostrel" preview "$work/bad.md" -o "$work/bad.html"
+check "invalid UTF-8 exits 1" run 1 "$work/o" "$work/bad.err" "$ostrel" preview "$work/bad.md" -o "$work/bad.html"
 check "invalid UTF-8 markdown gets the unavailable page" has "$work/bad.html" "This document is malformed or unsupported."
+check "the core's own reason is on standard error" has "$work/bad.err" "markdown is not valid UTF-8"
 
-"$ostrel" preview "$work/missing.md" -o "$work/missing.html"
+check "a missing file exits 1" run 1 "$work/o" "$work/missing.err" "$ostrel" preview "$work/missing.md" -o "$work/missing.html"
 check "unreadable file gets the read message" has "$work/missing.html" "Ostrel could not read this document."
+check "a missing file is named as missing" has "$work/missing.err" "ostrel: no such file: $work/missing.md"
+mkdir "$work/folder.md"
+check "a directory exits 1" run 1 "$work/o" "$work/dir.err" "$ostrel" preview "$work/folder.md"
+check "a directory is named as one" has "$work/dir.err" "is a directory: $work/folder.md"
 
 printf 'a,b\n1,2\n' > "$work/data.csv"
 if "$ostrel" convert "$work/data.csv" -o "$work/data.md" 2> "$work/err.txt"; then
@@ -60,7 +74,87 @@ fi
 if "$ostrel" convert "$work/paper.txt" 2> "$work/err2.txt"; then
   check "missing file fails" false
 else
-  check "missing file reports the read message" has "$work/err2.txt" "Ostrel could not read this document."
+  check "missing file is named as missing" has "$work/err2.txt" "ostrel: no such file: $work/paper.txt"
 fi
+
+cp "$work/data.md" "$work/data-before.md"
+check "--beside never replaces" run 0 "$work/o" "$work/e" "$ostrel" convert "$work/data.csv" --beside
+check "the existing file is kept" cmp -s "$work/data.md" "$work/data-before.md"
+check "the next name is taken" has "$work/data (converted).md" "|"
+
+# Conventions of the command line.
+check "--help exits 0" run 0 "$work/help.txt" "$work/e" "$ostrel" --help
+check "--help lists the theme slugs" has "$work/help.txt" "nord"
+check "--help lists the appearance values" has "$work/help.txt" "high-contrast-dark"
+check "-h is --help" run 0 "$work/h.txt" "$work/e" "$ostrel" -h
+check "--version exits 0" run 0 "$work/version.txt" "$work/e" "$ostrel" --version
+check "--version prints the version" has "$work/version.txt" "ostrel "
+check "an unknown option exits 2" run 2 "$work/o" "$work/unknown.err" "$ostrel" preview "$work/doc.md" --colour
+check "and is named" has "$work/unknown.err" "unknown option: --colour"
+check "an unknown appearance exits 2" run 2 "$work/o" "$work/app.err" "$ostrel" preview "$work/doc.md" --appearance purple
+check "and is named" has "$work/app.err" "unknown appearance: purple"
+check "no arguments exit 2" run 2 "$work/o" "$work/e" "$ostrel"
+check "--opt=value is read" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" --theme=nord --appearance=dark -o "$work/eq.html"
+check "with the theme it names" has "$work/eq.html" "background: #2E3440"
+check "an unknown theme still renders" run 0 "$work/o" "$work/theme.err" "$ostrel" preview "$work/doc.md" --theme no-such -o "$work/unknown-theme.html"
+check "with the fallback theme" has "$work/unknown-theme.html" "background: #FFFCF0"
+check "and says so" has "$work/theme.err" "unknown theme \"no-such\""
+
+# Reading only regular files of bounded size.
+mkfifo "$work/pipe.md"
+check "a FIFO is refused, not waited on" run 1 "$work/o" "$work/fifo.err" timeout 20 "$ostrel" preview "$work/pipe.md" -o "$work/fifo.html"
+check "with the read message" has "$work/fifo.html" "Ostrel could not read this document."
+check "naming why" has "$work/fifo.err" "not a regular file"
+check "convert refuses a FIFO too" run 1 "$work/o" "$work/fifo2.err" timeout 20 "$ostrel" convert "$work/pipe.md"
+ln -s /dev/zero "$work/zero.md"
+check "a device behind a link is refused" run 1 "$work/o" "$work/zero.err" timeout 20 "$ostrel" preview "$work/zero.md"
+check "naming why" has "$work/zero.err" "not a regular file"
+truncate -s 257M "$work/huge.md"
+check "a file over 256 MiB is refused" run 1 "$work/o" "$work/huge.err" timeout 20 "$ostrel" preview "$work/huge.md"
+check "naming the limit" has "$work/huge.err" "larger than 256 MiB"
+rm "$work/huge.md"
+
+# Where -o writes.
+cp "$work/doc.md" "$work/input.md"
+check "-o naming the input is refused" run 1 "$work/o" "$work/self.err" "$ostrel" preview "$work/input.md" -o "$work/input.md"
+check "the input is kept" cmp -s "$work/doc.md" "$work/input.md"
+ln -s input.md "$work/input-link.md"
+check "-o through a link to the input is refused" run 1 "$work/o" "$work/e" "$ostrel" preview "$work/input.md" -o "$work/input-link.md"
+check "the input is kept again" cmp -s "$work/doc.md" "$work/input.md"
+printf 'old' > "$work/target.html"
+ln -s target.html "$work/link.html"
+check "-o through a symlink" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o "$work/link.html"
+check "keeps the link" test -L "$work/link.html"
+check "and writes its target" has "$work/target.html" "<h1>Hello</h1>"
+ln -s new-target.html "$work/dangling.html"
+check "-o through a dangling symlink" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o "$work/dangling.html"
+check "creates the target" has "$work/new-target.html" "<h1>Hello</h1>"
+check "-o /dev/null writes through" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o /dev/null
+check "and leaves it a device" test -c /dev/null
+mkfifo "$work/out.fifo"
+cat "$work/out.fifo" > "$work/from-fifo.html" &
+reader=$!
+check "-o to a FIFO writes through" run 0 "$work/o" "$work/e" timeout 20 "$ostrel" preview "$work/doc.md" -o "$work/out.fifo"
+wait "$reader"
+check "the reader gets the page" has "$work/from-fifo.html" "<h1>Hello</h1>"
+check "the FIFO stays a FIFO" test -p "$work/out.fifo"
+check "-o naming a directory is refused" run 1 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o "$work"
+check "no temporary file is left" test -z "$(find "$work" -name '.ostrel-*')"
+
+# Links a page must not follow.
+cat > "$work/links.md" <<'MD'
+[a](javascript:alert(1)) [b](JaVaScRiPt:alert(2)) [c](&#106;avascript:alert(3))
+[d](vbscript:x) [e](file:///etc/passwd) [f](data:text/html,x) [g][ref] <javascript:alert(4)>
+[ok](https://example.com/)
+
+[ref]: javascript:alert(5)
+MD
+"$ostrel" preview "$work/links.md" -o "$work/links.html"
+check "unsafe links have an empty href" test "$(grep -o '<a href=""' "$work/links.html" | wc -l)" -eq 8
+check "no unsafe scheme reaches the page" test -z "$(grep -ioE 'href="(javascript|vbscript|file|data):' "$work/links.html")"
+check "safe links are kept" has "$work/links.html" '<a href="https://example.com/">ok</a>'
+printf 'a\0b\n' > "$work/nul.md"
+"$ostrel" preview "$work/nul.md" -o "$work/nul.html"
+check "U+0000 becomes U+FFFD" has "$work/nul.html" "$(printf 'a\xef\xbf\xbdb')"
 
 if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi

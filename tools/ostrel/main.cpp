@@ -1,26 +1,54 @@
 // ostrel: preview a file as the file-preview extension would, or convert a
 // document to Markdown as the host application does.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <expected>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/ostrel_framework.h"
+#include "ostrel_theme/theme.h"
 #include "preview_extension/preview_provider.h"
+
+#ifndef OSTREL_VERSION
+#define OSTREL_VERSION "0.0.0"
+#endif
 
 namespace {
 
 using namespace ostrel;
 
-int usage() {
-  std::fputs(
+constexpr const char* kAppearances[] = {"dark", "light", "high-contrast-dark", "high-contrast-light"};
+
+std::string usage_text() {
+  std::string text =
       "usage:\n"
-      "  ostrel preview FILE [-o OUT.html] [--theme SLUG] [--appearance dark|light]\n"
-      "  ostrel convert FILE [-o OUT.md | --beside]\n",
-      stderr);
+      "  ostrel preview FILE [-o OUT.html] [--theme SLUG] [--appearance VALUE]\n"
+      "  ostrel convert FILE [-o OUT.md | --beside]\n"
+      "  ostrel --help | --version\n"
+      "\n"
+      "Options take their value as the next argument or after \"=\" (--theme=nord).\n"
+      "Files larger than 256 MiB, and anything but a regular file, are not read.\n"
+      "\n"
+      "appearance values:";
+  for (const char* a : kAppearances) text += std::string(" ") + a;
+  text += "\ntheme slugs:";
+  for (const auto& t : theme::all_themes()) text += " " + std::string(t.slug);
+  text += "\n";
+  return text;
+}
+
+int usage_error(const std::string& message) {
+  if (!message.empty()) std::fprintf(stderr, "ostrel: %s\n", message.c_str());
+  std::fputs(usage_text().c_str(), stderr);
   return 2;
 }
 
@@ -29,73 +57,190 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// Writes the whole output or nothing: a temporary file beside it, then a rename.
-bool write_output(const std::string& path, std::string_view bytes) {
-  if (path.empty() || path == "-") {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+// The user's sentence, with the lower layer's own reason when it says more.
+int fail(const OstrelError& e) {
+  std::string message = e.userMessage();
+  if (!e.detail().empty() && e.detail() != message) message += " (" + e.detail() + ")";
+  return fail(message);
+}
+
+// "no such file: PATH" and the like, for a file that cannot be an input at all.
+std::optional<std::string> missing_input(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + path;
+    return std::nullopt;
   }
-  const URL target = URL::fileURL(path);
-  const URL temporary = target.deletingLastPathComponent().appendingPathComponent(
-      ".ostrel-" + platform::newUUIDString() + ".tmp");
-  try {
-    platform::writeWithoutOverwriting(Data(bytes), temporary);
-  } catch (const platform::PlatformError&) {
-    ::unlink(temporary.path().c_str());
-    return false;
+  if (S_ISDIR(st.st_mode)) return "is a directory: " + path;
+  return std::nullopt;
+}
+
+// Follows symbolic links at `path` to the name that is written in the end
+// (which may not exist yet); nullopt for a loop.
+std::optional<std::string> final_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+    if (n <= 0) return std::nullopt;
+    std::string link(buffer.data(), static_cast<size_t>(n));
+    if (link.front() != '/') {
+      const size_t slash = path.rfind('/');
+      link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+    path = std::move(link);
   }
-  if (std::rename(temporary.path().c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.path().c_str());
-    return false;
+  return std::nullopt;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Checks -o before any work: never the input itself (through any link).
+std::optional<std::string> refused_output(const std::string& out, const std::string& input) {
+  if (out.empty() || out == "-") return std::nullopt;
+  if (same_file(out, input)) return "refusing to write over the input file: " + out;
+  return std::nullopt;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
+// Writes the whole output or nothing. A regular file (or a new name) is
+// replaced atomically, through any symbolic link to its target; a terminal,
+// /dev/null or a pipe is written through; anything else is refused.
+std::optional<std::string> write_output(const std::string& path, std::string_view bytes) {
+  if (path.empty() || path == "-") {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0)
+      return std::nullopt;
+    return "could not write to standard output";
+  }
+  const auto target = final_target(path);
+  if (!target) return "could not write " + path + ": too many levels of symbolic links";
+  struct stat st {};
+  if (::stat(target->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "could not write " + path + ": is a directory";
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) return "could not write " + path + ": " + std::strerror(errno);
+      const bool ok = write_all(fd, bytes);
+      ::close(fd);
+      if (!ok) return "could not write " + path;
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) return "could not write " + path + ": not a regular file";
+  }
+  try {
+    platform::writeAtomically(Data(bytes), URL::fileURL(*target), platform::WriteOptions::replaceExisting);
+  } catch (const platform::PlatformError& e) {
+    return "could not write " + path + " (" + e.what() + ")";
+  }
+  return std::nullopt;
+}
+
 struct Args {
   std::string command, file, out, theme, appearance;
-  bool beside = false;
+  bool beside = false, help = false, version = false;
 };
 
-std::optional<Args> parse(int argc, char** argv) {
-  if (argc < 3) return std::nullopt;
+// Parses the arguments; an error message for a usage error.
+std::expected<Args, std::string> parse(int argc, char** argv) {
   Args a;
-  a.command = argv[1];
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> inline_value;
+    if (arg.starts_with("--")) {
+      if (const size_t eq = arg.find('='); eq != std::string::npos) {
+        inline_value = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    }
     const auto value = [&](std::string& into) {
+      if (inline_value) {
+        into = *inline_value;
+        return true;
+      }
       if (i + 1 >= argc) return false;
       into = argv[++i];
       return true;
     };
-    if (arg == "-o") {
-      if (!value(a.out)) return std::nullopt;
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+    } else if (arg == "--version") {
+      a.version = true;
+    } else if (arg == "-o") {
+      if (!value(a.out)) return std::unexpected("-o needs a file name");
     } else if (arg == "--theme") {
-      if (!value(a.theme)) return std::nullopt;
+      if (!value(a.theme)) return std::unexpected("--theme needs a slug");
     } else if (arg == "--appearance") {
-      if (!value(a.appearance)) return std::nullopt;
-    } else if (arg == "--beside") {
+      if (!value(a.appearance)) return std::unexpected("--appearance needs a value");
+    } else if (arg == "--beside" && !inline_value) {
       a.beside = true;
-    } else if (a.file.empty() && (arg.empty() || arg[0] != '-' || arg == "-")) {
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      return std::unexpected("unknown option: " + std::string(argv[i]));
+    } else if (a.command.empty()) {
+      a.command = arg;
+    } else if (a.file.empty()) {
       a.file = arg;
     } else {
-      return std::nullopt;
+      return std::unexpected("unexpected argument: " + arg);
     }
   }
-  if (a.file.empty()) return std::nullopt;
+  if (a.help || a.version) return a;
+  if (a.command != "preview" && a.command != "convert")
+    return std::unexpected(a.command.empty() ? "no command given" : "unknown command: " + a.command);
+  if (a.file.empty()) return std::unexpected("no file given");
+  if (!a.appearance.empty()) {
+    bool known = false;
+    for (const char* v : kAppearances) known = known || a.appearance == v;
+    if (!known) return std::unexpected("unknown appearance: " + a.appearance);
+  }
+  if (a.beside && !a.out.empty()) return std::unexpected("-o and --beside cannot be used together");
   return a;
 }
 
 int preview(const Args& a) {
   if (!a.theme.empty()) {
+    if (!theme::find_theme(a.theme))
+      std::fprintf(stderr, "ostrel: warning: unknown theme \"%s\"; using the default theme\n",
+                   a.theme.c_str());
     // For this run only: the saved defaults stay as they are.
     platform::UserDefaults::useInMemoryStore();
     platform::UserDefaults::suite(ThemePreferences::appGroupID)->set(a.theme, ThemePreferences::key);
   }
   if (!a.appearance.empty()) platform::NSApplication::setEffectiveAppearanceForProcess(a.appearance);
   auto provider = std::make_shared<PreviewProvider>();
+  std::mutex mutex;
+  std::optional<OstrelError> failure;
+  provider->onFailure = [&](const OstrelError& e) {
+    std::lock_guard lock(mutex);
+    failure = e;
+  };
   const platform::PreviewResult result = platform::requestPreview(*provider, URL::fileURL(a.file));
   if (!result.reply) return fail("the preview extension gave no reply");
   const Data page = result.reply->data();
-  if (!write_output(a.out, page.string_view())) return fail("could not write " + a.out);
+  if (auto error = write_output(a.out, page.string_view())) return fail(*error);
+  std::lock_guard lock(mutex);
+  if (failure) {
+    if (auto missing = missing_input(a.file)) return fail(*missing);
+    return fail(*failure);
+  }
   return 0;
 }
 
@@ -105,8 +250,9 @@ int convert(const Args& a) {
     Data bytes;
     try {
       bytes = platform::readContentsOf(source, platform::ReadingOptions::mappedIfSafe);
-    } catch (const platform::PlatformError&) {
-      throw OstrelError::sandboxRead();
+    } catch (const platform::PlatformError& e) {
+      if (auto missing = missing_input(a.file)) return fail(*missing);
+      throw OstrelError::sandboxRead().withDetail(e.what());
     }
     const std::string extension = SupportedFormats::normalizedExtension(source);
     if (!SupportedFormats::serviceExtensions().count(extension)) throw OstrelError::unsupportedFormat();
@@ -117,26 +263,33 @@ int convert(const Args& a) {
       std::fprintf(stderr, "wrote %s\n", written.path().c_str());
       return 0;
     }
-    if (!write_output(a.out, conversion.markdown)) return fail("could not write " + a.out);
+    if (auto error = write_output(a.out, conversion.markdown)) return fail(*error);
     return 0;
   } catch (const OstrelError& e) {
-    return fail(e.userMessage());
+    return fail(e);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto args = parse(argc, argv);
-  if (!args) return usage();
   try {
-    if (args->command == "preview") return preview(*args);
-    if (args->command == "convert") {
-      if (args->beside && !args->out.empty()) return usage();
-      return convert(*args);
+    const auto args = parse(argc, argv);
+    if (!args) return usage_error(args.error());
+    if (args->help) {
+      std::fputs(usage_text().c_str(), stdout);
+      return 0;
     }
+    if (args->version) {
+      std::printf("ostrel %s\n", OSTREL_VERSION);
+      return 0;
+    }
+    if (auto refused = refused_output(args->out, args->file)) return fail(*refused);
+    if (args->command == "preview") return preview(*args);
+    return convert(*args);
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
   } catch (const std::exception& e) {
-    return fail(e.what());
+    return fail(std::string("internal error: ") + e.what());
   }
-  return usage();
 }

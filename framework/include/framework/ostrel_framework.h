@@ -47,6 +47,14 @@ class OstrelError : public std::exception {
   const std::string& text() const { return text_; }
   // The sentence shown to the user.
   std::string userMessage() const;
+  // The lower layer's own reason (the core's message, the read failure), for
+  // logs and the command line; empty when there is none. Not part of equality.
+  const std::string& detail() const { return detail_; }
+  OstrelError withDetail(std::string detail) const {
+    OstrelError copy = *this;
+    copy.detail_ = std::move(detail);
+    return copy;
+  }
   const char* what() const noexcept override { return what_.c_str(); }
 
   friend bool operator==(const OstrelError& a, const OstrelError& b) {
@@ -58,6 +66,7 @@ class OstrelError : public std::exception {
   Case case_;
   std::string text_;
   std::string what_;
+  std::string detail_;
 };
 
 // ---- result records -------------------------------------------------------------

@@ -10,7 +10,8 @@ namespace orvane::testing {
 
 inline std::vector<std::pair<std::string, std::string>> read_tsv(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> rows;
-  std::ifstream in(path);
+  // Relative paths name the module's committed data, wherever the test runs.
+  std::ifstream in(path.starts_with('/') ? path : std::string(OSTREL_TEST_MODULE_DIR) + "/" + path);
   std::string line;
   while (std::getline(in, line)) {
     const auto tab = line.find('\t');

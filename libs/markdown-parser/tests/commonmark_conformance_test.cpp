@@ -33,7 +33,7 @@ std::string spec_path() {
   const char* root = std::getenv("OSTREL_SOURCE_DIR");
   std::string candidate = std::string(root ? root : "../..") + "/node_modules/commonmark-spec/spec.txt";
   if (std::ifstream(candidate)) return candidate;
-  return "../../node_modules/commonmark-spec/spec.txt";
+  return OSTREL_TEST_MODULE_DIR "/../../node_modules/commonmark-spec/spec.txt";
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
@@ -56,7 +56,7 @@ std::string data_path(const std::string& name) {
     std::string candidate = std::string(root) + "/libs/markdown-parser/tests/data/" + name;
     if (std::ifstream(candidate)) return candidate;
   }
-  return "tests/data/" + name;
+  return OSTREL_TEST_MODULE_DIR "/tests/data/" + name;
 }
 
 // The extraction of the package's index.js: fenced "example" blocks split by

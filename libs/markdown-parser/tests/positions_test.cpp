@@ -40,7 +40,8 @@ std::string read_file(const std::string& path) {
 std::string spec_text() {
   const char* root = std::getenv("OSTREL_SOURCE_DIR");
   std::string text = read_file(std::string(root ? root : "../..") + "/node_modules/commonmark-spec/spec.txt");
-  return text.empty() ? read_file("../../node_modules/commonmark-spec/spec.txt") : text;
+  return text.empty() ? read_file(OSTREL_TEST_MODULE_DIR "/../../node_modules/commonmark-spec/spec.txt")
+                      : text;
 }
 
 // The Markdown of each CommonMark example, tabs restored.

@@ -1,5 +1,6 @@
 // The preview export: Markdown and a theme slug in, the preview document out.
 #include <exception>
+#include <string>
 
 #include "ostrel_headless/ostrel_headless.h"
 #include "ostrel_import_folivex/encoding.h"
@@ -12,8 +13,22 @@ namespace {
 
 ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, const uint8_t* slug,
                             intptr_t slug_len) {
-  auto text = check_input_text(markdown, markdown_len, "markdown");
-  if (!text) return text.error();
+  auto checked = check_input_text(markdown, markdown_len, "markdown");
+  if (!checked) return checked.error();
+  // CommonMark reads U+0000 as U+FFFD; replaced once here, so every pass
+  // below (assets, front matter, body) sees the same text and offsets.
+  std::string cleaned;
+  std::string_view text = *checked;
+  if (checked->find('\0') != std::string_view::npos) {
+    cleaned.reserve(checked->size() + 16);
+    for (char c : *checked) {
+      if (c == '\0')
+        cleaned += "\xEF\xBF\xBD";
+      else
+        cleaned += c;
+    }
+    text = cleaned;
+  }
   auto slug_range = check_input_range(slug, slug_len);
   if (!slug_range) return slug_range.error();
 
@@ -26,7 +41,7 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
 
   const bool needs_images =
-      !markdown::collect_diagram_blocks(*text).empty() || !markdown::collect_math_spans(*text).empty();
+      !markdown::collect_diagram_blocks(text).empty() || !markdown::collect_math_spans(text).empty();
   headless::RenderedAssets assets;
   if (needs_images) {
     headless::FontChoice fonts;
@@ -34,10 +49,10 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
       const headless::FontSetup setup = headless::setup_fonts({});
       fonts = headless::choose_font_families(setup, std::nullopt, std::nullopt, std::nullopt);
     }
-    assets = headless::render_embedded_assets(*text, theme::derive_palette(used), fonts);
+    assets = headless::render_embedded_assets(text, theme::derive_palette(used), fonts);
   }
   const theme::Palette palette = theme::derive_palette(used);
-  const std::string html = markdown::render_preview_html(*text, palette, headless::build_data_uri_map(assets),
+  const std::string html = markdown::render_preview_html(text, palette, headless::build_data_uri_map(assets),
                                                          headless::build_image_metrics_map(assets));
   JsonObject doc;
   doc.set("html", html);

@@ -68,3 +68,37 @@ TEST(PreviewExport, DiagramsAndMathShowTheirFallbacksWithoutImages) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string page_of(std::string_view md) {
+  return preview(bytes(md), static_cast<intptr_t>(md.size()), bytes("nord"), 4)["html"].get<std::string>();
+}
+
+TEST(PreviewExport, NulReadsAsReplacementCharacter) {
+  static constexpr char kDoc[] = "---\nk: a\0b\n---\n# x\0y\n\n`c\0d`\n";
+  const std::string html = page_of(std::string_view(kDoc, sizeof kDoc - 1));
+  EXPECT_EQ(html.find('\0'), std::string::npos);
+  EXPECT_NE(html.find("<h1>x\xEF\xBF\xBDy</h1>"), std::string::npos);
+  EXPECT_NE(html.find("c\xEF\xBF\xBD"
+                      "d"),
+            std::string::npos);
+  EXPECT_NE(html.find("a\xEF\xBF\xBD"
+                      "b"),
+            std::string::npos);
+}
+
+TEST(PreviewExport, UnsafeLinkDestinationsAreEmpty) {
+  const std::string html = page_of(
+      "[a](javascript:alert(1)) [b](JaVaScRiPt:x) [c](&#106;avascript:x) [d](&#x4A;avascript:x)\n"
+      "[e](vbscript:x) [f](file:///etc/passwd) [g](data:text/html,x) [h](data:image/png;base64,AA)\n"
+      "[i][r] <javascript:alert(2)> <FILE:///etc/passwd> [ok](https://example.com/a)\n\n"
+      "[r]: javascript:alert(3)\n");
+  size_t empty = 0;
+  for (size_t at = html.find("<a href=\"\""); at != std::string::npos; at = html.find("<a href=\"\"", at + 1))
+    ++empty;
+  EXPECT_EQ(empty, 11u) << html;
+  EXPECT_NE(html.find("<a href=\"https://example.com/a\">ok</a>"), std::string::npos);
+}
+
+}  // namespace

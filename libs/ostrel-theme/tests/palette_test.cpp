@@ -85,8 +85,8 @@ std::vector<std::string> palette_fields(const Palette& p) {
 // tests/data/palettes.txt comes from gen_palettes.py, an independent model of
 // the single-precision blends; every theme must match it byte for byte.
 TEST(Palette, EveryThemeMatchesTheReferenceModel) {
-  std::ifstream in("tests/data/palettes.txt");
-  ASSERT_TRUE(in) << "run from the module directory";
+  std::ifstream in(OSTREL_TEST_MODULE_DIR "/tests/data/palettes.txt");
+  ASSERT_TRUE(in) << "tests/data/palettes.txt not found";
   std::string line;
   std::size_t rows = 0;
   while (std::getline(in, line)) {

@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform_apple/platform_apple.h"
 
@@ -55,11 +53,14 @@ std::string suite_file(const std::string& name) { return defaults_dir() + "/" + 
 
 std::map<std::string, std::string> load_file(const std::string& path) {
   std::map<std::string, std::string> values;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return values;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const auto json = nlohmann::json::parse(buffer.str(), nullptr, false);
+  // Read like any other file: a FIFO or device here must not block or flood.
+  Data bytes;
+  try {
+    bytes = readContentsOf(URL::fileURL(path));
+  } catch (const PlatformError&) {
+    return values;
+  }
+  const auto json = nlohmann::json::parse(bytes.string_view(), nullptr, false);
   if (!json.is_object()) return values;  // an unreadable file reads as empty
   for (const auto& [key, value] : json.items())
     if (value.is_string()) values[key] = value.get<std::string>();
@@ -80,17 +81,12 @@ void save_file(const std::string& path, const std::map<std::string, std::string>
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : values) json[key] = value;
   make_dirs(defaults_dir());
-  // Write beside and rename, so a reader never sees half a file.
-  const std::string tmp = path + "." + newUUIDString() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if (!out) {
-      ::unlink(tmp.c_str());
-      return;
-    }
+  // Whole or nothing, so a reader never sees half a file.
+  const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  try {
+    writeAtomically(Data(std::string_view(text)), URL::fileURL(path), WriteOptions::replaceExisting);
+  } catch (const PlatformError&) {
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
 template <class F>

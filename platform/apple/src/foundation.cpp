@@ -87,22 +87,27 @@ URL URL::appendingPathExtension(std::string_view extension) const {
 }
 
 Data readContentsOf(const URL& url, ReadingOptions options) {
-  FileDescriptor file{::open(url.path().c_str(), O_RDONLY | O_CLOEXEC)};
+  // Non-blocking, so a FIFO cannot hold the open; only regular files are
+  // read at all, so a device behind a link cannot feed bytes without end.
+  FileDescriptor file{::open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) throw PlatformError(errno_text("cannot open", url.path()));
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
   if (S_ISDIR(st.st_mode)) throw PlatformError("cannot read " + url.path() + ": is a directory");
+  if (!S_ISREG(st.st_mode)) throw PlatformError("cannot read " + url.path() + ": not a regular file");
+  if (st.st_size > kMaxReadBytes) throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB");
 
-  // Only regular files are mapped: a pipe or device can change under a map.
-  if (options == ReadingOptions::mappedIfSafe && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (options == ReadingOptions::mappedIfSafe && size > 0) {
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
     if (map != MAP_FAILED) {
       std::shared_ptr<const void> owner(map, [size](const void* m) { ::munmap(const_cast<void*>(m), size); });
       return Data(std::move(owner), static_cast<const uint8_t*>(map), size);
     }
   }
+  // The file may grow while it is read: never past the limit.
   std::vector<uint8_t> bytes;
+  bytes.reserve(size);
   uint8_t buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
@@ -111,6 +116,8 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
       throw PlatformError(errno_text("cannot read", url.path()));
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadBytes))
+      throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB");
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   return Data(std::move(bytes));
@@ -129,6 +136,74 @@ void writeWithoutOverwriting(const Data& data, const URL& url) {
     done += static_cast<size_t>(n);
   }
   if (::fsync(file.fd) != 0) throw PlatformError(errno_text("cannot sync", url.path()));
+}
+
+namespace {
+
+void write_all(int fd, const Data& data, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.bytes() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw PlatformError(errno_text("cannot write", path));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL) throw PlatformError(errno_text("cannot sync", path));
+}
+
+// Gives an unnamed file (O_TMPFILE) a name; fails when the name is taken.
+bool link_unnamed(int fd, const std::string& to) {
+  if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+void writeAtomically(const Data& data, const URL& url, WriteOptions options) {
+  const std::string path = url.path();
+  const URL folder = url.deletingLastPathComponent();
+  const auto temporary_name = [&] {
+    return folder.appendingPathComponent(".ostrel-" + newUUIDString() + ".tmp");
+  };
+
+  // An unnamed file in the destination's folder: a run killed before the
+  // link leaves nothing behind.
+  FileDescriptor unnamed{::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644)};
+  if (unnamed.fd >= 0) {
+    write_all(unnamed.fd, data, path);
+    if (options == WriteOptions::neverReplace) {
+      if (link_unnamed(unnamed.fd, path)) return;
+      if (errno == EEXIST) throw PlatformError(errno_text("cannot create", path));
+    } else {
+      // A link cannot replace a name: link beside it, then rename over it.
+      const URL temporary = temporary_name();
+      if (link_unnamed(unnamed.fd, temporary.path())) {
+        if (::rename(temporary.path().c_str(), path.c_str()) == 0) return;
+        const int saved = errno;
+        ::unlink(temporary.path().c_str());
+        errno = saved;
+        throw PlatformError(errno_text("cannot replace", path));
+      }
+    }
+    // Linking is not allowed here (no /proc, say): fall back to a named file.
+  }
+
+  const URL temporary = temporary_name();
+  try {
+    writeWithoutOverwriting(data, temporary);
+    if (options == WriteOptions::neverReplace) {
+      FileManager::moveItem(temporary, url);
+    } else if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+      throw PlatformError(errno_text("cannot replace", path));
+    }
+  } catch (const PlatformError&) {
+    ::unlink(temporary.path().c_str());
+    throw;
+  }
 }
 
 namespace FileManager {

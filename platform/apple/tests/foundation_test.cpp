@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +48,53 @@ TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
   EXPECT_EQ(readContentsOf(file).size(), 11u);
   EXPECT_THROW(readContentsOf(URL::fileURL(dir + "/missing")), PlatformError);
   EXPECT_THROW(readContentsOf(URL::fileURL(dir)), PlatformError);
+}
+
+TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const std::string dir = make_temp_dir();
+  // A FIFO with no writer would block a plain open for ever.
+  ASSERT_EQ(::mkfifo((dir + "/pipe.md").c_str(), 0600), 0);
+  EXPECT_THROW(readContentsOf(URL::fileURL(dir + "/pipe.md")), PlatformError);
+  // A device behind a link would feed bytes without end.
+  ASSERT_EQ(::symlink("/dev/zero", (dir + "/zero.md").c_str()), 0);
+  try {
+    readContentsOf(URL::fileURL(dir + "/zero.md"), ReadingOptions::mappedIfSafe);
+    ADD_FAILURE() << "a device was read";
+  } catch (const PlatformError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+  }
+  // A sparse file just over the limit is refused before any byte is read.
+  const std::string huge = dir + "/huge.md";
+  const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kMaxReadBytes + 1), 0);
+  ::close(fd);
+  EXPECT_THROW(readContentsOf(URL::fileURL(huge)), PlatformError);
+  ASSERT_EQ(::truncate(huge.c_str(), kMaxReadBytes), 0);
+  EXPECT_EQ(readContentsOf(URL::fileURL(huge), ReadingOptions::mappedIfSafe).size(),
+            static_cast<size_t>(kMaxReadBytes));
+  ::unlink(huge.c_str());
+}
+
+TEST(Files, AtomicWritesReplaceOnlyWhenAsked) {
+  const std::string dir = make_temp_dir();
+  const URL a = URL::fileURL(dir + "/a.md");
+  writeAtomically(Data(std::string_view("one")), a, WriteOptions::neverReplace);
+  EXPECT_EQ(readContentsOf(a).string_view(), "one");
+  EXPECT_THROW(writeAtomically(Data(std::string_view("two")), a, WriteOptions::neverReplace), PlatformError);
+  EXPECT_EQ(readContentsOf(a).string_view(), "one");
+  writeAtomically(Data(std::string_view("three")), a, WriteOptions::replaceExisting);
+  EXPECT_EQ(readContentsOf(a).string_view(), "three");
+  writeAtomically(Data(), URL::fileURL(dir + "/empty.md"), WriteOptions::neverReplace);
+  EXPECT_EQ(readContentsOf(URL::fileURL(dir + "/empty.md")).size(), 0u);
+  EXPECT_THROW(writeAtomically(Data(std::string_view("x")), URL::fileURL(dir + "/no/such/folder.md"),
+                               WriteOptions::replaceExisting),
+               PlatformError);
+  // Nothing but the two files: no temporary file is left after a failure.
+  int entries = 0;
+  for (const auto& name : {"/a.md", "/empty.md"}) entries += FileManager::fileExists(dir + name);
+  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(std::system(("test -z \"$(find " + dir + " -name '.ostrel-*')\"").c_str()), 0);
 }
 
 TEST(Files, NothingIsEverOverwritten) {

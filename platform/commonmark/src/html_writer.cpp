@@ -10,22 +10,33 @@ namespace ostrel::platform::commonmark {
 void escape_html(std::string& out, std::string_view text) { base::append_html_escaped(out, text); }
 
 void escape_href(std::string& out, std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : url) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum ||
-        std::string_view("-_.~!*();:@=+$,/?#[]%").find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '\'') {
-      out += "&#x27;";
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+  base::append_href_escaped(out, url, base::HrefBrackets::keep);
+}
+
+bool is_safe_destination(std::string_view url, bool image) {
+  // The scheme as a browser reads it: leading spaces and controls dropped,
+  // tabs and line breaks inside ignored, letters in either case.
+  size_t i = 0;
+  while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
+  std::string scheme;
+  for (; i < url.size() && scheme.size() < 16; ++i) {
+    char c = url[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    scheme += c;
+    if (c == ':') break;
   }
+  if (scheme == "javascript:" || scheme == "vbscript:" || scheme == "file:") return false;
+  if (scheme != "data:") return true;
+  if (!image) return false;
+  std::string type;
+  for (++i; i < url.size() && url[i] != ';' && url[i] != ',' && type.size() < 16; ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    type += c;
+  }
+  return i < url.size() &&
+         (type == "image/png" || type == "image/gif" || type == "image/jpeg" || type == "image/webp");
 }
 
 namespace {
@@ -223,7 +234,7 @@ class Writer {
         break;
       case Tag::Link:
         write("<a href=\"");
-        escape_href(out_, e.text);
+        if (is_safe_destination(e.text, false)) escape_href(out_, e.text);
         if (!e.title.empty()) {
           write("\" title=\"");
           escape_html(out_, e.title);
@@ -232,7 +243,7 @@ class Writer {
         break;
       case Tag::Image:
         write("<img src=\"");
-        escape_href(out_, e.text);
+        if (is_safe_destination(e.text, true)) escape_href(out_, e.text);
         write("\" alt=\"");
         alt_text(events);
         if (!e.title.empty()) {

@@ -69,6 +69,42 @@ TEST(HtmlWriter, ImagesTakeAltTextAndKeepDataUris) {
             "<a href=\"http://a.b/c%20d%22%3C%3E&amp;&#x27;%C3%A9\">l</a>");
 }
 
+TEST(HtmlWriter, UnsafeDestinationsBecomeEmpty) {
+  struct Case {
+    const char* url;
+    bool link_safe, image_safe;
+  } cases[] = {
+      {"https://example.com/", true, true},
+      {"mailto:a@b.c", true, true},
+      {"#top", true, true},
+      {"javascript:alert(1)", false, false},
+      {"JaVaScRiPt:alert(1)", false, false},
+      {"  java\tscr\nipt:alert(1)", false, false},
+      {"\x01javascript:x", false, false},
+      {"vbscript:msgbox", false, false},
+      {"FILE:///etc/passwd", false, false},
+      {"data:text/html,<script>", false, false},
+      {"data:image/png;base64,AA", false, true},
+      {"DATA:IMAGE/WEBP;base64,AA", false, true},
+      {"data:image/jpeg,x", false, true},
+      {"data:image/gif;base64,AA", false, true},
+      {"data:image/svg+xml,<svg/>", false, false},
+      {"data:image/png", false, false},
+      {"javascript", true, true},  // a relative path, not a scheme
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_safe_destination(c.url, false), c.link_safe) << c.url;
+    EXPECT_EQ(is_safe_destination(c.url, true), c.image_safe) << c.url;
+  }
+  Event link = Event::start_of(Tag::Link);
+  link.text = "javascript:alert(1)";
+  link.title = "t";
+  EXPECT_EQ(render({link, text("l"), Event::end_of(Tag::Link)}), "<a href=\"\" title=\"t\">l</a>");
+  Event img = Event::start_of(Tag::Image);
+  img.text = "file:///etc/passwd";
+  EXPECT_EQ(render({img, text("a"), Event::end_of(Tag::Image)}), "<img src=\"\" alt=\"a\" />");
+}
+
 TEST(HtmlWriter, FootnotesNumberedByFirstUse) {
   Event ref = Event::leaf(EventKind::FootnoteReference, "b");
   Event def = Event::start_of(Tag::FootnoteDefinition);

@@ -20,16 +20,6 @@ void cr(std::string& out) {
   if (!out.empty() && out.back() != '\n') out.push_back('\n');
 }
 
-constexpr std::array<bool, 256> make_href_safe() {
-  std::array<bool, 256> safe{};
-  for (int c = '0'; c <= '9'; ++c) safe[static_cast<size_t>(c)] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) safe[static_cast<size_t>(c)] = true;
-  for (int c = 'a'; c <= 'z'; ++c) safe[static_cast<size_t>(c)] = true;
-  for (char c : std::string_view("-_.+!*(),%#@?=;:/$~")) safe[static_cast<uint8_t>(c)] = true;
-  return safe;
-}
-constexpr std::array<bool, 256> kHrefSafe = make_href_safe();
-
 bool is_tight_paragraph(const NodeArena& arena, const Node& paragraph) {
   if (paragraph.parent == mdp::kNoNode) return false;
   const Node& parent = arena[paragraph.parent];
@@ -553,21 +543,7 @@ void append_escaped_html(std::string& out, std::string_view text) {
 }
 
 void append_escaped_href(std::string& out, std::string_view url) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : url) {
-    auto byte = static_cast<uint8_t>(c);
-    if (kHrefSafe[byte]) {
-      out += c;
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '\'') {
-      out += "&#x27;";
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
+  ostrel::base::append_href_escaped(out, url, ostrel::base::HrefBrackets::encode);
 }
 
 std::string render_commonmark_html(const mdp::NodeArena& arena, mdp::NodeId root) {

@@ -67,11 +67,20 @@ class URL {
 
 enum class ReadingOptions : unsigned { none = 0, mappedIfSafe = 1 };
 
-// Whole-file read; memory-mapped when the file is a regular file (the
-// mapping is private and read-only). Throws PlatformError.
+// The largest file readContentsOf reads.
+inline constexpr int64_t kMaxReadBytes = int64_t{256} << 20;
+// Whole-file read of a regular file of at most kMaxReadBytes, memory-mapped
+// when asked (the mapping is private and read-only); anything else (a FIFO,
+// a device, a directory) is refused. Throws PlatformError.
 Data readContentsOf(const URL& url, ReadingOptions options = ReadingOptions::none);
 // Writes the bytes to a new file; fails when the file already exists.
 void writeWithoutOverwriting(const Data& data, const URL& url);
+
+enum class WriteOptions { neverReplace, replaceExisting };
+// Writes the whole file or nothing: the bytes go to a temporary file in the
+// same folder (unnamed where the file system allows), which then takes the
+// name. With neverReplace an existing name is an error. Throws PlatformError.
+void writeAtomically(const Data& data, const URL& url, WriteOptions options);
 
 namespace FileManager {
 bool fileExists(const std::string& path);

@@ -89,5 +89,9 @@ void push_html(std::string& out, const EventSource& events);
 void escape_html(std::string& out, std::string_view text);
 // URLs in href/src: unsafe bytes percent-encoded, "&" and quotes escaped.
 void escape_href(std::string& out, std::string_view url);
+// False for destinations a page must not follow (javascript:, vbscript:,
+// file: and data:, except raster image data for images); the writer writes
+// those as an empty attribute.
+bool is_safe_destination(std::string_view url, bool image);
 
 }  // namespace ostrel::platform::commonmark
