@@ -382,7 +382,8 @@ thread_local SharedParse::State* current_scope = nullptr;
 
 SharedParse::State* scope_for(std::string_view markdown) {
   SharedParse::State* scope = current_scope;
-  if (scope == nullptr || scope->markdown.data() != markdown.data() || scope->markdown.size() != markdown.size())
+  if (scope == nullptr || scope->markdown.data() != markdown.data() ||
+      scope->markdown.size() != markdown.size())
     return nullptr;
   return scope;
 }
