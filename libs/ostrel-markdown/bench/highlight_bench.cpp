@@ -5,6 +5,7 @@
 #include <string>
 
 #include "highlight/code_block.h"
+#include "highlight/languages.h"
 
 namespace {
 
@@ -46,6 +47,17 @@ void BM_PlainCodeBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
 }
 BENCHMARK(BM_PlainCodeBlock)->Unit(benchmark::kMicrosecond);
+
+// What a process pays once per language it highlights.
+void BM_CompileConfiguration(benchmark::State& state) {
+  const auto language = static_cast<ostrel::markdown::HighlightLanguage>(state.range(0));
+  for (auto _ : state) {
+    auto config = ostrel::markdown::build_highlight_config(language);
+    benchmark::DoNotOptimize(config);
+  }
+  state.SetLabel(std::string(ostrel::markdown::configuration_name(language)));
+}
+BENCHMARK(BM_CompileConfiguration)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

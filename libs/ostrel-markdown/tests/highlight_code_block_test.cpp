@@ -134,6 +134,37 @@ TEST(HighlightCodeBlock, NestedSpansOverManyLinesFallBackToPlain) {
   EXPECT_NE(highlight_code_block("sh", small).find("tok-string"), std::string::npos);
 }
 
+// Long runs of openers that never close made highlighting quadratic (the
+// query's sibling scans, the parser's error recovery): such blocks end within
+// the highlighter's bounds, highlighted or plain, with all their text.
+std::string without_tags(std::string_view html) {
+  std::string out;
+  bool in_tag = false;
+  for (char c : html) {
+    if (c == '<') in_tag = true;
+    if (!in_tag) out.push_back(c);
+    if (c == '>') in_tag = false;
+  }
+  return out;
+}
+
+TEST(HighlightCodeBlock, FloodsOfUnclosedOpenersKeepTheirText) {
+  struct Case {
+    std::string_view language;
+    std::string_view unit;
+  };
+  const Case cases[] = {{"python", "("}, {"json", "["}, {"yaml", "{"}, {"js", "\""},
+                        {"ts", "("},     {"rust", "("}, {"toml", "{"}, {"sh", "\""}};
+  for (const auto& c : cases) {
+    std::string code;
+    for (int i = 0; i < 100000; ++i) code += c.unit;
+    const bool same_text = without_tags(highlight_code_block(c.language, code)) ==
+                           without_tags(highlight_code_block("text", code));
+    EXPECT_TRUE(same_text) << c.language;
+  }
+  EXPECT_NE(highlight_code_block("python", "x = 1 + (((2)\n").find("tok-number"), std::string::npos);
+}
+
 // Deep nesting runs on a preview-sized stack.
 TEST(HighlightCodeBlock, DeepNestingOnASmallStack) {
   struct Job {

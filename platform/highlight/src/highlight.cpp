@@ -3,6 +3,8 @@
 #include <re2/re2.h>
 #include <tree_sitter/api.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -400,6 +402,87 @@ struct CursorDeleter {
   void operator()(TSQueryCursor* cursor) const { ts_query_cursor_delete(cursor); }
 };
 
+// For every node it visits, the query cursor looks along the node's later
+// siblings for a named one, so a node with a long run of anonymous children
+// (thousands of unclosed brackets under one error node) makes a query
+// quadratic. This is that scan's cost, a run of L children costing
+// L(L+1)/2, counted in one walk; it stops counting past the limit.
+std::uint64_t sibling_scan_cost(TSNode root, std::uint64_t limit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  std::uint64_t cost = 0;
+  // Run lengths of the parents on the way down; a child's visit extends its
+  // parent's run until a named child ends it.
+  std::vector<std::uint64_t> runs{0};
+  auto close_run = [&](std::uint64_t run) { cost += run * (run + 1) / 2; };
+  bool descended = true;
+  while (cost <= limit) {
+    if (descended) {
+      const TSNode node = ts_tree_cursor_current_node(&cursor);
+      std::uint64_t& run = runs.back();
+      ++run;
+      if (ts_node_is_named(node)) {
+        close_run(run - 1);
+        run = 1;
+      }
+      if (ts_tree_cursor_goto_first_child(&cursor)) {
+        runs.push_back(0);
+        continue;
+      }
+    }
+    if (ts_tree_cursor_goto_next_sibling(&cursor)) {
+      descended = true;
+      continue;
+    }
+    close_run(runs.back());
+    runs.pop_back();
+    if (runs.empty() || !ts_tree_cursor_goto_parent(&cursor)) break;
+    descended = false;
+  }
+  ts_tree_cursor_delete(&cursor);
+  return cost;
+}
+
+// Error recovery in the parser can be quadratic in the length of a run of
+// tokens that never resolves (thousands of unbalanced quotes), and nothing
+// the parser reports grows with that cost but time. So the parse gets a
+// budget of thread CPU time: ordinary code parses at about 0.3 µs a byte and
+// deeply nested code at about 1.3 µs, far inside it.
+constexpr std::int64_t kParseNanosAllowance = 250'000'000;
+constexpr std::int64_t kParseNanosPerByte = 5'000;
+
+std::int64_t thread_cpu_nanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+struct ParseBudget {
+  std::int64_t deadline;
+};
+
+bool parse_over_budget(TSParseState* state) {
+  return thread_cpu_nanos() > static_cast<const ParseBudget*>(state->payload)->deadline;
+}
+
+struct StringInput {
+  std::string_view text;
+};
+
+const char* read_string_input(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
+  const std::string_view text = static_cast<const StringInput*>(payload)->text;
+  if (byte_index >= text.size()) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = static_cast<std::uint32_t>(text.size() - byte_index);
+  return text.data() + byte_index;
+}
+
+// Work allowed per source byte beyond a fixed allowance; ordinary code stays
+// far below it.
+constexpr std::uint64_t kScanCostPerByte = 64;
+constexpr std::uint64_t kScanCostAllowance = std::uint64_t{1} << 20;
+
 }  // namespace
 
 struct HighlightEvents::State {
@@ -691,9 +774,23 @@ std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const High
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(HighlightError::parse_failed);
   }
+  ParseBudget budget{thread_cpu_nanos() + kParseNanosAllowance +
+                     static_cast<std::int64_t>(source.size()) * kParseNanosPerByte};
+  StringInput input_text{source};
+  const TSInput input{&input_text, read_string_input, TSInputEncodingUTF8, nullptr};
   TSTree* tree =
-      ts_parser_parse_string(parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
-  if (tree == nullptr) return std::unexpected(HighlightError::parse_failed);
+      ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, parse_over_budget});
+  if (tree == nullptr) {
+    // A cancelled parse leaves state behind for resuming; this parser starts afresh next time.
+    ts_parser_reset(parser);
+    return std::unexpected(thread_cpu_nanos() > budget.deadline ? HighlightError::too_complex
+                                                                : HighlightError::parse_failed);
+  }
+  const std::uint64_t limit = source.size() * kScanCostPerByte + kScanCostAllowance;
+  if (sibling_scan_cost(ts_tree_root_node(tree), limit) > limit) {
+    ts_tree_delete(tree);
+    return std::unexpected(HighlightError::too_complex);
+  }
 
   auto state = std::make_unique<HighlightEvents::State>();
   state->config = &impl;

@@ -3,6 +3,7 @@
 // out; plus the collectors and asset keys that tie diagram and math images to
 // the places where they appear.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,22 @@ std::string render_preview_html(std::string_view markdown, const theme::Palette&
 
 // The body alone (what the page shell wraps).
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris, const ImageMetricsMap& sizes);
+
+// While one is alive on a thread, the collectors and renderers above share one
+// parse of exactly this text (the same buffer) instead of each parsing it
+// again. The text must outlive the scope; scopes do not nest.
+class SharedParse {
+ public:
+  explicit SharedParse(std::string_view markdown);
+  ~SharedParse();
+  SharedParse(const SharedParse&) = delete;
+  SharedParse& operator=(const SharedParse&) = delete;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // An image's style attribute value.
 std::string size_style(const ImageMetrics& size);

@@ -68,6 +68,8 @@ constexpr std::string_view kJsonKeyRule = "\n(pair key: (string) @property)";
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+}  // namespace
+
 std::optional<HighlightConfiguration> build_highlight_config(HighlightLanguage language) {
   const TSLanguage* grammar = nullptr;
   std::string highlights;
@@ -132,6 +134,8 @@ std::optional<HighlightConfiguration> build_highlight_config(HighlightLanguage l
   config->configure(HIGHLIGHT_NAMES);
   return std::move(*config);
 }
+
+namespace {
 
 struct ConfigSlot {
   std::once_flag once;

@@ -92,6 +92,9 @@ std::string_view configuration_name(HighlightLanguage language);
 // The shared configuration, built on the first call for the language; none when
 // it failed to build. Diff has no grammar and so no configuration: its blocks
 // go through the line classifier of the code-block writer.
+// Compiles a language's configuration afresh; highlight_config_for keeps one.
+std::optional<platform::highlight::HighlightConfiguration> build_highlight_config(HighlightLanguage language);
+
 const platform::highlight::HighlightConfiguration* highlight_config_for(HighlightLanguage language);
 
 // Every index of HIGHLIGHT_NAMES has a class.

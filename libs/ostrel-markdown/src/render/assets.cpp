@@ -17,10 +17,17 @@ void walk(const RenderTree& tree, Visit&& visit) {
   }
 }
 
+// The scope's tree when one covers this text, else a parse of our own.
+const RenderTree& tree_of(std::string_view markdown, std::optional<RenderTree>& own) {
+  if (const RenderTree* shared = shared_tree(markdown)) return *shared;
+  return own.emplace(parse_markdown(markdown));
+}
+
 }  // namespace
 
 std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
-  const RenderTree tree = parse_markdown(markdown);
+  std::optional<RenderTree> own;
+  const RenderTree& tree = tree_of(markdown, own);
   std::vector<DiagramBlock> blocks;
   walk(tree, [&](const RenderNode& n) {
     if (n.kind == RenderKind::CodeBlock && n.info_word == "mermaid")
@@ -30,7 +37,8 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
 }
 
 std::vector<MathSpan> collect_math_spans(std::string_view markdown) {
-  const RenderTree tree = parse_markdown(markdown);
+  std::optional<RenderTree> own;
+  const RenderTree& tree = tree_of(markdown, own);
   std::vector<MathSpan> spans;
   walk(tree, [&](const RenderNode& n) {
     if (n.kind == RenderKind::InlineMath || n.kind == RenderKind::DisplayMath)

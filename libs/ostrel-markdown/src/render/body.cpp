@@ -189,7 +189,8 @@ std::string math_asset_key(std::string_view tex, bool display) {
 
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
                         const ImageMetricsMap& sizes) {
-  RenderTree tree = parse_markdown(markdown);
+  std::optional<RenderTree> shared = take_shared_tree(markdown);
+  RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
   std::vector<Event> events;
   lower_to_events(tree, 0, markdown, events);
   PreviewMapper mapper(std::move(events), data_uris, sizes);

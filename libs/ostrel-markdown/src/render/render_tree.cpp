@@ -1,5 +1,7 @@
 #include "render/render_tree.h"
 
+#include "ostrel_markdown/ostrel_markdown.h"
+
 #include <unicode/uchar.h>
 
 #include "markdown_parser/markdown_parser.h"
@@ -368,6 +370,47 @@ RenderTree parse_markdown(std::string_view markdown) {
   mdp::NodeArena arena;
   const mdp::NodeId root = mdp::parse_markdown_document(arena, markdown, options);
   return Builder(arena, markdown, options.front_matter_fence.value_or("")).build(root);
+}
+
+struct SharedParse::State {
+  std::string_view markdown;
+  std::optional<RenderTree> tree;
+};
+
+namespace {
+thread_local SharedParse::State* current_scope = nullptr;
+
+SharedParse::State* scope_for(std::string_view markdown) {
+  SharedParse::State* scope = current_scope;
+  if (scope == nullptr || scope->markdown.data() != markdown.data() ||
+      scope->markdown.size() != markdown.size())
+    return nullptr;
+  return scope;
+}
+}  // namespace
+
+SharedParse::SharedParse(std::string_view markdown) : state_(std::make_unique<State>()) {
+  state_->markdown = markdown;
+  if (current_scope == nullptr) current_scope = state_.get();
+}
+
+SharedParse::~SharedParse() {
+  if (current_scope == state_.get()) current_scope = nullptr;
+}
+
+const RenderTree* shared_tree(std::string_view markdown) {
+  SharedParse::State* scope = scope_for(markdown);
+  if (scope == nullptr) return nullptr;
+  if (!scope->tree) scope->tree.emplace(parse_markdown(markdown));
+  return &*scope->tree;
+}
+
+std::optional<RenderTree> take_shared_tree(std::string_view markdown) {
+  SharedParse::State* scope = scope_for(markdown);
+  if (scope == nullptr || !scope->tree) return std::nullopt;
+  std::optional<RenderTree> tree = std::move(scope->tree);
+  scope->tree.reset();
+  return tree;
 }
 
 }  // namespace ostrel::markdown

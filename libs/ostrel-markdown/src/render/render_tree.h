@@ -82,4 +82,11 @@ struct RenderTree {
 // and builds the render tree.
 RenderTree parse_markdown(std::string_view markdown);
 
+// The tree of this text from the thread's SharedParse scope, parsed on first
+// use, or null when no scope covers this buffer.
+const RenderTree* shared_tree(std::string_view markdown);
+// The scope's tree for a consumer that changes it; the scope parses afresh if
+// asked again.
+std::optional<RenderTree> take_shared_tree(std::string_view markdown);
+
 }  // namespace ostrel::markdown

@@ -41,6 +41,7 @@ struct ConfigurationError {
 enum class HighlightError {
   invalid_language,  // the parser refused the grammar
   parse_failed,      // the parser gave no tree
+  too_complex,       // the tree would make the query run out of proportion to the source
 };
 
 struct HighlightStart {
