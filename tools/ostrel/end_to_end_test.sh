@@ -129,10 +129,16 @@ check "and writes its target" has "$work/target.html" "<h1>Hello</h1>"
 ln -s new-target.html "$work/dangling.html"
 check "-o through a dangling symlink" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o "$work/dangling.html"
 check "creates the target" has "$work/new-target.html" "<h1>Hello</h1>"
-check "-o /dev/null writes through" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o /dev/null
-check "and leaves it a device" test -c /dev/null
+# A private null device where we may make one, so that a broken build can
+# never replace the system's /dev/null.
+null_device=/dev/null
+if [ "$(id -u)" -eq 0 ] && mknod -m 666 "$work/null" c 1 3 2>/dev/null; then null_device="$work/null"; fi
+if [ "$null_device" != /dev/null ]; then
+  check "-o to a device writes through" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/doc.md" -o "$null_device"
+  check "and leaves it a device" test -c "$null_device"
+fi
 mkfifo "$work/out.fifo"
-cat "$work/out.fifo" > "$work/from-fifo.html" &
+timeout 30 cat "$work/out.fifo" > "$work/from-fifo.html" &
 reader=$!
 check "-o to a FIFO writes through" run 0 "$work/o" "$work/e" timeout 20 "$ostrel" preview "$work/doc.md" -o "$work/out.fifo"
 wait "$reader"

@@ -41,7 +41,7 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
 
   // The collectors, the image renderer and the page share one parse.
-  const markdown::SharedParse shared_parse(*text);
+  const markdown::SharedParse shared_parse(text);
   const bool needs_images =
       !markdown::collect_diagram_blocks(text).empty() || !markdown::collect_math_spans(text).empty();
   headless::RenderedAssets assets;
