@@ -28,6 +28,9 @@ struct KindEntry {
   std::string_view kind;     // canonical name
   std::string_view section;  // configuration section
   CompileFn compile;         // null: not built yet
+  // The kind reads the body with its comment lines kept (its line numbers
+  // are those of the source).
+  bool alternative_body = false;
 };
 
 using DispatchTable = std::vector<KindEntry>;
