@@ -4,6 +4,15 @@
 #include <cstring>
 
 namespace ostrel::base {
+namespace {
+
+bool ascii_block(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
@@ -85,19 +94,45 @@ size_t utf8_sequence_length(std::string_view bytes, size_t pos, size_t* valid_pr
   return len;
 }
 
+size_t append_utf8_lossy(std::string& out, std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t replaced = 0;
+  size_t i = 0, run = 0;  // [run, i) is valid and not yet copied
+  while (i < n) {
+    if (i + 8 <= n && ascii_block(p + i)) {
+      i += 8;
+      continue;
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t prefix;
+    const size_t len = utf8_sequence_length(bytes, i, &prefix);
+    if (len != 0) {
+      i += len;
+      continue;
+    }
+    out.append(bytes.data() + run, i - run);
+    out += "\xEF\xBF\xBD";
+    ++replaced;
+    i += prefix == 0 ? 1 : prefix;
+    run = i;
+  }
+  out.append(bytes.data() + run, n - run);
+  return replaced;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
     // Eight ASCII bytes at a time: most text is ASCII.
-    if (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if ((w & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
+    if (i + 8 <= n && ascii_block(p + i)) {
+      i += 8;
+      continue;
     }
     if (p[i] < 0x80) {
       ++i;

@@ -89,3 +89,28 @@ TEST(Utf8, DecodingReplacesIllFormedSequencesOneByteAtATime) {
 
 }  // namespace
 }  // namespace ostrel::base
+
+namespace ostrel::base {
+namespace {
+
+TEST(Utf8, LossyAppendReplacesEachMaximalSubpart) {
+  struct Case {
+    std::string_view bytes, text;
+    size_t replaced;
+  } cases[] = {
+      {"plain ascii, longer than a block", "plain ascii, longer than a block", 0},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80", 0},
+      {"a\xE2\x82z", "a\xEF\xBF\xBDz", 1},          // cut short: one replacement
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", 2},  // no valid start: one each
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 3},
+      {"abcdefgh\xF0\x9F\x98", "abcdefgh\xEF\xBF\xBD", 1},
+  };
+  for (const auto& c : cases) {
+    std::string out = ">";
+    EXPECT_EQ(append_utf8_lossy(out, c.bytes), c.replaced) << c.bytes;
+    EXPECT_EQ(out, ">" + std::string(c.text)) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::base
