@@ -301,26 +301,4 @@ TextMetrics period_text_lines(std::optional<std::string_view> text, text::LabelS
   return layout_plain_label(out, style, fs, max_width);
 }
 
-std::string write_mindmap_icon(std::string_view name, const text::IconLookup* icons, double x, double y,
-                               double size) {
-  std::string out = "<svg class=\"orvane-icon\" data-icon=\"";
-  out += write_label_text(name);
-  out += "\" x=\"";
-  write_number(out, x);
-  out += "\" y=\"";
-  write_number(out, y);
-  out += "\" width=\"";
-  write_number(out, size);
-  out += "\" height=\"";
-  write_number(out, size);
-  out +=
-      "\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\" "
-      "stroke-linecap=\"round\" "
-      "stroke-linejoin=\"round\">";
-  if (icons && *icons)
-    if (auto markup = (*icons)(name)) out += *markup;
-  out += "</svg>";
-  return out;
-}
-
 }  // namespace orvane::svg
