@@ -12,6 +12,27 @@ bool ascii_block(const unsigned char* p) {
   return (w & 0x8080808080808080ull) == 0;
 }
 
+// Position of the first ill-formed sequence at or after `pos`, or the size.
+size_t first_ill_formed(std::string_view bytes, size_t pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  while (pos < n) {
+    // Eight ASCII bytes at a time: most text is ASCII.
+    if (pos + 8 <= n && ascii_block(p + pos)) {
+      pos += 8;
+      continue;
+    }
+    if (p[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    const size_t len = utf8_sequence_length(bytes, pos);
+    if (len == 0) return pos;
+    pos += len;
+  }
+  return n;
+}
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
@@ -95,54 +116,19 @@ size_t utf8_sequence_length(std::string_view bytes, size_t pos, size_t* valid_pr
 }
 
 size_t append_utf8_lossy(std::string& out, std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
   size_t replaced = 0;
-  size_t i = 0, run = 0;  // [run, i) is valid and not yet copied
-  while (i < n) {
-    if (i + 8 <= n && ascii_block(p + i)) {
-      i += 8;
-      continue;
-    }
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t prefix;
-    const size_t len = utf8_sequence_length(bytes, i, &prefix);
-    if (len != 0) {
-      i += len;
-      continue;
-    }
-    out.append(bytes.data() + run, i - run);
+  for (size_t i = 0;;) {
+    const size_t bad = first_ill_formed(bytes, i);
+    out.append(bytes.substr(i, bad - i));
+    if (bad == bytes.size()) return replaced;
     out += "\xEF\xBF\xBD";
     ++replaced;
-    i += prefix == 0 ? 1 : prefix;
-    run = i;
+    size_t prefix;
+    utf8_sequence_length(bytes, bad, &prefix);
+    i = bad + (prefix == 0 ? 1 : prefix);
   }
-  out.append(bytes.data() + run, n - run);
-  return replaced;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    // Eight ASCII bytes at a time: most text is ASCII.
-    if (i + 8 <= n && ascii_block(p + i)) {
-      i += 8;
-      continue;
-    }
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t len = utf8_sequence_length(bytes, i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view bytes) { return first_ill_formed(bytes, 0) == bytes.size(); }
 
 }  // namespace ostrel::base
