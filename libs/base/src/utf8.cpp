@@ -61,12 +61,16 @@ char32_t decode_utf8(std::string_view bytes, size_t pos, size_t* length) {
     *length = 0;
     return 0;
   }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  if (p[0] < 0x80) {
+    *length = 1;
+    return p[0];
+  }
   const size_t len = utf8_sequence_length(bytes, pos);
   if (len == 0) {
     *length = 1;
     return 0xFFFD;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
   *length = len;
   switch (len) {
     case 1:

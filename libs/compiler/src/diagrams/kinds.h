@@ -1,5 +1,6 @@
 #pragma once
-// Kind detection and the compile-function table.
+// Kind detection and the compile-function table. Code of one kind alone
+// lives in diagrams/<kind>/ (tests in tests/<kind>/); one row here names it.
 #include <cstdint>
 #include <expected>
 #include <optional>

@@ -45,12 +45,6 @@ bool is_unicode_letter(char32_t c) {
   return kLetters[i].lo <= c && c <= kLetters[i].hi;
 }
 
-Decoded decode_utf8(std::string_view s, std::size_t pos) {
-  std::size_t len;
-  const char32_t cp = ostrel::base::decode_utf8(s, pos, &len);
-  return {cp, len};
-}
-
 Decoded decode_utf8_before(std::string_view s, std::size_t pos) {
   std::size_t start = pos - 1;
   std::size_t back = 0;
