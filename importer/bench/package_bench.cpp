@@ -1,9 +1,9 @@
 // Opening a package and reading a large XML part into the tree.
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <string>
 
+#include "../tests/support/zip_builder.h"
 #include "package/archive.h"
 #include "package/xml.h"
 
@@ -33,22 +33,7 @@ std::string make_document_xml() {
 }
 
 std::string make_zip(const std::string& part) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(src);
-  zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &error);
-  zip_file_add(za, "word/document.xml", zip_source_buffer(za, part.data(), part.size(), 0), 0);
-  zip_close(za);
-  zip_source_open(src);
-  zip_source_seek(src, 0, SEEK_END);
-  std::string out(static_cast<std::size_t>(zip_source_tell(src)), '\0');
-  zip_source_seek(src, 0, SEEK_SET);
-  zip_source_read(src, out.data(), out.size());
-  zip_source_close(src);
-  zip_source_free(src);
-  zip_error_fini(&error);
-  return out;
+  return folivex::testing::make_zip({{"word/document.xml", part, true, 0}});
 }
 
 const std::string& document_xml() {

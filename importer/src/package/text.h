@@ -12,7 +12,9 @@ namespace folivex::package {
 inline bool is_valid_utf8(std::string_view bytes) { return ostrel::base::is_valid_utf8(bytes); }
 
 // Appends `bytes`, replacing each maximal invalid UTF-8 subpart with U+FFFD.
-void append_lossy_utf8(std::string& out, std::string_view bytes);
+inline void append_lossy_utf8(std::string& out, std::string_view bytes) {
+  ostrel::base::append_utf8_lossy(out, bytes);
+}
 
 inline std::string lossy_utf8(std::string_view bytes) {
   std::string out;

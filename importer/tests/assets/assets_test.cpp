@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "../support/zip_fixture.h"
+#include "../support/zip_builder.h"
 #include "assets/image_assets.h"
 
 namespace folivex::assets {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "../support/zip_fixture.h"
+#include "../support/zip_builder.h"
 #include "entry/entry.h"
 #include "importer/importer.h"
 #include "package/relationships.h"

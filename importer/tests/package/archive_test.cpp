@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../support/zip_builder.h"
 #include "importer/limits.h"
 #include "log_capture.h"
 #include "package/archive.h"
-#include "zip_builder.h"
 
 namespace folivex::package::archive {
 
@@ -20,10 +20,10 @@ struct PackageTestAccess {
 
 namespace {
 
+using folivex::testing::make_zip;
+using folivex::testing::patch_declared_size;
+using folivex::testing::ZipEntry;
 using testing::LogCapture;
-using testing::make_zip;
-using testing::patch_declared_size;
-using testing::ZipEntry;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "../support/zip_builder.h"
 #include "log_capture.h"
 #include "package/relationships.h"
-#include "zip_builder.h"
 
 namespace folivex::package::relationships {
 namespace {
 
+using folivex::testing::make_zip;
 using testing::LogCapture;
-using testing::make_zip;
 
 constexpr std::string_view kLogTarget = "folivex::package::relationships";
 
@@ -159,7 +159,7 @@ TEST(ReadRelationships, ResourceLimitsEndTheRead) {
       R"(<Relationship Id="rId1" Target="media/huge.bin"/></Relationships>)";
   std::string zip =
       make_zip({{"_rels/.rels", deep}, {"word/_rels/document.xml.rels", rels}, {"word/media/huge.bin", "x"}});
-  testing::patch_declared_size(zip, 2, 134217729);
+  folivex::testing::patch_declared_size(zip, 2, 134217729);
   auto package = archive::open_package(zip);
   ASSERT_TRUE(package);
 

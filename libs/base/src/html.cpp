@@ -4,29 +4,40 @@
 #include <cstdint>
 
 namespace ostrel::base {
+namespace {
 
-void append_html_escaped(std::string& out, std::string_view text) {
+// Per byte: 0 keeps it, 1 drops it, otherwise the index of its replacement.
+constexpr std::string_view kReplacements[] = {{}, {}, "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+using ByteActions = std::array<std::uint8_t, 256>;
+
+constexpr ByteActions actions_for(EscapeMode mode) {
+  ByteActions a{};
+  if (mode == EscapeMode::Xml) {
+    for (unsigned c = 0; c < 0x20; ++c)
+      if (c != '\t' && c != '\n' && c != '\r') a[c] = 1;
+    a[0x7F] = 1;
+  }
+  a['&'] = 2;
+  a['<'] = 3;
+  a['>'] = 4;
+  a['"'] = 5;
+  if (mode == EscapeMode::HtmlApostrophe) a['\''] = 6;
+  return a;
+}
+
+constexpr ByteActions kActions[] = {actions_for(EscapeMode::Html), actions_for(EscapeMode::HtmlApostrophe),
+                                    actions_for(EscapeMode::Xml)};
+
+}  // namespace
+
+void append_html_escaped(std::string& out, std::string_view text, EscapeMode mode) {
+  const ByteActions& actions = kActions[static_cast<std::size_t>(mode)];
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char* rep = nullptr;
-    switch (text[i]) {
-      case '&':
-        rep = "&amp;";
-        break;
-      case '<':
-        rep = "&lt;";
-        break;
-      case '>':
-        rep = "&gt;";
-        break;
-      case '"':
-        rep = "&quot;";
-        break;
-      default:
-        continue;
-    }
+    const std::uint8_t action = actions[static_cast<unsigned char>(text[i])];
+    if (action == 0) continue;
     out.append(text.substr(run, i - run));
-    out.append(rep);
+    out.append(kReplacements[action]);
     run = i + 1;
   }
   out.append(text.substr(run));

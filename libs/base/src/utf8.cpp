@@ -4,6 +4,36 @@
 #include <cstring>
 
 namespace ostrel::base {
+namespace {
+
+bool ascii_block(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+// Position of the first ill-formed sequence at or after `pos`, or the size.
+size_t first_ill_formed(std::string_view bytes, size_t pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  while (pos < n) {
+    // Eight ASCII bytes at a time: most text is ASCII.
+    if (pos + 8 <= n && ascii_block(p + pos)) {
+      pos += 8;
+      continue;
+    }
+    if (p[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    const size_t len = utf8_sequence_length(bytes, pos);
+    if (len == 0) return pos;
+    pos += len;
+  }
+  return n;
+}
+
+}  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
@@ -31,12 +61,16 @@ char32_t decode_utf8(std::string_view bytes, size_t pos, size_t* length) {
     *length = 0;
     return 0;
   }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  if (p[0] < 0x80) {
+    *length = 1;
+    return p[0];
+  }
   const size_t len = utf8_sequence_length(bytes, pos);
   if (len == 0) {
     *length = 1;
     return 0xFFFD;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
   *length = len;
   switch (len) {
     case 1:
@@ -85,29 +119,20 @@ size_t utf8_sequence_length(std::string_view bytes, size_t pos, size_t* valid_pr
   return len;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    // Eight ASCII bytes at a time: most text is ASCII.
-    if (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if ((w & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t len = utf8_sequence_length(bytes, i);
-    if (len == 0) return false;
-    i += len;
+size_t append_utf8_lossy(std::string& out, std::string_view bytes) {
+  size_t replaced = 0;
+  for (size_t i = 0;;) {
+    const size_t bad = first_ill_formed(bytes, i);
+    out.append(bytes.substr(i, bad - i));
+    if (bad == bytes.size()) return replaced;
+    out += "\xEF\xBF\xBD";
+    ++replaced;
+    size_t prefix;
+    utf8_sequence_length(bytes, bad, &prefix);
+    i = bad + (prefix == 0 ? 1 : prefix);
   }
-  return true;
 }
+
+bool is_valid_utf8(std::string_view bytes) { return first_ill_formed(bytes, 0) == bytes.size(); }
 
 }  // namespace ostrel::base

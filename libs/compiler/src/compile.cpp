@@ -110,9 +110,10 @@ std::string protect_character_codes(std::string_view text) {
       ++n;
     }
     if (n > hash + 1 && n < text.size() && text[n] == ';') {
-      out += all_digits ? "\xEF\xAC\x82\xC2\xB0\xC2\xB0" : "\xEF\xAC\x82\xC2\xB0";
+      out += text::kPlaceholderOpen;
+      if (all_digits) out += text::kPlaceholderDigits;
       out.append(text.substr(hash + 1, n - hash - 1));
-      out += "\xC2\xB6\xC3\x9F";
+      out += text::kPlaceholderClose;
       i = n + 1;
     } else {
       out.push_back('#');
@@ -174,8 +175,7 @@ CompileResult compile_diagram_with(std::string_view source, std::string_view opt
     options.responsive = responsive;
   }
 
-  const bool alternative = entry->kind == "agentflow" || entry->kind == "eventmodeling";
-  std::string text = alternative ? std::move(pre->alternative_body) : std::move(pre->body);
+  std::string text = entry->alternative_body ? std::move(pre->alternative_body) : std::move(pre->body);
   if (text.find('#') != std::string::npos) {
     if (auto s = preprocess::strip_color_semicolons(text, "style")) text = std::move(*s);
     if (auto s = preprocess::strip_color_semicolons(text, "classDef")) text = std::move(*s);

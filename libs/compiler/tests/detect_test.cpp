@@ -102,5 +102,10 @@ TEST(Dispatch, TableNamesEveryKindWithItsSection) {
   }
 }
 
+TEST(Dispatch, OnlyAgentflowAndEventmodelingReadTheAlternativeBody) {
+  for (const auto& e : default_dispatch_table())
+    EXPECT_EQ(e.alternative_body, e.kind == "agentflow" || e.kind == "eventmodeling") << e.kind;
+}
+
 }  // namespace
 }  // namespace orvane::diagrams

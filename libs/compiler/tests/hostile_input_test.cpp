@@ -9,6 +9,7 @@
 #include <string>
 
 #include "diagrams/kinds.h"
+#include "diagrams/mindmap/icon.h"
 #include "svg/document.h"
 #include "svg/output.h"
 #include "svg/style.h"
@@ -58,7 +59,7 @@ TEST(HostileText, StaysInsideTextAndAttributes) {
     std::string body = svg::write_text_block(m, " class=\"x\"", &icons, 10, 10);
     body += svg::write_cluster_title(m, "", h, 0, 0, {{-1}}, 0);
     body += svg::write_styled_text(svg::layout_text_lines(h, 1, 16, 50), "", 0, 0);
-    body += svg::write_mindmap_icon(h, nullptr, 0, 0, 10);
+    body += diagrams::mindmap::write_mindmap_icon(h, nullptr, 0, 0, 10);
     const svg::ElementStyle st = svg::apply_style_declarations({"stroke:" + h, "fill:\"&x\"", "color:" + h});
     body += "<rect" + st.shape_style + "/><text" + st.text_style + ">t</text>";
     std::vector<text::LinkRecord> links;

@@ -119,20 +119,6 @@ TEST(TextLines, StyledTextAndPlainLabels) {
   EXPECT_EQ(lines_of(svg::period_text_lines("abcdefghij", 0, 10, 30)), "[abcde][fghij]");
   EXPECT_EQ(svg::period_text_lines("&amp;&amp;&amp;", 0, 10, 400).lines.size(), 1u);
   EXPECT_EQ(lines_of(svg::period_text_lines("&lt;&lt;&lt;&lt;", 0, 10, 12)), "[<<][<<]");
-  EXPECT_EQ(svg::write_mindmap_icon("a&b", nullptr, 1, 2, 3),
-            "<svg class=\"orvane-icon\" data-icon=\"a&amp;b\" x=\"1\" y=\"2\" width=\"3\" height=\"3\" "
-            "viewBox=\"0 0 24 "
-            "24\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\" stroke-linecap=\"round\" "
-            "stroke-linejoin=\"round\"></svg>");
-}
-
-TEST(TextLines, JoinEventLabel) {
-  struct El {
-    std::string name, text;
-  };
-  EXPECT_EQ(svg::join_event_label("Order", "Paid", std::vector<El>{}), "Order \xC2\xB7 Paid");
-  EXPECT_EQ(svg::join_event_label("Order", "Paid", std::vector<El>{{"Paid", "first"}, {"Paid", "later"}}),
-            "Order \xC2\xB7 Paid later");
 }
 
 }  // namespace

@@ -6,44 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "base/json.h"
 #include "compiler/compiler.h"
 #include "util/js_number.h"
-
-namespace {
-
-void json_string(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string source((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
@@ -56,12 +21,12 @@ int main(int argc, char** argv) {
   }
   const orvane::CompileError& e = result.error();
   std::string j = "{\"message\":";
-  json_string(j, e.message);
+  ostrel::base::write_json_string(j, e.message);
   j += ",\"excerpt\":";
-  json_string(j, e.excerpt);
+  ostrel::base::write_json_string(j, e.excerpt);
   j += ",\"kind\":";
   if (e.kind)
-    json_string(j, *e.kind);
+    ostrel::base::write_json_string(j, *e.kind);
   else
     j += "null";
   j += ",\"line\":";

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/json.h"
+
 namespace ostrel::ffi {
 
 struct JsonValue;
@@ -50,7 +52,7 @@ struct JsonMember {
 
 // Appends the string with quotation marks: only the quotation mark, the
 // reverse solidus and U+0000-U+001F are escaped; other bytes pass as they are.
-void write_json_string(std::string& out, std::string_view text);
+using base::write_json_string;
 
 // Compact text of the whole document.
 std::string write_json(const JsonValue& document);

@@ -1,13 +1,22 @@
 #pragma once
-// HTML text escaping shared by every writer of HTML.
+// HTML and XML text escaping shared by every writer of markup.
 #include <string>
 #include <string_view>
 
 namespace ostrel::base {
 
-// Appends `text` with "&", "<", ">" and the quotation mark replaced by
-// "&amp;", "&lt;", "&gt;" and "&quot;" (safe in text and in quoted attributes).
-void append_html_escaped(std::string& out, std::string_view text);
+enum class EscapeMode {
+  // "&", "<", ">" and the quotation mark as "&amp;", "&lt;", "&gt;" and
+  // "&quot;" (safe in text and in quoted attributes).
+  Html,
+  // Html, and the apostrophe as "&#39;".
+  HtmlApostrophe,
+  // Html, and the control characters XML 1.0 forbids (all below U+0020 but
+  // tab, line feed and carriage return, and U+007F) dropped.
+  Xml,
+};
+
+void append_html_escaped(std::string& out, std::string_view text, EscapeMode mode = EscapeMode::Html);
 
 // Which bytes of a URL stay as they are besides letters, digits and
 // "-_.~!*();:@=+$,/?#%": the conformance renderer encodes brackets as the

@@ -101,14 +101,14 @@ std::expected<std::string_view, CompileError> detect_diagram_kind(std::string_vi
 const DispatchTable& default_dispatch_table() {
   // Kinds whose compile function is not built yet carry a null entry.
   static const DispatchTable table{
-      {"agentflow", "agentflow", nullptr},
+      {"agentflow", "agentflow", nullptr, true},
       {"architecture", "architecture", nullptr},
       {"block", "block", nullptr},
       {"c4", "c4", nullptr},
       {"class", "class", nullptr},
       {"cynefin", "cynefin", nullptr},
       {"er", "er", nullptr},
-      {"eventmodeling", "eventmodeling", nullptr},
+      {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", nullptr},
       {"gantt", "gantt", nullptr},
       {"gitGraph", "gitGraph", nullptr},

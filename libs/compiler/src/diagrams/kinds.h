@@ -1,5 +1,6 @@
 #pragma once
-// Kind detection and the compile-function table.
+// Kind detection and the compile-function table. Code of one kind alone
+// lives in diagrams/<kind>/ (tests in tests/<kind>/); one row here names it.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -28,6 +29,9 @@ struct KindEntry {
   std::string_view kind;     // canonical name
   std::string_view section;  // configuration section
   CompileFn compile;         // null: not built yet
+  // The kind reads the body with its comment lines kept (its line numbers
+  // are those of the source).
+  bool alternative_body = false;
 };
 
 using DispatchTable = std::vector<KindEntry>;

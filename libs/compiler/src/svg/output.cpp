@@ -3,18 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/html.h"
 #include "base/numeric.h"
 #include "text/entities.h"
 
 namespace orvane::svg {
-namespace {
-
-bool needs_escape(unsigned char c) {
-  return c == '"' || c == '&' || c == '<' || c == '>' || c <= 0x08 || c == 0x0B || c == 0x0C ||
-         (c >= 0x0E && c <= 0x1F) || c == 0x7F;
-}
-
-}  // namespace
 
 void write_number(SvgWriter& out, double x) {
   const double r = x * 100;
@@ -56,29 +49,7 @@ std::string format_number(double x) {
 }
 
 void append_escaped_xml(std::string& out, std::string_view text) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!needs_escape(c)) {
-      out.push_back(ch);
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        break;  // dropped control character
-    }
-  }
+  ostrel::base::append_html_escaped(out, text, ostrel::base::EscapeMode::Xml);
 }
 
 std::string escape_xml_text(std::string_view text) {

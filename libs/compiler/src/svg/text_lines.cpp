@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "svg/output.h"
+#include "text/entities.h"
 #include "util/unicode.h"
 
 namespace orvane::svg {
@@ -263,12 +264,13 @@ TextMetrics period_text_lines(std::optional<std::string_view> text, text::LabelS
     std::size_t len = 0;
     if (auto br = match_br_tag(s, i)) {
       len = *br - i;
-    } else if (s.compare(i, 5, "\xEF\xAC\x82\xC2\xB0") == 0) {
-      std::size_t p = i + 5;
-      if (s.compare(p, 2, "\xC2\xB0") == 0) p += 2;
+    } else if (s.substr(i).starts_with(text::kPlaceholderOpen)) {
+      std::size_t p = i + text::kPlaceholderOpen.size();
+      if (s.substr(p).starts_with(text::kPlaceholderDigits)) p += text::kPlaceholderDigits.size();
       const std::size_t n0 = p;
       while (p < s.size() && util::is_word_byte(static_cast<unsigned char>(s[p]))) ++p;
-      if (p > n0 && s.compare(p, 4, "\xC2\xB6\xC3\x9F") == 0) len = p + 4 - i;
+      if (p > n0 && s.substr(p).starts_with(text::kPlaceholderClose))
+        len = p + text::kPlaceholderClose.size() - i;
     } else if (s[i] == '&') {
       std::size_t p = i + 1;
       if (p < s.size() && s[p] == '#') ++p;
@@ -297,28 +299,6 @@ TextMetrics period_text_lines(std::optional<std::string_view> text, text::LabelS
     i += len;
   }
   return layout_plain_label(out, style, fs, max_width);
-}
-
-std::string write_mindmap_icon(std::string_view name, const text::IconLookup* icons, double x, double y,
-                               double size) {
-  std::string out = "<svg class=\"orvane-icon\" data-icon=\"";
-  out += write_label_text(name);
-  out += "\" x=\"";
-  write_number(out, x);
-  out += "\" y=\"";
-  write_number(out, y);
-  out += "\" width=\"";
-  write_number(out, size);
-  out += "\" height=\"";
-  write_number(out, size);
-  out +=
-      "\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\" "
-      "stroke-linecap=\"round\" "
-      "stroke-linejoin=\"round\">";
-  if (icons && *icons)
-    if (auto markup = (*icons)(name)) out += *markup;
-  out += "</svg>";
-  return out;
 }
 
 }  // namespace orvane::svg

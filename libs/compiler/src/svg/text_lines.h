@@ -1,7 +1,6 @@
 #pragma once
 // Shared text helpers of several kinds: plain wrapped lines, re-wrapping,
-// left-aligned styled text, literal labels, long-word breaking, mindmap
-// icons and event-modeling label joins.
+// left-aligned styled text, literal labels and long-word breaking.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,24 +19,5 @@ text::TextMetrics layout_plain_label(std::optional<std::string_view> text, text:
                                      double font_size, double max_width);
 text::TextMetrics period_text_lines(std::optional<std::string_view> text, text::LabelStyle style,
                                     double font_size, double max_width);
-std::string write_mindmap_icon(std::string_view name, const text::IconLookup* icons, double x, double y,
-                               double size);
-
-// Element: any record with `name` and `text` texts.
-template <class Element>
-std::string join_event_label(std::string_view first, std::string_view second,
-                             const std::vector<Element>& elements) {
-  std::string out(first);
-  out += " \xC2\xB7 ";
-  out += second;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    if (std::string_view(it->name) == second) {
-      out.push_back(' ');
-      out += it->text;
-      break;
-    }
-  }
-  return out;
-}
 
 }  // namespace orvane::svg

@@ -25,6 +25,10 @@ std::uint64_t saturating_accumulate(std::uint64_t v, unsigned base, unsigned dig
   return v * base + digit;
 }
 
+// The closer's two characters: a pilcrow alone does not close.
+constexpr std::string_view kPilcrow = kPlaceholderClose.substr(0, 2);
+constexpr std::string_view kSharpS = kPlaceholderClose.substr(2);
+
 std::string decode_placeholders(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -33,28 +37,19 @@ std::string decode_placeholders(std::string_view s) {
     const std::size_t open = s.find(kPlaceholderOpen, i);
     if (open == std::string_view::npos) break;
     const std::size_t content = open + kPlaceholderOpen.size();
-    std::size_t search = content;
-    std::size_t pil;
-    bool found = false;
-    while ((pil = s.find("\xC2\xB6", search)) != std::string_view::npos) {
-      if (s.substr(pil + 2, 2) == "\xC3\x9F") {
-        found = true;
-        break;
-      }
-      // Not a closer: the opener search resumes after this pilcrow.
-      break;
-    }
+    const std::size_t pil = s.find(kPilcrow, content);
     if (pil == std::string_view::npos) break;
-    if (!found) {
-      out.append(s.substr(i, pil + 2 - i));
-      i = pil + 2;
+    if (s.substr(pil + kPilcrow.size(), kSharpS.size()) != kSharpS) {
+      // Not a closer: the opener search resumes after this pilcrow.
+      out.append(s.substr(i, pil + kPilcrow.size() - i));
+      i = pil + kPilcrow.size();
       continue;
     }
     out.append(s.substr(i, open - i));
     const std::string_view body = s.substr(content, pil - content);
     const std::size_t end = pil + kPlaceholderClose.size();
-    if (body.starts_with("\xC2\xB0")) {
-      const std::string_view digits = body.substr(2);
+    if (body.starts_with(kPlaceholderDigits)) {
+      const std::string_view digits = body.substr(kPlaceholderDigits.size());
       bool ok = !digits.empty();
       std::uint64_t v = 0;
       for (char c : digits) {

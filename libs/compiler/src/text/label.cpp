@@ -432,7 +432,8 @@ TextMetrics layout_label_lines(std::string_view text, bool markdown, LabelStyle 
   m.font_size = font_size;
   m.line_height = line_height_for(font_size);
   const bool plain = text.find_first_of("*<\\_\n&") == std::string_view::npos &&
-                     text.find("\xEF\xAC\x82") == std::string_view::npos && !has_icon_prefix(text);
+                     text.find(kPlaceholderOpen.substr(0, 3)) == std::string_view::npos &&
+                     !has_icon_prefix(text);
   if (plain) {
     const std::string_view t = trim(text);
     const double w = measure_text_width(t, font_size).width;

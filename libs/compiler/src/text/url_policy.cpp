@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/html.h"
 #include "util/js_number.h"
 #include "util/unicode.h"
 
@@ -291,33 +292,12 @@ std::optional<std::string_view> filter_url_by_scheme(std::string_view url,
   return std::nullopt;
 }
 
-void escape_attribute_value(std::string& out, std::string_view text) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        if (c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F) break;
-        out.push_back(ch);
-    }
-  }
-}
-
 std::string link_rel_value(const std::string* link_rel) {
   if (link_rel && link_rel->empty()) return {};
   std::string out = " rel=\"";
-  escape_attribute_value(out, link_rel ? std::string_view(*link_rel) : std::string_view("noopener"));
+  ostrel::base::append_html_escaped(out,
+                                    link_rel ? std::string_view(*link_rel) : std::string_view("noopener"),
+                                    ostrel::base::EscapeMode::Xml);
   out.push_back('"');
   return out;
 }
@@ -329,7 +309,7 @@ std::string write_link_attributes(std::string_view inner, std::string_view url, 
   if (!policy.links || !filter_url_by_scheme(url, schemes)) return std::string(inner);
   links.push_back(LinkRecord{std::string(url), std::string(companion), false});
   std::string out = "<a href=\"";
-  escape_attribute_value(out, url);
+  ostrel::base::append_html_escaped(out, url, ostrel::base::EscapeMode::Xml);
   out.push_back('"');
   out += extra_attributes;
   out += link_rel_value(policy.link_rel);

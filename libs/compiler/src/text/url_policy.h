@@ -34,7 +34,6 @@ std::string write_link_attributes(std::string_view inner, std::string_view url, 
                                   std::vector<LinkRecord>& links, const UrlPolicy& policy,
                                   std::string_view extra_attributes);
 std::string link_rel_value(const std::string* link_rel);
-void escape_attribute_value(std::string& out, std::string_view text);
 std::string blank_url();
 
 // The cleaning steps, on UTF-16 code units.

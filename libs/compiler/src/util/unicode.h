@@ -39,7 +39,14 @@ struct Decoded {
 };
 // Decodes the character at pos (pos < s.size()); malformed bytes decode as
 // U+FFFD of length 1.
-Decoded decode_utf8(std::string_view s, std::size_t pos);
+inline Decoded decode_utf8(std::string_view s, std::size_t pos) {
+  // ASCII inline: label measuring decodes every character.
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len;
+  const char32_t cp = ostrel::base::decode_utf8(s, pos, &len);
+  return {cp, len};
+}
 // Decodes the character that ends at pos (pos > 0).
 Decoded decode_utf8_before(std::string_view s, std::size_t pos);
 inline void append_utf8(std::string& out, char32_t cp) { ostrel::base::append_utf8(out, cp); }

@@ -15,51 +15,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// One step of a UTF-8 reader at `pos`: how many bytes were consumed and
-// whether they formed a character. An ill-formed step consumes its maximal
-// subpart (at least one byte), so the caller writes one U+FFFD for it.
-struct Step {
-  std::size_t length;
-  bool valid;
-  char32_t cp;
-};
-
-Step read_utf8(std::span<const std::uint8_t> bytes, std::size_t pos) {
-  const std::uint8_t lead = bytes[pos];
-  if (lead < 0x80) return {1, true, lead};
-  std::size_t need = 0;
-  std::uint8_t lo = 0x80;
-  std::uint8_t hi = 0xBF;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return {1, false, 0};
-  }
-  std::size_t length = 1;
-  for (std::size_t i = 0; i < need; ++i) {
-    if (pos + length >= bytes.size()) return {length, false, 0};
-    const std::uint8_t b = bytes[pos + length];
-    if (b < lo || b > hi) return {length, false, 0};
-    cp = (cp << 6) | (b & 0x3F);
-    ++length;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return {length, true, cp};
-}
-
 // WHATWG index for 0x80-0x9F; 0xA0-0xFF equal their code points.
 constexpr std::array<char16_t, 32> kWindows1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -72,16 +27,8 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 DecodedText decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
   DecodedText out;
   out.text.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const Step step = read_utf8(bytes, pos);
-    if (step.valid) {
-      out.text.append(reinterpret_cast<const char*>(bytes.data() + pos), step.length);
-    } else {
-      append_utf8(out.text, kReplacement);
-      ++out.replacements;
-    }
-    pos += step.length;
-  }
+  out.replacements = base::append_utf8_lossy(
+      out.text, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return out;
 }
 

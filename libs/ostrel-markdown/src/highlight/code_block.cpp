@@ -1,7 +1,9 @@
 #include "highlight/code_block.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "base/html.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "highlight/languages.h"
@@ -30,26 +32,8 @@ constexpr std::size_t kAddedLine = 21;    // "string"
 constexpr std::size_t kRemovedLine = 11;  // "keyword"
 static_assert(HIGHLIGHT_NAMES[kAddedLine] == "string" && HIGHLIGHT_NAMES[kRemovedLine] == "keyword");
 
-void append_escaped(std::string& out, char c) {
-  switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += "&quot;";
-      break;
-    case '\'':
-      out += "&#39;";
-      break;
-    default:
-      out.push_back(c);
-  }
+void append_escaped(std::string& out, std::string_view text) {
+  base::append_html_escaped(out, text, base::EscapeMode::HtmlApostrophe);
 }
 
 std::string wrap(std::string_view content) {
@@ -64,7 +48,7 @@ std::string wrap(std::string_view content) {
 std::string plain_form(std::string_view code) {
   std::string content;
   content.reserve(code.size());
-  for (char c : code) append_escaped(content, c);
+  append_escaped(content, code);
   if (!content.empty() && content.back() == '\n') content.pop_back();
   return wrap(content);
 }
@@ -91,18 +75,22 @@ class SpanWriter {
   }
 
   void source(std::size_t start, std::size_t end) {
-    for (std::size_t i = start; i < end && i < code_.size() && !over_budget_; ++i) {
+    end = std::min(end, code_.size());
+    // Runs between line ends are escaped whole; the budget is checked at
+    // each line end.
+    std::size_t run = start;
+    for (std::size_t i = start; i < end && !over_budget_; ++i) {
       const char c = code_[i];
+      if (c != '\r' && c != '\n') continue;
+      append_escaped(out_, code_.substr(run, i - run));
+      run = i + 1;
       if (c == '\r') continue;
-      if (c == '\n') {
-        for (std::size_t k = 0; k < open_.size(); ++k) out_ += "</span>";
-        out_.push_back('\n');
-        for (std::size_t h : open_) write_open(h);
-        if (out_.size() > budget_) over_budget_ = true;
-        continue;
-      }
-      append_escaped(out_, c);
+      for (std::size_t k = 0; k < open_.size(); ++k) out_ += "</span>";
+      out_.push_back('\n');
+      for (std::size_t h : open_) write_open(h);
+      if (out_.size() > budget_) over_budget_ = true;
     }
+    if (!over_budget_ && run < end) append_escaped(out_, code_.substr(run, end - run));
   }
 
   bool over_budget() const { return over_budget_; }

@@ -1,5 +1,6 @@
 #pragma once
-// Builds ZIP archives in memory for the package tests.
+// Builds ZIP archives in memory (libzip) for the importer's tests and
+// benchmarks.
 
 #include <zip.h>
 
@@ -8,14 +9,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-namespace folivex::package::testing {
+namespace folivex::testing {
 
 struct ZipEntry {
   std::string name;
   std::string_view data;  // must outlive make_zip
   bool deflate = true;
+  // Level 1 keeps building the large test entries fast; 0 is libzip's default.
+  std::uint32_t level = 1;
 };
 
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {
@@ -29,9 +33,8 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
     zip_source_t* s = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
     const zip_int64_t idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) throw std::runtime_error("zip_file_add");
-    // Level 1 keeps building the large test entries fast.
     zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                             1);
+                             e.deflate ? e.level : 0);
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close");
   zip_source_open(src);
@@ -44,6 +47,14 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
   zip_source_free(src);
   zip_error_fini(&error);
   return out;
+}
+
+// An archive of stored entries (their bytes stand in the archive as they are).
+inline std::string build_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<ZipEntry> stored;
+  stored.reserve(entries.size());
+  for (const auto& [name, data] : entries) stored.push_back({name, data, false});
+  return make_zip(stored);
 }
 
 // Overwrites the uncompressed size that the central directory declares for
@@ -59,4 +70,4 @@ inline void patch_declared_size(std::string& zip, std::size_t index, std::uint32
   std::memcpy(zip.data() + pos + 24, &size, 4);  // little-endian host
 }
 
-}  // namespace folivex::package::testing
+}  // namespace folivex::testing

@@ -1,0 +1,13 @@
+#pragma once
+// JSON string output shared by the writers of JSON documents.
+#include <string>
+#include <string_view>
+
+namespace ostrel::base {
+
+// Appends the string with quotation marks: only the quotation mark, the
+// reverse solidus and U+0000-U+001F are escaped (with the short forms where
+// JSON has them); other bytes pass as they are.
+void write_json_string(std::string& out, std::string_view text);
+
+}  // namespace ostrel::base
