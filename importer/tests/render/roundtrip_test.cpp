@@ -6,6 +6,7 @@
 
 #include "../support/model_builders.h"
 #include "markdown_parser/markdown_parser.h"
+#include "ostrel_markdown/preview_options.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -129,14 +130,9 @@ std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
 }
 
 std::string parse_back(const std::string& md) {
-  mdp::ParserOptions opts;
-  opts.strikethrough = true;
-  opts.table = true;
-  opts.tasklist = true;
-  opts.footnotes = true;
-  opts.dollar_math = true;
   mdp::NodeArena arena;
-  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, opts);
+  const mdp::NodeId root =
+      mdp::parse_markdown_document(arena, md, ostrel::markdown::preview_parser_options());
   return signature(arena, root);
 }
 
