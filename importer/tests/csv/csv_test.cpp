@@ -105,6 +105,8 @@ TEST(CsvConversion, TablesAsMarkdown) {
        "| k | v |\n| --- | --- |\n| x y | say \"hi\" |\n"},
       {"pipes and backslashes escaped", "p,q\na|b,c\\d\n", "| p | q |\n| --- | --- |\n| a\\|b | c\\\\d |\n"},
       {"markdown punctuation in cells", "h,i\n# x,*y*\n", "| h | i |\n| --- | --- |\n| # x | \\*y* |\n"},
+      {"preview delimiters in cells", "h,i\n==x==,$$ y $$\n",
+       "| h | i |\n| --- | --- |\n| \\==x== | \\$$ y $$ |\n"},
       {"trailing blank records trimmed", "a,b\nc,d\n , \n,\n", "| a | b |\n| --- | --- |\n| c | d |\n"},
       {"wider blank record trimmed before padding", "a,b\nc,d\n ,,,,\n",
        "| a | b |\n| --- | --- |\n| c | d |\n"},
