@@ -276,6 +276,12 @@ const Placement kPlacements[] = {
     {"image text",
      [](const std::string& t) { return doc(blocks(para(run(Inline{Image::external(t, "i.png")})))); },
      [](const std::string& t) { return "(p (img \"i.png\" \"" + t + "\"))"; }},
+    {"heading", [](const std::string& t) { return doc(blocks(heading(2, t))); },
+     [](const std::string& t) { return "(h2 \"" + t + "\")"; }},
+    {"list item", [](const std::string& t) { return doc(blocks(list(kBullet, 1, {item(blocks(para(t)))}))); },
+     [](const std::string& t) { return "(ul (li (p \"" + t + "\")))"; }},
+    {"quote", [](const std::string& t) { return doc(blocks(quote(blocks(para(t))))); },
+     [](const std::string& t) { return "(quote (p \"" + t + "\"))"; }},
     {"inside bold",
      [](const std::string& t) { return doc(blocks(para(run(txt("x "), bold(t), txt(" y"))))); },
      [](const std::string& t) { return "(p \"x \" (strong \"" + t + "\") \" y\")"; }},
@@ -285,6 +291,12 @@ std::vector<std::string> failures_for(const std::vector<std::string>& texts, std
   std::vector<std::string> out;
   for (const std::string& t : texts) {
     for (const Placement& p : kPlacements) {
+      // The preview takes "[ ]" or "[x]" at the start of an item as a task
+      // mark however it is escaped; no writing of the text avoids it.
+      if (std::string_view(p.name) == "list item" && t.size() >= 3 && t[0] == '[' && t[2] == ']' &&
+          (t[1] == ' ' || t[1] == 'x' || t[1] == 'X') && (t.size() == 3 || t[3] == ' ')) {
+        continue;
+      }
       auto md = render::markdown::render_markdown(p.make(t));
       if (!md) continue;
       const std::string got = parse_back(*md);
