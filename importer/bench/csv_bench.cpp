@@ -66,6 +66,32 @@ void BM_CsvDocumentToMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvDocumentToMarkdown)->Arg(20 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// One header row of distinct names over a few data rows, many columns wide:
+// the header decision looks at every header cell.
+std::string make_wide_csv(std::size_t columns) {
+  std::string out;
+  for (int row = 0; row < 4; ++row) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (c > 0) out += ',';
+      out += row == 0 ? "col" + std::to_string(c) : std::to_string(c + static_cast<std::size_t>(row));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+void BM_CsvWideToMarkdown(benchmark::State& state) {
+  const std::string csv = make_wide_csv(static_cast<std::size_t>(state.range(0)));
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
+  for (auto _ : state) {
+    auto md = folivex::to_markdown_bytes(bytes, static_cast<uint8_t>(folivex::InputFormat::Csv));
+    if (!md) state.SkipWithError("conversion failed");
+    benchmark::DoNotOptimize(md);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(csv.size()));
+}
+BENCHMARK(BM_CsvWideToMarkdown)->Arg(20000)->Arg(80000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // main() comes from the module's other benchmark file (one bench program per module).

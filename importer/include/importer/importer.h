@@ -30,6 +30,15 @@ enum class InputFormat : uint8_t {
 
 inline constexpr uint8_t kUnknownFormat = 255;
 
+struct ExtensionFormat {
+  std::string_view extension;  // lower case, without its dot
+  InputFormat format;
+};
+
+// Every extension that format_from_extension knows: the one list of what a
+// conversion accepts.
+std::span<const ExtensionFormat> supported_extensions();
+
 // Extension without its dot, any ASCII case; kUnknownFormat when not listed.
 uint8_t format_from_extension(std::string_view extension);
 

@@ -4,9 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "entry/cfb_directory.h"
 #include "formats/csv/csv_reader.h"
+#include "formats/readers.h"
 #include "package/archive.h"
+#include "package/cfb_directory.h"
 #include "package/relationships.h"
 #include "package/xml.h"
 #include "render/markdown/markdown.h"
@@ -24,7 +25,6 @@ constexpr std::string_view kOfficeDocumentRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr std::string_view kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
-constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 
 std::string_view as_chars(std::span<const std::uint8_t> b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
@@ -160,7 +160,7 @@ uint8_t sniff_zip(std::span<const std::uint8_t> bytes) {
 }
 
 uint8_t sniff_cfb(std::span<const std::uint8_t> bytes) {
-  auto names = entry::cfb_root_entry_names(bytes);
+  auto names = package::cfb_directory::cfb_root_entry_names(bytes);
   if (!names) return kUnknownFormat;
   for (const std::string& n : *names) {
     if (text::ascii_iequals(n, "Book") || text::ascii_iequals(n, "Workbook")) {
@@ -172,112 +172,33 @@ uint8_t sniff_cfb(std::span<const std::uint8_t> bytes) {
   return kUnknownFormat;
 }
 
-ImportError no_reader(std::string_view what) {
-  return ImportError::unsupported(std::string(what) + " documents cannot be converted yet");
-}
+}  // namespace
 
-// ---------------------------------------------------------------- openers
+namespace {
 
-std::expected<model::Document, ImportError> open_odf(std::span<const std::uint8_t> bytes) {
-  auto opened = arc::open_package(as_chars(bytes));
-  if (!opened) return std::unexpected(opened.error());
-  arc::Package& pkg = *opened;
-  auto manifest = arc::read_optional_xml_part(pkg, "META-INF/manifest.xml");
-  if (!manifest) return std::unexpected(manifest.error());
-  if (*manifest) {
-    bool encrypted = false;
-    for_each_element(**manifest, [&](xml::XmlNode e) {
-      encrypted = e.is(kManifestNs, "encryption-data");
-      return encrypted;
-    });
-    if (encrypted) return std::unexpected(ImportError::encrypted());
-  }
-  auto styles = arc::read_optional_xml_part(pkg, "styles.xml");
-  if (!styles) return std::unexpected(styles.error());
-  auto content = arc::read_xml_part(pkg, "content.xml");
-  if (!content) return std::unexpected(content.error());
-  std::optional<xml::XmlNode> doc_content;
-  for (xml::XmlNode c : content->root().children()) {
-    if (c.is(kOfficeNs, "document-content")) {
-      doc_content = c;
-      break;
-    }
-  }
-  std::optional<xml::XmlNode> body;
-  if (doc_content) body = xml::find_child(*doc_content, kOfficeNs, "body");
-  if (!body) return std::unexpected(ImportError::malformed("content.xml", "no office:body"));
-  if (!xml::find_child(*body, kOfficeNs, "text") && !xml::find_child(*body, kOfficeNs, "spreadsheet") &&
-      !xml::find_child(*body, kOfficeNs, "presentation")) {
-    return std::unexpected(ImportError::malformed(
-        "content.xml", "no recognized office body (text, spreadsheet, or presentation)"));
-  }
-  return std::unexpected(no_reader("OpenDocument"));
-}
-
-std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
-  if (auto ole = rel::detect_ole_package(bytes)) {
-    if (ole->kind() == ImportErrorKind::Encrypted) return std::unexpected(std::move(*ole));
-    return std::unexpected(no_reader("Excel 97-2003"));
-  }
-  auto opened = arc::open_package(as_chars(bytes));
-  if (!opened) {
-    if (opened.error().kind() == ImportErrorKind::Malformed) {
-      return std::unexpected(entry::unreadable_workbook_error());
-    }
-    return std::unexpected(opened.error());
-  }
-  arc::Package& pkg = *opened;
-  auto rels = rel::read_relationships(pkg, "_rels/.rels");
-  if (!rels) return std::unexpected(rels.error());
-  std::optional<std::string> workbook;
-  if (const auto* r = rel::find_relationship_by_type(*rels, kOfficeDocumentRel)) {
-    if (auto resolved = rel::resolve_part_path("", r->second.target)) workbook = resolved->path;
-  }
-  if (!workbook) {
-    if (has_entry(pkg, "xl/workbook.xml")) {
-      workbook = "xl/workbook.xml";
-    } else if (has_entry(pkg, "xl/workbook.bin")) {
-      workbook = "xl/workbook.bin";
-    } else {
-      return std::unexpected(entry::unreadable_workbook_error());
-    }
-  }
-  auto part = arc::read_entry(pkg, *workbook);
-  if (!part) return std::unexpected(part.error());
-  if (!*part) return std::unexpected(entry::unreadable_workbook_error());
-  std::string_view data = ***part;
-  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
-  const std::size_t first = data.find_first_not_of("\x09\x0A\x0C\x0D\x20");
-  if (first == std::string_view::npos && data.empty()) {
-    return std::unexpected(entry::unreadable_workbook_error());
-  }
-  return std::unexpected(no_reader("Excel"));
-}
+constexpr ExtensionFormat kExtensions[] = {
+    {"doc", InputFormat::Doc},          {"docx", InputFormat::Docx},
+    {"docm", InputFormat::Docx},        {"odt", InputFormat::Odt},
+    {"pdf", InputFormat::Pdf},          {"ppt", InputFormat::Ppt},
+    {"pps", InputFormat::Ppt},          {"pot", InputFormat::Ppt},
+    {"pptx", InputFormat::Pptx},        {"pptm", InputFormat::Pptx},
+    {"ppsx", InputFormat::Pptx},        {"ppsm", InputFormat::Pptx},
+    {"rtf", InputFormat::Rtf},          {"epub", InputFormat::Epub},
+    {"xls", InputFormat::Spreadsheet},  {"xlsx", InputFormat::Spreadsheet},
+    {"xlsm", InputFormat::Spreadsheet}, {"xlsb", InputFormat::Spreadsheet},
+    {"ods", InputFormat::Ods},          {"odp", InputFormat::Odp},
+    {"csv", InputFormat::Csv},
+};
 
 }  // namespace
+
+std::span<const ExtensionFormat> supported_extensions() { return kExtensions; }
 
 uint8_t format_from_extension(std::string_view extension) {
   if (extension.size() < 3 || extension.size() > 4) return kUnknownFormat;
   const std::string e = text::ascii_lower(extension);
-  struct Entry {
-    std::string_view ext;
-    InputFormat format;
-  };
-  static constexpr Entry kTable[] = {
-      {"doc", InputFormat::Doc},          {"docx", InputFormat::Docx},
-      {"docm", InputFormat::Docx},        {"odt", InputFormat::Odt},
-      {"pdf", InputFormat::Pdf},          {"ppt", InputFormat::Ppt},
-      {"pps", InputFormat::Ppt},          {"pot", InputFormat::Ppt},
-      {"pptx", InputFormat::Pptx},        {"pptm", InputFormat::Pptx},
-      {"ppsx", InputFormat::Pptx},        {"ppsm", InputFormat::Pptx},
-      {"rtf", InputFormat::Rtf},          {"epub", InputFormat::Epub},
-      {"xls", InputFormat::Spreadsheet},  {"xlsx", InputFormat::Spreadsheet},
-      {"xlsm", InputFormat::Spreadsheet}, {"xlsb", InputFormat::Spreadsheet},
-      {"ods", InputFormat::Ods},          {"odp", InputFormat::Odp},
-      {"csv", InputFormat::Csv},
-  };
-  for (const Entry& x : kTable) {
-    if (x.ext == e) return u(x.format);
+  for (const ExtensionFormat& x : kExtensions) {
+    if (x.extension == e) return u(x.format);
   }
   return kUnknownFormat;
 }
@@ -286,7 +207,7 @@ uint8_t sniff_format(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return kUnknownFormat;
   if (bytes.size() == 4) return begins(bytes, "PK\x03\x04") ? sniff_zip(bytes) : kUnknownFormat;
   if (begins(bytes, "{\\rtf")) return u(InputFormat::Rtf);
-  if (entry::has_cfb_signature(bytes)) return sniff_cfb(bytes);
+  if (package::cfb_directory::has_cfb_signature(bytes)) return sniff_cfb(bytes);
   if (begins(bytes, "PK\x03\x04")) return sniff_zip(bytes);
   if (begins(bytes, "%PDF-")) return u(InputFormat::Pdf);
   if (bytes.size() == 5) return kUnknownFormat;
@@ -315,10 +236,6 @@ uint8_t format_from_main_namespace(std::optional<std::string_view> ns) {
   return kUnknownFormat;
 }
 
-ImportError unreadable_workbook_error() {
-  return ImportError::malformed("not a readable workbook container");
-}
-
 std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes, uint8_t format) {
   if (format <= u(InputFormat::Csv)) return static_cast<InputFormat>(format);
   const uint8_t sniffed = sniff_format(bytes);
@@ -328,37 +245,14 @@ std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8
 
 std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
                                                            InputFormat format) {
-  switch (format) {
-    case InputFormat::Csv:
-      return formats::csv::read_csv(bytes);
-    case InputFormat::Pdf:
-      return std::unexpected(ImportError::unsupported(
-          "PDF converts directly to Markdown; use to_markdown or to_markdown_bytes"));
-    case InputFormat::Odt:
-    case InputFormat::Ods:
-    case InputFormat::Odp:
-      return open_odf(bytes);
-    case InputFormat::Spreadsheet:
-      return open_spreadsheet(bytes);
-    case InputFormat::Doc:
-      if (begins(bytes, "{\\rtf")) return std::unexpected(no_reader("RTF"));
-      return std::unexpected(no_reader("Word 97-2003"));
-    case InputFormat::Rtf:
-      return std::unexpected(no_reader("RTF"));
-    case InputFormat::Docx:
-      return std::unexpected(no_reader("Word"));
-    case InputFormat::Ppt:
-      return std::unexpected(no_reader("PowerPoint 97-2003"));
-    case InputFormat::Pptx:
-      return std::unexpected(no_reader("PowerPoint"));
-    case InputFormat::Epub:
-      return std::unexpected(no_reader("EPUB"));
-  }
-  return std::unexpected(no_reader("these"));
+  if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
+  const formats::Reader read = formats::reader_for(format);
+  if (read == nullptr) return std::unexpected(formats::no_reader("these"));
+  return read(bytes);
 }
 
 std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t>) {
-  return std::unexpected(no_reader("PDF"));
+  return std::unexpected(formats::no_reader("PDF"));
 }
 
 }  // namespace entry

@@ -19,7 +19,6 @@ inline uint8_t classify_package_mimetype(std::string_view m) { return format_fro
 inline uint8_t classify_main_namespace(std::optional<std::string_view> ns) {
   return format_from_main_namespace(ns);
 }
-ImportError unreadable_workbook_error();
 
 std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes, uint8_t format);
 

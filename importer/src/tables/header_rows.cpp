@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "tables/table_builder.h"
 #include "text/unicode.h"
@@ -165,15 +166,15 @@ std::size_t header_row_count(const std::vector<TableRow>& rows, std::size_t decl
   for (const auto& r : sample) k = std::max(k, used(r));
   const std::size_t n = header.size();
   if (k == 0 || k > n) return 0;
-  std::vector<std::string> seen;
+  // A hash set: a header can be a million cells wide.
+  std::unordered_set<std::string> seen;
+  seen.reserve(k);
   for (std::size_t i = 0; i < k; ++i) {
     if (text::is_blank(header[i])) {
       if (i != 0) return 0;
     }
     if (header[i].find('\n') != std::string::npos) return 0;
-    std::string key = norm(header[i]);
-    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return 0;
-    seen.push_back(std::move(key));
+    if (!seen.insert(norm(header[i])).second) return 0;
   }
   std::size_t votes_for = 0;
   std::size_t votes_against = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support/model_builders.h"
 #include "formats/csv/csv_reader.h"
 #include "importer/importer.h"
@@ -103,6 +105,8 @@ TEST(CsvConversion, TablesAsMarkdown) {
        "| k | v |\n| --- | --- |\n| x y | say \"hi\" |\n"},
       {"pipes and backslashes escaped", "p,q\na|b,c\\d\n", "| p | q |\n| --- | --- |\n| a\\|b | c\\\\d |\n"},
       {"markdown punctuation in cells", "h,i\n# x,*y*\n", "| h | i |\n| --- | --- |\n| # x | \\*y* |\n"},
+      {"preview delimiters in cells", "h,i\n==x==,$$ y $$\n",
+       "| h | i |\n| --- | --- |\n| \\==x== | \\$$ y $$ |\n"},
       {"trailing blank records trimmed", "a,b\nc,d\n , \n,\n", "| a | b |\n| --- | --- |\n| c | d |\n"},
       {"wider blank record trimmed before padding", "a,b\nc,d\n ,,,,\n",
        "| a | b |\n| --- | --- |\n| c | d |\n"},
@@ -110,6 +114,27 @@ TEST(CsvConversion, TablesAsMarkdown) {
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.csv), c.md) << c.name;
+}
+
+// The header decision compares every header cell with the others; a very
+// wide file must still finish (it took minutes when that was quadratic) and
+// decide as a narrow one does.
+TEST(CsvConversion, WideHeaderIsDecidedInLinearTime) {
+  constexpr std::size_t kColumns = 100000;
+  for (const bool duplicate : {false, true}) {
+    std::string csv;
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      csv += c > 0 ? "," : "";
+      csv += duplicate && c + 1 == kColumns ? "Col0" : "col" + std::to_string(c);
+    }
+    csv += '\n';
+    for (std::size_t c = 0; c < kColumns; ++c) csv += (c > 0 ? "," : "") + std::to_string(c);
+    csv += '\n';
+    const std::string md = convert(csv);
+    const std::string first_line = md.substr(0, md.find('\n'));
+    EXPECT_EQ(first_line.starts_with("| col0 | col1 |"), !duplicate) << first_line.substr(0, 40);
+    EXPECT_EQ(std::count(md.begin(), md.end(), '\n'), duplicate ? 4 : 3);
+  }
 }
 
 // The conversion renders cells as it reads them; it must give what rendering

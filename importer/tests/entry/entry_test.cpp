@@ -6,6 +6,7 @@
 
 #include "../support/zip_builder.h"
 #include "entry/entry.h"
+#include "formats/readers.h"
 #include "importer/importer.h"
 #include "package/relationships.h"
 
@@ -195,6 +196,22 @@ TEST(ImportEntry, ErrorsOfDispatch) {
        "malformed document: not a readable workbook container"},
       {"encrypted workbook", compound_file({"EncryptionInfo", "EncryptedPackage"}),
        f(InputFormat::Spreadsheet), "document is encrypted"},
+      {"legacy workbook", compound_file({"Workbook"}), f(InputFormat::Spreadsheet),
+       "unsupported input: Excel 97-2003 documents cannot be converted yet"},
+      {"encrypted document", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Docx),
+       "document is encrypted"},
+      {"encrypted presentation", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Pptx),
+       "document is encrypted"},
+      {"legacy document as docx", compound_file({"WordDocument"}), f(InputFormat::Docx),
+       "malformed document: OLE compound document where an OOXML package was expected (legacy binary "
+       "format?)"},
+      {"legacy presentation as pptx", compound_file({"PowerPoint Document"}), f(InputFormat::Pptx),
+       "malformed document: OLE compound document where an OOXML package was expected (legacy binary "
+       "format?)"},
+      {"rtf named doc", "{\\rtf1 x}", f(InputFormat::Doc),
+       "unsupported input: RTF documents cannot be converted yet"},
+      {"compound file as odt", compound_file({"WordDocument"}), f(InputFormat::Odt),
+       "malformed document: not a readable zip archive: Not a zip archive"},
       {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}),
        f(InputFormat::Odt), "missing required part: content.xml"},
       {"odf encrypted",
@@ -217,6 +234,16 @@ TEST(ImportEntry, ErrorsOfDispatch) {
   ASSERT_FALSE(pdf.has_value());
   EXPECT_EQ(describe_error(pdf.error()),
             "unsupported input: PDF converts directly to Markdown; use to_markdown or to_markdown_bytes");
+}
+
+TEST(ImportEntry, EveryFormatHasAReaderAndEveryExtensionAFormat) {
+  for (uint8_t v = 0; v <= f(InputFormat::Csv); ++v) {
+    EXPECT_NE(formats::reader_for(static_cast<InputFormat>(v)), nullptr) << int(v);
+  }
+  EXPECT_EQ(supported_extensions().size(), 21u);
+  for (const ExtensionFormat& x : supported_extensions()) {
+    EXPECT_EQ(format_from_extension(x.extension), f(x.format)) << x.extension;
+  }
 }
 
 TEST(ImportEntry, FilesByPath) {

@@ -62,6 +62,26 @@ TEST(MarkdownEscaping, EscapesOnlyWhatWouldAct) {
       {"x * y _ z ~", kBlockMode, emph, "x \\* y \\_ z \\~"},
       {"`a` b", kBlockMode, {}, "\\`a` b"},
       {"caf\xC3\xA9 ok", kBlockMode, line_start(), "caf\xC3\xA9 ok"},
+      // The preview's highlight, display math and tables.
+      {"==x==", kCellMode, {}, "\\==x=="},
+      {"a==b==c", kBlockMode, {}, "a\\==b==c"},
+      {"a == b == c", kBlockMode, {}, "a == b == c"},
+      {"x==y", kBlockMode, {}, "x==y"},
+      {"==x===", kBlockMode, {}, "\\==x==="},
+      {"===x===", kBlockMode, {}, "===x==="},
+      {"==", kBlockMode, markup, "\\=="},
+      {"a =", kBlockMode, emph, "a \\="},
+      {"= a", kBlockMode, emph, "\\= a"},
+      {"$$ x $$", kBlockMode, {}, "\\$$ x $$"},
+      {"$$a $$5", kBlockMode, {}, "\\$$a $$5"},
+      {"$5 and $$", kBlockMode, {}, "$5 and $$"},
+      {"|--|", kBlockMode, line_start(), "\\|--|"},
+      {":-:", kBlockMode, line_start(), "\\:-:"},
+      {"-|-", kBlockMode, line_start(), "\\-|-"},
+      {"a\n|-", kBlockMode, line_start(), "a\n\\|-"},
+      {"a |-", kBlockMode, line_start(), "a |-"},
+      {"_ __", kBlockMode, line_start(), "\\_ __"},
+      {"_ _", kBlockMode, line_start(), "_ _"},
   };
   for (const Case& c : cases) EXPECT_EQ(escape_markdown_text(c.in, c.mode, c.ctx), c.out) << c.in;
 }

@@ -6,6 +6,7 @@
 
 #include "../support/model_builders.h"
 #include "markdown_parser/markdown_parser.h"
+#include "ostrel_markdown/preview_options.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -129,14 +130,9 @@ std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
 }
 
 std::string parse_back(const std::string& md) {
-  mdp::ParserOptions opts;
-  opts.strikethrough = true;
-  opts.table = true;
-  opts.tasklist = true;
-  opts.footnotes = true;
-  opts.dollar_math = true;
   mdp::NodeArena arena;
-  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, opts);
+  const mdp::NodeId root =
+      mdp::parse_markdown_document(arena, md, ostrel::markdown::preview_parser_options());
   return signature(arena, root);
 }
 
@@ -252,6 +248,99 @@ TEST(MarkdownRoundTrip, BlockStructureParsesBack) {
     ASSERT_TRUE(md.has_value()) << c.name;
     EXPECT_EQ(parse_back(*md), c.structure) << c.name << "\n--- markdown ---\n" << *md;
   }
+}
+
+// Text that holds delimiters and punctuation runs must read back as the same
+// text and nothing else, in every place the writer puts text.
+struct Placement {
+  const char* name;
+  Document (*make)(const std::string& text);
+  std::string (*expect)(const std::string& text);
+};
+
+const Placement kPlacements[] = {
+    {"paragraph", [](const std::string& t) { return doc(blocks(para(t))); },
+     [](const std::string& t) { return "(p \"" + t + "\")"; }},
+    {"table cell",
+     [](const std::string& t) {
+       return doc(blocks(table({{cell("h")}, {cell(t)}}, 1)));
+     },
+     [](const std::string& t) { return "(table (head (cell \"h\")) (row (cell \"" + t + "\")))"; }},
+    {"around bold", [](const std::string& t) { return doc(blocks(para(run(txt(t), bold("b"), txt(t))))); },
+     [](const std::string& t) { return "(p \"" + t + "\" (strong \"b\") \"" + t + "\")"; }},
+    {"around a line break", [](const std::string& t) { return doc(blocks(para(run(txt(t), br(), txt(t))))); },
+     [](const std::string& t) { return "(p \"" + t + "\" (br) \"" + t + "\")"; }},
+    {"link text",
+     [](const std::string& t) { return doc(blocks(para(run(link(LinkKind::Url, "u", run(txt(t))))))); },
+     [](const std::string& t) { return "(p (link \"u\" \"" + t + "\"))"; }},
+    {"image text",
+     [](const std::string& t) { return doc(blocks(para(run(Inline{Image::external(t, "i.png")})))); },
+     [](const std::string& t) { return "(p (img \"i.png\" \"" + t + "\"))"; }},
+    {"heading", [](const std::string& t) { return doc(blocks(heading(2, t))); },
+     [](const std::string& t) { return "(h2 \"" + t + "\")"; }},
+    {"list item", [](const std::string& t) { return doc(blocks(list(kBullet, 1, {item(blocks(para(t)))}))); },
+     [](const std::string& t) { return "(ul (li (p \"" + t + "\")))"; }},
+    {"quote", [](const std::string& t) { return doc(blocks(quote(blocks(para(t))))); },
+     [](const std::string& t) { return "(quote (p \"" + t + "\"))"; }},
+    {"inside bold",
+     [](const std::string& t) { return doc(blocks(para(run(txt("x "), bold(t), txt(" y"))))); },
+     [](const std::string& t) { return "(p \"x \" (strong \"" + t + "\") \" y\")"; }},
+};
+
+std::vector<std::string> failures_for(const std::vector<std::string>& texts, std::size_t limit) {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) {
+    for (const Placement& p : kPlacements) {
+      // The preview takes "[ ]" or "[x]" at the start of an item as a task
+      // mark however it is escaped; no writing of the text avoids it.
+      if (std::string_view(p.name) == "list item" && t.size() >= 3 && t[0] == '[' && t[2] == ']' &&
+          (t[1] == ' ' || t[1] == 'x' || t[1] == 'X') && (t.size() == 3 || t[3] == ' ')) {
+        continue;
+      }
+      auto md = render::markdown::render_markdown(p.make(t));
+      if (!md) continue;
+      const std::string got = parse_back(*md);
+      if (got != p.expect(t)) {
+        std::string written = *md;
+        while (!written.empty() && written.back() == '\n') written.pop_back();
+        for (char& ch : written) ch = ch == '\n' ? '/' : ch;
+        out.push_back(std::string(p.name) + ": [" + t + "] wrote [" + written + "] read " + got);
+        if (out.size() >= limit) return out;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> all_texts(std::string_view alphabet, std::size_t max_length) {
+  std::vector<std::string> texts;
+  for (std::size_t len = 1; len <= max_length; ++len) {
+    std::vector<std::size_t> idx(len, 0);
+    while (true) {
+      std::string t;
+      for (std::size_t i : idx) t += alphabet[i];
+      // The writer trims the ends of lines.
+      if (t.front() != ' ' && t.back() != ' ') texts.push_back(std::move(t));
+      std::size_t k = 0;
+      while (k < len && ++idx[k] == alphabet.size()) idx[k++] = 0;
+      if (k == len) break;
+    }
+  }
+  return texts;
+}
+
+// Every short text over the delimiters and punctuation the preview reads
+// (and a few it does not: "+", "^", ":"), and longer runs of the delimiters
+// that pair up. Bare web addresses are left out: the preview links them, the
+// text stays the same.
+TEST(MarkdownRoundTrip, TextGainsNoMarkup) {
+  std::vector<std::string> texts = all_texts("=~$*_`[]\\|!a <&#-+^:.1", 3);
+  for (std::string& t : all_texts("=~$*_ a", 4)) texts.push_back(std::move(t));
+  for (const char* t : {"==x==", "a==b==c", "~x~", "~~x~~", "$x$", "$$x$$", "$$ x $$", "$$a $$5", "x ==y== z",
+                        "a =~~b~~= c", "_ __", "\\", "\\\\ \\"}) {
+    texts.emplace_back(t);
+  }
+  for (const std::string& f : failures_for(texts, 40)) ADD_FAILURE() << f;
 }
 
 }  // namespace

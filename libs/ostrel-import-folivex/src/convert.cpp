@@ -1,7 +1,6 @@
 #include "ostrel_import_folivex/convert.h"
 
 #include <algorithm>
-#include <array>
 
 #include "importer/error.h"
 #include "importer/importer.h"
@@ -9,11 +8,6 @@
 
 namespace ostrel::import_folivex {
 namespace {
-
-constexpr std::array<std::string_view, 21> kAcceptedExtensions = {
-    "doc",  "docx", "docm", "ppt", "pps", "pot", "pptx", "pptm", "ppsx", "ppsm", "xls",
-    "xlsx", "xlsm", "xlsb", "odt", "ods", "odp", "rtf",  "epub", "csv",  "pdf",
-};
 
 std::expected<ConversionOutput, ConversionError> import_bytes(std::span<const std::uint8_t> bytes,
                                                               std::uint8_t format,
@@ -35,8 +29,9 @@ std::string normalise_extension(std::string_view extension) {
 }
 
 bool is_accepted_extension(std::string_view normalised) {
-  return std::find(kAcceptedExtensions.begin(), kAcceptedExtensions.end(), normalised) !=
-         kAcceptedExtensions.end();
+  const auto table = folivex::supported_extensions();
+  return std::any_of(table.begin(), table.end(),
+                     [normalised](const folivex::ExtensionFormat& x) { return x.extension == normalised; });
 }
 
 std::expected<ConversionOutput, ConversionError> convert_document(std::span<const std::uint8_t> bytes,

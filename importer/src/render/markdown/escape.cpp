@@ -1,12 +1,34 @@
 #include "render/markdown/escape.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "text/unicode.h"
 
 namespace folivex::render::markdown {
 
 using text::is_white_space;
+
+namespace {
+
+// The preview reads "=" (highlight) and "~" (strikethrough) only in runs of
+// two, and looks past them for the characters around any delimiter run.
+bool doubled_delimiter(char32_t c) { return c == '=' || c == '~'; }
+
+// Can a run of "*", "_", "~" or "=" close, seen with these neighbours? Absent
+// neighbours are the text's ends.
+bool closes_between(char32_t ch, bool has_prev, char32_t prev, bool has_next, char32_t next) {
+  if (!has_prev) return true;
+  if (is_white_space(prev)) return false;
+  bool can_close = !has_next || !text::is_ascii_punct(prev) || !text::is_alphanumeric(next);
+  if (can_close && ch == '_' && text::is_alphanumeric(prev) && has_next && text::is_alphanumeric(next)) {
+    can_close = false;
+  }
+  return can_close;
+}
+
+}  // namespace
 
 RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t start, std::size_t end) {
   const char32_t ch = c[start];
@@ -27,22 +49,23 @@ RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t star
       return r;
     case '*':
     case '_':
-    case '~': {
+    case '~':
+    case '=': {
       r.is_delimiter = true;
       r.cls = ch == '*'   ? DelimiterClass::Star
               : ch == '_' ? DelimiterClass::Underscore
-                          : DelimiterClass::Tilde;
-      if (!has_prev) {
-        r.can_close = true;
-      } else if (is_white_space(prev)) {
-        r.can_close = false;
-      } else {
-        r.can_close = !has_next || !text::is_ascii_punct(prev) || !text::is_alphanumeric(next);
-        if (r.can_close && ch == '_' && text::is_alphanumeric(prev) && has_next &&
-            text::is_alphanumeric(next)) {
-          r.can_close = false;
-        }
-      }
+              : ch == '~' ? DelimiterClass::Tilde
+                          : DelimiterClass::Equals;
+      // Only "==" is a highlight delimiter; a longer run becomes one when the
+      // escaper takes an "=" off its front.
+      if (ch == '=' && end - start < 2) return r;
+      std::size_t before = start;
+      while (before > 0 && doubled_delimiter(c[before - 1])) --before;
+      std::size_t after = end;
+      while (after < c.size() && doubled_delimiter(c[after])) ++after;
+      r.can_close = closes_between(ch, has_prev, prev, has_next, next) ||
+                    closes_between(ch, before > 0, before > 0 ? c[before - 1] : 0, after < c.size(),
+                                   after < c.size() ? c[after] : 0);
       return r;
     }
     default:
@@ -53,15 +76,17 @@ RunClass classify_delimiter_run(const std::vector<char32_t>& c, std::size_t star
 namespace {
 
 void closers_of(const std::vector<char32_t>& c, CloserFlags& flags, long* last) {
+  auto mark = [&](DelimiterClass cls, std::size_t at) {
+    flags[static_cast<std::size_t>(cls)] = true;
+    if (last != nullptr) last[static_cast<std::size_t>(cls)] = static_cast<long>(at);
+  };
   std::size_t i = 0;
   while (i < c.size()) {
     std::size_t j = i + 1;
     while (j < c.size() && c[j] == c[i]) ++j;
     const RunClass rc = classify_delimiter_run(c, i, j);
-    if (rc.is_delimiter && rc.can_close) {
-      flags[static_cast<std::size_t>(rc.cls)] = true;
-      if (last != nullptr) last[static_cast<std::size_t>(rc.cls)] = static_cast<long>(j - 1);
-    }
+    if (rc.is_delimiter && rc.can_close) mark(rc.cls, j - 1);
+    if (c[i] == '$' && j - i >= 2) mark(DelimiterClass::DisplayDollar, j - 1);
     i = j;
   }
 }
@@ -76,16 +101,54 @@ constexpr std::array<bool, 256> make_significant() {
 constexpr std::array<bool, 256> kSignificant = make_significant();
 
 // Outside block text no position is a line start, so the marks that matter
-// only there (headings, list markers, quotes, setext underlines) are inert.
+// only there (headings, list markers, quotes) are inert.
 constexpr bool inline_bytes_are_block_bytes_less_line_marks() {
   for (int b = 0; b < 256; ++b) {
-    const bool line_mark = b == '#' || b == '+' || b == '-' || b == '=' || b == '>';
+    const bool line_mark = b == '#' || b == '+' || b == '-' || b == '>';
     if (kInlineMarkupBytes[b] != (kSignificant[b] && !line_mark)) return false;
   }
   return true;
 }
 static_assert(inline_bytes_are_block_bytes_less_line_marks());
 constexpr const std::array<bool, 256>& kSignificantInline = kInlineMarkupBytes;
+
+// The line from i holds three or more of `mark` and otherwise only spaces
+// and tabs: a thematic break.
+bool thematic_break_from(const std::vector<char32_t>& c, std::size_t i, char32_t mark) {
+  std::size_t marks = 0;
+  for (std::size_t k = i; k < c.size() && c[k] != '\n'; ++k) {
+    if (c[k] == mark) {
+      ++marks;
+    } else if (c[k] != ' ' && c[k] != '\t') {
+      return false;
+    }
+  }
+  return marks >= 3;
+}
+
+// A run of exactly two of c[i] starts at i, as the preview reads it: an
+// escaped character before it ends the run before.
+bool run_of_two(const std::vector<char32_t>& c, std::size_t i, bool prev_escaped) {
+  return (i == 0 || c[i - 1] != c[i] || prev_escaped) && i + 1 < c.size() && c[i + 1] == c[i] &&
+         (i + 2 == c.size() || c[i + 2] != c[i]);
+}
+
+// The line from i could be the delimiter row of a table ("|--|", ":-:"),
+// which would turn the line above into a table header.
+bool table_delimiter_row_from(const std::vector<char32_t>& c, std::size_t i) {
+  bool dash = false;
+  bool edge = false;
+  for (std::size_t k = i; k < c.size() && c[k] != '\n'; ++k) {
+    if (c[k] == '-') {
+      dash = true;
+    } else if (c[k] == '|' || c[k] == ':') {
+      edge = true;
+    } else if (c[k] != ' ' && c[k] != '\t' && c[k] != '\r') {
+      return false;
+    }
+  }
+  return dash && edge;
+}
 
 bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t mark) {
   for (std::size_t k = i; k < c.size() && c[k] != '\n'; ++k) {
@@ -96,10 +159,14 @@ bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t m
 
 }  // namespace
 
+void mark_closing_runs(const std::vector<char32_t>& chars, CloserFlags& flags) {
+  closers_of(chars, flags, nullptr);
+}
+
 void mark_closing_runs(std::string_view text, CloserFlags& flags) {
   bool any = false;
   for (unsigned char b : text) {
-    if (b == '*' || b == '_' || b == '~' || b == '`' || b == ']' || b == '$') {
+    if (b == '*' || b == '_' || b == '~' || b == '`' || b == ']' || b == '$' || b == '=') {
       any = true;
       break;
     }
@@ -135,7 +202,8 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
   for (bool& f : later) f = f || ctx.markup_follows;
   later[static_cast<std::size_t>(DelimiterClass::Backtick)] |= ctx.in_emphasis;
   later[static_cast<std::size_t>(DelimiterClass::Bracket)] |= ctx.in_link_text;
-  long last[kDelimiterClasses] = {-1, -1, -1, -1, -1, -1};
+  long last[kDelimiterClasses];
+  std::fill(std::begin(last), std::end(last), -1L);
   CloserFlags found{};
   closers_of(c, found, last);
   auto partner = [&](DelimiterClass cls, std::size_t i) {
@@ -144,6 +212,7 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
   };
   const bool follows_nonspace = ctx.nonspace_follows || ctx.markup_follows;
   bool line_start = line_start_possible;
+  bool prev_escaped = false;
   out.reserve(out.size() + s.size() + 8);
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t ch = c[i];
@@ -201,6 +270,8 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
         break;
       case '$':
         esc = next_nonspace && partner(DelimiterClass::Dollar, i);
+        // "$$" opens display math up to any later "$$", spaces or not.
+        if (!esc && run_of_two(c, i, prev_escaped)) esc = partner(DelimiterClass::DisplayDollar, i + 1);
         break;
       case '*':
         esc = ctx.in_emphasis || line_start || (next_nonspace && partner(DelimiterClass::Star, i));
@@ -209,13 +280,21 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
         esc = line_start && !next_nonspace;
         break;
       case '-':
-        esc = line_start && (!next_nonspace || rest_of_line_only(c, i, '-'));
+        esc =
+            line_start && (!next_nonspace || rest_of_line_only(c, i, '-') || table_delimiter_row_from(c, i));
         break;
       case '<':
         esc = has_next && (text::is_ascii_alpha(next) || next == '!' || next == '/' || next == '?');
         break;
       case '=':
         esc = line_start && rest_of_line_only(c, i, '=');
+        if (!esc && run_of_two(c, i, prev_escaped)) {
+          const bool opens = i + 2 < n ? !is_white_space(c[i + 2]) : follows_nonspace;
+          esc = opens && partner(DelimiterClass::Equals, i + 1);
+        }
+        // The preview looks past "=" for the characters around a delimiter,
+        // so an "=" at either end of emphasis text would unbalance its marks.
+        if (ctx.in_emphasis && (i == 0 || i + 1 == n)) esc = true;
         break;
       case '>':
         esc = line_start;
@@ -227,7 +306,7 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
         esc = ctx.in_link_text;
         break;
       case '_':
-        if (ctx.in_emphasis) {
+        if (ctx.in_emphasis || (line_start && thematic_break_from(c, i, '_'))) {
           esc = true;
         } else if (!has_next) {
           esc = follows_nonspace && partner(DelimiterClass::Underscore, i);
@@ -240,7 +319,8 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
         esc = partner(DelimiterClass::Backtick, i);
         break;
       case '|':
-        esc = mode == kCellMode;
+      case ':':
+        esc = mode == kCellMode ? ch == '|' : line_start && table_delimiter_row_from(c, i);
         break;
       case '~':
         esc = ctx.in_emphasis || (next_nonspace && partner(DelimiterClass::Tilde, i));
@@ -249,6 +329,7 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
         break;
     }
     if (esc) out += '\\';
+    prev_escaped = esc;
     text::append_utf8(out, ch);
     line_start = false;
   }

@@ -17,8 +17,19 @@ inline constexpr InlineMode kBlockMode = 0;
 inline constexpr InlineMode kHeadingMode = 1;
 inline constexpr InlineMode kCellMode = 2;
 
-enum class DelimiterClass : std::uint8_t { Star, Underscore, Tilde, Backtick, Bracket, Dollar };
-inline constexpr std::size_t kDelimiterClasses = 6;
+// Equals is the preview's highlight ("=="); DisplayDollar a run of two or
+// more "$", which closes display math whatever surrounds it.
+enum class DelimiterClass : std::uint8_t {
+  Star,
+  Underscore,
+  Tilde,
+  Backtick,
+  Bracket,
+  Dollar,
+  Equals,
+  DisplayDollar
+};
+inline constexpr std::size_t kDelimiterClasses = 8;
 
 // One flag per delimiter class: some later inline can close that construct.
 using CloserFlags = std::array<bool, kDelimiterClasses>;
@@ -28,7 +39,7 @@ struct EscapeContext {
   bool in_emphasis = false;
   bool markup_follows = false;
   bool nonspace_follows = false;
-  CloserFlags later{};  // star, underscore, tilde, backtick, bracket, dollar
+  CloserFlags later{};  // indexed by DelimiterClass
   bool in_link_text = false;
 };
 
@@ -40,7 +51,8 @@ struct RunClass {
 
 // The run [start, end) of one repeated character.
 RunClass classify_delimiter_run(const std::vector<char32_t>& chars, std::size_t start, std::size_t end);
-// Sets the flag of every run in the text that can close.
+// Sets the flag of every class that some run of the characters can close.
+void mark_closing_runs(const std::vector<char32_t>& chars, CloserFlags& flags);
 void mark_closing_runs(std::string_view text, CloserFlags& flags);
 inline void escapable_delimiters(std::string_view text, CloserFlags& flags) {
   mark_closing_runs(text, flags);
@@ -50,7 +62,7 @@ inline void escapable_delimiters(std::string_view text, CloserFlags& flags) {
 // them is copied unchanged there.
 constexpr std::array<bool, 256> make_inline_markup_bytes() {
   std::array<bool, 256> t{};
-  for (unsigned char c : std::string_view("\\!$*<[]_`|~&\n")) t[c] = true;
+  for (unsigned char c : std::string_view("\\!$*<=[]_`|~&\n")) t[c] = true;
   return t;
 }
 inline constexpr std::array<bool, 256> kInlineMarkupBytes = make_inline_markup_bytes();

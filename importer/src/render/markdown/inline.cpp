@@ -148,18 +148,22 @@ CloserFlags later_closer_flags(const Item& it, const RenderContext& ctx, int dep
         if (it.text.find('`') != std::string::npos) set(DelimiterClass::Backtick);
         if (it.text.find(']') != std::string::npos) set(DelimiterClass::Bracket);
         if (it.text.find('$') != std::string::npos) {
+          // Only the dollar runs and the spaces around them matter here.
           std::vector<char32_t> masked = text::decode(it.text);
           for (char32_t& c : masked) {
             if (c != '$' && !text::is_white_space(c)) c = 'x';
           }
-          std::size_t i = 0;
-          while (i < masked.size()) {
-            std::size_t j = i + 1;
-            while (j < masked.size() && masked[j] == masked[i]) ++j;
-            const RunClass rc = classify_delimiter_run(masked, i, j);
-            if (rc.is_delimiter && rc.can_close) f[static_cast<std::size_t>(rc.cls)] = true;
-            i = j;
+          CloserFlags dollars{};
+          mark_closing_runs(masked, dollars);
+          for (DelimiterClass c : {DelimiterClass::Dollar, DelimiterClass::DisplayDollar}) {
+            if (dollars[static_cast<std::size_t>(c)]) set(c);
           }
+        }
+        // Emphasis text escapes its own "==" openers, not its closers.
+        if (it.text.find('=') != std::string::npos) {
+          CloserFlags equals{};
+          mark_closing_runs(it.text, equals);
+          if (equals[static_cast<std::size_t>(DelimiterClass::Equals)]) set(DelimiterClass::Equals);
         }
       } else {
         mark_closing_runs(it.text, f);
@@ -244,6 +248,8 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
   render_inlines_into(label, link.children, mode, true, ctx, depth + 1);
   if (!text::is_blank(label)) {
     out += '[';
+    // "[^" would open a footnote reference, or a definition at a line start.
+    if (label.front() == '^') out += '\\';
     out += label;
     out += "](";
     out += encode_link_destination(dest);
@@ -255,7 +261,9 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
   ec.markup_follows = true;
   ec.in_link_text = true;
   out += '[';
-  escape_markdown_text_into(out, replace_controls(link.target.text), mode, ec);
+  const std::string target_text = replace_controls(link.target.text);
+  if (target_text.starts_with('^')) out += '\\';
+  escape_markdown_text_into(out, target_text, mode, ec);
   out += "](";
   out += encode_link_destination(dest);
   out += ')';
@@ -340,6 +348,8 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
           EscapeContext ec;
           ec.in_link_text = true;
           out += "![";
+          // "![^" is no image in the preview.
+          if (alt.starts_with('^')) out += '\\';
           escape_markdown_text_into(out, alt, mode, ec);
           out += "](";
           out += encode_link_destination(**it.src);
@@ -646,7 +656,9 @@ std::vector<std::string> normalize_paragraph_lines(std::string_view t) {
     std::size_t backslashes = 0;
     while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\') ++backslashes;
     if (backslashes % 2 == 0) line = text::trim_end(line);
-    const std::string_view without = line.substr(0, line.size() - backslashes);
+    // Only an odd last backslash is a hard break; pairs are escaped text
+    // backslashes, and a line of them is not blank.
+    const std::string_view without = line.substr(0, line.size() - backslashes % 2);
     if (text::is_blank(without)) {
       lines.emplace_back();
     } else {

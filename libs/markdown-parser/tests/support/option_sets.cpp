@@ -1,19 +1,10 @@
 #include "support/option_sets.h"
 
+#include "ostrel_markdown/preview_options.h"
+
 namespace mdp::test {
 
-mdp::ParserOptions preview_options() {
-  mdp::ParserOptions options;
-  options.strikethrough = true;
-  options.table = true;
-  options.autolink = true;
-  options.tasklist = true;
-  options.footnotes = true;
-  options.alerts = true;
-  options.dollar_math = true;
-  options.highlight = true;
-  return options;
-}
+mdp::ParserOptions preview_options() { return ostrel::markdown::preview_parser_options(); }
 
 mdp::ParserOptions all_options() {
   mdp::ParserOptions options = preview_options();

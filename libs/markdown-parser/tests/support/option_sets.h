@@ -4,7 +4,7 @@
 
 namespace mdp::test {
 
-// The extensions the preview turns on.
+// The extensions the preview turns on (the renderer's preset).
 mdp::ParserOptions preview_options();
 // Every switch on, with a front-matter fence and a fallback info string.
 mdp::ParserOptions all_options();

@@ -37,7 +37,7 @@ struct ConversionError {
 // Leading dots removed, ASCII letters lower-cased, other bytes kept.
 std::string normalise_extension(std::string_view extension);
 
-// The 21 extensions that a conversion accepts, after normalisation.
+// The importer's supported extensions, after normalisation.
 bool is_accepted_extension(std::string_view normalised);
 
 std::expected<ConversionOutput, ConversionError> convert_document(std::span<const std::uint8_t> bytes,

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "markdown_parser/markdown_parser.h"
+#include "ostrel_markdown/preview_options.h"
 
 namespace ostrel::markdown {
 
@@ -356,15 +357,7 @@ class Builder {
 }  // namespace
 
 RenderTree parse_markdown(std::string_view markdown) {
-  mdp::ParserOptions options;
-  options.strikethrough = true;
-  options.table = true;
-  options.autolink = true;
-  options.tasklist = true;
-  options.footnotes = true;
-  options.alerts = true;
-  options.dollar_math = true;
-  options.highlight = true;
+  mdp::ParserOptions options = preview_parser_options();
   const std::string_view first_line = markdown.substr(0, markdown.find_first_of("\r\n"));
   if (first_line == "---" || first_line == "+++") options.front_matter_fence = std::string(first_line);
   mdp::NodeArena arena;

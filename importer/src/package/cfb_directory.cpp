@@ -1,11 +1,11 @@
-#include "entry/cfb_directory.h"
+#include "package/cfb_directory.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "text/unicode.h"
 
-namespace folivex::entry {
+namespace folivex::package::cfb_directory {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::optional<std::vector<std::string>> cfb_root_entry_names(std::span<const std
   return names;
 }
 
-}  // namespace folivex::entry
+}  // namespace folivex::package::cfb_directory

@@ -1,0 +1,78 @@
+#include "formats/readers.h"
+
+#include <string>
+
+#include "formats/csv/csv_reader.h"
+#include "formats/odf/odf_opener.h"
+#include "formats/spreadsheet/spreadsheet_opener.h"
+#include "package/relationships.h"
+
+namespace folivex::formats {
+
+namespace {
+
+ReadResult read_csv(std::span<const std::uint8_t> bytes) { return csv::read_csv(bytes); }
+
+ReadResult refuse_pdf(std::span<const std::uint8_t>) {
+  return std::unexpected(
+      ImportError::unsupported("PDF converts directly to Markdown; use to_markdown or to_markdown_bytes"));
+}
+
+// Formats whose readers are not built yet.
+ReadResult read_rtf(std::span<const std::uint8_t>) { return std::unexpected(no_reader("RTF")); }
+ReadResult read_word_97(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word 97-2003")); }
+ReadResult read_docx(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word")); }
+ReadResult read_ppt(std::span<const std::uint8_t>) {
+  return std::unexpected(no_reader("PowerPoint 97-2003"));
+}
+ReadResult read_pptx(std::span<const std::uint8_t>) { return std::unexpected(no_reader("PowerPoint")); }
+ReadResult read_epub(std::span<const std::uint8_t>) { return std::unexpected(no_reader("EPUB")); }
+
+// A .doc file is often RTF text under another name.
+ReadResult read_doc(std::span<const std::uint8_t> bytes) {
+  if (as_chars(bytes).starts_with("{\\rtf")) return read_rtf(bytes);
+  return read_word_97(bytes);
+}
+
+constexpr ReaderRow kReaders[] = {
+    {InputFormat::Doc, read_doc},
+    {InputFormat::Docx, read_docx},
+    {InputFormat::Odt, odf::open_odf},
+    {InputFormat::Pdf, refuse_pdf},
+    {InputFormat::Ppt, read_ppt},
+    {InputFormat::Pptx, read_pptx},
+    {InputFormat::Rtf, read_rtf},
+    {InputFormat::Epub, read_epub},
+    {InputFormat::Spreadsheet, spreadsheet::open_spreadsheet},
+    {InputFormat::Ods, odf::open_odf},
+    {InputFormat::Odp, odf::open_odf},
+    {InputFormat::Csv, read_csv},
+};
+
+}  // namespace
+
+Reader reader_for(InputFormat format) {
+  for (const ReaderRow& row : kReaders) {
+    if (row.format == format) return row.read;
+  }
+  return nullptr;
+}
+
+std::optional<ImportError> check_container(InputFormat format, std::span<const std::uint8_t> bytes) {
+  if (format != InputFormat::Docx && format != InputFormat::Pptx && format != InputFormat::Spreadsheet) {
+    return std::nullopt;
+  }
+  auto ole = package::relationships::detect_ole_package(bytes);
+  // A workbook in a compound file that is not encrypted is a legacy workbook,
+  // which the spreadsheet opener reads.
+  if (ole && format == InputFormat::Spreadsheet && ole->kind() != ImportErrorKind::Encrypted) {
+    return std::nullopt;
+  }
+  return ole;
+}
+
+ImportError no_reader(std::string_view what) {
+  return ImportError::unsupported(std::string(what) + " documents cannot be converted yet");
+}
+
+}  // namespace folivex::formats

@@ -1,0 +1,40 @@
+// The table of document readers: one row per input format. A new reader
+// lives in formats/<format>/ and replaces its format's row.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "importer/error.h"
+#include "importer/importer.h"
+#include "model/model.h"
+
+namespace folivex::formats {
+
+using ReadResult = std::expected<model::Document, ImportError>;
+using Reader = ReadResult (*)(std::span<const std::uint8_t> bytes);
+
+struct ReaderRow {
+  InputFormat format;
+  Reader read;
+};
+
+// The reader of a format; never null for the twelve formats.
+Reader reader_for(InputFormat format);
+
+// Office Open XML packages (ZIP) whose bytes were a compound file instead:
+// an encrypted package, or a legacy document given the new format. Nothing
+// for other formats or bytes.
+std::optional<ImportError> check_container(InputFormat format, std::span<const std::uint8_t> bytes);
+
+// "{what} documents cannot be converted yet".
+ImportError no_reader(std::string_view what);
+
+inline std::string_view as_chars(std::span<const std::uint8_t> b) {
+  return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+}  // namespace folivex::formats

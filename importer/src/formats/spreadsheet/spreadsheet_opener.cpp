@@ -1,0 +1,69 @@
+#include "formats/spreadsheet/spreadsheet_opener.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/readers.h"
+#include "package/archive.h"
+#include "package/cfb_directory.h"
+#include "package/relationships.h"
+
+namespace folivex::formats::spreadsheet {
+
+namespace arc = package::archive;
+namespace rel = package::relationships;
+
+namespace {
+
+constexpr std::string_view kOfficeDocumentRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+// The package layer offers no index lookup, so this reads (and caches) the entry.
+bool has_entry(arc::Package& pkg, std::string_view name) {
+  auto r = arc::read_optional_part(pkg, name);
+  return r && r->has_value();
+}
+
+}  // namespace
+
+ImportError unreadable_workbook_error() {
+  return ImportError::malformed("not a readable workbook container");
+}
+
+std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
+  // Encrypted workbooks were refused before dispatch; any other compound
+  // file is a legacy workbook.
+  if (package::cfb_directory::has_cfb_signature(bytes)) return std::unexpected(no_reader("Excel 97-2003"));
+  auto opened = arc::open_package(as_chars(bytes));
+  if (!opened) {
+    if (opened.error().kind() == ImportErrorKind::Malformed)
+      return std::unexpected(unreadable_workbook_error());
+    return std::unexpected(opened.error());
+  }
+  arc::Package& pkg = *opened;
+  auto rels = rel::read_relationships(pkg, "_rels/.rels");
+  if (!rels) return std::unexpected(rels.error());
+  std::optional<std::string> workbook;
+  if (const auto* r = rel::find_relationship_by_type(*rels, kOfficeDocumentRel)) {
+    if (auto resolved = rel::resolve_part_path("", r->second.target)) workbook = resolved->path;
+  }
+  if (!workbook) {
+    if (has_entry(pkg, "xl/workbook.xml")) {
+      workbook = "xl/workbook.xml";
+    } else if (has_entry(pkg, "xl/workbook.bin")) {
+      workbook = "xl/workbook.bin";
+    } else {
+      return std::unexpected(unreadable_workbook_error());
+    }
+  }
+  auto part = arc::read_entry(pkg, *workbook);
+  if (!part) return std::unexpected(part.error());
+  if (!*part) return std::unexpected(unreadable_workbook_error());
+  std::string_view data = ***part;
+  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+  if (data.empty()) return std::unexpected(unreadable_workbook_error());
+  return std::unexpected(no_reader("Excel"));
+}
+
+}  // namespace folivex::formats::spreadsheet
