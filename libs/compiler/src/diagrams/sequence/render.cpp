@@ -1027,16 +1027,19 @@ DiagramOutput render_sequence(const SequenceModel& model, const ConfigValue& con
   return Renderer(model, config, options, compact).run();
 }
 
+void read_wrap_config(const ConfigValue& root, SequenceModel& model) {
+  if (!root.is_object() || root.object.empty()) return;
+  if (const ConfigValue* w = root.find("wrap"); w && w->is_bool()) model.global_wrap = w->boolean;
+  if (const ConfigValue* sec = root.find("sequence"); sec && sec->is_object() && !sec->object.empty())
+    if (const ConfigValue* w = sec->find("wrap"))
+      model.section_wrap = util::config_value_eq(*w, ConfigValue::make_bool(true));
+}
+
 CompileResult compile_sequence(const CompileContext& ctx, const DiagramOptions& options,
                                const text::UrlPolicy&) {
   SequenceModel model;
   const ConfigValue& root = ctx.config;
-  if (root.is_object() && !root.object.empty()) {
-    if (const ConfigValue* w = root.find("wrap"); w && w->is_bool()) model.global_wrap = w->boolean;
-    if (const ConfigValue* sec = root.find("sequence"); sec && sec->is_object() && !sec->object.empty())
-      if (const ConfigValue* w = sec->find("wrap"))
-        model.section_wrap = util::config_value_eq(*w, ConfigValue::make_bool(true));
-  }
+  read_wrap_config(root, model);
   if (ctx.front_matter_title && !ctx.front_matter_title->empty()) model.title = *ctx.front_matter_title;
   if (auto r = parse_sequence(ctx.source, model); !r) return std::unexpected(std::move(r.error()));
   DiagramOutput first = render_sequence(model, root, options, false);

@@ -17,6 +17,9 @@ namespace orvane::diagrams::sequence {
 CompileResult compile_sequence(const CompileContext& ctx, const DiagramOptions& options,
                                const text::UrlPolicy& policy);
 
+// The top-level "wrap" and the section's "wrap" into the model.
+void read_wrap_config(const util::ConfigValue& root, SequenceModel& model);
+
 // Fills the model from the source (which ends in a line feed).
 std::expected<void, CompileError> parse_sequence(std::string_view source, SequenceModel& model);
 
