@@ -78,6 +78,24 @@ TEST(SequenceRender, MessageMarginMovesTheFirstLine) {
   EXPECT_EQ(message_line(svg_of("sequenceDiagram\nA->>B: \n"), 0)[1], 50 + 14 + 6);
 }
 
+TEST(SequenceRender, MessageAlignmentAndMirroring) {
+  struct Case {
+    std::string_view config;
+    double x;
+  };
+  // Arrow from 0 to its tip at 104, label 8.4 wide, 12 of room on each side.
+  const Case cases[] = {{"    messageAlign: left", 16.2},
+                        {"    messageAlign: right", 87.8},
+                        {"    messageAlign: Left", 52},
+                        {"    mirrorActors: true", 52}};
+  for (const Case& c : cases)
+    EXPECT_EQ(capture(svg_of(with_config(c.config, "A->>B: x\n")), "data-id=\"i0\"><text x=\"([-0-9.]+)\""),
+              c.x)
+        << c.config;
+  EXPECT_EQ(count(svg_of("sequenceDiagram\nA->>B: x\n"), "orvane-actor-footer"), 2u);
+  EXPECT_EQ(count(svg_of(with_config("    mirrorActors: false", "A->>B: x\n")), "orvane-actor-footer"), 0u);
+}
+
 TEST(SequenceRender, MessageEnds) {
   // Filled head: the line stops 7 short of the tip.
   auto plain = message_line(svg_of("sequenceDiagram\nA->>B: x\n"), 0);
