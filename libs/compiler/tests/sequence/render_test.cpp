@@ -124,6 +124,13 @@ TEST(SequenceRender, SelfMessages) {
       std::regex_search(square, std::regex("data-id=\"i0\"><path d=\"M0,[-0-9.]+H[-0-9.]+V[-0-9.]+H")));
 }
 
+TEST(SequenceRender, TallSelfMessageLabelsKeepTheNextMessageClear) {
+  // Loop from 84.5 to 106.5 with a 63-high label centred on it (64 to 127);
+  // the next line sits gap + label + 2 below the label's bottom.
+  const std::string svg = svg_of("sequenceDiagram\nA->>A: a<br>b<br>c\nA->>B: x\n");
+  EXPECT_EQ(message_line(svg, 1)[1], 127 + 14 + 23);
+}
+
 TEST(SequenceRender, ActivationBars) {
   // Closed where it opened: 14 high; the inner of two nested bars sits 4 right.
   const std::string svg = svg_of(

@@ -648,6 +648,7 @@ class Renderer {
     const double lh = l.label.height, w = l.label.width;
     std::string markers, heads, path;
     double line_y;
+    double label_bottom = -kInf;
     if (l.shape == 0) {
       const double xs = src.x, xt = dst.x;
       const double dir = xt > xs ? 1 : -1;
@@ -769,6 +770,9 @@ class Renderer {
         L.edge_labels += "</g>";
       }
       line_y = bottom;
+      // A tall label is centred on the loop and reaches below it by as much
+      // as the room made above it; keep what follows clear of it.
+      label_bottom = bottom + std::max((lh - 22) / 2, 0.0);
     }
     L.edges += "<g class=\"orvane-edge orvane-message\" data-id=\"i";
     L.edges += svg::write_label_text(e.id);
@@ -780,7 +784,7 @@ class Renderer {
     L.edges += heads;
     L.edges += markers;
     L.edges += "</g>";
-    y = std::max(y, line_y);
+    y = std::max(y, std::max(line_y, label_bottom));
     if (src.destroyed && src.destroy_index == i)
       y = std::max(y, write_destroy_cross(src, L.destroys, line_y));
     if (l.to != l.from && dst.destroyed && dst.destroy_index == i)
