@@ -169,6 +169,8 @@ TEST(SequenceRender, NestedFrames) {
   // An empty frame spans the participants with the frame margin.
   const std::string empty = svg_of("sequenceDiagram\nparticipant A\nparticipant B\nloop\nend\n");
   EXPECT_NE(empty.find("<rect x=\"-20\" y=\"62\" width=\"144\""), std::string::npos) << empty;
+  const std::string none = svg_of("sequenceDiagram\nloop\nend\n");
+  EXPECT_NE(none.find("orvane-frame-loop\"><rect x=\"0\" y=\"18\" width=\"120\""), std::string::npos) << none;
 }
 
 TEST(SequenceRender, Numbering) {
@@ -234,6 +236,9 @@ TEST(SequenceRender, ParticipantClasses) {
       "properties B: {\"class\": 5}\n");
   EXPECT_NE(svg.find("orvane-actor-participant hot big\" data-id=\"A\""), std::string::npos);
   EXPECT_NE(svg.find("orvane-actor-participant\" data-id=\"B\""), std::string::npos);
+  // Kind names compare exactly: "Actor" is a plain participant.
+  EXPECT_NE(svg_of("sequenceDiagram\nparticipant A@{ type: Actor }\n").find("orvane-actor-participant\""),
+            std::string::npos);
 }
 
 TEST(SequenceRender, CompactRedrawWhenWiderThanMaxWidth) {
