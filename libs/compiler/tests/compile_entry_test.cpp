@@ -37,6 +37,8 @@ DispatchTable test_table() {
   for (auto& e : t)
     if (e.kind == "pie" || e.kind == "flowchart" || e.kind == "wardley" || e.kind == "agentflow")
       e.compile = record;
+    else if (e.kind == "sequence")
+      e.compile = nullptr;  // stands for a kind not built yet
   return t;
 }
 

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "diagrams/kinds.h"
+#include "diagrams/sequence/sequence.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -124,7 +125,7 @@ const DispatchTable& default_dispatch_table() {
       {"railroad", "railroad", nullptr},
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", nullptr},
-      {"sequence", "sequence", nullptr},
+      {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", nullptr},
       {"swimlane", "swimlane", nullptr},
       {"timeline", "timeline", nullptr},
