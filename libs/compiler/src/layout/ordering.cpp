@@ -15,6 +15,21 @@ constexpr int kMaxSweeps = 24;
 
 bool hinted(double h) { return h != 0 || std::isnan(h); }
 
+// Stable insertion sort: the lists sorted per node are short, and this
+// allocates nothing.
+template <class Less>
+void insertion_sort(std::vector<std::size_t>& v, Less less) {
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    const std::size_t x = v[i];
+    std::size_t j = i;
+    while (j > 0 && less(x, v[j - 1])) {
+      v[j] = v[j - 1];
+      --j;
+    }
+    v[j] = x;
+  }
+}
+
 struct Orderer {
   Orderer(LayerGraph& graph, std::span<const LayoutNode> n) : g(graph), nodes(n) {}
   LayerGraph& g;
@@ -71,7 +86,7 @@ struct Orderer {
           const std::size_t v = g.order[i];
           scratch.assign(g.up.begin() + static_cast<std::ptrdiff_t>(g.up_off[v]),
                          g.up.begin() + static_cast<std::ptrdiff_t>(g.up_off[v + 1]));
-          std::stable_sort(scratch.begin(), scratch.end(), [&](std::size_t a, std::size_t b) {
+          insertion_sort(scratch, [&](std::size_t a, std::size_t b) {
             return ostrel::base::total_less(g.segs[a].lower_port, g.segs[b].lower_port);
           });
           for (std::size_t k = 0; k < scratch.size(); ++k) {
@@ -88,7 +103,7 @@ struct Orderer {
         const std::size_t v = g.order[i];
         scratch.assign(g.down.begin() + static_cast<std::ptrdiff_t>(g.down_off[v]),
                        g.down.begin() + static_cast<std::ptrdiff_t>(g.down_off[v + 1]));
-        std::stable_sort(scratch.begin(), scratch.end(), [&](std::size_t a, std::size_t b) {
+        insertion_sort(scratch, [&](std::size_t a, std::size_t b) {
           if (offsets && g.segs[a].upper_port != g.segs[b].upper_port)
             return g.segs[a].upper_port < g.segs[b].upper_port;
           return index_of(a) < index_of(b);
@@ -154,8 +169,9 @@ struct Orderer {
       movable.push_back(v);
       slots.push_back(i);
     }
-    // NaN keys sort after all others (a total order), ties by the tie rule.
-    std::stable_sort(movable.begin(), movable.end(), [&](std::size_t a, std::size_t b) {
+    // NaN keys sort after all others (a total order), ties by the tie rule;
+    // positions are distinct, so the order is total and needs no stability.
+    std::sort(movable.begin(), movable.end(), [&](std::size_t a, std::size_t b) {
       if (ostrel::base::total_less(key[a], key[b])) return true;
       if (ostrel::base::total_less(key[b], key[a])) return false;
       return tie_flag ? g.pos[a] > g.pos[b] : g.pos[a] < g.pos[b];
