@@ -18,7 +18,8 @@ double separation(const LayerGraph& g, std::size_t v, const LayeredOptions& o) {
 }  // namespace
 
 // Side 0: ends of segments arriving from above; side 1: segments leaving below.
-double spread_ports(LayerGraph& g, std::size_t v, int side, double width) {
+double spread_ports(LayerGraph& g, std::size_t v, int side, double width, std::vector<double>* spacing) {
+  if (spacing) spacing->clear();
   std::vector<std::size_t> ends;
   const auto& off = side == 0 ? g.up_off : g.down_off;
   const auto& list = side == 0 ? g.up : g.down;
@@ -65,11 +66,12 @@ double spread_ports(LayerGraph& g, std::size_t v, int side, double width) {
     at += w[i] * unit;
     auto& s = g.segs[ends[i]];
     (side == 0 ? s.lower_port : s.upper_port) = at;
+    if (spacing) spacing->push_back(w[i] * unit);
   }
   return gsum * unit;
 }
 
-double width_limit(const LayoutNode& node) {
+double port_width_limit(const LayoutNode& node) {
   if (std::isnan(node.order_extent)) return node.port_span;
   return std::min(node.port_span, node.order_extent);
 }
@@ -77,10 +79,10 @@ double width_limit(const LayoutNode& node) {
 void spread_all_ports(LayerGraph& g, std::span<const LayoutNode> nodes) {
   for (std::size_t v = 0; v < g.n; ++v) {
     if (g.kind[v] != NodeKind::Ordinary) continue;
-    const double w = width_limit(nodes[v]);
+    const double w = port_width_limit(nodes[v]);
     if (!(w > 0)) continue;
-    spread_ports(g, v, 0, w);
-    spread_ports(g, v, 1, w);
+    spread_ports(g, v, 0, w, nullptr);
+    spread_ports(g, v, 1, w, nullptr);
   }
 }
 

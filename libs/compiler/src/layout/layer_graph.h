@@ -74,6 +74,10 @@ struct LayerPositions {
   double hi = 0;
 };
 
+// Spreads the ends on one side of v; `spacing` gets the scaled spacing of
+// each spread end from the one before it (in the spreading order).
+double spread_ports(LayerGraph& g, std::size_t v, int side, double width, std::vector<double>* spacing);
+double port_width_limit(const LayoutNode& node);
 void spread_all_ports(LayerGraph& g, std::span<const LayoutNode> nodes);
 void assign_coordinates(LayerGraph& g, const LayeredOptions& options);
 void refine_ports(LayerGraph& g, std::span<const LayoutNode> nodes, const LayeredOptions& options);

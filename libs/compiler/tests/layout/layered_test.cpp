@@ -2,6 +2,7 @@
 // hand from the layering, ordering, alignment and stacking rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -238,6 +239,44 @@ TEST(LayeredLayout, VirtualNodeCapLeavesTheLongestEdgeUnsplit) {
   EXPECT_EQ(edges[0].points.size(), 4u);
   // Layers 1 and 2 hold nodes 3 and 4, so each virtual node adds two points.
   EXPECT_EQ(edges[1].points.size(), 12u);
+}
+
+TEST(LayeredLayout, PortSpreadingCentresThreeEndsAtMostSixteenApart) {
+  std::vector<LayoutNode> nodes{node(20, 100), node(20, 40), node(20, 40), node(20, 40)};
+  nodes[0].port_span = 40;
+  std::vector<LayoutEdge> edges{edge(0, 1), edge(0, 2), edge(0, 3)};
+  layered_layout(nodes, edges, options());
+  std::vector<std::pair<double, double>> by_child;
+  for (const auto& e : edges) by_child.push_back({nodes[e.target].order_pos, e.source_port});
+  std::sort(by_child.begin(), by_child.end());
+  EXPECT_DOUBLE_EQ(by_child[0].second, -16);
+  EXPECT_DOUBLE_EQ(by_child[1].second, 0);
+  EXPECT_DOUBLE_EQ(by_child[2].second, 16);
+  for (const auto& e : edges) {
+    ASSERT_GE(e.points.size(), 4u);
+    EXPECT_DOUBLE_EQ(e.points[0], nodes[0].order_pos + e.source_port);
+  }
+}
+
+TEST(LayeredLayout, CompactChannelsPutConflictingPiecesOnTracks) {
+  // a, b, c -> d with ports 60, 50, 40: the port order reverses layer 0 to
+  // c, b, a. In the gap, c's piece (50 -> 140) ends where b's (140 -> 150)
+  // starts, so c must run below b: b and a take track 0, c track 1. Two
+  // tracks in the 50 gap from 20 to 70: spacing min(14, 50 - 36) = 14 around
+  // 45, i.e. 38 and 52.
+  std::vector<LayoutNode> nodes{node(20, 40), node(20, 40), node(20, 40), node(20, 200)};
+  std::vector<LayoutEdge> edges{edge(0, 3), edge(1, 3), edge(2, 3)};
+  edges[0].target_port = 60;
+  edges[1].target_port = 50;
+  edges[2].target_port = 40;
+  LayeredOptions o = options();
+  o.channels = 1;
+  auto r = layered_layout(nodes, edges, o);
+  EXPECT_DOUBLE_EQ(r.layer_size, 90);
+  EXPECT_DOUBLE_EQ(r.order_size, 250);
+  expect_points(edges[0], {230, 20, 230, 38, 160, 38, 160, 70});
+  expect_points(edges[1], {140, 20, 140, 38, 150, 38, 150, 70});
+  expect_points(edges[2], {50, 20, 50, 52, 140, 52, 140, 70});
 }
 
 }  // namespace
