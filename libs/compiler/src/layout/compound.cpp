@@ -19,6 +19,7 @@ double mean_of(double a, double b) {
   if (std::fabs(a) > kHalfMax || std::fabs(b) > kHalfMax) return a * 0.5 + b * 0.5;
   return (a + b) * 0.5;
 }
+double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 bool vertical_flow(LayoutDirection d) { return d == kBottomToTop || d == kTopToBottom; }
 bool forward_flow(LayoutDirection d) { return d % 2 == 1; }
 
@@ -231,12 +232,12 @@ struct Builder {
       index_of[v] = k;
       LayoutNode ln;
       if (final_mode) {
-        ln.layer_extent = vert ? g.height : g.width;
-        ln.order_extent = vert ? g.width : g.height;
+        ln.layer_extent = fin(vert ? g.height : g.width);
+        ln.order_extent = fin(vert ? g.width : g.height);
       }
       ln.port_span = g.port_width;
       if (g.is_cluster == 1) {
-        const double inner = ln.order_extent - 2 * g.pad_side;
+        const double inner = ln.order_extent - 2 * fin(g.pad_side);
         if (!std::isnan(inner)) ln.port_span = std::min(ln.port_span, inner);
       }
       ln.kind = NodeKind::Ordinary;
@@ -261,8 +262,8 @@ struct Builder {
       LayoutEdge le;
       le.source = index_of[ie.source];
       le.target = index_of[ie.target];
-      le.label_layer_extent = vert ? g.label_height : g.label_width;
-      le.label_order_extent = vert ? g.label_width : g.label_height;
+      le.label_layer_extent = fin(vert ? g.label_height : g.label_width);
+      le.label_order_extent = fin(vert ? g.label_width : g.label_height);
       le.min_length = g.min_length;
       if (final_mode) {
         le.source_port = cluster_port_offset(st, ie.source, ie.edge, 1);
@@ -339,11 +340,12 @@ struct Builder {
       double W, H, dx, dy;
       if (s.cluster) {
         const GraphNode& g = st.nodes[*s.cluster];
-        W = 2 * g.pad_side + w;
-        if (!std::isnan(g.min_width)) W = std::max(W, g.min_width);
-        H = h + g.pad_top + g.pad_bottom;
+        // A minimum that is not a finite number is no minimum.
+        W = 2 * fin(g.pad_side) + w;
+        if (std::isfinite(g.min_width)) W = std::max(W, g.min_width);
+        H = h + fin(g.pad_top) + fin(g.pad_bottom);
         dx = (W - w) * 0.5;
-        dy = g.pad_top;
+        dy = fin(g.pad_top);
       } else {
         W = std::max(w, 0.0);
         H = h;
@@ -420,7 +422,9 @@ struct Builder {
           else
             route.insert(route.begin(), {bx, by, hflag});
         } else {
-          const GraphNode& m = st.nodes[cr.member];
+          GraphNode m = st.nodes[cr.member];
+          m.width = fin(m.width);
+          m.height = fin(m.height);
           double ix, iy;
           if (!continues(cr.member, cr.edge, cr.source_end)) {
             switch (cr.side) {
@@ -533,7 +537,7 @@ struct Builder {
       auto& e = st.edges[i];
       const auto& a = st.nodes[e.source];
       if (e.source == e.target) {
-        e.label_x = a.x + a.width * 0.5 + 28 + e.label_width * 0.5;
+        e.label_x = a.x + fin(a.width) * 0.5 + 28 + fin(e.label_width) * 0.5;
         e.label_y = a.y;
         continue;
       }

@@ -28,6 +28,7 @@ double max_nan_loses(double a, double b) {
   if (std::isnan(b)) return a;
   return std::max(a, b);
 }
+double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 double sign_of(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 struct Context {
@@ -267,7 +268,7 @@ struct Pass {
   void bands() {
     content.assign(Q, 0);
     for (std::size_t k = 0; k < ctx.lanes.size(); ++k)
-      content[k] = max_nan_loses(ctx.nodes[ctx.lanes[k]].min_width - 2 * pad[k], 0);
+      content[k] = max_nan_loses(fin(ctx.nodes[ctx.lanes[k]].min_width) - 2 * pad[k], 0);
     for (std::size_t l = 0; l < layers.size(); ++l)
       for_runs(l, [&](std::size_t i, std::size_t j) {
         const std::size_t k = lane[layers[l][i]];
@@ -276,7 +277,7 @@ struct Pass {
     H = 0;
     if (!ctx.lanes.empty()) {
       H = 34;
-      for (std::size_t node : ctx.lanes) H = max_nan_loses(H, ctx.nodes[node].pad_top);
+      for (std::size_t node : ctx.lanes) H = max_nan_loses(H, fin(ctx.nodes[node].pad_top));
     }
     off.assign(Q + 1, 0);
     for (std::size_t k = 0; k < Q; ++k) off[k + 1] = off[k] + 2 * pad[k] + content[k];
@@ -477,8 +478,8 @@ struct Pass {
       const std::size_t v = ctx.node_of[li];
       if (!inner_parent(v)) continue;
       const auto& gn = ctx.nodes[v];
-      extend(ctx.parent(v), gn.x - gn.width / 2, gn.y - gn.height / 2, gn.x + gn.width / 2,
-             gn.y + gn.height / 2);
+      const double hw = fin(gn.width) / 2, hh = fin(gn.height) / 2;
+      extend(ctx.parent(v), gn.x - hw, gn.y - hh, gn.x + hw, gn.y + hh);
     }
     std::vector<std::pair<std::size_t, std::size_t>> order;  // (depth, node)
     for (std::size_t v = 0; v < n; ++v) {
@@ -497,11 +498,11 @@ struct Pass {
     for (auto [depth, c] : order) {
       if (!(x0[c] < kInf)) continue;
       auto& gn = ctx.nodes[c];
-      const double inner = 2 * gn.pad_side + (x1[c] - x0[c]);
-      gn.width = std::isnan(gn.min_width) ? inner : std::max(gn.min_width, inner);
+      const double inner = 2 * fin(gn.pad_side) + (x1[c] - x0[c]);
+      gn.width = std::isfinite(gn.min_width) ? std::max(gn.min_width, inner) : inner;
       gn.x = mean_of(x0[c], x1[c]);
-      gn.y = ((y0[c] - gn.pad_top) + (y1[c] + gn.pad_bottom)) / 2;
-      gn.height = (y1[c] - y0[c]) + gn.pad_top + gn.pad_bottom;
+      gn.y = ((y0[c] - fin(gn.pad_top)) + (y1[c] + fin(gn.pad_bottom))) / 2;
+      gn.height = (y1[c] - y0[c]) + fin(gn.pad_top) + fin(gn.pad_bottom);
       if (inner_parent(c))
         extend(ctx.parent(c), gn.x - gn.width / 2, gn.y - gn.height / 2, gn.x + gn.width / 2,
                gn.y + gn.height / 2);
@@ -562,7 +563,7 @@ struct Pass {
   }
 
   static void exit_point(const GraphNode& box, double tx, double ty, double& ox, double& oy) {
-    const double hw = max_nan_loses(box.width / 2, 0.5), hh = max_nan_loses(box.height / 2, 0.5);
+    const double hw = max_nan_loses(fin(box.width) / 2, 0.5), hh = max_nan_loses(fin(box.height) / 2, 0.5);
     const double dx = tx - box.x, dy = ty - box.y;
     if (std::fabs(dx) >= hw || std::fabs(dy) >= hh) {
       const double rx = dx == 0 ? kInf : hw / std::fabs(dx);
@@ -833,7 +834,12 @@ LanePassResult lane_pass(Context& ctx, const std::vector<std::uint8_t>& edge_fla
 }  // namespace
 
 LaneSize lanes_layout(std::span<GraphNode> nodes, std::span<GraphEdge> edges, LayoutDirection direction,
-                      const layered::LayeredOptions& options, double lane_padding) {
+                      const layered::LayeredOptions& raw_options, double raw_padding) {
+  layered::LayeredOptions options = raw_options;
+  options.edge_separation = fin(options.edge_separation);
+  options.node_separation = fin(options.node_separation);
+  options.layer_gap = fin(options.layer_gap);
+  const double lane_padding = fin(raw_padding);
   const std::size_t n = nodes.size();
   if (n == 0) return {0, 0};
   for (const auto& e : edges)
@@ -877,7 +883,8 @@ LaneSize lanes_layout(std::span<GraphNode> nodes, std::span<GraphEdge> edges, La
       at = ctx.parent(at);
       ++steps;
       if (ctx.lane_number[at] == kNone)
-        p += max_nan_loses(max_nan_loses(nodes[at].pad_bottom, nodes[at].pad_side), nodes[at].pad_top);
+        p += max_nan_loses(max_nan_loses(fin(nodes[at].pad_bottom), fin(nodes[at].pad_side)),
+                           fin(nodes[at].pad_top));
     }
     const std::size_t lane = ctx.lane_number[at] != kNone ? ctx.lane_number[at] : 0;
     ctx.lane_of[li] = lane;
@@ -888,8 +895,8 @@ LaneSize lanes_layout(std::span<GraphNode> nodes, std::span<GraphEdge> edges, La
   for (std::size_t li = 0; li < M; ++li) {
     const auto& gn = nodes[ctx.node_of[li]];
     auto& ln = ctx.lnodes[li];
-    ln.layer_extent = ctx.horizontal ? gn.width : gn.height;
-    ln.order_extent = ctx.horizontal ? gn.height : gn.width;
+    ln.layer_extent = fin(ctx.horizontal ? gn.width : gn.height);
+    ln.order_extent = fin(ctx.horizontal ? gn.height : gn.width);
     ln.kind = layered::NodeKind::Ordinary;
   }
   bool labelled = false, repeated = false;
@@ -901,8 +908,8 @@ LaneSize lanes_layout(std::span<GraphNode> nodes, std::span<GraphEdge> edges, La
     LayoutEdge le;
     le.source = a;
     le.target = b;
-    le.label_layer_extent = ctx.horizontal ? ge.label_width : ge.label_height;
-    le.label_order_extent = ctx.horizontal ? ge.label_height : ge.label_width;
+    le.label_layer_extent = fin(ctx.horizontal ? ge.label_width : ge.label_height);
+    le.label_order_extent = fin(ctx.horizontal ? ge.label_height : ge.label_width);
     le.min_length = ge.min_length;
     ctx.ledges.push_back(le);
     ctx.graph_edge.push_back(i);

@@ -95,12 +95,13 @@ TEST(HostileLayouts, RandomClusterTreesInBothGraphLayouts) {
     const std::size_t n = 1 + rng() % 25;
     std::vector<GraphNode> nodes(n);
     for (auto& v : nodes) {
-      v.width = static_cast<double>(rng() % 100);
-      v.height = static_cast<double>(rng() % 60);
+      v.width = pick(rng);
+      v.height = pick(rng);
       v.is_cluster = rng() % 4 == 0;
       v.parent = static_cast<std::int32_t>(rng() % (n + 2)) - 1;
-      v.pad_top = 20;
-      v.pad_side = 8;
+      v.pad_top = rng() % 9 == 0 ? pick(rng) : 20;
+      v.pad_side = rng() % 9 == 0 ? pick(rng) : 8;
+      v.min_width = rng() % 9 == 0 ? pick(rng) : 0;
       v.direction = static_cast<LayoutDirection>(rng() % 5 == 4 ? kInherit : rng() % 4);
       v.port_width = rng() % 2 ? v.width : 0;
     }
@@ -109,8 +110,8 @@ TEST(HostileLayouts, RandomClusterTreesInBothGraphLayouts) {
       e.source = rng() % n;
       e.target = rng() % n;
       if (rng() % 3 == 0) {
-        e.label_width = 30;
-        e.label_height = 20;
+        e.label_width = pick(rng);
+        e.label_height = pick(rng);
       }
     }
     auto a = nodes;
@@ -119,10 +120,12 @@ TEST(HostileLayouts, RandomClusterTreesInBothGraphLayouts) {
     ASSERT_TRUE(std::isfinite(c.height) && std::isfinite(c.width)) << round;
     for (const auto& e : ea)
       for (double p : e.points) ASSERT_TRUE(std::isfinite(p)) << round;
+    for (const auto& v : a) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << round;
     const auto l = lanes::lanes_layout(nodes, edges, static_cast<LayoutDirection>(rng() % 4), {}, 24);
     ASSERT_TRUE(std::isfinite(l.height) && std::isfinite(l.width)) << round;
     for (const auto& e : edges)
       for (double p : e.points) ASSERT_TRUE(std::isfinite(p)) << round;
+    for (const auto& v : nodes) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << round;
   }
 }
 
