@@ -153,6 +153,16 @@ TEST(LayeredLayout, HintedNodesGoFirstAndLast) {
   EXPECT_LT(nodes[2].order_pos, nodes[1].order_pos);
 }
 
+TEST(LayeredLayout, LoneEdgeThroughEmptyLayersIsOneStraightLine) {
+  std::vector<LayoutNode> nodes{node(20, 40), node(20, 40)};
+  std::vector<LayoutEdge> edges{edge(0, 1)};
+  edges[0].min_length = 3;
+  auto r = layered_layout(nodes, edges, options());
+  // Three gaps of 50 and two empty layers of height 0.
+  EXPECT_DOUBLE_EQ(r.layer_size, 20 + 3 * 50 + 20);
+  expect_points(edges[0], {20, 20, 20, 170});
+}
+
 TEST(LayeredLayering, MinLengthZeroCountsAsOne) {
   std::vector<LayoutNode> nodes{node(1, 1), node(1, 1)};
   std::vector<LayoutEdge> edges{edge(0, 1)};
