@@ -2,6 +2,7 @@
 // The layer graph of one layered layout call: caller nodes plus virtual nodes
 // on long edges, segments between adjacent layers and the order per layer.
 // Shared by the phases of the layered layout; not used outside it.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,24 @@ struct LayerPositions {
 // each spread end from the one before it (in the spreading order).
 double spread_ports(LayerGraph& g, std::size_t v, int side, double width, std::vector<double>* spacing);
 double port_width_limit(const LayoutNode& node);
+// The part of one edge's route that crosses one gap between layers.
+struct Piece {
+  double start = 0;       // order-axis position where the route enters the gap
+  double end = 0;         // and where it leaves it
+  std::size_t layer = 0;  // the gap's first layer
+  std::size_t end_node = kNone;
+  std::size_t edge = 0;
+  std::int64_t track = -1;
+  std::int64_t group_count = 0;
+  double lo() const { return std::min(start, end); }
+  double hi() const { return std::max(start, end); }
+};
+
+// Tracks of the pieces `ids` (indices into `all`) of one gap; relative mode
+// counts each group's tracks from its lowest one. Returns the number of
+// tracks.
+std::size_t assign_tracks(std::vector<Piece>& all, std::vector<std::size_t> ids, bool relative);
+
 void spread_all_ports(LayerGraph& g, std::span<const LayoutNode> nodes);
 void assign_coordinates(LayerGraph& g, const LayeredOptions& options);
 void refine_ports(LayerGraph& g, std::span<const LayoutNode> nodes, const LayeredOptions& options);

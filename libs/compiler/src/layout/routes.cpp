@@ -13,18 +13,6 @@ namespace {
 
 constexpr std::size_t kMaxTrackedPieces = 400;
 
-struct Piece {
-  double start = 0;
-  double end = 0;
-  std::size_t layer = 0;  // the gap's first layer
-  std::size_t end_node = kNone;
-  std::size_t edge = 0;
-  std::int64_t track = -1;
-  std::int64_t group_count = 0;
-  double lo() const { return std::min(start, end); }
-  double hi() const { return std::max(start, end); }
-};
-
 double overlap(const Piece& a, const Piece& b) { return std::min(a.hi(), b.hi()) - std::max(a.lo(), b.lo()); }
 bool within(double v, const Piece& p) { return v >= p.lo() - 0.5 && v <= p.hi() + 0.5; }
 bool conflicts(const Piece& p, const Piece& q) {
@@ -43,8 +31,8 @@ std::size_t find_root(std::vector<std::size_t>& parent, std::size_t a) {
   return a;
 }
 
-// Tracks of the given pieces of one gap; relative mode counts each group's
-// tracks from its lowest one. Returns the number of tracks.
+}  // namespace
+
 std::size_t assign_tracks(std::vector<Piece>& all, std::vector<std::size_t> ids, bool relative) {
   const std::size_t n = ids.size();
   if (n == 0) return 0;
@@ -127,6 +115,8 @@ std::size_t assign_tracks(std::vector<Piece>& all, std::vector<std::size_t> ids,
   }
   return static_cast<std::size_t>(highest + 1);
 }
+
+namespace {
 
 struct Sample {
   double x, y;
