@@ -1,0 +1,53 @@
+#pragma once
+// Edge drawing data: path data from route points (three numbers a point:
+// x, y, flow flag), self-loops, end markers, edge labels and cluster title
+// placement clear of crossing edges.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/label.h"
+
+namespace orvane::svg {
+
+struct Vec2 {
+  double x = 0;
+  double y = 0;
+};
+
+struct EdgePath {
+  std::string d;
+  Vec2 end_direction;
+  Vec2 end_point;
+  Vec2 start_direction;
+  Vec2 start_point;
+};
+
+EdgePath write_edge_path(const std::vector<double>& points, std::optional<std::string_view> curve,
+                         double start_inset, double end_inset, std::optional<double> start_room,
+                         std::optional<double> end_room);
+
+struct LabelBox {
+  double width = 0;
+  double height = 0;
+  double x = 0;  // written: centre
+  double y = 0;
+};
+EdgePath self_loop_path(double cx, double cy, double width, double height, bool below, double loop_index,
+                        double end_inset, LabelBox& label);
+
+std::string write_marker(std::string_view name, std::string_view fill, double x, double y, double ux,
+                         double uy);
+std::string write_edge_label(std::string_view id, const text::TextMetrics& label,
+                             std::string_view text_attributes, double cx, double cy);
+
+using RouteIndex = std::map<std::int64_t, std::vector<double>>;
+std::int64_t route_row_key(double y);
+void index_rounded_points(RouteIndex& index, const std::vector<double>& points);
+double cluster_title_x(double height, double width, double cx, double cy, const RouteIndex* index,
+                       double title_width, double margin);
+
+}  // namespace orvane::svg
