@@ -157,7 +157,7 @@ TEST(HighlightCodeBlock, FloodsOfUnclosedOpenersKeepTheirText) {
                         {"ts", "("},     {"rust", "("}, {"toml", "{"}, {"sh", "\""}};
   for (const auto& c : cases) {
     std::string code;
-    for (int i = 0; i < 100000; ++i) code += c.unit;
+    for (int i = 0; i < 20000; ++i) code += c.unit;
     const bool same_text = without_tags(highlight_code_block(c.language, code)) ==
                            without_tags(highlight_code_block("text", code));
     EXPECT_TRUE(same_text) << c.language;

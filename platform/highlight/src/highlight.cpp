@@ -446,9 +446,10 @@ std::uint64_t sibling_scan_cost(TSNode root, std::uint64_t limit) {
 // tokens that never resolves (thousands of unbalanced quotes), and nothing
 // the parser reports grows with that cost but time. So the parse gets a
 // budget of thread CPU time: ordinary code parses at about 0.3 µs a byte and
-// deeply nested code at about 1.3 µs, far inside it.
-constexpr std::int64_t kParseNanosAllowance = 250'000'000;
-constexpr std::int64_t kParseNanosPerByte = 5'000;
+// deeply nested code at about 1.3 µs (some 7 µs under the sanitizers), far
+// inside it.
+constexpr std::int64_t kParseNanosAllowance = 1'000'000'000;
+constexpr std::int64_t kParseNanosPerByte = 20'000;
 
 std::int64_t thread_cpu_nanos() {
   timespec ts{};
