@@ -6,6 +6,8 @@
 
 #include "entry/cfb_directory.h"
 #include "formats/csv/csv_reader.h"
+#include "formats/docx/docx.h"
+#include "formats/pptx/pptx.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "package/xml.h"
@@ -346,11 +348,11 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
     case InputFormat::Rtf:
       return std::unexpected(no_reader("RTF"));
     case InputFormat::Docx:
-      return std::unexpected(no_reader("Word"));
+      return formats::docx::read_docx(bytes);
     case InputFormat::Ppt:
       return std::unexpected(no_reader("PowerPoint 97-2003"));
     case InputFormat::Pptx:
-      return std::unexpected(no_reader("PowerPoint"));
+      return formats::pptx::read_pptx(bytes);
     case InputFormat::Epub:
       return std::unexpected(no_reader("EPUB"));
   }
