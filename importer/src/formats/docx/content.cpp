@@ -644,7 +644,10 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
     }
     out.kind = std::move(h);
   } else if (number) {
-    out.kind = ListItemKind{std::move(number->label), num_id, level, number->format, number->number};
+    const auto& inst = ctx.numbering->at(num_id);
+    out.kind = ListItemKind{
+        std::move(number->label), num_id,         level,
+        number->format,           number->number, inst.levels[std::min<std::uint64_t>(level, 8)].indent};
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
@@ -655,18 +658,42 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
 
 namespace {
 
-void flush(Blocks& out, BlockAccumulator& acc) {
-  model::flush_styled_run(acc.styled, out);
-  if (!acc.pending.empty()) {
-    for (model::Block& b : model::build_lists(std::move(acc.pending))) out.push_back(std::move(b));
-    acc.pending.clear();
+// Word's built-in list styles ("List Bullet", "List Bullet 2", ...) give
+// each depth its own numbering instance at level 0 and show the depth by the
+// level's indentation alone. When one run of list paragraphs mixes
+// instances, their nesting is taken from the indentation (then the level),
+// so such lists keep the structure the document shows.
+void nest_by_indentation(BlockAccumulator& acc) {
+  if (acc.pending.size() < 2) return;
+  bool mixed = false;
+  for (std::size_t i = 0; i < acc.pending.size(); ++i) {
+    if (!acc.indents[i]) return;
+    mixed |= acc.pending[i].list_id != acc.pending[0].list_id;
+  }
+  if (!mixed) return;
+  std::vector<std::pair<std::int64_t, std::uint64_t>> keys;
+  for (std::size_t i = 0; i < acc.pending.size(); ++i)
+    keys.emplace_back(*acc.indents[i], acc.pending[i].level);
+  std::vector<std::pair<std::int64_t, std::uint64_t>> distinct = keys;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (std::size_t i = 0; i < acc.pending.size(); ++i) {
+    acc.pending[i].level = static_cast<std::uint64_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), keys[i]) - distinct.begin());
   }
 }
 
 void flush_list_only(Blocks& out, BlockAccumulator& acc) {
   if (acc.pending.empty()) return;
+  nest_by_indentation(acc);
   for (model::Block& b : model::build_lists(std::move(acc.pending))) out.push_back(std::move(b));
   acc.pending.clear();
+  acc.indents.clear();
+}
+
+void flush(Blocks& out, BlockAccumulator& acc) {
+  model::flush_styled_run(acc.styled, out);
+  flush_list_only(out, acc);
 }
 
 void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
@@ -739,6 +766,7 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
         pending.level = item->level;
         pending.number = item->number;
         acc.pending.push_back(std::move(pending));
+        acc.indents.push_back(item->indent);
       } else if (auto* styled = std::get_if<StyledKind>(&para->kind)) {
         flush_list_only(out, acc);
         for (ContentSegment& s : para->segments) {

@@ -93,6 +93,7 @@ struct ListItemKind {
   std::uint64_t level = 0;
   model::ListNumberStyle format = model::kBullet;
   std::uint64_t number = 0;
+  std::optional<std::int64_t> indent;
 };
 struct StyledKind {
   model::ParagraphStyleKind kind = model::kQuoteStyle;
@@ -107,6 +108,7 @@ struct ParagraphKind {
 struct BlockAccumulator {
   model::StyleRunAccumulator styled;
   std::vector<model::PendingListItem> pending;
+  std::vector<std::optional<std::int64_t>> indents;  // one per pending item
 };
 
 // The namespaces whose alternate-content branches this reader understands.

@@ -109,6 +109,19 @@ NumberingLevel read_numbering_level(xml::ChildRange children) {
     }
   }
   level.is_legal = read_toggle(children, "isLgl") == model::kOn;
+  if (const auto ppr = first_child(children, "pPr")) {
+    if (const auto ind = word_child(*ppr, "ind")) {
+      auto side = xml::attribute(*ind, kWordNs, "left");
+      if (!side) side = xml::attribute(*ind, kWordNs, "start");
+      if (side) {
+        std::string_view v = *side;
+        const bool negative = v.starts_with('-');
+        if (negative) v.remove_prefix(1);
+        if (const auto n = parse_unsigned(v, 1u << 30))
+          level.indent = negative ? -std::int64_t(*n) : std::int64_t(*n);
+      }
+    }
+  }
   return level;
 }
 

@@ -35,6 +35,8 @@ struct NumberingLevel {
   std::optional<std::uint32_t> restart;
   std::int64_t start = 1;
   std::uint8_t format = model::kBullet;  // a ListNumberStyle or kNumberNone
+  // Left indentation of the level's paragraphs (twips), when stated.
+  std::optional<std::int64_t> indent;
 };
 
 struct NumberingInstance {
