@@ -145,6 +145,22 @@ TEST(DocxBody, ConvertsParagraphKinds) {
                  r("Target")) +
            p("", "<w:hyperlink w:anchor=\"here\">" + r("back") + "</w:hyperlink>"),
        "<a id=\"here\"></a>Target\n\n[back](#here)\n"},
+      {"heading after display math in its own paragraph",
+       p("<w:pStyle w:val=\"Heading2\"/>",
+         r("  ") + "<m:oMathPara><m:oMath><m:r><m:t>z</m:t></m:r></m:oMath></m:oMathPara>" + r("After")),
+       "$$\nz\n$$\n\n## After\n"},
+      {"empty list paragraph is still an item", p(num(1, 0), "") + p(num(1, 0), r("second")),
+       "1. \n2. second\n"},
+      {"nested field in a field result",
+       p("",
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"https://o.example\""
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("see ") +
+             "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("3") +
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+       "[see 3](https://o.example)\n"},
       {"pipe in a table cell",
        "<w:tbl><w:tr><w:tc>" + p("", r("a|b")) + "</w:tc><w:tc>" + p("", r("c")) + "</w:tc></w:tr></w:tbl>",
        "|  |  |\n| --- | --- |\n| a\\|b | c |\n"},

@@ -163,6 +163,55 @@ TEST(Pptx, NotesAndSlideLinks) {
   EXPECT_EQ(d.markdown(), "[next](#slide-2)\n\n> Say hello\n\n<a id=\"slide-2\"></a>\n\n## Second\n");
 }
 
+TEST(Pptx, GraphicFramesAndFilteredSlides) {
+  Deck d;
+  const std::string chart_frame =
+      "<p:graphicFrame><a:graphic><a:graphicData><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/></a:graphicData>"
+      "</a:graphic></p:graphicFrame>";
+  const std::string ole_frame =
+      "<p:graphicFrame><a:graphic><a:graphicData><p:oleObj progId=\"Word.Document.12\" name=\"  Spec  \" "
+      "r:id=\"rIdO\"/></a:graphicData></a:graphic></p:graphicFrame>"
+      "<p:graphicFrame><a:graphic><a:graphicData><p:oleObj/></a:graphicData></a:graphic></p:graphicFrame>";
+  const std::string diagram_frame =
+      "<p:graphicFrame><a:graphic><a:graphicData><dgm:relIds "
+      "xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rIdD\"/></a:graphicData>"
+      "</a:graphic></p:graphicFrame>";
+  d.slides = {slide_xml(chart_frame + ole_frame + diagram_frame)};
+  d.rels = {{{"rIdC", "chart", "../charts/chart1.xml"},
+             {"rIdO", "oleObject", "../embeddings/doc.bin"},
+             {"rIdD", "diagramData", "../diagrams/data1.xml"},
+             {"rIdN", "notesSlide", "../notesSlides/notesSlide1.xml"}}};
+  d.extra["ppt/charts/chart1.xml"] =
+      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart><c:plotArea>"
+      "<c:scatterChart><c:ser><c:xVal><c:numCache><c:pt><c:v>1</c:v></c:pt></c:numCache></c:xVal></c:ser>"
+      "</c:scatterChart></c:plotArea></c:chart></c:chartSpace>";
+  d.extra["ppt/embeddings/doc.bin"] = "ole";
+  d.extra["ppt/diagrams/data1.xml"] =
+      "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst><dgm:pt><dgm:t><a:p><a:r>"
+      "<a:t>Ship</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst></dgm:dataModel>";
+  d.extra["ppt/notesSlides/notesSlide1.xml"] = std::string("<p:notes ") + kNs + "><p:cSld><p:spTree>" +
+                                               sp("<p:ph type=\"sldImg\"/>", ap("", "img")) +
+                                               "</p:spTree></p:cSld></p:notes>";
+  // A scatter chart has no categories and no title: nothing. The notes hold
+  // only the slide image: no quote.
+  EXPECT_EQ(d.markdown(), "![Spec](ppt/embeddings/doc.bin)\n\nEmbedded object: object\n\n- Ship\n");
+
+  // An sldId whose relationship is unknown is left out of the slide list.
+  Parts p;
+  p.add("_rels/.rels", rels_xml({{"rId1", "officeDocument", "ppt/presentation.xml"}}));
+  p.add("ppt/presentation.xml",
+        std::string("<p:presentation ") + kNs +
+            "><p:sldIdLst><p:sldId id=\"1\" r:id=\"rIdGone\"/><p:sldId id=\"2\" r:id=\"rId2\"/>"
+            "</p:sldIdLst></p:presentation>");
+  p.add("ppt/_rels/presentation.xml.rels", rels_xml({{"rId2", "slide", "slides/b.xml"}}));
+  p.add("ppt/slides/b.xml", slide_xml(sp("", ap("", "only"))));
+  auto r = convert(p.zip(), 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "only\n");
+}
+
 TEST(Pptx, FailuresHaveTheirMessages) {
   package::testing::LogCapture logs;
   Deck missing;
