@@ -261,9 +261,11 @@ void convert_title(xml::XmlNode body, const dml::SlideContext& ctx, const dml::P
     for (model::Inline& i : runs) lines.push_back(std::move(i));
   }
   if (model::inlines_blank(lines)) return;
-  // The heading's own text is the slide's plain title; this model keeps
-  // headings as their inlines, from which the renderer derives the anchor.
+  // The heading carries the title's plain text as the name links may use.
   model::Heading h;
+  std::string plain;
+  model::inlines_plain_text(lines, plain);
+  h.id = std::move(plain);
   h.inlines = std::move(lines);
   h.level = 2;
   out.emplace_back(std::move(h));
