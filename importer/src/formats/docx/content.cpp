@@ -40,6 +40,24 @@ constexpr std::string_view kUnderstood[] = {
     "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup",
 };
 
+// Counts one nested reader for as long as it runs.
+class DepthGuard {
+ public:
+  explicit DepthGuard(DocxContext& ctx) : ctx_(ctx) { ++ctx_.depth; }
+  ~DepthGuard() { --ctx_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool exceeded() const { return ctx_.depth > kMaxContentDepth; }
+
+ private:
+  DocxContext& ctx_;
+};
+
+ImportError too_deep() {
+  return ImportError::resource_limit(
+      "max_xml_depth", "content nests deeper than " + std::to_string(kMaxContentDepth) + " levels");
+}
+
 bool is_mc(xml::XmlNode n) { return n.is(xml::kMarkupCompatibilityNs, "AlternateContent"); }
 
 std::optional<xml::XmlNode> chosen_branch(xml::XmlNode alternate) {
@@ -309,6 +327,8 @@ ImportResult<std::pair<Inlines, Blocks>> read_nested_body(ParagraphAccumulator& 
 }  // namespace
 
 ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::XmlNode element) {
+  const DepthGuard guard(*acc.context);
+  if (guard.exceeded()) return std::unexpected(too_deep());
   for (xml::XmlNode c : element.children()) {
     if (!c.is_element()) continue;
     if (is_mc(c)) {
@@ -369,6 +389,8 @@ ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::X
 
 ImportResult<void> read_docx_run_content(ParagraphAccumulator& acc, xml::XmlNode element,
                                          const RunFlags& flags) {
+  const DepthGuard guard(*acc.context);
+  if (guard.exceeded()) return std::unexpected(too_deep());
   for (xml::XmlNode c : element.children()) {
     if (!c.is_element()) continue;
     if (is_mc(c)) {
@@ -724,6 +746,8 @@ void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
 
 ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext& ctx, Blocks& out,
                                             BlockAccumulator& acc) {
+  const DepthGuard guard(ctx);
+  if (guard.exceeded()) return std::unexpected(too_deep());
   for (xml::XmlNode c : container.children()) {
     if (!c.is_element()) continue;
     if (is_mc(c)) {

@@ -61,7 +61,15 @@ struct DocxContext {
   assets::AssetStore* assets = nullptr;
   drawingml::ExpansionBudget* budget = nullptr;
   StyleCache* cache = nullptr;
+  // Nested readers currently entered (containers, wrappers, runs).
+  std::uint32_t depth = 0;
 };
+
+// How deep the readers follow nested content (tables in cells, text boxes,
+// content controls, hyperlinks and other wrappers) before the document is
+// refused: real documents nest a handful of levels, and the readers call
+// each other for every level.
+inline constexpr std::uint32_t kMaxContentDepth = 48;
 
 struct ContentSegment {
   std::variant<model::Inlines, model::Blocks> value;
