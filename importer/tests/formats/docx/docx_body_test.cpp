@@ -170,6 +170,16 @@ TEST(DocxBody, ConvertsParagraphKinds) {
   }
 }
 
+TEST(DocxBody, DocumentDefaultsAndRepeatedStyles) {
+  const std::string defaults =
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:b w:val=\"0\"/><w:i/><w:dstrike/></w:rPr></w:rPrDefault>"
+      "</w:docDefaults>";
+  EXPECT_EQ(docx_markdown(docx_parts(p("", r("x")), defaults)), "~~*x*~~\n");
+  // The later of two styles with one identifier is the one in the index.
+  const std::string twice = style("paragraph", "S", "Quote") + style("paragraph", "S", "heading 4");
+  EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"S\"/>", r("h")), twice)), "#### h\n");
+}
+
 TEST(DocxBody, StyleCyclesFail) {
   const std::string styles = style("paragraph", "A", "A", "<w:basedOn w:val=\"B\"/>") +
                              style("paragraph", "B", "B", "<w:basedOn w:val=\"A\"/>");

@@ -149,6 +149,29 @@ TEST(Pptx, SlidesTitlesAndBodies) {
   }
 }
 
+TEST(Pptx, AutomaticNumbersAcrossLevels) {
+  auto numbered = [](int level) {
+    return ap("<a:pPr lvl=\"" + std::to_string(level) + "\"><a:buAutoNum type=\"arabicParenR\"/></a:pPr>",
+              "l" + std::to_string(level));
+  };
+  Deck d;
+  d.slides = {slide_xml(sp("", numbered(0) + numbered(1) + numbered(1) + numbered(0) + numbered(1)))};
+  EXPECT_EQ(d.markdown(), "- 1\\) l0\n\n     - 1\\) l1\n     - 2\\) l1\n\n- 2\\) l0\n\n     - 1\\) l1\n");
+}
+
+TEST(Pptx, RunLinksAndFlags) {
+  Deck d;
+  auto linked = [](const std::string& id, const std::string& text) {
+    return "<a:r><a:rPr><a:hlinkClick r:id=\"" + id + "\"/></a:rPr><a:t>" + text + "</a:t></a:r>";
+  };
+  d.slides = {slide_xml(sp("", "<a:p>" + linked("rIdA", "a") + linked("rIdB", "b") + linked("rIdC", "c") +
+                                   "<a:r><a:rPr strike=\"sngStrike\"/><a:t>s</a:t></a:r></a:p>"))};
+  d.rels = {{{"rIdA", "hyperlink", "#intro", "external"},
+             {"rIdB", "notesSlide", "../notesSlides/notesSlide1.xml"},
+             {"rIdC", "hyperlink", "docs/readme.txt", "external"}}};
+  EXPECT_EQ(d.markdown(), "a[b](../notesSlides/notesSlide1.xml)[c](docs/readme.txt)~~s~~\n");
+}
+
 TEST(Pptx, NotesAndSlideLinks) {
   Deck d;
   d.master_tx_styles = kBulletMaster;
