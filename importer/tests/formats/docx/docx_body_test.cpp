@@ -75,6 +75,10 @@ TEST(DocxBody, ConvertsParagraphKinds) {
        p(num(1, 0), r("one")) + p(num(1, 1), r("sub")) + p(num(1, 1), r("sub2")) + p(num(1, 0), r("two")),
        "1. one\n\n   - a) sub\n   - b) sub2\n\n2. two\n"},
       {"bullets", p(num(2, 0), r("a")) + p(num(2, 1), r("b")), "- a\n\n  - b\n"},
+      {"a huge level is bounded before it shapes the list",
+       p(num(2, 0), r("a")) +
+           p("<w:numPr><w:ilvl w:val=\"18446744073709551615\"/><w:numId w:val=\"2\"/></w:numPr>", r("b")),
+       "- a\n\n  - b\n"},
       {"numbering through the style", p("<w:pStyle w:val=\"ListStyled\"/>", r("styled item")),
        "- styled item\n"},
       {"numId 0 hides style numbering",
