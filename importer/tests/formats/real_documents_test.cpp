@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "importer/importer.h"
+#include "ooxml_fixture.h"
 
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
 #include "markdown_parser/markdown_parser.h"
@@ -133,6 +134,17 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
     const std::string md = convert_file(file);
     EXPECT_EQ(structure(md), want) << file << "\n" << md;
   }
+}
+
+// A "|" in a cell is escaped once, so the cell reads back with its text.
+TEST(RealDocuments, PipeInATableCellReadsBack) {
+  const std::string md = docx_markdown(docx_parts(
+      "<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>a|b</w:t></w:r></w:p></w:tc>"
+      "<w:tc><w:p><w:r><w:t>c \\| d</w:t></w:r></w:p></w:tc></w:tr>"
+      "<w:tr><w:tc><w:p><w:r><w:t>1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>|</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl>"));
+  EXPECT_EQ(structure(md), "(table (head (cell \"a|b\") (cell \"c \\| d\")) (row (cell \"1\") (cell \"|\")))")
+      << md;
 }
 
 // The styles of report.docx repeat bold on a derived style and switch it
