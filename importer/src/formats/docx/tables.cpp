@@ -157,6 +157,10 @@ ImportResult<model::Blocks> convert_docx_table(xml::XmlNode tbl, DocxContext& ct
       }
     }
   }
+  // The builder bounds the slots that one table's spans cover; a document
+  // of many tables is bounded by charging each one to the conversion.
+  if (auto charged = ctx.budget->charge(builder.expansion()); !charged)
+    return std::unexpected(charged.error());
   model::Table table = tables::place_table_grid(std::move(builder), 0);
   model::Blocks out;
   if (table.rows.empty()) return out;

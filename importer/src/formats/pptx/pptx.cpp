@@ -174,6 +174,9 @@ ImportResult<void> convert_table(xml::XmlNode tbl, const dml::SlideContext& ctx,
       }
     }
   }
+  // As in Word tables: the spans of all tables count against one budget.
+  if (auto charged = ctx.budget->charge(builder.expansion()); !charged)
+    return std::unexpected(charged.error());
   model::Table table = tables::place_table_grid(std::move(builder), 0);
   if (table.rows.empty()) return {};
   table.header_rows = tables::finish_table(table.rows, header ? 1 : 0);

@@ -60,5 +60,17 @@ TEST(DocxTables, EmptyGridPositionsAreCharged) {
       "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
 }
 
+// Each table's spans stay within the builder's bound; many such tables
+// together are charged to the conversion.
+TEST(DocxTables, SpansOfAllTablesAreCharged) {
+  std::string row;
+  for (int i = 0; i < 2100; ++i) row += tc("s", "<w:gridSpan w:val=\"1000\"/>");
+  const std::string one = tbl(tr(row));
+  EXPECT_FALSE(docx_markdown(docx_parts(one)).starts_with("ERROR"));
+  EXPECT_EQ(
+      docx_markdown(docx_parts(one + one)),
+      "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
+}
+
 }  // namespace
 }  // namespace folivex::testing

@@ -235,6 +235,18 @@ TEST(Pptx, GraphicFramesAndFilteredSlides) {
   EXPECT_EQ(*r, "only\n");
 }
 
+TEST(Pptx, SpansOfAllTablesAreCharged) {
+  const std::string frame =
+      "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc gridSpan=\"2100000\"><a:txBody><a:p><a:r>"
+      "<a:t>w</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></"
+      "p:graphicFrame>";
+  Deck d;
+  d.slides = {slide_xml(frame), slide_xml(frame)};
+  EXPECT_EQ(
+      d.markdown(),
+      "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
+}
+
 TEST(Pptx, FailuresHaveTheirMessages) {
   package::testing::LogCapture logs;
   Deck missing;
