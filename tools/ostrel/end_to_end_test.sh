@@ -163,4 +163,14 @@ printf 'a\0b\n' > "$work/nul.md"
 "$ostrel" preview "$work/nul.md" -o "$work/nul.html"
 check "U+0000 becomes U+FFFD" has "$work/nul.html" "$(printf 'a\xef\xbf\xbdb')"
 
+ooxml=$src/importer/tests/data/ooxml
+"$ostrel" preview "$ooxml/notes.docx" -o "$work/docx.html"
+check "docx previews with its headings" has "$work/docx.html" "<h1>Field Notes</h1>"
+check "docx previews with its table" has "$work/docx.html" "<table>"
+"$ostrel" preview "$ooxml/slides.pptx" -o "$work/pptx.html"
+check "pptx previews with its slide titles" has "$work/pptx.html" "Budget</strong></h2>"
+check "pptx previews with its bullets" has "$work/pptx.html" "Ship in May"
+"$ostrel" convert "$ooxml/report.docx" -o "$work/report.md"
+check "docx converts with nested list items" has "$work/report.md" "  - Domestic"
+
 if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi

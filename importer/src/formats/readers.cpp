@@ -3,7 +3,9 @@
 #include <string>
 
 #include "formats/csv/csv_reader.h"
+#include "formats/docx/docx.h"
 #include "formats/odf/odf_opener.h"
+#include "formats/pptx/pptx.h"
 #include "formats/spreadsheet/spreadsheet_opener.h"
 #include "package/relationships.h"
 
@@ -21,11 +23,9 @@ ReadResult refuse_pdf(std::span<const std::uint8_t>) {
 // Formats whose readers are not built yet.
 ReadResult read_rtf(std::span<const std::uint8_t>) { return std::unexpected(no_reader("RTF")); }
 ReadResult read_word_97(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word 97-2003")); }
-ReadResult read_docx(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word")); }
 ReadResult read_ppt(std::span<const std::uint8_t>) {
   return std::unexpected(no_reader("PowerPoint 97-2003"));
 }
-ReadResult read_pptx(std::span<const std::uint8_t>) { return std::unexpected(no_reader("PowerPoint")); }
 ReadResult read_epub(std::span<const std::uint8_t>) { return std::unexpected(no_reader("EPUB")); }
 
 // A .doc file is often RTF text under another name.
@@ -36,11 +36,11 @@ ReadResult read_doc(std::span<const std::uint8_t> bytes) {
 
 constexpr ReaderRow kReaders[] = {
     {InputFormat::Doc, read_doc},
-    {InputFormat::Docx, read_docx},
+    {InputFormat::Docx, docx::read_docx},
     {InputFormat::Odt, odf::open_odf},
     {InputFormat::Pdf, refuse_pdf},
     {InputFormat::Ppt, read_ppt},
-    {InputFormat::Pptx, read_pptx},
+    {InputFormat::Pptx, pptx::read_pptx},
     {InputFormat::Rtf, read_rtf},
     {InputFormat::Epub, read_epub},
     {InputFormat::Spreadsheet, spreadsheet::open_spreadsheet},

@@ -134,6 +134,9 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
         "max_total_bytes", key + " exceeds the archive's remaining decompression budget"));
   }
   package.decompressed_total_ += out.size();
+  // Cached entries live for the whole conversion; a small part must not keep
+  // the 64 KiB read chunk as capacity.
+  out.shrink_to_fit();
   auto bytes = std::make_shared<const std::string>(std::move(out));
   package.cache_.insert_or_assign(key, bytes);
   return bytes;

@@ -1,0 +1,821 @@
+#include "formats/docx/content.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "assets/image_assets.h"
+#include "base/log.h"
+#include "tables/table_builder.h"
+#include "tex/omml.h"
+#include "tex/tex.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::docx {
+
+namespace xml = package::xml;
+namespace rel = package::relationships;
+using model::Blocks;
+using model::Inline;
+using model::Inlines;
+
+namespace {
+
+constexpr std::string_view kContentLog = "folivex::formats::docx::content";
+constexpr std::string_view kWpNs = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view kVmlNs = "urn:schemas-microsoft-com:vml";
+constexpr std::string_view kOfficeVmlNs = "urn:schemas-microsoft-com:office:office";
+constexpr std::string_view kOleMime = "application/vnd.ms-ole-object";
+
+constexpr std::string_view kUnderstood[] = {
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+    "http://schemas.openxmlformats.org/drawingml/2006/main",
+    "http://schemas.openxmlformats.org/drawingml/2006/picture",
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing",
+    "http://schemas.openxmlformats.org/markup-compatibility/2006",
+    "http://schemas.openxmlformats.org/drawingml/2006/chart",
+    "http://schemas.openxmlformats.org/drawingml/2006/diagram",
+    "urn:schemas-microsoft-com:vml",
+    "urn:schemas-microsoft-com:office:office",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup",
+};
+
+// Counts one nested reader for as long as it runs.
+class DepthGuard {
+ public:
+  explicit DepthGuard(DocxContext& ctx) : ctx_(ctx) { ++ctx_.depth; }
+  ~DepthGuard() { --ctx_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool exceeded() const { return ctx_.depth > kMaxContentDepth; }
+
+ private:
+  DocxContext& ctx_;
+};
+
+ImportError too_deep() {
+  return ImportError::resource_limit(
+      "max_xml_depth", "content nests deeper than " + std::to_string(kMaxContentDepth) + " levels");
+}
+
+bool is_mc(xml::XmlNode n) { return n.is(xml::kMarkupCompatibilityNs, "AlternateContent"); }
+
+std::optional<xml::XmlNode> chosen_branch(xml::XmlNode alternate) {
+  return xml::select_alternate_content(alternate.children(), kUnderstood);
+}
+
+std::optional<std::uint64_t> child_number(xml::XmlNode parent, std::string_view local,
+                                          std::uint64_t max = UINT64_MAX) {
+  if (const auto c = word_child(parent, local)) {
+    if (const auto v = word_val(*c)) return parse_unsigned(*v, max);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> child_val_text(xml::XmlNode parent, std::string_view local) {
+  if (const auto c = word_child(parent, local)) return word_val(*c);
+  return std::nullopt;
+}
+
+// ------------------------------------------------------------ style chains
+
+ParagraphStyleInfo own_style_info(const StyleEntry& entry) {
+  ParagraphStyleInfo info;
+  if (const auto name_el = word_child(entry.element, "name")) {
+    if (const auto name = word_val(*name_el)) {
+      const std::string lower = text::ascii_lower(*name);
+      if (lower == "title") {
+        info.heading = ParagraphStyleInfo::Heading::Level;
+        info.heading_level = 1;
+      } else if (lower.starts_with("heading ")) {
+        if (const auto n = parse_unsigned(text::trim(std::string_view(lower).substr(8)), 255)) {
+          info.heading = ParagraphStyleInfo::Heading::Level;
+          info.heading_level = static_cast<std::uint8_t>(*n);
+        }
+      }
+      info.kind = model::classify_style_name(*name);
+    }
+  }
+  const auto ppr = word_child(entry.element, "pPr");
+  if (ppr && info.heading == ParagraphStyleInfo::Heading::Undecided) {
+    if (const auto v = child_number(*ppr, "outlineLvl", 255)) {
+      if (*v < 9) {
+        info.heading = ParagraphStyleInfo::Heading::Level;
+        info.heading_level = static_cast<std::uint8_t>(*v + 1);
+      } else {
+        info.heading = ParagraphStyleInfo::Heading::NotHeading;
+      }
+    }
+  }
+  if (ppr) {
+    if (const auto numpr = word_child(*ppr, "numPr")) info.num_id = child_number(*numpr, "numId");
+  }
+  if (const auto rpr = word_child(entry.element, "rPr")) {
+    const auto props = rpr->children();
+    info.bold = read_toggle(props, "b");
+    info.italic = read_toggle(props, "i");
+    const model::TriState strike = read_toggle(props, "strike");
+    if (strike == model::kOn) {
+      info.strike = strike;
+    } else {
+      const model::TriState d = read_toggle(props, "dstrike");
+      info.strike = d != model::kUnset ? d : strike;
+    }
+  }
+  return info;
+}
+
+// The derived style's decisions first, the base's where it decides nothing.
+void inherit(ParagraphStyleInfo& info, const ParagraphStyleInfo& base) {
+  if (info.heading == ParagraphStyleInfo::Heading::Undecided) {
+    info.heading = base.heading;
+    info.heading_level = base.heading_level;
+  }
+  if (info.kind == model::kNoStyle) info.kind = base.kind;
+  if (!info.num_id) info.num_id = base.num_id;
+  if (info.bold == model::kUnset) info.bold = base.bold;
+  if (info.italic == model::kUnset) info.italic = base.italic;
+  if (info.strike == model::kUnset) info.strike = base.strike;
+}
+
+// Resolves a style's chain once; later paragraphs of the style (and of
+// styles based on it) reuse the result, so long chains cost linear time.
+// Any chain that runs into a cycle fails: every walk of the paragraph rules
+// reaches the cycle through the run-flag walk, which visits the whole chain.
+ImportResult<const ParagraphStyleInfo*> paragraph_style_info(DocxContext& ctx, std::string_view id) {
+  static const ParagraphStyleInfo kEmpty;
+  StyleCache& cache = *ctx.cache;
+  if (auto it = cache.paragraph.find(id); it != cache.paragraph.end()) return &it->second;
+  if (!ctx.styles->find(id)) return &kEmpty;
+  std::vector<std::string_view> chain;
+  std::unordered_set<std::string_view> on_chain;
+  std::string_view current = id;
+  const ParagraphStyleInfo* base = &kEmpty;
+  while (true) {
+    if (auto it = cache.paragraph.find(current); it != cache.paragraph.end()) {
+      base = &it->second;
+      break;
+    }
+    if (!on_chain.insert(current).second) return std::unexpected(style_cycle_error(current));
+    chain.push_back(current);
+    const StyleEntry* entry = ctx.styles->find(current);
+    if (!entry->based_on || !ctx.styles->find(*entry->based_on)) break;
+    current = *entry->based_on;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ParagraphStyleInfo info = own_style_info(*ctx.styles->find(*it));
+    inherit(info, *base);
+    base = &cache.paragraph.insert_or_assign(std::string(*it), info).first->second;
+  }
+  return base;
+}
+
+ImportResult<std::uint8_t> cached_level_for_style(DocxContext& ctx, std::uint64_t num_id,
+                                                  const NumberingInstance& inst, std::string_view style) {
+  std::string key = std::to_string(num_id);
+  key += '\x1f';
+  key += style;
+  if (auto it = ctx.cache->numbering_level.find(key); it != ctx.cache->numbering_level.end()) {
+    return it->second;
+  }
+  auto level = level_for_style(inst, style, *ctx.styles);
+  if (!level) return level;
+  ctx.cache->numbering_level.emplace(std::move(key), *level);
+  return level;
+}
+
+// ------------------------------------------------------------ paragraph content
+
+Inline text_inline(std::string text, const RunFlags& f) {
+  model::Text t{std::move(text)};
+  t.bold = f[0];
+  t.italic = f[1];
+  t.strike = f[2];
+  t.code = f[3];
+  return t;
+}
+
+std::optional<model::LinkTarget> hyperlink_target(const DocxContext& ctx, xml::XmlNode link) {
+  std::optional<std::string_view> id;
+  for (const xml::XmlAttribute a : link.attributes()) {
+    if (a.name == "id" && a.namespace_uri == kRelationshipsNs) {
+      id = a.value;
+      break;
+    }
+  }
+  if (id) {
+    if (auto it = ctx.relationships->find(std::string(*id)); it != ctx.relationships->end()) {
+      if (it->second.external) return model::classify_link_target(it->second.target);
+      return model::LinkTarget{model::LinkKind::Path, it->second.target};
+    }
+  }
+  if (const auto anchor = xml::attribute(link, kWordNs, "anchor")) {
+    return model::LinkTarget{model::LinkKind::Internal, std::string(*anchor)};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> relationship_attribute(xml::XmlNode e, std::string_view local) {
+  for (const xml::XmlAttribute a : e.attributes()) {
+    if (a.name == local && a.namespace_uri == kRelationshipsNs) return a.value;
+  }
+  return std::nullopt;
+}
+
+ImportResult<RunFlags> run_flags(ParagraphAccumulator& acc, xml::XmlNode run) {
+  const auto rpr = word_child(run, "rPr");
+  if (!rpr) return acc.base_flags;
+  StyleFlags character;
+  if (const auto style = child_val_text(*rpr, "rStyle")) {
+    // Same resolution as resolve_style_flags, cached per style.
+    auto info = paragraph_style_info(*acc.context, *style);
+    if (!info) return std::unexpected(info.error());
+    character = {(*info)->bold == model::kOn, (*info)->italic == model::kOn, (*info)->strike == model::kOn};
+  }
+  const RunFlags inherited = toggle_style_flags(character, acc.base_flags);
+  return model::merge_style_flags(read_run_properties(rpr->children()), inherited);
+}
+
+}  // namespace
+
+std::span<const std::string_view> understood_namespaces() { return kUnderstood; }
+
+RunFlags read_run_properties(xml::ChildRange props) {
+  RunFlags f{model::kUnset, model::kUnset, model::kUnset, model::kUnset};
+  f[0] = read_toggle(props, "b");
+  f[1] = read_toggle(props, "i");
+  const model::TriState strike = read_toggle(props, "strike");
+  if (strike == model::kOn) {
+    f[2] = strike;
+  } else {
+    const model::TriState d = read_toggle(props, "dstrike");
+    f[2] = d != model::kUnset ? d : strike;
+  }
+  return f;
+}
+
+RunFlags toggle_style_flags(const StyleFlags& style, const RunFlags& base) {
+  auto flip = [](model::TriState b, bool on) {
+    if (!on) return b;
+    return model::is_on(b) ? model::kOff : model::kOn;
+  };
+  return {flip(base[0], style.bold), flip(base[1], style.italic), flip(base[2], style.strike), base[3]};
+}
+
+void push_inline(ParagraphAccumulator& acc, Inline inl) {
+  if (acc.fields.empty()) {
+    acc.inlines.push_back(std::move(inl));
+    return;
+  }
+  FieldFrame& top = acc.fields.back();
+  if (top.separated) top.result.push_back(std::move(inl));
+}
+
+void push_block_segment(ParagraphAccumulator& acc, Blocks blocks) {
+  if (blocks.empty()) return;
+  if (!acc.inlines.empty()) acc.segments.push_back(ContentSegment{std::move(acc.inlines)});
+  acc.inlines.clear();
+  acc.segments.push_back(ContentSegment{std::move(blocks)});
+}
+
+void emit_field_result(ParagraphAccumulator& acc, std::string_view instruction, Inlines result) {
+  for (Inline& i : model::parse_field_instruction(instruction, std::move(result))) {
+    push_inline(acc, std::move(i));
+  }
+}
+
+ContentSegments finish_paragraph_content(ParagraphAccumulator& acc) {
+  while (!acc.fields.empty()) {
+    FieldFrame frame = std::move(acc.fields.back());
+    acc.fields.pop_back();
+    for (Inline& i : frame.result) {
+      if (acc.fields.empty()) {
+        acc.inlines.push_back(std::move(i));
+      } else if (acc.fields.back().separated) {
+        acc.fields.back().result.push_back(std::move(i));
+      }
+    }
+  }
+  if (!acc.inlines.empty()) acc.segments.push_back(ContentSegment{std::move(acc.inlines)});
+  acc.inlines.clear();
+  return std::move(acc.segments);
+}
+
+std::pair<Inlines, Blocks> split_segments(ContentSegments segments) {
+  std::pair<Inlines, Blocks> out;
+  for (ContentSegment& s : segments) {
+    if (auto* r = std::get_if<Inlines>(&s.value)) {
+      for (Inline& i : *r) out.first.push_back(std::move(i));
+    } else {
+      for (model::Block& b : std::get<Blocks>(s.value)) out.second.push_back(std::move(b));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A hyperlink or simple-field body: read into its own accumulator.
+ImportResult<std::pair<Inlines, Blocks>> read_nested_body(ParagraphAccumulator& acc, xml::XmlNode element) {
+  ParagraphAccumulator inner;
+  inner.context = acc.context;
+  inner.base_flags = acc.base_flags;
+  if (auto r = read_docx_paragraph_content(inner, element); !r) return std::unexpected(r.error());
+  return split_segments(finish_paragraph_content(inner));
+}
+
+}  // namespace
+
+ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::XmlNode element) {
+  const DepthGuard guard(*acc.context);
+  if (guard.exceeded()) return std::unexpected(too_deep());
+  for (xml::XmlNode c : element.children()) {
+    if (!c.is_element()) continue;
+    if (is_mc(c)) {
+      if (const auto branch = chosen_branch(c)) {
+        if (auto r = read_docx_paragraph_content(acc, *branch); !r) return r;
+      }
+      continue;
+    }
+    if (c.is(kMathNs, "oMath")) {
+      tex::TexWriter w;
+      tex::omml_to_tex(c, w, tex::OmmlMode::Normal);
+      std::string t = tex::tidy_tex(std::move(w.text));
+      if (!t.empty()) push_inline(acc, model::Math{std::move(t)});
+      continue;
+    }
+    if (c.is(kMathNs, "oMathPara")) {
+      Blocks math;
+      for (std::string& t : tex::convert_omml(c)) math.emplace_back(model::MathBlock{std::move(t)});
+      push_block_segment(acc, std::move(math));
+      continue;
+    }
+    if (c.namespace_uri() != kWordNs) continue;
+    const std::string_view name = c.name();
+    if (name == "r") {
+      auto flags = run_flags(acc, c);
+      if (!flags) return std::unexpected(flags.error());
+      if (auto r = read_docx_run_content(acc, c, *flags); !r) return r;
+    } else if (name == "hyperlink") {
+      const auto target = hyperlink_target(*acc.context, c);
+      auto body = read_nested_body(acc, c);
+      if (!body) return std::unexpected(body.error());
+      if (target) {
+        push_inline(acc, model::Link{*target, std::move(body->first)});
+      } else {
+        for (Inline& i : body->first) push_inline(acc, std::move(i));
+      }
+      push_block_segment(acc, std::move(body->second));
+    } else if (name == "fldSimple") {
+      const std::string instruction(xml::attribute(c, kWordNs, "instr").value_or(""));
+      auto body = read_nested_body(acc, c);
+      if (!body) return std::unexpected(body.error());
+      emit_field_result(acc, instruction, std::move(body->first));
+      push_block_segment(acc, std::move(body->second));
+    } else if (name == "bookmarkStart") {
+      const std::string_view bm = xml::attribute(c, kWordNs, "name").value_or("");
+      if (bm != "_GoBack") push_inline(acc, model::Bookmark{std::string(bm)});
+    } else if (name == "ins" || name == "moveTo" || name == "smartTag" || name == "customXml" ||
+               name == "bdo" || name == "dir") {
+      if (auto r = read_docx_paragraph_content(acc, c); !r) return r;
+    } else if (name == "sdt") {
+      if (const auto content = word_child(c, "sdtContent")) {
+        if (auto r = read_docx_paragraph_content(acc, *content); !r) return r;
+      }
+    }
+  }
+  return {};
+}
+
+ImportResult<void> read_docx_run_content(ParagraphAccumulator& acc, xml::XmlNode element,
+                                         const RunFlags& flags) {
+  const DepthGuard guard(*acc.context);
+  if (guard.exceeded()) return std::unexpected(too_deep());
+  for (xml::XmlNode c : element.children()) {
+    if (!c.is_element()) continue;
+    if (is_mc(c)) {
+      if (const auto branch = chosen_branch(c)) {
+        if (auto r = read_docx_run_content(acc, *branch, flags); !r) return r;
+      }
+      continue;
+    }
+    if (c.namespace_uri() != kWordNs) continue;
+    const std::string_view name = c.name();
+    if (name == "t") {
+      std::string t = model::sanitize_text(xml::descendant_text(c));
+      if (!t.empty()) push_inline(acc, text_inline(std::move(t), flags));
+    } else if (name == "br" || name == "cr") {
+      push_inline(acc, model::LineBreak{});
+    } else if (name == "tab" || name == "ptab") {
+      push_inline(acc, model::plain(" "));
+    } else if (name == "drawing" || name == "pict" || name == "object") {
+      if (auto r = convert_docx_drawing(acc, c); !r) return r;
+    } else if (name == "fldChar") {
+      const std::string_view type = xml::attribute(c, kWordNs, "fldCharType").value_or("");
+      if (type == "begin") {
+        acc.fields.emplace_back();
+      } else if (type == "separate") {
+        if (!acc.fields.empty()) acc.fields.back().separated = true;
+      } else if (type == "end") {
+        if (!acc.fields.empty()) {
+          FieldFrame frame = std::move(acc.fields.back());
+          acc.fields.pop_back();
+          emit_field_result(acc, frame.instruction, std::move(frame.result));
+        }
+      }
+    } else if (name == "instrText") {
+      if (!acc.fields.empty()) acc.fields.back().instruction += xml::descendant_text(c);
+    } else if (name == "footnoteReference" || name == "endnoteReference") {
+      if (const auto id = xml::attribute(c, kWordNs, "id")) {
+        push_inline(acc, model::NoteRef{(name == "footnoteReference" ? "fn" : "en") + std::string(*id)});
+      }
+    }
+  }
+  return {};
+}
+
+// ------------------------------------------------------------ drawings
+
+std::vector<xml::XmlNode> collect_text_box_contents(xml::XmlNode element) {
+  std::vector<xml::XmlNode> out;
+  std::vector<xml::XmlNode> stack;
+  auto push_children = [&](xml::XmlNode n) {
+    const std::size_t mark = stack.size();
+    for (xml::XmlNode c : n.children()) {
+      if (c.is_element()) stack.push_back(c);
+    }
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+  };
+  push_children(element);
+  while (!stack.empty()) {
+    const xml::XmlNode n = stack.back();
+    stack.pop_back();
+    if (n.is(kWordNs, "txbxContent")) {
+      out.push_back(n);
+      continue;
+    }
+    if (n.is(xml::kMarkupCompatibilityNs, "Fallback")) continue;
+    push_children(n);
+  }
+  return out;
+}
+
+namespace {
+
+std::string embedded_object_label(std::string_view alt, xml::XmlNode ole) {
+  if (!text::is_blank(alt)) return std::string(alt);
+  const auto prog = xml::attribute_any_namespace(ole, "ProgID");
+  return "Embedded object: " + std::string(prog.value_or("object"));
+}
+
+// Chart and diagram parts: a missing part gives nothing, a corrupt one is
+// skipped with a record, a parse limit ends the conversion.
+ImportResult<std::optional<xml::XmlTree>> read_drawing_part(DocxContext& ctx, std::string_view id,
+                                                            std::string_view what) {
+  auto part = rel::read_related_part(*ctx.package, *ctx.relationships, ctx.part_path, id);
+  if (!part) return std::unexpected(part.error());
+  if (!*part) return std::optional<xml::XmlTree>();
+  auto tree = xml::parse_xml(*(*part)->bytes);
+  if (!tree) {
+    if (tree.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
+    ostrel::base::log(ostrel::base::LogLevel::Warn, kContentLog,
+                      "skipping corrupt " + std::string(what) + " part " + (*part)->path + ": " +
+                          describe_error(tree.error()));
+    return std::optional<xml::XmlTree>();
+  }
+  return std::optional<xml::XmlTree>(std::move(*tree));
+}
+
+}  // namespace
+
+ImportResult<void> convert_docx_drawing(ParagraphAccumulator& acc, xml::XmlNode element) {
+  DocxContext& ctx = *acc.context;
+  // 1. Text boxes.
+  if (const auto boxes = collect_text_box_contents(element); !boxes.empty()) {
+    Blocks all;
+    for (xml::XmlNode box : boxes) {
+      auto blocks = convert_docx_blocks(box, ctx);
+      if (!blocks) return std::unexpected(blocks.error());
+      for (model::Block& b : *blocks) all.push_back(std::move(b));
+    }
+    push_block_segment(acc, std::move(all));
+    return {};
+  }
+  // 2. Alternative text.
+  std::string alt;
+  if (const auto doc_pr = xml::find_descendant(element, kWpNs, "docPr")) {
+    alt = model::sanitize_text(xml::attribute(*doc_pr, kWpNs, "descr").value_or(""));
+  }
+  // 3. Chart.
+  if (const auto chart = xml::find_descendant(element, drawingml::kChartNs, "chart")) {
+    if (const auto id = relationship_attribute(*chart, "id")) {
+      auto tree = read_drawing_part(ctx, *id, "chart");
+      if (!tree) return std::unexpected(tree.error());
+      if (*tree) {
+        auto blocks = drawingml::convert_chart((*tree)->root(), *ctx.budget);
+        if (!blocks) return std::unexpected(blocks.error());
+        push_block_segment(acc, std::move(*blocks));
+      }
+      return {};
+    }
+  }
+  // 4. Diagram.
+  if (const auto ids = xml::find_descendant(element, drawingml::kDiagramNs, "relIds")) {
+    if (const auto dm = relationship_attribute(*ids, "dm")) {
+      auto tree = read_drawing_part(ctx, *dm, "diagram");
+      if (!tree) return std::unexpected(tree.error());
+      if (*tree) push_block_segment(acc, drawingml::convert_diagram_text((*tree)->root()));
+      return {};
+    }
+  }
+  // 5. Embedded object.
+  if (const auto ole = xml::find_descendant(element, kOfficeVmlNs, "OLEObject")) {
+    std::string label = embedded_object_label(alt, *ole);
+    if (const auto id = relationship_attribute(*ole, "id")) {
+      auto part = rel::read_related_part(*ctx.package, *ctx.relationships, ctx.part_path, *id);
+      if (!part) return std::unexpected(part.error());
+      if (*part) {
+        const std::string& bytes = *(*part)->bytes;
+        auto ref =
+            ctx.assets->register_asset(std::string(kOleMime), (*part)->path,
+                                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        if (!ref) return std::unexpected(ref.error());
+        push_inline(acc, model::Image::from_asset(std::move(label), *ref));
+        return {};
+      }
+    }
+    push_inline(acc, model::Image::without_target(std::move(label)));
+    return {};
+  }
+  // 6. Picture.
+  std::optional<std::string_view> id;
+  if (const auto blip = xml::find_descendant(element, drawingml::kDrawingNs, "blip")) {
+    id = relationship_attribute(*blip, "embed");
+    if (!id) id = relationship_attribute(*blip, "link");
+  }
+  if (!id) {
+    if (const auto data = xml::find_descendant(element, kVmlNs, "imagedata")) {
+      id = relationship_attribute(*data, "id");
+    }
+  }
+  if (id) {
+    auto image =
+        assets::load_related_image(*ctx.package, *ctx.relationships, ctx.part_path, *ctx.assets, *id);
+    if (!image) return std::unexpected(image.error());
+    switch (image->kind) {
+      case assets::RelatedImage::Kind::Asset:
+        push_inline(acc, model::Image::from_asset(std::move(alt), image->asset));
+        return {};
+      case assets::RelatedImage::Kind::External:
+        push_inline(acc, model::Image::external(std::move(alt), image->address));
+        return {};
+      case assets::RelatedImage::Kind::None:
+        break;
+    }
+  }
+  // 7. Only the alternative text.
+  if (!text::is_blank(alt)) push_inline(acc, model::Image::without_target(std::move(alt)));
+  return {};
+}
+
+// ------------------------------------------------------------ paragraphs and containers
+
+Blocks segments_to_blocks(ContentSegments segments) {
+  Blocks out;
+  for (ContentSegment& s : segments) {
+    if (auto* r = std::get_if<Inlines>(&s.value)) {
+      out.push_back(model::paragraph(std::move(*r)));
+    } else {
+      for (model::Block& b : std::get<Blocks>(s.value)) out.push_back(std::move(b));
+    }
+  }
+  return out;
+}
+
+ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext& ctx) {
+  const auto ppr = word_child(p, "pPr");
+  std::optional<std::string_view> style_id;
+  std::optional<std::uint64_t> outline, own_num_id, own_ilvl;
+  if (ppr) {
+    style_id = child_val_text(*ppr, "pStyle");
+    outline = child_number(*ppr, "outlineLvl", 255);
+    if (const auto numpr = word_child(*ppr, "numPr")) {
+      own_num_id = child_number(*numpr, "numId");
+      own_ilvl = child_number(*numpr, "ilvl");
+    }
+  }
+  const ParagraphStyleInfo* info = nullptr;
+  if (style_id) {
+    auto resolved = paragraph_style_info(ctx, *style_id);
+    if (!resolved) return std::unexpected(resolved.error());
+    info = *resolved;
+  }
+  // Heading.
+  std::optional<std::uint8_t> heading;
+  if (outline) {
+    if (*outline < 9) heading = static_cast<std::uint8_t>(*outline + 1);
+  } else if (info && info->heading == ParagraphStyleInfo::Heading::Level) {
+    heading = info->heading_level;
+  }
+  // Numbering.
+  std::optional<ParagraphNumber> number;
+  std::uint64_t num_id = 0, level = 0;
+  std::optional<std::uint64_t> nid = own_num_id;
+  if (!nid && info) nid = info->num_id;
+  if (nid && *nid != 0) {
+    auto inst = ctx.numbering->find(*nid);
+    if (inst == ctx.numbering->end()) {
+      ostrel::base::log(ostrel::base::LogLevel::Debug, kContentLog,
+                        "paragraph references undefined numbering instance " + std::to_string(*nid));
+    } else {
+      if (own_ilvl) {
+        level = *own_ilvl;
+      } else {
+        auto l = cached_level_for_style(ctx, *nid, inst->second, style_id.value_or(""));
+        if (!l) return std::unexpected(l.error());
+        level = *l;
+      }
+      num_id = *nid;
+      number = next_paragraph_number(*ctx.counters, *nid, inst->second, level);
+    }
+  }
+  // Base run flags.
+  RunFlags base{model::tri(ctx.styles->default_bold), model::tri(ctx.styles->default_italic),
+                model::tri(ctx.styles->default_strike), model::kOff};
+  if (info) {
+    auto flip = [](model::TriState& f, model::TriState on) {
+      if (on == model::kOn) f = model::is_on(f) ? model::kOff : model::kOn;
+    };
+    flip(base[0], info->bold);
+    flip(base[1], info->italic);
+    flip(base[2], info->strike);
+  }
+  // Content.
+  ParagraphAccumulator acc;
+  acc.context = &ctx;
+  acc.base_flags = base;
+  if (auto r = read_docx_paragraph_content(acc, p); !r) return std::unexpected(r.error());
+  ParagraphKind out;
+  out.segments = finish_paragraph_content(acc);
+  if (heading) {
+    HeadingKind h;
+    h.level = *heading;
+    h.flags = base;
+    if (number && number->format != model::kBullet) {
+      h.prefix = (number->label ? *number->label : model::list_marker(number->format, number->number)) + " ";
+    }
+    out.kind = std::move(h);
+  } else if (number) {
+    const auto& inst = ctx.numbering->at(num_id);
+    out.kind = ListItemKind{
+        std::move(number->label), num_id,         level,
+        number->format,           number->number, inst.levels[std::min<std::uint64_t>(level, 8)].indent};
+  } else if (info && info->kind != model::kNoStyle) {
+    out.kind = StyledKind{info->kind};
+  } else {
+    out.kind = PlainKind{};
+  }
+  return out;
+}
+
+namespace {
+
+// Word's built-in list styles ("List Bullet", "List Bullet 2", ...) give
+// each depth its own numbering instance at level 0 and show the depth by the
+// level's indentation alone. When one run of list paragraphs mixes
+// instances, their nesting is taken from the indentation (then the level),
+// so such lists keep the structure the document shows.
+void nest_by_indentation(BlockAccumulator& acc) {
+  if (acc.pending.size() < 2) return;
+  bool mixed = false;
+  for (std::size_t i = 0; i < acc.pending.size(); ++i) {
+    if (!acc.indents[i]) return;
+    mixed |= acc.pending[i].list_id != acc.pending[0].list_id;
+  }
+  if (!mixed) return;
+  std::vector<std::pair<std::int64_t, std::uint64_t>> keys;
+  for (std::size_t i = 0; i < acc.pending.size(); ++i)
+    keys.emplace_back(*acc.indents[i], acc.pending[i].level);
+  std::vector<std::pair<std::int64_t, std::uint64_t>> distinct = keys;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (std::size_t i = 0; i < acc.pending.size(); ++i) {
+    acc.pending[i].level = static_cast<std::uint64_t>(
+        std::lower_bound(distinct.begin(), distinct.end(), keys[i]) - distinct.begin());
+  }
+}
+
+void flush_list_only(Blocks& out, BlockAccumulator& acc) {
+  if (acc.pending.empty()) return;
+  nest_by_indentation(acc);
+  for (model::Block& b : model::build_lists(std::move(acc.pending))) out.push_back(std::move(b));
+  acc.pending.clear();
+  acc.indents.clear();
+}
+
+void flush(Blocks& out, BlockAccumulator& acc) {
+  model::flush_styled_run(acc.styled, out);
+  flush_list_only(out, acc);
+}
+
+void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
+  bool placed = false;
+  for (ContentSegment& s : segments) {
+    if (auto* blocks = std::get_if<Blocks>(&s.value)) {
+      for (model::Block& b : *blocks) out.push_back(std::move(b));
+      continue;
+    }
+    Inlines& run = std::get<Inlines>(s.value);
+    if (model::inlines_blank(run)) continue;
+    model::clear_inline_styles(
+        run, {model::is_on(h.flags[0]), model::is_on(h.flags[1]), model::is_on(h.flags[2])});
+    if (placed) {
+      out.push_back(model::paragraph(std::move(run)));
+      continue;
+    }
+    placed = true;
+    model::Heading heading;
+    if (h.prefix) heading.inlines.push_back(model::plain(std::move(*h.prefix)));
+    for (Inline& i : run) heading.inlines.push_back(std::move(i));
+    heading.level = h.level;
+    out.emplace_back(std::move(heading));
+  }
+}
+
+}  // namespace
+
+ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext& ctx, Blocks& out,
+                                            BlockAccumulator& acc) {
+  const DepthGuard guard(ctx);
+  if (guard.exceeded()) return std::unexpected(too_deep());
+  for (xml::XmlNode c : container.children()) {
+    if (!c.is_element()) continue;
+    if (is_mc(c)) {
+      if (const auto branch = chosen_branch(c)) {
+        if (auto r = walk_docx_block_children(*branch, ctx, out, acc); !r) return r;
+      }
+      continue;
+    }
+    if (c.is(kMathNs, "oMathPara") || c.is(kMathNs, "oMath")) {
+      flush(out, acc);
+      for (std::string& t : tex::convert_omml(c)) out.emplace_back(model::MathBlock{std::move(t)});
+      continue;
+    }
+    if (c.namespace_uri() != kWordNs) continue;
+    const std::string_view name = c.name();
+    if (name == "tbl") {
+      flush(out, acc);
+      auto table = convert_docx_table(c, ctx);
+      if (!table) return std::unexpected(table.error());
+      for (model::Block& b : *table) out.push_back(std::move(b));
+    } else if (name == "sdt") {
+      if (const auto content = word_child(c, "sdtContent")) {
+        if (auto r = walk_docx_block_children(*content, ctx, out, acc); !r) return r;
+      }
+    } else if (name == "customXml") {
+      if (auto r = walk_docx_block_children(c, ctx, out, acc); !r) return r;
+    } else if (name == "p") {
+      auto para = classify_docx_paragraph(c, ctx);
+      if (!para) return std::unexpected(para.error());
+      if (auto* h = std::get_if<HeadingKind>(&para->kind)) {
+        flush(out, acc);
+        emit_heading(*h, para->segments, out);
+      } else if (auto* item = std::get_if<ListItemKind>(&para->kind)) {
+        model::flush_styled_run(acc.styled, out);
+        model::PendingListItem pending;
+        pending.blocks = segments_to_blocks(std::move(para->segments));
+        pending.label = std::move(item->label);
+        pending.list_id = item->num_id;
+        pending.style = item->format;
+        pending.level = item->level;
+        pending.number = item->number;
+        acc.pending.push_back(std::move(pending));
+        acc.indents.push_back(item->indent);
+      } else if (auto* styled = std::get_if<StyledKind>(&para->kind)) {
+        flush_list_only(out, acc);
+        for (ContentSegment& s : para->segments) {
+          if (auto* run = std::get_if<Inlines>(&s.value)) {
+            model::push_styled_paragraph(acc.styled, styled->kind, std::move(*run), out);
+          } else {
+            model::flush_styled_run(acc.styled, out);
+            for (model::Block& b : std::get<Blocks>(s.value)) out.push_back(std::move(b));
+          }
+        }
+      } else {
+        flush(out, acc);
+        for (model::Block& b : segments_to_blocks(std::move(para->segments))) out.push_back(std::move(b));
+      }
+    }
+  }
+  return {};
+}
+
+ImportResult<Blocks> convert_docx_blocks(xml::XmlNode container, DocxContext& ctx) {
+  Blocks out;
+  BlockAccumulator acc;
+  if (auto r = walk_docx_block_children(container, ctx, out, acc); !r) return std::unexpected(r.error());
+  flush(out, acc);
+  return out;
+}
+
+}  // namespace folivex::formats::docx

@@ -1,0 +1,126 @@
+#include "formats/docx/docx.h"
+
+#include <string_view>
+
+#include "formats/docx/content.h"
+#include "package/archive.h"
+#include "package/relationships.h"
+
+namespace folivex::formats::docx {
+
+namespace xml = package::xml;
+namespace arc = package::archive;
+namespace rel = package::relationships;
+
+namespace {
+
+std::optional<xml::XmlNode> top_level(const xml::XmlTree& tree, std::string_view local) {
+  for (xml::XmlNode n : tree.root().children()) {
+    if (n.is(kWordNs, local)) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
+  auto opened = arc::open_package({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (!opened) {
+    if (auto ole = rel::detect_ole_package(bytes)) return std::unexpected(std::move(*ole));
+    return std::unexpected(opened.error());
+  }
+  arc::Package& pkg = *opened;
+  auto package_rels = rel::read_relationships(pkg, "_rels/.rels");
+  if (!package_rels) return std::unexpected(package_rels.error());
+  std::string main_part = "word/document.xml";
+  if (const auto* r = rel::find_relationship_by_type(*package_rels, kOfficeDocumentRel)) {
+    if (auto resolved = rel::resolve_part_path("", r->second.target)) main_part = std::move(resolved->path);
+  }
+  auto main_rels = rel::read_relationships(pkg, rel::relationships_part_path(main_part));
+  if (!main_rels) return std::unexpected(main_rels.error());
+
+  auto styles_tree = arc::read_optional_xml_part(
+      pkg, load_docx_related_parts(*main_rels, main_part, kStylesRel, "styles.xml"));
+  if (!styles_tree) return std::unexpected(styles_tree.error());
+  const StyleMap styles =
+      build_style_map(*styles_tree ? std::optional<xml::XmlNode>((*styles_tree)->root()) : std::nullopt);
+
+  NumberingDefinitions numbering;
+  auto numbering_tree = arc::read_optional_xml_part(
+      pkg, load_docx_related_parts(*main_rels, main_part, kNumberingRel, "numbering.xml"));
+  if (!numbering_tree) return std::unexpected(numbering_tree.error());
+  if (*numbering_tree) {
+    if (const auto root = top_level(**numbering_tree, "numbering")) {
+      auto read = read_numbering(root->children(), styles);
+      if (!read) return std::unexpected(read.error());
+      numbering = std::move(*read);
+    }
+  }
+
+  auto main_tree = arc::read_xml_part(pkg, main_part);
+  if (!main_tree) return std::unexpected(main_tree.error());
+  const auto document = top_level(*main_tree, "document");
+  const auto body = document ? word_child(*document, "body") : std::nullopt;
+  if (!body) return std::unexpected(ImportError::malformed(main_part, "no document body"));
+
+  NumberingCounters counters;
+  assets::AssetStore store;
+  drawingml::ExpansionBudget budget;
+  StyleCache cache;
+  DocxContext ctx;
+  ctx.part_path = main_part;
+  ctx.package = &pkg;
+  ctx.relationships = &*main_rels;
+  ctx.styles = &styles;
+  ctx.numbering = &numbering;
+  ctx.counters = &counters;
+  ctx.assets = &store;
+  ctx.budget = &budget;
+  ctx.cache = &cache;
+
+  model::Document doc;
+  auto blocks = convert_docx_blocks(*body, ctx);
+  if (!blocks) return std::unexpected(blocks.error());
+  doc.blocks = std::move(*blocks);
+
+  struct NoteKind {
+    std::string_view rel_type;
+    std::string_view fallback;
+    std::string_view root;
+    std::string_view element;
+    std::string_view prefix;
+    bool endnote;
+  };
+  static constexpr NoteKind kNotes[] = {
+      {kFootnotesRel, "footnotes.xml", "footnotes", "footnote", "fn", false},
+      {kEndnotesRel, "endnotes.xml", "endnotes", "endnote", "en", true},
+  };
+  for (const NoteKind& kind : kNotes) {
+    const std::string path = load_docx_related_parts(*main_rels, main_part, kind.rel_type, kind.fallback);
+    auto tree = arc::read_optional_xml_part(pkg, path);
+    if (!tree) return std::unexpected(tree.error());
+    if (!*tree) continue;
+    const auto root = top_level(**tree, kind.root);
+    if (!root) continue;
+    auto note_rels = rel::read_relationships(pkg, rel::relationships_part_path(path));
+    if (!note_rels) return std::unexpected(note_rels.error());
+    DocxContext note_ctx = ctx;
+    note_ctx.part_path = path;
+    note_ctx.relationships = &*note_rels;
+    for (xml::XmlNode n : root->children()) {
+      if (!n.is(kWordNs, kind.element)) continue;
+      const std::string_view type = xml::attribute(n, kWordNs, "type").value_or("");
+      if (type == "separator" || type == "continuationSeparator" || type == "continuationNotice") continue;
+      const auto id = xml::attribute(n, kWordNs, "id");
+      if (!id) continue;
+      auto note_blocks = convert_docx_blocks(n, note_ctx);
+      if (!note_blocks) return std::unexpected(note_blocks.error());
+      doc.notes.push_back(
+          model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
+    }
+  }
+  doc.assets = store.take_assets();
+  return doc;
+}
+
+}  // namespace folivex::formats::docx

@@ -1,0 +1,284 @@
+#include "formats/docx/numbering.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/log.h"
+#include "model/lists.h"
+
+namespace folivex::formats::docx {
+
+namespace xml = package::xml;
+
+namespace {
+
+constexpr std::string_view kLogTarget = "folivex::formats::docx::numbering";
+
+std::uint8_t format_from_name(std::optional<std::string_view> v) {
+  const std::string_view name = v.value_or("bullet");
+  if (name == "bullet") return model::kBullet;
+  if (name == "none") return kNumberNone;
+  if (name == "lowerLetter") return model::kLowerLetter;
+  if (name == "upperLetter") return model::kUpperLetter;
+  if (name == "lowerRoman") return model::kLowerRoman;
+  if (name == "upperRoman") return model::kUpperRoman;
+  return model::kDecimal;
+}
+
+std::optional<xml::XmlNode> first_child(xml::ChildRange children, std::string_view local) {
+  for (xml::XmlNode n : children) {
+    if (n.is(kWordNs, local)) return n;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> child_val(xml::ChildRange children, std::string_view local) {
+  if (const auto c = first_child(children, local)) {
+    if (const auto v = word_val(*c)) return std::string(*v);
+  }
+  return std::nullopt;
+}
+
+// ilvl of a lvl or lvlOverride: missing or unreadable is 0; none above 8.
+std::optional<std::size_t> level_index(xml::XmlNode e) {
+  const auto v = xml::attribute(e, kWordNs, "ilvl");
+  std::uint64_t ilvl = 0;
+  if (v) {
+    if (const auto n = parse_unsigned(*v)) ilvl = *n;
+  }
+  if (ilvl >= kNumberingLevels) return std::nullopt;
+  return static_cast<std::size_t>(ilvl);
+}
+
+struct AbstractNumbering {
+  std::array<NumberingLevel, kNumberingLevels> levels;
+  std::array<std::optional<std::string>, kNumberingLevels> level_styles;
+  std::optional<std::string> num_style_link;
+};
+
+}  // namespace
+
+std::vector<LabelPiece> parse_level_text(std::string_view text) {
+  std::vector<LabelPiece> out;
+  std::string literal;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      if (!literal.empty()) out.push_back(LabelPiece{std::move(literal), std::nullopt});
+      literal.clear();
+      out.push_back(LabelPiece{{}, static_cast<std::uint8_t>(text[i + 1] - '1')});
+      ++i;
+      continue;
+    }
+    literal += text[i];
+  }
+  if (!literal.empty()) out.push_back(LabelPiece{std::move(literal), std::nullopt});
+  return out;
+}
+
+std::optional<std::int64_t> parse_start_value(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const auto magnitude = parse_unsigned(text, static_cast<std::uint64_t>(INT64_MAX) + 1);
+  if (!magnitude) return std::nullopt;
+  if (!negative && *magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+  if (negative) return 0;
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(*magnitude, 2147483647));
+}
+
+NumberingLevel read_numbering_level(xml::ChildRange children) {
+  NumberingLevel level;
+  std::optional<std::string_view> fmt;
+  if (const auto f = first_child(children, "numFmt")) fmt = word_val(*f);
+  level.format = format_from_name(fmt);
+  if (const auto s = first_child(children, "start")) {
+    if (const auto v = word_val(*s)) {
+      if (const auto n = parse_start_value(*v)) level.start = *n;
+    }
+  }
+  if (const auto r = first_child(children, "lvlRestart")) {
+    if (const auto v = word_val(*r)) {
+      if (const auto n = parse_unsigned(*v, UINT32_MAX)) level.restart = static_cast<std::uint32_t>(*n);
+    }
+  }
+  if (level.format != model::kBullet && level.format != kNumberNone) {
+    if (const auto t = first_child(children, "lvlText")) {
+      if (const auto v = word_val(*t)) level.pattern = parse_level_text(*v);
+    }
+  }
+  level.is_legal = read_toggle(children, "isLgl") == model::kOn;
+  if (const auto ppr = first_child(children, "pPr")) {
+    if (const auto ind = word_child(*ppr, "ind")) {
+      auto side = xml::attribute(*ind, kWordNs, "left");
+      if (!side) side = xml::attribute(*ind, kWordNs, "start");
+      if (side) {
+        std::string_view v = *side;
+        const bool negative = v.starts_with('-');
+        if (negative) v.remove_prefix(1);
+        if (const auto n = parse_unsigned(v, 1u << 30))
+          level.indent = negative ? -std::int64_t(*n) : std::int64_t(*n);
+      }
+    }
+  }
+  return level;
+}
+
+ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, const StyleMap& styles) {
+  std::unordered_map<std::string, AbstractNumbering> abstracts;
+  struct InstanceEntry {
+    std::string abstract_id;
+    xml::XmlNode element;
+  };
+  std::map<std::uint64_t, InstanceEntry> entries;
+  for (xml::XmlNode n : children) {
+    if (n.is(kWordNs, "abstractNum")) {
+      const auto id = xml::attribute(n, kWordNs, "abstractNumId");
+      if (!id) continue;
+      AbstractNumbering def;
+      for (xml::XmlNode lvl : n.children()) {
+        if (!lvl.is(kWordNs, "lvl")) continue;
+        const auto ix = level_index(lvl);
+        if (!ix) continue;
+        def.levels[*ix] = read_numbering_level(lvl.children());
+        def.level_styles[*ix] = child_val(lvl.children(), "pStyle");
+      }
+      def.num_style_link = child_val(n.children(), "numStyleLink");
+      abstracts.insert_or_assign(std::string(*id), std::move(def));
+    } else if (n.is(kWordNs, "num")) {
+      const auto id_text = xml::attribute(n, kWordNs, "numId");
+      if (!id_text) continue;
+      const auto id = parse_unsigned(*id_text);
+      if (!id) continue;
+      const auto abstract_id = child_val(n.children(), "abstractNumId");
+      if (!abstract_id) continue;
+      entries.insert_or_assign(*id, InstanceEntry{*abstract_id, n});
+    }
+  }
+
+  NumberingDefinitions defs;
+  for (const auto& [num_id, entry] : entries) {
+    std::string current = entry.abstract_id;
+    std::vector<std::string> visited;
+    const AbstractNumbering* chosen = nullptr;
+    bool dropped = false;
+    // Each step adds a distinct abstract identifier, so the walk ends.
+    while (true) {
+      visited.push_back(current);
+      const auto found = abstracts.find(current);
+      if (found == abstracts.end()) {
+        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
+                          "numbering instance " + std::to_string(num_id) + " references unknown abstract " +
+                              entry.abstract_id);
+        dropped = true;
+        break;
+      }
+      const AbstractNumbering& def = found->second;
+      chosen = &def;
+      if (!def.num_style_link) break;
+      const StyleEntry* style = styles.find(*def.num_style_link);
+      std::optional<std::uint64_t> linked;
+      if (style) {
+        if (const auto ppr = word_child(style->element, "pPr")) {
+          if (const auto numpr = word_child(*ppr, "numPr")) {
+            if (const auto nid = word_child(*numpr, "numId")) {
+              if (const auto v = word_val(*nid)) linked = parse_unsigned(*v);
+            }
+          }
+        }
+      }
+      if (!linked) break;
+      const auto next_entry = entries.find(*linked);
+      if (next_entry == entries.end()) break;
+      const std::string& next = next_entry->second.abstract_id;
+      if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
+        return std::unexpected(ImportError::malformed("numbering indirection cycle at abstract " + next));
+      }
+      current = next;
+    }
+    if (dropped || !chosen) continue;
+    NumberingInstance inst;
+    inst.levels = chosen->levels;
+    inst.level_styles = chosen->level_styles;
+    for (xml::XmlNode o : entry.element.children()) {
+      if (!o.is(kWordNs, "lvlOverride")) continue;
+      const auto ix = level_index(o);
+      if (!ix) continue;
+      if (const auto lvl = first_child(o.children(), "lvl")) {
+        inst.levels[*ix] = read_numbering_level(lvl->children());
+        inst.level_styles[*ix] = child_val(lvl->children(), "pStyle");
+      }
+      if (const auto so = first_child(o.children(), "startOverride")) {
+        if (const auto v = word_val(*so)) {
+          if (const auto s = parse_start_value(*v)) inst.levels[*ix].start = *s;
+        }
+      }
+    }
+    defs.insert_or_assign(num_id, std::move(inst));
+  }
+  return defs;
+}
+
+std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters, std::uint64_t num_id,
+                                                     const NumberingInstance& instance,
+                                                     std::uint64_t requested_level) {
+  const std::size_t v = static_cast<std::size_t>(std::min<std::uint64_t>(requested_level, 8));
+  const NumberingLevel& level = instance.levels[v];
+  if (level.format == kNumberNone) return std::nullopt;
+  if (level.format == model::kBullet) return ParagraphNumber{model::kBullet, 0, std::nullopt};
+  CounterRecord& rec = counters[num_id];
+  if (!rec.started[v] || rec.pending[v]) {
+    rec.counter[v] = static_cast<std::uint64_t>(level.start);
+    rec.started[v] = true;
+    rec.pending[v] = false;
+  } else if (rec.counter[v] != UINT64_MAX) {
+    ++rec.counter[v];
+  }
+  if (requested_level < 8) {
+    for (std::size_t l = v + 1; l < kNumberingLevels; ++l) {
+      const auto& r = instance.levels[l].restart;
+      if (!r || (*r != 0 && v < *r)) rec.pending[l] = true;
+    }
+  }
+  ParagraphNumber out{level.format, rec.counter[v], std::nullopt};
+  if (level.pattern.empty()) return out;
+  std::string text;
+  for (const LabelPiece& p : level.pattern) {
+    if (!p.level) {
+      text += p.literal;
+      continue;
+    }
+    const std::size_t k = *p.level;
+    const NumberingLevel& lk = instance.levels[k];
+    const std::uint64_t value =
+        (!rec.started[k] || rec.pending[k]) ? static_cast<std::uint64_t>(lk.start) : rec.counter[k];
+    std::uint8_t style = lk.format;
+    if (level.is_legal || style == kNumberNone) style = model::kDecimal;
+    text += model::format_list_number(style, value);
+  }
+  if (text != model::list_marker(level.format, rec.counter[v])) out.label = std::move(text);
+  return out;
+}
+
+ImportResult<std::uint8_t> level_for_style(const NumberingInstance& instance, std::string_view style_id,
+                                           const StyleMap& styles) {
+  std::unordered_set<std::string_view> visited;
+  std::string_view current = style_id;
+  const StyleEntry* entry = styles.find(current);
+  while (entry) {
+    if (!visited.insert(current).second) return std::unexpected(style_cycle_error(current));
+    const auto own = xml::attribute(entry->element, kWordNs, "styleId");
+    for (std::size_t l = 0; l < kNumberingLevels; ++l) {
+      if (own && instance.level_styles[l] && *instance.level_styles[l] == *own) {
+        return static_cast<std::uint8_t>(l);
+      }
+    }
+    if (!entry->based_on) break;
+    current = *entry->based_on;
+    entry = styles.find(current);
+  }
+  return static_cast<std::uint8_t>(0);
+}
+
+}  // namespace folivex::formats::docx

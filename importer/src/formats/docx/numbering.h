@@ -1,0 +1,75 @@
+// Word numbering: abstract definitions and instances of the numbering part,
+// and the counters that number list paragraphs and build their labels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "formats/docx/styles.h"
+#include "importer/error.h"
+#include "model/model.h"
+#include "package/xml.h"
+
+namespace folivex::formats::docx {
+
+inline constexpr std::size_t kNumberingLevels = 9;
+// The format of a level that shows no number at all.
+inline constexpr std::uint8_t kNumberNone = 0xFF;
+
+struct LabelPiece {
+  std::string literal;                // used when level is none
+  std::optional<std::uint8_t> level;  // placeholder for level 0..8
+  friend bool operator==(const LabelPiece&, const LabelPiece&) = default;
+};
+
+struct NumberingLevel {
+  std::vector<LabelPiece> pattern;
+  bool is_legal = false;
+  std::optional<std::uint32_t> restart;
+  std::int64_t start = 1;
+  std::uint8_t format = model::kBullet;  // a ListNumberStyle or kNumberNone
+  // Left indentation of the level's paragraphs (twips), when stated.
+  std::optional<std::int64_t> indent;
+};
+
+struct NumberingInstance {
+  std::array<NumberingLevel, kNumberingLevels> levels;
+  std::array<std::optional<std::string>, kNumberingLevels> level_styles;
+};
+
+using NumberingDefinitions = std::map<std::uint64_t, NumberingInstance>;
+
+struct CounterRecord {
+  std::array<std::uint64_t, kNumberingLevels> counter{};
+  std::array<bool, kNumberingLevels> started{};
+  std::array<bool, kNumberingLevels> pending{};
+};
+
+using NumberingCounters = std::unordered_map<std::uint64_t, CounterRecord>;
+
+struct ParagraphNumber {
+  model::ListNumberStyle format = model::kBullet;
+  std::uint64_t number = 0;
+  std::optional<std::string> label;
+};
+
+std::vector<LabelPiece> parse_level_text(std::string_view text);
+std::optional<std::int64_t> parse_start_value(std::string_view text);
+NumberingLevel read_numbering_level(package::xml::ChildRange lvl_children);
+ImportResult<NumberingDefinitions> read_numbering(package::xml::ChildRange numbering_children,
+                                                  const StyleMap& styles);
+// None when the level's format is none.
+std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters, std::uint64_t num_id,
+                                                     const NumberingInstance& instance,
+                                                     std::uint64_t requested_level);
+ImportResult<std::uint8_t> level_for_style(const NumberingInstance& instance, std::string_view style_id,
+                                           const StyleMap& styles);
+
+}  // namespace folivex::formats::docx

@@ -1,0 +1,146 @@
+#include "formats/drawingml/charts.h"
+
+#include <optional>
+#include <vector>
+
+#include "importer/limits.h"
+#include "model/lists.h"
+#include "tables/table_builder.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::drawingml {
+
+namespace xml = package::xml;
+
+ImportResult<void> ExpansionBudget::charge(std::uint64_t cells) {
+  used_ = cells > UINT64_MAX - used_ ? UINT64_MAX : used_ + cells;
+  if (used_ > kImportLimits.max_expansion) {
+    return std::unexpected(
+        ImportError::resource_limit("max_expansion", "table span expansion exceeds the content budget"));
+  }
+  return {};
+}
+
+namespace {
+
+template <class F>
+void for_each_descendant(xml::XmlNode start, F&& f) {
+  std::vector<xml::XmlNode> stack;
+  xml::seed_descendants(stack, start);
+  while (auto n = xml::descendants_next(stack)) {
+    if (n->is_element()) f(*n);
+  }
+}
+
+std::vector<std::string> cached_values(std::optional<xml::XmlNode> e) {
+  std::vector<std::string> out;
+  if (!e) return out;
+  for_each_descendant(*e, [&](xml::XmlNode n) {
+    if (n.is(kChartNs, "v")) out.push_back(model::sanitize_text(xml::descendant_text(n)));
+  });
+  return out;
+}
+
+model::Blocks text_cell(std::string text) {
+  model::Blocks b;
+  if (!text.empty()) b.push_back(model::paragraph({model::plain(std::move(text))}));
+  return b;
+}
+
+}  // namespace
+
+std::string chart_title_text(xml::XmlNode title) {
+  std::string joined;
+  bool any = false;
+  for_each_descendant(title, [&](xml::XmlNode n) {
+    if (!n.is(kDrawingNs, "p")) return;
+    std::string t = xml::descendant_text(n);
+    if (text::is_blank(t)) return;
+    if (any) joined += ' ';
+    joined += t;
+    any = true;
+  });
+  if (any) return joined;
+  return xml::descendant_text(title);
+}
+
+ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& budget) {
+  model::Blocks out;
+  if (const auto title = xml::find_descendant(root, kChartNs, "title")) {
+    std::string t = model::sanitize_text(chart_title_text(*title));
+    if (!text::is_blank(t)) {
+      model::Text run{std::move(t)};
+      run.bold = model::kOn;
+      out.push_back(model::paragraph({std::move(run)}));
+    }
+  }
+  struct Series {
+    std::string name;
+    std::vector<std::string> values;
+  };
+  std::vector<Series> series;
+  std::vector<std::string> categories;
+  bool have_categories = false;
+  for_each_descendant(root, [&](xml::XmlNode n) {
+    if (!n.is(kChartNs, "ser")) return;
+    Series s;
+    if (const auto tx = xml::find_child(n, kChartNs, "tx")) {
+      if (const auto v = xml::find_descendant(*tx, kChartNs, "v")) {
+        s.name = model::sanitize_text(xml::descendant_text(*v));
+      }
+    }
+    if (!have_categories) {
+      categories = cached_values(xml::find_child(n, kChartNs, "cat"));
+      have_categories = !categories.empty();
+    }
+    s.values = cached_values(xml::find_child(n, kChartNs, "val"));
+    series.push_back(std::move(s));
+  });
+  if (series.empty() || categories.empty()) return out;
+  // A few hundred bytes of chart XML can name thousands of categories and
+  // series; the grid they span is charged before it is built.
+  const std::uint64_t rows = categories.size() + 1;
+  const std::uint64_t cols = series.size() + 1;
+  const std::uint64_t cells = rows > UINT64_MAX / cols ? UINT64_MAX : rows * cols;
+  if (auto charged = budget.charge(cells); !charged) return std::unexpected(charged.error());
+  std::string axis_title;
+  if (const auto axis = xml::find_descendant(root, kChartNs, "catAx")) {
+    if (const auto t = xml::find_child(*axis, kChartNs, "title")) {
+      axis_title = model::sanitize_text(chart_title_text(*t));
+    }
+  }
+  std::vector<std::vector<model::Blocks>> grid;
+  grid.reserve(rows);
+  std::vector<model::Blocks> header;
+  header.push_back(text_cell(std::move(axis_title)));
+  for (Series& s : series) header.push_back(text_cell(std::move(s.name)));
+  grid.push_back(std::move(header));
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    std::vector<model::Blocks> row;
+    row.reserve(cols);
+    row.push_back(text_cell(std::move(categories[i])));
+    for (Series& s : series) row.push_back(text_cell(i < s.values.size() ? std::move(s.values[i]) : ""));
+    grid.push_back(std::move(row));
+  }
+  out.emplace_back(tables::place_spanless_cells(std::move(grid), 1));
+  return out;
+}
+
+model::Blocks convert_diagram_text(xml::XmlNode root) {
+  model::List list;
+  list.style = model::kBullet;
+  list.start = 1;
+  for_each_descendant(root, [&](xml::XmlNode n) {
+    if (!n.is(kDiagramNs, "pt")) return;
+    const auto t = xml::find_child(n, kDiagramNs, "t");
+    if (!t) return;
+    std::string text = model::sanitize_text(xml::descendant_text(*t));
+    if (text::is_blank(text)) return;
+    list.items.push_back(model::ListItem{{model::paragraph({model::plain(std::move(text))})}, std::nullopt});
+  });
+  model::Blocks out;
+  if (!list.items.empty()) out.emplace_back(std::move(list));
+  return out;
+}
+
+}  // namespace folivex::formats::drawingml

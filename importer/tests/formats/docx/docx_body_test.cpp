@@ -1,0 +1,217 @@
+// Word bodies written by the test: headings, lists, quotes, code, runs,
+// fields, links, notes and equations, checked on the Markdown they give.
+#include <gtest/gtest.h>
+
+#include "../../package/log_capture.h"
+#include "../ooxml_fixture.h"
+
+namespace folivex::testing {
+namespace {
+
+std::string p(const std::string& ppr, const std::string& runs) {
+  return "<w:p>" + (ppr.empty() ? std::string() : "<w:pPr>" + ppr + "</w:pPr>") + runs + "</w:p>";
+}
+std::string r(const std::string& text, const std::string& rpr = "") {
+  return "<w:r>" + (rpr.empty() ? std::string() : "<w:rPr>" + rpr + "</w:rPr>") +
+         "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+std::string style(const std::string& type, const std::string& id, const std::string& name,
+                  const std::string& inner = "") {
+  return "<w:style w:type=\"" + type + "\" w:styleId=\"" + id + "\"><w:name w:val=\"" + name + "\"/>" +
+         inner + "</w:style>";
+}
+
+const std::string kStyles =
+    style("paragraph", "Heading2", "heading 2") + style("paragraph", "Title", "Title") +
+    style("paragraph", "Custom", "My Custom", "<w:basedOn w:val=\"Sub3\"/>") +
+    style("paragraph", "Sub3", "heading 3") + style("paragraph", "Quote", "Quote") +
+    style("paragraph", "Code", "Source Code") +
+    style("paragraph", "BoldPara", "Bold Para", "<w:rPr><w:b/></w:rPr>") +
+    style("paragraph", "BoldAgain", "Bold Again", "<w:basedOn w:val=\"BoldPara\"/><w:rPr><w:b/></w:rPr>") +
+    style("paragraph", "NotBold", "Not Bold",
+          "<w:basedOn w:val=\"BoldPara\"/><w:rPr><w:b w:val=\"0\"/></w:rPr>") +
+    style("character", "Strong", "Strong", "<w:rPr><w:b/></w:rPr>") +
+    style("paragraph", "ListStyled", "List Styled",
+          "<w:pPr><w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr>");
+
+const std::string kNumbering =
+    "<w:abstractNum w:abstractNumId=\"0\">"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText "
+    "w:val=\"%1.\"/></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText "
+    "w:val=\"%2)\"/></w:lvl>"
+    "</w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+    "<w:lvlText w:val=\"o\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num>";
+
+std::string num(int id, int level) {
+  return "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" + std::to_string(id) +
+         "\"/></w:numPr>";
+}
+
+struct Case {
+  const char* name;
+  std::string body;
+  std::string markdown;
+};
+
+TEST(DocxBody, ConvertsParagraphKinds) {
+  const std::vector<Case> cases = {
+      {"style named heading 2", p("<w:pStyle w:val=\"Heading2\"/>", r("Intro")), "## Intro\n"},
+      {"title style", p("<w:pStyle w:val=\"Title\"/>", r("Doc")), "# Doc\n"},
+      {"heading through basedOn", p("<w:pStyle w:val=\"Custom\"/>", r("Deep")), "### Deep\n"},
+      {"outline level beats quote style", p("<w:pStyle w:val=\"Quote\"/><w:outlineLvl w:val=\"0\"/>", r("O")),
+       "# O\n"},
+      {"outline level 9 is no heading",
+       p("<w:pStyle w:val=\"Heading2\"/><w:outlineLvl w:val=\"9\"/>", r("N")), "N\n"},
+      {"quote run", p("<w:pStyle w:val=\"Quote\"/>", r("one")) + p("<w:pStyle w:val=\"Quote\"/>", r("two")),
+       "> one\n>\n> two\n"},
+      {"code run", p("<w:pStyle w:val=\"Code\"/>", r("int x;")) + p("<w:pStyle w:val=\"Code\"/>", r("x++;")),
+       "```\nint x;\nx++;\n```\n"},
+      {"numbered list with nesting",
+       p(num(1, 0), r("one")) + p(num(1, 1), r("sub")) + p(num(1, 1), r("sub2")) + p(num(1, 0), r("two")),
+       "1. one\n\n   - a) sub\n   - b) sub2\n\n2. two\n"},
+      {"bullets", p(num(2, 0), r("a")) + p(num(2, 1), r("b")), "- a\n\n  - b\n"},
+      {"a huge level is bounded before it shapes the list",
+       p(num(2, 0), r("a")) +
+           p("<w:numPr><w:ilvl w:val=\"18446744073709551615\"/><w:numId w:val=\"2\"/></w:numPr>", r("b")),
+       "- a\n\n  - b\n"},
+      {"numbering through the style", p("<w:pStyle w:val=\"ListStyled\"/>", r("styled item")),
+       "- styled item\n"},
+      {"numId 0 hides style numbering",
+       p("<w:pStyle w:val=\"ListStyled\"/><w:numPr><w:numId w:val=\"0\"/></w:numPr>", r("plain")), "plain\n"},
+      {"undefined instance", p(num(9, 0), r("plain")), "plain\n"},
+      {"quote splits a list",
+       p(num(1, 0), r("a")) + p("<w:pStyle w:val=\"Quote\"/>", r("q")) + p(num(1, 0), r("b")),
+       "1. a\n\n> q\n\n2. b\n"},
+      {"sdt keeps a list together",
+       p(num(1, 0), r("a")) + "<w:sdt><w:sdtContent>" + p(num(1, 0), r("b")) + "</w:sdtContent></w:sdt>",
+       "1. a\n2. b\n"},
+      {"empty paragraph splits lists", p(num(2, 0), r("a")) + "<w:p/>" + p(num(2, 0), r("b")),
+       "- a\n\n- b\n"},
+      {"numbered heading gets its number",
+       p(num(1, 0), r("first")) + p("<w:pStyle w:val=\"Heading2\"/>" + num(1, 0), r("Second")),
+       "1. first\n\n## 2. Second\n"},
+      {"bulleted heading has no prefix", p("<w:pStyle w:val=\"Heading2\"/>" + num(2, 0), r("H")), "## H\n"},
+      {"bold style, run bold off", p("<w:pStyle w:val=\"BoldPara\"/>", r("x", "<w:b w:val=\"0\"/>")), "x\n"},
+      {"bold style, character style flips",
+       p("<w:pStyle w:val=\"BoldPara\"/>", r("x", "<w:rStyle w:val=\"Strong\"/>")), "x\n"},
+      {"bold style, no rPr", p("<w:pStyle w:val=\"BoldPara\"/>", r("x")), "**x**\n"},
+      {"bold repeated on a derived style stays bold", p("<w:pStyle w:val=\"BoldAgain\"/>", r("x")),
+       "**x**\n"},
+      {"bold off on a derived style", p("<w:pStyle w:val=\"NotBold\"/>", r("x")), "x\n"},
+      {"strike off with dstrike on", p("", r("x", "<w:strike w:val=\"0\"/><w:dstrike/>")), "~~x~~\n"},
+      {"italic", p("", r("it", "<w:i/>") + r(" plain")), "*it* plain\n"},
+      {"tab in bold run is plain", p("", "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>"),
+       "**a b**\n"},
+      {"hyperlink field",
+       p("",
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> HYPERLINK "
+         "\"https://example.com\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("site") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+       "[site](https://example.com)\n"},
+      {"pageref field shows its result",
+       p("", r("see ") +
+                 "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGEREF x"
+                 "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+                 r("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+       "see 7\n"},
+      {"unclosed separated field shows result",
+       p("",
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>X</w:instrText></w:r>"
+         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("res")),
+       "res\n"},
+      {"never separated field shows nothing",
+       p("",
+         r("a") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>X</w:instrText></w:r>"),
+       "a\n"},
+      {"hyperlink by anchor",
+       p("", "<w:bookmarkStart w:name=\"sec\"/>" + r("S")) +
+           p("", "<w:hyperlink w:anchor=\"sec\">" + r("go") + "</w:hyperlink>"),
+       "<a id=\"sec\"></a>S\n\n[go](#sec)\n"},
+      {"hyperlink without target", p("", "<w:hyperlink r:id=\"missing\">" + r("text") + "</w:hyperlink>"),
+       "text\n"},
+      {"simple field hyperlink",
+       p("", "<w:fldSimple w:instr=\"HYPERLINK &quot;http://a.example/&quot;\">" + r("a") + "</w:fldSimple>"),
+       "[a](http://a.example/)\n"},
+      {"deleted text absent, inserted present",
+       p("", "<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + r("new") + "</w:ins>"),
+       "new\n"},
+      {"display math", p("", "<m:oMathPara><m:oMath><m:r><m:t>x=1</m:t></m:r></m:oMath></m:oMathPara>"),
+       "$$\nx=1\n$$\n"},
+      {"inline math", p("", r("a ") + "<m:oMath><m:r><m:t>y</m:t></m:r></m:oMath>"), "a $y$\n"},
+      {"bookmark anchor used by a link",
+       p("", "<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkStart w:id=\"1\" w:name=\"here\"/>" +
+                 r("Target")) +
+           p("", "<w:hyperlink w:anchor=\"here\">" + r("back") + "</w:hyperlink>"),
+       "<a id=\"here\"></a>Target\n\n[back](#here)\n"},
+      {"heading after display math in its own paragraph",
+       p("<w:pStyle w:val=\"Heading2\"/>",
+         r("  ") + "<m:oMathPara><m:oMath><m:r><m:t>z</m:t></m:r></m:oMath></m:oMathPara>" + r("After")),
+       "$$\nz\n$$\n\n## After\n"},
+      {"empty list paragraph is still an item", p(num(1, 0), "") + p(num(1, 0), r("second")),
+       "1. \n2. second\n"},
+      {"nested field in a field result",
+       p("",
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"https://o.example\""
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("see ") +
+             "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("3") +
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+       "[see 3](https://o.example)\n"},
+      {"pipe in a table cell",
+       "<w:tbl><w:tr><w:tc>" + p("", r("a|b")) + "</w:tc><w:tc>" + p("", r("c")) + "</w:tc></w:tr></w:tbl>",
+       "|  |  |\n| --- | --- |\n| a\\|b | c |\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(docx_markdown(docx_parts(c.body, kStyles, kNumbering)), c.markdown) << c.name;
+  }
+}
+
+TEST(DocxBody, DocumentDefaultsAndRepeatedStyles) {
+  const std::string defaults =
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:b w:val=\"0\"/><w:i/><w:dstrike/></w:rPr></w:rPrDefault>"
+      "</w:docDefaults>";
+  EXPECT_EQ(docx_markdown(docx_parts(p("", r("x")), defaults)), "~~*x*~~\n");
+  // The later of two styles with one identifier is the one in the index.
+  const std::string twice = style("paragraph", "S", "Quote") + style("paragraph", "S", "heading 4");
+  EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"S\"/>", r("h")), twice)), "#### h\n");
+}
+
+TEST(DocxBody, StyleCyclesFail) {
+  const std::string styles = style("paragraph", "A", "A", "<w:basedOn w:val=\"B\"/>") +
+                             style("paragraph", "B", "B", "<w:basedOn w:val=\"A\"/>");
+  EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"A\"/>", ""), styles)),
+            "ERROR: malformed document: style inheritance cycle at A");
+  EXPECT_EQ(docx_markdown(docx_parts(p("", r("x", "<w:rStyle w:val=\"B\"/>")), styles)),
+            "ERROR: malformed document: style inheritance cycle at B");
+}
+
+TEST(DocxBody, UndefinedNumberingIsLoggedAtDebug) {
+  package::testing::LogCapture logs;
+  docx_markdown(docx_parts(p(num(42, 0), r("x")), "", kNumbering));
+  EXPECT_TRUE(
+      logs.has("folivex::formats::docx::content", "paragraph references undefined numbering instance 42"));
+}
+
+TEST(DocxBody, NotesAreConvertedWithoutSeparators) {
+  const std::string notes =
+      "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+      "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>"
+      "<w:footnote w:id=\"1\">" +
+      p("", r("First note.")) +
+      "</w:footnote>"
+      "<w:footnote>" +
+      p("", r("no id")) + "</w:footnote>";
+  const std::string body = p("", r("Text") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>");
+  EXPECT_EQ(docx_markdown(docx_parts(body, "", "", notes)), "Text[^1]\n\n[^1]: First note.\n");
+}
+
+}  // namespace
+}  // namespace folivex::testing

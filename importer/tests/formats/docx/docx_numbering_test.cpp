@@ -1,0 +1,116 @@
+// Word numbering: level patterns, start values, restarts, overrides, style
+// links and their cycles, checked on the numbers and labels paragraphs get.
+#include <gtest/gtest.h>
+
+#include "../../package/log_capture.h"
+#include "../ooxml_fixture.h"
+#include "formats/docx/numbering.h"
+#include "package/xml.h"
+
+namespace folivex::formats::docx {
+namespace {
+
+const std::string kDecl = folivex::testing::kWordNsDecl;
+
+struct Parsed {
+  package::xml::XmlTree tree;
+  package::xml::XmlTree styles_tree;
+  StyleMap styles;
+};
+
+std::unique_ptr<Parsed> parse(const std::string& numbering, const std::string& styles = "") {
+  auto t = package::xml::parse_xml("<w:numbering " + kDecl + ">" + numbering + "</w:numbering>");
+  auto s = package::xml::parse_xml("<w:styles " + kDecl + ">" + styles + "</w:styles>");
+  auto p = std::make_unique<Parsed>(Parsed{std::move(*t), std::move(*s), {}});
+  p->styles = build_style_map(p->styles_tree.root());
+  return p;
+}
+
+ImportResult<NumberingDefinitions> read(const Parsed& p) {
+  return read_numbering(package::xml::element_children(p.tree.root().children()).front().children(),
+                        p.styles);
+}
+
+std::string lvl(int ilvl, const std::string& fmt, const std::string& text, const std::string& extra = "") {
+  return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\">" +
+         (fmt.empty() ? std::string() : "<w:numFmt w:val=\"" + fmt + "\"/>") +
+         (text.empty() ? std::string() : "<w:lvlText w:val=\"" + text + "\"/>") + extra + "</w:lvl>";
+}
+
+// Numbers paragraphs at the given levels; "label|number" per paragraph.
+std::vector<std::string> run_levels(const NumberingInstance& inst, std::vector<std::uint64_t> levels) {
+  NumberingCounters counters;
+  std::vector<std::string> out;
+  for (std::uint64_t l : levels) {
+    const auto n = next_paragraph_number(counters, 1, inst, l);
+    out.push_back(!n ? "none" : (n->label.value_or("") + "|" + std::to_string(n->number)));
+  }
+  return out;
+}
+
+TEST(DocxNumbering, LabelsAndCounters) {
+  auto p = parse("<w:abstractNum w:abstractNumId=\"0\">" + lvl(0, "decimal", "%1.") +
+                 lvl(1, "decimal", "%1.%2.") + lvl(2, "decimal", "(%3)", "<w:lvlRestart w:val=\"0\"/>") +
+                 "</w:abstractNum>"
+                 "<w:abstractNum w:abstractNumId=\"1\">" +
+                 lvl(0, "upperRoman", "%1.") + lvl(1, "decimal", "%1.%2", "<w:isLgl/>") +
+                 "</w:abstractNum>"
+                 "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                 "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+                 "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/>"
+                 "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  EXPECT_EQ(run_levels(defs->at(1), {0, 1, 1, 0, 1, 2, 0, 2}),
+            (std::vector<std::string>{"|1", "1.1.|1", "1.2.|2", "|2", "2.1.|1", "(1)|1", "|3", "(2)|2"}));
+  EXPECT_EQ(run_levels(defs->at(2), {0, 1}), (std::vector<std::string>{"|1", "1.1|1"}));
+  EXPECT_EQ(run_levels(defs->at(3), {0, 0}), (std::vector<std::string>{"|5", "|6"}));
+  // Level 12 is served by level 8, a default bullet level.
+  EXPECT_EQ(run_levels(defs->at(1), {12}), (std::vector<std::string>{"|0"}));
+}
+
+TEST(DocxNumbering, LevelReaders) {
+  EXPECT_EQ(parse_level_text("100%"), (std::vector<LabelPiece>{{"100%", std::nullopt}}));
+  EXPECT_EQ(parse_level_text("%0"), (std::vector<LabelPiece>{{"%0", std::nullopt}}));
+  EXPECT_EQ(parse_level_text("(%2)"),
+            (std::vector<LabelPiece>{{"(", std::nullopt}, {"", 1}, {")", std::nullopt}}));
+  const std::pair<const char*, std::optional<std::int64_t>> starts[] = {
+      {"-5", 0}, {"abc", std::nullopt}, {"99999999999", 2147483647}, {"+7", 7}, {"", std::nullopt}};
+  for (const auto& [text, want] : starts) EXPECT_EQ(parse_start_value(text), want) << text;
+  auto p = parse("<w:abstractNum w:abstractNumId=\"0\">" + lvl(0, "", "%1.") +
+                 "</w:abstractNum>"
+                 "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  EXPECT_EQ(defs->at(1).levels[0].format, model::kBullet);
+  EXPECT_TRUE(defs->at(1).levels[0].pattern.empty());
+}
+
+TEST(DocxNumbering, AbstractIdsAreTextAndUnknownOnesAreDropped) {
+  package::testing::LogCapture logs;
+  auto p = parse("<w:abstractNum w:abstractNumId=\"1\">" + lvl(0, "decimal", "%1.") +
+                 "</w:abstractNum>"
+                 "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"01\"/></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  EXPECT_TRUE(defs->empty());
+  EXPECT_TRUE(
+      logs.has("folivex::formats::docx::numbering", "numbering instance 4 references unknown abstract 01"));
+}
+
+TEST(DocxNumbering, StyleLinkCycleFails) {
+  const std::string styles =
+      "<w:style w:type=\"numbering\" w:styleId=\"L\"><w:name w:val=\"L\"/><w:pPr><w:numPr><w:numId "
+      "w:val=\"2\"/>"
+      "</w:numPr></w:pPr></w:style>";
+  auto p = parse(
+      "<w:abstractNum w:abstractNumId=\"7\"><w:numStyleLink w:val=\"L\"/></w:abstractNum>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/></w:num>",
+      styles);
+  auto defs = read(*p);
+  ASSERT_FALSE(defs);
+  EXPECT_EQ(describe_error(defs.error()), "malformed document: numbering indirection cycle at abstract 7");
+}
+
+}  // namespace
+}  // namespace folivex::formats::docx

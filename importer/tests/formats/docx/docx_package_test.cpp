@@ -1,0 +1,233 @@
+// Word packages: drawings (text boxes, charts, diagrams, embedded objects,
+// pictures), and what the opener does with odd or broken packages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../../package/log_capture.h"
+#include "../ooxml_fixture.h"
+
+namespace folivex::testing {
+namespace {
+
+std::string para(const std::string& runs) { return "<w:p>" + runs + "</w:p>"; }
+std::string text_run(const std::string& t) { return "<w:r><w:t>" + t + "</w:t></w:r>"; }
+std::string inline_drawing(const std::string& descr, const std::string& graphic) {
+  return "<w:r><w:drawing><wp:inline><wp:docPr id=\"1\" name=\"d\" descr=\"" + descr +
+         "\"/><a:graphic><a:graphicData>" + graphic +
+         "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+const std::string kChart =
+    "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart>"
+    "<c:title><c:tx><c:rich><a:p><a:r><a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea>"
+    "<c:barChart>"
+    "<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>2023</c:v></c:pt></c:strCache></c:strRef></c:tx>"
+    "<c:cat><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>Q1</c:v></c:pt><c:pt idx=\"1\"><c:v>Q2</c:v></c:pt>"
+    "</c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>4.3</c:v></c:pt>"
+    "<c:pt idx=\"1\"><c:v>1250</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+    "<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>2024</c:v></c:pt></c:strCache></c:strRef></c:tx>"
+    "<c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>5</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+    "</c:barChart><c:catAx><c:title><c:tx><c:rich><a:p><a:r><a:t>Quarter</a:t></a:r></a:p></c:rich></c:tx>"
+    "</c:title></c:catAx></c:plotArea></c:chart></c:chartSpace>";
+
+TEST(DocxDrawings, WhatEachDrawingGives) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::vector<std::string>> rels;
+    std::map<std::string, std::string> parts;
+    std::string markdown;
+  };
+  const std::string chart_ref =
+      "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/>";
+  const std::string text_box =
+      "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wp:docPr id=\"1\" "
+      "name=\"t\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>" +
+      para(text_run("boxed")) +
+      "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
+      "<mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>" +
+      para(text_run("boxed")) +
+      "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+  const std::vector<Case> cases = {
+      {"text box once, from the choice", para(text_box), {}, {}, "boxed\n"},
+      {"chart as a table",
+       para(inline_drawing("", chart_ref)),
+       {{"rIdC", "chart", "charts/chart1.xml"}},
+       {{"word/charts/chart1.xml", kChart}},
+       "**Sales**\n\n| Quarter | 2023 | 2024 |\n| --- | --- | --- |\n| Q1 | 4.3 | 5 |\n| Q2 | 1250 |  |\n"},
+      {"chart part missing gives nothing",
+       para(text_run("a") + inline_drawing("alt", chart_ref)),
+       {{"rIdC", "chart", "charts/none.xml"}},
+       {},
+       "a\n"},
+      {"diagram points as bullets",
+       para(inline_drawing("", "<dgm:relIds r:dm=\"rIdD\"/>")),
+       {{"rIdD", "diagramData", "diagrams/data1.xml"}},
+       {{"word/diagrams/data1.xml",
+         "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>"
+         "<dgm:pt><dgm:t><a:p><a:r><a:t>Plan</a:t></a:r></a:p></dgm:t></dgm:pt>"
+         "<dgm:pt><dgm:t><a:p><a:r><a:t> </a:t></a:r></a:p></dgm:t></dgm:pt>"
+         "<dgm:pt><dgm:t><a:p><a:r><a:t>Step</a:t></a:r><a:r><a:t>One</a:t></a:r></a:p></dgm:t></dgm:pt>"
+         "</dgm:ptLst></dgm:dataModel>"}},
+       "- Plan\n- StepOne\n"},
+      {"embedded object with ProgID",
+       para("<w:r><w:object><o:OLEObject ProgID=\"Excel.Sheet.12\" r:id=\"rIdO\"/></w:object></w:r>"),
+       {{"rIdO", "package", "embeddings/sheet.xlsx"}},
+       {{"word/embeddings/sheet.xlsx", "xlsx-bytes"}},
+       "![Embedded object: Excel.Sheet.12](word/embeddings/sheet.xlsx)\n"},
+      {"embedded object without ProgID or part",
+       para("<w:r><w:object><o:OLEObject/></w:object></w:r>"),
+       {},
+       {},
+       "Embedded object: object\n"},
+      {"picture with missing part keeps its description",
+       para(inline_drawing("A cat", "<a:blip r:embed=\"rIdI\"/>")),
+       {{"rIdI", "image", "media/none.png"}},
+       {},
+       "A cat\n"},
+      {"picture with missing part and no description",
+       para(text_run("x") + inline_drawing("", "<a:blip r:embed=\"rIdI\"/>")),
+       {{"rIdI", "image", "media/none.png"}},
+       {},
+       "x\n"},
+      {"linked picture",
+       para(inline_drawing("Logo", "<a:blip r:link=\"rIdL\"/>")),
+       {{"rIdL", "image", "https://example.com/logo.png", "external"}},
+       {},
+       "![Logo](https://example.com/logo.png)\n"},
+      {"embedded picture",
+       para(inline_drawing("Dot", "<a:blip r:embed=\"rIdI\"/>")),
+       {{"rIdI", "image", "media/dot.png"}},
+       {{"word/media/dot.png", "\x89PNG"}},
+       "![Dot](word/media/dot.png)\n"},
+  };
+  for (const Case& c : cases) {
+    Parts p = docx_parts(c.body, "", "", "", c.rels);
+    for (const auto& [k, v] : c.parts) p.add(k, v);
+    EXPECT_EQ(docx_markdown(p), c.markdown) << c.name;
+  }
+}
+
+TEST(DocxDrawings, CorruptChartIsSkippedWithARecord) {
+  package::testing::LogCapture logs;
+  Parts p = docx_parts(
+      para(
+          text_run("kept") +
+          inline_drawing(
+              "",
+              "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/>")),
+      "", "", "", {{"rIdC", "chart", "charts/chart1.xml"}});
+  p.add("word/charts/chart1.xml", "<<not xml");
+  EXPECT_EQ(docx_markdown(p), "kept\n");
+  bool found = false;
+  for (const auto& r : logs.records)
+    found |= r.message.starts_with("skipping corrupt chart part word/charts/chart1.xml: ");
+  EXPECT_TRUE(found);
+}
+
+// A chart of a few kilobytes can name thousands of categories and series;
+// the table they would span is charged before it is built.
+TEST(DocxDrawings, ChartTablesAreCharged) {
+  std::string pts;
+  for (int i = 0; i < 2100; ++i) pts += "<c:pt><c:v>c</c:v></c:pt>";
+  std::string sers;
+  for (int i = 0; i < 2100; ++i) {
+    sers += i == 0 ? "<c:ser><c:cat><c:strCache>" + pts + "</c:strCache></c:cat></c:ser>" : "<c:ser/>";
+  }
+  Parts p = docx_parts(
+      para(inline_drawing(
+          "", "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/>")),
+      "", "", "", {{"rIdC", "chart", "charts/chart1.xml"}});
+  p.add("word/charts/chart1.xml",
+        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">" + sers +
+            "</c:chartSpace>");
+  EXPECT_EQ(
+      docx_markdown(p),
+      "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
+}
+
+// A compound file holding the given streams (the layout the legacy and
+// encrypted Office files share).
+std::string compound_file(const std::vector<std::string>& names) {
+  std::string f(512 * 3, '\0');
+  const unsigned char sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(f.data(), sig, 8);
+  auto put16 = [&f](std::size_t off, std::uint16_t v) {
+    f[off] = char(v & 0xFF);
+    f[off + 1] = char(v >> 8);
+  };
+  auto put32 = [&f](std::size_t off, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[off + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  put16(0x1A, 3);
+  put16(0x1C, 0xFFFE);
+  put16(0x1E, 9);
+  put32(0x2C, 1);
+  put32(0x30, 1);
+  put32(0x44, 0xFFFFFFFE);
+  put32(0x4C, 0);
+  for (int i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
+  put32(512, 0xFFFFFFFD);
+  put32(516, 0xFFFFFFFE);
+  for (std::size_t i = 2; i < 128; ++i) put32(512 + 4 * i, 0xFFFFFFFF);
+  auto entry = [&](std::size_t idx, const std::string& name, std::uint8_t type, std::uint32_t right,
+                   std::uint32_t child) {
+    const std::size_t off = 1024 + idx * 128;
+    for (std::size_t i = 0; i < name.size(); ++i) put16(off + 2 * i, static_cast<unsigned char>(name[i]));
+    put16(off + 0x40, static_cast<std::uint16_t>((name.size() + 1) * 2));
+    f[off + 0x42] = static_cast<char>(type);
+    put32(off + 0x44, 0xFFFFFFFF);
+    put32(off + 0x48, right);
+    put32(off + 0x4C, child);
+  };
+  entry(0, "Root Entry", 5, 0xFFFFFFFF, names.empty() ? 0xFFFFFFFF : 1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    entry(i + 1, names[i], 2, i + 1 < names.size() ? static_cast<std::uint32_t>(i + 2) : 0xFFFFFFFF,
+          0xFFFFFFFF);
+  }
+  return f;
+}
+
+TEST(DocxOpener, OddAndBrokenPackages) {
+  const std::string legacy =
+      "malformed document: OLE compound document where an OOXML package was expected (legacy binary format?)";
+  Parts no_rels = docx_parts("<w:p><w:r><w:t>hi</w:t></w:r></w:p>");
+  no_rels.parts.erase("_rels/.rels");
+  Parts no_body;
+  no_body.add("word/document.xml", std::string("<w:document ") + kWordNsDecl + "/>");
+  Parts no_main;
+  no_main.add("_rels/.rels", rels_xml({{"rId1", "officeDocument", "word/main.xml"}}));
+  const std::string good = docx_parts("<w:p><w:r><w:t>hello world</w:t></w:r></w:p>").zip();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"no package relationships", no_rels.zip(), "hi\n"},
+      {"no body", no_body.zip(), "ERROR: malformed document (word/document.xml): no document body"},
+      {"missing main part", no_main.zip(), "ERROR: missing required part: word/main.xml"},
+      {"encrypted package", compound_file({"EncryptionInfo", "EncryptedPackage"}),
+       "ERROR: document is encrypted"},
+      {"legacy binary", compound_file({"WordDocument"}), "ERROR: " + legacy},
+      {"truncated package", good.substr(0, good.size() / 2), ""},
+  };
+  for (const Case& c : cases) {
+    for (std::uint8_t format : {std::uint8_t{1}, std::uint8_t{5}}) {
+      auto r = convert(c.bytes, format);
+      const std::string got = r ? *r : "ERROR: " + describe_error(r.error());
+      if (std::string(c.name) == "truncated package") {
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error().kind(), ImportErrorKind::Malformed) << got;
+      } else if (format == 1 || c.bytes[0] != 'P') {
+        EXPECT_EQ(got, c.result) << c.name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folivex::testing

@@ -1,0 +1,165 @@
+// Documents that python-docx and LibreOffice wrote (tests/data/ooxml, made
+// by make_fixtures.sh): converted end to end, and their Markdown read back
+// with the project's own parser into the expected structure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "importer/importer.h"
+#include "ooxml_fixture.h"
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+#include "markdown_parser/markdown_parser.h"
+#endif
+
+namespace folivex::testing {
+namespace {
+
+std::filesystem::path data_path(const std::string& name) {
+  if (const char* root = std::getenv("OSTREL_SOURCE_DIR")) {
+    return std::filesystem::path(root) / "importer/tests/data/ooxml" / name;
+  }
+  return std::filesystem::path(__FILE__).parent_path() / "../data/ooxml" / name;
+}
+
+std::string convert_file(const std::string& name) {
+  auto r = to_markdown(data_path(name));
+  return r ? *r : "ERROR: " + describe_error(r.error());
+}
+
+TEST(RealDocuments, LegacyBinaryNamedDocx) {
+  EXPECT_EQ(
+      convert_file("legacy-as-docx.docx"),
+      "ERROR: malformed document: OLE compound document where an OOXML package was expected (legacy binary "
+      "format?)");
+}
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+
+// The block structure of parsed Markdown with the text of headings, items,
+// cells and notes: (kind "text" children...).
+std::string structure(const std::string& md) {
+  mdp::ParserOptions opts;
+  opts.strikethrough = true;
+  opts.table = true;
+  opts.footnotes = true;
+  opts.dollar_math = true;
+  mdp::NodeArena arena;
+  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, opts);
+  std::string out;
+  std::string text;
+  auto flush = [&] {
+    if (!text.empty()) out += " \"" + text + "\"";
+    text.clear();
+  };
+  mdp::Traversal walk(arena, root);
+  while (auto ev = walk.next()) {
+    const auto [id, edge] = *ev;
+    const mdp::Node& n = arena[id];
+    using K = mdp::NodeKind;
+    if (n.kind == K::Text || n.kind == K::CodeSpan) {
+      if (edge == mdp::Edge::Enter) text += n.text();
+      continue;
+    }
+    std::string name;
+    switch (n.kind) {
+      case K::Heading:
+        name = "h" + std::to_string(n.heading().level);
+        break;
+      case K::List:
+        name = n.list().list_type == mdp::ListType::Ordered ? "ol" : "ul";
+        break;
+      case K::Item:
+        name = "li";
+        break;
+      case K::BlockQuote:
+        name = "quote";
+        break;
+      case K::Table:
+        name = "table";
+        break;
+      case K::TableRow:
+        name = n.table_row().header ? "head" : "row";
+        break;
+      case K::TableCell:
+        name = "cell";
+        break;
+      case K::FootnoteDefinition:
+        name = "note";
+        break;
+      case K::Paragraph:
+        name = "p";
+        break;
+      default:
+        continue;
+    }
+    flush();
+    if (edge == mdp::Edge::Enter) {
+      out += (out.empty() ? "(" : " (") + name;
+    } else {
+      out += ")";
+    }
+  }
+  return out;
+}
+
+TEST(RealDocuments, ParseBackIntoTheirStructure) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"report.docx",
+       "(h1 \"Quarterly Report\") (h1 \"Summary\") (p \"Sales grew strongly in the second quarter | see "
+       "below.\")"
+       " (h2 \"Findings\") (ul (li (p \"Revenue\") (ul (li (p \"Domestic\")) (li (p \"Export\")))) (li (p "
+       "\"Costs\")))"
+       " (ol (li (p \"Plan the launch\")) (li (p \"Hire staff\")) (li (p \"Open the office\")))"
+       " (table (head (cell \"Region\") (cell \"Q1\") (cell \"Q2\")) (row (cell \"North\") (cell \"10\") "
+       "(cell \"12\"))"
+       " (row (cell \"South\") (cell \"n/a\") (cell)))"
+       " (quote (p \"Numbers are estimates.\")) (p \"Details at the site\") (p \"A green dot\")"
+       " (p \"base bold\") (p \"repeated bold\") (p \"bold switched off\")"},
+      {"notes.docx",
+       "(h1 \"Field Notes\") (p \"The survey covered three sites. Results follow.\") (h2 \"Steps\")"
+       " (ol (li (p \"Collect samples\") (ul (li (p \"a. Label each one\")) (li (p \"b. Store them cold\"))))"
+       " (li (p \"Send to the lab\")))"
+       " (table (head (cell \"Site\") (cell \"Samples\")) (row (cell \"Ridge\") (cell \"12\"))"
+       " (row (cell \"Valley (closed)\") (cell)))"
+       " (note (p \"Sites were chosen at random.\")) (note (p \"Raw data is archived.\"))"},
+      {"slides.pptx",
+       "(p) (h2 \"Project Kickoff\") (ul (li (p \"Goals\") (ul (li (p \"Ship in May\")))) (li (p \"Risks\")))"
+       " (quote (p \"Welcome everyone.\")) (h2 \"Budget\")"
+       " (table (head (cell \"Item\") (cell \"Cost\")) (row (cell \"Servers\") (cell \"400\")))"
+       " (h2 \"Questions\") (p \"Back to the start\")"},
+  };
+  for (const auto& [file, want] : cases) {
+    const std::string md = convert_file(file);
+    EXPECT_EQ(structure(md), want) << file << "\n" << md;
+  }
+}
+
+// A "|" in a cell is escaped once, so the cell reads back with its text.
+TEST(RealDocuments, PipeInATableCellReadsBack) {
+  const std::string md = docx_markdown(docx_parts(
+      "<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:t>a|b</w:t></w:r></w:p></w:tc>"
+      "<w:tc><w:p><w:r><w:t>c \\| d</w:t></w:r></w:p></w:tc></w:tr>"
+      "<w:tr><w:tc><w:p><w:r><w:t>1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>|</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl>"));
+  EXPECT_EQ(structure(md), "(table (head (cell \"a|b\") (cell \"c \\| d\")) (row (cell \"1\") (cell \"|\")))")
+      << md;
+}
+
+// The styles of report.docx repeat bold on a derived style and switch it
+// off on another; Word (and LibreOffice opening the file) shows the first
+// bold and the second not.
+TEST(RealDocuments, InheritedBoldFollowsTheMostDerivedStyle) {
+  const std::string md = convert_file("report.docx");
+  EXPECT_NE(md.find("**base bold**"), std::string::npos);
+  EXPECT_NE(md.find("**repeated bold**"), std::string::npos);
+  EXPECT_NE(md.find("\nbold switched off\n"), std::string::npos);
+  EXPECT_NE(md.find("[the site](https://example.com/report)"), std::string::npos);
+  EXPECT_NE(md.find("![A green dot](word/media/image1.png)"), std::string::npos);
+}
+
+#endif
+
+}  // namespace
+}  // namespace folivex::testing
