@@ -6,6 +6,7 @@
 
 #include "entry/cfb_directory.h"
 #include "formats/csv/csv_reader.h"
+#include "formats/pdf/pdf.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "package/xml.h"
@@ -357,8 +358,8 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   return std::unexpected(no_reader("these"));
 }
 
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t>) {
-  return std::unexpected(no_reader("PDF"));
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes) {
+  return formats::pdf::convert_pdf(bytes);
 }
 
 }  // namespace entry
