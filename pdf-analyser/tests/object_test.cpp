@@ -31,7 +31,7 @@ TEST(ObjectStreams, BrotliDataDecodes) {
   objects.push_back(testing::stream_body("/Filter /BrotliDecode", brotli(content)));
   auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(stream_of(*loaded).decode(1 << 20), content);
+  EXPECT_EQ(stream_of(*loaded).decode(1 << 20).data, content);
 }
 
 TEST(ObjectStreams, DecodingStopsAtItsLimit) {
@@ -40,9 +40,9 @@ TEST(ObjectStreams, DecodingStopsAtItsLimit) {
   auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
   ASSERT_TRUE(loaded);
   const auto s = stream_of(*loaded);
-  EXPECT_EQ(s.decode(1000).error(), object::DecodeFailure::LimitExceeded);
-  EXPECT_EQ(s.decode(200000)->size(), 200000u);
-  EXPECT_EQ(s.decode(199999).error(), object::DecodeFailure::LimitExceeded);
+  EXPECT_EQ(s.decode(1000).failure, object::DecodeFailure::LimitExceeded);
+  EXPECT_EQ(s.decode(200000).data->size(), 200000u);
+  EXPECT_EQ(s.decode(199999).failure, object::DecodeFailure::LimitExceeded);
 }
 
 TEST(ObjectStreams, CorruptDataIsAFailureNotALimit) {
@@ -51,9 +51,9 @@ TEST(ObjectStreams, CorruptDataIsAFailureNotALimit) {
   objects.push_back(testing::stream_body("/Filter /FlateDecode", "not zlib at all"));
   auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(stream_of(*loaded).decode(1 << 20).error(), object::DecodeFailure::Failed);
-  EXPECT_EQ(loaded->document.object({5, 0}).decode(1 << 20).error(), object::DecodeFailure::Failed);
-  EXPECT_EQ(loaded->document.object({3, 0}).decode(1 << 20).error(), object::DecodeFailure::Failed);
+  EXPECT_EQ(stream_of(*loaded).decode(1 << 20).failure, object::DecodeFailure::Failed);
+  EXPECT_EQ(loaded->document.object({5, 0}).decode(1 << 20).failure, object::DecodeFailure::Failed);
+  EXPECT_EQ(loaded->document.object({3, 0}).decode(1 << 20).failure, object::DecodeFailure::Failed);
 }
 
 // A file whose catalog lives in an object stream, with a cross-reference stream.
@@ -118,7 +118,7 @@ TEST(ObjectAccess, WrongKindsGiveEmptyValues) {
   EXPECT_EQ(catalog.get("/Pages").reference(), (object::ObjectId{2, 0}));
   EXPECT_TRUE(loaded->document.object({99, 0}).is_null());
   EXPECT_TRUE(loaded->document.object({0, 0}).is_null());
-  EXPECT_EQ(catalog.decode(10).error(), object::DecodeFailure::Failed);
+  EXPECT_EQ(catalog.decode(10).failure, object::DecodeFailure::Failed);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<object::ObjectId> zero_area_forms(const object::Document& document) 
 void widen_zero_area_bboxes(object::Document& document) {
   const auto ids = zero_area_forms(document);
   if (ids.empty()) return;
-  static constexpr std::array<std::int64_t, 4> kWide = {-1000000, -1000000, 1000000, 1000000};
+  static const std::vector<std::int64_t> kWide = {-1000000, -1000000, 1000000, 1000000};
   for (const auto& id : ids) {
     object::Object obj = document.object(id);
     if (obj.is_stream()) obj.set("/BBox", object::Object::integer_array(kWide));

@@ -3,6 +3,8 @@
 // Only the new qpdf API (no PointerHolder).
 #define POINTERHOLDER_TRANSITION 4
 #include <brotli/decode.h>
+// Complete before the headers that hold it in containers (clang in C++23 mode).
+#include <qpdf/JSON.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -399,15 +402,15 @@ bool Object::set(std::string_view key, const Object& value) noexcept {
   }
 }
 
-std::expected<std::string, DecodeFailure> Object::decode(std::size_t limit) const noexcept {
+Decoded Object::decode(std::size_t limit) const noexcept {
   try {
     bool exceeded = false;
     auto out = decode_handle(ObjectAccess::handle(*this), limit, true, exceeded);
-    if (exceeded) return std::unexpected(DecodeFailure::LimitExceeded);
-    if (!out) return std::unexpected(DecodeFailure::Failed);
-    return std::move(*out);
+    if (exceeded) return Decoded{std::nullopt, DecodeFailure::LimitExceeded};
+    if (!out) return Decoded{std::nullopt, DecodeFailure::Failed};
+    return Decoded{std::move(out), DecodeFailure::None};
   } catch (...) {
-    return std::unexpected(DecodeFailure::Failed);
+    return Decoded{std::nullopt, DecodeFailure::Failed};
   }
 }
 
@@ -419,7 +422,7 @@ Object Object::integer(std::int64_t value) noexcept {
   }
 }
 
-Object Object::integer_array(std::span<const std::int64_t> values) noexcept {
+Object Object::integer_array(const std::vector<std::int64_t>& values) noexcept {
   try {
     std::vector<QPDFObjectHandle> items;
     items.reserve(values.size());
@@ -437,9 +440,11 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-std::expected<Document, ReaderError> Document::load(std::shared_ptr<const std::string> bytes,
-                                                    std::optional<std::string_view> password,
-                                                    bool recover) noexcept {
+LoadResult Document::load(std::shared_ptr<const std::string> bytes, std::optional<std::string_view> password,
+                          bool recover) noexcept {
+  const auto fail = [](ReaderErrorKind kind, std::string message) {
+    return LoadResult{std::nullopt, ReaderError{kind, std::move(message)}};
+  };
   try {
     register_filters();
     if (!bytes) bytes = std::make_shared<const std::string>();
@@ -454,17 +459,17 @@ std::expected<Document, ReaderError> Document::load(std::shared_ptr<const std::s
     q.processMemoryFile("input.pdf", impl->bytes->data(), impl->bytes->size(),
                         password ? pw.c_str() : nullptr);
     bound_object_streams(q);
-    return Document(std::move(impl));
+    return LoadResult{Document(std::move(impl)), ReaderError{}};
   } catch (const QPDFSystemError& e) {
-    return std::unexpected(ReaderError{ReaderErrorKind::Io, e.what()});
+    return fail(ReaderErrorKind::Io, e.what());
   } catch (const QPDFExc& e) {
-    return std::unexpected(reader_error_from(e));
+    return LoadResult{std::nullopt, reader_error_from(e)};
   } catch (const std::bad_alloc&) {
-    return std::unexpected(ReaderError{ReaderErrorKind::Other, "out of memory"});
+    return fail(ReaderErrorKind::Other, "out of memory");
   } catch (const std::exception& e) {
-    return std::unexpected(ReaderError{ReaderErrorKind::Other, e.what()});
+    return fail(ReaderErrorKind::Other, e.what());
   } catch (...) {
-    return std::unexpected(ReaderError{ReaderErrorKind::Other, "unknown reader failure"});
+    return fail(ReaderErrorKind::Other, "unknown reader failure");
   }
 }
 

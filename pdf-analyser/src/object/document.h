@@ -3,13 +3,13 @@
 // PDF goes through these types; the object library behind them (qpdf) is seen
 // nowhere else. No call throws: failures of the library are contained here and
 // come back as errors, empty objects or false.
-#include <compare>
+//
+// This header is also compiled as C++17: the library's own headers do not
+// build in clang's C++20 mode, so its one translation unit uses C++17.
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +23,13 @@ inline constexpr std::size_t kObjectStreamDecodeLimit = 8'388'608;
 struct ObjectId {
   std::uint32_t number = 0;
   std::uint16_t generation = 0;
-  friend auto operator<=>(const ObjectId&, const ObjectId&) = default;
+  friend bool operator==(const ObjectId& a, const ObjectId& b) {
+    return a.number == b.number && a.generation == b.generation;
+  }
+  friend bool operator!=(const ObjectId& a, const ObjectId& b) { return !(a == b); }
+  friend bool operator<(const ObjectId& a, const ObjectId& b) {
+    return a.number != b.number ? a.number < b.number : a.generation < b.generation;
+  }
 };
 
 enum class ReaderErrorKind : std::uint8_t {
@@ -43,7 +49,12 @@ struct ReaderError {
   std::string message;
 };
 
-enum class DecodeFailure : std::uint8_t { LimitExceeded, Failed };
+enum class DecodeFailure : std::uint8_t { None, LimitExceeded, Failed };
+
+struct Decoded {
+  std::optional<std::string> data;  // absent on failure
+  DecodeFailure failure = DecodeFailure::None;
+};
 
 enum class ObjectKind : std::uint8_t {
   Null,
@@ -101,11 +112,11 @@ class Object {
   bool set(std::string_view key, const Object& value) noexcept;
 
   // The stream's data with its filters applied; at most `limit` bytes.
-  std::expected<std::string, DecodeFailure> decode(std::size_t limit) const noexcept;
+  Decoded decode(std::size_t limit) const noexcept;
 
   // New direct objects.
   static Object integer(std::int64_t value) noexcept;
-  static Object integer_array(std::span<const std::int64_t> values) noexcept;
+  static Object integer_array(const std::vector<std::int64_t>& values) noexcept;
 
   struct Impl;
 
@@ -115,14 +126,16 @@ class Object {
   friend struct ObjectAccess;
 };
 
+class Document;
+struct LoadResult;
+
 class Document {
  public:
   // Loads from memory. The document keeps the bytes alive (the reader reads
   // lazily). `recover` lets the reader rebuild damaged cross-reference data
   // itself; without it the first damage is an error.
-  static std::expected<Document, ReaderError> load(std::shared_ptr<const std::string> bytes,
-                                                   std::optional<std::string_view> password,
-                                                   bool recover) noexcept;
+  static LoadResult load(std::shared_ptr<const std::string> bytes, std::optional<std::string_view> password,
+                         bool recover) noexcept;
 
   ~Document();
   Document(Document&&) noexcept;
@@ -147,6 +160,11 @@ class Document {
  private:
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+};
+
+struct LoadResult {
+  std::optional<Document> document;  // absent on failure
+  ReaderError error;
 };
 
 }  // namespace pagesift::object

@@ -14,12 +14,21 @@ void log_pagesift(LogLevel level, const std::string& message) {
   ostrel::base::log(level, "pagesift", message);
 }
 
-std::expected<object::Document, object::ReaderError> load_with_password(
-    const std::shared_ptr<const std::string>& bytes, std::optional<std::string_view> password, bool recover) {
+using LoadAttempt = std::expected<object::Document, object::ReaderError>;
+
+LoadAttempt attempt(const std::shared_ptr<const std::string>& bytes, std::optional<std::string_view> password,
+                    bool recover) {
+  object::LoadResult r = object::Document::load(bytes, password, recover);
+  if (r.document) return std::move(*r.document);
+  return std::unexpected(std::move(r.error));
+}
+
+LoadAttempt load_with_password(const std::shared_ptr<const std::string>& bytes,
+                               std::optional<std::string_view> password, bool recover) {
   const std::string_view p = password.value_or(std::string_view());
-  auto first = object::Document::load(bytes, p, recover);
+  auto first = attempt(bytes, p, recover);
   if (first || p.empty()) return first;
-  auto second = object::Document::load(bytes, std::string_view(), recover);
+  auto second = attempt(bytes, std::string_view(), recover);
   if (second) return second;
   return first;
 }
@@ -49,7 +58,7 @@ namespace xref_repair {
 std::expected<object::Document, object::ReaderError> load_once(std::shared_ptr<const std::string> bytes,
                                                                std::optional<std::string_view> password,
                                                                bool recover) {
-  auto plain = object::Document::load(bytes, std::nullopt, recover);
+  auto plain = attempt(bytes, std::nullopt, recover);
   if (plain) {
     if (!plain->is_encrypted()) return plain;
     return load_with_password(bytes, password, recover);
