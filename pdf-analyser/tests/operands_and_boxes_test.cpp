@@ -42,15 +42,19 @@ TextItem word(float x, float y, std::string text) {
 
 TEST(UniformBoxSeries, ApartBarsOfOneWidthAnswerTrue) {
   using tables::BoxOrientation;
-  EXPECT_TRUE(tables::uniform_box_series_test(bars({0, 20, 40, 60}, {10, 30, 50, 70}), BoxOrientation::Widths, {}));
-  EXPECT_FALSE(tables::uniform_box_series_test(bars({0, 10, 20, 30}, {10, 30, 50, 70}), BoxOrientation::Widths, {}));
-  EXPECT_FALSE(tables::uniform_box_series_test(bars({0, 20, 40, 60}, {30, 30, 30, 30}), BoxOrientation::Widths, {}));
+  EXPECT_TRUE(
+      tables::uniform_box_series_test(bars({0, 20, 40, 60}, {10, 30, 50, 70}), BoxOrientation::Widths, {}));
+  EXPECT_FALSE(
+      tables::uniform_box_series_test(bars({0, 10, 20, 30}, {10, 30, 50, 70}), BoxOrientation::Widths, {}));
+  EXPECT_FALSE(
+      tables::uniform_box_series_test(bars({0, 20, 40, 60}, {30, 30, 30, 30}), BoxOrientation::Widths, {}));
   EXPECT_FALSE(tables::uniform_box_series_test(bars({0, 20, 40}, {10, 30, 50}), BoxOrientation::Widths, {}));
   const std::vector<TextItem> words = {word(2, 5, "alpha"), word(22, 5, "beta"), word(42, 5, "gamma")};
-  EXPECT_FALSE(tables::uniform_box_series_test(bars({0, 20, 40, 60}, {10, 30, 50, 70}), BoxOrientation::Widths, words));
+  EXPECT_FALSE(tables::uniform_box_series_test(bars({0, 20, 40, 60}, {10, 30, 50, 70}),
+                                               BoxOrientation::Widths, words));
   const std::vector<TextItem> numbers = {word(2, 5, "12"), word(22, 5, "7.5"), word(42, 5, "30")};
-  EXPECT_TRUE(
-      tables::uniform_box_series_test(bars({0, 20, 40, 60}, {10, 30, 50, 70}), BoxOrientation::Widths, numbers));
+  EXPECT_TRUE(tables::uniform_box_series_test(bars({0, 20, 40, 60}, {10, 30, 50, 70}), BoxOrientation::Widths,
+                                              numbers));
 }
 
 }  // namespace

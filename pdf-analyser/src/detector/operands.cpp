@@ -50,8 +50,8 @@ std::optional<std::array<double, N>> fixed(std::string_view text, std::size_t en
 
 }  // namespace
 
-std::optional<std::vector<double>> read_operands_back(std::string_view text, std::size_t end, std::size_t floor,
-                                                      std::size_t count) {
+std::optional<std::vector<double>> read_operands_back(std::string_view text, std::size_t end,
+                                                      std::size_t floor, std::size_t count) {
   std::vector<double> out(count);
   std::size_t pos = std::min(end, text.size());
   for (std::size_t k = count; k-- > 0;) {
@@ -73,13 +73,16 @@ std::optional<double> read_number_back(std::string_view text, std::size_t end, s
   if (!v) return std::nullopt;
   return (*v)[0];
 }
-std::optional<std::array<double, 2>> read_pair_back(std::string_view text, std::size_t end, std::size_t floor) {
+std::optional<std::array<double, 2>> read_pair_back(std::string_view text, std::size_t end,
+                                                    std::size_t floor) {
   return fixed<2>(text, end, floor);
 }
-std::optional<std::array<double, 4>> read_quad_back(std::string_view text, std::size_t end, std::size_t floor) {
+std::optional<std::array<double, 4>> read_quad_back(std::string_view text, std::size_t end,
+                                                    std::size_t floor) {
   return fixed<4>(text, end, floor);
 }
-std::optional<std::array<double, 6>> read_six_back(std::string_view text, std::size_t end, std::size_t floor) {
+std::optional<std::array<double, 6>> read_six_back(std::string_view text, std::size_t end,
+                                                   std::size_t floor) {
   return fixed<6>(text, end, floor);
 }
 

@@ -557,4 +557,49 @@ std::vector<std::pair<ObjectId, Object>> Document::all_objects() const noexcept 
   return out;
 }
 
+std::size_t Document::loaded_object_count() const noexcept {
+  std::size_t n = 0;
+  for (const auto& [id, obj] : all_objects()) n += obj.is_null() ? 0 : 1;
+  return n;
+}
+
+std::vector<XrefEntry> Document::xref_entries() const noexcept {
+  std::vector<XrefEntry> out;
+  try {
+    for (const auto& [og, entry] : impl_->qpdf->getXRefTable()) {
+      XrefEntry e;
+      e.id = id_of(og);
+      switch (entry.getType()) {
+        case 1:
+          e.kind = XrefKind::InFile;
+          e.offset = entry.getOffset() > 0 ? static_cast<std::uint64_t>(entry.getOffset()) : 0;
+          break;
+        case 2:
+          e.kind = XrefKind::Compressed;
+          e.container = static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0));
+          e.index = static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0));
+          break;
+        default:
+          e.kind = XrefKind::Free;
+      }
+      out.push_back(e);
+    }
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}
+
+bool Document::replace_object(ObjectId id, const std::string& text) noexcept {
+  try {
+    if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+      return false;
+    QPDFObjectHandle parsed = QPDFObjectHandle::parse(impl_->qpdf.get(), text, "repaired object");
+    impl_->qpdf->replaceObject(static_cast<int>(id.number), id.generation, parsed);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace pagesift::object

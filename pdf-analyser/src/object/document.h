@@ -129,6 +129,18 @@ class Object {
 class Document;
 struct LoadResult;
 
+enum class XrefKind : std::uint8_t { Free, InFile, Compressed };
+
+// One cross-reference entry: in the file at `offset`, or the `index`th object
+// of the object stream `container`.
+struct XrefEntry {
+  ObjectId id;
+  XrefKind kind = XrefKind::Free;
+  std::uint64_t offset = 0;
+  std::uint32_t container = 0;
+  std::uint32_t index = 0;
+};
+
 class Document {
  public:
   // Loads from memory. The document keeps the bytes alive (the reader reads
@@ -154,6 +166,11 @@ class Document {
   std::uint32_t highest_object_number() const noexcept;
   // Every object of the table, in object order (resolves them all).
   std::vector<std::pair<ObjectId, Object>> all_objects() const noexcept;
+  // Objects that the reader could read (resolves them all).
+  std::size_t loaded_object_count() const noexcept;
+  std::vector<XrefEntry> xref_entries() const noexcept;
+  // Reads `text` as one object and puts it in the table under `id`.
+  bool replace_object(ObjectId id, const std::string& text) noexcept;
 
   struct Impl;
 

@@ -99,7 +99,8 @@ bool uniform_box_series_test(const std::vector<PageRect>& rects, BoxOrientation 
     if (members.size() <= 3) continue;
     std::vector<float> kept;
     for (const auto& m : members) {
-      const bool far = std::all_of(kept.begin(), kept.end(), [&](float k) { return std::fabs(m.position - k) > 2; });
+      const bool far =
+          std::all_of(kept.begin(), kept.end(), [&](float k) { return std::fabs(m.position - k) > 2; });
       if (far) kept.push_back(m.position);
     }
     if (kept.size() < 2) continue;

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "form_bbox_repair/widen.h"
 #include "lib/reader_error.h"
+#include "overlong_numerals/repair.h"
 #include "xref_repair/repair.h"
 
 namespace pagesift {
@@ -36,7 +37,7 @@ LoadAttempt load_with_password(const std::shared_ptr<const std::string>& bytes,
 std::expected<LoadedDocument, PdfError> finish_load(object::Document document) {
   const auto pages = document.pages();
   if (pages.empty()) return std::unexpected(PdfError::parse("document has no readable pages"));
-  const std::uint64_t loaded = document.object_count();
+  const std::uint64_t loaded = document.loaded_object_count();
   const std::uint64_t highest = document.highest_object_number();
   const std::uint64_t missing = highest > loaded ? highest - loaded : 0;
   if (missing >= 1001 && missing * 64 > highest && ostrel::base::log_enabled()) {
@@ -88,7 +89,8 @@ std::expected<LoadedDocument, PdfError> load_document(std::string_view bytes,
   std::optional<object::ReaderError> first_reader_error;
   std::optional<PdfError> first_finish_error;
   if (auto first = xref_repair::load_once(input, password)) {
-    auto finished = finish_load(std::move(*first));
+    auto finished =
+        finish_load(overlong_numerals::repair_overlong_numerals(std::move(*first), input, password));
     if (finished) return finished;
     first_finish_error = std::move(finished.error());
   } else {
@@ -103,7 +105,8 @@ std::expected<LoadedDocument, PdfError> load_document(std::string_view bytes,
     auto owned = std::make_shared<const std::string>(std::move(candidate));
     auto loaded = xref_repair::load_once(owned, password);
     if (loaded) {
-      auto finished = finish_load(std::move(*loaded));
+      auto finished =
+          finish_load(overlong_numerals::repair_overlong_numerals(std::move(*loaded), owned, password));
       if (finished) {
         if (ostrel::base::log_enabled()) {
           log_pagesift(LogLevel::Debug, "loaded PDF after repairing malformed container bytes");
@@ -119,7 +122,8 @@ std::expected<LoadedDocument, PdfError> load_document(std::string_view bytes,
   // handles damage that none of the byte patterns above describes.
   if (!(first_reader_error && is_encryption_error(*first_reader_error))) {
     if (auto recovered = xref_repair::load_once(input, password, true)) {
-      auto finished = finish_load(std::move(*recovered));
+      auto finished =
+          finish_load(overlong_numerals::repair_overlong_numerals(std::move(*recovered), input, password));
       if (finished && ostrel::base::log_enabled()) {
         log_pagesift(LogLevel::Debug, "loaded PDF after the reader rebuilt its cross-reference data");
       }
