@@ -64,3 +64,33 @@ TEST(SharedComputations, ItemExtentsSkipNaN) {
 
 }  // namespace
 }  // namespace pagesift
+
+#include "tounicode/glyph_names.h"
+
+namespace pagesift {
+namespace {
+
+TEST(GlyphNames, HexadecimalNamesSpellCodePoints) {
+  EXPECT_EQ(uni_hex_to_text("0041", 4), "A");
+  EXPECT_EQ(uni_hex_to_text("F041", 4), "A");
+  EXPECT_EQ(uni_hex_to_text("D800", 4), std::nullopt);
+  EXPECT_EQ(uni_hex_to_text("00410042", 4), "AB");
+  EXPECT_EQ(uni_hex_to_text("004", 4), "\x04");
+  EXPECT_EQ(uni_hex_to_text("", 4), "");
+  EXPECT_EQ(uni_hex_to_text("00G1", 4), std::nullopt);
+  EXPECT_EQ(uni_hex_to_text("1F600", 6), "\xF0\x9F\x98\x80");
+}
+
+TEST(GlyphNames, UsableCodesHaveRealText) {
+  ToUnicodeCMap cmap;
+  cmap.insert(1, "\t");
+  cmap.insert(2, "\x01");
+  cmap.insert(3, "a");
+  cmap.insert(4, "");
+  cmap.insert(5, "\xEF\xBF\xBD");
+  EXPECT_EQ(usable_simple_font_codes(cmap, 0, 10), (std::vector<std::uint8_t>{1, 3}));
+  EXPECT_TRUE(usable_simple_font_codes(cmap, 5, 1).empty());
+}
+
+}  // namespace
+}  // namespace pagesift
