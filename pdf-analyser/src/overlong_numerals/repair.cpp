@@ -293,6 +293,14 @@ object::Document repair_overlong_numerals(object::Document document,
   // taken from the file's own text.
   for (const auto& e : entries) {
     if (e.kind != object::XrefKind::InFile || e.offset >= file.size()) continue;
+    if (present.contains(e.id.number)) {
+      // Only a loaded form whose box reference went unread needs its text.
+      const Object o = document.object(e.id);
+      // (The reader reports a key whose value failed to read as absent.)
+      if (!o.is_stream() || !subtype_is_form(document, o.get("/Subtype")) || !o.get("/BBox").is_null()) {
+        continue;
+      }
+    }
     const std::string_view ext = extent(e.offset);
     read_total += ext.size();
     if (read_total > kFileTextBudget) break;
