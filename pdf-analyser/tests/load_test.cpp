@@ -1,5 +1,8 @@
 // Loading real files: encrypted, damaged, with junk, without pages.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "base/log.h"
 #include "support/pdf_builder.h"
@@ -126,6 +129,44 @@ TEST(DocumentLoading, GarbageAfterAHeaderIsNeverACrash) {
     auto loaded = load_document(in, std::nullopt);
     EXPECT_FALSE(loaded && loaded->page_count == 0);
   }
+}
+
+// Runs `work` on a thread with a 512 KiB stack, as previews may.
+void on_small_stack(std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  auto* heap = new std::function<void()>(std::move(work));
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* f = static_cast<std::function<void()>*>(p);
+                  (*f)();
+                  delete f;
+                  return nullptr;
+                },
+                heap),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(DocumentLoading, DeepPageTreesLoadOnASmallStack) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int i = 0; i < 20000; ++i) {
+    objects.push_back("<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>");
+  }
+  objects.push_back("<< /Type /Page /MediaBox [0 0 612 792] >>");
+  // A cycle back to the root of the tree as well.
+  objects[1] = "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 1 >>";
+  const std::string pdf = testing::build_pdf(objects);
+  std::uint32_t pages = 0;
+  on_small_stack([&] {
+    auto loaded = load_document(pdf, std::nullopt);
+    if (loaded) pages = loaded->page_count;
+  });
+  EXPECT_EQ(pages, 1u);
 }
 
 TEST(FormBoxes, ZeroAreaBoxesAreWidened) {

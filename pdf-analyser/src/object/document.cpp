@@ -29,6 +29,7 @@ struct Object::Impl {
 struct Document::Impl {
   std::shared_ptr<const std::string> bytes;
   std::unique_ptr<QPDF> qpdf;
+  std::optional<std::vector<QPDFObjectHandle>> pages;  // walked once
 };
 
 struct ObjectAccess {
@@ -481,10 +482,44 @@ bool Document::is_encrypted() const noexcept {
   }
 }
 
+namespace {
+
+// The page tree's leaves in order. The reader's own enumeration recurses as
+// deep as the tree nests, so the walk is done here with an explicit stack; a
+// node met twice (a cycle, or a shared kid) is not walked again.
+std::vector<QPDFObjectHandle> walk_pages(QPDF& q) {
+  std::vector<QPDFObjectHandle> out;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack;
+  stack.push_back(q.getRoot().getKey("/Pages"));
+  while (!stack.empty()) {
+    QPDFObjectHandle node = stack.back();
+    stack.pop_back();
+    try {
+      if (!node.isDictionary()) continue;
+      if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+      QPDFObjectHandle kids = node.getKey("/Kids");
+      const bool internal = node.getKey("/Type").isNameAndEquals("/Pages") || kids.isArray();
+      if (!internal) {
+        out.push_back(node);
+        continue;
+      }
+      if (!kids.isArray()) continue;
+      for (int i = kids.getArrayNItems(); i-- > 0;) stack.push_back(kids.getArrayItem(i));
+    } catch (...) {
+      // An unreadable node is passed over.
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<ObjectId> Document::pages() const noexcept {
   std::vector<ObjectId> out;
   try {
-    for (const QPDFObjectHandle& p : impl_->qpdf->getAllPages()) out.push_back(id_of(p.getObjGen()));
+    if (!impl_->pages) impl_->pages = walk_pages(*impl_->qpdf);
+    for (const QPDFObjectHandle& p : *impl_->pages) out.push_back(id_of(p.getObjGen()));
   } catch (...) {
     out.clear();
   }
@@ -493,7 +528,8 @@ std::vector<ObjectId> Document::pages() const noexcept {
 
 Object Document::page(std::uint32_t page_number) const noexcept {
   try {
-    const auto& all = impl_->qpdf->getAllPages();
+    if (!impl_->pages) impl_->pages = walk_pages(*impl_->qpdf);
+    const auto& all = *impl_->pages;
     if (page_number == 0 || page_number > all.size()) return {};
     return ObjectAccess::wrap(all[page_number - 1]);
   } catch (...) {
