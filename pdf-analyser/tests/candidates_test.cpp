@@ -109,3 +109,18 @@ TEST(DictionaryScanning, FindsTopLevelKeysOnly) {
 
 }  // namespace
 }  // namespace pagesift::xref_repair
+
+namespace pagesift::xref_repair {
+namespace {
+
+TEST(RebuiltTablesCandidate, SkipsAPointerPastTheEndForAnEarlierOne) {
+  const std::string good = with_bare_lf_entries(testing::build_pdf(testing::minimal_objects(1)));
+  // A later, broken update: its pointer lies past the end of the file.
+  const std::string bad = good + "startxref\n999999\n%%EOF\n";
+  EXPECT_TRUE(rebuild_xref_tables(bad));
+  const auto pointer = append_startxref(bad.substr(0, bad.size() - 1));
+  EXPECT_TRUE(pointer);
+}
+
+}  // namespace
+}  // namespace pagesift::xref_repair

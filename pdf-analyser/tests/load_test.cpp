@@ -102,6 +102,7 @@ TEST(DocumentLoading, TruncatedEndMarkerLoadsThroughTheFirstCandidate) {
   auto loaded = load_document(bad, std::nullopt);
   ASSERT_TRUE(loaded) << display(loaded.error());
   EXPECT_EQ(loaded->page_count, 2u);
+  EXPECT_TRUE(logs.has("pagesift: loaded PDF after repairing malformed container bytes"));
 }
 
 TEST(DocumentLoading, JunkBeforeTheHeaderIsDropped) {
