@@ -170,6 +170,28 @@ TEST(DocumentLoading, DeepPageTreesLoadOnASmallStack) {
   EXPECT_EQ(pages, 1u);
 }
 
+// A file declaring `declared` objects of which the last `broken` point at
+// bytes that hold no object.
+std::string with_unreadable_slots(int declared, int broken) {
+  auto objects = testing::minimal_objects(1);
+  while (static_cast<int>(objects.size()) < declared) objects.push_back("1");
+  std::string pdf = testing::build_pdf(objects);
+  const std::size_t table = pdf.rfind("xref\n0 ");
+  std::size_t entry = table + std::string("xref\n0 ").size() + std::to_string(declared + 1).size() + 1 + 20;
+  entry += 20 * static_cast<std::size_t>(declared - broken);
+  for (int i = 0; i < broken; ++i, entry += 20) pdf.replace(entry, 10, "0000000009");
+  return pdf;
+}
+
+TEST(DocumentLoading, ManyUnreadableSlotsAreReported) {
+  LogCapture logs;
+  ASSERT_TRUE(load_document(with_unreadable_slots(10000, 2000), std::nullopt));
+  EXPECT_TRUE(logs.has("pagesift: loaded 8000 of 10000 xref object slots;"));
+  LogCapture quiet;
+  ASSERT_TRUE(load_document(with_unreadable_slots(10000, 1000), std::nullopt));
+  EXPECT_FALSE(quiet.has("xref object slots"));
+}
+
 TEST(FormBoxes, ZeroAreaBoxesAreWidened) {
   auto objects = testing::minimal_objects(1);
   const auto form = [](const std::string& bbox) {
