@@ -94,3 +94,22 @@ TEST(GlyphNames, UsableCodesHaveRealText) {
 
 }  // namespace
 }  // namespace pagesift
+
+namespace pagesift {
+namespace {
+
+TEST(SharedComputations, ShortestSortedSpanListAndUsableTexts) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto best = segment_list_collect({{{3, 4}, {1, 2}, {nan, 0}}, {{5, 6}, {0, 1}}, {{7, 8}, {9, 9}}});
+  ASSERT_TRUE(best);
+  EXPECT_EQ(*best, (SpanList{{0, 1}, {5, 6}}));
+  EXPECT_FALSE(segment_list_collect({}));
+  ToUnicodeCMap cmap;
+  cmap.insert(65, "A");
+  cmap.insert(66, "A");
+  cmap.insert(67, "\x01");
+  EXPECT_EQ(usable_code_texts(cmap, {65, 66, 67, 68}), (std::set<std::string>{"A"}));
+}
+
+}  // namespace
+}  // namespace pagesift

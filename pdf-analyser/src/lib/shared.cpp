@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "base/utf8.h"
 #include "extractor/text_string.h"
 #include "lib/text_stats.h"
+#include "tounicode/glyph_names.h"
 
 namespace pagesift {
 namespace {
@@ -231,6 +233,32 @@ std::size_t rect_table_iter_helper(const std::vector<CellRows>& row_lists) {
     for (const auto& row : rows) most = std::max(most, row.size());
   }
   return most;
+}
+
+SpanList collect_sorted_spans(const SpanList& records) {
+  SpanList out = records;
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    if (ostrel::base::total_less(a.first, b.first)) return true;
+    if (ostrel::base::total_less(b.first, a.first)) return false;
+    return ostrel::base::total_less(a.second, b.second);
+  });
+  return out;
+}
+
+std::optional<SpanList> segment_list_collect(const std::vector<SpanList>& segments) {
+  std::optional<SpanList> best;
+  for (const auto& segment : segments) {
+    if (!best || segment.size() < best->size()) best = collect_sorted_spans(segment);
+  }
+  return best;
+}
+
+std::set<std::string> usable_code_texts(const ToUnicodeCMap& cmap, const std::vector<std::uint8_t>& codes) {
+  std::set<std::string> out;
+  for (std::uint8_t code : codes) {
+    if (code_has_usable_text(cmap, code)) out.insert(*cmap.lookup(code));
+  }
+  return out;
 }
 
 std::optional<float> min_item_left(const std::vector<std::pair<float, TextItem>>& run) {

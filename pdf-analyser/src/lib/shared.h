@@ -33,6 +33,8 @@ bool is_cjk_char(char32_t c);
 std::string font_name_collect(std::string_view bytes);
 std::string bytes_to_hex_upper(std::string_view bytes);
 std::set<std::string> outline_font_names(const object::Object& font_resources);
+class ToUnicodeCMap;
+std::set<std::string> usable_code_texts(const ToUnicodeCMap& cmap, const std::vector<std::uint8_t>& codes);
 
 // Layout.
 float min_y_clear_of_x(const std::vector<TextItem>& items, float limit, float x);
@@ -66,6 +68,11 @@ bool float_triplet_scan(const std::vector<Triplet>& candidates, float b0, float 
 float heuristic_table_metric(const std::vector<std::vector<TextItem>>& rows, const std::vector<bool>& flagged,
                              RowRange range);
 std::size_t rect_table_iter_helper(const std::vector<CellRows>& row_lists);
+using SpanList = std::vector<std::pair<float, float>>;
+// The spans of a segment's records, sorted (NaN-safe, by start then end).
+SpanList collect_sorted_spans(const SpanList& records);
+// The sorted span list of the segment with the fewest spans; the first wins a tie.
+std::optional<SpanList> segment_list_collect(const std::vector<SpanList>& segments);
 std::optional<float> min_item_left(const std::vector<std::pair<float, TextItem>>& run);
 std::optional<float> max_item_right(const std::vector<std::pair<float, TextItem>>& run);
 
