@@ -4,7 +4,10 @@ execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_V
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
-string(REGEX MATCHALL "[ \t][TtDdBbRrWwVvi] [^\n]+" lines "${out}")
+# Lower-case types are local entries: the linker keeps some in the dynamic
+# table (copies of symbols a linked shared library also defines), but nothing
+# outside can bind to them.
+string(REGEX MATCHALL "[ \t][TDBRWVi] [^\n]+" lines "${out}")
 set(names)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^[ \t][A-Za-z] " "" name "${line}")

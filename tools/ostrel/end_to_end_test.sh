@@ -173,4 +173,16 @@ check "pptx previews with its bullets" has "$work/pptx.html" "Ship in May"
 "$ostrel" convert "$ooxml/report.docx" -o "$work/report.md"
 check "docx converts with nested list items" has "$work/report.md" "  - Domestic"
 
+# PDF: misnamed and damaged files fail with a message, never a crash.
+printf '<!doctype html><p>not a pdf</p>' > "$work/page.pdf"
+printf '\211PNG\r\n\032\n0000' > "$work/image.pdf"
+head -c 1500 "$src/pdf-analyser/tests/data/letter.pdf" > "$work/cut.pdf"
+for f in page image cut; do
+  "$ostrel" convert "$work/$f.pdf" -o "$work/$f.md" 2> "$work/$f.err" && rc=0 || rc=$?
+  check "$f.pdf fails with exit code 1" test "$rc" -eq 1
+  check "$f.pdf names the malformed document" has "$work/$f.err" "This document is malformed or unsupported."
+done
+"$ostrel" convert "$src/pdf-analyser/tests/data/letter.pdf" -o "$work/letter.md" 2> "$work/letter.err" || true
+check "a pdf without extracted text asks for OCR" has "$work/letter.err" "needs OCR"
+
 if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "formats/csv/csv_reader.h"
+#include "formats/pdf/pdf.h"
 #include "formats/readers.h"
 #include "package/archive.h"
 #include "package/cfb_directory.h"
@@ -251,8 +252,8 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   return read(bytes);
 }
 
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t>) {
-  return std::unexpected(formats::no_reader("PDF"));
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes) {
+  return formats::pdf::convert_pdf(bytes);
 }
 
 }  // namespace entry

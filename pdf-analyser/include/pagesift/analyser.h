@@ -1,0 +1,140 @@
+#pragma once
+// Public entry of the PDF analyser: PDF bytes in, a verdict, page diagnoses
+// and Markdown out. Nothing here throws; results are owned values.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace pagesift {
+
+// Which pages the type detector examines (page numbers from 1).
+struct DetectionScan {
+  struct Full {};
+  struct Exhaustive {};
+  struct Sample {
+    std::uint32_t count = 8;
+  };
+  struct Pages {
+    std::vector<std::uint32_t> pages;
+  };
+  std::variant<Full, Exhaustive, Sample, Pages> value = Sample{8};
+};
+
+// The page numbers a scan covers in a document of `page_count` pages, in the
+// order the detector visits them.
+std::vector<std::uint32_t> scanned_pages(const DetectionScan& scan, std::uint32_t page_count);
+
+enum class ProcessMode : std::uint8_t { DetectOnly = 0, Analyze = 1, Complete = 2 };
+
+enum class PdfType : std::uint8_t { TextBased = 0, Scanned = 1, ImageBased = 2, Mixed = 3 };
+std::string_view pdf_type_name(PdfType type);
+
+// The switches of the Markdown writer; the front end only carries them.
+struct MarkdownOptions {
+  std::optional<float> body_font_size;
+  std::array<bool, 14> switches = {false, true, true, true,  true, true,  true,
+                                   true,  true, true, false, true, false, true};
+};
+
+struct PdfOptions {
+  std::optional<std::string> password;
+  DetectionScan detection_scan;
+  std::uint32_t min_text_ops = 3;
+  float text_page_ratio = 0.6f;
+  MarkdownOptions markdown;
+  std::optional<std::set<std::uint32_t>> page_filter;
+  ProcessMode mode = ProcessMode::Complete;
+};
+
+struct PageDiagnosis {
+  std::uint32_t page = 0;
+  std::vector<std::string> flags;
+  friend bool operator==(const PageDiagnosis&, const PageDiagnosis&) = default;
+};
+
+// Working form of the diagnoses: page number to its flags, in order added.
+using PageFlags = std::map<std::uint32_t, std::vector<std::string>>;
+void add_page_flag(PageFlags& flags, std::uint32_t page, std::string_view flag);
+void merge_page_flags(PageFlags& target, PageFlags source);
+std::vector<PageDiagnosis> diagnoses_from(const PageFlags& flags);
+
+struct LayoutComplexity {
+  std::vector<std::uint32_t> table_pages;
+  std::vector<std::uint32_t> multi_column_pages;
+  bool is_complex = false;
+};
+
+struct FontStat {
+  std::string font_name;
+  std::array<std::uint32_t, 3> counters{};
+};
+
+struct PdfResult {
+  std::vector<std::uint32_t> pages_needing_ocr;
+  std::vector<PageDiagnosis> page_diagnoses;
+  LayoutComplexity layout;
+  std::vector<FontStat> font_stats;
+  std::optional<std::string> markdown;
+  std::optional<std::string> title, author, subject, keywords, creator, producer, creation_date,
+      modification_date;
+  std::uint64_t processing_time_ms = 0;
+  std::uint32_t page_count = 0;
+  float confidence = 0;
+  bool broken_font_encodings = false;
+  PdfType pdf_type = PdfType::TextBased;
+};
+
+struct PageResult {
+  std::uint32_t page_index = 0;  // as requested, from 0
+  std::string markdown;
+  std::optional<std::string> reason;
+  bool needs_ocr = false;
+};
+
+struct PagesResult {
+  std::vector<PageResult> pages;
+  std::vector<std::uint32_t> table_pages;
+  std::vector<std::uint32_t> multi_column_pages;
+  bool is_complex = false;
+  std::vector<std::uint32_t> pages_needing_ocr;
+  std::vector<PageDiagnosis> page_diagnoses;
+};
+
+enum class PdfErrorKind : std::uint8_t { Io, Parse, Encrypted, InvalidStructure, NotPdf };
+
+// The analyser's one error. `message` is the payload of Io, Parse and NotPdf.
+struct PdfError {
+  PdfErrorKind kind = PdfErrorKind::Parse;
+  std::string message;
+
+  static PdfError io(std::string m) { return {PdfErrorKind::Io, std::move(m)}; }
+  static PdfError parse(std::string m) { return {PdfErrorKind::Parse, std::move(m)}; }
+  static PdfError encrypted() { return {PdfErrorKind::Encrypted, {}}; }
+  static PdfError invalid_structure() { return {PdfErrorKind::InvalidStructure, {}}; }
+  static PdfError not_pdf(std::string m) { return {PdfErrorKind::NotPdf, std::move(m)}; }
+};
+
+// "IO error: …", "PDF parsing error: …", "PDF is encrypted", "Invalid PDF
+// structure", "Not a PDF: …".
+std::string display(const PdfError& error);
+
+// Whether the bytes can be a PDF at all; names what they look like otherwise.
+std::expected<void, PdfError> check_pdf_bytes(std::span<const std::uint8_t> bytes);
+
+std::expected<PdfResult, PdfError> process_pdf(std::span<const std::uint8_t> bytes);
+std::expected<PdfResult, PdfError> process_pdf_with_options(std::span<const std::uint8_t> bytes,
+                                                            PdfOptions options);
+// Page indices from 0; absent means every page in order.
+std::expected<PagesResult, PdfError> process_pdf_pages(
+    std::span<const std::uint8_t> bytes, std::optional<std::vector<std::uint32_t>> page_indices);
+
+}  // namespace pagesift

@@ -1,0 +1,27 @@
+#pragma once
+// Whether extracted text is usable or garbage (private-use glyph codes,
+// Latin-1 debris, runs of dollar signs, replacement characters).
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "extractor/text_item.h"
+#include "pagesift/analyser.h"
+
+namespace pagesift {
+
+enum class ItemTextVerdict : std::uint8_t { ReplacementChars, Garbled, Clean };
+
+struct GarbledPages {
+  std::vector<std::uint32_t> pages;
+  PageFlags flags;
+  bool any = false;
+};
+
+bool text_looks_garbled(std::string_view text);
+bool looks_like_dollar_garbage(std::string_view text);
+ItemTextVerdict classify_item_text(std::string_view text);
+GarbledPages detect_garbled_pages(std::span<const TextItem> items);
+
+}  // namespace pagesift

@@ -1,0 +1,153 @@
+#include "extractor/word_gaps.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/utf8.h"
+#include "lib/text_stats.h"
+
+namespace pagesift::extractor {
+namespace {
+
+struct Entry {
+  bool is_number = false;
+  float number = 0;
+  const std::string* bytes = nullptr;
+  bool marked = false;
+};
+
+bool alnum_class(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  const auto u = static_cast<UChar32>(c);
+  if (c >= 0xAA && u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  if (c >= 0xB2) {
+    const auto t = u_charType(u);
+    return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+  }
+  return false;
+}
+
+bool spaced_capital_class(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if ((c >= 'A' && c <= 'Z') || u_isupper(u)) return true;
+  if ((c >= '0' && c <= '9')) return true;
+  const auto t = u_charType(u);
+  if (t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER) return true;
+  if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+      (c >= 0xFF00 && c <= 0xFFEF)) {
+    return true;
+  }
+  if (is_unicode_space(c)) return true;
+  static constexpr std::u32string_view kMarks =
+      U"!\"&',-./:;?\u2010\u2013\u2014\u2019\u201C\u201D\u2022\u2026\u00B7";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+template <class F>
+void for_each_char(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    f(c);
+    pos += len;
+  }
+}
+
+}  // namespace
+
+WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const PdfFont* font,
+                              const GlyphDecoder& decode, float r) {
+  const WordGapVerdict no;
+  std::vector<Entry> entries;
+  for (const auto& e : array) {
+    if (e.kind == TjElement::Kind::Number) {
+      entries.push_back(Entry{true, e.number, nullptr, false});
+    } else if (e.kind == TjElement::Kind::String && !e.bytes.empty()) {
+      entries.push_back(Entry{false, 0, &e.bytes, cmap_lookup_code(e.bytes, font)});
+    }
+  }
+  const auto number_at = [&](std::size_t i) { return i < entries.size() && entries[i].is_number; };
+  const auto unmarked_string_at = [&](std::size_t i) {
+    return i < entries.size() && !entries[i].is_number && !entries[i].marked;
+  };
+  std::vector<Entry> list;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (!e.is_number && e.marked && i >= 1 && number_at(i - 1) && number_at(i + 1) &&
+        (i < 2 || unmarked_string_at(i - 2)) && (i + 2 >= entries.size() || unmarked_string_at(i + 2)) &&
+        !list.empty() && list.back().is_number) {
+      list.back().number += entries[i + 1].number;
+      ++i;
+      continue;
+    }
+    list.push_back(e);
+  }
+
+  const std::size_t width = font != nullptr && font->code_width == 2 ? 2 : 1;
+  std::vector<float> gaps;
+  std::vector<const std::string*> glyphs;
+  float acc = 0;
+  int numbers = 0;
+  for (const auto& e : list) {
+    if (e.is_number) {
+      acc -= e.number;
+      ++numbers;
+      continue;
+    }
+    if (e.bytes->size() != width) return no;
+    if (!glyphs.empty()) {
+      if (numbers > 1) return no;
+      gaps.push_back(acc);
+    }
+    glyphs.push_back(e.bytes);
+    acc = 0;
+    numbers = 0;
+  }
+  // Non-finite positioning numbers cannot describe a glyph-positioned line.
+  if (gaps.size() < 2) return no;
+  for (float g : gaps) {
+    if (!std::isfinite(g) || g < 0) return no;
+  }
+  if (gaps.size() <= 20) {
+    for (std::size_t i = 1; i < gaps.size(); ++i) {
+      for (std::size_t j = i; j > 0 && gaps[j] < gaps[j - 1]; --j) std::swap(gaps[j], gaps[j - 1]);
+    }
+  } else {
+    std::stable_sort(gaps.begin(), gaps.end());
+  }
+  const float m = gaps[(gaps.size() - 1) / 2];
+  std::vector<float> kept;
+  for (float g : gaps) {
+    if (g <= m + r) kept.push_back(g);
+  }
+  const float w = kept[(kept.size() - 1) / 2];
+  if (w < 0.5f * r || w > std::min(3 * r, 450.0f)) return no;
+
+  std::vector<std::string> texts;
+  std::size_t alnum = 0;
+  std::size_t other = 0;
+  for (const std::string* g : glyphs) {
+    auto text = decode ? decode(*g) : std::nullopt;
+    if (!text) return no;
+    for_each_char(*text, [&](char32_t c) {
+      if (is_unicode_space(c)) return;
+      (alnum_class(c) ? alnum : other) += 1;
+    });
+    texts.push_back(std::move(*text));
+  }
+  if (alnum < other) return no;
+  if (w >= std::min(1.25f * r, 140.0f)) {
+    for (const auto& t : texts) {
+      bool ok = true;
+      for_each_char(t, [&](char32_t c) { ok = ok && spaced_capital_class(c); });
+      if (!ok) return no;
+    }
+  }
+  return WordGapVerdict{true, w};
+}
+
+}  // namespace pagesift::extractor

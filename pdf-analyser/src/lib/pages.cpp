@@ -1,0 +1,167 @@
+// Chosen pages analysed one by one: is the page's own text usable, or does it
+// need OCR, and why.
+#include <algorithm>
+
+#include "detector/text_quality.h"
+#include "lib/pipeline.h"
+#include "lib/text_stats.h"
+
+namespace pagesift {
+namespace {
+
+// Page number of a 0-based index; the largest index has no page number of
+// its own and stays at the largest value instead of wrapping to 0.
+std::uint32_t page_number(std::uint32_t index) { return index == UINT32_MAX ? UINT32_MAX : index + 1; }
+
+}  // namespace
+
+std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
+    std::span<const std::uint8_t> bytes, std::optional<std::vector<std::uint32_t>> page_indices,
+    Services& s) {
+  if (auto ok = check_pdf_bytes(bytes); !ok) return std::unexpected(std::move(ok.error()));
+  auto loaded = load_document(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                              std::nullopt);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  const object::Document& doc = loaded->document;
+  const std::uint32_t page_count = loaded->page_count;
+
+  std::vector<std::uint32_t> requested;
+  if (page_indices) {
+    requested = std::move(*page_indices);
+  } else {
+    for (std::uint32_t i = 0; i < page_count; ++i) requested.push_back(i);
+  }
+
+  const auto fonts = s.build_font_table(doc);
+  std::set<std::uint32_t> page_set;
+  for (std::uint32_t i : requested) {
+    if (i != UINT32_MAX) page_set.insert(i + 1);
+  }
+  auto extracted = s.extract_text_items(doc, *fonts, std::nullopt, ExtractSwitches{600, false, false},
+                                        page_set.empty() ? nullptr : &page_set);
+  if (!extracted) return std::unexpected(std::move(extracted.error()));
+  Extraction& ex = *extracted;
+
+  const GarbledPages garbled = detect_garbled_pages(ex.items);
+  LayoutInfo info = s.collect_page_layout_info(ex.items, page_count);
+  std::vector<TextItem> kept;
+  const std::size_t paired = std::min(info.items.size(), info.marks.size());
+  kept.assign(std::make_move_iterator(info.items.begin()),
+              std::make_move_iterator(info.items.begin() + static_cast<std::ptrdiff_t>(paired)));
+  info.marks.resize(paired);
+
+  const PageLineTables line_tables = s.detect_page_line_tables(ex.items, ex.rects, ex.lines);
+  const LayoutComplexity layout =
+      detect_layout_complexity(s, ex.items, kept, ex.rects, ex.lines, line_tables);
+  const float body = s.dominant_font_size(kept);
+  const auto pages = doc.pages();
+
+  PagesResult result;
+  PageFlags flags;
+  for (std::uint32_t i : requested) {
+    if (i >= page_count) {
+      result.pages.push_back(PageResult{i, {}, std::nullopt, true});
+      result.pages_needing_ocr.push_back(page_number(i));
+      continue;
+    }
+    const std::uint32_t p = i + 1;
+    std::vector<TextItem> items;
+    std::vector<std::uint8_t> marks;
+    const std::size_t n = std::min(ex.items.size(), info.marks.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      if (ex.items[k].page != p) continue;
+      items.push_back(ex.items[k]);
+      marks.push_back(info.marks[k]);
+    }
+    std::vector<Rect> rects;
+    std::vector<LineSegment> lines;
+    for (const auto& r : ex.rects) {
+      if (r.page == p) rects.push_back(r);
+    }
+    for (const auto& l : ex.lines) {
+      if (l.page == p) lines.push_back(l);
+    }
+    const bool gid = ex.gid_pages.contains(p);
+    const bool listed_garbled = std::binary_search(garbled.pages.begin(), garbled.pages.end(), p);
+
+    bool scanned = false;
+    bool invisible = false;
+    bool vector_text = false;
+    if (p <= pages.size()) {
+      const PageScan scan = s.scan_page_resources(doc, pages[p - 1]);
+      scanned = scan.template_page &&
+                (scan.text_ops < 10 || (scan.text_ops < 50 && scan.images < 2 && scan.letters_digits < 10 &&
+                                        (!scan.decodable_fonts || scan.text_ops < 10)));
+      invisible = scan.invisible_text_layer;
+      vector_text = scan.vector_text;
+    }
+
+    std::string markdown;
+    bool is_garbled = false;
+    if (listed_garbled) {
+      is_garbled = true;
+    } else {
+      MarkdownOptions options;
+      options.body_font_size = body;
+      options.switches[13] = false;
+      MarkdownContext context;
+      context.layout_marks = &marks;
+      context.page_count = page_count;
+      markdown = s.convert_to_markdown(items, options, rects, lines, context);
+      if (!markdown.empty()) {
+        TextStats stats;
+        stats.add_text(markdown);
+        is_garbled = string_is_garbled(markdown) || markdown.find("\xEF\xBF\xBD") != std::string::npos ||
+                     looks_like_dollar_garbage(markdown) || stats.looks_garbled();
+      }
+    }
+
+    if (invisible) add_page_flag(flags, p, "invisible_text_layer");
+    if (is_garbled) add_page_flag(flags, p, "suspected_garbled_text");
+    if (scanned) add_page_flag(flags, p, "scanned");
+    if (vector_text) add_page_flag(flags, p, "vector_text");
+    std::optional<std::string> reason;
+    if (const auto it = flags.find(p); it != flags.end() && !it->second.empty()) reason = it->second.front();
+    const bool needs_ocr = reason || is_blank(markdown) || gid || text_looks_garbled(markdown);
+    if (needs_ocr) {
+      result.pages.push_back(PageResult{i, {}, std::move(reason), true});
+      result.pages_needing_ocr.push_back(p);
+    } else {
+      result.pages.push_back(PageResult{i, std::move(markdown), std::nullopt, false});
+    }
+  }
+  result.page_diagnoses = diagnoses_from(flags);
+  result.table_pages = layout.table_pages;
+  result.multi_column_pages = layout.multi_column_pages;
+  result.is_complex = layout.is_complex;
+  return result;
+}
+
+std::expected<PagesResult, PdfError> process_pdf_pages(
+    std::span<const std::uint8_t> bytes, std::optional<std::vector<std::uint32_t>> page_indices) {
+  return process_pdf_pages_with_services(bytes, std::move(page_indices), default_services());
+}
+
+std::expected<PdfResult, PdfError> process_pdf_with_services(std::span<const std::uint8_t> bytes,
+                                                             PdfOptions options, Services& services) {
+  const Clock::time_point start = Clock::now();
+  if (auto ok = check_pdf_bytes(bytes); !ok) return std::unexpected(std::move(ok.error()));
+  std::optional<std::string_view> password;
+  if (options.password) password = *options.password;
+  auto loaded =
+      load_document(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), password);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  const std::uint32_t page_count = loaded->page_count;
+  return run_pipeline(std::move(*loaded), page_count, std::move(options), start, services);
+}
+
+std::expected<PdfResult, PdfError> process_pdf_with_options(std::span<const std::uint8_t> bytes,
+                                                            PdfOptions options) {
+  return process_pdf_with_services(bytes, std::move(options), default_services());
+}
+
+std::expected<PdfResult, PdfError> process_pdf(std::span<const std::uint8_t> bytes) {
+  return process_pdf_with_options(bytes, PdfOptions{});
+}
+
+}  // namespace pagesift

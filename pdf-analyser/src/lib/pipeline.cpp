@@ -1,0 +1,270 @@
+// The whole-document road: detection, extraction, structure, tables and
+// Markdown, then the revision of the verdict when the text is garbage.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "base/log.h"
+#include "detector/text_quality.h"
+#include "lib/pipeline.h"
+#include "lib/text_stats.h"
+
+namespace pagesift {
+namespace {
+
+using ostrel::base::LogLevel;
+
+void debug(const std::string& message) { ostrel::base::log(LogLevel::Debug, "pagesift", message); }
+
+template <class T>
+void drop_pages(std::vector<T>& list, const std::set<std::uint32_t>& pages) {
+  std::erase_if(list, [&](const T& v) { return pages.contains(v.page); });
+}
+
+std::vector<std::uint32_t> all_pages(std::uint32_t page_count) {
+  std::vector<std::uint32_t> out;
+  out.reserve(page_count);
+  for (std::uint32_t p = 1; p <= page_count && p != 0; ++p) out.push_back(p);
+  return out;
+}
+
+void append_missing(std::vector<std::uint32_t>& list, const auto& pages) {
+  for (std::uint32_t p : pages) {
+    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+  }
+  std::sort(list.begin(), list.end());
+}
+
+std::uint64_t elapsed_ms(Clock::time_point start) {
+  const auto d = Clock::now() - start;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+void copy_info(PdfResult& r, Detection& d) {
+  r.title = std::move(d.title);
+  r.author = std::move(d.author);
+  r.subject = std::move(d.subject);
+  r.keywords = std::move(d.keywords);
+  r.creator = std::move(d.creator);
+  r.producer = std::move(d.producer);
+  r.creation_date = std::move(d.creation_date);
+  r.modification_date = std::move(d.modification_date);
+}
+
+}  // namespace
+
+std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint32_t page_count,
+                                                PdfOptions options, Clock::time_point start, Services& s) {
+  const object::Document& doc = loaded.document;
+  const bool logging = ostrel::base::log_enabled();
+  const PageFilter& filter = options.page_filter;
+
+  // 1. Detection.
+  auto detected = s.detect_pdf_type(doc, page_count, options.detection_scan, options.min_text_ops,
+                                    options.text_page_ratio);
+  if (!detected) return std::unexpected(std::move(detected.error()));
+  Detection detection = std::move(*detected);
+
+  PdfResult result;
+  result.page_count = page_count;
+  result.pdf_type = detection.pdf_type;
+  result.confidence = detection.confidence;
+
+  // 2. Nothing to extract.
+  if (options.mode == ProcessMode::DetectOnly || detection.pdf_type == PdfType::Scanned ||
+      detection.pdf_type == PdfType::ImageBased) {
+    result.pages_needing_ocr = std::move(detection.pages_needing_ocr);
+    result.page_diagnoses = diagnoses_from(detection.flags);
+    copy_info(result, detection);
+    result.processing_time_ms = elapsed_ms(start);
+    return result;
+  }
+
+  // 3. Extraction.
+  const auto fonts = s.build_font_table(doc);
+  const auto extract = [&](bool invisible) {
+    return s.extract_text_items(doc, *fonts, filter, ExtractSwitches{600, invisible, true}, nullptr);
+  };
+  Extraction extraction;
+  {
+    auto first = extract(false);
+    if (detection.pdf_type == PdfType::TextBased) {
+      if (!first) return std::unexpected(std::move(first.error()));
+      extraction = std::move(*first);
+    } else {
+      bool retry = !first;
+      if (first) {
+        std::string sample;
+        std::size_t taken = 0;
+        for (const auto& item : first->items) {
+          if (taken == 200) break;
+          if (!passes(filter, item.page)) continue;
+          sample += item.text;
+          ++taken;
+        }
+        retry = text_looks_garbled(sample) || is_blank(sample);
+        if (!retry) extraction = std::move(*first);
+      }
+      if (retry) {
+        auto second = extract(true);
+        if (second) extraction = std::move(*second);
+      }
+    }
+  }
+
+  PageFlags flags;
+  // 4. Garbage on the pages the detector sent to OCR.
+  if (detection.pdf_type == PdfType::TextBased && !detection.pages_needing_ocr.empty()) {
+    std::set<std::uint32_t> garbage;
+    for (std::uint32_t p : detection.pages_needing_ocr) {
+      if (!passes(filter, p)) continue;
+      std::string text;
+      for (const auto& item : extraction.items) {
+        if (item.page == p) text += item.text;
+      }
+      if (string_is_garbled(text)) garbage.insert(p);
+    }
+    if (!garbage.empty()) {
+      if (logging) debug(fmt::format("suppressing garbage text from OCR-flagged pages: {}", garbage));
+      for (std::uint32_t p : garbage) add_page_flag(flags, p, "suspected_garbled_text");
+      drop_pages(extraction.items, garbage);
+      drop_pages(extraction.rects, garbage);
+      drop_pages(extraction.lines, garbage);
+    }
+  }
+
+  // 5. Page filter.
+  std::erase_if(extraction.rects, [&](const Rect& r) { return !passes(filter, r.page); });
+  std::erase_if(extraction.lines, [&](const LineSegment& l) { return !passes(filter, l.page); });
+  std::erase_if(extraction.gid_pages, [&](std::uint32_t p) { return !passes(filter, p); });
+
+  // 6. Structure tree.
+  std::optional<std::vector<structure_tree::StructElement>> elements =
+      structure_tree::load_structure_tree(doc);
+  std::optional<structure_tree::McidRoleMap> roles;
+  std::vector<structure_tree::StructTable> tagged_tables;
+  if (elements) {
+    const auto pages = doc.pages();
+    roles = structure_tree::mcid_roles_by_page(*elements, pages);
+    tagged_tables = structure_tree::collect_tagged_tables(*elements, pages);
+    if (roles->empty()) {
+      roles.reset();
+    } else if (logging) {
+      debug(fmt::format("structure tree: {} pages with MCID roles, {} total MCIDs, {} tagged tables",
+                        roles->size(), structure_tree::count_mcids(*elements), tagged_tables.size()));
+    }
+  }
+
+  // 7. Items for layout (kept) and as extracted (plain).
+  LayoutInfo info = s.collect_page_layout_info(extraction.items, page_count);
+  std::vector<TextItem> kept;
+  std::vector<std::uint8_t> marks;
+  const std::size_t paired = std::min(info.items.size(), info.marks.size());
+  for (std::size_t i = 0; i < paired; ++i) {
+    if (!passes(filter, info.items[i].page)) continue;
+    kept.push_back(std::move(info.items[i]));
+    marks.push_back(info.marks[i]);
+  }
+  std::vector<TextItem> plain;
+  for (const auto& item : extraction.items) {
+    if (passes(filter, item.page)) plain.push_back(item);
+  }
+
+  // 8. Garbled pages.
+  GarbledPages garbled = detect_garbled_pages(kept);
+  merge_page_flags(flags, std::move(garbled.flags));
+
+  // 9. Tables and columns.
+  const PageLineTables line_tables = s.detect_page_line_tables(kept, extraction.rects, extraction.lines);
+  result.layout = detect_layout_complexity(s, kept, plain, extraction.rects, extraction.lines, line_tables);
+
+  // 10. Markdown.
+  std::optional<std::string> markdown;
+  if (options.mode != ProcessMode::Analyze) {
+    MarkdownContext context;
+    context.elements = elements ? &*elements : nullptr;
+    context.tagged_tables = &tagged_tables;
+    context.mcid_roles = roles ? &*roles : nullptr;
+    context.layout_marks = &marks;
+    context.line_tables = &line_tables;
+    context.page_count = page_count;
+    markdown = s.convert_to_markdown(kept, options.markdown, extraction.rects, extraction.lines, context);
+  }
+
+  // 11. Font counters.
+  bool broken_counter = false;
+  for (auto& [name, counters] : extraction.font_counters) {
+    if (counters[2] != 0) broken_counter = true;
+    if (counters[1] != 0 || counters[2] != 0) result.font_stats.push_back(FontStat{name, counters});
+  }
+
+  // 12. Broken encodings.
+  bool broken = !flags.empty() || broken_counter || garbled.any;
+  if (!broken && markdown) {
+    TextStats stats;
+    stats.add_text(*markdown);
+    broken = markdown->find("\xEF\xBF\xBD") != std::string::npos || looks_like_dollar_garbage(*markdown) ||
+             stats.looks_garbled();
+  }
+
+  // 13. Verdict revision.
+  std::vector<std::uint32_t> ocr_pages;
+  if (markdown && detection.pdf_type == PdfType::TextBased && text_looks_garbled(*markdown)) {
+    if (logging) debug("TextBased PDF has garbage text — flagging all pages for OCR");
+    ocr_pages = all_pages(page_count);
+    markdown.reset();
+    broken = true;
+  } else if (markdown && detection.pdf_type == PdfType::Mixed && text_looks_garbled(*markdown)) {
+    markdown.reset();
+    result.pdf_type = PdfType::Scanned;
+    result.confidence = 0.95f;
+    ocr_pages = std::move(detection.pages_needing_ocr);
+  } else {
+    ocr_pages = std::move(detection.pages_needing_ocr);
+  }
+
+  // 14. More pages for OCR.
+  if (!extraction.gid_pages.empty()) {
+    if (logging) debug(fmt::format("pages with gid-encoded fonts (need OCR): {}", extraction.gid_pages));
+    append_missing(ocr_pages, extraction.gid_pages);
+  }
+  if (garbled.any) {
+    if (logging) {
+      debug(fmt::format("pages with OCR reason {} (need OCR): {}", "suspected_garbled_text", garbled.pages));
+    }
+    append_missing(ocr_pages, garbled.pages);
+  }
+
+  // 15. Sparse text.
+  if (result.pdf_type == PdfType::TextBased && page_count != 0 && ocr_pages.empty() && markdown) {
+    const float r = static_cast<float>(markdown->size()) / static_cast<float>(page_count);
+    if (markdown->size() <= 499 && r < 50.0f) {
+      if (logging) {
+        debug(fmt::format("sparse extraction: {:.0f} chars/page — recommending OCR for all {} pages", r,
+                          page_count));
+      }
+      ocr_pages = all_pages(page_count);
+    }
+  }
+
+  // 16. Every page glyph-id encoded.
+  if (!extraction.gid_pages.empty() && extraction.gid_pages.size() >= page_count) {
+    markdown.reset();
+    if (logging)
+      debug(fmt::format("all {} pages have gid-encoded fonts — suppressing markdown output", page_count));
+  }
+
+  // 17. Result.
+  merge_page_flags(detection.flags, std::move(flags));
+  result.page_diagnoses = diagnoses_from(detection.flags);
+  result.pages_needing_ocr = std::move(ocr_pages);
+  result.markdown = std::move(markdown);
+  result.broken_font_encodings = broken;
+  copy_info(result, detection);
+  result.processing_time_ms = elapsed_ms(start);
+  return result;
+}
+
+}  // namespace pagesift

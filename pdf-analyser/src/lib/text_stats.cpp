@@ -1,0 +1,137 @@
+#include "lib/text_stats.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "base/utf8.h"
+#include "detector/text_quality.h"
+
+namespace pagesift {
+namespace {
+
+constexpr std::array<double, 26> kEnglish = {8.2,  1.5, 2.8, 4.3, 12.7, 2.2,  2.0, 6.1, 7.0,
+                                             0.15, 0.8, 4.0, 2.4, 6.7,  7.5,  1.9, 0.1, 6.0,
+                                             6.3,  9.1, 2.8, 1.0, 2.4,  0.15, 2.0, 0.07};
+constexpr double kEnglishNorm = 25.621668563932367;
+
+bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
+
+template <class F>
+void for_each_char(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    f(c);
+    pos += len;
+  }
+}
+
+double cosine(const std::array<double, 26>& a, const std::array<double, 26>& b, double b_norm) {
+  double dot = 0;
+  double a_norm = 0;
+  for (std::size_t i = 0; i < 26; ++i) {
+    dot += a[i] * b[i];
+    a_norm += a[i] * a[i];
+  }
+  a_norm = std::sqrt(a_norm);
+  if (a_norm == 0 || b_norm == 0) return 0;
+  return dot / (a_norm * b_norm);
+}
+
+}  // namespace
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool is_blank(std::string_view text) {
+  bool blank = true;
+  for_each_char(text, [&](char32_t c) { blank = blank && is_unicode_space(c); });
+  return blank;
+}
+
+void TextStats::add_text(std::string_view text) {
+  int previous = -1;  // previous ASCII letter, or none
+  for_each_char(text, [&](char32_t c) {
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool lower = c >= 'a' && c <= 'z';
+    if (upper || lower) {
+      const int index = static_cast<int>(upper ? c - 'A' : c - 'a');
+      ++letter_counts[static_cast<std::size_t>(index)];
+      ++letters;
+      if (index == 0 || index == 4 || index == 8 || index == 14 || index == 20) ++vowels;
+      if (previous >= 0) {
+        ++pairs;
+        if (previous >= 'a' && previous <= 'z' && upper) ++case_changes;
+      }
+      previous = static_cast<int>(c);
+      return;
+    }
+    if (c > 0xA9 && is_alphabetic(c)) {
+      if ((c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF)) {
+        ++accented;
+      } else {
+        ++other_letters;
+      }
+    }
+    previous = -1;
+  });
+}
+
+double TextStats::english_similarity() const {
+  if (letters == 0) return 1;
+  std::array<double, 26> observed{};
+  for (std::size_t i = 0; i < 26; ++i)
+    observed[i] = static_cast<double>(letter_counts[i]) / static_cast<double>(letters);
+  return cosine(observed, kEnglish, kEnglishNorm);
+}
+
+double TextStats::sorted_similarity() const {
+  if (letters == 0) return 1;
+  std::array<double, 26> observed{};
+  for (std::size_t i = 0; i < 26; ++i)
+    observed[i] = static_cast<double>(letter_counts[i]) / static_cast<double>(letters);
+  std::array<double, 26> english = kEnglish;
+  std::sort(observed.begin(), observed.end(), std::greater<>());
+  std::sort(english.begin(), english.end(), std::greater<>());
+  return cosine(observed, english, kEnglishNorm);
+}
+
+bool TextStats::looks_garbled() const {
+  if (letters < 200) return false;
+  if (other_letters > letters + accented) return false;
+  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return false;
+  const bool substituted = english_similarity() < 0.6 && sorted_similarity() >= 0.9;
+  if (pairs < 100) return substituted;
+  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return true;
+  return substituted;
+}
+
+bool string_is_garbled(std::string_view text) {
+  if (text_looks_garbled(text)) return true;
+  if (text.empty()) return false;
+  std::uint64_t counted = 0;
+  std::uint64_t c1 = 0;
+  std::uint64_t latin1 = 0;
+  std::uint64_t ascii_letters = 0;
+  for_each_char(text, [&](char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++ascii_letters;
+    if (is_unicode_space(c)) return;
+    ++counted;
+    if (c >= 0x80 && c <= 0x9F) ++c1;
+    if (c >= 0xA0 && c <= 0xFF && c != 0xB7) ++latin1;
+  });
+  if (counted <= 4) return false;
+  if (c1 >= 2 && counted <= 20 * c1) return true;
+  if (counted < 20) return false;
+  return 2 * counted <= 5 * latin1 && 3 * ascii_letters < counted;
+}
+
+}  // namespace pagesift

@@ -1,0 +1,34 @@
+#pragma once
+// Letter statistics that tell text in a scrambled font encoding (right word
+// shapes, wrong letters) from real text.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace pagesift {
+
+struct TextStats {
+  std::array<std::uint32_t, 26> letter_counts{};
+  std::uint64_t letters = 0;
+  std::uint64_t vowels = 0;
+  std::uint64_t accented = 0;
+  std::uint64_t other_letters = 0;
+  std::uint64_t pairs = 0;
+  std::uint64_t case_changes = 0;
+
+  void add_text(std::string_view text);
+  bool looks_garbled() const;
+  double english_similarity() const;
+  double sorted_similarity() const;
+};
+
+// Mojibake: Latin-1 debris and C1 controls instead of text.
+bool string_is_garbled(std::string_view text);
+
+// Unicode White_Space.
+bool is_unicode_space(char32_t c);
+
+// Empty after trimming Unicode white space.
+bool is_blank(std::string_view text);
+
+}  // namespace pagesift

@@ -1,0 +1,118 @@
+#include "markdown/line_text.h"
+
+#include <cmath>
+
+#include "base/utf8.h"
+#include "extractor/text_join.h"
+#include "lib/text_stats.h"
+
+namespace pagesift::markdown {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  std::size_t pos = 0;
+  std::size_t start = std::string_view::npos;
+  std::size_t end = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    if (!is_unicode_space(c)) {
+      if (start == std::string_view::npos) start = pos;
+      end = pos + len;
+    }
+    pos += len;
+  }
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+bool space_between_items(const TextItem& previous, const TextItem& next, const std::string& written,
+                         float join_reference) {
+  const int decision = script_join_decision(previous, next);
+  if (decision == 0) return false;
+  if (decision == 1) return true;
+  const float ratio = previous.font_size / next.font_size;
+  const float inverse = next.font_size / previous.font_size;
+  const float dy = std::fabs(next.y - previous.y);
+  if (ratio < 0.85f && dy > 1) return false;
+  if (ratio >= 0.85f && inverse < 0.85f && dy > 1) return false;
+  const std::string_view next_trimmed = trim(next.text);
+  if (written.ends_with('-') || next_trimmed == "-" || next_trimmed.starts_with('-') ||
+      joins_without_space(previous, next, join_reference)) {
+    return false;
+  }
+  return !written.ends_with(' ') && !next.text.starts_with(' ');
+}
+
+std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bool with_decorations) {
+  std::string out;
+  const auto& items = line.items;
+  if (!with_bold && !with_italic && !with_decorations) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) {
+        if (space_between_items(items[i - 1], items[i], out, line.join_reference)) out += ' ';
+        if (stacked_script_digits(items[i - 1], items[i])) out += '/';
+      }
+      push_text_with_script_markup(out, items[i]);
+    }
+    return out;
+  }
+  bool italic = false, bold = false, underline = false, strike = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& item = items[i];
+    const std::string_view trimmed = trim(item.text);
+    if (trimmed.empty()) continue;
+    bool space = false;
+    if (i > 0 && !out.empty()) {
+      space = space_between_items(items[i - 1], item, out, line.join_reference);
+      if (!space && item.text.starts_with(' ') && !out.ends_with(' ')) space = true;
+    }
+    const bool want_strike = with_decorations && item.strikethrough;
+    const bool want_underline = with_decorations && item.underline && !want_strike;
+    const bool plain_emphasis = !want_underline && !want_strike;
+    bool want_bold = with_bold && item.bold && plain_emphasis;
+    bool want_italic = with_italic && item.italic && plain_emphasis;
+    bool want_u = want_underline;
+    bool want_s = want_strike;
+    std::string wrap_open, wrap_close;
+    if (item.script_offset != 0) {
+      // A script keeps the spans around it as they are.
+      want_bold = bold;
+      want_italic = italic;
+      want_u = underline;
+      want_s = strike;
+      if (want_strike && !strike) {
+        wrap_open = "<s>";
+        wrap_close = "</s>";
+      } else if (want_underline && !underline && !strike) {
+        wrap_open = "<u>";
+        wrap_close = "</u>";
+      }
+    }
+    if (italic && !want_italic) out += '*', italic = false;
+    if (bold && !want_bold) out += "**", bold = false;
+    if (underline && !want_u) out += "</u>", underline = false;
+    if (strike && !want_s) out += "</s>", strike = false;
+    if (space) out += ' ';
+    if (want_u && !underline) out += "<u>", underline = true;
+    if (want_s && !strike) out += "<s>", strike = true;
+    if (want_bold && !bold) out += "**", bold = true;
+    if (want_italic && !italic) out += '*', italic = true;
+    if (i > 0 && stacked_script_digits(items[i - 1], item)) out += '/';
+    out += wrap_open;
+    TextItem shown = item;
+    shown.text = std::string(trimmed);
+    push_text_with_script_markup(out, shown);
+    out += wrap_close;
+  }
+  if (italic) out += '*';
+  if (bold) out += "**";
+  if (underline) out += "</u>";
+  if (strike) out += "</s>";
+  return out;
+}
+
+}  // namespace pagesift::markdown

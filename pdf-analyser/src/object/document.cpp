@@ -1,0 +1,641 @@
+#include "object/document.h"
+
+// Only the new qpdf API (no PointerHolder).
+#define POINTERHOLDER_TRANSITION 4
+#include <brotli/decode.h>
+// Complete before the headers that hold it in containers (clang in C++23 mode).
+#include <qpdf/JSON.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFStreamFilter.hh>
+#include <qpdf/QPDFSystemError.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+namespace pagesift::object {
+
+struct Object::Impl {
+  QPDFObjectHandle handle;
+};
+
+struct Document::Impl {
+  std::shared_ptr<const std::string> bytes;
+  std::unique_ptr<QPDF> qpdf;
+  std::optional<std::vector<QPDFObjectHandle>> pages;  // walked once
+};
+
+struct ObjectAccess {
+  static Object wrap(QPDFObjectHandle h) {
+    return Object(std::make_shared<const Object::Impl>(Object::Impl{h}));
+  }
+  static QPDFObjectHandle handle(const Object& o) {
+    return o.impl_ ? o.impl_->handle : QPDFObjectHandle::newNull();
+  }
+};
+
+namespace {
+
+// Thrown by the output end of a decode; caught in this file only.
+struct LimitExceeded : std::runtime_error {
+  LimitExceeded() : std::runtime_error("decoded data exceeds its limit") {}
+};
+
+// The last stage of every decode: keeps (or only counts) the bytes and stops
+// the decode when the limit would be passed.
+class LimitPipeline final : public Pipeline {
+ public:
+  LimitPipeline(std::string* out, std::size_t limit) : Pipeline("limit", nullptr), out_(out), limit_(limit) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (len > limit_ - total_) {
+      exceeded_ = true;
+      throw LimitExceeded();
+    }
+    total_ += len;
+    if (out_ != nullptr) out_->append(reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override {}
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  std::string* out_;
+  std::size_t limit_;
+  std::size_t total_ = 0;
+  bool exceeded_ = false;
+};
+
+// /BrotliDecode, which the reader does not know by itself.
+class BrotliPipeline final : public Pipeline {
+ public:
+  explicit BrotliPipeline(Pipeline* next) : Pipeline("brotli", next) {
+    state_ = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+    if (state_ == nullptr) throw std::runtime_error("brotli: out of memory");
+  }
+  ~BrotliPipeline() override { BrotliDecoderDestroyInstance(state_); }
+  BrotliPipeline(const BrotliPipeline&) = delete;
+  BrotliPipeline& operator=(const BrotliPipeline&) = delete;
+
+  void write(unsigned char const* data, size_t len) override { run(data, len, false); }
+  void finish() override {
+    run(nullptr, 0, true);
+    getNext()->finish();
+  }
+
+ private:
+  void run(const unsigned char* data, size_t len, bool last) {
+    size_t avail_in = len;
+    const uint8_t* next_in = data;
+    unsigned char buffer[16384];
+    // Each round either consumes input or produces output, so the loop ends.
+    for (;;) {
+      if (done_) return;  // bytes after the end of the compressed data are ignored
+      size_t avail_out = sizeof buffer;
+      uint8_t* next_out = buffer;
+      const BrotliDecoderResult r =
+          BrotliDecoderDecompressStream(state_, &avail_in, &next_in, &avail_out, &next_out, nullptr);
+      const size_t produced = sizeof buffer - avail_out;
+      if (produced > 0) getNext()->write(buffer, produced);
+      if (r == BROTLI_DECODER_RESULT_ERROR) throw std::runtime_error("brotli: corrupt data");
+      if (r == BROTLI_DECODER_RESULT_SUCCESS) {
+        done_ = true;
+        return;
+      }
+      if (r == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) {
+        if (last) throw std::runtime_error("brotli: truncated data");
+        return;
+      }
+      // NEEDS_MORE_OUTPUT: go round again.
+    }
+  }
+
+  BrotliDecoderState* state_ = nullptr;
+  bool done_ = false;
+};
+
+class BrotliFilter final : public QPDFStreamFilter {
+ public:
+  bool setDecodeParms(QPDFObjectHandle parms) override { return parms.isNull(); }
+  Pipeline* getDecodePipeline(Pipeline* next) override {
+    pipeline_ = std::make_unique<BrotliPipeline>(next);
+    return pipeline_.get();
+  }
+
+ private:
+  std::unique_ptr<BrotliPipeline> pipeline_;
+};
+
+void register_filters() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    QPDF::registerStreamFilter("/BrotliDecode", [] { return std::make_shared<BrotliFilter>(); });
+  });
+}
+
+std::shared_ptr<QPDFLogger> silent_logger() {
+  static const std::shared_ptr<QPDFLogger> logger = [] {
+    auto l = QPDFLogger::create();
+    l->setInfo(l->discard());
+    l->setWarn(l->discard());
+    l->setError(l->discard());
+    return l;
+  }();
+  return logger;
+}
+
+bool mentions_encryption(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("encrypt") != std::string::npos || lower.find("security handler") != std::string::npos;
+}
+
+ReaderError reader_error_from(const QPDFExc& e) {
+  const std::string& detail = e.getMessageDetail();
+  switch (e.getErrorCode()) {
+    case qpdf_e_password:
+      return {ReaderErrorKind::WrongPassword, detail};
+    case qpdf_e_unsupported:
+      if (mentions_encryption(detail)) return {ReaderErrorKind::UnsupportedSecurity, detail};
+      return {ReaderErrorKind::Unimplemented, detail};
+    case qpdf_e_damaged_pdf:
+    case qpdf_e_linearization:
+      if (mentions_encryption(detail)) return {ReaderErrorKind::Decryption, detail};
+      return {ReaderErrorKind::Structure, detail};
+    case qpdf_e_system:
+      return {ReaderErrorKind::Io, detail};
+    default:
+      return {ReaderErrorKind::Other, detail.empty() ? std::string(e.what()) : detail};
+  }
+}
+
+ObjectId id_of(QPDFObjGen og) {
+  const int n = og.getObj();
+  const int g = og.getGen();
+  return ObjectId{n > 0 ? static_cast<std::uint32_t>(n) : 0u,
+                  static_cast<std::uint16_t>(std::clamp(g, 0, 65535))};
+}
+
+std::optional<std::string> decode_handle(QPDFObjectHandle h, std::size_t limit, bool keep, bool& exceeded) {
+  std::string out;
+  LimitPipeline sink(keep ? &out : nullptr, limit);
+  exceeded = false;
+  try {
+    if (!h.isStream()) return std::nullopt;
+    bool attempted = false;
+    const bool ok = h.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true, false);
+    if (sink.exceeded()) {
+      exceeded = true;
+      return std::nullopt;
+    }
+    if (!ok) return std::nullopt;
+    if (!attempted) {
+      // Filters above the generalized level (images) were not applied.
+      QPDFObjectHandle filter = h.getDict().getKey("/Filter");
+      if (!filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0)) return std::nullopt;
+    }
+  } catch (...) {
+    exceeded = sink.exceeded();
+    return std::nullopt;
+  }
+  return out;
+}
+
+// The reader decodes object streams whole when it first resolves an object in
+// one; a stream over the bound is emptied first so that its objects resolve
+// as not found instead.
+void bound_object_streams(QPDF& q) {
+  std::set<int> containers;
+  for (const auto& [og, entry] : q.getXRefTable()) {
+    if (entry.getType() == 2) containers.insert(entry.getObjStreamNumber());
+  }
+  for (int n : containers) {
+    try {
+      QPDFObjectHandle s = q.getObjectByID(n, 0);
+      bool exceeded = false;
+      (void)decode_handle(s, kObjectStreamDecodeLimit, false, exceeded);
+      if (exceeded) {
+        s.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      }
+    } catch (...) {
+      // An unreadable container stays as it is; its objects fail on their own.
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Object ----
+
+Object::Object() = default;
+Object::~Object() = default;
+Object::Object(const Object&) = default;
+Object& Object::operator=(const Object&) = default;
+Object::Object(Object&&) noexcept = default;
+Object& Object::operator=(Object&&) noexcept = default;
+
+ObjectKind Object::kind() const noexcept {
+  if (!impl_) return ObjectKind::Null;
+  try {
+    QPDFObjectHandle h = impl_->handle;
+    switch (h.getTypeCode()) {
+      case ::ot_null:
+      case ::ot_uninitialized:
+        return ObjectKind::Null;
+      case ::ot_boolean:
+        return ObjectKind::Boolean;
+      case ::ot_integer:
+        return ObjectKind::Integer;
+      case ::ot_real:
+        return ObjectKind::Real;
+      case ::ot_string:
+        return ObjectKind::String;
+      case ::ot_name:
+        return ObjectKind::Name;
+      case ::ot_array:
+        return ObjectKind::Array;
+      case ::ot_dictionary:
+        return ObjectKind::Dictionary;
+      case ::ot_stream:
+        return ObjectKind::Stream;
+      default:
+        return ObjectKind::Other;
+    }
+  } catch (...) {
+    return ObjectKind::Null;
+  }
+}
+
+std::optional<ObjectId> Object::reference() const noexcept {
+  if (!impl_) return std::nullopt;
+  try {
+    if (!impl_->handle.isIndirect()) return std::nullopt;
+    return id_of(impl_->handle.getObjGen());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::int64_t Object::integer_value() const noexcept {
+  try {
+    if (kind() != ObjectKind::Integer) return 0;
+    QPDFObjectHandle h = impl_->handle;
+    return h.getIntValue();
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::optional<double> Object::number_value() const noexcept {
+  try {
+    const ObjectKind k = kind();
+    QPDFObjectHandle h = ObjectAccess::handle(*this);
+    if (k == ObjectKind::Integer) return static_cast<double>(h.getIntValue());
+    if (k == ObjectKind::Real) {
+      const std::string text = h.getRealValue();
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || !std::isfinite(v)) return std::nullopt;
+      return v;
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::string Object::name() const noexcept {
+  try {
+    if (kind() != ObjectKind::Name) return {};
+    QPDFObjectHandle h = impl_->handle;
+    return h.getName();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string Object::string_bytes() const noexcept {
+  try {
+    if (kind() != ObjectKind::String) return {};
+    QPDFObjectHandle h = impl_->handle;
+    return h.getStringValue();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::size_t Object::array_size() const noexcept {
+  try {
+    if (kind() != ObjectKind::Array) return 0;
+    QPDFObjectHandle h = impl_->handle;
+    const int n = h.getArrayNItems();
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+Object Object::array_item(std::size_t index) const noexcept {
+  try {
+    if (index >= array_size()) return {};
+    QPDFObjectHandle h = impl_->handle;
+    return ObjectAccess::wrap(h.getArrayItem(static_cast<int>(index)));
+  } catch (...) {
+    return {};
+  }
+}
+
+Object Object::get(std::string_view key) const noexcept {
+  try {
+    const ObjectKind k = kind();
+    if (k != ObjectKind::Dictionary && k != ObjectKind::Stream) return {};
+    QPDFObjectHandle h = impl_->handle;
+    QPDFObjectHandle dict = k == ObjectKind::Stream ? h.getDict() : h;
+    const std::string name(key);
+    if (!dict.hasKey(name)) return {};
+    return ObjectAccess::wrap(dict.getKey(name));
+  } catch (...) {
+    return {};
+  }
+}
+
+bool Object::has(std::string_view key) const noexcept {
+  try {
+    const ObjectKind k = kind();
+    if (k != ObjectKind::Dictionary && k != ObjectKind::Stream) return false;
+    QPDFObjectHandle h = impl_->handle;
+    QPDFObjectHandle dict = k == ObjectKind::Stream ? h.getDict() : h;
+    return dict.hasKey(std::string(key));
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<std::string> Object::keys() const noexcept {
+  std::vector<std::string> out;
+  try {
+    const ObjectKind k = kind();
+    if (k != ObjectKind::Dictionary && k != ObjectKind::Stream) return out;
+    QPDFObjectHandle h = impl_->handle;
+    QPDFObjectHandle dict = k == ObjectKind::Stream ? h.getDict() : h;
+    for (const auto& key : dict.getKeys()) out.push_back(key);
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}
+
+bool Object::set(std::string_view key, const Object& value) noexcept {
+  try {
+    const ObjectKind k = kind();
+    if (k != ObjectKind::Dictionary && k != ObjectKind::Stream) return false;
+    QPDFObjectHandle h = impl_->handle;
+    QPDFObjectHandle dict = k == ObjectKind::Stream ? h.getDict() : h;
+    dict.replaceKey(std::string(key), ObjectAccess::handle(value));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+Decoded Object::decode(std::size_t limit) const noexcept {
+  try {
+    bool exceeded = false;
+    auto out = decode_handle(ObjectAccess::handle(*this), limit, true, exceeded);
+    if (exceeded) return Decoded{std::nullopt, DecodeFailure::LimitExceeded};
+    if (!out) return Decoded{std::nullopt, DecodeFailure::Failed};
+    return Decoded{std::move(out), DecodeFailure::None};
+  } catch (...) {
+    return Decoded{std::nullopt, DecodeFailure::Failed};
+  }
+}
+
+Object Object::integer(std::int64_t value) noexcept {
+  try {
+    return ObjectAccess::wrap(QPDFObjectHandle::newInteger(value));
+  } catch (...) {
+    return {};
+  }
+}
+
+Object Object::integer_array(const std::vector<std::int64_t>& values) noexcept {
+  try {
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(values.size());
+    for (std::int64_t v : values) items.push_back(QPDFObjectHandle::newInteger(v));
+    return ObjectAccess::wrap(QPDFObjectHandle::newArray(items));
+  } catch (...) {
+    return {};
+  }
+}
+
+// ---- Document ----
+
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+LoadResult Document::load(std::shared_ptr<const std::string> bytes, std::optional<std::string_view> password,
+                          bool recover) noexcept {
+  const auto fail = [](ReaderErrorKind kind, std::string message) {
+    return LoadResult{std::nullopt, ReaderError{kind, std::move(message)}};
+  };
+  try {
+    register_filters();
+    if (!bytes) bytes = std::make_shared<const std::string>();
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(bytes);
+    impl->qpdf = std::make_unique<QPDF>();
+    QPDF& q = *impl->qpdf;
+    q.setLogger(silent_logger());
+    q.setSuppressWarnings(true);
+    q.setAttemptRecovery(recover);
+    const std::string pw = password ? std::string(*password) : std::string();
+    q.processMemoryFile("input.pdf", impl->bytes->data(), impl->bytes->size(),
+                        password ? pw.c_str() : nullptr);
+    bound_object_streams(q);
+    return LoadResult{Document(std::move(impl)), ReaderError{}};
+  } catch (const QPDFSystemError& e) {
+    return fail(ReaderErrorKind::Io, e.what());
+  } catch (const QPDFExc& e) {
+    return LoadResult{std::nullopt, reader_error_from(e)};
+  } catch (const std::bad_alloc&) {
+    return fail(ReaderErrorKind::Other, "out of memory");
+  } catch (const std::exception& e) {
+    return fail(ReaderErrorKind::Other, e.what());
+  } catch (...) {
+    return fail(ReaderErrorKind::Other, "unknown reader failure");
+  }
+}
+
+bool Document::is_encrypted() const noexcept {
+  try {
+    return impl_->qpdf->isEncrypted();
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+
+// The page tree's leaves in order. The reader's own enumeration recurses as
+// deep as the tree nests, so the walk is done here with an explicit stack; a
+// node met twice (a cycle, or a shared kid) is not walked again.
+std::vector<QPDFObjectHandle> walk_pages(QPDF& q) {
+  std::vector<QPDFObjectHandle> out;
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> stack;
+  stack.push_back(q.getRoot().getKey("/Pages"));
+  while (!stack.empty()) {
+    QPDFObjectHandle node = stack.back();
+    stack.pop_back();
+    try {
+      if (!node.isDictionary()) continue;
+      if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+      QPDFObjectHandle kids = node.getKey("/Kids");
+      const bool internal = node.getKey("/Type").isNameAndEquals("/Pages") || kids.isArray();
+      if (!internal) {
+        out.push_back(node);
+        continue;
+      }
+      if (!kids.isArray()) continue;
+      for (int i = kids.getArrayNItems(); i-- > 0;) stack.push_back(kids.getArrayItem(i));
+    } catch (...) {
+      // An unreadable node is passed over.
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ObjectId> Document::pages() const noexcept {
+  std::vector<ObjectId> out;
+  try {
+    if (!impl_->pages) impl_->pages = walk_pages(*impl_->qpdf);
+    for (const QPDFObjectHandle& p : *impl_->pages) out.push_back(id_of(p.getObjGen()));
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}
+
+Object Document::page(std::uint32_t page_number) const noexcept {
+  try {
+    if (!impl_->pages) impl_->pages = walk_pages(*impl_->qpdf);
+    const auto& all = *impl_->pages;
+    if (page_number == 0 || page_number > all.size()) return {};
+    return ObjectAccess::wrap(all[page_number - 1]);
+  } catch (...) {
+    return {};
+  }
+}
+
+Object Document::catalog() const noexcept {
+  try {
+    return ObjectAccess::wrap(impl_->qpdf->getRoot());
+  } catch (...) {
+    return {};
+  }
+}
+
+Object Document::trailer() const noexcept {
+  try {
+    return ObjectAccess::wrap(impl_->qpdf->getTrailer());
+  } catch (...) {
+    return {};
+  }
+}
+
+Object Document::object(ObjectId id) const noexcept {
+  try {
+    if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return {};
+    return ObjectAccess::wrap(impl_->qpdf->getObjectByID(static_cast<int>(id.number), id.generation));
+  } catch (...) {
+    return {};
+  }
+}
+
+std::size_t Document::object_count() const noexcept {
+  try {
+    return impl_->qpdf->getXRefTable().size();
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::uint32_t Document::highest_object_number() const noexcept {
+  try {
+    const auto table = impl_->qpdf->getXRefTable();
+    if (table.empty()) return 0;
+    const int n = table.rbegin()->first.getObj();
+    return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+std::vector<std::pair<ObjectId, Object>> Document::all_objects() const noexcept {
+  std::vector<std::pair<ObjectId, Object>> out;
+  try {
+    for (const QPDFObjectHandle& h : impl_->qpdf->getAllObjects()) {
+      out.emplace_back(id_of(h.getObjGen()), ObjectAccess::wrap(h));
+    }
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}
+
+std::size_t Document::loaded_object_count() const noexcept {
+  std::size_t n = 0;
+  for (const auto& [id, obj] : all_objects()) n += obj.is_null() ? 0 : 1;
+  return n;
+}
+
+std::vector<XrefEntry> Document::xref_entries() const noexcept {
+  std::vector<XrefEntry> out;
+  try {
+    for (const auto& [og, entry] : impl_->qpdf->getXRefTable()) {
+      XrefEntry e;
+      e.id = id_of(og);
+      switch (entry.getType()) {
+        case 1:
+          e.kind = XrefKind::InFile;
+          e.offset = entry.getOffset() > 0 ? static_cast<std::uint64_t>(entry.getOffset()) : 0;
+          break;
+        case 2:
+          e.kind = XrefKind::Compressed;
+          e.container = static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0));
+          e.index = static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0));
+          break;
+        default:
+          e.kind = XrefKind::Free;
+      }
+      out.push_back(e);
+    }
+  } catch (...) {
+    out.clear();
+  }
+  return out;
+}
+
+bool Document::replace_object(ObjectId id, const std::string& text) noexcept {
+  try {
+    if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+      return false;
+    QPDFObjectHandle parsed = QPDFObjectHandle::parse(impl_->qpdf.get(), text, "repaired object");
+    impl_->qpdf->replaceObject(static_cast<int>(id.number), id.generation, parsed);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace pagesift::object

@@ -1,0 +1,64 @@
+// Lines of items written as text with spaces, scripts and emphasis.
+#include <gtest/gtest.h>
+
+#include "markdown/line_text.h"
+
+namespace pagesift::markdown {
+namespace {
+
+TextItem at(float x, float width, std::string text) {
+  TextItem t;
+  t.x = x;
+  t.width = width;
+  t.y = 100;
+  t.font_size = 10;
+  t.text = std::move(text);
+  return t;
+}
+
+TEST(LineText, BoldSpanClosesBeforeTheSpace) {
+  TextItem bold = at(40, 20, "bold");
+  bold.bold = true;
+  const TextLine line{{at(0, 30, "Hello"), bold, at(70, 30, "world")}, 0};
+  EXPECT_EQ(line_text(line, true, true, true), "Hello **bold** world");
+  EXPECT_EQ(line_text(line, false, false, false), "Hello bold world");
+}
+
+TEST(LineText, DecorationsWinOverEmphasis) {
+  TextItem u = at(0, 20, "under");
+  u.underline = true;
+  u.bold = true;
+  EXPECT_EQ(line_text(TextLine{{u}, 0}, true, true, true), "<u>under</u>");
+  TextItem s = u;
+  s.strikethrough = true;
+  EXPECT_EQ(line_text(TextLine{{s}, 0}, true, true, true), "<s>under</s>");
+}
+
+TEST(LineText, BoldSuperscriptStaysInsideTheSpan) {
+  TextItem x = at(0, 5, "x");
+  x.bold = true;
+  TextItem two = at(5, 3, "2");
+  two.bold = true;
+  two.script_offset = 3;
+  EXPECT_EQ(line_text(TextLine{{x, two}, 0}, true, true, true), "**x<sup>2</sup>**");
+}
+
+TEST(LineText, BlankItemsVanishOnlyInMarkupMode) {
+  const TextLine line{{at(0, 10, "a"), at(20, 10, "   "), at(40, 10, "b")}, 0};
+  EXPECT_EQ(line_text(line, true, false, false), "a b");
+  EXPECT_EQ(line_text(line, false, false, false), "a   b");
+}
+
+TEST(LineText, SizeAndHyphenJoins) {
+  TextItem small = at(20, 5, "x");
+  small.font_size = 6;
+  small.y = 103;
+  TextItem big = at(0, 10, "E");
+  EXPECT_FALSE(space_between_items(big, small, "E", 0));
+  EXPECT_FALSE(space_between_items(at(0, 30, "well-"), at(40, 30, "known"), "well-", 0));
+  EXPECT_FALSE(space_between_items(at(0, 30, "word"), at(31, 5, ","), "word", 0));
+  EXPECT_TRUE(space_between_items(at(0, 30, "two"), at(40, 30, "words"), "two", 0));
+}
+
+}  // namespace
+}  // namespace pagesift::markdown

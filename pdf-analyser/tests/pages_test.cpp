@@ -1,0 +1,120 @@
+// Chosen pages analysed one by one.
+#include <gtest/gtest.h>
+
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "support/fake_services.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift {
+namespace {
+
+using testing::FakeServices;
+using testing::text_item;
+using Pages = std::vector<std::uint32_t>;
+
+const std::string kClean = "A page of plain readable words.";
+
+PagesResult run(FakeServices& s, int pages, std::optional<std::vector<std::uint32_t>> indices) {
+  const std::string pdf = testing::build_pdf(testing::minimal_objects(pages));
+  auto r = process_pdf_pages_with_services(testing::as_bytes(pdf), std::move(indices), s);
+  EXPECT_TRUE(r);
+  return r ? std::move(*r) : PagesResult{};
+}
+
+// Page objects are 3, 4, … in the built files.
+object::ObjectId page_object(std::uint32_t page) { return {page + 2, 0}; }
+
+TEST(PageSelection, IndexPastTheLastPageNeedsOcr) {
+  FakeServices s;
+  const PagesResult r = run(s, 5, std::vector<std::uint32_t>{7});
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(r.pages[0].page_index, 7u);
+  EXPECT_TRUE(r.pages[0].needs_ocr);
+  EXPECT_FALSE(r.pages[0].reason);
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{8}));
+}
+
+TEST(PageSelection, LargestIndexDoesNotWrapToPageZero) {
+  FakeServices s;
+  const PagesResult r = run(s, 2, std::vector<std::uint32_t>{UINT32_MAX});
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{UINT32_MAX}));
+}
+
+TEST(PageSelection, ScannedTemplatePagesByTheirTextOperators) {
+  FakeServices s;
+  s.visible.items = {text_item(1, kClean), text_item(2, kClean)};
+  s.scans[page_object(1)] = PageScan{3, 0, 0, true, true, false, false};
+  s.scans[page_object(2)] = PageScan{60, 0, 0, true, true, false, false};
+  const PagesResult r = run(s, 2, std::vector<std::uint32_t>{0, 1});
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[0].reason, "scanned");
+  EXPECT_TRUE(r.pages[0].needs_ocr);
+  EXPECT_TRUE(r.pages[0].markdown.empty());
+  EXPECT_FALSE(r.pages[1].needs_ocr);
+  EXPECT_EQ(r.pages[1].markdown, kClean);
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{1}));
+  EXPECT_EQ(r.page_diagnoses, (std::vector<PageDiagnosis>{{1, {"scanned"}}}));
+}
+
+TEST(PageSelection, InvisibleLayerIsTheFirstReason) {
+  FakeServices s;
+  s.visible.items = {text_item(1, kClean)};
+  s.scans[page_object(1)] = PageScan{3, 1, 0, true, false, true, true};
+  const PagesResult r = run(s, 1, std::vector<std::uint32_t>{0});
+  EXPECT_EQ(r.pages[0].reason, "invisible_text_layer");
+  EXPECT_EQ(r.page_diagnoses,
+            (std::vector<PageDiagnosis>{{1, {"invisible_text_layer", "scanned", "vector_text"}}}));
+}
+
+TEST(PageSelection, BlankOrGlyphIdPagesNeedOcrWithoutAReason) {
+  FakeServices s;
+  s.visible.items = {text_item(1, "  \n "), text_item(2, kClean)};
+  s.visible.gid_pages = {2};
+  const PagesResult r = run(s, 3, std::vector<std::uint32_t>{0, 1, 2});
+  for (const auto& page : r.pages) {
+    EXPECT_TRUE(page.needs_ocr) << page.page_index;
+    EXPECT_FALSE(page.reason);
+  }
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{1, 2, 3}));
+  EXPECT_TRUE(r.page_diagnoses.empty());
+}
+
+TEST(PageSelection, GarbledPagesAreFlagged) {
+  FakeServices s;
+  std::string debris;
+  for (int i = 0; i < 10; ++i) debris += "\xC3\x83\xC2\xA9";
+  s.visible.items = {text_item(1, debris), text_item(2, "\xEE\x80\x81\xEE\x80\x82\xEE\x80\x83")};
+  const PagesResult r = run(s, 2, std::nullopt);
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[0].reason, "suspected_garbled_text");
+  EXPECT_EQ(r.pages[1].reason, "suspected_garbled_text");
+}
+
+TEST(PageSelection, RepeatedIndicesAreAnalysedAgain) {
+  FakeServices s;
+  const PagesResult r = run(s, 2, std::vector<std::uint32_t>{1, 1});
+  EXPECT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{2, 2}));
+}
+
+TEST(PageSelection, EmptyRequestStillMeasuresTheDocument) {
+  FakeServices s;
+  s.visible.items = {text_item(1, kClean), text_item(2, kClean)};
+  s.tables = [](int detector, const std::vector<TextItem>&, std::uint32_t page) {
+    return detector == 2 && page == 2 ? std::vector<Table>{Table{page, 2, 2, false}} : std::vector<Table>{};
+  };
+  const PagesResult r = run(s, 2, std::vector<std::uint32_t>{});
+  EXPECT_TRUE(r.pages.empty());
+  EXPECT_EQ(r.table_pages, (Pages{2}));
+  EXPECT_TRUE(r.is_complex);
+}
+
+TEST(PageSelection, RealFileWithoutExtractedTextNeedsOcrEverywhere) {
+  const auto r = process_pdf_pages(testing::as_bytes(testing::fixture("letter.pdf")), std::nullopt);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->pages_needing_ocr, (Pages{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace pagesift

@@ -1,0 +1,161 @@
+// Whether extracted text is real text or garbage.
+#include <gtest/gtest.h>
+
+#include "detector/text_quality.h"
+#include "lib/text_stats.h"
+
+namespace pagesift {
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(LetterShareTest, CountsOnlyNonIgnoredCharacters) {
+  EXPECT_FALSE(text_looks_garbled(repeat("@", 49)));
+  EXPECT_TRUE(text_looks_garbled(repeat("@!", 25)));
+  // Leaders of three or more dots count as nothing; pairs of dots count.
+  EXPECT_FALSE(text_looks_garbled("Chapter one" + repeat(".", 200) + "12"));
+  EXPECT_TRUE(text_looks_garbled(repeat("a..", 20)));
+  // Markdown punctuation and white space never count.
+  EXPECT_FALSE(text_looks_garbled(repeat("| --- | --- |\n", 20) + "# * -"));
+  EXPECT_FALSE(text_looks_garbled(repeat("Ünïcödé wörds ", 10)));
+}
+
+TEST(DollarGarbage, NeedsElevenDollarsAndSeams) {
+  EXPECT_FALSE(looks_like_dollar_garbage(repeat("a$b", 10)));
+  EXPECT_TRUE(looks_like_dollar_garbage(repeat("a$b ", 11)));
+  EXPECT_FALSE(looks_like_dollar_garbage(repeat("$5 ", 30)));
+}
+
+TEST(MojibakeTest, LatinOneDebrisAndControls) {
+  EXPECT_FALSE(string_is_garbled("\xC3\x83\xC2\xA9\xC3\x83"));  // too short to judge
+  std::string c1_two = repeat("a", 98) + "\xC2\x80\xC2\x81";
+  EXPECT_FALSE(string_is_garbled(c1_two));
+  std::string c1_five = repeat("a", 95) + "\xC2\x81\xC2\x82\xC2\x83\xC2\x84\xC2\x86";
+  EXPECT_TRUE(string_is_garbled(c1_five));
+  EXPECT_TRUE(string_is_garbled(repeat("\xC3\x83\xC2\xA9", 10)));
+  // A third of ASCII letters makes it text again.
+  EXPECT_FALSE(string_is_garbled(repeat("\xC3\x83\xC2\xA9", 7) + "abcdefg"));
+  EXPECT_FALSE(string_is_garbled(
+      "Le caf\xC3\xA9 \xC3\xA9t\xC3\xA9 pr\xC3\xA8s de l'\xC3\xA9glise \xC3\xA0 c\xC3\xB4t\xC3\xA9"));
+  // Middle dots are counted but are not Latin-1 debris.
+  EXPECT_FALSE(string_is_garbled(repeat("\xC2\xB7", 10) + repeat("\xC3\x83", 9) + "abcdefghijk"));
+}
+
+std::string english_sample() {
+  return "The quick brown fox jumps over the lazy dog while the farmer reads a newspaper about weather and "
+         "harvest prices in the local market this morning before breakfast is served to the children who "
+         "are waiting at the long wooden table near the window of the old kitchen with their parents. ";
+}
+
+// A consistent letter substitution that keeps the vowel share low.
+std::string substituted(const std::string& text) {
+  const std::string from = "abcdefghijklmnopqrstuvwxyz";
+  const std::string to = "qwxrtzpsdfghjklmnbvcyuoiae";
+  std::string out = text;
+  for (char& c : out) {
+    const auto at = from.find(c);
+    if (at != std::string::npos) c = to[at];
+  }
+  return out;
+}
+
+TEST(LetterStatistics, SubstitutedLettersLookGarbled) {
+  TextStats english;
+  english.add_text(english_sample());
+  EXPECT_FALSE(english.looks_garbled());
+  TextStats scrambled;
+  scrambled.add_text(substituted(english_sample()));
+  ASSERT_GE(scrambled.letters, 200u);
+  ASSERT_LE(static_cast<double>(scrambled.vowels) / static_cast<double>(scrambled.letters), 0.3);
+  EXPECT_LT(scrambled.english_similarity(), 0.6);
+  EXPECT_GE(scrambled.sorted_similarity(), 0.9);
+  EXPECT_TRUE(scrambled.looks_garbled());
+}
+
+TEST(LetterStatistics, GuardsAndCaseChanges) {
+  TextStats short_text;
+  short_text.add_text(substituted(english_sample()).substr(0, 150));
+  EXPECT_FALSE(short_text.looks_garbled());
+  TextStats cyrillic;
+  cyrillic.add_text(repeat("\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 ", 60) +
+                    substituted(english_sample()));
+  EXPECT_FALSE(cyrillic.looks_garbled());
+  TextStats camel;
+  camel.add_text(repeat("xRtkPzmQ ", 40));
+  EXPECT_GE(camel.pairs, 100u);
+  EXPECT_TRUE(camel.looks_garbled());
+  TextStats vowels;
+  vowels.add_text(repeat("aeiouxRtkPQ ", 40));
+  EXPECT_FALSE(vowels.looks_garbled());
+  TextStats pairs;
+  pairs.add_text("ab1cd");
+  EXPECT_EQ(pairs.pairs, 2u);
+  EXPECT_EQ(pairs.letters, 4u);
+  TextStats none;
+  EXPECT_DOUBLE_EQ(none.english_similarity(), 1.0);
+}
+
+TEST(ItemVerdicts, ClassifyTheKindsOfGarbage) {
+  struct Case {
+    std::string text;
+    ItemTextVerdict verdict;
+  };
+  const std::string pua = "\xEE\x80\x81";  // U+E001
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"   ", ItemTextVerdict::Clean},
+      {"Hello world", ItemTextVerdict::Clean},
+      {pua + pua + pua, ItemTextVerdict::Garbled},
+      {"ab" + pua + "cd", ItemTextVerdict::Clean},
+      {pua + "a" + pua + "b" + pua, ItemTextVerdict::Garbled},
+      {repeat("a$b ", 11), ItemTextVerdict::Garbled},
+      {"word \xC2\x80x\xC2\x81yz", ItemTextVerdict::Garbled},
+      {"caf" + fffd + fffd, ItemTextVerdict::ReplacementChars},
+      {"a" + fffd + "b" + fffd + "c" + fffd, ItemTextVerdict::ReplacementChars},
+      {"a" + fffd + "b", ItemTextVerdict::Clean},
+  };
+  for (const auto& c : cases) EXPECT_EQ(classify_item_text(c.text), c.verdict) << c.text;
+}
+
+TextItem item(std::uint32_t page, std::string text, ItemKind kind = ItemKind::Content) {
+  TextItem t;
+  t.page = page;
+  t.text = std::move(text);
+  t.kind = kind;
+  return t;
+}
+
+TEST(GarbledPages, FlagsPagesByItemsReplacementsAndStatistics) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<TextItem> items = {
+      item(1, "A clean page of text."),
+      item(2, "\xEE\x80\x81\xEE\x80\x82\xEE\x80\x83"),
+      item(3, "short" + fffd + fffd),
+      item(4, substituted(english_sample())),
+      item(5, "\xEE\x80\x81\xEE\x80\x82\xEE\x80\x83", ItemKind::FormField),
+      item(6, "x" + fffd + "y"),
+  };
+  const GarbledPages g = detect_garbled_pages(items);
+  EXPECT_EQ(g.pages, (std::vector<std::uint32_t>{2, 3, 4}));
+  EXPECT_TRUE(g.any);
+  EXPECT_EQ(g.flags.at(3), (std::vector<std::string>{"suspected_garbled_text"}));
+  EXPECT_FALSE(detect_garbled_pages({}).any);
+}
+
+TEST(GarbledPages, ReplacementRatioRules) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  // Three items with three replacements each in 120 characters.
+  std::vector<TextItem> items;
+  for (int i = 0; i < 3; ++i)
+    items.push_back(item(1, "ab" + fffd + "c" + fffd + "d" + fffd + repeat("x", 33)));
+  EXPECT_EQ(detect_garbled_pages(items).pages, (std::vector<std::uint32_t>{1}));
+  items.push_back(item(1, repeat(english_sample(), 4)));  // now below 250 per ten thousand
+  EXPECT_FALSE(detect_garbled_pages(items).any);
+}
+
+}  // namespace
+}  // namespace pagesift
