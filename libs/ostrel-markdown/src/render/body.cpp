@@ -189,10 +189,15 @@ std::string math_asset_key(std::string_view tex, bool display) {
 
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
                         const ImageMetricsMap& sizes) {
-  std::optional<RenderTree> shared = take_shared_tree(markdown);
-  RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
   std::vector<Event> events;
-  lower_to_events(tree, 0, markdown, events);
+  {
+    // The tree goes as soon as it is lowered: large documents must not hold
+    // both the tree and the written page.
+    std::optional<RenderTree> shared = take_shared_tree(markdown);
+    RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
+    events.reserve(tree.nodes.size() * 2);
+    lower_to_events(tree, 0, markdown, events);
+  }
   PreviewMapper mapper(std::move(events), data_uris, sizes);
   std::string body;
   cm::push_html(body, [&] { return mapper.next(); });
