@@ -6,6 +6,9 @@
 
 #include "entry/cfb_directory.h"
 #include "formats/csv/csv_reader.h"
+#include "formats/xls/xls_reader.h"
+#include "formats/xlsb/xlsb_reader.h"
+#include "formats/xlsx/xlsx_reader.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "package/xml.h"
@@ -217,7 +220,7 @@ std::expected<model::Document, ImportError> open_odf(std::span<const std::uint8_
 std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
   if (auto ole = rel::detect_ole_package(bytes)) {
     if (ole->kind() == ImportErrorKind::Encrypted) return std::unexpected(std::move(*ole));
-    return std::unexpected(no_reader("Excel 97-2003"));
+    return formats::xls::read_xls(bytes);
   }
   auto opened = arc::open_package(as_chars(bytes));
   if (!opened) {
@@ -251,7 +254,11 @@ std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std
   if (first == std::string_view::npos && data.empty()) {
     return std::unexpected(entry::unreadable_workbook_error());
   }
-  return std::unexpected(no_reader("Excel"));
+  if (first != std::string_view::npos &&
+      (data[first] == '<' || data[first] == '\xFE' || data[first] == '\xFF')) {
+    return formats::xlsx::read_xlsx(pkg, *workbook);
+  }
+  return formats::xlsb::read_xlsb(pkg, *workbook);
 }
 
 }  // namespace
