@@ -60,6 +60,12 @@ inline std::vector<ParsedSheet> parse_sheets(const std::string& md) {
         if (enter) {
           out.push_back({pending_heading, {}});
           pending_heading.clear();
+        } else if (!out.back().rows.empty()) {
+          // The writer puts an empty header row above tables without one.
+          const auto& head = out.back().rows.front();
+          bool blank = true;
+          for (const std::string& c : head) blank = blank && c.empty();
+          if (blank) out.back().rows.erase(out.back().rows.begin());
         }
         break;
       case K::TableRow:
