@@ -69,21 +69,64 @@ ImportResult<void> set_cell_text(SheetContent& sheet, CellTextBudget& budget, st
   return {};
 }
 
+void CellContent::sort() {
+  std::sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
+CellContent::Entry* CellContent::find(std::uint64_t key) {
+  auto it = std::lower_bound(items_.begin(), items_.end(), key,
+                             [](const Entry& e, std::uint64_t k) { return e.key < k; });
+  return it != items_.end() && it->key == key ? &*it : nullptr;
+}
+
+std::optional<model::Inlines> CellContent::take(std::uint64_t key) {
+  if (auto m = moved_.find(key); m != moved_.end()) {
+    model::Inlines inl = std::move(m->second);
+    moved_.erase(m);
+    return inl;
+  }
+  Entry* e = find(key);
+  if (e == nullptr || !e->live) return std::nullopt;
+  e->live = false;
+  return std::move(e->inl);
+}
+
+void CellContent::put(std::uint64_t key, model::Inlines inl) {
+  if (Entry* e = find(key)) {
+    e->inl = std::move(inl);
+    e->live = true;
+    moved_.erase(key);
+    return;
+  }
+  moved_.insert_or_assign(key, std::move(inl));
+}
+
+std::vector<std::pair<std::uint64_t, model::Inlines>> CellContent::release() {
+  std::vector<std::pair<std::uint64_t, model::Inlines>> out;
+  out.reserve(items_.size() + moved_.size());
+  for (Entry& e : items_) {
+    if (e.live) out.emplace_back(e.key, std::move(e.inl));
+  }
+  items_.clear();
+  if (!moved_.empty()) {
+    for (auto& [k, inl] : moved_) out.emplace_back(k, std::move(inl));
+    moved_.clear();
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  return out;
+}
+
 bool relocate_merge_anchor(const std::vector<std::uint32_t>& hidden_rows,
-                           const std::vector<std::uint32_t>& hidden_cols,
-                           std::unordered_map<std::uint64_t, model::Inlines>& content, const MergeRange& m) {
+                           const std::vector<std::uint32_t>& hidden_cols, CellContent& content,
+                           const MergeRange& m) {
   const std::uint64_t dr = hidden_run(hidden_rows, m.first_row);
   const std::uint64_t dc = hidden_run(hidden_cols, m.first_col);
   const std::uint64_t fr = m.first_row + dr;
   const std::uint64_t fc = m.first_col + dc;
   if (fr > m.last_row || fc > m.last_col || fr > 0xFFFFFFFFu || fc > 0xFFFFFFFFu) return false;
   if (dr == 0 && dc == 0) return true;
-  auto it = content.find(cell_key(m.first_row, m.first_col));
-  if (it != content.end()) {
-    model::Inlines moved = std::move(it->second);
-    content.erase(it);
-    content.insert_or_assign(cell_key(static_cast<std::uint32_t>(fr), static_cast<std::uint32_t>(fc)),
-                             std::move(moved));
+  if (auto moved = content.take(cell_key(m.first_row, m.first_col))) {
+    content.put(cell_key(static_cast<std::uint32_t>(fr), static_cast<std::uint32_t>(fc)), std::move(*moved));
   }
   return true;
 }
@@ -104,8 +147,7 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     }
   }
 
-  std::unordered_map<std::uint64_t, model::Inlines> content;
-  content.reserve(sheet.cells.size() + sheet.checkboxes.size());
+  CellContent content;
   for (auto& [key, boxes] : sheet.checkboxes) {
     const auto row = static_cast<std::uint32_t>(key >> 32);
     const auto col = static_cast<std::uint32_t>(key);
@@ -120,24 +162,26 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
       inl.emplace_back(model::Checkbox{b.checked});
       if (!b.label.empty()) inl.emplace_back(model::Text{" " + b.label});
     }
-    content.emplace(key, std::move(inl));
+    content.add(key, std::move(inl));
   }
   for (auto& [key, text] : sheet.cells) {
     model::Inlines inl;
     inl.emplace_back(model::Text{std::move(text)});
-    content.emplace(key, std::move(inl));
+    content.add(key, std::move(inl));
   }
-  sheet.cells.clear();
+  sheet.cells = {};
+  content.sort();
 
   std::vector<MergeRange> merges;
   for (const MergeRange& m : sheet.merges) {
     if (relocate_merge_anchor(hrows, hcols, content, m)) merges.push_back(m);
   }
-  if (content.empty()) return std::nullopt;
+  std::vector<std::pair<std::uint64_t, model::Inlines>> ordered = content.release();
+  if (ordered.empty()) return std::nullopt;
 
   bool any = false;
   std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-  for (const auto& [key, inl] : content) {
+  for (const auto& [key, inl] : ordered) {
     const auto row = static_cast<std::uint32_t>(key >> 32);
     const auto col = static_cast<std::uint32_t>(key);
     if (is_hidden(hrows, row) || is_hidden(hcols, col)) continue;
@@ -211,6 +255,9 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     }
   }
 
+  // Row-major key order is the order in which the grid is filled.
+  std::size_t next = 0;
+
   tables::TableBuilder builder(true);
   builder.rows().reserve(vrows.size());
   for (std::size_t i = 0; i < vrows.size(); ++i) {
@@ -224,9 +271,11 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
       }
       model::Blocks blocks;
       std::uint32_t rs = 0, cs = 0;
-      if (auto it = content.find(cell_key(vrows[i], vcols[j])); it != content.end()) {
-        blocks.push_back(model::paragraph(std::move(it->second)));
-        content.erase(it);
+      const std::uint64_t want = cell_key(vrows[i], vcols[j]);
+      while (next < ordered.size() && ordered[next].first < want) ++next;
+      if (next < ordered.size() && ordered[next].first == want) {
+        blocks.push_back(model::paragraph(std::move(ordered[next].second)));
+        ++next;
         rs = cs = 1;
       }
       if (!anchors.empty()) {

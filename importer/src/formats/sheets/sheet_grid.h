@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,9 +65,30 @@ ImportResult<void> set_cell_text(SheetContent& sheet, CellTextBudget& budget, st
 // None when the sheet has nothing to show; errors are the grid and merge limits.
 ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, std::uint64_t& grid_count);
 
+// Cell contents by position while a table is built: a list sorted once,
+// and beside it the few entries that merges moved to new places.
+class CellContent {
+ public:
+  void add(std::uint64_t key, model::Inlines inl) { items_.push_back({key, std::move(inl), true}); }
+  void sort();
+  std::optional<model::Inlines> take(std::uint64_t key);
+  void put(std::uint64_t key, model::Inlines inl);
+  // The live entries in key order.
+  std::vector<std::pair<std::uint64_t, model::Inlines>> release();
+
+ private:
+  struct Entry {
+    std::uint64_t key;
+    model::Inlines inl;
+    bool live;
+  };
+  Entry* find(std::uint64_t key);
+  std::vector<Entry> items_;
+  std::map<std::uint64_t, model::Inlines> moved_;
+};
+
 bool relocate_merge_anchor(const std::vector<std::uint32_t>& hidden_rows,
-                           const std::vector<std::uint32_t>& hidden_cols,
-                           std::unordered_map<std::uint64_t, model::Inlines>& content,
+                           const std::vector<std::uint32_t>& hidden_cols, CellContent& content,
                            const MergeRange& merge);
 
 // The BIFF error codes shared by the binary readers.
