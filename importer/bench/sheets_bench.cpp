@@ -8,6 +8,7 @@
 
 #include "../tests/support/cfb_writer.h"
 #include "../tests/support/zip_fixture.h"
+#include "entry/entry.h"
 #include "formats/sheets/number_format.h"
 #include "importer/importer.h"
 
@@ -27,15 +28,34 @@ struct Value {
 Value value_at(std::mt19937& rng, int col) {
   Value v{col, 0, 0};
   switch (col) {
-    case 0: case 9: v.string_index = static_cast<int>(rng() % 500); break;
-    case 1: v.number = static_cast<double>(rng() % 10000000); break;
-    case 2: v.number = static_cast<double>(rng() % 10000000) / 100.0; break;
-    case 3: v.number = static_cast<double>(rng() % 10000) / 10000.0; break;
-    case 4: v.number = 36000 + static_cast<double>(rng() % 10000); break;
-    case 5: v.number = static_cast<double>(rng() % 1000000) / 7.0; break;
-    case 6: v.number = rng() % 2; break;
-    case 7: v.number = static_cast<double>(rng() % 1000000) * 1e-3; break;
-    case 8: v.number = static_cast<double>(rng() % 1000) / 16.0; break;
+    case 0:
+    case 9:
+      v.string_index = static_cast<int>(rng() % 500);
+      break;
+    case 1:
+      v.number = static_cast<double>(rng() % 10000000);
+      break;
+    case 2:
+      v.number = static_cast<double>(rng() % 10000000) / 100.0;
+      break;
+    case 3:
+      v.number = static_cast<double>(rng() % 10000) / 10000.0;
+      break;
+    case 4:
+      v.number = 36000 + static_cast<double>(rng() % 10000);
+      break;
+    case 5:
+      v.number = static_cast<double>(rng() % 1000000) / 7.0;
+      break;
+    case 6:
+      v.number = rng() % 2;
+      break;
+    case 7:
+      v.number = static_cast<double>(rng() % 1000000) * 1e-3;
+      break;
+    case 8:
+      v.number = static_cast<double>(rng() % 1000) / 16.0;
+      break;
   }
   return v;
 }
@@ -45,13 +65,20 @@ std::string shared_string(int i) { return "item " + std::to_string(i) + " of the
 // Style (xf) index per column: 0 General, 1..6 the formats above.
 int xf_of(int col) {
   switch (col) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 4;
-    case 7: return 5;
-    case 8: return 6;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return 3;
+    case 4:
+      return 4;
+    case 7:
+      return 5;
+    case 8:
+      return 6;
+    default:
+      return 0;
   }
 }
 const int kFormatIds[] = {0, 3, 4, 10, 14, 11, 12};
@@ -89,10 +116,12 @@ std::string make_xlsx() {
   return folivex::testing::build_zip({
       {"_rels/.rels", "<Relationships xmlns=\"" + rels_ns + "\"><Relationship Id=\"r1\" Type=\"" + rel +
                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-      {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
-                              "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>"},
-      {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + rels_ns + "\"><Relationship Id=\"s1\" Type=\"" +
-                                         rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
+           "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + rels_ns +
+                                         "\"><Relationship Id=\"s1\" Type=\"" + rel +
+                                         "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
       {"xl/worksheets/sheet1.xml", sheet},
       {"xl/sharedStrings.xml", sst},
       {"xl/styles.xml", styles},
@@ -140,7 +169,8 @@ std::string make_xlsb() {
     sheet += xlsb_rec(0, le32(static_cast<std::uint32_t>(r)) + std::string(8, '\0'));
     for (int c = 0; c < kCols; ++c) {
       const Value v = value_at(rng, c);
-      const std::string head = le32(static_cast<std::uint32_t>(c)) + le32(static_cast<std::uint32_t>(xf_of(c)));
+      const std::string head =
+          le32(static_cast<std::uint32_t>(c)) + le32(static_cast<std::uint32_t>(xf_of(c)));
       if (c == 0 || c == 9) {
         sheet += xlsb_rec(7, head + le32(static_cast<std::uint32_t>(v.string_index)));
       } else if (c == 6) {
@@ -162,8 +192,9 @@ std::string make_xlsb() {
       {"_rels/.rels", "<Relationships xmlns=\"" + rels_ns + "\"><Relationship Id=\"r1\" Type=\"" + rel +
                           "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
       {"xl/workbook.bin", wb},
-      {"xl/_rels/workbook.bin.rels", "<Relationships xmlns=\"" + rels_ns + "\"><Relationship Id=\"s1\" Type=\"" +
-                                         rel + "/worksheet\" Target=\"worksheets/sheet1.bin\"/></Relationships>"},
+      {"xl/_rels/workbook.bin.rels", "<Relationships xmlns=\"" + rels_ns +
+                                         "\"><Relationship Id=\"s1\" Type=\"" + rel +
+                                         "/worksheet\" Target=\"worksheets/sheet1.bin\"/></Relationships>"},
       {"xl/worksheets/sheet1.bin", sheet},
       {"xl/sharedStrings.bin", sst},
       {"xl/styles.bin", styles},
@@ -222,6 +253,37 @@ void run(benchmark::State& state, const std::string& file) {
   }
   state.counters["markdown_bytes"] = static_cast<double>(out);
 }
+
+// The reader alone: bytes to the document model, without Markdown rendering.
+void read_only(benchmark::State& state, const std::string& file) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  for (auto _ : state) {
+    auto doc = folivex::entry::parse_document(bytes, folivex::InputFormat::Spreadsheet);
+    if (!doc) {
+      state.SkipWithError(folivex::describe_error(doc.error()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(doc);
+  }
+}
+
+void BM_Xlsx100kCellsRead(benchmark::State& state) {
+  static const std::string file = make_xlsx();
+  read_only(state, file);
+}
+BENCHMARK(BM_Xlsx100kCellsRead)->Unit(benchmark::kMillisecond);
+
+void BM_Xlsb100kCellsRead(benchmark::State& state) {
+  static const std::string file = make_xlsb();
+  read_only(state, file);
+}
+BENCHMARK(BM_Xlsb100kCellsRead)->Unit(benchmark::kMillisecond);
+
+void BM_Xls100kCellsRead(benchmark::State& state) {
+  static const std::string file = make_xls();
+  read_only(state, file);
+}
+BENCHMARK(BM_Xls100kCellsRead)->Unit(benchmark::kMillisecond);
 
 void BM_Xlsx100kCells(benchmark::State& state) {
   static const std::string file = make_xlsx();

@@ -249,18 +249,23 @@ bool finish_number(SectionState& st, FormatSection& s) {
     switch (t.part) {
       case DigitPart::Integer:
         ++s.integer_count;
+        s.integer_placeholders += t.placeholder;
         break;
       case DigitPart::Decimal:
         ++s.decimal_count;
+        s.decimal_placeholders += t.placeholder;
         break;
       case DigitPart::Exponent:
         ++s.exponent_count;
+        s.exponent_placeholders += t.placeholder;
         break;
       case DigitPart::Numerator:
         ++s.numerator_count;
+        s.numerator_placeholders += t.placeholder;
         break;
       case DigitPart::Denominator:
         ++s.denominator_count;
+        s.denominator_placeholders += t.placeholder;
         break;
     }
   }

@@ -32,7 +32,8 @@ std::string finish_text(std::string s) {
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     s.resize(n);
   }
-  return model::sanitize_text(s);
+  model::sanitize_text_in_place(s);
+  return s;
 }
 
 // 15 significant digits of x > 0: the digits and the decimal exponent.
@@ -59,6 +60,15 @@ std::string u128_text(u128 v) {
     v /= 10;
   }
   return {s.rbegin(), s.rend()};
+}
+
+// Slot i of `digits` placed right-aligned into the placeholders `ph`.
+std::string_view integer_slot(std::string_view digits, std::string_view ph, std::size_t i) {
+  const std::size_t k = ph.size();
+  const std::size_t n = digits.size();
+  if (n > k) return i == 0 ? digits.substr(0, n - k + 1) : digits.substr(n - k + i, 1);
+  if (i < k - n) return ph[i] == '0' ? "0" : ph[i] == '?' ? " " : "";
+  return digits.substr(i - (k - n), 1);
 }
 
 // Rounding half away from zero as the date rendering does it.
@@ -200,9 +210,12 @@ std::string render_fraction(const FormatSection& sec, double x) {
   }
   const bool blank = has_int && N == 0;
   const std::string den_text = u128_text(D);
-  auto int_slots = place_integer_digits(int_text, placeholders_of_part(sec.tokens, DigitPart::Integer));
-  auto num_slots = place_integer_digits(u128_text(N), placeholders_of_part(sec.tokens, DigitPart::Numerator));
-  auto den_slots = place_integer_digits(den_text, placeholders_of_part(sec.tokens, DigitPart::Denominator));
+  const std::vector<char> ip(sec.integer_placeholders.begin(), sec.integer_placeholders.end());
+  const std::vector<char> np(sec.numerator_placeholders.begin(), sec.numerator_placeholders.end());
+  const std::vector<char> dp(sec.denominator_placeholders.begin(), sec.denominator_placeholders.end());
+  auto int_slots = place_integer_digits(int_text, ip);
+  auto num_slots = place_integer_digits(u128_text(N), np);
+  auto den_slots = place_integer_digits(den_text, dp);
   std::size_t ii = 0, ni = 0, di = 0;
   std::string out;
   for (const FormatToken& t : sec.tokens) {
@@ -390,15 +403,13 @@ std::vector<std::string> place_integer_digits(std::string_view digits, const std
 std::string layout_number(const FormatSection& sec, std::string_view integer_digits,
                           std::string_view decimal_digits, std::string_view exponent_digits,
                           bool exponent_negative) {
-  const auto int_slots =
-      place_integer_digits(integer_digits, placeholders_of_part(sec.tokens, DigitPart::Integer));
-  const auto exp_slots =
-      place_integer_digits(exponent_digits, placeholders_of_part(sec.tokens, DigitPart::Exponent));
+  const std::string_view int_ph = sec.integer_placeholders;
+  const std::string_view exp_ph = sec.exponent_placeholders;
+  const std::string_view dec_ph = sec.decimal_placeholders;
   std::size_t g = 0;
-  for (const std::string& s : int_slots) {
-    for (char c : s) g += (c >= '0' && c <= '9') ? 1 : 0;
+  for (std::size_t i = 0; i < int_ph.size(); ++i) {
+    for (char c : integer_slot(integer_digits, int_ph, i)) g += (c >= '0' && c <= '9') ? 1 : 0;
   }
-  const auto dec_ph = placeholders_of_part(sec.tokens, DigitPart::Decimal);
   std::size_t last_zero = 0;
   bool any_q = false;
   for (std::size_t i = 0; i < dec_ph.size(); ++i) {
@@ -410,6 +421,7 @@ std::string layout_number(const FormatSection& sec, std::string_view integer_dig
   const std::size_t m = std::max(last_zero, dd.size());
   const bool drop_point = m == 0 && !dec_ph.empty() && !any_q;
   std::string out;
+  out.reserve(integer_digits.size() + decimal_digits.size() + 16);
   std::size_t ii = 0, di = 0, ei = 0;
   for (const FormatToken& t : sec.tokens) {
     if (out.size() >= kMaxCellTextBytes) break;
@@ -417,8 +429,8 @@ std::string layout_number(const FormatSection& sec, std::string_view integer_dig
       case Kind::Digit:
         switch (t.part) {
           case DigitPart::Integer:
-            if (ii < int_slots.size()) {
-              for (char c : int_slots[ii]) {
+            if (ii < int_ph.size()) {
+              for (char c : integer_slot(integer_digits, int_ph, ii)) {
                 out.push_back(c);
                 if (c >= '0' && c <= '9') {
                   --g;
@@ -437,7 +449,7 @@ std::string layout_number(const FormatSection& sec, std::string_view integer_dig
             ++di;
             break;
           case DigitPart::Exponent:
-            if (ei < exp_slots.size()) out += exp_slots[ei++];
+            if (ei < exp_ph.size()) out += integer_slot(exponent_digits, exp_ph, ei++);
             break;
           default:
             break;

@@ -69,6 +69,12 @@ struct FormatSection {
   std::uint32_t percent_count = 0;
   bool grouping = false;
   bool scientific = false;
+  // The placeholder characters of each part, in token order.
+  std::string integer_placeholders;
+  std::string decimal_placeholders;
+  std::string exponent_placeholders;
+  std::string numerator_placeholders;
+  std::string denominator_placeholders;
 };
 
 // One to four sections; shared by the cell styles of a workbook, never changed.

@@ -61,11 +61,24 @@ ImportResult<void> CellTextBudget::charge(std::size_t bytes) {
   return {};
 }
 
+void SheetContent::compact() {
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i + 1 < cells.size() && cells[i + 1].first == cells[i].first) continue;
+    if (w != i) cells[w] = std::move(cells[i]);
+    ++w;
+  }
+  cells.resize(w);
+  compact_at = std::max<std::size_t>(compact_at, 2 * w);
+}
+
 ImportResult<void> set_cell_text(SheetContent& sheet, CellTextBudget& budget, std::uint32_t row,
                                  std::uint32_t col, std::string text) {
   if (text.empty()) return {};
   if (auto r = budget.charge(text.size()); !r) return r;
-  sheet.cells.insert_or_assign(cell_key(row, col), std::move(text));
+  sheet.set(row, col, std::move(text));
   return {};
 }
 
@@ -147,15 +160,21 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     }
   }
 
+  sheet.compact();
+  auto find_text = [&](std::uint64_t key) -> std::string* {
+    auto it = std::lower_bound(sheet.cells.begin(), sheet.cells.end(), key,
+                               [](const auto& e, std::uint64_t k) { return e.first < k; });
+    return it != sheet.cells.end() && it->first == key ? &it->second : nullptr;
+  };
   CellContent content;
   for (auto& [key, boxes] : sheet.checkboxes) {
     const auto row = static_cast<std::uint32_t>(key >> 32);
     const auto col = static_cast<std::uint32_t>(key);
     if (row >= kMaxRows || col >= kMaxColumns) continue;
     model::Inlines inl;
-    if (auto it = sheet.cells.find(key); it != sheet.cells.end()) {
-      inl.emplace_back(model::Text{std::move(it->second)});
-      sheet.cells.erase(it);
+    if (std::string* t = find_text(key)) {
+      inl.emplace_back(model::Text{std::move(*t)});
+      t->clear();  // taken: an empty text adds nothing below
     }
     for (CheckboxControl& b : boxes) {
       if (!inl.empty()) inl.emplace_back(model::Text{" "});
@@ -165,6 +184,7 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     content.add(key, std::move(inl));
   }
   for (auto& [key, text] : sheet.cells) {
+    if (text.empty()) continue;
     model::Inlines inl;
     inl.emplace_back(model::Text{std::move(text)});
     content.add(key, std::move(inl));

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <map>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +41,18 @@ using CheckboxMap = std::unordered_map<std::uint64_t, std::vector<CheckboxContro
 struct SheetContent {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> hidden_columns;
   std::vector<MergeRange> merges;
-  std::unordered_map<std::uint64_t, std::string> cells;  // key: cell_key(row, col)
+  // Cell texts in the order they were read (key: cell_key(row, col)); a later
+  // text for a position replaces an earlier one.
+  std::vector<std::pair<std::uint64_t, std::string>> cells;
+  void set(std::uint32_t row, std::uint32_t col, std::string text) {
+    if (text.empty()) return;
+    cells.emplace_back(cell_key(row, col), std::move(text));
+    if (cells.size() >= compact_at) compact();
+  }
+  // Sorts by position and keeps the last text of each; a stream rewriting
+  // the same cells cannot grow the list without bound.
+  void compact();
+  std::size_t compact_at = 1 << 20;
   CheckboxMap checkboxes;
   std::unordered_set<std::uint32_t> hidden_rows;
 };

@@ -29,7 +29,7 @@ std::vector<std::vector<std::string>> grid(const model::Table& t) {
 
 SheetContent with_cells(std::initializer_list<std::tuple<std::uint32_t, std::uint32_t, const char*>> cells) {
   SheetContent s;
-  for (const auto& [r, c, t] : cells) s.cells[cell_key(r, c)] = t;
+  for (const auto& [r, c, t] : cells) s.set(r, c, t);
   return s;
 }
 
