@@ -36,22 +36,6 @@ std::string finish_text(std::string s) {
   return s;
 }
 
-// 15 significant digits of x > 0: the digits and the decimal exponent.
-void fifteen_digits(double x, std::string& digits, int& exponent) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-  const std::size_t e = s.find('e');
-  digits.clear();
-  for (char c : s.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  exponent = 0;
-  std::string_view ex = s.substr(e + 1);
-  if (!ex.empty() && ex.front() == '+') ex.remove_prefix(1);
-  std::from_chars(ex.data(), ex.data() + ex.size(), exponent);
-}
-
 std::string u128_text(u128 v) {
   if (v == 0) return "0";
   std::string s;
@@ -344,33 +328,56 @@ std::optional<FixedDigits> fixed_point_digits(double x, std::uint32_t d) {
     out.decimals.assign(d, '0');
     return out;
   }
-  std::string M;
+  // 15 significant digits "d.dddddddddddddde+XX", rounded on the exact value.
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  char M[15];
+  M[0] = buf[0];
+  std::memcpy(M + 1, buf + 2, 14);
   int e = 0;
-  fifteen_digits(x, M, e);
+  {
+    const char* p = buf + 17;  // after the 'e'
+    const bool neg = *p == '-';
+    for (++p; p < r.ptr; ++p) e = e * 10 + (*p - '0');
+    if (neg) e = -e;
+  }
   const std::int64_t t = static_cast<std::int64_t>(d) + e - 14;
-  std::string R;
+  // R: the digits of round(x * 10^d), without leading zeros.
+  char stack_buf[64];
+  std::string heap;
+  char* R = stack_buf;
+  std::size_t n = 0;
   if (t >= 0) {
-    R = M;
-    R.append(static_cast<std::size_t>(t), '0');
+    const std::size_t len = 15 + static_cast<std::size_t>(t);
+    if (len > sizeof stack_buf) {
+      heap.resize(len);
+      R = heap.data();
+    }
+    std::memcpy(R, M, 15);
+    std::memset(R + 15, '0', static_cast<std::size_t>(t));
+    n = len;
   } else if (-t <= 15) {
     const auto keep = static_cast<std::size_t>(15 + t);
-    R = M.substr(0, keep);
+    std::memcpy(R + 1, M, keep);  // R[0] holds a carry digit
+    R[0] = '0';
+    n = keep + 1;
     if (M[keep] >= '5') {
-      // Incrementing with carry; an empty or all-nines run becomes 1 and zeros.
-      std::size_t i = R.size();
-      while (i > 0 && R[i - 1] == '9') R[--i] = '0';
-      if (i == 0) {
-        R.insert(R.begin(), '1');
-      } else {
-        ++R[i - 1];
-      }
+      // With carry; an empty or all-nines run becomes 1 and zeros.
+      std::size_t i = n;
+      while (i > 1 && R[i - 1] == '9') R[--i] = '0';
+      ++R[i - 1];
     }
   }
-  const std::size_t nz = R.find_first_not_of('0');
-  R = nz == std::string::npos ? std::string() : R.substr(nz);
-  if (R.size() < d) R.insert(0, d - R.size(), '0');
-  out.decimals = R.substr(R.size() - d);
-  out.integer = R.substr(0, R.size() - d);
+  std::size_t start = 0;
+  while (start < n && R[start] == '0') ++start;
+  const std::string_view digits(R + start, n - start);
+  if (digits.size() < d) {
+    out.decimals.assign(d - digits.size(), '0');
+    out.decimals.append(digits);
+  } else {
+    out.integer.assign(digits.substr(0, digits.size() - d));
+    out.decimals.assign(digits.substr(digits.size() - d));
+  }
   return out;
 }
 
