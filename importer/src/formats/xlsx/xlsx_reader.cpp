@@ -148,10 +148,22 @@ ImportResult<void> read_styles(arc::Package& pkg, const std::string& path, Workb
   return {};
 }
 
-std::string cell_text(xml::XmlNode c, const Workbook& wb, const NumberFormat* fmt) {
-  const std::string_view type = attr(c, "t").value_or("n");
-  std::string v;
-  if (auto ve = first_child(c, "v")) v = xml::descendant_text(*ve);
+// The text of an element: a view of its only text child, else the joined
+// descendant text kept in `scratch`.
+std::string_view element_text(xml::XmlNode e, std::string& scratch) {
+  auto kids = e.children();
+  auto it = kids.begin();
+  if (it == kids.end()) return {};
+  const xml::XmlNode first = *it;
+  if (first.is_text() && ++it == kids.end()) return first.text();
+  scratch = xml::descendant_text(e);
+  return scratch;
+}
+
+std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb, const NumberFormat* fmt) {
+  std::string scratch;
+  std::string_view v;
+  if (auto ve = first_child(c, "v")) v = element_text(*ve, scratch);
   if (type == "s") {
     const auto idx = parse_u64(text::trim(v));
     if (!idx || *idx >= wb.shared.size()) {
@@ -226,26 +238,24 @@ ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const 
         std::uint32_t cr = r;
         std::uint32_t cc = running_col;
         std::uint64_t style = 0;
-        bool have_ref = false;
+        std::optional<std::string_view> ref_text, style_text, type_text;
         for (const xml::XmlAttribute& a : c.attributes()) {
-          if (a.namespace_uri) continue;
-          if (a.name == "r" && !have_ref) {
-            have_ref = true;
-            auto ref = parse_cell_reference(a.value);
-            if (!ref) {
-              cr = kMaxRows;  // marks the cell as skipped
-              break;
-            }
-            cr = ref->first;
-            cc = ref->second;
-          }
+          if (a.namespace_uri || a.name.size() != 1) continue;
+          if (a.name == "r" && !ref_text) ref_text = a.value;
+          if (a.name == "s" && !style_text) style_text = a.value;
+          if (a.name == "t" && !type_text) type_text = a.value;
         }
-        if (cr == kMaxRows && have_ref) continue;
+        if (ref_text) {
+          auto ref = parse_cell_reference(*ref_text);
+          if (!ref) continue;  // the running column stays
+          cr = ref->first;
+          cc = ref->second;
+        }
         running_col = cc + 1;
         if (cr >= kMaxRows || cc >= kMaxColumns) continue;
-        if (auto s = attr(c, "s")) style = parse_u64(*s).value_or(0);
+        if (style_text) style = parse_u64(*style_text).value_or(0);
         const NumberFormat* fmt = style < wb.formats.size() ? wb.formats[style].get() : nullptr;
-        std::string t = cell_text(c, wb, fmt);
+        std::string t = cell_text(c, type_text.value_or("n"), wb, fmt);
         if (auto ok = set_cell_text(sheet, budget, cr, cc, std::move(t)); !ok) {
           return std::unexpected(ok.error());
         }
