@@ -220,9 +220,9 @@ ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const 
       sheet.hidden_columns.emplace_back(*a - 1, std::min<std::uint32_t>(*b - 1, kMaxColumns - 1));
     }
   }
+  std::uint32_t running_row = 0;
   for (xml::XmlNode data : ws->children()) {
     if (!is_main(data, "sheetData")) continue;
-    std::uint32_t running_row = 0;
     for (xml::XmlNode row : data.children()) {
       if (!is_main(row, "row")) continue;
       std::uint32_t r = running_row;
