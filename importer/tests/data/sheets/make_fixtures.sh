@@ -13,4 +13,9 @@ for fmt in xlsx xls; do
 done
 soffice --headless --calc --convert-to 'xlsb:Calc MS Excel 2007 XML Binary' --outdir "$tmp/lo" "$tmp/report.xlsx" >/dev/null 2>&1 || true
 if [ -f "$tmp/lo/report.xlsb" ]; then cp "$tmp/lo/report.xlsb" lo-report.xlsb; fi
+# Rich-text runs, written from a flat OpenDocument source.
+for fmt in xlsx xls; do
+  soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" rich.fods >/dev/null
+  cp "$tmp/lo/rich.$fmt" "lo-rich.$fmt"
+done
 rm -rf "$tmp"

@@ -46,6 +46,17 @@ TEST(WorkbookFixtures, ProducersAgreeCellByCell) {
   }
 }
 
+TEST(WorkbookFixtures, RichTextRunsJoin) {
+  for (const char* name : {"lo-rich.xlsx", "lo-rich.xls"}) {
+    SCOPED_TRACE(name);
+    const auto sheets = convert_fixture(name);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].heading, "");
+    EXPECT_EQ(sheets[0].rows,
+              (std::vector<Row>{{"Plain bold and italic runs", "0.5"}, {"Two lines", "all bold"}}));
+  }
+}
+
 #endif
 
 }  // namespace
