@@ -303,6 +303,28 @@ void BM_Xls100kCells(benchmark::State& state) {
 }
 BENCHMARK(BM_Xls100kCells)->Unit(benchmark::kMillisecond);
 
+// One cell merged over a whole column: a legitimate table of 1048576 rows.
+void BM_XlsxWholeColumnMerge(benchmark::State& state) {
+  const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string rels_ns = "http://schemas.openxmlformats.org/package/2006/relationships";
+  static const std::string file = folivex::testing::build_zip({
+      {"_rels/.rels", "<Relationships xmlns=\"" + rels_ns + "\"><Relationship Id=\"r1\" Type=\"" + rel +
+                          "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
+                              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"s1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + rels_ns +
+                                         "\"><Relationship Id=\"s1\" Type=\"" + rel +
+                                         "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml",
+       "<worksheet xmlns=\"" + ns +
+           "\"><sheetData><row><c t=\"inlineStr\"><is><t>top</t></is></c></row></sheetData>"
+           "<mergeCells><mergeCell ref=\"A1:A1048576\"/></mergeCells></worksheet>"},
+  });
+  run(state, file);
+}
+BENCHMARK(BM_XlsxWholeColumnMerge)->Unit(benchmark::kMillisecond);
+
 void BM_FormatCellNumber(benchmark::State& state) {
   const auto f = folivex::formats::sheets::parse_number_format("#,##0.00");
   double v = 1234.5;

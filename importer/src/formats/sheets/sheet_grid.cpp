@@ -242,7 +242,9 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     std::uint32_t rows, cols;
   };
   std::unordered_map<std::uint64_t, Span> anchors;
-  std::unordered_set<std::uint64_t> covered;
+  // One bit per grid position; the grid limit keeps it within 4000000 bits.
+  std::vector<bool> covered;
+  const std::size_t width = vcols.size();
   std::uint64_t budget = 0;
   auto index_below = [](const std::vector<std::uint32_t>& v, std::uint32_t x) {
     return static_cast<std::uint64_t>(std::lower_bound(v.begin(), v.end(), x) - v.begin());
@@ -270,7 +272,8 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     for (std::uint64_t i = top; i < bottom; ++i) {
       for (std::uint64_t j = left; j < right; ++j) {
         if (i == top && j == left) continue;
-        covered.insert(cell_key(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)));
+        if (covered.empty()) covered.resize(vrows.size() * width, false);
+        covered[static_cast<std::size_t>(i) * width + static_cast<std::size_t>(j)] = true;
       }
     }
   }
@@ -285,7 +288,7 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     builder.rows().back().reserve(vcols.size());
     for (std::size_t j = 0; j < vcols.size(); ++j) {
       const std::uint64_t gk = cell_key(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
-      if (!covered.empty() && covered.contains(gk)) {
+      if (!covered.empty() && covered[i * width + j]) {
         tables::push_covered_cell(builder);
         continue;
       }

@@ -185,7 +185,7 @@ TEST(XlsxReader, CheckboxesFromVmlDrawings) {
   EXPECT_TRUE(log.has("folivex::formats::sheet::controls", "skipping a checkbox with no readable anchor"));
 }
 
-TEST(XlsxReader, CellTextBudgetAndWholeColumnMerge) {
+TEST(XlsxReader, CellTextBudget) {
   // A text format repeating a long string in every cell hits the text budget.
   Book b;
   b.shared = "<si><t>" + std::string(32768, 'x') + "</t></si>";
@@ -199,7 +199,9 @@ TEST(XlsxReader, CellTextBudgetAndWholeColumnMerge) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ImportErrorKind::ResourceLimit);
   EXPECT_EQ(r.error().get_if<import_error::ResourceLimit>()->limit, "max_expansion_text_bytes");
+}
 
+TEST(XlsxReader, WholeColumnMergeFitsTheGrid) {
   // A merge over a whole column is legitimate: a million rows within the grid limit.
   Book col;
   col.sheets = {{"S",
