@@ -428,7 +428,6 @@ std::string layout_number(const FormatSection& sec, std::string_view integer_dig
   const std::size_t m = std::max(last_zero, dd.size());
   const bool drop_point = m == 0 && !dec_ph.empty() && !any_q;
   std::string out;
-  out.reserve(integer_digits.size() + decimal_digits.size() + 16);
   std::size_t ii = 0, di = 0, ei = 0;
   for (const FormatToken& t : sec.tokens) {
     if (out.size() >= kMaxCellTextBytes) break;

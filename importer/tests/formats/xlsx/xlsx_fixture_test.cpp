@@ -2,6 +2,7 @@
 // converted and read back cell by cell.
 #include <gtest/gtest.h>
 
+#include "../../support/small_stack.h"
 #include "../support/sheet_markdown.h"
 
 namespace folivex::testing {
@@ -43,6 +44,15 @@ TEST(WorkbookFixtures, ProducersAgreeCellByCell) {
                                                  "Caf\xC3\xA9 \xC3\xBC"
                                                  "ber \xE4\xB8\xAD\xE6\x96\x87"},
                                                 {"2023-03-15 18:00:00", ""}}));
+  }
+}
+
+TEST(WorkbookFixtures, ConvertOnASmallStack) {
+  for (const char* name : {"lo-report.xlsx", "lo-report.xls", "lo-rich.xls"}) {
+    const auto bytes = read_fixture(name);
+    bool ok = false;
+    run_on_small_stack([&] { ok = to_markdown_bytes(bytes, kUnknownFormat).has_value(); }, 256 * 1024);
+    EXPECT_TRUE(ok) << name;
   }
 }
 
