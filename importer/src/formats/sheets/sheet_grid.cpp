@@ -62,6 +62,12 @@ ImportResult<void> CellTextBudget::charge(std::size_t bytes) {
 }
 
 void SheetContent::compact() {
+  // Readers mostly deliver cells in row order already.
+  const auto not_before = [](const auto& a, const auto& b) { return a.first >= b.first; };
+  if (std::adjacent_find(cells.begin(), cells.end(), not_before) == cells.end()) {
+    compact_at = std::max<std::size_t>(compact_at, 2 * cells.size());
+    return;
+  }
   std::stable_sort(cells.begin(), cells.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::size_t w = 0;
@@ -83,7 +89,9 @@ ImportResult<void> set_cell_text(SheetContent& sheet, CellTextBudget& budget, st
 }
 
 void CellContent::sort() {
-  std::sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  const auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  if (std::is_sorted(items_.begin(), items_.end(), less)) return;
+  std::sort(items_.begin(), items_.end(), less);
 }
 
 CellContent::Entry* CellContent::find(std::uint64_t key) {
