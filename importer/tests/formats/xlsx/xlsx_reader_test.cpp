@@ -118,9 +118,6 @@ TEST(XlsxReader, HiddenSheetsRowsColumnsAndMerges) {
        "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
        "<row r=\"1048577\"><c><v>7</v></c></row><row><c><v>8</v></c></row></sheetData>"
        "<mergeCells><mergeCell ref=\"C3:A1\"/><mergeCell ref=\"A1\"/><mergeCell ref=\"A1:\"/></mergeCells>"}};
-  b.extra = {};
-  // A second, hidden sheet changes nothing: one listed sheet, no heading.
-  std::string zip_book;
   auto md = convert(b);
   ASSERT_TRUE(md);
   package::testing::LogCapture log;
@@ -131,6 +128,51 @@ TEST(XlsxReader, HiddenSheetsRowsColumnsAndMerges) {
   EXPECT_TRUE(log.has("folivex::formats::sheet::xlsx", "skipping unparseable merge reference"));
 }
 
+TEST(XlsxReader, StrictNamespacesReadAsTransitional) {
+  Book b;
+  b.sheets = {{"A", "<sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>0.5</v></c></row></sheetData>"},
+              {"B", "<sheetData><row><c><v>2</v></c></row></sheetData>"}};
+  b.shared = "<si><t>strict</t></si>";
+  b.styles = "<cellXfs><xf/><xf numFmtId=\"10\"/></cellXfs>";
+  // Every namespace and relationship type in its Strict form.
+  std::vector<std::pair<std::string, std::string>> parts;
+  const std::string main_strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const std::string rel_strict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  auto strictify = [&](std::string x) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{kMain, main_strict}, {kRel, rel_strict}}) {
+      for (std::size_t p = x.find(from); p != std::string::npos; p = x.find(from, p + to.size()))
+        x.replace(p, from.size(), to);
+    }
+    return x;
+  };
+  std::string wb = strictify(
+      std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel +
+      "\"><sheets><sheet name=\"A\" r:id=\"r1\"/><sheet name=\"B\" r:id=\"r2\"/></sheets></workbook>");
+  parts.emplace_back("_rels/.rels", strictify(rels({{"r1", "officeDocument", "xl/workbook.xml"}})));
+  parts.emplace_back("xl/workbook.xml", wb);
+  parts.emplace_back("xl/_rels/workbook.xml.rels",
+                     strictify(rels({{"r1", "worksheet", "worksheets/a.xml"},
+                                     {"r2", "worksheet", "worksheets/a.xml"},
+                                     {"rS", "sharedStrings", "sharedStrings.xml"},
+                                     {"rT", "styles", "styles.xml"}})));
+  parts.emplace_back("xl/worksheets/a.xml", strictify(std::string("<worksheet xmlns=\"") + kMain + "\">" +
+                                                      b.sheets[0].second + "</worksheet>"));
+  parts.emplace_back("xl/sharedStrings.xml",
+                     strictify(std::string("<sst xmlns=\"") + kMain + "\">" + b.shared + "</sst>"));
+  parts.emplace_back("xl/styles.xml", strictify(std::string("<styleSheet xmlns=\"") + kMain + "\">" +
+                                                b.styles + "</styleSheet>"));
+  const std::string strict_zip = build_zip(parts);
+  auto md = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(strict_zip.data()), strict_zip.size()},
+                              kUnknownFormat);
+  ASSERT_TRUE(md) << describe_error(md.error());
+  const auto sheets = parse_sheets(*md);
+  // Both sheets name the same part: it converts twice.
+  ASSERT_EQ(sheets.size(), 2u) << *md;
+  EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"strict", "50.00%"}}));
+  EXPECT_EQ(sheets[1].heading, "B");
+  EXPECT_EQ(sheets[1].rows, sheets[0].rows);
+}
+
 TEST(XlsxReader, SheetListAndFailures) {
   Book b;
   b.sheets = {{"One", "<sheetData><row><c><v>1</v></c></row></sheetData>"}, {"Empty", ""}};
@@ -138,10 +180,6 @@ TEST(XlsxReader, SheetListAndFailures) {
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(two[0].heading, "One");  // two listed sheets: headings, the empty one has no table
   // A chartsheet as the only sheet fails the workbook.
-  Book chart;
-  chart.sheets = {{"Chart", ""}};
-  std::string zip = build(chart);
-  zip = build({"", {{"Chart", ""}}, "", "", {}});
   Book c2;
   c2.sheets = {{"C", ""}};
   auto parts_zip = build(c2);
