@@ -130,6 +130,11 @@ TEST(XlsReader, ErrorsAndContainers) {
   auto missing = convert(workbook_stream("", {{"S", ok_sheet}}), "Other");
   ASSERT_FALSE(missing);
   EXPECT_EQ(describe_error(missing.error()), "missing required part: Workbook");
+  // A storage of that name is no stream.
+  const std::string storage = build_cfb({{"Workbook", "", true}});
+  auto no_stream = formats::xls::read_xls(bytes_of(storage));
+  ASSERT_FALSE(no_stream);
+  EXPECT_EQ(no_stream.error().kind(), ImportErrorKind::MissingPart);
   // Not a BOF, empty stream, not a compound file.
   auto nobof = convert(rec(0x000A, "") + std::string(4096, '\0'));
   ASSERT_FALSE(nobof);
