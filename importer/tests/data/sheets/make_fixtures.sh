@@ -11,8 +11,8 @@ for fmt in xlsx xls; do
   soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" "$tmp/report.xlsx" >/dev/null
   cp "$tmp/lo/report.$fmt" "lo-report.$fmt"
 done
-soffice --headless --calc --convert-to 'xlsb:Calc MS Excel 2007 XML Binary' --outdir "$tmp/lo" "$tmp/report.xlsx" >/dev/null 2>&1 || true
-if [ -f "$tmp/lo/report.xlsb" ]; then cp "$tmp/lo/report.xlsb" lo-report.xlsb; fi
+# LibreOffice writes no XLSB and drops form-control checkboxes on export; the
+# XLSB and checkbox tests build their parts in the test instead.
 # Rich-text runs, written from a flat OpenDocument source.
 for fmt in xlsx xls; do
   soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" rich.fods >/dev/null
