@@ -122,19 +122,14 @@ void CellContent::put(std::uint64_t key, model::Inlines inl) {
   moved_.insert_or_assign(key, std::move(inl));
 }
 
-std::vector<std::pair<std::uint64_t, model::Inlines>> CellContent::release() {
-  std::vector<std::pair<std::uint64_t, model::Inlines>> out;
-  out.reserve(items_.size() + moved_.size());
-  for (Entry& e : items_) {
-    if (e.live) out.emplace_back(e.key, std::move(e.inl));
-  }
-  items_.clear();
+std::vector<CellContent::Entry> CellContent::release() {
+  std::erase_if(items_, [](const Entry& e) { return !e.live; });
   if (!moved_.empty()) {
-    for (auto& [k, inl] : moved_) out.emplace_back(k, std::move(inl));
+    for (auto& [k, inl] : moved_) items_.push_back({k, std::move(inl), true});
     moved_.clear();
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(items_.begin(), items_.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
   }
-  return out;
+  return std::move(items_);
 }
 
 bool relocate_merge_anchor(const std::vector<std::uint32_t>& hidden_rows,
@@ -175,6 +170,7 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     return it != sheet.cells.end() && it->first == key ? &it->second : nullptr;
   };
   CellContent content;
+  content.reserve(sheet.cells.size() + sheet.checkboxes.size());
   for (auto& [key, boxes] : sheet.checkboxes) {
     const auto row = static_cast<std::uint32_t>(key >> 32);
     const auto col = static_cast<std::uint32_t>(key);
@@ -204,12 +200,13 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
   for (const MergeRange& m : sheet.merges) {
     if (relocate_merge_anchor(hrows, hcols, content, m)) merges.push_back(m);
   }
-  std::vector<std::pair<std::uint64_t, model::Inlines>> ordered = content.release();
+  std::vector<CellContent::Entry> ordered = content.release();
   if (ordered.empty()) return std::nullopt;
 
   bool any = false;
   std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-  for (const auto& [key, inl] : ordered) {
+  for (const CellContent::Entry& e : ordered) {
+    const std::uint64_t key = e.key;
     const auto row = static_cast<std::uint32_t>(key >> 32);
     const auto col = static_cast<std::uint32_t>(key);
     if (is_hidden(hrows, row) || is_hidden(hcols, col)) continue;
@@ -303,9 +300,9 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
       model::Blocks blocks;
       std::uint32_t rs = 0, cs = 0;
       const std::uint64_t want = cell_key(vrows[i], vcols[j]);
-      while (next < ordered.size() && ordered[next].first < want) ++next;
-      if (next < ordered.size() && ordered[next].first == want) {
-        blocks.push_back(model::paragraph(std::move(ordered[next].second)));
+      while (next < ordered.size() && ordered[next].key < want) ++next;
+      if (next < ordered.size() && ordered[next].key == want) {
+        blocks.push_back(model::paragraph(std::move(ordered[next].inl)));
         ++next;
         rs = cs = 1;
       }

@@ -79,19 +79,20 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
 // and beside it the few entries that merges moved to new places.
 class CellContent {
  public:
-  void add(std::uint64_t key, model::Inlines inl) { items_.push_back({key, std::move(inl), true}); }
-  void sort();
-  std::optional<model::Inlines> take(std::uint64_t key);
-  void put(std::uint64_t key, model::Inlines inl);
-  // The live entries in key order.
-  std::vector<std::pair<std::uint64_t, model::Inlines>> release();
-
- private:
   struct Entry {
     std::uint64_t key;
     model::Inlines inl;
     bool live;
   };
+  void reserve(std::size_t n) { items_.reserve(n); }
+  void add(std::uint64_t key, model::Inlines inl) { items_.push_back({key, std::move(inl), true}); }
+  void sort();
+  std::optional<model::Inlines> take(std::uint64_t key);
+  void put(std::uint64_t key, model::Inlines inl);
+  // The live entries in key order.
+  std::vector<Entry> release();
+
+ private:
   Entry* find(std::uint64_t key);
   std::vector<Entry> items_;
   std::map<std::uint64_t, model::Inlines> moved_;
