@@ -2,6 +2,7 @@
 // Markdown, as XLSX, XLSB and XLS, generated at run time from a fixed seed.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstring>
 #include <random>
 #include <string>
@@ -99,8 +100,9 @@ std::string make_xlsx() {
         sheet += "<c r=\"" + ref + "\" t=\"b\"><v>" + std::to_string(static_cast<int>(v.number)) + "</v></c>";
       } else {
         char buf[64];
-        snprintf(buf, sizeof buf, "%.17g", v.number);
-        sheet += "<c r=\"" + ref + "\" s=\"" + std::to_string(xf_of(c)) + "\"><v>" + buf + "</v></c>";
+        const auto end = std::to_chars(buf, buf + sizeof buf, v.number).ptr;
+        sheet += "<c r=\"" + ref + "\" s=\"" + std::to_string(xf_of(c)) + "\"><v>" + std::string(buf, end) +
+                 "</v></c>";
       }
     }
     sheet += "</row>";
