@@ -312,13 +312,52 @@ CivilDate civil_from_days(std::int64_t z) {
 std::string format_float_shortest(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+  // Shortest digits "d.ddde+X"; a form of at most 15 significant digits is
+  // already what the 15-digit round trip gives, so that step is skipped.
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  double back = 0;
-  std::from_chars(buf, r.ptr, back);
-  char out[400];
-  auto r2 = std::to_chars(out, out + sizeof out, back, std::chars_format::fixed);
-  return std::string(out, r2.ptr);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (sci.find('e') - (sci[0] == '-' ? 1 : 0) - (sci.find('.') != std::string_view::npos ? 1 : 0) > 15) {
+    char tmp[64];
+    auto r1 = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 14);
+    double back = 0;
+    std::from_chars(tmp, r1.ptr, back);
+    r = std::to_chars(buf, buf + sizeof buf, back, std::chars_format::scientific);
+    sci = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
+  }
+  // Positional form of the digits, never with an exponent.
+  std::string out;
+  if (sci.front() == '-') {
+    out.push_back('-');
+    sci.remove_prefix(1);
+  }
+  const std::size_t epos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, epos)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int e = 0;
+  std::string_view ex = sci.substr(epos + 1);
+  const bool neg = !ex.empty() && ex.front() == '-';
+  if (!ex.empty() && (ex.front() == '-' || ex.front() == '+')) ex.remove_prefix(1);
+  std::from_chars(ex.data(), ex.data() + ex.size(), e);
+  if (neg) e = -e;
+  if (e >= 0) {
+    const auto int_len = static_cast<std::size_t>(e) + 1;
+    if (digits.size() <= int_len) {
+      out += digits;
+      out.append(int_len - digits.size(), '0');
+    } else {
+      out.append(digits, 0, int_len);
+      out.push_back('.');
+      out.append(digits, int_len, std::string::npos);
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-e - 1), '0');
+    out += digits;
+  }
+  return out;
 }
 
 std::optional<FixedDigits> fixed_point_digits(double x, std::uint32_t d) {

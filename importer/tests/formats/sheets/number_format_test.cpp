@@ -103,6 +103,9 @@ TEST(GeneralRendering, ShortestTextAtFifteenDigits) {
   EXPECT_EQ(format_float_shortest(1e-7), "0.0000001");
   EXPECT_EQ(format_float_shortest(-0.0), "-0");
   EXPECT_EQ(format_float_shortest(45000.75), "45000.75");
+  EXPECT_EQ(format_float_shortest(1.2345678901234568e20), "123456789012346000000");
+  EXPECT_EQ(format_float_shortest(123456789012345.6), "123456789012346");
+  EXPECT_EQ(format_float_shortest(-1e-300).substr(0, 8), "-0.00000");
 }
 
 TEST(FixedPointDigits, RoundsHalfUpAtFifteenDigits) {
