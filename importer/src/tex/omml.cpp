@@ -373,6 +373,19 @@ TexFragment omml_child_to_tex(XmlNode element, std::string_view local_name, Omml
 
 void nary_to_tex(XmlNode nary, TexWriter& w) { write_nary(nary, w, 0); }
 
+std::optional<TexFragment> omml_children_to_tex(OmmlChildCursor& cursor, std::string_view namespace_uri,
+                                                std::string_view local_name) {
+  while (cursor.next != cursor.end) {
+    const XmlNode c = *cursor.next;
+    ++cursor.next;
+    if (!c.is(namespace_uri, local_name)) continue;
+    TexWriter w;
+    omml_to_tex(c, w, OmmlMode::EquationRow);
+    return std::move(w).finish();
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> convert_omml(XmlNode element) {
   std::vector<std::string> out;
   for (XmlNode c : element.children()) {

@@ -24,4 +24,15 @@ std::optional<std::string> omml_property(package::xml::XmlNode element, std::str
                                          std::string_view property);
 void nary_to_tex(package::xml::XmlNode nary, TexWriter& w);
 
+// The remaining child nodes of an element, walked by `omml_children_to_tex`.
+struct OmmlChildCursor {
+  package::xml::ChildRange::iterator next;
+  package::xml::ChildRange::iterator end;
+  explicit OmmlChildCursor(package::xml::ChildRange children) : next(children.begin()), end(children.end()) {}
+};
+// Advances to the next element with that namespace and local name and gives
+// its content as one equation row; none when no such element remains.
+std::optional<TexFragment> omml_children_to_tex(OmmlChildCursor& cursor, std::string_view namespace_uri,
+                                                std::string_view local_name);
+
 }  // namespace folivex::tex

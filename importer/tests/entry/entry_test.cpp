@@ -196,8 +196,9 @@ TEST(ImportEntry, ErrorsOfDispatch) {
        "malformed document: not a readable workbook container"},
       {"encrypted workbook", compound_file({"EncryptionInfo", "EncryptedPackage"}),
        f(InputFormat::Spreadsheet), "document is encrypted"},
+      // The legacy reader takes it and finds the bare directory no whole compound file.
       {"legacy workbook", compound_file({"Workbook"}), f(InputFormat::Spreadsheet),
-       "unsupported input: Excel 97-2003 documents cannot be converted yet"},
+       "malformed document: not an OLE2 compound file: unsupported mini sector size"},
       {"encrypted document", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Docx),
        "document is encrypted"},
       {"encrypted presentation", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Pptx),

@@ -145,3 +145,24 @@ TEST(OfficeMath, DeepNestingStaysShallow) {
 
 }  // namespace
 }  // namespace folivex::tex
+
+namespace folivex::tex {
+namespace {
+
+TEST(OfficeMath, ChildRowsOneAtATime) {
+  auto tree = package::xml::parse_xml(std::string(kOpen) + "<m:eqArr><m:e>" + run("x&amp;=1") +
+                                      "</m:e><m:r/><m:e>" + run("y") + "</m:e></m:eqArr></m:oMathPara>");
+  ASSERT_TRUE(tree);
+  auto arr = package::xml::find_descendant(tree->root(), kOfficeMathNs, "eqArr");
+  ASSERT_TRUE(arr);
+  OmmlChildCursor cursor(arr->children());
+  auto first = omml_children_to_tex(cursor, kOfficeMathNs, "e");
+  auto second = omml_children_to_tex(cursor, kOfficeMathNs, "e");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->text, "x & =1");
+  EXPECT_EQ(second->text, "y");
+  EXPECT_FALSE(omml_children_to_tex(cursor, kOfficeMathNs, "e"));
+}
+
+}  // namespace
+}  // namespace folivex::tex

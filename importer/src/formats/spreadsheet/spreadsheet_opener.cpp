@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "formats/readers.h"
+#include "formats/xls/xls_reader.h"
+#include "formats/xlsb/xlsb_reader.h"
+#include "formats/xlsx/xlsx_reader.h"
 #include "package/archive.h"
 #include "package/cfb_directory.h"
 #include "package/relationships.h"
@@ -34,7 +37,7 @@ ImportError unreadable_workbook_error() {
 std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
   // Encrypted workbooks were refused before dispatch; any other compound
   // file is a legacy workbook.
-  if (package::cfb_directory::has_cfb_signature(bytes)) return std::unexpected(no_reader("Excel 97-2003"));
+  if (package::cfb_directory::has_cfb_signature(bytes)) return xls::read_xls(bytes);
   auto opened = arc::open_package(as_chars(bytes));
   if (!opened) {
     if (opened.error().kind() == ImportErrorKind::Malformed)
@@ -63,7 +66,12 @@ std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std
   std::string_view data = ***part;
   if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
   if (data.empty()) return std::unexpected(unreadable_workbook_error());
-  return std::unexpected(no_reader("Excel"));
+  const std::size_t first = data.find_first_not_of("\x09\x0A\x0C\x0D\x20");
+  // XML text (also UTF-16 with its byte-order mark) is XLSX; anything else the binary XLSB form.
+  if (first != std::string_view::npos &&
+      (data[first] == '<' || data[first] == '\xFE' || data[first] == '\xFF'))
+    return xlsx::read_xlsx(pkg, *workbook);
+  return xlsb::read_xlsb(pkg, *workbook);
 }
 
 }  // namespace folivex::formats::spreadsheet

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Regenerates the spreadsheet fixtures. Needs python3-openpyxl and LibreOffice
+# (soffice); neither is needed to build or test.
+set -eu
+cd "$(dirname "$0")"
+tmp=$(mktemp -d)
+/usr/bin/python3 make_workbook.py "$tmp/report.xlsx"
+cp "$tmp/report.xlsx" openpyxl-report.xlsx
+# LibreOffice recalculates the formulas, so its files carry cached values.
+for fmt in xlsx xls; do
+  soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" "$tmp/report.xlsx" >/dev/null
+  cp "$tmp/lo/report.$fmt" "lo-report.$fmt"
+done
+# LibreOffice writes no XLSB and drops form-control checkboxes on export; the
+# XLSB and checkbox tests build their parts in the test instead.
+# Rich-text runs, written from a flat OpenDocument source.
+for fmt in xlsx xls; do
+  soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" rich.fods >/dev/null
+  cp "$tmp/lo/rich.$fmt" "lo-rich.$fmt"
+done
+rm -rf "$tmp"

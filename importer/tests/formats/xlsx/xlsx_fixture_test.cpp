@@ -1,0 +1,73 @@
+// Workbooks written by openpyxl and LibreOffice (see tests/data/sheets),
+// converted and read back cell by cell.
+#include <gtest/gtest.h>
+
+#include "../../support/small_stack.h"
+#include "../support/sheet_markdown.h"
+
+namespace folivex::testing {
+namespace {
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+
+using Row = std::vector<std::string>;
+
+std::vector<ParsedSheet> convert_fixture(const std::string& name) {
+  const auto bytes = read_fixture(name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  auto r = to_markdown_bytes(bytes, kUnknownFormat);
+  EXPECT_TRUE(r.has_value()) << name << ": " << (r ? "" : describe_error(r.error()));
+  return parse_sheets(r.value_or(""));
+}
+
+TEST(WorkbookFixtures, ProducersAgreeCellByCell) {
+  for (const char* name : {"lo-report.xlsx", "lo-report.xls", "openpyxl-report.xlsx"}) {
+    SCOPED_TRACE(name);
+    const bool cached = std::string(name).starts_with("lo-");  // openpyxl writes no formula results
+    const auto sheets = convert_fixture(name);
+    ASSERT_EQ(sheets.size(), 2u);  // the hidden third sheet is left out
+    EXPECT_EQ(sheets[0].heading, "Sales");
+    EXPECT_EQ(sheets[1].heading, "Notes");
+    const auto& s = sheets[0].rows;
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[0], (Row{"Region", "Units", "Price", "Share", "Shipped", "Total"}));
+    EXPECT_EQ(s[1],
+              (Row{"North", "1,234,567", "$12.50", "12.50%", "2023-03-15", cached ? "15,432,087.50" : ""}));
+    EXPECT_EQ(s[2], (Row{"South", "250", "$3.25", "50.00%", "2024-02-29", cached ? "812.50" : ""}));
+    EXPECT_EQ(s[3], (Row{"East", "42", "$1,000.00", "3.33%", "1999-12-31", cached ? "42,000.00" : ""}));
+    EXPECT_EQ(s[4], (Row{"", "", "", "", "", ""}));  // row 5 is empty, row 6 hidden
+    EXPECT_EQ(s[5][0], "Merged note");
+    EXPECT_EQ(s[6], (Row{"TRUE", "FALSE", cached ? "#DIV/0!" : "", "36:00:00", "18:00:00", "2.50E-05"}));
+    EXPECT_EQ(s[7], (Row{"1 1/4", "1,000 \xE2\x82\xAC", "Bold text", "", "", ""}));
+    EXPECT_EQ(sheets[1].rows, (std::vector<Row>{{"Topic", "Detail"},
+                                                {"Pipes | and *stars*",
+                                                 "Caf\xC3\xA9 \xC3\xBC"
+                                                 "ber \xE4\xB8\xAD\xE6\x96\x87"},
+                                                {"2023-03-15 18:00:00", ""}}));
+  }
+}
+
+TEST(WorkbookFixtures, ConvertOnASmallStack) {
+  for (const char* name : {"lo-report.xlsx", "lo-report.xls", "lo-rich.xls"}) {
+    const auto bytes = read_fixture(name);
+    bool ok = false;
+    run_on_small_stack([&] { ok = to_markdown_bytes(bytes, kUnknownFormat).has_value(); }, 256 * 1024);
+    EXPECT_TRUE(ok) << name;
+  }
+}
+
+TEST(WorkbookFixtures, RichTextRunsJoin) {
+  for (const char* name : {"lo-rich.xlsx", "lo-rich.xls"}) {
+    SCOPED_TRACE(name);
+    const auto sheets = convert_fixture(name);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].heading, "");
+    EXPECT_EQ(sheets[0].rows,
+              (std::vector<Row>{{"Plain bold and italic runs", "0.5"}, {"Two lines", "all bold"}}));
+  }
+}
+
+#endif
+
+}  // namespace
+}  // namespace folivex::testing

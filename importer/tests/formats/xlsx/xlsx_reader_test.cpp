@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include "../../package/log_capture.h"
+#include "../../support/cfb_writer.h"
+#include "../../support/zip_builder.h"
+#include "../support/sheet_markdown.h"
+#include "formats/xlsx/xlsx_reader.h"
+
+namespace folivex::testing {
+namespace {
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+
+using Row = std::vector<std::string>;
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string rels(const std::vector<std::tuple<std::string, std::string, std::string>>& list) {
+  std::string x = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const auto& [id, type, target] : list) {
+    x += "<Relationship Id=\"" + id + "\" Type=\"" + std::string(kRel) + "/" + type + "\" Target=\"" +
+         target + "\"/>";
+  }
+  return x + "</Relationships>";
+}
+
+struct Book {
+  std::string workbook_pr;
+  std::vector<std::pair<std::string, std::string>> sheets;  // name, worksheet body (inside <worksheet>)
+  std::string shared;                                       // <si> elements
+  std::string styles;                                       // inside <styleSheet>
+  std::vector<std::pair<std::string, std::string>> extra;   // more parts
+};
+
+std::string build(const Book& b) {
+  std::string wb =
+      std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\">" + b.workbook_pr + "<sheets>";
+  std::vector<std::tuple<std::string, std::string, std::string>> wrels = {
+      {"rS", "sharedStrings", "sharedStrings.xml"}, {"rT", "styles", "styles.xml"}};
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (std::size_t i = 0; i < b.sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    wb += "<sheet name=\"" + b.sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"r" + n + "\"/>";
+    wrels.emplace_back("r" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+    parts.emplace_back("xl/worksheets/sheet" + n + ".xml", std::string("<worksheet xmlns=\"") + kMain +
+                                                               "\">" + b.sheets[i].second + "</worksheet>");
+  }
+  wb += "</sheets></workbook>";
+  parts.emplace_back("_rels/.rels", rels({{"r1", "officeDocument", "xl/workbook.xml"}}));
+  parts.emplace_back("xl/workbook.xml", wb);
+  parts.emplace_back("xl/_rels/workbook.xml.rels", rels(wrels));
+  parts.emplace_back("xl/sharedStrings.xml",
+                     std::string("<sst xmlns=\"") + kMain + "\">" + b.shared + "</sst>");
+  parts.emplace_back("xl/styles.xml",
+                     std::string("<styleSheet xmlns=\"") + kMain + "\">" + b.styles + "</styleSheet>");
+  for (const auto& e : b.extra) parts.push_back(e);
+  return build_zip(parts);
+}
+
+ImportResult<std::string> convert(const Book& b) {
+  const std::string zip = build(b);
+  return to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, kUnknownFormat);
+}
+
+std::vector<ParsedSheet> sheets_of(const Book& b) {
+  auto md = convert(b);
+  EXPECT_TRUE(md) << (md ? "" : describe_error(md.error()));
+  return parse_sheets(md.value_or(""));
+}
+
+TEST(XlsxReader, CellTypesReferencesAndStrings) {
+  Book b;
+  b.workbook_pr = "<workbookPr date1904=\" true \"/>";
+  b.shared =
+      "<si><t>plain</t></si><si><r><rPr/><t>ri</t></r><r><t>ch</t></r><rPh><t>x</t></rPh></si><si><t>a\nb</"
+      "t></si>"
+      "<si><t>three</t></si>";
+  b.styles =
+      "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0\"/></numFmts>"
+      "<cellXfs><xf/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/></cellXfs>";
+  b.sheets = {
+      {"Only",
+       "<sheetData>"
+       "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v> 3 </v></c>"
+       "<c t=\"s\"><v>-1</v></c><c t=\"s\"><v>3.0</v></c></row>"
+       "<row r=\"2\"><c t=\"b\"><v>true</v></c><c t=\"b\"><v>yes</v></c><c t=\"e\"><v>#N/A</v></c>"
+       "<c t=\"d\" s=\"2\"><v>2024-03-01T00:00:00</v></c><c s=\"1\"><v>1e3</v></c><c><v>0x10</v></c></row>"
+       "<row r=\"3\"><c r=\"B5\" s=\"2\"><v>1</v></c><c t=\"inlineStr\"><is><t>inline</t></is></c>"
+       "<c r=\"$D$3\"><v>9</v></c><c t=\"str\"><f>A1</f><v>formula</v></c></row>"
+       "<row r=\"4\"><c r=\"A4\" s=\"3\"><v>2</v></c><c r=\"B4\" s=\"99\"><v>2.5</v></c>"
+       "<c r=\"C4\" t=\"s\"><v>2</v></c></row>"
+       "</sheetData>"}};
+  package::testing::LogCapture log;
+  const auto sheets = sheets_of(b);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].heading, "");  // one sheet: no heading
+  const auto& r = sheets[0].rows;
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], (Row{"plain", "rich", "three", "", ""}));
+  EXPECT_EQ(r[1], (Row{"TRUE", "", "#N/A", "2024-03-01T00:00:00", "1000.0"}));
+  EXPECT_EQ(r[2], (Row{"", "", "inline", "formula", ""}));
+  EXPECT_EQ(r[3], (Row{"2.0", "2.5", "a b", "", ""}));
+  EXPECT_EQ(r[4], (Row{"", "1904-01-02", "", "", ""}));
+  EXPECT_TRUE(log.has("folivex::formats::sheet::xlsx", "shared string index -1 out of range"));
+  EXPECT_TRUE(log.has("folivex::formats::sheet::xlsx", "unparseable numeric cell value 0x10"));
+}
+
+TEST(XlsxReader, HiddenSheetsRowsColumnsAndMerges) {
+  Book b;
+  b.sheets = {
+      {"Visible",
+       "<cols><col min=\"3\" max=\"3\" hidden=\"1\"/><col min=\"0\" max=\"9\" hidden=\"1\"/>"
+       "<col min=\"5\" max=\"20000\" hidden=\"true\"/></cols>"
+       "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c>"
+       "<c r=\"C1\" t=\"inlineStr\"><is><t>hidden col</t></is></c><c r=\"D1\"><v>4</v></c>"
+       "<c r=\"F1\"><v>6</v></c></row>"
+       "<row r=\"2\" hidden=\"1\"><c r=\"A2\"><v>2</v></c></row>"
+       "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+       "<row r=\"1048577\"><c><v>7</v></c></row><row><c><v>8</v></c></row></sheetData>"
+       "<mergeCells><mergeCell ref=\"C3:A1\"/><mergeCell ref=\"A1\"/><mergeCell ref=\"A1:\"/></mergeCells>"}};
+  auto md = convert(b);
+  ASSERT_TRUE(md);
+  package::testing::LogCapture log;
+  const auto sheets = sheets_of(b);
+  ASSERT_EQ(sheets.size(), 1u);
+  // Columns A, B, D remain; rows 1, 3, 4 (row 4 from the row after the skipped one).
+  EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"a", "", "4"}, {"", "", ""}, {"8", "", ""}})) << *md;
+  EXPECT_TRUE(log.has("folivex::formats::sheet::xlsx", "skipping unparseable merge reference"));
+}
+
+TEST(XlsxReader, StrictNamespacesReadAsTransitional) {
+  Book b;
+  b.sheets = {{"A", "<sheetData><row><c t=\"s\"><v>0</v></c><c s=\"1\"><v>0.5</v></c></row></sheetData>"},
+              {"B", "<sheetData><row><c><v>2</v></c></row></sheetData>"}};
+  b.shared = "<si><t>strict</t></si>";
+  b.styles = "<cellXfs><xf/><xf numFmtId=\"10\"/></cellXfs>";
+  // Every namespace and relationship type in its Strict form.
+  std::vector<std::pair<std::string, std::string>> parts;
+  const std::string main_strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const std::string rel_strict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  auto strictify = [&](std::string x) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{kMain, main_strict}, {kRel, rel_strict}}) {
+      for (std::size_t p = x.find(from); p != std::string::npos; p = x.find(from, p + to.size()))
+        x.replace(p, from.size(), to);
+    }
+    return x;
+  };
+  std::string wb = strictify(
+      std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel +
+      "\"><sheets><sheet name=\"A\" r:id=\"r1\"/><sheet name=\"B\" r:id=\"r2\"/></sheets></workbook>");
+  parts.emplace_back("_rels/.rels", strictify(rels({{"r1", "officeDocument", "xl/workbook.xml"}})));
+  parts.emplace_back("xl/workbook.xml", wb);
+  parts.emplace_back("xl/_rels/workbook.xml.rels",
+                     strictify(rels({{"r1", "worksheet", "worksheets/a.xml"},
+                                     {"r2", "worksheet", "worksheets/a.xml"},
+                                     {"rS", "sharedStrings", "sharedStrings.xml"},
+                                     {"rT", "styles", "styles.xml"}})));
+  parts.emplace_back("xl/worksheets/a.xml", strictify(std::string("<worksheet xmlns=\"") + kMain + "\">" +
+                                                      b.sheets[0].second + "</worksheet>"));
+  parts.emplace_back("xl/sharedStrings.xml",
+                     strictify(std::string("<sst xmlns=\"") + kMain + "\">" + b.shared + "</sst>"));
+  parts.emplace_back("xl/styles.xml", strictify(std::string("<styleSheet xmlns=\"") + kMain + "\">" +
+                                                b.styles + "</styleSheet>"));
+  const std::string strict_zip = build_zip(parts);
+  auto md = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(strict_zip.data()), strict_zip.size()},
+                              kUnknownFormat);
+  ASSERT_TRUE(md) << describe_error(md.error());
+  const auto sheets = parse_sheets(*md);
+  // Both sheets name the same part: it converts twice.
+  ASSERT_EQ(sheets.size(), 2u) << *md;
+  EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"strict", "50.00%"}}));
+  EXPECT_EQ(sheets[1].heading, "B");
+  EXPECT_EQ(sheets[1].rows, sheets[0].rows);
+}
+
+TEST(XlsxReader, SheetListAndFailures) {
+  Book b;
+  b.sheets = {{"One", "<sheetData><row><c><v>1</v></c></row></sheetData>"}, {"Empty", ""}};
+  auto two = sheets_of(b);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].heading, "One");  // two listed sheets: headings, the empty one has no table
+  // A chartsheet as the only sheet fails the workbook.
+  Book c2;
+  c2.sheets = {{"C", ""}};
+  auto parts_zip = build(c2);
+  // Replace the worksheet root by a chartsheet.
+  auto pos = parts_zip.find("<worksheet");
+  ASSERT_NE(pos, std::string::npos);
+  parts_zip.replace(pos, 10, "<chartshee");
+  auto r = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(parts_zip.data()), parts_zip.size()},
+                             kUnknownFormat);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(describe_error(r.error()), "malformed document: no sheet in the workbook could be read");
+}
+
+TEST(XlsxReader, CheckboxesFromVmlDrawings) {
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<v:shape><v:textbox><div>Accept\n   the   terms</div></v:textbox><x:ClientData "
+      "ObjectType=\"Checkbox\">"
+      "<x:Anchor>2, 0, 5, 0, 3, 0, 6, 0</x:Anchor><x:Checked>1</x:Checked></x:ClientData></v:shape>"
+      "<v:shape><x:ClientData ObjectType=\"Checkbox\"><x:Anchor>2,0,5</x:Anchor></x:ClientData></v:shape>"
+      "<v:shape style=\"visibility: hidden\"><x:ClientData ObjectType=\"Checkbox\"><x:Anchor>0,0,0</x:Anchor>"
+      "</x:ClientData></v:shape>"
+      "<v:shape><x:ClientData "
+      "ObjectType=\"Checkbox\"><x:Anchor>0,0,0</x:Anchor><x:Checked/></x:ClientData></v:shape>"
+      "<v:shape><x:ClientData ObjectType=\"Note\"><x:Anchor>0,0,0</x:Anchor></x:ClientData></v:shape>"
+      "<v:shape><x:ClientData ObjectType=\"Checkbox\"><x:Anchor>0,0</x:Anchor></x:ClientData></v:shape>"
+      "</xml>";
+  Book b;
+  b.sheets = {
+      {"S",
+       "<sheetData><row r=\"6\"><c r=\"C6\" t=\"inlineStr\"><is><t>Done</t></is></c></row></sheetData>"}};
+  b.extra = {
+      {"xl/worksheets/_rels/sheet1.xml.rels", rels({{"v1", "vmlDrawing", "../drawings/vmlDrawing1.vml"},
+                                                    {"v2", "vmlDrawing", "/xl/drawings/vmlDrawing1.vml"}})},
+      {"xl/drawings/vmlDrawing1.vml", vml}};
+  package::testing::LogCapture log;
+  const auto sheets = sheets_of(b);
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_EQ(sheets[0].rows.size(), 1u);
+  EXPECT_EQ(sheets[0].rows[0], (Row{"Done [x] Accept the terms [ ]"}));
+  EXPECT_TRUE(log.has("folivex::formats::sheet::controls", "skipping a checkbox with no readable anchor"));
+}
+
+TEST(XlsxReader, CellTextBudget) {
+  // A text format repeating a long string in every cell hits the text budget.
+  Book b;
+  b.shared = "<si><t>" + std::string(32768, 'x') + "</t></si>";
+  b.styles =
+      "<numFmts><numFmt numFmtId=\"200\" formatCode=\"@@@@@@@@\"/></numFmts><cellXfs><xf/><xf "
+      "numFmtId=\"200\"/></cellXfs>";
+  std::string data = "<sheetData>";
+  for (int r = 1; r <= 600; ++r) data += "<row><c s=\"1\" t=\"s\"><v>0</v></c></row>";
+  b.sheets = {{"S", data + "</sheetData>"}};
+  auto r = convert(b);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), ImportErrorKind::ResourceLimit);
+  EXPECT_EQ(r.error().get_if<import_error::ResourceLimit>()->limit, "max_expansion_text_bytes");
+}
+
+TEST(XlsxReader, WholeColumnMergeFitsTheGrid) {
+  // A merge over a whole column is legitimate: a million rows within the grid limit.
+  Book col;
+  col.sheets = {{"S",
+                 "<sheetData><row><c t=\"inlineStr\"><is><t>top</t></is></c></row></sheetData>"
+                 "<mergeCells><mergeCell ref=\"A1:A1048576\"/></mergeCells>"}};
+  auto md = convert(col);
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_TRUE(md->starts_with("|  |\n| --- |\n| top |\n")) << md->substr(0, 40);
+}
+
+TEST(SpreadsheetOpener, EncryptedPackagesAndBadContainers) {
+  const std::string enc =
+      build_cfb({{"EncryptionInfo", std::string(200, 'e')}, {"EncryptedPackage", std::string(5000, 'p')}});
+  auto r = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(enc.data()), enc.size()},
+                             static_cast<uint8_t>(InputFormat::Spreadsheet));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), ImportErrorKind::Encrypted);
+  const std::string notzip = "not a workbook at all";
+  auto bad = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(notzip.data()), notzip.size()},
+                               static_cast<uint8_t>(InputFormat::Spreadsheet));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(describe_error(bad.error()), "malformed document: not a readable workbook container");
+}
+
+#endif
+
+TEST(CellReferences, ParseTable) {
+  using Ref = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+  const std::pair<const char*, Ref> cases[] = {
+      {"A1", Ref({0, 0})},    {"b5", Ref({4, 1})},
+      {"AA10", Ref({9, 26})}, {"XFD1048576", Ref({1048575, 16383})},
+      {"XFE1", std::nullopt}, {"A1048577", std::nullopt},
+      {"$B$5", std::nullopt}, {"5B", std::nullopt},
+      {"B", std::nullopt},    {"A1B2", std::nullopt},
+      {"A0", std::nullopt},   {"", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(formats::xlsx::parse_cell_reference(text), want) << text;
+}
+
+}  // namespace
+}  // namespace folivex::testing
