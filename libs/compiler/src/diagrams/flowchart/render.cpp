@@ -217,8 +217,7 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
     if (image || icon) {
       const double def = image ? 80 : 48;
       auto in_range = [](const std::optional<double>& v) { return v && *v > 0 && *v <= 4000; };
-      const double iw =
-          icon ? (in_range(rn.height) ? *rn.height : def) : (in_range(rn.width) ? *rn.width : def);
+      const double iw = in_range(rn.width) ? *rn.width : def;
       const double ih = in_range(rn.height) ? *rn.height : def;
       p.shape = rn.shape;
       p.width = std::max(iw, p.label.width + 8);
