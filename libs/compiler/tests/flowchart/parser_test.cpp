@@ -147,6 +147,9 @@ TEST(FlowParser, Subgraphs) {
   EXPECT_EQ(m.subgraphs[0].members, (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(m.subgraphs[1].members, (std::vector<std::string>{"inner", "c"}));
 
+  m = ok("graph TD\nsubgraph S\nA --> B & C --> D\nend");
+  EXPECT_EQ(m.subgraphs[0].members, (std::vector<std::string>{"D", "B", "C", "A"}));
+
   m = ok("graph TD\nsubgraph A [First]\nx\nend\nsubgraph A [Second]\ny\nend");
   ASSERT_EQ(m.subgraphs.size(), 1u);
   EXPECT_EQ(m.subgraphs[0].title, "First");

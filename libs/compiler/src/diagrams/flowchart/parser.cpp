@@ -361,7 +361,8 @@ std::expected<BodyItem, CompileError> FlowParser::vertex() {
     return upsert_node(model_, list.back(), u);
   };
   if (auto r = apply_data(sources, first->second); !r) return Err(std::move(r.error()));
-  std::vector<std::string> all = sources;
+  // Every node list of the statement; the item names the last list first.
+  std::vector<std::vector<std::string>> lists{sources};
   while (cur() && one_of(cur()->kind, K::LinkId, K::Link, K::StartLink)) {
     std::optional<std::string> explicit_id;
     if (is(K::LinkId)) {
@@ -415,12 +416,13 @@ std::expected<BodyItem, CompileError> FlowParser::vertex() {
           return Err(std::move(r.error()));
       }
     }
-    std::vector<std::string> merged = tl;
-    merged.insert(merged.end(), all.begin(), all.end());
-    all = std::move(merged);
     sources = tl;
+    lists.push_back(std::move(targets->first));
   }
   if (auto r = statement_end(); !r) return Err(std::move(r.error()));
+  std::vector<std::string> all;
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+    for (auto& id : *it) all.push_back(std::move(id));
   return NodesItem{std::move(all)};
 }
 
