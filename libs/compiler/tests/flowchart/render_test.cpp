@@ -147,6 +147,23 @@ TEST(FlowRender, DirectionRetryForNarrowPages) {
   EXPECT_GT(narrow->height, wide->height);
 }
 
+TEST(FlowRender, WrappingWidthIsCapped) {
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += "word ";
+  auto width_with = [&](std::string_view value) {
+    const std::string src = "%%{init: {\"flowchart\": {\"wrappingWidth\": " + std::string(value) +
+                            "}}}%%\ngraph TD\nA[" + words + "]";
+    auto out = compile_diagram(src, "{}", 0);
+    EXPECT_TRUE(out.has_value());
+    return out ? out->width : 0.0;
+  };
+  const double capped = width_with("5000"), fallback = width_with("0"), text = width_with("\"300\"");
+  EXPECT_GT(capped, 1900);
+  EXPECT_LT(capped, 2200);
+  EXPECT_LT(fallback, 300);
+  EXPECT_EQ(text, fallback);
+}
+
 TEST(FlowRender, TitleAndAccessibility) {
   const std::string svg =
       svg_of("---\ntitle: Ship & test\n---\ngraph TD\naccTitle: Steps\naccDescr: Two steps\nA --> B");
