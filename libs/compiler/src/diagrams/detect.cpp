@@ -1,7 +1,9 @@
 #include <array>
 
+#include "diagrams/flowchart/flowchart.h"
 #include "diagrams/kinds.h"
 #include "diagrams/sequence/sequence.h"
+#include "diagrams/swimlane/swimlane.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -110,7 +112,7 @@ const DispatchTable& default_dispatch_table() {
       {"cynefin", "cynefin", nullptr},
       {"er", "er", nullptr},
       {"eventmodeling", "eventmodeling", nullptr, true},
-      {"flowchart", "flowchart", nullptr},
+      {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", nullptr},
       {"gitGraph", "gitGraph", nullptr},
       {"info", "info", nullptr},
@@ -127,7 +129,7 @@ const DispatchTable& default_dispatch_table() {
       {"sankey", "sankey", nullptr},
       {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", nullptr},
-      {"swimlane", "swimlane", nullptr},
+      {"swimlane", "swimlane", swimlane::compile_swimlane},
       {"timeline", "timeline", nullptr},
       {"treeView", "treeView", nullptr},
       {"treemap", "treemap", nullptr},
