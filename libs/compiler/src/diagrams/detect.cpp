@@ -1,6 +1,8 @@
 #include <array>
 
 #include "diagrams/kinds.h"
+#include "diagrams/packet/packet.h"
+#include "diagrams/pie/pie.h"
 #include "diagrams/sequence/sequence.h"
 #include "util/unicode.h"
 
@@ -118,8 +120,8 @@ const DispatchTable& default_dispatch_table() {
       {"journey", "journey", nullptr},
       {"kanban", "kanban", nullptr},
       {"mindmap", "mindmap", nullptr},
-      {"packet", "packet", nullptr},
-      {"pie", "pie", nullptr},
+      {"packet", "packet", packet::compile_packet},
+      {"pie", "pie", pie::compile_pie},
       {"quadrantChart", "quadrantChart", nullptr},
       {"radar", "radar", nullptr},
       {"railroad", "railroad", nullptr},
