@@ -3,6 +3,7 @@
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
 #include "diagrams/pie/pie.h"
+#include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
 #include "util/unicode.h"
 
@@ -123,7 +124,7 @@ const DispatchTable& default_dispatch_table() {
       {"packet", "packet", packet::compile_packet},
       {"pie", "pie", pie::compile_pie},
       {"quadrantChart", "quadrantChart", nullptr},
-      {"radar", "radar", nullptr},
+      {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", nullptr},
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", nullptr},
