@@ -5,6 +5,7 @@
 #include "diagrams/pie/pie.h"
 #include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
+#include "diagrams/treemap/treemap.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -133,7 +134,7 @@ const DispatchTable& default_dispatch_table() {
       {"swimlane", "swimlane", nullptr},
       {"timeline", "timeline", nullptr},
       {"treeView", "treeView", nullptr},
-      {"treemap", "treemap", nullptr},
+      {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},
       {"venn", "venn", nullptr},
       {"wardley", "wardley-beta", nullptr},
