@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/info/info.h"
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
 #include "diagrams/pie/pie.h"
@@ -117,7 +118,7 @@ const DispatchTable& default_dispatch_table() {
       {"flowchart", "flowchart", nullptr},
       {"gantt", "gantt", nullptr},
       {"gitGraph", "gitGraph", nullptr},
-      {"info", "info", nullptr},
+      {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", nullptr},
       {"journey", "journey", nullptr},
       {"kanban", "kanban", nullptr},
