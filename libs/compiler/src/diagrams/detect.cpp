@@ -7,6 +7,7 @@
 #include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/treemap/treemap.h"
+#include "diagrams/venn/venn.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -137,7 +138,7 @@ const DispatchTable& default_dispatch_table() {
       {"treeView", "treeView", nullptr},
       {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},
-      {"venn", "venn", nullptr},
+      {"venn", "venn", venn::compile_venn},
       {"wardley", "wardley-beta", nullptr},
       {"xychart", "xyChart", nullptr},
   };
