@@ -116,15 +116,18 @@ LabelPoint venn_label_point(const std::vector<Circle>& circles, const std::vecto
   auto depth = [&](double x, double y) {
     double d = std::numeric_limits<double>::infinity();
     for (std::size_t i : in)
-      d = std::min(d, circles[i].radius - std::hypot(x - circles[i].cx, y - circles[i].cy));
+      d = std::min(d, circles[i].radius - std::sqrt((x - circles[i].cx) * (x - circles[i].cx) +
+                                                    (y - circles[i].cy) * (y - circles[i].cy)));
     for (std::size_t j : out)
-      d = std::min(d, std::hypot(x - circles[j].cx, y - circles[j].cy) - circles[j].radius);
+      d = std::min(d, std::sqrt((x - circles[j].cx) * (x - circles[j].cx) +
+                                (y - circles[j].cy) * (y - circles[j].cy)) -
+                          circles[j].radius);
     return d;
   };
   double bx = cx, by = cy, bd = depth(cx, cy), bdist = 0;
   auto consider = [&](double x, double y) {
     const double d = depth(x, y);
-    const double dist = std::hypot(x - cx, y - cy);
+    const double dist = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
     if (d > bd - eps && (d > bd + eps || dist < bdist - eps)) {
       bx = x;
       by = y;
@@ -199,7 +202,8 @@ std::string overlap_path(const std::vector<Circle>& circles, const std::vector<s
         for (std::size_t m = 0; m < idx.size() && keep; ++m) {
           if (m == i || m == j) continue;
           const Circle& C = circles[idx[m]];
-          keep = std::hypot(p.x - C.cx, p.y - C.cy) <= C.radius * 1.000000001;
+          keep =
+              std::sqrt((p.x - C.cx) * (p.x - C.cx) + (p.y - C.cy) * (p.y - C.cy)) <= C.radius * 1.000000001;
         }
         if (keep) pts.push_back(p);
       }
@@ -212,7 +216,9 @@ std::string overlap_path(const std::vector<Circle>& circles, const std::vector<s
     for (std::size_t i = 0; i < idx.size(); ++i) {
       if (i == s) continue;
       const Circle& C = circles[idx[i]];
-      if (!(C.radius * 1.000000001 >= std::hypot(C.cx - S.cx, C.cy - S.cy) + S.radius)) return {};
+      if (!(C.radius * 1.000000001 >=
+            std::sqrt((C.cx - S.cx) * (C.cx - S.cx) + (C.cy - S.cy) * (C.cy - S.cy)) + S.radius))
+        return {};
     }
     return circle_path(S);
   }
@@ -462,7 +468,8 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
     if (!work.charge(nd * (nd - 1) / 2)) return std::unexpected(work_error());
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j)
-        if (std::hypot(circles[j].cx - circles[i].cx, circles[j].cy - circles[i].cy) <
+        if (std::sqrt((circles[j].cx - circles[i].cx) * (circles[j].cx - circles[i].cx) +
+                      (circles[j].cy - circles[i].cy) * (circles[j].cy - circles[i].cy)) <
             circles[i].radius + circles[j].radius) {
           neighbours[i].push_back(j);
           neighbours[j].push_back(i);
