@@ -148,3 +148,26 @@ TEST(VennRender, LanguagesFixture) {
 
 }  // namespace
 }  // namespace orvane::diagrams::venn
+
+namespace orvane::diagrams::venn {
+namespace {
+
+TEST(VennGrammar, NumbersColoursAndComments) {
+  auto m = parse_venn(
+      "venn-beta\n%%{ skipped }\nset A: .5 set B: +2\nset C %% note\nstyle A fill: #123456789, stroke: "
+      "RGB(1, 2, 3)\n",
+      std::nullopt);
+  ASSERT_TRUE(m) << m.error().message;
+  EXPECT_EQ(m->subsets[0].size, 0.5);
+  EXPECT_EQ(m->subsets[1].size, 2);
+  EXPECT_EQ(m->subsets[2].sets[0], "C");
+  // A ninth hexadecimal digit starts the next token.
+  EXPECT_EQ(m->styles[0].declarations[0].value, "#12345678 9");
+  EXPECT_EQ(m->styles[0].declarations[1].value, "RGB(1, 2, 3)");
+  auto bad = compile("venn-beta\nset A: 5.\n");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().message.find("Lexical error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::diagrams::venn

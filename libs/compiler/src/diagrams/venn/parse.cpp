@@ -82,11 +82,13 @@ class Lexer {
           line_start = false;
         }
       }
-      return dispatch(c);
+      if (auto k = dispatch(c)) return *k;
+      line_start = false;  // skipped blanks or a comment
     }
   }
 
-  K dispatch(unsigned char c) {
+  // The token at the current byte, or nothing when the input was skipped.
+  std::optional<K> dispatch(unsigned char c) {
     const std::size_t p = pos_;
     if (c == '\n' || c == '\r') {
       std::size_t q = p;
@@ -97,7 +99,7 @@ class Lexer {
       if (text_.substr(p, 2) == "%%") {
         pos_ = skip_to_line_feed(p);
         at_line_start_ = false;
-        return scan_again();
+        return std::nullopt;
       }
       return K::invalid;
     }
@@ -106,7 +108,7 @@ class Lexer {
       while (q < text_.size() && (text_[q] == ' ' || text_[q] == '\t')) ++q;
       pos_ = q;
       at_line_start_ = false;
-      return scan_again();
+      return std::nullopt;
     }
     if (util::is_ascii_alpha(c) || c == '_') return word();
     if (c == '[') return bracket();
@@ -129,17 +131,6 @@ class Lexer {
     return K::invalid;
   }
 
-  // Skipped input inside a scan: the loop continues from the new position.
-  K scan_again() {
-    const bool keep = at_line_start_;
-    (void)keep;
-    return scan_continue();
-  }
-  K scan_continue() {
-    // Re-enter the scanning loop without resetting the line-start state.
-    return scan();
-  }
-
   template <class F = void (*)()>
   K emit(
       K kind, std::size_t end, F after = [] {}) {
@@ -153,7 +144,7 @@ class Lexer {
     std::size_t q = p;
     while (q < text_.size() && util::is_ascii_digit(static_cast<unsigned char>(text_[q]))) ++q;
     const bool int_digits = q > p;
-    if (q + 1 < text_.size() + 1 && q < text_.size() && text_[q] == '.' && q + 1 < text_.size() &&
+    if (q + 1 < text_.size() && text_[q] == '.' &&
         util::is_ascii_digit(static_cast<unsigned char>(text_[q + 1]))) {
       ++q;
       while (q < text_.size() && util::is_ascii_digit(static_cast<unsigned char>(text_[q]))) ++q;
