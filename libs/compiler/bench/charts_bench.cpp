@@ -63,6 +63,31 @@ std::string hostile_venn() {
   return s + u + "\n";
 }
 
+// Every set in one styled union: just inside the work limit.
+std::string styled_union(int n) {
+  std::string s = "venn-beta\n", list;
+  for (int i = 0; i < n; ++i) {
+    s += "set s" + std::to_string(i) + "\n";
+    list += (i ? ",s" : "s") + std::to_string(i);
+  }
+  return s + "union " + list + "\nstyle " + list + " stroke: red\n";
+}
+
+// Hundreds of sets pulled together by thousands of pair unions.
+std::string pair_unions() {
+  std::string s = "venn-beta\n";
+  for (int i = 0; i < 300; ++i) s += "set s" + std::to_string(i) + "\n";
+  unsigned x = 12345;
+  for (int k = 0; k < 4000; ++k) {
+    x = x * 1103515245u + 12345u;
+    const unsigned a = (x >> 8) % 300;
+    x = x * 1103515245u + 12345u;
+    const unsigned b = (x >> 8) % 300;
+    if (a != b) s += "union s" + std::to_string(a) + ",s" + std::to_string(b) + "\n";
+  }
+  return s;
+}
+
 std::string many_venn_sets() {
   std::string s = "venn-beta\n";
   for (int i = 0; i < 7000; ++i) s += "set s" + std::to_string(i) + "\n";
@@ -84,6 +109,13 @@ void BM_Radar100(benchmark::State& s) { run(s, radar_source(), true); }
 void BM_Treemap100(benchmark::State& s) { run(s, treemap_source(), true); }
 void BM_Venn100(benchmark::State& s) { run(s, venn_source(), true); }
 void BM_VennHostileUnion(benchmark::State& s) { run(s, hostile_venn(), false); }
+void BM_VennStyledUnion60(benchmark::State& s) { run(s, styled_union(60), true); }
+void BM_VennStyledUnion140(benchmark::State& s) { run(s, styled_union(140), false); }
+void BM_VennPairUnions(benchmark::State& s) {
+  const std::string src = pair_unions();
+  const std::string opts = "{\"limit\": 100000000}";
+  for (auto _ : s) benchmark::DoNotOptimize(orvane::compile_diagram(src, opts, 0));
+}
 void BM_VennManySets(benchmark::State& s) {
   const std::string src = many_venn_sets();
   const std::string opts = "{\"limit\": 100000000}";
@@ -95,6 +127,9 @@ BENCHMARK(BM_Radar100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Treemap100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Venn100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VennHostileUnion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VennStyledUnion60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VennStyledUnion140)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VennPairUnions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VennManySets)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -427,16 +427,21 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
     const auto passes = static_cast<std::size_t>(std::min(300.0, std::floor(3000000.0 / (nd * nd))));
     std::vector<double> sx(n), sy(n);
     std::vector<std::size_t> count(n);
+    // Per circle, the later circles with a target distance, in index order:
+    // a pass walks them beside the pair loop instead of hashing every pair.
+    std::vector<std::vector<std::pair<std::size_t, double>>> targets(n);
+    for (const auto& [k, d] : distance) targets[k / n].push_back({static_cast<std::size_t>(k % n), d});
+    for (auto& t : targets) std::sort(t.begin(), t.end());
     for (std::size_t pass = 0; pass < passes; ++pass) {
       if (!work.charge(nd * (nd - 1) / 2 * 2)) return std::unexpected(work_error());
       std::fill(sx.begin(), sx.end(), 0);
       std::fill(sy.begin(), sy.end(), 0);
       std::fill(count.begin(), count.end(), 0);
-      for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t i = 0; i < n; ++i) {
+        std::size_t next = 0;
         for (std::size_t j = i + 1; j < n; ++j) {
-          auto it = distance.find(key(i, j));
-          const bool has = it != distance.end();
-          const double t = has ? it->second : circles[i].radius + circles[j].radius + gap;
+          const bool has = next < targets[i].size() && targets[i][next].first == j;
+          const double t = has ? targets[i][next++].second : circles[i].radius + circles[j].radius + gap;
           double dx = circles[j].cx - circles[i].cx, dy = circles[j].cy - circles[i].cy;
           double d = std::sqrt(dx * dx + dy * dy);
           if (!has && !(d < t)) continue;
@@ -453,6 +458,7 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
           ++count[i];
           ++count[j];
         }
+      }
       for (std::size_t i = 0; i < n; ++i)
         if (count[i] > 0) {
           circles[i].cx += sx[i] / static_cast<double>(count[i]);

@@ -70,7 +70,7 @@ struct VennModel {
 };
 
 // Work units a layout may spend before it ends with a limit error.
-inline constexpr double kVennWorkLimit = 2e7;
+inline constexpr double kVennWorkLimit = 1.2e7;
 
 CompileResult compile_venn(const CompileContext& ctx, const DiagramOptions& options, const text::UrlPolicy&);
 
