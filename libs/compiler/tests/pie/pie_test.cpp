@@ -144,3 +144,29 @@ TEST(Pie, BrowserShareFixture) {
 
 }  // namespace
 }  // namespace orvane::diagrams::pie
+
+namespace orvane::diagrams::pie {
+namespace {
+
+TEST(Pie, ConfigurationFallbacks) {
+  const std::string body = "pie\n\"a\": 1\n\"b\": 1\n";
+  auto cfg = [&](const std::string& yaml) {
+    return compile("---\nconfig:\n  pie:\n    " + yaml + "\n---\n" + body);
+  };
+  // Out-of-range text positions fall back to 0.75: the label of the right half sits at x 90.
+  auto bad = cfg("textPosition: 1.5");
+  ASSERT_TRUE(bad);
+  EXPECT_NE(bad->svg.find("<text x=\"90\""), std::string::npos);
+  auto edge = cfg("textPosition: 1");
+  EXPECT_NE(edge->svg.find("<text x=\"120\""), std::string::npos);
+  // An unknown legend position still writes the legend, under the drawing.
+  auto none = cfg("legendPosition: none");
+  ASSERT_TRUE(none);
+  EXPECT_NE(none->svg.find("orvane-legend-item"), std::string::npos);
+  EXPECT_EQ(none->height, 256);
+  auto bottom = cfg("legendPosition: bottom");
+  EXPECT_EQ(bottom->height, 256 + 2 * 26 + 20);
+}
+
+}  // namespace
+}  // namespace orvane::diagrams::pie

@@ -123,3 +123,18 @@ TEST(Radar, SkillsFixture) {
 
 }  // namespace
 }  // namespace orvane::diagrams::radar
+
+namespace orvane::diagrams::radar {
+namespace {
+
+TEST(Radar, AxisLabelsSitOutsideTheirAxes) {
+  auto r = compile("radar-beta\naxis up, right, left\n");
+  ASSERT_TRUE(r);
+  // Axis 0 points up; its label is centred on the vertical line above the end
+  // (radius 160 * 1.05 + 6 = 174, half a line height 10.5 higher).
+  EXPECT_NE(r->svg.find("data-id=\"up\"><text x=\"0\" y=\"-179.6\""), std::string::npos);
+  EXPECT_NE(r->svg.find("M0,0L0,-160M0,0L138.56,80M0,0L-138.56,80"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::diagrams::radar

@@ -156,3 +156,26 @@ TEST(Treemap, BudgetFixture) {
 
 }  // namespace
 }  // namespace orvane::diagrams::treemap
+
+namespace orvane::diagrams::treemap {
+namespace {
+
+TEST(Treemap, SectionHeadersAndLeafTexts) {
+  auto r = compile("treemap\n\"Group\"\n  \"a\": 1500\n  \"b\": 500\n");
+  ASSERT_TRUE(r) << r.error().message;
+  // The section fills the area; its header holds the name and the value.
+  EXPECT_NE(r->svg.find("<text x=\"16\" y=\"27.9\" font-weight=\"var(--_hw)\">Group</text>"),
+            std::string::npos);
+  EXPECT_NE(
+      r->svg.find("<text class=\"orvane-value\" x=\"640\" y=\"27.2\" font-size=\"12\" text-anchor=\"end\""),
+      std::string::npos);
+  EXPECT_NE(r->svg.find(">2,000</text>"), std::string::npos);
+  EXPECT_NE(r->svg.find("class=\"orvane-value\" x=\""), std::string::npos);
+  // A leaf too low for the smallest font shows no text.
+  auto flat = compile("---\nconfig:\n  treemap:\n    nodeHeight: 1\n---\ntreemap\n\"a\": 1\n");
+  ASSERT_TRUE(flat);
+  EXPECT_EQ(flat->svg.find("<text"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::diagrams::treemap
