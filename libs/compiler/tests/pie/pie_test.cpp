@@ -170,3 +170,27 @@ TEST(Pie, ConfigurationFallbacks) {
 
 }  // namespace
 }  // namespace orvane::diagrams::pie
+
+namespace orvane::diagrams::pie {
+namespace {
+
+TEST(Pie, ThousandsOfSlicesDrawAtMostOneHundred) {
+  // Only slices of at least one percent are drawn, so the label walk that
+  // compares outside labels pairwise never sees more than 100 of them.
+  std::string src = "pie\n";
+  for (int i = 0; i < 3000; ++i) src += "\"s" + std::to_string(i) + "\": 1\n";
+  src += "\"big\": 3000\n";
+  auto r = compile(src, "{\"limit\": 100000000}");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(count_of(r->svg, "class=\"orvane-slice\""), 1u);
+  EXPECT_EQ(count_of(r->svg, "orvane-legend-item"), 3001u);
+  std::string hundred = "pie\n";
+  for (int i = 0; i < 100; ++i) hundred += "\"s" + std::to_string(i) + "\": 1\n";
+  auto h = compile(hundred);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(count_of(h->svg, "class=\"orvane-slice\""), 100u);
+  EXPECT_TRUE(well_formed(h->svg));
+}
+
+}  // namespace
+}  // namespace orvane::diagrams::pie
