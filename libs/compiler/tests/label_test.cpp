@@ -104,7 +104,7 @@ TEST(LabelFit, ShrinksThenTruncates) {
   EXPECT_EQ(fits->font_size, 12);
   EXPECT_FALSE(fit_value_label("W", 1, 12, 8));
   EXPECT_FALSE(fit_value_label("", 100, 12, 8));
-  EXPECT_EQ(truncate_with_ellipsis({1, 2, 3}, "a b", 2), "a\xE2\x80\xA6");
+  EXPECT_EQ(truncate_with_ellipsis("a b", {1, 2, 3}, 2), "a\xE2\x80\xA6");
 }
 
 }  // namespace

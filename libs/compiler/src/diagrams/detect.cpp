@@ -1,9 +1,15 @@
 #include <array>
 
 #include "diagrams/flowchart/flowchart.h"
+#include "diagrams/info/info.h"
 #include "diagrams/kinds.h"
+#include "diagrams/packet/packet.h"
+#include "diagrams/pie/pie.h"
+#include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
+#include "diagrams/treemap/treemap.h"
+#include "diagrams/venn/venn.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -115,15 +121,15 @@ const DispatchTable& default_dispatch_table() {
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", nullptr},
       {"gitGraph", "gitGraph", nullptr},
-      {"info", "info", nullptr},
+      {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", nullptr},
       {"journey", "journey", nullptr},
       {"kanban", "kanban", nullptr},
       {"mindmap", "mindmap", nullptr},
-      {"packet", "packet", nullptr},
-      {"pie", "pie", nullptr},
+      {"packet", "packet", packet::compile_packet},
+      {"pie", "pie", pie::compile_pie},
       {"quadrantChart", "quadrantChart", nullptr},
-      {"radar", "radar", nullptr},
+      {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", nullptr},
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", nullptr},
@@ -132,9 +138,9 @@ const DispatchTable& default_dispatch_table() {
       {"swimlane", "swimlane", swimlane::compile_swimlane},
       {"timeline", "timeline", nullptr},
       {"treeView", "treeView", nullptr},
-      {"treemap", "treemap", nullptr},
+      {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},
-      {"venn", "venn", nullptr},
+      {"venn", "venn", venn::compile_venn},
       {"wardley", "wardley-beta", nullptr},
       {"xychart", "xyChart", nullptr},
   };

@@ -471,7 +471,7 @@ TextMetrics layout_label_lines(std::string_view text, bool markdown, LabelStyle 
   return m;
 }
 
-std::string truncate_with_ellipsis(const std::vector<std::size_t>& char_ends, std::string_view text,
+std::string truncate_with_ellipsis(std::string_view text, const std::vector<std::size_t>& char_ends,
                                    std::size_t k) {
   std::string out;
   if (k > 0 && k <= char_ends.size()) out = std::string(util::js_trim_end(text.substr(0, char_ends[k - 1])));
@@ -499,7 +499,7 @@ std::optional<FittedLabel> fit_value_label(std::string_view text, double max_wid
   const std::size_t n = ends.size();
   if (n < 2) return std::nullopt;
   auto fits = [&](std::size_t k) {
-    return measure_text_width(truncate_with_ellipsis(ends, text, k), min_font_size).width <= max_width;
+    return measure_text_width(truncate_with_ellipsis(text, ends, k), min_font_size).width <= max_width;
   };
   std::size_t lo = 0, hi = n - 1;
   while (lo < hi) {
@@ -510,7 +510,7 @@ std::optional<FittedLabel> fit_value_label(std::string_view text, double max_wid
       hi = mid - 1;
   }
   if (lo == 0) return std::nullopt;
-  std::string cand = truncate_with_ellipsis(ends, text, lo);
+  std::string cand = truncate_with_ellipsis(text, ends, lo);
   const double cw = measure_text_width(cand, min_font_size).width;
   if (cw > max_width) return std::nullopt;
   return FittedLabel{std::move(cand), min_font_size, cw};

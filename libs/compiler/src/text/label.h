@@ -52,7 +52,7 @@ std::optional<FittedLabel> fit_value_label(std::string_view text, double max_wid
                                            double min_font_size);
 // The first k characters (ends given per character), trailing white space
 // trimmed, then "…"; empty when k is 0 or beyond the list.
-std::string truncate_with_ellipsis(const std::vector<std::size_t>& char_ends, std::string_view text,
+std::string truncate_with_ellipsis(std::string_view text, const std::vector<std::size_t>& char_ends,
                                    std::size_t k);
 
 }  // namespace orvane::text

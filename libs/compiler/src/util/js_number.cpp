@@ -187,4 +187,86 @@ double parse_int_radix16(std::u16string_view t) {
   return neg ? -v : v;
 }
 
+namespace {
+
+// End of the StrUnsignedDecimalLiteral at p (digits, point, exponent), or p.
+std::size_t decimal_literal_end(std::string_view t, std::size_t p) {
+  std::size_t i = p;
+  std::size_t int_digits = 0, frac_digits = 0;
+  while (i < t.size() && is_ascii_digit(static_cast<unsigned char>(t[i]))) ++i, ++int_digits;
+  if (i < t.size() && t[i] == '.') {
+    std::size_t j = i + 1;
+    while (j < t.size() && is_ascii_digit(static_cast<unsigned char>(t[j]))) ++j, ++frac_digits;
+    if (int_digits + frac_digits == 0) return p;
+    i = j;
+  } else if (int_digits == 0) {
+    return p;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    const std::size_t digits = j;
+    while (j < t.size() && is_ascii_digit(static_cast<unsigned char>(t[j]))) ++j;
+    if (j > digits) i = j;
+  }
+  return i;
+}
+
+double radix_pow2_integer(std::string_view digits, unsigned bits) {
+  // Keeps 64 leading bits and a sticky bit so the final rounding is exact.
+  std::uint64_t m = 0;
+  int exponent = 0;
+  bool sticky = false;
+  for (char c : digits) {
+    const auto d = static_cast<std::uint64_t>(hex_value(static_cast<unsigned char>(c)));
+    if (m < (std::uint64_t{1} << (64 - bits))) {
+      m = (m << bits) | d;
+    } else {
+      exponent += static_cast<int>(bits);
+      sticky = sticky || d != 0;
+    }
+  }
+  if (sticky) m |= 1;
+  return std::ldexp(static_cast<double>(m), exponent);
+}
+
+}  // namespace
+
+double js_string_to_number(std::string_view text) {
+  const std::string_view t = js_trim(text);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (t.empty()) return 0;
+  if (t.size() > 2 && t[0] == '0') {
+    const char r = ascii_lower(t[1]);
+    const unsigned bits = r == 'x' ? 4 : r == 'o' ? 3 : r == 'b' ? 1 : 0;
+    if (bits) {
+      const std::string_view digits = t.substr(2);
+      for (char c : digits) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!is_hex_digit(u) || hex_value(u) >= (1 << bits)) return nan;
+      }
+      return radix_pow2_integer(digits, bits);
+    }
+  }
+  std::size_t i = 0;
+  if (t[0] == '+' || t[0] == '-') i = 1;
+  const std::string_view rest = t.substr(i);
+  if (rest == "Infinity")
+    return t[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  if (decimal_literal_end(t, i) != t.size()) return nan;
+  return parse_js_number(t).value_or(nan);
+}
+
+double js_parse_float(std::string_view text) {
+  const std::string_view t = js_trim_start(text);
+  std::size_t i = 0;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) i = 1;
+  if (t.substr(i).starts_with("Infinity"))
+    return i == 1 && t[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                 : std::numeric_limits<double>::infinity();
+  const std::size_t e = decimal_literal_end(t, i);
+  if (e == i) return std::numeric_limits<double>::quiet_NaN();
+  return parse_js_number(t.substr(0, e)).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
 }  // namespace orvane::util

@@ -13,6 +13,14 @@ namespace orvane::util {
 // text must match.
 std::optional<double> parse_js_number(std::string_view text);
 
+// ECMAScript StringToNumber (Number(text)): white space trimmed, empty text
+// 0, decimal literals with exponent, "Infinity" with sign, 0x / 0o / 0b
+// integers; anything else NaN.
+double js_string_to_number(std::string_view text);
+// ECMAScript parseFloat: the longest decimal prefix after leading white
+// space (or a signed "Infinity"), else NaN.
+double js_parse_float(std::string_view text);
+
 void js_number_to_string(std::string& out, double x);
 std::string js_number_string(double x);
 

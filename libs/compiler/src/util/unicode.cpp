@@ -175,4 +175,15 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with_ignore_ascii_case(a, b);
 }
 
+char32_t char_at_byte(std::string_view s, std::size_t pos) {
+  if (pos >= s.size()) return kNoChar;
+  const auto b = static_cast<unsigned char>(s[pos]);
+  if (b < 0x80 || (b < 0xC0 && pos != 0)) return b;
+  const std::size_t len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  char32_t cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < len && pos + k < s.size(); ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
+  return cp;
+}
+
 }  // namespace orvane::util

@@ -53,6 +53,12 @@ inline void append_utf8(std::string& out, char32_t cp) { ostrel::base::append_ut
 
 bool is_char_boundary(std::string_view s, std::size_t pos);
 
+inline constexpr char32_t kNoChar = 0xFFFFFFFF;
+// The character that starts at a byte offset, kNoChar at or past the end.
+// A continuation byte away from offset 0 comes back as its own value; other
+// bytes lead a sequence whose length the lead byte gives (cut at the end).
+char32_t char_at_byte(std::string_view s, std::size_t pos);
+
 // UTF-16 length by the byte rule: every non-continuation byte counts 1, a
 // lead byte 0xF0 or above 1 more.
 std::uint64_t utf16_length(std::string_view s);

@@ -1,26 +1,10 @@
 #pragma once
-// Label joins of the event-modeling diagrams.
-#include <string>
-#include <string_view>
-#include <vector>
+// Label joins of the event-modeling diagrams (the shared text layer holds
+// the operation).
+#include "text/event_label.h"
 
 namespace orvane::diagrams::eventmodeling {
 
-// Element: any record with `name` and `text` texts.
-template <class Element>
-std::string join_event_label(std::string_view first, std::string_view second,
-                             const std::vector<Element>& elements) {
-  std::string out(first);
-  out += " \xC2\xB7 ";
-  out += second;
-  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    if (std::string_view(it->name) == second) {
-      out.push_back(' ');
-      out += it->text;
-      break;
-    }
-  }
-  return out;
-}
+using text::join_event_label;
 
 }  // namespace orvane::diagrams::eventmodeling
