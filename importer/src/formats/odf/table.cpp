@@ -307,9 +307,6 @@ ImportResult<void> convert_table_row(XmlNode row, OdfContext& ctx, OdfTableState
     if (s.covered) continue;
     const std::uint64_t copies = sat_mul(rows_repeated, s.columns_repeated) - 1;
     if (auto r = charge_text(st, sat_mul(s.text_bytes, copies)); !r) return r;
-    if (!s.blank()) {
-      if (auto r = charge_weight(ctx, sat_mul(s.weight, copies)); !r) return r;
-    }
   }
   for (std::uint64_t rep = 0; rep < rows_repeated; ++rep) {
     st.builder.start_row();
@@ -333,6 +330,8 @@ ImportResult<void> convert_table_row(XmlNode row, OdfContext& ctx, OdfTableState
         continue;
       }
       if (auto r = charge_expansion(st, sat_mul(s.columns_repeated, s.column_span)); !r) return r;
+      if (auto r = charge_weight(ctx, sat_mul(s.weight, s.columns_repeated - (rep == 0 ? 1 : 0))); !r)
+        return r;
       for (std::uint64_t i = 0; i < s.columns_repeated; ++i) {
         if (auto r = st.builder.push_table_cell(s.blocks, s.column_span, s.row_span); !r) return r;
       }
