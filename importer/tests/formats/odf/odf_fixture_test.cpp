@@ -77,5 +77,48 @@ TEST(OdfFixture, TextDocumentConvertsEndToEnd) {
 #endif
 }
 
+// LibreOffice writes display texts into the cells, so those win over the
+// typed values; hidden sheets stay, the empty sheet gives nothing.
+constexpr const char* kSheetsMarkdown = R"(## Budget
+
+|  |  |  |  |
+| --- | --- | --- | --- |
+| Item | Cost | Share | Time |
+| Paper | 12.5 | 25.00% | 01:30:15 AM |
+| Merged total |  | TRUE | 12/31/26 12:00 AM |
+| same |  |  |  |
+| same |  |  |  |
+| same |  |  |  |
+
+## Hidden
+
+|  |
+| --- |
+| secret |
+)";
+
+constexpr const char* kSlidesMarkdown = R"(## Quarterly Review
+
+- Revenue up
+- Costs down
+
+> Speak slowly.
+
+## Next Steps
+
+Hire two people
+)";
+
+TEST(OdfFixture, SpreadsheetAndPresentationConvertEndToEnd) {
+  const std::string sheets = convert(fixture("sheets.ods"), InputFormat::Ods);
+  EXPECT_EQ(sheets, kSheetsMarkdown);
+  const std::string slides = convert(fixture("slides.odp"), InputFormat::Odp);
+  EXPECT_EQ(slides, kSlidesMarkdown);
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(sheets), "h2 table h2 table");
+  EXPECT_EQ(block_outline(slides), "h2 ul quote h2 p");
+#endif
+}
+
 }  // namespace
 }  // namespace folivex::testing
