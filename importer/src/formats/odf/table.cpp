@@ -388,7 +388,6 @@ std::optional<std::string> odf_number_text(std::string_view text, double scale) 
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (ec != std::errc()) return std::nullopt;
   std::string out(buf, end);
-  if (out == "-0") out = "-0";
   return out;
 }
 
