@@ -14,26 +14,35 @@ namespace {
 
 // About one page: a heading every few pages, styled paragraphs with notes
 // and links, a list and a small table.
-const char* kSentence = "The quick brown fox jumps over the lazy dog while the committee reviews the quarterly figures. ";
+const char* kSentence =
+    "The quick brown fox jumps over the lazy dog while the committee reviews the quarterly figures. ";
 
 std::string odt_page(int page) {
   std::string p;
-  if (page % 3 == 0) p += "<text:h text:style-name=\"H1\" text:outline-level=\"1\">Chapter " + std::to_string(page) + "</text:h>";
+  if (page % 3 == 0)
+    p += "<text:h text:style-name=\"H1\" text:outline-level=\"1\">Chapter " + std::to_string(page) +
+         "</text:h>";
   p += "<text:h text:outline-level=\"2\">Section " + std::to_string(page) + "</text:h>";
   for (int i = 0; i < 5; ++i) {
     p += "<text:p text:style-name=\"P1\">";
     for (int s = 0; s < 5; ++s) p += kSentence;
-    p += "<text:span text:style-name=\"B\">bold words</text:span> and <text:a xlink:href=\"https://example.org/" +
+    p += "<text:span text:style-name=\"B\">bold words</text:span> and <text:a "
+         "xlink:href=\"https://example.org/" +
          std::to_string(i) + "\">a link</text:a>.";
-    if (i == 2) p += "<text:note><text:note-body><text:p>A note on page " + std::to_string(page) + ".</text:p></text:note-body></text:note>";
+    if (i == 2)
+      p += "<text:note><text:note-body><text:p>A note on page " + std::to_string(page) +
+           ".</text:p></text:note-body></text:note>";
     p += "</text:p>";
   }
   p += "<text:list text:style-name=\"L\">";
-  for (int i = 0; i < 4; ++i) p += "<text:list-item><text:p>Item with some text " + std::to_string(i) + "</text:p></text:list-item>";
+  for (int i = 0; i < 4; ++i)
+    p += "<text:list-item><text:p>Item with some text " + std::to_string(i) + "</text:p></text:list-item>";
   p += "</text:list><table:table>";
   for (int r = 0; r < 4; ++r) {
     p += "<table:table-row>";
-    for (int c = 0; c < 3; ++c) p += "<table:table-cell office:value-type=\"float\" office:value=\"" + std::to_string(r * c) + "\"><text:p>" + std::to_string(r * c) + "</text:p></table:table-cell>";
+    for (int c = 0; c < 3; ++c)
+      p += "<table:table-cell office:value-type=\"float\" office:value=\"" + std::to_string(r * c) +
+           "\"><text:p>" + std::to_string(r * c) + "</text:p></table:table-cell>";
     p += "</table:table-row>";
   }
   p += "</table:table>";
@@ -54,7 +63,8 @@ std::string make_odt(int pages) {
       R"(</office:automatic-styles><office:body><office:text>)";
   for (int i = 0; i < pages; ++i) content += odt_page(i);
   content += "</office:text></office:body></office:document-content>";
-  return folivex::testing::make_zip({{"mimetype", "application/vnd.oasis.opendocument.text", false}, {"content.xml", content}});
+  return folivex::testing::make_zip(
+      {{"mimetype", "application/vnd.oasis.opendocument.text", false}, {"content.xml", content}});
 }
 
 std::string xhtml_page(int page) {
@@ -62,8 +72,9 @@ std::string xhtml_page(int page) {
   for (int i = 0; i < 5; ++i) {
     p += "<p class=\"body\">";
     for (int s = 0; s < 5; ++s) p += kSentence;
-    p += "<em>emphasis</em>, <span class=\"loud\">loud</span> and <a href=\"ch" + std::to_string((page + 1) % 30) +
-         ".xhtml#s" + std::to_string(page) + "\">a cross reference</a>.</p>";
+    p += "<em>emphasis</em>, <span class=\"loud\">loud</span> and <a href=\"ch" +
+         std::to_string((page + 1) % 30) + ".xhtml#s" + std::to_string(page) +
+         "\">a cross reference</a>.</p>";
   }
   p += "<ul><li>one</li><li>two</li><li>three</li></ul>";
   p += "<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td></tr></table>";
@@ -77,20 +88,22 @@ std::string make_epub(int pages) {
   for (int c = 0; c < chapters; ++c) {
     std::string body;
     for (int p = c; p < pages; p += chapters) body += xhtml_page(p);
-    bodies[c] = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><link rel=\"stylesheet\" "
-                "href=\"style.css\"/></head><body><section><h1>Chapter " +
-                std::to_string(c) + "</h1>" + body + "</section></body></html>";
+    bodies[c] =
+        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><link rel=\"stylesheet\" "
+        "href=\"style.css\"/></head><body><section><h1>Chapter " +
+        std::to_string(c) + "</h1>" + body + "</section></body></html>";
     manifest += "<item id=\"c" + std::to_string(c) + "\" href=\"ch" + std::to_string(c) + ".xhtml\"/>";
     spine += "<itemref idref=\"c" + std::to_string(c) + "\"/>";
   }
   static std::string opf;
-  opf = "<package><metadata><title>Bench</title></metadata><manifest>" + manifest + "</manifest><spine>" + spine +
-        "</spine></package>";
+  opf = "<package><metadata><title>Bench</title></metadata><manifest>" + manifest + "</manifest><spine>" +
+        spine + "</spine></package>";
   std::vector<folivex::testing::ZipEntry> entries{
       {"META-INF/container.xml",
        R"(<container><rootfiles><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>)"},
       {"OEBPS/content.opf", opf},
-      {"OEBPS/style.css", ".loud { font-weight: bold } p.body { font-style: normal } h2 { font-weight: bold }"}};
+      {"OEBPS/style.css",
+       ".loud { font-weight: bold } p.body { font-style: normal } h2 { font-weight: bold }"}};
   static std::vector<std::string> names;
   names.clear();
   for (int c = 0; c < chapters; ++c) names.push_back("OEBPS/ch" + std::to_string(c) + ".xhtml");

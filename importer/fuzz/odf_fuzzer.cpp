@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string zip = folivex::testing::make_zip({{"content.xml", content}, {"styles.xml", content}});
   for (auto f : {folivex::InputFormat::Odt, folivex::InputFormat::Ods}) {
     auto md = folivex::to_markdown_bytes(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()), static_cast<uint8_t>(f));
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()),
+        static_cast<uint8_t>(f));
     if (md && !md->empty() && md->back() != '\n') __builtin_trap();
   }
   return 0;
