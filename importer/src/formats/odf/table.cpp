@@ -303,6 +303,7 @@ ImportResult<void> convert_table_row(XmlNode row, OdfContext& ctx, OdfTableState
     specs.push_back(std::move(s));
   }
   if (auto r = charge_expansion(st, rows_repeated - 1); !r) return r;
+  if (auto r = charge_weight(ctx, rows_repeated - 1); !r) return r;
   for (const RowCellSpec& s : specs) {
     if (s.covered) continue;
     const std::uint64_t copies = sat_mul(rows_repeated, s.columns_repeated) - 1;

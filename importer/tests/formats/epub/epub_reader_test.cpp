@@ -15,6 +15,13 @@
 namespace folivex::testing {
 namespace {
 
+// Sanitizers multiply frame sizes; the 512 KiB bound is for real builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kPreviewStack = 8 * 1024 * 1024;
+#else
+constexpr std::size_t kPreviewStack = 512 * 1024;
+#endif
+
 using formats::epub::CssRule;
 using formats::epub::CssRuleSet;
 
@@ -193,7 +200,7 @@ TEST(EpubXhtml, LongAnchorRunsAndDeepNesting) {
   deep += "x";
   for (int i = 0; i < 84; ++i) deep += "</span></div></blockquote>";
   std::string out;
-  run_on_small_stack([&] { out = chapter(deep); });
+  run_on_small_stack([&] { out = chapter(deep); }, kPreviewStack);
   EXPECT_NE(out.find('x'), std::string::npos);
 }
 

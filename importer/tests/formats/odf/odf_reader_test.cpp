@@ -13,6 +13,13 @@
 namespace folivex::testing {
 namespace {
 
+// Sanitizers multiply frame sizes; the 512 KiB bound is for real builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kPreviewStack = 8 * 1024 * 1024;
+#else
+constexpr std::size_t kPreviewStack = 512 * 1024;
+#endif
+
 constexpr const char* kNs = R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
                             R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
                             R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
@@ -243,7 +250,8 @@ TEST(OdfTables, RepeatBudgetsEndWithResourceLimits) {
 
 // Each table stays under its own budgets, but together the copies would be
 // far more than any document holds: many tables of repeated blank-but-real
-// cells, and a table nested in a cell repeated a thousand times.
+// cells, rows of empty typed cells, and a table nested in a cell repeated
+// a thousand times.
 TEST(OdfTables, ConversionWideRepeatBudgetStopsBombs) {
   const std::string error =
       "error: resource limit exceeded (max_repeat_weight): table repetition copies more content than the "
@@ -254,6 +262,13 @@ TEST(OdfTables, ConversionWideRepeatBudgetStopsBombs) {
       R"(<table:table-cell><text:p>x</text:p></table:table-cell></table:table-row></table:table>)";
   for (int i = 0; i < 200; ++i) tables += one;
   EXPECT_EQ(text_doc("", tables), error);
+  // Rows that hold only a valueless typed cell are real rows, if empty ones.
+  std::string rows;
+  const std::string rows_one =
+      R"(<table:table><table:table-row><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)"
+      R"(<table:table-row table:number-rows-repeated="3000000"><table:table-cell office:value-type="float"/></table:table-row></table:table>)";
+  for (int i = 0; i < 100; ++i) rows += rows_one;
+  EXPECT_EQ(text_doc("", rows), error);
   const std::string inner =
       R"(<table:table><table:table-row table:number-rows-repeated="100"><table:table-cell table:number-columns-repeated="100"><text:p>y</text:p></table:table-cell></table:table-row></table:table>)";
   EXPECT_EQ(
@@ -276,7 +291,7 @@ TEST(OdfText, DeepNestingConvertsOnASmallStack) {
   body += "</office:text>";
   const std::string zip = package("", body);
   std::string md;
-  run_on_small_stack([&] { md = markdown(zip); });
+  run_on_small_stack([&] { md = markdown(zip); }, kPreviewStack);
   EXPECT_EQ(md, "deep\n");
 }
 
