@@ -17,6 +17,7 @@ struct ImportLimits {
   std::uint64_t max_grid_slots;            // grid positions of one workbook
   std::uint64_t max_expansion;             // extra table positions created by spans
   std::uint64_t max_expansion_text_bytes;  // text duplicated by repeated cells
+  std::uint64_t max_repeat_weight;         // content weight copied by table repetition, per conversion
   std::uint64_t max_xml_nodes;             // nodes of one parsed XML part
   std::uint64_t max_xml_depth;             // element nesting of one XML part
 };
@@ -31,6 +32,7 @@ inline constexpr ImportLimits kImportLimits{
     .max_grid_slots = 4000000,
     .max_expansion = 4000000,
     .max_expansion_text_bytes = 67108864,  // 64 MiB
+    .max_repeat_weight = 4000000,
     .max_xml_nodes = 2000000,
     .max_xml_depth = 256,
 };

@@ -4,6 +4,7 @@
 
 #include "formats/csv/csv_reader.h"
 #include "formats/docx/docx.h"
+#include "formats/epub/epub_reader.h"
 #include "formats/odf/odf_opener.h"
 #include "formats/pptx/pptx.h"
 #include "formats/spreadsheet/spreadsheet_opener.h"
@@ -26,7 +27,6 @@ ReadResult read_word_97(std::span<const std::uint8_t>) { return std::unexpected(
 ReadResult read_ppt(std::span<const std::uint8_t>) {
   return std::unexpected(no_reader("PowerPoint 97-2003"));
 }
-ReadResult read_epub(std::span<const std::uint8_t>) { return std::unexpected(no_reader("EPUB")); }
 
 // A .doc file is often RTF text under another name.
 ReadResult read_doc(std::span<const std::uint8_t> bytes) {
@@ -42,7 +42,7 @@ constexpr ReaderRow kReaders[] = {
     {InputFormat::Ppt, read_ppt},
     {InputFormat::Pptx, pptx::read_pptx},
     {InputFormat::Rtf, read_rtf},
-    {InputFormat::Epub, read_epub},
+    {InputFormat::Epub, epub::read_epub},
     {InputFormat::Spreadsheet, spreadsheet::open_spreadsheet},
     {InputFormat::Ods, odf::open_odf},
     {InputFormat::Odp, odf::open_odf},

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/odf/styles.h"
+#include "formats/odf/text.h"
 #include "formats/readers.h"
 #include "package/archive.h"
 #include "package/xml.h"
@@ -16,7 +18,6 @@ namespace xml = package::xml;
 namespace {
 
 constexpr std::string_view kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
-constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 
 bool has_descendant(const xml::XmlTree& tree, std::string_view ns, std::string_view local) {
   std::vector<xml::XmlNode> stack;
@@ -29,6 +30,46 @@ bool has_descendant(const xml::XmlTree& tree, std::string_view ns, std::string_v
 
 }  // namespace
 
+ImportResult<model::Document> read_odf(arc::Package& package) {
+  auto styles = arc::read_optional_xml_part(package, "styles.xml");
+  if (!styles) return std::unexpected(styles.error());
+  auto content = arc::read_xml_part(package, "content.xml");
+  if (!content) return std::unexpected(content.error());
+  std::optional<xml::XmlNode> doc_content;
+  for (xml::XmlNode c : content->root().children()) {
+    if (c.is(kOfficeNs, "document-content")) {
+      doc_content = c;
+      break;
+    }
+  }
+  std::optional<xml::XmlNode> body_node;
+  if (doc_content) body_node = xml::find_child(*doc_content, kOfficeNs, "body");
+  if (!body_node) return std::unexpected(ImportError::malformed("content.xml", "no office:body"));
+  const xml::XmlNode body = *body_node;
+  OdfStyleSheet sheet;
+  if (*styles) read_odf_styles(sheet, (*styles)->root());
+  read_odf_styles(sheet, content->root());
+  assets::AssetStore store;
+  OdfContext ctx{sheet, package, store, {}, {}, {}, {}, 0};
+  ImportResult<model::Blocks> blocks = model::Blocks{};
+  if (auto text = xml::find_child(body, kOfficeNs, "text")) {
+    blocks = convert_odf_children(*text, ctx);
+  } else if (auto sheetdoc = xml::find_child(body, kOfficeNs, "spreadsheet")) {
+    blocks = convert_spreadsheet_tables(*sheetdoc, ctx);
+  } else if (auto pres = xml::find_child(body, kOfficeNs, "presentation")) {
+    blocks = convert_draw_page(*pres, ctx);
+  } else {
+    return std::unexpected(ImportError::malformed(
+        "content.xml", "no recognized office body (text, spreadsheet, or presentation)"));
+  }
+  if (!blocks) return std::unexpected(blocks.error());
+  model::Document doc;
+  doc.blocks = std::move(*blocks);
+  doc.notes = std::move(ctx.notes);
+  doc.assets = store.take_assets();
+  return doc;
+}
+
 std::expected<model::Document, ImportError> open_odf(std::span<const std::uint8_t> bytes) {
   auto opened = arc::open_package(as_chars(bytes));
   if (!opened) return std::unexpected(opened.error());
@@ -38,26 +79,7 @@ std::expected<model::Document, ImportError> open_odf(std::span<const std::uint8_
   if (*manifest && has_descendant(**manifest, kManifestNs, "encryption-data")) {
     return std::unexpected(ImportError::encrypted());
   }
-  auto styles = arc::read_optional_xml_part(pkg, "styles.xml");
-  if (!styles) return std::unexpected(styles.error());
-  auto content = arc::read_xml_part(pkg, "content.xml");
-  if (!content) return std::unexpected(content.error());
-  std::optional<xml::XmlNode> doc_content;
-  for (xml::XmlNode c : content->root().children()) {
-    if (c.is(kOfficeNs, "document-content")) {
-      doc_content = c;
-      break;
-    }
-  }
-  std::optional<xml::XmlNode> body;
-  if (doc_content) body = xml::find_child(*doc_content, kOfficeNs, "body");
-  if (!body) return std::unexpected(ImportError::malformed("content.xml", "no office:body"));
-  if (!xml::find_child(*body, kOfficeNs, "text") && !xml::find_child(*body, kOfficeNs, "spreadsheet") &&
-      !xml::find_child(*body, kOfficeNs, "presentation")) {
-    return std::unexpected(ImportError::malformed(
-        "content.xml", "no recognized office body (text, spreadsheet, or presentation)"));
-  }
-  return std::unexpected(no_reader("OpenDocument"));
+  return read_odf(pkg);
 }
 
 }  // namespace folivex::formats::odf

@@ -1,0 +1,263 @@
+#include "formats/epub/epub_reader.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "assets/asset_store.h"
+#include "base/log.h"
+#include "formats/epub/css.h"
+#include "formats/epub/html.h"
+#include "package/archive.h"
+#include "package/relationships.h"
+#include "package/text.h"
+#include "package/xml.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::epub {
+
+namespace arc = package::archive;
+namespace rel = package::relationships;
+namespace xml = package::xml;
+using xml::XmlNode;
+
+namespace {
+
+constexpr std::string_view kTarget = "folivex::formats::epub";
+
+void warn(const std::string& m) { ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, m); }
+
+std::optional<XmlNode> first_named(XmlNode root, std::string_view name) {
+  std::vector<XmlNode> stack;
+  xml::seed_descendants(stack, root);
+  while (auto n = xml::descendants_next(stack)) {
+    if (n->is_element() && n->name() == name) return *n;
+  }
+  return std::nullopt;
+}
+
+std::optional<XmlNode> first_child_named(XmlNode parent, std::string_view name) {
+  for (XmlNode c : parent.children()) {
+    if (c.is_element() && c.name() == name) return c;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> attr(XmlNode el, std::string_view name) {
+  return xml::attribute_any_namespace(el, name);
+}
+
+class ChapterResolver final : public HtmlResolver {
+ public:
+  ChapterResolver(std::string chapter, arc::Package& pkg, assets::AssetStore& store,
+                  const std::unordered_set<std::string>& chapters)
+      : chapter_(std::move(chapter)), package_(pkg), assets_(store), chapters_(chapters) {}
+
+  std::optional<model::LinkTarget> link_target(std::string_view href) override {
+    if (href.empty()) return std::nullopt;
+    if (href.front() == '#') {
+      std::string frag = rel::percent_decode(href.substr(1));
+      return model::LinkTarget{model::LinkKind::Internal, frag.empty() ? chapter_ : chapter_ + "#" + frag};
+    }
+    if (model::has_uri_scheme(href)) return model::LinkTarget{model::LinkKind::Url, std::string(href)};
+    auto r = rel::resolve_part_path(chapter_, href);
+    if (r && chapters_.contains(r->path)) {
+      if (!r->fragment || r->fragment->empty()) return model::LinkTarget{model::LinkKind::Internal, r->path};
+      return model::LinkTarget{model::LinkKind::Internal, r->path + "#" + *r->fragment};
+    }
+    return model::LinkTarget{model::LinkKind::Path, std::string(href)};
+  }
+
+  ImportResult<std::optional<model::Image>> image_target(std::string_view source) override {
+    if (source.empty()) return std::optional<model::Image>{};
+    if (model::has_uri_scheme(source))
+      return std::optional<model::Image>{model::Image::external("", std::string(source))};
+    auto r = rel::resolve_part_path(chapter_, source);
+    if (!r) return std::optional<model::Image>{};
+    auto bytes = arc::read_optional_part(package_, r->path);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!*bytes) return std::optional<model::Image>{};
+    const std::string& data = ***bytes;
+    auto ref = assets_.register_asset(
+        std::string(assets::mime_from_extension(r->path)), r->path,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+    if (!ref) return std::unexpected(ref.error());
+    return std::optional<model::Image>{model::Image::from_asset("", *ref)};
+  }
+
+  std::string anchor_name(std::string_view id) override {
+    if (id.empty()) return chapter_;
+    return chapter_ + "#" + std::string(id);
+  }
+
+ private:
+  std::string chapter_;
+  arc::Package& package_;
+  assets::AssetStore& assets_;
+  const std::unordered_set<std::string>& chapters_;
+};
+
+bool rel_has_stylesheet(std::string_view rel_value) {
+  std::size_t pos = 0;
+  while (pos < rel_value.size()) {
+    while (pos < rel_value.size() && text::is_white_space(static_cast<unsigned char>(rel_value[pos]))) ++pos;
+    std::size_t end = pos;
+    while (end < rel_value.size() && !text::is_white_space(static_cast<unsigned char>(rel_value[end]))) ++end;
+    if (end > pos && text::ascii_iequals(rel_value.substr(pos, end - pos), "stylesheet")) return true;
+    pos = end;
+  }
+  return false;
+}
+
+using SheetCache = std::unordered_map<std::string, std::optional<std::vector<CssRule>>>;
+
+// The rules of the chapter's linked and embedded style sheets, in the order met.
+ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter, arc::Package& pkg,
+                                       SheetCache& cache) {
+  CssRuleSet set;
+  std::vector<XmlNode> stack;
+  xml::seed_descendants(stack, html);
+  while (!stack.empty()) {
+    XmlNode n = stack.back();
+    stack.pop_back();
+    if (!n.is_element()) continue;
+    if (n.name() == "link") {
+      auto r = attr(n, "rel");
+      auto href = attr(n, "href");
+      if (r && href && rel_has_stylesheet(*r)) {
+        if (auto path = rel::resolve_part_path(chapter, *href)) {
+          auto it = cache.find(path->path);
+          if (it == cache.end()) {
+            auto bytes = arc::read_optional_part(pkg, path->path);
+            if (!bytes) return std::unexpected(bytes.error());
+            std::optional<std::vector<CssRule>> rules;
+            if (*bytes) {
+              rules.emplace();
+              parse_css_stylesheet(*rules, package::lossy_utf8(***bytes));
+            }
+            it = cache.emplace(path->path, std::move(rules)).first;
+          }
+          if (it->second) set.add(*it->second);
+        }
+      }
+      continue;
+    }
+    if (n.name() == "style") {
+      std::vector<CssRule> rules;
+      parse_css_stylesheet(rules, xml::descendant_text(n));
+      set.add(rules);
+      continue;
+    }
+    std::vector<XmlNode> kids;
+    for (XmlNode c : n.children()) kids.push_back(c);
+    for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back(*k);
+  }
+  return set;
+}
+
+}  // namespace
+
+ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
+  auto opened =
+      arc::open_package(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!opened) return std::unexpected(opened.error());
+  arc::Package& pkg = *opened;
+  auto container = arc::read_xml_part(pkg, "META-INF/container.xml");
+  if (!container) return std::unexpected(container.error());
+  auto rootfile = first_named(container->root(), "rootfile");
+  std::optional<std::string_view> full_path;
+  if (rootfile) full_path = attr(*rootfile, "full-path");
+  if (!full_path)
+    return std::unexpected(ImportError::malformed("META-INF/container.xml", "no rootfile entry"));
+  const std::string opf_name(*full_path);
+  auto opf = arc::read_xml_part(pkg, opf_name);
+  if (!opf) return std::unexpected(opf.error());
+
+  model::Document doc;
+  if (auto title = first_named(opf->root(), "title")) {
+    std::string t(text::trim(xml::descendant_text(*title)));
+    if (!t.empty()) {
+      model::Heading h;
+      h.inlines.push_back(model::plain(std::move(t)));
+      h.level = 1;
+      doc.blocks.push_back(std::move(h));
+    }
+  }
+  std::unordered_map<std::string, std::string> manifest;
+  std::vector<XmlNode> itemrefs;
+  {
+    std::vector<XmlNode> stack;
+    xml::seed_descendants(stack, opf->root());
+    while (auto n = xml::descendants_next(stack)) {
+      if (!n->is_element()) continue;
+      if (n->name() == "item") {
+        auto id = attr(*n, "id");
+        auto href = attr(*n, "href");
+        if (id && href) manifest.insert_or_assign(std::string(*id), std::string(*href));
+      } else if (n->name() == "itemref") {
+        itemrefs.push_back(*n);
+      }
+    }
+  }
+  std::vector<std::string> chapters;
+  std::unordered_set<std::string> chapter_set;
+  std::uint64_t referenced = 0;
+  for (XmlNode ref : itemrefs) {
+    auto idref = attr(ref, "idref");
+    if (!idref) continue;
+    auto it = manifest.find(std::string(*idref));
+    if (it == manifest.end()) continue;
+    ++referenced;
+    auto path = rel::resolve_part_path(opf_name, it->second);
+    if (!path) {
+      warn("skipping chapter with unresolvable href " + it->second + ": " + describe_error(path.error()));
+      continue;
+    }
+    if (chapter_set.insert(path->path).second) chapters.push_back(path->path);
+  }
+
+  assets::AssetStore store;
+  SheetCache sheets;
+  std::uint64_t converted = 0;
+  for (const std::string& name : chapters) {
+    auto tree = arc::read_optional_xml_part(pkg, name);
+    if (!tree) {
+      // A chapter nested deeper than the XML reader allows is one bad
+      // chapter, not a bad book.
+      const auto* limit = tree.error().get_if<import_error::ResourceLimit>();
+      if (limit && limit->limit == "max_xml_depth") {
+        warn("skipping chapter " + name + ": " + describe_error(tree.error()));
+        continue;
+      }
+      return std::unexpected(tree.error());
+    }
+    if (!*tree) {
+      warn("skipping unusable chapter " + name);
+      continue;
+    }
+    auto html = first_child_named((*tree)->root(), "html");
+    std::optional<XmlNode> body;
+    if (html) body = first_child_named(*html, "body");
+    if (!body) {
+      warn("skipping chapter " + name + ": no body element");
+      continue;
+    }
+    auto rules = chapter_rules(*html, name, pkg, sheets);
+    if (!rules) return std::unexpected(rules.error());
+    doc.blocks.push_back(model::Paragraph{{model::Bookmark{name}}});
+    ChapterResolver resolver(name, pkg, store, chapter_set);
+    auto blocks = convert_html_body(*body, *rules, resolver);
+    if (!blocks) return std::unexpected(blocks.error());
+    for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
+    ++converted;
+  }
+  if (referenced > 0 && converted == 0) {
+    return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
+  }
+  doc.assets = store.take_assets();
+  return doc;
+}
+
+}  // namespace folivex::formats::epub

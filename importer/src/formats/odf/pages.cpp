@@ -1,0 +1,165 @@
+#include "formats/odf/text.h"
+
+namespace folivex::formats::odf {
+
+namespace xml = package::xml;
+using model::Block;
+using model::Blocks;
+using model::Inline;
+using model::Inlines;
+using xml::XmlNode;
+
+namespace {
+
+void append(Blocks& out, Blocks&& more) {
+  for (Block& b : more) out.push_back(std::move(b));
+}
+
+void push_title_heading(Blocks blocks, Blocks& titles) {
+  Inlines collected;
+  for (Block& b : blocks) {
+    auto* p = b.get_if<model::Paragraph>();
+    if (!p || model::inlines_blank(p->inlines)) continue;
+    if (!collected.empty()) collected.emplace_back().value.emplace<model::LineBreak>();
+    collected.insert(collected.end(), std::make_move_iterator(p->inlines.begin()),
+                     std::make_move_iterator(p->inlines.end()));
+  }
+  if (model::inlines_blank(collected)) return;
+  model::Heading h;
+  std::string anchor;
+  model::inlines_plain_text(collected, anchor);
+  h.inlines = std::move(collected);
+  h.id = std::move(anchor);
+  h.level = 2;
+  titles.push_back(std::move(h));
+}
+
+ImportResult<void> convert_frame_rule(XmlNode frame, OdfContext& ctx, Blocks& titles, Blocks& body) {
+  const std::string_view cls = xml::attribute(frame, kPresentationNs, "class").value_or("");
+  if (cls == "header" || cls == "footer" || cls == "date-time" || cls == "page-number") return {};
+  Blocks collected;
+  for (XmlNode c : frame.children()) {
+    if (c.is(kDrawNs, "text-box")) {
+      auto r = convert_odf_children(c, ctx);
+      if (!r) return std::unexpected(r.error());
+      append(collected, std::move(*r));
+    } else if (c.is(kTableNs, "table")) {
+      auto r = convert_odf_table(c, ctx);
+      if (!r) return std::unexpected(r.error());
+      append(collected, std::move(*r));
+    } else if (c.is(kDrawNs, "object")) {
+      auto tex = convert_embedded_object(ctx, c);
+      if (!tex) return std::unexpected(tex.error());
+      if (*tex) {
+        collected.push_back(model::MathBlock{std::move(**tex)});
+        break;
+      }
+    } else if (c.is(kDrawNs, "image")) {
+      Inlines inl;
+      Blocks extra;
+      if (auto r = convert_odf_frame(frame, ctx, inl, extra); !r) return std::unexpected(r.error());
+      if (!model::inlines_blank(inl)) collected.push_back(model::Paragraph{std::move(inl)});
+      append(collected, std::move(extra));
+      break;
+    }
+  }
+  if (cls == "title") {
+    push_title_heading(std::move(collected), titles);
+  } else {
+    append(body, std::move(collected));
+  }
+  return {};
+}
+
+ImportResult<void> convert_notes(XmlNode notes, OdfContext& ctx, Blocks& out) {
+  std::vector<XmlNode> stack;
+  xml::seed_descendants(stack, notes);
+  while (auto n = xml::descendants_next(stack)) {
+    if (!n->is(kDrawNs, "frame")) continue;
+    if (auto box = xml::find_child(*n, kDrawNs, "text-box")) {
+      auto r = convert_odf_children(*box, ctx);
+      if (!r) return std::unexpected(r.error());
+      append(out, std::move(*r));
+    }
+  }
+  return {};
+}
+
+bool is_text_shape(std::string_view n) {
+  return n == "rect" || n == "path" || n == "line" || n == "ellipse" || n == "polygon" || n == "caption" ||
+         n == "connector" || n == "custom-shape";
+}
+
+// Groups nest as deep as the XML does; the walk keeps its own stack.
+ImportResult<void> convert_page_children(XmlNode page, OdfContext& ctx, Blocks& titles, Blocks& body,
+                                         Blocks& notes) {
+  std::vector<std::pair<xml::ChildRange::iterator, xml::ChildRange::iterator>> stack;
+  stack.emplace_back(page.children().begin(), page.children().end());
+  while (!stack.empty()) {
+    auto& [it, end] = stack.back();
+    if (it == end) {
+      stack.pop_back();
+      continue;
+    }
+    XmlNode c = *it;
+    ++it;
+    if (!c.is_element()) continue;
+    if (c.is(kPresentationNs, "notes")) {
+      if (auto r = convert_notes(c, ctx, notes); !r) return r;
+      continue;
+    }
+    if (c.namespace_uri() != kDrawNs) continue;
+    const std::string_view n = c.name();
+    if (n == "g") {
+      stack.emplace_back(c.children().begin(), c.children().end());
+    } else if (n == "frame") {
+      if (auto r = convert_frame_rule(c, ctx, titles, body); !r) return r;
+    } else if (is_text_shape(n)) {
+      if (xml::find_child(c, kTextNs, "p") || xml::find_child(c, kTextNs, "list")) {
+        auto r = convert_odf_children(c, ctx);
+        if (!r) return std::unexpected(r.error());
+        append(body, std::move(*r));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+ImportResult<Blocks> convert_spreadsheet_tables(XmlNode spreadsheet, OdfContext& ctx) {
+  std::vector<XmlNode> tables;
+  for (XmlNode c : spreadsheet.children()) {
+    if (c.is(kTableNs, "table")) tables.push_back(c);
+  }
+  Blocks out;
+  for (XmlNode t : tables) {
+    const std::string name(xml::attribute(t, kTableNs, "name").value_or(""));
+    auto r = convert_odf_table(t, ctx);
+    if (!r) return std::unexpected(r.error());
+    if (r->empty()) continue;
+    if (tables.size() > 1) {
+      model::Heading h;
+      h.inlines.push_back(model::plain(name));
+      h.level = 2;
+      out.push_back(std::move(h));
+    }
+    append(out, std::move(*r));
+  }
+  return out;
+}
+
+ImportResult<Blocks> convert_draw_page(XmlNode presentation, OdfContext& ctx) {
+  Blocks out;
+  for (XmlNode page : presentation.children()) {
+    if (!page.is(kDrawNs, "page")) continue;
+    Blocks titles, body, notes;
+    if (auto r = convert_page_children(page, ctx, titles, body, notes); !r) return std::unexpected(r.error());
+    append(out, std::move(titles));
+    append(out, std::move(body));
+    if (!notes.empty()) out.push_back(model::Quote{std::move(notes)});
+  }
+  return out;
+}
+
+}  // namespace folivex::formats::odf

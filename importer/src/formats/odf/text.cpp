@@ -1,0 +1,521 @@
+#include "formats/odf/text.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "package/relationships.h"
+#include "tex/mathml.h"
+#include "tex/tex.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::odf {
+
+namespace xml = package::xml;
+namespace rel = package::relationships;
+using model::Block;
+using model::Blocks;
+using model::Inline;
+using model::Inlines;
+using xml::XmlNode;
+
+namespace {
+
+constexpr std::string_view kTextTarget = "folivex::formats::odf::text";
+
+void warn(const std::string& message) {
+  ostrel::base::log(ostrel::base::LogLevel::Warn, kTextTarget, message);
+}
+
+model::Text styled_text(std::string text, const InlineStyle& s) {
+  model::Text t;
+  t.text = std::move(text);
+  t.bold = model::tri(model::is_on(s[0]));
+  t.italic = model::tri(model::is_on(s[1]));
+  t.strike = model::tri(model::is_on(s[2]));
+  t.code = model::tri(model::is_on(s[3]));
+  return t;
+}
+
+bool all_blank(const Inlines& run) { return model::inlines_blank(run); }
+
+ImportResult<void> convert_paragraph_rule(XmlNode p, OdfContext& ctx, Blocks& out, StyledRun& run) {
+  auto content = convert_paragraph_content(p, ctx);
+  if (!content) return std::unexpected(content.error());
+  auto& [inlines, extra] = *content;
+  model::ParagraphStyleKind kind = model::kNoStyle;
+  if (auto sn = xml::attribute(p, kTextNs, "style-name")) kind = paragraph_style_class(ctx.styles, *sn);
+  if (kind == model::kQuoteStyle || kind == model::kCodeStyle) {
+    model::push_styled_paragraph(run, kind, std::move(inlines), out);
+  } else {
+    model::flush_styled_run(run, out);
+    out.push_back(model::Paragraph{std::move(inlines)});
+  }
+  if (!extra.empty()) {
+    model::flush_styled_run(run, out);
+    for (Block& b : extra) out.push_back(std::move(b));
+  }
+  return {};
+}
+
+ImportResult<void> convert_heading_rule(XmlNode h, OdfContext& ctx, Blocks& out) {
+  std::uint8_t level = 1;
+  if (auto lv = xml::attribute(h, kTextNs, "outline-level")) {
+    if (auto n = parse_odf_unsigned(*lv, 255)) level = static_cast<std::uint8_t>(*n);
+  }
+  auto content = convert_paragraph_content(h, ctx);
+  if (!content) return std::unexpected(content.error());
+  auto& [inlines, extra] = *content;
+  if (!all_blank(inlines)) {
+    auto style =
+        resolve_style_flags(ctx.styles, "paragraph", xml::attribute(h, kTextNs, "style-name").value_or(""));
+    if (!style) return std::unexpected(style.error());
+    model::clear_inline_styles(
+        inlines, {model::is_on((*style)[0]), model::is_on((*style)[1]), model::is_on((*style)[2])});
+    std::string anchor;
+    model::inlines_plain_text(inlines, anchor);
+    if (auto label = heading_number_label(h, level, ctx)) {
+      inlines.insert(inlines.begin(), Inline(model::plain(std::move(*label))));
+    }
+    model::Heading hd;
+    hd.inlines = std::move(inlines);
+    hd.id = std::move(anchor);
+    hd.level = level;
+    out.push_back(std::move(hd));
+  }
+  for (Block& b : extra) out.push_back(std::move(b));
+  return {};
+}
+
+bool is_index_container(std::string_view n) {
+  return n == "section" || n == "index-body" || n == "index-title" || n == "bibliography" ||
+         n == "table-of-content" || n == "alphabetical-index" || n == "illustration-index";
+}
+
+ImportResult<void> convert_link(XmlNode a, OdfContext& ctx, const InlineStyle& style, Inlines& out,
+                                Blocks& extra) {
+  const std::string_view href = xml::attribute(a, kXlinkNs, "href").value_or("");
+  Inlines children;
+  if (auto r = convert_odf_inlines(a, ctx, style, children, extra); !r) return r;
+  std::optional<model::LinkTarget> target;
+  if (!href.empty()) {
+    if (href.front() == '#') {
+      std::string_view rest = href.substr(1);
+      rest = rest.substr(0, rest.find('|'));
+      if (!rest.empty()) target = model::LinkTarget{model::LinkKind::Internal, rel::percent_decode(rest)};
+    } else if (model::has_uri_scheme(href)) {
+      target = model::LinkTarget{model::LinkKind::Url, std::string(href)};
+    } else {
+      target = model::LinkTarget{model::LinkKind::Path, std::string(href)};
+    }
+  }
+  if (!target || all_blank(children)) {
+    for (Inline& i : children) out.push_back(std::move(i));
+    return {};
+  }
+  out.push_back(model::Link{std::move(*target), std::move(children)});
+  return {};
+}
+
+ImportResult<void> convert_note(XmlNode note, OdfContext& ctx, Inlines& out) {
+  std::string id;
+  if (auto v = xml::attribute(note, kTextNs, "id")) {
+    id = std::string(*v);
+  } else {
+    id = "odt" + std::to_string(ctx.notes.size());
+  }
+  const bool endnote = xml::attribute(note, kTextNs, "note-class").value_or("") == "endnote";
+  Blocks blocks;
+  if (auto body = xml::find_child(note, kTextNs, "note-body")) {
+    auto r = convert_odf_children(*body, ctx);
+    if (!r) return std::unexpected(r.error());
+    blocks = std::move(*r);
+  }
+  ctx.notes.push_back(model::Note{id, std::move(blocks), endnote});
+  out.push_back(model::NoteRef{std::move(id)});
+  return {};
+}
+
+}  // namespace
+
+ImportResult<Blocks> convert_odf_children(XmlNode container, OdfContext& ctx) {
+  Blocks out;
+  StyledRun run;
+  for (XmlNode c : container.children()) {
+    if (!c.is_element()) continue;
+    if (auto r = convert_odf_block(c, ctx, out, run); !r) return std::unexpected(r.error());
+  }
+  model::flush_styled_run(run, out);
+  return out;
+}
+
+ImportResult<void> convert_odf_block(XmlNode el, OdfContext& ctx, Blocks& out, StyledRun& run) {
+  const auto ns = el.namespace_uri();
+  if (ns == kTextNs) {
+    const std::string_view n = el.name();
+    if (n == "p") return convert_paragraph_rule(el, ctx, out, run);
+    model::flush_styled_run(run, out);
+    if (n == "h") return convert_heading_rule(el, ctx, out);
+    ImportResult<Blocks> blocks = Blocks{};
+    if (n == "list") {
+      blocks = convert_odf_list(el, ctx, 0, std::nullopt, {});
+    } else if (is_index_container(n)) {
+      blocks = convert_odf_children(el, ctx);
+    }
+    if (!blocks) return std::unexpected(blocks.error());
+    for (Block& b : *blocks) out.push_back(std::move(b));
+    return {};
+  }
+  if (el.is(kTableNs, "table")) {
+    model::flush_styled_run(run, out);
+    auto blocks = convert_odf_table(el, ctx);
+    if (!blocks) return std::unexpected(blocks.error());
+    for (Block& b : *blocks) out.push_back(std::move(b));
+  }
+  return {};
+}
+
+ImportResult<std::pair<Inlines, Blocks>> convert_paragraph_content(XmlNode p, OdfContext& ctx) {
+  auto style =
+      resolve_style_flags(ctx.styles, "paragraph", xml::attribute(p, kTextNs, "style-name").value_or(""));
+  if (!style) return std::unexpected(style.error());
+  std::pair<Inlines, Blocks> out;
+  if (auto r = convert_odf_inlines(p, ctx, *style, out.first, out.second); !r)
+    return std::unexpected(r.error());
+  return out;
+}
+
+ImportResult<void> convert_odf_inlines(XmlNode element, OdfContext& ctx, const InlineStyle& style,
+                                       Inlines& out, Blocks& extra) {
+  for (XmlNode c : element.children()) {
+    if (c.is_text()) {
+      std::string t = model::collapse_whitespace(model::sanitize_text(c.text()));
+      if (!t.empty()) out.push_back(styled_text(std::move(t), style));
+      continue;
+    }
+    const auto ns = c.namespace_uri();
+    const std::string_view n = c.name();
+    if (ns == kTextNs) {
+      if (n == "s") {
+        std::uint64_t count = 1;
+        if (auto v = xml::attribute(c, kTextNs, "c")) {
+          if (auto k = parse_odf_unsigned(*v)) count = std::min<std::uint64_t>(*k, 20);
+        }
+        out.push_back(model::plain(std::string(count, ' ')));
+        continue;
+      }
+      if (n == "tab") {
+        out.push_back(model::plain(" "));
+        continue;
+      }
+      if (n == "line-break") {
+        out.push_back(model::LineBreak{});
+        continue;
+      }
+      if (n == "a") {
+        if (auto r = convert_link(c, ctx, style, out, extra); !r) return r;
+        continue;
+      }
+      if (n == "span") {
+        InlineStyle merged = style;
+        if (auto sn = xml::attribute(c, kTextNs, "style-name")) {
+          auto s = resolve_style_flags(ctx.styles, "text", *sn);
+          if (!s) return std::unexpected(s.error());
+          merged = merge_over(*s, style);
+        }
+        if (auto r = convert_odf_inlines(c, ctx, merged, out, extra); !r) return r;
+        continue;
+      }
+      if (n == "note") {
+        if (auto r = convert_note(c, ctx, out); !r) return r;
+        continue;
+      }
+      if (n == "bookmark" || n == "bookmark-start") {
+        if (auto name = xml::attribute(c, kTextNs, "name"))
+          out.push_back(model::Bookmark{std::string(*name)});
+        continue;
+      }
+      if (n == "soft-page-break" || n == "tracked-changes") continue;
+    } else if (c.is(kOfficeNs, "annotation")) {
+      continue;
+    } else if (c.is(kDrawNs, "frame")) {
+      if (auto r = convert_odf_frame(c, ctx, out, extra); !r) return r;
+      continue;
+    }
+    if (auto r = convert_odf_inlines(c, ctx, style, out, extra); !r) return r;
+  }
+  return {};
+}
+
+// ------------------------------------------------------------------ lists
+
+namespace {
+
+struct LabelPart {
+  std::string literal;
+  int level = -1;  // a placeholder when >= 0
+};
+
+std::vector<LabelPart> list_label_parts(const OdfListLevel& L, std::uint64_t d) {
+  std::vector<LabelPart> parts;
+  if (!L.prefix.empty()) parts.push_back({L.prefix, -1});
+  std::uint64_t count = L.display_levels == 0 ? 1 : L.display_levels;
+  count = std::min(count, d + 1);
+  for (std::uint64_t l = d + 1 - count; l <= d; ++l) {
+    if (l != d + 1 - count) parts.push_back({".", -1});
+    parts.push_back({{}, static_cast<int>(l)});
+  }
+  if (L.suffix && !L.suffix->empty()) parts.push_back({*L.suffix, -1});
+  return parts;
+}
+
+template <class NumberOf>
+std::string compose_label(const std::vector<LabelPart>& parts, const OdfListStyle& style,
+                          NumberOf number_of) {
+  std::string out;
+  for (const LabelPart& p : parts) {
+    if (p.level < 0) {
+      out += p.literal;
+    } else {
+      out += model::format_list_number(style[static_cast<std::size_t>(p.level)].number_style,
+                                       number_of(p.level));
+    }
+  }
+  return out;
+}
+
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+struct ListRun {
+  std::vector<model::ListItem> items;
+  std::uint64_t start = 1;
+  model::ListNumberStyle style = model::kBullet;
+  std::uint64_t next() const { return sat_add(start, items.size()); }
+};
+
+void close_list_run(ListRun& run, Blocks& out, std::uint64_t next_start) {
+  if (!run.items.empty()) {
+    model::List l;
+    l.items = std::move(run.items);
+    l.start = run.start;
+    l.style = run.style;
+    out.push_back(std::move(l));
+  }
+  run.items.clear();
+  run.start = next_start;
+}
+
+}  // namespace
+
+ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64_t depth,
+                                      std::optional<std::string> inherited,
+                                      const std::vector<std::uint64_t>& enclosing) {
+  std::string style_name;
+  if (auto sn = xml::attribute(list, kTextNs, "style-name")) {
+    style_name = std::string(*sn);
+  } else if (inherited) {
+    style_name = *inherited;
+  }
+  const OdfListStyle* list_style = nullptr;
+  if (auto it = ctx.styles.list_styles.find(style_name); it != ctx.styles.list_styles.end()) {
+    list_style = &it->second;
+  }
+  OdfListLevel level;
+  if (list_style && depth <= 9) level = (*list_style)[depth];
+  const bool numbered = level.number_style != model::kBullet;
+  std::uint64_t start = level.start_value;
+  if (numbered) {
+    if (auto cl = xml::attribute(list, kTextNs, "continue-list")) {
+      if (auto it = ctx.list_ids.find(std::string(*cl)); it != ctx.list_ids.end()) start = it->second;
+    } else if (xml::attribute(list, kTextNs, "continue-numbering").value_or("") == "true") {
+      if (auto it = ctx.numbered_lists.find({style_name, depth}); it != ctx.numbered_lists.end())
+        start = it->second;
+    }
+  }
+  const std::size_t label_index = static_cast<std::size_t>(std::min<std::uint64_t>(depth, 9));
+  const bool labelled = list_style && (*list_style)[label_index].number_style != model::kBullet;
+
+  Blocks out;
+  ListRun run{{}, start, level.number_style};
+  bool first = true;
+  for (XmlNode c : list.children()) {
+    const bool is_item = c.is(kTextNs, "list-item");
+    if (!is_item && !c.is(kTextNs, "list-header")) continue;
+    if (is_item && numbered) {
+      if (auto sv = xml::attribute(c, kTextNs, "start-value")) {
+        if (auto n = parse_odf_unsigned(*sv)) {
+          const std::uint64_t v = std::min<std::uint64_t>(*n, 4294967295ULL);
+          if (first) {
+            run.start = v;
+          } else {
+            close_list_run(run, out, v);
+          }
+        }
+      }
+    }
+    const std::uint64_t number = run.next();
+    std::vector<std::uint64_t> inner = enclosing;
+    inner.push_back(number);
+    Blocks item_blocks;
+    StyledRun styled;
+    for (XmlNode k : c.children()) {
+      if (!k.is_element()) continue;
+      if (k.is(kTextNs, "list")) {
+        model::flush_styled_run(styled, item_blocks);
+        auto nested = convert_odf_list(k, ctx, depth + 1, style_name, inner);
+        if (!nested) return std::unexpected(nested.error());
+        for (Block& b : *nested) item_blocks.push_back(std::move(b));
+      } else if (auto r = convert_odf_block(k, ctx, item_blocks, styled); !r) {
+        return std::unexpected(r.error());
+      }
+    }
+    model::flush_styled_run(styled, item_blocks);
+    if (!is_item) {
+      close_list_run(run, out, number);
+      for (Block& b : item_blocks) out.push_back(std::move(b));
+      continue;
+    }
+    std::optional<std::string> label;
+    if (labelled) {
+      const OdfListLevel& L = (*list_style)[label_index];
+      auto parts = list_label_parts(L, label_index);
+      std::string text = compose_label(parts, *list_style, [&](int l) -> std::uint64_t {
+        const auto lu = static_cast<std::size_t>(l);
+        if (lu < enclosing.size()) return enclosing[lu];
+        if (lu == enclosing.size()) return number;
+        return (*list_style)[lu].start_value;
+      });
+      if (text != model::list_marker(L.number_style, number)) label = std::move(text);
+    }
+    run.items.push_back(model::ListItem{std::move(item_blocks), std::move(label)});
+    first = false;
+  }
+  const std::uint64_t next = run.next();
+  close_list_run(run, out, next);
+  if (numbered && !out.empty()) {
+    ctx.numbered_lists[{style_name, depth}] = next;
+    for (const auto& a : list.attributes()) {
+      if (a.name == "id" && a.namespace_uri == kXmlNs) {
+        ctx.list_ids[std::string(a.value)] = next;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> heading_number_label(XmlNode h, std::uint8_t level, OdfContext& ctx) {
+  const std::size_t b = std::clamp<std::size_t>(level, 1, 10) - 1;
+  if (!ctx.styles.outline_style) return std::nullopt;
+  const OdfListStyle& os = *ctx.styles.outline_style;
+  if (os[b].number_style == model::kBullet) return std::nullopt;
+  if (xml::attribute(h, kTextNs, "is-list-header").value_or("") == "true") return std::nullopt;
+  OutlineCounters& oc = ctx.outline;
+  std::uint64_t number;
+  std::optional<std::uint64_t> sv;
+  if (auto a = xml::attribute(h, kTextNs, "start-value")) sv = parse_odf_unsigned(*a);
+  if (sv) {
+    number = std::min<std::uint64_t>(*sv, 4294967295ULL);
+  } else if (oc.seen[b] && xml::attribute(h, kTextNs, "restart-numbering").value_or("") != "true") {
+    number = sat_add(oc.counters[b], 1);
+  } else {
+    number = os[b].start_value;
+  }
+  oc.counters[b] = number;
+  oc.seen[b] = true;
+  for (std::size_t d = b + 1; d < 10; ++d) oc.seen[d] = false;
+  auto parts = list_label_parts(os[b], b);
+  std::string text = compose_label(parts, os, [&](int l) -> std::uint64_t {
+    const auto lu = static_cast<std::size_t>(l);
+    return oc.seen[lu] ? oc.counters[lu] : os[lu].start_value;
+  });
+  return text + " ";
+}
+
+// ------------------------------------------------------------------ frames
+
+ImportResult<std::optional<std::string>> convert_embedded_object(OdfContext& ctx, XmlNode object) {
+  if (auto m = xml::find_child(object, kMathNs, "math")) {
+    std::string tex = tex::mathml_children_to_tex(m->children());
+    if (tex.empty()) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(tex)};
+  }
+  const std::string_view href = xml::attribute(object, kXlinkNs, "href").value_or("");
+  if (href.empty() || model::has_uri_scheme(href)) return std::optional<std::string>{};
+  auto path = rel::resolve_part_path("content.xml", std::string(href) + "/content.xml");
+  if (!path) {
+    warn("skipping unresolvable object reference " + debug_quoted(href) + ": " +
+         describe_error(path.error()));
+    return std::optional<std::string>{};
+  }
+  auto tree = package::archive::read_optional_xml_part(ctx.package, path->path);
+  if (!tree) return std::unexpected(tree.error());
+  if (!*tree) return std::optional<std::string>{};
+  auto m = xml::find_descendant((*tree)->root(), kMathNs, "math");
+  if (!m) return std::optional<std::string>{};
+  std::string tex = tex::mathml_children_to_tex(m->children());
+  if (tex.empty()) return std::optional<std::string>{};
+  return std::optional<std::string>{std::move(tex)};
+}
+
+ImportResult<void> convert_odf_frame(XmlNode frame, OdfContext& ctx, Inlines& out, Blocks& extra) {
+  if (auto box = xml::find_child(frame, kDrawNs, "text-box")) {
+    auto blocks = convert_odf_children(*box, ctx);
+    if (!blocks) return std::unexpected(blocks.error());
+    for (Block& b : *blocks) extra.push_back(std::move(b));
+    return {};
+  }
+  if (auto obj = xml::find_child(frame, kDrawNs, "object")) {
+    auto tex = convert_embedded_object(ctx, *obj);
+    if (!tex) return std::unexpected(tex.error());
+    if (*tex) {
+      out.push_back(model::Math{std::move(**tex)});
+      return {};
+    }
+  }
+  std::string alt;
+  if (auto t = xml::find_descendant(frame, kSvgNs, "title")) {
+    alt = xml::descendant_text(*t);
+  } else if (auto d = xml::find_descendant(frame, kSvgNs, "desc")) {
+    alt = xml::descendant_text(*d);
+  }
+  alt = model::sanitize_text(text::trim(alt));
+  auto alt_only = [&] {
+    if (!alt.empty()) out.push_back(model::Image::without_target(alt));
+  };
+  auto image = xml::find_descendant(frame, kDrawNs, "image");
+  if (!image) {
+    alt_only();
+    return {};
+  }
+  const std::string_view href = xml::attribute(*image, kXlinkNs, "href").value_or("");
+  if (href.empty()) {
+    alt_only();
+    return {};
+  }
+  if (model::has_uri_scheme(href)) {
+    out.push_back(model::Image::external(alt, std::string(href)));
+    return {};
+  }
+  auto path = rel::resolve_part_path("content.xml", href);
+  if (!path) {
+    warn("skipping unresolvable image reference " + debug_quoted(href) + ": " + describe_error(path.error()));
+    alt_only();
+    return {};
+  }
+  auto bytes = package::archive::read_optional_part(ctx.package, path->path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) {
+    warn("image part " + path->path + " is missing");
+    alt_only();
+    return {};
+  }
+  const std::string& data = ***bytes;
+  auto ref = ctx.assets.register_asset(
+      std::string(assets::mime_from_extension(path->path)), path->path,
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  if (!ref) return std::unexpected(ref.error());
+  out.push_back(model::Image::from_asset(alt, *ref));
+  return {};
+}
+
+}  // namespace folivex::formats::odf

@@ -1,0 +1,75 @@
+// OpenDocument text containers, lists, frames, tables, sheets and pages to
+// the document model. The converters call each other; their nesting follows
+// the XML nesting, which the parser bounds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_store.h"
+#include "formats/odf/styles.h"
+#include "importer/error.h"
+#include "model/lists.h"
+#include "model/model.h"
+#include "package/archive.h"
+#include "package/xml.h"
+
+namespace folivex::formats::odf {
+
+struct OutlineCounters {
+  std::array<std::uint64_t, 10> counters{};
+  std::array<bool, 10> seen{};
+};
+
+struct OdfContext {
+  const OdfStyleSheet& styles;
+  package::archive::Package& package;
+  assets::AssetStore& assets;
+  std::vector<model::Note> notes;
+  std::map<std::pair<std::string, std::uint64_t>, std::uint64_t> numbered_lists;
+  std::unordered_map<std::string, std::uint64_t> list_ids;
+  OutlineCounters outline;
+  // Weight (text bytes, plus one per block and inline) of every copy that
+  // table repetition made in this conversion, across all tables.
+  std::uint64_t repeat_weight = 0;
+};
+
+using StyledRun = model::StyleRunAccumulator;
+
+ImportResult<model::Blocks> convert_odf_children(package::xml::XmlNode container, OdfContext& ctx);
+ImportResult<void> convert_odf_block(package::xml::XmlNode element, OdfContext& ctx, model::Blocks& out,
+                                     StyledRun& run);
+ImportResult<std::pair<model::Inlines, model::Blocks>> convert_paragraph_content(package::xml::XmlNode p,
+                                                                                 OdfContext& ctx);
+ImportResult<void> convert_odf_inlines(package::xml::XmlNode element, OdfContext& ctx,
+                                       const InlineStyle& style, model::Inlines& out, model::Blocks& extra);
+
+// Lists and outline numbering.
+ImportResult<model::Blocks> convert_odf_list(package::xml::XmlNode list, OdfContext& ctx, std::uint64_t depth,
+                                             std::optional<std::string> inherited,
+                                             const std::vector<std::uint64_t>& enclosing);
+std::optional<std::string> heading_number_label(package::xml::XmlNode h, std::uint8_t level, OdfContext& ctx);
+
+// Frames and embedded objects.
+ImportResult<void> convert_odf_frame(package::xml::XmlNode frame, OdfContext& ctx, model::Inlines& out,
+                                     model::Blocks& extra);
+ImportResult<std::optional<std::string>> convert_embedded_object(OdfContext& ctx,
+                                                                 package::xml::XmlNode object);
+
+// Tables.
+ImportResult<model::Blocks> convert_odf_table(package::xml::XmlNode table, OdfContext& ctx);
+std::string format_odf_duration(std::string_view text);
+// Shortest round-trip decimal, never in exponent form; none when not a number.
+std::optional<std::string> odf_number_text(std::string_view text, double scale = 1.0);
+
+// Spreadsheets and presentations: the office:spreadsheet / office:presentation element.
+ImportResult<model::Blocks> convert_spreadsheet_tables(package::xml::XmlNode spreadsheet, OdfContext& ctx);
+ImportResult<model::Blocks> convert_draw_page(package::xml::XmlNode presentation, OdfContext& ctx);
+
+}  // namespace folivex::formats::odf

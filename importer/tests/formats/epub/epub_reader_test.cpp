@@ -1,0 +1,208 @@
+// EPUB packages and XHTML chapters convert as the reader promises: package
+// errors, spine order, links and anchors, the CSS subset and white space.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../support/small_stack.h"
+#include "../../support/zip_builder.h"
+#include "formats/epub/css.h"
+#include "formats/epub/epub_reader.h"
+#include "formats/epub/html.h"
+#include "render/markdown/markdown.h"
+
+namespace folivex::testing {
+namespace {
+
+// Sanitizers multiply frame sizes; the 512 KiB bound is for real builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kPreviewStack = 8 * 1024 * 1024;
+#else
+constexpr std::size_t kPreviewStack = 512 * 1024;
+#endif
+
+using formats::epub::CssRule;
+using formats::epub::CssRuleSet;
+
+constexpr const char* kContainer =
+    R"(<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>)"
+    R"(<rootfile full-path="OEBPS/content.opf"/></rootfiles></container>)";
+
+std::string opf(const std::vector<std::string>& chapters, const std::string& title = "Book") {
+  std::string m, s;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    m += "<item id=\"c" + std::to_string(i) + "\" href=\"" + chapters[i] + "\"/>";
+    s += "<itemref idref=\"c" + std::to_string(i) + "\"/>";
+  }
+  return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><metadata><dc:title "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+         title + "</dc:title></metadata><manifest>" + m + "</manifest><spine>" + s + "</spine></package>";
+}
+
+std::string xhtml(const std::string& body, const std::string& head = "") {
+  return "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head +
+         "</head><body>" + body + "</body></html>";
+}
+
+std::string convert_zip(const std::string& zip) {
+  auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  if (!doc) return "error: " + describe_error(doc.error());
+  auto md = render::markdown::render_markdown(*doc);
+  return md ? *md : "render error";
+}
+
+// One chapter "OEBPS/ch.xhtml" with that body, converted.
+std::string chapter(const std::string& body, const std::string& head = "") {
+  const std::string o = opf({"ch.xhtml"}, "");
+  const std::string c = xhtml(body, head);
+  return convert_zip(
+      make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}, {"OEBPS/ch.xhtml", c}}));
+}
+
+TEST(EpubPackage, ContainerAndSpineFailures) {
+  const std::string no_full_path =
+      R"(<container><rootfiles><rootfile/><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>)";
+  EXPECT_EQ(convert_zip(make_zip({{"META-INF/container.xml", no_full_path}})),
+            "error: malformed document (META-INF/container.xml): no rootfile entry");
+  EXPECT_EQ(convert_zip(make_zip({{"mimetype", "application/epub+zip"}})),
+            "error: missing required part: META-INF/container.xml");
+  const std::string o = opf({"missing.xhtml", "gone.xhtml"});
+  EXPECT_EQ(convert_zip(make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}})),
+            "error: malformed document: no chapter in the book could be read");
+  const std::string empty = opf({}, "Only Title");
+  EXPECT_EQ(convert_zip(make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", empty}})),
+            "# Only Title\n");
+}
+
+TEST(EpubPackage, LinksBetweenChaptersAndAnchors) {
+  const std::string o = opf({"ch1.xhtml", "ch2.xhtml"});
+  const std::string c1 = xhtml(
+      R"(<p><a href="ch2.xhtml#note1">n</a> <a href="style.css">css</a> <a href="ch2.xhtml">c</a></p>)");
+  const std::string c2 = xhtml(
+      R"(<p id="note1">Note <a href="#note1">self</a> <a href="#">top</a> <a href="mailto:a@b.c">m</a></p>)");
+  auto zip = make_zip({{"META-INF/container.xml", kContainer},
+                       {"OEBPS/content.opf", o},
+                       {"OEBPS/ch1.xhtml", c1},
+                       {"OEBPS/ch2.xhtml", c2},
+                       {"OEBPS/style.css", "p{}"}});
+  auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  ASSERT_TRUE(doc);
+  std::vector<std::string> targets, anchors;
+  for (const model::Block& b : doc->blocks) {
+    if (auto* p = b.get_if<model::Paragraph>()) {
+      for (const model::Inline& i : p->inlines) {
+        if (auto* l = i.get_if<model::Link>()) targets.push_back(l->target.text);
+        if (auto* a = i.get_if<model::Bookmark>()) anchors.push_back(a->name);
+      }
+    }
+  }
+  EXPECT_EQ(targets, (std::vector<std::string>{"OEBPS/ch2.xhtml#note1", "style.css", "OEBPS/ch2.xhtml",
+                                               "OEBPS/ch2.xhtml#note1", "OEBPS/ch2.xhtml", "mailto:a@b.c"}));
+  EXPECT_EQ(anchors,
+            (std::vector<std::string>{"OEBPS/ch1.xhtml", "OEBPS/ch2.xhtml", "OEBPS/ch2.xhtml#note1"}));
+}
+
+TEST(EpubPackage, DeepChapterIsSkippedNotFatal) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<div>";
+  deep += "x";
+  for (int i = 0; i < 300; ++i) deep += "</div>";
+  const std::string o = opf({"deep.xhtml", "ok.xhtml"}, "");
+  const std::string d = xhtml(deep), ok = xhtml("<p>fine</p>");
+  EXPECT_EQ(convert_zip(make_zip({{"META-INF/container.xml", kContainer},
+                                  {"OEBPS/content.opf", o},
+                                  {"OEBPS/deep.xhtml", d},
+                                  {"OEBPS/ok.xhtml", ok}})),
+            "fine\n");
+}
+
+TEST(EpubXhtml, BlocksListsAndWhitespace) {
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"<div>One</div><div>Two</div>", "OneTwo\n"},
+      {"<div>One</div>\n<div>Two</div>", "One Two\n"},
+      {"<p>  Hello <b> world</b></p>", "Hello **world**\n"},
+      {"<p></p><h2>  </h2>", ""},
+      {R"(<b><h1>Bold heading</h1></b><h1><b>kept</b></h1>)", "# Bold heading\n\n# **kept**\n"},
+      {R"(<p style="font-weight: 700">heavy</p><p style="font-weight: 500">light</p>)",
+       "**heavy**\n\nlight\n"},
+      {R"(<ol start="3"><li>a</li><li value="7">b</li><li>c</li></ol>)", "3. a\n\n7. b\n8. c\n"},
+      {R"(<ol start="0"><li>a</li><li>b</li></ol>)", "- 0\\. a\n- 1\\. b\n"},
+      {R"(<ol type="I"><li>a</li></ol><ul>loose<li>b</li></ul>)", "- I. a\n\n- b\n"},
+      {"<pre>\n  code\n</pre><pre>   </pre>", "```\n\n  code\n```\n"},
+      {R"(<table><caption>Cap</caption><tr><th>h</th></tr><tr><td colspan="0">a</td></tr></table>)",
+       "Cap\n\n| h |\n| --- |\n| a |\n"},
+      {R"(<p><img src="none.png"/><img src="none.png" alt="Alt"/><img src="data:image/png;base64,AA" alt="d"/></p>)",
+       "Alt![d](data:image/png;base64,AA)\n"},
+      {R"(<p>x <math><mi>y</mi></math></p><math display="block"><mi>z</mi></math>)", "x $y$\n\n$$\nz\n$$\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
+}
+
+TEST(EpubCss, CascadeOrderAndSubset) {
+  std::vector<CssRule> rules;
+  formats::epub::parse_css_stylesheet(
+      rules,
+      "P { font-weight: bold } .Note { font-style: italic } p.note, .warn { text-decoration: underline "
+      "line-through }"
+      "div p, a:hover, input[type] { font-weight: bold } b { font-weight: normal } i { color: red }"
+      "/* { } */ .x { font-weight: normal !important } @media print { .m { font-weight: bold } } .m2 { "
+      "display: none !IMPORTANT }"
+      ".tail { font-style: oblique");
+  CssRuleSet set;
+  set.add(rules);
+  auto bold = [&](std::string_view el, std::optional<std::string_view> cls,
+                  std::optional<std::string_view> style) { return set.cascade(el, cls, style).values[0]; };
+  EXPECT_EQ(bold("p", std::nullopt, std::nullopt), model::kOn);
+  EXPECT_EQ(bold("b", std::nullopt, std::nullopt), model::kOff);
+  EXPECT_EQ(bold("div", std::nullopt, std::nullopt), model::kUnset);
+  EXPECT_EQ(set.cascade("span", "Note", std::nullopt).values[1], model::kOn);
+  EXPECT_EQ(set.cascade("span", "note", std::nullopt).values[1], model::kUnset);
+  EXPECT_EQ(set.cascade("p", "note", std::nullopt).values[2], model::kOn);
+  EXPECT_EQ(set.cascade("span", "warn", std::nullopt).values[2], model::kOn);
+  EXPECT_EQ(bold("p", std::nullopt, "font-weight: normal"), model::kOff);
+  EXPECT_EQ(bold("p", "x", "font-weight: bold"), model::kOff);
+  EXPECT_EQ(bold("p", "x", "font-weight: bold !important"), model::kOn);
+  EXPECT_EQ(bold("span", "m", std::nullopt), model::kUnset);
+  EXPECT_TRUE(set.cascade("span", "m2", std::nullopt).hidden());
+  EXPECT_EQ(set.cascade("span", "tail", std::nullopt).values[1], model::kOn);
+  for (const char* w : {"600", "+900"})
+    EXPECT_EQ(formats::epub::parse_css_declarations(std::string("font-weight:") + w).normal.values[0],
+              model::kOn)
+        << w;
+  for (const char* w : {"599", "600.0", "-700", "+"})
+    EXPECT_EQ(formats::epub::parse_css_declarations(std::string("font-weight:") + w).normal.values[0],
+              model::kOff)
+        << w;
+}
+
+TEST(EpubXhtml, HiddenContentAndStyleSheets) {
+  EXPECT_EQ(chapter(R"(<p>a<span class="h" id="x">gone</span>b <span class="s">c</span></p>)",
+                    "<style>.h { display: none } .s { font-style: italic }</style>"),
+            "ab *c*\n");
+}
+
+// Many anchors in a row must not make the white-space scan quadratic, and
+// deep nesting converts on a small stack.
+TEST(EpubXhtml, LongAnchorRunsAndDeepNesting) {
+  std::string body = "<p>";
+  for (int i = 0; i < 20000; ++i) body += "<a id=\"a" + std::to_string(i) + "\"/> w";
+  body += "</p>";
+  std::string md = chapter(body);
+  EXPECT_EQ(md.substr(0, 3), "w w");
+  std::string deep;
+  for (int i = 0; i < 84; ++i) deep += "<blockquote><div><span>";
+  deep += "x";
+  for (int i = 0; i < 84; ++i) deep += "</span></div></blockquote>";
+  std::string out;
+  run_on_small_stack([&] { out = chapter(deep); }, kPreviewStack);
+  EXPECT_NE(out.find('x'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folivex::testing

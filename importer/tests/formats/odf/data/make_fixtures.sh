@@ -1,0 +1,14 @@
+#!/bin/sh
+# Rebuilds the OpenDocument fixtures from the flat XML sources beside this
+# script with LibreOffice (not needed to run the tests).
+set -e
+cd "$(dirname "$0")"
+for f in *.fodt *.fods *.fodp; do
+  [ -e "$f" ] || continue
+  case "$f" in
+    *.fodt) ext=odt ;;
+    *.fods) ext=ods ;;
+    *.fodp) ext=odp ;;
+  esac
+  soffice --headless --convert-to "$ext" --outdir . "$f"
+done

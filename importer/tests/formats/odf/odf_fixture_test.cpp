@@ -1,0 +1,124 @@
+// Documents written by LibreOffice convert to the expected Markdown.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../../support/markdown_outline.h"
+#include "importer/importer.h"
+
+namespace folivex::testing {
+namespace {
+
+std::string fixture(const std::string& name) {
+  const std::string path = std::string(OSTREL_TEST_MODULE_DIR) + "/tests/formats/odf/data/" + name;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string convert(const std::string& bytes, InputFormat f) {
+  auto r = to_markdown_bytes(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+      static_cast<uint8_t>(f));
+  if (!r) return "error: " + describe_error(r.error());
+  return *r;
+}
+
+constexpr const char* kReportMarkdown = R"(# 1. Introduction
+
+Plain text with **bold** and *italic* words.[^1]
+
+## 1.1. Scope
+
+> Quoted line one.
+>
+> Quoted line two.
+
+```
+int main() {
+return 0;
+}
+```
+
+## 1.2. Steps
+
+1. First step
+
+   - a) Sub a
+
+   - b) Sub b
+
+        - 1.b.i. Deep one
+
+2. Second step
+
+# 2. Data
+
+| Name | Qty | Note |
+| --- | --- | --- |
+| Merged |  | x |
+| Same | 3 | y |
+
+See [the intro](#1-introduction) and [the site](https://example.org/).
+
+Picture: ![Red dot](Pictures/100000000000000400000004A637A6154BAE1C10.png)
+
+Formula:
+
+[^1]: A footnote.
+)";
+
+TEST(OdfFixture, TextDocumentConvertsEndToEnd) {
+  const std::string md = convert(fixture("report.odt"), InputFormat::Odt);
+  EXPECT_EQ(md, kReportMarkdown);
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(md), "h1 p h2 quote code h2 ol h1 table p p p fndef");
+#endif
+}
+
+// LibreOffice writes display texts into the cells, so those win over the
+// typed values; hidden sheets stay, the empty sheet gives nothing.
+constexpr const char* kSheetsMarkdown = R"(## Budget
+
+|  |  |  |  |
+| --- | --- | --- | --- |
+| Item | Cost | Share | Time |
+| Paper | 12.5 | 25.00% | 01:30:15 AM |
+| Merged total |  | TRUE | 12/31/26 12:00 AM |
+| same |  |  |  |
+| same |  |  |  |
+| same |  |  |  |
+
+## Hidden
+
+|  |
+| --- |
+| secret |
+)";
+
+constexpr const char* kSlidesMarkdown = R"(## Quarterly Review
+
+- Revenue up
+- Costs down
+
+> Speak slowly.
+
+## Next Steps
+
+Hire two people
+)";
+
+TEST(OdfFixture, SpreadsheetAndPresentationConvertEndToEnd) {
+  const std::string sheets = convert(fixture("sheets.ods"), InputFormat::Ods);
+  EXPECT_EQ(sheets, kSheetsMarkdown);
+  const std::string slides = convert(fixture("slides.odp"), InputFormat::Odp);
+  EXPECT_EQ(slides, kSlidesMarkdown);
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(sheets), "h2 table h2 table");
+  EXPECT_EQ(block_outline(slides), "h2 ul quote h2 p");
+#endif
+}
+
+}  // namespace
+}  // namespace folivex::testing
