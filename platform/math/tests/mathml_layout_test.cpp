@@ -1,0 +1,2 @@
+#include "platform_math/mathml_layout.h"
+#include <gtest/gtest.h>
