@@ -934,15 +934,23 @@ class Layout {
     b.descent = base.descent;
     float w = base.width;
     float end = w;
+    // Cut-in kerning at the base glyph's corners, from the MATH table.
+    auto corner_kern = [&](hb_ot_math_kern_t corner, float height) {
+      if (!glyph_base || base.glyphs.size() != 1) return 0.f;
+      float s = base.glyphs[0].scale;
+      return float(hb_ot_math_get_glyph_kerning(impl_.font, base.glyphs[0].glyph, corner,
+                                                hb_position_t(height / s))) *
+             s;
+    };
     if (sup) {
-      float x = w + base.italic;
+      float x = w + base.italic + corner_kern(HB_OT_MATH_KERN_TOP_RIGHT, u - sup->descent);
       place(b, *sup, x, -u);
       b.ascent = std::max(b.ascent, u + sup->ascent);
       b.descent = std::max(b.descent, sup->descent - u);
       end = std::max(end, x + sup->width);
     }
     if (sub) {
-      float x = w;
+      float x = w + corner_kern(HB_OT_MATH_KERN_BOTTOM_RIGHT, sub->ascent - v);
       place(b, *sub, x, v);
       b.ascent = std::max(b.ascent, sub->ascent - v);
       b.descent = std::max(b.descent, v + sub->descent);

@@ -350,7 +350,6 @@ class Parser {
   std::string variant_;  // mathvariant of letters, from \mathrm and friends
   std::string error_;
   bool too_deep_ = false;
-  int env_depth_ = 0;
 
   bool failed() const { return too_deep_ || !error_.empty(); }
   void fail(std::string message) {
@@ -433,7 +432,12 @@ class Parser {
       if (c == '{') ++level;
       if (c == '}' && --level == 0) {
         ++pos_;
-        return out;
+        // The text goes into XML: no controls, valid UTF-8.
+        for (char& ch : out)
+          if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+        std::string valid;
+        base::append_utf8_lossy(valid, out);
+        return valid;
       }
       out += c;
       ++pos_;
@@ -1227,6 +1231,8 @@ std::expected<std::string, TexError> tex_to_mathml(std::string_view tex, Display
     out += "<merror><mtext>[PARSE ERROR: ";
     std::string valid;
     base::append_utf8_lossy(valid, parser.error());
+    for (char& ch : valid)
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
     escape_into(out, valid);
     out += "]</mtext></merror>";
   } else {

@@ -334,6 +334,18 @@ TEST(MathmlParse, MalformedInputIsAnError) {
   EXPECT_EQ(math_error_message(MathError::TooDeep), "MathML nesting exceeds max_depth");
 }
 
+TEST(MathmlParse, ConverterOutputIsAlwaysWellFormed) {
+  // Controls and broken UTF-8 inside raw groups (colours, names, text).
+  for (std::string tex :
+       {std::string("\\textcolor{\0{x}{y}", 15), std::string("\\color{\x01\xff} x"),
+        std::string("\\begin{\x02}"), std::string("\\begin{array}{\x03\xc3} a \\end{array}"),
+        std::string("\\text{\x7f\xe2\x82}"), std::string("\\hspace{\x04}")}) {
+    auto mathml = tex_to_mathml(tex, DisplayStyle::Inline);
+    ASSERT_TRUE(mathml);
+    EXPECT_TRUE(parse_mathml(*mathml)) << *mathml;
+  }
+}
+
 TEST(MathmlParse, ArabicTextIsReported) {
   auto arabic = parse_mathml("<math><mtext>\xd8\xa8</mtext></math>");  // U+0628
   ASSERT_TRUE(arabic);
