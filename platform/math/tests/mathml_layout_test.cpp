@@ -360,9 +360,10 @@ TEST(MathmlLayout, DeepestFormulaLaysOutOnASmallStack) {
   REQUIRE_FONT();
   std::string mathml = "<math>";
   size_t levels = mathml_limits.max_depth - 2;
-  for (size_t i = 0; i < levels; ++i) mathml += i % 2 ? "<msqrt>" : "<mrow>";
+  // The element with the most boxes per level, alternating with radicals.
+  for (size_t i = 0; i < levels; ++i) mathml += i % 2 ? "<msqrt>" : "<munderover>";
   mathml += "<mi>x</mi>";
-  for (size_t i = levels; i-- > 0;) mathml += i % 2 ? "</msqrt>" : "</mrow>";
+  for (size_t i = levels; i-- > 0;) mathml += i % 2 ? "</msqrt>" : "<mi>a</mi><mi>b</mi></munderover>";
   mathml += "</math>";
   auto formula = parse_mathml(mathml);
   ASSERT_TRUE(formula);
