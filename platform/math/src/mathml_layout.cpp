@@ -98,15 +98,17 @@ bool stretches_horizontally(char32_t c) {
 }
 
 // Rules drawn instead of glyphs: over- and underlines.
-bool is_bar(char32_t c) { return c == 0x203E || c == 0x00AF || c == '_'; }
+// A macron is a bar only when it stretches; otherwise it is an accent.
+bool is_bar(char32_t c, bool stretchy) { return c == 0x203E || c == '_' || (c == 0x00AF && stretchy); }
 
 // ---- Boxes ----
 
 struct Box {
   float width = 0, ascent = 0, descent = 0;
-  float italic = 0;     // italic correction of the last glyph
-  float accent_x = -1;  // top accent attachment, -1 for the middle
-  float ink_low = 0;    // lowest ink, upwards from the baseline (text and stretched glyphs)
+  float italic = 0;         // italic correction of the last glyph
+  float accent_x = -1;      // top accent attachment, -1 for the middle
+  float ink_low = 0;        // lowest ink, upwards from the baseline (text and stretched glyphs)
+  float ink_center_x = -1;  // middle of a single glyph's ink
   std::vector<PlacedGlyph> glyphs;
   std::vector<PlacedRule> rules;
   // An embellished operator: its text and dictionary data.
@@ -303,6 +305,9 @@ class Layout {
       b.single_glyph = true;
       b.italic = float(hb_ot_math_get_glyph_italics_correction(impl_.font, info[0].codepoint)) * s;
       b.accent_x = float(hb_ot_math_get_glyph_top_accent_attachment(impl_.font, info[0].codepoint)) * s;
+      hb_glyph_extents_t e{};
+      if (hb_font_get_glyph_extents(impl_.font, info[0].codepoint, &e))
+        b.ink_center_x = b.glyphs[0].x + (float(e.x_bearing) + float(e.width) / 2) * s;
     }
     hb_buffer_destroy(buf);
     return b;
@@ -1054,12 +1059,12 @@ class Layout {
     bool over_bar = false, under_bar = false;
     if (over) {
       auto cps = decode(over->op_text);
-      over_bar = over->is_op && over->stretch_h && cps.size() == 1 && is_bar(cps[0]);
+      over_bar = over->is_op && cps.size() == 1 && is_bar(cps[0], over->stretch_h);
       if (!over_bar) over = widen(std::move(*over), base.width, over_style);
     }
     if (under) {
       auto cps = decode(under->op_text);
-      under_bar = under->is_op && under->stretch_h && cps.size() == 1 && is_bar(cps[0]);
+      under_bar = under->is_op && cps.size() == 1 && is_bar(cps[0], under->stretch_h);
       if (!under_bar) under = widen(std::move(*under), base.width, under_style);
     }
     if (over && !over_bar) width = std::max(width, over->width);
@@ -1091,7 +1096,9 @@ class Layout {
             shift = base.ascent + c(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP, st) - over->ink_low;
           if (!over->stretch_h) {
             float base_attach = base.single_glyph && base.accent_x >= 0 ? base.accent_x : base.width / 2;
-            float over_attach = over->single_glyph && over->accent_x >= 0 ? over->accent_x : over->width / 2;
+            // Combining marks have no advance and ink left of the origin:
+            // the accent's own ink middle is what goes over the base.
+            float over_attach = over->ink_center_x != -1 ? over->ink_center_x : over->width / 2;
             x = base_x + base_attach - over_attach;
           }
         } else if (base.largeop) {
