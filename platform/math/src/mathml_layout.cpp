@@ -654,7 +654,9 @@ class Layout {
     Box b;
     auto cps = decode(n.text);
     std::string text = n.text;
-    if (accent_context_ && cps.size() == 1) {
+    // A stretchy macron is an overline, drawn as a rule; keep it.
+    bool overline = cps.size() == 1 && cps[0] == 0xAF && (e.flags & Stretchy);
+    if (accent_context_ && cps.size() == 1 && !overline) {
       char32_t m = combining_accent(cps[0]);
       hb_codepoint_t g = 0;
       if (m && hb_font_get_nominal_glyph(impl_.font, m, &g)) {

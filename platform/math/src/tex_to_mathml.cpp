@@ -235,7 +235,7 @@ struct Accent {
 const std::unordered_map<std::string_view, Accent>& accents() {
   static const std::unordered_map<std::string_view, Accent> table = {
       {"hat", {"^", true, "false"}},           {"widehat", {"^", true, "true"}},
-      {"bar", {"¯", true, "false"}},           {"overline", {"‾", true, nullptr}},
+      {"bar", {"¯", true, "false"}},           {"overline", {"¯", true, "true"}},
       {"vec", {"→", true, "false"}},           {"overrightarrow", {"→", true, nullptr}},
       {"overleftarrow", {"←", true, nullptr}}, {"tilde", {"˜", true, "false"}},
       {"widetilde", {"˜", true, "true"}},      {"dot", {"˙", true, nullptr}},
@@ -562,9 +562,37 @@ class Parser {
         nodes.pop_back();
         nodes.push_back(parse_scripts(std::move(base)));
       }
-      if (nodes.back().function) nodes.push_back({"<mo>\u2061</mo>", Kind::Mo});
+      if (nodes.back().function && thin_space_after_function())
+        nodes.push_back({"<mspace width=\"0.167em\"></mspace>"});
     }
     return nodes;
+  }
+
+  // A function name is followed by a thin space, except before an opening
+  // delimiter, punctuation, a relation or the end (TeX's spacing of operators).
+  // No U+2061 is written: several math fonts have no glyph for it.
+  bool thin_space_after_function() {
+    skip_space();
+    if (pos_ >= src_.size()) return false;
+    char c = src_[pos_];
+    if (std::string_view("([{}])|,;.=<>&!:").find(c) != std::string_view::npos) return false;
+    if (c == '\\') {
+      auto name = peek_command();
+      if (name == "left" || name == "{" || name == "langle" || name == "lbrace" || name == "lfloor" ||
+          name == "lceil" || name == "lvert" || name == "lVert" || name == "|" || name == "\\" ||
+          name == "end" || name == "right" || name == "," || name == ";" || name == "quad" ||
+          name == "qquad" || big_sizes().contains(name))
+        return false;
+      if (auto it = symbols().find(name); it != symbols().end() && it->second.kind == Kind::Mo) {
+        // Relations and arrows bring their own space.
+        std::string_view t = it->second.text;
+        static constexpr std::string_view relations[] = {"≤", "≥", "≠", "≈", "≡", "∼", "→", "←",
+                                                         "⇒", "⇔", "∈", "⊂", "⊆", "↦", "⟹"};
+        for (auto r : relations)
+          if (t == r) return false;
+      }
+    }
+    return true;
   }
 
   // One script argument: a group, a command with its arguments, or one character.

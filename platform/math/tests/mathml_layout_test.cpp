@@ -234,6 +234,19 @@ TEST(MathmlLayout, EveryGoldenFormulaLaysOutCleanly) {
     auto formula = parse_mathml(*mathml);
     ASSERT_TRUE(formula) << *mathml;
     EXPECT_TRUE(formula->warnings.empty()) << c.tex << ": " << formula->warnings[0].message;
+    // The renderer drops formulas whose text the font cannot draw.
+    const char* tex = c.tex;
+    for (auto& n : formula->nodes)
+      for (size_t p = 0; p < n.text.size();) {
+        unsigned char b = static_cast<unsigned char>(n.text[p]);
+        size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? b : b & (0xFF >> (len + 1));
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (n.text[p + k] & 0x3F);
+        p += len;
+        if (cp != ' ' && cp != 0xA0) {
+          EXPECT_NE(F->font.glyph_for(cp), 0u) << tex << " U+" << std::hex << uint32_t(cp);
+        }
+      }
     MathLayout l = layout_formula(F->font, *formula, 16);
     EXPECT_TRUE(std::isfinite(l.width) && std::isfinite(l.ascent) && std::isfinite(l.descent));
     EXPECT_GE(l.ascent, 0);
