@@ -262,6 +262,42 @@ TEST(MathmlLayout, EveryGoldenFormulaLaysOutCleanly) {
   EXPECT_GT(laid_out, 150);
 }
 
+TEST(MathmlLayout, EveryPreferredFontLaysOutTheGoldenFormulas) {
+  int fonts = 0;
+  for (const char* family : math_font_preference) {
+    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* set = FcFontList(nullptr, p, os);
+    std::string path;
+    int index = 0;
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcChar8 *name = nullptr, *file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+          FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+          std::string(reinterpret_cast<char*>(name)) == family) {
+        path = reinterpret_cast<char*>(file);
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(p);
+    if (path.empty()) continue;
+    auto font = MathFont::load(read_file(path), uint32_t(index));
+    ASSERT_TRUE(font) << path;
+    ++fonts;
+    for (const Case& c : golden) {
+      auto mathml = tex_to_mathml(c.tex, c.block ? DisplayStyle::Block : DisplayStyle::Inline);
+      auto formula = parse_mathml(*mathml);
+      MathLayout l = layout_formula(*font, *formula, 16);
+      EXPECT_TRUE(std::isfinite(l.width) && l.width >= 0) << family << ": " << c.tex;
+      EXPECT_TRUE(std::isfinite(l.ascent + l.descent)) << family << ": " << c.tex;
+      for (auto& g : l.glyphs) EXPECT_NE(g.glyph, 0u) << family << ": " << c.tex;
+    }
+  }
+  if (fonts == 0) GTEST_SKIP() << "no preferred math font installed";
+}
+
 TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
   REQUIRE_FONT();
   MathLayout l = lay(F, "\\frac{1}{2}", false);
