@@ -1182,7 +1182,8 @@ class Parser {
           {"<mo>≡</mo>", "≢"}, {"<mo>&lt;</mo>", "≮"}, {"<mo>&gt;</mo>", "≯"}, {"<mo>≤</mo>", "≰"},
           {"<mo>≥</mo>", "≱"}, {"<mo>∼</mo>", "≁"},    {"<mo>⊆</mo>", "⊈"},    {"<mo>⊇</mo>", "⊉"}};
       if (auto it = negated.find(next.xml); it != negated.end()) return mo(it->second);
-      if (next.xml.starts_with("<m") && next.xml.size() > 9) {
+      bool token = next.xml.starts_with("<mo") || next.xml.starts_with("<mi") || next.xml.starts_with("<mn");
+      if (token && next.xml.find("</", 3) == next.xml.rfind("</")) {
         // Other symbols take a combining long solidus overlay.
         size_t close = next.xml.rfind("</");
         next.xml.insert(close, "\u0338");
