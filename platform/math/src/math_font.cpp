@@ -103,13 +103,18 @@ uint32_t MathFont::glyph_for(char32_t c) const {
 uint32_t MathFont::units_per_em() const { return impl ? impl->upem : 0; }
 
 std::optional<MathFontFile> find_math_font() {
-  if (!FcInit()) return std::nullopt;
+  // A configuration of our own, released at the end: nothing stays behind.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcFontSet* set = FcFontList(config, pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
-  if (!set) return std::nullopt;
+  if (!set) {
+    FcConfigDestroy(config);
+    return std::nullopt;
+  }
   std::vector<MathFontFile> all;
   for (int i = 0; i < set->nfont; ++i) {
     FcChar8* file = nullptr;
@@ -122,6 +127,7 @@ std::optional<MathFontFile> find_math_font() {
                    family ? reinterpret_cast<const char*>(family) : ""});
   }
   FcFontSetDestroy(set);
+  FcConfigDestroy(config);
   auto rank = [](const MathFontFile& f) {
     size_t n = std::size(math_font_preference);
     for (size_t i = 0; i < n; ++i)
