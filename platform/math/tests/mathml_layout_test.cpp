@@ -224,6 +224,27 @@ TEST(MathmlLayout, RelationsGetThickSpacesAndTablesAlignColumns) {
   EXPECT_FLOAT_EQ(left_min, 0);  // both rows start the left column at 0
 }
 
+TEST(MathmlLayout, AccentsSitOverTheirBaseAndBarsAreRules) {
+  REQUIRE_FONT();
+  for (const char* tex : {"\\hat{x}", "\\dot{x}", "\\vec{x}", "\\tilde{x}", "\\bar{x}"}) {
+    MathLayout l = lay(F, tex, false);
+    ASSERT_EQ(l.glyphs.size(), 2u) << tex;
+    Ink base = ink(F, l.glyphs[0]), mark = ink(F, l.glyphs[1]);
+    EXPECT_LE(mark.bottom, base.top + 0.5f) << tex;
+    // Over the letter, not beside it.
+    float middle = (mark.left + mark.right) / 2;
+    EXPECT_GT(middle, base.left) << tex;
+    EXPECT_LT(middle, base.right) << tex;
+  }
+  MathLayout under = lay(F, "\\underline{x}", false);
+  ASSERT_EQ(under.rules.size(), 1u);
+  EXPECT_GE(under.rules[0].y, ink(F, under.glyphs[0]).bottom);
+  MathLayout over = lay(F, "\\overline{xy}", false);
+  ASSERT_EQ(over.rules.size(), 1u);
+  EXPECT_LE(over.rules[0].y + over.rules[0].height, ink(F, over.glyphs[0]).top);
+  EXPECT_GE(over.rules[0].width, over.width - 0.01f);
+}
+
 TEST(MathmlLayout, EveryGoldenFormulaLaysOutCleanly) {
   REQUIRE_FONT();
   int laid_out = 0;
