@@ -474,12 +474,6 @@ class Layout {
       b.ink_low = -b.descent;
       b.single_glyph = true;
       b.italic = float(hb_ot_math_get_glyph_italics_correction(impl_.font, g)) * s;
-      if (b.italic == 0) {
-        // Fonts without italic corrections for big variants: the ink overhang.
-        hb_glyph_extents_t e{};
-        if (hb_font_get_glyph_extents(impl_.font, g, &e))
-          b.italic = std::max(0.f, float(e.x_bearing + e.width) * s - b.width);
-      }
       b.accent_x = float(hb_ot_math_get_glyph_top_accent_attachment(impl_.font, g)) * s;
       if (vertical) {  // stand on the baseline
         float d = b.descent;
@@ -648,7 +642,13 @@ class Layout {
     flag("movablelimits", MovableLimits);
     flag("accent", Accent);
     float em = size(st);
-    float lspace = float(e.lspace) * em / 18.f, rspace = float(e.rspace) * em / 18.f;
+    // In scripts only thin spaces remain, as in TeX.
+    int l18 = e.lspace, r18 = e.rspace;
+    if (st.scriptlevel > 0) {
+      if (l18 > 3) l18 = 0;
+      if (r18 > 3) r18 = 0;
+    }
+    float lspace = float(l18) * em / 18.f, rspace = float(r18) * em / 18.f;
     if (auto v = n.attribute("lspace")) lspace = length(*v, st, lspace);
     if (auto v = n.attribute("rspace")) rspace = length(*v, st, rspace);
     Box b;
@@ -690,6 +690,18 @@ class Layout {
     b.lspace = lspace;
     b.rspace = rspace;
     b.largeop = e.flags & LargeOp;
+    if (b.largeop && b.glyphs.size() == 1 && b.italic == 0) {
+      // A font without italic corrections for big operators: count the ink
+      // overhang as the correction, inside the advance.
+      hb_glyph_extents_t ext{};
+      if (hb_font_get_glyph_extents(impl_.font, b.glyphs[0].glyph, &ext)) {
+        float right = b.glyphs[0].x + float(ext.x_bearing + ext.width) * b.glyphs[0].scale;
+        if (right > b.width) {
+          b.italic = right - b.width;
+          b.width = right;
+        }
+      }
+    }
     b.movablelimits = e.flags & MovableLimits;
     b.accent = e.flags & Accent;
     if ((e.flags & Stretchy) && cps.size() == 1) {
@@ -950,14 +962,18 @@ class Layout {
              s;
     };
     if (sup) {
-      float x = w + base.italic + corner_kern(HB_OT_MATH_KERN_TOP_RIGHT, u - sup->descent);
+      // A big operator's advance already reaches its top right; the italic
+      // correction moves only the subscript in.
+      float x =
+          w + (base.largeop ? 0 : base.italic) + corner_kern(HB_OT_MATH_KERN_TOP_RIGHT, u - sup->descent);
       place(b, *sup, x, -u);
       b.ascent = std::max(b.ascent, u + sup->ascent);
       b.descent = std::max(b.descent, sup->descent - u);
       end = std::max(end, x + sup->width);
     }
     if (sub) {
-      float x = w + corner_kern(HB_OT_MATH_KERN_BOTTOM_RIGHT, sub->ascent - v);
+      float x =
+          w - (base.largeop ? base.italic : 0) + corner_kern(HB_OT_MATH_KERN_BOTTOM_RIGHT, sub->ascent - v);
       place(b, *sub, x, v);
       b.ascent = std::max(b.ascent, sub->ascent - v);
       b.descent = std::max(b.descent, v + sub->descent);
