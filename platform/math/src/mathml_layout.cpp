@@ -910,10 +910,29 @@ class Layout {
     Style ss{false, st.scriptlevel + 1, st.cramped};
     Style sub_style = ss;
     sub_style.cramped = true;
+    if (sup_only && is_primes(n.children[1])) {
+      // Prime glyphs are drawn raised already: base size, on the baseline.
+      Box prime = node(n.children[1], Style{false, st.scriptlevel, st.cramped}, Infix);
+      Box b;
+      place(b, base, 0, 0);
+      place(b, prime, base.width + base.italic, 0);
+      b.width = base.width + base.italic + prime.width;
+      b.ascent = std::max(base.ascent, prime.ascent);
+      b.descent = std::max(base.descent, prime.descent);
+      return b;
+    }
     std::optional<Box> sub, sup;
     if (!sup_only) sub = node(n.children[1], sub_style, Infix);
     if (!sub_only) sup = node(n.children[sup_only ? 1 : 2], ss, Infix);
     return attach_scripts(std::move(base), sub ? &*sub : nullptr, sup ? &*sup : nullptr, st);
+  }
+
+  bool is_primes(uint32_t index) const {
+    const MathNode& n = f_.nodes[index];
+    if (n.tag != "mo" || n.text.empty()) return false;
+    for (char32_t c : decode(n.text))
+      if (c != 0x2032 && c != 0x2033 && c != 0x2034 && c != 0x2057) return false;
+    return true;
   }
 
   Box attach_scripts(Box base, Box* sub, Box* sup, const Style& st) {

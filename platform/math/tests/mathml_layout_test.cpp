@@ -205,6 +205,11 @@ TEST(MathmlLayout, ScriptsAreSmallerAndShifted) {
   EXPECT_GE(two->x, ink(F, *x).left);
   EXPECT_GE(ink(F, *i).top - ink(F, *two).bottom,
             constant(F, HB_OT_MATH_CONSTANT_SUB_SUPERSCRIPT_GAP_MIN) - 0.01f);
+  // A prime keeps its size and baseline: its glyph is drawn raised.
+  MathLayout prime = lay(F, "f'", false);
+  ASSERT_EQ(prime.glyphs.size(), 2u);
+  EXPECT_EQ(prime.glyphs[1].scale, prime.glyphs[0].scale);
+  EXPECT_EQ(prime.glyphs[1].y, 0);
 }
 
 TEST(MathmlLayout, RelationsGetThickSpacesAndTablesAlignColumns) {
