@@ -317,7 +317,7 @@ struct Node {
   bool is_mo = false;  // a single operator (takes movablelimits)
 };
 
-enum class Stop { End, Brace, Right, Env, Bracket };
+enum class Stop { End, Brace, Right, Env, Bracket, Substack };
 
 std::string wrap_row(std::vector<Node>& nodes) {
   if (nodes.size() == 1) return std::move(nodes[0].xml);
@@ -453,7 +453,7 @@ class Parser {
     while (!failed()) {
       skip_space();
       if (pos_ >= src_.size()) {
-        if (stop == Stop::Brace) fail("Expected '}'");
+        if (stop == Stop::Brace || stop == Stop::Substack) fail("Expected '}'");
         if (stop == Stop::Right) fail("Missing \\right");
         if (stop == Stop::Env) fail("Missing \\end");
         if (stop == Stop::Bracket) fail("Expected ']'");
@@ -461,7 +461,7 @@ class Parser {
       }
       char c = src_[pos_];
       if (c == '}') {
-        if (stop != Stop::Brace) fail("Unexpected '}'");
+        if (stop != Stop::Brace && stop != Stop::Substack) fail("Unexpected '}'");
         break;
       }
       if (c == ']' && stop == Stop::Bracket) break;
@@ -472,7 +472,7 @@ class Parser {
       if (c == '\\') {
         auto name = peek_command();
         if (name == "\\" || name == "cr") {
-          if (stop == Stop::Env) break;
+          if (stop == Stop::Env || stop == Stop::Substack) break;
           pos_ += 1 + name.size();  // a line break outside an environment is ignored
           continue;
         }
@@ -1095,6 +1095,27 @@ class Parser {
         return {"<msqrt>" + body + "</msqrt>"};
       }
       return {"<mroot>" + body + index + "</mroot>"};
+    }
+    if (name == "substack") {
+      skip_space();
+      if (pos_ >= src_.size() || src_[pos_] != '{') {
+        fail("Expected '{'");
+        return {};
+      }
+      ++pos_;
+      std::string xml = "<mtable>";
+      while (!failed()) {
+        auto row = parse_expression(Stop::Substack);
+        if (failed()) return {};
+        xml += "<mtr><mtd>" + (row.empty() ? std::string() : wrap_row(row)) + "</mtd></mtr>";
+        if (src_[pos_] == '}') {
+          ++pos_;
+          break;
+        }
+        read_command();  // the line break
+      }
+      xml += "</mtable>";
+      return {std::move(xml)};
     }
     if (name == "left") return parse_left();
     if (name == "middle") {
