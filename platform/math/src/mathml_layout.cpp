@@ -1258,6 +1258,16 @@ class Layout {
         y += sp ? length(*sp, st, ex) : ex;
       }
     }
+    // Column lines, in the middle of the space between columns.
+    auto lines = split(n.attribute("columnlines"));
+    float t = c(HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS, st);
+    if (t <= 0) t = size(st) * 0.05f;
+    for (size_t i = 0; i + 1 < cols; ++i) {
+      auto l = pick(lines, i);
+      if (!l || *l != "solid") continue;
+      float gap_mid = (col_x[i] + widths[i] + col_x[i + 1]) / 2;
+      b.rules.push_back({gap_mid - t / 2, 0, t, y});
+    }
     // Centre the table on the math axis.
     float shift = y / 2 + axis(st);
     for (auto& g : b.glyphs) g.y -= shift;

@@ -877,6 +877,7 @@ class Parser {
     bool display_cells = false;
     bool aligned = false;
     std::string columnalign;
+    std::string columnlines;
     if (name == "matrix" || name == "smallmatrix") {
     } else if (name == "pmatrix") {
       open = "(", close = ")";
@@ -901,16 +902,34 @@ class Parser {
     } else if (name == "array" || name == "subarray") {
       auto spec = read_raw_group();
       if (!spec) return {};
+      // Rules between columns ("|") become columnlines; rules at the outer
+      // edges are not drawn.
+      std::vector<bool> lines;
+      size_t columns = 0;
       for (char ch : *spec) {
         const char* a = ch == 'l' ? "left" : ch == 'r' ? "right" : ch == 'c' ? "center" : nullptr;
         if (!a) {
-          if (ch == '|' || ch == ' ') continue;
+          if (ch == '|') {
+            if (columns > 0 && lines.size() < columns) lines.resize(columns, false);
+            if (columns > 0) lines[columns - 1] = true;
+            continue;
+          }
+          if (ch == ' ') continue;
           fail("Unknown column alignment: " + std::string(1, ch));
           return {};
         }
         if (!columnalign.empty()) columnalign += ' ';
         columnalign += a;
+        ++columns;
       }
+      lines.resize(columns > 0 ? columns - 1 : 0, false);
+      bool any = false;
+      for (bool l : lines) any |= l;
+      if (any)
+        for (size_t k = 0; k < lines.size(); ++k) {
+          if (k) columnlines += ' ';
+          columnlines += lines[k] ? "solid" : "none";
+        }
     } else {
       fail("Unknown environment '" + name + "'");
       return {};
@@ -960,6 +979,7 @@ class Parser {
     if (open) xml += std::string("<mrow><mo>") + (std::string_view(open) == "{" ? "{" : open) + "</mo>";
     xml += "<mtable";
     if (!columnalign.empty()) xml += " columnalign=\"" + columnalign + "\"";
+    if (!columnlines.empty()) xml += " columnlines=\"" + columnlines + "\"";
     if (aligned) {
       xml += " columnspacing=\"";
       for (size_t i = 0; i + 1 < std::max<size_t>(max_cols, 1); ++i) {
