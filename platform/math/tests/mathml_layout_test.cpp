@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform_math/mathml_layout.h"
@@ -33,6 +34,44 @@ std::shared_ptr<std::vector<uint8_t>> read_file(const std::string& path) {
   return std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
                                                 std::istreambuf_iterator<char>());
 }
+
+// The file and face index of an installed family, through a fontconfig
+// configuration of the test's own (released again, so nothing leaks).
+std::optional<std::pair<std::string, int>> installed_family(const char* family) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+  FcFontSet* set = FcFontList(config, p, os);
+  std::optional<std::pair<std::string, int>> found;
+  for (int i = 0; set && i < set->nfont && !found; ++i) {
+    FcChar8 *name = nullptr, *file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+        FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+        std::string(reinterpret_cast<char*>(name)) == family) {
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      found = std::pair(std::string(reinterpret_cast<char*>(file)), index);
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(p);
+  FcConfigDestroy(config);
+  return found;
+}
+
+// Sanitizers make frames several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t small_stack = 8 * 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t small_stack = 8 * 512 * 1024;
+#else
+constexpr size_t small_stack = 512 * 1024;
+#endif
+#else
+constexpr size_t small_stack = 512 * 1024;
+#endif
 
 // The system's math font, shared by the tests; they skip without one.
 struct Font {
@@ -291,24 +330,9 @@ TEST(MathmlLayout, EveryGoldenFormulaLaysOutCleanly) {
 TEST(MathmlLayout, EveryPreferredFontLaysOutTheGoldenFormulas) {
   int fonts = 0;
   for (const char* family : math_font_preference) {
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
-    FcFontSet* set = FcFontList(nullptr, p, os);
-    std::string path;
-    int index = 0;
-    for (int i = 0; set && i < set->nfont; ++i) {
-      FcChar8 *name = nullptr, *file = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
-          FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-          std::string(reinterpret_cast<char*>(name)) == family) {
-        path = reinterpret_cast<char*>(file);
-        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-      }
-    }
-    if (set) FcFontSetDestroy(set);
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(p);
-    if (path.empty()) continue;
+    auto installed = installed_family(family);
+    if (!installed) continue;
+    auto [path, index] = *installed;
     auto font = MathFont::load(read_file(path), uint32_t(index));
     ASSERT_TRUE(font) << path;
     ++fonts;
@@ -449,7 +473,7 @@ TEST(MathmlLayout, DeepestFormulaLaysOutOnASmallStack) {
   } job{F, &*formula, {}};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_attr_setstacksize(&attr, small_stack);
   pthread_t thread;
   ASSERT_EQ(pthread_create(
                 &thread, &attr,
@@ -483,20 +507,7 @@ TEST(MathFont, SearchFollowsThePreferenceList) {
   // The first preferred family that fontconfig knows is the one chosen.
   std::string expected;
   for (const char* family : math_font_preference) {
-    FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(nullptr, p, os);
-    bool present = false;
-    for (int i = 0; set && i < set->nfont; ++i) {
-      FcChar8* name = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
-          std::string(reinterpret_cast<char*>(name)) == family)
-        present = true;
-    }
-    if (set) FcFontSetDestroy(set);
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(p);
-    if (present) {
+    if (installed_family(family)) {
       expected = family;
       break;
     }

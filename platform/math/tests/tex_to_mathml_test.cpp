@@ -11,6 +11,19 @@
 namespace ostrel::platform::math {
 namespace {
 
+// Sanitizers make frames several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t small_stack = 8 * 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t small_stack = 8 * 512 * 1024;
+#else
+constexpr size_t small_stack = 512 * 1024;
+#endif
+#else
+constexpr size_t small_stack = 512 * 1024;
+#endif
+
 constexpr bool B = true;   // display (block) math
 constexpr bool I = false;  // inline math
 
@@ -70,7 +83,7 @@ TEST(TexToMathml, NestingIsBoundedEvenOnASmallStack) {
   std::expected<std::string, TexError> a, b, c;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_attr_setstacksize(&attr, small_stack);
   struct Job {
     const std::string *x, *y, *z;
     std::expected<std::string, TexError>*a, *b, *c;
