@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <tuple>
 
 #include "math_font_impl.h"
@@ -103,18 +104,33 @@ uint32_t MathFont::glyph_for(char32_t c) const {
 uint32_t MathFont::units_per_em() const { return impl ? impl->upem : 0; }
 
 std::optional<MathFontFile> find_math_font() {
-  // A configuration of our own, released at the end: nothing stays behind.
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
-  FcFontSet* set = FcFontList(config, pattern, objects);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  if (!set) {
-    FcConfigDestroy(config);
-    return std::nullopt;
+  // One configuration for the process (loading one costs about 10 ms),
+  // reloaded when the installed fonts change.
+  struct Holder {
+    std::mutex mutex;
+    FcConfig* config = nullptr;
+    ~Holder() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static Holder holder;
+  FcConfig*& config = holder.config;
+  FcFontSet* set = nullptr;
+  {
+    std::lock_guard lock(holder.mutex);
+    if (config && !FcConfigUptoDate(config)) {
+      FcConfigDestroy(config);
+      config = nullptr;
+    }
+    if (!config) config = FcInitLoadConfigAndFonts();
+    if (!config) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+    set = FcFontList(config, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
   }
+  if (!set) return std::nullopt;
   std::vector<MathFontFile> all;
   for (int i = 0; i < set->nfont; ++i) {
     FcChar8* file = nullptr;
@@ -127,7 +143,6 @@ std::optional<MathFontFile> find_math_font() {
                    family ? reinterpret_cast<const char*>(family) : ""});
   }
   FcFontSetDestroy(set);
-  FcConfigDestroy(config);
   auto rank = [](const MathFontFile& f) {
     size_t n = std::size(math_font_preference);
     for (size_t i = 0; i < n; ++i)
