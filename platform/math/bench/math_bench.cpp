@@ -1,6 +1,6 @@
 // Typesetting speed: a page of 50 formulas from TeX to SVG with a freshly
 // loaded font (cold: no outline cached), the same page with a warm font, and
-// one typical inline formula.
+// one typical inline formula; and the math font search.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -78,8 +78,14 @@ void BM_OneInlineFormula(benchmark::State& state) {
     benchmark::DoNotOptimize(typeset(*font, "\\alpha_i^2 + \\frac{1}{2}", DisplayStyle::Inline));
 }
 
+// The installed-font search with its check of the chosen font.
+void BM_FindMathFont(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(find_math_font());
+}
+
 }  // namespace
 
+BENCHMARK(BM_FindMathFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOf50FormulasCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOf50FormulasWarmFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneInlineFormula)->Unit(benchmark::kMicrosecond);
