@@ -1,0 +1,103 @@
+#pragma once
+// MathML layout with an OpenType MATH font, written as SVG outlines.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::platform::math {
+
+struct MathmlLimits {
+  size_t max_mathml_bytes = 4 * 1024 * 1024;
+  size_t max_nodes = 200000;
+  // Element nesting; layout recurses once per level.
+  size_t max_depth = 200;
+  // Glyphs one stretched assembly may hold.
+  size_t max_assembly_glyphs = 256;
+};
+inline constexpr MathmlLimits mathml_limits{};
+
+enum class MathError {
+  FontUnreadable,
+  NoMathTable,
+  MalformedXml,
+  NotMath,
+  TooLarge,
+  TooDeep,
+  TooManyNodes,
+};
+std::string_view math_error_message(MathError error);
+
+// A font file's face read as a math font. Shareable across threads.
+class MathFont {
+ public:
+  static std::expected<MathFont, MathError> load(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                 uint32_t face_index);
+  // The glyph for a code point, 0 when the font has none.
+  uint32_t glyph_for(char32_t c) const;
+  uint32_t units_per_em() const;
+  struct Impl;
+  std::shared_ptr<Impl> impl;
+};
+
+struct MathWarning {
+  std::string element;
+  std::string message;
+};
+
+// The parsed formula: elements in an arena, children by index.
+struct MathNode {
+  std::string tag;  // element name; empty for text
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string text;  // collected text of token elements
+  std::vector<uint32_t> children;
+  const std::string* attribute(std::string_view name) const;
+};
+
+struct MathFormula {
+  std::vector<MathNode> nodes;  // nodes[0] is the math element
+  std::vector<MathWarning> warnings;
+  bool has_arabic = false;
+};
+
+std::expected<MathFormula, MathError> parse_mathml(std::string_view mathml);
+
+struct PlacedGlyph {
+  uint32_t glyph;
+  float x, y;   // pen position of the baseline, y downwards from the baseline
+  float scale;  // pixels per font unit
+};
+struct PlacedRule {
+  float x, y, width, height;  // top-left corner, y downwards from the baseline
+};
+
+struct MathLayout {
+  float width = 0, ascent = 0, descent = 0;
+  std::vector<PlacedGlyph> glyphs;
+  std::vector<PlacedRule> rules;
+};
+
+MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size);
+
+// SVG of the layout: glyph outlines as `path`s and rules as `rect`s in one
+// group with fill="black", with a margin of 2 on every side.
+std::string write_svg(const MathFont& font, const MathLayout& layout);
+
+// A math font installed on the system: "STIX Two Math", then the preferred
+// families below, then every other installed face sorted by family, file and
+// index, so the choice does not depend on fontconfig's order.
+inline constexpr const char* math_font_preference[] = {"STIX Two Math", "STIX Math", "Latin Modern Math",
+                                                       "DejaVu Math TeX Gyre", "TeX Gyre Termes Math"};
+struct MathFontFile {
+  std::string path;
+  uint32_t face_index = 0;
+  std::string family;
+};
+std::optional<MathFontFile> find_math_font();
+
+}  // namespace ostrel::platform::math

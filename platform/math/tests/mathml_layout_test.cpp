@@ -1,0 +1,520 @@
+// Layout checked on measured geometry (glyph and rule positions against the
+// font's own extents and MATH constants), not on pixels.
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+#include <hb-ot.h>
+#include <hb.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform_math/mathml_layout.h"
+#include "platform_math/tex_to_mathml.h"
+
+namespace ostrel::platform::math {
+namespace {
+
+constexpr bool B = true;
+constexpr bool I = false;
+struct Case {
+  bool block;
+  const char* tex;
+  const char* mathml;
+};
+const Case golden[] = {
+#include "golden_formulas.inc"
+};
+
+std::shared_ptr<std::vector<uint8_t>> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  return std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                std::istreambuf_iterator<char>());
+}
+
+// The file and face index of an installed family, through a fontconfig
+// configuration of the test's own (released again, so nothing leaks).
+std::optional<std::pair<std::string, int>> installed_family(const char* family) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr);
+  FcFontSet* set = FcFontList(config, p, os);
+  std::optional<std::pair<std::string, int>> found;
+  for (int i = 0; set && i < set->nfont && !found; ++i) {
+    FcChar8 *name = nullptr, *file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+        FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+        std::string(reinterpret_cast<char*>(name)) == family) {
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      found = std::pair(std::string(reinterpret_cast<char*>(file)), index);
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(p);
+  FcConfigDestroy(config);
+  return found;
+}
+
+// Sanitizers make frames several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t small_stack = 8 * 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t small_stack = 8 * 512 * 1024;
+#else
+constexpr size_t small_stack = 512 * 1024;
+#endif
+#else
+constexpr size_t small_stack = 512 * 1024;
+#endif
+
+// The system's math font, shared by the tests; they skip without one.
+struct Font {
+  MathFont font;
+  std::shared_ptr<std::vector<uint8_t>> bytes;
+  hb_font_t* hb = nullptr;
+  MathFontFile file;
+};
+const Font* system_font() {
+  static const Font* font = []() -> const Font* {
+    auto file = find_math_font();
+    if (!file) return nullptr;
+    auto bytes = read_file(file->path);
+    auto loaded = MathFont::load(bytes, file->face_index);
+    if (!loaded) return nullptr;
+    auto* f = new Font{*loaded, bytes, nullptr, *file};
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()), unsigned(bytes->size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, file->face_index);
+    f->hb = hb_font_create(face);
+    return f;
+  }();
+  return font;
+}
+
+#define REQUIRE_FONT()           \
+  const Font* F = system_font(); \
+  if (!F) GTEST_SKIP() << "no math font installed (scripts/bootstrap)"
+
+MathLayout lay(const Font* f, const std::string& tex, bool block) {
+  auto mathml = tex_to_mathml(tex, block ? DisplayStyle::Block : DisplayStyle::Inline);
+  EXPECT_TRUE(mathml) << tex;
+  auto formula = parse_mathml(*mathml);
+  EXPECT_TRUE(formula) << *mathml;
+  EXPECT_TRUE(formula->warnings.empty()) << *mathml;
+  return layout_formula(f->font, *formula, 16);
+}
+
+// Ink box of a placed glyph, y downwards.
+struct Ink {
+  float left, right, top, bottom;
+};
+Ink ink(const Font* f, const PlacedGlyph& g) {
+  hb_glyph_extents_t e{};
+  hb_font_get_glyph_extents(f->hb, g.glyph, &e);
+  return {g.x + float(e.x_bearing) * g.scale, g.x + float(e.x_bearing + e.width) * g.scale,
+          g.y - float(e.y_bearing) * g.scale, g.y - float(e.y_bearing + e.height) * g.scale};
+}
+float constant(const Font* f, hb_ot_math_constant_t c) {
+  return float(hb_ot_math_get_constant(f->hb, c)) * 16.f / float(f->font.units_per_em());
+}
+const PlacedGlyph* find(const Font* f, const MathLayout& l, char32_t c) {
+  uint32_t g = f->font.glyph_for(c);
+  for (auto& p : l.glyphs)
+    if (p.glyph == g) return &p;
+  return nullptr;
+}
+
+TEST(MathmlLayout, FractionStacksAroundTheRuleWithTheFontsGaps) {
+  REQUIRE_FONT();
+  for (bool block : {true, false}) {
+    MathLayout l = lay(F, "\\frac{x}{y}", block);
+    ASSERT_EQ(l.rules.size(), 1u);
+    const PlacedRule& rule = l.rules[0];
+    auto* num = find(F, l, 0x1D465);  // italic x
+    auto* den = find(F, l, 0x1D466);  // italic y
+    ASSERT_TRUE(num && den);
+    float gap_num = constant(F, block ? HB_OT_MATH_CONSTANT_FRACTION_NUM_DISPLAY_STYLE_GAP_MIN
+                                      : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_GAP_MIN);
+    float gap_den = constant(F, block ? HB_OT_MATH_CONSTANT_FRACTION_DENOM_DISPLAY_STYLE_GAP_MIN
+                                      : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_GAP_MIN);
+    EXPECT_LE(ink(F, *num).bottom, rule.y - gap_num + 0.01f);
+    EXPECT_GE(ink(F, *den).top, rule.y + rule.height + gap_den - 0.01f);
+    EXPECT_NEAR(rule.height, constant(F, HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS), 0.01f);
+    // The rule's middle is on the math axis.
+    EXPECT_NEAR(-(rule.y + rule.height / 2), constant(F, HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 0.01f);
+  }
+  // A binomial has no rule.
+  EXPECT_TRUE(lay(F, "\\binom{n}{k}", false).rules.empty());
+}
+
+TEST(MathmlLayout, RadicalGrowsWithItsContent) {
+  REQUIRE_FONT();
+  MathLayout small = lay(F, "\\sqrt{x}", false);
+  MathLayout tall = lay(F, "\\sqrt{\\frac{a}{b}}", false);
+  auto radical_height = [&](const MathLayout& l) {
+    // The radical is the first glyph placed (before the body).
+    float top = 1e9f, bottom = -1e9f;
+    for (auto& g : l.glyphs) {
+      if (g.x > 0.5f) continue;
+      Ink i = ink(F, g);
+      top = std::min(top, i.top);
+      bottom = std::max(bottom, i.bottom);
+    }
+    return bottom - top;
+  };
+  EXPECT_NE(small.glyphs[0].glyph, tall.glyphs[0].glyph);
+  EXPECT_GT(radical_height(tall), radical_height(small) * 1.3f);
+  // The overbar sits on top of the radical sign.
+  ASSERT_EQ(small.rules.size(), 1u);
+  EXPECT_NEAR(small.rules[0].height, constant(F, HB_OT_MATH_CONSTANT_RADICAL_RULE_THICKNESS), 0.01f);
+}
+
+TEST(MathmlLayout, StretchyDelimitersCoverTheFraction) {
+  REQUIRE_FONT();
+  MathLayout l = lay(F, "\\left( \\frac{a}{b} \\right)", true);
+  auto* a = find(F, l, 0x1D44E);
+  auto* b = find(F, l, 0x1D44F);
+  ASSERT_TRUE(a && b);
+  float top = ink(F, *a).top, bottom = ink(F, *b).bottom;
+  // The leftmost and rightmost glyphs are the parentheses (variants or assemblies).
+  float left_top = 1e9f, left_bottom = -1e9f, right_top = 1e9f, right_bottom = -1e9f;
+  float min_x = 1e9f, max_x = -1e9f;
+  for (auto& g : l.glyphs) {
+    min_x = std::min(min_x, g.x);
+    max_x = std::max(max_x, g.x);
+  }
+  for (auto& g : l.glyphs) {
+    Ink i = ink(F, g);
+    if (g.x == min_x) left_top = std::min(left_top, i.top), left_bottom = std::max(left_bottom, i.bottom);
+    if (g.x == max_x) right_top = std::min(right_top, i.top), right_bottom = std::max(right_bottom, i.bottom);
+  }
+  EXPECT_LE(left_top, top);
+  EXPECT_GE(left_bottom, bottom);
+  EXPECT_LE(right_top, top);
+  EXPECT_GE(right_bottom, bottom);
+  // Without \left and \right the parentheses keep their size.
+  MathLayout plain = lay(F, "(\\frac{a}{b})", true);
+  EXPECT_EQ(plain.glyphs.front().glyph, F->font.glyph_for('('));
+}
+
+TEST(MathmlLayout, LimitsAboveAndBelowInDisplayBesideInline) {
+  REQUIRE_FONT();
+  for (bool block : {true, false}) {
+    MathLayout l = lay(F, "\\sum_{i=1}^n", block);
+    // The summation sign is the tallest glyph.
+    const PlacedGlyph* sum = nullptr;
+    for (auto& g : l.glyphs)
+      if (!sum || ink(F, g).bottom - ink(F, g).top > ink(F, *sum).bottom - ink(F, *sum).top) sum = &g;
+    ASSERT_TRUE(sum);
+    Ink s = ink(F, *sum);
+    auto* n = find(F, l, 0x1D45B);  // italic n
+    auto* i = find(F, l, 0x1D456);  // italic i
+    ASSERT_TRUE(n && i);
+    if (block) {
+      EXPECT_LE(ink(F, *n).bottom, s.top);
+      EXPECT_GE(ink(F, *i).top, s.bottom);
+      EXPECT_LT(ink(F, *n).left, s.right);
+      EXPECT_GT(ink(F, *n).right, s.left);
+      // The display variant is taller than the text-size sign.
+      EXPECT_NE(sum->glyph, F->font.glyph_for(0x2211));
+    } else {
+      EXPECT_GE(ink(F, *n).left, s.right - 0.5f);
+      EXPECT_GE(ink(F, *i).left, s.right - 0.5f);
+      EXPECT_EQ(sum->glyph, F->font.glyph_for(0x2211));
+    }
+  }
+}
+
+TEST(MathmlLayout, ScriptsAreSmallerAndShifted) {
+  REQUIRE_FONT();
+  MathLayout l = lay(F, "x_i^2", false);
+  auto* x = find(F, l, 0x1D465);
+  auto* two = find(F, l, '2');
+  auto* i = find(F, l, 0x1D456);
+  ASSERT_TRUE(x && two && i);
+  EXPECT_LT(two->scale, x->scale);
+  EXPECT_LT(two->y, 0);  // raised
+  EXPECT_GT(i->y, 0);    // lowered
+  EXPECT_GE(two->x, ink(F, *x).left);
+  EXPECT_GE(ink(F, *i).top - ink(F, *two).bottom,
+            constant(F, HB_OT_MATH_CONSTANT_SUB_SUPERSCRIPT_GAP_MIN) - 0.01f);
+  // A prime keeps its size and baseline: its glyph is drawn raised.
+  MathLayout prime = lay(F, "f'", false);
+  ASSERT_EQ(prime.glyphs.size(), 2u);
+  EXPECT_EQ(prime.glyphs[1].scale, prime.glyphs[0].scale);
+  EXPECT_EQ(prime.glyphs[1].y, 0);
+}
+
+TEST(MathmlLayout, RelationsGetThickSpacesAndTablesAlignColumns) {
+  REQUIRE_FONT();
+  MathLayout tight = lay(F, "ab", false);
+  MathLayout spaced = lay(F, "a=b", false);
+  float eq = F->font.glyph_for('=');
+  (void)eq;
+  EXPECT_GT(spaced.width, tight.width + 2 * 16.f * 5 / 18 - 0.01f);
+  MathLayout m = lay(F, "\\begin{array}{lr} x & 1 \\\\ xxx & 111 \\end{array}", true);
+  float left_min = 1e9f, left_max = -1e9f;
+  for (auto& g : m.glyphs)
+    if (g.glyph == F->font.glyph_for(0x1D465)) {
+      left_min = std::min(left_min, g.x);
+      left_max = std::max(left_max, g.x);
+    }
+  EXPECT_FLOAT_EQ(left_min, 0);  // both rows start the left column at 0
+}
+
+TEST(MathmlLayout, AccentsSitOverTheirBaseAndBarsAreRules) {
+  REQUIRE_FONT();
+  for (const char* tex : {"\\hat{x}", "\\dot{x}", "\\vec{x}", "\\tilde{x}", "\\bar{x}"}) {
+    MathLayout l = lay(F, tex, false);
+    ASSERT_EQ(l.glyphs.size(), 2u) << tex;
+    Ink base = ink(F, l.glyphs[0]), mark = ink(F, l.glyphs[1]);
+    EXPECT_LE(mark.bottom, base.top + 0.5f) << tex;
+    // Over the letter, not beside it.
+    float middle = (mark.left + mark.right) / 2;
+    EXPECT_GT(middle, base.left) << tex;
+    EXPECT_LT(middle, base.right) << tex;
+  }
+  MathLayout under = lay(F, "\\underline{x}", false);
+  ASSERT_EQ(under.rules.size(), 1u);
+  EXPECT_GE(under.rules[0].y, ink(F, under.glyphs[0]).bottom);
+  MathLayout over = lay(F, "\\overline{xy}", false);
+  ASSERT_EQ(over.rules.size(), 1u);
+  EXPECT_LE(over.rules[0].y + over.rules[0].height, ink(F, over.glyphs[0]).top);
+  EXPECT_GE(over.rules[0].width, over.width - 0.01f);
+}
+
+TEST(MathmlLayout, EveryGoldenFormulaLaysOutCleanly) {
+  REQUIRE_FONT();
+  int laid_out = 0;
+  for (const Case& c : golden) {
+    auto mathml = tex_to_mathml(c.tex, c.block ? DisplayStyle::Block : DisplayStyle::Inline);
+    ASSERT_TRUE(mathml);
+    if (mathml->find("[PARSE ERROR:") != std::string::npos) continue;
+    auto formula = parse_mathml(*mathml);
+    ASSERT_TRUE(formula) << *mathml;
+    EXPECT_TRUE(formula->warnings.empty()) << c.tex << ": " << formula->warnings[0].message;
+    // The renderer drops formulas whose text the font cannot draw.
+    const char* tex = c.tex;
+    for (auto& n : formula->nodes)
+      for (size_t p = 0; p < n.text.size();) {
+        unsigned char b = static_cast<unsigned char>(n.text[p]);
+        size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? b : b & (0xFF >> (len + 1));
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (n.text[p + k] & 0x3F);
+        p += len;
+        if (cp != ' ' && cp != 0xA0) {
+          EXPECT_NE(F->font.glyph_for(cp), 0u) << tex << " U+" << std::hex << uint32_t(cp);
+        }
+      }
+    MathLayout l = layout_formula(F->font, *formula, 16);
+    EXPECT_TRUE(std::isfinite(l.width) && std::isfinite(l.ascent) && std::isfinite(l.descent));
+    EXPECT_GE(l.ascent, 0);
+    EXPECT_GE(l.descent, 0);
+    for (auto& g : l.glyphs) EXPECT_NE(g.glyph, 0u) << c.tex;
+    std::string svg = write_svg(F->font, l);
+    EXPECT_EQ(svg.find("<text"), std::string::npos);
+    if (*c.tex) {
+      EXPECT_NE(svg.find("<path"), std::string::npos) << c.tex;
+    }
+    ++laid_out;
+  }
+  EXPECT_GT(laid_out, 150);
+}
+
+TEST(MathmlLayout, EveryPreferredFontLaysOutTheGoldenFormulas) {
+  int fonts = 0;
+  for (const char* family : math_font_preference) {
+    auto installed = installed_family(family);
+    if (!installed) continue;
+    auto [path, index] = *installed;
+    auto font = MathFont::load(read_file(path), uint32_t(index));
+    ASSERT_TRUE(font) << path;
+    ++fonts;
+    for (const Case& c : golden) {
+      auto mathml = tex_to_mathml(c.tex, c.block ? DisplayStyle::Block : DisplayStyle::Inline);
+      auto formula = parse_mathml(*mathml);
+      MathLayout l = layout_formula(*font, *formula, 16);
+      EXPECT_TRUE(std::isfinite(l.width) && l.width >= 0) << family << ": " << c.tex;
+      EXPECT_TRUE(std::isfinite(l.ascent + l.descent)) << family << ": " << c.tex;
+      for (auto& g : l.glyphs) EXPECT_NE(g.glyph, 0u) << family << ": " << c.tex;
+    }
+  }
+  if (fonts == 0) GTEST_SKIP() << "no preferred math font installed";
+}
+
+TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
+  REQUIRE_FONT();
+  MathLayout l = lay(F, "\\frac{1}{2}", false);
+  std::string svg = write_svg(F->font, l);
+  auto fmt = [](float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", double(v));
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+  };
+  std::string view = "viewBox=\"0 0 " + fmt(l.width + 4) + " " + fmt(l.ascent + l.descent + 4) + "\"";
+  EXPECT_NE(svg.find(view), std::string::npos) << svg.substr(0, 200);
+  EXPECT_NE(svg.find("<g fill=\"black\"><path d=\"M"), std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\""), std::string::npos);
+  EXPECT_TRUE(svg.ends_with("</g></svg>"));
+}
+
+TEST(MathmlLayout, MissingGlyphsShowAsGlyphZero) {
+  REQUIRE_FONT();
+  // A CJK ideograph the math font lacks: the renderer drops such formulas.
+  ASSERT_EQ(F->font.glyph_for(0x4E2D), 0u);
+  MathLayout l = lay(F, "\\text{中}", false);
+  ASSERT_FALSE(l.glyphs.empty());
+  EXPECT_EQ(l.glyphs[0].glyph, 0u);
+}
+
+TEST(MathmlParse, WarningsNameMisplacedElements) {
+  struct W {
+    const char* mathml;
+    const char* element;
+    const char* message;
+  } cases[] = {
+      {"<math><mtd><mi>x</mi></mtd></math>", "mtd", "mtd is only valid inside mtr"},
+      {"<math><mtr/></math>", "mtr", "mtr is only valid inside mtable"},
+      {"<math><mtable><mtd/></mtable></math>", "mtd", "only mtr is valid inside mtable"},
+      {"<math><mfrac><mi>a</mi></mfrac></math>", "mfrac", "mfrac needs exactly 2 children"},
+      {"<math><msubsup><mi>a</mi><mi>b</mi></msubsup></math>", "msubsup", "msubsup needs exactly 3 children"},
+      {"<math><mblink/></math>", "mblink", "unknown element"},
+      {"<math><mi><mn>1</mn></mi></math>", "mi", "a token element holds only text"},
+      {"<math><mrow>x</mrow></math>", "mrow", "text is only valid inside token elements"},
+  };
+  for (auto& c : cases) {
+    auto f = parse_mathml(c.mathml);
+    ASSERT_TRUE(f) << c.mathml;
+    bool found = false;
+    for (auto& w : f->warnings) found |= w.element == c.element && w.message == c.message;
+    EXPECT_TRUE(found) << c.mathml;
+  }
+  auto ok = parse_mathml(
+      "<?xml version=\"1.0\"?><!-- c --><math display='block'><semantics><mi>x</mi>"
+      "<annotation encoding=\"TeX\">x</annotation></semantics></math>");
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(ok->warnings.empty());
+}
+
+TEST(MathmlParse, MalformedInputIsAnError) {
+  struct E {
+    const char* mathml;
+    MathError error;
+  } cases[] = {
+      {"", MathError::MalformedXml},
+      {"<math>", MathError::MalformedXml},
+      {"<math></mrow>", MathError::MalformedXml},
+      {"<math><mi>&bogus;</mi></math>", MathError::MalformedXml},
+      {"<math><mi>&#xD800;</mi></math>", MathError::MalformedXml},
+      {"<math a=b></math>", MathError::MalformedXml},
+      {"<math></math><math></math>", MathError::MalformedXml},
+      {"<math>\xff</math>", MathError::MalformedXml},
+      {"<mrow></mrow>", MathError::NotMath},
+  };
+  for (auto& c : cases) {
+    auto f = parse_mathml(c.mathml);
+    ASSERT_FALSE(f) << c.mathml;
+    EXPECT_EQ(f.error(), c.error) << c.mathml;
+  }
+  std::string deep = "<math>";
+  for (int i = 0; i < 5000; ++i) deep += "<mrow>";
+  auto f = parse_mathml(deep);
+  ASSERT_FALSE(f);
+  EXPECT_EQ(f.error(), MathError::TooDeep);
+  EXPECT_EQ(math_error_message(MathError::TooDeep), "MathML nesting exceeds max_depth");
+}
+
+TEST(MathmlParse, ConverterOutputIsAlwaysWellFormed) {
+  // Controls and broken UTF-8 inside raw groups (colours, names, text).
+  for (std::string tex :
+       {std::string("\\textcolor{\0{x}{y}", 15), std::string("\\color{\x01\xff} x"),
+        std::string("\\begin{\x02}"), std::string("\\begin{array}{\x03\xc3} a \\end{array}"),
+        std::string("\\text{\x7f\xe2\x82}"), std::string("\\hspace{\x04}")}) {
+    auto mathml = tex_to_mathml(tex, DisplayStyle::Inline);
+    ASSERT_TRUE(mathml);
+    EXPECT_TRUE(parse_mathml(*mathml)) << *mathml;
+  }
+}
+
+TEST(MathmlParse, ArabicTextIsReported) {
+  auto arabic = parse_mathml("<math><mtext>\xd8\xa8</mtext></math>");  // U+0628
+  ASSERT_TRUE(arabic);
+  EXPECT_TRUE(arabic->has_arabic);
+  auto from_tex = tex_to_mathml("x + \\text{\xd8\xa8}", DisplayStyle::Inline);
+  ASSERT_TRUE(from_tex);
+  EXPECT_TRUE(parse_mathml(*from_tex)->has_arabic);
+  EXPECT_FALSE(parse_mathml("<math><mi>x</mi></math>")->has_arabic);
+}
+
+TEST(MathmlLayout, DeepestFormulaLaysOutOnASmallStack) {
+  REQUIRE_FONT();
+  std::string mathml = "<math>";
+  size_t levels = mathml_limits.max_depth - 2;
+  // The element with the most boxes per level, alternating with radicals.
+  for (size_t i = 0; i < levels; ++i) mathml += i % 2 ? "<msqrt>" : "<munderover>";
+  mathml += "<mi>x</mi>";
+  for (size_t i = levels; i-- > 0;) mathml += i % 2 ? "</msqrt>" : "<mi>a</mi><mi>b</mi></munderover>";
+  mathml += "</math>";
+  auto formula = parse_mathml(mathml);
+  ASSERT_TRUE(formula);
+  struct Job {
+    const Font* f;
+    const MathFormula* formula;
+    MathLayout out;
+  } job{F, &*formula, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, small_stack);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* j = static_cast<Job*>(p);
+                  j->out = layout_formula(j->f->font, *j->formula, 16);
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_GT(job.out.width, 0);
+}
+
+TEST(MathFont, RejectsFontsWithoutMathTables) {
+  auto garbage = std::make_shared<std::vector<uint8_t>>(100, 7);
+  auto g = MathFont::load(garbage, 0);
+  ASSERT_FALSE(g);
+  EXPECT_EQ(g.error(), MathError::FontUnreadable);
+  auto dejavu = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+  if (!dejavu) GTEST_SKIP() << "DejaVu Sans Mono not installed";
+  auto d = MathFont::load(dejavu, 0);
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error(), MathError::NoMathTable);
+  EXPECT_FALSE(MathFont::load(dejavu, 3));
+}
+
+TEST(MathFont, SearchFollowsThePreferenceList) {
+  REQUIRE_FONT();
+  // The first preferred family that fontconfig knows is the one chosen.
+  std::string expected;
+  for (const char* family : math_font_preference) {
+    if (installed_family(family)) {
+      expected = family;
+      break;
+    }
+  }
+  if (expected.empty()) GTEST_SKIP() << "no preferred math family installed";
+  EXPECT_EQ(F->file.family, expected);
+}
+
+}  // namespace
+}  // namespace ostrel::platform::math
