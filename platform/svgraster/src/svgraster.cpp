@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -181,10 +182,86 @@ class ScopedFontMap {
   ScopedFontMap& operator=(const ScopedFontMap&) = delete;
 };
 
-cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
+  put_u32(out, static_cast<uint32_t>(size));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  put_u32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(size + 4))));
+}
+
+// 8-bit RGBA PNG of a premultiplied ARGB32 surface. Rows use the Up filter
+// and fast deflate: diagrams are mostly flat colour, where this is both
+// small and several times quicker than adaptive filtering.
+std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  if (pixels == nullptr || width <= 0 || height <= 0) return std::nullopt;
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return std::nullopt;
+  std::vector<uint8_t> packed;
+  packed.reserve(64 * 1024);
+  std::vector<uint8_t> previous(row_bytes + 1, 0), current(row_bytes + 1);
+  std::vector<uint8_t> line(row_bytes + 1);
+  uint8_t buffer[64 * 1024];
+  bool failed = false;
+  for (int y = 0; y < height && !failed; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      uint8_t* out = &current[1 + static_cast<size_t>(x) * 4];
+      if (a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+      } else if (a == 255) {
+        out[0] = static_cast<uint8_t>(p >> 16);
+        out[1] = static_cast<uint8_t>(p >> 8);
+        out[2] = static_cast<uint8_t>(p);
+        out[3] = 255;
+      } else {
+        // Undo the premultiplication, rounding to nearest.
+        out[0] = static_cast<uint8_t>((((p >> 16) & 0xFF) * 255 + a / 2) / a);
+        out[1] = static_cast<uint8_t>((((p >> 8) & 0xFF) * 255 + a / 2) / a);
+        out[2] = static_cast<uint8_t>(((p & 0xFF) * 255 + a / 2) / a);
+        out[3] = static_cast<uint8_t>(a);
+      }
+    }
+    line[0] = 2;  // Up
+    for (size_t i = 1; i <= row_bytes; ++i) line[i] = static_cast<uint8_t>(current[i] - previous[i]);
+    std::swap(previous, current);
+    z.next_in = line.data();
+    z.avail_in = static_cast<uInt>(line.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    int status;
+    do {
+      z.next_out = buffer;
+      z.avail_out = sizeof buffer;
+      status = deflate(&z, flush);
+      if (status == Z_STREAM_ERROR) {
+        failed = true;
+        break;
+      }
+      packed.insert(packed.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  if (failed) return std::nullopt;
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put_u32(header, static_cast<uint32_t>(width));
+  put_u32(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no interlace
+  put_chunk(png, "IHDR", header.data(), header.size());
+  put_chunk(png, "IDAT", packed.data(), packed.size());
+  put_chunk(png, "IEND", nullptr, 0);
+  return png;
 }
 
 }  // namespace
@@ -272,13 +349,12 @@ std::optional<std::vector<uint8_t>> render_png(const Tree& tree, uint32_t width,
   }
   if (error) g_error_free(error);
   cairo_destroy(cr);
-  std::vector<uint8_t> png;
+  std::optional<std::vector<uint8_t>> png;
   if (ok) {
     cairo_surface_flush(surface);
-    ok = cairo_surface_write_to_png_stream(surface, append_png, &png) == CAIRO_STATUS_SUCCESS;
+    png = encode_png(surface);
   }
   cairo_surface_destroy(surface);
-  if (!ok) return std::nullopt;
   return png;
 }
 

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include <cairo.h>
+
+#include <cstring>
+
 #include "svgraster/svgraster.h"
 
 namespace ostrel::platform::svg {
@@ -36,6 +40,46 @@ TEST(SvgRaster, DrawsShapesAtTheDrawingsSize) {
   auto png = render_png(*tree, 30, 20, 1.0f);
   ASSERT_TRUE(png);
   EXPECT_EQ(std::string(png->begin() + 1, png->begin() + 4), "PNG");
+}
+
+struct PngReader {
+  const std::vector<uint8_t>* png;
+  size_t at = 0;
+  static cairo_status_t read(void* closure, unsigned char* data, unsigned int length) {
+    auto* self = static_cast<PngReader*>(closure);
+    if (self->at + length > self->png->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, self->png->data() + self->at, length);
+    self->at += length;
+    return CAIRO_STATUS_SUCCESS;
+  }
+};
+
+TEST(SvgRaster, PngHoldsTheRenderedPixels) {
+  auto tree = parse_svg(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='3'><rect width='2' height='3' "
+      "fill='#FF8000'/>"
+      "<rect x='2' width='1' height='3' fill='#0000FF' fill-opacity='0.5'/></svg>",
+      {}, "monospace");
+  ASSERT_TRUE(tree);
+  auto png = render_png(*tree, 4, 3, 1.0f);
+  ASSERT_TRUE(png);
+  PngReader reader{&*png};
+  cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(PngReader::read, &reader);
+  ASSERT_EQ(cairo_surface_status(decoded), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(decoded), 4);
+  ASSERT_EQ(cairo_image_surface_get_height(decoded), 3);
+  const int stride = cairo_image_surface_get_stride(decoded);
+  const auto pixel = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(decoded) + y * stride)[x];
+  };
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(pixel(0, y), 0xFFFF8000u);
+    EXPECT_EQ(pixel(1, y), 0xFFFF8000u);
+    EXPECT_NEAR(static_cast<int>(pixel(2, y) >> 24), 128, 1);  // half-transparent blue, premultiplied
+    EXPECT_NEAR(static_cast<int>(pixel(2, y) & 0xFF), 128, 1);
+    EXPECT_EQ(pixel(3, y), 0u);  // transparent background
+  }
+  cairo_surface_destroy(decoded);
 }
 
 TEST(SvgRaster, RefusesDocumentTypeDeclarationsAndBrokenXml) {
