@@ -22,7 +22,12 @@ struct Tree {
 
 void TreeDeleter::operator()(Tree* tree) const {
   if (tree->handle) g_object_unref(tree->handle);
-  if (tree->font_map) g_object_unref(tree->font_map);
+  if (tree->font_map) {
+    // Pango keeps its reference to the configuration past the font map's
+    // end; giving the configuration back first frees it with the map.
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tree->font_map), nullptr);
+    g_object_unref(tree->font_map);
+  }
   delete tree;
 }
 
