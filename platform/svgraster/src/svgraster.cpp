@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace ostrel::platform::svg {
@@ -301,6 +302,11 @@ TreePtr parse_svg(std::string_view svg, const std::vector<std::string>& font_fil
   xmlFreeDoc(doc);
   if (text == nullptr) return nullptr;
 
+  // Pango initialises the system configuration on a thread of its own when
+  // its first font map appears; doing it here first keeps that from running
+  // alongside our own fontconfig calls.
+  static std::once_flag system_config;
+  std::call_once(system_config, [] { FcInit(); });
   TreePtr tree(new Tree);
   FcConfig* config = private_config(font_files, default_family);
   tree->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
