@@ -15,7 +15,7 @@ namespace ostrel::platform::svg {
 // The first family name that the font database reads from a face.
 std::optional<std::string> face_family(const std::string& file, uint32_t index);
 
-class Tree;
+struct Tree;
 
 struct TreeDeleter {
   void operator()(Tree* tree) const;
