@@ -60,7 +60,8 @@ TEST(PreviewExport, InputChecks) {
 }
 
 TEST(PreviewExport, DiagramsAndMathShowTheirFallbacksWithoutImages) {
-  const std::string md = "$x^2$\n\n```mermaid\ngraph TD\n```\n";
+  // A diagram that does not compile, and a formula (no typesetter yet).
+  const std::string md = "$x^2$\n\n```mermaid\ngraph TD\n  A -->\n```\n";
   const auto doc = preview(bytes(md), static_cast<intptr_t>(md.size()), bytes("nord"), 4);
   const std::string html = doc["html"];
   EXPECT_NE(html.find("$x^2$"), std::string::npos);

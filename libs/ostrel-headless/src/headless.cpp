@@ -1,29 +1,116 @@
 #include <openssl/evp.h>
 
+#include <string>
+
+#include "diagram/diagram_images.h"
+#include "fonts/coverage.h"
+#include "fonts/system_fonts.h"
+#include "fontsource/fontsource.h"
+#include "headless_internal.h"
+#include "math/math_images.h"
 #include "ostrel_headless/ostrel_headless.h"
 
 namespace ostrel::headless {
+namespace {
 
-FontSetup setup_fonts(const std::vector<std::string>&) {
-  return FontSetup{{}, "sans-serif", "serif", "monospace"};
+std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, const theme::Palette& palette,
+                                                    const FontChoice& choice) {
+  const auto blocks = markdown::collect_diagram_blocks(markdown);
+  if (blocks.empty()) return {};
+  std::string sources;
+  for (const auto& block : blocks) sources += block.code;
+  const auto faces = fonts::load_document_faces(choice, {}, {}, fonts::distinct_code_points(sources));
+  if (!faces) return {};
+  return diagram::render_diagram_blocks(markdown, palette, *faces, 1.0f);
 }
 
-FontChoice choose_font_families(const FontSetup& setup, const std::optional<std::string>&,
-                                const std::optional<std::string>&, const std::optional<std::string>&) {
-  return FontChoice{setup.sans_serif, setup.serif, setup.monospace};
+std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette) {
+  if (markdown::collect_math_spans(markdown).empty()) return {};
+  // Without a layout engine no font is accepted as a math font: skip the
+  // walk over every installed font.
+  std::optional<fonts::FontFace> math_font;
+  if (math::math_engine_available()) math_font = fonts::find_math_font(math::is_math_font);
+  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f);
 }
 
-RenderedAssets render_embedded_assets(std::string_view, const theme::Palette&, const FontChoice&) {
-  // No rasteriser in this build: the page shows each block's fallback form.
-  return {};
+}  // namespace
+
+FontSetup setup_fonts(const std::vector<std::string>& families) {
+  FontSetup setup;
+  if (!families.empty()) {
+    const auto system = platform::fonts::family_names();
+    setup.families = fonts::filter_known_families(system.value_or(std::vector<std::string>{}), families);
+  }
+  setup.sans = fonts::resolve_generic_family("sans-serif", setup.families, "sans-serif");
+  setup.serif = fonts::resolve_generic_family("serif", setup.families, "serif");
+  setup.mono = fonts::resolve_generic_family("monospace", setup.families, "monospace");
+  return setup;
+}
+
+FontChoice choose_font_families(const FontSetup& setup, const std::optional<std::string>& sans_serif,
+                                const std::optional<std::string>& serif,
+                                const std::optional<std::string>& monospace) {
+  const auto find = [&](const std::optional<std::string>& name) -> std::optional<std::string> {
+    if (!name) return std::nullopt;
+    return fonts::find_system_family(*name, setup.families);
+  };
+  FontChoice choice;
+  choice.sans = find(sans_serif).value_or(setup.sans);
+  choice.serif = find(serif).value_or(setup.serif);
+  if (auto mono = find(monospace)) {
+    choice.mono = *mono;
+  } else {
+    choice.mono = setup.mono;
+    for (const char* preferred :
+         {"JetBrains Mono", "JetBrainsMono Nerd Font", "JetBrainsMono Nerd Font Mono"})
+      if (auto found = fonts::find_system_family(preferred, setup.families)) {
+        choice.mono = *found;
+        break;
+      }
+  }
+  choice.sans_fallback = setup.sans;
+  choice.serif_fallback = setup.serif;
+  choice.mono_fallback = setup.mono;
+  choice.cjk_preference = 0;
+  return choice;
+}
+
+RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
+                                     std::vector<math::MathImage> formulas) {
+  RenderedAssets assets{std::move(diagrams)};
+  uint64_t pixels = 0, bytes = 0;
+  for (const auto& image : assets.images) {
+    pixels += image.pixels;
+    bytes += image.png ? image.png->size() : 0;
+  }
+  for (auto& formula : formulas) {
+    const uint64_t length = formula.png ? formula.png->size() : 0;
+    if (pixels + formula.pixels > diagram::kDocumentBudget.max_pixels ||
+        bytes + length > diagram::kDocumentBudget.max_png_bytes)
+      continue;
+    pixels += formula.pixels;
+    bytes += length;
+    assets.images.push_back({std::move(formula.key), std::move(formula.png), formula.pixels,
+                             markdown::ImageMetrics{formula.width, formula.height, formula.baseline}});
+  }
+  return assets;
+}
+
+RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Palette& palette,
+                                      const FontChoice& fonts) {
+  return merge_rendered_assets(render_document_diagrams(markdown, palette, fonts),
+                               render_document_math(markdown, palette));
 }
 
 markdown::DataUriMap build_data_uri_map(const RenderedAssets& assets) {
   markdown::DataUriMap map;
+  map.reserve(assets.images.size());
   for (const auto& image : assets.images) {
-    std::string b64(4 * ((image.png.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), image.png.data(),
-                                  static_cast<int>(image.png.size()));
+    const size_t size = image.png ? image.png->size() : 0;
+    std::string b64(4 * ((size + 2) / 3), '\0');
+    const int n = size == 0 ? 0
+                            : EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), image.png->data(),
+                                              static_cast<int>(size));
     b64.resize(static_cast<size_t>(n));
     map[image.key] = "data:image/png;base64," + b64;
   }
@@ -32,6 +119,7 @@ markdown::DataUriMap build_data_uri_map(const RenderedAssets& assets) {
 
 markdown::ImageMetricsMap build_image_metrics_map(const RenderedAssets& assets) {
   markdown::ImageMetricsMap map;
+  map.reserve(assets.images.size());
   for (const auto& image : assets.images) map[image.key] = image.metrics;
   return map;
 }

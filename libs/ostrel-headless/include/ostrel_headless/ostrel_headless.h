@@ -1,7 +1,9 @@
 #pragma once
-// The diagram and math image renderer, as the preview export calls it. This
-// build renders no images yet: every diagram and formula shows its fallback.
+// The diagram and math image renderer, as the preview export calls it:
+// diagram blocks (and, once a math engine is linked, formulas) become PNG
+// images that the page embeds as data URIs.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,23 +15,28 @@
 namespace ostrel::headless {
 
 struct FontSetup {
-  std::vector<std::string> families;  // the requested families the system has
-  std::string sans_serif;
+  std::vector<std::string> families;  // the extra families the system has
+  std::string sans;
   std::string serif;
-  std::string monospace;
+  std::string mono;
 };
 
 struct FontChoice {
-  std::string sans_serif;
+  std::string sans;
   std::string serif;
-  std::string monospace;
+  std::string mono;
+  std::string sans_fallback;
+  std::string serif_fallback;
+  std::string mono_fallback;
+  uint8_t cjk_preference = 0;
 };
+
+using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 struct RenderedImage {
   std::string key;
-  std::vector<uint8_t> png;
-  uint32_t pixel_width = 0;
-  uint32_t pixel_height = 0;
+  SharedBytes png;
+  uint64_t pixels = 0;
   markdown::ImageMetrics metrics;
 };
 

@@ -1,0 +1,301 @@
+#include "diagram/diagram_images.h"
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "compiler/compiler.h"
+#include "digest.h"
+
+namespace ostrel::headless::diagram {
+namespace {
+
+constexpr std::string_view kResolvedAttributes[] = {
+    "rx",          "ry",           "style",        "color",  "font-size", "fill",           "font-family",
+    "font-weight", "stroke-width", "fill-opacity", "stroke", "opacity",   "stroke-opacity", "letter-spacing"};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view without_trailing_breaks(std::string_view s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The colours the images read, in cache-key order.
+std::array<theme::Colour, 7> image_colours(const theme::Palette& p) {
+  return {p.image_background, p.text, p.image_muted, p.surface, p.surface_alt, p.border, p.image_accent};
+}
+
+struct Range {
+  size_t start;
+  size_t end;
+};
+
+// Byte ranges of the values of resolvable attributes and of style element
+// text. The text has already parsed as XML, so a plain scan is enough.
+std::vector<Range> resolvable_ranges(std::string_view svg) {
+  std::vector<Range> ranges;
+  const auto skip_past = [&](size_t from, std::string_view end) {
+    const size_t at = svg.find(end, from);
+    return at == std::string_view::npos ? svg.size() : at + end.size();
+  };
+  size_t i = 0;
+  while (i < svg.size()) {
+    if (svg[i] != '<') {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = svg.substr(i);
+    if (rest.starts_with("<!--")) {
+      i = skip_past(i + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      i = skip_past(i + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      i = skip_past(i + 2, "?>");
+    } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+      i = skip_past(i + 2, ">");
+    } else {
+      size_t j = i + 1;
+      while (j < svg.size() && !is_space(svg[j]) && svg[j] != '/' && svg[j] != '>') ++j;
+      std::string_view name = svg.substr(i + 1, j - i - 1);
+      if (const size_t colon = name.rfind(':'); colon != std::string_view::npos)
+        name.remove_prefix(colon + 1);
+      bool self_closing = false;
+      while (j < svg.size()) {
+        while (j < svg.size() && is_space(svg[j])) ++j;
+        if (j >= svg.size()) break;
+        if (svg[j] == '>') {
+          ++j;
+          break;
+        }
+        if (svg[j] == '/') {
+          self_closing = true;
+          ++j;
+          continue;
+        }
+        const size_t name_start = j;
+        while (j < svg.size() && svg[j] != '=' && !is_space(svg[j]) && svg[j] != '>') ++j;
+        std::string_view attr = svg.substr(name_start, j - name_start);
+        if (const size_t colon = attr.rfind(':'); colon != std::string_view::npos)
+          attr.remove_prefix(colon + 1);
+        while (j < svg.size() && (is_space(svg[j]) || svg[j] == '=')) ++j;
+        if (j >= svg.size() || (svg[j] != '"' && svg[j] != '\'')) break;
+        const char quote = svg[j];
+        const size_t value_start = j + 1;
+        const size_t value_end = svg.find(quote, value_start);
+        if (value_end == std::string_view::npos) return ranges;
+        if (std::find(std::begin(kResolvedAttributes), std::end(kResolvedAttributes), attr) !=
+            std::end(kResolvedAttributes))
+          ranges.push_back({value_start, value_end});
+        j = value_end + 1;
+      }
+      i = j;
+      if (name == "style" && !self_closing) {
+        // Its text runs to the next end tag; CDATA sections inside are text.
+        size_t k = i;
+        while (k < svg.size()) {
+          const size_t lt = svg.find('<', k);
+          if (lt == std::string_view::npos) {
+            k = svg.size();
+            break;
+          }
+          if (svg.substr(lt).starts_with("<![CDATA[")) {
+            k = skip_past(lt + 9, "]]>");
+            continue;
+          }
+          k = lt;
+          break;
+        }
+        if (k > i) ranges.push_back({i, k});
+        i = k;
+      }
+    }
+  }
+  return ranges;
+}
+
+}  // namespace
+
+std::string css_font_list(const std::vector<fonts::FontFace>& mono) {
+  std::string list;
+  for (const fonts::FontFace& face : mono) {
+    if (!face.family) continue;
+    if (!list.empty()) list += ',';
+    list += '\'';
+    for (char c : *face.family)
+      if (c != '<' && c != '>' && c != '"' && c != '&' && c != '\'') list += c;
+    list += '\'';
+  }
+  return list;
+}
+
+PropertyTable build_property_table(const theme::Palette& p, const std::string& font_list) {
+  using theme::format_css_colour;
+  return {{"--_bg", format_css_colour(p.image_background)},
+          {"--orvane-bg", format_css_colour(p.image_background)},
+          {"--_fg", format_css_colour(p.text)},
+          {"--orvane-fg", format_css_colour(p.text)},
+          {"--_m", format_css_colour(p.image_muted)},
+          {"--_l", format_css_colour(p.text)},
+          {"--_s", format_css_colour(p.surface)},
+          {"--_a", format_css_colour(p.surface_alt)},
+          {"--_b", format_css_colour(p.border)},
+          {"--_c", format_css_colour(p.image_accent)},
+          {"--_sw", "2px"},
+          {"--_r", "0"},
+          {"--_w", "bold"},
+          {"--_tw", "bold"},
+          {"--_hw", "bold"},
+          {"--_fm", font_list},
+          {"--orvane-font", font_list}};
+}
+
+std::string resolve_css_vars(std::string_view css, const PropertyTable& table) {
+  std::string out;
+  out.reserve(css.size());
+  // The matching ")" of every "(", found once, so nested references cost
+  // linear time. An unmatched "(" has none.
+  std::vector<size_t> match(css.size(), std::string_view::npos);
+  {
+    std::vector<size_t> open;
+    for (size_t i = 0; i < css.size(); ++i) {
+      if (css[i] == '(') {
+        open.push_back(i);
+      } else if (css[i] == ')' && !open.empty()) {
+        match[open.back()] = i;
+        open.pop_back();
+      }
+    }
+  }
+  // Segments still to resolve (offsets into css), last first: a fallback is
+  // resolved on its own, then the text after its reference (no recursion).
+  struct Segment {
+    size_t begin, end;
+  };
+  std::vector<Segment> pending = {{0, css.size()}};
+  while (!pending.empty()) {
+    const Segment seg = pending.back();
+    pending.pop_back();
+    const std::string_view text = css.substr(seg.begin, seg.end - seg.begin);
+    const size_t rel = text.find("var(");
+    if (rel == std::string_view::npos) {
+      out.append(text);
+      continue;
+    }
+    const size_t at = seg.begin + rel;
+    out.append(css.substr(seg.begin, rel));
+    const size_t close = match[at + 3];
+    if (close == std::string_view::npos || close >= seg.end) {
+      out.append(css.substr(at, seg.end - at));
+      continue;
+    }
+    const std::string_view args = css.substr(at + 4, close - (at + 4));
+    const size_t comma = args.find(',');
+    const std::string_view name = trim(args.substr(0, comma));
+    pending.push_back({close + 1, seg.end});
+    const auto it =
+        std::find_if(table.begin(), table.end(), [&](const auto& entry) { return entry.first == name; });
+    if (it != table.end()) {
+      out.append(it->second);
+    } else if (comma != std::string_view::npos) {
+      size_t b = at + 4 + comma + 1, e = close;
+      while (b < e && is_space(css[b])) ++b;
+      while (e > b && is_space(css[e - 1])) --e;
+      pending.push_back({b, e});
+    }
+  }
+  return out;
+}
+
+std::string resolve_svg_vars(std::string_view svg, const PropertyTable& table) {
+  xmlDoc* doc = svg.size() <= static_cast<size_t>(INT32_MAX)
+                    ? xmlReadMemory(svg.data(), static_cast<int>(svg.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)
+                    : nullptr;
+  if (doc == nullptr) return std::string(svg);
+  xmlFreeDoc(doc);
+  std::vector<Range> ranges = resolvable_ranges(svg);
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const Range& a, const Range& b) { return a.start < b.start; });
+  std::string out;
+  out.reserve(svg.size());
+  size_t at = 0;
+  for (const Range& r : ranges) {
+    if (r.start < at) continue;  // never in a well-formed SVG
+    out.append(svg.substr(at, r.start - at));
+    out += resolve_css_vars(svg.substr(r.start, r.end - r.start), table);
+    at = r.end;
+  }
+  out.append(svg.substr(at));
+  return out;
+}
+
+cache::ImageCache<raster::RasterImage>& diagram_cache() {
+  static cache::ImageCache<raster::RasterImage> cache;
+  return cache;
+}
+
+cache::CacheKey diagram_cache_key(std::string_view source, const theme::Palette& palette,
+                                  const std::array<uint8_t, 32>& font_digest, float scale) {
+  Sha256 sha;
+  sha.update(without_trailing_breaks(source));
+  for (theme::Colour colour : image_colours(palette)) sha.update(theme::format_css_colour(colour));
+  sha.update(font_digest.data(), font_digest.size());
+  uint32_t bits = 0;
+  std::memcpy(&bits, &scale, 4);
+  sha.update_u32_le(bits);
+  return sha.finish();
+}
+
+std::optional<raster::RasterImage> render_diagram_image(std::string_view source,
+                                                        const theme::Palette& palette,
+                                                        const fonts::FaceLists& faces,
+                                                        const std::array<uint8_t, 32>& font_digest,
+                                                        float scale) {
+  const cache::CacheKey key = diagram_cache_key(source, palette, font_digest, scale);
+  if (auto hit = diagram_cache().lookup(key)) return hit;
+  auto compiled = orvane::compile_diagram(source, kCompileOptions, 0.0);
+  if (!compiled) return std::nullopt;
+  const PropertyTable table = build_property_table(palette, css_font_list(faces.mono));
+  const std::string svg = resolve_svg_vars(compiled->svg, table);
+  auto image = raster::rasterize_svg(svg, faces, scale);
+  if (!image) return std::nullopt;
+  diagram_cache().insert(key, *image);
+  return image;
+}
+
+std::vector<RenderedImage> render_diagram_blocks(std::string_view markdown, const theme::Palette& palette,
+                                                 const fonts::FaceLists& faces, float scale) {
+  std::vector<RenderedImage> images;
+  const auto blocks = markdown::collect_diagram_blocks(markdown);
+  if (blocks.empty()) return images;
+  const auto digest = fonts::font_setup_digest(faces.mono);
+  std::unordered_set<std::string> seen;
+  uint64_t pixels = 0, bytes = 0;
+  for (const auto& block : blocks) {
+    std::string key = markdown::diagram_asset_key(block.code);
+    if (!seen.insert(key).second) continue;
+    auto image = render_diagram_image(block.code, palette, faces, digest, scale);
+    if (!image) continue;
+    const uint64_t count = uint64_t{image->pixel_width} * image->pixel_height;
+    if (pixels + count > kDocumentBudget.max_pixels ||
+        bytes + image->png->size() > kDocumentBudget.max_png_bytes)
+      continue;
+    pixels += count;
+    bytes += image->png->size();
+    images.push_back(
+        {std::move(key), image->png, count,
+         markdown::ImageMetrics{static_cast<float>(image->display_width), std::nullopt, std::nullopt}});
+  }
+  return images;
+}
+
+}  // namespace ostrel::headless::diagram

@@ -1,0 +1,14 @@
+#pragma once
+// Steps of render_embedded_assets that tests reach directly.
+#include <vector>
+
+#include "math/math_images.h"
+#include "ostrel_headless/ostrel_headless.h"
+
+namespace ostrel::headless {
+
+// Appends the formula images that still fit the document's budget.
+RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
+                                     std::vector<math::MathImage> formulas);
+
+}  // namespace ostrel::headless

@@ -1,0 +1,44 @@
+#pragma once
+// Formula images. The frame (keys, cache, budget, merge) is here; the
+// typesetting step needs a TeX-to-MathML converter and a MathML layout
+// engine, and until one is linked every formula keeps its fallback.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cache/image_cache.h"
+#include "fonts/system_fonts.h"
+#include "ostrel_headless/ostrel_headless.h"
+
+namespace ostrel::headless::math {
+
+struct MathImage {
+  std::string key;
+  SharedBytes png;
+  uint64_t pixels = 0;
+  float width = 0;
+  float height = 0;
+  float baseline = 0;
+};
+
+inline constexpr size_t kMaxTexBytes = 16'384;
+
+// Whether a math layout engine is linked into this build.
+bool math_engine_available();
+
+// A FontFace when the layout engine reads the face as a math font.
+std::optional<fonts::FontFace> is_math_font(const fonts::FontFace& face);
+
+cache::ImageCache<MathImage>& math_cache();
+
+cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint8_t, 32>& font_digest,
+                               std::string_view fg, float scale);
+
+std::vector<MathImage> render_math(std::string_view markdown, const theme::Palette& palette,
+                                   const fonts::FaceLists& faces,
+                                   const std::optional<fonts::FontFace>& math_font, float scale);
+
+}  // namespace ostrel::headless::math

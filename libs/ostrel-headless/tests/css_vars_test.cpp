@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "diagram/diagram_images.h"
+
+namespace ostrel::headless::diagram {
+namespace {
+
+PropertyTable table() {
+  theme::Palette p{};
+  p.image_background = 0x112233;
+  p.text = 0xAABBCC;
+  p.image_muted = 0x445566;
+  p.image_accent = 0x0A0B0C;
+  return build_property_table(p, "'DejaVu Sans Mono'");
+}
+
+TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"stroke:var(--_l,#333);fill:var(--nope,var(--_bg))", "stroke:#AABBCC;fill:#112233"},
+      {"var(--_c)", "#0A0B0C"},
+      {"a var(--unknown) b", "a  b"},
+      {"var(--x, var(--y, var(--_m)))", "#445566"},
+      {"font-family:var(--orvane-font,monospace)", "font-family:'DejaVu Sans Mono'"},
+      {"var(--_fg", "var(--_fg"},
+      {"x var(--_sw) var(--_r) var( --_w )", "x 2px 0 bold"},
+      {"color-mix(in srgb,var(--_fg) 20%,var(--_bg))", "color-mix(in srgb,#AABBCC 20%,#112233)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve_css_vars(c.in, table()), c.out) << c.in;
+}
+
+TEST(CssVariables, DeeplyNestedFallbacksDoNotRecurse) {
+  std::string css;
+  for (int i = 0; i < 200000; ++i) css += "var(--n,";
+  css += "var(--_c)";
+  css += std::string(200000, ')');
+  EXPECT_EQ(resolve_css_vars(css, table()), "#0A0B0C");
+}
+
+TEST(CssVariables, OnlyListedAttributesAndStyleTextAreResolved) {
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg'><style>.a{fill:var(--_fg)}</style>"
+      "<g transform=\"var(--_fg)\" fill=\"var(--_bg)\" style=\"font-family:var(--orvane-font,monospace)\">"
+      "<text>var(--_fg)</text></g><!-- fill var(a) --></svg>";
+  EXPECT_EQ(resolve_svg_vars(svg, table()),
+            "<svg xmlns='http://www.w3.org/2000/svg'><style>.a{fill:#AABBCC}</style>"
+            "<g transform=\"var(--_fg)\" fill=\"#112233\" style=\"font-family:'DejaVu Sans Mono'\">"
+            "<text>var(--_fg)</text></g><!-- fill var(a) --></svg>");
+  // Not XML: unchanged.
+  EXPECT_EQ(resolve_svg_vars("<svg fill='var(--_bg)'>", table()), "<svg fill='var(--_bg)'>");
+}
+
+TEST(CssVariables, WithoutFacesTheFontListIsEmpty) {
+  EXPECT_EQ(css_font_list({}), "");
+  fonts::FontFace a, b, c;
+  a.family = "A<b>\"c&d'e";
+  c.family = "Z";
+  EXPECT_EQ(css_font_list({a, b, c}), "'Abcde','Z'");
+  EXPECT_EQ(resolve_css_vars("font-family:var(--orvane-font,monospace)", build_property_table({}, "")),
+            "font-family:");
+}
+
+TEST(CssVariables, CompileOptionsAreTheFixedText) { EXPECT_EQ(kCompileOptions.size(), 135u); }
+
+}  // namespace
+}  // namespace ostrel::headless::diagram

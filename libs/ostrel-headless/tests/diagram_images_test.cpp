@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "diagram/diagram_images.h"
+#include "headless_internal.h"
+#include "test_fonts.h"
+
+namespace ostrel::headless {
+namespace {
+
+const char* kSequence = "sequenceDiagram\n  Alice->>Bob: Hello\n  Bob-->>Alice: Hi\n";
+
+FontChoice preview_fonts() {
+  return choose_font_families(setup_fonts({}), std::nullopt, std::nullopt, std::nullopt);
+}
+
+theme::Palette palette_of(std::string_view slug) { return theme::derive_palette(*theme::find_theme(slug)); }
+
+std::string fenced(std::string_view source) { return "```mermaid\n" + std::string(source) + "```\n\n"; }
+
+TEST(DiagramImages, EachDistinctDiagramBecomesOnePng) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  const std::string doc = "# T\n\n" + fenced(kSequence) + fenced(std::string(kSequence) + "\n\n") +
+                          fenced("sequenceDiagram\n  A->>\n") +
+                          fenced("sequenceDiagram\n  X->>Y: \xE6\xBC\xA2\n") + fenced("not a diagram\n");
+  const RenderedAssets assets = render_embedded_assets(doc, palette_of("nord"), preview_fonts());
+  ASSERT_EQ(assets.images.size(), 2u);  // the repeat, the broken and the unknown ones get none
+  const auto& first = assets.images[0];
+  EXPECT_EQ(first.key, markdown::diagram_asset_key(kSequence));
+  ASSERT_TRUE(first.png);
+  EXPECT_EQ(std::string(first.png->begin() + 1, first.png->begin() + 4), "PNG");
+  EXPECT_FLOAT_EQ(first.metrics.display_width, 200.0f);
+  EXPECT_FALSE(first.metrics.display_height);
+  EXPECT_GT(first.pixels, 0u);
+  EXPECT_EQ(assets.images[1].key, markdown::diagram_asset_key("sequenceDiagram\n  X->>Y: \xE6\xBC\xA2\n"));
+
+  const auto uris = build_data_uri_map(assets);
+  EXPECT_TRUE(uris.at(first.key).starts_with("data:image/png;base64,iVBORw0KGgo"));
+  const std::string html =
+      markdown::render_preview_html(doc, palette_of("nord"), uris, build_image_metrics_map(assets));
+  EXPECT_NE(html.find("<img width=\"200\" style=\"width:200px;\""), std::string::npos);
+  EXPECT_NE(html.find(uris.at(first.key)), std::string::npos);
+}
+
+TEST(DiagramImages, ThemeChangeRendersAgainInTheNewColours) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  const std::string doc = fenced(kSequence);
+  const auto dark = render_embedded_assets(doc, palette_of("nord"), preview_fonts());
+  const auto dark_again = render_embedded_assets(doc, palette_of("nord"), preview_fonts());
+  const auto light = render_embedded_assets(doc, palette_of("flexoki-light"), preview_fonts());
+  ASSERT_EQ(dark.images.size(), 1u);
+  ASSERT_EQ(light.images.size(), 1u);
+  EXPECT_EQ(dark.images[0].png.get(), dark_again.images[0].png.get());  // served from the cache
+  EXPECT_NE(*dark.images[0].png, *light.images[0].png);
+  EXPECT_EQ(dark.images[0].key, light.images[0].key);
+}
+
+TEST(DiagramImages, CharacterNoFontDrawsLeavesTheDocumentWithoutDiagrams) {
+  const std::string doc = fenced(kSequence) + fenced("sequenceDiagram\n  A->>B: \xF4\x8F\xBF\xBD\n");
+  EXPECT_TRUE(render_embedded_assets(doc, palette_of("nord"), preview_fonts()).images.empty());
+}
+
+// Fills the cache with stand-in images of the given size under the keys that
+// these sources get, so the budget is exercised without huge drawings.
+TEST(DiagramImages, DocumentPixelBudgetDropsWhatNoLongerFits) {
+  const fonts::FaceLists faces;
+  const auto digest = fonts::font_setup_digest(faces.mono);
+  const theme::Palette palette = palette_of("nord");
+  std::string doc;
+  for (int i = 0; i < 5; ++i) {
+    const std::string source = "sequenceDiagram\n  A" + std::to_string(i) + "->>B: x\n";
+    doc += fenced(source);
+    raster::RasterImage image{std::make_shared<const std::vector<uint8_t>>(100, uint8_t{1}), 5000, 3000,
+                              5000};
+    diagram::diagram_cache().insert(diagram::diagram_cache_key(source, palette, digest, 1.0f), image);
+  }
+  const auto images = diagram::render_diagram_blocks(doc, palette, faces, 1.0f);
+  EXPECT_EQ(images.size(), 4u);  // 4 x 15,000,000 pixels; the fifth would pass 64,000,000
+}
+
+TEST(DiagramImages, FormulasGetWhatTheDiagramsLeaveOfTheBudget) {
+  const auto png = std::make_shared<const std::vector<uint8_t>>(10, uint8_t{1});
+  std::vector<RenderedImage> diagrams = {{"d", png, 60'000'000, {}}};
+  std::vector<math::MathImage> formulas = {
+      {"m1", png, 3'000'000, 10, 8, 6}, {"m2", png, 2'000'000, 10, 8, 6}, {"m3", png, 1'000'000, 12, 9, 7}};
+  const RenderedAssets merged = merge_rendered_assets(diagrams, formulas);
+  ASSERT_EQ(merged.images.size(), 3u);
+  EXPECT_EQ(merged.images[1].key, "m1");
+  EXPECT_EQ(merged.images[2].key, "m3");
+  EXPECT_EQ(merged.images[2].metrics.display_height, 9.0f);
+  EXPECT_EQ(merged.images[2].metrics.baseline, 7.0f);
+}
+
+TEST(DiagramImages, FormulasKeepTheirFallbackWithoutAMathEngine) {
+  EXPECT_TRUE(
+      render_embedded_assets("Inline $x^2$ and\n\n$$\\frac{a}{b}$$\n", palette_of("nord"), preview_fonts())
+          .images.empty());
+}
+
+}  // namespace
+}  // namespace ostrel::headless
