@@ -114,6 +114,12 @@ void append_optional(std::string& out, const std::optional<std::string>& text) {
 
 }  // namespace
 
+std::string debug_quoted(std::string_view text) {
+  std::string out;
+  append_quoted(out, text);
+  return out;
+}
+
 std::string describe_error(const ImportError& error) {
   using namespace import_error;
   struct Visitor {

@@ -113,5 +113,7 @@ std::string describe_error(const ImportError& error);
 
 // A diagnostic form with variant and field names; not shown to users.
 std::string debug_string(const ImportError& error);
+// A text in the debug form's quotes and escapes (\0 \" \\ \n \r \t, \u{..}).
+std::string debug_quoted(std::string_view text);
 
 }  // namespace folivex

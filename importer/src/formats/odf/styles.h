@@ -75,6 +75,5 @@ InlineStyle read_text_properties(package::xml::XmlNode style_element);
 std::optional<std::uint64_t> parse_odf_unsigned(std::string_view text, std::uint64_t max = UINT64_MAX);
 
 // The key in the importer's debug form: quoted, with \0 \" \\ \n \r \t and \u{..}.
-std::string debug_quoted(std::string_view text);
 
 }  // namespace folivex::formats::odf
