@@ -6,6 +6,7 @@
 #include "formats/docx/docx.h"
 #include "formats/odf/odf_opener.h"
 #include "formats/pptx/pptx.h"
+#include "formats/rtf/rtf_reader.h"
 #include "formats/spreadsheet/spreadsheet_opener.h"
 #include "package/relationships.h"
 
@@ -21,7 +22,7 @@ ReadResult refuse_pdf(std::span<const std::uint8_t>) {
 }
 
 // Formats whose readers are not built yet.
-ReadResult read_rtf(std::span<const std::uint8_t>) { return std::unexpected(no_reader("RTF")); }
+ReadResult read_rtf(std::span<const std::uint8_t> bytes) { return rtf::read_rtf(bytes); }
 ReadResult read_word_97(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word 97-2003")); }
 ReadResult read_ppt(std::span<const std::uint8_t>) {
   return std::unexpected(no_reader("PowerPoint 97-2003"));
