@@ -3,6 +3,7 @@
 #include <string>
 
 #include "formats/csv/csv_reader.h"
+#include "formats/doc/doc_reader.h"
 #include "formats/docx/docx.h"
 #include "formats/odf/odf_opener.h"
 #include "formats/pptx/pptx.h"
@@ -23,7 +24,7 @@ ReadResult refuse_pdf(std::span<const std::uint8_t>) {
 
 // Formats whose readers are not built yet.
 ReadResult read_rtf(std::span<const std::uint8_t> bytes) { return rtf::read_rtf(bytes); }
-ReadResult read_word_97(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word 97-2003")); }
+ReadResult read_word_97(std::span<const std::uint8_t> bytes) { return doc::read_doc(bytes); }
 ReadResult read_ppt(std::span<const std::uint8_t>) {
   return std::unexpected(no_reader("PowerPoint 97-2003"));
 }
