@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "base/log.h"
+#include "formats/doc/doc_props.h"
 #include "importer/limits.h"
 #include "model/lists.h"
 #include "package/compound_file.h"
+#include "tables/table_builder.h"
 #include "text/code_page.h"
 #include "text/unicode.h"
 
@@ -21,8 +23,6 @@ namespace {
 constexpr std::string_view kTarget = "folivex::formats::doc";
 // Fields nested deeper than this are read as plain text of the field around them.
 constexpr std::size_t kMaxFieldDepth = 64;
-
-using Bytes = std::span<const std::uint8_t>;
 
 std::uint16_t u16_at(Bytes b, std::uint64_t off) {
   if (off + 2 > b.size()) return 0;
@@ -123,6 +123,11 @@ struct FieldFrame {
 class InlineBuilder {
  public:
   void add_char(char32_t c) { text::append_utf8(pending_, c); }
+  void set_flags(const CharFlags& f) {
+    if (f == flags_) return;
+    flush_run();
+    flags_ = f;
+  }
   void flush_run() {
     if (pending_.empty()) return;
     std::string t = model::sanitize_text(std::exchange(pending_, {}));
@@ -161,6 +166,7 @@ class InlineBuilder {
     flush_run();
     while (!fields_.empty()) end_field();
     overflow_ = 0;
+    flags_ = {};
     return std::exchange(inlines_, {});
   }
 
@@ -170,7 +176,8 @@ class InlineBuilder {
       fields_.back().instruction += t;
       return;
     }
-    place(model::plain(std::move(t)));
+    place(model::Text{std::move(t), model::tri(flags_[0]), model::tri(flags_[1]), model::tri(flags_[2]),
+                      model::kOff});
   }
   void place(model::Inline inl) {
     if (fields_.empty()) {
@@ -185,49 +192,176 @@ class InlineBuilder {
   std::string pending_;
   std::vector<FieldFrame> fields_;
   std::size_t overflow_ = 0;
+  CharFlags flags_{};
   model::Inlines inlines_;
 };
 
-model::Blocks convert_range(const DocText& text, std::size_t begin, std::size_t end) {
-  model::Blocks blocks;
-  InlineBuilder b;
-  auto end_paragraph = [&] {
-    model::Inlines inl = b.finish();
-    if (!inl.empty() && !model::inlines_blank(inl)) blocks.push_back(model::paragraph(std::move(inl)));
-  };
-  for (std::size_t i = begin; i < end; ++i) {
-    const char32_t c = text.chars[i];
-    switch (c) {
-      case 0x07:
-      case 0x0C:
-      case 0x0D:
-      case 0x0E:
-        end_paragraph();
-        break;
-      case 0x0B:
-        b.push_inline(model::LineBreak{});
-        break;
-      case 0x13:
-        b.begin_field();
-        break;
-      case 0x14:
-        b.separate_field();
-        break;
-      case 0x15:
-        b.end_field();
-        break;
-      case 0x09:
-        b.add_char(c);
-        break;
-      default:
-        if (c < 0x20) break;
-        b.add_char(c);
-        break;
-    }
-  }
-  end_paragraph();
-  return blocks;
+struct DocContext {
+  const DocText& text;
+  const std::vector<Piece>& pieces;
+  const std::vector<std::string>& modifiers;
+  std::vector<PropertyRun> char_runs;
+  std::vector<PropertyRun> para_runs;
+  std::unordered_map<std::uint16_t, DocStyle> styles;
+};
+
+Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
+  const Piece& p = ctx.pieces[ctx.text.piece[i]];
+  if (!p.has_modifiers) return {};
+  const std::string& m = ctx.modifiers[p.modifier_index];
+  return {reinterpret_cast<const std::uint8_t*>(m.data()), m.size()};
 }
+
+const DocStyle& style_of(const DocContext& ctx, std::uint16_t istd) {
+  static const DocStyle kDefault{};
+  auto it = ctx.styles.find(istd);
+  return it == ctx.styles.end() ? kDefault : it->second;
+}
+
+CharFlags char_flags_at(const DocContext& ctx, std::size_t i) {
+  const std::uint32_t fc = ctx.text.fc[i];
+  const PropertyRun* para = find_run(ctx.para_runs, fc);
+  std::uint16_t istd = para ? para->istd : 0;
+  const PropertyRun* chr = find_run(ctx.char_runs, fc);
+  Bytes mods;
+  if (chr)
+    mods = {reinterpret_cast<const std::uint8_t*>(chr->char_modifiers.data()), chr->char_modifiers.size()};
+  // A character style named in the run replaces the paragraph's style.
+  for (std::size_t p = 0; p + 4 <= mods.size(); ++p) {
+    if (mods[p] == 0x30 && mods[p + 1] == 0x4A)
+      istd = static_cast<std::uint16_t>(mods[p + 2] | (mods[p + 3] << 8));
+  }
+  const CharFlags style = style_of(ctx, istd).flags;
+  CharFlags flags = apply_char_sprms(mods, style, style);
+  if (Bytes piece = modifier_bytes(ctx, i); !piece.empty()) flags = apply_char_sprms(piece, flags, style);
+  return flags;
+}
+
+struct ParaAt {
+  ParaProps props;
+  std::uint16_t istd = 0;
+};
+
+ParaAt para_at(const DocContext& ctx, std::size_t i) {
+  const PropertyRun* run = find_run(ctx.para_runs, ctx.text.fc[i]);
+  ParaAt r;
+  r.istd = run ? run->istd : 0;
+  r.props = merge_para_props(style_of(ctx, r.istd).para, run ? run->para : ParaProps{});
+  if (Bytes piece = modifier_bytes(ctx, i); !piece.empty()) {
+    ParaProps p;
+    apply_para_sprms(piece, {}, p);
+    r.props = merge_para_props(r.props, p);
+  }
+  return r;
+}
+
+class Converter {
+ public:
+  explicit Converter(const DocContext& ctx) : ctx_(ctx) {}
+
+  model::Blocks convert_range(std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const char32_t c = ctx_.text.chars[i];
+      switch (c) {
+        case 0x07:
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+          paragraph_mark(c, i);
+          break;
+        case 0x0B:
+          b_.push_inline(model::LineBreak{});
+          break;
+        case 0x13:
+          b_.begin_field();
+          break;
+        case 0x14:
+          b_.separate_field();
+          break;
+        case 0x15:
+          b_.end_field();
+          break;
+        case 0x1E:
+          append(U'-', i);
+          break;
+        case 0x09:
+        case 0xA0:
+          append(U' ', i);
+          break;
+        default:
+          if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) break;
+          append(c, i);
+          break;
+      }
+    }
+    model::Inlines rest = b_.finish();
+    close_table();
+    if (!model::inlines_blank(rest)) {
+      flush_lists();
+      out_.push_back(model::paragraph(std::move(rest)));
+    }
+    model::flush_styled_run(acc_, out_);
+    return std::move(out_);
+  }
+
+ private:
+  void append(char32_t c, std::size_t i) {
+    const CharFlags f = char_flags_at(ctx_, i);
+    b_.set_flags(f);
+    b_.add_char(c);
+  }
+
+  void flush_lists() { model::flush_styled_run(acc_, out_); }
+
+  void close_table() {
+    if (!cell_.empty() || !row_.empty()) {
+      if (!cell_.empty()) row_.push_back(std::exchange(cell_, {}));
+      rows_.push_back(std::exchange(row_, {}));
+    }
+    if (rows_.empty()) return;
+    model::flush_styled_run(acc_, out_);
+    out_.push_back(tables::table_from_rows(std::exchange(rows_, {}), 0));
+  }
+
+  void paragraph_mark(char32_t m, std::size_t i) {
+    const ParaAt p = para_at(ctx_, i);
+    model::Inlines inl = b_.finish();
+    if (m == 0x07 || p.props.in_table == Tri::True) {
+      if (p.props.row_end == Tri::True) {
+        if (!cell_.empty()) row_.push_back(std::exchange(cell_, {}));
+        rows_.push_back(std::exchange(row_, {}));
+        return;
+      }
+      if (!model::inlines_blank(inl)) cell_.push_back(model::paragraph(std::move(inl)));
+      if (m == 0x07) row_.push_back(std::exchange(cell_, {}));
+      return;
+    }
+    close_table();
+    const DocStyle& style = style_of(ctx_, p.istd);
+    if (style.kind == model::kQuoteStyle || style.kind == model::kCodeStyle) {
+      model::push_styled_paragraph(acc_, style.kind, std::move(inl), out_);
+      return;
+    }
+    model::flush_styled_run(acc_, out_);
+    if (inl.empty() || model::inlines_blank(inl)) return;
+    std::optional<std::uint8_t> level = style.heading;
+    if (!level && p.props.outline == Tri::True) level = p.props.outline_level;
+    if (level) {
+      model::clear_inline_styles(inl, {style.flags[0], style.flags[1], style.flags[2]});
+      out_.push_back(model::Heading{std::move(inl), std::nullopt, *level});
+      return;
+    }
+    out_.push_back(model::paragraph(std::move(inl)));
+  }
+
+  const DocContext& ctx_;
+  InlineBuilder b_;
+  model::Blocks out_;
+  model::StyleRunAccumulator acc_;
+  std::vector<std::vector<model::Blocks>> rows_;
+  std::vector<model::Blocks> row_;
+  model::Blocks cell_;
+};
 
 std::optional<std::vector<std::uint8_t>> table_stream(const package::cfb::CompoundFile& cf, bool one_table) {
   for (std::string_view name : {one_table ? "1Table" : "0Table", one_table ? "0Table" : "1Table"}) {
@@ -371,8 +505,17 @@ ReadResult read_doc(Bytes bytes) {
   const std::size_t main_end = static_cast<std::size_t>(
       std::lower_bound(text->cp.begin(), text->cp.end(), std::min<std::uint64_t>(ccp_text, 0xFFFFFFFFu)) -
       text->cp.begin());
+  auto data_stream = package::cfb::read_cfb_stream(*cf, "Data");
+  const std::vector<std::uint8_t> data_bytes =
+      data_stream ? std::move(*data_stream) : std::vector<std::uint8_t>{};
+  DocContext ctx{*text,
+                 pieces,
+                 modifiers,
+                 read_property_runs(word, table, 250, false, data_bytes),
+                 read_property_runs(word, table, 258, true, data_bytes),
+                 read_style_sheet(word, table)};
   model::Document doc;
-  doc.blocks = convert_range(*text, 0, main_end);
+  doc.blocks = Converter(ctx).convert_range(0, main_end);
   return doc;
 }
 

@@ -154,8 +154,9 @@ TEST(DocReader, ReadsALibreOfficeDocument) {
   ASSERT_FALSE(file.empty());
   const std::string md = convert(file);
   SCOPED_TRACE(md);
-  for (const char* want : {"Top heading", "Second level", "Third level", "[link](https://example.com/page)",
-                           "Привет мир", "漢字のテキスト", "One.A", "Merged"}) {
+  for (const char* want :
+       {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*", "| a | b |",
+        "[link](https://example.com/page)", "Привет мир", "漢字のテキスト", "One.A", "Merged"}) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
 }
