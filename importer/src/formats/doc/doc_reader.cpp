@@ -203,6 +203,7 @@ struct DocContext {
   std::vector<PropertyRun> char_runs;
   std::vector<PropertyRun> para_runs;
   std::unordered_map<std::uint16_t, DocStyle> styles;
+  std::unordered_map<std::size_t, std::string> note_refs;
 };
 
 Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
@@ -262,6 +263,10 @@ class Converter {
   model::Blocks convert_range(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const char32_t c = ctx_.text.chars[i];
+      if (auto ref = ctx_.note_refs.find(i); ref != ctx_.note_refs.end()) {
+        b_.push_inline(model::NoteRef{ref->second});
+        continue;
+      }
       switch (c) {
         case 0x07:
         case 0x0C:
@@ -362,6 +367,19 @@ class Converter {
   std::vector<model::Blocks> row_;
   model::Blocks cell_;
 };
+
+// The n + 1 character positions of a PLC whose elements have `element_size` bytes.
+std::vector<std::uint32_t> read_plc_positions(Bytes word, Bytes table, std::size_t fib_offset,
+                                              std::uint64_t element_size) {
+  std::vector<std::uint32_t> out;
+  if (word.size() < fib_offset + 8) return out;
+  const std::uint64_t fc = u32_at(word, fib_offset);
+  const std::uint64_t lcb = u32_at(word, fib_offset + 4);
+  if (fc > table.size() || table.size() - fc < lcb || lcb < 8) return out;
+  const std::uint64_t n = element_size == 0 ? lcb / 4 - 1 : (lcb - 4) / (element_size + 4);
+  for (std::uint64_t i = 0; i <= n; ++i) out.push_back(u32_at(table, fc + 4 * i));
+  return out;
+}
 
 std::optional<std::vector<std::uint8_t>> table_stream(const package::cfb::CompoundFile& cf, bool one_table) {
   for (std::string_view name : {one_table ? "1Table" : "0Table", one_table ? "0Table" : "1Table"}) {
@@ -513,9 +531,48 @@ ReadResult read_doc(Bytes bytes) {
                  modifiers,
                  read_property_runs(word, table, 250, false, data_bytes),
                  read_property_runs(word, table, 258, true, data_bytes),
-                 read_style_sheet(word, table)};
+                 read_style_sheet(word, table),
+                 {}};
+  struct PendingNote {
+    std::string id;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool endnote = false;
+  };
+  std::vector<PendingNote> pending;
+  const std::uint64_t endnote_base = ccp_text + count(80) + count(84) + count(88) + count(92);
+  auto lower = [&](std::uint64_t cp) {
+    return static_cast<std::size_t>(
+        std::lower_bound(text->cp.begin(), text->cp.end(), std::min<std::uint64_t>(cp, 0xFFFFFFFFu)) -
+        text->cp.begin());
+  };
+  for (int kind = 0; kind < 2; ++kind) {
+    const bool endnote = kind == 1;
+    const std::vector<std::uint32_t> refs = read_plc_positions(word, table, endnote ? 522 : 170, 2);
+    const std::vector<std::uint32_t> texts = read_plc_positions(word, table, endnote ? 530 : 178, 0);
+    const std::uint64_t base = endnote ? endnote_base : ccp_text;
+    for (std::size_t i = 0; i + 1 < refs.size(); ++i) {
+      std::string id = fmt::format("{}{}", endnote ? "en" : "fn", i);
+      ctx.note_refs[lower(refs[i])] = id;
+      if (i + 1 < texts.size())
+        pending.push_back({std::move(id), lower(base + texts[i]), lower(base + texts[i + 1]), endnote});
+    }
+  }
   model::Document doc;
   doc.blocks = Converter(ctx).convert_range(0, main_end);
+  // Note ranges may overlap or repeat; what they convert is charged to the text budget.
+  std::uint64_t converted = main_end;
+  for (const PendingNote& n : pending) {
+    const std::size_t end = std::min(n.end, text->chars.size());
+    if (n.first >= end) continue;
+    converted += end - n.first;
+    if (converted > kImportLimits.max_expansion_text_bytes) return std::unexpected(text_budget_error());
+    model::Note note;
+    note.id = n.id;
+    note.blocks = Converter(ctx).convert_range(n.first, end);
+    note.endnote = n.endnote;
+    doc.notes.push_back(std::move(note));
+  }
   return doc;
 }
 
