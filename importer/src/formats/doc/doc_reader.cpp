@@ -47,6 +47,11 @@ ImportError text_budget_error() {
 std::expected<DocText, ImportError> decode_pieces(Bytes word, const std::vector<Piece>& pieces,
                                                   std::uint64_t total) {
   DocText text;
+  const std::size_t expected = static_cast<std::size_t>(std::min<std::uint64_t>(total, word.size()));
+  text.chars.reserve(expected);
+  text.fc.reserve(expected);
+  text.cp.reserve(expected);
+  text.piece.reserve(expected);
   std::uint64_t cp = 0;
   std::uint64_t budget = 0;
   auto push = [&](char32_t c, std::uint64_t fc, std::uint32_t piece) -> bool {

@@ -107,14 +107,18 @@ RtfToken RtfLexer::next_token() {
   return t;
 }
 
-std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view word) {
-  std::vector<std::string_view> out;
+std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
+                                                                   std::span<const std::string_view> words) {
+  struct Capture {
+    bool running = false;
+    std::size_t depth = 0;
+    std::size_t start = 0;
+  };
+  std::vector<std::vector<std::string_view>> out(words.size());
+  std::vector<Capture> captures(words.size());
   RtfLexer lexer(input);
   std::size_t depth = 0;
   bool opened = false;
-  bool capturing = false;
-  std::size_t capture_depth = 0;
-  std::size_t capture_start = 0;
   for (;;) {
     const std::size_t before = lexer.position();
     const RtfToken t = lexer.next_token();
@@ -126,18 +130,22 @@ std::vector<std::string_view> find_destination_groups(std::string_view input, st
         ++depth;
         break;
       case TokenKind::GroupEnd:
-        if (capturing && depth == capture_depth) {
-          out.push_back(input.substr(capture_start, before - capture_start));
-          capturing = false;
+        for (std::size_t w = 0; w < words.size(); ++w) {
+          Capture& c = captures[w];
+          if (c.running && depth == c.depth) {
+            out[w].push_back(input.substr(c.start, before - c.start));
+            c.running = false;
+          }
         }
         if (depth > 0) --depth;
         opened = false;
         break;
       case TokenKind::ControlWord:
-        if (opened && !capturing && t.name == word) {
-          capturing = true;
-          capture_depth = depth;
-          capture_start = lexer.position();
+        if (opened) {
+          for (std::size_t w = 0; w < words.size(); ++w) {
+            Capture& c = captures[w];
+            if (!c.running && t.name == words[w]) c = Capture{true, depth, lexer.position()};
+          }
         }
         opened = false;
         break;
@@ -149,6 +157,10 @@ std::vector<std::string_view> find_destination_groups(std::string_view input, st
         break;
     }
   }
+}
+
+std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view word) {
+  return std::move(find_destination_groups(input, std::span<const std::string_view>(&word, 1))[0]);
 }
 
 }  // namespace folivex::formats::rtf

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +43,8 @@ class RtfLexer {
 // Contents of every group whose first control word (after an optional `\*`)
 // is `word`, in the order the groups close.
 std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view word);
+// The same for several words in one pass; one list per word.
+std::vector<std::vector<std::string_view>> find_destination_groups(std::string_view input,
+                                                                   std::span<const std::string_view> words);
 
 }  // namespace folivex::formats::rtf

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "base/log.h"
@@ -405,6 +406,10 @@ void append_sniffed_text(std::string& out, std::string_view bytes, std::uint16_t
     append_utf16(out, bytes.substr(2), true);
   } else if (bytes.starts_with("\xFE\xFF")) {
     append_utf16(out, bytes.substr(2), false);
+  } else if (std::all_of(bytes.begin(), bytes.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Every supported code page keeps ASCII as it is.
+    out += bytes;
   } else {
     text::append_code_page_text(out, bytes, code_page);
   }
@@ -448,7 +453,9 @@ HeaderTables read_header_tables(std::string_view input) {
       }
     }
   }
-  for (std::string_view slice : find_destination_groups(input, "fonttbl")) {
+  constexpr std::string_view kWords[] = {"fonttbl", "stylesheet", "listtable", "listoverridetable"};
+  const auto groups = find_destination_groups(input, kWords);
+  for (std::string_view slice : groups[0]) {
     RtfLexer lexer(slice);
     std::optional<std::int32_t> font;
     for (RtfToken t = lexer.next_token(); t.kind != TokenKind::End; t = lexer.next_token()) {
@@ -460,14 +467,14 @@ HeaderTables read_header_tables(std::string_view input) {
       }
     }
   }
-  for (std::string_view slice : find_destination_groups(input, "stylesheet")) {
+  for (std::string_view slice : groups[1]) {
     read_style_slice(slice, h.document_encoding, h.styles);
   }
   std::unordered_map<std::int32_t, ListDefinition> lists;
-  for (std::string_view slice : find_destination_groups(input, "listtable")) {
+  for (std::string_view slice : groups[2]) {
     read_list_slice(slice, h.document_encoding, lists);
   }
-  for (std::string_view slice : find_destination_groups(input, "listoverridetable")) {
+  for (std::string_view slice : groups[3]) {
     OverrideScanner(h.document_encoding, lists, h.list_overrides).scan(slice);
   }
   return h;
