@@ -6,6 +6,7 @@
 #include "formats/doc/doc_reader.h"
 #include "formats/docx/docx.h"
 #include "formats/odf/odf_opener.h"
+#include "formats/ppt/ppt_reader.h"
 #include "formats/pptx/pptx.h"
 #include "formats/rtf/rtf_reader.h"
 #include "formats/spreadsheet/spreadsheet_opener.h"
@@ -25,9 +26,7 @@ ReadResult refuse_pdf(std::span<const std::uint8_t>) {
 // Formats whose readers are not built yet.
 ReadResult read_rtf(std::span<const std::uint8_t> bytes) { return rtf::read_rtf(bytes); }
 ReadResult read_word_97(std::span<const std::uint8_t> bytes) { return doc::read_doc(bytes); }
-ReadResult read_ppt(std::span<const std::uint8_t>) {
-  return std::unexpected(no_reader("PowerPoint 97-2003"));
-}
+ReadResult read_ppt(std::span<const std::uint8_t> bytes) { return ppt::read_ppt(bytes); }
 ReadResult read_epub(std::span<const std::uint8_t>) { return std::unexpected(no_reader("EPUB")); }
 
 // A .doc file is often RTF text under another name.
