@@ -3,10 +3,13 @@
 #include <string>
 
 #include "formats/csv/csv_reader.h"
+#include "formats/doc/doc_reader.h"
 #include "formats/docx/docx.h"
 #include "formats/epub/epub_reader.h"
 #include "formats/odf/odf_opener.h"
+#include "formats/ppt/ppt_reader.h"
 #include "formats/pptx/pptx.h"
+#include "formats/rtf/rtf_reader.h"
 #include "formats/spreadsheet/spreadsheet_opener.h"
 #include "package/relationships.h"
 
@@ -22,11 +25,9 @@ ReadResult refuse_pdf(std::span<const std::uint8_t>) {
 }
 
 // Formats whose readers are not built yet.
-ReadResult read_rtf(std::span<const std::uint8_t>) { return std::unexpected(no_reader("RTF")); }
-ReadResult read_word_97(std::span<const std::uint8_t>) { return std::unexpected(no_reader("Word 97-2003")); }
-ReadResult read_ppt(std::span<const std::uint8_t>) {
-  return std::unexpected(no_reader("PowerPoint 97-2003"));
-}
+ReadResult read_rtf(std::span<const std::uint8_t> bytes) { return rtf::read_rtf(bytes); }
+ReadResult read_word_97(std::span<const std::uint8_t> bytes) { return doc::read_doc(bytes); }
+ReadResult read_ppt(std::span<const std::uint8_t> bytes) { return ppt::read_ppt(bytes); }
 
 // A .doc file is often RTF text under another name.
 ReadResult read_doc(std::span<const std::uint8_t> bytes) {

@@ -209,8 +209,6 @@ TEST(ImportEntry, ErrorsOfDispatch) {
       {"legacy presentation as pptx", compound_file({"PowerPoint Document"}), f(InputFormat::Pptx),
        "malformed document: OLE compound document where an OOXML package was expected (legacy binary "
        "format?)"},
-      {"rtf named doc", "{\\rtf1 x}", f(InputFormat::Doc),
-       "unsupported input: RTF documents cannot be converted yet"},
       {"compound file as odt", compound_file({"WordDocument"}), f(InputFormat::Odt),
        "malformed document: not a readable zip archive: Not a zip archive"},
       {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}),
@@ -231,6 +229,9 @@ TEST(ImportEntry, ErrorsOfDispatch) {
     ASSERT_FALSE(r.has_value()) << c.name;
     EXPECT_EQ(describe_error(r.error()), c.message) << c.name;
   }
+  auto rtf_named_doc = to_markdown_bytes(as_bytes("{\\rtf1 x}"), f(InputFormat::Doc));
+  ASSERT_TRUE(rtf_named_doc.has_value());
+  EXPECT_EQ(*rtf_named_doc, "x\n");
   auto pdf = entry::parse_document(as_bytes("%PDF-1.4"), InputFormat::Pdf);
   ASSERT_FALSE(pdf.has_value());
   EXPECT_EQ(describe_error(pdf.error()),

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../../support/cfb_writer.h"
+#include "formats/doc/doc_reader.h"
+#include "render/markdown/markdown.h"
+
+namespace folivex::testing {
+namespace {
+
+using formats::doc::read_doc;
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string convert(std::string_view file) {
+  auto doc = read_doc(bytes_of(file));
+  if (!doc) return "ERROR: " + describe_error(doc.error());
+  auto md = render::markdown::render_markdown(*doc);
+  if (!md) return "ERROR: " + describe_error(md.error());
+  return *md;
+}
+
+void put16(std::string& s, std::size_t off, std::uint16_t v) { cfb_detail::put16(s, off, v); }
+void put32(std::string& s, std::size_t off, std::uint32_t v) { cfb_detail::put32(s, off, v); }
+
+// A Word 97 FIB followed by the text; a Clx in the table stream when given.
+std::string word_file(std::string_view text16, std::uint32_t ccp_text, std::string clx = {},
+                      std::uint16_t flags = 0x0200, std::uint16_t nfib = 0x00C1) {
+  std::string word(1024, '\0');
+  put16(word, 0, 0xA5EC);
+  put16(word, 2, nfib);
+  put16(word, 10, flags);
+  put32(word, 76, ccp_text);
+  if (!clx.empty()) {
+    put32(word, 418, 0);
+    put32(word, 422, static_cast<std::uint32_t>(clx.size()));
+  }
+  word += text16;
+  return build_cfb({{"WordDocument", word}, {"1Table", clx.empty() ? std::string(8, '\0') : clx}});
+}
+
+std::string utf16(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+// One Pcdt holding one piece of `chars` characters at file offset `fc`.
+std::string one_piece_clx(std::uint32_t chars, std::uint32_t fc, bool compressed, std::uint16_t prm = 0) {
+  std::string plc(4 * 2 + 8, '\0');
+  put32(plc, 0, 0);
+  put32(plc, 4, chars);
+  put32(plc, 10, compressed ? (fc * 2) | 0x40000000 : fc);
+  put16(plc, 14, prm);
+  std::string clx(5, '\0');
+  clx[0] = 0x02;
+  put32(clx, 1, static_cast<std::uint32_t>(plc.size()));
+  return clx + plc;
+}
+
+TEST(DocReader, ReadsPieceTextIntoParagraphs) {
+  const std::string text =
+      utf16(u"Hello\rSee \x13 HYPERLINK \"https://x.org/\" \x14site\x15 now\r\xD83D\x0041");
+  const auto n = static_cast<std::uint32_t>(text.size() / 2);
+  EXPECT_EQ(convert(word_file(text, n, one_piece_clx(n, 1024, false))),
+            "Hello\n\nSee [site](https://x.org/) now\n\n\xEF\xBF\xBD"
+            "A\n");
+  const std::string ansi = "caf\xE9\r\x93q\x94";
+  EXPECT_EQ(convert(word_file(ansi, 8, one_piece_clx(8, 1024, true))), "café\n\n“q”\n");
+}
+
+TEST(DocReader, CharactersBeyondTheMainTextAreNotRead) {
+  const std::string ansi = "main\rnote text";
+  EXPECT_EQ(convert(word_file(ansi, 5, one_piece_clx(14, 1024, true))), "main\n");
+}
+
+TEST(DocReader, FailuresHaveTheirTexts) {
+  const std::string text = "abc";
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"not a compound file", "plain bytes", "malformed document: not an OLE2 compound file"},
+      {"no word stream", build_cfb({{"Other", "x"}}), "missing required part: WordDocument"},
+      {"bad magic", build_cfb({{"WordDocument", std::string(64, '\x01')}}),
+       "malformed document (WordDocument): invalid FIB magic"},
+      {"encrypted", word_file(text, 3, {}, 0x0300), "document is encrypted"},
+      {"word 95", word_file(text, 3, {}, 0x0200, 0x0065),
+       "unsupported input: Word 6.0 and Word 95 documents (older than Word 97)"},
+      {"clx out of bounds", word_file(text, 3, std::string(1, '\x07')), "malformed document: malformed Clx"},
+      {"prc without pcdt", word_file(text, 3, std::string("\x01\x01\x00\x00", 4)),
+       "malformed document: malformed Clx"},
+      {"short piece table",
+       word_file(text, 3,
+                 std::string("\x02\x04\x00\x00\x00"
+                             "abcd",
+                             9)),
+       "malformed document: empty piece table"},
+      {"plcpcd out of bounds", word_file(text, 3, std::string("\x02\xFF\x00\x00\x00", 5)),
+       "malformed document: PlcPcd out of bounds"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(c.file).substr(0, std::string_view(c.message).size() + 7),
+              std::string("ERROR: ") + c.message)
+        << c.name;
+  }
+}
+
+TEST(DocReader, SinglePieceModifiersAreSynthesised) {
+  std::vector<std::string> lists;
+  std::string plc(16, '\0');
+  put32(plc, 4, 3);
+  put16(plc, 14, 0x0AAA);
+  auto pieces = formats::doc::parse_piece_table(bytes_of(plc), lists);
+  ASSERT_TRUE(pieces.has_value());
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0], std::string("\x35\x08\x0A", 3));
+  EXPECT_TRUE((*pieces)[0].has_modifiers);
+  put16(plc, 14, 0x0A02);
+  lists.clear();
+  pieces = formats::doc::parse_piece_table(bytes_of(plc), lists);
+  EXPECT_FALSE((*pieces)[0].has_modifiers);
+}
+
+TEST(DocReader, RepeatedPiecesAreChargedToTheTextBudget) {
+  // 8400 pieces each pointing at the same 4000 units of four-byte characters.
+  const std::uint32_t pieces = 8400;
+  const std::uint32_t len = 4000;
+  std::string plc(4 * (pieces + 1) + 8 * pieces, '\0');
+  for (std::uint32_t i = 0; i <= pieces; ++i) put32(plc, 4 * i, i * len);
+  for (std::uint32_t i = 0; i < pieces; ++i) put32(plc, 4 * (pieces + 1) + 8 * i + 2, 1024);
+  std::string clx(5, '\0');
+  clx[0] = 0x02;
+  put32(clx, 1, static_cast<std::uint32_t>(plc.size()));
+  std::string emoji;
+  for (std::uint32_t i = 0; i < len / 2; ++i) emoji += utf16(u"\U0001F600");
+  EXPECT_EQ(convert(word_file(emoji, pieces * len, clx + plc)).substr(0, 45),
+            "ERROR: resource limit exceeded (max_expansion");
+}
+
+TEST(DocReader, ReadsALibreOfficeDocument) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/doc/data/libreoffice.doc",
+                   std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(file.empty());
+  const std::string md = convert(file);
+  SCOPED_TRACE(md);
+  for (const char* want :
+       {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*", "| a | b |",
+        "[link](https://example.com/page)", "Привет мир", "漢字のテキスト", "One.A", "Merged"}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want;
+  }
+}
+
+}  // namespace
+}  // namespace folivex::testing

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "formats/rtf/rtf_lexer.h"
+#include "formats/rtf/rtf_reader.h"
+#include "formats/rtf/rtf_tables.h"
+#include "render/markdown/markdown.h"
+
+namespace folivex::testing {
+namespace {
+
+using formats::rtf::read_rtf;
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string markdown(std::string_view rtf) {
+  auto doc = read_rtf(bytes_of(rtf));
+  if (!doc) return "ERROR: " + describe_error(doc.error());
+  auto md = render::markdown::render_markdown(*doc);
+  if (!md) return "ERROR: " + describe_error(md.error());
+  return *md;
+}
+
+TEST(RtfLexer, TokensFollowTheSyntax) {
+  formats::rtf::RtfLexer lx("\\b0 x\\li-y\\'e9\\'g1\\bin3 {x}y\\\r\n\\fi-9999999999 ");
+  auto t = lx.next_token();
+  EXPECT_EQ(t.name, "b");
+  EXPECT_EQ(t.param, 0);
+  EXPECT_EQ(lx.next_token().byte, 'x');
+  t = lx.next_token();
+  EXPECT_EQ(t.name, "li");
+  EXPECT_FALSE(t.param);
+  EXPECT_EQ(lx.next_token().byte, '-');
+  EXPECT_EQ(lx.next_token().byte, 'y');
+  t = lx.next_token();
+  EXPECT_EQ(t.kind, formats::rtf::TokenKind::HexByte);
+  EXPECT_EQ(t.byte, 0xE9);
+  EXPECT_EQ(lx.next_token().byte, '\'');
+  EXPECT_EQ(lx.next_token().byte, 'g');
+  EXPECT_EQ(lx.next_token().byte, '1');
+  t = lx.next_token();
+  EXPECT_EQ(t.kind, formats::rtf::TokenKind::Binary);
+  EXPECT_EQ(t.data, "{x}");
+  EXPECT_EQ(lx.next_token().byte, 'y');
+  EXPECT_EQ(lx.next_token().name, "par");
+  t = lx.next_token();
+  EXPECT_EQ(t.name, "fi");
+  EXPECT_EQ(t.param, -2147483648);
+  EXPECT_EQ(lx.next_token().kind, formats::rtf::TokenKind::End);
+}
+
+TEST(RtfLexer, FindsDestinationGroupsWithAndWithoutStar) {
+  auto groups =
+      formats::rtf::find_destination_groups("{\\rtf1{\\fonttbl{\\f0 A;}}{\\*\\fonttbl{\\f1 B;}}}", "fonttbl");
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0], "{\\f0 A;}");
+  EXPECT_EQ(groups[1], "{\\f1 B;}");
+}
+
+TEST(RtfLevelText, PlaceholdersComeFromTheNumberPositions) {
+  const std::string text("\x04\x00.\x01.;", 6);
+  auto parts = formats::rtf::parse_level_text(text, std::string("\x01\x03", 2), 1252);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_TRUE(parts[0].placeholder);
+  EXPECT_EQ(parts[0].level, 0);
+  EXPECT_EQ(parts[1].text, ".");
+  EXPECT_TRUE(parts[2].placeholder);
+  EXPECT_EQ(parts[2].level, 1);
+  EXPECT_EQ(parts[3].text, ".");
+}
+
+struct Case {
+  const char* name;
+  const char* rtf;
+  const char* markdown;
+};
+
+TEST(RtfReader, ConvertsBodyConstructs) {
+  const Case cases[] = {
+      {"code page", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При\n"},
+      {"default code page", "{\\rtf1\\ansi\\ansicpg1252 \\'cf\\'f0\\'e8}", "Ïðè\n"},
+      {"font charset", "{\\rtf1{\\fonttbl{\\f1\\fcharset128 X;}}\\f1 \\'82\\'a0}", "\xE3\x81\x82\n"},
+      {"uc1 skips one", "{\\rtf1 a\\uc1\\u8364?b}", "a€b\n"},
+      {"uc0 skips none", "{\\rtf1 \\uc0\\u8364?}", "€?\n"},
+      {"skip hex byte", "{\\rtf1 \\u8364\\'80}", "€\n"},
+      {"surrogate pair", "{\\rtf1 \\u-10179?\\u-8704?}", "\xF0\x9F\x98\x80\n"},
+      {"second u restarts skip", "{\\rtf1 \\u-10179\\u-8704??}", "\xF0\x9F\x98\x80?\n"},
+      {"u in ignorable group", "{\\rtf1 {\\*\\foo \\u8364 x}y}", "y\n"},
+      {"literals", "{\\rtf1 a\\tab b\\~c\\_d}", "a b c-d\n"},
+      {"destinations skipped",
+       "{\\rtf1{\\*\\generator X;}{\\info{\\title T}}{\\header H}{\\colortbl;\\red0;}body}", "body\n"},
+      {"bold run", "{\\rtf1 \\b bold\\b0  plain}", "**bold** plain\n"},
+      {"paragraphs", "{\\rtf1 one\\par two\\par}", "one\n\ntwo\n"},
+      {"heading from style", "{\\rtf1{\\stylesheet{\\s3\\b\\outlinelevel1 Heading 2;}}{\\pard\\s3 x\\par}}",
+       "## x\n"},
+      {"quote style", "{\\rtf1{\\stylesheet{\\s5 Quote;;}}\\pard\\s5 q\\par\\pard after\\par}",
+       "> q\n\nafter\n"},
+      {"unbalanced", "{\\rtf1 a}}b\\par", "ab\n"},
+      {"hyperlink", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt see}}\\par}",
+       "[see](https://x.org/)\n"},
+      {"footnote", "{\\rtf1 a{\\footnote b}c\\par}", "a[^1]c\n\n[^1]: b\n"},
+      {"blank footnote", "{\\rtf1 a{\\footnote   }c\\par}", "ac\n"},
+      {"bookmark", "{\\rtf1 {\\*\\bkmkstart intro}x{\\*\\bkmkend intro}\\par}", "x\n"},
+      {"bullet list via pn", "{\\rtf1 \\pard\\pnlvlblt a\\par b\\par\\pard c\\par}", "- a\n- b\n\nc\n"},
+      {"list text marker", "{\\rtf1 \\pard{\\listtext *}x\\par}", "- \\* x\n"},
+      {"legacy decimal from list text", "{\\rtf1 \\pard\\pndec{\\listtext 7.\\tab}a\\par b\\par}",
+       "7. a\n8. b\n"},
+      {"table", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\pard after\\par}",
+       "|  |  |\n| --- | --- |\n| A | B |\n\nafter\n"},
+      {"unterminated last cell", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\row}",
+       "|  |  |\n| --- | --- |\n| A | B |\n"},
+      {"cell in note ignored", "{\\rtf1 x{\\footnote y\\cell z}\\par}", "x[^1]\n\n[^1]: yz\n"},
+      {"inline math", "{\\rtf1 {\\mmath{\\*\\moMath{\\mr x}}}\\par}", "$x$\n"},
+      {"display math",
+       "{\\rtf1 see{\\mmath{\\*\\moMathPara{\\*\\moMath{\\mr a}}{\\*\\moMath{\\mr b}}}}\\par}",
+       "$$\na\n$$\n\n$$\nb\n$$\n"},
+      {"png picture", "{\\rtf1 {\\pict\\pngblip 89504e47 0d0a}\\par}", "![](pict/0.png)\n"},
+      {"nonshppict ignored", "{\\rtf1 {\\*\\nonshppict{\\pict\\pngblip 00}}x\\par}", "x\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(markdown(c.rtf), c.markdown) << c.name;
+}
+
+TEST(RtfReader, ListsFromTheOverrideTable) {
+  const std::string header =
+      "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc0\\levelstartat1"
+      "{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  EXPECT_EQ(markdown(header + "\\pard\\ls1\\ilvl0 A\\par\\pard B\\par}"), "1. A\n\nB\n");
+  EXPECT_EQ(markdown(header + "\\pard\\ls1 a\\par b\\par\\ilvl1 c\\par\\ilvl0 d\\par}"),
+            "1. a\n\n2. b\n\n   - 2.1. c\n\n3. d\n");
+  EXPECT_EQ(markdown(header + "\\pard\\ls5 a\\par}"), "- a\n");
+}
+
+TEST(RtfReader, RefusesWhatIsNotRtf) {
+  EXPECT_EQ(markdown("{\\RTF1 x}"), "ERROR: malformed document: not an RTF file");
+  EXPECT_EQ(markdown("{\\rt"), "ERROR: malformed document: not an RTF file");
+  EXPECT_EQ(markdown("{\\rtf"), "");
+}
+
+TEST(RtfReader, DeepNestingIsFlattened) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 200000; ++i) rtf += "{\\b ";
+  rtf += "deep";
+  for (int i = 0; i < 200000; ++i) rtf += "}";
+  rtf += " after\\par}";
+  EXPECT_EQ(markdown(rtf), "**deep** after\n");
+  std::string math = "{\\rtf1 {\\mmath{\\*\\moMath";
+  for (int i = 0; i < 50000; ++i) math += "{\\md ";
+  math += "x";
+  for (int i = 0; i < 50000; ++i) math += "}";
+  math += "}}\\par}";
+  EXPECT_EQ(markdown(math).rfind("ERROR", 0), std::string::npos);
+}
+
+TEST(RtfReader, ReadsALibreOfficeDocument) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/rtf/data/libreoffice.rtf",
+                   std::ios::binary);
+  const std::string rtf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(rtf.empty());
+  const std::string md = markdown(rtf);
+  SCOPED_TRACE(md);
+  for (const char* want : {"**Top heading**", "## Second level", "### Third level", "**bold**", "*italic*",
+                           "[link](https://example.com/page)", "Привет мир", "漢字のテキスト", "1. One",
+                           "| **Name** | **Value** |", "| Merged |  |", "Merged"}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want;
+  }
+  EXPECT_EQ(md.find("Times New Roman"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folivex::testing
