@@ -1,6 +1,7 @@
 #include <array>
 
 #include "diagrams/flowchart/flowchart.h"
+#include "diagrams/gantt/gantt.h"
 #include "diagrams/kinds.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
@@ -113,7 +114,7 @@ const DispatchTable& default_dispatch_table() {
       {"er", "er", nullptr},
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
-      {"gantt", "gantt", nullptr},
+      {"gantt", "gantt", gantt::compile_gantt},
       {"gitGraph", "gitGraph", nullptr},
       {"info", "info", nullptr},
       {"ishikawa", "ishikawa", nullptr},
