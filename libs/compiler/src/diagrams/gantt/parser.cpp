@@ -287,7 +287,9 @@ std::vector<Token> lex(std::string_view s) {
       while (i < n && s[i] == '\n') ++i;
       continue;
     }
-    if (c != '}' && d == '%' && i + 1 < n) {
+    // A line feed before "%" stays a line break (skipping "to the next
+    // newline" from it would not move).
+    if (c != '}' && c != '\n' && d == '%' && i + 1 < n) {
       i = find_from(s, i, "\n");
       continue;
     }
