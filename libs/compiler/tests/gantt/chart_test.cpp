@@ -141,6 +141,10 @@ TEST(GanttScheduler, ExclusionsAndInclusiveEnds) {
   ASSERT_FALSE(c.has_value());
   EXPECT_EQ(c.error().message,
             "Failed to find a valid date that was not excluded by `excludes` after 10,000 iterations.");
+  // A trimmed format of plain tokens needs no lookup by date text.
+  c = scheduled("gantt\ndateFormat  YYYY-MM-DD \nexcludes weekends\nA :a, 2024-01-05, 1d\n");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_FALSE(c->date_lookup);
   c = scheduled("gantt\ndateFormat X\nA :a, 1704067200000, 1d\n");
   ASSERT_TRUE(c.has_value());
   EXPECT_EQ(day(c->tasks[0]), "2024-01-01");  // milliseconds, not seconds

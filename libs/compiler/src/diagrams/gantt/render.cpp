@@ -279,10 +279,20 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
   }
   {
     bool lookup = !chart.includes.empty();
-    const std::string_view fmt = chart.date_format;
+    std::string_view fmt = chart.date_format;
+    auto ws_at = [&](std::size_t pos) {
+      const auto d = util::decode_utf8(fmt, pos);
+      return util::is_js_whitespace(d.cp) ? d.len : std::size_t{0};
+    };
+    while (!fmt.empty() && ws_at(0)) fmt.remove_prefix(ws_at(0));
+    while (!fmt.empty()) {
+      std::size_t k = fmt.size() - 1;
+      while (k > 0 && util::is_continuation(static_cast<unsigned char>(fmt[k]))) --k;
+      if (!ws_at(k)) break;
+      fmt = fmt.substr(0, k);
+    }
     for (char c : fmt)
-      if (std::string_view("YMDHhmsSZXx-/.:, T").find(c) == std::string_view::npos && c != ' ' && c != '\t')
-        lookup = true;
+      if (std::string_view("YMDHhmsSZXx-/.:, T").find(c) == std::string_view::npos) lookup = true;
     for (const auto& e : chart.excludes) {
       bool day = e == "weekends";
       for (auto n : kDayNames) day = day || e == n;
