@@ -1,6 +1,7 @@
 #include <array>
 
 #include "diagrams/flowchart/flowchart.h"
+#include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
@@ -119,7 +120,7 @@ const DispatchTable& default_dispatch_table() {
       {"er", "er", nullptr},
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
-      {"gantt", "gantt", nullptr},
+      {"gantt", "gantt", gantt::compile_gantt},
       {"gitGraph", "gitGraph", nullptr},
       {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", nullptr},
