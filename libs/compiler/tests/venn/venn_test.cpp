@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "../chart_test_util.h"
@@ -123,9 +122,7 @@ TEST(VennLayout, HostileUnionEndsWithTheWorkLimit) {
     u += (i ? ",s" : "s") + std::to_string(i);
   }
   src += u + "\n";
-  const auto t0 = std::chrono::steady_clock::now();
   auto r = compile(src, "{\"limit\": 100000000}");
-  (void)t0;
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, 0);
   EXPECT_EQ(r.error().message, "The venn diagram takes too much work to lay out.");
