@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "importer/limits.h"
+#include "package/bytes.h"
 #include "text/unicode.h"
 
 namespace folivex::package::cfb {
@@ -18,11 +19,8 @@ constexpr std::uint32_t kFree = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using bytes::u16;
+using bytes::u32;
 
 std::string upper_units(std::string_view utf8) {
   std::string out;

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "importer/limits.h"
+#include "package/bytes.h"
 #include "text/code_page.h"
 #include "text/unicode.h"
 
@@ -14,11 +15,8 @@ namespace {
 constexpr std::string_view kTarget = "folivex::formats::sheet::xls";
 constexpr std::uint16_t kContinue = 0x003C;
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using package::bytes::u16;
+using package::bytes::u32;
 
 void append_utf16(std::string& out, const std::vector<char16_t>& units) {
   const std::size_t n = units.size();

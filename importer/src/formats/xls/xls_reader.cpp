@@ -1,6 +1,5 @@
 #include "formats/xls/xls_reader.h"
 
-#include <cstring>
 #include <map>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "formats/sheets/sheet_grid.h"
 #include "formats/xls/biff.h"
 #include "model/lists.h"
+#include "package/bytes.h"
 #include "package/compound_file.h"
 #include "text/unicode.h"
 
@@ -48,16 +48,9 @@ enum : std::uint16_t {
   kTxO = 0x01B6,
 };
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-double f64(const std::uint8_t* p) {
-  double v = 0;
-  std::memcpy(&v, p, 8);
-  return v;
-}
+using package::bytes::f64;
+using package::bytes::u16;
+using package::bytes::u32;
 
 void warn(std::string_view m) { ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, m); }
 void debug(std::string_view m) {
