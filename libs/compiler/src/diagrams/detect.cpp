@@ -9,6 +9,7 @@
 #include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
+#include "diagrams/timeline/timeline.h"
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/venn/venn.h"
 #include "util/unicode.h"
@@ -137,7 +138,7 @@ const DispatchTable& default_dispatch_table() {
       {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", nullptr},
       {"swimlane", "swimlane", swimlane::compile_swimlane},
-      {"timeline", "timeline", nullptr},
+      {"timeline", "timeline", timeline::compile_timeline},
       {"treeView", "treeView", nullptr},
       {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},

@@ -1,0 +1,233 @@
+#include <array>
+
+#include "diagrams/chart_text.h"
+#include "diagrams/timeline/timeline.h"
+#include "error/errors.h"
+#include "layout/direction_retry.h"
+#include "util/unicode.h"
+
+namespace orvane::diagrams::timeline {
+namespace {
+
+constexpr std::array<std::string_view, 16> kNames{"$end",
+                                                  "EOF",
+                                                  "INVALID",
+                                                  "NEWLINE",
+                                                  "timeline",
+                                                  "timeline_lr",
+                                                  "timeline_td",
+                                                  "title",
+                                                  "acc_title",
+                                                  "acc_title_value",
+                                                  "acc_descr",
+                                                  "acc_descr_value",
+                                                  "acc_descr_multiline_value",
+                                                  "section",
+                                                  "period",
+                                                  "event"};
+
+bool word_byte_at(std::string_view s, std::size_t p) {
+  return p < s.size() && util::is_word_byte(static_cast<unsigned char>(s[p]));
+}
+
+bool keyword_at(std::string_view s, std::size_t p, std::string_view kw) {
+  return p + kw.size() <= s.size() && util::equals_ignore_ascii_case(s.substr(p, kw.size()), kw);
+}
+
+// Bytes of one white-space character at p (line feeds count), or 0.
+std::size_t whitespace_len(std::string_view s, std::size_t p) {
+  if (p >= s.size()) return 0;
+  const util::Decoded d = util::decode_utf8(s, p);
+  return util::is_js_whitespace(d.cp) ? d.len : 0;
+}
+
+std::size_t find_any(std::string_view s, std::size_t from, std::string_view set) {
+  const std::size_t p = s.find_first_of(set, from);
+  return p == std::string_view::npos ? s.size() : p;
+}
+
+// A keyword, one white-space character, then at least one character that
+// is not in `stop`: the end of the keyword's token, or 0.
+std::size_t keyword_line(std::string_view s, std::size_t p, std::string_view kw, std::string_view stop) {
+  if (!keyword_at(s, p, kw)) return 0;
+  const std::size_t ws = whitespace_len(s, p + kw.size());
+  if (ws == 0) return 0;
+  const std::size_t body = p + kw.size() + ws;
+  if (body >= s.size() || stop.find(s[body]) != std::string_view::npos) return 0;
+  return find_any(s, body, stop);
+}
+
+}  // namespace
+
+std::string_view timeline_token_name(std::uint16_t kind) { return kind < kNames.size() ? kNames[kind] : ""; }
+
+util::TokenList lex_timeline(std::string_view s) {
+  util::TokenList t;
+  const std::size_t end = s.size();
+  std::size_t p = 0;
+  auto push = [&](std::size_t from, std::size_t to, std::uint16_t kind) {
+    t.push(from, s.substr(from, to - from), kind);
+    p = to;
+  };
+  while (true) {
+    p = util::skip_lexer_trivia(s, end, p);
+    if (p >= end) break;
+    const char c = s[p];
+    if (c == '\n') {
+      std::size_t q = p;
+      while (q < end && s[q] == '\n') ++q;
+      push(p, q, kNewline);
+      continue;
+    }
+    if (keyword_at(s, p, "timeline")) {
+      std::size_t q = p + 8;
+      while (q < end && (s[q] == ' ' || s[q] == '\t')) ++q;
+      if (q > p + 8 && !word_byte_at(s, q + 2)) {
+        if (keyword_at(s, q, "lr")) {
+          push(p, q + 2, kTimelineLr);
+          continue;
+        }
+        if (keyword_at(s, q, "td")) {
+          push(p, q + 2, kTimelineTd);
+          continue;
+        }
+      }
+      if (!word_byte_at(s, p + 8)) {
+        push(p, p + 8, kTimeline);
+        continue;
+      }
+    }
+    if (const std::size_t e = keyword_line(s, p, "title", "\n")) {
+      push(p, e, kTitle);
+      continue;
+    }
+    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) {
+      p = q;
+      continue;
+    }
+    if (const std::size_t e = keyword_line(s, p, "section", ":\n")) {
+      push(p, e, kSection);
+      continue;
+    }
+    if (c == ':') {
+      const std::size_t ws = whitespace_len(s, p + 1);
+      const std::size_t body = p + 1 + ws;
+      std::size_t e = body;
+      if (ws > 0 && body < end) {
+        while (e < end && s[e] != '\n' && !(s[e] == ':' && whitespace_len(s, e + 1) > 0)) ++e;
+      }
+      if (e > body) {
+        push(p, e, kEvent);
+      } else {
+        push(p, p + 1, kInvalid);
+      }
+      continue;
+    }
+    push(p, find_any(s, p, "\n#:"), kPeriod);
+  }
+  if (t.starts.empty() || t.starts.back() != end) t.push(end, s.substr(end), kEof);
+  t.push(end, s.substr(end), kEnd);
+  return t;
+}
+
+namespace {
+
+// The text after a keyword and the one character that follows it.
+std::string after_keyword(std::string_view token, std::size_t keyword_len) {
+  if (token.size() <= keyword_len) return {};
+  const std::size_t skip = util::decode_utf8(token, keyword_len).len;
+  return std::string(token.substr(keyword_len + skip));
+}
+
+CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
+                         std::string_view expected) {
+  const std::uint16_t kind = t.kinds[i];
+  std::string msg = "Expecting ";
+  msg += expected;
+  msg += ", got '";
+  msg += kind == kEnd ? std::string_view("1") : timeline_token_name(kind);
+  msg += "'";
+  return error::parse_error_at_line("timeline", source, t.starts[i], msg, false);
+}
+
+}  // namespace
+
+std::expected<TimelineModel, CompileError> parse_timeline(std::string_view source,
+                                                          const std::optional<std::string>& front_title) {
+  const util::TokenList t = lex_timeline(source);
+  TimelineModel m;
+  m.title = front_title;
+  const std::uint16_t first = t.kinds[0];
+  if (first != kTimeline && first != kTimelineLr && first != kTimelineTd)
+    return std::unexpected(parse_error(source, t, 0, "'timeline', 'timeline_lr', 'timeline_td'"));
+  if (first == kTimelineTd) m.direction = "TD";
+  std::string current_section;
+  for (std::size_t i = 1; i < t.kinds.size(); ++i) {
+    const std::string_view text = t.texts[i];
+    switch (t.kinds[i]) {
+      case kNewline:
+        break;
+      case kEof:
+        return m;
+      case kTitle:
+        m.title = after_keyword(text, 5);
+        break;
+      case kAccTitle:
+        if (i + 1 < t.kinds.size()) m.acc_title = std::string(util::js_trim(t.texts[++i]));
+        break;
+      case kAccDescr:
+        if (i + 1 < t.kinds.size()) m.acc_descr = chart::finish_acc_descr(util::js_trim(t.texts[++i]));
+        break;
+      case kAccDescrMultiline:
+        m.acc_descr = chart::finish_acc_descr(util::js_trim(text));
+        break;
+      case kSection:
+        current_section = after_keyword(text, 7);
+        m.sections.push_back(current_section);
+        break;
+      case kPeriod: {
+        TimelinePeriod period;
+        period.section = current_section;
+        period.text = std::string(text);
+        period.section_index = m.sections.empty() ? kNoSection : m.sections.size() - 1;
+        m.periods.push_back(std::move(period));
+        break;
+      }
+      case kEvent: {
+        if (m.periods.empty()) {
+          CompileError e = CompileError::make(kErrorContent, "An event needs a time period before it.");
+          e.kind = "timeline";
+          return std::unexpected(std::move(e));
+        }
+        m.periods.back().events.push_back(after_keyword(text, 1));
+        break;
+      }
+      default:
+        return std::unexpected(parse_error(source, t, i,
+                                           "'EOF', 'SPACE', 'NEWLINE', 'title', 'acc_title', 'acc_descr', "
+                                           "'acc_descr_multiline_value', 'section', 'period', 'event'"));
+    }
+  }
+  // The token list always ends in "$end", which the default case reports.
+  return m;
+}
+
+CompileResult compile_timeline(const CompileContext& ctx, const DiagramOptions& options,
+                               const text::UrlPolicy&) {
+  auto m = parse_timeline(ctx.source, ctx.front_matter_title);
+  if (!m) return std::unexpected(std::move(m.error()));
+  const bool td = m->direction == "TD";
+  const std::optional<std::string_view> direction = td ? std::nullopt : std::optional<std::string_view>("LR");
+  RenderedTimeline r = td ? render_timeline(*m, ctx.config, options, true)
+                          : layout::render_with_direction_retry(direction, options, [&](bool vertical) {
+                              return render_timeline(*m, ctx.config, options, vertical);
+                            });
+  DiagramOutput out;
+  out.svg = std::move(r.svg);
+  out.kind = "timeline";
+  out.width = r.width;
+  out.height = r.height;
+  return out;
+}
+
+}  // namespace orvane::diagrams::timeline
