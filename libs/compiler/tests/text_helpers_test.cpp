@@ -15,8 +15,18 @@ TEST(JourneyLexer, TriviaSkipping) {
     std::size_t pos, expected;
   };
   const Case cases[] = {
-      {"  %% c\nx", 0, 6}, {"%{x", 0, 0}, {"a%% c\nx", 0, 5}, {" \n\nword", 0, 3},
-      {"\nx", 0, 0},       {"}x", 0, 0},  {"# c\nx", 0, 3},   {"% c", 0, 3},
+      {"  %% c\nx", 0, 6},
+      {"%{x", 0, 0},
+      {"a%% c\nx", 0, 5},
+      {" \n\nword", 0, 3},
+      {"\nx", 0, 0},
+      {"}x", 0, 0},
+      {"# c\nx", 0, 3},
+      {"% c", 0, 3},
+      // A line feed right before "%%" is passed over with the comment (it
+      // once stopped there and the caller looped forever).
+      {"\n%% c\nx", 0, 5},
+      {"\n%% c", 0, 5},
   };
   for (const auto& c : cases)
     EXPECT_EQ(util::skip_lexer_trivia(c.src, c.src.size(), c.pos), c.expected) << c.src;

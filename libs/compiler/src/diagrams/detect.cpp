@@ -3,6 +3,7 @@
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
+#include "diagrams/journey/journey.h"
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
 #include "diagrams/pie/pie.h"
@@ -125,7 +126,7 @@ const DispatchTable& default_dispatch_table() {
       {"gitGraph", "gitGraph", nullptr},
       {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", nullptr},
-      {"journey", "journey", nullptr},
+      {"journey", "journey", journey::compile_journey},
       {"kanban", "kanban", nullptr},
       {"mindmap", "mindmap", nullptr},
       {"packet", "packet", packet::compile_packet},

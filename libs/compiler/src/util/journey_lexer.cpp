@@ -34,7 +34,8 @@ std::size_t skip_lexer_trivia(std::string_view s, std::size_t end, std::size_t p
     }
     if (d.cp == '}') return p;
     if (d.cp < 0x10000 && src.substr(q, 2) == "%%") {
-      p = to_line_feed(src, end, p);
+      // From the character on: a line feed before "%%" must not stop here.
+      p = to_line_feed(src, end, q);
       if (p >= end) return end;
       continue;
     }

@@ -1,0 +1,212 @@
+#include <array>
+
+#include "diagrams/chart_text.h"
+#include "diagrams/journey/journey.h"
+#include "error/errors.h"
+#include "util/js_number.h"
+#include "util/unicode.h"
+
+namespace orvane::diagrams::journey {
+namespace {
+
+constexpr std::array<std::string_view, 15> kNames{"$end",
+                                                  "EOF",
+                                                  "INVALID",
+                                                  "NEWLINE",
+                                                  "journey",
+                                                  "title",
+                                                  "acc_title",
+                                                  "acc_title_value",
+                                                  "acc_descr",
+                                                  "acc_descr_value",
+                                                  "acc_descr_multiline_value",
+                                                  "section",
+                                                  "taskName",
+                                                  "taskData",
+                                                  ":"};
+
+bool keyword_at(std::string_view s, std::size_t p, std::string_view kw) {
+  return p + kw.size() <= s.size() && util::equals_ignore_ascii_case(s.substr(p, kw.size()), kw);
+}
+
+std::size_t whitespace_len(std::string_view s, std::size_t p) {
+  if (p >= s.size()) return 0;
+  const util::Decoded d = util::decode_utf8(s, p);
+  return util::is_js_whitespace(d.cp) ? d.len : 0;
+}
+
+std::size_t find_any(std::string_view s, std::size_t from, std::string_view set) {
+  const std::size_t p = s.find_first_of(set, from);
+  return p == std::string_view::npos ? s.size() : p;
+}
+
+// A keyword, one white-space character and at least one character outside
+// `stop`: the end of the keyword's token, or 0.
+std::size_t keyword_line(std::string_view s, std::size_t p, std::string_view kw, std::string_view stop) {
+  if (!keyword_at(s, p, kw)) return 0;
+  const std::size_t ws = whitespace_len(s, p + kw.size());
+  if (ws == 0) return 0;
+  const std::size_t body = p + kw.size() + ws;
+  if (body >= s.size() || stop.find(s[body]) != std::string_view::npos) return 0;
+  return find_any(s, body, stop);
+}
+
+std::string after_keyword(std::string_view token, std::size_t keyword_len) {
+  if (token.size() <= keyword_len) return {};
+  const std::size_t skip = util::decode_utf8(token, keyword_len).len;
+  return std::string(token.substr(keyword_len + skip));
+}
+
+CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
+                         std::string_view expected) {
+  const bool past = i >= t.kinds.size();
+  const std::uint16_t kind = past ? std::uint16_t{kEnd} : t.kinds[i];
+  std::string msg = "Expecting ";
+  msg += expected;
+  msg += ", got '";
+  msg += kind == kEnd ? std::string_view("1") : journey_token_name(kind);
+  msg += "'";
+  return error::parse_error_at_line("journey", source, past ? source.size() : t.starts[i], msg, false);
+}
+
+JourneyTask make_task(std::string_view name, std::string_view data, const std::string& section) {
+  JourneyTask task;
+  task.name = std::string(name);
+  task.section = section;
+  data.remove_prefix(1);
+  std::string_view score = data;
+  const std::size_t colon = data.find(':');
+  if (colon != std::string_view::npos) {
+    score = data.substr(0, colon);
+    std::string_view people = data.substr(colon + 1);
+    if (const std::size_t second = people.find(':'); second != std::string_view::npos)
+      people = people.substr(0, second);
+    while (true) {
+      const std::size_t comma = people.find(',');
+      task.people.emplace_back(util::js_trim(people.substr(0, comma)));
+      if (comma == std::string_view::npos) break;
+      people.remove_prefix(comma + 1);
+    }
+  }
+  task.score = util::js_string_to_number(score);
+  return task;
+}
+
+}  // namespace
+
+std::string_view journey_token_name(std::uint16_t kind) { return kind < kNames.size() ? kNames[kind] : ""; }
+
+util::TokenList lex_journey(std::string_view s) {
+  util::TokenList t;
+  const std::size_t end = s.size();
+  std::size_t p = 0;
+  auto push = [&](std::size_t from, std::size_t to, std::uint16_t kind) {
+    t.push(from, s.substr(from, to - from), kind);
+    p = to;
+  };
+  while (true) {
+    p = util::skip_lexer_trivia(s, end, p);
+    if (p >= end) break;
+    const char c = s[p];
+    if (c == '\n') {
+      std::size_t q = p;
+      while (q < end && s[q] == '\n') ++q;
+      push(p, q, kNewline);
+      continue;
+    }
+    if (keyword_at(s, p, "journey") &&
+        !(p + 7 < end && util::is_word_byte(static_cast<unsigned char>(s[p + 7])))) {
+      push(p, p + 7, kJourney);
+      continue;
+    }
+    if (const std::size_t e = keyword_line(s, p, "title", "\n#;")) {
+      push(p, e, kTitle);
+      continue;
+    }
+    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) {
+      p = q;
+      continue;
+    }
+    if (const std::size_t e = keyword_line(s, p, "section", "\n#:;")) {
+      push(p, e, kSection);
+      continue;
+    }
+    if (c == ':') {
+      if (p + 1 < end && std::string_view("\n#;").find(s[p + 1]) == std::string_view::npos)
+        push(p, find_any(s, p + 1, "\n#;"), kTaskData);
+      else
+        push(p, p + 1, kColon);
+      continue;
+    }
+    if (c == ';') {
+      push(p, p + 1, kInvalid);
+      continue;
+    }
+    push(p, find_any(s, p, "\n#:;"), kTaskName);
+  }
+  if (t.starts.empty() || t.starts.back() != end) t.push(end, s.substr(end), kEof);
+  t.push(end, s.substr(end), kEnd);
+  return t;
+}
+
+std::expected<JourneyModel, CompileError> parse_journey(std::string_view source,
+                                                        const std::optional<std::string>& front_title) {
+  const util::TokenList t = lex_journey(source);
+  JourneyModel m;
+  m.title = front_title;
+  if (t.kinds[0] != kJourney) return std::unexpected(parse_error(source, t, 0, "'journey'"));
+  std::string section;
+  for (std::size_t i = 1; i < t.kinds.size(); ++i) {
+    const std::string_view text = t.texts[i];
+    switch (t.kinds[i]) {
+      case kNewline:
+        break;
+      case kEof:
+        return m;
+      case kTitle:
+        m.title = after_keyword(text, 5);
+        break;
+      case kAccTitle:
+        ++i;
+        if (i < t.kinds.size()) m.acc_title = std::string(util::js_trim(t.texts[i]));
+        break;
+      case kAccDescr:
+        ++i;
+        if (i < t.kinds.size()) m.acc_descr = chart::finish_acc_descr(util::js_trim(t.texts[i]));
+        break;
+      case kAccDescrMultiline:
+        m.acc_descr = chart::finish_acc_descr(util::js_trim(text));
+        break;
+      case kSection:
+        section = after_keyword(text, 7);
+        m.sections.push_back(section);
+        break;
+      case kTaskName:
+        if (i + 1 >= t.kinds.size() || t.kinds[i + 1] != kTaskData)
+          return std::unexpected(parse_error(source, t, i + 1, "'taskData'"));
+        m.tasks.push_back(make_task(text, t.texts[i + 1], section));
+        ++i;
+        break;
+      default:
+        return std::unexpected(parse_error(source, t, i,
+                                           "'EOF', 'SPACE', 'NEWLINE', 'title', 'acc_title', 'acc_descr', "
+                                           "'acc_descr_multiline_value', 'section', 'taskName'"));
+    }
+  }
+  return m;
+}
+
+CompileResult compile_journey(const CompileContext& ctx, const DiagramOptions& options,
+                              const text::UrlPolicy&) {
+  auto m = parse_journey(ctx.source, ctx.front_matter_title);
+  if (!m) return std::unexpected(std::move(m.error()));
+  JourneyDrawing d = choose_journey_drawing(render_journey(*m, options), *m, options);
+  DiagramOutput out;
+  out.svg = std::move(d.svg);
+  out.kind = "journey";
+  out.width = d.width;
+  out.height = d.height;
+  return out;
+}
+
+}  // namespace orvane::diagrams::journey
