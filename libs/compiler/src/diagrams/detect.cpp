@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/cynefin/cynefin.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
@@ -118,7 +119,7 @@ const DispatchTable& default_dispatch_table() {
       {"block", "block", nullptr},
       {"c4", "c4", nullptr},
       {"class", "class", nullptr},
-      {"cynefin", "cynefin", nullptr},
+      {"cynefin", "cynefin", cynefin::compile_cynefin},
       {"er", "er", nullptr},
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
