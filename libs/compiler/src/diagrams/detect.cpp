@@ -4,6 +4,7 @@
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
+#include "diagrams/ishikawa/ishikawa.h"
 #include "diagrams/journey/journey.h"
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
@@ -126,7 +127,7 @@ const DispatchTable& default_dispatch_table() {
       {"gantt", "gantt", gantt::compile_gantt},
       {"gitGraph", "gitGraph", nullptr},
       {"info", "info", info::compile_info},
-      {"ishikawa", "ishikawa", nullptr},
+      {"ishikawa", "ishikawa", ishikawa::compile_ishikawa},
       {"journey", "journey", journey::compile_journey},
       {"kanban", "kanban", nullptr},
       {"mindmap", "mindmap", nullptr},
