@@ -6,6 +6,7 @@
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
 #include "diagrams/pie/pie.h"
+#include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
@@ -129,7 +130,7 @@ const DispatchTable& default_dispatch_table() {
       {"mindmap", "mindmap", nullptr},
       {"packet", "packet", packet::compile_packet},
       {"pie", "pie", pie::compile_pie},
-      {"quadrantChart", "quadrantChart", nullptr},
+      {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},
       {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", nullptr},
       {"requirement", "requirement", nullptr},
