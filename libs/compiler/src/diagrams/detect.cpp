@@ -12,6 +12,7 @@
 #include "diagrams/swimlane/swimlane.h"
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/venn/venn.h"
+#include "diagrams/xychart/xychart.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -144,7 +145,7 @@ const DispatchTable& default_dispatch_table() {
       {"usecase", "usecase", nullptr},
       {"venn", "venn", venn::compile_venn},
       {"wardley", "wardley-beta", nullptr},
-      {"xychart", "xyChart", nullptr},
+      {"xychart", "xyChart", xychart::compile_xychart},
   };
   return table;
 }
