@@ -8,6 +8,7 @@
 #include "diagrams/pie/pie.h"
 #include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
+#include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
 #include "diagrams/treemap/treemap.h"
@@ -135,7 +136,7 @@ const DispatchTable& default_dispatch_table() {
       {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", nullptr},
       {"requirement", "requirement", nullptr},
-      {"sankey", "sankey", nullptr},
+      {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", nullptr},
       {"swimlane", "swimlane", swimlane::compile_swimlane},
