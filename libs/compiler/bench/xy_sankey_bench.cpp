@@ -20,8 +20,8 @@ std::string sankey_source() {
     const int a = static_cast<int>((x >> 12) % static_cast<unsigned>(layer[from]));
     const int b = static_cast<int>((x >> 20) % static_cast<unsigned>(layer[from + 1]));
     s += "\"Stage " + std::to_string(from) + ", node " + std::to_string(a) + "\",Stage " +
-         std::to_string(from + 1) + " node " + std::to_string(b) + "," + std::to_string(1 + (x >> 4) % 97) + "." +
-         std::to_string((x >> 9) % 10) + "\n";
+         std::to_string(from + 1) + " node " + std::to_string(b) + "," + std::to_string(1 + (x >> 4) % 97) +
+         "." + std::to_string((x >> 9) % 10) + "\n";
   }
   return s;
 }

@@ -216,6 +216,13 @@ TEST(Quadrant, CampaignChart) {
   EXPECT_TRUE(has(r->svg, "fill:#109618;stroke:#0b5e10;stroke-width:2px;"));
 }
 
+TEST(Quadrant, CharacterCodesInNames) {
+  auto r = compile("quadrantChart\nR #amp; D: [0.5, 0.5]\n");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(has(r->svg, "data-id=\"R &amp; D\""));
+  EXPECT_TRUE(has(r->svg, "text-anchor=\"middle\">R &amp; D</text>"));
+}
+
 TEST(Quadrant, ManyPointsStayBounded) {
   std::string src = "quadrantChart\n";
   for (int i = 0; i < 2000; ++i)

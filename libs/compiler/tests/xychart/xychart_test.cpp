@@ -102,6 +102,20 @@ TEST(XyChart, Messages) {
   EXPECT_EQ(empty.error().code, 1);
 }
 
+TEST(XyChart, PointBudget) {
+  // Each plot copies the category list: 2000 categories times 600 plots passes the budget.
+  std::string src = "xychart\nx-axis [";
+  for (int i = 0; i < 2000; ++i) src += (i ? ",c" : "c") + std::to_string(i);
+  src += "]\n";
+  for (int i = 0; i < 600; ++i) src += "bar [1]\n";
+  XyChart m;
+  auto r = parse_xychart(src, m);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "The xychart has more data points than the limit of 1000000.");
+  EXPECT_EQ(r.error().code, 0);
+  EXPECT_LE(m.plots.size(), 500u);
+}
+
 TEST(XyChart, TickValuesAndPowers) {
   EXPECT_EQ(power_of_ten(-7), 1e-7);
   EXPECT_EQ(power_of_ten(401), std::numeric_limits<double>::infinity());
@@ -280,6 +294,13 @@ TEST(XyChart, RightAxisLinesAndLegend) {
   auto bare = compile("---\nconfig:\n  xyChart:\n    showLegend: false\n---\nxychart\nbar [1]\n");
   ASSERT_TRUE(bare);
   EXPECT_TRUE(has(bare->svg, "<g class=\"orvane-plot\">"));
+}
+
+TEST(XyChart, CharacterCodesInTexts) {
+  auto r = compile("xychart\ntitle \"R #amp; D\"\nbar \"R #35; D\" [1]\n");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(has(r->svg, ">R &amp; D</tspan>"));
+  EXPECT_TRUE(has(r->svg, "data-id=\"R # D\""));
 }
 
 TEST(XyChart, MonthlyRevenueCharts) {

@@ -593,8 +593,21 @@ class Parser {
       ++c_;
     }
     if (auto r = expect(kClose); !r) return std::unexpected(r.error());
+    const std::size_t adds =
+        m_.x_axis_set && !m_.x_axis.linear ? m_.x_axis.categories.size() : entries.size();
+    if (adds > kXyChartLimits.max_points - points_) return std::unexpected(points_limit_error());
+    points_ += adds;
     add_plot(kind, std::move(title), entries);
     return {};
+  }
+
+  static CompileError points_limit_error() {
+    std::string m = "The xychart has more data points than the limit of ";
+    util::format_u64(m, kXyChartLimits.max_points);
+    m += ".";
+    CompileError e = CompileError::make(kErrorRefused, std::move(m));
+    e.kind = "xychart";
+    return e;
   }
 
   void add_plot(XyPlotKind kind, std::string title, const std::vector<Entry>& entries) {
@@ -631,6 +644,7 @@ class Parser {
   std::vector<Token> t_;
   XyChart& m_;
   std::size_t c_ = 0;
+  std::size_t points_ = 0;
 };
 
 }  // namespace

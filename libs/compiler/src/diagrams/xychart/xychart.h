@@ -54,6 +54,13 @@ struct XyChart {
   std::optional<XyOrientation> orientation;
 };
 
+// Every plot copies one point per category, so many plots over a long
+// category list multiply the input; the total is capped.
+struct XyChartLimits {
+  std::size_t max_points = 1000000;
+};
+inline constexpr XyChartLimits kXyChartLimits{};
+
 CompileResult compile_xychart(const CompileContext& ctx, const DiagramOptions& options,
                               const text::UrlPolicy&);
 std::expected<void, CompileError> parse_xychart(std::string_view source, XyChart& model);
