@@ -222,6 +222,16 @@ TEST(Sankey, TitleAndWidthFit) {
     }
   }
 
+  // Padding 50 makes the first drawing 700 wide: the second render is 200 wide and fits 300.
+  auto second = compile("sankey\na,b,1\n", "{\"maxWidth\": 300, \"padding\": 50}");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->width, 300);
+  EXPECT_TRUE(has(second->svg, "data-id=\"b\" x=\"190\""));
+  auto floored = compile("sankey\na,b,1\n", "{\"maxWidth\": 100, \"padding\": 50}");
+  ASSERT_TRUE(floored);
+  EXPECT_EQ(floored->width, 260);
+  EXPECT_TRUE(has(floored->svg, "data-id=\"b\" x=\"150\""));
+
   // Narrower renders until the drawing fits, at most four renders.
   auto fit = compile("sankey\na,b,1\nb,c,1\n", "{\"maxWidth\": 300}");
   ASSERT_TRUE(fit);
