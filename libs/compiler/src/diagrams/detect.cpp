@@ -9,12 +9,15 @@
 #include "diagrams/kinds.h"
 #include "diagrams/packet/packet.h"
 #include "diagrams/pie/pie.h"
+#include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
+#include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
 #include "diagrams/timeline/timeline.h"
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/venn/venn.h"
+#include "diagrams/xychart/xychart.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams {
@@ -133,11 +136,11 @@ const DispatchTable& default_dispatch_table() {
       {"mindmap", "mindmap", nullptr},
       {"packet", "packet", packet::compile_packet},
       {"pie", "pie", pie::compile_pie},
-      {"quadrantChart", "quadrantChart", nullptr},
+      {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},
       {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", nullptr},
       {"requirement", "requirement", nullptr},
-      {"sankey", "sankey", nullptr},
+      {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", nullptr},
       {"swimlane", "swimlane", swimlane::compile_swimlane},
@@ -147,7 +150,7 @@ const DispatchTable& default_dispatch_table() {
       {"usecase", "usecase", nullptr},
       {"venn", "venn", venn::compile_venn},
       {"wardley", "wardley-beta", nullptr},
-      {"xychart", "xyChart", nullptr},
+      {"xychart", "xyChart", xychart::compile_xychart},
   };
   return table;
 }
