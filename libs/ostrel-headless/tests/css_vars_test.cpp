@@ -26,7 +26,12 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"font-family:var(--orvane-font,monospace)", "font-family:'DejaVu Sans Mono'"},
       {"var(--_fg", "var(--_fg"},
       {"x var(--_sw) var(--_r) var( --_w )", "x 2px 0 bold"},
-      {"color-mix(in srgb,var(--_fg) 20%,var(--_bg))", "color-mix(in srgb,#AABBCC 20%,#112233)"},
+      // The rasteriser has no color-mix(): the mix is computed.
+      {"color-mix(in srgb,var(--_fg) 20%,var(--_bg))", "#304152"},
+      {"fill:var(--orvane-series-2,color-mix(in srgb,var(--_fg) 57%,var(--_bg)))", "fill:#68798A"},
+      {"color-mix(in srgb,var(--_fg),var(--_bg) 75%)", "#374859"},
+      {"color-mix(in oklab,#000000 50%,#FFFFFF)", "color-mix(in oklab,#000000 50%,#FFFFFF)"},
+      {"color-mix(in srgb,red 50%,#FFFFFF)", "color-mix(in srgb,red 50%,#FFFFFF)"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_css_vars(c.in, table()), c.out) << c.in;
 }

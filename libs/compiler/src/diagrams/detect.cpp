@@ -7,6 +7,7 @@
 #include "diagrams/ishikawa/ishikawa.h"
 #include "diagrams/journey/journey.h"
 #include "diagrams/kinds.h"
+#include "diagrams/mindmap/mindmap.h"
 #include "diagrams/packet/packet.h"
 #include "diagrams/pie/pie.h"
 #include "diagrams/quadrant/quadrant.h"
@@ -133,7 +134,7 @@ const DispatchTable& default_dispatch_table() {
       {"ishikawa", "ishikawa", ishikawa::compile_ishikawa},
       {"journey", "journey", journey::compile_journey},
       {"kanban", "kanban", nullptr},
-      {"mindmap", "mindmap", nullptr},
+      {"mindmap", "mindmap", mindmap::compile_mindmap},
       {"packet", "packet", packet::compile_packet},
       {"pie", "pie", pie::compile_pie},
       {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},

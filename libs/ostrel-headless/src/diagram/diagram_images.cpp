@@ -3,7 +3,11 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "compiler/compiler.h"
@@ -158,7 +162,85 @@ PropertyTable build_property_table(const theme::Palette& p, const std::string& f
           {"--orvane-font", font_list}};
 }
 
+namespace {
+
+std::optional<unsigned> hex_colour(std::string_view t) {
+  if (t.size() != 7 || t[0] != '#') return std::nullopt;
+  unsigned v = 0;
+  for (char c : t.substr(1)) {
+    v <<= 4;
+    if (c >= '0' && c <= '9')
+      v |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      v |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      v |= static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
+  }
+  return v;
+}
+
+// One colour of a mix: "#RRGGBB" with an optional percentage.
+bool mix_part(std::string_view part, unsigned& colour, std::optional<double>& percent) {
+  part = trim(part);
+  const size_t space = part.find(' ');
+  const auto c = hex_colour(part.substr(0, space));
+  if (!c) return false;
+  colour = *c;
+  if (space != std::string_view::npos) {
+    std::string_view p = trim(part.substr(space));
+    if (p.empty() || p.back() != '%') return false;
+    p.remove_suffix(1);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), v);
+    if (ec != std::errc() || end != p.data() + p.size() || !(v >= 0 && v <= 100)) return false;
+    percent = v;
+  }
+  return true;
+}
+
+// "color-mix(in srgb, A p%, B)" over resolved hex colours, which the
+// rasteriser cannot draw, becomes the mixed colour; anything else stays.
+std::string mix_colours(std::string text) {
+  static constexpr std::string_view kOpen = "color-mix(";
+  size_t from = 0;
+  while (true) {
+    const size_t at = text.find(kOpen, from);
+    if (at == std::string::npos) return text;
+    const size_t close = text.find(')', at);
+    if (close == std::string::npos) return text;
+    std::string_view args(text.data() + at + kOpen.size(), close - at - kOpen.size());
+    from = at + 1;
+    const size_t c1 = args.find(','), c2 = c1 == std::string_view::npos ? c1 : args.find(',', c1 + 1);
+    if (c2 == std::string_view::npos || trim(args.substr(0, c1)) != "in srgb") continue;
+    unsigned a = 0, b = 0;
+    std::optional<double> pa, pb;
+    if (!mix_part(args.substr(c1 + 1, c2 - c1 - 1), a, pa) || !mix_part(args.substr(c2 + 1), b, pb)) continue;
+    double wa = pa ? *pa : (pb ? 100 - *pb : 50);
+    double wb = pb ? *pb : 100 - wa;
+    if (wa + wb <= 0) continue;
+    const double sum = wa + wb;
+    wa /= sum;
+    wb /= sum;
+    unsigned mixed = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      const double v = wa * ((a >> shift) & 0xFF) + wb * ((b >> shift) & 0xFF);
+      mixed |= static_cast<unsigned>(std::lround(v)) << shift;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", mixed);
+    text.replace(at, close + 1 - at, hex);
+  }
+}
+
+}  // namespace
+
 std::string resolve_css_vars(std::string_view css, const PropertyTable& table) {
+  return mix_colours(resolve_css_var_references(css, table));
+}
+
+std::string resolve_css_var_references(std::string_view css, const PropertyTable& table) {
   std::string out;
   out.reserve(css.size());
   // The matching ")" of every "(", found once, so nested references cost

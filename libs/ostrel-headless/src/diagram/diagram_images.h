@@ -32,6 +32,8 @@ using PropertyTable = std::vector<std::pair<std::string_view, std::string>>;
 PropertyTable build_property_table(const theme::Palette& palette, const std::string& font_list);
 std::string css_font_list(const std::vector<fonts::FontFace>& mono);
 std::string resolve_css_vars(std::string_view css, const PropertyTable& table);
+// The var() substitution alone, without mixing colours.
+std::string resolve_css_var_references(std::string_view css, const PropertyTable& table);
 // The SVG with every resolvable attribute and style text resolved; the text
 // unchanged when it is not XML.
 std::string resolve_svg_vars(std::string_view svg, const PropertyTable& table);
