@@ -6,6 +6,7 @@
 #include "diagrams/info/info.h"
 #include "diagrams/ishikawa/ishikawa.h"
 #include "diagrams/journey/journey.h"
+#include "diagrams/kanban/kanban.h"
 #include "diagrams/kinds.h"
 #include "diagrams/mindmap/mindmap.h"
 #include "diagrams/packet/packet.h"
@@ -133,7 +134,7 @@ const DispatchTable& default_dispatch_table() {
       {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", ishikawa::compile_ishikawa},
       {"journey", "journey", journey::compile_journey},
-      {"kanban", "kanban", nullptr},
+      {"kanban", "kanban", kanban::compile_kanban},
       {"mindmap", "mindmap", mindmap::compile_mindmap},
       {"packet", "packet", packet::compile_packet},
       {"pie", "pie", pie::compile_pie},
