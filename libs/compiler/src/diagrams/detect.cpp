@@ -18,6 +18,7 @@
 #include "diagrams/swimlane/swimlane.h"
 #include "diagrams/timeline/timeline.h"
 #include "diagrams/treemap/treemap.h"
+#include "diagrams/treeview/treeview.h"
 #include "diagrams/venn/venn.h"
 #include "diagrams/xychart/xychart.h"
 #include "util/unicode.h"
@@ -147,7 +148,7 @@ const DispatchTable& default_dispatch_table() {
       {"state", "state", nullptr},
       {"swimlane", "swimlane", swimlane::compile_swimlane},
       {"timeline", "timeline", timeline::compile_timeline},
-      {"treeView", "treeView", nullptr},
+      {"treeView", "treeView", treeview::compile_tree_view},
       {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},
       {"venn", "venn", venn::compile_venn},
