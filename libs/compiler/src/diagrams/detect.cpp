@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/class/class.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
@@ -115,7 +116,7 @@ const DispatchTable& default_dispatch_table() {
       {"architecture", "architecture", nullptr},
       {"block", "block", nullptr},
       {"c4", "c4", nullptr},
-      {"class", "class", nullptr},
+      {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", nullptr},
       {"er", "er", nullptr},
       {"eventmodeling", "eventmodeling", nullptr, true},
