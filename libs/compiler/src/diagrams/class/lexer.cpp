@@ -88,10 +88,6 @@ enum Mode : std::uint8_t {
   kModeString = 12,
 };
 
-bool js_space_at(std::string_view s, std::size_t pos) {
-  return pos < s.size() && util::is_js_whitespace(util::decode_utf8(s, pos).cp);
-}
-
 struct Lexer {
   std::string_view src;
   std::size_t pos = 0;
@@ -139,7 +135,7 @@ struct Lexer {
   }
 
   bool whitespace_run(bool pop_on_line) {
-    if (!js_space_at(src, pos)) return false;
+    if (!util::is_js_whitespace_at(src, pos)) return false;
     std::size_t e = pos;
     std::size_t last_lf = std::string_view::npos;
     while (e < src.size()) {
@@ -298,7 +294,7 @@ struct Lexer {
       while (k != std::string_view::npos) {
         std::size_t e = k + 9;
         std::size_t w = e;
-        while (w < rest.size() && js_space_at(rest, w)) w += util::decode_utf8(rest, w).len;
+        while (w < rest.size() && util::is_js_whitespace_at(rest, w)) w += util::decode_utf8(rest, w).len;
         if (w > e && rest.substr(w).starts_with(d)) {
           const std::size_t lf = until('\n');
           emit(kind, pos, lf);
@@ -344,7 +340,7 @@ struct Lexer {
     }
     if (at_word("classDiagram-v2")) return take(kClassDiagram, 15);
     if (at_word("classDiagram")) return take(kClassDiagram, 12);
-    if (at("call") && js_space_at(src, pos + 4)) {
+    if (at("call") && util::is_js_whitespace_at(src, pos + 4)) {
       pos = util::skip_js_whitespace(src, pos + 4);
       push(kModeCallbackName);
       return;
