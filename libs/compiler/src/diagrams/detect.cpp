@@ -9,6 +9,7 @@
 #include "diagrams/pie/pie.h"
 #include "diagrams/radar/radar.h"
 #include "diagrams/sequence/sequence.h"
+#include "diagrams/state/state.h"
 #include "diagrams/swimlane/swimlane.h"
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/venn/venn.h"
@@ -136,7 +137,7 @@ const DispatchTable& default_dispatch_table() {
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", nullptr},
       {"sequence", "sequence", sequence::compile_sequence},
-      {"state", "state", nullptr},
+      {"state", "state", state::compile_state},
       {"swimlane", "swimlane", swimlane::compile_swimlane},
       {"timeline", "timeline", nullptr},
       {"treeView", "treeView", nullptr},
