@@ -848,7 +848,9 @@ struct Builder {
           std::size_t bytes = 0;
           for (const auto& s : styles) bytes += s.size() + 16;
           if (!charge(bytes)) {
-            CompileError e = CompileError::make(kErrorRefused, "Diagram output is longer than the limit.");
+            CompileError e =
+                CompileError::make(kErrorRefused, "Diagram output is longer than the limit of " +
+                                                      std::to_string(kStyleCopyBudget) + " characters.");
             e.kind = "state";
             return std::unexpected(std::move(e));
           }
