@@ -245,6 +245,7 @@ TEST(ClassMembers, ParseAndDisplay) {
       {"-List~int~ items", false, "-", "List~int~ items", "", "", "-List<int> items"},
       {"()", false, "", "()", "", "", "()"},
       {"foo() : int", true, "", "foo", "", ": int", "foo() : : int"},
+      {"foo(): int", true, "", "foo", "", ": int", "foo() : : int"},
       {"+ int x", false, "+", " int x", "", "", "+ int x"},
       {"#run(a, b)* void", true, "#", "run", "*", "void", "#run(a, b) : void"},
   };

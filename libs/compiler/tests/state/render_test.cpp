@@ -60,6 +60,9 @@ TEST(StateRender, LinksAndTooltips) {
   EXPECT_NE(svg.find("<title>Tip &amp; &lt;more&gt;</title>"), std::string::npos);
   EXPECT_NE(svg.find("<a href=\"https://example.com/a\" target=\"_blank\""), std::string::npos);
   EXPECT_EQ(svg.find("javascript"), std::string::npos);
+  // "#35;" reaches the URL as the character it names, not as a placeholder.
+  const std::string coded = svg_of("A\nclick A \"https://example.com/p#35;top\" \"t\"");
+  EXPECT_NE(coded.find("<a href=\"https://example.com/p#top\""), std::string::npos);
   const std::string empty_tip = svg_of("A\nclick A \"https://example.com\" \"\"");
   EXPECT_EQ(empty_tip.find("<title>"), std::string::npos);
 }
