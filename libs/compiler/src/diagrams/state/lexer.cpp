@@ -1,6 +1,7 @@
 // The state lexer: in every mode a fixed list of rules is tried in order
 // and the first that matches wins. Rest-of-line scans (direction keywords,
 // markers) are computed once per line.
+#include <algorithm>
 #include <array>
 
 #include "diagrams/state/state.h"
@@ -94,6 +95,7 @@ struct LineMemo {
   std::array<bool, 4> dir_found{};
   std::array<std::size_t, 6> marker_last{};
   std::array<bool, 6> marker_found{};
+  std::vector<std::size_t> braces;  // positions of "{" on the line
 };
 
 struct Lexer {
@@ -104,6 +106,8 @@ struct Lexer {
   std::vector<StateToken> tokens;
   std::optional<std::string> error;
   LineMemo memo;
+  // The next "%%" at or after pct_from (npos: none); positions only grow.
+  std::size_t pct_from = std::string_view::npos, pct_at = 0;
 
   void push_mode(std::uint8_t m) {
     stack.push_back(mode);
@@ -132,8 +136,15 @@ struct Lexer {
     push_empty(kLexFailure);
     return false;
   }
+  std::size_t next_comment(std::size_t from) {
+    if (pct_from == std::string_view::npos || from < pct_from || (pct_at != std::string_view::npos && pct_at < from)) {
+      pct_from = from;
+      pct_at = src.find("%%", from);
+    }
+    return pct_at;
+  }
   bool push_id_token(std::size_t from, std::size_t to) {
-    const std::size_t c = src.find("%%", from);
+    const std::size_t c = next_comment(from);
     if (c != std::string_view::npos && c + 2 <= to) {
       if (c == from) {
         pos = to;
@@ -197,6 +208,8 @@ struct Lexer {
           m.dir_letters[d] = w + 2;
         }
     }
+    for (std::size_t p = ls; p < m.end; ++p)
+      if (src[p] == '{') m.braces.push_back(p);
     for (std::size_t p = ls; p < m.end; ++p)
       if (auto k = find_state_marker(src.substr(0, m.end), p)) {
         m.marker_found[*k] = true;
@@ -365,9 +378,10 @@ struct Lexer {
     if (e == pos || !space_at(e)) return false;
     const std::size_t w = skip_space_no_lf(e);
     if (w >= src.size() || !is_word(src[w])) return false;
-    const std::size_t le = line_end(pos);
-    const std::size_t brace = src.find('{', w);
-    if (brace == std::string_view::npos || brace >= le) return false;
+    const LineMemo& m = line_memo();
+    const auto it = std::lower_bound(m.braces.begin(), m.braces.end(), w);
+    if (it == m.braces.end()) return false;
+    const std::size_t brace = *it;
     error = "Error: State name must be a single word. Found: \"" +
             std::string(util::js_trim(src.substr(pos, brace + 1 - pos))) + "\"";
     return true;
