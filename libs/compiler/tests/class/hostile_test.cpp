@@ -52,6 +52,15 @@ TEST(ClassHostile, DeepNamespacesAndLongChains) {
   });
 }
 
+TEST(ClassHostile, RepeatedStyleClassesHitTheBudget) {
+  std::string src = "classDiagram\n";
+  for (int i = 0; i < 2500; ++i) src += "class A" + std::to_string(i) + ":::h\n";
+  for (int i = 0; i < 800; ++i) src += "classDef h fill:#f00\n";
+  auto r = compile_diagram(src, "{\"limit\": 1000000}", 0);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message, "Diagram output is longer than the limit of 4000000 characters.");
+}
+
 TEST(ClassHostile, UnclosedAndStrayInputFailCleanly) {
   for (const char* src :
        {"classDiagram\nclass A {\n +x\n", "classDiagram\nA \"open\n", "classDiagram\nclass A~T\n",

@@ -110,7 +110,12 @@ struct ClassModel {
   std::optional<std::string> title;
   std::string direction = "TB";
   std::map<std::string, std::vector<std::size_t>> css_class_members;
+  std::size_t style_copy_bytes = 0;  // declaration text copied into classes by classDef
 };
+
+// Beyond this much copied declaration text the parse fails with the
+// output-limit error: a classDef repeated over many classes multiplies.
+inline constexpr std::size_t kStyleCopyBudget = 4000000;
 
 // ---- lexer ----
 

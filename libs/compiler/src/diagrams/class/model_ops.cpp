@@ -319,7 +319,10 @@ void add_style_def(ClassModel& model, const std::vector<std::string>& names,
     }
     if (auto m = model.css_class_members.find(name); m != model.css_class_members.end())
       for (std::size_t at : m->second)
-        for (const std::string& d : declarations) append_split(model.classes[at].styles, d);
+        for (const std::string& d : declarations) {
+          model.style_copy_bytes += d.size() + 16;
+          append_split(model.classes[at].styles, d);
+        }
   }
 }
 

@@ -372,6 +372,13 @@ struct P {
         auto decls = style_list();
         if (!decls) return Fail(decls.error());
         add_style_def(model, names, *decls);
+        if (model.style_copy_bytes > kStyleCopyBudget) {
+          CompileError e =
+              CompileError::make(kErrorRefused, "Diagram output is longer than the limit of " +
+                                                    std::to_string(kStyleCopyBudget) + " characters.");
+          e.kind = "class";
+          return Fail(std::move(e));
+        }
         return {};
       }
       case kStyle: {

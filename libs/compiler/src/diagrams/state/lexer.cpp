@@ -137,7 +137,8 @@ struct Lexer {
     return false;
   }
   std::size_t next_comment(std::size_t from) {
-    if (pct_from == std::string_view::npos || from < pct_from || (pct_at != std::string_view::npos && pct_at < from)) {
+    if (pct_from == std::string_view::npos || from < pct_from ||
+        (pct_at != std::string_view::npos && pct_at < from)) {
       pct_from = from;
       pct_at = src.find("%%", from);
     }
