@@ -146,6 +146,13 @@ TEST(ClassParser, StatementsBuildTheModel) {
   EXPECT_EQ(m.direction, "RL");
 }
 
+TEST(ClassParser, ALabelSpellingADirectionSetsTheDirection) {
+  // The whole line becomes one direction token: no relation is recorded.
+  ClassModel m = parse_ok("A --> B : direction LR");
+  EXPECT_EQ(m.direction, "LR");
+  EXPECT_TRUE(m.relations.empty());
+}
+
 TEST(ClassParser, RelationsWithCardinalitiesLabelsAndEnds) {
   ClassModel m = parse_ok("A \"1\" *-- \"many\" B~T~ : holds\nC <|.. D\nE --> F");
   ASSERT_EQ(m.relations.size(), 3u);
