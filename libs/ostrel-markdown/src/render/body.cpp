@@ -1,11 +1,10 @@
-#include <openssl/evp.h>
-
 #include <charconv>
 
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "page/page.h"
 #include "render/lower.h"
+#include "render/sha256.h"
 
 namespace ostrel::markdown {
 
@@ -148,20 +147,16 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 std::string hex_sha256(std::string_view prefix_byte, std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-  if (!prefix_byte.empty()) EVP_DigestUpdate(ctx, prefix_byte.data(), prefix_byte.size());
-  EVP_DigestUpdate(ctx, data.data(), data.size());
-  EVP_DigestFinal_ex(ctx, digest, &len);
-  EVP_MD_CTX_free(ctx);
+  Sha256 hash;
+  hash.update(prefix_byte);
+  hash.update(data);
+  const std::array<uint8_t, 32> digest = hash.finish();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(64);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
+  for (uint8_t byte : digest) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
   }
   return out;
 }
