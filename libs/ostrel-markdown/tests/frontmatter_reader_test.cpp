@@ -196,7 +196,7 @@ TEST(FrontMatterReader, BuildsARenderTableOfTwoUnalignedColumns) {
   EXPECT_EQ(tree[0].children.size(), 1u);  // the table is not attached
   const RenderNode& t = tree[*table];
   EXPECT_EQ(t.kind, RenderKind::Table);
-  EXPECT_EQ(t.alignments, (std::vector<Alignment>{Alignment::None, Alignment::None}));
+  EXPECT_EQ(t.extra_or_empty().alignments, (std::vector<Alignment>{Alignment::None, Alignment::None}));
   EXPECT_EQ(t.start, 0u);
   EXPECT_EQ(t.end, doc.size());
   ASSERT_EQ(t.children.size(), 2u);

@@ -30,7 +30,7 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
   const RenderTree& tree = tree_of(markdown, own);
   std::vector<DiagramBlock> blocks;
   walk(tree, [&](const RenderNode& n) {
-    if (n.kind == RenderKind::CodeBlock && n.info_word == "mermaid")
+    if (n.kind == RenderKind::CodeBlock && n.extra_or_empty().info_word == "mermaid")
       blocks.push_back({n.text, n.start, n.end});
   });
   return blocks;

@@ -55,12 +55,12 @@ std::string image_markup(std::string_view prefix_attrs, std::string_view uri, st
 
 class PreviewMapper {
  public:
-  PreviewMapper(std::vector<Event> events, const DataUriMap& uris, const ImageMetricsMap& sizes)
-      : events_(std::move(events)), uris_(uris), sizes_(sizes) {}
+  PreviewMapper(EventStream& events, const DataUriMap& uris, const ImageMetricsMap& sizes)
+      : events_(events), uris_(uris), sizes_(sizes) {}
 
   std::optional<Event> next() {
-    while (pos_ < events_.size()) {
-      Event& e = events_[pos_++];
+    while (Event* next = events_.next()) {
+      Event& e = *next;
       if (image_skip_ > 0) {
         if (e.kind == EventKind::Start && e.tag == Tag::Image) ++image_skip_;
         if (e.kind == EventKind::End && e.tag == Tag::Image) --image_skip_;
@@ -74,7 +74,8 @@ class PreviewMapper {
             image_skip_ = 1;
             return html(std::string(kImageUnavailable));
           }
-          if (e.tag == Tag::CodeBlock) return code_block(e);
+          // The start is kept: the stream reuses its storage as it reads on.
+          if (e.tag == Tag::CodeBlock) return code_block(std::move(e));
           return std::move(e);
         case EventKind::TaskListMarker:
           return html(std::string(e.checked ? kCheckDone : kCheckOpen));
@@ -104,12 +105,17 @@ class PreviewMapper {
     return Event::leaf(EventKind::Text, fence + e.text + fence);
   }
 
-  Event code_block(const Event& start) {
+  Event code_block(Event start) {
     std::string code;
-    while (pos_ < events_.size()) {
-      Event& e = events_[pos_++];
+    while (Event* next = events_.next()) {
+      Event& e = *next;
       if (e.kind == EventKind::End && e.tag == Tag::CodeBlock) break;
-      if (e.kind == EventKind::Text) code += e.text;
+      if (e.kind == EventKind::Text) {
+        if (code.empty())
+          code = std::move(e.text);
+        else
+          code += e.text;
+      }
     }
     if (start.fenced && (start.text == "mermaid" || std::string_view(start.text).starts_with("mermaid "))) {
       const std::string key = diagram_asset_key(code);
@@ -124,8 +130,7 @@ class PreviewMapper {
     return html(highlight_code_block(start.fenced ? std::string_view(start.text) : std::string_view(), code));
   }
 
-  std::vector<Event> events_;
-  size_t pos_ = 0;
+  EventStream& events_;
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
@@ -184,17 +189,15 @@ std::string math_asset_key(std::string_view tex, bool display) {
 
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
                         const ImageMetricsMap& sizes) {
-  std::vector<Event> events;
-  {
-    // The tree goes as soon as it is lowered: large documents must not hold
-    // both the tree and the written page.
-    std::optional<RenderTree> shared = take_shared_tree(markdown);
-    RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
-    events.reserve(tree.nodes.size() * 2);
-    lower_to_events(tree, 0, markdown, events);
-  }
-  PreviewMapper mapper(std::move(events), data_uris, sizes);
+  // Events are made as the writer asks for them, so only the tree and the
+  // page are held at once.
+  std::optional<RenderTree> shared = take_shared_tree(markdown);
+  RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
+  shared.reset();
+  EventStream events(tree, 0, markdown);
+  PreviewMapper mapper(events, data_uris, sizes);
   std::string body;
+  body.reserve(markdown.size() + markdown.size() / 4);
   cm::push_html(body, [&] { return mapper.next(); });
   replace_all(body, "<li><span class=\"ov-check", "<li class=\"ov-task\"><span class=\"ov-check");
   replace_all(body, "<li>\n<p><span class=\"ov-check", "<li class=\"ov-task\">\n<p><span class=\"ov-check");

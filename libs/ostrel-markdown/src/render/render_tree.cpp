@@ -244,7 +244,7 @@ class Builder {
         return add(RenderKind::Highlight, parent, node);
       case NodeKind::Table: {
         const RenderId id = add(RenderKind::Table, parent, node);
-        for (auto a : n.table().alignments) tree_[id].alignments.push_back(alignment(a));
+        for (auto a : n.table().alignments) tree_[id].extra().alignments.push_back(alignment(a));
         return id;
       }
       case NodeKind::TableRow:
@@ -267,7 +267,7 @@ class Builder {
         const RenderId id =
             add(n.kind == NodeKind::Link ? RenderKind::Link : RenderKind::Image, parent, node);
         tree_[id].text = n.link().url;
-        tree_[id].title = n.link().title;
+        tree_[id].extra().title = n.link().title;
         return id;
       }
       case NodeKind::ThematicBreak:
@@ -318,7 +318,10 @@ class Builder {
         const auto& cb = n.code_block();
         tree_[id].text = cb.literal;
         tree_[id].fenced = cb.fenced;
-        if (cb.fenced) split_info(cb.info, tree_[id].info_word, tree_[id].info_rest);
+        if (cb.fenced) {
+          RenderExtra& extra = tree_[id].extra();
+          split_info(cb.info, extra.info_word, extra.info_rest);
+        }
         return parent;
       }
       case NodeKind::FrontMatter: {

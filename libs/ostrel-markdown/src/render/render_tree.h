@@ -2,6 +2,7 @@
 // The renderer's own tree, copied out of the parser's arena. Nodes live in one
 // vector and refer to their children by index, so no walk or teardown recurses.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,26 +49,43 @@ enum class FrontMatterLanguage : uint8_t { Yaml, Toml };
 
 using RenderId = uint32_t;
 
+// The fields only a few kinds use, kept out of the node so that the many text
+// and inline nodes of a large document stay small.
+struct RenderExtra {
+  std::string title;                     // Link, Image
+  std::optional<std::string> info_word;  // CodeBlock: first word of the info string
+  std::optional<std::string> info_rest;  // CodeBlock: the rest of it
+  std::vector<Alignment> alignments;     // Table
+};
+
 struct RenderNode {
   RenderKind kind = RenderKind::Document;
+  bool fenced = false;                // CodeBlock
+  bool ordered = false;               // List
+  bool tight = false;                 // List
+  uint8_t level = 1;                  // Heading
+  bool checked = false;               // TaskItem
+  AlertType alert = AlertType::Note;  // Alert
+  FrontMatterLanguage language = FrontMatterLanguage::Yaml;
   size_t start = 0;  // byte range in the source
   size_t end = 0;
+  uint64_t start_number = 1;  // List
   std::vector<RenderId> children;
   // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
   // and definition names, link and image destinations.
   std::string text;
-  std::string title;                     // Link, Image
-  std::optional<std::string> info_word;  // CodeBlock: first word of the info string
-  std::optional<std::string> info_rest;  // CodeBlock: the rest of it
-  bool fenced = false;                   // CodeBlock
-  bool ordered = false;                  // List
-  uint64_t start_number = 1;             // List
-  bool tight = false;                    // List
-  uint8_t level = 1;                     // Heading
-  std::vector<Alignment> alignments;     // Table
-  bool checked = false;                  // TaskItem
-  AlertType alert = AlertType::Note;     // Alert
-  FrontMatterLanguage language = FrontMatterLanguage::Yaml;
+  std::unique_ptr<RenderExtra> extra_record;
+
+  // The rare fields, made on first write.
+  RenderExtra& extra() {
+    if (!extra_record) extra_record = std::make_unique<RenderExtra>();
+    return *extra_record;
+  }
+  // The rare fields for reading (empty ones when never written).
+  const RenderExtra& extra_or_empty() const {
+    static const RenderExtra kEmpty;
+    return extra_record ? *extra_record : kEmpty;
+  }
 };
 
 struct RenderTree {
