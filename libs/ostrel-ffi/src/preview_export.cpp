@@ -49,9 +49,9 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
     // Without the image road the page keeps the diagrams' code and the TeX.
     if (RenderImagesFn render = image_renderer()) images = render(text, palette);
   }
-  const std::string html = markdown::render_preview_html(text, palette, images.data_uris, images.sizes);
+  std::string html = markdown::render_preview_html(text, palette, images.data_uris, images.sizes);
   JsonObject doc;
-  doc.set("html", html);
+  doc.set("html", std::move(html));
   doc.set("ok", true);
   doc.set("resolved_theme_slug", std::string(used.slug));
   doc.set("used_fallback", used_fallback);
