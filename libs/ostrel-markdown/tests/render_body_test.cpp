@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "render/sha256.h"
 
@@ -144,6 +145,35 @@ TEST(RenderPage, WrapsBodyInThemedShell) {
           0),
       0u);
   EXPECT_NE(page.find("</style></head><body><p>x</p>\n</body></html>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::markdown
+
+namespace ostrel::markdown {
+namespace {
+
+// Enough code to be highlighted ahead on several threads; with a log sink
+// installed the blocks are highlighted one by one as the page is written.
+TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
+  std::string md = "---\ntitle: x\nlist: [1, 2\n---\n\n";
+  const char* blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
+                          "```python\ndef f(x):\n    return x ** 2\n```\n",
+                          "    indented code\n",
+                          "```mermaid\ngraph TD\n```\n",
+                          "```rust\nfn main() { println!(\"hi\"); }\n```\n",
+                          "> ```toml\n> a = 1\n> ```\n",
+                          "```unknown words\nplain\n```\n"};
+  for (int i = 0; md.size() < 64 * 1024; ++i) {
+    md += blocks[i % std::size(blocks)];
+    md += "\ntext " + std::to_string(i) + "\n\n";
+  }
+  const std::string ahead = render_body(md, {}, {});
+  base::set_log_sink([](base::LogLevel, std::string_view, std::string_view) {});
+  const std::string in_order = render_body(md, {}, {});
+  base::set_log_sink(nullptr);
+  EXPECT_EQ(ahead, in_order);
+  EXPECT_NE(ahead.find("ov-"), std::string::npos);
 }
 
 }  // namespace

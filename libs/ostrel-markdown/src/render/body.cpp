@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <thread>
+
+#include "base/log.h"
 
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
@@ -53,10 +58,79 @@ std::string image_markup(std::string_view prefix_attrs, std::string_view uri, st
   return out;
 }
 
+// The info text the lowering gives a code block's start event.
+std::string code_block_info(const RenderNode& n) {
+  if (!n.fenced) return {};
+  const RenderExtra& extra = n.extra_or_empty();
+  if (!extra.info_word) return {};
+  std::string info = *extra.info_word;
+  if (extra.info_rest) info += " " + *extra.info_rest;
+  return info;
+}
+
+// A document with much code has its code blocks highlighted on a few threads
+// before the page is written; the writer then takes each block's markup in
+// order. The markup is the same as highlighting each block as it comes.
+class HighlightAhead {
+ public:
+  static constexpr size_t kMinimumCodeBytes = 16 * 1024;
+  static constexpr unsigned kMaximumThreads = 8;
+
+  HighlightAhead(const RenderTree& tree) {
+    // With a log sink installed, blocks are highlighted in order on the
+    // caller's thread, so the sink sees what it always saw.
+    if (base::log_enabled()) return;
+    size_t code_bytes = 0;
+    for (const RenderNode& n : tree.nodes) {
+      if (n.kind != RenderKind::CodeBlock) continue;
+      std::string info = code_block_info(n);
+      // Diagram blocks may become images; they are highlighted when reached.
+      if (info == "mermaid" || info.starts_with("mermaid ")) continue;
+      code_bytes += n.text.size();
+      jobs_.push_back({std::move(info), n.text, {}});
+    }
+    if (code_bytes < kMinimumCodeBytes || jobs_.size() < 2) {
+      jobs_.clear();
+      return;
+    }
+    // Node order is not always document order (front matter tables are added
+    // at the end): the writer checks each block before it takes one.
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < jobs_.size();)
+        jobs_[i].html = highlight_code_block(jobs_[i].info, jobs_[i].code);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+  }
+
+  // The markup of the next block if it is this one.
+  std::optional<std::string> take(std::string_view info, std::string_view code) {
+    if (pos_ >= jobs_.size() || jobs_[pos_].info != info || jobs_[pos_].code != code) return std::nullopt;
+    return std::move(jobs_[pos_++].html);
+  }
+
+ private:
+  struct Job {
+    std::string info;
+    std::string_view code;  // the tree's text, alive while the page is written
+    std::string html;
+  };
+  std::vector<Job> jobs_;
+  size_t pos_ = 0;
+};
+
 class PreviewMapper {
  public:
-  PreviewMapper(EventStream& events, const DataUriMap& uris, const ImageMetricsMap& sizes)
-      : events_(events), uris_(uris), sizes_(sizes) {}
+  PreviewMapper(EventStream& events, HighlightAhead& ahead, const DataUriMap& uris,
+                const ImageMetricsMap& sizes)
+      : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
 
   std::optional<Event> next() {
     while (Event* next = events_.next()) {
@@ -127,10 +201,13 @@ class PreviewMapper {
         return html(image_markup(prefix, uri->second, "Diagram", "Diagram"));
       }
     }
-    return html(highlight_code_block(start.fenced ? std::string_view(start.text) : std::string_view(), code));
+    const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
+    if (std::optional<std::string> done = ahead_.take(info, code)) return html(std::move(*done));
+    return html(highlight_code_block(info, code));
   }
 
   EventStream& events_;
+  HighlightAhead& ahead_;
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
@@ -194,8 +271,9 @@ std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
   std::optional<RenderTree> shared = take_shared_tree(markdown);
   RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
   shared.reset();
+  HighlightAhead ahead(tree);
   EventStream events(tree, 0, markdown);
-  PreviewMapper mapper(events, data_uris, sizes);
+  PreviewMapper mapper(events, ahead, data_uris, sizes);
   std::string body;
   body.reserve(markdown.size() + markdown.size() / 4);
   cm::push_html(body, [&] { return mapper.next(); });

@@ -213,7 +213,8 @@ class Lowering {
         return false;
       case RenderKind::CodeBlock:
         events_.push_back(code_block_start(n));
-        events_.push_back(Event::leaf(EventKind::Text, std::move(n.text)));
+        // Copied, not moved: the highlighting done ahead reads the tree's code.
+        events_.push_back(Event::leaf(EventKind::Text, n.text));
         events_.push_back(Event::end_of(Tag::CodeBlock));
         return false;
       case RenderKind::InlineMath:
