@@ -89,7 +89,15 @@ class HighlightAhead {
       code_bytes += n.text.size();
       jobs_.push_back({std::move(info), n.text, {}});
     }
-    if (code_bytes < kMinimumCodeBytes || jobs_.size() < 2) {
+    // Several languages are worth it even in little code: each one's
+    // configuration is built on first use, and those builds run side by side.
+    std::vector<std::string_view> words;
+    for (const Job& job : jobs_) {
+      const std::string_view word = std::string_view(job.info).substr(0, job.info.find(' '));
+      if (words.size() < 2 && std::find(words.begin(), words.end(), word) == words.end())
+        words.push_back(word);
+    }
+    if (jobs_.size() < 2 || (code_bytes < kMinimumCodeBytes && words.size() < 2)) {
       jobs_.clear();
       return;
     }
