@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "base/log.h"
@@ -69,17 +71,19 @@ std::string code_block_info(const RenderNode& n) {
 }
 
 // A document with much code has its code blocks highlighted on a few threads
-// before the page is written; the writer then takes each block's markup in
-// order. The markup is the same as highlighting each block as it comes.
+// while the page is written; the writer takes each block's markup in order,
+// waiting for it when it comes first. The markup is the same as highlighting
+// each block as it comes.
 class HighlightAhead {
  public:
   static constexpr size_t kMinimumCodeBytes = 16 * 1024;
   static constexpr unsigned kMaximumThreads = 8;
 
-  HighlightAhead(const RenderTree& tree) {
+  explicit HighlightAhead(const RenderTree& tree) {
     // With a log sink installed, blocks are highlighted in order on the
     // caller's thread, so the sink sees what it always saw.
     if (base::log_enabled()) return;
+    std::vector<std::pair<std::string, std::string_view>> blocks;
     size_t code_bytes = 0;
     for (const RenderNode& n : tree.nodes) {
       if (n.kind != RenderKind::CodeBlock) continue;
@@ -87,51 +91,86 @@ class HighlightAhead {
       // Diagram blocks may become images; they are highlighted when reached.
       if (info == "mermaid" || info.starts_with("mermaid ")) continue;
       code_bytes += n.text.size();
-      jobs_.push_back({std::move(info), n.text, {}});
+      blocks.emplace_back(std::move(info), n.text);
     }
     // Several languages are worth it even in little code: each one's
     // configuration is built on first use, and those builds run side by side.
     std::vector<std::string_view> words;
-    for (const Job& job : jobs_) {
-      const std::string_view word = std::string_view(job.info).substr(0, job.info.find(' '));
+    for (const auto& block : blocks) {
+      const std::string_view word = std::string_view(block.first).substr(0, block.first.find(' '));
       if (words.size() < 2 && std::find(words.begin(), words.end(), word) == words.end())
         words.push_back(word);
     }
-    if (jobs_.size() < 2 || (code_bytes < kMinimumCodeBytes && words.size() < 2)) {
-      jobs_.clear();
-      return;
+    if (blocks.size() < 2 || (code_bytes < kMinimumCodeBytes && words.size() < 2)) return;
+    // The code is copied: the tree may grow (front matter tables) while the
+    // workers read.
+    jobs_ = std::vector<Job>(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      jobs_[i].info = std::move(blocks[i].first);
+      jobs_[i].code = std::string(blocks[i].second);
     }
-    // Node order is not always document order (front matter tables are added
-    // at the end): the writer checks each block before it takes one.
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads =
-        static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < jobs_.size();)
-        jobs_[i].html = highlight_code_block(jobs_[i].info, jobs_[i].code);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    const auto threads = static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
+    workers_.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
   }
 
-  // The markup of the next block if it is this one.
+  ~HighlightAhead() {
+    stop_.store(true);
+    for (std::thread& t : workers_) t.join();
+  }
+
+  HighlightAhead(const HighlightAhead&) = delete;
+  HighlightAhead& operator=(const HighlightAhead&) = delete;
+
+  // The markup of the next block if it is this one; none when it is not (node
+  // order is not always document order) or its highlighting failed.
   std::optional<std::string> take(std::string_view info, std::string_view code) {
     if (pos_ >= jobs_.size() || jobs_[pos_].info != info || jobs_[pos_].code != code) return std::nullopt;
-    return std::move(jobs_[pos_++].html);
+    Job& job = jobs_[pos_++];
+    {
+      std::unique_lock lock(mutex_);
+      finished_.wait(lock, [&] { return job.state != JobState::Waiting; });
+    }
+    if (job.state != JobState::Done) return std::nullopt;
+    return std::move(job.html);
   }
 
  private:
+  enum class JobState : uint8_t { Waiting, Done, Failed };
   struct Job {
     std::string info;
-    std::string_view code;  // the tree's text, alive while the page is written
+    std::string code;
     std::string html;
+    JobState state = JobState::Waiting;  // under mutex_
   };
+
+  void work() {
+    for (size_t i; !stop_.load() && (i = next_.fetch_add(1)) < jobs_.size();) {
+      JobState state = JobState::Done;
+      std::string html;
+      try {
+        html = highlight_code_block(jobs_[i].info, jobs_[i].code);
+      } catch (...) {
+        // The writer highlights this block itself and meets the failure there.
+        state = JobState::Failed;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        jobs_[i].html = std::move(html);
+        jobs_[i].state = state;
+      }
+      finished_.notify_all();
+    }
+  }
+
   std::vector<Job> jobs_;
-  size_t pos_ = 0;
+  size_t pos_ = 0;  // the writer's next block
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::thread> workers_;
 };
 
 class PreviewMapper {
