@@ -51,13 +51,13 @@ class Lowering {
 
   struct Frame {
     RenderId id;
-    size_t next_child;
-    bool tight_item;  // an item of a tight list: its paragraphs are not written
-    bool marker_due;  // a loose task item still owes its marker
+    RenderId next_child;  // kNoRender once all are walked
+    bool tight_item;      // an item of a tight list: its paragraphs are not written
+    bool marker_due;      // a loose task item still owes its marker
   };
 
   void start(RenderId root) {
-    stack_.push_back({root, 0, false, false});
+    stack_.push_back({root, tree_[root].first_child, false, false});
     open(root, false, &stack_.back().marker_due);
   }
 
@@ -67,13 +67,14 @@ class Lowering {
     if (stack_.empty()) return false;
     Frame& f = stack_.back();
     const RenderNode& node = tree_[f.id];
-    if (f.next_child == node.children.size()) {
+    if (f.next_child == kNoRender) {
       if (f.marker_due) events_.push_back(marker(f.id));
       close(f.id, stack_.size() >= 2 ? stack_[stack_.size() - 2].tight_item : false);
       stack_.pop_back();
       return true;
     }
-    const RenderId child = node.children[f.next_child++];
+    const RenderId child = f.next_child;
+    f.next_child = tree_[child].next_sibling;
     const bool child_tight_item = (node.kind == RenderKind::List && node.tight);
     const bool in_tight_item = f.tight_item;
     bool marker_due = false;
@@ -82,7 +83,7 @@ class Lowering {
       events_.push_back(Event::start_of(Tag::Paragraph));
       events_.push_back(marker(f.id));
       f.marker_due = false;
-      stack_.push_back({child, 0, false, false});
+      stack_.push_back({child, tree_[child].first_child, false, false});
       return true;
     }
     if (f.marker_due) {
@@ -90,7 +91,7 @@ class Lowering {
       f.marker_due = false;
     }
     if (!open(child, in_tight_item, &marker_due, child_tight_item)) return true;  // a leaf
-    stack_.push_back({child, 0, child_tight_item, marker_due});
+    stack_.push_back({child, tree_[child].first_child, child_tight_item, marker_due});
     return true;
   }
 
@@ -125,7 +126,7 @@ class Lowering {
       }
       case RenderKind::List: {
         Event e = Event::start_of(Tag::List);
-        if (n.ordered) e.start = n.start_number;
+        if (n.ordered) e.start = n.extra_or_empty().start_number;
         events_.push_back(std::move(e));
         return true;
       }

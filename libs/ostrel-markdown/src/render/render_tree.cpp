@@ -13,8 +13,21 @@ RenderId RenderTree::add(RenderKind kind, RenderId parent) {
   const RenderId id = static_cast<RenderId>(nodes.size());
   nodes.emplace_back();
   nodes.back().kind = kind;
-  if (parent != id) nodes[parent].children.push_back(id);
+  if (parent != id) {
+    RenderNode& p = nodes[parent];
+    if (p.last_child == kNoRender)
+      p.first_child = id;
+    else
+      nodes[p.last_child].next_sibling = id;
+    p.last_child = id;
+  }
   return id;
+}
+
+std::vector<RenderId> RenderTree::children(const RenderNode& node) const {
+  std::vector<RenderId> out;
+  for (RenderId c = node.first_child; c != kNoRender; c = nodes[c].next_sibling) out.push_back(c);
+  return out;
 }
 
 RenderId RenderTree::add_detached(RenderKind kind) {
@@ -216,7 +229,7 @@ class Builder {
       case NodeKind::List: {
         const RenderId id = add(RenderKind::List, parent, node);
         tree_[id].ordered = n.list().list_type == mdp::ListType::Ordered;
-        tree_[id].start_number = n.list().start;
+        tree_[id].extra().start_number = n.list().start;
         tree_[id].tight = n.list().tight;
         return id;
       }

@@ -48,6 +48,7 @@ enum class AlertType : uint8_t { Note, Tip, Important, Warning, Caution };
 enum class FrontMatterLanguage : uint8_t { Yaml, Toml };
 
 using RenderId = uint32_t;
+inline constexpr RenderId kNoRender = UINT32_MAX;
 
 // The fields only a few kinds use, kept out of the node so that the many text
 // and inline nodes of a large document stay small.
@@ -56,6 +57,7 @@ struct RenderExtra {
   std::optional<std::string> info_word;  // CodeBlock: first word of the info string
   std::optional<std::string> info_rest;  // CodeBlock: the rest of it
   std::vector<Alignment> alignments;     // Table
+  uint64_t start_number = 1;             // List
 };
 
 struct RenderNode {
@@ -69,8 +71,10 @@ struct RenderNode {
   FrontMatterLanguage language = FrontMatterLanguage::Yaml;
   size_t start = 0;  // byte range in the source
   size_t end = 0;
-  uint64_t start_number = 1;  // List
-  std::vector<RenderId> children;
+  // Children in order, linked: no list of its own per node.
+  RenderId first_child = kNoRender;
+  RenderId last_child = kNoRender;
+  RenderId next_sibling = kNoRender;
   // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
   // and definition names, link and image destinations.
   std::string text;
@@ -93,6 +97,8 @@ struct RenderTree {
   RenderId add(RenderKind kind, RenderId parent);
   RenderId add_detached(RenderKind kind);
   RenderNode& operator[](RenderId id) { return nodes[id]; }
+  // The children of a node, as a list (for the few places that want one).
+  std::vector<RenderId> children(const RenderNode& node) const;
   const RenderNode& operator[](RenderId id) const { return nodes[id]; }
 };
 
