@@ -165,7 +165,12 @@ class Builder {
       : arena_(arena), source_(source), fence_(fence), lines_(line_table(source)) {}
 
   RenderTree build(mdp::NodeId root) {
-    tree_.nodes.reserve(arena_.size());
+    // Room for the nodes still in the tree: the arena also holds those that
+    // parsing merged or dropped (two in five in a long paragraph).
+    size_t reachable = 0;
+    for (mdp::Traversal count(arena_, root); auto step = count.next();)
+      if (step->second == mdp::Edge::Enter) ++reachable;
+    tree_.nodes.reserve(reachable);
     tree_.add(RenderKind::Document, 0);
     set_range(0, root);
     // parents_[i]: the render node that receives the children of the i-th open
