@@ -161,7 +161,8 @@ Alignment alignment(mdp::TableAlignment a) {
 
 class Builder {
  public:
-  Builder(const mdp::NodeArena& arena, std::string_view source, std::string_view fence)
+  // The arena is the parse of this call alone: texts move out of it.
+  Builder(mdp::NodeArena& arena, std::string_view source, std::string_view fence)
       : arena_(arena), source_(source), fence_(fence), lines_(line_table(source)) {}
 
   RenderTree build(mdp::NodeId root) {
@@ -226,7 +227,7 @@ class Builder {
   // Makes the render node of `node` (or none) and answers the render node that
   // takes its children. `leaf` tells that the node's children are not walked.
   RenderId enter(mdp::NodeId node, RenderId parent, bool* leaf, bool* skip_next_sibling) {
-    const mdp::Node& n = arena_[node];
+    mdp::Node& n = arena_[node];
     switch (n.kind) {
       case NodeKind::BlockQuote:
       case NodeKind::FencedQuote:
@@ -301,12 +302,12 @@ class Builder {
       }
       case NodeKind::Text: {
         const RenderId id = add(RenderKind::Text, parent, node);
-        tree_[id].text = n.text();
+        tree_[id].text = std::move(n.text());
         return parent;
       }
       case NodeKind::CodeSpan: {
         const RenderId id = add(RenderKind::CodeSpan, parent, node);
-        tree_[id].text = n.text();
+        tree_[id].text = std::move(n.text());
         return parent;
       }
       case NodeKind::HtmlInline: {
@@ -333,8 +334,8 @@ class Builder {
       }
       case NodeKind::CodeBlock: {
         const RenderId id = add(RenderKind::CodeBlock, parent, node);
-        const auto& cb = n.code_block();
-        tree_[id].text = cb.literal;
+        auto& cb = n.code_block();
+        tree_[id].text = std::move(cb.literal);
         tree_[id].fenced = cb.fenced;
         if (cb.fenced) {
           RenderExtra& extra = tree_[id].extra();
@@ -354,7 +355,7 @@ class Builder {
       case NodeKind::Math: {
         const RenderId id =
             add(n.math().display_math ? RenderKind::DisplayMath : RenderKind::InlineMath, parent, node);
-        tree_[id].text = n.math().literal;
+        tree_[id].text = std::move(n.math().literal);
         return parent;
       }
       case NodeKind::Alert: {
@@ -368,7 +369,7 @@ class Builder {
     }
   }
 
-  const mdp::NodeArena& arena_;
+  mdp::NodeArena& arena_;
   std::string_view source_;
   std::string_view fence_;
   std::vector<size_t> lines_;
