@@ -57,6 +57,7 @@ void Sha256::block(const uint8_t* p) {
 }
 
 void Sha256::update(std::string_view data) {
+  if (data.empty()) return;  // may have no buffer at all
   const auto* p = reinterpret_cast<const uint8_t*>(data.data());
   size_t n = data.size();
   length_ += n;
