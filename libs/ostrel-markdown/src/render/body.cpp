@@ -3,6 +3,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/log.h"
@@ -112,7 +113,13 @@ class HighlightAhead {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
     workers_.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: those started do all the work; with none,
+      // the writer highlights every block itself.
+      if (workers_.empty()) jobs_.clear();
+    }
   }
 
   ~HighlightAhead() {
