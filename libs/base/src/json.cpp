@@ -5,8 +5,12 @@ namespace ostrel::base {
 void write_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
+  size_t run = 0;  // start of the bytes not yet written, which need no escape
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b != '"' && b != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (b) {
       case '"':
         out += "\\\"";
@@ -30,15 +34,12 @@ void write_json_string(std::string& out, std::string_view text) {
         out += "\\r";
         break;
       default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out += kHex[b >> 4];
-          out += kHex[b & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "backends.h"
 #include "ostrel.h"
 #include "result.h"
 
@@ -27,9 +28,11 @@ ResultBuffer convert(const std::uint8_t* data, std::intptr_t data_len, const std
   if (!bytes) return bytes.error();
   auto ext = check_input_text(extension, extension_len, "extension");
   if (!ext) return ext.error();
-  auto result = import_folivex::convert_document(*bytes, *ext);
-  if (!result) return conversion_failure_json(result.error());
-  return conversion_json(*result);
+  ConvertFn convert_bytes = document_converter();
+  if (convert_bytes == nullptr)
+    return conversion_failure_json(
+        {import_folivex::ConversionErrorKind::ConversionFailed, "the converter could not be loaded"});
+  return convert_bytes(*bytes, std::string_view(*ext));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <exception>
 #include <string>
 
-#include "ostrel_headless/ostrel_headless.h"
-#include "ostrel_import_folivex/encoding.h"
+#include "backends.h"
+#include "base/utf8.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "ostrel_theme/theme.h"
 #include "result.h"
@@ -35,8 +35,7 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   // An empty, unknown or non-UTF-8 slug renders with the fallback theme.
   const std::string_view slug_text(reinterpret_cast<const char*>(slug_range->data()), slug_range->size());
   const theme::Theme* chosen = nullptr;
-  if (!slug_text.empty() && import_folivex::encoding::is_valid_utf8(*slug_range))
-    chosen = theme::find_theme(slug_text);
+  if (!slug_text.empty() && base::is_valid_utf8(slug_text)) chosen = theme::find_theme(slug_text);
   const bool used_fallback = chosen == nullptr;
   const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
 
@@ -44,20 +43,15 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   const markdown::SharedParse shared_parse(text);
   const bool needs_images =
       !markdown::collect_diagram_blocks(text).empty() || !markdown::collect_math_spans(text).empty();
-  headless::RenderedAssets assets;
-  if (needs_images) {
-    headless::FontChoice fonts;
-    {
-      const headless::FontSetup setup = headless::setup_fonts({});
-      fonts = headless::choose_font_families(setup, std::nullopt, std::nullopt, std::nullopt);
-    }
-    assets = headless::render_embedded_assets(text, theme::derive_palette(used), fonts);
-  }
   const theme::Palette palette = theme::derive_palette(used);
-  const std::string html = markdown::render_preview_html(text, palette, headless::build_data_uri_map(assets),
-                                                         headless::build_image_metrics_map(assets));
+  ImageMaps images;
+  if (needs_images) {
+    // Without the image road the page keeps the diagrams' code and the TeX.
+    if (RenderImagesFn render = image_renderer()) images = render(text, palette);
+  }
+  std::string html = markdown::render_preview_html(text, palette, images.data_uris, images.sizes);
   JsonObject doc;
-  doc.set("html", html);
+  doc.set("html", std::move(html));
   doc.set("ok", true);
   doc.set("resolved_theme_slug", std::string(used.slug));
   doc.set("used_fallback", used_fallback);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ostrel_import_folivex/encoding.h"
+#include "base/utf8.h"
 
 namespace ostrel::ffi {
 
@@ -39,7 +39,7 @@ std::expected<std::string_view, ResultBuffer> check_input_text(const std::uint8_
                                                                std::string_view name) {
   auto range = check_input_range(data, len);
   if (!range) return std::unexpected(range.error());
-  if (!import_folivex::encoding::is_valid_utf8(*range)) {
+  if (!base::is_valid_utf8(std::string_view(reinterpret_cast<const char*>(range->data()), range->size()))) {
     return std::unexpected(failure_json("invalid_utf8", std::string(name) + " is not valid UTF-8"));
   }
   return std::string_view(reinterpret_cast<const char*>(range->data()), range->size());

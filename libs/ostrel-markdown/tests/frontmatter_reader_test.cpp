@@ -193,29 +193,31 @@ TEST(FrontMatterReader, BuildsARenderTableOfTwoUnalignedColumns) {
 
   const auto table = front_matter_table(tree, fm, doc);
   ASSERT_TRUE(table.has_value());
-  EXPECT_EQ(tree[0].children.size(), 1u);  // the table is not attached
+  EXPECT_EQ(tree.children(tree[0]).size(), 1u);  // the table is not attached
   const RenderNode& t = tree[*table];
   EXPECT_EQ(t.kind, RenderKind::Table);
-  EXPECT_EQ(t.alignments, (std::vector<Alignment>{Alignment::None, Alignment::None}));
+  EXPECT_EQ(t.extra_or_empty().alignments, (std::vector<Alignment>{Alignment::None, Alignment::None}));
   EXPECT_EQ(t.start, 0u);
   EXPECT_EQ(t.end, doc.size());
-  ASSERT_EQ(t.children.size(), 2u);
-  EXPECT_EQ(tree[t.children[0]].kind, RenderKind::TableHead);
-  const RenderNode& row = tree[t.children[1]];
+  ASSERT_EQ(tree.children(t).size(), 2u);
+  EXPECT_EQ(tree[tree.children(t)[0]].kind, RenderKind::TableHead);
+  const RenderNode& row = tree[tree.children(t)[1]];
   EXPECT_EQ(row.kind, RenderKind::TableRow);
-  ASSERT_EQ(row.children.size(), 2u);
-  const RenderNode& key = tree[row.children[0]];
-  ASSERT_EQ(key.children.size(), 2u);
-  EXPECT_EQ(tree[key.children[0]].text, "server.");
-  EXPECT_EQ(tree[key.children[1]].text, "port");
+  ASSERT_EQ(tree.children(row).size(), 2u);
+  const RenderNode& key = tree[tree.children(row)[0]];
+  ASSERT_EQ(tree.children(key).size(), 2u);
+  EXPECT_EQ(tree[tree.children(key)[0]].text, "server.");
+  EXPECT_EQ(tree[tree.children(key)[1]].text, "port");
   EXPECT_EQ(doc.substr(key.start, key.end - key.start), "port");
-  EXPECT_EQ(tree[tree[row.children[1]].children.at(0)].text, "80");
+  EXPECT_EQ(tree[tree.children(tree[tree.children(row)[1]]).at(0)].text, "80");
 
   // A node that still holds its fence lines reads the same.
   tree[fm].text = doc;
   const auto again = front_matter_table(tree, fm, doc);
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(tree[tree[tree[tree[*again].children.at(1)].children.at(0)].children.at(1)].text, "port");
+  EXPECT_EQ(
+      tree[tree.children(tree[tree.children(tree[tree.children(tree[*again]).at(1)]).at(0)]).at(1)].text,
+      "port");
 
   tree[fm].text = "a = [";
   EXPECT_FALSE(front_matter_table(tree, fm, doc).has_value());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "ostrel_markdown/ostrel_markdown.h"
+#include "render/sha256.h"
 
 namespace ostrel::markdown {
 namespace {
@@ -79,6 +81,39 @@ TEST(AssetKeys, DigestsAndPrefixes) {
             "ostrel-diagram:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
+// The published SHA-256 vectors, plus lengths around the padding block edge;
+// each text is also hashed in uneven pieces.
+TEST(AssetKeys, DigestMatchesTheStandardVectors) {
+  const std::string million(1000000, 'a');
+  const struct {
+    std::string text;
+    const char* digest;
+  } cases[] = {
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopq"
+       "rstnop"
+       "qrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(55, 'x'), "d5e285683cd4efc02d021a5c62014694958901005d6f71e89e0989fac77e4072"},
+      {std::string(64, 'x'), "7ce100971f64e7001e8fe5a51973ecdfe1ced42befe7ee8d5fd6219506b5393c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(diagram_asset_key(c.text), std::string("ostrel-diagram:") + c.digest) << c.text.size();
+  }
+  // Split updates give the one-shot digest, across every padding edge.
+  for (size_t n : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u}) {
+    const std::string text(n, 'q');
+    Sha256 whole;
+    whole.update(text);
+    Sha256 pieces;
+    for (size_t at = 0; at < n; at += 7) pieces.update(std::string_view(text).substr(at, 7));
+    EXPECT_EQ(whole.finish(), pieces.finish()) << n;
+  }
+}
+
 TEST(Collectors, DiagramBlocksAndMath) {
   const auto blocks = collect_diagram_blocks(
       "```mermaid extra\ngraph\n```\n\n```Mermaid\nx\n```\n\n```mermaidx\ny\n```\n\n    mermaid\n");
@@ -110,6 +145,35 @@ TEST(RenderPage, WrapsBodyInThemedShell) {
           0),
       0u);
   EXPECT_NE(page.find("</style></head><body><p>x</p>\n</body></html>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrel::markdown
+
+namespace ostrel::markdown {
+namespace {
+
+// Enough code to be highlighted ahead on several threads; with a log sink
+// installed the blocks are highlighted one by one as the page is written.
+TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
+  std::string md = "---\ntitle: x\nlist: [1, 2\n---\n\n";
+  const char* blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
+                          "```python\ndef f(x):\n    return x ** 2\n```\n",
+                          "    indented code\n",
+                          "```mermaid\ngraph TD\n```\n",
+                          "```rust\nfn main() { println!(\"hi\"); }\n```\n",
+                          "> ```toml\n> a = 1\n> ```\n",
+                          "```unknown words\nplain\n```\n"};
+  for (int i = 0; md.size() < 64 * 1024; ++i) {
+    md += blocks[i % std::size(blocks)];
+    md += "\ntext " + std::to_string(i) + "\n\n";
+  }
+  const std::string ahead = render_body(md, {}, {});
+  base::set_log_sink([](base::LogLevel, std::string_view, std::string_view) {});
+  const std::string in_order = render_body(md, {}, {});
+  base::set_log_sink(nullptr);
+  EXPECT_EQ(ahead, in_order);
+  EXPECT_NE(ahead.find("ov-"), std::string::npos);
 }
 
 }  // namespace

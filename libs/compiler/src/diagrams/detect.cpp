@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
@@ -15,6 +16,7 @@
 #include "diagrams/radar/radar.h"
 #include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
+#include "diagrams/state/state.h"
 #include "diagrams/swimlane/swimlane.h"
 #include "diagrams/timeline/timeline.h"
 #include "diagrams/treemap/treemap.h"
@@ -125,7 +127,7 @@ const DispatchTable& default_dispatch_table() {
       {"architecture", "architecture", nullptr},
       {"block", "block", nullptr},
       {"c4", "c4", nullptr},
-      {"class", "class", nullptr},
+      {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
       {"er", "er", nullptr},
       {"eventmodeling", "eventmodeling", nullptr, true},
@@ -145,7 +147,7 @@ const DispatchTable& default_dispatch_table() {
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
-      {"state", "state", nullptr},
+      {"state", "state", state::compile_state},
       {"swimlane", "swimlane", swimlane::compile_swimlane},
       {"timeline", "timeline", timeline::compile_timeline},
       {"treeView", "treeView", treeview::compile_tree_view},

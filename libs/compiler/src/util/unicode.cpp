@@ -100,6 +100,10 @@ std::string from_utf16(std::u16string_view s) {
   return out;
 }
 
+bool is_js_whitespace_at(std::string_view s, std::size_t pos) {
+  return pos < s.size() && is_js_whitespace(decode_utf8(s, pos).cp);
+}
+
 std::size_t skip_js_whitespace(std::string_view s, std::size_t pos) {
   while (pos < s.size()) {
     Decoded d = decode_utf8(s, pos);

@@ -75,6 +75,8 @@ std::string_view js_trim_end(std::string_view s);
 std::uint64_t count_leading_js_whitespace(std::string_view s);
 // Bytes of leading ECMAScript white space.
 std::size_t skip_js_whitespace(std::string_view s, std::size_t pos);
+// Whether the character at a byte offset is ECMAScript white space.
+bool is_js_whitespace_at(std::string_view s, std::size_t pos);
 
 // Full Unicode lower-casing (a character may become several).
 std::string unicode_lower(std::string_view s);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "render/render_tree.h"
 
@@ -12,8 +14,10 @@ void walk(const RenderTree& tree, Visit&& visit) {
     const RenderId id = stack.back();
     stack.pop_back();
     visit(tree[id]);
-    const auto& children = tree[id].children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    // Children pushed last to first, so the first is visited next.
+    const size_t mark = stack.size();
+    for (RenderId c = tree[id].first_child; c != kNoRender; c = tree[c].next_sibling) stack.push_back(c);
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
 }
 
@@ -30,7 +34,7 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
   const RenderTree& tree = tree_of(markdown, own);
   std::vector<DiagramBlock> blocks;
   walk(tree, [&](const RenderNode& n) {
-    if (n.kind == RenderKind::CodeBlock && n.info_word == "mermaid")
+    if (n.kind == RenderKind::CodeBlock && n.extra_or_empty().info_word == "mermaid")
       blocks.push_back({n.text, n.start, n.end});
   });
   return blocks;

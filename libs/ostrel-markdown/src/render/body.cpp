@@ -1,11 +1,18 @@
-#include <openssl/evp.h>
-
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/log.h"
 
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "page/page.h"
 #include "render/lower.h"
+#include "render/sha256.h"
 
 namespace ostrel::markdown {
 
@@ -54,14 +61,134 @@ std::string image_markup(std::string_view prefix_attrs, std::string_view uri, st
   return out;
 }
 
+// The info text the lowering gives a code block's start event.
+std::string code_block_info(const RenderNode& n) {
+  if (!n.fenced) return {};
+  const RenderExtra& extra = n.extra_or_empty();
+  if (!extra.info_word) return {};
+  std::string info = *extra.info_word;
+  if (extra.info_rest) info += " " + *extra.info_rest;
+  return info;
+}
+
+// A document with much code has its code blocks highlighted on a few threads
+// while the page is written; the writer takes each block's markup in order,
+// waiting for it when it comes first. The markup is the same as highlighting
+// each block as it comes.
+class HighlightAhead {
+ public:
+  static constexpr size_t kMinimumCodeBytes = 16 * 1024;
+  static constexpr unsigned kMaximumThreads = 8;
+
+  explicit HighlightAhead(const RenderTree& tree) {
+    // With a log sink installed, blocks are highlighted in order on the
+    // caller's thread, so the sink sees what it always saw.
+    if (base::log_enabled()) return;
+    std::vector<std::pair<std::string, std::string_view>> blocks;
+    size_t code_bytes = 0;
+    for (const RenderNode& n : tree.nodes) {
+      if (n.kind != RenderKind::CodeBlock) continue;
+      std::string info = code_block_info(n);
+      // Diagram blocks may become images; they are highlighted when reached.
+      if (info == "mermaid" || info.starts_with("mermaid ")) continue;
+      code_bytes += n.text.size();
+      blocks.emplace_back(std::move(info), n.text);
+    }
+    // Several languages are worth it even in little code: each one's
+    // configuration is built on first use, and those builds run side by side.
+    std::vector<std::string_view> words;
+    for (const auto& block : blocks) {
+      const std::string_view word = std::string_view(block.first).substr(0, block.first.find(' '));
+      if (words.size() < 2 && std::find(words.begin(), words.end(), word) == words.end())
+        words.push_back(word);
+    }
+    if (blocks.size() < 2 || (code_bytes < kMinimumCodeBytes && words.size() < 2)) return;
+    // The code is copied: the tree may grow (front matter tables) while the
+    // workers read.
+    jobs_ = std::vector<Job>(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      jobs_[i].info = std::move(blocks[i].first);
+      jobs_[i].code = std::string(blocks[i].second);
+    }
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
+    workers_.reserve(threads);
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: those started do all the work; with none,
+      // the writer highlights every block itself.
+      if (workers_.empty()) jobs_.clear();
+    }
+  }
+
+  ~HighlightAhead() {
+    stop_.store(true);
+    for (std::thread& t : workers_) t.join();
+  }
+
+  HighlightAhead(const HighlightAhead&) = delete;
+  HighlightAhead& operator=(const HighlightAhead&) = delete;
+
+  // The markup of the next block if it is this one; none when it is not (node
+  // order is not always document order) or its highlighting failed.
+  std::optional<std::string> take(std::string_view info, std::string_view code) {
+    if (pos_ >= jobs_.size() || jobs_[pos_].info != info || jobs_[pos_].code != code) return std::nullopt;
+    Job& job = jobs_[pos_++];
+    {
+      std::unique_lock lock(mutex_);
+      finished_.wait(lock, [&] { return job.state != JobState::Waiting; });
+    }
+    if (job.state != JobState::Done) return std::nullopt;
+    return std::move(job.html);
+  }
+
+ private:
+  enum class JobState : uint8_t { Waiting, Done, Failed };
+  struct Job {
+    std::string info;
+    std::string code;
+    std::string html;
+    JobState state = JobState::Waiting;  // under mutex_
+  };
+
+  void work() {
+    for (size_t i; !stop_.load() && (i = next_.fetch_add(1)) < jobs_.size();) {
+      JobState state = JobState::Done;
+      std::string html;
+      try {
+        html = highlight_code_block(jobs_[i].info, jobs_[i].code);
+      } catch (...) {
+        // The writer highlights this block itself and meets the failure there.
+        state = JobState::Failed;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        jobs_[i].html = std::move(html);
+        jobs_[i].state = state;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  std::vector<Job> jobs_;
+  size_t pos_ = 0;  // the writer's next block
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::vector<std::thread> workers_;
+};
+
 class PreviewMapper {
  public:
-  PreviewMapper(std::vector<Event> events, const DataUriMap& uris, const ImageMetricsMap& sizes)
-      : events_(std::move(events)), uris_(uris), sizes_(sizes) {}
+  PreviewMapper(EventStream& events, HighlightAhead& ahead, const DataUriMap& uris,
+                const ImageMetricsMap& sizes)
+      : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
 
   std::optional<Event> next() {
-    while (pos_ < events_.size()) {
-      Event& e = events_[pos_++];
+    while (Event* next = events_.next()) {
+      Event& e = *next;
       if (image_skip_ > 0) {
         if (e.kind == EventKind::Start && e.tag == Tag::Image) ++image_skip_;
         if (e.kind == EventKind::End && e.tag == Tag::Image) --image_skip_;
@@ -75,7 +202,8 @@ class PreviewMapper {
             image_skip_ = 1;
             return html(std::string(kImageUnavailable));
           }
-          if (e.tag == Tag::CodeBlock) return code_block(e);
+          // The start is kept: the stream reuses its storage as it reads on.
+          if (e.tag == Tag::CodeBlock) return code_block(std::move(e));
           return std::move(e);
         case EventKind::TaskListMarker:
           return html(std::string(e.checked ? kCheckDone : kCheckOpen));
@@ -105,12 +233,17 @@ class PreviewMapper {
     return Event::leaf(EventKind::Text, fence + e.text + fence);
   }
 
-  Event code_block(const Event& start) {
+  Event code_block(Event start) {
     std::string code;
-    while (pos_ < events_.size()) {
-      Event& e = events_[pos_++];
+    while (Event* next = events_.next()) {
+      Event& e = *next;
       if (e.kind == EventKind::End && e.tag == Tag::CodeBlock) break;
-      if (e.kind == EventKind::Text) code += e.text;
+      if (e.kind == EventKind::Text) {
+        if (code.empty())
+          code = std::move(e.text);
+        else
+          code += e.text;
+      }
     }
     if (start.fenced && (start.text == "mermaid" || std::string_view(start.text).starts_with("mermaid "))) {
       const std::string key = diagram_asset_key(code);
@@ -122,11 +255,13 @@ class PreviewMapper {
         return html(image_markup(prefix, uri->second, "Diagram", "Diagram"));
       }
     }
-    return html(highlight_code_block(start.fenced ? std::string_view(start.text) : std::string_view(), code));
+    const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
+    if (std::optional<std::string> done = ahead_.take(info, code)) return html(std::move(*done));
+    return html(highlight_code_block(info, code));
   }
 
-  std::vector<Event> events_;
-  size_t pos_ = 0;
+  EventStream& events_;
+  HighlightAhead& ahead_;
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
@@ -148,20 +283,16 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 std::string hex_sha256(std::string_view prefix_byte, std::string_view data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-  if (!prefix_byte.empty()) EVP_DigestUpdate(ctx, prefix_byte.data(), prefix_byte.size());
-  EVP_DigestUpdate(ctx, data.data(), data.size());
-  EVP_DigestFinal_ex(ctx, digest, &len);
-  EVP_MD_CTX_free(ctx);
+  Sha256 hash;
+  hash.update(prefix_byte);
+  hash.update(data);
+  const std::array<uint8_t, 32> digest = hash.finish();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(64);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
+  for (uint8_t byte : digest) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
   }
   return out;
 }
@@ -189,17 +320,16 @@ std::string math_asset_key(std::string_view tex, bool display) {
 
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
                         const ImageMetricsMap& sizes) {
-  std::vector<Event> events;
-  {
-    // The tree goes as soon as it is lowered: large documents must not hold
-    // both the tree and the written page.
-    std::optional<RenderTree> shared = take_shared_tree(markdown);
-    RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
-    events.reserve(tree.nodes.size() * 2);
-    lower_to_events(tree, 0, markdown, events);
-  }
-  PreviewMapper mapper(std::move(events), data_uris, sizes);
+  // Events are made as the writer asks for them, so only the tree and the
+  // page are held at once.
+  std::optional<RenderTree> shared = take_shared_tree(markdown);
+  RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
+  shared.reset();
+  HighlightAhead ahead(tree);
+  EventStream events(tree, 0, markdown);
+  PreviewMapper mapper(events, ahead, data_uris, sizes);
   std::string body;
+  body.reserve(markdown.size() + markdown.size() / 4);
   cm::push_html(body, [&] { return mapper.next(); });
   replace_all(body, "<li><span class=\"ov-check", "<li class=\"ov-task\"><span class=\"ov-check");
   replace_all(body, "<li>\n<p><span class=\"ov-check", "<li class=\"ov-task\">\n<p><span class=\"ov-check");

@@ -34,7 +34,7 @@ std::optional<RenderId> front_matter_table(RenderTree& tree, RenderId front_matt
   const RenderId t = tree.add_detached(RenderKind::Table);
   tree[t].start = table->range.start;
   tree[t].end = table->range.end;
-  tree[t].alignments = {Alignment::None, Alignment::None};
+  tree[t].extra().alignments = {Alignment::None, Alignment::None};
   for (size_t i = 0; i < table->rows.size(); ++i) {
     const RenderId row = tree.add(i == 0 ? RenderKind::TableHead : RenderKind::TableRow, t);
     add_cell(tree, row, table->rows[i].field);

@@ -13,7 +13,13 @@ Event html(std::string text) { return Event::leaf(EventKind::Html, std::move(tex
 cm::AlertKind alert_kind(AlertType t) { return static_cast<cm::AlertKind>(static_cast<int>(t)); }
 cm::Alignment writer_alignment(Alignment a) { return static_cast<cm::Alignment>(static_cast<int>(a)); }
 
-void lower_text(std::string_view text, std::vector<Event>& events) {
+// Each node is lowered once, so its text may move into the event.
+void lower_text(std::string& owned, std::vector<Event>& events) {
+  if (owned.find('\n') == std::string::npos) {
+    if (!owned.empty()) events.push_back(Event::leaf(EventKind::Text, std::move(owned)));
+    return;
+  }
+  const std::string_view text = owned;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t lf = text.find('\n', pos);
@@ -30,9 +36,10 @@ void lower_text(std::string_view text, std::vector<Event>& events) {
 Event code_block_start(const RenderNode& n) {
   Event e = Event::start_of(Tag::CodeBlock);
   e.fenced = n.fenced;
-  if (n.info_word) {
-    e.text = *n.info_word;
-    if (n.info_rest) e.text += " " + *n.info_rest;
+  const RenderExtra& extra = n.extra_or_empty();
+  if (extra.info_word) {
+    e.text = *extra.info_word;
+    if (extra.info_rest) e.text += " " + *extra.info_rest;
   }
   return e;
 }
@@ -42,43 +49,55 @@ class Lowering {
   Lowering(RenderTree& tree, std::string_view source, std::vector<Event>& events)
       : tree_(tree), source_(source), events_(events) {}
 
+  struct Frame {
+    RenderId id;
+    RenderId next_child;  // kNoRender once all are walked
+    bool tight_item;      // an item of a tight list: its paragraphs are not written
+    bool marker_due;      // a loose task item still owes its marker
+  };
+
+  void start(RenderId root) {
+    stack_.push_back({root, tree_[root].first_child, false, false});
+    open(root, false, &stack_.back().marker_due);
+  }
+
+  // One step of the walk: appends the events of one node's start or end.
+  // Answers false once the walk is over.
+  bool step() {
+    if (stack_.empty()) return false;
+    Frame& f = stack_.back();
+    const RenderNode& node = tree_[f.id];
+    if (f.next_child == kNoRender) {
+      if (f.marker_due) events_.push_back(marker(f.id));
+      close(f.id, stack_.size() >= 2 ? stack_[stack_.size() - 2].tight_item : false);
+      stack_.pop_back();
+      return true;
+    }
+    const RenderId child = f.next_child;
+    f.next_child = tree_[child].next_sibling;
+    const bool child_tight_item = (node.kind == RenderKind::List && node.tight);
+    const bool in_tight_item = f.tight_item;
+    bool marker_due = false;
+    // A loose task item's marker follows the start of its first paragraph.
+    if (f.marker_due && tree_[child].kind == RenderKind::Paragraph) {
+      events_.push_back(Event::start_of(Tag::Paragraph));
+      events_.push_back(marker(f.id));
+      f.marker_due = false;
+      stack_.push_back({child, tree_[child].first_child, false, false});
+      return true;
+    }
+    if (f.marker_due) {
+      events_.push_back(marker(f.id));
+      f.marker_due = false;
+    }
+    if (!open(child, in_tight_item, &marker_due, child_tight_item)) return true;  // a leaf
+    stack_.push_back({child, tree_[child].first_child, child_tight_item, marker_due});
+    return true;
+  }
+
   void run(RenderId root) {
-    struct Frame {
-      RenderId id;
-      size_t next_child;
-      bool tight_item;  // an item of a tight list: its paragraphs are not written
-      bool marker_due;  // a loose task item still owes its marker
-    };
-    std::vector<Frame> stack;
-    stack.push_back({root, 0, false, false});
-    open(root, false, &stack.back().marker_due);
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      const RenderNode& node = tree_[f.id];
-      if (f.next_child == node.children.size()) {
-        if (f.marker_due) events_.push_back(marker(f.id));
-        close(f.id, stack.size() >= 2 ? stack[stack.size() - 2].tight_item : false);
-        stack.pop_back();
-        continue;
-      }
-      const RenderId child = node.children[f.next_child++];
-      const bool child_tight_item = (node.kind == RenderKind::List && node.tight);
-      const bool in_tight_item = f.tight_item;
-      bool marker_due = false;
-      // A loose task item's marker follows the start of its first paragraph.
-      if (f.marker_due && tree_[child].kind == RenderKind::Paragraph) {
-        events_.push_back(Event::start_of(Tag::Paragraph));
-        events_.push_back(marker(f.id));
-        f.marker_due = false;
-        stack.push_back({child, 0, false, false});
-        continue;
-      }
-      if (f.marker_due) {
-        events_.push_back(marker(f.id));
-        f.marker_due = false;
-      }
-      if (!open(child, in_tight_item, &marker_due, child_tight_item)) continue;  // a leaf
-      stack.push_back({child, 0, child_tight_item, marker_due});
+    start(root);
+    while (step()) {
     }
   }
 
@@ -107,7 +126,7 @@ class Lowering {
       }
       case RenderKind::List: {
         Event e = Event::start_of(Tag::List);
-        if (n.ordered) e.start = n.start_number;
+        if (n.ordered) e.start = n.extra_or_empty().start_number;
         events_.push_back(std::move(e));
         return true;
       }
@@ -145,7 +164,7 @@ class Lowering {
         return true;
       case RenderKind::Table: {
         Event e = Event::start_of(Tag::Table);
-        for (Alignment a : n.alignments) e.alignments.push_back(writer_alignment(a));
+        for (Alignment a : n.extra_or_empty().alignments) e.alignments.push_back(writer_alignment(a));
         events_.push_back(std::move(e));
         return true;
       }
@@ -168,7 +187,7 @@ class Lowering {
       case RenderKind::Image: {
         Event e = Event::start_of(n.kind == RenderKind::Link ? Tag::Link : Tag::Image);
         e.text = n.text;
-        e.title = n.title;
+        e.title = n.extra_or_empty().title;
         events_.push_back(std::move(e));
         return true;
       }
@@ -191,10 +210,11 @@ class Lowering {
         events_.push_back(html(n.text));
         return false;
       case RenderKind::CodeSpan:
-        events_.push_back(Event::leaf(EventKind::Code, n.text));
+        events_.push_back(Event::leaf(EventKind::Code, std::move(n.text)));
         return false;
       case RenderKind::CodeBlock:
         events_.push_back(code_block_start(n));
+        // Copied, not moved: the highlighting done ahead reads the tree's code.
         events_.push_back(Event::leaf(EventKind::Text, n.text));
         events_.push_back(Event::end_of(Tag::CodeBlock));
         return false;
@@ -288,9 +308,34 @@ class Lowering {
   RenderTree& tree_;
   std::string_view source_;
   std::vector<Event>& events_;
+  std::vector<Frame> stack_;
 };
 
 }  // namespace
+
+struct EventStream::Walk {
+  Walk(RenderTree& tree, std::string_view source) : lowering(tree, source, buffer) {}
+  std::vector<Event> buffer;
+  size_t pos = 0;
+  Lowering lowering;
+};
+
+EventStream::EventStream(RenderTree& tree, RenderId root, std::string_view source)
+    : walk_(std::make_unique<Walk>(tree, source)) {
+  walk_->lowering.start(root);
+}
+
+EventStream::~EventStream() = default;
+
+Event* EventStream::next() {
+  Walk& w = *walk_;
+  while (w.pos == w.buffer.size()) {
+    w.buffer.clear();
+    w.pos = 0;
+    if (!w.lowering.step()) return nullptr;
+  }
+  return &w.buffer[w.pos++];
+}
 
 void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events) {
   Lowering(tree, source, events).run(node);

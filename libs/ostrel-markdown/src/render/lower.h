@@ -1,5 +1,6 @@
 #pragma once
 // Lowering of the render tree into the CommonMark writer's events.
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,22 @@ namespace ostrel::markdown {
 using platform::commonmark::Event;
 
 void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events);
+
+// The same events, made as they are asked for: only a few are alive at a time.
+class EventStream {
+ public:
+  EventStream(RenderTree& tree, RenderId root, std::string_view source);
+  ~EventStream();
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
+
+  // The next event (valid until the following call), or null at the end.
+  Event* next();
+
+ private:
+  struct Walk;
+  std::unique_ptr<Walk> walk_;
+};
 
 // Front matter as a table node added to `tree` (unattached), or nothing when
 // the front matter is not a clean mapping.

@@ -13,8 +13,21 @@ RenderId RenderTree::add(RenderKind kind, RenderId parent) {
   const RenderId id = static_cast<RenderId>(nodes.size());
   nodes.emplace_back();
   nodes.back().kind = kind;
-  if (parent != id) nodes[parent].children.push_back(id);
+  if (parent != id) {
+    RenderNode& p = nodes[parent];
+    if (p.last_child == kNoRender)
+      p.first_child = id;
+    else
+      nodes[p.last_child].next_sibling = id;
+    p.last_child = id;
+  }
   return id;
+}
+
+std::vector<RenderId> RenderTree::children(const RenderNode& node) const {
+  std::vector<RenderId> out;
+  for (RenderId c = node.first_child; c != kNoRender; c = nodes[c].next_sibling) out.push_back(c);
+  return out;
 }
 
 RenderId RenderTree::add_detached(RenderKind kind) {
@@ -148,11 +161,17 @@ Alignment alignment(mdp::TableAlignment a) {
 
 class Builder {
  public:
-  Builder(const mdp::NodeArena& arena, std::string_view source, std::string_view fence)
+  // The arena is the parse of this call alone: texts move out of it.
+  Builder(mdp::NodeArena& arena, std::string_view source, std::string_view fence)
       : arena_(arena), source_(source), fence_(fence), lines_(line_table(source)) {}
 
   RenderTree build(mdp::NodeId root) {
-    tree_.nodes.reserve(arena_.size());
+    // Room for the nodes still in the tree: the arena also holds those that
+    // parsing merged or dropped (two in five in a long paragraph).
+    size_t reachable = 0;
+    for (mdp::Traversal count(arena_, root); auto step = count.next();)
+      if (step->second == mdp::Edge::Enter) ++reachable;
+    tree_.nodes.reserve(reachable);
     tree_.add(RenderKind::Document, 0);
     set_range(0, root);
     // parents_[i]: the render node that receives the children of the i-th open
@@ -208,7 +227,7 @@ class Builder {
   // Makes the render node of `node` (or none) and answers the render node that
   // takes its children. `leaf` tells that the node's children are not walked.
   RenderId enter(mdp::NodeId node, RenderId parent, bool* leaf, bool* skip_next_sibling) {
-    const mdp::Node& n = arena_[node];
+    mdp::Node& n = arena_[node];
     switch (n.kind) {
       case NodeKind::BlockQuote:
       case NodeKind::FencedQuote:
@@ -216,7 +235,7 @@ class Builder {
       case NodeKind::List: {
         const RenderId id = add(RenderKind::List, parent, node);
         tree_[id].ordered = n.list().list_type == mdp::ListType::Ordered;
-        tree_[id].start_number = n.list().start;
+        tree_[id].extra().start_number = n.list().start;
         tree_[id].tight = n.list().tight;
         return id;
       }
@@ -244,7 +263,7 @@ class Builder {
         return add(RenderKind::Highlight, parent, node);
       case NodeKind::Table: {
         const RenderId id = add(RenderKind::Table, parent, node);
-        for (auto a : n.table().alignments) tree_[id].alignments.push_back(alignment(a));
+        for (auto a : n.table().alignments) tree_[id].extra().alignments.push_back(alignment(a));
         return id;
       }
       case NodeKind::TableRow:
@@ -267,7 +286,7 @@ class Builder {
         const RenderId id =
             add(n.kind == NodeKind::Link ? RenderKind::Link : RenderKind::Image, parent, node);
         tree_[id].text = n.link().url;
-        tree_[id].title = n.link().title;
+        tree_[id].extra().title = n.link().title;
         return id;
       }
       case NodeKind::ThematicBreak:
@@ -283,12 +302,12 @@ class Builder {
       }
       case NodeKind::Text: {
         const RenderId id = add(RenderKind::Text, parent, node);
-        tree_[id].text = n.text();
+        tree_[id].text = std::move(n.text());
         return parent;
       }
       case NodeKind::CodeSpan: {
         const RenderId id = add(RenderKind::CodeSpan, parent, node);
-        tree_[id].text = n.text();
+        tree_[id].text = std::move(n.text());
         return parent;
       }
       case NodeKind::HtmlInline: {
@@ -315,10 +334,13 @@ class Builder {
       }
       case NodeKind::CodeBlock: {
         const RenderId id = add(RenderKind::CodeBlock, parent, node);
-        const auto& cb = n.code_block();
-        tree_[id].text = cb.literal;
+        auto& cb = n.code_block();
+        tree_[id].text = std::move(cb.literal);
         tree_[id].fenced = cb.fenced;
-        if (cb.fenced) split_info(cb.info, tree_[id].info_word, tree_[id].info_rest);
+        if (cb.fenced) {
+          RenderExtra& extra = tree_[id].extra();
+          split_info(cb.info, extra.info_word, extra.info_rest);
+        }
         return parent;
       }
       case NodeKind::FrontMatter: {
@@ -333,7 +355,7 @@ class Builder {
       case NodeKind::Math: {
         const RenderId id =
             add(n.math().display_math ? RenderKind::DisplayMath : RenderKind::InlineMath, parent, node);
-        tree_[id].text = n.math().literal;
+        tree_[id].text = std::move(n.math().literal);
         return parent;
       }
       case NodeKind::Alert: {
@@ -347,7 +369,7 @@ class Builder {
     }
   }
 
-  const mdp::NodeArena& arena_;
+  mdp::NodeArena& arena_;
   std::string_view source_;
   std::string_view fence_;
   std::vector<size_t> lines_;

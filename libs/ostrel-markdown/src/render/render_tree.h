@@ -2,6 +2,7 @@
 // The renderer's own tree, copied out of the parser's arena. Nodes live in one
 // vector and refer to their children by index, so no walk or teardown recurses.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,27 +48,48 @@ enum class AlertType : uint8_t { Note, Tip, Important, Warning, Caution };
 enum class FrontMatterLanguage : uint8_t { Yaml, Toml };
 
 using RenderId = uint32_t;
+inline constexpr RenderId kNoRender = UINT32_MAX;
 
-struct RenderNode {
-  RenderKind kind = RenderKind::Document;
-  size_t start = 0;  // byte range in the source
-  size_t end = 0;
-  std::vector<RenderId> children;
-  // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
-  // and definition names, link and image destinations.
-  std::string text;
+// The fields only a few kinds use, kept out of the node so that the many text
+// and inline nodes of a large document stay small.
+struct RenderExtra {
   std::string title;                     // Link, Image
   std::optional<std::string> info_word;  // CodeBlock: first word of the info string
   std::optional<std::string> info_rest;  // CodeBlock: the rest of it
-  bool fenced = false;                   // CodeBlock
-  bool ordered = false;                  // List
-  uint64_t start_number = 1;             // List
-  bool tight = false;                    // List
-  uint8_t level = 1;                     // Heading
   std::vector<Alignment> alignments;     // Table
-  bool checked = false;                  // TaskItem
-  AlertType alert = AlertType::Note;     // Alert
+  uint64_t start_number = 1;             // List
+};
+
+struct RenderNode {
+  RenderKind kind = RenderKind::Document;
+  bool fenced = false;                // CodeBlock
+  bool ordered = false;               // List
+  bool tight = false;                 // List
+  uint8_t level = 1;                  // Heading
+  bool checked = false;               // TaskItem
+  AlertType alert = AlertType::Note;  // Alert
   FrontMatterLanguage language = FrontMatterLanguage::Yaml;
+  size_t start = 0;  // byte range in the source
+  size_t end = 0;
+  // Children in order, linked: no list of its own per node.
+  RenderId first_child = kNoRender;
+  RenderId last_child = kNoRender;
+  RenderId next_sibling = kNoRender;
+  // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
+  // and definition names, link and image destinations.
+  std::string text;
+  std::unique_ptr<RenderExtra> extra_record;
+
+  // The rare fields, made on first write.
+  RenderExtra& extra() {
+    if (!extra_record) extra_record = std::make_unique<RenderExtra>();
+    return *extra_record;
+  }
+  // The rare fields for reading (empty ones when never written).
+  const RenderExtra& extra_or_empty() const {
+    static const RenderExtra kEmpty;
+    return extra_record ? *extra_record : kEmpty;
+  }
 };
 
 struct RenderTree {
@@ -75,6 +97,8 @@ struct RenderTree {
   RenderId add(RenderKind kind, RenderId parent);
   RenderId add_detached(RenderKind kind);
   RenderNode& operator[](RenderId id) { return nodes[id]; }
+  // The children of a node, as a list (for the few places that want one).
+  std::vector<RenderId> children(const RenderNode& node) const;
   const RenderNode& operator[](RenderId id) const { return nodes[id]; }
 };
 

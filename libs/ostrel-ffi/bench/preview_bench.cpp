@@ -1,0 +1,150 @@
+// The preview export in process, warm: a one-line document, a 4.2 MB document
+// of the shapes real ones have (prose, lists, tables, ~30% fenced code in all
+// the highlighted languages), and a 10 MB single paragraph; each reports the
+// peak heap it held.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "ostrel.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_peak{0};
+
+void* counted(void* p) {
+  if (p == nullptr) throw std::bad_alloc();
+  if (g_counting.load(std::memory_order_relaxed)) {
+    const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
+                         static_cast<int64_t>(malloc_usable_size(p));
+    int64_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+  }
+  return p;
+}
+void uncounted(void* p) {
+  if (p != nullptr && g_counting.load(std::memory_order_relaxed))
+    g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
+void* operator new[](size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string source_dir() {
+  if (const char* dir = std::getenv("OSTREL_SOURCE_DIR")) return dir;
+  return OSTREL_SOURCE_DIR_DEFAULT;
+}
+
+constexpr std::string_view kReadme = R"(# Project
+
+[![Build](https://ci.example.com/badge.svg)](https://ci.example.com/p) A small tool that turns **plain
+text** into _documents_, with ~~no~~ few dependencies. See the [docs][docs] or https://example.com.
+
+## Usage
+
+1. Create a file `notes.md`.
+2. Run `tool notes.md > notes.html`.
+
+- [x] Tables
+- [ ] Plugins
+
+| Option    | Default | Meaning       |
+|:----------|:-------:|--------------:|
+| `--width` | 80      | wrap column   |
+| `--theme` | light   | colour theme  |
+
+> [!NOTE]
+> The installer needs write access to `/usr/local`.
+
+[docs]: https://example.com/docs "Documentation"
+
+)";
+
+// The CommonMark spec text, README-like prose and the code samples of every
+// highlighted language, repeated to about 4.2 MB.
+const std::string& large_document() {
+  static const std::string doc = [] {
+    const std::string spec = read_file(source_dir() + "/node_modules/commonmark-spec/spec.txt");
+    const std::string code = read_file(source_dir() + "/libs/ostrel-ffi/tests/data/golden/code-samples.md");
+    std::string out;
+    if (spec.empty() || code.empty()) return out;
+    while (out.size() < 4200000) {
+      out += spec;
+      for (int i = 0; i < 10; ++i) out += kReadme;
+      for (int i = 0; i < 40; ++i) out += code;
+    }
+    return out;
+  }();
+  return doc;
+}
+
+void run_preview(benchmark::State& state, const std::string& markdown) {
+  const std::string slug = "tokyo-night";
+  auto once = [&] {
+    ResultBuffer b = ostrel_render_markdown_preview(
+        reinterpret_cast<const uint8_t*>(markdown.data()), static_cast<intptr_t>(markdown.size()),
+        reinterpret_cast<const uint8_t*>(slug.data()), static_cast<intptr_t>(slug.size()));
+    benchmark::DoNotOptimize(b.data);
+    ostrel_buffer_free(b.data, b.len);
+  };
+  once();  // highlight configurations built, as in a serving process
+  for (auto _ : state) once();
+  g_live = 0;
+  g_peak = 0;
+  g_counting = true;
+  once();
+  g_counting = false;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * markdown.size()));
+  state.counters["input_MB"] = static_cast<double>(markdown.size()) / 1e6;
+  state.counters["peak_heap_MB"] = static_cast<double>(g_peak.load()) / 1e6;
+}
+
+void BM_PreviewOneLine(benchmark::State& state) { run_preview(state, "Hello *world*.\n"); }
+BENCHMARK(BM_PreviewOneLine)->Unit(benchmark::kMicrosecond);
+
+void BM_PreviewLargeDocument(benchmark::State& state) {
+  const std::string& doc = large_document();
+  if (doc.empty()) {
+    state.SkipWithError("spec.txt or the code samples not found");
+    return;
+  }
+  run_preview(state, doc);
+}
+BENCHMARK(BM_PreviewLargeDocument)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewOneParagraph(benchmark::State& state) {
+  static const std::string doc = [] {
+    std::string out;
+    while (out.size() < 10000000) out += "lorem ipsum *dolor* sit `amet` consectetur ";
+    return out + "\n";
+  }();
+  run_preview(state, doc);
+}
+BENCHMARK(BM_PreviewOneParagraph)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
