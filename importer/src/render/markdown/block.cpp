@@ -221,6 +221,11 @@ std::string render_sequence(const Block* blocks, std::size_t count, const Render
       const Block& b = f.blocks[f.idx++];
       if (const auto* l = b.get_if<model::List>()) {
         if (!l->items.empty()) {
+          // Two lists in a row would read back as one: a comment keeps them apart.
+          if (f.idx >= 2) {
+            const auto* prev = f.blocks[f.idx - 2].get_if<model::List>();
+            if (prev && !prev->items.empty()) f.texts.push_back("<!-- -->");
+          }
           Frame child;
           child.kind = Frame::Kind::List;
           child.list = l;

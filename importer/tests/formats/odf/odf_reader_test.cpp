@@ -86,7 +86,7 @@ TEST(OdfText, ListLabelsStartsHeadersAndContinuation) {
        "- 1\\) a\n- 2\\) b\n- 3\\) c\n"},
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p></text:list-item>)"
        R"(<text:list-item text:start-value="10"><text:p>b</text:p></text:list-item></text:list>)",
-       "- 1\\) a\n\n- 10\\) b\n"},
+       "- 1\\) a\n\n<!-- -->\n\n- 10\\) b\n"},
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p></text:list-item>)"
        R"(<text:list-header><text:p>head</text:p></text:list-header><text:list-item><text:p>b</text:p></text:list-item></text:list>)",
        "- 1\\) a\n\nhead\n\n- 2\\) b\n"},
