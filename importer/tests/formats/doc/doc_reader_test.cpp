@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../support/cfb_writer.h"
+#include "../../support/markdown_outline.h"
 #include "formats/doc/doc_reader.h"
 #include "render/markdown/markdown.h"
 
@@ -147,18 +148,57 @@ TEST(DocReader, RepeatedPiecesAreChargedToTheTextBudget) {
             "ERROR: resource limit exceeded (max_expansion");
 }
 
-TEST(DocReader, ReadsALibreOfficeDocument) {
-  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/doc/data/libreoffice.doc",
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/doc/data/" + name,
                    std::ios::binary);
-  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DocReader, ReadsALibreOfficeDocument) {
+  const std::string file = fixture("libreoffice.doc");
   ASSERT_FALSE(file.empty());
   const std::string md = convert(file);
   SCOPED_TRACE(md);
   for (const char* want :
-       {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*", "| a | b |",
-        "[link](https://example.com/page)", "Привет мир", "漢字のテキスト", "One.A", "Merged"}) {
+       {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*",
+        "[link](https://example.com/page)", "Привет мир", "漢字のテキスト",
+        "1. One\n\n   1. One.A\n\n      1. Deep\n\n2. Two", "- Apple\n- Pear", "5. Five\n6. Six",
+        "Noted[^1] here and ended[^2] there.", "[^1]: Footnote body", "[^2]: Endnote body"}) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(md), "h1 p h2 ol HtmlBlock ul p ol HtmlBlock ul h3 table p p p p fndef fndef");
+#endif
+  auto doc = read_doc(bytes_of(file));
+  ASSERT_TRUE(doc.has_value());
+  // The picture is carried as the PNG it was made from.
+  ASSERT_EQ(doc->assets.size(), 1u);
+  EXPECT_EQ(doc->assets[0].mime, "image/png");
+  EXPECT_TRUE(doc->assets[0].name.starts_with("data/pic"));
+  EXPECT_EQ(std::string(doc->assets[0].bytes.begin(), doc->assets[0].bytes.begin() + 4), "\x89PNG");
+  EXPECT_NE(md.find("![](" + doc->assets[0].name + ")"), std::string::npos);
+  // The merged cells keep their spans: "Merged" two columns, "Tall" two rows.
+  const model::Table* table = nullptr;
+  for (const model::Block& b : doc->blocks) {
+    if (const auto* t = b.get_if<model::Table>()) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rows.size(), 4u);
+  const auto& merged = std::get<model::CellSlot>(table->rows[1][0]);
+  EXPECT_EQ(merged.colspan, 2u);
+  const auto& tall = std::get<model::CellSlot>(table->rows[2][0]);
+  EXPECT_EQ(tall.rowspan, 2u);
+  EXPECT_TRUE(std::holds_alternative<model::CoveredSlot>(table->rows[3][0]));
+}
+
+TEST(DocReader, NumberedHeadingsAndListLabels) {
+  const std::string md = convert(fixture("numbered.doc"));
+  EXPECT_EQ(md,
+            "# 1. Introduction\n\nOpening words.\n\n## 1.1. Scope\n\n"
+            "- 1\\) First step\n\n     - a) Detail\n\n- 2\\) Second step\n\n"
+            "> A quoted line.\n\n"
+            "- 7\\) Seventh step\n\n<!-- -->\n\n- 3\\) Eighth step\n\n"
+            "# 2. Results\n\nClosing words.\n");
 }
 
 }  // namespace
