@@ -234,11 +234,23 @@ const DocStyle& style_of(const DocContext& ctx, std::uint16_t istd) {
   return it == ctx.styles.end() ? kDefault : it->second;
 }
 
-CharFlags char_flags_at(const DocContext& ctx, std::size_t i) {
+// The flags depend only on the two runs and the piece, so consecutive
+// characters of one run reuse them.
+struct FlagsCache {
+  const PropertyRun* para = nullptr;
+  const PropertyRun* chr = nullptr;
+  std::uint32_t piece = 0;
+  CharFlags flags{};
+  bool valid = false;
+};
+
+CharFlags char_flags_at(const DocContext& ctx, std::size_t i, FlagsCache& cache) {
   const std::uint32_t fc = ctx.text.fc[i];
   const PropertyRun* para = find_run(ctx.para_runs, fc);
-  std::uint16_t istd = para ? para->istd : 0;
   const PropertyRun* chr = find_run(ctx.char_runs, fc);
+  if (cache.valid && cache.para == para && cache.chr == chr && cache.piece == ctx.text.piece[i])
+    return cache.flags;
+  std::uint16_t istd = para ? para->istd : 0;
   const Bytes mods = chr ? as_bytes(chr->char_modifiers) : Bytes{};
   // A character style named in the run replaces the paragraph's style.
   walk_modifiers(mods, [&](std::uint16_t op, Bytes operand) {
@@ -248,6 +260,7 @@ CharFlags char_flags_at(const DocContext& ctx, std::size_t i) {
   const CharFlags style = style_of(ctx, istd).flags;
   CharFlags flags = apply_char_sprms(mods, style, style);
   if (Bytes piece = modifier_bytes(ctx, i); !piece.empty()) flags = apply_char_sprms(piece, flags, style);
+  cache = {para, chr, ctx.text.piece[i], flags, true};
   return flags;
 }
 
@@ -368,7 +381,7 @@ class Converter {
 
  private:
   void append(char32_t c, std::size_t i) {
-    const CharFlags f = char_flags_at(ctx_, i);
+    const CharFlags f = char_flags_at(ctx_, i, flags_cache_);
     b_.set_flags(f);
     b_.add_char(c);
   }
@@ -547,6 +560,7 @@ class Converter {
   }
 
   DocContext& ctx_;
+  FlagsCache flags_cache_;
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
