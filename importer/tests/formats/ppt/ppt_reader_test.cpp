@@ -7,6 +7,7 @@
 
 #include "../../package/log_capture.h"
 #include "../../support/cfb_writer.h"
+#include "../../support/markdown_outline.h"
 #include "formats/ppt/ppt_reader.h"
 #include "render/markdown/markdown.h"
 
@@ -185,6 +186,18 @@ TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
   EXPECT_LT(md.find("Servers"), questions);
   EXPECT_EQ(md.find("Project Kickoff"), md.rfind("Project Kickoff"));
   EXPECT_EQ(md.find("Click to"), std::string::npos);
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(md), "h2 ul quote h2 p p p p h2 p");
+#endif
+  // The picture of the last slide is carried as an asset.
+  auto doc = formats::ppt::read_ppt(bytes_of(file));
+  ASSERT_TRUE(doc.has_value());
+  std::size_t pngs = 0;
+  for (const auto& a : doc->assets) {
+    EXPECT_TRUE(a.name.starts_with("pictures/")) << a.name;
+    if (a.mime == "image/png" && a.bytes.size() > 8 && a.bytes[1] == 'P') ++pngs;
+  }
+  EXPECT_EQ(pngs, 1u);
 }
 
 TEST(PptReader, FailuresHaveTheirTexts) {
