@@ -160,6 +160,41 @@ TEST(PptReader, FallsBackToStorageOrderWithoutCurrentUser) {
             "> Say hello\n\n> Orphan note\n");
 }
 
+// An older edit stores the document and slide 2; a newer one stores slide 2
+// again, pointing back to the older edit.
+std::string two_edits(bool cut_directory) {
+  std::string stream(8, '\0');
+  auto at = [&] { return static_cast<std::uint32_t>(stream.size()); };
+  const std::uint32_t old_slide = at();
+  stream += slide(0, text_block(0, u"Old title"));
+  const std::uint32_t doc = at();
+  stream += box(0x03E8, box(0x0FF0, slide_persist(2, 256), 0));
+  const std::uint32_t old_dir = at();
+  stream += rec(0x1772, le32((1u << 20) | 1) + le32(doc) + le32((1u << 20) | 2) + le32(old_slide));
+  const std::uint32_t old_edit = at();
+  stream += rec(0x0FF5, le32(0) + le32(0) + le32(0) + le32(old_dir) + le32(1) + le32(0));
+  const std::uint32_t new_slide = at();
+  stream += slide(0, text_block(0, u"New title"));
+  const std::uint32_t new_dir = at();
+  stream += rec(0x1772, le32((2u << 20) | 2) + le32(new_slide) + (cut_directory ? "" : le32(new_slide)));
+  const std::uint32_t new_edit = at();
+  // The newest edit carries no document reference of its own (16 bytes).
+  stream += rec(0x0FF5, le32(0) + le32(0) + le32(old_edit) + le32(new_dir));
+  const std::string user = le32(20) + le32(20) + le32(8) + le32(0xE391C05F) + le32(new_edit);
+  return build_cfb({{"PowerPoint Document", stream}, {"Current User", user}});
+}
+
+TEST(PptReader, NewestEditWinsAndDamageFallsBack) {
+  {
+    LogCapture log;
+    EXPECT_EQ(convert(two_edits(false)), "## New title\n");
+    EXPECT_FALSE(log.has(kTarget, kFallback));
+  }
+  LogCapture log;
+  EXPECT_EQ(convert(two_edits(true)), "## Old title\n\n## New title\n");
+  EXPECT_TRUE(log.has(kTarget, kFallback));
+}
+
 TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
   std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/ppt/data/libreoffice.ppt",
                    std::ios::binary);
