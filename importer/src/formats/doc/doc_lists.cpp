@@ -39,9 +39,8 @@ std::uint8_t number_style(std::uint8_t nfc) {
 }
 
 // Reads the definitions of the PlfLst and the LVLs that follow it, keyed by lsid.
-std::unordered_map<std::uint32_t, std::array<ListLevelDef, 9>> read_list_definitions(Bytes word,
-                                                                                     Bytes table) {
-  std::unordered_map<std::uint32_t, std::array<ListLevelDef, 9>> out;
+std::unordered_map<std::uint32_t, ListLevels> read_list_definitions(Bytes word, Bytes table) {
+  std::unordered_map<std::uint32_t, ListLevels> out;
   const std::uint64_t fc = word.size() >= 742 ? u32(word, 738) : 0;
   const std::uint64_t lcb = word.size() >= 746 ? u32(word, 742) : 0;
   if (lcb == 0 || fc > table.size() || table.size() - fc < 2) return out;
@@ -54,12 +53,12 @@ std::unordered_map<std::uint32_t, std::array<ListLevelDef, 9>> read_list_definit
     const std::uint64_t at = lstf + 28 * i;
     const std::uint32_t lsid = u32(table, at);
     const bool simple = (table[at + 26] & 1) != 0;
-    std::array<ListLevelDef, 9> levels{};
+    ListLevels levels{};
     const std::size_t n = simple ? 1 : 9;
     for (std::size_t k = 0; k < n; ++k) {
       auto lvl = parse_list_level(table, pos);
       if (!lvl) return out;  // this list and the later ones are lost
-      levels[k] = std::move(lvl->first);
+      levels[k] = std::make_shared<const ListLevelDef>(std::move(lvl->first));
       pos = lvl->second;
     }
     if (simple) std::fill(levels.begin() + 1, levels.end(), levels[0]);
@@ -69,6 +68,15 @@ std::unordered_map<std::uint32_t, std::array<ListLevelDef, 9>> read_list_definit
 }
 
 }  // namespace
+
+ListInstance ListInstance::empty(std::uint32_t list_id) {
+  static const auto kEmpty = std::make_shared<const ListLevelDef>();
+  ListInstance inst;
+  inst.levels.fill(kEmpty);
+  inst.starts.fill(1);
+  inst.list_id = list_id;
+  return inst;
+}
 
 std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes data, std::uint64_t o) {
   if (o > data.size() || data.size() - o < 28) return std::nullopt;
@@ -121,16 +129,15 @@ ListInstances read_list_instances(Bytes word, Bytes table) {
   const std::uint64_t count = u32(lfo, 0);
   if (count == 0 || (lcb - 4) / 16 < count) return out;
   std::uint64_t pos = 4 + 16 * count;
-  for (std::uint64_t k = 1; k <= count && k <= 0xFFFF; ++k) {
+  for (std::uint64_t k = 1; k <= count && k <= 0x7FFE; ++k) {
     const std::uint64_t at = 4 + 16 * (k - 1);
     const std::uint32_t lsid = u32(lfo, at);
     const std::uint64_t overrides = lfo[at + 12];
-    ListInstance inst;
+    ListInstance inst = ListInstance::empty(~static_cast<std::uint32_t>(k));
     if (auto d = defs.find(lsid); d != defs.end()) {
       inst.levels = d->second;
       inst.list_id = lsid;
-    } else {
-      inst.list_id = ~static_cast<std::uint32_t>(k);
+      for (std::size_t l = 0; l < 9; ++l) inst.starts[l] = inst.levels[l]->start;
     }
     // Each override block opens with a character position (0xFFFFFFFF) before its levels.
     if (pos <= lfo.size() && lfo.size() - pos >= 4) pos += 4;
@@ -142,7 +149,7 @@ ListInstances read_list_instances(Bytes word, Bytes table) {
       const bool start_at = (flags & 0x10) != 0;
       if ((flags & 0x20) == 0) {
         if (start_at && level < 9) {
-          inst.levels[level].start = value;
+          inst.starts[level] = value;
           inst.start_overrides[level] = value;
         }
         pos += 8;
@@ -152,7 +159,8 @@ ListInstances read_list_instances(Bytes word, Bytes table) {
       if (!lvl) break;
       if (level < 9) {
         if (start_at) inst.start_overrides[level] = lvl->first.start;
-        inst.levels[level] = std::move(lvl->first);
+        inst.starts[level] = lvl->first.start;
+        inst.levels[level] = std::make_shared<const ListLevelDef>(std::move(lvl->first));
       }
       pos = lvl->second;
     }
@@ -172,15 +180,15 @@ ListNumber next_list_number(ListCounters& counters, std::uint16_t n, const ListI
   } else if (values[l]) {
     number = *values[l] == UINT64_MAX ? UINT64_MAX : *values[l] + 1;
   } else {
-    number = inst.levels[l].start;
+    number = inst.starts[l];
   }
   values[l] = number;
   for (std::size_t d = l + 1; d < 9; ++d) {
-    const ListLevelDef& def = inst.levels[d];
+    const ListLevelDef& def = inst.level(d);
     if (!(def.no_restart && l >= def.restart_limit)) values[d].reset();
   }
   ListNumber out{number, std::nullopt};
-  const ListLevelDef& cur = inst.levels[l];
+  const ListLevelDef& cur = inst.level(l);
   if (cur.style == kNoNumber || cur.pieces.empty()) return out;
   std::string marker;
   for (const NumberTextPiece& p : cur.pieces) {
@@ -189,9 +197,9 @@ ListNumber next_list_number(ListCounters& counters, std::uint16_t n, const ListI
       continue;
     }
     const std::size_t k = std::min<std::size_t>(std::get<LevelPlaceholder>(p).level, 8);
-    const std::uint64_t v = values[k] ? *values[k] : inst.levels[k].start;
+    const std::uint64_t v = values[k] ? *values[k] : inst.starts[k];
     const std::uint8_t style =
-        cur.legal || inst.levels[k].style == kNoNumber ? model::kDecimal : inst.levels[k].style;
+        cur.legal || inst.level(k).style == kNoNumber ? model::kDecimal : inst.level(k).style;
     marker += model::format_list_number(style, v);
   }
   if (marker != model::list_marker(cur.style, number)) out.marker = std::move(marker);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,10 +33,20 @@ struct ListLevelDef {
   std::uint8_t style = model::kBullet;  // a ListNumberStyle, or kNoNumber
 };
 
+using ListLevels = std::array<std::shared_ptr<const ListLevelDef>, 9>;
+
+// Instances share the level definitions of their list, so that many
+// overrides of one long definition cost no copies of it; the starts are
+// their own.
 struct ListInstance {
   std::array<std::optional<std::uint32_t>, 9> start_overrides{};
-  std::array<ListLevelDef, 9> levels{};
+  ListLevels levels{};  // never null
+  std::array<std::uint32_t, 9> starts{};
   std::uint32_t list_id = 0;
+
+  const ListLevelDef& level(std::size_t i) const { return *levels[i]; }
+  // Nine empty levels: bullets starting at 1.
+  static ListInstance empty(std::uint32_t list_id);
 };
 
 using ListInstances = std::unordered_map<std::uint16_t, ListInstance>;
@@ -48,7 +59,8 @@ struct ListCounters {
 // One LVL at `offset`; the level and the offset just after it.
 std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes data, std::uint64_t offset);
 
-// The list overrides of the document, keyed by their 1-based number.
+// The list overrides of the document, keyed by their 1-based number (at most
+// 0x7FFE: paragraphs name them with 15 bits, higher values are markers).
 ListInstances read_list_instances(Bytes word, Bytes table);
 
 struct ListNumber {

@@ -518,7 +518,7 @@ class Converter {
       model::clear_inline_styles(inl, {style.flags[0], style.flags[1], style.flags[2]});
       if (n) {
         if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) {
-          const std::uint8_t st = it->second.levels[std::min<std::uint64_t>(level, 8)].style;
+          const std::uint8_t st = it->second.level(std::min<std::uint64_t>(level, 8)).style;
           if (st != model::kBullet && st != kNoNumber) {
             ListNumber num = next_list_number(ctx_.counters, *n, it->second, level);
             std::string prefix = num.marker ? *num.marker : model::list_marker(st, num.number);
@@ -530,14 +530,12 @@ class Converter {
       return {};
     }
     if (n) {
-      static const ListInstance kEmpty{};
-      const ListInstance* inst = &kEmpty;
-      std::uint32_t list_id = ~static_cast<std::uint32_t>(*n);
-      if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) {
-        inst = &it->second;
-        list_id = inst->list_id;
-      }
-      const std::uint8_t st = inst->levels[std::min<std::uint64_t>(level, 8)].style;
+      // A missing instance reads as a bullet list of its own.
+      const ListInstance substitute = ListInstance::empty(~static_cast<std::uint32_t>(*n));
+      const ListInstance* inst = &substitute;
+      if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) inst = &it->second;
+      const std::uint32_t list_id = inst->list_id;
+      const std::uint8_t st = inst->level(std::min<std::uint64_t>(level, 8)).style;
       if (st != kNoNumber) {
         ListNumber num;
         if (st != model::kBullet) num = next_list_number(ctx_.counters, *n, *inst, level);

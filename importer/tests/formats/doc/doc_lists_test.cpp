@@ -98,8 +98,8 @@ TEST(DocLists, NumberTextsBecomeMarkersUnlessTheyReadAsTheDefault) {
   ListCounters d;
   EXPECT_EQ(markers(d, b.at(1), {0, 1, 1, 2, 0, 1, 3}),
             (std::vector<std::string>{"1", "1=(a)", "2=(b)", "1=1.i.", "2", "1=(a)", "1"}));
-  EXPECT_EQ(b.at(1).levels[3].style, model::kBullet);
-  EXPECT_TRUE(b.at(1).levels[3].pieces.empty());
+  EXPECT_EQ(b.at(1).level(3).style, model::kBullet);
+  EXPECT_TRUE(b.at(1).level(3).pieces.empty());
 }
 
 TEST(DocLists, OverridesAndRestarts) {
@@ -116,7 +116,7 @@ TEST(DocLists, OverridesAndRestarts) {
   const ListInstances b = fmt_over.read();
   ListCounters d;
   EXPECT_EQ(markers(d, b.at(1), {1, 1}), (std::vector<std::string>{"3", "4"}));
-  EXPECT_EQ(b.at(1).levels[1].style, model::kUpperLetter);
+  EXPECT_EQ(b.at(1).level(1).style, model::kUpperLetter);
 
   // Level 1 restarts after level 0, unless it has no-restart with limit 0.
   for (const auto& [flags, want] : {std::pair<std::uint8_t, const char*>{0, "1"}, {0x08, "3"}}) {
@@ -127,6 +127,14 @@ TEST(DocLists, OverridesAndRestarts) {
     ListCounters e;
     EXPECT_EQ(markers(e, r.at(1), {1, 1, 0, 1}).back(), want) << int(flags);
   }
+
+  // Instances share their list's levels; numbers past 0x7FFE name no instance.
+  std::string many = le32(40000);
+  for (int k = 0; k < 40000; ++k) many += le32(3) + std::string(12, '\0');
+  Lists crowd(3, true, {lvl(1, 0, u"\x00."sv)}, many);
+  const ListInstances all = crowd.read();
+  EXPECT_EQ(all.size(), 0x7FFEu);
+  EXPECT_EQ(all.at(1).levels[0].get(), all.at(0x7FFE).levels[8].get());
 
   // An LFO naming no definition gets nine empty levels and the complemented number.
   Lists missing(3, true, {lvl(1, 0, u"\x00."sv)}, lfo(99));
