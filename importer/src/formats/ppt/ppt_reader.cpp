@@ -243,6 +243,9 @@ std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes
   PersistMap persist;
   std::optional<std::uint32_t> doc_ref;
   std::unordered_set<std::uint64_t> directories;
+  // Directories of a well-formed file never overlap, so together they hold at most
+  // one entry per four bytes of the stream; overlapping ones cannot repeat work.
+  std::uint64_t entry_budget = stream.size() / 4;
   std::uint64_t offset = u32(user, 16);
   for (std::size_t edits = 0;;) {
     if (offset == 0) break;
@@ -265,7 +268,8 @@ std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes
         const std::uint32_t first = head & 0xFFFFF;
         const std::uint32_t count = head >> 20;
         for (std::uint32_t k = 0; k < count; ++k) {
-          if (d.size() - q < 4) return std::nullopt;
+          if (d.size() - q < 4 || entry_budget == 0) return std::nullopt;
+          --entry_budget;
           persist.try_emplace(first + k, u32(d, q));
           q += 4;
         }
