@@ -276,6 +276,10 @@ TEST(PptReader, TextAtomsAndStyleRuns) {
       {"blank paragraph splits a bullet list",
        text_block(1, u"a\r \rb", le32(6) + le16(0) + le32(1) + le16(1) + le32(6) + le32(0)),
        "- a\n\n<!-- -->\n\n- b\n"},
+      {"raw-order notes of a master slide are skipped",
+       rec(0x0FA0, chars(u"slide")) + notes(0x80000000, text_block(2, u"master notes")) +
+           notes(5, text_block(2, u"kept")),
+       "slide\n\n> kept\n"},
       {"deep indent is clamped",
        text_block(1, u"a\rb", le32(2) + le16(0) + le32(1) + le16(1) + le32(2) + le16(9) + le32(1) + le16(1)),
        "- a\n\n  - b\n"},
