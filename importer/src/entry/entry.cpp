@@ -8,7 +8,7 @@
 #include "formats/pdf/pdf.h"
 #include "formats/readers.h"
 #include "package/archive.h"
-#include "package/cfb_directory.h"
+#include "package/compound_file.h"
 #include "package/relationships.h"
 #include "package/xml.h"
 #include "render/markdown/markdown.h"
@@ -161,7 +161,7 @@ uint8_t sniff_zip(std::span<const std::uint8_t> bytes) {
 }
 
 uint8_t sniff_cfb(std::span<const std::uint8_t> bytes) {
-  auto names = package::cfb_directory::cfb_root_entry_names(bytes);
+  auto names = package::cfb::cfb_root_entry_names(bytes);
   if (!names) return kUnknownFormat;
   for (const std::string& n : *names) {
     if (text::ascii_iequals(n, "Book") || text::ascii_iequals(n, "Workbook")) {
@@ -208,7 +208,7 @@ uint8_t sniff_format(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return kUnknownFormat;
   if (bytes.size() == 4) return begins(bytes, "PK\x03\x04") ? sniff_zip(bytes) : kUnknownFormat;
   if (begins(bytes, "{\\rtf")) return u(InputFormat::Rtf);
-  if (package::cfb_directory::has_cfb_signature(bytes)) return sniff_cfb(bytes);
+  if (package::cfb::has_cfb_signature(bytes)) return sniff_cfb(bytes);
   if (begins(bytes, "PK\x03\x04")) return sniff_zip(bytes);
   if (begins(bytes, "%PDF-")) return u(InputFormat::Pdf);
   if (bytes.size() == 5) return kUnknownFormat;

@@ -48,6 +48,15 @@ std::expected<std::vector<std::uint32_t>, std::string> CompoundFile::chain(
 }
 
 std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std::uint8_t> b) {
+  return open_impl(b, false);
+}
+
+std::expected<CompoundFile, std::string> CompoundFile::open_directory(std::span<const std::uint8_t> b) {
+  return open_impl(b, true);
+}
+
+std::expected<CompoundFile, std::string> CompoundFile::open_impl(std::span<const std::uint8_t> b,
+                                                                 bool directory_only) {
   if (b.size() < 512 || std::memcmp(b.data(), kSignature, 8) != 0) {
     return std::unexpected(std::string("missing compound-file signature"));
   }
@@ -60,7 +69,7 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
   if (!((major == 3 && cf.shift_ == 9) || (major == 4 && cf.shift_ == 12))) {
     return std::unexpected(fmt::format("unsupported version {} with sector shift {}", major, cf.shift_));
   }
-  cf.mini_shift_ = u16(h + 0x20);
+  cf.mini_shift_ = directory_only ? 6 : u16(h + 0x20);
   if (cf.mini_shift_ != 6) return std::unexpected(std::string("unsupported mini sector size"));
   cf.cutoff_ = u32(h + 0x38);
   const std::size_t sector_size = std::size_t{1} << cf.shift_;
@@ -167,7 +176,7 @@ std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std:
 
   // Mini FAT and mini stream, read only when some stream needs them.
   const std::uint32_t mini_fat_start = u32(h + 0x3C);
-  if (mini_fat_start != kEndOfChain && mini_fat_start != kFree) {
+  if (!directory_only && mini_fat_start != kEndOfChain && mini_fat_start != kFree) {
     auto mc = cf.chain(mini_fat_start, cf.fat_, cf.sector_count_);
     if (!mc) return std::unexpected("mini FAT: " + mc.error());
     for (std::uint32_t ms : *mc) {
@@ -239,6 +248,19 @@ ImportResult<std::vector<std::uint8_t>> read_cfb_entry(const CompoundFile& file,
   auto r = file.read_stream(entry);
   if (!r) return std::unexpected(ImportError::malformed(fmt::format("unreadable stream: {}", r.error())));
   return std::move(*r);
+}
+
+bool has_cfb_signature(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
+std::optional<std::vector<std::string>> cfb_root_entry_names(std::span<const std::uint8_t> bytes) {
+  auto cf = CompoundFile::open_directory(bytes);
+  if (!cf) return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(cf->root_children().size());
+  for (std::uint32_t i : cf->root_children()) names.push_back(cf->entries()[i].name);
+  return names;
 }
 
 ImportResult<std::vector<std::uint8_t>> read_cfb_stream(const CompoundFile& file, std::string_view name) {

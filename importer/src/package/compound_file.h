@@ -31,6 +31,9 @@ class CompoundFile {
  public:
   // The error is the reader's own text.
   static std::expected<CompoundFile, std::string> open(std::span<const std::uint8_t> bytes);
+  // Header, FAT and directory only: enough to list the entries, not to read
+  // small streams.
+  static std::expected<CompoundFile, std::string> open_directory(std::span<const std::uint8_t> bytes);
 
   const std::vector<DirectoryEntry>& entries() const { return entries_; }
   // Indexes of the root storage's children in directory order: shorter names
@@ -42,6 +45,8 @@ class CompoundFile {
   std::expected<std::vector<std::uint8_t>, std::string> read_stream(std::uint32_t entry) const;
 
  private:
+  static std::expected<CompoundFile, std::string> open_impl(std::span<const std::uint8_t> bytes,
+                                                            bool directory_only);
   std::expected<std::vector<std::uint32_t>, std::string> chain(std::uint32_t start,
                                                                const std::vector<std::uint32_t>& table,
                                                                std::size_t limit) const;
@@ -61,6 +66,13 @@ class CompoundFile {
 // there is no such stream, ResourceLimit above `max_entry_bytes`, Malformed
 // "unreadable stream: {}" when its chain is damaged.
 ImportResult<std::vector<std::uint8_t>> read_cfb_stream(const CompoundFile& file, std::string_view name);
+
+// True when the bytes begin with the compound-file signature.
+bool has_cfb_signature(std::span<const std::uint8_t> bytes);
+
+// The names of the root storage's children in directory order; enough to
+// recognise what kind of document a file holds. None when it cannot be opened.
+std::optional<std::vector<std::string>> cfb_root_entry_names(std::span<const std::uint8_t> bytes);
 ImportResult<std::vector<std::uint8_t>> read_cfb_entry(const CompoundFile& file, std::uint32_t entry);
 
 }  // namespace folivex::package::cfb

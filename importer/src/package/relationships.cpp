@@ -1,6 +1,6 @@
 #include "package/relationships.h"
 
-#include "package/cfb_directory.h"
+#include "package/compound_file.h"
 
 #include <vector>
 
@@ -174,8 +174,8 @@ const RelationshipMap::value_type* find_relationship_by_type(const RelationshipM
 }
 
 std::optional<ImportError> detect_ole_package(std::span<const std::uint8_t> bytes) {
-  if (!cfb_directory::has_cfb_signature(bytes)) return std::nullopt;
-  if (const auto names = cfb_directory::cfb_root_entry_names(bytes)) {
+  if (!cfb::has_cfb_signature(bytes)) return std::nullopt;
+  if (const auto names = cfb::cfb_root_entry_names(bytes)) {
     for (const std::string& name : *names)
       if (name == "EncryptionInfo" || name == "EncryptedPackage") return ImportError::encrypted();
   }

@@ -96,5 +96,17 @@ TEST(CodePages, LabelsAndReplacement) {
   EXPECT_EQ(text::code_page_converter(932), "windows-31j");
 }
 
+TEST(CompoundFile, RootEntryNamesForSniffing) {
+  const std::string file = testing::build_cfb({{"WordDocument", "x"}, {"1Table", "y"}, {"Sub", "", true}});
+  EXPECT_TRUE(has_cfb_signature(bytes_of(file)));
+  EXPECT_EQ(cfb_root_entry_names(bytes_of(file)),
+            (std::vector<std::string>{"Sub", "1Table", "WordDocument"}));
+  std::string damaged = file;
+  damaged[0x1C] = 0;  // byte-order mark
+  EXPECT_TRUE(has_cfb_signature(bytes_of(damaged)));
+  EXPECT_FALSE(cfb_root_entry_names(bytes_of(damaged)).has_value());
+  EXPECT_FALSE(has_cfb_signature(bytes_of(std::string("\xD0\xCF\x11", 3))));
+}
+
 }  // namespace
 }  // namespace folivex::package::cfb

@@ -37,6 +37,12 @@ TEST(BlockRendering, EachVariant) {
                    list(kBullet, 1, {item(blocks(para("a"), para("b"))), item(blocks(para("c")))}),
                    "- a\n\n  b\n\n- c"});
   cases.push_back({"label replaces marker", list(kDecimal, 1, {item(blocks(para("x")), "1.")}), "- 1\\. x"});
+  cases.push_back(
+      {"counting parenthesis labels are ordered items",
+       list(kDecimal, 1,
+            {item(blocks(para("a")), "4)"), item(blocks(para("b")), "5)"), item(blocks(para("c")), "9)"),
+             item(blocks(para("d")), "a)"), item(blocks(para("e")), "2)")}),
+       "4) a\n5) b\n- 9\\) c\n- a) d\n- 2\\) e"});
   cases.push_back({"letters and romans after a bullet",
                    list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "- III. x\n- IV. "});
   cases.push_back({"empty list", list(kBullet, 1, {}), "<nothing>"});

@@ -67,6 +67,32 @@ void walk_sprms(Bytes list, F&& f) {
 
 bool flag_operand(Bytes operand) { return !operand.empty() && operand[0] != 0; }
 
+// The operand starts with its own u16 length; byte 2 is the cell count.
+void read_table_def(Bytes operand, ParaProps& props) {
+  if (operand.size() < 3) return;
+  const std::size_t c = operand[2];
+  if (c > 63) return;
+  const std::uint64_t bounds_end = 3 + 2 * (std::uint64_t{c} + 1);
+  if (bounds_end > operand.size()) return;
+  TableDef def;
+  def.boundaries.reserve(c + 1);
+  for (std::size_t i = 0; i <= c; ++i)
+    def.boundaries.push_back(static_cast<std::int16_t>(u16(operand, 3 + 2 * i)));
+  def.cells.resize(c);
+  for (std::size_t i = 0; i < c; ++i) {
+    const std::uint64_t at = bounds_end + 20 * std::uint64_t{i};
+    if (at + 2 > operand.size()) continue;
+    const std::uint16_t w = u16(operand, at);
+    CellMerge& m = def.cells[i];
+    m.h_first = (w & 3) == 1;
+    m.h_cont = (w & 3) >= 2;
+    m.v_first = ((w >> 5) & 3) == 3;
+    m.v_cont = ((w >> 5) & 3) == 1;
+  }
+  def.header = props.table_def ? props.table_def->header : false;
+  props.table_def = std::move(def);
+}
+
 }  // namespace
 
 CharFlags apply_char_sprms(Bytes modifiers, CharFlags current, CharFlags style) {
@@ -124,6 +150,23 @@ void apply_para_sprms(Bytes modifiers, Bytes data, ParaProps& props) {
         props.list_instance =
             operand.size() >= 2 ? std::optional<std::uint16_t>(u16(operand, 0)) : std::nullopt;
         break;
+      case 0x3404:
+        if (props.table_def) {
+          props.table_def->header = flag_operand(operand);
+        } else if (flag_operand(operand)) {
+          props.table_def = TableDef{{}, {}, true};
+        }
+        break;
+      case 0xD608:
+        read_table_def(operand, props);
+        break;
+      case 0xD62B:
+        if (operand.size() >= 3 && props.table_def && operand[1] < props.table_def->cells.size()) {
+          CellMerge& m = props.table_def->cells[operand[1]];
+          m.v_cont = operand[2] == 1;
+          m.v_first = operand[2] == 3;
+        }
+        break;
       case 0x6646:
         if (operand.size() >= 4 && !data.empty()) {
           const std::uint64_t o = u32(operand, 0);
@@ -156,8 +199,11 @@ void apply_para_sprms(Bytes modifiers, Bytes data, ParaProps& props) {
   });
 }
 
+void walk_modifiers(Bytes list, const std::function<void(std::uint16_t, Bytes)>& f) { walk_sprms(list, f); }
+
 ParaProps merge_para_props(const ParaProps& base, const ParaProps& o) {
   ParaProps r = base;
+  if (o.table_def) r.table_def = o.table_def;
   if (o.table_depth) r.table_depth = o.table_depth;
   if (o.list_instance) r.list_instance = o.list_instance;
   if (o.list_level) r.list_level = o.list_level;

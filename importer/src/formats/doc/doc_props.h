@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +21,22 @@ using CharFlags = std::array<bool, 4>;
 
 enum class Tri : std::uint8_t { Unset, False, True };
 
+// Cell merge flags of one cell of a table definition.
+struct CellMerge {
+  bool h_first = false;
+  bool h_cont = false;
+  bool v_first = false;
+  bool v_cont = false;
+};
+
+struct TableDef {
+  std::vector<std::int16_t> boundaries;  // one more than the cells
+  std::vector<CellMerge> cells;
+  bool header = false;  // travels with the definition
+};
+
 struct ParaProps {
+  std::optional<TableDef> table_def;
   std::optional<std::int32_t> table_depth;
   std::optional<std::uint16_t> list_instance;
   std::optional<std::uint8_t> list_level;
@@ -52,6 +68,8 @@ std::vector<PropertyRun> read_property_runs(Bytes word, Bytes table, std::size_t
 CharFlags apply_char_sprms(Bytes modifiers, CharFlags current, CharFlags style);
 void apply_para_sprms(Bytes modifiers, Bytes data, ParaProps& props);
 ParaProps merge_para_props(const ParaProps& base, const ParaProps& overlay);
+// Calls f(opcode, operand) for each modifier of the list that fits.
+void walk_modifiers(Bytes list, const std::function<void(std::uint16_t, Bytes)>& f);
 const PropertyRun* find_run(const std::vector<PropertyRun>& runs, std::uint32_t fc);
 std::unordered_map<std::uint16_t, DocStyle> read_style_sheet(Bytes word, Bytes table);
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "assets/image_assets.h"
 #include "base/log.h"
+#include "formats/doc/doc_lists.h"
 #include "formats/doc/doc_props.h"
 #include "importer/limits.h"
 #include "model/lists.h"
@@ -167,6 +169,7 @@ class InlineBuilder {
     for (model::Inline& inl : model::parse_field_instruction(f.instruction, std::move(f.result)))
       place(std::move(inl));
   }
+  bool in_instruction() const { return overflow_ > 0 || (!fields_.empty() && !fields_.back().in_result); }
   model::Inlines finish() {
     flush_run();
     while (!fields_.empty()) end_field();
@@ -205,10 +208,15 @@ struct DocContext {
   const DocText& text;
   const std::vector<Piece>& pieces;
   const std::vector<std::string>& modifiers;
+  Bytes data;
   std::vector<PropertyRun> char_runs;
   std::vector<PropertyRun> para_runs;
   std::unordered_map<std::uint16_t, DocStyle> styles;
+  ListInstances lists;
   std::unordered_map<std::size_t, std::string> note_refs;
+  // Shared by the main text and the note bodies.
+  ListCounters counters;
+  assets::AssetStore assets;
 };
 
 Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
@@ -218,28 +226,41 @@ Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
   return {reinterpret_cast<const std::uint8_t*>(m.data()), m.size()};
 }
 
+Bytes as_bytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
+
 const DocStyle& style_of(const DocContext& ctx, std::uint16_t istd) {
   static const DocStyle kDefault{};
   auto it = ctx.styles.find(istd);
   return it == ctx.styles.end() ? kDefault : it->second;
 }
 
-CharFlags char_flags_at(const DocContext& ctx, std::size_t i) {
+// The flags depend only on the two runs and the piece, so consecutive
+// characters of one run reuse them.
+struct FlagsCache {
+  const PropertyRun* para = nullptr;
+  const PropertyRun* chr = nullptr;
+  std::uint32_t piece = 0;
+  CharFlags flags{};
+  bool valid = false;
+};
+
+CharFlags char_flags_at(const DocContext& ctx, std::size_t i, FlagsCache& cache) {
   const std::uint32_t fc = ctx.text.fc[i];
   const PropertyRun* para = find_run(ctx.para_runs, fc);
-  std::uint16_t istd = para ? para->istd : 0;
   const PropertyRun* chr = find_run(ctx.char_runs, fc);
-  Bytes mods;
-  if (chr)
-    mods = {reinterpret_cast<const std::uint8_t*>(chr->char_modifiers.data()), chr->char_modifiers.size()};
+  if (cache.valid && cache.para == para && cache.chr == chr && cache.piece == ctx.text.piece[i])
+    return cache.flags;
+  std::uint16_t istd = para ? para->istd : 0;
+  const Bytes mods = chr ? as_bytes(chr->char_modifiers) : Bytes{};
   // A character style named in the run replaces the paragraph's style.
-  for (std::size_t p = 0; p + 4 <= mods.size(); ++p) {
-    if (mods[p] == 0x30 && mods[p + 1] == 0x4A)
-      istd = static_cast<std::uint16_t>(mods[p + 2] | (mods[p + 3] << 8));
-  }
+  walk_modifiers(mods, [&](std::uint16_t op, Bytes operand) {
+    if (op == 0x4A30 && operand.size() == 2)
+      istd = static_cast<std::uint16_t>(operand[0] | (operand[1] << 8));
+  });
   const CharFlags style = style_of(ctx, istd).flags;
   CharFlags flags = apply_char_sprms(mods, style, style);
   if (Bytes piece = modifier_bytes(ctx, i); !piece.empty()) flags = apply_char_sprms(piece, flags, style);
+  cache = {para, chr, ctx.text.piece[i], flags, true};
   return flags;
 }
 
@@ -261,11 +282,49 @@ ParaAt para_at(const DocContext& ctx, std::size_t i) {
   return r;
 }
 
+// The first supported picture below [begin, end) of the Data stream; the
+// walk keeps its own bounded stack of ranges.
+std::optional<assets::BlipPicture> find_blip(Bytes data, std::uint64_t begin, std::uint64_t end) {
+  struct Range {
+    std::uint64_t s, e;
+  };
+  std::vector<Range> stack{{begin, end}};
+  std::size_t records = 0;
+  while (!stack.empty()) {
+    Range& top = stack.back();
+    if (top.e <= top.s || top.e - top.s < 8 || u32_at(data, top.s + 4) > top.e - top.s - 8) {
+      stack.pop_back();
+      continue;
+    }
+    const std::uint16_t ver_inst = u16_at(data, top.s);
+    const std::uint16_t type = u16_at(data, top.s + 2);
+    const std::uint64_t body = top.s + 8;
+    const std::uint64_t body_end = body + u32_at(data, top.s + 4);
+    top.s = body_end;
+    if (++records > 10000 || stack.size() > 16) return std::nullopt;
+    if (auto img = assets::blip_image(ver_inst, type, data.subspan(body, body_end - body))) return img;
+    if (type == 0xF007) {
+      if (body_end - body > 33) {
+        const std::uint64_t start = body + 36 + data[body + 33];
+        if (start < body_end) stack.push_back({start, body_end});
+      }
+    } else if ((ver_inst & 0xF) == 0xF) {
+      stack.push_back({body, body_end});
+    }
+  }
+  return std::nullopt;
+}
+
+struct TableRowState {
+  std::vector<model::Blocks> cells;
+  std::optional<TableDef> def;
+};
+
 class Converter {
  public:
-  explicit Converter(const DocContext& ctx) : ctx_(ctx) {}
+  explicit Converter(DocContext& ctx) : ctx_(ctx) {}
 
-  model::Blocks convert_range(std::size_t begin, std::size_t end) {
+  std::expected<model::Blocks, ImportError> convert_range(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const char32_t c = ctx_.text.chars[i];
       if (auto ref = ctx_.note_refs.find(i); ref != ctx_.note_refs.end()) {
@@ -273,11 +332,14 @@ class Converter {
         continue;
       }
       switch (c) {
+        case 0x01:
+          if (auto r = picture(i); !r) return std::unexpected(r.error());
+          break;
         case 0x07:
         case 0x0C:
         case 0x0D:
         case 0x0E:
-          paragraph_mark(c, i);
+          if (auto r = paragraph_mark(c, i); !r) return std::unexpected(r.error());
           break;
         case 0x0B:
           b_.push_inline(model::LineBreak{});
@@ -305,72 +367,206 @@ class Converter {
       }
     }
     model::Inlines rest = b_.finish();
-    close_table();
+    model::flush_styled_run(cell_acc_, cell_);
+    if (auto r = close_table(); !r) return std::unexpected(r.error());
     if (!model::inlines_blank(rest)) {
-      flush_lists();
+      model::flush_styled_run(acc_, out_);
+      flush_items();
       out_.push_back(model::paragraph(std::move(rest)));
     }
     model::flush_styled_run(acc_, out_);
+    flush_items();
     return std::move(out_);
   }
 
  private:
   void append(char32_t c, std::size_t i) {
-    const CharFlags f = char_flags_at(ctx_, i);
+    const CharFlags f = char_flags_at(ctx_, i, flags_cache_);
     b_.set_flags(f);
     b_.add_char(c);
   }
 
-  void flush_lists() { model::flush_styled_run(acc_, out_); }
-
-  void close_table() {
-    if (!cell_.empty() || !row_.empty()) {
-      if (!cell_.empty()) row_.push_back(std::exchange(cell_, {}));
-      rows_.push_back(std::exchange(row_, {}));
-    }
-    if (rows_.empty()) return;
-    model::flush_styled_run(acc_, out_);
-    out_.push_back(tables::table_from_rows(std::exchange(rows_, {}), 0));
+  void flush_items() {
+    if (items_.empty()) return;
+    for (model::Block& b : model::build_list_blocks(std::exchange(items_, {}))) out_.push_back(std::move(b));
   }
 
-  void paragraph_mark(char32_t m, std::size_t i) {
+  std::expected<void, ImportError> picture(std::size_t i) {
+    // A picture inside a field instruction never shows, so it is not stored.
+    if (b_.in_instruction()) return {};
+    const PropertyRun* run = find_run(ctx_.char_runs, ctx_.text.fc[i]);
+    if (!run || run->char_modifiers.size() < 2) return {};
+    std::optional<std::uint64_t> loc;
+    walk_modifiers(as_bytes(run->char_modifiers), [&](std::uint16_t op, Bytes operand) {
+      if (op == 0x6A03 && operand.size() == 4) loc = u32_at(operand, 0);
+    });
+    const Bytes data = ctx_.data;
+    if (!loc || *loc > data.size() || data.size() - *loc < 6) return {};
+    const std::uint64_t lcb = u32_at(data, *loc);
+    if (lcb > data.size() - *loc) {
+      ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget,
+                        "picture data out of bounds in the Data stream");
+      return {};
+    }
+    const std::uint64_t header = std::min<std::uint64_t>(u16_at(data, *loc + 4), lcb);
+    auto img = find_blip(data, *loc + header, *loc + lcb);
+    if (!img) {
+      ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget,
+                        "skipping picture with no supported blip payload");
+      return {};
+    }
+    auto ref = ctx_.assets.register_asset(std::string(img->mime),
+                                          fmt::format("data/pic{}.{}", *loc, img->extension), img->bytes);
+    if (!ref) return std::unexpected(ref.error());
+    b_.push_inline(model::Image::from_asset("", *ref));
+    return {};
+  }
+
+  void push_cell_paragraph(std::uint16_t istd, model::Inlines inl) {
+    const DocStyle& style = style_of(ctx_, istd);
+    if (style.kind == model::kQuoteStyle || style.kind == model::kCodeStyle) {
+      model::push_styled_paragraph(cell_acc_, style.kind, std::move(inl), cell_);
+      return;
+    }
+    model::flush_styled_run(cell_acc_, cell_);
+    if (!model::inlines_blank(inl)) cell_.push_back(model::paragraph(std::move(inl)));
+  }
+
+  void table_paragraph(char32_t m, const ParaAt& p, model::Inlines inl) {
+    model::flush_styled_run(acc_, out_);
+    flush_items();
+    const ParaProps& pp = p.props;
+    if ((pp.table_depth && *pp.table_depth > 1) || pp.inner_cell == Tri::True ||
+        pp.inner_row_end == Tri::True || m != 0x07) {
+      push_cell_paragraph(p.istd, std::move(inl));
+      return;
+    }
+    if (pp.row_end != Tri::True) {
+      push_cell_paragraph(p.istd, std::move(inl));
+      model::flush_styled_run(cell_acc_, cell_);
+      row_.push_back(std::exchange(cell_, {}));
+      return;
+    }
+    model::flush_styled_run(cell_acc_, cell_);
+    if (!row_.empty()) rows_.push_back({std::exchange(row_, {}), pp.table_def});
+  }
+
+  std::expected<void, ImportError> close_table() {
+    model::flush_styled_run(cell_acc_, cell_);
+    if (!cell_.empty()) row_.push_back(std::exchange(cell_, {}));
+    if (!row_.empty()) rows_.push_back({std::exchange(row_, {}), std::nullopt});
+    if (rows_.empty()) return {};
+    std::vector<tables::BoundaryRow> rows;
+    rows.reserve(rows_.size());
+    for (TableRowState& r : std::exchange(rows_, {})) {
+      tables::BoundaryRow row;
+      row.header = r.def && r.def->header;
+      for (std::size_t i = 0; i < r.cells.size(); ++i) {
+        tables::BoundaryCell cell;
+        cell.blocks = std::move(r.cells[i]);
+        cell.right_edge = r.def && i + 1 < r.def->boundaries.size() ? std::int64_t{r.def->boundaries[i + 1]}
+                                                                    : 1000 * static_cast<std::int64_t>(i + 1);
+        if (r.def && i < r.def->cells.size()) {
+          const CellMerge& mg = r.def->cells[i];
+          cell.h_merge_first = mg.h_first;
+          cell.h_merge_cont = mg.h_cont;
+          cell.v_merge_first = mg.v_first;
+          cell.v_merge_cont = mg.v_cont;
+        }
+        row.cells.push_back(std::move(cell));
+      }
+      rows.push_back(std::move(row));
+    }
+    auto table = tables::assemble_row_table(std::move(rows));
+    if (!table) return std::unexpected(table.error());
+    if (*table) out_.push_back(std::move(**table));
+    return {};
+  }
+
+  // The list instance a paragraph names, when it names one.
+  std::optional<std::uint16_t> list_instance(const ParaProps& p) const {
+    if (!p.list_instance || *p.list_instance == 0 || *p.list_instance == 0xF801) return std::nullopt;
+    return p.list_instance;
+  }
+
+  std::expected<void, ImportError> paragraph_mark(char32_t m, std::size_t i) {
     const ParaAt p = para_at(ctx_, i);
     model::Inlines inl = b_.finish();
     if (m == 0x07 || p.props.in_table == Tri::True) {
-      if (p.props.row_end == Tri::True) {
-        if (!cell_.empty()) row_.push_back(std::exchange(cell_, {}));
-        rows_.push_back(std::exchange(row_, {}));
-        return;
-      }
-      if (!model::inlines_blank(inl)) cell_.push_back(model::paragraph(std::move(inl)));
-      if (m == 0x07) row_.push_back(std::exchange(cell_, {}));
-      return;
+      table_paragraph(m, p, std::move(inl));
+      return {};
     }
-    close_table();
+    if (auto r = close_table(); !r) return r;
     const DocStyle& style = style_of(ctx_, p.istd);
     if (style.kind == model::kQuoteStyle || style.kind == model::kCodeStyle) {
+      flush_items();
       model::push_styled_paragraph(acc_, style.kind, std::move(inl), out_);
-      return;
+      return {};
+    }
+    if (inl.empty() || model::inlines_blank(inl)) {
+      model::flush_styled_run(acc_, out_);
+      flush_items();
+      return {};
+    }
+    const std::uint64_t level = p.props.list_level.value_or(0);
+    const std::optional<std::uint16_t> n = list_instance(p.props);
+    std::optional<std::uint8_t> heading = style.heading;
+    if (!heading && p.props.outline == Tri::True) heading = p.props.outline_level;
+    if (heading) {
+      model::flush_styled_run(acc_, out_);
+      flush_items();
+      model::clear_inline_styles(inl, {style.flags[0], style.flags[1], style.flags[2]});
+      if (n) {
+        if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) {
+          const std::uint8_t st = it->second.level(std::min<std::uint64_t>(level, 8)).style;
+          if (st != model::kBullet && st != kNoNumber) {
+            ListNumber num = next_list_number(ctx_.counters, *n, it->second, level);
+            std::string prefix = num.marker ? *num.marker : model::list_marker(st, num.number);
+            inl.insert(inl.begin(), model::plain(prefix + " "));
+          }
+        }
+      }
+      out_.push_back(model::Heading{std::move(inl), std::nullopt, *heading});
+      return {};
+    }
+    if (n) {
+      // A missing instance reads as a bullet list of its own.
+      const ListInstance substitute = ListInstance::empty(~static_cast<std::uint32_t>(*n));
+      const ListInstance* inst = &substitute;
+      if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) inst = &it->second;
+      const std::uint32_t list_id = inst->list_id;
+      const std::uint8_t st = inst->level(std::min<std::uint64_t>(level, 8)).style;
+      if (st != kNoNumber) {
+        ListNumber num;
+        if (st != model::kBullet) num = next_list_number(ctx_.counters, *n, *inst, level);
+        model::flush_styled_run(acc_, out_);
+        model::PendingListItem item;
+        item.blocks.push_back(model::paragraph(std::move(inl)));
+        item.label = std::move(num.marker);
+        item.list_id = list_id;
+        item.style = st;
+        item.level = level;
+        item.number = num.number;
+        items_.push_back(std::move(item));
+        return {};
+      }
     }
     model::flush_styled_run(acc_, out_);
-    if (inl.empty() || model::inlines_blank(inl)) return;
-    std::optional<std::uint8_t> level = style.heading;
-    if (!level && p.props.outline == Tri::True) level = p.props.outline_level;
-    if (level) {
-      model::clear_inline_styles(inl, {style.flags[0], style.flags[1], style.flags[2]});
-      out_.push_back(model::Heading{std::move(inl), std::nullopt, *level});
-      return;
-    }
+    flush_items();
     out_.push_back(model::paragraph(std::move(inl)));
+    return {};
   }
 
-  const DocContext& ctx_;
+  DocContext& ctx_;
+  FlagsCache flags_cache_;
   InlineBuilder b_;
   model::Blocks out_;
+  std::vector<model::PendingListItem> items_;
   model::StyleRunAccumulator acc_;
-  std::vector<std::vector<model::Blocks>> rows_;
+  std::vector<TableRowState> rows_;
   std::vector<model::Blocks> row_;
   model::Blocks cell_;
+  model::StyleRunAccumulator cell_acc_;
 };
 
 // The n + 1 character positions of a PLC whose elements have `element_size` bytes.
@@ -534,9 +730,13 @@ ReadResult read_doc(Bytes bytes) {
   DocContext ctx{*text,
                  pieces,
                  modifiers,
+                 Bytes(data_bytes),
                  read_property_runs(word, table, 250, false, data_bytes),
                  read_property_runs(word, table, 258, true, data_bytes),
                  read_style_sheet(word, table),
+                 read_list_instances(word, table),
+                 {},
+                 {},
                  {}};
   struct PendingNote {
     std::string id;
@@ -564,7 +764,9 @@ ReadResult read_doc(Bytes bytes) {
     }
   }
   model::Document doc;
-  doc.blocks = Converter(ctx).convert_range(0, main_end);
+  auto main_blocks = Converter(ctx).convert_range(0, main_end);
+  if (!main_blocks) return std::unexpected(main_blocks.error());
+  doc.blocks = std::move(*main_blocks);
   // Note ranges may overlap or repeat; what they convert is charged to the text budget.
   std::uint64_t converted = main_end;
   for (const PendingNote& n : pending) {
@@ -574,10 +776,13 @@ ReadResult read_doc(Bytes bytes) {
     if (converted > kImportLimits.max_expansion_text_bytes) return std::unexpected(text_budget_error());
     model::Note note;
     note.id = n.id;
-    note.blocks = Converter(ctx).convert_range(n.first, end);
+    auto blocks = Converter(ctx).convert_range(n.first, end);
+    if (!blocks) return std::unexpected(blocks.error());
+    note.blocks = std::move(*blocks);
     note.endnote = n.endnote;
     doc.notes.push_back(std::move(note));
   }
+  doc.assets = ctx.assets.take_assets();
   return doc;
 }
 

@@ -48,6 +48,29 @@ std::optional<PfException> parse_pf_exception(std::span<const std::uint8_t> d, s
   return pf;
 }
 
+std::optional<CfException> parse_cf_exception(std::span<const std::uint8_t> d, std::size_t off) {
+  if (off > d.size() || d.size() - off < 4) return std::nullopt;
+  const std::uint32_t mask = u32(d, off);
+  off += 4;
+  CfException cf;
+  if ((mask & 0xFFFF) != 0) {
+    if (d.size() - off < 2) return std::nullopt;
+    const std::uint16_t style = u16(d, off);
+    off += 2;
+    if (bit(mask, 0)) cf.bold = (style & 1) ? model::kOn : model::kOff;
+    if (bit(mask, 1)) cf.italic = (style & 2) ? model::kOn : model::kOff;
+  }
+  // fontRef, fontSize, color, position, oldEAFontRef, ansiFontRef, symbolFontRef
+  static constexpr std::pair<int, std::size_t> kOptional[] = {{16, 2}, {17, 2}, {18, 4}, {19, 2},
+                                                              {21, 2}, {22, 2}, {23, 2}};
+  for (const auto& [b, size] : kOptional) {
+    if (bit(mask, b)) off += size;
+  }
+  if (off > d.size()) return std::nullopt;
+  cf.end = off;
+  return cf;
+}
+
 MasterTextStyles read_master_text_styles(std::span<const std::uint8_t> records) {
   MasterTextStyles out;
   std::size_t pos = 0;
@@ -69,25 +92,10 @@ MasterTextStyles read_master_text_styles(std::span<const std::uint8_t> records) 
       const auto pf = parse_pf_exception(body, off);
       if (!pf) break;
       off = pf->end;
-      if (off > body.size() || body.size() - off < 4) break;
-      const std::uint32_t mask = u32(body, off);
-      off += 4;
-      MasterLevelStyle level;
-      level.bullet = pf->bullet;
-      if ((mask & 0xFFFF) != 0) {
-        if (body.size() - off < 2) break;
-        const std::uint16_t style = u16(body, off);
-        off += 2;
-        if (bit(mask, 0)) level.bold = (style & 1) ? model::kOn : model::kOff;
-        if (bit(mask, 1)) level.italic = (style & 2) ? model::kOn : model::kOff;
-      }
-      static constexpr std::pair<int, std::size_t> kOptional[] = {{16, 2}, {17, 2}, {18, 4}, {19, 2},
-                                                                  {21, 2}, {22, 2}, {23, 2}};
-      for (const auto& [b, size] : kOptional) {
-        if (bit(mask, b)) off += size;
-      }
-      if (off > body.size()) break;
-      levels.push_back(level);
+      const auto cf = parse_cf_exception(body, off);
+      if (!cf) break;
+      off = cf->end;
+      levels.push_back({pf->bullet, cf->bold, cf->italic});
     }
     out.emplace(text_type, std::move(levels));
   }

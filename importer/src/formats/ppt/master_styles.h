@@ -31,6 +31,16 @@ struct PfException {
 // A paragraph property exception at `offset`; none when it is cut off.
 std::optional<PfException> parse_pf_exception(std::span<const std::uint8_t> data, std::size_t offset);
 
+struct CfException {
+  model::TriState bold = model::kUnset;
+  model::TriState italic = model::kUnset;
+  std::size_t end = 0;  // offset just after the exception
+};
+
+// The mask and fields of a character property exception at `offset` (no
+// count before it); none when it is cut off.
+std::optional<CfException> parse_cf_exception(std::span<const std::uint8_t> data, std::size_t offset);
+
 // Never fails: damaged records end the reading of that record.
 MasterTextStyles read_master_text_styles(std::span<const std::uint8_t> records);
 inline MasterTextStyles parse_master_text_styles(std::span<const std::uint8_t> records) {

@@ -2,23 +2,39 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "assets/image_assets.h"
+#include "base/log.h"
+#include "formats/ppt/ppt_text.h"
 #include "importer/limits.h"
-#include "model/lists.h"
 #include "package/compound_file.h"
-#include "text/code_page.h"
-#include "text/unicode.h"
 
 namespace folivex::formats::ppt {
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
+constexpr std::string_view kTarget = "folivex::formats::ppt";
+constexpr std::size_t kMaxEdits = 100;
+constexpr std::uint64_t kMaxPictureRecords = 100000;
+
+constexpr std::uint16_t kDocumentContainer = 0x03E8;
+constexpr std::uint16_t kSlideContainer = 0x03EE;
+constexpr std::uint16_t kSlideAtom = 0x03EF;
+constexpr std::uint16_t kNotesContainer = 0x03F0;
+constexpr std::uint16_t kNotesAtom = 0x03F1;
+constexpr std::uint16_t kSlidePersistAtom = 0x03F3;
+constexpr std::uint16_t kMainMaster = 0x03F8;
+constexpr std::uint16_t kHandout = 0x0FC9;
+constexpr std::uint16_t kSlideList = 0x0FF0;
+constexpr std::uint16_t kUserEditAtom = 0x0FF5;
+constexpr std::uint16_t kPersistDirectory = 0x1772;
+constexpr std::uint16_t kCryptSession = 0x2F14;
 
 std::uint16_t u16(Bytes b, std::uint64_t off) {
   if (off + 2 > b.size()) return 0;
@@ -33,85 +49,335 @@ std::uint32_t u32(Bytes b, std::uint64_t off) {
 struct Record {
   std::uint16_t ver_instance = 0;
   std::uint16_t type = 0;
-  std::uint64_t body = 0;  // offset of the body
-  std::uint64_t len = 0;
+  Bytes body;
+  std::uint64_t end = 0;  // offset just after the record in its data
+  std::uint16_t instance() const { return ver_instance >> 4; }
+  bool container() const { return (ver_instance & 0xF) == 0xF; }
 };
 
-std::optional<Record> record_at(Bytes s, std::uint64_t off) {
-  if (off + 8 > s.size()) return std::nullopt;
-  Record r{u16(s, off), u16(s, off + 2), off + 8, u32(s, off + 4)};
-  if (r.len > s.size() - r.body) return std::nullopt;
-  return r;
+// The record at `off` when its header and body fit in `data`.
+std::optional<Record> record_at(Bytes data, std::uint64_t off) {
+  if (off > data.size() || data.size() - off < 8) return std::nullopt;
+  const std::uint64_t len = u32(data, off + 4);
+  if (len > data.size() - off - 8) return std::nullopt;
+  return Record{u16(data, off), u16(data, off + 2), data.subspan(off + 8, len), off + 8 + len};
 }
 
-bool is_container(const Record& r) { return (r.ver_instance & 0xF) == 0xF; }
+// The first child of `body` with the given type, the search stopping at the first child that does not fit.
+std::optional<Record> find_child(Bytes body, std::uint16_t type) {
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(body, p);
+    if (!r) return std::nullopt;
+    if (r->type == type) return r;
+    p = r->end;
+  }
+}
 
-struct TextBlock {
-  std::uint32_t type = 4;  // TextHeaderAtom text type; 4 "other" when none
-  std::string text;
-};
+using PersistMap = std::unordered_map<std::uint32_t, std::uint64_t>;
 
-// Text atoms below a record, in order; the walk is iterative and bounded in depth and count.
-std::vector<TextBlock> collect_text(Bytes s, const Record& root) {
-  std::vector<TextBlock> blocks;
-  std::uint32_t pending_type = 4;
+ImportError too_many_records() {
+  return ImportError::resource_limit(
+      "max_records", fmt::format("record stream exceeds {} records", kImportLimits.max_records));
+}
+ImportError too_deep() {
+  return ImportError::resource_limit(
+      "max_record_depth", fmt::format("record nesting exceeds {}", kImportLimits.max_record_depth));
+}
+
+std::expected<void, ImportError> count_record(PptReaderState& state) {
+  if (++state.records > kImportLimits.max_records) return std::unexpected(too_many_records());
+  return {};
+}
+
+// Depth-first over the records of `data`. Notes pages met in raw order are
+// frames of the same stack, so their nesting counts against the depth limit.
+std::expected<void, ImportError> walk_record_container(PptReaderState& state, Bytes data) {
   struct Frame {
-    std::uint64_t pos;
-    std::uint64_t end;
+    Bytes data;
+    std::uint64_t pos = 0;
+    bool notes = false;
   };
-  std::vector<Frame> stack{{root.body, root.body + root.len}};
-  std::uint64_t records = 0;
+  std::vector<Frame> stack{{data, 0, false}};
+  std::size_t notes_open = 0;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (f.pos + 8 > f.end) {
-      stack.pop_back();
-      continue;
-    }
-    auto r = record_at(s, f.pos);
-    if (!r || r->body + r->len > f.end || ++records > kImportLimits.max_records) {
-      stack.pop_back();
-      continue;
-    }
-    f.pos = r->body + r->len;
-    if (r->type == 0x0F9F && r->len >= 4) {
-      pending_type = u32(s, r->body);
-    } else if (r->type == 0x0FA0 || r->type == 0x0FA8) {
-      TextBlock b;
-      b.type = pending_type;
-      if (r->type == 0x0FA0) {
-        for (std::uint64_t k = 0; k + 1 < r->len; k += 2) {
-          const char32_t u = u16(s, r->body + k);
-          text::append_utf8(b.text, (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : u);
-        }
-      } else {
-        text::append_code_page_text(b.text, {reinterpret_cast<const char*>(s.data() + r->body), r->len},
-                                    1252);
+    auto r = record_at(f.data, f.pos);
+    if (!r) {
+      if (f.notes) {
+        end_slide_group(state, std::nullopt);
+        --notes_open;
+        state.in_notes = notes_open > 0;
       }
-      blocks.push_back(std::move(b));
-      pending_type = 4;
-    } else if (is_container(*r) && stack.size() < kImportLimits.max_record_depth) {
-      // Notes pages are reached through their own persist road, not inside slides.
-      if (r->type != 0x0FF0 || stack.size() > 1) stack.push_back({r->body, r->body + r->len});
+      stack.pop_back();
+      continue;
     }
+    f.pos = r->end;
+    if (auto c = count_record(state); !c) return c;
+    if (!r->container()) {
+      handle_text_atom(state, r->type, r->body);
+      continue;
+    }
+    switch (r->type) {
+      case kNotesContainer: {
+        if (!state.raw_order) continue;
+        if (auto atom = find_child(r->body, kNotesAtom);
+            atom && atom->body.size() >= 4 && static_cast<std::int32_t>(u32(atom->body, 0)) < 0)
+          continue;
+        if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+        end_slide_group(state, std::nullopt);
+        ++notes_open;
+        state.in_notes = true;
+        stack.push_back({r->body, 0, true});
+        continue;
+      }
+      case kMainMaster:
+      case kHandout:
+        continue;
+      case kSlideList:
+        if (r->instance() != 0) continue;
+        break;
+      case kCryptSession:
+        state.encrypted_seen = true;
+        continue;
+      default:
+        break;
+    }
+    if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+    stack.push_back({r->body, 0, false});
   }
-  return blocks;
+  return {};
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char c : text) {
-    if (c == '\r' || c == '\n' || c == '\x0B') {
-      lines.push_back(std::exchange(cur, {}));
-    } else {
-      cur.push_back(c);
+struct CurrentSlide {
+  std::uint32_t persist_ref = 0;
+  std::uint32_t slide_id = 0;
+};
+
+struct ListWalk {
+  const PersistMap& persist;
+  Bytes stream;
+  bool notes = false;
+  std::uint16_t expected = 0;
+  // Each persist offset is walked once per list, however often it is named.
+  std::unordered_set<std::uint64_t> walked;
+};
+
+std::size_t master_for(const PptReaderState& state, const ListWalk& w, std::uint32_t persist_ref) {
+  auto it = w.persist.find(persist_ref);
+  if (it == w.persist.end()) return 0;
+  auto slide = record_at(w.stream, it->second);
+  if (!slide || slide->type != kSlideContainer) return 0;
+  auto atom = find_child(slide->body, kSlideAtom);
+  if (!atom || atom->body.size() < 16) return 0;
+  const std::uint32_t master_id = u32(atom->body, 12);
+  for (std::size_t i = 0; i < state.masters.size(); ++i) {
+    if (state.masters[i].id == master_id) return i;
+  }
+  return 0;
+}
+
+std::expected<std::optional<std::uint32_t>, ImportError> walk_persist_slide(
+    PptReaderState& state, ListWalk& w, const std::optional<CurrentSlide>& cur) {
+  if (!cur) return std::nullopt;
+  const std::optional<std::uint32_t> slide_key =
+      !w.notes && cur->slide_id != 0 ? std::optional<std::uint32_t>(cur->slide_id) : std::nullopt;
+  auto it = w.persist.find(cur->persist_ref);
+  if (it == w.persist.end()) return slide_key;
+  auto r = record_at(w.stream, it->second);
+  if (!r || r->type != w.expected) return slide_key;
+  std::optional<std::uint32_t> key = slide_key;
+  if (w.notes) {
+    key.reset();
+    if (auto atom = find_child(r->body, kNotesAtom);
+        atom && atom->body.size() >= 4 && u32(atom->body, 0) != 0)
+      key = u32(atom->body, 0);
+  }
+  if (!w.walked.insert(it->second).second) return key;
+  if (auto walked = walk_record_container(state, r->body); !walked) return std::unexpected(walked.error());
+  return key;
+}
+
+std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes list, ListWalk& w) {
+  std::optional<CurrentSlide> cur;
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(list, p);
+    if (!r) break;
+    p = r->end;
+    if (r->type == kSlidePersistAtom) {
+      auto key = walk_persist_slide(state, w, cur);
+      if (!key) return std::unexpected(key.error());
+      end_slide_group(state, *key);
+      state.in_notes = w.notes;
+      if (r->body.size() >= 4) {
+        cur = CurrentSlide{u32(r->body, 0), r->body.size() >= 16 ? u32(r->body, 12) : 0};
+        if (!w.notes) state.master_index = master_for(state, w, cur->persist_ref);
+      } else {
+        cur.reset();
+        if (!w.notes) state.master_index = 0;
+      }
+      continue;
+    }
+    if (auto c = count_record(state); !c) return c;
+    if (!r->container()) {
+      handle_text_atom(state, r->type, r->body);
+      continue;
+    }
+    if (r->type == kNotesContainer || r->type == kMainMaster || r->type == kHandout) continue;
+    if (r->type == kSlideList && r->instance() != 0) continue;
+    if (r->type == kCryptSession) {
+      state.encrypted_seen = true;
+      continue;
+    }
+    if (auto walked = walk_record_container(state, r->body); !walked) return walked;
+  }
+  auto key = walk_persist_slide(state, w, cur);
+  if (!key) return std::unexpected(key.error());
+  end_slide_group(state, *key);
+  return {};
+}
+
+// Reads the persist directories along the user edits, newest first. None
+// when the road is blocked and the stream must be read in storage order.
+std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes stream, Bytes user) {
+  if (user.size() < 20) return std::nullopt;
+  PersistMap persist;
+  std::optional<std::uint32_t> doc_ref;
+  std::unordered_set<std::uint64_t> directories;
+  // Directories of a well-formed file never overlap, so together they hold at most
+  // one entry per four bytes of the stream; overlapping ones cannot repeat work.
+  std::uint64_t entry_budget = stream.size() / 4;
+  std::uint64_t offset = u32(user, 16);
+  for (std::size_t edits = 0;;) {
+    if (offset == 0) break;
+    auto edit = record_at(stream, offset);
+    if (!edit || edit->type != kUserEditAtom) return std::nullopt;
+    const Bytes body = edit->body;
+    if (!doc_ref && body.size() >= 20) {
+      doc_ref = u32(body, 16);
+    } else if (body.size() < 16) {
+      return std::nullopt;
+    }
+    const std::uint64_t dir_at = u32(body, 12);
+    if (auto dir = record_at(stream, dir_at);
+        dir && dir->body.size() >= 4 && dir->type == kPersistDirectory && directories.insert(dir_at).second) {
+      const Bytes d = dir->body;
+      std::uint64_t q = 0;
+      while (d.size() - q >= 4) {
+        const std::uint32_t head = u32(d, q);
+        q += 4;
+        const std::uint32_t first = head & 0xFFFFF;
+        const std::uint32_t count = head >> 20;
+        for (std::uint32_t k = 0; k < count; ++k) {
+          if (d.size() - q < 4 || entry_budget == 0) return std::nullopt;
+          --entry_budget;
+          persist.try_emplace(first + k, u32(d, q));
+          q += 4;
+        }
+      }
+    }
+    const std::uint64_t previous = u32(body, 8);
+    if (previous == offset) break;
+    if (++edits >= kMaxEdits) break;
+    offset = previous;
+  }
+  if (!doc_ref || persist.empty()) return std::nullopt;
+  return std::pair{std::move(persist), *doc_ref};
+}
+
+std::optional<Record> find_list(Bytes document, std::uint16_t instance) {
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(document, p);
+    if (!r) return std::nullopt;
+    if (r->type == kSlideList && r->instance() == instance) return r;
+    p = r->end;
+  }
+}
+
+std::vector<PptMaster> read_masters(Bytes stream, const PersistMap& persist,
+                                    const std::optional<Record>& list) {
+  std::vector<PptMaster> masters;
+  if (list && list->body.size() >= 8) {
+    for (std::uint64_t p = 0;;) {
+      auto r = record_at(list->body, p);
+      if (!r) break;
+      p = r->end;
+      if (r->type != kSlidePersistAtom || r->body.size() < 16) continue;
+      auto it = persist.find(u32(r->body, 0));
+      if (it == persist.end()) continue;
+      if (auto m = record_at(stream, it->second); m && m->type == kMainMaster)
+        masters.push_back({u32(r->body, 12), parse_master_text_styles(m->body)});
     }
   }
-  lines.push_back(std::move(cur));
-  return lines;
+  if (!masters.empty()) return masters;
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(persist.size());
+  for (const auto& [id, off] : persist) offsets.push_back(off);
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  for (std::uint64_t off : offsets) {
+    if (auto m = record_at(stream, off); m && m->type == kMainMaster)
+      masters.push_back({0, parse_master_text_styles(m->body)});
+  }
+  return masters;
+}
+
+// The persist road; false when it is blocked before any slide was read.
+std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes stream, Bytes user) {
+  auto dir = read_persist_directory(stream, user);
+  if (!dir) return false;
+  const PersistMap& persist = dir->first;
+  auto doc_at = persist.find(dir->second);
+  if (doc_at == persist.end()) return false;
+  auto document = record_at(stream, doc_at->second);
+  if (!document || document->type != kDocumentContainer) return false;
+  auto slides = find_list(document->body, 0);
+  if (!slides) return false;
+  auto notes = find_list(document->body, 2);
+  state.masters = read_masters(stream, persist, find_list(document->body, 1));
+  ListWalk slide_walk{persist, stream, false, kSlideContainer, {}};
+  if (auto r = walk_record_stream(state, slides->body, slide_walk); !r) return std::unexpected(r.error());
+  if (notes) {
+    ListWalk notes_walk{persist, stream, true, kNotesContainer, {}};
+    if (auto r = walk_record_stream(state, notes->body, notes_walk); !r) return std::unexpected(r.error());
+  }
+  return true;
 }
 
 }  // namespace
+
+std::expected<std::vector<assets::Asset>, ImportError> read_pictures_stream(
+    const package::cfb::CompoundFile& cf) {
+  auto pictures = package::cfb::read_cfb_stream(cf, "Pictures");
+  if (!pictures) return std::vector<assets::Asset>{};
+  const Bytes s(*pictures);
+  assets::AssetStore store;
+  std::uint64_t number = 0;
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(s, p);
+    if (!r) break;
+    if (++number > kMaxPictureRecords) break;
+    p = r->end;
+    std::optional<Record> blip = r;
+    if (r->type == 0xF007) {
+      blip.reset();
+      if (r->body.size() >= 34) {
+        const std::uint64_t at = 36 + std::uint64_t{r->body[33]};
+        if (r->body.size() >= at + 8) blip = record_at(r->body, at);
+      }
+    }
+    std::optional<assets::BlipPicture> img;
+    if (blip) img = assets::blip_image(blip->ver_instance, blip->type, blip->body);
+    if (!img) {
+      ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget,
+                        fmt::format("skipping unsupported Pictures record 0x{:04X}", r->type));
+      continue;
+    }
+    auto ref = store.register_asset(std::string(img->mime),
+                                    fmt::format("pictures/{}.{}", number, img->extension), img->bytes);
+    if (!ref) return std::unexpected(ref.error());
+  }
+  return store.take_assets();
+}
 
 ReadResult read_ppt(Bytes bytes) {
   auto cf = package::cfb::CompoundFile::open(bytes);
@@ -120,93 +386,30 @@ ReadResult read_ppt(Bytes bytes) {
   auto doc_stream = package::cfb::read_cfb_stream(*cf, "PowerPoint Document");
   if (!doc_stream) return std::unexpected(doc_stream.error());
   auto user_stream = package::cfb::read_cfb_stream(*cf, "Current User");
-  if (!user_stream) return std::unexpected(user_stream.error());
-  const Bytes s(*doc_stream);
-  const Bytes user(*user_stream);
-  const std::uint32_t token = u32(user, 12);
-  if (token == 0xF3D1C4DF) return std::unexpected(ImportError::encrypted());
-  if (user.size() < 20)
-    return std::unexpected(ImportError::malformed("Current User", "truncated current user atom"));
-  // Persist directory: newest edit first; an id keeps its newest offset.
-  std::unordered_map<std::uint32_t, std::uint32_t> persist;
-  std::optional<std::uint32_t> doc_ref;
-  std::unordered_set<std::uint32_t> visited;
-  std::uint32_t edit = u32(user, 16);
-  while (visited.insert(edit).second) {
-    auto r = record_at(s, edit);
-    if (!r || r->type != 0x0FF5 || r->len < 20) break;
-    if (!doc_ref) doc_ref = u32(s, r->body + 16);
-    const std::uint32_t dir_off = u32(s, r->body + 12);
-    if (auto d = record_at(s, dir_off); d && d->type == 0x1772) {
-      std::uint64_t p = d->body;
-      const std::uint64_t end = d->body + d->len;
-      while (p + 4 <= end) {
-        const std::uint32_t head = u32(s, p);
-        const std::uint32_t first = head & 0xFFFFF;
-        const std::uint32_t count = head >> 20;
-        p += 4;
-        for (std::uint32_t k = 0; k < count && p + 4 <= end; ++k, p += 4)
-          persist.try_emplace(first + k, u32(s, p));
-      }
-    }
-    const std::uint32_t last = u32(s, r->body + 8);
-    if (last == 0) break;
-    edit = last;
+  const std::vector<std::uint8_t> user_bytes =
+      user_stream ? std::move(*user_stream) : std::vector<std::uint8_t>{};
+  const Bytes stream(*doc_stream);
+  const Bytes user(user_bytes);
+  if (user.size() >= 16 && u32(user, 12) == 0xF3D1C4DF) return std::unexpected(ImportError::encrypted());
+
+  PptReaderState state;
+  auto road = read_persist_road(state, stream, user);
+  if (!road) return std::unexpected(road.error());
+  if (!*road) {
+    ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget,
+                      "ppt persist directory unusable; recovering text in raw stream order");
+    state = PptReaderState{};
+    state.raw_order = true;
+    if (auto r = walk_record_container(state, stream); !r) return std::unexpected(r.error());
+    end_slide_group(state, std::nullopt);
   }
-  if (!doc_ref || !persist.contains(*doc_ref)) {
-    return std::unexpected(ImportError::malformed("PowerPoint Document", "no document persist object"));
-  }
-  auto document = record_at(s, persist[*doc_ref]);
-  if (!document || document->type != 0x03E8) {
-    return std::unexpected(ImportError::malformed("PowerPoint Document", "no document container"));
-  }
-  // Slides in presentation order: the SlidePersistAtoms of the slide list (instance 0).
-  std::vector<std::uint32_t> slide_refs;
-  for (std::uint64_t p = document->body; p + 8 <= document->body + document->len;) {
-    auto r = record_at(s, p);
-    if (!r) break;
-    p = r->body + r->len;
-    if (r->type != 0x0FF0 || (r->ver_instance >> 4) != 0) continue;
-    for (std::uint64_t q = r->body; q + 8 <= r->body + r->len;) {
-      auto a = record_at(s, q);
-      if (!a) break;
-      q = a->body + a->len;
-      if (a->type == 0x03F3 && a->len >= 4) slide_refs.push_back(u32(s, a->body));
-    }
-  }
-  model::Document out;
-  for (std::uint32_t ref : slide_refs) {
-    auto it = persist.find(ref);
-    if (it == persist.end()) continue;
-    auto slide = record_at(s, it->second);
-    if (!slide || slide->type != 0x03EE) continue;
-    std::vector<model::PendingListItem> items;
-    auto flush_items = [&] {
-      if (items.empty()) return;
-      model::Blocks lists = model::build_list_blocks(std::exchange(items, {}));
-      std::move(lists.begin(), lists.end(), std::back_inserter(out.blocks));
-    };
-    for (const TextBlock& b : collect_text(s, *slide)) {
-      const bool title = b.type == 0 || b.type == 6;
-      for (const std::string& line : split_lines(b.text)) {
-        std::string t = model::sanitize_text(line);
-        if (text::trim(t).empty()) continue;
-        if (title) {
-          flush_items();
-          out.blocks.push_back(model::Heading{{model::plain(std::move(t))}, std::nullopt, 2});
-        } else if (b.type == 1 || b.type == 5 || b.type == 7) {
-          model::PendingListItem item;
-          item.blocks.push_back(model::paragraph({model::plain(std::move(t))}));
-          items.push_back(std::move(item));
-        } else {
-          flush_items();
-          out.blocks.push_back(model::paragraph({model::plain(std::move(t))}));
-        }
-      }
-    }
-    flush_items();
-  }
-  return out;
+  if (state.encrypted_seen) return std::unexpected(ImportError::encrypted());
+  auto pictures = read_pictures_stream(*cf);
+  if (!pictures) return std::unexpected(pictures.error());
+  model::Document doc;
+  doc.blocks = assemble_slides(std::move(state));
+  doc.assets = std::move(*pictures);
+  return doc;
 }
 
 }  // namespace folivex::formats::ppt

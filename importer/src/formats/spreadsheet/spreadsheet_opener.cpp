@@ -9,7 +9,7 @@
 #include "formats/xlsb/xlsb_reader.h"
 #include "formats/xlsx/xlsx_reader.h"
 #include "package/archive.h"
-#include "package/cfb_directory.h"
+#include "package/compound_file.h"
 #include "package/relationships.h"
 
 namespace folivex::formats::spreadsheet {
@@ -37,7 +37,7 @@ ImportError unreadable_workbook_error() {
 std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
   // Encrypted workbooks were refused before dispatch; any other compound
   // file is a legacy workbook.
-  if (package::cfb_directory::has_cfb_signature(bytes)) return xls::read_xls(bytes);
+  if (package::cfb::has_cfb_signature(bytes)) return xls::read_xls(bytes);
   auto opened = arc::open_package(as_chars(bytes));
   if (!opened) {
     if (opened.error().kind() == ImportErrorKind::Malformed)

@@ -157,9 +157,38 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-std::string list_item_marker(const model::List& l, std::size_t i) {
+// The number of a label "1)" to "999999999)", which Markdown writes as an
+// ordered-list marker of its own.
+std::optional<std::uint64_t> paren_number(const std::string& label) {
+  if (label.size() < 2 || label.size() > 10 || label.back() != ')') return std::nullopt;
+  std::uint64_t n = 0;
+  for (std::size_t k = 0; k + 1 < label.size(); ++k) {
+    if (label[k] < '0' || label[k] > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(label[k] - '0');
+  }
+  return n;
+}
+
+// What the previous item of the list was written as, so that "N)" labels
+// become ordered items only while they count up from the first item, as
+// Markdown would number them.
+struct ParenRun {
+  bool ordered = false;
+  std::uint64_t number = 0;
+};
+
+std::string list_item_marker(const model::List& l, std::size_t i, ParenRun& run) {
   const model::ListItem& item = l.items[i];
-  if (item.label) return "- " + escape_label_text(*item.label, kBlockMode) + " ";
+  if (item.label) {
+    const std::optional<std::uint64_t> n = paren_number(*item.label);
+    // Only a run from the first item: an ordered item after a bullet item
+    // would read as the bullet's paragraph going on.
+    const bool ordered = n && (i == 0 || (run.ordered && *n == run.number + 1));
+    run = {ordered, n.value_or(0)};
+    if (ordered) return *item.label + " ";
+    return "- " + escape_label_text(*item.label, kBlockMode) + " ";
+  }
+  run = {};
   const std::uint64_t n = l.start > UINT64_MAX - i ? UINT64_MAX : l.start + i;
   if (l.style == model::kBullet) return "- ";
   // Markdown ordered lists take at most nine digits; larger numbers are
@@ -188,6 +217,7 @@ struct Frame {
   const model::List* list = nullptr;  // List
   std::vector<std::string> items;
   bool loose = false;
+  ParenRun paren;
 
   static Frame seq(Cont cont, const Block* blocks, std::size_t count) {
     Frame f;
@@ -221,6 +251,11 @@ std::string render_sequence(const Block* blocks, std::size_t count, const Render
       const Block& b = f.blocks[f.idx++];
       if (const auto* l = b.get_if<model::List>()) {
         if (!l->items.empty()) {
+          // Two lists in a row would read back as one: a comment keeps them apart.
+          if (f.idx >= 2) {
+            const auto* prev = f.blocks[f.idx - 2].get_if<model::List>();
+            if (prev && !prev->items.empty()) f.texts.push_back("<!-- -->");
+          }
           Frame child;
           child.kind = Frame::Kind::List;
           child.list = l;
@@ -259,7 +294,7 @@ std::string render_sequence(const Block* blocks, std::size_t count, const Render
       continue;
     }
     // A list item: the marker, then the content indented by its width.
-    const std::string marker = list_item_marker(*parent.list, parent.idx - 1);
+    const std::string marker = list_item_marker(*parent.list, parent.idx - 1, parent.paren);
     const std::string indent(continuation_indent(marker), ' ');
     std::string out = marker;
     bool first = true;

@@ -358,8 +358,15 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
 
   // 7. Body.
   std::vector<std::string> parts;
+  bool after_list = false;
   for (const Block& b : doc.blocks) {
-    if (auto t = render_block(b, ctx)) parts.push_back(std::move(*t));
+    auto t = render_block(b, ctx);
+    if (!t) continue;
+    // Two lists in a row would read back as one: a comment keeps them apart.
+    const bool list = b.get_if<model::List>() != nullptr;
+    if (list && after_list) parts.emplace_back("<!-- -->");
+    after_list = list;
+    parts.push_back(std::move(*t));
   }
 
   // 8. Note definitions in number order; the earlier note of a shared id first.

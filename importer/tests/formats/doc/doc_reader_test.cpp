@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../support/cfb_writer.h"
+#include "../../support/markdown_outline.h"
 #include "formats/doc/doc_reader.h"
 #include "render/markdown/markdown.h"
 
@@ -147,18 +148,165 @@ TEST(DocReader, RepeatedPiecesAreChargedToTheTextBudget) {
             "ERROR: resource limit exceeded (max_expansion");
 }
 
-TEST(DocReader, ReadsALibreOfficeDocument) {
-  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/doc/data/libreoffice.doc",
+// A document of 8-bit text at file position 1024 with one character page and
+// one paragraph page; each run is (first character, limit, modifiers).
+struct Run {
+  std::uint32_t first, limit;
+  std::string modifiers;
+};
+
+std::string formatted_file(const std::string& text, const std::vector<Run>& chars,
+                           const std::vector<Run>& paras, const std::string& data = {}) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  std::string word(2560, '\0');
+  put16(word, 0, 0xA5EC);
+  put16(word, 2, 0x00C1);
+  put16(word, 10, 0x0200);
+  put32(word, 76, n);
+  word.replace(1024, text.size(), text);
+  auto page = [&](std::size_t at, const std::vector<Run>& runs, bool para) {
+    const std::size_t count = runs.size();
+    std::size_t prop = 510;
+    for (std::size_t j = 0; j < count; ++j) {
+      put32(word, at + 4 * j, 1024 + runs[j].first);
+      put32(word, at + 4 * (j + 1), 1024 + runs[j].limit);
+      std::string block = para ? std::string(2, '\0') + runs[j].modifiers : runs[j].modifiers;
+      if (para && block.size() % 2) block += '\0';
+      // Paragraph blocks use the form whose doubled length follows a zero byte.
+      const std::string stored = para ? std::string(1, '\0') + static_cast<char>(block.size() / 2) + block
+                                      : static_cast<char>(block.size()) + block;
+      prop -= stored.size();
+      prop -= prop % 2;
+      word.replace(at + prop, stored.size(), stored);
+      word[at + 4 * (count + 1) + (para ? 13 : 1) * j] = static_cast<char>(prop / 2);
+    }
+    word[at + 511] = static_cast<char>(count);
+  };
+  page(1536, chars, false);
+  page(2048, paras, true);
+  std::string table = one_piece_clx(n, 1024, true);
+  auto bin = [&](std::size_t fib, std::uint32_t pn) {
+    put32(word, fib, static_cast<std::uint32_t>(table.size()));
+    put32(word, fib + 4, 12);
+    table += std::string(4, '\0') + std::string(4, '\0') + std::string(4, '\0');
+    put32(table, table.size() - 12, 1024);
+    put32(table, table.size() - 8, 1024 + n);
+    put32(table, table.size() - 4, pn);
+  };
+  bin(250, 3);
+  bin(258, 4);
+  put32(word, 418, 0);
+  put32(word, 422, static_cast<std::uint32_t>(one_piece_clx(n, 1024, true).size()));
+  return build_cfb({{"WordDocument", word}, {"1Table", table}, {"Data", data}});
+}
+
+std::string sprm16(std::uint16_t op, std::uint16_t v) {
+  std::string s(4, '\0');
+  put16(s, 0, op);
+  put16(s, 2, v);
+  return s;
+}
+
+std::string office_art(std::uint16_t ver_inst, std::uint16_t type, const std::string& body) {
+  std::string h(8, '\0');
+  put16(h, 0, ver_inst);
+  put16(h, 2, type);
+  put32(h, 4, static_cast<std::uint32_t>(body.size()));
+  return h + body;
+}
+
+// Picture data at Data offset 0: a PICF header, then a shape container
+// holding a blip store entry whose embedded blip is a PNG.
+std::string picture_data(std::uint16_t header) {
+  const std::string png = std::string(17, '\0') + "\x89PNG-bytes";
+  std::string bse = std::string(33, '\0') + std::string(1, '\x02') + std::string(2, '\0') + "nm" +
+                    office_art(0x6E00, 0xF01E, png);
+  const std::string records = office_art(0x000F, 0xF004, office_art(0x0002, 0xF007, bse));
+  std::string picf(68, '\0');
+  put32(picf, 0, static_cast<std::uint32_t>(68 + records.size()));
+  put16(picf, 4, header);
+  return picf + records;
+}
+
+TEST(DocReader, ListParagraphsAndPicturesFromTheirRuns) {
+  // ilfo 5 names no instance: a bullet item; 0xF801 is no list at all.
+  const std::string lists =
+      formatted_file("one\rtwo\rthree\r", {},
+                     {{0, 4, sprm16(0x460B, 5)}, {4, 8, sprm16(0x460B, 5)}, {8, 14, sprm16(0x460B, 0xF801)}});
+  EXPECT_EQ(convert(lists), "- one\n- two\n\nthree\n");
+
+  std::string loc(6, '\0');
+  put16(loc, 0, 0x6A03);
+  const std::string pic = "a\x01 b\x01\r";
+  for (const auto& [header, want_assets] : {std::pair<std::uint16_t, std::size_t>{68, 1}, {0xFFFF, 0}}) {
+    auto doc = read_doc(bytes_of(formatted_file(pic, {{1, 2, loc}, {4, 5, loc}}, {}, picture_data(header))));
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_EQ(doc->assets.size(), want_assets);
+    auto md = render::markdown::render_markdown(*doc);
+    ASSERT_TRUE(md.has_value());
+    if (want_assets == 1) {
+      // The same location twice: one asset, two images.
+      EXPECT_EQ(doc->assets[0].name, "data/pic0.png");
+      EXPECT_EQ(std::string(doc->assets[0].bytes.begin(), doc->assets[0].bytes.end()), "\x89PNG-bytes");
+      EXPECT_EQ(*md, "a![](data/pic0.png) b![](data/pic0.png)\n");
+    } else {
+      // A header longer than the picture data leaves nothing to search.
+      EXPECT_EQ(*md, "a b\n");
+    }
+  }
+}
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/doc/data/" + name,
                    std::ios::binary);
-  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DocReader, ReadsALibreOfficeDocument) {
+  const std::string file = fixture("libreoffice.doc");
   ASSERT_FALSE(file.empty());
   const std::string md = convert(file);
   SCOPED_TRACE(md);
   for (const char* want :
-       {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*", "| a | b |",
-        "[link](https://example.com/page)", "Привет мир", "漢字のテキスト", "One.A", "Merged"}) {
+       {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*",
+        "[link](https://example.com/page)", "Привет мир", "漢字のテキスト",
+        "1. One\n\n   1. One.A\n\n      1. Deep\n\n2. Two", "- Apple\n- Pear", "5. Five\n6. Six",
+        "Noted[^1] here and ended[^2] there.", "[^1]: Footnote body", "[^2]: Endnote body"}) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(md), "h1 p h2 ol HtmlBlock ul p ol HtmlBlock ul h3 table p p p p fndef fndef");
+#endif
+  auto doc = read_doc(bytes_of(file));
+  ASSERT_TRUE(doc.has_value());
+  // The picture is carried as the PNG it was made from.
+  ASSERT_EQ(doc->assets.size(), 1u);
+  EXPECT_EQ(doc->assets[0].mime, "image/png");
+  EXPECT_TRUE(doc->assets[0].name.starts_with("data/pic"));
+  EXPECT_EQ(std::string(doc->assets[0].bytes.begin(), doc->assets[0].bytes.begin() + 4), "\x89PNG");
+  EXPECT_NE(md.find("![](" + doc->assets[0].name + ")"), std::string::npos);
+  // The merged cells keep their spans: "Merged" two columns, "Tall" two rows.
+  const model::Table* table = nullptr;
+  for (const model::Block& b : doc->blocks) {
+    if (const auto* t = b.get_if<model::Table>()) table = t;
+  }
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->rows.size(), 4u);
+  const auto& merged = std::get<model::CellSlot>(table->rows[1][0]);
+  EXPECT_EQ(merged.colspan, 2u);
+  const auto& tall = std::get<model::CellSlot>(table->rows[2][0]);
+  EXPECT_EQ(tall.rowspan, 2u);
+  EXPECT_TRUE(std::holds_alternative<model::CoveredSlot>(table->rows[3][0]));
+}
+
+TEST(DocReader, NumberedHeadingsAndListLabels) {
+  const std::string md = convert(fixture("numbered.doc"));
+  EXPECT_EQ(md,
+            "# 1. Introduction\n\nOpening words.\n\n## 1.1. Scope\n\n"
+            "1) First step\n\n   - a) Detail\n\n2) Second step\n\n"
+            "> A quoted line.\n\n"
+            "7) Seventh step\n\n<!-- -->\n\n3) Eighth step\n\n"
+            "# 2. Results\n\nClosing words.\n");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(DocxBody, ConvertsParagraphKinds) {
        p(num(1, 0), r("a")) + "<w:sdt><w:sdtContent>" + p(num(1, 0), r("b")) + "</w:sdtContent></w:sdt>",
        "1. a\n2. b\n"},
       {"empty paragraph splits lists", p(num(2, 0), r("a")) + "<w:p/>" + p(num(2, 0), r("b")),
-       "- a\n\n- b\n"},
+       "- a\n\n<!-- -->\n\n- b\n"},
       {"numbered heading gets its number",
        p(num(1, 0), r("first")) + p("<w:pStyle w:val=\"Heading2\"/>" + num(1, 0), r("Second")),
        "1. first\n\n## 2. Second\n"},

@@ -43,9 +43,15 @@ Plain text with *emphasis*, **loud words**, and `code()`.
 3. three
 4. four
 
+<!-- -->
+
 2. down a
 
+<!-- -->
+
 1. down b
+
+<!-- -->
 
 - bullet
 
@@ -82,7 +88,8 @@ TEST(EpubFixture, BookConvertsEndToEnd) {
   const std::string md = convert(fixture("book.epub"));
   EXPECT_EQ(md, kBookMarkdown);
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
-  EXPECT_EQ(block_outline(md), "h1 p h1 p p h2 ol ul h2 table p p quote code h1 p p");
+  EXPECT_EQ(block_outline(md),
+            "h1 p h1 p p h2 ol HtmlBlock ol HtmlBlock ol HtmlBlock ul h2 table p p quote code h1 p p");
 #endif
 }
 

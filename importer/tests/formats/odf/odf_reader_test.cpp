@@ -83,19 +83,19 @@ TEST(OdfText, ListLabelsStartsHeadersAndContinuation) {
   } cases[] = {
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p></text:list-item>)"
        R"(<text:list-item><text:p>b</text:p></text:list-item><text:list-item><text:p>c</text:p></text:list-item></text:list>)",
-       "- 1\\) a\n- 2\\) b\n- 3\\) c\n"},
+       "1) a\n2) b\n3) c\n"},
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p></text:list-item>)"
        R"(<text:list-item text:start-value="10"><text:p>b</text:p></text:list-item></text:list>)",
-       "- 1\\) a\n\n- 10\\) b\n"},
+       "1) a\n\n<!-- -->\n\n10) b\n"},
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p></text:list-item>)"
        R"(<text:list-header><text:p>head</text:p></text:list-header><text:list-item><text:p>b</text:p></text:list-item></text:list>)",
-       "- 1\\) a\n\nhead\n\n- 2\\) b\n"},
+       "1) a\n\nhead\n\n2) b\n"},
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p><text:list><text:list-item><text:p>x</text:p></text:list-item>)"
        R"(<text:list-item><text:p>y</text:p></text:list-item></text:list></text:list-item></text:list>)",
-       "- 1\\) a\n\n     - 1.1. x\n     - 1.2. y\n"},
+       "1) a\n\n   - 1.1. x\n   - 1.2. y\n"},
       {R"(<text:list text:style-name="L"><text:list-item><text:p>a</text:p></text:list-item></text:list><text:p>gap</text:p>)"
        R"(<text:list text:style-name="L" text:continue-numbering="true"><text:list-item><text:p>b</text:p></text:list-item></text:list>)",
-       "- 1\\) a\n\ngap\n\n- 2\\) b\n"},
+       "1) a\n\ngap\n\n2) b\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(text_doc(styles, c.body), c.expected) << c.body;
 }

@@ -3,20 +3,196 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "../../package/log_capture.h"
 #include "../../support/cfb_writer.h"
+#include "../../support/markdown_outline.h"
 #include "formats/ppt/ppt_reader.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
 namespace {
 
+using package::testing::LogCapture;
+
+constexpr std::string_view kTarget = "folivex::formats::ppt";
+constexpr std::string_view kFallback = "ppt persist directory unusable; recovering text in raw stream order";
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 std::string convert(const std::string& file) {
-  auto doc = formats::ppt::read_ppt({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
+  auto doc = formats::ppt::read_ppt(bytes_of(file));
   if (!doc) return "ERROR: " + describe_error(doc.error());
   auto md = render::markdown::render_markdown(*doc);
   if (!md) return "ERROR: " + describe_error(md.error());
   return *md;
+}
+
+std::string le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  cfb_detail::put32(s, 0, v);
+  return s;
+}
+
+std::string rec(std::uint16_t type, const std::string& body, std::uint16_t instance = 0,
+                bool container = false) {
+  return le16(static_cast<std::uint16_t>((instance << 4) | (container ? 0xF : 0))) + le16(type) +
+         le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+std::string box(std::uint16_t type, const std::string& children, std::uint16_t instance = 0) {
+  return rec(type, children, instance, true);
+}
+
+std::string chars(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) out += le16(c);
+  return out;
+}
+
+// A text block: header of `type`, characters, optional style runs.
+std::string text_block(std::uint8_t type, std::u16string_view s, const std::string& style = {}) {
+  std::string out = rec(0x0F9F, le32(type)) + rec(0x0FA0, chars(s));
+  if (!style.empty()) out += rec(0x0FA1, style);
+  return out;
+}
+
+// One paragraph run (with a bullet flag when given) and one character run.
+std::string style_runs(std::uint32_t count, std::uint16_t indent, std::optional<bool> bullet,
+                       std::optional<std::uint16_t> font_style) {
+  std::string s = le32(count) + le16(indent);
+  s += bullet ? le32(1) + le16(*bullet ? 1 : 0) : le32(0);
+  s += le32(count);
+  // Only the flags that the style sets are specified.
+  s += font_style ? le32(*font_style) + le16(*font_style) : le32(0);
+  return s;
+}
+
+std::string slide_persist(std::uint32_t ref, std::uint32_t slide_id) {
+  return rec(0x03F3, le32(ref) + le32(0) + le32(0) + le32(slide_id) + le32(0));
+}
+
+// A master whose body text (type 1) has bullets on and bold on at level 0.
+std::string main_master() {
+  std::string level = le32(1) + le16(1) + le32(1) + le16(1);
+  std::string title = le32(0) + le32(1) + le16(1);
+  return box(0x03F8, rec(0x0FA3, le16(1) + level, 1) + rec(0x0FA3, le16(1) + title, 0));
+}
+
+struct Presentation {
+  std::string stream;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> persist;  // id, offset
+  std::uint32_t add(std::uint32_t id, const std::string& record) {
+    const auto at = static_cast<std::uint32_t>(stream.size());
+    stream += record;
+    persist.push_back({id, at});
+    return at;
+  }
+  // Closes the stream with a persist directory and a user edit; the file.
+  std::string file(std::uint32_t doc_ref, bool with_user = true) {
+    std::string dir;
+    for (const auto& [id, off] : persist) dir += le32((1u << 20) | id) + le32(off);
+    const auto dir_at = static_cast<std::uint32_t>(stream.size());
+    stream += rec(0x1772, dir);
+    const auto edit_at = static_cast<std::uint32_t>(stream.size());
+    stream += rec(0x0FF5, le32(0) + le32(0) + le32(0) + le32(dir_at) + le32(doc_ref) + le32(0));
+    std::string user = le32(20) + le32(20) + le32(8) + le32(0xE391C05F) + le32(edit_at);
+    std::vector<CfbEntrySpec> entries{{"PowerPoint Document", stream}};
+    if (with_user) entries.push_back({"Current User", user});
+    return build_cfb(entries);
+  }
+};
+
+std::string slide(std::uint32_t master_id, const std::string& texts) {
+  return box(0x03EE, rec(0x03EF, std::string(12, '\0') + le32(master_id) + std::string(8, '\0')) +
+                         box(0x040C, texts));
+}
+std::string notes(std::uint32_t slide_id, const std::string& texts) {
+  return box(0x03F0, rec(0x03F1, le32(slide_id) + le32(0)) + box(0x040C, texts));
+}
+
+// Two slides stored in the reverse of their presentation order, each with
+// a notes page; the second notes page names no slide.
+std::string two_slide_deck(bool with_user = true) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  p.add(9, main_master());
+  p.add(3, slide(7, text_block(0, u"Second") + text_block(1, u"Only line")));
+  p.add(2, slide(7, text_block(0, u"First") +
+                        text_block(1, u"Alpha\rBeta", style_runs(11, 0, std::nullopt, 0x2)) +
+                        text_block(4, u"Plain\x0Bline", style_runs(11, 0, false, std::nullopt))));
+  p.add(5, notes(100, text_block(2, u"Say hello")));
+  p.add(6, notes(0, text_block(2, u"Orphan note")));
+  const std::string masters = box(0x0FF0, slide_persist(9, 7), 1);
+  const std::string slides = box(0x0FF0, slide_persist(2, 100) + slide_persist(3, 101), 0);
+  const std::string notes_list = box(0x0FF0, slide_persist(5, 0) + slide_persist(6, 0), 2);
+  p.add(1, box(0x03E8, slides + masters + notes_list));
+  return p.file(1, with_user);
+}
+
+TEST(PptReader, FollowsThePersistRoadInPresentationOrder) {
+  LogCapture log;
+  const std::string md = convert(two_slide_deck());
+  // Master body bullets and bold apply; the run's italic joins them; the
+  // title's master bold is not repeated as emphasis.
+  EXPECT_EQ(md,
+            "## First\n\n"
+            "- ***Alpha***\n"
+            "- ***Beta***\n\n"
+            "Plain\\\nline\n\n"
+            "> Say hello\n\n"
+            "## Second\n\n"
+            "- **Only line**\n\n"
+            "> Orphan note\n");
+  EXPECT_FALSE(log.has(kTarget, kFallback));
+}
+
+TEST(PptReader, FallsBackToStorageOrderWithoutCurrentUser) {
+  LogCapture log;
+  const std::string md = convert(two_slide_deck(false));
+  EXPECT_TRUE(log.has(kTarget, kFallback));
+  // Storage order, no masters, notes pages as quotes after all slides.
+  EXPECT_EQ(md,
+            "## Second\n\nOnly line\n\n## First\n\n*Alpha*\n\n*Beta*\n\nPlain\\\nline\n\n"
+            "> Say hello\n\n> Orphan note\n");
+}
+
+// An older edit stores the document and slide 2; a newer one stores slide 2
+// again, pointing back to the older edit.
+std::string two_edits(bool cut_directory) {
+  std::string stream(8, '\0');
+  auto at = [&] { return static_cast<std::uint32_t>(stream.size()); };
+  const std::uint32_t old_slide = at();
+  stream += slide(0, text_block(0, u"Old title"));
+  const std::uint32_t doc = at();
+  stream += box(0x03E8, box(0x0FF0, slide_persist(2, 256), 0));
+  const std::uint32_t old_dir = at();
+  stream += rec(0x1772, le32((1u << 20) | 1) + le32(doc) + le32((1u << 20) | 2) + le32(old_slide));
+  const std::uint32_t old_edit = at();
+  stream += rec(0x0FF5, le32(0) + le32(0) + le32(0) + le32(old_dir) + le32(1) + le32(0));
+  const std::uint32_t new_slide = at();
+  stream += slide(0, text_block(0, u"New title"));
+  const std::uint32_t new_dir = at();
+  stream += rec(0x1772, le32((2u << 20) | 2) + le32(new_slide) + (cut_directory ? "" : le32(new_slide)));
+  const std::uint32_t new_edit = at();
+  // The newest edit carries no document reference of its own (16 bytes).
+  stream += rec(0x0FF5, le32(0) + le32(0) + le32(old_edit) + le32(new_dir));
+  const std::string user = le32(20) + le32(20) + le32(8) + le32(0xE391C05F) + le32(new_edit);
+  return build_cfb({{"PowerPoint Document", stream}, {"Current User", user}});
+}
+
+TEST(PptReader, NewestEditWinsAndDamageFallsBack) {
+  {
+    LogCapture log;
+    EXPECT_EQ(convert(two_edits(false)), "## New title\n");
+    EXPECT_FALSE(log.has(kTarget, kFallback));
+  }
+  LogCapture log;
+  EXPECT_EQ(convert(two_edits(true)), "## Old title\n\n## New title\n");
+  EXPECT_TRUE(log.has(kTarget, kFallback));
 }
 
 TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
@@ -24,30 +200,115 @@ TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
                    std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(file.empty());
+  LogCapture log;
   const std::string md = convert(file);
   SCOPED_TRACE(md);
-  const std::size_t kickoff = md.find("## Project Kickoff");
-  const std::size_t budget = md.find("## Budget");
-  const std::size_t questions = md.find("## Questions");
+  EXPECT_FALSE(log.has(kTarget, kFallback));
+  const std::size_t kickoff = md.find("## **Project Kickoff**");
+  const std::size_t notes = md.find("> Welcome everyone.");
+  const std::size_t budget = md.find("## **Budget**");
+  const std::size_t questions = md.find("## **Questions**");
   ASSERT_NE(kickoff, std::string::npos);
+  ASSERT_NE(notes, std::string::npos);
   ASSERT_NE(budget, std::string::npos);
   ASSERT_NE(questions, std::string::npos);
-  EXPECT_LT(kickoff, budget);
+  EXPECT_LT(kickoff, notes);
+  EXPECT_LT(notes, budget);
   EXPECT_LT(budget, questions);
-  EXPECT_LT(md.find("Ship in May"), budget);
+  EXPECT_NE(md.find("- Goals\n\n  - Ship in May\n\n- Risks"), std::string::npos);
+  // Table cells come out as the slide's text, between their slide's title and the next.
+  EXPECT_LT(budget, md.find("Servers"));
+  EXPECT_LT(md.find("Servers"), questions);
   EXPECT_EQ(md.find("Project Kickoff"), md.rfind("Project Kickoff"));
+  EXPECT_EQ(md.find("Click to"), std::string::npos);
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(md), "h2 ul quote h2 p p p p h2 p");
+#endif
+  // The picture of the last slide is carried as an asset.
+  auto doc = formats::ppt::read_ppt(bytes_of(file));
+  ASSERT_TRUE(doc.has_value());
+  std::size_t pngs = 0;
+  for (const auto& a : doc->assets) {
+    EXPECT_TRUE(a.name.starts_with("pictures/")) << a.name;
+    if (a.mime == "image/png" && a.bytes.size() > 8 && a.bytes[1] == 'P') ++pngs;
+  }
+  EXPECT_EQ(pngs, 1u);
 }
 
 TEST(PptReader, FailuresHaveTheirTexts) {
-  std::string user(20, '\0');
+  std::string user(16, '\0');
   cfb_detail::put32(user, 12, 0xF3D1C4DF);
   EXPECT_EQ(convert(build_cfb({{"PowerPoint Document", std::string(16, '\0')}, {"Current User", user}})),
             "ERROR: document is encrypted");
+  EXPECT_EQ(convert(build_cfb({{"PowerPoint Document", box(0x2F14, rec(0x0FA0, chars(u"x")))}})),
+            "ERROR: document is encrypted");
   EXPECT_EQ(convert("not a compound file").substr(0, 47), "ERROR: malformed document: not an OLE2 compound");
   EXPECT_EQ(convert(build_cfb({{"Other", "x"}})), "ERROR: missing required part: PowerPoint Document");
-  EXPECT_EQ(convert(build_cfb(
-                {{"PowerPoint Document", std::string(64, '\0')}, {"Current User", std::string(20, '\0')}})),
-            "ERROR: malformed document (PowerPoint Document): no document persist object");
+  std::string deep = rec(0x0FA0, chars(u"x"));
+  for (int i = 0; i < 64; ++i) deep = box(0x040C, deep);
+  EXPECT_EQ(convert(build_cfb({{"PowerPoint Document", deep}})),
+            "ERROR: resource limit exceeded (max_record_depth): record nesting exceeds 64");
+  // One level less fits, and a damaged stream is read as far as it goes.
+  std::string fits = rec(0x0FA0, chars(u"deep"));
+  for (int i = 0; i < 63; ++i) fits = box(0x040C, fits);
+  EXPECT_EQ(convert(build_cfb({{"PowerPoint Document", fits + std::string("\x0F\x00\xA0\x0F\xFF", 5)}})),
+            "deep\n");
+}
+
+TEST(PptReader, TextAtomsAndStyleRuns) {
+  struct Case {
+    const char* name;
+    std::string records;
+    const char* markdown;
+  } cases[] = {
+      {"chars without header are body text",
+       rec(0x0FA0, chars(u"a\xD800"
+                         u"A\xD83D\xDE00")),
+       "a\xEF\xBF\xBD"
+       "A\xF0\x9F\x98\x80\n"},
+      {"odd byte ignored", rec(0x0FA0, chars(u"hi") + "!"), "hi\n"},
+      {"bytes atom", rec(0x0F9F, "") + rec(0x0FA8, "caf\xE9"), "café\n"},
+      {"style before text changes nothing",
+       rec(0x0FA1, style_runs(3, 0, true, 1)) + rec(0x0FA0, chars(u"abc")), "abc\n"},
+      {"cut character run keeps earlier runs",
+       text_block(1, u"ab", le32(3) + le16(0) + le32(0) + le32(1) + le32(3) + le16(1) + le32(2) + le32(3)),
+       "**a**b\n"},
+      {"blank paragraph splits a bullet list",
+       text_block(1, u"a\r \rb", le32(6) + le16(0) + le32(1) + le16(1) + le32(6) + le32(0)),
+       "- a\n\n<!-- -->\n\n- b\n"},
+      {"raw-order notes of a master slide are skipped",
+       rec(0x0FA0, chars(u"slide")) + notes(0x80000000, text_block(2, u"master notes")) +
+           notes(5, text_block(2, u"kept")),
+       "slide\n\n> kept\n"},
+      {"deep indent is clamped",
+       text_block(1, u"a\rb", le32(2) + le16(0) + le32(1) + le16(1) + le32(2) + le16(9) + le32(1) + le16(1)),
+       "- a\n\n  - b\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(build_cfb({{"PowerPoint Document", c.records}})), c.markdown) << c.name;
+  }
+}
+
+TEST(PptReader, PicturesStreamBecomesAssets) {
+  const std::string jpeg = std::string(17, '\x01') + "JPEGDATA";
+  const std::string png = std::string(17, '\x02') + "\x89PNG";
+  std::string fbse =
+      std::string(33, '\0') + "\x06" + std::string(2, '\0') + "name.." + rec(0xF01E, png, 0x6E0);
+  std::string pictures = rec(0xF01D, jpeg, 0x46A) + rec(0xF01F, "dib") + rec(0xF007, fbse) +
+                         rec(0xF007, std::string(33, '\0') + "\x40" + std::string(2, '\0')) +
+                         rec(0xF01D, "cut");
+  pictures.resize(pictures.size() - 1);
+  LogCapture log;
+  auto doc = formats::ppt::read_ppt(
+      bytes_of(build_cfb({{"PowerPoint Document", rec(0x0FA0, chars(u"x"))}, {"Pictures", pictures}})));
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_EQ(doc->assets.size(), 2u);
+  EXPECT_EQ(doc->assets[0].name, "pictures/1.jpg");
+  EXPECT_EQ(doc->assets[0].mime, "image/jpeg");
+  EXPECT_EQ(std::string(doc->assets[0].bytes.begin(), doc->assets[0].bytes.end()), "JPEGDATA");
+  EXPECT_EQ(doc->assets[1].name, "pictures/3.png");
+  EXPECT_TRUE(log.has(kTarget, "skipping unsupported Pictures record 0xF01F"));
+  EXPECT_TRUE(log.has(kTarget, "skipping unsupported Pictures record 0xF007"));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(Pptx, SlidesTitlesAndBodies) {
        {slide_xml(sp("", ap(autonum("arabicParenR"), "a") + ap(autonum("arabicParenR"), "b") +
                              ap(autonum("arabicParenR"), "c") + ap("<a:pPr><a:buNone/></a:pPr>", "plain") +
                              ap(autonum("arabicParenR"), "d")))},
-       "- 1\\) a\n- 2\\) b\n- 3\\) c\n\nplain\n\n- 4\\) d\n"},
+       "1) a\n2) b\n3) c\n\nplain\n\n4) d\n"},
       {"period numbers use the default marker",
        {slide_xml(sp("", ap(autonum("alphaLcPeriod"), "x") + ap(autonum("alphaLcPeriod"), "y")))},
        "- a. x\n- b. y\n"},
@@ -156,7 +156,7 @@ TEST(Pptx, AutomaticNumbersAcrossLevels) {
   };
   Deck d;
   d.slides = {slide_xml(sp("", numbered(0) + numbered(1) + numbered(1) + numbered(0) + numbered(1)))};
-  EXPECT_EQ(d.markdown(), "- 1\\) l0\n\n     - 1\\) l1\n     - 2\\) l1\n\n- 2\\) l0\n\n     - 1\\) l1\n");
+  EXPECT_EQ(d.markdown(), "1) l0\n\n   1) l1\n   2) l1\n\n2) l0\n\n   1) l1\n");
 }
 
 TEST(Pptx, RunLinksAndFlags) {

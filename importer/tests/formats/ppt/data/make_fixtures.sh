@@ -1,8 +1,29 @@
 #!/bin/sh
-# Regenerates the LibreOffice-made PowerPoint 97 fixture from the OOXML slides fixture.
+# Regenerates the LibreOffice-made PowerPoint 97 fixture from the OOXML slides
+# fixture (titles, nested bullets, speaker notes, a table, a link), with a
+# small PNG picture added to its last slide.
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
-soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" ../../../data/ooxml/slides.pptx >/dev/null
+profile="-env:UserInstallation=file://$tmp/profile"
+soffice --headless "$profile" --convert-to fodp --outdir "$tmp" ../../../data/ooxml/slides.pptx >/dev/null
+/usr/bin/python3 - "$tmp/slides.fodp" <<'PY'
+import base64, sys, zlib, struct
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+raw = b"".join(b"\0" + b"\xc8\x1e\x1e" * 4 for _ in range(4))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0)) + \
+    chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+path = sys.argv[1]
+src = open(path, encoding="utf-8").read()
+frame = ('<draw:frame draw:layer="layout" svg:width="4cm" svg:height="4cm" svg:x="2cm" svg:y="9cm">'
+         '<draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame>'
+         % base64.b64encode(png).decode())
+last = src.rindex("</draw:page>")
+notes = src.rfind("<presentation:notes", 0, last)
+at = notes if notes > src.rfind("<draw:page ", 0, last) else last
+open(path, "w", encoding="utf-8").write(src[:at] + frame + src[at:])
+PY
+soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" "$tmp/slides.fodp" >/dev/null
 cp "$tmp/slides.ppt" libreoffice.ppt
 rm -rf "$tmp"

@@ -1,0 +1,209 @@
+#include "formats/doc/doc_lists.h"
+
+#include <algorithm>
+
+#include "model/lists.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::doc {
+
+namespace {
+
+std::uint16_t u16(Bytes b, std::uint64_t off) {
+  if (off + 2 > b.size()) return 0;
+  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
+}
+std::uint32_t u32(Bytes b, std::uint64_t off) {
+  if (off + 4 > b.size()) return 0;
+  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
+}
+
+std::uint8_t number_style(std::uint8_t nfc) {
+  switch (nfc) {
+    case 1:
+      return model::kUpperRoman;
+    case 2:
+      return model::kLowerRoman;
+    case 3:
+      return model::kUpperLetter;
+    case 4:
+      return model::kLowerLetter;
+    case 23:
+      return model::kBullet;
+    case 255:
+      return kNoNumber;
+    default:
+      return model::kDecimal;
+  }
+}
+
+// Reads the definitions of the PlfLst and the LVLs that follow it, keyed by lsid.
+std::unordered_map<std::uint32_t, ListLevels> read_list_definitions(Bytes word, Bytes table) {
+  std::unordered_map<std::uint32_t, ListLevels> out;
+  const std::uint64_t fc = word.size() >= 742 ? u32(word, 738) : 0;
+  const std::uint64_t lcb = word.size() >= 746 ? u32(word, 742) : 0;
+  if (lcb == 0 || fc > table.size() || table.size() - fc < 2) return out;
+  const std::uint64_t count = u16(table, fc);
+  if (count == 0) return out;
+  const std::uint64_t lstf = fc + 2;
+  if (table.size() - lstf < 28 * count) return out;
+  std::uint64_t pos = lstf + 28 * count;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = lstf + 28 * i;
+    const std::uint32_t lsid = u32(table, at);
+    const bool simple = (table[at + 26] & 1) != 0;
+    ListLevels levels{};
+    const std::size_t n = simple ? 1 : 9;
+    for (std::size_t k = 0; k < n; ++k) {
+      auto lvl = parse_list_level(table, pos);
+      if (!lvl) return out;  // this list and the later ones are lost
+      levels[k] = std::make_shared<const ListLevelDef>(std::move(lvl->first));
+      pos = lvl->second;
+    }
+    if (simple) std::fill(levels.begin() + 1, levels.end(), levels[0]);
+    out[lsid] = std::move(levels);
+  }
+  return out;
+}
+
+}  // namespace
+
+ListInstance ListInstance::empty(std::uint32_t list_id) {
+  static const auto kEmpty = std::make_shared<const ListLevelDef>();
+  ListInstance inst;
+  inst.levels.fill(kEmpty);
+  inst.starts.fill(1);
+  inst.list_id = list_id;
+  return inst;
+}
+
+std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes data, std::uint64_t o) {
+  if (o > data.size() || data.size() - o < 28) return std::nullopt;
+  ListLevelDef level;
+  level.start = u32(data, o);
+  const std::uint8_t nfc = data[o + 4];
+  const std::uint8_t flags = data[o + 5];
+  level.legal = (flags & 0x04) != 0;
+  level.no_restart = (flags & 0x08) != 0;
+  std::array<std::uint8_t, 9> positions{};
+  std::size_t position_count = 0;
+  for (std::size_t k = 0; k < 9 && data[o + 6 + k] != 0; ++k) positions[position_count++] = data[o + 6 + k];
+  const std::uint64_t cb_chpx = data[o + 24];
+  const std::uint64_t cb_papx = data[o + 25];
+  level.restart_limit = data[o + 26];
+  const std::uint64_t xst = o + 28 + cb_chpx + cb_papx;
+  if (xst > data.size() || data.size() - xst < 2) return std::nullopt;
+  const std::uint64_t cch = u16(data, xst);
+  const std::uint64_t end = xst + 2 + 2 * cch;
+  level.style = number_style(nfc);
+  if (nfc != 23 && nfc != 255) {
+    if (end > data.size()) return std::nullopt;
+    bool literal_open = false;
+    for (std::uint64_t k = 0; k < cch; ++k) {
+      const std::uint16_t u = u16(data, xst + 2 + 2 * k);
+      const auto* hit = std::find(positions.begin(), positions.begin() + position_count, k + 1);
+      if (u < 9 && hit != positions.begin() + position_count) {
+        level.pieces.emplace_back(LevelPlaceholder{static_cast<std::uint8_t>(u)});
+        literal_open = false;
+        continue;
+      }
+      if ((u >= 0xD800 && u <= 0xDFFF) || u < 0x20 || (u >= 0x7F && u <= 0x9F)) continue;
+      if (!literal_open) {
+        level.pieces.emplace_back(std::string{});
+        literal_open = true;
+      }
+      text::append_utf8(std::get<std::string>(level.pieces.back()), u);
+    }
+  }
+  return std::pair{std::move(level), end};
+}
+
+ListInstances read_list_instances(Bytes word, Bytes table) {
+  ListInstances out;
+  const auto defs = read_list_definitions(word, table);
+  const std::uint64_t fc = word.size() >= 750 ? u32(word, 746) : 0;
+  const std::uint64_t lcb = word.size() >= 754 ? u32(word, 750) : 0;
+  if (fc > table.size() || table.size() - fc < lcb || lcb < 4) return out;
+  const Bytes lfo = table.subspan(fc, lcb);
+  const std::uint64_t count = u32(lfo, 0);
+  if (count == 0 || (lcb - 4) / 16 < count) return out;
+  std::uint64_t pos = 4 + 16 * count;
+  for (std::uint64_t k = 1; k <= count && k <= 0x7FFE; ++k) {
+    const std::uint64_t at = 4 + 16 * (k - 1);
+    const std::uint32_t lsid = u32(lfo, at);
+    const std::uint64_t overrides = lfo[at + 12];
+    ListInstance inst = ListInstance::empty(~static_cast<std::uint32_t>(k));
+    if (auto d = defs.find(lsid); d != defs.end()) {
+      inst.levels = d->second;
+      inst.list_id = lsid;
+      for (std::size_t l = 0; l < 9; ++l) inst.starts[l] = inst.levels[l]->start;
+    }
+    // Each override block opens with a character position (0xFFFFFFFF) before its levels.
+    if (pos <= lfo.size() && lfo.size() - pos >= 4) pos += 4;
+    for (std::uint64_t j = 0; j < overrides; ++j) {
+      if (pos > lfo.size() || lfo.size() - pos < 8) break;
+      const std::uint32_t value = u32(lfo, pos);
+      const std::uint8_t flags = lfo[pos + 4];
+      const std::uint8_t level = flags & 0xF;
+      const bool start_at = (flags & 0x10) != 0;
+      if ((flags & 0x20) == 0) {
+        if (start_at && level < 9) {
+          inst.starts[level] = value;
+          inst.start_overrides[level] = value;
+        }
+        pos += 8;
+        continue;
+      }
+      auto lvl = parse_list_level(lfo, pos + 8);
+      if (!lvl) break;
+      if (level < 9) {
+        if (start_at) inst.start_overrides[level] = lvl->first.start;
+        inst.starts[level] = lvl->first.start;
+        inst.levels[level] = std::make_shared<const ListLevelDef>(std::move(lvl->first));
+      }
+      pos = lvl->second;
+    }
+    out[static_cast<std::uint16_t>(k)] = std::move(inst);
+  }
+  return out;
+}
+
+ListNumber next_list_number(ListCounters& counters, std::uint16_t n, const ListInstance& inst,
+                            std::uint64_t level) {
+  const auto l = static_cast<std::uint8_t>(std::min<std::uint64_t>(level, 8));
+  const bool first = counters.numbered.insert({n, l}).second;
+  auto& values = counters.values[inst.list_id];
+  std::uint64_t number = 0;
+  if (first && inst.start_overrides[l]) {
+    number = *inst.start_overrides[l];
+  } else if (values[l]) {
+    number = *values[l] == UINT64_MAX ? UINT64_MAX : *values[l] + 1;
+  } else {
+    number = inst.starts[l];
+  }
+  values[l] = number;
+  for (std::size_t d = l + 1; d < 9; ++d) {
+    const ListLevelDef& def = inst.level(d);
+    if (!(def.no_restart && l >= def.restart_limit)) values[d].reset();
+  }
+  ListNumber out{number, std::nullopt};
+  const ListLevelDef& cur = inst.level(l);
+  if (cur.style == kNoNumber || cur.pieces.empty()) return out;
+  std::string marker;
+  for (const NumberTextPiece& p : cur.pieces) {
+    if (const auto* s = std::get_if<std::string>(&p)) {
+      marker += *s;
+      continue;
+    }
+    const std::size_t k = std::min<std::size_t>(std::get<LevelPlaceholder>(p).level, 8);
+    const std::uint64_t v = values[k] ? *values[k] : inst.starts[k];
+    const std::uint8_t style =
+        cur.legal || inst.level(k).style == kNoNumber ? model::kDecimal : inst.level(k).style;
+    marker += model::format_list_number(style, v);
+  }
+  if (marker != model::list_marker(cur.style, number)) out.marker = std::move(marker);
+  return out;
+}
+
+}  // namespace folivex::formats::doc

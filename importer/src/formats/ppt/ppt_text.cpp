@@ -1,0 +1,317 @@
+#include "formats/ppt/ppt_text.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "base/log.h"
+#include "text/unicode.h"
+
+namespace folivex::formats::ppt {
+
+namespace {
+
+constexpr std::string_view kTarget = "folivex::formats::ppt";
+constexpr std::string_view kStyleTarget = "folivex::formats::ppt::styletext";
+// Indent levels beyond the five a slide shows are read as the fifth.
+constexpr std::uint16_t kMaxIndent = 4;
+
+std::uint16_t u16(Bytes b, std::uint64_t off) {
+  if (off + 2 > b.size()) return 0;
+  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
+}
+std::uint32_t u32(Bytes b, std::uint64_t off) {
+  if (off + 4 > b.size()) return 0;
+  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
+}
+
+std::uint64_t utf16_length(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+
+void append_text(PptReaderState& state, std::u32string text) {
+  if (!state.pending) {
+    state.pending = PendingText{std::move(text), {}, {}};
+    state.text_type = 1;
+    return;
+  }
+  state.pending->text += text;
+}
+
+std::u32string decode_utf16(Bytes body) {
+  std::u32string out;
+  const std::size_t n = body.size() / 2;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t u = u16(body, 2 * i);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const char32_t lo = i + 1 < n ? u16(body, 2 * (i + 1)) : 0;
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        out.push_back(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        ++i;
+      } else {
+        out.push_back(U'\uFFFD');
+      }
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      out.push_back(U'\uFFFD');
+    } else {
+      out.push_back(u);
+    }
+  }
+  return out;
+}
+
+void read_style_runs(PendingText& pending, Bytes body) {
+  std::uint64_t length = 0;
+  for (char32_t c : pending.text) length += utf16_length(c);
+  std::vector<ParagraphRun> paragraphs;
+  std::vector<CharacterRun> characters;
+  std::size_t off = 0;
+  std::uint64_t total = 0;
+  bool paragraph_failed = false;
+  while (body.size() - off >= 6) {
+    ParagraphRun run;
+    run.count = u32(body, off);
+    run.indent = u16(body, off + 4);
+    const auto pf = parse_pf_exception(body, off + 6);
+    if (!pf) {
+      ostrel::base::log(ostrel::base::LogLevel::Debug, kStyleTarget,
+                        "unparseable paragraph style run; keeping styling parsed so far");
+      paragraph_failed = true;
+      break;
+    }
+    run.bullet = pf->bullet;
+    off = pf->end;
+    paragraphs.push_back(run);
+    if (run.count == 0) break;
+    total += run.count;
+    if (total > length) break;
+  }
+  if (!paragraph_failed) {
+    total = 0;
+    for (;;) {
+      const std::size_t rest = body.size() - off;
+      if (rest < 4) break;
+      std::optional<CfException> cf;
+      if (rest >= 8) cf = parse_cf_exception(body, off + 4);
+      if (!cf) {
+        ostrel::base::log(ostrel::base::LogLevel::Debug, kStyleTarget,
+                          "unparseable character style run; dropping remaining styling");
+        break;
+      }
+      const CharacterRun run{u32(body, off), cf->bold, cf->italic};
+      off = cf->end;
+      characters.push_back(run);
+      if (run.count == 0) break;
+      total += run.count;
+      if (total > length) break;
+    }
+  }
+  pending.paragraph_runs = std::move(paragraphs);
+  pending.character_runs = std::move(characters);
+}
+
+void flush_items(PptReaderState& state) {
+  if (state.items.empty()) return;
+  for (model::Block& b : model::build_list_blocks(std::exchange(state.items, {})))
+    state.current.push_back(std::move(b));
+}
+
+// A cursor over runs that each cover `count` UTF-16 units; past the last run
+// it stands on none.
+template <class Run>
+struct RunCursor {
+  const std::vector<Run>& runs;
+  std::size_t index = 0;
+  std::uint64_t remaining = 0;
+
+  explicit RunCursor(const std::vector<Run>& r) : runs(r) {
+    if (!runs.empty()) remaining = runs[0].count;
+  }
+  const Run* current() const { return index < runs.size() ? &runs[index] : nullptr; }
+  void advance(std::uint64_t n) {
+    if (index >= runs.size()) return;
+    if (remaining <= n) {
+      ++index;
+      remaining = index < runs.size() ? runs[index].count : 0;
+    } else {
+      remaining -= n;
+    }
+  }
+};
+
+struct Paragraph {
+  model::Inlines inlines;
+  std::uint16_t indent = 0;
+  model::TriState bullet = model::kUnset;
+};
+
+}  // namespace
+
+void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body) {
+  switch (type) {
+    case 0x0F9F:
+      flush_text_block(state);
+      state.pending = PendingText{};
+      state.text_type = body.empty() ? 1 : body[0];
+      break;
+    case 0x0FA0:
+      append_text(state, decode_utf16(body));
+      break;
+    case 0x0FA8: {
+      std::u32string t(body.size(), U'\0');
+      for (std::size_t i = 0; i < body.size(); ++i) t[i] = body[i];
+      append_text(state, std::move(t));
+      break;
+    }
+    case 0x0FA1:
+      if (state.pending) read_style_runs(*state.pending, body);
+      break;
+    case 0x0FD3:
+      ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget,
+                        "ppt hyperlink records present; targets are not resolved");
+      break;
+    default:
+      break;
+  }
+}
+
+void flush_text_block(PptReaderState& state) {
+  if (!state.pending) return;
+  PendingText pending = std::move(*state.pending);
+  state.pending.reset();
+  if (pending.text.empty()) return;
+  const std::uint64_t list_id = ++state.text_blocks;
+  static const std::vector<MasterLevelStyle> kNoLevels;
+  const std::vector<MasterLevelStyle>* levels = &kNoLevels;
+  if (state.master_index < state.masters.size()) {
+    const MasterTextStyles& styles = state.masters[state.master_index].styles;
+    if (auto it = styles.find(state.text_type); it != styles.end()) levels = &it->second;
+  }
+  auto level_style = [&](std::uint16_t level) -> const MasterLevelStyle* {
+    return level < levels->size() ? &(*levels)[level] : nullptr;
+  };
+
+  RunCursor<ParagraphRun> para(pending.paragraph_runs);
+  RunCursor<CharacterRun> chars(pending.character_runs);
+  std::vector<Paragraph> paragraphs;
+  Paragraph current;
+  std::string run_text;
+  model::TriState run_bold = model::kOff;
+  model::TriState run_italic = model::kOff;
+  auto indent_now = [&]() -> std::uint16_t {
+    const ParagraphRun* p = para.current();
+    return p ? std::min(p->indent, kMaxIndent) : 0;
+  };
+  auto close_run = [&] {
+    if (run_text.empty()) return;
+    std::string t = model::sanitize_text(std::exchange(run_text, {}));
+    if (!t.empty())
+      current.inlines.push_back(model::Text{std::move(t), run_bold, run_italic, model::kOff, model::kOff});
+  };
+  auto close_paragraph = [&] {
+    const ParagraphRun* p = para.current();
+    current.indent = indent_now();
+    current.bullet = p ? p->bullet : model::kUnset;
+    paragraphs.push_back(std::move(current));
+    current = Paragraph{};
+  };
+  for (char32_t c : pending.text) {
+    const std::uint16_t level = indent_now();
+    const MasterLevelStyle* ls = level_style(level);
+    const CharacterRun* cr = chars.current();
+    auto resolve = [&](model::TriState own, model::TriState master) {
+      if (own != model::kUnset) return own;
+      if (ls && master != model::kUnset) return master;
+      return model::kOff;
+    };
+    const model::TriState bold = resolve(cr ? cr->bold : model::kUnset, ls ? ls->bold : model::kUnset);
+    const model::TriState italic = resolve(cr ? cr->italic : model::kUnset, ls ? ls->italic : model::kUnset);
+    if (c == 0x0B) {
+      close_run();
+      current.inlines.push_back(model::LineBreak{});
+    } else if (c == 0x0D) {
+      close_run();
+      close_paragraph();
+    } else {
+      if (bold != run_bold || italic != run_italic) close_run();
+      text::append_utf8(run_text, c);
+      run_bold = bold;
+      run_italic = italic;
+    }
+    para.advance(utf16_length(c));
+    chars.advance(utf16_length(c));
+  }
+  close_run();
+  if (!current.inlines.empty()) close_paragraph();
+
+  const bool title = state.text_type == 0 || state.text_type == 6;
+  for (Paragraph& p : paragraphs) {
+    const MasterLevelStyle* ls = level_style(p.indent);
+    if (p.inlines.empty() || model::inlines_blank(p.inlines)) {
+      flush_items(state);
+      continue;
+    }
+    if (title) {
+      flush_items(state);
+      model::clear_inline_styles(p.inlines,
+                                 {ls && ls->bold == model::kOn, ls && ls->italic == model::kOn, false});
+      std::string id;
+      model::inlines_plain_text(p.inlines, id);
+      state.current.push_back(model::Heading{std::move(p.inlines), std::move(id), 2});
+      continue;
+    }
+    model::TriState bullet = p.bullet;
+    if (bullet == model::kUnset && ls) bullet = ls->bullet;
+    if (bullet == model::kOn) {
+      model::PendingListItem item;
+      item.blocks.push_back(model::paragraph(std::move(p.inlines)));
+      item.list_id = list_id;
+      item.style = model::kBullet;
+      item.level = p.indent;
+      state.items.push_back(std::move(item));
+      continue;
+    }
+    flush_items(state);
+    state.current.push_back(model::paragraph(std::move(p.inlines)));
+  }
+}
+
+void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key) {
+  flush_text_block(state);
+  flush_items(state);
+  if (state.current.empty()) return;
+  state.groups.push_back({std::exchange(state.current, {}), key, state.in_notes});
+}
+
+model::Blocks assemble_slides(PptReaderState&& state) {
+  end_slide_group(state, std::nullopt);
+  std::vector<SlideGroup*> notes;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_key;
+  for (SlideGroup& g : state.groups) {
+    if (!g.notes) continue;
+    if (g.key) by_key[*g.key].push_back(notes.size());
+    notes.push_back(&g);
+  }
+  std::vector<bool> placed(notes.size(), false);
+  model::Blocks out;
+  auto quote = [&](std::size_t i) {
+    placed[i] = true;
+    out.push_back(model::Quote{std::move(notes[i]->blocks)});
+  };
+  for (SlideGroup& g : state.groups) {
+    if (g.notes) continue;
+    for (model::Block& b : g.blocks) out.push_back(std::move(b));
+    if (!g.key) continue;
+    if (auto it = by_key.find(*g.key); it != by_key.end()) {
+      for (std::size_t i : it->second) {
+        if (!placed[i]) quote(i);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (!placed[i]) quote(i);
+  }
+  return out;
+}
+
+}  // namespace folivex::formats::ppt
