@@ -25,8 +25,10 @@ void TreeDeleter::operator()(Tree* tree) const {
   if (tree->handle) g_object_unref(tree->handle);
   if (tree->font_map) {
     // Pango keeps its reference to the configuration past the font map's
-    // end; giving the configuration back first frees it with the map.
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tree->font_map), nullptr);
+    // end; handing it one shared empty configuration instead frees ours with
+    // the map. (Handing back none makes Pango list every system font.)
+    static FcConfig* const empty = FcConfigCreate();
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tree->font_map), empty);
     g_object_unref(tree->font_map);
   }
   delete tree;
@@ -210,13 +212,18 @@ std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   if (pixels == nullptr || width <= 0 || height <= 0) return std::nullopt;
   const size_t row_bytes = static_cast<size_t>(width) * 4;
+  // A window no larger than the whole filtered image compresses the same and
+  // spares small images (formulas) most of zlib's set-up.
+  const uint64_t filtered = static_cast<uint64_t>(row_bytes + 1) * static_cast<uint64_t>(height);
+  int window = 9;
+  while (window < 15 && (uint64_t{1} << window) < filtered) ++window;
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return std::nullopt;
+  if (deflateInit2(&z, 1, Z_DEFLATED, window, window < 15 ? 6 : 8, Z_RLE) != Z_OK) return std::nullopt;
   std::vector<uint8_t> packed;
   packed.reserve(64 * 1024);
   std::vector<uint8_t> previous(row_bytes + 1, 0), current(row_bytes + 1);
   std::vector<uint8_t> line(row_bytes + 1);
-  uint8_t buffer[64 * 1024];
+  uint8_t buffer[16 * 1024];
   bool failed = false;
   for (int y = 0; y < height && !failed; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
