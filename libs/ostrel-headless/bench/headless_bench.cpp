@@ -157,6 +157,13 @@ void BM_MathPage50TypesetOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_MathPage50TypesetOnly)->Unit(benchmark::kMillisecond);
 
+// The per-preview math font search that every page with math runs.
+void BM_FindMathFont(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(headless::fonts::find_math_font(headless::math::is_math_font));
+}
+BENCHMARK(BM_FindMathFont)->Unit(benchmark::kMillisecond);
+
 void BM_InlineFormula(benchmark::State& state) {
   const std::string doc = "Energy $\\frac{1}{2}mv^2$ here.\n";
   for (auto _ : state) {

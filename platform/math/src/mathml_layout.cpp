@@ -2,9 +2,9 @@
 // constants, glyph variants and assemblies. Coordinates: x to the right, y
 // downwards from the baseline. Recursion follows element nesting, which
 // parse_mathml bounds by max_depth.
-#include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -1278,11 +1278,27 @@ class Layout {
   }
 };
 
-std::string num(float v) {
-  std::string s = fmt::format("{:.2f}", v);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
+// Two decimals at most, trailing zeros dropped. Appends: path data is most
+// of a formula's SVG and its numbers most of the time spent writing it.
+void append_num(std::string& out, float v) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  std::string_view s(buf, static_cast<size_t>(end - buf));
+  if (s.find('.') != std::string_view::npos) {
+    while (s.back() == '0') s.remove_suffix(1);
+    if (s.back() == '.') s.remove_suffix(1);
+  }
   if (s == "-0") s = "0";
+  out += s;
+}
+
+std::string num(float v) {
+  std::string s;
+  append_num(s, v);
   return s;
 }
 
@@ -1314,9 +1330,9 @@ std::string write_svg(const MathFont& font, const MathLayout& layout) {
     if (ops.empty()) continue;
     out += "<path d=\"";
     auto pt = [&](float px, float py) {
-      out += num(ox + g.x + px * g.scale);
+      append_num(out, ox + g.x + px * g.scale);
       out += ' ';
-      out += num(oy + g.y - py * g.scale);
+      append_num(out, oy + g.y - py * g.scale);
     };
     bool first = true;
     for (const OutlineOp& op : ops) {
