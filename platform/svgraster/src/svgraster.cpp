@@ -95,7 +95,9 @@ bool element_is(xmlNode* node, const char* name) {
 
 // Removes everything that could load a resource: image elements, XInclude,
 // processing instructions, references to other documents. Iterative walk.
-void sanitise(xmlDoc* doc) {
+// Returns whether any element can lay out text.
+bool sanitise(xmlDoc* doc) {
+  bool text = false;
   std::vector<xmlNode*> stack;
   for (xmlNode* child = doc->children; child; child = child->next) stack.push_back(child);
   std::vector<xmlNode*> doomed;
@@ -122,6 +124,7 @@ void sanitise(xmlDoc* doc) {
       doomed.push_back(node);
       continue;
     }
+    if (element_is(node, "text") || element_is(node, "tspan") || element_is(node, "textPath")) text = true;
     for (xmlAttr* attr = node->properties; attr;) {
       xmlAttr* next = attr->next;
       xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
@@ -140,6 +143,7 @@ void sanitise(xmlDoc* doc) {
     xmlUnlinkNode(node);
     xmlFreeNode(node);
   }
+  return text;
 }
 
 std::string xml_escape(const std::string& text) {
@@ -302,7 +306,7 @@ TreePtr parse_svg(std::string_view svg, const std::vector<std::string>& font_fil
     xmlFreeDoc(doc);
     return nullptr;
   }
-  sanitise(doc);
+  const bool has_text = sanitise(doc);
   xmlChar* text = nullptr;
   int length = 0;
   xmlDocDumpMemory(doc, &text, &length);
@@ -315,6 +319,16 @@ TreePtr parse_svg(std::string_view svg, const std::vector<std::string>& font_fil
   static std::once_flag system_config;
   std::call_once(system_config, [] { FcInit(); });
   TreePtr tree(new Tree);
+  if (!has_text) {
+    // Nothing to lay out with fonts (formulas are outlines): no font map.
+    GError* error = nullptr;
+    tree->handle = rsvg_handle_new_from_data(text, static_cast<gsize>(length), &error);
+    xmlFree(text);
+    if (error) g_error_free(error);
+    if (tree->handle == nullptr) return nullptr;
+    rsvg_handle_set_dpi(tree->handle, 96.0);
+    return tree;
+  }
   FcConfig* config = private_config(font_files, default_family);
   tree->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (config == nullptr || tree->font_map == nullptr) {
@@ -361,8 +375,10 @@ std::optional<std::vector<uint8_t>> render_png(const Tree& tree, uint32_t width,
   const RsvgRectangle viewport{0, 0, size.width, size.height};
   GError* error = nullptr;
   bool ok;
-  {
+  if (tree.font_map) {
     const ScopedFontMap scoped(tree.font_map);
+    ok = rsvg_handle_render_document(tree.handle, cr, &viewport, &error);
+  } else {
     ok = rsvg_handle_render_document(tree.handle, cr, &viewport, &error);
   }
   if (error) g_error_free(error);
