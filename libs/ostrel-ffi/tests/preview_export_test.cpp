@@ -59,12 +59,15 @@ TEST(PreviewExport, InputChecks) {
   EXPECT_NE(empty["html"].get<std::string>().find("<body></body></html>"), std::string::npos);
 }
 
-TEST(PreviewExport, DiagramsAndMathShowTheirFallbacksWithoutImages) {
-  // A diagram that does not compile, and a formula (no typesetter yet).
-  const std::string md = "$x^2$\n\n```mermaid\ngraph TD\n  A -->\n```\n";
+TEST(PreviewExport, BrokenDiagramsAndFormulasKeepTheirText) {
+  // A diagram that does not compile and a formula the converter cannot read
+  // keep their text; a good formula beside them becomes an image.
+  const std::string md = "$\\nosuch{x}$ and $x^2$\n\n```mermaid\ngraph TD\n  A -->\n```\n";
   const auto doc = preview(bytes(md), static_cast<intptr_t>(md.size()), bytes("nord"), 4);
   const std::string html = doc["html"];
-  EXPECT_NE(html.find("$x^2$"), std::string::npos);
+  EXPECT_NE(html.find("$\\nosuch{x}$"), std::string::npos);
+  EXPECT_EQ(html.find("$x^2$"), std::string::npos);
+  EXPECT_NE(html.find("<img class=\"ov-math\""), std::string::npos);
   EXPECT_NE(html.find("<pre><code class=\"ov-code-block\">graph TD"), std::string::npos);
 }
 

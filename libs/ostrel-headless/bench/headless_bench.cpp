@@ -8,6 +8,7 @@
 #include "diagram/diagram_images.h"
 #include "fonts/coverage.h"
 #include "fonts/system_fonts.h"
+#include "math/math_images.h"
 #include "ostrel_headless/ostrel_headless.h"
 
 namespace {
@@ -107,6 +108,70 @@ void BM_ReadmeFiveDiagramsWarm(benchmark::State& state) {
   for (auto _ : state) preview(doc);
 }
 BENCHMARK(BM_ReadmeFiveDiagramsWarm)->Unit(benchmark::kMillisecond);
+
+std::string math_page() {
+  static const char* kFormulas[] = {"x^2 + y^2 = r^2",     "\\frac{a+b}{c}",
+                                    "\\sqrt{1-x^2}",       "e^{i\\pi} + 1 = 0",
+                                    "\\alpha_i \\beta_j",  "\\sum_{k=1}^{n} k",
+                                    "\\int_0^1 f(x)\\,dx", "\\lim_{n \\to \\infty} a_n",
+                                    "\\binom{n}{k}",       "\\left( \\frac{p}{q} \\right)"};
+  std::string doc = "# Notes\n\n";
+  for (int i = 0; i < 50; ++i) {
+    const std::string tex = std::string(kFormulas[i % 10]) + " + " + std::to_string(i);
+    doc += i % 5 == 4 ? "$$" + tex + "$$\n\n" : "Text with $" + tex + "$ inline.\n\n";
+  }
+  return doc;
+}
+
+std::vector<headless::math::MathImage> render_math_page(const std::string& doc) {
+  static const auto font = headless::fonts::find_math_font(headless::math::is_math_font);
+  return headless::math::render_math(doc, palette(), {}, font, 1.0f);
+}
+
+// The formula half as render_embedded_assets runs it: the font search, then
+// every formula converted, laid out and rasterised.
+void BM_MathPage50Cold(benchmark::State& state) {
+  const std::string doc = math_page();
+  for (auto _ : state) {
+    headless::math::math_cache().clear();
+    const auto assets = headless::render_embedded_assets(doc, palette(), fonts());
+    if (assets.images.size() != 50) state.SkipWithError("a formula was not rendered");
+  }
+}
+BENCHMARK(BM_MathPage50Cold)->Unit(benchmark::kMillisecond);
+
+void BM_MathPage50Cached(benchmark::State& state) {
+  const std::string doc = math_page();
+  headless::render_embedded_assets(doc, palette(), fonts());
+  for (auto _ : state) benchmark::DoNotOptimize(headless::render_embedded_assets(doc, palette(), fonts()));
+}
+BENCHMARK(BM_MathPage50Cached)->Unit(benchmark::kMillisecond);
+
+// Typesetting alone, without the font search.
+void BM_MathPage50TypesetOnly(benchmark::State& state) {
+  const std::string doc = math_page();
+  for (auto _ : state) {
+    headless::math::math_cache().clear();
+    benchmark::DoNotOptimize(render_math_page(doc));
+  }
+}
+BENCHMARK(BM_MathPage50TypesetOnly)->Unit(benchmark::kMillisecond);
+
+// The per-preview math font search that every page with math runs.
+void BM_FindMathFont(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(headless::fonts::find_math_font(headless::math::is_math_font));
+}
+BENCHMARK(BM_FindMathFont)->Unit(benchmark::kMillisecond);
+
+void BM_InlineFormula(benchmark::State& state) {
+  const std::string doc = "Energy $\\frac{1}{2}mv^2$ here.\n";
+  for (auto _ : state) {
+    headless::math::math_cache().clear();
+    benchmark::DoNotOptimize(render_math_page(doc));
+  }
+}
+BENCHMARK(BM_InlineFormula)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -26,10 +26,7 @@ std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, c
 
 std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette) {
   if (markdown::collect_math_spans(markdown).empty()) return {};
-  // Without a layout engine no font is accepted as a math font: skip the
-  // walk over every installed font.
-  std::optional<fonts::FontFace> math_font;
-  if (math::math_engine_available()) math_font = fonts::find_math_font(math::is_math_font);
+  const std::optional<fonts::FontFace> math_font = fonts::find_math_font(math::is_math_font);
   return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f);
 }
 

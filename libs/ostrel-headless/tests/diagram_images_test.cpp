@@ -90,11 +90,5 @@ TEST(DiagramImages, FormulasGetWhatTheDiagramsLeaveOfTheBudget) {
   EXPECT_EQ(merged.images[2].metrics.baseline, 7.0f);
 }
 
-TEST(DiagramImages, FormulasKeepTheirFallbackWithoutAMathEngine) {
-  EXPECT_TRUE(
-      render_embedded_assets("Inline $x^2$ and\n\n$$\\frac{a}{b}$$\n", palette_of("nord"), preview_fonts())
-          .images.empty());
-}
-
 }  // namespace
 }  // namespace ostrel::headless

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fonts/system_fonts.h"
+#include "fontsource/fontsource.h"
 #include "test_fonts.h"
 
 namespace ostrel::headless::fonts {
@@ -66,7 +67,8 @@ TEST(SystemFonts, MonospaceClassStopsOnceEverythingIsCovered) {
   auto latin = load_class_faces(preview_choice(), FamilyClass::Mono, {U'A', U'-', U'>'});
   ASSERT_TRUE(latin);
   ASSERT_EQ(latin->size(), 1u);
-  EXPECT_EQ(latin->front().family, "DejaVu Sans Mono");
+  // Whichever face fontconfig gives "monospace" (it depends on what is installed).
+  EXPECT_EQ(latin->front().family, ostrel::platform::fonts::best_match("monospace")->family);
 
   auto cjk = load_class_faces(preview_choice(), FamilyClass::Mono, {U'A', 0x6F22});
   ASSERT_TRUE(cjk);

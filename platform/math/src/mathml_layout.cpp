@@ -2,11 +2,12 @@
 // constants, glyph variants and assemblies. Coordinates: x to the right, y
 // downwards from the baseline. Recursion follows element nesting, which
 // parse_mathml bounds by max_depth.
-#include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/utf8.h"
@@ -111,6 +112,7 @@ struct Box {
   float ink_center_x = -1;  // middle of a single glyph's ink
   std::vector<PlacedGlyph> glyphs;
   std::vector<PlacedRule> rules;
+  std::vector<PlacedStroke> strokes;
   // An embellished operator: its text and dictionary data.
   bool is_op = false;
   bool single_glyph = false;
@@ -133,6 +135,13 @@ void place(Box& into, const Box& b, float dx, float dy) {
     r.x += dx;
     r.y += dy;
     into.rules.push_back(r);
+  }
+  for (auto k : b.strokes) {
+    k.x0 += dx;
+    k.x1 += dx;
+    k.y0 += dy;
+    k.y1 += dy;
+    into.strokes.push_back(k);
   }
 }
 
@@ -613,6 +622,11 @@ class Layout {
       b = row(n.children, st);
       b.glyphs.clear();
       b.rules.clear();
+      b.strokes.clear();
+    } else if (tag == "menclose") {
+      b = enclose(n, st);
+    } else if (tag == "mmultiscripts") {
+      b = multiscripts(n, st);
     } else if (tag == "semantics") {
       if (!n.children.empty()) b = node(n.children[0], st, form);
     } else if (tag == "annotation" || tag == "annotation-xml") {
@@ -933,6 +947,165 @@ class Layout {
     for (char32_t c : decode(n.text))
       if (c != 0x2032 && c != 0x2033 && c != 0x2034 && c != 0x2057) return false;
     return true;
+  }
+
+  // menclose: the notations of MathML 3 that rules and strokes can draw.
+  Box enclose(const MathNode& n, const Style& st) {
+    Box body = row(n.children, st);
+    std::vector<std::string> notes;
+    {
+      const std::string* v = n.attribute("notation");
+      std::string list = v ? *v : "longdiv";
+      size_t i = 0;
+      while (i < list.size()) {
+        while (i < list.size() && list[i] == ' ') ++i;
+        size_t j = i;
+        while (j < list.size() && list[j] != ' ') ++j;
+        if (j > i) notes.push_back(list.substr(i, j - i));
+        i = j;
+      }
+    }
+    auto has = [&](std::string_view name) {
+      return std::find(notes.begin(), notes.end(), name) != notes.end();
+    };
+    if (has("radical")) return radical(std::move(body), nullptr, st);
+    float t = c(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS, st);
+    if (!(t > 0)) t = size(st) * 0.05f;
+    const float gap = std::max(3 * t, size(st) * 0.15f);
+    const bool circle = has("circle");
+    const bool all = has("box") || has("roundedbox");
+    const bool left = all || has("left") || has("longdiv");
+    const bool right = all || has("right") || has("actuarial") || has("madruwb");
+    const bool top = all || has("top") || has("actuarial") || has("longdiv");
+    const bool bottom = all || has("bottom") || has("madruwb");
+    // Room for the ring of an ellipse through the body's corners.
+    float cpad_x = 0, cpad_y = 0;
+    if (circle) {
+      cpad_x = (body.width / 2 + gap) * (std::sqrt(2.f) - 1) + gap + t;
+      cpad_y = ((body.ascent + body.descent) / 2 + gap) * (std::sqrt(2.f) - 1) + gap + t;
+    }
+    const float pl = std::max(left ? gap + t : 0.f, cpad_x), pr = std::max(right ? gap + t : 0.f, cpad_x);
+    const float pt = std::max(top ? gap + t : 0.f, cpad_y), pb = std::max(bottom ? gap + t : 0.f, cpad_y);
+    Box b;
+    place(b, body, pl, 0);
+    b.width = pl + body.width + pr;
+    b.ascent = body.ascent + pt;
+    b.descent = body.descent + pb;
+    const float x0 = 0, x1 = b.width, y0 = -b.ascent, y1 = b.descent;
+    if (left) b.rules.push_back({x0, y0, t, y1 - y0});
+    if (right) b.rules.push_back({x1 - t, y0, t, y1 - y0});
+    if (top) b.rules.push_back({x0, y0, x1 - x0, t});
+    if (bottom) b.rules.push_back({x0, y1 - t, x1 - x0, t});
+    const float bx0 = pl, bx1 = pl + body.width, by0 = -body.ascent, by1 = body.descent;
+    if (has("horizontalstrike")) b.rules.push_back({bx0, -axis(st) - t / 2, body.width, t});
+    if (has("verticalstrike")) b.rules.push_back({(bx0 + bx1) / 2 - t / 2, by0, t, by1 - by0});
+    if (has("updiagonalstrike")) b.strokes.push_back({PlacedStroke::Line, bx0, by1, bx1, by0, t});
+    if (has("downdiagonalstrike")) b.strokes.push_back({PlacedStroke::Line, bx0, by0, bx1, by1, t});
+    if (circle)
+      b.strokes.push_back({PlacedStroke::Ellipse, x0 + t / 2, y0 + t / 2, x1 - t / 2, y1 - t / 2, t});
+    return b;
+  }
+
+  // mmultiscripts: base, pairs of post-scripts, then after mprescripts the
+  // pairs of pre-scripts; `none` holds an empty place. One shift up and one
+  // down serve every pair.
+  Box multiscripts(const MathNode& n, const Style& st) {
+    if (n.children.empty()) return Box{};
+    Box base = node(n.children[0], st, Infix);
+    Style ss{false, st.scriptlevel + 1, st.cramped};
+    Style sub_style = ss;
+    sub_style.cramped = true;
+    struct Pair {
+      std::optional<Box> sub, sup;
+    };
+    std::vector<Pair> post, pre;
+    bool in_pre = false;
+    std::vector<uint32_t> pending;
+    auto script = [&](uint32_t i, const Style& s) -> std::optional<Box> {
+      if (f_.nodes[i].tag == "none") return std::nullopt;
+      return node(i, s, Infix);
+    };
+    auto flush = [&] {
+      for (size_t k = 0; k + 1 < pending.size(); k += 2)
+        (in_pre ? pre : post).push_back({script(pending[k], sub_style), script(pending[k + 1], ss)});
+      pending.clear();
+    };
+    for (size_t k = 1; k < n.children.size(); ++k) {
+      if (f_.nodes[n.children[k]].tag == "mprescripts") {
+        flush();
+        in_pre = true;
+        continue;
+      }
+      pending.push_back(n.children[k]);
+    }
+    flush();
+    const bool glyph_base = base.single_glyph;
+    float u = 0, v = 0;
+    bool any_sup = false, any_sub = false;
+    for (const auto* list : {&post, &pre})
+      for (const Pair& p : *list) {
+        if (p.sup) {
+          any_sup = true;
+          float up = c(st.cramped ? HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP_CRAMPED
+                                  : HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP,
+                       st);
+          if (!glyph_base || base.largeop)
+            up = std::max(up, base.ascent - c(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BASELINE_DROP_MAX, st));
+          u = std::max({u, up, c(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BOTTOM_MIN, st) + p.sup->descent});
+        }
+        if (p.sub) {
+          any_sub = true;
+          float down = c(HB_OT_MATH_CONSTANT_SUBSCRIPT_SHIFT_DOWN, st);
+          if (!glyph_base || base.largeop)
+            down = std::max(down, base.descent + c(HB_OT_MATH_CONSTANT_SUBSCRIPT_BASELINE_DROP_MIN, st));
+          v = std::max({v, down, p.sub->ascent - c(HB_OT_MATH_CONSTANT_SUBSCRIPT_TOP_MAX, st)});
+        }
+      }
+    if (any_sup && any_sub)
+      for (const auto* list : {&post, &pre})
+        for (const Pair& p : *list) {
+          if (!p.sub || !p.sup) continue;
+          float gap = (u - p.sup->descent) - (p.sub->ascent - v);
+          float min_gap = c(HB_OT_MATH_CONSTANT_SUB_SUPERSCRIPT_GAP_MIN, st);
+          if (gap < min_gap) v += min_gap - gap;
+        }
+    const float space = c(HB_OT_MATH_CONSTANT_SPACE_AFTER_SCRIPT, st);
+    Box b;
+    b.ascent = base.ascent;
+    b.descent = base.descent;
+    auto put = [&](Box& s, float x, float shift) {
+      place(b, s, x, shift);
+      b.ascent = std::max(b.ascent, s.ascent - shift);
+      b.descent = std::max(b.descent, s.descent + shift);
+    };
+    float x = 0;
+    // Pre-scripts sit against the base: each pair right-aligned.
+    for (Pair& p : pre) {
+      const float w = std::max(p.sub ? p.sub->width : 0.f, p.sup ? p.sup->width : 0.f);
+      x += space;
+      if (p.sup) put(*p.sup, x + w - p.sup->width, -u);
+      if (p.sub) put(*p.sub, x + w - p.sub->width, v);
+      x += w;
+    }
+    const float base_x = x;
+    place(b, base, base_x, 0);
+    x += base.width;
+    for (Pair& p : post) {
+      const float sup_x = x + base.italic, sub_x = x;
+      float end = x;
+      if (p.sup) {
+        put(*p.sup, sup_x, -u);
+        end = std::max(end, sup_x + p.sup->width);
+      }
+      if (p.sub) {
+        put(*p.sub, sub_x, v);
+        end = std::max(end, sub_x + p.sub->width);
+      }
+      x = end + space;
+      base.italic = 0;  // only the first pair tucks in
+    }
+    b.width = x;
+    return b;
   }
 
   Box attach_scripts(Box base, Box* sub, Box* sup, const Style& st) {
@@ -1272,17 +1445,37 @@ class Layout {
     float shift = y / 2 + axis(st);
     for (auto& g : b.glyphs) g.y -= shift;
     for (auto& rule : b.rules) rule.y -= shift;
+    for (auto& k : b.strokes) {
+      k.y0 -= shift;
+      k.y1 -= shift;
+    }
     b.ascent = shift;
     b.descent = y - shift;
     return b;
   }
 };
 
-std::string num(float v) {
-  std::string s = fmt::format("{:.2f}", v);
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
+// Two decimals at most, trailing zeros dropped. Appends: path data is most
+// of a formula's SVG and its numbers most of the time spent writing it.
+void append_num(std::string& out, float v) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  std::string_view s(buf, static_cast<size_t>(end - buf));
+  if (s.find('.') != std::string_view::npos) {
+    while (s.back() == '0') s.remove_suffix(1);
+    if (s.back() == '.') s.remove_suffix(1);
+  }
   if (s == "-0") s = "0";
+  out += s;
+}
+
+std::string num(float v) {
+  std::string s;
+  append_num(s, v);
   return s;
 }
 
@@ -1298,6 +1491,7 @@ MathLayout layout_formula(const MathFont& font, const MathFormula& formula, floa
   out.descent = b.descent;
   out.glyphs = std::move(b.glyphs);
   out.rules = std::move(b.rules);
+  out.strokes = std::move(b.strokes);
   return out;
 }
 
@@ -1314,9 +1508,9 @@ std::string write_svg(const MathFont& font, const MathLayout& layout) {
     if (ops.empty()) continue;
     out += "<path d=\"";
     auto pt = [&](float px, float py) {
-      out += num(ox + g.x + px * g.scale);
+      append_num(out, ox + g.x + px * g.scale);
       out += ' ';
-      out += num(oy + g.y - py * g.scale);
+      append_num(out, oy + g.y - py * g.scale);
     };
     bool first = true;
     for (const OutlineOp& op : ops) {
@@ -1334,6 +1528,53 @@ std::string write_svg(const MathFont& font, const MathLayout& layout) {
   for (const PlacedRule& r : layout.rules) {
     out += "<rect x=\"" + num(ox + r.x) + "\" y=\"" + num(oy + r.y) + "\" width=\"" + num(r.width) +
            "\" height=\"" + num(r.height) + "\"/>";
+  }
+  // Strokes as filled outlines, so that the one fill colours everything.
+  auto point = [&](float x, float y) {
+    append_num(out, ox + x);
+    out += ' ';
+    append_num(out, oy + y);
+  };
+  for (const PlacedStroke& k : layout.strokes) {
+    const float t = k.thickness;
+    if (!(t > 0)) continue;
+    if (k.kind == PlacedStroke::Line) {
+      const float dx = k.x1 - k.x0, dy = k.y1 - k.y0;
+      const float len = std::sqrt(dx * dx + dy * dy);
+      if (!(len > 0)) continue;
+      const float nx = -dy / len * t / 2, ny = dx / len * t / 2;
+      out += "<path d=\"M";
+      point(k.x0 + nx, k.y0 + ny);
+      out += 'L';
+      point(k.x1 + nx, k.y1 + ny);
+      out += 'L';
+      point(k.x1 - nx, k.y1 - ny);
+      out += 'L';
+      point(k.x0 - nx, k.y0 - ny);
+      out += "Z\"/>";
+    } else {
+      // A ring: the outer ellipse one way round, the inner one the other.
+      const float cx = (k.x0 + k.x1) / 2, cy = (k.y0 + k.y1) / 2;
+      const float rx = std::abs(k.x1 - k.x0) / 2 + t / 2, ry = std::abs(k.y1 - k.y0) / 2 + t / 2;
+      const float ix = std::max(0.f, rx - t), iy = std::max(0.f, ry - t);
+      auto ellipse = [&](float ax, float ay, bool sweep) {
+        out += 'M';
+        point(cx - ax, cy);
+        for (int half = 0; half < 2; ++half) {
+          out += 'A';
+          append_num(out, ax);
+          out += ' ';
+          append_num(out, ay);
+          out += sweep ? " 0 0 1 " : " 0 0 0 ";
+          point(half == 0 ? cx + ax : cx - ax, cy);
+        }
+        out += 'Z';
+      };
+      out += "<path d=\"";
+      ellipse(rx, ry, true);
+      if (ix > 0 && iy > 0) ellipse(ix, iy, false);
+      out += "\"/>";
+    }
   }
   out += "</g></svg>";
   return out;

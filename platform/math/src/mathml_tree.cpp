@@ -95,13 +95,37 @@ bool is_arabic(char32_t c) {
 }
 
 void check_structure(MathFormula& f) {
-  static const std::unordered_set<std::string_view> known = {
-      "math",       "mrow",          "mstyle", "merror", "mpadded",
-      "mphantom",   "msqrt",         "mroot",  "mfrac",  "msub",
-      "msup",       "msubsup",       "munder", "mover",  "munderover",
-      "mtable",     "mtr",           "mtd",    "mi",     "mn",
-      "mo",         "mtext",         "ms",     "mspace", "semantics",
-      "annotation", "annotation-xml"};
+  static const std::unordered_set<std::string_view> known = {"math",
+                                                             "mrow",
+                                                             "mstyle",
+                                                             "merror",
+                                                             "mpadded",
+                                                             "mphantom",
+                                                             "msqrt",
+                                                             "mroot",
+                                                             "mfrac",
+                                                             "msub",
+                                                             "msup",
+                                                             "msubsup",
+                                                             "munder",
+                                                             "mover",
+                                                             "munderover",
+                                                             "mtable",
+                                                             "mtr",
+                                                             "mtd",
+                                                             "mi",
+                                                             "mn",
+                                                             "mo",
+                                                             "mtext",
+                                                             "ms",
+                                                             "mspace",
+                                                             "semantics",
+                                                             "annotation",
+                                                             "annotation-xml",
+                                                             "menclose",
+                                                             "mmultiscripts",
+                                                             "mprescripts",
+                                                             "none"};
   auto warn = [&](const std::string& element, std::string message) {
     f.warnings.push_back({element, std::move(message)});
   };
@@ -138,6 +162,25 @@ void check_structure(MathFormula& f) {
     if (want && n.children.size() != want)
       warn(tag, tag + " needs exactly " + std::to_string(want) + " children");
     if (tag == "semantics" && n.children.empty()) warn(tag, "semantics needs a child");
+    if ((tag == "mprescripts" || tag == "none") && up != "mmultiscripts")
+      warn(tag, tag + " is only valid inside mmultiscripts");
+    if ((tag == "mprescripts" || tag == "none") && !n.children.empty())
+      warn(tag, tag + " is an empty element");
+    if (tag == "mmultiscripts") {
+      size_t pre = 0, post = 0, marks = 0;
+      for (size_t k = 1; k < n.children.size(); ++k) {
+        if (f.nodes[n.children[k]].tag == "mprescripts")
+          ++marks;
+        else
+          ++(marks ? pre : post);
+      }
+      if (n.children.empty() || f.nodes[n.children[0]].tag == "mprescripts")
+        warn(tag, "mmultiscripts needs a base");
+      else if (marks > 1)
+        warn(tag, "mmultiscripts holds at most one mprescripts");
+      else if (pre % 2 || post % 2)
+        warn(tag, "mmultiscripts needs its scripts in pairs");
+    }
   }
 }
 

@@ -1269,7 +1269,7 @@ class Parser {
     if (name == "boxed") {
       std::string arg = parse_argument();
       if (failed()) return {};
-      return {"<mrow>" + arg + "</mrow>"};
+      return {"<menclose notation=\"box\">" + arg + "</menclose>"};
     }
     fail("Undefined control sequence: \\" + std::string(name));
     return {};

@@ -367,6 +367,86 @@ TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
   EXPECT_TRUE(svg.ends_with("</g></svg>"));
 }
 
+MathLayout lay_mathml(const Font* f, const std::string& mathml) {
+  auto formula = parse_mathml(mathml);
+  EXPECT_TRUE(formula) << mathml;
+  EXPECT_TRUE(formula->warnings.empty()) << mathml << ": " << formula->warnings[0].message;
+  return layout_formula(f->font, *formula, 16);
+}
+
+TEST(MathmlLayout, EnclosuresFrameStrikeAndRingTheirContent) {
+  REQUIRE_FONT();
+  // \boxed is a box: four rules around the body with room between.
+  MathLayout boxed = lay(F, "\\boxed{x}", true);
+  ASSERT_EQ(boxed.rules.size(), 4u);
+  const Ink x = ink(F, *find(F, boxed, 0x1D465));
+  float left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  for (const PlacedRule& r : boxed.rules) {
+    left = std::min(left, r.x);
+    right = std::max(right, r.x + r.width);
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + r.height);
+  }
+  EXPECT_LT(left, x.left);
+  EXPECT_GT(right, x.right);
+  EXPECT_LT(top, x.top);
+  EXPECT_GT(bottom, x.bottom);
+  EXPECT_FLOAT_EQ(left, 0);
+  EXPECT_FLOAT_EQ(right, boxed.width);
+  EXPECT_FLOAT_EQ(-top, boxed.ascent);
+  EXPECT_FLOAT_EQ(bottom, boxed.descent);
+
+  // Strikes cross the body without making room; a circle rings it.
+  MathLayout plain = lay_mathml(F, "<math><mi>x</mi></math>");
+  MathLayout struck = lay_mathml(
+      F, "<math><menclose notation='updiagonalstrike horizontalstrike'><mi>x</mi></menclose></math>");
+  EXPECT_FLOAT_EQ(struck.width, plain.width);
+  ASSERT_EQ(struck.strokes.size(), 1u);
+  EXPECT_EQ(struck.strokes[0].kind, PlacedStroke::Line);
+  EXPECT_LT(struck.strokes[0].x0, struck.strokes[0].x1);
+  EXPECT_GT(struck.strokes[0].y0, struck.strokes[0].y1);  // from bottom left up to top right
+  EXPECT_EQ(struck.rules.size(), 1u);
+  MathLayout ring = lay_mathml(F, "<math><menclose notation='circle'><mi>x</mi><mi>y</mi></menclose></math>");
+  ASSERT_EQ(ring.strokes.size(), 1u);
+  EXPECT_EQ(ring.strokes[0].kind, PlacedStroke::Ellipse);
+  for (const PlacedGlyph& g : ring.glyphs) {
+    const Ink i = ink(F, g);
+    EXPECT_GT(i.left, ring.strokes[0].x0);
+    EXPECT_LT(i.right, ring.strokes[0].x1);
+  }
+  const std::string svg = write_svg(F->font, ring);
+  EXPECT_NE(svg.find(" 0 0 1 "), std::string::npos);  // the outer ellipse's arcs
+  EXPECT_NE(svg.find(" 0 0 0 "), std::string::npos);  // the inner one, the other way round
+}
+
+TEST(MathmlLayout, MultiscriptsPlacePreScriptsBeforeAndPostScriptsAfterTheBase) {
+  REQUIRE_FONT();
+  MathLayout l = lay_mathml(F,
+                            "<math><mmultiscripts><mi>X</mi><mi>a</mi><mi>b</mi><none/><mi>c</mi>"
+                            "<mprescripts/><mi>d</mi><mi>e</mi></mmultiscripts></math>");
+  ASSERT_EQ(l.glyphs.size(), 6u);
+  auto* base = find(F, l, 0x1D44B);  // italic X
+  auto* a = find(F, l, 0x1D44E);
+  auto* b = find(F, l, 0x1D44F);
+  auto* c = find(F, l, 0x1D450);
+  auto* d = find(F, l, 0x1D451);
+  auto* e = find(F, l, 0x1D452);
+  ASSERT_TRUE(base && a && b && c && d && e);
+  EXPECT_LT(d->x, base->x);
+  EXPECT_LT(e->x, base->x);
+  EXPECT_GT(a->x, base->x);
+  EXPECT_GT(c->x, b->x);  // the second pair follows the first
+  EXPECT_GT(a->y, 0);     // subscripts below the baseline
+  EXPECT_GT(d->y, 0);
+  EXPECT_LT(b->y, 0);           // superscripts above
+  EXPECT_FLOAT_EQ(b->y, c->y);  // one shift serves every pair
+  EXPECT_FLOAT_EQ(a->y, d->y);
+  EXPECT_LT(a->scale, base->scale);
+  // Without scripts it is just the base.
+  MathLayout bare = lay_mathml(F, "<math><mmultiscripts><mi>X</mi></mmultiscripts></math>");
+  EXPECT_EQ(bare.glyphs.size(), 1u);
+}
+
 TEST(MathmlLayout, MissingGlyphsShowAsGlyphZero) {
   REQUIRE_FONT();
   // A CJK ideograph the math font lacks: the renderer drops such formulas.
@@ -390,6 +470,12 @@ TEST(MathmlParse, WarningsNameMisplacedElements) {
       {"<math><mblink/></math>", "mblink", "unknown element"},
       {"<math><mi><mn>1</mn></mi></math>", "mi", "a token element holds only text"},
       {"<math><mrow>x</mrow></math>", "mrow", "text is only valid inside token elements"},
+      {"<math><mrow><none/></mrow></math>", "none", "none is only valid inside mmultiscripts"},
+      {"<math><mprescripts/></math>", "mprescripts", "mprescripts is only valid inside mmultiscripts"},
+      {"<math><mmultiscripts><mi>x</mi><mi>a</mi></mmultiscripts></math>", "mmultiscripts",
+       "mmultiscripts needs its scripts in pairs"},
+      {"<math><mmultiscripts><mi>x</mi><mprescripts/><mi>a</mi><none/><mprescripts/></mmultiscripts></math>",
+       "mmultiscripts", "mmultiscripts holds at most one mprescripts"},
   };
   for (auto& c : cases) {
     auto f = parse_mathml(c.mathml);

@@ -25,8 +25,10 @@ void TreeDeleter::operator()(Tree* tree) const {
   if (tree->handle) g_object_unref(tree->handle);
   if (tree->font_map) {
     // Pango keeps its reference to the configuration past the font map's
-    // end; giving the configuration back first frees it with the map.
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tree->font_map), nullptr);
+    // end; handing it one shared empty configuration instead frees ours with
+    // the map. (Handing back none makes Pango list every system font.)
+    static FcConfig* const empty = FcConfigCreate();
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tree->font_map), empty);
     g_object_unref(tree->font_map);
   }
   delete tree;
@@ -93,7 +95,9 @@ bool element_is(xmlNode* node, const char* name) {
 
 // Removes everything that could load a resource: image elements, XInclude,
 // processing instructions, references to other documents. Iterative walk.
-void sanitise(xmlDoc* doc) {
+// Returns whether any element can lay out text.
+bool sanitise(xmlDoc* doc) {
+  bool text = false;
   std::vector<xmlNode*> stack;
   for (xmlNode* child = doc->children; child; child = child->next) stack.push_back(child);
   std::vector<xmlNode*> doomed;
@@ -120,6 +124,7 @@ void sanitise(xmlDoc* doc) {
       doomed.push_back(node);
       continue;
     }
+    if (element_is(node, "text") || element_is(node, "tspan") || element_is(node, "textPath")) text = true;
     for (xmlAttr* attr = node->properties; attr;) {
       xmlAttr* next = attr->next;
       xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
@@ -138,6 +143,7 @@ void sanitise(xmlDoc* doc) {
     xmlUnlinkNode(node);
     xmlFreeNode(node);
   }
+  return text;
 }
 
 std::string xml_escape(const std::string& text) {
@@ -210,13 +216,18 @@ std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   if (pixels == nullptr || width <= 0 || height <= 0) return std::nullopt;
   const size_t row_bytes = static_cast<size_t>(width) * 4;
+  // A window no larger than the whole filtered image compresses the same and
+  // spares small images (formulas) most of zlib's set-up.
+  const uint64_t filtered = static_cast<uint64_t>(row_bytes + 1) * static_cast<uint64_t>(height);
+  int window = 9;
+  while (window < 15 && (uint64_t{1} << window) < filtered) ++window;
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return std::nullopt;
+  if (deflateInit2(&z, 1, Z_DEFLATED, window, window < 15 ? 6 : 8, Z_RLE) != Z_OK) return std::nullopt;
   std::vector<uint8_t> packed;
   packed.reserve(64 * 1024);
   std::vector<uint8_t> previous(row_bytes + 1, 0), current(row_bytes + 1);
   std::vector<uint8_t> line(row_bytes + 1);
-  uint8_t buffer[64 * 1024];
+  uint8_t buffer[16 * 1024];
   bool failed = false;
   for (int y = 0; y < height && !failed; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(y) * stride);
@@ -295,7 +306,7 @@ TreePtr parse_svg(std::string_view svg, const std::vector<std::string>& font_fil
     xmlFreeDoc(doc);
     return nullptr;
   }
-  sanitise(doc);
+  const bool has_text = sanitise(doc);
   xmlChar* text = nullptr;
   int length = 0;
   xmlDocDumpMemory(doc, &text, &length);
@@ -308,6 +319,16 @@ TreePtr parse_svg(std::string_view svg, const std::vector<std::string>& font_fil
   static std::once_flag system_config;
   std::call_once(system_config, [] { FcInit(); });
   TreePtr tree(new Tree);
+  if (!has_text) {
+    // Nothing to lay out with fonts (formulas are outlines): no font map.
+    GError* error = nullptr;
+    tree->handle = rsvg_handle_new_from_data(text, static_cast<gsize>(length), &error);
+    xmlFree(text);
+    if (error) g_error_free(error);
+    if (tree->handle == nullptr) return nullptr;
+    rsvg_handle_set_dpi(tree->handle, 96.0);
+    return tree;
+  }
   FcConfig* config = private_config(font_files, default_family);
   tree->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (config == nullptr || tree->font_map == nullptr) {
@@ -354,8 +375,10 @@ std::optional<std::vector<uint8_t>> render_png(const Tree& tree, uint32_t width,
   const RsvgRectangle viewport{0, 0, size.width, size.height};
   GError* error = nullptr;
   bool ok;
-  {
+  if (tree.font_map) {
     const ScopedFontMap scoped(tree.font_map);
+    ok = rsvg_handle_render_document(tree.handle, cr, &viewport, &error);
+  } else {
     ok = rsvg_handle_render_document(tree.handle, cr, &viewport, &error);
   }
   if (error) g_error_free(error);

@@ -1,7 +1,7 @@
 #pragma once
 // The diagram and math image renderer, as the preview export calls it:
-// diagram blocks (and, once a math engine is linked, formulas) become PNG
-// images that the page embeds as data URIs.
+// diagram blocks and math formulas become PNG images that the page embeds
+// as data URIs.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -9,6 +9,7 @@
 
 #include "digest.h"
 #include "fontsource/fontsource.h"
+#include "platform_math/mathml_layout.h"
 
 namespace ostrel::headless::fonts {
 namespace sys = ostrel::platform::fonts;
@@ -213,9 +214,12 @@ std::expected<FaceLists, FontLoadError> load_document_faces(const FontChoice& ch
 }
 
 std::optional<FontFace> find_math_font(const MathFontCheck& is_math_font) {
-  if (auto font = sys::best_match("STIX Two Math"))
-    if (auto face = face_from_system_font(*font, {}))
-      if (auto accepted = is_math_font(*face)) return accepted;
+  // "STIX Two Math" first, then the preferred families, so that which math
+  // font typesets does not hang on the order of the installed-font list.
+  for (const char* family : platform::math::math_font_preference)
+    if (auto font = sys::best_match(family))
+      if (auto face = face_from_system_font(*font, {}))
+        if (auto accepted = is_math_font(*face)) return accepted;
   auto fonts = sys::all_fonts();
   if (!fonts) return std::nullopt;
   for (const sys::SystemFont& font : *fonts)

@@ -60,8 +60,8 @@ std::expected<FaceLists, FontLoadError> load_document_faces(const FontChoice& ch
                                                             const std::vector<char32_t>& serif,
                                                             const std::vector<char32_t>& mono);
 
-// The math font: "STIX Two Math" first, else the first installed font that
-// the check accepts.
+// The math font: "STIX Two Math" first, then the math layout's preferred
+// families, else the first installed font that the check accepts.
 using MathFontCheck = std::function<std::optional<FontFace>(const FontFace&)>;
 std::optional<FontFace> find_math_font(const MathFontCheck& is_math_font);
 

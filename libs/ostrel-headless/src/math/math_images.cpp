@@ -1,27 +1,127 @@
 #include "math/math_images.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
 
 #include "diagram/diagram_images.h"
 #include "digest.h"
+#include "platform_math/mathml_layout.h"
+#include "platform_math/tex_to_mathml.h"
+#include "raster/rasterize.h"
 
 namespace ostrel::headless::math {
+namespace pm = ostrel::platform::math;
 namespace {
 
-// One formula to an image; nothing until a layout engine is linked.
-std::optional<MathImage> typeset_formula(const markdown::MathSpan& span, const fonts::FontFace&,
-                                         const fonts::FaceLists&, std::string_view, float) {
+constexpr float kFontSize = 16.0f;
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Decodes UTF-8 (libxml2 hands out valid UTF-8); false on a malformed byte.
+template <typename Visit>
+bool for_each_code_point(std::string_view text, Visit visit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!visit(c)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Every character of every text node that is not white space has a glyph
+// in the math font: a missing one would be drawn as a tofu box.
+bool text_covered(const std::string& mathml, const pm::MathFont& font) {
+  if (mathml.size() > static_cast<size_t>(INT32_MAX)) return false;
+  xmlDoc* doc = xmlReadMemory(mathml.data(), static_cast<int>(mathml.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) return false;
+  bool covered = true;
+  std::vector<xmlNode*> stack;
+  for (xmlNode* child = doc->children; child; child = child->next) stack.push_back(child);
+  while (covered && !stack.empty()) {
+    xmlNode* node = stack.back();
+    stack.pop_back();
+    if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
+      covered = for_each_code_point(reinterpret_cast<const char*>(node->content),
+                                    [&](char32_t c) { return is_white_space(c) || font.glyph_for(c) != 0; });
+    } else if (node->type == XML_ELEMENT_NODE) {
+      for (xmlNode* child = node->children; child; child = child->next) stack.push_back(child);
+    }
+  }
+  xmlFreeDoc(doc);
+  return covered;
+}
+
+std::string colour_fill(std::string svg, std::string_view fg) {
+  static constexpr std::string_view kBlack = "fill=\"black\"";
+  const std::string coloured = "fill=\"" + std::string(fg) + "\"";
+  for (size_t at = svg.find(kBlack); at != std::string::npos; at = svg.find(kBlack, at + coloured.size()))
+    svg.replace(at, kBlack.size(), coloured);
+  return svg;
+}
+
+// One formula to an image; nothing when any step refuses it.
+std::optional<MathImage> typeset_formula(const markdown::MathSpan& span, const pm::MathFont& font,
+                                         const fonts::FaceLists& faces, std::string_view fg, float scale) {
   if (span.tex.size() > kMaxTexBytes) return std::nullopt;
-  return std::nullopt;
+  auto mathml =
+      pm::tex_to_mathml(span.tex, span.display ? pm::DisplayStyle::Block : pm::DisplayStyle::Inline);
+  if (!mathml || mathml->find("[PARSE ERROR:") != std::string::npos) return std::nullopt;
+  auto formula = pm::parse_mathml(*mathml);
+  if (!formula || !formula->warnings.empty() || formula->has_arabic) return std::nullopt;
+  if (!text_covered(*mathml, font)) return std::nullopt;
+
+  const pm::MathLayout layout = pm::layout_formula(font, *formula, kFontSize);
+  const float a = layout.ascent, d = layout.descent;
+  const float w = layout.width + 4.0f, h = a + d + 4.0f;
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(a) || !std::isfinite(d) || a < 0 || d < 0 ||
+      !(w > 4.0f) || !(h > 4.0f))
+    return std::nullopt;
+  for (const pm::PlacedGlyph& glyph : layout.glyphs)
+    if (glyph.glyph == 0) return std::nullopt;
+
+  const std::string svg = colour_fill(pm::write_svg(font, layout), fg);
+  if (svg.find("<path") == std::string::npos || svg.find("<text") != std::string::npos ||
+      svg.find("<image") != std::string::npos)
+    return std::nullopt;
+  auto raster = raster::rasterize_svg(svg, faces, scale);
+  if (!raster) return std::nullopt;
+  MathImage image;
+  image.png = std::move(raster->png);
+  image.pixels = static_cast<uint64_t>(raster->pixel_width) * raster->pixel_height;
+  image.width = w;
+  image.height = h;
+  image.baseline = a + 2.0f;
+  return image;
+}
+
+std::optional<pm::MathFont> load_math_font(const fonts::FontFace& face) {
+  if (!face.file || !face.file->bytes) return std::nullopt;
+  auto font = pm::MathFont::load(face.file->bytes, face.index);
+  if (!font) return std::nullopt;
+  return std::move(*font);
 }
 
 }  // namespace
 
-bool math_engine_available() { return false; }
-
-std::optional<fonts::FontFace> is_math_font(const fonts::FontFace&) { return std::nullopt; }
+std::optional<fonts::FontFace> is_math_font(const fonts::FontFace& face) {
+  if (!load_math_font(face)) return std::nullopt;
+  return face;
+}
 
 cache::ImageCache<MathImage>& math_cache() {
   static cache::ImageCache<MathImage> cache;
@@ -46,7 +146,9 @@ std::vector<MathImage> render_math(std::string_view markdown, const theme::Palet
   std::vector<MathImage> images;
   const auto spans = markdown::collect_math_spans(markdown);
   if (spans.empty()) return images;
-  if (!(std::isfinite(scale) && scale > 0.0f) || !math_font || !is_math_font(*math_font)) return images;
+  if (!(std::isfinite(scale) && scale > 0.0f) || !math_font) return images;
+  const auto font = load_math_font(*math_font);
+  if (!font) return images;
   const auto digest = fonts::font_setup_digest({*math_font});
   const std::string fg = theme::format_css_colour(palette.text);
   std::unordered_set<std::string> seen;
@@ -57,7 +159,7 @@ std::vector<MathImage> render_math(std::string_view markdown, const theme::Palet
     const cache::CacheKey cache_key = math_cache_key(key, digest, fg, scale);
     std::optional<MathImage> image = math_cache().lookup(cache_key);
     if (!image) {
-      image = typeset_formula(span, *math_font, faces, fg, scale);
+      image = typeset_formula(span, *font, faces, fg, scale);
       if (!image) continue;
       image->key = key;
       math_cache().insert(cache_key, *image);

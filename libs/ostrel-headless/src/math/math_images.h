@@ -1,7 +1,7 @@
 #pragma once
-// Formula images. The frame (keys, cache, budget, merge) is here; the
-// typesetting step needs a TeX-to-MathML converter and a MathML layout
-// engine, and until one is linked every formula keeps its fallback.
+// Formula images: TeX to MathML, laid out with the system's math font,
+// written as SVG outlines in the theme's colour and rasterised; cached
+// process-wide and kept within the document's budget.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -25,9 +25,6 @@ struct MathImage {
 };
 
 inline constexpr size_t kMaxTexBytes = 16'384;
-
-// Whether a math layout engine is linked into this build.
-bool math_engine_available();
 
 // A FontFace when the layout engine reads the face as a math font.
 std::optional<fonts::FontFace> is_math_font(const fonts::FontFace& face);

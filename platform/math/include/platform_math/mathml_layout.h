@@ -75,17 +75,27 @@ struct PlacedGlyph {
 struct PlacedRule {
   float x, y, width, height;  // top-left corner, y downwards from the baseline
 };
+// The strokes of menclose that are not upright rectangles: a line between
+// two points, or an ellipse inside the box of its two corners; y downwards
+// from the baseline.
+struct PlacedStroke {
+  enum Kind : uint8_t { Line, Ellipse };
+  Kind kind = Line;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float thickness = 0;
+};
 
 struct MathLayout {
   float width = 0, ascent = 0, descent = 0;
   std::vector<PlacedGlyph> glyphs;
   std::vector<PlacedRule> rules;
+  std::vector<PlacedStroke> strokes;
 };
 
 MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size);
 
-// SVG of the layout: glyph outlines as `path`s and rules as `rect`s in one
-// group with fill="black", with a margin of 2 on every side.
+// SVG of the layout: glyph outlines and strokes as `path`s and rules as
+// `rect`s in one group with fill="black", with a margin of 2 on every side.
 std::string write_svg(const MathFont& font, const MathLayout& layout);
 
 // A math font installed on the system: "STIX Two Math", then the preferred
