@@ -62,3 +62,9 @@ struct CidCMap {
 };
 
 }  // namespace pagesift::tounicode
+
+namespace pagesift::tounicode {
+// A predefined CMap (a Unicode one such as Adobe-Japan1-UCS2 or UniJIS-UCS2-H)
+// read as a code-to-Unicode map, for usecmap parents; none when unknown.
+std::optional<ToUnicodeCMap> load_predefined_unicode_cmap(std::string_view name);
+}  // namespace pagesift::tounicode
