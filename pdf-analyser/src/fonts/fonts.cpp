@@ -683,7 +683,8 @@ bool embedded_font_file(const object::Document& document, const object::Object& 
 std::optional<ObjectEncoding> read_object_encoding(const object::Document& document,
                                                    const object::Object& font) {
   const auto st = subtype(font);
-  if (!st || *st == "Type0") return std::nullopt;
+  // Only fonts that name an encoding have a record; the others fall to the byte-level guesses.
+  if (!st || *st == "Type0" || !font.has("/Encoding")) return std::nullopt;
   ObjectEncoding e;
   EncodingId base = kNoEncoding;
   if (const auto en = font_encoding_name(document, font)) base = base_encoding_from_name(*en);
