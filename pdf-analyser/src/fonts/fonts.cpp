@@ -708,17 +708,52 @@ PageFontTables build_page_font_tables(const object::Document& document, const Fo
   PageFontTables t;
   t.document_code_maps = &df.code_maps;
   t.decode_stats = &df.stats;
+  const auto read_entry = [&](const std::string& raw, const object::Object& font) {
+    FontEntry e;
+    const FontResources one = {{raw, font}};
+    const std::string name = lossy(raw);
+    e.document_key = document_map_key(document, font);
+    e.encoding = read_object_encoding(document, font);
+    e.base_font = base_font_name(font);
+    if (auto maps = build_font_code_map(document, one); maps.contains(name))
+      e.code_maps = std::move(maps.at(name));
+    auto simple = build_simple_font_map(document, one, df.code_maps, df.caches);
+    if (simple.maps.contains(name)) e.simple_map = std::move(simple.maps.at(name));
+    if (auto w = load_font_widths(document, one, df.caches); w.contains(name))
+      e.widths = std::move(w.at(name));
+    if (const auto f = font_lookup_helper(one); f.contains(name)) e.type0 = f.at(name);
+    return e;
+  };
   for (const auto& [raw, font] : fonts) {
     const std::string name = lossy(raw);
-    if (const auto ref = font.reference()) t.font_objects[name] = ref->number;
-    if (const auto key = document_map_key(document, font)) t.document_map_keys[name] = *key;
-    if (auto e = read_object_encoding(document, font)) t.object_encodings[name] = *e;
-    if (const auto bf = base_font_name(font)) t.base_fonts[name] = *bf;
+    const auto ref = font.reference();
+    FontEntry fresh;
+    const FontEntry* e = nullptr;
+    if (ref) {
+      auto it = df.entries.find(*ref);
+      if (it == df.entries.end()) it = df.entries.emplace(*ref, read_entry(raw, font)).first;
+      e = &it->second;
+      t.font_objects[name] = ref->number;
+    } else {
+      fresh = read_entry(raw, font);
+      e = &fresh;
+    }
+    // A later font of the same name replaces an earlier one in every table.
+    const auto put = [&](auto& table, const auto& value) {
+      if (value) {
+        table[name] = *value;
+      } else {
+        table.erase(name);
+      }
+    };
+    put(t.document_map_keys, e->document_key);
+    put(t.object_encodings, e->encoding);
+    put(t.base_fonts, e->base_font);
+    put(t.page_code_maps, e->code_maps);
+    put(t.simple_maps, e->simple_map);
+    put(t.widths, e->widths);
+    put(t.type0_flags, e->type0);
   }
-  t.page_code_maps = build_font_code_map(document, fonts);
-  t.simple_maps = build_simple_font_map(document, fonts, df.code_maps, df.caches).maps;
-  t.widths = load_font_widths(document, fonts, df.caches);
-  t.type0_flags = font_lookup_helper(fonts);
   return t;
 }
 

@@ -142,12 +142,25 @@ struct DecodedText {
   bool symbol_remapped = false;
 };
 
+// The per-resource tables of one font dictionary.
+struct FontEntry {
+  std::optional<std::uint32_t> document_key;
+  std::optional<ObjectEncoding> encoding;
+  std::optional<std::string> base_font;
+  std::optional<tounicode::FontCodeMaps> code_maps;
+  std::optional<SimpleFontMap> simple_map;
+  std::optional<GlyphWidths> widths;
+  std::optional<bool> type0;
+};
+
 // The document's font table, built once before extraction. The caches and
-// statistics are filled during extraction.
+// statistics are filled during extraction; fonts given by reference are read
+// once however many pages name them.
 struct DocumentFonts final : FontTable {
   tounicode::DocumentFontCodeMaps code_maps;
   mutable FontProgramCaches caches;
   mutable DecodeStats stats;
+  mutable std::unordered_map<object::ObjectId, FontEntry, ObjectIdHash> entries;
 };
 
 // ---- Font loading ---------------------------------------------------------
