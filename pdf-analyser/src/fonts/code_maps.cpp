@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "fonts/internal.h"
+#include "fonts/program_maps.h"
 #include "tounicode/predefined.h"
 
 namespace pagesift::fonts {
@@ -145,7 +146,18 @@ void collect_font_set(const object::Document& document, const std::vector<object
     if (!cmap) continue;
     std::optional<ToUnicodeCMap> map;
     if (cmap->identity) {
-      if (const auto desc = descendant_font(document, font)) map = map_from_cid_ordering(document, *desc);
+      const auto desc = descendant_font(document, font);
+      if (desc) {
+        if (const auto p = program_reference(document, *desc)) {
+          if (const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit)) {
+            map = map_from_truetype_program(*bytes);
+            if (map)
+              debug(fmt::format("TrueType CMap obj={:<6} (embedded font) char_map={}", *key,
+                                map->char_map.size()));
+          }
+        }
+        if (!map) map = map_from_cid_ordering(document, *desc);
+      }
     } else {
       map = collection_map(document, font, *cmap);
     }
@@ -158,6 +170,29 @@ void collect_font_set(const object::Document& document, const std::vector<object
     FontCodeMaps maps;
     maps.primary = std::move(*map);
     out[*key] = std::move(maps);
+  }
+}
+
+// Simple fonts with an embedded program and neither ToUnicode nor an encoding.
+void collect_simple_programs(const object::Document& document, const std::vector<object::Object>& fonts,
+                             tounicode::DocumentFontCodeMaps& out) {
+  for (const auto& font : fonts) {
+    if (font.has("/ToUnicode")) continue;
+    const auto enc = font.get("/Encoding");
+    if (enc.is_name() || enc.is_dictionary() || enc.reference()) continue;
+    const auto st = direct_name(font.get("/Subtype"));
+    if (!st || *st == "Type0") continue;
+    const auto p = program_reference(document, font);
+    if (!p || out.contains(p->number)) continue;
+    const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit);
+    if (!bytes) continue;
+    if (auto map = simple_font_program_map(*bytes)) {
+      debug(fmt::format("Simple font cmap obj={:<6} (embedded font) char_map={}", p->number,
+                        map->char_map.size()));
+      FontCodeMaps maps;
+      maps.primary = std::move(*map);
+      out[p->number] = std::move(maps);
+    }
   }
 }
 
@@ -193,6 +228,7 @@ void collect_forms(const object::Document& document, const object::Object& resou
       const auto form_res = x.get("/Resources");
       if (!is_direct(form_res) || !form_res.is_dictionary()) continue;
       collect_font_set(document, fonts_of(form_res), out);
+      collect_simple_programs(document, fonts_of(form_res), out);
       nested.push_back(form_res);
     }
     // Depth first, in dictionary order.
@@ -262,6 +298,7 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
     const auto resources = page_resources(document.page(i + 1));
     if (!resources.is_dictionary()) continue;
     collect_font_set(document, fonts_of(resources), out);
+    collect_simple_programs(document, fonts_of(resources), out);
     std::set<object::ObjectId> visited;
     collect_forms(document, resources, out, visited);
   }
