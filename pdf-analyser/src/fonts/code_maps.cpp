@@ -157,6 +157,13 @@ void collect_font_set(const object::Document& document, const std::vector<object
           }
         }
         if (!map) map = map_from_cid_ordering(document, *desc);
+        if (!map && w_array_cids_look_like_unicode(*desc)) {
+          debug(fmt::format("Identity-H font obj={}: W array CIDs look like Unicode \u2014 using passthrough",
+                            *key));
+          map.emplace();
+          map->identity_fallback = true;
+          map->code_byte_length = 2;
+        }
       }
     } else {
       map = collection_map(document, font, *cmap);
@@ -237,6 +244,58 @@ void collect_forms(const object::Document& document, const object::Object& resou
 }
 
 }  // namespace
+
+bool w_array_cids_look_like_unicode(const object::Object& descendant) {
+  const auto w = descendant.get("/W");
+  if (!w.is_array() || w.reference()) return false;
+  constexpr std::size_t kLimit = 65'536;
+  std::vector<bool> seen(65'536, false);
+  std::size_t count = 0;
+  const auto add = [&](std::int64_t c) {
+    const auto k = static_cast<std::uint16_t>(c & 0xFFFF);
+    if (!seen[k]) {
+      seen[k] = true;
+      ++count;
+    }
+  };
+  const std::size_t n = w.array_size();
+  std::size_t i = 0;
+  while (i < n && count < kLimit) {
+    const auto e = w.array_item(i);
+    if (!e.is_integer()) {
+      ++i;
+      continue;
+    }
+    const std::int64_t c = e.integer_value();
+    if (i + 1 >= n) {
+      add(c);
+      break;
+    }
+    const auto next = w.array_item(i + 1);
+    if (next.is_array()) {
+      const std::size_t m = next.array_size();
+      for (std::size_t k = 0; k < m && count < kLimit; ++k) add(c + static_cast<std::int64_t>(k));
+      i += 2;
+    } else if (i + 2 >= n) {
+      ++i;
+    } else if (next.is_integer()) {
+      const std::int64_t last = next.integer_value();
+      const std::int64_t lo = c & 0xFFFF, hi = last & 0xFFFF;
+      for (std::int64_t k = lo; k <= hi && count < kLimit; ++k) add(k);
+      i += 3;
+    } else {
+      i += 3;
+    }
+  }
+  if (count == 0) return false;
+  std::size_t index = 0;
+  const std::size_t median = count / 2;
+  for (std::uint32_t k = 0; k < seen.size(); ++k) {
+    if (!seen[k]) continue;
+    if (index++ == median) return k >= 65;
+  }
+  return false;
+}
 
 object::Object page_resources(const object::Object& page) {
   // Resources are inherited through the page tree; the walk is bounded.

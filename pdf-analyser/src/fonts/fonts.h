@@ -197,6 +197,8 @@ std::optional<ObjectEncoding> read_object_encoding(const object::Document& docum
 PageFontTables build_page_font_tables(const object::Document& document, const FontResources& fonts,
                                       const DocumentFonts& document_fonts);
 
+// The median CID that a descendant font's W array lists is 65 or more.
+bool w_array_cids_look_like_unicode(const object::Object& descendant);
 // A page's resource dictionary, inherited through the page tree (null when none).
 object::Object page_resources(const object::Object& page);
 // The key under which the document's code maps file a font, when it has one.

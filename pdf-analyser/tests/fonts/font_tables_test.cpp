@@ -204,6 +204,21 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
   EXPECT_EQ(decode_shown_string(std::string("\x00\x01\x00\x02", 4), "B", t), "Hi");
 }
 
+TEST(DocumentMaps, WArrayMedianDecidesUnicodePassthrough) {
+  const auto d = make({
+      "<< /W [0 [500 500] 100 200 600] >>",
+      "<< /W [3 [250 333 500]] >>",
+      "<< /W [70 60 500 5] >>",
+      "<< /W 8 0 R >>",
+      "[100 200 600]",
+  });
+  ASSERT_TRUE(d.document);
+  EXPECT_TRUE(w_array_cids_look_like_unicode(d.font(4)));  // median of 0, 1, 100..200 is 149
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(5)));
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(6)));  // a falling range adds nothing; the lone 5 counts
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(7)));  // an indirect W is not followed
+}
+
 TEST(FormFields, ValuesBecomeItemsOnTheirPages) {
   const auto d = make(
       {
