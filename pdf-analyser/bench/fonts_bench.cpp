@@ -9,14 +9,19 @@
 
 namespace {
 
-// About 1 MB: one bfchar entry per two-byte code, in sections of 100.
+// Just over 1 MB: one bfchar entry per two-byte code, in sections of 100.
 std::string big_cmap() {
   std::string s = "begincmap\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   for (unsigned base = 0; base < 65'536; base += 100) {
     s += "100 beginbfchar\n";
     for (unsigned c = base; c < base + 100 && c < 65'536; ++c) {
       const unsigned u = 0x4E00 + (c % 0x5000);
-      s += fmt::format("<{:04X}> <{:04X}>\n", c, u);
+      // Every third code maps to two characters, as ligatures and decomposed letters do.
+      if (c % 3 == 0) {
+        s += fmt::format("<{:04X}> <{:04X}0301>\n", c, u);
+      } else {
+        s += fmt::format("<{:04X}> <{:04X}>\n", c, u);
+      }
     }
     s += "endbfchar\n";
   }
