@@ -763,6 +763,10 @@ std::unique_ptr<FontTable> build_font_table(const object::Document& document) {
   return fonts;
 }
 
+const DocumentFonts* as_document_fonts(const FontTable& table) {
+  return dynamic_cast<const DocumentFonts*>(&table);
+}
+
 std::string_view prefer_c_prefixed_name(std::string_view key, std::string_view display) {
   return key.size() >= 3 && (key.starts_with("C2_") || key.starts_with("C0_")) ? key : display;
 }

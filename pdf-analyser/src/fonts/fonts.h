@@ -207,6 +207,8 @@ std::optional<std::uint32_t> document_map_key(const object::Document& document, 
 tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document);
 // build_font_table of the services: the document maps in a DocumentFonts.
 std::unique_ptr<FontTable> build_font_table(const object::Document& document);
+// The DocumentFonts behind a font table, or null for another table (a test's fake).
+const DocumentFonts* as_document_fonts(const FontTable& table);
 
 // ---- Shown strings --------------------------------------------------------
 

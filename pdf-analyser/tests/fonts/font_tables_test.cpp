@@ -193,7 +193,8 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
       "/Resources << /Font << /A 4 0 R /B 6 0 R >> >>");
   ASSERT_TRUE(d.document);
   const auto table = build_font_table(*d.document);
-  const auto& df = static_cast<const DocumentFonts&>(*table);
+  ASSERT_NE(as_document_fonts(*table), nullptr);
+  const auto& df = *as_document_fonts(*table);
   EXPECT_TRUE(df.code_maps.contains(7));
   EXPECT_TRUE(df.code_maps.contains(5));
   auto t = build_page_font_tables(*d.document, {{"A", d.font(4)}, {"B", d.font(6)}}, df);
