@@ -183,7 +183,11 @@ std::unordered_map<std::string, float> read_font_bbox(const object::Document& do
                                                       const FontResources& fonts);
 // Type3 fonts whose glyphs are drawn upside down.
 std::set<std::string> font_resource_helper(const object::Document& document, const FontResources& fonts);
-// The font carries an embedded program (through DescendantFonts and FontDescriptor).
+// The object number of the font's embedded TrueType/CFF program (for composite
+// fonts only with an identity encoding; else the descendant's own number).
+std::optional<std::uint32_t> font_program_object(const object::Document& document,
+                                                 const object::Object& font);
+// The font carries an embedded program: font_program_object has an answer.
 bool embedded_font_file(const object::Document& document, const object::Object& font);
 struct GlyphIndexName {
   bool cid = false;  // else a glyph id

@@ -26,8 +26,12 @@ bool sfnt_tag(std::string_view b) {
 struct Face {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
-  explicit Face(std::string_view bytes) {
-    if (!sfnt_tag(bytes) || bytes.size() > kProgramByteLimit || FT_Init_FreeType(&lib) != 0) return;
+  explicit Face(std::string_view bytes, bool bare_cff = false) {
+    const bool cff = bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 1;
+    if (!(sfnt_tag(bytes) || (bare_cff && cff)) || bytes.size() > kFontStreamLimit ||
+        FT_Init_FreeType(&lib) != 0) {
+      return;
+    }
     if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
                            static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
       face = nullptr;
@@ -95,7 +99,117 @@ std::string unshift_private_use(std::string text) {
   return text;
 }
 
+std::optional<object::ObjectId> program_ref(const object::Document& document, const object::Object& font) {
+  const auto d = resolve_dictionary(document, font.get("/FontDescriptor"));
+  if (!d) return std::nullopt;
+  for (const char* k : {"/FontFile2", "/FontFile3"}) {
+    if (const auto r = d->get(k).reference()) return r;
+  }
+  return std::nullopt;
+}
+
+bool has_outline(FT_Face face, FT_UInt g) {
+  if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+  return face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0;
+}
+
 }  // namespace
+
+std::set<std::uint8_t> blank_glyph_codes(const object::Document& document, const object::Object& font,
+                                         FontProgramCaches& caches) {
+  if (direct_name(font.get("/Subtype")) != "TrueType" || font.has("/Encoding")) return {};
+  const auto d = resolve_dictionary(document, font.get("/FontDescriptor"));
+  if (!d) return {};
+  const auto flags = d->get("/Flags");
+  if (!is_direct(flags) || !flags.is_integer() || (flags.integer_value() & 0x4) == 0) return {};
+  const auto ref = d->get("/FontFile2").reference();
+  if (!ref) return {};
+  if (const auto it = caches.blank_codes.find(*ref); it != caches.blank_codes.end()) return it->second;
+  std::set<std::uint8_t> out;
+  const auto bytes = stream_bytes(document.object(*ref));
+  if (bytes) {
+    Face f(*bytes);
+    if (f.face != nullptr && f.face->num_charmaps > 0) {
+      std::uint32_t mapped = 0, outlined = 0;
+      for (FT_ULong c = 0x20; c <= 0xFF; ++c) {
+        FT_UInt g = 0;
+        for (FT_Int i = 0; i < f.face->num_charmaps && g == 0; ++i) {
+          const FT_CharMap cm = f.face->charmaps[i];
+          const bool symbol = cm->platform_id == 3 && cm->encoding_id == 0;
+          const bool mac = cm->platform_id == 1 && cm->encoding_id == 0;
+          if ((!symbol && !mac) || FT_Set_Charmap(f.face, cm) != 0) continue;
+          if (symbol) {
+            for (FT_ULong k : {0xF000 + c, 0xF100 + c, 0xF200 + c, c}) {
+              if ((g = FT_Get_Char_Index(f.face, k)) != 0) break;
+            }
+          } else {
+            g = FT_Get_Char_Index(f.face, c);
+          }
+        }
+        if (g == 0) continue;
+        ++mapped;
+        if (has_outline(f.face, g)) {
+          ++outlined;
+        } else if (FT_Load_Glyph(f.face, g, FT_LOAD_NO_SCALE) == 0 &&
+                   f.face->glyph->metrics.horiAdvance != 0) {
+          out.insert(static_cast<std::uint8_t>(c));
+        }
+      }
+      if (!out.empty() && outlined == 0 && mapped >= 3) out.clear();
+    }
+  }
+  caches.blank_codes[*ref] = out;
+  return out;
+}
+
+std::map<std::uint8_t, std::string> resolve_program_glyph_names(
+    const object::Document& document, const object::Object& font,
+    const std::vector<std::pair<std::uint8_t, std::string>>& pairs, FontProgramCaches& caches) {
+  if (pairs.empty()) return {};
+  const auto ref = program_ref(document, font);
+  if (!ref) return {};
+  auto& known = caches.program_glyph_names[*ref];
+  std::vector<std::string> missing;
+  for (const auto& [code, name] : pairs) {
+    if (!known.contains(name)) missing.push_back(name);
+  }
+  if (!missing.empty()) {
+    const auto bytes = stream_bytes(document.object(*ref));
+    std::optional<Face> face;
+    if (bytes) face.emplace(*bytes, true);
+    if (!face || face->face == nullptr) {
+      for (const auto& n : missing) known[n] = std::nullopt;
+    } else {
+      FT_Face ff = face->face;
+      const bool sfnt = FT_IS_SFNT(ff);
+      const auto rev = sfnt ? reverse_cmap(ff) : std::unordered_map<FT_UInt, FT_ULong>{};
+      const auto text_of = [&](FT_UInt g) -> std::optional<std::string> {
+        if (static_cast<FT_Long>(g) >= ff->num_glyphs) return std::nullopt;
+        if (sfnt) return glyph_text(ff, rev, g);
+        char buf[128] = {};
+        if (FT_HAS_GLYPH_NAMES(ff) && FT_Get_Glyph_Name(ff, g, buf, sizeof buf) == 0 && buf[0] != '\0') {
+          return glyph_name_to_unicode(buf);
+        }
+        return std::nullopt;
+      };
+      for (const auto& n : missing) {
+        std::optional<std::string> text;
+        FT_UInt g = FT_HAS_GLYPH_NAMES(ff) ? FT_Get_Name_Index(ff, n.c_str()) : 0;
+        if (g != 0) {
+          text = text_of(g);
+        } else if (const auto idx = parse_glyph_index_name(n)) {
+          text = text_of(idx->number);
+        }
+        known[n] = std::move(text);
+      }
+    }
+  }
+  std::map<std::uint8_t, std::string> out;
+  for (const auto& [code, name] : pairs) {
+    if (const auto it = known.find(name); it != known.end() && it->second) out[code] = *it->second;
+  }
+  return out;
+}
 
 std::optional<tounicode::ToUnicodeCMap> map_from_truetype_program(std::string_view bytes) {
   Face f(bytes);
