@@ -245,6 +245,24 @@ void collect_forms(const object::Document& document, const object::Object& resou
 
 }  // namespace
 
+FontResources font_resources(const object::Object& resources) {
+  FontResources out;
+  const auto dict = resources.get("/Font");
+  if (!dict.is_dictionary()) return out;
+  for (const auto& k : dict.keys()) {
+    const auto f = dict.get(k);
+    if (f.is_dictionary()) out[k.starts_with('/') ? k.substr(1) : k] = f;
+  }
+  return out;
+}
+
+bool cid_to_gid_map_is_identity(const object::Object& descendant) {
+  if (!descendant.has("/CIDToGIDMap")) return true;
+  const auto m = descendant.get("/CIDToGIDMap");
+  if (m.reference() && m.is_null()) return false;
+  return name_text(m) == "Identity";
+}
+
 bool w_array_cids_look_like_unicode(const object::Object& descendant) {
   const auto w = descendant.get("/W");
   if (!w.is_array() || w.reference()) return false;

@@ -201,6 +201,10 @@ std::optional<ObjectEncoding> read_object_encoding(const object::Document& docum
 PageFontTables build_page_font_tables(const object::Document& document, const FontResources& fonts,
                                       const DocumentFonts& document_fonts);
 
+// The fonts of a resource dictionary's Font entry, keyed without the slash.
+FontResources font_resources(const object::Object& resources);
+// A descendant font's CIDToGIDMap is absent or the name Identity.
+bool cid_to_gid_map_is_identity(const object::Object& descendant);
 // The median CID that a descendant font's W array lists is 65 or more.
 bool w_array_cids_look_like_unicode(const object::Object& descendant);
 // A page's resource dictionary, inherited through the page tree (null when none).

@@ -220,6 +220,24 @@ TEST(DocumentMaps, WArrayMedianDecidesUnicodePassthrough) {
   EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(7)));  // an indirect W is not followed
 }
 
+TEST(DocumentMaps, CidToGidIdentityTest) {
+  const auto d = make({
+      "<< /CIDToGIDMap /Identity >>",
+      "<< >>",
+      "<< /CIDToGIDMap /Other >>",
+      "<< /CIDToGIDMap 8 0 R >>",
+      "/Identity",
+      "<< /CIDToGIDMap 10 0 R >>",
+      stream_body("", std::string("\0\0\0\1", 4)),
+  });
+  ASSERT_TRUE(d.document);
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(4)));
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(5)));
+  EXPECT_FALSE(cid_to_gid_map_is_identity(d.font(6)));
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(7)));   // a reference to the name
+  EXPECT_FALSE(cid_to_gid_map_is_identity(d.font(9)));  // a stream
+}
+
 TEST(FormFields, ValuesBecomeItemsOnTheirPages) {
   const auto d = make(
       {
