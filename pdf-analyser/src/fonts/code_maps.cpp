@@ -157,6 +157,18 @@ void collect_font_set(const object::Document& document, const std::vector<object
           }
         }
         if (!map) map = map_from_cid_ordering(document, *desc);
+        if (!map && cid_to_gid_map_is_identity(*desc)) {
+          if (const auto p = program_reference(document, *desc)) {
+            if (const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit)) {
+              map = map_from_mac_glyph_order(*bytes);
+              if (map) {
+                debug(fmt::format(
+                    "Standard Macintosh glyph order obj={:<6} (embedded font without cmap) char_map={}", *key,
+                    map->char_map.size()));
+              }
+            }
+          }
+        }
         if (!map && w_array_cids_look_like_unicode(*desc)) {
           debug(fmt::format("Identity-H font obj={}: W array CIDs look like Unicode \u2014 using passthrough",
                             *key));

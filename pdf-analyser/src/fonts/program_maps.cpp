@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+
 #include "base/log.h"
 #include "base/utf8.h"
 #include "fonts/glyph_names.h"
@@ -113,7 +116,174 @@ bool has_outline(FT_Face face, FT_UInt g) {
   return face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0;
 }
 
+// Outline presence and advance of one glyph, in font units.
+struct GlyphFacts {
+  bool outline = false;
+  std::optional<std::uint16_t> advance;
+};
+
+GlyphFacts glyph_facts(FT_Face face, FT_UInt g) {
+  GlyphFacts f;
+  if (static_cast<FT_Long>(g) >= face->num_glyphs) return f;
+  if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return f;
+  f.outline = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0;
+  f.advance = static_cast<std::uint16_t>(std::clamp<FT_Pos>(face->glyph->metrics.horiAdvance, 0, 65535));
+  return f;
+}
+
+std::optional<std::uint32_t> mean_glyph_advance(FT_Face face, FT_UInt first, FT_UInt last) {
+  if (first > last) return std::nullopt;
+  std::uint32_t sum = 0, n = 0;
+  for (FT_UInt g = first; g <= last; ++g) {
+    const auto f = glyph_facts(face, g);
+    if (f.outline && f.advance) {
+      sum += *f.advance;
+      ++n;
+    }
+  }
+  if (n < 3) return std::nullopt;
+  return sum / n;
+}
+
+std::vector<std::uint16_t> glyph_advances(FT_Face face, std::initializer_list<FT_UInt> ids) {
+  std::vector<std::uint16_t> out;
+  for (FT_UInt g : ids) {
+    const auto f = glyph_facts(face, g);
+    if (f.outline && f.advance) out.push_back(*f.advance);
+  }
+  return out;
+}
+
+std::pair<std::uint32_t, std::uint32_t> score_glyph_order(FT_Face face,
+                                                          const std::array<std::string_view, 258>& names) {
+  const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(face->num_glyphs), names.size());
+  std::uint32_t matches = 0, mismatches = 0;
+  if (end < 173) return {0, 0};
+  static constexpr std::string_view kMarks[] = {"ring",  "grave",   "acute",    "tilde",     "caron",
+                                                "breve", "cedilla", "dieresis", "dotaccent", "circumflex"};
+  for (std::size_t g = 172; g < end; ++g) {
+    const std::string_view n = names[g];
+    std::optional<FT_UInt> base;
+    if (n == "nonbreakingspace") {
+      base = 3;
+    } else if (n.size() > 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z'))) {
+      for (auto m : kMarks) {
+        if (n.substr(1) == m) base = static_cast<FT_UInt>(n[0] - 29);
+      }
+    }
+    if (!base) continue;
+    const auto a = glyph_facts(face, static_cast<FT_UInt>(g)).advance;
+    const auto b = glyph_facts(face, *base).advance;
+    if (!a || !b || *a == 0 || *b == 0) continue;
+    if (*a == *b) {
+      ++matches;
+    } else {
+      ++mismatches;
+    }
+  }
+  return {matches, mismatches};
+}
+
+const std::array<std::string_view, 258>& select_mac_glyph_order(FT_Face face) {
+  const auto standard = score_glyph_order(face, mac_glyph_names());
+  const auto variant = score_glyph_order(face, mac_glyph_variant_names());
+  if (variant.first > standard.first && variant.second < standard.second) return mac_glyph_variant_names();
+  return mac_glyph_names();
+}
+
 }  // namespace
+
+std::optional<tounicode::ToUnicodeCMap> map_from_mac_glyph_order(std::string_view bytes) {
+  Face f(bytes);
+  if (f.face == nullptr) return std::nullopt;
+  FT_Face face = f.face;
+  FT_ULong len = 0;
+  const auto has_table = [&](FT_ULong tag) {
+    len = 0;
+    return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &len) == 0;
+  };
+  if (!has_table(FT_MAKE_TAG('g', 'l', 'y', 'f')) || !has_table(FT_MAKE_TAG('l', 'o', 'c', 'a')) ||
+      has_table(FT_MAKE_TAG('c', 'm', 'a', 'p'))) {
+    return std::nullopt;
+  }
+  if (FT_HAS_GLYPH_NAMES(face)) {
+    for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+      char buf[64] = {};
+      if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(g), buf, sizeof buf) == 0 && buf[0] != '\0')
+        return std::nullopt;
+    }
+  }
+  const auto digits = glyph_advances(face, {19, 20, 21, 22, 23, 24, 25, 26, 27, 28});
+  if (digits.size() < 3) return std::nullopt;
+  const auto [lo, hi] = std::minmax_element(digits.begin(), digits.end());
+  if (*lo == 0 || (std::uint32_t{*hi} - *lo) * 100 > 2U * *hi) return std::nullopt;
+  if (face->num_glyphs > 3) {
+    const auto space = glyph_facts(face, 3);
+    if (space.outline || !space.advance || *space.advance == 0) return std::nullopt;
+  }
+  const auto narrow = glyph_advances(face, {76, 79});
+  const auto wide = glyph_advances(face, {80, 90});
+  bool width_test = false;
+  if (!narrow.empty() && !wide.empty()) {
+    if (!(*std::max_element(narrow.begin(), narrow.end()) < *std::min_element(wide.begin(), wide.end()))) {
+      return std::nullopt;
+    }
+    width_test = true;
+  }
+  const auto caps = mean_glyph_advance(face, 36, 61);
+  const auto small = mean_glyph_advance(face, 68, 93);
+  if (caps && small) {
+    if (!(*caps > *small)) return std::nullopt;
+  } else if (!width_test) {
+    return std::nullopt;
+  }
+  const auto& names = select_mac_glyph_order(face);
+  tounicode::ToUnicodeCMap map;
+  const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(face->num_glyphs), names.size());
+  for (std::size_t g = 0; g < end; ++g) {
+    const auto facts = glyph_facts(face, static_cast<FT_UInt>(g));
+    if (!facts.outline && !(facts.advance && *facts.advance != 0)) continue;
+    const std::uint32_t cp = agl_lookup(names[g]);
+    if (cp == kNoChar) continue;
+    map.char_map[static_cast<std::uint16_t>(g)] = char_to_text(cp);
+  }
+  // Glyphs past the standard order that advance without drawing, but whose
+  // glyph data is not empty, are spaces.
+  if (face->num_glyphs > static_cast<FT_Long>(names.size())) {
+    const auto table = [&](FT_ULong tag) {
+      FT_ULong size = 0;
+      std::string out;
+      if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &size) != 0 || size > kFontStreamLimit) return out;
+      out.resize(size);
+      if (FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(out.data()), &size) != 0) out.clear();
+      return out;
+    };
+    const std::string loca = table(FT_MAKE_TAG('l', 'o', 'c', 'a'));
+    const std::string glyf = table(FT_MAKE_TAG('g', 'l', 'y', 'f'));
+    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    const bool long_format = head != nullptr && head->Index_To_Loc_Format != 0;
+    const auto offset = [&](std::size_t i) -> std::optional<std::uint64_t> {
+      const std::size_t w = long_format ? 4 : 2;
+      if ((i + 1) * w > loca.size()) return std::nullopt;
+      std::uint64_t v = 0;
+      for (std::size_t k = 0; k < w; ++k) v = (v << 8) | static_cast<unsigned char>(loca[i * w + k]);
+      return long_format ? v : v * 2;
+    };
+    for (FT_Long g = static_cast<FT_Long>(names.size()); g < face->num_glyphs && g <= 0xFFFF; ++g) {
+      const auto a = offset(static_cast<std::size_t>(g));
+      const auto b = offset(static_cast<std::size_t>(g) + 1);
+      if (!a || !b || *b <= *a || *b > glyf.size() || *b - *a < 10) continue;
+      const auto facts = glyph_facts(face, static_cast<FT_UInt>(g));
+      if (!facts.outline && facts.advance && *facts.advance != 0) {
+        map.char_map[static_cast<std::uint16_t>(g)] = std::string(1, ' ');
+      }
+    }
+  }
+  if (map.char_map.empty()) return std::nullopt;
+  map.code_byte_length = 2;
+  map.finish();
+  return map;
+}
 
 std::set<std::uint8_t> blank_glyph_codes(const object::Document& document, const object::Object& font,
                                          FontProgramCaches& caches) {

@@ -13,6 +13,9 @@ std::optional<tounicode::ToUnicodeCMap> map_from_truetype_program(std::string_vi
 // One-byte code to text of a simple TrueType font, through its cmap subtables.
 std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view bytes);
 
+// Glyph id to text of a TrueType program without cmap and glyph names whose
+// widths show the standard Macintosh glyph order.
+std::optional<tounicode::ToUnicodeCMap> map_from_mac_glyph_order(std::string_view bytes);
 // One-byte codes of a symbolic TrueType font whose glyphs draw nothing but advance.
 std::set<std::uint8_t> blank_glyph_codes(const object::Document& document, const object::Object& font,
                                          FontProgramCaches& caches);

@@ -25,6 +25,7 @@ TEST(ProgramMaps, TrueTypeCmapGivesCodeAndGlyphTexts) {
   ASSERT_TRUE(by_glyph);
   EXPECT_EQ(by_glyph->code_byte_length, 2);
   EXPECT_GT(by_glyph->char_map.size(), 3000U);
+  EXPECT_FALSE(map_from_mac_glyph_order(font));  // it has a cmap: the glyph order is not guessed
 }
 
 TEST(ProgramMaps, NonSfntProgramsAreNotRead) {
