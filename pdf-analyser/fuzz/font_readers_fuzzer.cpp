@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
       (void)pagesift::fonts::simple_font_program_map(bytes);
       (void)pagesift::fonts::map_from_truetype_program(bytes);
+      (void)pagesift::fonts::map_from_mac_glyph_order(bytes);
       break;
   }
   return 0;
