@@ -95,6 +95,13 @@ TEST(IshikawaRender, Fishbone) {
   // The first two categories share the attachment point, one on each side.
   EXPECT_EQ(count_of(r->svg, "orvane-marker\" d=\"M-34,0"), 2u);
 
+  auto codes = compile("ishikawa\nHeat #9829;\n  Cause #quot;A#quot;\n    Deep #amp; deeper\n");
+  ASSERT_TRUE(codes);
+  std::string coded;
+  ASSERT_TRUE(well_formed(codes->svg, &coded));
+  for (const char* t : {"Heat \u2665", "Cause \"A\"", "Deep & deeper"})
+    EXPECT_NE(coded.find(t), std::string::npos) << t;
+
   auto alone = compile("ishikawa\nJust the effect\n");
   ASSERT_TRUE(alone);
   EXPECT_NE(alone->svg.find("d=\"M-34,0H-7\""), std::string::npos);

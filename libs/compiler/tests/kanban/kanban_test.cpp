@@ -29,6 +29,14 @@ TEST(KanbanBoard, ColumnsCardsAndMetadata) {
   EXPECT_EQ(b->columns[0].cards[2].cls, "urgent");
   EXPECT_EQ(b->columns[1].cards[0].label, "Renamed");
 
+  // Character codes become their characters in card and column texts.
+  auto codes = compile("kanban\n  c[Love #9829;]\n    a[Card #quot;x#quot;]\n");
+  ASSERT_TRUE(codes);
+  std::string text;
+  ASSERT_TRUE(well_formed(codes->svg, &text));
+  EXPECT_NE(text.find("Love \u2665"), std::string::npos) << text;
+  EXPECT_NE(text.find("Card \"x\""), std::string::npos) << text;
+
   auto one = compile("kanban\n  only\n");
   ASSERT_TRUE(one);
   EXPECT_NE(one->svg.find(">0</text>"), std::string::npos);

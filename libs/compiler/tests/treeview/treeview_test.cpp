@@ -115,6 +115,13 @@ TEST(TreeViewGrammar, Errors) {
 }
 
 TEST(TreeViewRender, RowsGuidesIconsAndCompactForm) {
+  auto codes = compile("treeView-beta\nlove #9829;/\n  a #amp; b.txt  ## it #quot;works#quot;\n");
+  ASSERT_TRUE(codes);
+  std::string coded;
+  ASSERT_TRUE(well_formed(codes->svg, &coded));
+  for (const char* t : {"love \u2665", "a & b.txt", "it \"works\""})
+    EXPECT_NE(coded.find(t), std::string::npos) << t;
+
   auto empty = compile("treeView-beta\n");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->width, 16);
