@@ -84,4 +84,34 @@ std::size_t lex_acc_statement(std::string_view s, std::size_t end, std::size_t p
   return pos;
 }
 
+bool keyword_at(std::string_view s, std::size_t p, std::string_view kw) {
+  return p + kw.size() <= s.size() && equals_ignore_ascii_case(s.substr(p, kw.size()), kw);
+}
+
+std::size_t whitespace_len(std::string_view s, std::size_t p) {
+  if (p >= s.size()) return 0;
+  const Decoded d = decode_utf8(s, p);
+  return is_js_whitespace(d.cp) ? d.len : 0;
+}
+
+std::size_t find_any(std::string_view s, std::size_t from, std::string_view set) {
+  const std::size_t p = s.find_first_of(set, from);
+  return p == std::string_view::npos ? s.size() : p;
+}
+
+std::size_t keyword_line(std::string_view s, std::size_t p, std::string_view kw, std::string_view stop) {
+  if (!keyword_at(s, p, kw)) return 0;
+  const std::size_t ws = whitespace_len(s, p + kw.size());
+  if (ws == 0) return 0;
+  const std::size_t body = p + kw.size() + ws;
+  if (body >= s.size() || stop.find(s[body]) != std::string_view::npos) return 0;
+  return find_any(s, body, stop);
+}
+
+std::string after_keyword(std::string_view token, std::size_t keyword_len) {
+  if (token.size() <= keyword_len) return {};
+  const std::size_t skip = decode_utf8(token, keyword_len).len;
+  return std::string(token.substr(keyword_len + skip));
+}
+
 }  // namespace orvane::util

@@ -2,6 +2,7 @@
 // Trivia skipping and accessibility statements shared by the journey and
 // timeline lexers.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct TokenList {
 };
 
 std::size_t skip_lexer_trivia(std::string_view source, std::size_t end, std::size_t pos);
+
+// The keyword's letters at p, ASCII case folded.
+bool keyword_at(std::string_view s, std::size_t p, std::string_view keyword);
+// Bytes of one white-space character at p (line feeds count), or 0.
+std::size_t whitespace_len(std::string_view s, std::size_t p);
+// The first byte of `set` from `from` on, or the end of the text.
+std::size_t find_any(std::string_view s, std::size_t from, std::string_view set);
+// A keyword, one white-space character and at least one character outside
+// `stop`: the end of the keyword's token (before the first `stop` byte), or 0.
+std::size_t keyword_line(std::string_view s, std::size_t p, std::string_view keyword, std::string_view stop);
+// The token text after its keyword and the one character that follows.
+std::string after_keyword(std::string_view token, std::size_t keyword_len);
 std::size_t lex_acc_statement(std::string_view source, std::size_t end, std::size_t pos, TokenList& tokens,
                               std::uint16_t base_kind);
 

@@ -9,6 +9,12 @@
 namespace orvane::diagrams::timeline {
 namespace {
 
+using util::after_keyword;
+using util::find_any;
+using util::keyword_at;
+using util::keyword_line;
+using util::whitespace_len;
+
 constexpr std::array<std::string_view, 16> kNames{"$end",
                                                   "EOF",
                                                   "INVALID",
@@ -28,33 +34,6 @@ constexpr std::array<std::string_view, 16> kNames{"$end",
 
 bool word_byte_at(std::string_view s, std::size_t p) {
   return p < s.size() && util::is_word_byte(static_cast<unsigned char>(s[p]));
-}
-
-bool keyword_at(std::string_view s, std::size_t p, std::string_view kw) {
-  return p + kw.size() <= s.size() && util::equals_ignore_ascii_case(s.substr(p, kw.size()), kw);
-}
-
-// Bytes of one white-space character at p (line feeds count), or 0.
-std::size_t whitespace_len(std::string_view s, std::size_t p) {
-  if (p >= s.size()) return 0;
-  const util::Decoded d = util::decode_utf8(s, p);
-  return util::is_js_whitespace(d.cp) ? d.len : 0;
-}
-
-std::size_t find_any(std::string_view s, std::size_t from, std::string_view set) {
-  const std::size_t p = s.find_first_of(set, from);
-  return p == std::string_view::npos ? s.size() : p;
-}
-
-// A keyword, one white-space character, then at least one character that
-// is not in `stop`: the end of the keyword's token, or 0.
-std::size_t keyword_line(std::string_view s, std::size_t p, std::string_view kw, std::string_view stop) {
-  if (!keyword_at(s, p, kw)) return 0;
-  const std::size_t ws = whitespace_len(s, p + kw.size());
-  if (ws == 0) return 0;
-  const std::size_t body = p + kw.size() + ws;
-  if (body >= s.size() || stop.find(s[body]) != std::string_view::npos) return 0;
-  return find_any(s, body, stop);
 }
 
 }  // namespace
@@ -131,13 +110,6 @@ util::TokenList lex_timeline(std::string_view s) {
 }
 
 namespace {
-
-// The text after a keyword and the one character that follows it.
-std::string after_keyword(std::string_view token, std::size_t keyword_len) {
-  if (token.size() <= keyword_len) return {};
-  const std::size_t skip = util::decode_utf8(token, keyword_len).len;
-  return std::string(token.substr(keyword_len + skip));
-}
 
 CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
                          std::string_view expected) {
