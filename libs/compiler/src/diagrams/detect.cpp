@@ -3,6 +3,7 @@
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
+#include "diagrams/gitgraph/gitgraph.h"
 #include "diagrams/info/info.h"
 #include "diagrams/ishikawa/ishikawa.h"
 #include "diagrams/journey/journey.h"
@@ -128,7 +129,7 @@ const DispatchTable& default_dispatch_table() {
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", gantt::compile_gantt},
-      {"gitGraph", "gitGraph", nullptr},
+      {"gitGraph", "gitGraph", gitgraph::compile_git_graph},
       {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", ishikawa::compile_ishikawa},
       {"journey", "journey", journey::compile_journey},
