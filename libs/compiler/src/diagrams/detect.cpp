@@ -12,6 +12,7 @@
 #include "diagrams/pie/pie.h"
 #include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
+#include "diagrams/railroad/railroad.h"
 #include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/swimlane/swimlane.h"
@@ -139,7 +140,7 @@ const DispatchTable& default_dispatch_table() {
       {"pie", "pie", pie::compile_pie},
       {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},
       {"radar", "radar", radar::compile_radar},
-      {"railroad", "railroad", nullptr},
+      {"railroad", "railroad", railroad::compile_railroad},
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
