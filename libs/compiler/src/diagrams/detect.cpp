@@ -19,6 +19,7 @@
 #include "diagrams/timeline/timeline.h"
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/venn/venn.h"
+#include "diagrams/wardley/wardley.h"
 #include "diagrams/xychart/xychart.h"
 #include "util/unicode.h"
 
@@ -151,7 +152,7 @@ const DispatchTable& default_dispatch_table() {
       {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},
       {"venn", "venn", venn::compile_venn},
-      {"wardley", "wardley-beta", nullptr},
+      {"wardley", "wardley-beta", wardley::compile_wardley},
       {"xychart", "xyChart", xychart::compile_xychart},
   };
   return table;
