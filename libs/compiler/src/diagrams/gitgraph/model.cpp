@@ -18,6 +18,7 @@ CompileError content_error(std::string message) {
 
 struct RepoState {
   std::vector<GitBranchState> branches;
+  std::map<std::string, std::size_t, std::less<>> branch_index;
   std::vector<GitCommit> commits;
   std::map<std::string, std::size_t, std::less<>> index;
   std::string current;
@@ -26,9 +27,12 @@ struct RepoState {
   std::uint32_t seq = 0;
 
   GitBranchState* branch(std::string_view name) {
-    for (auto& b : branches)
-      if (b.name == name) return &b;
-    return nullptr;
+    auto it = branch_index.find(name);
+    return it == branch_index.end() ? nullptr : &branches[it->second];
+  }
+  void add_branch(std::string name, std::optional<std::string> head) {
+    branch_index.emplace(name, branches.size());
+    branches.push_back(GitBranchState{std::move(name), std::move(head)});
   }
   const GitCommit* commit(const std::optional<std::string>& id) const {
     if (!id) return nullptr;
@@ -50,7 +54,7 @@ void set_branch_head(RepoState& s, const std::string& name, const std::string& h
     b->head = head;
     return;
   }
-  s.branches.push_back(GitBranchState{name, head});
+  s.add_branch(name, head);
 }
 
 void add_commit(RepoState& s, GitCommit c) {
@@ -94,7 +98,7 @@ std::expected<void, CompileError> run(RepoState& s, const BranchStatement& b) {
                       "a new branch or "
                       "try using \"checkout " +
                       b.name + "\")"));
-  s.branches.push_back(GitBranchState{b.name, s.head});
+  s.add_branch(b.name, s.head);
   s.declarations.emplace_back(b.name, b.order.value_or(0));
   checkout_branch(s, b.name);
   return {};
@@ -224,7 +228,7 @@ std::expected<GitModel, CompileError> build_git_model(const GitDocument& doc, co
       main_order = v->number;
   }
   RepoState s;
-  s.branches.push_back(GitBranchState{main_name, std::nullopt});
+  s.add_branch(main_name, std::nullopt);
   s.declarations.emplace_back(main_name, main_order);
   s.current = main_name;
   for (const GitStatement& st : doc.statements) {

@@ -167,10 +167,12 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
     branch_labels.push_back(
         measure(show_branches ? std::string_view(model.sorted_branches[k]) : "", branch_fs));
   }
+  std::map<std::string_view, std::size_t> lane_index;
+  for (std::size_t k = 0; k < model.sorted_branches.size(); ++k)
+    lane_index.emplace(model.sorted_branches[k], k);
   auto lane_of = [&](const std::string& branch) -> std::size_t {
-    for (std::size_t k = 0; k < model.sorted_branches.size(); ++k)
-      if (model.sorted_branches[k] == branch) return k;
-    return 0;
+    auto it = lane_index.find(branch);
+    return it == lane_index.end() ? 0 : it->second;
   };
 
   // Commits in drawing order.

@@ -129,6 +129,7 @@ struct Parser {
   RailroadDiagram& diagram;
   std::vector<SynNode> syn;
   std::vector<std::pair<std::string, std::uint32_t>> rules;
+  std::vector<std::uint32_t> lowered;
 
   std::uint16_t row() const {
     return st.cursor < st.tokens.size() ? st.tokens[st.cursor].rule : util::kEndRule;
@@ -575,7 +576,8 @@ struct Parser {
       std::uint32_t node;
       std::size_t next;
     };
-    std::vector<std::uint32_t> lowered(syn.size(), 0);
+    // One buffer for all rules: sized once to the whole syntax tree.
+    lowered.resize(syn.size(), 0);
     std::vector<Visit> stack{{top, 0}};
     std::vector<std::uint32_t> kids;
     while (!stack.empty()) {
@@ -659,7 +661,7 @@ std::expected<ParsedGrammar, CompileError> parse_railroad_grammar(std::string_vi
   const auto& table = railroad_rules(notation);
   auto toks = util::tokenize_with_rules(source, table, "railroad");
   if (!toks) return Fail(std::move(toks.error()));
-  Parser p{util::TokenStream{std::move(*toks), source, "railroad", &table}, notation, diagram, {}, {}};
+  Parser p{util::TokenStream{std::move(*toks), source, "railroad", &table}, notation, diagram, {}, {}, {}};
   if (auto h = p.expect(0); !h) return Fail(std::move(h.error()));
   // The three statement rows follow the same row in every table.
   std::uint16_t title_row = ebnf::kTitle;

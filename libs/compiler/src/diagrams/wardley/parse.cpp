@@ -171,6 +171,22 @@ Match match_wardley_id(std::string_view s, std::size_t p, MatchState*) {
   return q;
 }
 
+// The shared description matcher, remembering where a block brace was found
+// without a closer so later attempts do not search again.
+Match match_acc_descr_once(std::string_view s, std::size_t p, MatchState* state) {
+  auto start = util::scan_acc_descr_start(s, p);
+  if (!start) return std::nullopt;
+  if (!start->block) return start->pos;
+  if (state && (*state)[0] && p >= (*state)[1]) return std::nullopt;
+  const std::size_t close = s.find('}', start->pos);
+  if (close != std::string_view::npos) return close + 1;
+  if (state) {
+    (*state)[0] = 1;
+    (*state)[1] = p;
+  }
+  return std::nullopt;
+}
+
 TokenRule literal(std::string_view text, std::string_view name, std::vector<std::uint16_t> longer = {}) {
   TokenRule r;
   r.kind = TokenRule::Kind::literal;
@@ -519,7 +535,10 @@ const std::vector<TokenRule>& wardley_token_rules() {
     TokenRule ws = util::whitespace_rule();
     ws.name = "WS";
     r.push_back(ws);
-    r.push_back(util::acc_descr_rule());
+    TokenRule descr = util::acc_descr_rule();
+    descr.kind = TokenRule::Kind::stateful;
+    descr.matcher = match_acc_descr_once;
+    r.push_back(descr);
     r.push_back(util::acc_title_rule());
     r.push_back(util::title_rule());
     r.push_back(matcher("INT", match_int, kDigits));
