@@ -260,6 +260,27 @@ TEST(GitGraphRender, ParallelCommitsShareACoordinate) {
   EXPECT_EQ(count_of(seq->svg, "<circle cx=\"88\""), 1u);
 }
 
+TEST(GitGraphRender, EdgeShapes) {
+  // The cherry-pick source lies behind two main commits: the edge detours
+  // beside the main lane (two curves), and it is dashed.
+  auto pick = compile(
+      "gitGraph\ncommit id: \"a\"\nbranch b\ncommit id: \"b1\"\ncheckout main\ncommit id: \"m1\"\n"
+      "commit id: \"m2\"\ncherry-pick id: \"b1\"\n");
+  ASSERT_TRUE(pick);
+  const std::size_t at = pick->svg.find("orvane-edge orvane-edge-cherry-pick");
+  ASSERT_NE(at, std::string::npos);
+  const std::string edge = pick->svg.substr(at, pick->svg.find("/>", at) - at);
+  EXPECT_EQ(count_of(edge, "C"), 2u) << edge;
+  EXPECT_NE(edge.find("stroke-dasharray=\"4 3\""), std::string::npos);
+  // A tagged first commit below its parent's lane keeps room for the tag.
+  auto tagged = compile("gitGraph\ncommit id: \"a\"\nbranch b\ncommit id: \"b1\" tag: \"a-long-tag\"\n");
+  auto plain = compile("gitGraph\ncommit id: \"a\"\nbranch b\ncommit id: \"b1\"\n");
+  ASSERT_TRUE(tagged);
+  ASSERT_TRUE(plain);
+  EXPECT_NE(plain->svg.find("<circle cx=\"44\""), std::string::npos);
+  EXPECT_EQ(tagged->svg.find("<circle cx=\"44\""), std::string::npos);
+}
+
 TEST(GitGraphRender, TopToBottomRetryOnlyFromLeftToRight) {
   std::string src = "gitGraph\n";
   for (int i = 0; i < 12; ++i) src += "commit\n";

@@ -306,6 +306,8 @@ TEST(RailroadRender, LeavesLoopsAndSettings) {
   ASSERT_TRUE(titled);
   EXPECT_EQ(titled->svg.find("orvane-rules"), std::string::npos);
   EXPECT_NE(titled->svg.find("Only a title"), std::string::npos);
+  EXPECT_EQ(titled->width, 132);  // 12 characters of 9.6 plus twice the padding, rounded up
+  EXPECT_EQ(titled->height, 40);
   auto kept = compile("---\ntitle: Front\n---\nrailroad-beta\ntitle\n");
   ASSERT_TRUE(kept);
   EXPECT_NE(kept->svg.find("Front"), std::string::npos);

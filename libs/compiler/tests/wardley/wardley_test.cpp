@@ -219,6 +219,19 @@ TEST(WardleyRender, ComponentsPipelinesAndLinks) {
             std::string::npos);
 }
 
+TEST(WardleyRender, LinkLabelsAndSides) {
+  // A level link marks no side: the label of A stays at its upper right and
+  // the link label sits 5 + h/2 above the midpoint of the centres.
+  auto level = compile("wardley-beta\ncomponent A [0.5, 0.25]\ncomponent B [0.5, 0.75]\nA -> B ; uses\n");
+  ASSERT_TRUE(level);
+  EXPECT_NE(level->svg.find("<tspan x=\"209\" y=\"244\">A</tspan>"), std::string::npos) << level->svg;
+  EXPECT_NE(level->svg.find("y=\"242.2\" text-anchor=\"middle\">uses</text>"), std::string::npos);
+  // A link leaving up to the right pushes the label to the lower right.
+  auto up = compile("wardley-beta\ncomponent A [0.5, 0.25]\ncomponent B [0.9, 0.75]\nA -> B\n");
+  ASSERT_TRUE(up);
+  EXPECT_NE(up->svg.find("<tspan x=\"209\" y=\"269.75\">A</tspan>"), std::string::npos) << up->svg;
+}
+
 TEST(WardleyRender, AnnotationsNotesAccelerators) {
   auto r = compile(
       "wardley-beta\nannotation 3,[0.5, 0.5] \"three\"\nannotation 1,[0.5, 0.6] \"one\"\n"
