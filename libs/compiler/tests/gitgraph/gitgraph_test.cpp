@@ -234,6 +234,11 @@ TEST(GitGraphRender, EmptyGraphAndSettings) {
   EXPECT_NE(empty->svg.find("d=\"M-20,0L20,0\""), std::string::npos);
   EXPECT_EQ(empty->svg.find("orvane-edges"), std::string::npos);
   EXPECT_EQ(empty->svg.find("orvane-commits"), std::string::npos);
+  // Nothing drawn: the drawing is the padding alone.
+  auto hidden = compile("---\nconfig:\n  gitGraph:\n    showBranches: false\n---\ngitGraph\n");
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(hidden->width, 16);
+  EXPECT_EQ(hidden->height, 16);
   auto off = compile(
       "---\nconfig:\n  gitGraph:\n    showCommitLabel: false\n    showBranches: 3\n    rotateCommitLabel: "
       "false\n"

@@ -389,7 +389,8 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
     branches += "\" stroke=\"";
     branches += lane.color;
     branches += "\" stroke-dasharray=\"2 4\"/>";
-    {
+    // Lanes count towards the size only where they are drawn.
+    if (show_branches) {
       auto [x0, y0] = xy(-20, lane.q);
       auto [x1, y1] = xy(length, lane.q);
       box.add(x0, y0, x1, y1);
