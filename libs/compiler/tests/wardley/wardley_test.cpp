@@ -267,6 +267,42 @@ TEST(WardleyRender, NarrowPasses) {
   EXPECT_GT(tiny->width, 50);
 }
 
+// The narrowing passes replayed with the renderer: each shrinks the plot by
+// the excess, never below min(W, 160), and five passes are the most.
+TEST(WardleyRender, NarrowingReplay) {
+  const std::string src = chart_data_file("wardley", "tea-shop.txt");
+  auto map = parse_wardley(src + "\n", std::nullopt);
+  ASSERT_TRUE(map);
+  const util::ConfigValue config;
+  int most = 0;
+  for (double max_width : {780.0, 600.0, 300.0}) {
+    DiagramOptions options;
+    options.max_width = max_width;
+    const double W = wardley_dimension(config, false, "width", 0, 900);
+    WardleyRender d = render_wardley(*map, config, options, false, W, W);
+    int passes = 1;
+    if (d.width > max_width) {
+      d = render_wardley(*map, config, options, true, W, W);
+      ++passes;
+      double w = W;
+      while (passes < 5 && w > 160 && d.width > max_width) {
+        w = std::max(160.0, w - (d.width - max_width));
+        d = render_wardley(*map, config, options, true, w, W);
+        ++passes;
+      }
+    }
+    EXPECT_LE(passes, 5);
+    most = std::max(most, passes);
+    auto r = compile(src, "{\"maxWidth\": " + std::to_string(static_cast<int>(max_width)) + "}");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->width, d.width) << max_width;
+    EXPECT_EQ(r->height, d.height) << max_width;
+    // The document options differ (the compile entry sets them); the bodies match.
+    EXPECT_EQ(r->svg.substr(r->svg.find("<g transform=")), d.svg.substr(d.svg.find("<g transform=")));
+  }
+  EXPECT_GE(most, 3);  // at least one width needs the shrinking passes
+}
+
 TEST(WardleyRender, TeaShop) {
   const std::string src = chart_data_file("wardley", "tea-shop.txt");
   ASSERT_FALSE(src.empty());
