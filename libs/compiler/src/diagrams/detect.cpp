@@ -4,6 +4,7 @@
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
+#include "diagrams/gitgraph/gitgraph.h"
 #include "diagrams/info/info.h"
 #include "diagrams/ishikawa/ishikawa.h"
 #include "diagrams/journey/journey.h"
@@ -14,6 +15,7 @@
 #include "diagrams/pie/pie.h"
 #include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
+#include "diagrams/railroad/railroad.h"
 #include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/state/state.h"
@@ -22,6 +24,7 @@
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/treeview/treeview.h"
 #include "diagrams/venn/venn.h"
+#include "diagrams/wardley/wardley.h"
 #include "diagrams/xychart/xychart.h"
 #include "util/unicode.h"
 
@@ -133,7 +136,7 @@ const DispatchTable& default_dispatch_table() {
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", gantt::compile_gantt},
-      {"gitGraph", "gitGraph", nullptr},
+      {"gitGraph", "gitGraph", gitgraph::compile_git_graph},
       {"info", "info", info::compile_info},
       {"ishikawa", "ishikawa", ishikawa::compile_ishikawa},
       {"journey", "journey", journey::compile_journey},
@@ -143,7 +146,7 @@ const DispatchTable& default_dispatch_table() {
       {"pie", "pie", pie::compile_pie},
       {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},
       {"radar", "radar", radar::compile_radar},
-      {"railroad", "railroad", nullptr},
+      {"railroad", "railroad", railroad::compile_railroad},
       {"requirement", "requirement", nullptr},
       {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
@@ -154,7 +157,7 @@ const DispatchTable& default_dispatch_table() {
       {"treemap", "treemap", treemap::compile_treemap},
       {"usecase", "usecase", nullptr},
       {"venn", "venn", venn::compile_venn},
-      {"wardley", "wardley-beta", nullptr},
+      {"wardley", "wardley-beta", wardley::compile_wardley},
       {"xychart", "xyChart", xychart::compile_xychart},
   };
   return table;
