@@ -87,6 +87,7 @@ struct MarkdownContext {
   const std::vector<std::uint8_t>* layout_marks = nullptr;
   const PageLineTables* line_tables = nullptr;
   std::uint32_t page_count = 0;
+  const std::map<std::uint32_t, float>* line_values = nullptr;  // per-page gap factors of extraction
 };
 
 struct ExtractSwitches {
