@@ -351,7 +351,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   bool list_x_known = false;
   float list_x = 0;
   std::uint32_t current_page = 0;
-  float prev_y = kTop, prev_x = 0;
+  float prev_y = kTop, prev_x = 0, code_x0 = 0;
   std::optional<std::uint32_t> contents_page;
 
   auto close_paragraph = [&] {
@@ -559,7 +559,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       list_x_known = true;
       continue;
     }
-    if (continuation_geom && gap < 7 * body && !list_text && !has_dot_leaders(plain)) {
+    // A continuation stays within the paragraph gap: a paragraph or code set
+    // after a list at the bullet's indent is no part of the last item.
+    if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
+        !has_dot_leaders(plain)) {
       if (out.ends_with('\n')) out.pop_back();
       out += " " + display + "\n";
       continue;
@@ -573,7 +576,15 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
     if (code_line) {
       close_paragraph();
-      code += plain + "\n";
+      // Indentation is layout in a PDF: leading spaces of the text, and the
+      // step right of the block's first line in character widths.
+      if (code.empty()) code_x0 = x;
+      const std::string raw = line_text(line, false, false, false);
+      std::size_t lead = raw.size() - text::trim_start(raw).size();
+      const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
+      if (x > code_x0 && cw > 0)
+        lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
+      code += std::string(std::min<std::size_t>(lead, 80), ' ') + plain + "\n";
       code_open = true;
       list_open = false;
       continue;
