@@ -15,6 +15,12 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 bool page_is_rtl(const std::vector<TextItem>& items) {
   std::size_t rtl = 0, other = 0;
   for (const auto& it : items) {
+    // ASCII letters only count for the left-to-right side.
+    if (std::all_of(it.text.begin(), it.text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      for (char c : it.text) other += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      continue;
+    }
     for (char32_t c : text::chars_of(it.text)) {
       if (!text::is_alpha(c)) continue;
       if (c >= 0x300 && c <= 0x36F) continue;

@@ -2,17 +2,33 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "base/utf8.h"
 #include "lib/text_stats.h"
 
 namespace pagesift::text {
+namespace {
+
+// ASCII takes the short way; anything else goes through the full decoder.
+inline char32_t next_char(std::string_view text, std::size_t pos, std::size_t* len) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) {
+    *len = 1;
+    return b;
+  }
+  return ostrel::base::decode_utf8(text, pos, len);
+}
+
+}  // namespace
 
 std::vector<char32_t> chars_of(std::string_view text) {
   std::vector<char32_t> out;
+  out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0) break;
     out.push_back(c);
     pos += len;
@@ -26,13 +42,16 @@ std::size_t char_count(std::string_view text) {
   return n;
 }
 
-bool is_space(char32_t c) { return is_unicode_space(c); }
+bool is_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 9 && c <= 13);
+  return is_unicode_space(c);
+}
 
 std::string_view trim_start(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0 || !is_space(c)) break;
     pos += len;
   }
@@ -40,14 +59,20 @@ std::string_view trim_start(std::string_view text) {
 }
 
 std::string_view trim_end(std::string_view text) {
-  std::size_t end = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto b = static_cast<unsigned char>(text[end - 1]);
+    if (b < 0x80) {
+      if (!is_space(b)) break;
+      --end;
+      continue;
+    }
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
-    if (len == 0) break;
-    pos += len;
-    if (!is_space(c)) end = pos;
+    const char32_t c = ostrel::base::decode_utf8(text, start, &len);
+    if (start + len != end || !is_space(c)) break;
+    end = start;
   }
   return text.substr(0, end);
 }
@@ -60,7 +85,7 @@ std::vector<std::string_view> words(std::string_view text) {
   std::size_t start = std::string_view::npos;
   while (pos < text.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0) break;
     if (is_space(c)) {
       if (start != std::string_view::npos) out.push_back(text.substr(start, pos - start));
@@ -74,7 +99,20 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-std::size_t word_count(std::string_view text) { return words(text).size(); }
+std::size_t word_count(std::string_view text) {
+  std::size_t n = 0, pos = 0;
+  bool in_word = false;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = next_char(text, pos, &len);
+    if (len == 0) break;
+    const bool space = is_space(c);
+    if (!space && !in_word) ++n;
+    in_word = !space;
+    pos += len;
+  }
+  return n;
+}
 
 bool is_alpha(char32_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
@@ -97,8 +135,13 @@ bool is_numeric(char32_t c) {
 bool is_alnum(char32_t c) { return is_alpha(c) || (c >= '0' && c <= '9') || (c >= 0xB2 && is_numeric(c)); }
 
 bool has_alpha(std::string_view text) {
-  for (char32_t c : chars_of(text)) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = next_char(text, pos, &len);
+    if (len == 0) break;
     if (is_alpha(c)) return true;
+    pos += len;
   }
   return false;
 }
@@ -110,6 +153,8 @@ char32_t first_char(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return ascii_lower(text);
   std::string out;
   out.reserve(text.size());
   for (char32_t c : chars_of(text)) {
