@@ -42,7 +42,7 @@ struct GState {
 
 // Resources of the page or of one form, built once per page.
 struct Resources {
-  FontMap fonts;
+  FontSet fonts;
   PaintResources paint;
   XObjectMap xobjects;
 };
@@ -108,11 +108,17 @@ bool ends_with_white(const std::string& s) {
 class Interpreter {
  public:
   Interpreter(const object::Document* doc, std::uint32_t page, InterpretOptions options, FontCache& fonts,
-              ExpansionBudget& budget)
-      : doc_(doc), page_(page), options_(options), font_cache_(fonts), budget_(budget), paths_(page) {}
+              ExpansionBudget& budget, const fonts::DocumentFonts* document_fonts)
+      : doc_(doc),
+        page_(page),
+        options_(options),
+        font_cache_(fonts),
+        document_fonts_(document_fonts),
+        budget_(budget),
+        paths_(page) {}
 
   PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources) {
-    for (const auto& [key, font] : resources->fonts) {
+    for (const auto& [key, font] : resources->fonts.fonts) {
       if (font->gid_encoded) result_.gid_encoded = true;
     }
     Frame page;
@@ -281,8 +287,8 @@ class Interpreter {
   }
 
   const ExtractFont* font_of(const Frame& f) const {
-    const auto it = f.resources->fonts.find(f.g.font_key);
-    return it == f.resources->fonts.end() ? nullptr : it->second.get();
+    const auto it = f.resources->fonts.fonts.find(f.g.font_key);
+    return it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
   }
 
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
@@ -538,7 +544,7 @@ class Interpreter {
       return;
     }
     const ExtractFont* font = font_of(f);
-    const auto decoded = decode_shown_string(s.text, font);
+    const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, s.text);
     if (!decoded) return;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     const bool known = font != nullptr && font->has_widths;
@@ -582,7 +588,9 @@ class Interpreter {
           tj.push_back({TjElement::Kind::Other, 0, {}});
         }
       }
-      const GlyphDecoder decoder = [font](std::string_view b) { return decode_shown_string(b, font); };
+      const GlyphDecoder decoder = [&f, font](std::string_view b) {
+        return decode_in_set(f.resources->fonts, f.g.font_key, font, b);
+      };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
       if (v.glyph_positioned) {
         const Matrix m = f.tm.then(f.g.ctm);
@@ -631,7 +639,7 @@ class Interpreter {
         move_text(f, advance);
         continue;
       }
-      const auto decoded = decode_shown_string(o.text, font);
+      const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, o.text);
       if (!decoded) continue;
       if (!open) {
         open = true;
@@ -789,7 +797,7 @@ class Interpreter {
     form->ops = std::make_shared<const ContentOps>(std::move(parsed.content));
     auto res = std::make_shared<Resources>();
     const object::Object resources = stream.get("/Resources");
-    res->fonts = load_fonts(resources.get("/Font"), font_cache_);
+    res->fonts = load_font_set(doc_, resources.get("/Font"), font_cache_, document_fonts_);
     collect_paint_resources(resources, res->paint);
     collect_xobjects(resources, res->xobjects);
     form->resources = std::move(res);
@@ -891,6 +899,7 @@ class Interpreter {
   std::uint32_t page_;
   InterpretOptions options_;
   FontCache& font_cache_;
+  const fonts::DocumentFonts* document_fonts_;
   ExpansionBudget& budget_;
   PathState paths_;
   PageRun result_;
@@ -942,7 +951,8 @@ std::expected<std::string, std::string> fetch_content(const object::Object& page
 std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::string_view bytes,
                                            std::shared_ptr<const Resources> resources,
                                            std::uint32_t page_number, InterpretOptions options,
-                                           FontCache& fonts, ExpansionBudget& budget) {
+                                           FontCache& fonts, ExpansionBudget& budget,
+                                           const fonts::DocumentFonts* document_fonts) {
   std::string stripped;
   if (bytes.find('%') != std::string_view::npos) {
     stripped = strip_content_comments(bytes);
@@ -955,7 +965,7 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
     return PageRun{};
   }
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
-  Interpreter interpreter(doc, page_number, options, fonts, budget);
+  Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
   return interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
                          std::move(resources));
 }
@@ -964,11 +974,12 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
 
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
-                                                FontCache& fonts, ExpansionBudget& budget) {
+                                                FontCache& fonts, ExpansionBudget& budget,
+                                                const fonts::DocumentFonts* document_fonts) {
   if (!page.is_dictionary()) return std::unexpected(PdfError::parse("page object is not a dictionary"));
   auto resources = std::make_shared<Resources>();
   const object::Object res = page_resources(page);
-  resources->fonts = load_fonts(res.get("/Font"), fonts);
+  resources->fonts = load_font_set(&document, res.get("/Font"), fonts, document_fonts);
   collect_paint_resources(res, resources->paint);
   collect_xobjects(res, resources->xobjects);
   const auto content = fetch_content(page);
@@ -977,15 +988,16 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
                      page_number, kMaxContentBytes, content.error()));
     return PageRun{};
   }
-  return run_bytes(&document, *content, std::move(resources), page_number, options, fonts, budget);
+  return run_bytes(&document, *content, std::move(resources), page_number, options, fonts, budget,
+                   document_fonts);
 }
 
 std::expected<PageRun, PdfError> interpret_content(std::string_view content, std::uint32_t page_number,
                                                    InterpretOptions options) {
   FontCache fonts;
   ExpansionBudget budget;
-  return run_bytes(nullptr, content, std::make_shared<const Resources>(), page_number, options, fonts,
-                   budget);
+  return run_bytes(nullptr, content, std::make_shared<const Resources>(), page_number, options, fonts, budget,
+                   nullptr);
 }
 
 }  // namespace pagesift::extractor

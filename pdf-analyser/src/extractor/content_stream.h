@@ -54,7 +54,8 @@ inline constexpr std::size_t kMaxStateDepth = 4'096;
 
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
-                                                FontCache& fonts, ExpansionBudget& budget);
+                                                FontCache& fonts, ExpansionBudget& budget,
+                                                const fonts::DocumentFonts* document_fonts = nullptr);
 
 // Content without resources: for tests and fuzzing of the parser and the
 // interpreter together.

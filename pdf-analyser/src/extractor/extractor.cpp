@@ -142,7 +142,8 @@ std::vector<TextItem> link_items(const object::Object& page, std::uint32_t numbe
 std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& document,
                                                         const PageFilter& filter, InterpretOptions options,
                                                         const std::set<std::uint32_t>* targets,
-                                                        bool normalise_origin) {
+                                                        bool normalise_origin,
+                                                        const fonts::DocumentFonts* document_fonts) {
   ExtractionResult result;
   Extraction& ex = result.extraction;
   FontCache fonts;
@@ -152,7 +153,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     if (!passes(filter, number)) continue;
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
-    auto run = interpret_page(document, page, number, options, fonts, budget);
+    auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts);
     if (!run) {
       if (targets == nullptr || targets->contains(number)) return std::unexpected(std::move(run.error()));
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));
@@ -208,13 +209,19 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   return result;
 }
 
-std::expected<Extraction, PdfError> extract_text_items(const object::Document& document, const FontTable&,
-                                                       const PageFilter& filter, ExtractSwitches switches,
+std::expected<Extraction, PdfError> extract_text_items(const object::Document& document,
+                                                       const FontTable& fonts, const PageFilter& filter,
+                                                       ExtractSwitches switches,
                                                        const std::set<std::uint32_t>* pages) {
   const auto options =
       InterpretOptions::make(static_cast<std::uint16_t>(std::min<std::uint32_t>(switches.count, 65535)),
                              switches.include_invisible_text, false);
-  auto result = extract_pages(document, filter, options, pages, false);
+  auto result = extract_pages(document, filter, options, pages, false,
+                              dynamic_cast<const fonts::DocumentFonts*>(&fonts));
+  if (result)
+    result->extraction.font_counters = dynamic_cast<const fonts::DocumentFonts*>(&fonts) != nullptr
+                                           ? dynamic_cast<const fonts::DocumentFonts&>(fonts).stats.counters()
+                                           : decltype(result->extraction.font_counters){};
   if (!result) return std::unexpected(std::move(result.error()));
   return std::move(result->extraction);
 }

@@ -17,7 +17,8 @@ struct ExtractionResult {
 std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& document,
                                                         const PageFilter& filter, InterpretOptions options,
                                                         const std::set<std::uint32_t>* targets,
-                                                        bool normalise_origin);
+                                                        bool normalise_origin,
+                                                        const fonts::DocumentFonts* document_fonts = nullptr);
 
 std::expected<Extraction, PdfError> extract_text_items(const object::Document& document,
                                                        const FontTable& fonts, const PageFilter& filter,

@@ -309,6 +309,53 @@ FontMap load_fonts(const object::Object& resources, FontCache& cache) {
   return out;
 }
 
+FontSet load_font_set(const object::Document* document, const object::Object& resources, FontCache& cache,
+                      const fonts::DocumentFonts* document_fonts) {
+  FontSet set;
+  set.fonts = load_fonts(resources, cache);
+  if (document == nullptr || document_fonts == nullptr || !resources.is_dictionary()) return set;
+  fonts::FontResources dicts;
+  for (const auto& key : resources.keys()) {
+    const object::Object fd = resources.get(key);
+    if (fd.is_dictionary()) dicts.emplace(key.substr(1), fd);
+  }
+  set.tables = fonts::build_page_font_tables(*document, dicts, *document_fonts);
+  const auto factors = fonts::read_font_bbox(*document, dicts);
+  for (auto& [key, font] : set.fonts) {
+    const auto w = set.tables->widths.find(key);
+    const auto f = factors.find(key);
+    const fonts::FontStyle style = fonts::load_font_info(*document, dicts[key], document_fonts->caches);
+    const bool stage_style = style != fonts::FontStyle{};
+    if (w == set.tables->widths.end() && f == factors.end() && !stage_style) continue;
+    auto copy = std::make_shared<ExtractFont>(*font);
+    if (w != set.tables->widths.end()) {
+      copy->widths = w->second.widths;
+      copy->width_scale = w->second.scale;
+      copy->default_width = w->second.default_width;
+      copy->two_byte = w->second.two_byte_codes;
+      copy->has_widths = true;
+    }
+    if (f != factors.end()) copy->size_factor = f->second;
+    if (stage_style) {
+      copy->style.weight = style.weight;
+      copy->style.italic = style.italic || fonts::font_name_is_italic(copy->display_name);
+      copy->style.bold = style.bold || fonts::font_name_is_bold(copy->display_name);
+      if (style.monospace) copy->style.monospace = *style.monospace ? 1 : 0;
+      if (fonts::font_name_is_bold(copy->display_name)) copy->style.bold_source = 0;
+    }
+    font = std::move(copy);
+  }
+  return set;
+}
+
+std::optional<std::string> decode_in_set(const FontSet& set, std::string_view key, const ExtractFont* font,
+                                         std::string_view bytes) {
+  if (set.tables) {
+    if (auto text = fonts::decode_shown_string(bytes, key, *set.tables)) return text;
+  }
+  return decode_shown_string(bytes, font);
+}
+
 std::optional<std::string> decode_shown_string(std::string_view bytes, const ExtractFont* font) {
   std::string out;
   if (font != nullptr && font->two_byte) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "fonts/fonts.h"
 #include "object/document.h"
 
 namespace pagesift::extractor {
@@ -43,8 +44,21 @@ using FontMap = std::map<std::string, std::shared_ptr<const ExtractFont>>;
 
 FontMap load_fonts(const object::Object& font_resources, FontCache& cache);
 
+// The fonts of one resource dictionary, with the font stage's tables when the
+// document's font table is at hand.
+struct FontSet {
+  FontMap fonts;
+  std::optional<fonts::PageFontTables> tables;
+};
+
+FontSet load_font_set(const object::Document* document, const object::Object& font_resources,
+                      FontCache& cache, const fonts::DocumentFonts* document_fonts);
+
 // The text of a shown string, or none when the font cannot decode it.
 std::optional<std::string> decode_shown_string(std::string_view bytes, const ExtractFont* font);
+// The font stage's decoding first; the built-in readings where it has none.
+std::optional<std::string> decode_in_set(const FontSet& set, std::string_view key, const ExtractFont* font,
+                                         std::string_view bytes);
 
 // Advance in unscaled text space units (Th not applied).
 float string_advance(std::string_view bytes, const ExtractFont& font, float size, float tc, float tw);
