@@ -619,11 +619,11 @@ class Interpreter {
         const float shift = -o.real / 1000.0f * f.g.font_size;
         move_text(f, shift);
         if (open) {
-          length += shift;
           if (!skip && -o.real > seg_limit) {
             flush();
-          } else if (!skip && -o.real > space_limit) {
-            want_space = true;
+          } else {
+            length += shift;
+            if (!skip && -o.real > space_limit) want_space = true;
           }
         }
         continue;
