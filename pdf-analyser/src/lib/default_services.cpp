@@ -1,10 +1,10 @@
 #include "detector/detector.h"
 #include "extractor/extractor.h"
+#include "fonts/fonts.h"
 #include "layout/layout.h"
 #include "lib/services.h"
 #include "markdown/writer.h"
 #include "tables/tables.h"
-#include "tounicode/fonts.h"
 
 namespace pagesift {
 namespace {
@@ -19,7 +19,7 @@ class BuiltServices final : public Services {
     return detector::scan_page_resources(document, page);
   }
   std::unique_ptr<FontTable> build_font_table(const object::Document& document) override {
-    return tounicode::build_font_table(document);
+    return fonts::build_font_table(document);
   }
   std::expected<Extraction, PdfError> extract_text_items(const object::Document& document,
                                                          const FontTable& fonts, const PageFilter& filter,
