@@ -210,6 +210,7 @@ void flush_code_block(std::string& out, std::string& buffer) {
   if (text::char_count(t) > 2) {
     // A fence longer than any backtick run inside keeps the code intact.
     const std::string fence = longest_fence(buffer);
+    if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
     out += fence + "\n" + buffer + fence + "\n";
   } else if (!t.empty()) {
     out += std::string(t) + "\n\n";
@@ -361,6 +362,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       bold_paragraph = false;
     }
   };
+  // Blocks after a list item stand apart from it by a blank line.
+  auto block_gap = [&] {
+    if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+  };
   auto flush_page_blocks = [&](std::uint32_t page) {
     const auto it = blocks.find(page);
     if (it == blocks.end()) return;
@@ -374,7 +379,28 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
 
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const TextLine& line = lines[li];
+    bool page_join = false;
     if (line.page != current_page) {
+      // A sentence cut by the page break goes on in the same paragraph.
+      if (current_page != 0 && paragraph_open && !sw.page_markers && code.empty() &&
+          line.page == current_page + 1) {
+        const std::string_view tail = text::trim_end(out);
+        const char last = tail.empty() ? '.' : tail.back();
+        const auto pending = blocks.find(current_page);
+        bool blocks_left = false;
+        if (pending != blocks.end()) {
+          for (const auto& b : pending->second)
+            blocks_left |= !emitted.contains({current_page, b.table, b.index});
+        }
+        page_join = !blocks_left && !block_pages.contains(line.page) && last != '.' && last != '!' &&
+                    last != '?' && last != ':' && text::is_lower(text::first_char(plains[li]));
+      }
+    }
+    if (line.page != current_page && page_join) {
+      current_page = line.page;
+      prev_x = 0;
+      prev_y = kTop;
+    } else if (line.page != current_page) {
       if (current_page != 0) {
         if (code_open || !code.empty()) flush_code_block(out, code);
         flush_page_blocks(current_page);
@@ -421,7 +447,15 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const float saved_y = prev_y, saved_x = prev_x;
     prev_y = line.y;
     prev_x = x;
-    if (paragraph_open &&
+    // A line higher up than the one before starts the next column: a
+    // sentence left open at the foot of a column goes on there.
+    if (paragraph_open && gap < 0 && !page_join) {
+      const std::string_view tail = text::trim_end(out);
+      const char last = tail.empty() ? '.' : tail.back();
+      page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
+                  text::is_lower(text::first_char(plains[li]));
+    }
+    if (paragraph_open && !page_join &&
         (agap > T || column_jump ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
@@ -451,6 +485,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
     auto write_heading = [&](unsigned level) {
       close_paragraph();
+      block_gap();
       std::string htext = sw.decoration_markup ? std::string(text::trim(line_text(shown, false, false, true)))
                                                : escape_inline(plain);
       if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
@@ -525,6 +560,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
               heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !paragraph_open;
             }
           }
+          // A line that begins in lower case continues a sentence.
+          if (text::is_lower(text::first_char(plain))) heading = false;
           if (heading)
             size_level = static_cast<unsigned>(std::min<std::size_t>(std::max<std::size_t>(n, 1) + 1, 6));
         }

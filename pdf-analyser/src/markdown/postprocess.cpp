@@ -102,7 +102,10 @@ std::string strip_page_number_lines(const std::string& text) {
     const std::size_t d = i;
     while (i < low.size() && low[i] >= '0' && low[i] <= '9') ++i;
     if (i == d) return false;
-    return i == low.size() || text::is_space(text::first_char(std::string_view(low).substr(i)));
+    // A short label only: a paragraph that merely begins with "Page 1 of"
+    // is text, not a page number.
+    return (i == low.size() || text::is_space(text::first_char(std::string_view(low).substr(i)))) &&
+           text::word_count(t) <= 4;
   };
   std::string out;
   bool first = true;

@@ -143,6 +143,39 @@ TEST(LineConverter, ParagraphGapsAndPageMarkers) {
   EXPECT_EQ(convert_lines_to_markdown(lines_at({700}), in), "<!-- Page 1 -->\n\nline 0\n");
 }
 
+TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
+  auto line = [](std::string t, float x, float y, std::uint32_t page) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), x, y, page));
+    l.y = y;
+    l.page = page;
+    return l;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  struct Case {
+    const char* first_end;
+    const char* next;
+    const char* markdown;
+  } cases[] = {
+      {"the sentence goes", "on to the next page.",
+       "Start of text and the sentence goes on to the next page.\n"},
+      {"the sentence ends.", "another begins.", "Start of text and the sentence ends.\n\nanother begins.\n"},
+      {"the sentence goes", "Capital start of a new paragraph with words.",
+       "Start of text and the sentence goes\n\nCapital start of a new paragraph with words.\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool same_page : {false, true}) {
+      std::vector<TextLine> lines = {line("Start of text and", 72, 100, 1), line(c.first_end, 72, 86, 1)};
+      // Next page, or the top of the next column on the same page.
+      lines.push_back(same_page ? line(c.next, 320, 700, 1) : line(c.next, 72, 700, 2));
+      EXPECT_EQ(convert_lines_to_markdown(lines, in), c.markdown) << c.next << " " << same_page;
+    }
+  }
+}
+
 TEST(Furniture, RepeatedHeaderKeptOnFirstPageOnly) {
   std::vector<TextLine> lines;
   for (std::uint32_t p = 1; p <= 12; ++p) {
