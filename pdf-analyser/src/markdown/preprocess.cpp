@@ -217,8 +217,13 @@ std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float b, floa
   // Lines by page, so the neighbour test looks at one page only.
   std::map<std::uint32_t, std::vector<std::size_t>> by_page;
   for (std::size_t i = 0; i < lines.size(); ++i) by_page[lines[i].page].push_back(i);
+  // Measured before any line is moved to the output.
   std::vector<std::pair<float, float>> extents(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) extents[i] = extent(lines, i, i + 1);
+  std::vector<bool> has_items(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    extents[i] = extent(lines, i, i + 1);
+    has_items[i] = !lines[i].items.empty();
+  }
   std::vector<TextLine> out;
   std::size_t i = 0;
   while (i < lines.size()) {
@@ -236,7 +241,7 @@ std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float b, floa
       const auto E = extent(lines, i, e);
       bool above = false, below = false;
       for (std::size_t k : by_page[lines[i].page]) {
-        if (lines[k].items.empty()) continue;
+        if (!has_items[k]) continue;
         const auto& X = extents[k];
         const bool overlaps = E.second > X.first && E.first < X.second;
         if (!overlaps) continue;

@@ -176,6 +176,56 @@ TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
   }
 }
 
+TEST(ConvertToMarkdown, StructureRolesWhenTheTreeCoversHalfTheText) {
+  std::vector<TextItem> items;
+  const char* texts[] = {"Tagged Title", "A list entry without a marker",
+                         "Plain body text of the document here", "More body text that goes on"};
+  for (int k = 0; k < 4; ++k) {
+    items.push_back(item(texts[k], 72, 700.0f - 14 * k - (k >= 2 ? 22 : 0)));
+    items.back().mcid = k;
+  }
+  structure_tree::McidRoleMap roles;
+  roles[1][0] = {"H2", false};
+  roles[1][1] = {"LI", false};
+  roles[1][2] = {"P", false};
+  roles[1][3] = {"P", false};
+  MarkdownContext context;
+  context.mcid_roles = &roles;
+  const auto o = outline(convert_to_markdown(items, MarkdownOptions{}, {}, {}, context));
+  EXPECT_EQ(o.headings, (std::vector<std::pair<int, std::string>>{{2, "Tagged Title"}}));
+  EXPECT_EQ(o.list_items, (std::vector<std::string>{"A list entry without a marker"}));
+  // Below half coverage the tree is not trusted.
+  for (int k = 1; k < 4; ++k) items[static_cast<std::size_t>(k)].mcid.reset();
+  const auto plain = outline(convert_to_markdown(items, MarkdownOptions{}, {}, {}, context));
+  EXPECT_TRUE(plain.list_items.empty());
+}
+
+TEST(Grouping, ShortBoldRunsMergeIntoOneLine) {
+  auto bold_line = [](std::string t, float x, float y) {
+    TextLine l;
+    TextItem it = item(std::move(t), x, y);
+    it.bold = true;
+    l.items.push_back(it);
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  std::vector<TextLine> run = {bold_line("A heading broken over", 72, 700),
+                               bold_line("two lines here", 75, 686)};
+  EXPECT_EQ(merge_bold_runs(run, 10, 16).size(), 1u);
+  // With body text just above that overlaps, only a numbered subheading merges.
+  TextLine above = bold_line("Body text above the run", 72, 712);
+  above.items[0].bold = false;
+  std::vector<TextLine> with_above = {above, run[0], run[1]};
+  EXPECT_EQ(merge_bold_runs(with_above, 10, 16).size(), 3u);
+  with_above[1].items[0].text = "3.2 Title broken over";
+  EXPECT_EQ(merge_bold_runs(with_above, 10, 16).size(), 2u);
+  // Four lines are never merged.
+  std::vector<TextLine> four = {bold_line("a b", 72, 700), bold_line("c d", 72, 686),
+                                bold_line("e f", 72, 672), bold_line("g h", 72, 658)};
+  EXPECT_EQ(merge_bold_runs(four, 10, 16).size(), 4u);
+}
+
 TEST(Furniture, RepeatedHeaderKeptOnFirstPageOnly) {
   std::vector<TextLine> lines;
   for (std::uint32_t p = 1; p <= 12; ++p) {
