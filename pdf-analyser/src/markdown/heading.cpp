@@ -166,6 +166,9 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
     c.size = *s;
     cands.push_back(std::move(c));
   }
+  // Lines by page, so the label test looks at the member's page only.
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < lines.size(); ++i) by_page[lines[i].page].push_back(i);
   std::size_t E = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) E += !lines[i].items.empty() && !excluded.contains(i);
   const bool too_many = 100 * cands.size() > 20 * E;
@@ -224,8 +227,9 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
           if (items[k].x - (items[k - 1].x + std::max(items[k - 1].width, 0.0f)) >= 24) failed = true;
         }
         const TextLine& ml = lines[m->line];
-        for (std::size_t j = 0; j < lines.size() && !failed; ++j) {
-          if (j == m->line || lines[j].page != ml.page || lines[j].items.empty()) continue;
+        for (std::size_t j : by_page[ml.page]) {
+          if (failed) break;
+          if (j == m->line || lines[j].items.empty()) continue;
           if (std::fabs(lines[j].y - ml.y) <= 2 &&
               std::fabs(lines[j].items.front().x - ml.items.front().x) >= 24)
             failed = true;

@@ -32,6 +32,8 @@ TEST(Postprocess, Rewrites) {
       {"Text\n12\nmore", "Text\n12\nmore\n"},
       {"Page 3 of 10\n\n---\nx", "---\nx\n"},
       {"Page 3, continued", "Page 3, continued\n"},
+      {"Page 1 of a short letter begins here.", "Page 1 of a short letter begins here.\n"},
+      {"Page 4 Annual Report", ""},
       {"See https://example.org/a.", "See [https://example.org/a](https://example.org/a).\n"},
       {"[x](https://example.org)", "[x](https://example.org)\n"},
       {"[ text ]", "[ text]\n"},
@@ -40,7 +42,7 @@ TEST(Postprocess, Rewrites) {
       {"  indented  two  spaces", "indented two spaces\n"},
       {"x\n  keep  indent", "x\n  keep indent\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, o), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, o), *c.out ? c.out : "\n") << c.in;
 }
 
 TEST(Postprocess, CodeAndTablesKeepTheirText) {
