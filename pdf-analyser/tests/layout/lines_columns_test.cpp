@@ -75,6 +75,21 @@ TEST(DetectColumns, GutterAndGuards) {
   EXPECT_EQ(detect_columns(bullets, 1, true).size(), 1u);
 }
 
+TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
+  std::vector<TextItem> six;
+  for (int c = 0; c < 6; ++c) {
+    for (int r = 0; r < 5; ++r) six.push_back(item("cell text", 72.0f + 90 * c, 700.0f - 14 * r, 1, 10, 60));
+  }
+  const auto cols = detect_columns(six, 1, false);
+  ASSERT_EQ(cols.size(), 4u);  // the three strongest of five gutters, left to right
+  EXPECT_LT(cols[0].second, cols[1].second);
+  EXPECT_FLOAT_EQ(cols[0].first, 72.0f);
+  const auto regions = analyze_layout(two_columns(10), 1, true);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0].kind, 1);
+  EXPECT_TRUE(analyze_layout({}, 1, false).empty());
+}
+
 TEST(GroupMultiColumn, TitleFirstFooterLast) {
   auto items = two_columns(20);
   items.insert(items.begin(), item("A title running across both columns of the page", 72, 740, 1, 10, 448));
