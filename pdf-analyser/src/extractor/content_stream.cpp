@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "extractor/content_decode.h"
+#include "extractor/merge.h"
 #include "extractor/paths.h"
 #include "extractor/scripts.h"
 #include "extractor/text_paint.h"
@@ -840,7 +841,7 @@ class Interpreter {
         }
       }
     }
-    result_.items = mark_scripts(std::move(result_.items));
+    result_.items = mark_scripts(merge_page_items(std::move(result_.items)));
   }
 
   // Right-to-left runs drawn on a forward baseline hold their glyphs in
