@@ -11,11 +11,15 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "bidi/bidi.h"
 #include "extractor/content_decode.h"
+#include "extractor/merge.h"
 #include "extractor/paths.h"
+#include "extractor/scripts.h"
 #include "extractor/text_paint.h"
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
+#include "extractor/underline.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
 
@@ -822,10 +826,13 @@ class Interpreter {
                       "nested form text may be incomplete",
                       page_));
     }
+    reorder_rtl_texts();
     result_.rectangles = paths_.rectangles();
     result_.segments = paths_.segments();
     result_.stroked = paths_.stroked();
+    filled_ = paths_.filled_rectangles();
     turn_page();
+    mark_decorations(result_.items, page_, result_.stroked, filled_);
     if (options_.weight_rule()) {
       for (TextItem& item : result_.items) {
         if (item.font_weight && *item.font_weight >= options_.weight_threshold()) {
@@ -834,6 +841,19 @@ class Interpreter {
         }
       }
     }
+    result_.items = mark_scripts(merge_page_items(std::move(result_.items)));
+  }
+
+  // Right-to-left runs drawn on a forward baseline hold their glyphs in
+  // visual order: their texts are put into reading order once here, so that
+  // later steps must not reverse them again.
+  void reorder_rtl_texts() {
+    for (std::size_t i : rtl_items_) {
+      if (i >= result_.items.size()) continue;
+      TextItem& item = result_.items[i];
+      item.text = bidi::reorder_rtl_string(item.text, true);
+    }
+    result_.logical_order = !rtl_items_.empty();
   }
 
   void turn_page() {
@@ -876,6 +896,15 @@ class Interpreter {
         y = ox;
       }
     };
+    for (PageRect& r : filled_) {
+      const float x0 = std::min(r.x, r.x + r.width);
+      const float x1 = std::max(r.x, r.x + r.width);
+      const float y0 = std::min(r.y, r.y + r.height);
+      const float y1 = std::max(r.y, r.y + r.height);
+      turn(x0, y0, x1, y1, r.x, r.y);
+      r.width = y1 - y0;
+      r.height = x1 - x0;
+    }
     for (PageRect& r : result_.rectangles) {
       const float x0 = std::min(r.x, r.x + r.width);
       const float x1 = std::max(r.x, r.x + r.width);
@@ -902,6 +931,7 @@ class Interpreter {
   const fonts::DocumentFonts* document_fonts_;
   ExpansionBudget& budget_;
   PathState paths_;
+  std::vector<PageRect> filled_;
   PageRun result_;
   std::vector<Frame> frames_;
   std::vector<MarkedEntry> marked_;

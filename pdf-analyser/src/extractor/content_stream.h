@@ -45,7 +45,8 @@ struct PageRun {
   std::vector<StrokedSegment> stroked;
   bool gid_encoded = false;
   bool invisible_text_seen = false;
-  std::uint8_t rotation = 0;  // 0 none, 1 text turned counterclockwise, 2 clockwise
+  std::uint8_t rotation = 0;   // 0 none, 1 text turned counterclockwise, 2 clockwise
+  bool logical_order = false;  // right-to-left texts were put into reading order
 };
 
 // Nesting caps of the state stacks (q, marked content); deeper pushes are

@@ -133,6 +133,8 @@ struct PageFontTables {
   std::unordered_map<std::string, GlyphWidths> widths;
   std::unordered_map<std::string, bool> type0_flags;
   std::unordered_map<std::string, std::string> base_fonts;  // BaseFont names
+  // Resource name to the key under which the document's maps file the font.
+  std::unordered_map<std::string, std::uint32_t> document_map_keys;
 };
 
 struct DecodedText {
@@ -170,6 +172,11 @@ std::unordered_map<std::string, float> read_font_bbox(const object::Document& do
 std::set<std::string> font_resource_helper(const object::Document& document, const FontResources& fonts);
 // The font carries an embedded program (through DescendantFonts and FontDescriptor).
 bool embedded_font_file(const object::Document& document, const object::Object& font);
+struct GlyphIndexName {
+  bool cid = false;  // else a glyph id
+  std::uint16_t number = 0;
+};
+std::optional<GlyphIndexName> parse_glyph_index_name(std::string_view name);
 // The object-layer encoding record of a simple font.
 std::optional<ObjectEncoding> read_object_encoding(const object::Document& document,
                                                    const object::Object& font);
@@ -177,6 +184,10 @@ std::optional<ObjectEncoding> read_object_encoding(const object::Document& docum
 PageFontTables build_page_font_tables(const object::Document& document, const FontResources& fonts,
                                       const DocumentFonts& document_fonts);
 
+// A page's resource dictionary, inherited through the page tree (null when none).
+object::Object page_resources(const object::Object& page);
+// The key under which the document's code maps file a font, when it has one.
+std::optional<std::uint32_t> document_map_key(const object::Document& document, const object::Object& font);
 // The document's code maps keyed by object number, built once after loading.
 tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document);
 // build_font_table of the services: the document maps in a DocumentFonts.

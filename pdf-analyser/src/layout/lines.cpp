@@ -227,8 +227,22 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       col_items[best].push_back(std::move(it));
     }
   }
+  // A column reads from its top down, whatever order the content stream
+  // painted its items in (extraction may hand over rows across columns).
+  auto top_down = [](std::vector<TextItem>& v) {
+    // Whole units of baseline, then left to right: a strict order, so the
+    // stable sort is well defined.
+    std::stable_sort(v.begin(), v.end(), [](const TextItem& a, const TextItem& b) {
+      const std::int32_t ka = text::round_key(baseline_key(a)), kb = text::round_key(baseline_key(b));
+      if (ka != kb) return ka > kb;
+      return text::total_lt(a.x, b.x);
+    });
+  };
   std::vector<std::vector<TextLine>> col_lines;
-  for (auto& c : col_items) col_lines.push_back(group_single_column(std::move(c), rtl, line_value));
+  for (auto& c : col_items) {
+    top_down(c);
+    col_lines.push_back(group_single_column(std::move(c), rtl, line_value));
+  }
   std::vector<TextLine> span_lines = group_single_column(std::move(span_items), rtl, line_value);
 
   bool newspaper = own || row_spacing_stats(col_lines, columns);

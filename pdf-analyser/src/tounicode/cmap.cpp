@@ -1,6 +1,8 @@
 #include "tounicode/cmap.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -304,62 +306,69 @@ std::optional<std::uint16_t> parse_hex_code(std::string_view text) {
 }
 
 std::optional<std::string> decode_cmap_destination(std::string_view hex) {
-  std::string digits;
-  digits.reserve(hex.size());
+  // Called once per map entry: the common short destinations use no heap.
+  std::array<std::uint8_t, 64> small{};
+  std::vector<std::uint8_t> large;
+  std::size_t n = 0;
+  int high = -1;
+  const auto push = [&](std::uint8_t b) {
+    if (n < small.size()) {
+      small[n] = b;
+    } else {
+      if (large.empty()) large.assign(small.begin(), small.end());
+      large.push_back(b);
+    }
+    ++n;
+  };
   for (char c : hex) {
     if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') continue;
-    digits.push_back(c);
+    const int d = hex_value(c);
+    if (d < 0) return std::nullopt;
+    if (high < 0) {
+      high = d;
+    } else {
+      push(static_cast<std::uint8_t>(high * 16 + d));
+      high = -1;
+    }
   }
-  if (digits.empty() || digits.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(digits.size() / 2);
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    const int h = hex_value(digits[i]);
-    const int l = hex_value(digits[i + 1]);
-    if (h < 0 || l < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(h * 16 + l));
-  }
+  if (n == 0 || high >= 0) return std::nullopt;
+  const std::uint8_t* bytes = large.empty() ? small.data() : large.data();
   std::string out;
-  if (bytes.size() == 1) {
+  if (n == 1) {
     const std::uint8_t b = bytes[0];
     if (b <= 0x08 || (b >= 0x0B && b <= 0x1F) || (b >= 0x7F && b <= 0x9F)) return std::nullopt;
     ostrel::base::append_utf8(out, b);
     return out;
   }
-  if (bytes.size() % 2 != 0) return std::nullopt;
-  std::vector<char32_t> cs;
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    const char32_t u = static_cast<char32_t>((bytes[i] << 8) | bytes[i + 1]);
+  if (n % 2 != 0) return std::nullopt;
+  std::size_t count = 0;
+  bool all_ws = true, has_break = false, has_tab = false, soft = false, dashes = true;
+  for (std::size_t i = 0; i < n; i += 2) {
+    char32_t u = static_cast<char32_t>((bytes[i] << 8) | bytes[i + 1]);
     if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 3 >= bytes.size()) return std::nullopt;
+      if (i + 3 >= n) return std::nullopt;
       const char32_t lo = static_cast<char32_t>((bytes[i + 2] << 8) | bytes[i + 3]);
       if (lo < 0xDC00 || lo > 0xDFFF) return std::nullopt;
-      cs.push_back(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+      u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
       i += 2;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       return std::nullopt;
-    } else {
-      cs.push_back(u);
     }
+    ++count;
+    if (!is_white_space(u)) all_ws = false;
+    if (u == '\t' || u == '\n' || u == '\r') has_break = true;
+    if (u == '\t') has_tab = true;
+    if (u == 0xAD) soft = true;
+    if (!(u == 0x2D || u == 0xAD || u == 0x2010 || u == 0x2011 || u == 0x2012 || u == 0x2013 ||
+          u == 0x2212)) {
+      dashes = false;
+    }
+    ostrel::base::append_utf8(out, u);
   }
-  if (cs.empty()) return std::nullopt;
-  if (cs.size() > 1) {
-    bool all_ws = true, has_break = false, has_tab = false;
-    bool soft = false, dashes = true;
-    for (char32_t c : cs) {
-      if (!is_white_space(c)) all_ws = false;
-      if (c == '\t' || c == '\n' || c == '\r') has_break = true;
-      if (c == '\t') has_tab = true;
-      if (c == 0xAD) soft = true;
-      if (!(c == 0x2D || c == 0xAD || c == 0x2010 || c == 0x2011 || c == 0x2012 || c == 0x2013 ||
-            c == 0x2212)) {
-        dashes = false;
-      }
-    }
+  if (count > 1) {
     if (all_ws && has_break) return std::string(has_tab ? "\t" : " ");
     if (soft && dashes) return std::string("-");
   }
-  for (char32_t c : cs) ostrel::base::append_utf8(out, c);
   return out;
 }
 
@@ -385,14 +394,29 @@ std::optional<std::string> ToUnicodeCMap::lookup(std::uint16_t code) const {
 
 std::vector<std::pair<std::uint16_t, std::uint16_t>> ToUnicodeCMap::covered_intervals() const {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> all;
-  all.reserve(ranges.size() + char_map.size());
+  all.reserve(ranges.size());
   for (const auto& r : ranges) {
     if (r.first <= r.last) all.emplace_back(r.first, r.last);
   }
-  for (const auto& [k, v] : char_map) all.emplace_back(k, k);
   std::sort(all.begin(), all.end());
+  // Direct entries come in code order from a bitmap of the 65,536 codes.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> singles;
+  if (!char_map.empty()) {
+    std::vector<std::uint64_t> bits(1024, 0);
+    for (const auto& [k, v] : char_map) bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+    singles.reserve(char_map.size());
+    for (std::uint32_t w = 0; w < bits.size(); ++w) {
+      for (std::uint64_t x = bits[w]; x != 0; x &= x - 1) {
+        const auto k = static_cast<std::uint16_t>(w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(x)));
+        singles.emplace_back(k, k);
+      }
+    }
+  }
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> merged;
+  merged.reserve(all.size() + singles.size());
+  std::merge(all.begin(), all.end(), singles.begin(), singles.end(), std::back_inserter(merged));
   std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
-  for (const auto& iv : all) {
+  for (const auto& iv : merged) {
     if (!out.empty()) {
       const std::uint32_t limit = std::min<std::uint32_t>(std::uint32_t{out.back().second} + 1, 0xFFFF);
       if (iv.first <= limit) {
@@ -490,6 +514,8 @@ std::optional<ToUnicodeCMap> parse_tounicode_cmap(std::string_view bytes) {
   text.reserve(bytes.size());
   ostrel::base::append_utf8_lossy(text, bytes);
   ToUnicodeCMap map;
+  // Roughly one entry per 14 bytes of program text.
+  map.char_map.reserve(std::min<std::size_t>(text.size() / 14, 65'536));
   const auto declared = declared_length(text);
   const auto parent = parent_name(text);
   std::vector<std::size_t> lengths;

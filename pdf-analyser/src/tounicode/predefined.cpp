@@ -1,6 +1,7 @@
 #include "tounicode/predefined.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,24 @@ namespace {
 constexpr std::string_view kTarget = "pagesift::tounicode";
 constexpr std::string_view kEof = "unexpected EOF in bcmap";
 
-using Bytes = std::vector<std::uint8_t>;
+// A code or destination of at most 16 bytes, big-endian; kept inline so that
+// reading a map does not allocate per item.
+struct Bytes {
+  std::array<std::uint8_t, 16> v{};
+  std::size_t n = 0;
+  Bytes() = default;
+  Bytes(std::size_t size, std::uint8_t fill) : n(std::min<std::size_t>(size, 16)) { v.fill(fill); }
+  std::size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  std::uint8_t& operator[](std::size_t i) { return v[i]; }
+  std::uint8_t operator[](std::size_t i) const { return v[i]; }
+  std::uint8_t back() const { return v[n - 1]; }
+  const std::uint8_t* data() const { return v.data(); }
+  std::uint8_t* begin() { return v.data(); }
+  std::uint8_t* end() { return v.data() + n; }
+  const std::uint8_t* begin() const { return v.data(); }
+  const std::uint8_t* end() const { return v.data() + n; }
+};
 
 struct Reader {
   std::string_view data;
@@ -44,8 +62,8 @@ struct Reader {
   }
   std::expected<Bytes, std::string> raw(std::size_t w) {
     if (data.size() - pos < w) return std::unexpected(std::string(kEof));
-    Bytes out(data.begin() + static_cast<std::ptrdiff_t>(pos),
-              data.begin() + static_cast<std::ptrdiff_t>(pos + w));
+    Bytes out(w, 0);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(data[pos + i]);
     pos += w;
     return out;
   }

@@ -2,6 +2,8 @@
 // the page driver's selection of pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "extractor/extractor.h"
 #include "extractor/xobjects.h"
 #include "support/pdf_builder.h"
@@ -106,10 +108,10 @@ TEST(Forms, FormsPlaceTheirTextByTheirMatrix) {
 }
 
 TEST(Forms, ASelfPaintingFormStopsAtTheDepthLimit) {
-  const auto doc =
-      load(one_page("/Resources << /XObject << /Fm1 5 0 R >> >>", "/Fm1 Do",
-                    {stream_body("/Type /XObject /Subtype /Form /Resources << /XObject << /Fm1 5 0 R >> >>",
-                                 "BT (x) Tj ET /Fm1 Do")}));
+  const auto doc = load(one_page("/Resources << /XObject << /Fm1 5 0 R >> >>", "/Fm1 Do",
+                                 {stream_body("/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] "
+                                              "/Resources << /XObject << /Fm1 5 0 R >> >>",
+                                              "BT (x) Tj ET /Fm1 Do")}));
   EXPECT_EQ(extract(doc).items.size(), 6u);
 }
 
@@ -131,7 +133,10 @@ TEST(Forms, TheBudgetBoundsFormWorkOnAPage) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(budget.exhausted);
   EXPECT_EQ(budget.forms_entered, 50u);
-  EXPECT_EQ(r->items.size(), 50u);
+  std::size_t shown = 0;
+  for (const auto& item : r->items)
+    shown += static_cast<std::size_t>(std::count(item.text.begin(), item.text.end(), 'x'));
+  EXPECT_EQ(shown, 50u);
 }
 
 TEST(Fonts, WidthsAndToUnicodeOfASimpleFont) {

@@ -104,7 +104,7 @@ TEST(Interpreter, TextRotationClasses) {
 
 TEST(Interpreter, ASeparateSpaceRunJoinsTheWordsAroundIt) {
   const PageRun r = run("BT /F1 10 Tf 100 700 Td (Hello) Tj -3.5 Tc ( ) Tj 0 Tc (world) Tj ET");
-  EXPECT_EQ(texts(r), (Texts{"Hello ", "world"}));
+  EXPECT_EQ(texts(r), (Texts{"Hello world"}));
 }
 
 TEST(Interpreter, ArrayAdjustmentsGiveSpacesAndNewRuns) {
@@ -140,7 +140,7 @@ TEST(Interpreter, StateStacksHaveACap) {
   for (std::size_t i = 0; i < kMaxStateDepth + 10; ++i) deep += "q /P <</MCID 1>> BDC ";
   deep += "BT (x) Tj ET";
   for (std::size_t i = 0; i < kMaxStateDepth + 20; ++i) deep += " EMC Q";
-  const PageRun r = run(deep + " BT (y) Tj ET");
+  const PageRun r = run(deep + " BT 0 100 Td (y) Tj ET");
   ASSERT_EQ(r.items.size(), 2u);
   EXPECT_EQ(r.items[0].mcid, 1);
   EXPECT_FALSE(r.items[1].mcid);
@@ -153,7 +153,7 @@ TEST(Interpreter, ParseFailuresFailThePage) {
 }
 
 TEST(Interpreter, FillColourReachesTheItems) {
-  const PageRun r = run("1 0 0 rg BT (r) Tj ET 0.5 g BT (g) Tj ET 0 0 0 1 k BT (k) Tj ET");
+  const PageRun r = run("1 0 0 rg BT (r) Tj ET 0.5 g BT 0 100 Td (g) Tj ET 0 0 0 1 k BT 0 200 Td (k) Tj ET");
   ASSERT_EQ(r.items.size(), 3u);
   EXPECT_EQ(r.items[0].fill_colour, (Rgb{255, 0, 0}));
   EXPECT_EQ(r.items[1].fill_colour, (Rgb{128, 128, 128}));

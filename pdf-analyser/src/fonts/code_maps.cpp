@@ -1,0 +1,271 @@
+// Code maps of fonts: the ToUnicode map with its fallbacks per font, and the
+// document's maps collected once before extraction.
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "fonts/internal.h"
+#include "tounicode/predefined.h"
+
+namespace pagesift::fonts {
+namespace {
+
+constexpr std::string_view kTarget = "pagesift::tounicode";
+
+void debug(std::string message) {
+  if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, message);
+}
+
+using tounicode::CidCMap;
+using tounicode::FontCodeMaps;
+using tounicode::ToUnicodeCMap;
+
+bool is_identity_name(const std::optional<std::string>& n) {
+  return n && (*n == "Identity-H" || *n == "Identity-V");
+}
+
+std::optional<std::string> ordering_of(const object::Document& document, const object::Object& descendant) {
+  const auto info = resolve_dictionary(document, descendant.get("/CIDSystemInfo"));
+  if (!info) return std::nullopt;
+  const auto o = info->get("/Ordering");
+  if (!o.is_string() || !is_direct(o)) return std::nullopt;
+  return lossy(o.string_bytes());
+}
+
+std::optional<CidCMap> encoding_cmap(const object::Document&, const object::Object& font) {
+  const auto enc = font.get("/Encoding");
+  if (enc.is_name()) {
+    const auto n = name_text(enc);
+    if (is_direct(enc) && is_identity_name(n)) {
+      CidCMap m;
+      m.code_length = 2;
+      m.identity = true;
+      return m;
+    }
+    if (!is_direct(enc)) return std::nullopt;
+    return tounicode::load_predefined_cid_cmap(lossy(*n));
+  }
+  if (enc.is_stream()) {
+    if (const auto bytes = stream_bytes(enc)) return tounicode::parse_cid_cmap_text(*bytes);
+  }
+  return std::nullopt;
+}
+
+// Codes through the CMap's CIDs to the collection's Unicode values.
+std::optional<ToUnicodeCMap> collection_map(const object::Document& document, const object::Object& font,
+                                            const CidCMap& cmap) {
+  const auto desc = descendant_font(document, font);
+  if (!desc) return std::nullopt;
+  const auto ordering = ordering_of(document, *desc);
+  if (!ordering) return std::nullopt;
+  auto ucs = tounicode::load_predefined_ucs2_cmap(*ordering);
+  if (!ucs) return std::nullopt;
+  if (cmap.identity) return ucs;
+  ToUnicodeCMap out;
+  for (const auto& [code, cid] : cmap.code_to_cid) {
+    if (cid > 0xFFFF || code > 0xFFFF) continue;
+    if (auto t = ucs->lookup(static_cast<std::uint16_t>(cid)); t && !tounicode::is_control_text(*t)) {
+      out.char_map[static_cast<std::uint16_t>(code)] = std::move(*t);
+    }
+  }
+  if (out.char_map.empty()) return std::nullopt;
+  out.code_byte_length = cmap.code_length;
+  out.finish();
+  return out;
+}
+
+std::optional<ToUnicodeCMap> map_from_cid_ordering(const object::Document& document,
+                                                   const object::Object& desc) {
+  const auto o = ordering_of(document, desc);
+  if (!o || (*o != "GB1" && *o != "CNS1" && *o != "Japan1" && *o != "Korea1")) return std::nullopt;
+  return tounicode::load_predefined_ucs2_cmap(*o);
+}
+
+std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const object::Document& document,
+                                                   const object::Object& font, std::uint32_t object_number) {
+  const std::size_t n = tu.entry_count();
+  std::optional<ToUnicodeCMap> fallback;
+  if (const auto cmap = encoding_cmap(document, font)) fallback = collection_map(document, font, *cmap);
+  FontCodeMaps out;
+  if (n < 10 && fallback) {
+    debug(fmt::format("ToUnicode CMap obj={} too sparse ({} entries); using fallback", object_number, n));
+    out.primary = std::move(*fallback);
+    out.secondary = std::move(tu);
+    return out;
+  }
+  out.primary = std::move(tu);
+  out.tertiary = std::move(fallback);
+  return out;
+}
+
+std::optional<ToUnicodeCMap> fallback_map(const object::Document& document, const object::Object& font) {
+  if (direct_name(font.get("/Subtype")) != "Type0") return std::nullopt;
+  if (!is_identity_name(name_text(font.get("/Encoding")))) return std::nullopt;
+  const auto desc = descendant_font(document, font);
+  if (!desc) return std::nullopt;
+  return map_from_cid_ordering(document, *desc);
+}
+
+std::optional<object::ObjectId> program_reference(const object::Document& document,
+                                                  const object::Object& font) {
+  const auto d = resolve_dictionary(document, font.get("/FontDescriptor"));
+  if (!d) return std::nullopt;
+  for (const char* k : {"/FontFile2", "/FontFile3"}) {
+    if (const auto r = d->get(k).reference()) return r;
+  }
+  return std::nullopt;
+}
+
+void collect_font_set(const object::Document& document, const std::vector<object::Object>& fonts,
+                      tounicode::DocumentFontCodeMaps& out) {
+  // ToUnicode streams.
+  for (const auto& font : fonts) {
+    const auto tu = font.get("/ToUnicode");
+    const auto ref = tu.reference();
+    if (!ref || out.contains(ref->number) || !tu.is_stream()) continue;
+    const auto bytes = stream_bytes(tu);
+    if (!bytes) continue;
+    if (auto map = tounicode::parse_tounicode_cmap(*bytes)) {
+      debug(fmt::format("CMap obj={:<6} code_byte_length={} char_map={} ranges={}", ref->number,
+                        map->code_byte_length, map->char_map.size(), map->ranges.size()));
+      if (auto maps = resolve_font_code_maps(std::move(*map), document, font, ref->number)) {
+        out[ref->number] = std::move(*maps);
+      }
+    } else if (auto fb = fallback_map(document, font)) {
+      FontCodeMaps maps;
+      maps.primary = std::move(*fb);
+      out[ref->number] = std::move(maps);
+    }
+  }
+  // Composite fonts without ToUnicode: the collection's map through the encoding CMap.
+  for (const auto& font : fonts) {
+    if (font.has("/ToUnicode") || direct_name(font.get("/Subtype")) != "Type0") continue;
+    const auto key = document_map_key(document, font);
+    if (!key || *key == 0 || out.contains(*key)) continue;
+    const auto cmap = encoding_cmap(document, font);
+    if (!cmap) continue;
+    std::optional<ToUnicodeCMap> map;
+    if (cmap->identity) {
+      if (const auto desc = descendant_font(document, font)) map = map_from_cid_ordering(document, *desc);
+    } else {
+      map = collection_map(document, font, *cmap);
+    }
+    if (!map) {
+      debug(
+          fmt::format("Identity-H font obj={}: no decoding possible (stripped cmap, GID-based CIDs)", *key));
+      continue;
+    }
+    debug(fmt::format("Predefined CMap obj={:<6} (CIDSystemInfo) char_map={}", *key, map->char_map.size()));
+    FontCodeMaps maps;
+    maps.primary = std::move(*map);
+    out[*key] = std::move(maps);
+  }
+}
+
+std::vector<object::Object> fonts_of(const object::Object& resources) {
+  std::vector<object::Object> out;
+  const auto font_dict = resources.get("/Font");
+  if (!font_dict.is_dictionary()) return out;
+  auto keys = font_dict.keys();
+  std::sort(keys.begin(), keys.end());
+  for (const auto& k : keys) {
+    const auto f = font_dict.get(k);
+    if (f.is_dictionary()) out.push_back(f);
+  }
+  return out;
+}
+
+// Forms nested in a resource dictionary, walked with an explicit stack.
+void collect_forms(const object::Document& document, const object::Object& resources,
+                   tounicode::DocumentFontCodeMaps& out, std::set<object::ObjectId>& visited) {
+  std::vector<object::Object> stack{resources};
+  while (!stack.empty()) {
+    const auto res = stack.back();
+    stack.pop_back();
+    const auto xobjects = res.get("/XObject");
+    if (!xobjects.is_dictionary()) continue;
+    auto keys = xobjects.keys();
+    std::vector<object::Object> nested;
+    for (const auto& k : keys) {
+      const auto x = xobjects.get(k);
+      const auto ref = x.reference();
+      if (!ref || !visited.insert(*ref).second) continue;
+      if (!x.is_stream() || name_text(x.get("/Subtype")) != "Form") continue;
+      const auto form_res = x.get("/Resources");
+      if (!is_direct(form_res) || !form_res.is_dictionary()) continue;
+      collect_font_set(document, fonts_of(form_res), out);
+      nested.push_back(form_res);
+    }
+    // Depth first, in dictionary order.
+    for (auto it = nested.rbegin(); it != nested.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+}  // namespace
+
+object::Object page_resources(const object::Object& page) {
+  // Resources are inherited through the page tree; the walk is bounded.
+  object::Object node = page;
+  for (int level = 0; level < 64 && node.is_dictionary(); ++level) {
+    if (const auto r = node.get("/Resources"); r.is_dictionary()) return r;
+    node = node.get("/Parent");
+  }
+  return {};
+}
+
+std::optional<std::uint32_t> document_map_key(const object::Document& document, const object::Object& font) {
+  if (font.has("/ToUnicode")) {
+    if (const auto r = font.get("/ToUnicode").reference()) return r->number;
+    return std::nullopt;
+  }
+  if (direct_name(font.get("/Subtype")) == "Type0") {
+    const auto arr = font.get("/DescendantFonts");
+    if (!arr.is_array() || arr.array_size() == 0) return std::nullopt;
+    const auto first = arr.array_item(0);
+    if (const auto d = resolve_dictionary(document, first)) {
+      if (const auto p = program_reference(document, *d)) return p->number;
+    }
+    if (const auto r = first.reference()) return r->number;
+    // An inline descendant: the font dictionary's own object.
+    if (const auto r = font.reference()) return r->number;
+    return std::nullopt;
+  }
+  if (const auto p = program_reference(document, font)) return p->number;
+  return std::nullopt;
+}
+
+std::unordered_map<std::string, tounicode::FontCodeMaps> build_font_code_map(const object::Document& document,
+                                                                             const FontResources& fonts) {
+  std::unordered_map<std::string, tounicode::FontCodeMaps> out;
+  for (const auto& [raw, font] : fonts) {
+    const auto tu = font.get("/ToUnicode");
+    if (!tu.is_stream()) continue;
+    const auto bytes = stream_bytes(tu);
+    if (!bytes) continue;
+    std::optional<FontCodeMaps> maps;
+    if (auto map = tounicode::parse_tounicode_cmap(*bytes)) {
+      maps = resolve_font_code_maps(std::move(*map), document, font, 0);
+    } else if (auto fb = fallback_map(document, font)) {
+      debug(fmt::format("ToUnicode CMap obj={} parse failed; using fallback (entries={})", 0,
+                        fb->char_map.size()));
+      maps.emplace();
+      maps->primary = std::move(*fb);
+    }
+    if (maps) out[lossy(raw)] = std::move(*maps);
+  }
+  return out;
+}
+
+tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document) {
+  tounicode::DocumentFontCodeMaps out;
+  const auto pages = document.pages();
+  for (std::uint32_t i = 0; i < pages.size(); ++i) {
+    const auto resources = page_resources(document.page(i + 1));
+    if (!resources.is_dictionary()) continue;
+    collect_font_set(document, fonts_of(resources), out);
+    std::set<object::ObjectId> visited;
+    collect_forms(document, resources, out, visited);
+  }
+  return out;
+}
+
+}  // namespace pagesift::fonts
