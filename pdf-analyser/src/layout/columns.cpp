@@ -53,45 +53,71 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     Valley v;
     std::size_t lc, rc;
   };
+  // Each side of a boundary is a prefix or a suffix of the items sorted by
+  // one measure; prefix and suffix tables answer every valley in log time.
+  struct Side {
+    std::vector<float> keys;  // sorted, finite
+    std::vector<std::size_t> bullets;
+    std::vector<float> lo, hi;  // y range of the first k items (prefix) or of items from k on (suffix)
+  };
+  auto build = [&](auto measure, bool prefix) {
+    std::vector<std::pair<float, const TextItem*>> v;
+    for (const auto* it : items) {
+      const float k = measure(*it);
+      if (!std::isnan(k)) v.emplace_back(k, it);
+    }
+    std::stable_sort(v.begin(), v.end(),
+                     [](const auto& a, const auto& c) { return text::total_lt(a.first, c.first); });
+    Side side;
+    const std::size_t n = v.size();
+    side.keys.resize(n);
+    side.bullets.assign(n + 1, 0);
+    side.lo.assign(n + 1, kInf);
+    side.hi.assign(n + 1, -kInf);
+    for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
+    if (prefix) {
+      for (std::size_t i = 0; i < n; ++i) {
+        side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
+        side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
+        side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
+      }
+    } else {
+      for (std::size_t i = n; i-- > 0;) {
+        side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
+        side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
+        side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
+      }
+    }
+    return side;
+  };
+  const bool centre_mode = mode == Mode::Centre;
+  const Side left_side = centre_mode ? build([](const TextItem& t) { return centre(t); }, true)
+                                     : build([](const TextItem& t) { return right_edge(t); }, true);
+  const Side right_side = centre_mode ? build([](const TextItem& t) { return centre(t); }, false)
+                                      : build([](const TextItem& t) { return t.x; }, false);
   std::vector<Accepted> acc;
   for (const auto& v : valleys) {
     const float xb = ((static_cast<float>(v.end) * b + L) + (static_cast<float>(v.start) * b + L)) * 0.5f;
-    Items left, right;
-    for (const auto* it : items) {
-      if (mode == Mode::Centre) {
-        if (centre(*it) <= xb)
-          left.push_back(it);
-        else if (centre(*it) > xb)
-          right.push_back(it);
-      } else {
-        if (right_edge(*it) <= xb)
-          left.push_back(it);
-        else if (it->x >= xb)
-          right.push_back(it);
-      }
-    }
-    const std::size_t smaller = std::min(left.size(), right.size()),
-                      larger = std::max(left.size(), right.size());
+    // Left: measure <= xb (a prefix). Right: centre > xb, or x >= xb (a suffix).
+    const std::size_t lc = static_cast<std::size_t>(
+        std::upper_bound(left_side.keys.begin(), left_side.keys.end(), xb, text::total_lt) -
+        left_side.keys.begin());
+    const auto rpos =
+        centre_mode ? std::upper_bound(right_side.keys.begin(), right_side.keys.end(), xb, text::total_lt)
+                    : std::lower_bound(right_side.keys.begin(), right_side.keys.end(), xb, text::total_lt);
+    const std::size_t rstart = static_cast<std::size_t>(rpos - right_side.keys.begin());
+    const std::size_t rc = right_side.keys.size() - rstart;
+    const std::size_t smaller = std::min(lc, rc), larger = std::max(lc, rc);
     if (smaller < 3 || larger < 10) continue;
-    const Items& small_side = right.size() < left.size() ? right : left;
-    std::size_t bullets = 0;
-    for (const auto* it : small_side) bullets += is_bullet_char(it->text);
+    const std::size_t bullets = rc < lc ? right_side.bullets[rstart] : left_side.bullets[lc];
     if (static_cast<float>(bullets) / static_cast<float>(smaller) >= 0.8f) continue;
     if (H > 0) {
-      auto range = [](const Items& s) {
-        float lo = kInf, hi = -kInf;
-        for (const auto* it : s) {
-          lo = text::fmin_nan(lo, it->y);
-          hi = text::fmax_nan(hi, it->y);
-        }
-        return std::pair{lo, hi};
-      };
-      const auto [lb, lt] = range(left);
-      const auto [rb, rt] = range(right);
+      const float lb = left_side.lo[lc], lt = left_side.hi[lc];
+      const float rb = right_side.lo[rstart], rt = right_side.hi[rstart];
       const float overlap = std::max(0.0f, std::min(lt, rt) - std::max(lb, rb));
       if (overlap / H < 0.3f) continue;
     }
-    acc.push_back({v, left.size(), right.size()});
+    acc.push_back({v, lc, rc});
   }
   if (acc.empty()) return {{L, R}};
   if (acc.size() > 3) {

@@ -30,26 +30,29 @@ bool item_is_prose(const TextItem& it) {
   return text::word_count(t) >= 3 && letter_count(t) >= 10;
 }
 
-bool line_is_prose(const TextLine& line) {
-  std::string joined;
-  for (const auto& it : line.items) {
-    if (!joined.empty()) joined += ' ';
-    joined += text::trim(it.text);
+// Running facts of the line being built, so that each joining item costs
+// the same however long the line already is.
+struct LineFacts {
+  std::size_t words = 0, letters = 0;
+  bool all_bold = true;
+  void add(const TextItem& it) {
+    const auto t = text::trim(it.text);
+    words += text::word_count(t);
+    letters += letter_count(t);
+    all_bold &= it.bold;
   }
-  return text::word_count(joined) >= 2 && letter_count(joined) >= 8;
-}
+  bool prose() const { return words >= 2 && letters >= 8; }
+};
 
-bool joins(const TextLine& line, const TextItem& item) {
+bool joins(const TextLine& line, const LineFacts& facts, const TextItem& item) {
   const TextItem& last = line.items.back();
   float m = text::fmax_nan(item.font_size, last.font_size);
   if (std::isnan(m)) m = 0;
   const float gap = item.x - (last.x + last.width);
   const char32_t first = text::first_char(text::trim(item.text));
   if (!(gap > std::max(3.0f * m, 30.0f)) || first == 0 || !text::is_alpha(first)) return true;
-  const bool ip = item_is_prose(item), lp = line_is_prose(line), lower = starts_lower(item.text);
-  const bool all_bold =
-      std::all_of(line.items.begin(), line.items.end(), [](const TextItem& t) { return t.bold; });
-  if (!all_bold) return !(ip && lp && lower);
+  const bool ip = item_is_prose(item), lp = facts.prose(), lower = starts_lower(item.text);
+  if (!facts.all_bold) return !(ip && lp && lower);
   return !(ip && lp && (lower || !item.bold));
 }
 
@@ -93,6 +96,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
       });
     }
   }
+  LineFacts facts;
   for (auto& item : items) {
     const float key = baseline_key(item);
     bool fresh = lines.empty() || item.page != lines.back().page;
@@ -106,16 +110,19 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
           fresh = true;
         }
       }
-      if (!fresh) fresh = !joins(line, item);
+      if (!fresh) fresh = !joins(line, facts, item);
     }
     if (fresh) {
       TextLine line;
       line.y = key;
       line.page = item.page;
       line.join_reference = line_value;
+      facts = LineFacts{};
+      facts.add(item);
       line.items.push_back(std::move(item));
       lines.push_back(std::move(line));
     } else {
+      facts.add(item);
       lines.back().items.push_back(std::move(item));
     }
   }

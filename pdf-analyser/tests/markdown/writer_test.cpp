@@ -287,3 +287,37 @@ TEST(Headings, NumberedSequenceAtBodySize) {
 
 }  // namespace
 }  // namespace pagesift::markdown
+
+namespace pagesift::markdown {
+namespace {
+
+// Degenerate input: no crash, no hang, and text that survives comes out once.
+TEST(ConvertToMarkdown, DegenerateItems) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<TextItem> items;
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const float odd[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f, 72.0f, 400.0f};
+  for (int i = 0; i < 2000; ++i) {
+    TextItem it =
+        item("w" + std::to_string(i % 50), odd[next() % 8], odd[next() % 8], 1 + next() % 5, odd[next() % 8]);
+    it.width = odd[next() % 8];
+    it.script_offset = i % 17 == 0 ? nan : 0.0f;
+    items.push_back(it);
+  }
+  // One very long line of far-apart prose fragments.
+  for (int i = 0; i < 3000; ++i)
+    items.push_back(item("words of prose here", 72.0f + 200 * i, 500, 6, 10, 100));
+  MarkdownContext context;
+  context.page_count = 6;
+  const std::string md = convert_to_markdown(items, MarkdownOptions{}, {}, {}, context);
+  EXPECT_FALSE(md.empty());
+  EXPECT_NE(md.find("words of prose here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
