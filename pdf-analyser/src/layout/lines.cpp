@@ -156,19 +156,17 @@ bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const Co
   if (static_cast<float>(m) / static_cast<float>(M) > 0.7f) return true;
   std::size_t s = 0;
   while (lists[s].size() != m) ++s;
+  // The other columns' baselines, sorted once and searched per line.
+  std::vector<float> others;
+  for (std::size_t o = 0; o < k; ++o) {
+    if (o == s) continue;
+    for (const auto& other : lists[o]) others.push_back(other.y);
+  }
+  std::sort(others.begin(), others.end(), text::total_lt);
   std::size_t aligned = 0;
   for (const auto& line : lists[s]) {
-    bool found = false;
-    for (std::size_t o = 0; o < k && !found; ++o) {
-      if (o == s) continue;
-      for (const auto& other : lists[o]) {
-        if (std::fabs(other.y - line.y) < 5.0f) {
-          found = true;
-          break;
-        }
-      }
-    }
-    aligned += found;
+    const auto pos = std::upper_bound(others.begin(), others.end(), line.y - 5.0f, text::total_lt);
+    aligned += pos != others.end() && *pos < line.y + 5.0f;
   }
   return static_cast<float>(aligned) / static_cast<float>(m) > 0.5f;
 }

@@ -91,11 +91,12 @@ namespace {
 std::vector<float> thin_sizes(std::vector<float> c) {
   std::stable_sort(c.begin(), c.end(), text::total_gt);
   std::vector<float> kept;
+  // Sorted from the largest down, so the last kept size is the nearest one;
+  // only the first four kept sizes are ever used.
   for (float s : c) {
-    if (std::none_of(kept.begin(), kept.end(), [&](float k) { return std::fabs(k - s) < 0.5f; }))
-      kept.push_back(s);
+    if (kept.size() == 4) break;
+    if (kept.empty() || !(std::fabs(kept.back() - s) < 0.5f)) kept.push_back(s);
   }
-  if (kept.size() > 4) kept.resize(4);
   return kept;
 }
 }  // namespace
