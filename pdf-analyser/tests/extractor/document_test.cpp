@@ -191,6 +191,21 @@ TEST(Driver, LinksAndPageSelection) {
   EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{}).items.empty());
 }
 
+TEST(Driver, FormFieldsComeAfterThePagesAndFollowThePageFilter) {
+  const std::string pdf = build_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R] >>",
+                                     stream_body("", "BT (page) Tj ET"),
+                                     "<< /FT /Tx /T (name) /V (Ada) /Rect [100 700 200 712] /P 3 0 R "
+                                     "/Subtype /Widget >>"});
+  const auto doc = load(pdf);
+  const Extraction all = extract(doc);
+  ASSERT_EQ(all.items.size(), 2u);
+  EXPECT_EQ(all.items[1].kind, ItemKind::FormField);
+  EXPECT_EQ(all.items[1].page, 1u);
+  EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{2}).items.empty());
+}
+
 TEST(Driver, OnlyRequestedPagesFailTheCall) {
   const std::string bad = std::string(100, '[') + " TJ";
   const std::string pdf =
