@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "extractor/letter_spacing.h"
 #include "extractor/text_string.h"
 #include "extractor/xobjects.h"
 #include "fonts/fonts.h"
@@ -215,6 +216,8 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     debug(fmt::format("page {}: {} text items, {} rects, {} lines{}", number, run->items.size(),
                       run->rectangles.size(), run->segments.size(),
                       run->gid_encoded ? " [gid-encoded fonts]" : ""));
+    if (const float gap = repair_letter_spaced_items(run->items); gap > 0.1f)
+      result.gap_factors[number] = gap;
     const float ox0 = box ? box->x0 : 0;
     const float oy0 = box ? box->y0 : 0;
     float dx = 0, dy = 0;

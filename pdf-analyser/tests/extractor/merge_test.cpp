@@ -1,6 +1,7 @@
 // Glyph runs joined into words and lines, row by row.
 #include <gtest/gtest.h>
 
+#include "extractor/letter_spacing.h"
 #include "extractor/merge.h"
 
 namespace pagesift::extractor {
@@ -83,6 +84,32 @@ TEST(Merge, RightToLeftRowsReadFromTheRight) {
   const auto out = merge_page_items(
       {glyphs("\u05E2\u05D5\u05DC\u05DD", 100, 500, 20), glyphs("\u05E9\u05DC\u05D5\u05DD", 123, 500, 20)});
   EXPECT_EQ(texts(out), Texts{"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"});
+}
+
+TEST(LetterSpacing, SpacedRunsLoseTheirSpacesOnLetterSpacedPages) {
+  std::vector<TextItem> items = {glyphs("H e l l o", 0, 700, 50), glyphs("a b c", 0, 680, 30),
+                                 glyphs("x y z", 0, 660, 30), glyphs("words", 0, 640, 30)};
+  repair_letter_spaced_items(items);
+  EXPECT_EQ(texts(items), (Texts{"Hello", "abc", "xyz", "words"}));
+  std::vector<TextItem> double_spaced = {glyphs("a  b", 0, 700, 5), glyphs("ab c", 0, 680, 5),
+                                         glyphs("word", 0, 660, 5), glyphs("more", 0, 640, 5)};
+  repair_letter_spaced_items(double_spaced);
+  EXPECT_EQ(double_spaced[0].text, "a  b");
+  EXPECT_EQ(double_spaced[1].text, "ab c");
+}
+
+TEST(LetterSpacing, GapFactorOfPagesOfSingleCharacters) {
+  const auto page = [](int n, float gap) {
+    std::vector<TextItem> items;
+    for (int i = 0; i < n; ++i) items.push_back(glyphs("a", i * (5 + gap * 10), 700, 5));
+    return items;
+  };
+  auto nine = page(9, 0.5f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(nine), 0.1f);
+  auto ten = page(10, 0.5f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(ten), 0.775f);
+  auto tight = page(10, 0.3f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(tight), 0.1f);
 }
 
 }  // namespace
