@@ -80,6 +80,25 @@ TEST(Merge, CombiningMarksAndPresentationForms) {
   EXPECT_EQ(texts(merge_page_items({glyphs("\uFB01", 100, 500, 5)})), Texts{"\uFB01"});
 }
 
+TEST(Merge, SpacingAccentsComposeIntoTheLetterUnderThem) {
+  const auto letter = [](const char* t, float x, float w) {
+    TextItem i = glyphs(t, x, 500, w);
+    i.advance_known = true;
+    return i;
+  };
+  const struct {
+    std::vector<TextItem> in;
+    Texts out;
+  } cases[] = {
+      {{letter("caf", 100, 15), letter("e", 115, 5), letter("\u00B4", 115.5f, 4)}, {"caf\u00E9"}},
+      {{letter("\u00B4", 100.5f, 4), letter("e", 100, 5)}, {"\u00E9"}},
+      {{letter("\u0131", 100, 3), letter("\u00A8", 99.5f, 4)}, {"\u00EF"}},
+      {{letter("q", 100, 5), letter("\u02C7", 100.5f, 4)}, {"q\u02C7"}},
+      {{letter("e", 100, 5), letter("\u00B4", 130, 4)}, {"e", "\u00B4"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(merge_page_items(c.in)), c.out) << c.out[0];
+}
+
 TEST(Merge, RightToLeftRowsReadFromTheRight) {
   const auto out = merge_page_items(
       {glyphs("\u05E2\u05D5\u05DC\u05DD", 100, 500, 20), glyphs("\u05E9\u05DC\u05D5\u05DD", 123, 500, 20)});
