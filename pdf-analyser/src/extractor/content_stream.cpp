@@ -91,6 +91,18 @@ struct ActualSpan {
   std::string font_key;
 };
 
+// The rectangular clip in force when text is shown; anything else makes the
+// clip complex, and complex clips never remove text.
+struct ClipState {
+  enum Kind : std::uint8_t { None, Rectangle, Complex } kind = None;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct ItemClip {
+  bool has_clip = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct Geometry {
   float x = 0, y = 0, width = 0, height = 0, angle = 0;
 };
@@ -153,6 +165,10 @@ class Interpreter {
       }
       const Operation& op = f.ops->operations[f.next++];
       f.ops->top_level(op, args);
+      if (!f.form) {
+        record_item_clips();
+        track_clip(f, *f.ops, op.op, args);
+      }
       step(f, *f.ops, op.op, args);
     }
   }
@@ -256,6 +272,128 @@ class Interpreter {
       end_marked(f);
     } else {
       path_operator(f, op, ops, args);
+    }
+  }
+
+  void record_item_clips() {
+    while (item_clips_.size() < result_.items.size()) {
+      item_clips_.push_back(
+          ItemClip{last_has_clip_, last_clip_.x0, last_clip_.y0, last_clip_.x1, last_clip_.y1});
+    }
+  }
+
+  void track_clip(const Frame& f, const ContentOps& ops, const std::string& op,
+                  const std::vector<std::uint32_t>& args) {
+    const auto finite_number = [&](std::size_t i) {
+      const Operand& o = ops.operands[args[i]];
+      return o.is_number() && std::isfinite(o.real);
+    };
+    bool text_op = false;
+    if (op == "q") {
+      if (clip_stack_.size() >= kMaxStateDepth) {
+        ++clip_overflow_;
+      } else {
+        clip_stack_.push_back(clip_);
+      }
+    } else if (op == "Q") {
+      if (clip_overflow_ > 0) {
+        --clip_overflow_;
+      } else if (clip_stack_.empty()) {
+        clip_.kind = ClipState::Complex;
+      } else {
+        clip_ = clip_stack_.back();
+        clip_stack_.pop_back();
+      }
+    } else if (op == "W" || op == "W*") {
+      clip_pending_ = true;
+    } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
+      path_kind_ = PathKind::Other;
+    } else if (op == "re") {
+      const Matrix& m = f.g.ctm;
+      bool single = path_kind_ == PathKind::None && m.finite() && m.b == 0 && m.c == 0 && args.size() == 4;
+      for (std::size_t i = 0; single && i < 4; ++i) single = ops.operands[args[i]].is_number();
+      if (single) {
+        const float x = ops.operands[args[0]].real, y = ops.operands[args[1]].real;
+        const float w = ops.operands[args[2]].real, h = ops.operands[args[3]].real;
+        const float px0 = m.a * x + m.e, py0 = m.d * y + m.f, px1 = m.a * (x + w) + m.e,
+                    py1 = m.d * (y + h) + m.f;
+        single = std::isfinite(px0) && std::isfinite(py0) && std::isfinite(px1) && std::isfinite(py1);
+        path_rect_ = ClipState{ClipState::Rectangle, std::min(px0, px1), std::min(py0, py1),
+                               std::max(px0, px1), std::max(py0, py1)};
+        single = single && path_rect_.x0 < path_rect_.x1 && path_rect_.y0 < path_rect_.y1;
+      }
+      path_kind_ = single ? PathKind::Rect : PathKind::Other;
+    } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
+               op == "b" || op == "b*" || op == "n") {
+      if (clip_pending_) {
+        if (clip_.kind == ClipState::None) {
+          clip_ = path_kind_ == PathKind::Rect ? path_rect_ : ClipState{ClipState::Complex};
+        } else if (clip_.kind == ClipState::Rectangle) {
+          if (path_kind_ == PathKind::Rect) {
+            ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
+                        std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
+                        std::min(clip_.y1, path_rect_.y1)};
+            if (!(c.x0 < c.x1 && c.y0 < c.y1)) c.kind = ClipState::Complex;
+            clip_ = c;
+          } else {
+            clip_.kind = ClipState::Complex;
+          }
+        }
+      }
+      path_kind_ = PathKind::None;
+      clip_pending_ = false;
+    } else if (op == "cm") {
+      bool ok = args.size() == 6;
+      for (std::size_t i = 0; ok && i < 6; ++i) ok = finite_number(i);
+      if (!ok) clip_.kind = ClipState::Complex;
+    } else if (op == "Tr") {
+      if (!args.empty() && ops.operands[args[0]].is_number() && ops.operands[args[0]].real >= 4) {
+        clip_.kind = ClipState::Complex;
+        text_clip_ = true;
+      }
+    } else if (op == "ET") {
+      if (text_clip_) {
+        clip_.kind = ClipState::Complex;
+        text_clip_ = false;
+      }
+    } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+      text_op = true;
+    }
+    last_has_clip_ = text_op && clip_.kind == ClipState::Rectangle && !text_clip_;
+    if (last_has_clip_) last_clip_ = clip_;
+  }
+
+  // Runs painted wholly outside their rectangular clip are left out.
+  void clip_pass() {
+    record_item_clips();
+    std::vector<bool> out(result_.items.size(), false);
+    std::size_t removed = 0;
+    for (std::size_t i = 0; i < std::min(result_.items.size(), item_clips_.size()); ++i) {
+      const TextItem& it = result_.items[i];
+      const ItemClip& c = item_clips_[i];
+      if (!c.has_clip || it.kind != ItemKind::Text || !it.advance_known || !upright(it.rotation)) continue;
+      if (!(it.width > 0 && it.height > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
+            std::isfinite(it.width) && std::isfinite(it.height))) {
+        continue;
+      }
+      const float m = 0.25f * it.height;
+      if (c.x0 >= it.x + it.width + m || it.x - m >= c.x1 || c.y0 >= it.y + it.height + m ||
+          it.y - m >= c.y1) {
+        out[i] = true;
+        ++removed;
+      }
+    }
+    if (removed == 0) return;
+    std::vector<TextItem> kept;
+    kept.reserve(result_.items.size() - removed);
+    for (std::size_t i = 0; i < result_.items.size(); ++i) {
+      if (!out[i]) kept.push_back(std::move(result_.items[i]));
+    }
+    result_.items = std::move(kept);
+    if (ostrel::base::log_enabled()) {
+      ostrel::base::log(
+          ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
+          fmt::format("page {}: {} text run(s) painted outside their clip left out", page_, removed));
     }
   }
 
@@ -827,6 +965,7 @@ class Interpreter {
                       page_));
     }
     reorder_rtl_texts();
+    clip_pass();
     result_.rectangles = paths_.rectangles();
     result_.segments = paths_.segments();
     result_.stroked = paths_.stroked();
@@ -933,6 +1072,17 @@ class Interpreter {
   PathState paths_;
   std::vector<PageRect> filled_;
   PageRun result_;
+  enum class PathKind : std::uint8_t { None, Rect, Other };
+  ClipState clip_;
+  std::vector<ClipState> clip_stack_;
+  std::size_t clip_overflow_ = 0;
+  PathKind path_kind_ = PathKind::None;
+  ClipState path_rect_;
+  bool clip_pending_ = false;
+  bool text_clip_ = false;
+  bool last_has_clip_ = false;
+  ClipState last_clip_;
+  std::vector<ItemClip> item_clips_;
   std::vector<Frame> frames_;
   std::vector<MarkedEntry> marked_;
   std::size_t marked_overflow_ = 0;

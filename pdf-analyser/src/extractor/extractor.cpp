@@ -8,8 +8,10 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "extractor/letter_spacing.h"
 #include "extractor/text_string.h"
 #include "extractor/xobjects.h"
+#include "fonts/fonts.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -137,6 +139,48 @@ std::vector<TextItem> link_items(const object::Object& page, std::uint32_t numbe
   return out;
 }
 
+// Interactive form fields with values, after the last page.
+void form_field_items(const object::Document& document, const std::vector<object::ObjectId>& pages,
+                      const PageFilter& filter, bool normalise_origin, ExtractionResult& result) {
+  const object::Object root = document.trailer().get("/Root");
+  if (!root.reference() || !root.is_dictionary()) return;
+  const auto form = fonts::resolve_dictionary(document, root.get("/AcroForm"));
+  if (!form) return;
+  const auto fields = fonts::resolve_object_payload(document, form->get("/Fields"));
+  if (!fields || fields->empty()) return;
+  fonts::PageNumbers page_ids;
+  for (std::size_t i = 0; i < pages.size(); ++i) page_ids[pages[i]] = static_cast<std::uint32_t>(i + 1);
+  const fonts::PageNumbers annotations = fonts::collect_annotations(document, page_ids);
+  fonts::FormWalk walk;
+  std::uint32_t steps = 0;
+  std::vector<TextItem> found;
+  for (const object::Object& field : *fields) {
+    if (walk.visited.size() > 99'999 || steps > 99'999) break;
+    ++steps;
+    const auto id = field.reference();
+    if (!id) continue;
+    fonts::collect_form_fields(document, *id, std::nullopt, 0, page_ids, annotations, found, walk);
+  }
+  for (TextItem& item : found) {
+    if (!passes(filter, item.page)) continue;
+    const auto rot = result.page_rotations.find(item.page);
+    const std::uint32_t code = rot == result.page_rotations.end() ? 0 : rot->second;
+    const Area b = turn_box(item.x, item.y, item.width, item.height, code);
+    item.x = b.x0;
+    item.y = b.y0;
+    item.width = b.x1 - b.x0;
+    item.height = b.y1 - b.y0;
+    if (normalise_origin && item.page >= 1 && item.page <= pages.size()) {
+      const PageBox box = page_box(document.object(pages[item.page - 1]));
+      const float ox0 = box ? box->x0 : 0;
+      const float oy0 = box ? box->y0 : 0;
+      item.x += code == 0 ? -ox0 : code == 1 ? -oy0 : oy0;
+      item.y += code == 0 ? -oy0 : code == 1 ? ox0 : -ox0;
+    }
+    result.extraction.items.push_back(std::move(item));
+  }
+}
+
 }  // namespace
 
 std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& document,
@@ -172,6 +216,8 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     debug(fmt::format("page {}: {} text items, {} rects, {} lines{}", number, run->items.size(),
                       run->rectangles.size(), run->segments.size(),
                       run->gid_encoded ? " [gid-encoded fonts]" : ""));
+    if (const float gap = repair_letter_spaced_items(run->items); gap > 0.1f)
+      result.gap_factors[number] = gap;
     const float ox0 = box ? box->x0 : 0;
     const float oy0 = box ? box->y0 : 0;
     float dx = 0, dy = 0;
@@ -206,6 +252,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       ex.items.push_back(std::move(link));
     }
   }
+  form_field_items(document, pages, filter, normalise_origin, result);
   return result;
 }
 

@@ -10,6 +10,7 @@ namespace pagesift::extractor {
 struct ExtractionResult {
   Extraction extraction;
   std::map<std::uint32_t, std::uint32_t> page_rotations;  // pages whose text was turned
+  std::map<std::uint32_t, float> gap_factors;  // letter-spaced pages: their usual gap in font sizes
 };
 
 // Every selected page's items, rectangles and rules. Pages outside `targets`

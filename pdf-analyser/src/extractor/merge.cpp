@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -129,6 +130,149 @@ std::string normalise_presentation_forms(const std::string& text) {
   return out;
 }
 
+char32_t combining_of_accent(char32_t c) {
+  switch (c) {
+    case 0x60:
+      return 0x300;
+    case 0xA8:
+      return 0x308;
+    case 0xAF:
+      return 0x304;
+    case 0xB4:
+      return 0x301;
+    case 0xB8:
+      return 0x327;
+    case 0x2C6:
+      return 0x302;
+    case 0x2C7:
+      return 0x30C;
+    case 0x2D8:
+      return 0x306;
+    case 0x2D9:
+      return 0x307;
+    case 0x2DA:
+      return 0x30A;
+    case 0x2DB:
+      return 0x328;
+    case 0x2DC:
+      return 0x303;
+    case 0x2DD:
+      return 0x30B;
+    default:
+      return 0;
+  }
+}
+
+bool single_accent(const TextItem& it) {
+  const std::u32string c = chars_of(it.text);
+  return c.size() == 1 && combining_of_accent(c[0]) != 0;
+}
+
+bool plain_ltr(const TextItem& it) {
+  if (it.kind != ItemKind::Text || it.rotation != 0 || !it.advance_known || !(it.width > 0)) return false;
+  const std::u32string c = chars_of(it.text);
+  return std::none_of(c.begin(), c.end(), is_rtl_char);
+}
+
+struct Attempt {
+  bool ok = false;
+  float overlap = 0;
+  std::size_t byte_start = 0, byte_end = 0;
+  char32_t composite = 0;
+};
+
+// The accent item `a` composed into the letter of `c` at its last (or first) letter.
+Attempt try_accent(const TextItem& a, const TextItem& c, bool last_side, char32_t mark) {
+  Attempt r;
+  if (single_accent(c) || c.page != a.page || !plain_ltr(c) || !plain_ltr(a)) return r;
+  const float fs = c.font_size;
+  if (!(fs > 0) || !(std::fabs(a.y - c.y) <= 0.3f * fs)) return r;
+  // The edge letter and the white space skipped to reach it.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // byte ranges of characters
+  std::u32string chars;
+  std::size_t pos = 0;
+  while (pos < c.text.size()) {
+    std::size_t len = 0;
+    const char32_t ch = ostrel::base::decode_utf8(c.text, pos, &len);
+    if (len == 0) break;
+    chars.push_back(ch);
+    spans.emplace_back(pos, pos + len);
+    pos += len;
+  }
+  std::size_t skipped = 0;
+  std::optional<std::size_t> at;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    const std::size_t i = last_side ? chars.size() - 1 - k : k;
+    if (white(chars[i])) {
+      ++skipped;
+      continue;
+    }
+    at = i;
+    break;
+  }
+  if (!at) return r;
+  const auto n = static_cast<float>(chars.size());
+  const auto s = static_cast<float>(std::count_if(chars.begin(), chars.end(), white));
+  const float sw = c.monospace == 1 ? c.width / n : 0.28f * fs;
+  const float rest = c.width - s * sw;
+  if (!(rest > 0)) return r;
+  const float per = rest / (n - s);
+  const float gw = std::isnan(per) ? per : std::max(per, 0.6f * fs);
+  float left = 0, right_edge = 0;
+  if (last_side) {
+    right_edge = c.x + c.width - static_cast<float>(skipped) * sw;
+    left = right_edge - gw;
+  } else {
+    left = c.x + static_cast<float>(skipped) * sw;
+    right_edge = left + gw;
+  }
+  const float centre = a.x + 0.5f * a.width;
+  if (left - 0.25f * a.width > centre || centre > right_edge + 0.25f * a.width) return r;
+  char32_t base = chars[*at];
+  if (base == 0x131) base = 'i';
+  if (base == 0x237) base = 'j';
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return r;
+  const UChar32 comp = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+  if (comp < 0) return r;
+  r.ok = true;
+  r.overlap = std::max(0.0f, std::min(right_edge, a.x + a.width) - std::max(a.x, left));
+  r.byte_start = spans[*at].first;
+  r.byte_end = spans[*at].second;
+  r.composite = static_cast<char32_t>(comp);
+  return r;
+}
+
+// Spacing accents drawn as runs of their own, composed into the letter they sit on.
+void compose_accents(std::vector<TextItem>& items) {
+  std::vector<bool> removed(items.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!single_accent(items[i])) continue;
+    const char32_t mark = combining_of_accent(chars_of(items[i].text)[0]);
+    Attempt prev, next;
+    if (i > 0) prev = try_accent(items[i], items[i - 1], true, mark);
+    if (i + 1 < items.size()) next = try_accent(items[i], items[i + 1], false, mark);
+    const bool use_next = next.ok && (!prev.ok || next.overlap > prev.overlap);
+    if (!use_next && !prev.ok) continue;
+    TextItem& target = use_next ? items[i + 1] : items[i - 1];
+    const Attempt& a = use_next ? next : prev;
+    std::string composite;
+    ostrel::base::append_utf8(composite, a.composite);
+    target.text.replace(a.byte_start, a.byte_end - a.byte_start, composite);
+    removed[i] = true;
+    any = true;
+  }
+  if (!any) return;
+  std::vector<TextItem> kept;
+  kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!removed[i]) kept.push_back(std::move(items[i]));
+  }
+  items = std::move(kept);
+}
+
 bool can_join(const TextItem& open, const TextItem& next, float gap) {
   const float fs = open.font_size;
   if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
@@ -215,6 +359,7 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
 
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
   if (items.empty()) return items;
+  compose_accents(items);
   const auto rows = group_items_into_rows(items);
   std::vector<TextItem> out;
   out.reserve(items.size());

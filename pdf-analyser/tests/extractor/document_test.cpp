@@ -164,6 +164,25 @@ TEST(Fonts, WidthsAndToUnicodeOfASimpleFont) {
   EXPECT_EQ(e.items[0].font_key, "F1");
 }
 
+TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "500 ";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>";
+  const auto run_texts = [&](const std::string& content) {
+    return texts(extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font}))));
+  };
+  EXPECT_EQ(run_texts("q 0 0 100 100 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
+                      "BT /F1 10 Tf 10 10 Td (kept) Tj ET Q BT /F1 10 Tf 300 300 Td (free) Tj ET"),
+            (std::vector<std::string>{"kept", "free"}));
+  // A clip that is not one upright rectangle removes nothing.
+  EXPECT_EQ(run_texts("q 0 0 m 100 0 l 50 80 l h W n BT /F1 10 Tf 200 200 Td (stays) Tj ET Q"),
+            std::vector<std::string>{"stays"});
+  EXPECT_EQ(run_texts("q 0 0 100 100 re W n Q Q BT /F1 10 Tf 200 200 Td (stays) Tj ET"),
+            std::vector<std::string>{"stays"});
+}
+
 TEST(Fonts, GlyphIdentifiersWithoutAMappingMarkThePage) {
   const auto doc = load(one_page("/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 10 Tf <0001> Tj ET",
                                  {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
@@ -189,6 +208,21 @@ TEST(Driver, LinksAndPageSelection) {
   EXPECT_FLOAT_EQ(e.items[1].width, 100);
   EXPECT_FLOAT_EQ(e.items[1].height, 12);
   EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{}).items.empty());
+}
+
+TEST(Driver, FormFieldsComeAfterThePagesAndFollowThePageFilter) {
+  const std::string pdf = build_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R] >>",
+                                     stream_body("", "BT (page) Tj ET"),
+                                     "<< /FT /Tx /T (name) /V (Ada) /Rect [100 700 200 712] /P 3 0 R "
+                                     "/Subtype /Widget >>"});
+  const auto doc = load(pdf);
+  const Extraction all = extract(doc);
+  ASSERT_EQ(all.items.size(), 2u);
+  EXPECT_EQ(all.items[1].kind, ItemKind::FormField);
+  EXPECT_EQ(all.items[1].page, 1u);
+  EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{2}).items.empty());
 }
 
 TEST(Driver, OnlyRequestedPagesFailTheCall) {

@@ -1,6 +1,7 @@
 // Glyph runs joined into words and lines, row by row.
 #include <gtest/gtest.h>
 
+#include "extractor/letter_spacing.h"
 #include "extractor/merge.h"
 
 namespace pagesift::extractor {
@@ -79,10 +80,55 @@ TEST(Merge, CombiningMarksAndPresentationForms) {
   EXPECT_EQ(texts(merge_page_items({glyphs("\uFB01", 100, 500, 5)})), Texts{"\uFB01"});
 }
 
+TEST(Merge, SpacingAccentsComposeIntoTheLetterUnderThem) {
+  const auto letter = [](const char* t, float x, float w) {
+    TextItem i = glyphs(t, x, 500, w);
+    i.advance_known = true;
+    return i;
+  };
+  const struct {
+    std::vector<TextItem> in;
+    Texts out;
+  } cases[] = {
+      {{letter("caf", 100, 15), letter("e", 115, 5), letter("\u00B4", 115.5f, 4)}, {"caf\u00E9"}},
+      {{letter("\u00B4", 100.5f, 4), letter("e", 100, 5)}, {"\u00E9"}},
+      {{letter("\u0131", 100, 3), letter("\u00A8", 99.5f, 4)}, {"\u00EF"}},
+      {{letter("q", 100, 5), letter("\u02C7", 100.5f, 4)}, {"q\u02C7"}},
+      {{letter("e", 100, 5), letter("\u00B4", 130, 4)}, {"e", "\u00B4"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(merge_page_items(c.in)), c.out) << c.out[0];
+}
+
 TEST(Merge, RightToLeftRowsReadFromTheRight) {
   const auto out = merge_page_items(
       {glyphs("\u05E2\u05D5\u05DC\u05DD", 100, 500, 20), glyphs("\u05E9\u05DC\u05D5\u05DD", 123, 500, 20)});
   EXPECT_EQ(texts(out), Texts{"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"});
+}
+
+TEST(LetterSpacing, SpacedRunsLoseTheirSpacesOnLetterSpacedPages) {
+  std::vector<TextItem> items = {glyphs("H e l l o", 0, 700, 50), glyphs("a b c", 0, 680, 30),
+                                 glyphs("x y z", 0, 660, 30), glyphs("words", 0, 640, 30)};
+  repair_letter_spaced_items(items);
+  EXPECT_EQ(texts(items), (Texts{"Hello", "abc", "xyz", "words"}));
+  std::vector<TextItem> double_spaced = {glyphs("a  b", 0, 700, 5), glyphs("ab c", 0, 680, 5),
+                                         glyphs("word", 0, 660, 5), glyphs("more", 0, 640, 5)};
+  repair_letter_spaced_items(double_spaced);
+  EXPECT_EQ(double_spaced[0].text, "a  b");
+  EXPECT_EQ(double_spaced[1].text, "ab c");
+}
+
+TEST(LetterSpacing, GapFactorOfPagesOfSingleCharacters) {
+  const auto page = [](int n, float gap) {
+    std::vector<TextItem> items;
+    for (int i = 0; i < n; ++i) items.push_back(glyphs("a", i * (5 + gap * 10), 700, 5));
+    return items;
+  };
+  auto nine = page(9, 0.5f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(nine), 0.1f);
+  auto ten = page(10, 0.5f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(ten), 0.775f);
+  auto tight = page(10, 0.3f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(tight), 0.1f);
 }
 
 }  // namespace
