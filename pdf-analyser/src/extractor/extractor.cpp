@@ -270,6 +270,7 @@ std::expected<Extraction, PdfError> extract_text_items(const object::Document& d
                                            ? dynamic_cast<const fonts::DocumentFonts&>(fonts).stats.counters()
                                            : decltype(result->extraction.font_counters){};
   if (!result) return std::unexpected(std::move(result.error()));
+  result->extraction.line_values = std::move(result->gap_factors);  // the writer's per-page line values
   return std::move(result->extraction);
 }
 
