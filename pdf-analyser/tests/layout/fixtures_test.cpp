@@ -64,6 +64,14 @@ TEST(PdfFixtures, LibreOfficeReport) {
   EXPECT_NE(md.find("The teams are listed in the appendix."), std::string::npos);
 }
 
+TEST(PdfFixtures, PagesOneByOneKeepTheirLastWords) {
+  const auto r = process_pdf_pages(testing::as_bytes(testing::fixture("layout/report.pdf")), std::nullopt);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->pages.size(), 3u);
+  EXPECT_NE(r->pages[2].markdown.find("Closing paragraph 8."), std::string::npos) << r->pages[2].markdown;
+  for (const auto& page : r->pages) EXPECT_FALSE(testing::outline(page.markdown).paragraphs.empty());
+}
+
 TEST(PdfFixtures, ReportlabInvoice) {
   const std::string md = convert("invoice.pdf");
   const auto o = testing::outline(md);
