@@ -30,6 +30,12 @@ struct StrippedItems {
 };
 StrippedItems strip_page_numbers(std::vector<TextItem> items, std::size_t page_count);
 bool is_page_number_token(std::string_view text);
+// Extraction with one repeat: with a page selection, a margin number that
+// stands in running text without being confirmed as a page number asks for
+// the pages to be extracted again (the selection as the second page set).
+std::expected<Extraction, PdfError> extract_items_with_retry(
+    Services& services, const object::Document& document, const FontTable& fonts,
+    const std::optional<std::set<std::uint32_t>>& selection, bool flag, std::size_t page_count);
 
 // Columns.
 using ColumnBounds = std::vector<std::pair<float, float>>;

@@ -400,6 +400,28 @@ StrippedItems strip_page_numbers(std::vector<TextItem> items, std::size_t page_c
   return out;
 }
 
+std::expected<Extraction, PdfError> extract_items_with_retry(
+    Services& services, const object::Document& document, const FontTable& fonts,
+    const std::optional<std::set<std::uint32_t>>& selection, bool flag, std::size_t page_count) {
+  const ExtractSwitches switches{600, false, flag};
+  if (!selection) return services.extract_text_items(document, fonts, std::nullopt, switches, nullptr);
+  auto first = services.extract_text_items(document, fonts, *selection, switches, nullptr);
+  if (!first) return first;
+  std::vector<std::optional<std::uint32_t>> cands;
+  cands.reserve(first->items.size());
+  for (const auto& it : first->items) cands.push_back(page_number_candidate(it));
+  const PageNumberMasks m = detect_page_numbers(first->items, cands, page_count);
+  bool doubt = false;
+  for (std::size_t i = 0; i < cands.size() && !doubt; ++i)
+    doubt = cands[i] && m.rejected[i] && !m.furniture[i];
+  if (!doubt) return first;
+  std::set<std::uint32_t> pages;
+  for (std::uint32_t p = 1; p <= page_count && p != 0; ++p) {
+    if (selection->empty() || selection->contains(p)) pages.insert(p);
+  }
+  return services.extract_text_items(document, fonts, pages, switches, &*selection);
+}
+
 LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t page_count) {
   // Items with non-finite positions are dropped once here, at the boundary.
   std::erase_if(items, [](const TextItem& it) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout.h"
+#include "support/fake_services.h"
 #include "support/layout_items.h"
+#include "support/pdf_builder.h"
+#include "xref_repair/repair.h"
 
 namespace pagesift::layout {
 namespace {
@@ -85,6 +88,28 @@ TEST(DetectPageNumbers, PageLabelMarksOnlyTheNumber) {
   const auto m = detect_page_numbers(items, cands, 5);
   EXPECT_FALSE(m.furniture[0]);
   EXPECT_TRUE(m.furniture[1]);
+}
+
+TEST(ExtractItemsWithRetry, RepeatsOnlyForASelectionInDoubt) {
+  const std::string pdf = testing::build_pdf(testing::minimal_objects(3));
+  auto loaded = load_document(pdf, std::nullopt);
+  ASSERT_TRUE(loaded);
+  testing::FakeServices s;
+  const auto fonts = s.build_font_table(loaded->document);
+  // A margin number inside a line of text is in doubt.
+  s.visible.items = {item("Total 12 items", 72, 40, 2)};
+  EXPECT_TRUE(extract_items_with_retry(s, loaded->document, *fonts, std::nullopt, true, 3));
+  EXPECT_EQ(s.extract_calls, 1);
+  s.visible.items[0] = item("Total", 72, 40, 2);
+  s.visible.items.push_back(item("12", 100, 40, 2, 10, 10));
+  s.visible.items.push_back(item("items", 112, 40, 2, 10, 25));
+  EXPECT_TRUE(extract_items_with_retry(s, loaded->document, *fonts, std::set<std::uint32_t>{}, true, 3));
+  EXPECT_EQ(s.extract_calls, 3);
+  s.visible.items = {item("7", 300, 40, 2)};  // a lone page number is no doubt
+  EXPECT_TRUE(extract_items_with_retry(s, loaded->document, *fonts, std::set<std::uint32_t>{2}, true, 3));
+  EXPECT_EQ(s.extract_calls, 4);
+  s.visible_error = PdfError::parse("broken");
+  EXPECT_FALSE(extract_items_with_retry(s, loaded->document, *fonts, std::set<std::uint32_t>{2}, true, 3));
 }
 
 TEST(CollectPageLayoutInfo, MarksAlignedToTheKeptList) {
