@@ -9,14 +9,19 @@
 
 namespace {
 
-// About 1 MB: one bfchar entry per two-byte code, in sections of 100.
+// Just over 1 MB: one bfchar entry per two-byte code, in sections of 100.
 std::string big_cmap() {
   std::string s = "begincmap\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   for (unsigned base = 0; base < 65'536; base += 100) {
     s += "100 beginbfchar\n";
     for (unsigned c = base; c < base + 100 && c < 65'536; ++c) {
       const unsigned u = 0x4E00 + (c % 0x5000);
-      s += fmt::format("<{:04X}> <{:04X}>\n", c, u);
+      // Every third code maps to two characters, as ligatures and decomposed letters do.
+      if (c % 3 == 0) {
+        s += fmt::format("<{:04X}> <{:04X}0301>\n", c, u);
+      } else {
+        s += fmt::format("<{:04X}> <{:04X}>\n", c, u);
+      }
     }
     s += "endbfchar\n";
   }
@@ -36,13 +41,11 @@ void BM_ParseToUnicodeCMap(benchmark::State& state) {
 BENCHMARK(BM_ParseToUnicodeCMap)->Unit(benchmark::kMillisecond);
 
 // A hundred pages: each page's font tables are built and its strings decoded,
-// over the document font tables built once per document.
-void BM_DecodeHundredPages(benchmark::State& state) {
+// over the document font tables built once per document. The Latin fixtures
+// (LibreOffice, reportlab, pdfTeX) hold ten fonts together; the CJK fixture
+// adds the predefined CMaps, whose cost is per document.
+void decode_pages(benchmark::State& state, const std::vector<const char*>& files) {
   using namespace pagesift::fonts::testing;
-  const char* files[] = {"fonts/libreoffice_fonts.pdf",  "fonts/reportlab_helvetica.pdf",
-                         "fonts/reportlab_truetype.pdf", "fonts/reportlab_cjk.pdf",
-                         "fonts/pdftex_cm.pdf",          "fonts/pdftex_cm_tounicode.pdf",
-                         "fonts/pdftex_type3.pdf"};
   std::vector<LoadedPdf> pdfs;
   for (const char* f : files) pdfs.push_back(load_fixture(f));
   std::vector<std::pair<std::size_t, std::vector<Shown>>> pages;
@@ -65,6 +68,16 @@ void BM_DecodeHundredPages(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(chars);
 }
+void BM_DecodeHundredPages(benchmark::State& state) {
+  decode_pages(
+      state, {"fonts/libreoffice_fonts.pdf", "fonts/reportlab_helvetica.pdf", "fonts/reportlab_truetype.pdf",
+              "fonts/pdftex_cm.pdf", "fonts/pdftex_cm_tounicode.pdf", "fonts/pdftex_type3.pdf"});
+}
 BENCHMARK(BM_DecodeHundredPages)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeHundredPagesWithCjk(benchmark::State& state) {
+  decode_pages(state, {"fonts/libreoffice_fonts.pdf", "fonts/reportlab_cjk.pdf"});
+}
+BENCHMARK(BM_DecodeHundredPagesWithCjk)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,6 +63,15 @@ struct PendingWhitespace {
   float end_x = 0, y = 0, size = 0;
 };
 
+// A short run whose character spacing may stand for word gaps, waiting for
+// the next shown string to confirm it.
+struct WordGapCandidate {
+  bool present = false;
+  std::string text;
+  std::size_t index = 0;
+  float sx = 0, sy = 0, dx = 0, dy = 0, g = 0, size = 0;
+};
+
 struct Frame {
   std::shared_ptr<const ContentOps> ops;
   std::shared_ptr<const Resources> resources;
@@ -75,6 +84,7 @@ struct Frame {
   bool form = false;
   std::uint8_t depth = 0;
   PendingWhitespace whitespace;
+  WordGapCandidate candidate;
 };
 
 struct MarkedEntry {
@@ -213,6 +223,7 @@ class Interpreter {
       if (!f.form) f.g.tr = 0;
     } else if (op == "ET") {
       f.in_text = false;
+      f.candidate.present = false;
     } else if (op == "Tf") {
       if (args.size() < 2) return;
       if (arg(0).is_name()) f.g.font_key = lossy_utf8(arg(0).text);
@@ -261,6 +272,7 @@ class Interpreter {
     } else if (op == "g" || op == "rg" || op == "k" || op == "sc" || op == "scn") {
       update_fill_is_white(f.g.fill_white, op, ops, args);
     } else if (op == "Do") {
+      f.candidate.present = false;
       if (!args.empty() && arg(0).is_name()) paint_xobject(f, lossy_utf8(arg(0).text));
     } else if (f.form) {
       return;  // forms record no paths, clips or marked content
@@ -686,13 +698,101 @@ class Interpreter {
       return;
     }
     const ExtractFont* font = font_of(f);
+    if (!s.text.empty()) apply_candidate(f);
     const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, s.text);
     if (!decoded) return;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     const bool known = font != nullptr && font->has_widths;
     const float advance = advance_of(f, s.text);
+    const std::size_t before = result_.items.size();
     emit(f, *decoded, trm, known, advance);
     move_text(f, advance);
+    if (result_.items.size() > before) respace_short_run(f, s.text, *decoded);
+  }
+
+  static bool gap_needs_space(char32_t prev, char32_t next) {
+    const auto white = [](char32_t c) { return c == 0 || u_isUWhiteSpace(static_cast<UChar32>(c)); };
+    const auto cjk = [](char32_t c) {
+      return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+             (c >= 0xFF00 && c <= 0xFFEF);
+    };
+    if (prev == 0 || next == 0 || white(prev) || white(next) || cjk(prev) || cjk(next)) return false;
+    if (is_rtl_char(prev) || is_rtl_char(next)) return false;
+    static constexpr std::u32string_view kClosers = U"!%),.:;?]}\u00BB\u2019\u201D";
+    return kClosers.find(next) == std::u32string_view::npos;
+  }
+
+  // Two or three codes with wide character spacing between them: the text
+  // rebuilt with a space at each wide gap, used when the next string starts
+  // where this run ends less its trailing spacing.
+  void respace_short_run(Frame& f, std::string_view bytes, const std::string& decoded) {
+    const ExtractFont* font = font_of(f);
+    const float size = f.g.font_size;
+    const std::size_t len = font != nullptr && font->two_byte ? 2 : 1;
+    if (!(size > 0) || bytes.size() % len != 0) return;
+    const std::size_t n = bytes.size() / len;
+    if (n != 2 && n != 3) return;
+    const float thr = gap_threshold(font);
+    const auto space_code = [&](std::size_t i) {
+      return len == 1 ? bytes[i] == ' ' : (bytes[2 * i] == 0 && bytes[2 * i + 1] == ' ');
+    };
+    bool wide = false;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      wide = wide || (f.g.tc + (space_code(i) ? f.g.tw : 0)) / size * 1000 > thr;
+    }
+    if (!wide) return;
+    std::vector<std::string> parts;
+    std::string joined;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i * len, len));
+      if (!t) return;
+      joined += *t;
+      parts.push_back(std::move(*t));
+    }
+    if (joined != decoded) return;
+    std::string rebuilt;
+    bool inserted = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      rebuilt += parts[i];
+      if (i + 1 == n) break;
+      const bool visible = parts[i].find_first_not_of(" \t\r\n") != std::string::npos;
+      const float w = space_code(i) && visible ? f.g.tw : 0;
+      if ((f.g.tc + w) / size * 1000 > thr &&
+          gap_needs_space(last_char(parts[i]), first_char(parts[i + 1]))) {
+        rebuilt.push_back(' ');
+        inserted = true;
+      }
+    }
+    if (!inserted) return;
+    const Matrix& m = f.g.ctm;
+    WordGapCandidate c;
+    c.present = true;
+    c.text = push_without_controls(rebuilt);
+    c.index = result_.items.size() - 1;
+    c.sx = m.x(f.tm.e, f.tm.f);
+    c.sy = m.y(f.tm.e, f.tm.f);
+    c.dx = (f.tm.a * m.a + f.tm.b * m.c) * f.g.th;
+    c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
+    c.g = f.g.tc + (space_code(n - 1) ? f.g.tw : 0);
+    c.size = size;
+    f.candidate = std::move(c);
+  }
+
+  void apply_candidate(Frame& f) {
+    if (!f.candidate.present) return;
+    WordGapCandidate c = std::move(f.candidate);
+    f.candidate.present = false;
+    if (result_.items.size() != c.index + 1) return;
+    const float l2 = c.dx * c.dx + c.dy * c.dy;
+    if (!(l2 > 0)) return;
+    const Matrix& m = f.g.ctm;
+    const float px = m.x(f.tm.e, f.tm.f) - c.sx;
+    const float py = m.y(f.tm.e, f.tm.f) - c.sy;
+    if (std::fabs(c.dy * px - c.dx * py) / l2 > 0.2f * std::fabs(c.size)) return;
+    if (!(c.g > 0)) return;
+    const float back = -(c.dx * px + c.dy * py) / l2;
+    if (back >= 0.7f * c.g && back <= c.g + 0.12f * std::fabs(c.size))
+      result_.items[c.index].text = std::move(c.text);
   }
 
   static float gap_threshold(const ExtractFont* font) {
@@ -781,6 +881,7 @@ class Interpreter {
         move_text(f, advance);
         continue;
       }
+      if (!o.text.empty()) apply_candidate(f);
       const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, o.text);
       if (!decoded) continue;
       if (!open) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -121,21 +122,43 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
       if (items[a].x != items[b].x) return ostrel::base::total_less(items[a].x, items[b].x);
       return ostrel::base::total_less(items[a].y, items[b].y);
     });
+    // Runs by the 0.75-unit band of their last item's baseline. Markers come
+    // in ascending x, so a run whose right edge lies further left than any
+    // marker can reach is retired for good: the search stays near linear and
+    // still finds the newest run that accepts.
     std::vector<std::vector<std::size_t>> runs;
+    std::map<std::int64_t, std::vector<std::size_t>> bands;
+    const auto band_of = [](float y) { return static_cast<std::int64_t>(std::floor(y / 0.75f)); };
     for (std::size_t m : markers) {
-      bool joined = false;
-      for (std::size_t r = runs.size(); r-- > 0 && !joined;) {
-        const TextItem& l = items[runs[r].back()];
-        const TextItem& mi = items[m];
-        const float size = std::max(l.font_size, mi.font_size);
-        const float gap = mi.x - right(l);
-        if (std::fabs(mi.y - l.y) <= 0.75f && gap >= -size && gap <= 0.35f * size &&
-            std::fabs(l.font_size - mi.font_size) <= 0.2f * size) {
-          runs[r].push_back(m);
-          joined = true;
+      const TextItem& mi = items[m];
+      std::optional<std::size_t> chosen;
+      const bool finite = std::isfinite(mi.y) && std::isfinite(mi.x);
+      const std::int64_t b = finite ? band_of(mi.y) : 0;
+      for (std::int64_t k = b - 1; finite && k <= b + 1; ++k) {
+        const auto f = bands.find(k);
+        if (f == bands.end()) continue;
+        std::erase_if(f->second,
+                      [&](std::size_t r) { return right(items[runs[r].back()]) + 0.35f * largest < mi.x; });
+        for (std::size_t r : f->second) {
+          if (chosen && r < *chosen) continue;
+          const TextItem& l = items[runs[r].back()];
+          const float size = std::max(l.font_size, mi.font_size);
+          const float gap = mi.x - right(l);
+          if (std::fabs(mi.y - l.y) <= 0.75f && gap >= -size && gap <= 0.35f * size &&
+              std::fabs(l.font_size - mi.font_size) <= 0.2f * size) {
+            chosen = r;
+          }
         }
       }
-      if (!joined) runs.push_back({m});
+      if (chosen) {
+        const std::int64_t old = band_of(items[runs[*chosen].back()].y);
+        std::erase(bands[old], *chosen);
+        runs[*chosen].push_back(m);
+        bands[b].push_back(*chosen);
+      } else {
+        runs.push_back({m});
+        if (finite) bands[b].push_back(runs.size() - 1);
+      }
     }
     for (const auto& run : runs) {
       float lettered = 0, all = 0;

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "fonts/internal.h"
+#include "fonts/program_maps.h"
 #include "tounicode/predefined.h"
 
 namespace pagesift::fonts {
@@ -145,7 +146,37 @@ void collect_font_set(const object::Document& document, const std::vector<object
     if (!cmap) continue;
     std::optional<ToUnicodeCMap> map;
     if (cmap->identity) {
-      if (const auto desc = descendant_font(document, font)) map = map_from_cid_ordering(document, *desc);
+      const auto desc = descendant_font(document, font);
+      if (desc) {
+        if (const auto p = program_reference(document, *desc)) {
+          if (const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit)) {
+            map = map_from_truetype_program(*bytes);
+            if (map)
+              debug(fmt::format("TrueType CMap obj={:<6} (embedded font) char_map={}", *key,
+                                map->char_map.size()));
+          }
+        }
+        if (!map) map = map_from_cid_ordering(document, *desc);
+        if (!map && cid_to_gid_map_is_identity(*desc)) {
+          if (const auto p = program_reference(document, *desc)) {
+            if (const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit)) {
+              map = map_from_mac_glyph_order(*bytes);
+              if (map) {
+                debug(fmt::format(
+                    "Standard Macintosh glyph order obj={:<6} (embedded font without cmap) char_map={}", *key,
+                    map->char_map.size()));
+              }
+            }
+          }
+        }
+        if (!map && w_array_cids_look_like_unicode(*desc)) {
+          debug(fmt::format("Identity-H font obj={}: W array CIDs look like Unicode \u2014 using passthrough",
+                            *key));
+          map.emplace();
+          map->identity_fallback = true;
+          map->code_byte_length = 2;
+        }
+      }
     } else {
       map = collection_map(document, font, *cmap);
     }
@@ -158,6 +189,29 @@ void collect_font_set(const object::Document& document, const std::vector<object
     FontCodeMaps maps;
     maps.primary = std::move(*map);
     out[*key] = std::move(maps);
+  }
+}
+
+// Simple fonts with an embedded program and neither ToUnicode nor an encoding.
+void collect_simple_programs(const object::Document& document, const std::vector<object::Object>& fonts,
+                             tounicode::DocumentFontCodeMaps& out) {
+  for (const auto& font : fonts) {
+    if (font.has("/ToUnicode")) continue;
+    const auto enc = font.get("/Encoding");
+    if (enc.is_name() || enc.is_dictionary() || enc.reference()) continue;
+    const auto st = direct_name(font.get("/Subtype"));
+    if (!st || *st == "Type0") continue;
+    const auto p = program_reference(document, font);
+    if (!p || out.contains(p->number)) continue;
+    const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit);
+    if (!bytes) continue;
+    if (auto map = simple_font_program_map(*bytes)) {
+      debug(fmt::format("Simple font cmap obj={:<6} (embedded font) char_map={}", p->number,
+                        map->char_map.size()));
+      FontCodeMaps maps;
+      maps.primary = std::move(*map);
+      out[p->number] = std::move(maps);
+    }
   }
 }
 
@@ -193,6 +247,7 @@ void collect_forms(const object::Document& document, const object::Object& resou
       const auto form_res = x.get("/Resources");
       if (!is_direct(form_res) || !form_res.is_dictionary()) continue;
       collect_font_set(document, fonts_of(form_res), out);
+      collect_simple_programs(document, fonts_of(form_res), out);
       nested.push_back(form_res);
     }
     // Depth first, in dictionary order.
@@ -201,6 +256,76 @@ void collect_forms(const object::Document& document, const object::Object& resou
 }
 
 }  // namespace
+
+FontResources font_resources(const object::Object& resources) {
+  FontResources out;
+  const auto dict = resources.get("/Font");
+  if (!dict.is_dictionary()) return out;
+  for (const auto& k : dict.keys()) {
+    const auto f = dict.get(k);
+    if (f.is_dictionary()) out[k.starts_with('/') ? k.substr(1) : k] = f;
+  }
+  return out;
+}
+
+bool cid_to_gid_map_is_identity(const object::Object& descendant) {
+  if (!descendant.has("/CIDToGIDMap")) return true;
+  const auto m = descendant.get("/CIDToGIDMap");
+  if (m.reference() && m.is_null()) return false;
+  return name_text(m) == "Identity";
+}
+
+bool w_array_cids_look_like_unicode(const object::Object& descendant) {
+  const auto w = descendant.get("/W");
+  if (!w.is_array() || w.reference()) return false;
+  constexpr std::size_t kLimit = 65'536;
+  std::vector<bool> seen(65'536, false);
+  std::size_t count = 0;
+  const auto add = [&](std::int64_t c) {
+    const auto k = static_cast<std::uint16_t>(c & 0xFFFF);
+    if (!seen[k]) {
+      seen[k] = true;
+      ++count;
+    }
+  };
+  const std::size_t n = w.array_size();
+  std::size_t i = 0;
+  while (i < n && count < kLimit) {
+    const auto e = w.array_item(i);
+    if (!e.is_integer()) {
+      ++i;
+      continue;
+    }
+    const std::int64_t c = e.integer_value();
+    if (i + 1 >= n) {
+      add(c);
+      break;
+    }
+    const auto next = w.array_item(i + 1);
+    if (next.is_array()) {
+      const std::size_t m = next.array_size();
+      for (std::size_t k = 0; k < m && count < kLimit; ++k) add(c + static_cast<std::int64_t>(k));
+      i += 2;
+    } else if (i + 2 >= n) {
+      ++i;
+    } else if (next.is_integer()) {
+      const std::int64_t last = next.integer_value();
+      const std::int64_t lo = c & 0xFFFF, hi = last & 0xFFFF;
+      for (std::int64_t k = lo; k <= hi && count < kLimit; ++k) add(k);
+      i += 3;
+    } else {
+      i += 3;
+    }
+  }
+  if (count == 0) return false;
+  std::size_t index = 0;
+  const std::size_t median = count / 2;
+  for (std::uint32_t k = 0; k < seen.size(); ++k) {
+    if (!seen[k]) continue;
+    if (index++ == median) return k >= 65;
+  }
+  return false;
+}
 
 object::Object page_resources(const object::Object& page) {
   // Resources are inherited through the page tree; the walk is bounded.
@@ -262,6 +387,7 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
     const auto resources = page_resources(document.page(i + 1));
     if (!resources.is_dictionary()) continue;
     collect_font_set(document, fonts_of(resources), out);
+    collect_simple_programs(document, fonts_of(resources), out);
     std::set<object::ObjectId> visited;
     collect_forms(document, resources, out, visited);
   }

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "fonts/glyph_names.h"
 #include "fonts/internal.h"
+#include "fonts/program_maps.h"
 
 namespace pagesift::fonts {
 namespace {
@@ -244,10 +245,15 @@ std::optional<GlyphWidths> base14_fallback_widths(const object::Document& docume
   std::map<std::uint8_t, char32_t> chars = diffs ? diffs->chars : std::map<std::uint8_t, char32_t>{};
   std::map<std::uint8_t, std::string> texts = diffs ? diffs->texts : std::map<std::uint8_t, std::string>{};
   std::set<std::uint8_t> named = diffs ? diffs->named_codes : std::set<std::uint8_t>{};
+  if (diffs)
+    merge_code_texts(resolve_program_glyph_names(document, font, diffs->index_named_glyphs, caches), chars,
+                     texts);
   apply_type1_builtin_encoding(document, font, caches, base, chars, texts, named);
   const auto enc_name = font_encoding_name(document, font);
   const EncodingId name_base = enc_name ? base_encoding_from_name(*enc_name) : kNoEncoding;
-  if (base == kNoEncoding && name_base == kNoEncoding && chars.empty() && texts.empty() && !named.empty()) {
+  const auto blank = blank_glyph_codes(document, font, caches);
+  if (base == kNoEncoding && name_base == kNoEncoding && chars.empty() && texts.empty() && blank.empty() &&
+      !named.empty()) {
     named.clear();
   }
   GlyphWidths g;
@@ -332,6 +338,22 @@ std::optional<std::string> code_number_text(std::uint8_t code) {
 }
 
 }  // namespace
+
+void merge_code_texts(std::map<std::uint8_t, std::string> source, std::map<std::uint8_t, char32_t>& single,
+                      std::map<std::uint8_t, std::string>& multi) {
+  for (auto& [code, text] : source) {
+    if (text.empty()) continue;
+    std::size_t len = 0;
+    const char32_t first = ostrel::base::decode_utf8(text, 0, &len);
+    if (len == text.size()) {
+      multi.erase(code);
+      single[code] = first;
+    } else {
+      single.erase(code);
+      multi[code] = std::move(text);
+    }
+  }
+}
 
 // ---- Shared object helpers ----
 
@@ -610,17 +632,24 @@ SimpleFontMaps build_simple_font_map(const object::Document& document, const Fon
     const std::string name = lossy(raw_name);
     SimpleFontMap m;
     const auto diffs = read_encoding_dictionary(document, font);
+    const bool type3 = subtype(font) == "Type3";
+    std::map<std::uint8_t, std::string> program;
     if (diffs) {
       m.base_encoding = diffs->base_encoding;
       m.named_codes = diffs->named_codes;
       m.texts = diffs->texts;
-      if (!diffs->index_named_codes.empty()) {
+      if (!type3) program = resolve_program_glyph_names(document, font, diffs->index_named_glyphs, caches);
+      std::vector<std::uint8_t> open_codes;
+      for (std::uint8_t c : diffs->index_named_codes) {
+        if (!program.contains(c)) open_codes.push_back(c);
+      }
+      if (!open_codes.empty()) {
         // Glyph-index names are readable only through the font's ToUnicode map.
         bool readable = false;
         const auto tu = font.get("/ToUnicode");
         if (const auto ref = tu.reference()) {
           if (const auto it = document_maps.find(ref->number); it != document_maps.end()) {
-            for (std::uint8_t c : diffs->index_named_codes) {
+            for (std::uint8_t c : open_codes) {
               const auto t = it->second.primary.lookup(c);
               if (t && !t->empty() && !tounicode::is_control_text(*t) && *t != "\xEF\xBF\xBD") {
                 readable = true;
@@ -632,10 +661,12 @@ SimpleFontMaps build_simple_font_map(const object::Document& document, const Fon
         if (!readable) out.undecodable_glyph_codes = true;
       }
       m.chars = diffs->chars;
+      merge_code_texts(std::move(program), m.chars, m.texts);
     }
     if (m.base_encoding == kNoEncoding) m.base_encoding = builtin_symbol_encoding(document, font);
     apply_type1_builtin_encoding(document, font, caches, m.base_encoding, m.chars, m.texts, m.named_codes);
     if (const auto en = font_encoding_name(document, font)) m.encoding_name = base_encoding_from_name(*en);
+    m.program_codes = blank_glyph_codes(document, font, caches);
     if (m.base_encoding != kNoEncoding || m.encoding_name != kNoEncoding || !m.chars.empty() ||
         !m.texts.empty() || !m.program_codes.empty()) {
       out.maps[name] = std::move(m);
@@ -673,11 +704,32 @@ std::set<std::string> font_resource_helper(const object::Document&, const FontRe
   return out;
 }
 
+std::optional<std::uint32_t> font_program_object(const object::Document& document,
+                                                 const object::Object& font) {
+  const auto program_of = [&](const object::Object& dict) -> std::optional<std::uint32_t> {
+    const auto d = resolve_dictionary(document, dict.get("/FontDescriptor"));
+    if (!d) return std::nullopt;
+    for (const char* k : {"/FontFile2", "/FontFile3"}) {
+      if (const auto r = d->get(k).reference()) return r->number;
+    }
+    return std::nullopt;
+  };
+  if (subtype(font) == "Type0") {
+    const auto enc = direct_name(font.get("/Encoding"));
+    if (!enc || (*enc != "Identity-H" && *enc != "Identity-V")) return std::nullopt;
+    const auto arr = resolve_object_payload(document, font.get("/DescendantFonts"));
+    if (!arr || arr->empty()) return std::nullopt;
+    const auto desc = resolve_dictionary(document, (*arr)[0]);
+    if (!desc || !resolve_dictionary(document, desc->get("/FontDescriptor"))) return std::nullopt;
+    if (const auto p = program_of(*desc)) return p;
+    if (const auto r = (*arr)[0].reference()) return r->number;
+    return std::nullopt;
+  }
+  return program_of(font);
+}
+
 bool embedded_font_file(const object::Document& document, const object::Object& font) {
-  const auto d = font_descriptor(document, font);
-  if (!d) return false;
-  return d->get("/FontFile").is_stream() || d->get("/FontFile2").is_stream() ||
-         d->get("/FontFile3").is_stream();
+  return font_program_object(document, font).has_value();
 }
 
 std::optional<ObjectEncoding> read_object_encoding(const object::Document& document,
@@ -708,17 +760,52 @@ PageFontTables build_page_font_tables(const object::Document& document, const Fo
   PageFontTables t;
   t.document_code_maps = &df.code_maps;
   t.decode_stats = &df.stats;
+  const auto read_entry = [&](const std::string& raw, const object::Object& font) {
+    FontEntry e;
+    const FontResources one = {{raw, font}};
+    const std::string name = lossy(raw);
+    e.document_key = document_map_key(document, font);
+    e.encoding = read_object_encoding(document, font);
+    e.base_font = base_font_name(font);
+    if (auto maps = build_font_code_map(document, one); maps.contains(name))
+      e.code_maps = std::move(maps.at(name));
+    auto simple = build_simple_font_map(document, one, df.code_maps, df.caches);
+    if (simple.maps.contains(name)) e.simple_map = std::move(simple.maps.at(name));
+    if (auto w = load_font_widths(document, one, df.caches); w.contains(name))
+      e.widths = std::move(w.at(name));
+    if (const auto f = font_lookup_helper(one); f.contains(name)) e.type0 = f.at(name);
+    return e;
+  };
   for (const auto& [raw, font] : fonts) {
     const std::string name = lossy(raw);
-    if (const auto ref = font.reference()) t.font_objects[name] = ref->number;
-    if (const auto key = document_map_key(document, font)) t.document_map_keys[name] = *key;
-    if (auto e = read_object_encoding(document, font)) t.object_encodings[name] = *e;
-    if (const auto bf = base_font_name(font)) t.base_fonts[name] = *bf;
+    const auto ref = font.reference();
+    FontEntry fresh;
+    const FontEntry* e = nullptr;
+    if (ref) {
+      auto it = df.entries.find(*ref);
+      if (it == df.entries.end()) it = df.entries.emplace(*ref, read_entry(raw, font)).first;
+      e = &it->second;
+      t.font_objects[name] = ref->number;
+    } else {
+      fresh = read_entry(raw, font);
+      e = &fresh;
+    }
+    // A later font of the same name replaces an earlier one in every table.
+    const auto put = [&](auto& table, const auto& value) {
+      if (value) {
+        table[name] = *value;
+      } else {
+        table.erase(name);
+      }
+    };
+    put(t.document_map_keys, e->document_key);
+    put(t.object_encodings, e->encoding);
+    put(t.base_fonts, e->base_font);
+    put(t.page_code_maps, e->code_maps);
+    put(t.simple_maps, e->simple_map);
+    put(t.widths, e->widths);
+    put(t.type0_flags, e->type0);
   }
-  t.page_code_maps = build_font_code_map(document, fonts);
-  t.simple_maps = build_simple_font_map(document, fonts, df.code_maps, df.caches).maps;
-  t.widths = load_font_widths(document, fonts, df.caches);
-  t.type0_flags = font_lookup_helper(fonts);
   return t;
 }
 
@@ -726,6 +813,10 @@ std::unique_ptr<FontTable> build_font_table(const object::Document& document) {
   auto fonts = std::make_unique<DocumentFonts>();
   fonts->code_maps = collect_document_font_code_maps(document);
   return fonts;
+}
+
+const DocumentFonts* as_document_fonts(const FontTable& table) {
+  return dynamic_cast<const DocumentFonts*>(&table);
 }
 
 std::string_view prefer_c_prefixed_name(std::string_view key, std::string_view display) {

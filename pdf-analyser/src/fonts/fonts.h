@@ -142,12 +142,25 @@ struct DecodedText {
   bool symbol_remapped = false;
 };
 
+// The per-resource tables of one font dictionary.
+struct FontEntry {
+  std::optional<std::uint32_t> document_key;
+  std::optional<ObjectEncoding> encoding;
+  std::optional<std::string> base_font;
+  std::optional<tounicode::FontCodeMaps> code_maps;
+  std::optional<SimpleFontMap> simple_map;
+  std::optional<GlyphWidths> widths;
+  std::optional<bool> type0;
+};
+
 // The document's font table, built once before extraction. The caches and
-// statistics are filled during extraction.
+// statistics are filled during extraction; fonts given by reference are read
+// once however many pages name them.
 struct DocumentFonts final : FontTable {
   tounicode::DocumentFontCodeMaps code_maps;
   mutable FontProgramCaches caches;
   mutable DecodeStats stats;
+  mutable std::unordered_map<object::ObjectId, FontEntry, ObjectIdHash> entries;
 };
 
 // ---- Font loading ---------------------------------------------------------
@@ -170,7 +183,11 @@ std::unordered_map<std::string, float> read_font_bbox(const object::Document& do
                                                       const FontResources& fonts);
 // Type3 fonts whose glyphs are drawn upside down.
 std::set<std::string> font_resource_helper(const object::Document& document, const FontResources& fonts);
-// The font carries an embedded program (through DescendantFonts and FontDescriptor).
+// The object number of the font's embedded TrueType/CFF program (for composite
+// fonts only with an identity encoding; else the descendant's own number).
+std::optional<std::uint32_t> font_program_object(const object::Document& document,
+                                                 const object::Object& font);
+// The font carries an embedded program: font_program_object has an answer.
 bool embedded_font_file(const object::Document& document, const object::Object& font);
 struct GlyphIndexName {
   bool cid = false;  // else a glyph id
@@ -184,6 +201,12 @@ std::optional<ObjectEncoding> read_object_encoding(const object::Document& docum
 PageFontTables build_page_font_tables(const object::Document& document, const FontResources& fonts,
                                       const DocumentFonts& document_fonts);
 
+// The fonts of a resource dictionary's Font entry, keyed without the slash.
+FontResources font_resources(const object::Object& resources);
+// A descendant font's CIDToGIDMap is absent or the name Identity.
+bool cid_to_gid_map_is_identity(const object::Object& descendant);
+// The median CID that a descendant font's W array lists is 65 or more.
+bool w_array_cids_look_like_unicode(const object::Object& descendant);
 // A page's resource dictionary, inherited through the page tree (null when none).
 object::Object page_resources(const object::Object& page);
 // The key under which the document's code maps file a font, when it has one.
@@ -192,6 +215,8 @@ std::optional<std::uint32_t> document_map_key(const object::Document& document, 
 tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document);
 // build_font_table of the services: the document maps in a DocumentFonts.
 std::unique_ptr<FontTable> build_font_table(const object::Document& document);
+// The DocumentFonts behind a font table, or null for another table (a test's fake).
+const DocumentFonts* as_document_fonts(const FontTable& table);
 
 // ---- Shown strings --------------------------------------------------------
 

@@ -51,6 +51,10 @@ void apply_type1_builtin_encoding(const object::Document& document, const object
                                   std::set<std::uint8_t>& named_codes);
 std::optional<Type1Encoding> parse_type1_encoding(std::string_view program);
 
+// Drains `source` into the one-character and longer-text maps (empty texts dropped).
+void merge_code_texts(std::map<std::uint8_t, std::string> source, std::map<std::uint8_t, char32_t>& single,
+                      std::map<std::uint8_t, std::string>& multi);
+
 // The Windows-1252 character of a byte 0x80-0x9F, or 0 when it has none.
 char32_t windows_1252_upper(std::uint8_t b);
 bool text_is_code_identity(std::uint8_t code, std::string_view text);

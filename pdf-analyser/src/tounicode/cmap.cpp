@@ -73,6 +73,12 @@ struct Cursor {
   bool at_end() const { return pos >= text.size(); }
   void skip_ws() {
     while (pos < text.size()) {
+      const auto b = static_cast<unsigned char>(text[pos]);
+      if (b < 0x80) {
+        if (!is_white_space(b)) return;
+        ++pos;
+        continue;
+      }
       std::size_t len = 0;
       const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
       if (len == 0 || !is_white_space(c)) return;
@@ -161,12 +167,21 @@ void for_each_section(std::string_view text, std::string_view open, std::string_
   }
 }
 
-void record_length(std::vector<std::size_t>& lengths, std::string_view source) {
+// The code length rule needs only whether any source was seen and the longest.
+struct SourceLengths {
+  std::size_t count = 0;
+  std::size_t longest = 0;
+};
+
+void record_length(SourceLengths& lengths, std::string_view source) {
   const std::size_t n = trim(source).size();
-  if (n > 0) lengths.push_back(n);
+  if (n > 0) {
+    ++lengths.count;
+    lengths.longest = std::max(lengths.longest, n);
+  }
 }
 
-void read_bfchar(std::string_view section, ToUnicodeCMap& map, std::vector<std::size_t>& lengths) {
+void read_bfchar(std::string_view section, ToUnicodeCMap& map, SourceLengths& lengths) {
   Cursor c{section};
   while (true) {
     c.skip_ws();
@@ -185,7 +200,7 @@ void read_bfchar(std::string_view section, ToUnicodeCMap& map, std::vector<std::
   }
 }
 
-void read_bfrange(std::string_view section, ToUnicodeCMap& map, std::vector<std::size_t>& lengths) {
+void read_bfrange(std::string_view section, ToUnicodeCMap& map, SourceLengths& lengths) {
   Cursor c{section};
   while (true) {
     c.skip_ws();
@@ -399,18 +414,34 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> ToUnicodeCMap::covered_inte
     if (r.first <= r.last) all.emplace_back(r.first, r.last);
   }
   std::sort(all.begin(), all.end());
-  // Direct entries come in code order from a bitmap of the 65,536 codes.
+  // Direct entries come in code order from a bitmap of the 65,536 codes, as
+  // runs of neighbouring codes (merging would join them anyway).
   std::vector<std::pair<std::uint16_t, std::uint16_t>> singles;
   if (!char_map.empty()) {
     std::vector<std::uint64_t> bits(1024, 0);
     for (const auto& [k, v] : char_map) bits[k >> 6] |= std::uint64_t{1} << (k & 63);
-    singles.reserve(char_map.size());
-    for (std::uint32_t w = 0; w < bits.size(); ++w) {
-      for (std::uint64_t x = bits[w]; x != 0; x &= x - 1) {
-        const auto k = static_cast<std::uint16_t>(w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(x)));
-        singles.emplace_back(k, k);
+    std::int32_t run_start = -1;
+    for (std::uint32_t code = 0; code < 65'536; ++code) {
+      const std::uint64_t word = bits[code >> 6];
+      if ((code & 63) == 0 && (word == 0 || word == ~std::uint64_t{0})) {
+        // Whole words at once.
+        if (word == 0 && run_start >= 0) {
+          singles.emplace_back(static_cast<std::uint16_t>(run_start), static_cast<std::uint16_t>(code - 1));
+          run_start = -1;
+        } else if (word != 0 && run_start < 0) {
+          run_start = static_cast<std::int32_t>(code);
+        }
+        code += 63;
+        continue;
+      }
+      const bool set = (word >> (code & 63)) & 1;
+      if (set && run_start < 0) run_start = static_cast<std::int32_t>(code);
+      if (!set && run_start >= 0) {
+        singles.emplace_back(static_cast<std::uint16_t>(run_start), static_cast<std::uint16_t>(code - 1));
+        run_start = -1;
       }
     }
+    if (run_start >= 0) singles.emplace_back(static_cast<std::uint16_t>(run_start), std::uint16_t{0xFFFF});
   }
   std::vector<std::pair<std::uint16_t, std::uint16_t>> merged;
   merged.reserve(all.size() + singles.size());
@@ -510,26 +541,30 @@ ToUnicodeCMap merge_usecmap(ToUnicodeCMap parent, ToUnicodeCMap own) {
 }
 
 std::optional<ToUnicodeCMap> parse_tounicode_cmap(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  ostrel::base::append_utf8_lossy(text, bytes);
+  // Most programs are ASCII: read them in place, and copy only to repair bad UTF-8.
+  std::string repaired;
+  std::string_view text = bytes;
+  if (!ostrel::base::is_valid_utf8(bytes)) {
+    repaired.reserve(bytes.size());
+    ostrel::base::append_utf8_lossy(repaired, bytes);
+    text = repaired;
+  }
   ToUnicodeCMap map;
   // Roughly one entry per 14 bytes of program text.
   map.char_map.reserve(std::min<std::size_t>(text.size() / 14, 65'536));
   const auto declared = declared_length(text);
   const auto parent = parent_name(text);
-  std::vector<std::size_t> lengths;
+  SourceLengths lengths;
   for_each_section(text, "beginbfchar", "endbfchar",
                    [&](std::string_view s) { read_bfchar(s, map, lengths); });
   for_each_section(text, "beginbfrange", "endbfrange",
                    [&](std::string_view s) { read_bfrange(s, map, lengths); });
   if (map.char_map.empty() && map.ranges.empty()) return std::nullopt;
-  const std::size_t longest = lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
   if (declared) {
     map.code_byte_length = *declared;
-    if (*declared == 2 && !lengths.empty() && longest < 3) map.code_byte_length = 1;
+    if (*declared == 2 && lengths.count > 0 && lengths.longest < 3) map.code_byte_length = 1;
   } else {
-    map.code_byte_length = lengths.empty() ? 2 : (longest < 3 ? 1 : 2);
+    map.code_byte_length = lengths.count == 0 ? 2 : (lengths.longest < 3 ? 1 : 2);
   }
   std::stable_sort(map.ranges.begin(), map.ranges.end(),
                    [](const ToUnicodeRange& a, const ToUnicodeRange& b) { return a.first < b.first; });

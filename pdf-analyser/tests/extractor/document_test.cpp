@@ -183,6 +183,24 @@ TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
             std::vector<std::string>{"stays"});
 }
 
+TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "500 ";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>";
+  const auto first_text = [&](const std::string& content) {
+    const Extraction e = extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font})));
+    return e.items.empty() ? std::string() : e.items[0].text;
+  };
+  // The next run starts where "ab" ends less its trailing spacing of 3.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc [300 (cd)] TJ ET"), "a bcd");
+  // Not confirmed: the next run starts at the advanced position.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc (cd) Tj ET"), "abcd");
+  // Four codes are never respaced.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (abcd) Tj 0 Tc [300 (e)] TJ ET"), "abcde");
+}
+
 TEST(Fonts, GlyphIdentifiersWithoutAMappingMarkThePage) {
   const auto doc = load(one_page("/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 10 Tf <0001> Tj ET",
                                  {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "

@@ -26,6 +26,9 @@ TEST(FixtureText, EachProducersLinesDecode) {
         "d\xC3\xA9 fa\xC3\xA7"
         "ade \xC5\x81\xC3\xB3"
         "d\xC5\xBA"}},
+      // The subset program holds only a Macintosh cmap and no glyph names, so
+      // without ToUnicode only the codes that reportlab keeps as ASCII read.
+      {"fonts/reportlab_truetype_no_tounicode.pdf", {"Subset TrueType text"}},
       {"fonts/pdftex_cm.pdf", {"Computer Modern text.", "Efficient fluffy waffles \xE2\x80\x94 and more."}},
       {"fonts/pdftex_cm_tounicode.pdf",
        {"Computer Modern text.", "Efficient fluffy waffles \xE2\x80\x94 and more."}},

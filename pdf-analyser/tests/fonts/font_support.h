@@ -104,12 +104,7 @@ inline LoadedPdf load_fixture(const std::string& name) {
   return pdf;
 }
 
-inline FontResources page_fonts(const object::Object& page) {
-  FontResources fonts;
-  const auto dict = page_resources(page).get("/Font");
-  for (const auto& k : dict.keys()) fonts[k.substr(1)] = dict.get(k);
-  return fonts;
-}
+inline FontResources page_fonts(const object::Object& page) { return font_resources(page_resources(page)); }
 
 inline std::string page_content(const object::Object& page) {
   const auto c = page.get("/Contents");

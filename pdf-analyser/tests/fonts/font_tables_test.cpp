@@ -193,7 +193,8 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
       "/Resources << /Font << /A 4 0 R /B 6 0 R >> >>");
   ASSERT_TRUE(d.document);
   const auto table = build_font_table(*d.document);
-  const auto& df = static_cast<const DocumentFonts&>(*table);
+  ASSERT_NE(as_document_fonts(*table), nullptr);
+  const auto& df = *as_document_fonts(*table);
   EXPECT_TRUE(df.code_maps.contains(7));
   EXPECT_TRUE(df.code_maps.contains(5));
   auto t = build_page_font_tables(*d.document, {{"A", d.font(4)}, {"B", d.font(6)}}, df);
@@ -202,6 +203,39 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
     EXPECT_EQ(decode_shown_string(std::string("\x00\x22", 2), "A", t), "A");
   }
   EXPECT_EQ(decode_shown_string(std::string("\x00\x01\x00\x02", 4), "B", t), "Hi");
+}
+
+TEST(DocumentMaps, WArrayMedianDecidesUnicodePassthrough) {
+  const auto d = make({
+      "<< /W [0 [500 500] 100 200 600] >>",
+      "<< /W [3 [250 333 500]] >>",
+      "<< /W [70 60 500 5] >>",
+      "<< /W 8 0 R >>",
+      "[100 200 600]",
+  });
+  ASSERT_TRUE(d.document);
+  EXPECT_TRUE(w_array_cids_look_like_unicode(d.font(4)));  // median of 0, 1, 100..200 is 149
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(5)));
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(6)));  // a falling range adds nothing; the lone 5 counts
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(7)));  // an indirect W is not followed
+}
+
+TEST(DocumentMaps, CidToGidIdentityTest) {
+  const auto d = make({
+      "<< /CIDToGIDMap /Identity >>",
+      "<< >>",
+      "<< /CIDToGIDMap /Other >>",
+      "<< /CIDToGIDMap 8 0 R >>",
+      "/Identity",
+      "<< /CIDToGIDMap 10 0 R >>",
+      stream_body("", std::string("\0\0\0\1", 4)),
+  });
+  ASSERT_TRUE(d.document);
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(4)));
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(5)));
+  EXPECT_FALSE(cid_to_gid_map_is_identity(d.font(6)));
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(7)));   // a reference to the name
+  EXPECT_FALSE(cid_to_gid_map_is_identity(d.font(9)));  // a stream
 }
 
 TEST(FormFields, ValuesBecomeItemsOnTheirPages) {

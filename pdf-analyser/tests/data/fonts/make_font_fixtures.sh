@@ -31,6 +31,10 @@ c.drawString(72, 720, "Subset TrueType text")
 c.drawString(72, 700, "\u00dcn\u00efc\u00f6d\u00e9 fa\u00e7ade \u0141\u00f3d\u017a")
 c.save()
 PY
+# The same subset TrueType font without its ToUnicode map: the text must come
+# from the embedded program's cmap.
+qpdf --qdf --object-streams=disable reportlab_truetype.pdf - | sed 's|/ToUnicode [0-9]* 0 R||' | fix-qdf > "$tmp/bare.pdf"
+qpdf --object-streams=generate --compress-streams=y "$tmp/bare.pdf" reportlab_truetype_no_tounicode.pdf
 
 # Computer Modern (built-in encodings, no /Encoding) with and without
 # ToUnicode maps, and EC fonts as Type 3 bitmaps (no cm-super installed).
