@@ -113,18 +113,22 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
 std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const std::vector<float>& H,
                                               const McidRoles* roles, float b) {
   std::vector<TextLine> out;
+  // Text and level of the last output line, measured again only when it grows.
+  std::string pt;
+  std::optional<unsigned> lp;
   for (auto& c : lines) {
+    std::string ct = plain_text(c);
+    const auto lc = heading_level_for_line(c, H, roles, b);
     if (out.empty()) {
       out.push_back(std::move(c));
+      pt = std::move(ct);
+      lp = lc;
       continue;
     }
     TextLine& p = out.back();
     const float dy = p.y - c.y;
     const float z = c.items.empty() ? b : c.items.front().font_size;
-    const std::string pt = plain_text(p), ct = plain_text(c);
     const std::size_t w = text::word_count(pt) + text::word_count(ct);
-    const auto lp = heading_level_for_line(p, H, roles, b);
-    const auto lc = heading_level_for_line(c, H, roles, b);
     bool join = lp && lc && *lp == *lc && p.page == c.page && dy > 0 && dy < 2 * z && w < 21;
     if (!join && !lp && !lc && p.page == c.page && !p.items.empty()) {
       const bool all_bold =
@@ -139,8 +143,12 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
       first.text = " " + std::string(text::trim(first.text));
       p.items.push_back(std::move(first));
       for (std::size_t i = 1; i < c.items.size(); ++i) p.items.push_back(std::move(c.items[i]));
+      pt = plain_text(p);
+      lp = heading_level_for_line(p, H, roles, b);
     } else if (!join) {
       out.push_back(std::move(c));
+      pt = std::move(ct);
+      lp = lc;
     }
   }
   return out;
