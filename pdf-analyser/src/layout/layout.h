@@ -1,10 +1,71 @@
 #pragma once
+// Layout of the extracted text: printed page numbers, columns, text lines
+// and the reading order of every page.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "lib/services.h"
+#include "lib/shared.h"
 
 namespace pagesift::layout {
 
-// Stand-ins until layout analysis is built: every item is kept in its order
-// with mark 0, and a page is one region.
+// Page numbers.
+struct PageNumberMasks {
+  std::vector<bool> rejected;   // a candidate standing in running text
+  std::vector<bool> furniture;  // part of a page-number label, to be dropped
+};
+std::optional<std::uint32_t> page_number_candidate(const TextItem& item);
+PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
+                                    const std::vector<std::optional<std::uint32_t>>& candidates,
+                                    std::size_t page_count);
+std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count);
+struct StrippedItems {
+  std::vector<TextItem> kept;
+  std::set<std::uint32_t> pages;  // pages that lost an item
+  std::vector<bool> flags;        // by input position
+};
+StrippedItems strip_page_numbers(std::vector<TextItem> items, std::size_t page_count);
+bool is_page_number_token(std::string_view text);
+// Extraction with one repeat: with a page selection, a margin number that
+// stands in running text without being confirmed as a page number asks for
+// the pages to be extracted again (the selection as the second page set).
+std::expected<Extraction, PdfError> extract_items_with_retry(
+    Services& services, const object::Document& document, const FontTable& fonts,
+    const std::optional<std::set<std::uint32_t>>& selection, bool flag, std::size_t page_count);
+
+// Columns.
+using ColumnBounds = std::vector<std::pair<float, float>>;
+ColumnBounds detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut);
+bool columns_have_prose(const ColumnBounds& columns, const std::vector<const TextItem*>& items);
+bool items_read_as_prose(const std::vector<const TextItem*>& items);
+
+// Lines.
+std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value);
+std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const ColumnBounds& columns,
+                                         std::uint32_t page, bool own_columns, float line_value, bool rtl);
+bool row_spacing_stats(const std::vector<std::vector<TextLine>>& column_lines, const ColumnBounds& columns);
+float mean_line_pitch(const std::vector<TextLine>& lines);
+void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl);
+
+// Reading order.
+struct PageBox {
+  float left = 0, bottom = 0, right = 0, top = 0;
+};
+using PageBoxes = std::map<std::uint32_t, std::vector<PageBox>>;
+std::vector<TextLine> reading_order(std::vector<TextItem> items,
+                                    const std::map<std::uint32_t, float>& line_values,
+                                    const std::set<std::uint32_t>& xy_cut_free, const PageBoxes& charts,
+                                    const PageBoxes& images, bool drop_page_numbers);
+std::vector<TextLine> order_region_items(std::vector<TextItem> items,
+                                         const std::map<std::uint32_t, float>& line_values,
+                                         const std::set<std::uint32_t>& xy_cut_free);
+
+// The services the front end calls: page numbers stripped (marks aligned to
+// the kept list), and the column regions of a page.
 LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t page_count);
 std::vector<LayoutRegion> analyze_layout(const std::vector<TextItem>& items, std::uint32_t page,
                                          bool has_table);

@@ -67,10 +67,11 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     const std::uint32_t p = i + 1;
     std::vector<TextItem> items;
     std::vector<std::uint8_t> marks;
-    const std::size_t n = std::min(ex.items.size(), info.marks.size());
+    // The marks index the kept list (page numbers already stripped).
+    const std::size_t n = std::min(kept.size(), info.marks.size());
     for (std::size_t k = 0; k < n; ++k) {
-      if (ex.items[k].page != p) continue;
-      items.push_back(ex.items[k]);
+      if (kept[k].page != p) continue;
+      items.push_back(kept[k]);
       marks.push_back(info.marks[k]);
     }
     std::vector<Rect> rects;

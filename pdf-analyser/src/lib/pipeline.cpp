@@ -190,6 +190,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     context.layout_marks = &marks;
     context.line_tables = &line_tables;
     context.page_count = page_count;
+    context.line_values = &extraction.line_values;
     markdown = s.convert_to_markdown(kept, options.markdown, extraction.rects, extraction.lines, context);
   }
 

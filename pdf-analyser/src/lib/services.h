@@ -35,6 +35,7 @@ struct Extraction {
   std::vector<LineSegment> lines;
   std::set<std::uint32_t> gid_pages;  // glyph-id encoded fonts without a Unicode mapping
   std::vector<std::pair<std::string, std::array<std::uint32_t, 3>>> font_counters;  // by font name
+  std::map<std::uint32_t, float> line_values;  // per-page gap factors, handed to the writer's lines
 };
 
 struct Detection {
@@ -87,6 +88,7 @@ struct MarkdownContext {
   const std::vector<std::uint8_t>* layout_marks = nullptr;
   const PageLineTables* line_tables = nullptr;
   std::uint32_t page_count = 0;
+  const std::map<std::uint32_t, float>* line_values = nullptr;  // per-page gap factors of extraction
 };
 
 struct ExtractSwitches {

@@ -18,7 +18,9 @@ namespace pagesift {
 // the join test reads.
 struct TextLine {
   std::vector<TextItem> items;
-  float join_reference = 0;
+  float join_reference = 0;  // the page's line value, carried unchanged
+  float y = 0;               // baseline key of the first item
+  std::uint32_t page = 0;    // page of the first item
 };
 
 using CellRows = std::vector<std::vector<std::string>>;  // rows of cell texts

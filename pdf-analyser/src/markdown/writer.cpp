@@ -5,53 +5,241 @@
 #include <map>
 
 #include "base/numeric.h"
+#include "layout/layout.h"
+#include "layout/text_util.h"
+#include "markdown/internal.h"
 
 namespace pagesift::markdown {
+namespace {
 
-std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions&,
-                                const std::vector<Rect>&, const std::vector<LineSegment>&,
-                                const MarkdownContext&) {
-  std::string out;
-  std::uint32_t page = 0;
-  for (const auto& item : items) {
-    if (!out.empty()) out += item.page != page ? "\n\n" : "\n";
-    page = item.page;
-    out += item.text;
+std::string image_name(const std::string& t) {
+  constexpr std::string_view kPrefix = "[Image: ";
+  if (t.starts_with(kPrefix) && t.ends_with(']') && t.size() > kPrefix.size())
+    return t.substr(kPrefix.size(), t.size() - kPrefix.size() - 1);
+  return t;
+}
+
+bool numeric_like(char32_t c) {
+  return (c >= '0' && c <= '9') ||
+         std::u32string_view(U"$%()+,-.\u20AC\u00A3\u00A5").find(c) != std::u32string_view::npos;
+}
+
+std::size_t count_numeric_items(const std::vector<const TextItem*>& items) {
+  std::size_t n = 0;
+  for (const auto* it : items) {
+    const auto cs = text::chars_of(text::trim(it->text));
+    if (cs.empty()) continue;
+    const auto num = static_cast<std::size_t>(std::count_if(cs.begin(), cs.end(), numeric_like));
+    n += static_cast<float>(num) / static_cast<float>(cs.size()) >= 0.6f;
   }
-  return out;
+  return n;
+}
+
+std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
+                                    const std::vector<const TextItem*>& b, float tol) {
+  if (a.empty() || b.empty()) return 0;
+  std::vector<float> ys;
+  for (const auto* it : b) ys.push_back(it->y);
+  std::sort(ys.begin(), ys.end(), text::total_lt);
+  std::size_t n = 0;
+  for (const auto* it : a) {
+    const auto pos = std::upper_bound(ys.begin(), ys.end(), it->y - tol, text::total_lt);
+    n += pos != ys.end() && *pos < it->y + tol;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+                                const std::vector<Rect>&, const std::vector<LineSegment>&,
+                                const MarkdownContext& context) {
+  if (items.empty()) return {};
+  const Switches sw = switches_of(options);
+  std::vector<TextItem> texts;
+  std::vector<std::uint8_t> flags;
+  PageBlocks images;
+  layout::PageBoxes image_rects;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (text::is_text_item(it)) {
+      // Non-finite items and rectangles are dropped once, here.
+      if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
+          !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset))
+        continue;
+      texts.push_back(it);
+      const auto* marks = context.layout_marks;
+      flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
+    } else if (it.kind == ItemKind::Image) {
+      if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
+          !std::isfinite(it.height))
+        continue;
+      image_rects[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
+      if (sw.include_images)
+        images[it.page].push_back({"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x});
+    }
+  }
+
+  // Printed page numbers: the caller's drop flags when given (aligned to
+  // the list it hands over), otherwise stripped here.
+  std::vector<TextItem> remaining;
+  if (context.layout_marks) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (flags[i] != 1) remaining.push_back(std::move(texts[i]));
+    }
+  } else {
+    remaining = layout::strip_page_numbers(std::move(texts), context.page_count).kept;
+  }
+
+  // A structure tree counts only when it covers half of the text.
+  const McidRoles* roles = context.mcid_roles;
+  if (roles && !remaining.empty()) {
+    std::size_t covered = 0;
+    for (const auto& it : remaining) {
+      const auto id = text::item_mcid(it);
+      if (!id) continue;
+      const auto p = roles->find(it.page);
+      covered += p != roles->end() && p->second.contains(*id);
+    }
+    if (static_cast<float>(covered) / static_cast<float>(remaining.size()) < 0.5f) roles = nullptr;
+  } else {
+    roles = nullptr;
+  }
+
+  static const std::map<std::uint32_t, float> kNoValues;
+  const auto& line_values = context.line_values ? *context.line_values : kNoValues;
+  layout::PageBoxes charts;
+  static const PageLineTables kNoRegions;
+  const PageLineTables& regions = context.line_tables ? *context.line_tables : kNoRegions;
+  for (const auto& [p, list] : regions) {
+    for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
+  }
+  std::vector<TextLine> lines =
+      layout::reading_order(std::move(remaining), line_values, {}, charts, image_rects, false);
+  if (sw.remove_furniture && !lines.empty())
+    lines = remove_page_furniture(std::move(lines), context.page_count);
+
+  ConvertInput in;
+  in.options = &options;
+  in.images = &images;
+  in.regions = &regions;
+  in.roles = roles;
+  in.no_merge = merge_step_disabled();
+  return convert_lines_to_markdown(std::move(lines), in);
 }
 
 float dominant_font_size(const std::vector<TextItem>& items) {
-  std::map<std::int64_t, std::size_t> histogram;
+  std::map<std::int32_t, std::size_t> histogram;
   for (const auto& item : items) {
-    if (!std::isfinite(item.font_size)) continue;
-    ++histogram[ostrel::base::saturating_cast<std::int64_t>(std::round(item.font_size * 10.0f))];
+    if (!(item.font_size >= 9.0f)) continue;
+    ++histogram[text::trunc_key(item.font_size * 10.0f)];
   }
-  std::int64_t best = 0;
+  float best = 12.0f;
   std::size_t count = 0;
   for (const auto& [size, n] : histogram) {
     if (n > count) {
-      best = size;
+      best = static_cast<float>(size) / 10.0f;
       count = n;
     }
   }
-  return static_cast<float>(best) / 10.0f;
+  return best;
 }
 
-std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>&) { return {}; }
+std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>& items) {
+  const std::size_t n = items.size();
+  if (n < 40) return {};
+  std::vector<float> xs;
+  for (const auto& it : items) xs.push_back(it.x);
+  std::sort(xs.begin(), xs.end(), text::total_lt);
+  const float xmin = xs.front(), xmax = xs.back();
+  const float low = xmin + 0.2f * (xmax - xmin), high = xmin + 0.8f * (xmax - xmin);
+  std::vector<float> cands;
+  for (std::size_t l = 20; l + 20 <= n; ++l) {
+    const float mid = (xs[l - 1] + xs[l]) / 2;
+    if (xs[l] - xs[l - 1] >= 30.0f && low <= mid && mid <= high) cands.push_back(mid);
+  }
+  if (cands.empty()) return {};
+  std::optional<float> best;
+  std::size_t best_straddle = 0;
+  std::vector<float> balanced;
+  for (float F : cands) {
+    std::size_t left = 0, straddle = 0;
+    for (const auto& it : items) {
+      left += it.x + 0.5f * it.width < F;
+      straddle += it.x < F && F < it.x + it.width;
+    }
+    if (std::min(left, n - left) < n / 5) continue;
+    balanced.push_back(F);
+    if (!best || straddle < best_straddle) {
+      best = F;
+      best_straddle = straddle;
+    }
+  }
+  const std::size_t limit = n / 20 < 3 ? 2 : n / 20;
+  if (!best || best_straddle > limit) return {};
+  if (balanced.size() >= 2) {
+    std::sort(balanced.begin(), balanced.end(), text::total_lt);
+    std::vector<float> kept;
+    for (float v : balanced) {
+      if (kept.empty() || !(v - kept.back() < 50.0f)) kept.push_back(v);
+    }
+    if (kept.size() >= 2) return {};
+  }
+  std::vector<const TextItem*> left, right;
+  for (const auto& it : items) (it.x + 0.5f * it.width < *best ? left : right).push_back(&it);
+  if (!left.empty() && !right.empty() &&
+      static_cast<float>(count_numeric_items(left)) / static_cast<float>(left.size()) < 0.3f &&
+      static_cast<float>(count_numeric_items(right)) / static_cast<float>(right.size()) >= 0.7f) {
+    const std::size_t c = count_row_aligned_items(right, left, 5.0f);
+    if (static_cast<float>(c) / static_cast<float>(right.size()) >= 0.5f) return {};
+  }
+  return {{xmin, *best}, {*best, xmax}};
+}
 
-std::vector<Rect> rects_overlapping_span(const std::vector<Rect>& rects, std::uint32_t page, float x0,
-                                         float x1) {
+std::vector<Rect> rects_overlapping_span(const std::vector<Rect>& rects, std::uint32_t page, float left,
+                                         float right) {
   std::vector<Rect> out;
   for (const auto& r : rects) {
-    if (r.page == page && std::max(r.x0, r.x1) > x0 && std::min(r.x0, r.x1) < x1) out.push_back(r);
+    if (r.page != page) continue;
+    const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1);
+    const float hi = std::isnan(right) ? x1 : std::min(x1, right);
+    const float lo = std::isnan(left) ? x0 : std::max(x0, left);
+    const float overlap = hi - lo;
+    if (overlap > 0 && (0.7f * (right - left) > x1 - x0 || overlap >= 0.7f * (x1 - x0))) out.push_back(r);
   }
   return out;
 }
 
 bool item_in_region(const TextItem& item, const std::vector<Region>& regions) {
+  const float xw = item.x + item.width;
+  const float left = std::isnan(xw) ? item.x : std::min(item.x, xw);
+  const float right = std::isnan(xw) ? item.x : std::max(item.x, xw);
+  const float centre = item.x + item.width / 2;
+  float size =
+      text::item_rotation(item) == 0.0f ? text::fmax_nan(item.height, item.font_size) : item.font_size;
+  if (!(size >= 1.0f)) size = 1.0f;
+  const float span = std::max(right - left, 1.0f);
+  const bool narrow = span <= 18.5f * size;
+  const float gap_limit = std::min(20.0f, std::max(6.0f, 1.85f * size));
+  const std::string_view t = text::trim(item.text);
   for (const auto& r : regions) {
-    if (item.x >= r.x0 - 2 && item.x <= r.x1 + 2 && item.y >= r.y0 - 2 && item.y <= r.y1 + 2) return true;
+    if (!(r.x0 - 20 <= centre && centre <= r.x1 + 20)) continue;
+    if (r.y0 <= item.y && item.y <= r.y1) return true;
+    if (!(r.y0 - 20 <= item.y && item.y <= r.y1 + 20) || t.empty()) continue;
+    if (t == "-" || t == "*" || t == "\u2022" || t == "\u25CF" || t == "\u25CB" || t == "\u25E6" ||
+        is_list_item(t))
+      continue;
+    const float rx0 = std::min(r.x0, r.x1), rx1 = std::max(r.x0, r.x1);
+    const float ry0 = std::min(r.y0, r.y1), ry1 = std::max(r.y0, r.y1);
+    const float d = item.y < ry0 ? ry0 - item.y : (item.y > ry1 ? item.y - ry1 : 0.0f);
+    if (is_caption(t)) {
+      if (d <= 20) return true;
+      continue;
+    }
+    if (d > 20) continue;
+    if (narrow) return true;
+    const float overlap = std::max(std::min(right, rx1) - std::max(left, rx0), 0.0f);
+    if (d <= gap_limit && overlap >= 0.8f * span && 0.75f * std::max(rx1 - rx0, 1.0f) >= span) return true;
   }
   return false;
 }

@@ -3,14 +3,17 @@
 
 namespace pagesift::markdown {
 
-// Stand-in until the Markdown writer is built: the items' texts, one line per
-// item, pages apart by a blank line (no text gives an empty document).
+// The document's Markdown from its extracted items: page numbers, columns
+// and reading order, running heads and footers removed, then headings,
+// lists, quotations, code and paragraphs. Never fails.
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
                                 const MarkdownContext& context);
 
-// The most frequent font size (rounded to tenths), 0 for no items.
+// The most frequent font size of at least 9 (in tenths, truncated; the
+// smaller size wins a tie), 12 when none.
 float dominant_font_size(const std::vector<TextItem>& items);
+// The two column bands of a page split by one clear gutter, or none.
 std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>& items);
 std::vector<Rect> rects_overlapping_span(const std::vector<Rect>& rects, std::uint32_t page, float x0,
                                          float x1);

@@ -1,0 +1,430 @@
+// Column bounds of a page: gaps in an occupancy histogram, relative valleys
+// with a prose test, and a single XY cut as the last resort.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "layout/layout.h"
+#include "layout/text_util.h"
+
+namespace pagesift::layout {
+namespace {
+
+using text::centre;
+using text::effective_width;
+using text::right_edge;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+using Items = std::vector<const TextItem*>;
+struct Valley {
+  std::size_t start = 0, end = 0;
+};
+
+std::size_t bin_index(float v, std::size_t n) {
+  const std::size_t b = ostrel::base::saturating_cast<std::size_t>(v);
+  return std::min(b, n);
+}
+
+bool is_bullet_char(std::string_view t) {
+  static constexpr char32_t kBullets[] = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0x25AB,
+                                          0x25C6, 0x25C7, 0x25CB, 0x25CF, 0x25E6};
+  const auto cs = text::chars_of(text::trim(t));
+  return cs.size() == 1 && std::find(std::begin(kBullets), std::end(kBullets), cs[0]) != std::end(kBullets);
+}
+
+enum class Mode { Centre, Strict };
+
+ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Items& items, float L, float b,
+                                  float R, Mode mode) {
+  float rmax = -kInf, lmin = kInf;
+  for (const auto* it : items) {
+    rmax = text::fmax_nan(rmax, right_edge(*it));
+    lmin = text::fmin_nan(lmin, it->x);
+  }
+  float ylo = kInf, yhi = -kInf;
+  for (const auto* it : items) {
+    if (effective_width(*it) <= 0.6f * (rmax - lmin)) {
+      ylo = text::fmin_nan(ylo, it->y);
+      yhi = text::fmax_nan(yhi, it->y);
+    }
+  }
+  const float H = yhi - ylo;
+  struct Accepted {
+    Valley v;
+    std::size_t lc, rc;
+  };
+  // Each side of a boundary is a prefix or a suffix of the items sorted by
+  // one measure; prefix and suffix tables answer every valley in log time.
+  struct Side {
+    std::vector<float> keys;  // sorted, finite
+    std::vector<std::size_t> bullets;
+    std::vector<float> lo, hi;  // y range of the first k items (prefix) or of items from k on (suffix)
+  };
+  auto build = [&](auto measure, bool prefix) {
+    std::vector<std::pair<float, const TextItem*>> v;
+    for (const auto* it : items) {
+      const float k = measure(*it);
+      if (!std::isnan(k)) v.emplace_back(k, it);
+    }
+    std::stable_sort(v.begin(), v.end(),
+                     [](const auto& a, const auto& c) { return text::total_lt(a.first, c.first); });
+    Side side;
+    const std::size_t n = v.size();
+    side.keys.resize(n);
+    side.bullets.assign(n + 1, 0);
+    side.lo.assign(n + 1, kInf);
+    side.hi.assign(n + 1, -kInf);
+    for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
+    if (prefix) {
+      for (std::size_t i = 0; i < n; ++i) {
+        side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
+        side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
+        side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
+      }
+    } else {
+      for (std::size_t i = n; i-- > 0;) {
+        side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
+        side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
+        side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
+      }
+    }
+    return side;
+  };
+  const bool centre_mode = mode == Mode::Centre;
+  const Side left_side = centre_mode ? build([](const TextItem& t) { return centre(t); }, true)
+                                     : build([](const TextItem& t) { return right_edge(t); }, true);
+  const Side right_side = centre_mode ? build([](const TextItem& t) { return centre(t); }, false)
+                                      : build([](const TextItem& t) { return t.x; }, false);
+  std::vector<Accepted> acc;
+  for (const auto& v : valleys) {
+    const float xb = ((static_cast<float>(v.end) * b + L) + (static_cast<float>(v.start) * b + L)) * 0.5f;
+    // Left: measure <= xb (a prefix). Right: centre > xb, or x >= xb (a suffix).
+    const std::size_t lc = static_cast<std::size_t>(
+        std::upper_bound(left_side.keys.begin(), left_side.keys.end(), xb, text::total_lt) -
+        left_side.keys.begin());
+    const auto rpos =
+        centre_mode ? std::upper_bound(right_side.keys.begin(), right_side.keys.end(), xb, text::total_lt)
+                    : std::lower_bound(right_side.keys.begin(), right_side.keys.end(), xb, text::total_lt);
+    const std::size_t rstart = static_cast<std::size_t>(rpos - right_side.keys.begin());
+    const std::size_t rc = right_side.keys.size() - rstart;
+    const std::size_t smaller = std::min(lc, rc), larger = std::max(lc, rc);
+    if (smaller < 3 || larger < 10) continue;
+    const std::size_t bullets = rc < lc ? right_side.bullets[rstart] : left_side.bullets[lc];
+    if (static_cast<float>(bullets) / static_cast<float>(smaller) >= 0.8f) continue;
+    if (H > 0) {
+      const float lb = left_side.lo[lc], lt = left_side.hi[lc];
+      const float rb = right_side.lo[rstart], rt = right_side.hi[rstart];
+      const float overlap = std::max(0.0f, std::min(lt, rt) - std::max(lb, rb));
+      if (overlap / H < 0.3f) continue;
+    }
+    acc.push_back({v, lc, rc});
+  }
+  if (acc.empty()) return {{L, R}};
+  if (acc.size() > 3) {
+    std::vector<std::size_t> order(acc.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto score = [&](std::size_t i) {
+      return static_cast<double>(acc[i].v.end - acc[i].v.start) *
+             static_cast<double>(std::min(acc[i].lc, acc[i].rc));
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t c) { return score(a) > score(c); });
+    order.resize(3);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t c) {
+      return acc[a].v.start < acc[c].v.start || (acc[a].v.start == acc[c].v.start && a < c);
+    });
+    std::vector<Accepted> kept;
+    for (std::size_t i : order) kept.push_back(acc[i]);
+    acc = std::move(kept);
+  }
+  ColumnBounds out;
+  float prev = L;
+  for (const auto& a : acc) {
+    const float xb = ((static_cast<float>(a.v.end) * b + L) + (static_cast<float>(a.v.start) * b + L)) * 0.5f;
+    out.emplace_back(prev, xb);
+    prev = xb;
+  }
+  out.emplace_back(prev, R);
+  return out;
+}
+
+std::vector<Valley> find_relative_valleys(const std::vector<std::uint32_t>& h, float b, float W) {
+  const std::size_t n = h.size();
+  const float m = 0.05f * W;
+  if (n < 10 || n < 51) return {};
+  std::vector<float> s(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t lo = k >= 2 ? k - 2 : 0, hi = std::min(k + 3, n);
+    double sum = 0;
+    for (std::size_t j = lo; j < hi; ++j) sum += h[j];
+    s[k] = static_cast<float>(sum / static_cast<double>(hi - lo));
+  }
+  struct Cand {
+    std::size_t v;
+    float depth;
+  };
+  std::vector<Cand> cands;
+  for (std::size_t v = 25; v + 25 < n; ++v) {
+    if (s[v] < 1.0f) continue;
+    bool local_min = true;
+    for (std::size_t j = v - 3; j < std::min(v + 4, n); ++j) local_min &= s[v] - 0.5f <= s[j];
+    if (!local_min) continue;
+    float lp = 0, rp = 0;
+    for (std::size_t j = v - 25; j < v; ++j) lp = std::max(lp, s[j]);
+    for (std::size_t j = v + 1; j < std::min(v + 26, n); ++j) rp = std::max(rp, s[j]);
+    if (lp < 20 || rp < 20) continue;
+    if (std::min(lp, rp) / std::max(lp, rp) < 0.4f) continue;
+    const float depth = s[v] / std::min(lp, rp);
+    if (!(depth < 0.6f)) continue;
+    const float pos = static_cast<float>(v) * b;
+    if (!(m < pos && pos < W - m)) continue;
+    cands.push_back({v, depth});
+  }
+  std::vector<Cand> merged;
+  for (const auto& c : cands) {
+    if (!merged.empty() && c.v - merged.back().v <= 5) {
+      if (c.depth < merged.back().depth) merged.back() = c;
+      continue;
+    }
+    merged.push_back(c);
+  }
+  std::vector<Valley> out;
+  for (const auto& c : merged) out.push_back({c.v >= 2 ? c.v - 2 : 0, std::min(c.v + 3, n)});
+  return out;
+}
+
+std::optional<ColumnBounds> xy_cut_split(const Items& items, float L, float R) {
+  if (R - L < 200) return std::nullopt;
+  std::vector<std::pair<float, float>> iv;
+  for (const auto* it : items) iv.emplace_back(it->x, right_edge(*it));
+  std::stable_sort(iv.begin(), iv.end(),
+                   [](const auto& a, const auto& b) { return text::total_lt(a.first, b.first); });
+  float best = 0, cut = 0;
+  float run_max = iv.empty() ? 0 : iv[0].second;
+  for (std::size_t i = 1; i < iv.size(); ++i) {
+    const float gap = iv[i].first - run_max;
+    if (gap > best) {
+      best = gap;
+      cut = (iv[i].first + run_max) / 2;
+    }
+    run_max = text::fmax_nan(run_max, iv[i].second);
+  }
+  if (best < 15 || cut - L < 0.1f * (R - L) || R - cut < 0.1f * (R - L)) return std::nullopt;
+  Items left, right;
+  for (const auto* it : items) (centre(*it) <= cut ? left : right).push_back(it);
+  if (std::max(left.size(), right.size()) < 10 || std::min(left.size(), right.size()) < 3)
+    return std::nullopt;
+  auto range = [](const Items& s) {
+    float lo = kInf, hi = -kInf;
+    for (const auto* it : s) {
+      lo = text::fmin_nan(lo, it->y);
+      hi = text::fmax_nan(hi, it->y);
+    }
+    return std::pair{lo, hi};
+  };
+  const auto [lb, lt] = range(left);
+  const auto [rb, rt] = range(right);
+  const float overlap = std::min(lt, rt) - std::max(lb, rb);
+  const float span = std::max(lt, rt) - std::min(lb, rb);
+  if (std::max(overlap, 0.0f) / std::max(span, 1.0f) < 0.2f) return std::nullopt;
+  return ColumnBounds{{L, cut}, {cut, R}};
+}
+
+struct ProseStats {
+  std::size_t lines = 0, full = 0, counted = 0, run = 0, longest = 0;
+  float prev_key = 0, prev_size = 0;
+  bool has_prev = false;
+};
+
+void add_prose_line(ProseStats& st, const Items& line, float left, float right, float w) {
+  st.lines += 1;
+  for (const auto* it : line) st.counted += it->script_offset == 0.0f;
+  const float key = text::baseline_key(*line.front());
+  float size = 1.0f;
+  for (const auto* it : line) size = text::fmax_nan(size, text::line_size(*it));
+  if (st.has_prev && std::fabs(st.prev_key - key) > std::max(st.prev_size, size) * 2.5f) st.run = 0;
+  st.prev_key = key;
+  st.prev_size = size;
+  st.has_prev = true;
+  float lo = kInf, hi = -kInf;
+  for (const auto* it : line) {
+    lo = text::fmin_nan(lo, std::max(it->x, left));
+    hi = text::fmax_nan(hi, std::min(right_edge(*it), right));
+  }
+  const float extent = hi - lo;
+  if (std::max(extent, 0.0f) >= 0.45f * w) {
+    st.full += 1;
+    st.run += 1;
+    st.longest = std::max(st.longest, st.run);
+  } else {
+    st.run = 0;
+  }
+}
+
+}  // namespace
+
+bool columns_have_prose(const ColumnBounds& columns, const Items& items) {
+  for (const auto& [left, right] : columns) {
+    const float w = right - left;
+    if (!(w >= 120)) return false;
+    Items in;
+    for (const auto* it : items) {
+      const float c = centre(*it);
+      if (c >= left && c <= right) in.push_back(it);
+    }
+    if (in.size() < 8) return false;
+    std::stable_sort(in.begin(), in.end(), [](const TextItem* a, const TextItem* b) {
+      return text::total_gt(text::baseline_key(*a), text::baseline_key(*b));
+    });
+    ProseStats st;
+    Items line;
+    float key = 0;
+    for (const auto* it : in) {
+      const float k = text::baseline_key(*it);
+      if (!line.empty() && std::fabs(k - key) < 3.0f) {
+        line.push_back(it);
+        continue;
+      }
+      if (!line.empty()) add_prose_line(st, line, left, right, w);
+      line = {it};
+      key = k;
+    }
+    if (!line.empty()) add_prose_line(st, line, left, right, w);
+    if (st.lines < 8) return false;
+    const float ratio = static_cast<float>(st.full) / static_cast<float>(st.lines);
+    const float avg = static_cast<float>(st.counted) / static_cast<float>(st.lines);
+    if (!((ratio >= 0.4f || st.longest > 5) && avg <= 3.5f)) return false;
+  }
+  return true;
+}
+
+ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page, bool no_xy_cut) {
+  Items items;
+  for (const auto& it : all) {
+    if (it.page == page && it.kind != ItemKind::Image) items.push_back(&it);
+  }
+  if (items.empty()) return {};
+  float L = kInf, R = -kInf;
+  for (const auto* it : items) {
+    if (std::isfinite(it->x) && std::isfinite(right_edge(*it))) {
+      L = text::fmin_nan(L, it->x);
+      R = text::fmax_nan(R, right_edge(*it));
+    }
+  }
+  if (!(L <= R)) return {};
+  if (!(R - L <= 14400.0f)) {
+    std::vector<std::pair<float, float>> pairs;
+    for (const auto* it : items) {
+      if (std::isfinite(it->x) && std::isfinite(right_edge(*it)))
+        pairs.emplace_back(it->x, effective_width(*it));
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return text::total_lt(a.first, b.first); });
+    std::size_t best_start = 0, best_len = 0, start = 0;
+    for (std::size_t i = 1; i <= pairs.size(); ++i) {
+      if (i == pairs.size() || pairs[i].first - pairs[i - 1].first > 14400.0f) {
+        if (i - start > best_len) {
+          best_len = i - start;
+          best_start = start;
+        }
+        start = i;
+      }
+    }
+    std::size_t first = 0, last = pairs.size();
+    if (pairs.size() - best_len <= pairs.size() / 10) {
+      first = best_start;
+      last = best_start + best_len;
+    }
+    if (first < last) {
+      L = pairs[first].first;
+      const float lastx = pairs[last - 1].first;
+      R = lastx;
+      for (std::size_t i = first; i < last; ++i) {
+        if (pairs[i].second <= lastx - L + 14400.0f) R = std::max(R, pairs[i].first + pairs[i].second);
+      }
+    }
+  }
+  const float W = R - L;
+  if (!std::isfinite(W) || W < 200 || items.size() < 20) return {{L, R}};
+  const float b = std::max(W / 65536.0f, 2.0f);
+  const std::size_t n =
+      std::clamp<std::size_t>(ostrel::base::saturating_cast<std::size_t>(std::ceil(W / b)), 1, 65536);
+  // A difference array keeps the histogram linear in items plus bins.
+  std::vector<std::int64_t> diff(n + 1, 0);
+  for (const auto* it : items) {
+    const float ew = effective_width(*it);
+    if (!(ew <= 0.6f * W)) continue;
+    const std::size_t lo = bin_index(std::floor((it->x - L) / b), n);
+    const std::size_t hi = bin_index(std::ceil((it->x + ew - L) / b), n);
+    if (lo < hi) {
+      diff[lo] += 1;
+      diff[hi] -= 1;
+    }
+  }
+  std::vector<std::uint32_t> h(n);
+  std::int64_t acc = 0;
+  std::uint32_t M = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    acc += diff[k];
+    h[k] = static_cast<std::uint32_t>(std::max<std::int64_t>(acc, 0));
+    M = std::max(M, h[k]);
+  }
+  const auto T = static_cast<std::uint32_t>(static_cast<float>(M) * 0.15f);
+  std::vector<Valley> gaps;
+  for (std::size_t k = 0; k < n;) {
+    if (h[k] > T) {
+      ++k;
+      continue;
+    }
+    std::size_t e = k;
+    while (e < n && h[e] <= T) ++e;
+    const float c = static_cast<float>(k + e) * 0.5f * b;
+    if (static_cast<float>(e - k) * b >= 8 && 0.05f * W < c && c < W - 0.05f * W) gaps.push_back({k, e});
+    k = e;
+  }
+  if (!gaps.empty()) {
+    ColumnBounds cols = columns_from_valleys(gaps, items, L, b, R, Mode::Centre);
+    if (cols.size() >= 2) return cols;
+    cols = columns_from_valleys(gaps, items, L, b, R, Mode::Strict);
+    if (cols.size() >= 2) return cols;
+  } else if (items.size() > 29) {
+    const auto valleys = find_relative_valleys(h, b, W);
+    if (!valleys.empty()) {
+      ColumnBounds cols = columns_from_valleys(valleys, items, L, b, R, Mode::Centre);
+      if (cols.size() >= 2 && columns_have_prose(cols, items)) return cols;
+    }
+  }
+  if (!no_xy_cut) {
+    if (auto cut = xy_cut_split(items, L, R)) return *cut;
+  }
+  return {{L, R}};
+}
+
+bool items_read_as_prose(const Items& items) {
+  std::string joined;
+  for (const auto* it : items) {
+    if (!joined.empty()) joined += ' ';
+    joined += text::trim(it->text);
+  }
+  std::size_t letters = 0, east_asian = 0;
+  for (char32_t c : text::chars_of(joined)) {
+    letters += text::is_alpha(c);
+    east_asian += is_cjk_char(c);
+  }
+  return letters > 9 && (text::word_count(joined) > 2 || east_asian > 9);
+}
+
+std::vector<LayoutRegion> analyze_layout(const std::vector<TextItem>& items, std::uint32_t page,
+                                         bool has_table) {
+  const ColumnBounds cols = detect_columns(items, page, has_table);
+  std::vector<LayoutRegion> out;
+  for (const auto& [l, r] : cols) {
+    LayoutRegion region;
+    region.box = Region{l, 0, r, 0};
+    region.kind = cols.size() > 1 ? 1 : 0;
+    out.push_back(region);
+  }
+  return out;
+}
+
+}  // namespace pagesift::layout

@@ -1,0 +1,354 @@
+// Items into text lines: one column, or several columns with a verdict on
+// whether they are read column by column or row by row.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "layout/layout.h"
+#include "layout/text_util.h"
+
+namespace pagesift::layout {
+namespace {
+
+using text::baseline_key;
+using text::right_edge;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::size_t letter_count(std::string_view t) {
+  std::size_t n = 0;
+  for (char32_t c : text::chars_of(t)) n += text::is_alpha(c);
+  return n;
+}
+
+bool starts_lower(std::string_view t) {
+  const char32_t c = text::first_char(text::trim(t));
+  return c != 0 && text::is_lower(c);
+}
+
+bool item_is_prose(const TextItem& it) {
+  const auto t = text::trim(it.text);
+  return text::word_count(t) >= 3 && letter_count(t) >= 10;
+}
+
+// Running facts of the line being built, so that each joining item costs
+// the same however long the line already is.
+struct LineFacts {
+  std::size_t words = 0, letters = 0;
+  bool all_bold = true;
+  void add(const TextItem& it) {
+    const auto t = text::trim(it.text);
+    words += text::word_count(t);
+    letters += letter_count(t);
+    all_bold &= it.bold;
+  }
+  bool prose() const { return words >= 2 && letters >= 8; }
+};
+
+bool joins(const TextLine& line, const LineFacts& facts, const TextItem& item) {
+  const TextItem& last = line.items.back();
+  float m = text::fmax_nan(item.font_size, last.font_size);
+  if (std::isnan(m)) m = 0;
+  const float gap = item.x - (last.x + last.width);
+  const char32_t first = text::first_char(text::trim(item.text));
+  if (!(gap > std::max(3.0f * m, 30.0f)) || first == 0 || !text::is_alpha(first)) return true;
+  const bool ip = item_is_prose(item), lp = facts.prose(), lower = starts_lower(item.text);
+  if (!facts.all_bold) return !(ip && lp && lower);
+  return !(ip && lp && (lower || !item.bold));
+}
+
+std::vector<TextLine> sort_lines_desc(std::vector<TextLine> lines) {
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const TextLine& a, const TextLine& b) { return text::total_gt(a.y, b.y); });
+  return lines;
+}
+
+}  // namespace
+
+void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
+  if (!rtl) return;
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem& a, const TextItem& b) { return text::total_gt(a.x, b.x); });
+}
+
+float mean_line_pitch(const std::vector<TextLine>& lines) {
+  if (lines.size() < 2) return 0;
+  std::vector<float> ys;
+  for (const auto& l : lines) ys.push_back(l.y);
+  std::stable_sort(ys.begin(), ys.end(), text::total_lt);
+  return (ys.back() - ys.front()) / static_cast<float>(ys.size() - 1);
+}
+
+std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value) {
+  std::vector<TextLine> lines;
+  if (items.empty()) return lines;
+  if (items.size() >= 5) {
+    std::size_t up = 0, down = 0;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      const float d = items[i].y - items[i - 1].y;
+      up += d > 50.0f;
+      down += d < -50.0f;
+    }
+    if (up + down >= 3 && static_cast<float>(up) > 0.4f * static_cast<float>(up + down)) {
+      std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+        const float ka = baseline_key(a), kb = baseline_key(b);
+        if (text::total_key(ka) != text::total_key(kb)) return text::total_gt(ka, kb);
+        return text::total_lt(a.x, b.x);
+      });
+    }
+  }
+  LineFacts facts;
+  for (auto& item : items) {
+    const float key = baseline_key(item);
+    bool fresh = lines.empty() || item.page != lines.back().page;
+    if (!fresh) {
+      const TextLine& line = lines.back();
+      const float d = std::fabs(line.y - key);
+      if (!(d <= 0.5f)) {
+        if (!(d < 3.0f)) {
+          fresh = true;
+        } else if (std::fabs(item.x - line.items.front().x) < 5.0f || item.x < line.items.back().x - 10.0f) {
+          fresh = true;
+        }
+      }
+      if (!fresh) fresh = !joins(line, facts, item);
+    }
+    if (fresh) {
+      TextLine line;
+      line.y = key;
+      line.page = item.page;
+      line.join_reference = line_value;
+      facts = LineFacts{};
+      facts.add(item);
+      line.items.push_back(std::move(item));
+      lines.push_back(std::move(line));
+    } else {
+      facts.add(item);
+      lines.back().items.push_back(std::move(item));
+    }
+  }
+  for (auto& l : lines) apply_rtl_reading_order(l.items, rtl);
+  return lines;
+}
+
+bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const ColumnBounds& columns) {
+  const std::size_t k = lists.size();
+  if (k <= 1) return false;
+  std::size_t m = std::numeric_limits<std::size_t>::max(), M = 0;
+  for (const auto& l : lists) {
+    m = std::min(m, l.size());
+    M = std::max(M, l.size());
+  }
+  if (m <= 4) return false;
+  if (m <= 14) {
+    if (k != 2 || columns.size() != 2) return false;
+    const float w0 = columns[0].second - columns[0].first, w1 = columns[1].second - columns[1].first;
+    const float narrow = std::min(w0, w1), wide = std::max(w0, w1);
+    if (!(narrow / wide < 0.5f) || !(static_cast<float>(m) / static_cast<float>(M) < 0.35f) || M < 20 ||
+        !(narrow >= 160))
+      return false;
+    const std::size_t n_narrow = w0 < w1 ? lists[0].size() : lists[1].size();
+    const std::size_t n_wide = w0 < w1 ? lists[1].size() : lists[0].size();
+    if (!(n_wide > n_narrow)) return false;
+    const float pn = mean_line_pitch(w0 < w1 ? lists[0] : lists[1]);
+    const float pw = mean_line_pitch(w0 < w1 ? lists[1] : lists[0]);
+    return pw > 0 && pn / pw >= 2.5f;
+  }
+  if (static_cast<float>(m) / static_cast<float>(M) > 0.7f) return true;
+  std::size_t s = 0;
+  while (lists[s].size() != m) ++s;
+  // The other columns' baselines, sorted once and searched per line.
+  std::vector<float> others;
+  for (std::size_t o = 0; o < k; ++o) {
+    if (o == s) continue;
+    for (const auto& other : lists[o]) others.push_back(other.y);
+  }
+  std::sort(others.begin(), others.end(), text::total_lt);
+  std::size_t aligned = 0;
+  for (const auto& line : lists[s]) {
+    const auto pos = std::upper_bound(others.begin(), others.end(), line.y - 5.0f, text::total_lt);
+    aligned += pos != others.end() && *pos < line.y + 5.0f;
+  }
+  return static_cast<float>(aligned) / static_cast<float>(m) > 0.5f;
+}
+
+std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const ColumnBounds& columns,
+                                         std::uint32_t, bool own, float line_value, bool rtl) {
+  const std::size_t nc = columns.size();
+  std::vector<bool> spanning(items.size(), false);
+  if (nc >= 2 && items.size() >= 3) {
+    float wmax = 0;
+    for (const auto& c : columns) wmax = std::max(wmax, c.second - c.first);
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return text::total_gt(items[a].y, items[b].y); });
+    std::vector<std::vector<std::size_t>> rows;
+    for (std::size_t i : order) {
+      if (!rows.empty() && std::fabs(items[i].y - items[rows.back().front()].y) < 5.0f) {
+        rows.back().push_back(i);
+      } else {
+        rows.push_back({i});
+      }
+    }
+    for (auto& row : rows) {
+      std::stable_sort(row.begin(), row.end(),
+                       [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+      float rmax = -kInf;
+      for (std::size_t i : row) rmax = text::fmax_nan(rmax, right_edge(items[i]));
+      if (!(rmax - items[row.front()].x > 1.3f * wmax)) continue;
+      bool gutter = false;
+      for (std::size_t j = 1; j < row.size() && !gutter; ++j) {
+        const float ra = right_edge(items[row[j - 1]]), xb = items[row[j]].x;
+        if (!(xb - ra >= 5.0f)) continue;
+        for (std::size_t c = 0; c + 1 < nc; ++c) {
+          const float cb = columns[c].second;
+          if (ra - 15 < cb && cb < xb + 15) gutter = true;
+        }
+      }
+      if (!gutter) {
+        for (std::size_t i : row) spanning[i] = true;
+      }
+    }
+  }
+  std::vector<std::vector<TextItem>> col_items(std::max<std::size_t>(nc, 1));
+  std::vector<TextItem> span_items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem& it = items[i];
+    const float l = it.x, r = right_edge(it);
+    std::size_t covered = 0, best = 0;
+    float best_overlap = 0;
+    for (std::size_t c = 0; c < nc; ++c) {
+      const float w = columns[c].second - columns[c].first;
+      const float ov = std::max(0.0f, std::min(columns[c].second, r) - std::max(columns[c].first, l));
+      if (ov > 0.1f * w || ov > 20.0f) ++covered;
+      if (ov > best_overlap) {
+        best_overlap = ov;
+        best = c;
+      }
+    }
+    if (spanning[i] || covered >= 2) {
+      span_items.push_back(std::move(it));
+    } else {
+      col_items[best].push_back(std::move(it));
+    }
+  }
+  // A column reads from its top down, whatever order the content stream
+  // painted its items in (extraction may hand over rows across columns).
+  auto top_down = [](std::vector<TextItem>& v) {
+    // Whole units of baseline, then left to right: a strict order, so the
+    // stable sort is well defined.
+    std::stable_sort(v.begin(), v.end(), [](const TextItem& a, const TextItem& b) {
+      const std::int32_t ka = text::round_key(baseline_key(a)), kb = text::round_key(baseline_key(b));
+      if (ka != kb) return ka > kb;
+      return text::total_lt(a.x, b.x);
+    });
+  };
+  std::vector<std::vector<TextLine>> col_lines;
+  for (auto& c : col_items) {
+    top_down(c);
+    col_lines.push_back(group_single_column(std::move(c), rtl, line_value));
+  }
+  std::vector<TextLine> span_lines = group_single_column(std::move(span_items), rtl, line_value);
+
+  bool newspaper = own || row_spacing_stats(col_lines, columns);
+  if (!newspaper && col_lines.size() >= 2) {
+    std::size_t m = std::numeric_limits<std::size_t>::max();
+    for (const auto& l : col_lines) m = std::min(m, l.size());
+    if (m >= 5 && m <= 14) {
+      newspaper = true;
+      for (std::size_t c = 0; c < col_lines.size() && c < nc; ++c) {
+        const float t = 0.6f * std::max(columns[c].second - columns[c].first, 1.0f);
+        std::size_t wide = 0;
+        for (const auto& line : col_lines[c]) {
+          if (line.items.empty()) continue;
+          float lo = kInf, hi = -kInf;
+          for (const auto& it : line.items) {
+            lo = text::fmin_nan(lo, it.x);
+            hi = text::fmax_nan(hi, right_edge(it));
+          }
+          wide += hi - lo >= t;
+        }
+        if (!(10 * wide >= 6 * col_lines[c].size())) newspaper = false;
+      }
+    }
+  }
+
+  std::vector<TextLine> out;
+  if (newspaper) {
+    std::vector<std::vector<TextLine>> main(col_lines.size()), detached(col_lines.size());
+    for (std::size_t c = 0; c < col_lines.size(); ++c) {
+      auto& lines = col_lines[c];
+      if (own || lines.size() < 3) {
+        main[c] = std::move(lines);
+        continue;
+      }
+      std::vector<float> gaps;
+      for (std::size_t i = 1; i < lines.size(); ++i) gaps.push_back(lines[i - 1].y - lines[i].y);
+      std::vector<float> sorted = gaps;
+      std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
+      const float T = std::max(3.0f * sorted[sorted.size() / 2], 30.0f);
+      std::vector<std::pair<std::size_t, std::size_t>> runs;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < gaps.size(); ++i) {
+        if (gaps[i] > T) {
+          runs.emplace_back(start, i + 1);
+          start = i + 1;
+        }
+      }
+      runs.emplace_back(start, lines.size());
+      std::size_t best = 0;
+      for (std::size_t r = 1; r < runs.size(); ++r) {
+        if (runs[r].second - runs[r].first >= runs[best].second - runs[best].first) best = r;
+      }
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        for (std::size_t i = runs[r].first; i < runs[r].second; ++i)
+          (r == best ? main[c] : detached[c]).push_back(std::move(lines[i]));
+      }
+    }
+    float top = kInf;
+    bool any_main = false;
+    for (const auto& m : main) {
+      if (m.empty()) continue;
+      float hi = -kInf;
+      for (const auto& l : m) hi = text::fmax_nan(hi, l.y);
+      top = std::min(top, hi);
+      any_main = true;
+    }
+    const float limit = any_main ? top + 5.0f : kInf;
+    std::vector<TextLine> header, trailing;
+    for (auto& l : span_lines) (l.y > limit ? header : trailing).push_back(std::move(l));
+    for (auto& d : detached) {
+      std::vector<TextLine> stay;
+      for (auto& l : d) (l.y > limit ? header : stay).push_back(std::move(l));
+      d = std::move(stay);
+    }
+    header = sort_lines_desc(std::move(header));
+    trailing = sort_lines_desc(std::move(trailing));
+    for (auto& l : header) out.push_back(std::move(l));
+    for (auto& m : main)
+      for (auto& l : m) out.push_back(std::move(l));
+    for (auto& d : detached)
+      for (auto& l : d) out.push_back(std::move(l));
+    for (auto& l : trailing) out.push_back(std::move(l));
+    return out;
+  }
+  std::vector<TextLine> all = std::move(span_lines);
+  for (auto& c : col_lines)
+    for (auto& l : c) all.push_back(std::move(l));
+  std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
+    if (text::total_key(a.y) != text::total_key(b.y)) return text::total_gt(a.y, b.y);
+    const float xa = a.items.empty() ? 0 : a.items.front().x, xb = b.items.empty() ? 0 : b.items.front().x;
+    return text::total_lt(xa, xb);
+  });
+  for (auto& l : all) {
+    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < 3.0f) {
+      for (auto& it : l.items) out.back().items.push_back(std::move(it));
+      apply_rtl_reading_order(out.back().items, rtl);
+    } else {
+      out.push_back(std::move(l));
+    }
+  }
+  return out;
+}
+
+}  // namespace pagesift::layout

@@ -1,0 +1,441 @@
+// Printed page numbers: candidates in the margins, the runs they stand in,
+// label patterns, footers recurring across pages, neighbours and facing pages.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <string>
+
+#include "layout/layout.h"
+#include "layout/text_util.h"
+
+namespace pagesift::layout {
+namespace {
+
+using text::trim;
+
+bool has_letter(std::string_view s) { return text::has_alpha(s); }
+bool has_digit(std::string_view s) {
+  for (char32_t c : text::chars_of(s)) {
+    if (text::is_numeric(c)) return true;
+  }
+  return false;
+}
+bool has_non_digit_non_space(std::string_view s) {
+  for (char32_t c : text::chars_of(s)) {
+    if (!text::is_numeric(c) && !text::is_space(c)) return true;
+  }
+  return false;
+}
+bool digits_only(std::string_view s) {
+  const auto cs = text::chars_of(s);
+  if (cs.empty()) return false;
+  return std::all_of(cs.begin(), cs.end(), [](char32_t c) { return text::is_numeric(c); });
+}
+
+struct Extent {
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+};
+
+enum class Side { Neither, Left, Right };
+
+Side side_of(const std::map<std::uint32_t, Extent>& extents, const TextItem& item) {
+  const auto it = extents.find(item.page);
+  if (it == extents.end()) return Side::Neither;
+  const float l = it->second.left, r = it->second.right;
+  if (26.0f * item.font_size > r - l) return Side::Neither;
+  const float q = (r - l) * 0.25f;
+  const float c = text::centre(item);
+  if (l + q >= c) return Side::Left;
+  if (c >= r - q) return Side::Right;
+  return Side::Neither;
+}
+
+struct Occurrence {
+  std::uint32_t page = 0;
+  float y = 0;
+  std::vector<std::pair<std::size_t, std::uint32_t>> ends;
+};
+
+}  // namespace
+
+bool is_page_number_token(std::string_view raw) {
+  const std::string_view t = trim(raw);
+  if (t.empty()) return false;
+  if (t.size() <= 4 && text::all_ascii_digits(t)) return true;
+  if (t.size() >= 3 && t.front() == '-' && t.back() == '-') {
+    const std::string_view inner = trim(t.substr(1, t.size() - 2));
+    if (!inner.empty() && text::all_ascii_digits(inner)) return true;
+  }
+  const auto w = text::words(t);
+  auto num = [](std::string_view s) { return text::all_ascii_digits(s); };
+  if (w.size() == 3 && num(w[0]) && w[1] == "of" && num(w[2])) return true;
+  if (!w.empty() && text::ascii_lower(w[0]) == "page") {
+    if (w.size() == 1) return true;
+    if (w.size() == 2 && num(w[1])) return true;
+    if (w.size() == 3 && text::ascii_lower(w[1]) == "of" && num(w[2])) return true;
+    if (w.size() == 4 && num(w[1]) && text::ascii_lower(w[2]) == "of" && num(w[3])) return true;
+  }
+  return false;
+}
+
+std::optional<std::uint32_t> page_number_candidate(const TextItem& item) {
+  if (!text::is_text_item(item)) return std::nullopt;
+  const std::string_view t = trim(item.text);
+  if (t.empty() || t.size() > 4 || !text::all_ascii_digits(t)) return std::nullopt;
+  if (item.y >= 100.0f && item.y <= 720.0f) return std::nullopt;
+  if (std::isnan(item.y)) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : t) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  return v;
+}
+
+PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
+                                    const std::vector<std::optional<std::uint32_t>>& cands,
+                                    std::size_t page_count) {
+  const std::size_t n = std::min(items.size(), cands.size());
+  PageNumberMasks m;
+  m.rejected.assign(items.size(), false);
+  m.furniture.assign(items.size(), false);
+  if (n == 0) return m;
+  const std::uint32_t max_plausible =
+      page_count >= (std::size_t{1} << 30)
+          ? std::numeric_limits<std::uint32_t>::max()
+          : std::max<std::uint32_t>(100, static_cast<std::uint32_t>(page_count * 4));
+
+  // 2. Non-blank text items by page.
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text::is_text_item(items[i]) && !trim(items[i].text).empty()) by_page[items[i].page].push_back(i);
+  }
+
+  std::map<std::string, std::vector<Occurrence>> occurrences;
+  for (auto& [page, indices] : by_page) {
+    // 3. Lines and runs.
+    std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+      if (text::total_key(items[a].y) != text::total_key(items[b].y))
+        return text::total_gt(items[a].y, items[b].y);
+      return text::total_lt(items[a].x, items[b].x);
+    });
+    std::vector<std::vector<std::size_t>> lines;
+    for (std::size_t i : indices) {
+      if (!lines.empty() && std::fabs(items[i].y - items[lines.back().front()].y) < 3.0f) {
+        lines.back().push_back(i);
+      } else {
+        lines.push_back({i});
+      }
+    }
+    for (auto& line : lines) {
+      std::stable_sort(line.begin(), line.end(),
+                       [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+      std::vector<std::vector<std::size_t>> runs;
+      float right = 0, size = 0;
+      for (std::size_t i : line) {
+        const TextItem& it = items[i];
+        if (!runs.empty()) {
+          const float mm = std::isnan(it.font_size) ? size : text::fmax_nan(size, it.font_size);
+          if (!(it.x - right > 1.5f * mm)) {
+            right = text::fmax_nan(right, text::right_edge(it));
+            size = mm;
+            runs.back().push_back(i);
+            continue;
+          }
+        }
+        runs.push_back({i});
+        right = text::right_edge(it);
+        size = it.font_size;
+      }
+      // 4. Rules of one run.
+      for (const auto& run : runs) {
+        bool letters = false, punctuated = false, bare = false;
+        std::size_t numeric_items = 0;
+        bool any_candidate = false;
+        for (std::size_t i : run) {
+          const std::string_view t = trim(items[i].text);
+          const bool cand = cands[i].has_value();
+          any_candidate |= cand;
+          if (has_digit(t) && !has_letter(t)) ++numeric_items;
+          if (cand) continue;
+          if (has_letter(items[i].text)) letters = true;
+          if (has_digit(t) && !has_letter(t) && has_non_digit_non_space(t)) punctuated = true;
+          if (digits_only(t)) bare = true;
+        }
+        const bool numeric_row = numeric_items >= 3 && bare;
+        const bool mixed = any_candidate && (letters || punctuated || numeric_row);
+        if (run.size() == 3 && trim(items[run[0]].text) == "-" && trim(items[run[2]].text) == "-" &&
+            cands[run[1]]) {
+          for (std::size_t i : run) m.furniture[i] = true;
+        }
+        if (!mixed) continue;
+        std::string label, other;
+        for (std::size_t i : run) {
+          const std::string_view t = trim(items[i].text);
+          if (!label.empty()) label += ' ';
+          label += t;
+          if (!cands[i]) {
+            if (!other.empty()) other += ' ';
+            other += t;
+          }
+        }
+        const bool label_flag = is_page_number_token(label);
+        std::vector<std::pair<std::size_t, std::uint32_t>> ends;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+          if (cands[run[k]] && (k == 0 || k + 1 == run.size())) ends.emplace_back(run[k], *cands[run[k]]);
+        }
+        std::size_t alnum = 0;
+        for (char32_t c : text::chars_of(other)) alnum += text::is_numeric(c) || text::is_alpha(c);
+        if (!ends.empty() && alnum > 7) {
+          std::string key;
+          for (std::size_t i : run) {
+            std::string part;
+            if (cands[i]) {
+              part = "{number}";
+            } else {
+              for (auto w : text::words(items[i].text)) {
+                if (!part.empty()) part += ' ';
+                part += w;
+              }
+              part = text::to_lower(part);
+            }
+            if (!key.empty()) key += ' ';
+            key += part;
+          }
+          occurrences[key].push_back(Occurrence{items[run.front()].page, items[run.front()].y, ends});
+        }
+        auto lower_is = [&](std::size_t k, std::string_view w) {
+          return text::ascii_lower(trim(items[run[k]].text)) == w;
+        };
+        for (std::size_t k = 0; k < run.size(); ++k) {
+          const std::size_t c = run[k];
+          if (!cands[c]) continue;
+          const std::uint32_t v = *cands[c];
+          bool rej = numeric_row || (v > max_plausible && letters);
+          if (k > 0 && !cands[run[k - 1]] && has_non_digit_non_space(items[run[k - 1]].text)) rej = true;
+          if (k + 1 < run.size() && !cands[run[k + 1]] && has_non_digit_non_space(items[run[k + 1]].text))
+            rej = true;
+          if (rej) m.rejected[c] = true;
+          if (label_flag &&
+              ((k > 0 && lower_is(k - 1, "page")) || (k + 1 < run.size() && lower_is(k + 1, "of")) ||
+               (k > 0 && k + 1 < run.size() && trim(items[run[k - 1]].text) == "-" &&
+                trim(items[run[k + 1]].text) == "-"))) {
+            m.furniture[c] = true;
+          }
+        }
+        if (label_flag && run.size() >= 4 && lower_is(0, "page") && lower_is(2, "of") && cands[run[1]] &&
+            text::all_ascii_digits(trim(items[run[3]].text))) {
+          for (std::size_t k = 0; k < 4; ++k) m.furniture[run[k]] = true;
+        }
+      }
+    }
+  }
+
+  // 5. Recurring runs across pages.
+  const std::size_t min_occ = std::max<std::size_t>(4, (page_count * 30 + 99) / 100);
+  for (const auto& [key, occ] : occurrences) {
+    const std::size_t cnt = occ.size();
+    if (cnt < min_occ) continue;
+    std::set<std::uint32_t> pages;
+    float ylo = std::numeric_limits<float>::infinity(), yhi = -ylo;
+    for (const auto& o : occ) {
+      pages.insert(o.page);
+      ylo = text::fmin_nan(ylo, o.y);
+      yhi = text::fmax_nan(yhi, o.y);
+    }
+    if (pages.size() != cnt || !(yhi - ylo < 3.0f)) continue;
+    const std::size_t slots = occ.front().ends.size();
+    if (slots == 0 ||
+        std::any_of(occ.begin(), occ.end(), [&](const Occurrence& o) { return o.ends.size() != slots; }))
+      continue;
+    for (std::size_t s = 0; s < slots; ++s) {
+      std::vector<std::tuple<std::uint32_t, std::uint32_t, std::size_t>> tuples;
+      for (const auto& o : occ) tuples.emplace_back(o.page, o.ends[s].second, o.ends[s].first);
+      std::stable_sort(tuples.begin(), tuples.end(),
+                       [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+      std::set<std::uint32_t> values;
+      bool plausible = true;
+      std::size_t consistent = 0;
+      for (std::size_t i = 0; i < tuples.size(); ++i) {
+        values.insert(std::get<1>(tuples[i]));
+        plausible &= std::get<1>(tuples[i]) <= max_plausible;
+        if (i == 0) continue;
+        const std::uint64_t dp = std::get<0>(tuples[i]) - std::get<0>(tuples[i - 1]);
+        const std::uint32_t a = std::get<1>(tuples[i - 1]), b = std::get<1>(tuples[i]);
+        const std::uint64_t dv = b > a ? b - a : 0;
+        const std::uint64_t dp2 = std::min<std::uint64_t>(dp * 2, std::numeric_limits<std::uint32_t>::max());
+        if (dv == dp || dv == dp2) ++consistent;
+      }
+      if (plausible && 5 * values.size() >= 4 * cnt && 5 * consistent + 4 >= 4 * cnt) {
+        for (const auto& t : tuples) m.furniture[std::get<2>(t)] = true;
+      }
+    }
+  }
+
+  // 6. Neighbouring numbers on the same page.
+  std::map<std::uint32_t, Extent> extents;
+  std::map<std::uint32_t, std::vector<std::size_t>> page_cands;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (trim(items[i].text).empty()) continue;
+    Extent& e = extents[items[i].page];
+    e.left = text::fmin_nan(e.left, items[i].x);
+    e.right = text::fmax_nan(e.right, text::right_edge(items[i]));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cands[i]) page_cands[items[i].page].push_back(i);
+  }
+  for (const auto& [page, list] : page_cands) {
+    const auto eit = extents.find(page);
+    if (eit == extents.end()) continue;
+    const float w = eit->second.right - eit->second.left;
+    if (!(w > 0)) continue;
+    const float q = 0.25f * w, limit = w / 40.0f;
+    auto side = [&](const TextItem& it) {
+      const float c = text::centre(it);
+      if (c <= eit->second.left + q) return Side::Left;
+      if (c >= eit->second.right - q) return Side::Right;
+      return Side::Neither;
+    };
+    std::map<std::pair<std::uint32_t, int>, std::vector<float>> ys;
+    for (std::size_t i : list) {
+      const Side sd = side(items[i]);
+      if ((!m.rejected[i] || m.furniture[i]) && items[i].font_size < limit && sd != Side::Neither)
+        ys[{*cands[i], static_cast<int>(sd)}].push_back(items[i].y);
+    }
+    for (auto& [k, v] : ys) std::stable_sort(v.begin(), v.end(), text::total_lt);
+    auto near = [&](std::uint32_t v, Side sd, float y) {
+      const auto it = ys.find({v, static_cast<int>(sd)});
+      if (it == ys.end()) return false;
+      const auto pos = std::upper_bound(it->second.begin(), it->second.end(), y - 3.0f, text::total_lt);
+      return pos != it->second.end() && *pos < y + 3.0f;
+    };
+    for (std::size_t i : list) {
+      const Side sd = side(items[i]);
+      if (!m.rejected[i] || m.furniture[i] || !(items[i].font_size < limit) || sd == Side::Neither) continue;
+      const std::uint32_t v = *cands[i];
+      if (v > 0 && near(v - 1, sd, items[i].y)) {
+        m.furniture[i] = true;
+      } else if (v != std::numeric_limits<std::uint32_t>::max() && near(v + 1, sd, items[i].y)) {
+        m.furniture[i] = true;
+      }
+    }
+  }
+
+  // 7. Facing pages.
+  const std::vector<bool> snapshot = m.furniture;
+  using AKey = std::tuple<std::uint32_t, int, std::int64_t>;
+  std::map<AKey, std::vector<std::size_t>> amap;
+  std::map<std::pair<int, std::int64_t>, std::vector<std::size_t>> bmap;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!cands[i] || *cands[i] > max_plausible || (m.rejected[i] && !snapshot[i])) continue;
+    const Side z = side_of(extents, items[i]);
+    if (z == Side::Neither) continue;
+    const std::int64_t off = static_cast<std::int64_t>(*cands[i]) - items[i].page;
+    amap[{items[i].page, static_cast<int>(z), off}].push_back(i);
+    bmap[{static_cast<int>(z), off}].push_back(i);
+  }
+  for (auto& [k, v] : bmap) {
+    std::stable_sort(v.begin(), v.end(),
+                     [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].y, items[b].y); });
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!cands[i] || !m.rejected[i] || m.furniture[i] || *cands[i] > max_plausible) continue;
+    const Side z = side_of(extents, items[i]);
+    if (z == Side::Neither) continue;
+    const int zo = z == Side::Left ? static_cast<int>(Side::Right) : static_cast<int>(Side::Left);
+    const std::uint32_t p = items[i].page;
+    const std::int64_t o = static_cast<std::int64_t>(*cands[i]) - p;
+    const auto bit = bmap.find({zo, o});
+    if (bit == bmap.end() || amap.empty()) continue;
+    auto find_in = [&](std::uint32_t page) -> std::optional<std::size_t> {
+      const auto it = amap.find({page, zo, o});
+      if (it == amap.end()) return std::nullopt;
+      for (std::size_t j : it->second) {
+        if (std::fabs(items[i].y - items[j].y) < 3.0f &&
+            std::fabs(items[i].font_size - items[j].font_size) < 1.0f)
+          return j;
+      }
+      return std::nullopt;
+    };
+    std::optional<std::size_t> j;
+    if (p > 0) j = find_in(p - 1);
+    if (!j && p != std::numeric_limits<std::uint32_t>::max()) j = find_in(p + 1);
+    if (!j) continue;
+    const auto& list = bit->second;
+    auto pos = std::upper_bound(list.begin(), list.end(), items[i].y - 3.0f,
+                                [&](float y, std::size_t k) { return text::total_lt(y, items[k].y); });
+    for (; pos != list.end() && items[*pos].y < items[i].y + 3.0f; ++pos) {
+      const std::size_t k = *pos;
+      if (items[k].page != p && items[k].page != items[*j].page &&
+          std::fabs(items[i].font_size - items[k].font_size) < 1.0f) {
+        m.furniture[i] = true;
+        break;
+      }
+    }
+  }
+  return m;
+}
+
+std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
+  std::vector<std::optional<std::uint32_t>> cands;
+  cands.reserve(items.size());
+  for (const auto& it : items) cands.push_back(page_number_candidate(it));
+  const PageNumberMasks m = detect_page_numbers(items, cands, page_count);
+  std::vector<bool> flags(items.size(), false);
+  for (std::size_t i = 0; i < items.size(); ++i) flags[i] = m.furniture[i] || (cands[i] && !m.rejected[i]);
+  return flags;
+}
+
+StrippedItems strip_page_numbers(std::vector<TextItem> items, std::size_t page_count) {
+  StrippedItems out;
+  out.flags = page_number_mask(items, page_count);
+  out.kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (out.flags[i]) {
+      out.pages.insert(items[i].page);
+    } else {
+      out.kept.push_back(std::move(items[i]));
+    }
+  }
+  return out;
+}
+
+std::expected<Extraction, PdfError> extract_items_with_retry(
+    Services& services, const object::Document& document, const FontTable& fonts,
+    const std::optional<std::set<std::uint32_t>>& selection, bool flag, std::size_t page_count) {
+  const ExtractSwitches switches{600, false, flag};
+  if (!selection) return services.extract_text_items(document, fonts, std::nullopt, switches, nullptr);
+  auto first = services.extract_text_items(document, fonts, *selection, switches, nullptr);
+  if (!first) return first;
+  std::vector<std::optional<std::uint32_t>> cands;
+  cands.reserve(first->items.size());
+  for (const auto& it : first->items) cands.push_back(page_number_candidate(it));
+  const PageNumberMasks m = detect_page_numbers(first->items, cands, page_count);
+  bool doubt = false;
+  for (std::size_t i = 0; i < cands.size() && !doubt; ++i)
+    doubt = cands[i] && m.rejected[i] && !m.furniture[i];
+  if (!doubt) return first;
+  std::set<std::uint32_t> pages;
+  for (std::uint32_t p = 1; p <= page_count && p != 0; ++p) {
+    if (selection->empty() || selection->contains(p)) pages.insert(p);
+  }
+  return services.extract_text_items(document, fonts, pages, switches, &*selection);
+}
+
+LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t page_count) {
+  // Items with non-finite positions are dropped once here, at the boundary.
+  std::erase_if(items, [](const TextItem& it) {
+    return !std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
+           !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset);
+  });
+  StrippedItems stripped = strip_page_numbers(std::move(items), page_count);
+  LayoutInfo info;
+  info.pages = std::move(stripped.pages);
+  // The marks index the list handed over, after the removals: nothing left
+  // in it is to be dropped again.
+  info.marks.assign(stripped.kept.size(), 0);
+  info.items = std::move(stripped.kept);
+  return info;
+}
+
+}  // namespace pagesift::layout

@@ -1,0 +1,235 @@
+// Reading order of pages: one block, the page's columns, or horizontal bands
+// with columns of their own.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "layout/layout.h"
+#include "layout/text_util.h"
+
+namespace pagesift::layout {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool page_is_rtl(const std::vector<TextItem>& items) {
+  std::size_t rtl = 0, other = 0;
+  for (const auto& it : items) {
+    // ASCII letters only count for the left-to-right side.
+    if (std::all_of(it.text.begin(), it.text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      for (char c : it.text) other += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      continue;
+    }
+    for (char32_t c : text::chars_of(it.text)) {
+      if (!text::is_alpha(c)) continue;
+      if (c >= 0x300 && c <= 0x36F) continue;
+      const bool r = (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) ||
+                     (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+      if (r) {
+        ++rtl;
+      } else if (!is_cjk_char(c)) {
+        ++other;
+      }
+    }
+  }
+  return rtl > 0 && rtl > other;
+}
+
+void group_whole(std::vector<TextLine>& out, std::vector<TextItem> items, const ColumnBounds& cols,
+                 std::uint32_t page, float value, bool rtl) {
+  std::vector<TextLine> lines = cols.size() < 2
+                                    ? group_single_column(std::move(items), rtl, value)
+                                    : group_multi_column(std::move(items), cols, page, false, value, rtl);
+  for (auto& l : lines) out.push_back(std::move(l));
+}
+
+struct Band {
+  std::vector<TextItem> items;
+  ColumnBounds own;
+  ColumnBounds cols;
+  float upper = kInf, lower = -kInf;
+};
+
+// Horizontal cuts of a page; false when the page is not banded.
+bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduced,
+                 const ColumnBounds& page_cols, std::uint32_t page, float value, bool rtl) {
+  float lo = kInf, hi = -kInf;
+  for (const auto& it : reduced) {
+    if (it.kind == ItemKind::Image) continue;
+    lo = text::fmin_nan(lo, it.x);
+    hi = text::fmax_nan(hi, text::right_edge(it));
+  }
+  const float W = hi - lo;
+  if (!std::isfinite(W)) return false;
+  std::vector<std::pair<float, float>> iv;  // (top, bottom)
+  for (const auto& it : reduced) {
+    if (it.kind == ItemKind::Image || !(text::effective_width(it) <= 0.6f * W)) continue;
+    const float top = it.y + std::max(text::line_size(it), 0.0f);
+    if (std::isfinite(top) && std::isfinite(it.y)) iv.emplace_back(top, it.y);
+  }
+  if (iv.size() < 10) return false;
+  std::stable_sort(iv.begin(), iv.end(),
+                   [](const auto& a, const auto& b) { return text::total_gt(a.first, b.first); });
+  std::vector<float> bottoms;
+  for (const auto& v : iv) bottoms.push_back(v.second);
+  std::stable_sort(bottoms.begin(), bottoms.end(), text::total_gt);
+  std::vector<float> diffs;
+  for (std::size_t i = 1; i < bottoms.size(); ++i) {
+    const float d = bottoms[i - 1] - bottoms[i];
+    if (d > 1.0f) diffs.push_back(d);
+  }
+  float leading = 12.0f;
+  if (diffs.size() == 1) {
+    leading = diffs[0];
+  } else if (diffs.size() > 1) {
+    std::stable_sort(diffs.begin(), diffs.end(), text::total_lt);
+    leading = diffs[diffs.size() / 2];
+  }
+  const float T = std::max(1.4f * leading, 14.0f);
+  std::vector<std::pair<float, float>> cuts;
+  float running = iv[0].second;
+  for (std::size_t i = 1; i < iv.size(); ++i) {
+    const float gap = running - iv[i].first;
+    if (gap >= T) {
+      cuts.emplace_back(running, iv[i].first);
+      running = iv[i].second;
+    } else {
+      running = std::min(running, iv[i].second);
+    }
+  }
+  if (cuts.empty()) return false;
+  std::vector<float> mids;
+  for (const auto& c : cuts) mids.push_back((c.first + c.second) * 0.5f);
+  auto band_of = [&](float y) {
+    std::size_t b = 0;
+    while (b < mids.size() && !(y > mids[b])) ++b;
+    return b;
+  };
+  std::vector<Band> bands(mids.size() + 1);
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    bands[b].upper = b == 0 ? kInf : mids[b - 1];
+    bands[b].lower = b == mids.size() ? -kInf : mids[b];
+  }
+  for (const auto& it : reduced) bands[band_of(it.y)].items.push_back(it);
+  for (auto& band : bands) {
+    if (band.items.empty()) {
+      band.own = {};
+    } else {
+      ColumnBounds c = detect_columns(band.items, page, false);
+      std::vector<const TextItem*> ptrs;
+      for (const auto& it : band.items) {
+        if (it.kind != ItemKind::Image) ptrs.push_back(&it);
+      }
+      if (c.size() >= 2 && columns_have_prose(c, ptrs)) band.own = std::move(c);
+    }
+    band.cols = band.own;
+  }
+  // Merge neighbouring bands that continue the same columns.
+  const std::size_t page_n = std::max<std::size_t>(page_cols.size(), 1);
+  bool item_test = false;
+  for (const auto& band : bands) item_test |= band.own.size() >= 2 && band.own.size() != page_n;
+  std::vector<Band> merged;
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    if (!merged.empty()) {
+      Band& prev = merged.back();
+      const ColumnBounds& a = prev.own;
+      const ColumnBounds& c = bands[b].own;
+      bool merge = a.size() >= 2 && a.size() == c.size();
+      for (std::size_t k = 0; merge && k + 1 < a.size(); ++k) {
+        const float ba = (a[k].second + a[k + 1].first) * 0.5f, bc = (c[k].second + c[k + 1].first) * 0.5f;
+        merge = std::fabs(ba - bc) <= 25.0f;
+      }
+      if (merge && item_test) {
+        const auto& cut = cuts[b - 1];
+        for (const auto& it : reduced) {
+          if (it.kind != ItemKind::Image && it.y < cut.first && it.y > cut.second) merge = false;
+        }
+      }
+      if (merge) {
+        prev.lower = bands[b].lower;
+        for (std::size_t k = 0; k < prev.cols.size(); ++k) {
+          prev.cols[k].first = std::min(prev.cols[k].first, c[k].first);
+          prev.cols[k].second = std::max(prev.cols[k].second, c[k].second);
+        }
+        for (auto& it : bands[b].items) prev.items.push_back(std::move(it));
+        continue;
+      }
+    }
+    merged.push_back(std::move(bands[b]));
+  }
+  for (auto& band : merged) {
+    if (band.items.empty()) continue;
+    // Items keep their page order within the merged band.
+    std::vector<TextLine> lines;
+    if (band.cols.size() >= 2) {
+      lines = group_multi_column(std::move(band.items), band.cols, page, true, value, rtl);
+    } else if (page_cols.size() >= 2) {
+      lines = group_multi_column(std::move(band.items), page_cols, page, false, value, rtl);
+    } else {
+      lines = group_single_column(std::move(band.items), rtl, value);
+    }
+    for (auto& l : lines) out.push_back(std::move(l));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<TextLine> reading_order(std::vector<TextItem> items,
+                                    const std::map<std::uint32_t, float>& line_values,
+                                    const std::set<std::uint32_t>& xy_cut_free, const PageBoxes& charts,
+                                    const PageBoxes&, bool drop_page_numbers) {
+  std::vector<TextLine> out;
+  if (items.empty()) return out;
+  if (drop_page_numbers) {
+    std::size_t pages = 0;
+    for (const auto& it : items) pages = std::max<std::size_t>(pages, it.page);
+    items = strip_page_numbers(std::move(items), pages).kept;
+  }
+  std::map<std::uint32_t, std::vector<TextItem>> by_page;
+  for (auto& it : items) by_page[it.page].push_back(std::move(it));
+  for (auto& [page, page_items] : by_page) {
+    std::vector<TextItem> reduced;
+    for (const auto& it : page_items) {
+      if (!page_number_candidate(it)) reduced.push_back(it);
+    }
+    const auto lv = line_values.find(page);
+    const float value = lv == line_values.end() ? 0.1f : lv->second;
+    const bool no_cut = xy_cut_free.contains(page);
+    const bool rtl = page_is_rtl(page_items);
+    const auto chart = charts.find(page);
+    if (chart != charts.end() && !chart->second.empty()) {
+      std::vector<TextItem> free;
+      for (const auto& it : reduced) {
+        const float px = it.x + it.width * 0.5f, py = it.y;
+        bool inside = false;
+        for (const auto& r : chart->second) {
+          inside |= r.left - 2 <= px && px <= r.right + 2 && r.bottom - 2 <= py && py <= r.top + 2;
+        }
+        if (!inside) free.push_back(it);
+      }
+      const ColumnBounds cols = detect_columns(free, page, no_cut);
+      group_whole(out, std::move(page_items), cols, page, value, rtl);
+      continue;
+    }
+    const ColumnBounds cols = detect_columns(reduced, page, no_cut);
+    bool finite = true;
+    for (const auto& it : page_items) finite &= std::isfinite(it.y);
+    if (no_cut || reduced.size() < 40 || !finite) {
+      group_whole(out, std::move(page_items), cols, page, value, rtl);
+      continue;
+    }
+    if (!order_bands(out, reduced, cols, page, value, rtl))
+      group_whole(out, std::move(page_items), cols, page, value, rtl);
+  }
+  return out;
+}
+
+std::vector<TextLine> order_region_items(std::vector<TextItem> items,
+                                         const std::map<std::uint32_t, float>& line_values,
+                                         const std::set<std::uint32_t>& xy_cut_free) {
+  return reading_order(std::move(items), line_values, xy_cut_free, {}, {}, true);
+}
+
+}  // namespace pagesift::layout

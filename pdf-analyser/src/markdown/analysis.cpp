@@ -1,0 +1,134 @@
+// Document measures: body size, heading sizes and the paragraph gap.
+#include <algorithm>
+#include <cmath>
+
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+
+namespace pagesift::markdown {
+
+std::optional<float> weighted_size_mode(const std::vector<TextItem>& items) {
+  if (items.empty()) return std::nullopt;
+  std::map<std::int32_t, std::uint64_t> weights;
+  for (const auto& it : items) {
+    weights[text::round_key(it.font_size * 10.0f)] +=
+        std::max<std::size_t>(text::char_count(text::trim(it.text)), 1);
+  }
+  std::int32_t best = 0;
+  std::uint64_t w = 0;
+  for (const auto& [k, v] : weights) {
+    if (v >= w) {  // ascending keys: the larger key wins a tie
+      best = k;
+      w = v;
+    }
+  }
+  return static_cast<float>(best) / 10.0f;
+}
+
+BodySizeStats body_size_stats(const std::vector<TextLine>& lines) {
+  BodySizeStats st;
+  for (const auto& l : lines) {
+    if (l.items.empty()) continue;
+    const float s = l.items.front().font_size;
+    if (!(s >= 9.0f)) continue;
+    ++st.histogram[text::trunc_key(s * 10.0f)];
+    ++st.counted;
+  }
+  std::uint64_t best = 0;
+  for (const auto& [k, v] : st.histogram) {
+    if (v > best) {  // ascending keys: the smaller key wins a tie
+      best = v;
+      st.body_size = static_cast<float>(k) / 10.0f;
+    }
+  }
+  return st;
+}
+
+float correct_base_size(const std::vector<TextLine>& lines, float base) {
+  std::map<std::int32_t, std::uint64_t> large, prose;
+  std::uint64_t S = 0;
+  for (const auto& l : lines) {
+    const std::string t = plain_text(l);
+    std::size_t alpha = 0;
+    for (char32_t c : text::chars_of(t)) alpha += text::is_alpha(c);
+    const auto s = weighted_size_mode(l.items);
+    if (alpha < 3 || !s) continue;
+    ++S;
+    if (!(*s / base >= 1.2f)) continue;
+    const std::int32_t k = text::round_key(*s * 10.0f);
+    ++large[k];
+    const auto ws = text::words(t);
+    std::size_t lower = 0;
+    for (auto w : ws) {
+      for (char32_t c : text::chars_of(w)) {
+        if (text::is_alpha(c)) {
+          lower += !text::is_upper(c);
+          break;
+        }
+      }
+    }
+    const std::size_t n = text::char_count(t);
+    const bool is_prose = n >= 30 ? (ws.size() > 5 || 2 * lower >= ws.size()) : ws.size() > 5;
+    if (is_prose) ++prose[k];
+  }
+  std::uint64_t B = 0;
+  for (const auto& [k, v] : large) B += v;
+  if (S < 8 || 3 * B < S) return base;
+  std::int32_t best = 0;
+  std::uint64_t count = 0;
+  for (const auto& [k, v] : large) {
+    if (v > count) {
+      count = v;
+      best = k;
+    }
+  }
+  const auto p = prose.find(best);
+  if (count <= 2 * (p == prose.end() ? 0 : p->second)) return static_cast<float>(best) / 10.0f;
+  return base;
+}
+
+namespace {
+std::vector<float> thin_sizes(std::vector<float> c) {
+  std::stable_sort(c.begin(), c.end(), text::total_gt);
+  std::vector<float> kept;
+  // Sorted from the largest down, so the last kept size is the nearest one;
+  // only the first four kept sizes are ever used.
+  for (float s : c) {
+    if (kept.size() == 4) break;
+    if (kept.empty() || !(std::fabs(kept.back() - s) < 0.5f)) kept.push_back(s);
+  }
+  return kept;
+}
+}  // namespace
+
+std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float base) {
+  std::vector<float> c, bold;
+  for (const auto& l : lines) {
+    if (l.items.empty()) continue;
+    const float s = l.items.front().font_size;
+    const bool alpha = text::has_alpha(plain_text(l));
+    if (!alpha) continue;
+    if (s / base >= 1.2f) c.push_back(s);
+    if (l.items.front().bold && s / base >= 1.05f) bold.push_back(s);
+  }
+  auto kept = thin_sizes(std::move(c));
+  if (kept.empty()) kept = thin_sizes(std::move(bold));
+  return kept;
+}
+
+float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
+  if (lines.size() < 2) return 1.8f * base;
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].page != lines[i + 1].page) continue;
+    const float g = lines[i].y - lines[i + 1].y;
+    if (g > 0 && g < 10.0f * base) gaps.push_back(g);
+  }
+  if (gaps.size() <= 4) return 1.8f * base;
+  std::stable_sort(gaps.begin(), gaps.end(), text::total_lt);
+  const float median = gaps[gaps.size() / 2];
+  const float floor = 1.5f * base;
+  return std::isnan(floor) ? 1.3f * median : std::max(1.3f * median, floor);
+}
+
+}  // namespace pagesift::markdown

@@ -1,0 +1,306 @@
+// Small questions about one line: list item, caption, code, leaders,
+// formula fragment, contents heading, roman numeral.
+#include <algorithm>
+#include <set>
+
+#include "base/utf8.h"
+
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+#include "markdown/line_text.h"
+
+namespace pagesift::markdown {
+
+using text::chars_of;
+using text::trim;
+using text::trim_end;
+using text::trim_start;
+
+Switches switches_of(const MarkdownOptions& o) {
+  const auto& s = o.switches;
+  return Switches{s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[12], s[13]};
+}
+
+std::string plain_text(const TextLine& line) {
+  return std::string(trim(line_text(line, false, false, false)));
+}
+
+namespace {
+constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
+}
+
+bool starts_with_bullet(std::string_view text) {
+  const auto t = trim_start(text);
+  for (auto p : {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "- ", "* "}) {
+    if (t.starts_with(p)) return true;
+  }
+  return false;
+}
+
+bool is_list_item(std::string_view text) {
+  const auto t = trim_start(text);
+  for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "}) {
+    if (t.starts_with(p)) return true;
+  }
+  const auto cs = chars_of(t);
+  const std::size_t n = std::min<std::size_t>(cs.size(), 5);
+  bool digit = false;
+  std::size_t mark = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    digit |= cs[i] >= '0' && cs[i] <= '9';
+    if (mark == n && (cs[i] == '.' || cs[i] == ')')) mark = i;
+  }
+  if (digit && mark < n) {
+    bool ok = true;
+    for (std::size_t i = 0; i < mark; ++i) ok &= cs[i] >= '0' && cs[i] <= '9';
+    if (ok) return true;
+  }
+  if (cs.size() < 2) return false;
+  const bool ascii_letter = (cs[0] >= 'a' && cs[0] <= 'z') || (cs[0] >= 'A' && cs[0] <= 'Z');
+  if (ascii_letter && (cs[1] == '.' || cs[1] == ')')) return true;
+  return cs[0] == '(' && cs.size() >= 3 && cs[2] == ')';
+}
+
+std::string format_list_item(std::string_view text) {
+  const auto t = trim_start(text);
+  for (auto b : kBullets) {
+    if (t.starts_with(b)) return "- " + std::string(trim_start(t.substr(b.size())));
+    for (std::string_view pre : {"**", "*", "<u>"}) {
+      if (t.starts_with(pre) && t.substr(pre.size()).starts_with(b)) {
+        return "- " + std::string(pre) + std::string(trim_start(t.substr(pre.size() + b.size())));
+      }
+    }
+  }
+  return std::string(t);
+}
+
+bool is_caption(std::string_view text) {
+  const auto t = trim(text);
+  for (auto p : {"Figura ", "Fig. ", "Fig ", "Tabela ", "Source:", "Fonte:", "Source ", "Fonte ",
+                 "Note:", "Nota:", "Chart ", "Gr\u00E1fico ", "Graph ", "Diagram ", "Image ", "Imagem ",
+                 "Photo ", "Foto "}) {
+    if (t.starts_with(p)) return true;
+  }
+  auto numbered_rest = [](std::string_view rest) {
+    rest = trim_start(rest);
+    return !rest.empty() && ((rest[0] >= '0' && rest[0] <= '9') || rest[0] == '#' || rest[0] == '(');
+  };
+  for (std::string_view p : {"Figure ", "Table "}) {
+    if (t.starts_with(p) && numbered_rest(t.substr(p.size()))) return true;
+  }
+  const std::string l = text::to_lower(t);
+  for (std::string_view p : {"figure ", "table "}) {
+    if (std::string_view(l).starts_with(p) && numbered_rest(std::string_view(l).substr(p.size())))
+      return true;
+  }
+  return l.starts_with("source:");
+}
+
+bool is_monospace_font(std::string_view name) {
+  const std::string l = text::to_lower(name);
+  if (l.find("monotype") != std::string::npos) return false;
+  for (auto k :
+       {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "source code",
+        "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"}) {
+    if (l.find(k) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool is_code_line(const std::vector<TextItem>& items) {
+  if (items.empty()) return false;
+  std::size_t total = 0, mono = 0;
+  for (const auto& it : items) {
+    const auto t = trim(it.text);
+    const std::size_t n = text::char_count(t);
+    total += n;
+    if (it.underline || it.kind == ItemKind::Other || t.find("://") != std::string_view::npos) continue;
+    const std::size_t w = t.starts_with("www.") ? 0 : n;
+    if (is_monospace_font(it.font)) mono += w;
+  }
+  return total > 0 && 10 * mono >= 9 * total;
+}
+
+bool has_dot_leaders(std::string_view text) {
+  if (text.find("....") != std::string_view::npos) return true;
+  char32_t prev = ' ';
+  int counter = 0;
+  for (char32_t c : chars_of(text)) {
+    if (c == '.') {
+      counter = prev == ' ' ? counter + 1 : 0;
+    } else if (c == ' ') {
+      if (prev != '.') counter = 0;
+    } else {
+      counter = 0;
+    }
+    if (counter > 3) return true;
+    prev = c;
+  }
+  int runs = 0;
+  std::size_t run = 0;
+  for (char c : text) {
+    if (c == '.') {
+      ++run;
+      continue;
+    }
+    runs += run >= 3;
+    run = 0;
+  }
+  runs += run >= 3;
+  return runs >= 2;
+}
+
+bool ends_with_leader_page_number(std::string_view text) {
+  auto t = trim_end(text);
+  std::size_t n = 0;
+  while (n < t.size() && t[t.size() - 1 - n] >= '0' && t[t.size() - 1 - n] <= '9') ++n;
+  if (n < 1 || n > 4) return false;
+  const auto rest = trim_end(t.substr(0, t.size() - n));
+  return rest.ends_with("...");
+}
+
+std::optional<std::uint32_t> roman_numeral_value(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  auto val = [](char c) -> int {
+    switch (c) {
+      case 'C':
+        return 100;
+      case 'L':
+        return 50;
+      case 'X':
+        return 10;
+      case 'V':
+        return 5;
+      case 'I':
+        return 1;
+      default:
+        return 0;
+    }
+  };
+  int sum = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int v = val(text[i]);
+    if (v == 0) return std::nullopt;
+    const int next = i + 1 < text.size() ? val(text[i + 1]) : 0;
+    sum += next > v ? -v : v;
+  }
+  if (sum <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(sum);
+}
+
+bool looks_like_formula_text(std::string_view text) {
+  const auto t = trim_end(text);
+  const auto ws = text::words(t);
+  if (!t.empty() && ws.size() <= 2) {
+    for (char32_t c : chars_of(t)) {
+      if (text::is_alpha(c)) {
+        if (text::is_lower(c)) return true;
+        break;
+      }
+    }
+  }
+  std::vector<std::string_view> toks;
+  {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+      if (i == t.size() || t[i] == ' ') {
+        toks.push_back(t.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+  }
+  auto eq_number = [](std::string_view tok) -> std::optional<std::uint32_t> {
+    if (tok.size() < 3 || tok.size() > 5 || tok.front() != '(' || tok.back() != ')') return std::nullopt;
+    const auto d = tok.substr(1, tok.size() - 2);
+    if (!text::all_ascii_digits(d)) return std::nullopt;
+    return static_cast<std::uint32_t>(std::stoul(std::string(d)));
+  };
+  if (!toks.empty()) {
+    if (auto num = eq_number(toks.back())) {
+      if (toks.size() >= 2) {
+        std::string_view prev = toks[toks.size() - 2];
+        std::string_view digits = prev.starts_with('+') ? prev.substr(1) : prev;
+        if (text::all_ascii_digits(digits) && digits.size() <= 10) {
+          const unsigned long long v = std::stoull(std::string(digits));
+          if (v <= 0xFFFFFFFFull && v <= *num) return true;
+        }
+      }
+      for (auto sym : {"\u2211", "\u221A", "\u221D", "\u222B", "\u2248", "\u2260", "\u2264", "\u2265",
+                       "\u226A", "\u226B", "<", "=", ">", "\u00B1"}) {
+        if (t.find(sym) != std::string_view::npos) return true;
+      }
+      if (toks.size() >= 2 && (toks[toks.size() - 2].ends_with(':') || toks[toks.size() - 2].ends_with(',')))
+        return true;
+    }
+  }
+  if (t.ends_with(':')) {
+    for (auto w : ws) {
+      if (eq_number(w)) return true;
+    }
+  }
+  if (!t.empty()) {
+    const char last = t.back();
+    if (last == ':' || last == ';' || last == '!' || last == ')' || last == '.' || last == '?' || last == ']')
+      return false;
+  }
+  static const std::set<std::string> kSmall = {"a",   "an",   "of",   "or",   "to",   "in",  "on",
+                                               "at",  "by",   "as",   "is",   "the",  "and", "for",
+                                               "are", "with", "from", "that", "than", "into"};
+  std::size_t counted = 0, caps = 0;
+  for (auto w : ws) {
+    std::string letters;
+    char32_t first = 0;
+    for (char32_t c : chars_of(w)) {
+      if (!text::is_alpha(c)) continue;
+      if (!first) first = c;
+      ostrel::base::append_utf8(letters, c);
+    }
+    if (letters.empty() || kSmall.contains(text::to_lower(letters))) continue;
+    ++counted;
+    caps += text::is_upper(first);
+  }
+  if (counted == 0 || caps == counted) return false;
+  if (!ws.empty()) {
+    const auto w0 = ws[0];
+    std::string_view stem = w0;
+    while (!stem.empty() && (stem.back() == ')' || stem.back() == '.' || stem.back() == ':'))
+      stem.remove_suffix(1);
+    const bool marked = w0.ends_with(')') || w0.ends_with('.') || w0.ends_with(':');
+    if (!stem.empty()) {
+      std::size_t parts = 0;
+      bool all_num = true;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= stem.size(); ++i) {
+        if (i == stem.size() || stem[i] == '.') {
+          const auto part = stem.substr(start, i - start);
+          all_num &= part.size() >= 1 && part.size() <= 3 && text::all_ascii_digits(part);
+          ++parts;
+          start = i + 1;
+        }
+      }
+      if (all_num) {
+        if (parts > 1 || marked) return false;
+      } else if (marked && roman_numeral_value(stem)) {
+        return false;
+      }
+    }
+  }
+  if (ws.empty()) return false;
+  const auto cs = chars_of(ws.back());
+  std::size_t a = 0, b = cs.size();
+  while (a < b && !text::is_alnum(cs[a])) ++a;
+  while (b > a && !text::is_alnum(cs[b - 1])) --b;
+  std::string cut;
+  for (std::size_t i = a; i < b; ++i) ostrel::base::append_utf8(cut, cs[i]);
+  cut = text::to_lower(cut);
+  return cut == "equals" || cut == "denotes" || cut == "implies" || cut == "satisfies" || cut == "signifies";
+}
+
+bool is_contents_heading(std::string_view text) {
+  auto t = trim(text);
+  while (t.ends_with(':')) t.remove_suffix(1);
+  const std::string l = text::to_lower(trim(t));
+  return l == "contents" || l == "table of contents";
+}
+
+}  // namespace pagesift::markdown

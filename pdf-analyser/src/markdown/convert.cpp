@@ -1,0 +1,653 @@
+// The line converter: every line becomes a heading, list item, quotation,
+// caption, code or paragraph text, with tables and images in place.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/utf8.h"
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+#include "markdown/line_text.h"
+#include "markdown/writer.h"
+
+namespace pagesift::markdown {
+namespace {
+
+constexpr float kTop = std::numeric_limits<float>::max();
+
+const structure_tree::StructRole* line_struct_role(const TextLine& line, const McidRoles* roles) {
+  if (!roles) return nullptr;
+  const auto page = roles->find(line.page);
+  if (page == roles->end()) return nullptr;
+  for (const auto& it : line.items) {
+    const auto id = text::item_mcid(it);
+    if (!id) continue;
+    const auto r = page->second.find(*id);
+    if (r == page->second.end()) continue;
+    const auto& role = r->second;
+    if (!role.other &&
+        (role.name == "Document" || role.name == "Part" || role.name == "Art" || role.name == "Sect" ||
+         role.name == "Div" || role.name == "NonStruct" || role.name == "Private" || role.name == "Span"))
+      continue;
+    return &role;
+  }
+  return nullptr;
+}
+
+bool role_is(const structure_tree::StructRole* r, std::string_view name) { return r && r->is(name); }
+
+bool excluding_role(const structure_tree::StructRole* r) {
+  if (!r || r->other) return false;
+  static const std::set<std::string> kEx = {"BlockQuote", "Caption",  "TOC",   "TOCI",    "Index", "L",
+                                            "LI",         "Lbl",      "LBody", "Table",   "TR",    "TH",
+                                            "TD",         "THead",    "TBody", "TFoot",   "Quote", "Note",
+                                            "Reference",  "BibEntry", "Code",  "Formula", "Form"};
+  return kEx.contains(r->name);
+}
+
+std::optional<unsigned> heading_role_level(const structure_tree::StructRole* r) {
+  if (!r || r->other) return std::nullopt;
+  if (r->name == "H" || r->name == "H1") return 1;
+  if (r->name.size() == 2 && r->name[0] == 'H' && r->name[1] >= '2' && r->name[1] <= '6')
+    return static_cast<unsigned>(r->name[1] - '0');
+  return std::nullopt;
+}
+
+bool bold_body_line(const TextLine& l, float b) {
+  if (l.items.empty()) return false;
+  const float s = l.items.front().font_size;
+  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
+  for (const auto& it : l.items) {
+    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
+  }
+  return true;
+}
+
+bool quotation_test(const std::string& joined) {
+  const std::string t(text::trim(joined));
+  const auto cs = text::chars_of(t);
+  for (auto [open, close] : {std::pair<char32_t, char32_t>{0x201C, 0x201D}, {'"', '"'}}) {
+    if (cs.empty() || cs[0] != open) continue;
+    std::size_t k = 1;
+    bool bad = false;
+    while (k < cs.size() && cs[k] != close) {
+      if (cs[k] == open) bad = true;
+      ++k;
+    }
+    if (bad || k >= cs.size()) continue;
+    ++k;
+    bool ok = true;
+    while (k < cs.size() && ok) {
+      const char32_t c = cs[k];
+      static const std::u32string kPunct =
+          U"!*,.:;?\u2020\u2021\u2026\u00B9\u00B2\u00B3\u2070\u2074\u2075\u2076\u2077\u2078\u2079";
+      if (text::is_space(c) || kPunct.find(c) != std::u32string::npos) {
+        ++k;
+      } else if (c == '(') {
+        std::size_t j = k + 1;
+        while (j < cs.size() && cs[j] >= '0' && cs[j] <= '9') ++j;
+        if (j == k + 1 || j >= cs.size() || cs[j] != ')') ok = false;
+        k = j + 1;
+      } else if (c == '[') {
+        std::size_t j = k + 1;
+        bool digit = false;
+        while (j < cs.size() && ((cs[j] >= '0' && cs[j] <= '9') || cs[j] == ',' || cs[j] == '-' ||
+                                 cs[j] == 0x2013 || text::is_space(cs[j]))) {
+          digit |= cs[j] >= '0' && cs[j] <= '9';
+          ++j;
+        }
+        if (!digit || j >= cs.size() || cs[j] != ']') ok = false;
+        k = j + 1;
+      } else {
+        ok = false;
+      }
+    }
+    if (ok) return true;
+  }
+  return false;
+}
+
+struct LineFacts {
+  std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded;
+  std::set<unsigned> suppressed;
+};
+
+LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::string>& texts, float b,
+                     float T, const PageLineTables* regions, const McidRoles* roles) {
+  LineFacts f;
+  for (std::size_t i = 0; i < lines.size();) {
+    if (!bold_body_line(lines[i], b)) {
+      ++i;
+      continue;
+    }
+    std::size_t e = i + 1;
+    while (e < lines.size() && bold_body_line(lines[e], b) && lines[e].page == lines[e - 1].page) {
+      const float dy = lines[e - 1].y - lines[e].y;
+      if (!(dy > 0 && dy <= T && std::fabs(lines[e - 1].items.front().x - lines[e].items.front().x) <= 40))
+        break;
+      ++e;
+    }
+    std::size_t w = 0;
+    std::string joined;
+    for (std::size_t k = i; k < e; ++k) {
+      w += text::word_count(texts[k]);
+      if (!joined.empty()) joined += ' ';
+      joined += texts[k];
+    }
+    const bool quote = quotation_test(joined);
+    if (e - i >= 2 && w > 20 && (e - i >= 3 || quote)) {
+      for (std::size_t k = i; k < e; ++k) {
+        f.bold_paragraph.insert(k);
+        if (quote) f.bold_quotation.insert(k);
+      }
+    }
+    i = e;
+  }
+  static const std::set<std::string> kStop = {"the", "a",    "an",   "and",  "or",   "of",   "in",    "to",
+                                              "for", "with", "by",   "on",   "at",   "from", "as",    "is",
+                                              "are", "was",  "were", "be",   "that", "this", "their", "its",
+                                              "our", "your", "has",  "have", "had",  "not"};
+  std::map<std::uint32_t, std::pair<std::size_t, std::vector<std::size_t>>> per_page;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    per_page[lines[i].page].first += 1;
+    const std::string& t = texts[i];
+    const auto ws = text::words(t);
+    if (ws.empty() || ws.size() > 6 || t.size() <= 3) continue;
+    const float s = lines[i].items.empty() ? 0 : lines[i].items.front().font_size;
+    if (!(s >= 0.95f * b) || is_list_item(t) || is_caption(t)) continue;
+    if (t.ends_with(';') || t.ends_with(',') || t.ends_with('-')) continue;
+    if (kStop.contains(text::to_lower(ws[0]))) continue;
+    const bool prev_apart =
+        i == 0 || lines[i - 1].page != lines[i].page || std::fabs(lines[i - 1].y - lines[i].y) > T;
+    const bool next_apart = i + 1 >= lines.size() || lines[i + 1].page != lines[i].page ||
+                            std::fabs(lines[i].y - lines[i + 1].y) > T;
+    if (prev_apart && next_apart) per_page[lines[i].page].second.push_back(i);
+  }
+  for (const auto& [p, v] : per_page) {
+    if (v.first > 9 && static_cast<float>(v.second.size()) > 0.25f * static_cast<float>(v.first)) continue;
+    f.isolated.insert(v.second.begin(), v.second.end());
+  }
+  std::size_t with_role = 0;
+  std::map<unsigned, std::size_t> level_counts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (regions && !regions->empty() && !lines[i].items.empty()) {
+      const auto r = regions->find(lines[i].page);
+      if (r != regions->end()) {
+        for (const auto& it : lines[i].items) {
+          if (item_in_region(it, r->second)) {
+            f.excluded.insert(i);
+            break;
+          }
+        }
+      }
+    }
+    const auto* role = line_struct_role(lines[i], roles);
+    if (excluding_role(role)) f.excluded.insert(i);
+    if (role) {
+      ++with_role;
+      if (auto l = heading_role_level(role)) ++level_counts[*l];
+    }
+  }
+  if (with_role >= 20) {
+    for (const auto& [l, c] : level_counts) {
+      if (static_cast<float>(c) / static_cast<float>(with_role) > 0.15f) f.suppressed.insert(l);
+    }
+  }
+  return f;
+}
+
+std::string longest_fence(const std::string& code) {
+  std::size_t run = 0, best = 0;
+  for (char c : code) {
+    run = c == '`' ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return std::string(std::max<std::size_t>(3, best + 1), '`');
+}
+
+void flush_code_block(std::string& out, std::string& buffer) {
+  const std::string_view t = text::trim(buffer);
+  if (text::char_count(t) > 2) {
+    // A fence longer than any backtick run inside keeps the code intact.
+    const std::string fence = longest_fence(buffer);
+    if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+    out += fence + "\n" + buffer + fence + "\n";
+  } else if (!t.empty()) {
+    out += std::string(t) + "\n\n";
+  }
+  buffer.clear();
+}
+
+bool attach_dot_leader_line(std::string& out, std::string_view dots) {
+  std::size_t end = out.size();
+  while (end > 0 && out[end - 1] == '\n') --end;
+  const std::size_t nl = out.rfind('\n', end == 0 ? 0 : end - 1);
+  const std::size_t start = (nl == std::string::npos || nl >= end) ? 0 : nl + 1;
+  std::string_view line(out.data() + start, end - start);
+  std::size_t insert = end;
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (std::string_view c : {"**", "*", "</u>", "</s>", "</sup>", "</sub>"}) {
+      if (line.substr(0, insert - start).ends_with(c)) {
+        insert -= c.size();
+        cut = true;
+        break;
+      }
+    }
+  }
+  std::string cleaned(out.substr(start, insert - start));
+  for (std::string_view tok :
+       {"**", "*", "<u>", "</u>", "<s>", "</s>", "<sup>", "</sup>", "<sub>", "</sub>"}) {
+    for (std::size_t k; (k = cleaned.find(tok)) != std::string::npos;) cleaned.erase(k, tok.size());
+  }
+  std::size_t tail = cleaned.size();
+  while (tail > 0 && (cleaned[tail - 1] == '.' || cleaned[tail - 1] == ' ')) --tail;
+  const std::string_view run(cleaned.data() + tail, cleaned.size() - tail);
+  if (std::count(run.begin(), run.end(), '.') < 4) return false;
+  bool alnum = false;
+  for (char32_t c : text::chars_of(cleaned)) alnum |= text::is_alnum(c);
+  if (!has_dot_leaders(cleaned) || !alnum) return false;
+  const auto ndots = static_cast<std::size_t>(std::count(dots.begin(), dots.end(), '.'));
+  const bool spaced = text::trim(run).find(' ') != std::string_view::npos;
+  std::string built;
+  for (std::size_t i = 0; i < ndots; ++i) built += spaced ? " ." : ".";
+  out.insert(insert, built);
+  return true;
+}
+
+TextLine escaped_copy(const TextLine& line) {
+  TextLine c = line;
+  for (auto& it : c.items) it.text = escape_inline(it.text);
+  return c;
+}
+
+struct Block {
+  std::size_t index = 0;
+  bool table = true;
+  const PageBlock* block = nullptr;
+};
+
+}  // namespace
+
+std::string escape_inline(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    switch (c) {
+      case '\\':
+      case '*':
+      case '_':
+      case '`':
+      case '[':
+      case ']':
+        out += '\\';
+        out += c;
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '&':
+        out += (i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '#'))
+                   ? "&amp;"
+                   : "&";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string escape_line_start(std::string t) {
+  if (t.empty()) return t;
+  const char c = t[0];
+  if (c == '#' || c == '>' || c == '|' || c == '=' || c == '~') return "\\" + t;
+  if ((c == '+' || c == '-') && (t.size() == 1 || t[1] == ' ' || t[1] == '\t' || t.starts_with("---")))
+    return "\\" + t;
+  std::size_t d = 0;
+  while (d < t.size() && d < 9 && t[d] >= '0' && t[d] <= '9') ++d;
+  if (d > 0 && d < t.size() && (t[d] == '.' || t[d] == ')') && (d + 1 == t.size() || t[d + 1] == ' '))
+    t.insert(d, "\\");
+  return t;
+}
+
+std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
+  static const PageBlocks kNoBlocks;
+  const PageBlocks& tables = in.tables ? *in.tables : kNoBlocks;
+  const PageBlocks& images = in.images ? *in.images : kNoBlocks;
+  if (lines.empty() && tables.empty() && images.empty()) return {};
+  const MarkdownOptions& options = *in.options;
+  const Switches sw = switches_of(options);
+
+  const BodySizeStats stats = body_size_stats(lines);
+  const float base = options.body_font_size.value_or(stats.body_size);
+  const float body = correct_base_size(lines, base);
+  lines = merge_drop_caps(std::move(lines), body);
+  const std::vector<float> H = heading_font_sizes(lines, body);
+  lines = join_continuation_lines(std::move(lines), H, in.roles, body);
+  const float T = paragraph_threshold(lines, body);
+  if (!in.no_merge) lines = merge_bold_runs(std::move(lines), body, T);
+  std::vector<std::string> plains;
+  plains.reserve(lines.size());
+  for (const auto& l : lines) plains.push_back(plain_text(l));
+  const LineFacts facts = line_facts(lines, plains, body, T, in.regions, in.roles);
+  const auto assigned = assign_headings(lines, H, body, facts.excluded);
+
+  std::set<std::uint32_t> block_pages;
+  for (const auto& [p, v] : tables) block_pages.insert(p);
+  for (const auto& [p, v] : images) block_pages.insert(p);
+  std::map<std::uint32_t, std::vector<Block>> blocks;
+  for (std::uint32_t p : block_pages) {
+    auto& list = blocks[p];
+    if (auto t = tables.find(p); t != tables.end())
+      for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
+    if (auto im = images.find(p); im != images.end())
+      for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
+  }
+  std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
+
+  std::string out, code;
+  bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
+  bool list_x_known = false;
+  float list_x = 0;
+  std::uint32_t current_page = 0;
+  float prev_y = kTop, prev_x = 0, code_x0 = 0;
+  std::optional<std::uint32_t> contents_page;
+
+  auto close_paragraph = [&] {
+    if (paragraph_open) {
+      out += "\n\n";
+      paragraph_open = false;
+      bold_paragraph = false;
+    }
+  };
+  // Blocks after a list item stand apart from it by a blank line.
+  auto block_gap = [&] {
+    if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+  };
+  auto flush_page_blocks = [&](std::uint32_t page) {
+    const auto it = blocks.find(page);
+    if (it == blocks.end()) return;
+    for (const auto& b : it->second) {
+      if (emitted.contains({page, b.table, b.index})) continue;
+      close_paragraph();
+      out += "\n" + b.block->markdown + "\n";
+      emitted.insert({page, b.table, b.index});
+    }
+  };
+
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    const TextLine& line = lines[li];
+    bool page_join = false;
+    if (line.page != current_page) {
+      // A sentence cut by the page break goes on in the same paragraph.
+      if (current_page != 0 && paragraph_open && !sw.page_markers && code.empty() &&
+          line.page == current_page + 1) {
+        const std::string_view tail = text::trim_end(out);
+        const char last = tail.empty() ? '.' : tail.back();
+        const auto pending = blocks.find(current_page);
+        bool blocks_left = false;
+        if (pending != blocks.end()) {
+          for (const auto& b : pending->second)
+            blocks_left |= !emitted.contains({current_page, b.table, b.index});
+        }
+        page_join = !blocks_left && !block_pages.contains(line.page) && last != '.' && last != '!' &&
+                    last != '?' && last != ':' && text::is_lower(text::first_char(plains[li]));
+      }
+    }
+    if (line.page != current_page && page_join) {
+      current_page = line.page;
+      prev_x = 0;
+      prev_y = kTop;
+    } else if (line.page != current_page) {
+      if (current_page != 0) {
+        if (code_open || !code.empty()) flush_code_block(out, code);
+        flush_page_blocks(current_page);
+        close_paragraph();
+        out += "\n\n";
+        code_open = false;
+      }
+      for (std::uint32_t p : block_pages) {
+        if (p > current_page && p < line.page) {
+          flush_page_blocks(p);
+          close_paragraph();
+          out += "\n\n";
+        }
+      }
+      current_page = line.page;
+      prev_x = 0;
+      if (sw.page_markers) out += "<!-- Page " + std::to_string(line.page) + " -->\n\n";
+      prev_y = kTop;
+      bold_paragraph = false;
+    }
+    if (auto it = blocks.find(line.page); it != blocks.end()) {
+      bool wrote = false;
+      for (const auto& b : it->second) {
+        if (emitted.contains({line.page, b.table, b.index})) continue;
+        if (!(b.block->y > line.y)) continue;
+        if (code_open || !code.empty()) {
+          flush_code_block(out, code);
+          code_open = false;
+        }
+        close_paragraph();
+        out += "\n" + b.block->markdown + "\n";
+        emitted.insert({line.page, b.table, b.index});
+        wrote = true;
+      }
+      if (wrote) paragraph_open = false;
+    }
+    const float x = line.items.empty() ? 0 : line.items.front().x;
+    const float gap = prev_y - line.y;
+    const float agap = std::fabs(gap);
+    const bool column_jump =
+        in.layout_pages.contains(line.page) && agap <= T && std::fabs(prev_x - x) > 50 && prev_y < kTop;
+    const bool not_all_bold = line.items.empty() || std::any_of(line.items.begin(), line.items.end(),
+                                                                [](const TextItem& i) { return !i.bold; });
+    const float saved_y = prev_y, saved_x = prev_x;
+    prev_y = line.y;
+    prev_x = x;
+    // A line higher up than the one before starts the next column: a
+    // sentence left open at the foot of a column goes on there.
+    if (paragraph_open && gap < 0 && !page_join) {
+      const std::string_view tail = text::trim_end(out);
+      const char last = tail.empty() ? '.' : tail.back();
+      page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
+                  text::is_lower(text::first_char(plains[li]));
+    }
+    if (paragraph_open && !page_join &&
+        (agap > T || column_jump ||
+         (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
+      out += "\n\n";
+      paragraph_open = false;
+      bold_paragraph = false;
+    }
+    const TextLine shown = escaped_copy(line);
+    const std::string display(
+        text::trim(line_text(shown, sw.bold_markup, sw.italic_markup, sw.decoration_markup)));
+    const std::string& plain = plains[li];
+    if (display.empty()) continue;
+    const auto* role = line_struct_role(line, in.roles);
+    const bool code_line = role_is(role, "Code") ||
+                           (sw.detect_code && (code_open || !paragraph_open) && is_code_line(line.items));
+    if (code_open || code_line || column_jump || agap > T) {
+      if (code_open && !code_line) {
+        flush_code_block(out, code);
+        code_open = false;
+      }
+    } else if (plain.find_first_not_of(". ") == std::string::npos &&
+               std::count(plain.begin(), plain.end(), '.') >= 2) {
+      if (attach_dot_leader_line(out, plain)) {
+        prev_y = saved_y;
+        prev_x = saved_x;
+        continue;
+      }
+    }
+    auto write_heading = [&](unsigned level) {
+      close_paragraph();
+      block_gap();
+      std::string htext = sw.decoration_markup ? std::string(text::trim(line_text(shown, false, false, true)))
+                                               : escape_inline(plain);
+      if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
+      out += std::string(level, '#') + " " + htext + "\n\n";
+      list_open = false;
+      if (is_contents_heading(plain)) contents_page = line.page;
+    };
+    // Captions.
+    if (role_is(role, "Caption") || is_caption(plain)) {
+      close_paragraph();
+      out += escape_line_start(display) + "\n\n";
+      continue;
+    }
+    if (auto lvl = heading_role_level(role); lvl && !facts.suppressed.contains(*lvl)) {
+      write_heading(*lvl);
+      continue;
+    }
+    // Heading from font size.
+    const bool continuation_geom =
+        list_open && !line.items.empty() && list_x_known && list_x - 5 <= x && x <= list_x + 50;
+    bool size_filters_pass = false;
+    std::optional<unsigned> size_level;
+    if (sw.detect_headings && !excluding_role(role) && !facts.bold_quotation.contains(li)) {
+      const bool skip = plain.size() < 4 || code_line ||
+                        (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain)) ||
+                        text::word_count(plain) > 15 || starts_with_bullet(plain) ||
+                        ends_with_leader_page_number(plain) || looks_like_formula_text(plain) ||
+                        (contents_page && *contents_page == line.page);
+      if (!skip) {
+        size_filters_pass = true;
+        const float s = line.items.front().font_size;
+        const float r = s / body;
+        const std::size_t n = H.size();
+        std::size_t all = 0, boldc = 0;
+        for (const auto& it : line.items) {
+          const std::size_t c = text::char_count(text::trim(it.text));
+          all += c;
+          if (it.bold) boldc += c;
+        }
+        const bool majority = all > 0 && all - 1 < 2 * boldc;
+        auto match = [&]() -> std::optional<unsigned> {
+          for (std::size_t k = 0; k < n; ++k)
+            if (std::fabs(s - H[k]) < 0.5f) return static_cast<unsigned>(k + 1);
+          return std::nullopt;
+        };
+        if (n > 0 && r >= 1.05f && r < 1.2f && majority) {
+          size_level = match();
+        } else if (r >= 1.2f && n > 0) {
+          size_level = match();
+          if (!size_level && r >= 1.5f) size_level = static_cast<unsigned>(std::min<std::size_t>(n + 1, 4));
+        } else if (r >= 1.2f) {
+          size_level = r >= 2.0f ? 1 : r >= 1.5f ? 2 : r >= 1.25f ? 3 : 4;
+        } else if (s >= 0.95f * body && !facts.bold_paragraph.contains(li)) {
+          const std::size_t words = text::word_count(plain);
+          const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
+          const float c = stats.counted == 0
+                              ? 0.0f
+                              : 1.0f - static_cast<float>(cnt == stats.histogram.end() ? 0 : cnt->second) /
+                                           static_cast<float>(stats.counted);
+          const bool all_bold =
+              std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
+          const bool isolated = facts.isolated.contains(li);
+          float score = 0.5f * c + (all_bold ? 0.3f : 0.0f) + (!paragraph_open ? 0.2f : 0.0f) +
+                        (isolated ? 0.3f : 0.0f);
+          bool heading = false;
+          if (words >= 1 && words <= 15) {
+            if (all_bold) {
+              heading = is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open);
+            } else if (isolated) {
+              heading = words >= 2 && score >= 0.5f && !paragraph_open;
+            } else {
+              heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !paragraph_open;
+            }
+          }
+          // A line that begins in lower case continues a sentence.
+          if (text::is_lower(text::first_char(plain))) heading = false;
+          if (heading)
+            size_level = static_cast<unsigned>(std::min<std::size_t>(std::max<std::size_t>(n, 1) + 1, 6));
+        }
+      }
+    }
+    if (size_level) {
+      write_heading(*size_level);
+      continue;
+    }
+    if (size_filters_pass) {
+      if (auto a = assigned.find(li); a != assigned.end()) {
+        write_heading(a->second);
+        continue;
+      }
+    }
+    const bool list_text = is_list_item(plain);
+    if (role_is(role, "LI") && !list_text && !list_open) {
+      close_paragraph();
+      out += "- " + escape_line_start(display) + "\n";
+      list_open = true;
+      list_x = x;
+      list_x_known = true;
+      continue;
+    }
+    if (sw.detect_lists && list_text) {
+      close_paragraph();
+      std::string item = format_list_item(display);
+      if (item.starts_with("\\* ")) item = "- " + item.substr(3);
+      out += item + "\n";
+      list_open = true;
+      list_x = x;
+      list_x_known = true;
+      continue;
+    }
+    // A continuation stays within the paragraph gap: a paragraph or code set
+    // after a list at the bullet's indent is no part of the last item.
+    if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
+        !has_dot_leaders(plain)) {
+      if (out.ends_with('\n')) out.pop_back();
+      out += " " + display + "\n";
+      continue;
+    }
+    if (list_open) list_x_known = false;
+    if (role_is(role, "BlockQuote")) {
+      close_paragraph();
+      out += "> " + display + "\n";
+      list_open = false;
+      continue;
+    }
+    if (code_line) {
+      close_paragraph();
+      // Indentation is layout in a PDF: leading spaces of the text, and the
+      // step right of the block's first line in character widths.
+      if (code.empty()) code_x0 = x;
+      const std::string raw = line_text(line, false, false, false);
+      std::size_t lead = raw.size() - text::trim_start(raw).size();
+      const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
+      if (x > code_x0 && cw > 0)
+        lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
+      code += std::string(std::min<std::size_t>(lead, 80), ' ') + plain + "\n";
+      code_open = true;
+      list_open = false;
+      continue;
+    }
+    const bool dots = has_dot_leaders(plain);
+    if (paragraph_open) {
+      out += (last_dot || dots) ? "\n" + escape_line_start(display) : " " + display;
+    } else {
+      if (list_open && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+      out += escape_line_start(display);
+    }
+    bold_paragraph = (bold_paragraph && paragraph_open) ||
+                     (!paragraph_open && facts.bold_paragraph.contains(li)) ||
+                     (paragraph_open && bold_paragraph);
+    if (!paragraph_open) bold_paragraph = facts.bold_paragraph.contains(li);
+    paragraph_open = true;
+    last_dot = dots;
+    list_open = false;
+  }
+  if (code_open || !code.empty()) flush_code_block(out, code);
+  flush_page_blocks(current_page);
+  for (std::uint32_t p : block_pages) {
+    if (p > current_page) flush_page_blocks(p);
+  }
+  if (paragraph_open) out += "\n";
+  return postprocess_markdown(std::move(out), options);
+}
+
+}  // namespace pagesift::markdown

@@ -1,0 +1,385 @@
+// Running heads and footers: texts repeated at the edges of many pages, and
+// in short documents the set-apart first and last lines of a page.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "base/utf8.h"
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+#include "markdown/line_text.h"
+
+namespace pagesift::markdown {
+
+using text::chars_of;
+
+std::string furniture_key(std::string_view t) {
+  std::string joined;
+  for (auto w : text::words(t)) {
+    if (!joined.empty()) joined += ' ';
+    joined += w;
+  }
+  auto cs = chars_of(joined);
+  std::size_t a = 0, b = cs.size();
+  while (a < b && text::is_numeric(cs[a])) ++a;
+  while (a < b && text::is_space(cs[a])) ++a;
+  while (b > a && text::is_numeric(cs[b - 1])) --b;
+  while (b > a && text::is_space(cs[b - 1])) --b;
+  std::string out;
+  for (std::size_t i = a; i < b; ++i) ostrel::base::append_utf8(out, cs[i]);
+  return out;
+}
+
+bool starts_with_paren_marker(std::string_view t) {
+  if (!t.starts_with('(')) return false;
+  const auto cs = chars_of(t.substr(1));
+  std::size_t n = 0;
+  while (n < cs.size() && ((cs[n] < 0x80 && std::isalnum(static_cast<int>(cs[n]))) ||
+                           (cs[n] >= 0xAA && (text::is_alpha(cs[n]) || text::is_numeric(cs[n])))))
+    ++n;
+  if (n < 1 || n > 3 || n >= cs.size() || cs[n] != ')') return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!text::is_numeric(cs[i]) && !text::is_lower(cs[i])) return false;
+  }
+  return true;
+}
+
+bool is_structural_line(std::string_view raw) {
+  const auto t = text::trim_start(raw);
+  if (t.empty()) return false;
+  if (text::is_numeric(text::first_char(t)) &&
+      (t.find(". ") != std::string_view::npos || t.find(") ") != std::string_view::npos))
+    return true;
+  if (t.starts_with('#') || t.starts_with("- ") || t.starts_with("* ") || t.starts_with("\u2022 "))
+    return true;
+  return starts_with_paren_marker(t);
+}
+
+namespace {
+
+bool is_single_char_run(std::string_view t) {
+  const auto cs = chars_of(t);
+  return !cs.empty() && std::all_of(cs.begin(), cs.end(), [&](char32_t c) { return c == cs[0]; });
+}
+
+bool is_single_lowercase_letter(std::string_view w) {
+  const auto cs = chars_of(w);
+  return cs.size() == 1 && text::is_lower(cs[0]);
+}
+
+struct GroupText {
+  std::vector<std::size_t> indices;
+  std::string text, key;
+};
+
+GroupText group_text(const std::vector<TextLine>& lines, std::vector<std::size_t> idx,
+                     const std::vector<std::string>& texts) {
+  std::sort(idx.begin(), idx.end());
+  GroupText g;
+  for (std::size_t i : idx) {
+    if (!g.text.empty()) g.text += ' ';
+    g.text += texts[i];
+  }
+  (void)lines;
+  g.key = furniture_key(g.text);
+  g.indices = std::move(idx);
+  return g;
+}
+
+bool positions_consistent(float span, const std::string& key,
+                          const std::map<std::string, std::vector<float>>& h) {
+  const auto it = h.find(key);
+  if (h.empty() || it == h.end() || it->second.size() < 2) return true;
+  double sum = 0;
+  for (float v : it->second) sum += v;
+  const double n = static_cast<double>(it->second.size());
+  const double mean = sum / n;
+  double sq = 0;
+  for (float v : it->second) sq += (v - mean) * (v - mean);
+  return std::sqrt(sq / n) / span < 0.05;
+}
+
+std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t page_count) {
+  if (lines.empty()) return lines;
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const auto& l : lines) texts.push_back(line_text(l, false, false, false));
+  std::map<std::uint32_t, std::pair<float, float>> spans;
+  std::map<std::uint32_t, std::vector<float>> heights;
+  for (const auto& l : lines) {
+    auto [it, fresh] = spans.try_emplace(l.page, l.y, l.y);
+    if (!fresh) {
+      it->second.first = text::fmin_nan(it->second.first, l.y);
+      it->second.second = text::fmax_nan(it->second.second, l.y);
+    }
+    heights[l.page].push_back(l.y);
+  }
+  for (auto& [p, h] : heights) {
+    std::stable_sort(h.begin(), h.end(), text::total_lt);
+    h.erase(std::unique(h.begin(), h.end(), [](float a, float b) { return a == b; }), h.end());
+  }
+  double span_sum = 0;
+  for (const auto& [p, s] : spans) span_sum += s.second - s.first;
+  float avg_span = spans.empty() ? 1.0f : static_cast<float>(span_sum / static_cast<double>(spans.size()));
+  if (!(avg_span > 1.0f)) avg_span = 1.0f;
+
+  // The edge zone: the five lowest and five highest heights of a page, found
+  // by binary search in its sorted heights.
+  auto in_edge = [&](std::uint32_t page, float y) {
+    const auto& h = heights[page];
+    if (h.size() <= 10) return true;
+    auto pos = std::lower_bound(h.begin(), h.end(), y - 0.1f, text::total_lt);
+    while (pos != h.end() && *pos <= y - 0.1f) ++pos;
+    if (pos == h.end() || !(std::fabs(*pos - y) < 0.1f)) return false;
+    const std::size_t i = static_cast<std::size_t>(pos - h.begin());
+    return i <= 4 || i + 5 >= h.size();
+  };
+  auto ykey = [](float y) { return text::round_key(y * 10.0f); };
+  std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < lines.size(); ++i) groups[{lines[i].page, ykey(lines[i].y)}].push_back(i);
+  std::set<std::pair<std::uint32_t, std::int32_t>> protect;
+  for (const auto& [k, idx] : groups) {
+    for (std::size_t i : idx) {
+      if (is_structural_line(text::trim(texts[i]))) {
+        for (int d = -1; d <= 1; ++d) protect.insert({k.first, k.second + d});
+        break;
+      }
+    }
+  }
+  std::map<std::string, std::set<std::uint32_t>> single_pages, group_pages;
+  std::map<std::string, std::vector<float>> single_h, group_h;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!in_edge(lines[i].page, lines[i].y) || is_structural_line(text::trim(texts[i]))) continue;
+    const std::string key = furniture_key(texts[i]);
+    if (text::char_count(key) < 10 || is_single_char_run(key)) continue;
+    single_pages[key].insert(lines[i].page);
+    single_h[key].push_back(lines[i].y);
+  }
+  for (const auto& [k, idx] : groups) {
+    if (idx.size() < 2 || !in_edge(k.first, lines[idx.front()].y)) continue;
+    const GroupText g = group_text(lines, idx, texts);
+    if (is_structural_line(text::trim(g.text)) || text::char_count(g.key) < 10 || is_single_char_run(g.key))
+      continue;
+    group_pages[g.key].insert(k.first);
+    group_h[g.key].push_back(lines[idx.front()].y);
+  }
+  std::uint32_t min_pages = static_cast<std::uint32_t>(static_cast<std::uint64_t>(page_count) * 30 / 100);
+  if (min_pages < 4) min_pages = 3;
+  std::set<std::string> single_keys, group_keys;
+  for (const auto& [k, p] : single_pages) {
+    if (p.size() >= min_pages && !is_structural_line(k) && positions_consistent(avg_span, k, single_h))
+      single_keys.insert(k);
+  }
+  for (const auto& [k, p] : group_pages) {
+    if (p.size() >= min_pages && !is_structural_line(k) && positions_consistent(avg_span, k, group_h))
+      group_keys.insert(k);
+  }
+  if (single_keys.empty() && group_keys.empty()) return lines;
+  std::set<std::size_t> removal;
+  std::map<std::string, std::uint32_t> first_single, first_group;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!in_edge(lines[i].page, lines[i].y) || protect.contains({lines[i].page, ykey(lines[i].y)})) continue;
+    const std::string key = furniture_key(texts[i]);
+    if (!single_keys.contains(key)) continue;
+    const auto [it, fresh] = first_single.try_emplace(key, lines[i].page);
+    if (it->second < lines[i].page) removal.insert(i);
+  }
+  for (const auto& [k, idx] : groups) {
+    if (idx.size() < 2 || !in_edge(k.first, lines[idx.front()].y)) continue;
+    const GroupText g = group_text(lines, idx, texts);
+    if (!group_keys.contains(g.key)) continue;
+    auto [it, fresh] = first_group.try_emplace(g.key, k.first);
+    if (!fresh) it->second = std::min(it->second, k.first);
+  }
+  for (const auto& [k, idx] : groups) {
+    if (idx.size() < 2 || protect.contains(k) || !in_edge(k.first, lines[idx.front()].y)) continue;
+    const GroupText g = group_text(lines, idx, texts);
+    if (is_structural_line(text::trim(g.text)) || !group_keys.contains(g.key)) continue;
+    const auto it = first_group.find(g.key);
+    if (k.first > (it == first_group.end() ? 0 : it->second))
+      removal.insert(g.indices.begin(), g.indices.end());
+  }
+  if (!removal.empty()) {
+    for (const auto& [k, idx] : groups) {
+      if (protect.contains(k) || !in_edge(k.first, lines[idx.front()].y)) continue;
+      if (std::any_of(idx.begin(), idx.end(), [&](std::size_t i) { return removal.contains(i); }))
+        removal.insert(idx.begin(), idx.end());
+    }
+  }
+  if (removal.empty()) return lines;
+  std::vector<TextLine> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!removal.contains(i)) out.push_back(std::move(lines[i]));
+  }
+  return out;
+}
+
+std::optional<std::vector<std::size_t>> detect_edge_furniture(const std::vector<TextLine>& lines,
+                                                              const std::vector<std::string>& texts,
+                                                              float thr, float body,
+                                                              const std::vector<std::size_t>& order) {
+  const std::size_t n = order.size();
+  auto gap = [&](std::size_t a, std::size_t b) { return std::fabs(lines[order[a]].y - lines[order[b]].y); };
+  std::size_t k = 1;
+  if (n >= 2 && gap(0, 1) < thr) {
+    k = 2;
+    if (n >= 3 && gap(1, 2) < thr) k = 3;
+  }
+  if (k >= 3 || k >= n) return std::nullopt;
+  if (gap(k - 1, k) < thr) return std::nullopt;
+  std::string joined;
+  for (std::size_t i = 0; i < k; ++i) {
+    if (!joined.empty()) joined += ' ';
+    joined += texts[order[i]];
+  }
+  const std::string t(text::trim(joined));
+  if (t.empty() || text::char_count(t) > 90) return std::nullopt;
+  std::size_t max_segments = 0;
+  float max_font = 0;
+  std::vector<float> fonts;
+  for (std::size_t i = 0; i < k; ++i) {
+    const TextLine& l = lines[order[i]];
+    std::vector<std::pair<float, float>> ext;
+    float m = 0;
+    for (const auto& it : l.items) {
+      ext.emplace_back(it.x, it.x + it.width);
+      m = text::fmax_nan(m, it.font_size);
+    }
+    std::stable_sort(ext.begin(), ext.end(),
+                     [](const auto& a, const auto& b) { return text::total_lt(a.first, b.first); });
+    const float seg_gap = 2.0f * std::max(m, 6.0f);
+    std::size_t segs = 0;
+    float right = -std::numeric_limits<float>::infinity();
+    for (const auto& [x0, x1] : ext) {
+      if (segs == 0 || x0 > right + seg_gap) ++segs;
+      right = text::fmax_nan(right, x1);
+    }
+    if (segs > 2) return std::nullopt;
+    max_segments = std::max(max_segments, segs);
+    fonts.push_back(m);
+    max_font = std::max(max_font, m);
+  }
+  std::vector<std::size_t> block(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k));
+  if (!text::has_alpha(t)) {
+    if (max_segments <= 1 && text::char_count(t) <= 20 && !(max_font > body * 1.2f)) return block;
+    return std::nullopt;
+  }
+  if (max_font >= body * 0.98f) return std::nullopt;
+  if (is_structural_line(t) || text::is_numeric(text::first_char(t)) || starts_with_paren_marker(t))
+    return std::nullopt;
+  const char32_t c0 = text::first_char(t);
+  if (c0 == '*' || c0 == 0xA7 || c0 == 0xB6 || c0 == 0x2020 || c0 == 0x2021) return std::nullopt;
+  const auto ws = text::words(t);
+  if (!ws.empty() && is_single_lowercase_letter(ws[0])) return std::nullopt;
+  return block;
+}
+
+std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.push_back(line_text(l, false, false, false));
+  std::map<std::uint32_t, std::vector<std::size_t>> pages;
+  for (std::size_t i = 0; i < lines.size(); ++i) pages[lines[i].page].push_back(i);
+  std::set<std::size_t> removal;
+  for (auto& [p, idx] : pages) {
+    std::stable_sort(idx.begin(), idx.end(),
+                     [&](std::size_t a, std::size_t b) { return text::total_gt(lines[a].y, lines[b].y); });
+    if (idx.size() < 9) continue;
+    std::vector<std::pair<float, std::size_t>> sizes;
+    std::size_t total = 0;
+    for (std::size_t i : idx) {
+      for (const auto& it : lines[i].items) {
+        const std::size_t c = text::char_count(it.text);
+        sizes.emplace_back(it.font_size, c);
+        total += c;
+      }
+    }
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](const auto& a, const auto& b) { return text::total_lt(a.first, b.first); });
+    float body = 12.0f;
+    std::size_t run = 0;
+    for (const auto& [s, c] : sizes) {
+      run += c;
+      if (2 * run >= total) {
+        body = s;
+        break;
+      }
+    }
+    std::vector<float> gaps;
+    for (std::size_t i = 1; i < idx.size(); ++i) {
+      const float g = lines[idx[i - 1]].y - lines[idx[i]].y;
+      if (g > 1.0f) gaps.push_back(g);
+    }
+    float thr = 21.6f;
+    if (!gaps.empty()) {
+      std::stable_sort(gaps.begin(), gaps.end(), text::total_lt);
+      thr = 1.8f * gaps[gaps.size() / 2];
+    }
+    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx))
+      removal.insert(top->begin(), top->end());
+    std::vector<std::size_t> rev(idx.rbegin(), idx.rend());
+    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev))
+      removal.insert(bottom->begin(), bottom->end());
+  }
+  if (removal.empty()) return lines;
+  std::vector<TextLine> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!removal.contains(i)) out.push_back(std::move(lines[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> is_roman_numeral(std::string_view word) {
+  const std::string w = text::ascii_lower(text::trim(word));
+  if (w.empty() || w.size() > 8) return std::nullopt;
+  auto val = [](char c) {
+    switch (c) {
+      case 'i':
+        return 1;
+      case 'v':
+        return 5;
+      case 'x':
+        return 10;
+      case 'l':
+        return 50;
+      case 'c':
+        return 100;
+      default:
+        return 0;
+    }
+  };
+  int total = 0, largest = 0;
+  for (auto it = w.rbegin(); it != w.rend(); ++it) {
+    const int v = val(*it);
+    if (v == 0) return std::nullopt;
+    if (v < largest) {
+      total -= v;
+    } else {
+      total += v;
+      largest = v;
+    }
+  }
+  if (total < 1) return std::nullopt;
+  static constexpr std::pair<int, std::string_view> kPairs[] = {
+      {100, "c"}, {90, "xc"}, {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+  std::string back;
+  int rest = total;
+  for (const auto& [v, s] : kPairs) {
+    while (rest >= v) {
+      back += s;
+      rest -= v;
+    }
+  }
+  if (back != w) return std::nullopt;
+  return static_cast<std::uint32_t>(total);
+}
+
+std::vector<TextLine> remove_page_furniture(std::vector<TextLine> lines, std::uint32_t page_count) {
+  if (lines.empty()) return lines;
+  return page_count >= 3 ? strip_repeated(std::move(lines), page_count)
+                         : strip_small_document(std::move(lines));
+}
+
+}  // namespace pagesift::markdown

@@ -1,0 +1,99 @@
+#pragma once
+// The Markdown writer's stages, shared by its sources and its tests.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/services.h"
+#include "lib/shared.h"
+#include "structure_tree/tree.h"
+
+namespace pagesift::markdown {
+
+// Named switches of `MarkdownOptions`.
+struct Switches {
+  bool collapse_leaders, detect_headings, detect_lists, detect_code, strip_page_number_lines, link_urls,
+      fix_hyphenation, bold_markup, italic_markup, decoration_markup, include_images, page_markers,
+      remove_furniture;
+};
+Switches switches_of(const MarkdownOptions& options);
+
+// Line tests.
+bool is_list_item(std::string_view text);
+bool starts_with_bullet(std::string_view text);
+std::string format_list_item(std::string_view text);
+bool is_caption(std::string_view text);
+bool is_code_line(const std::vector<TextItem>& items);
+bool is_monospace_font(std::string_view name);
+bool has_dot_leaders(std::string_view text);
+bool ends_with_leader_page_number(std::string_view text);
+bool looks_like_formula_text(std::string_view text);
+bool is_contents_heading(std::string_view text);
+std::optional<std::uint32_t> roman_numeral_value(std::string_view text);
+
+// Document measures.
+struct BodySizeStats {
+  std::map<std::int32_t, std::uint64_t> histogram;
+  std::uint64_t counted = 0;
+  float body_size = 12.0f;
+};
+std::optional<float> weighted_size_mode(const std::vector<TextItem>& items);
+BodySizeStats body_size_stats(const std::vector<TextLine>& lines);
+float correct_base_size(const std::vector<TextLine>& lines, float base);
+std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float base);
+float paragraph_threshold(const std::vector<TextLine>& lines, float base);
+
+// Plain text of a line, trimmed.
+std::string plain_text(const TextLine& line);
+
+// Furniture.
+std::string furniture_key(std::string_view text);
+bool is_structural_line(std::string_view text);
+bool starts_with_paren_marker(std::string_view text);
+std::optional<std::uint32_t> is_roman_numeral(std::string_view word);
+std::vector<TextLine> remove_page_furniture(std::vector<TextLine> lines, std::uint32_t page_count);
+
+// Preprocessing and grouping.
+using McidRoles = structure_tree::McidRoleMap;
+std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float body);
+std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines,
+                                              const std::vector<float>& heading_sizes, const McidRoles* roles,
+                                              float body);
+bool is_numbered_subheading(std::string_view text);
+std::optional<unsigned> heading_level_for_line(const TextLine& line, const std::vector<float>& heading_sizes,
+                                               const McidRoles* roles, float body);
+std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float body, float threshold);
+bool merge_step_disabled();  // PAGESIFT_NO_MERGE, read once per document by the caller
+std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lines,
+                                                const std::vector<float>& heading_sizes, float base,
+                                                const std::set<std::size_t>& excluded);
+
+// The line converter and the final rewrites.
+struct PageBlock {
+  std::string markdown;
+  float y = 0;
+  float x = 0;
+};
+using PageBlocks = std::map<std::uint32_t, std::vector<PageBlock>>;
+struct ConvertInput {
+  const MarkdownOptions* options = nullptr;
+  const PageBlocks* tables = nullptr;
+  const PageBlocks* images = nullptr;
+  const PageLineTables* regions = nullptr;
+  const McidRoles* roles = nullptr;
+  std::set<std::uint32_t> layout_pages;
+  bool no_merge = false;
+};
+std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& input);
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options);
+void collapse_inner_spaces(std::string& text);
+std::string repair_hyphenation(const std::string& text);
+// Document text escaped where Markdown would read it as markup.
+std::string escape_inline(std::string_view text);
+std::string escape_line_start(std::string text);
+
+}  // namespace pagesift::markdown

@@ -1,0 +1,342 @@
+// Final rewrites of the Markdown text: leaders, spaces, hyphenated words,
+// stray page numbers, bare web addresses, blank-line runs.
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <set>
+
+#include "layout/layout.h"
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+
+namespace pagesift::markdown {
+namespace {
+
+#define PAGESIFT_WS      \
+  "\\t\\n\\x{0B}\\f\\r " \
+  "\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
+#define PAGESIFT_LATIN                                                                                       \
+  "a-zA-Z\\x{E1}\\x{E0}\\x{E2}\\x{E3}\\x{E9}\\x{E8}\\x{EA}\\x{ED}\\x{EF}\\x{F3}\\x{F4}\\x{F5}\\x{F6}\\x{FA}" \
+  "\\x{E7}\\x{F1}\\x{C1}\\x{C0}\\x{C2}\\x{C3}\\x{C9}\\x{C8}\\x{CA}\\x{CD}\\x{CF}\\x{D3}\\x{D4}\\x{D5}\\x{"   \
+  "D6}\\x{DA}\\x{C7}\\x{D1}"
+
+struct Patterns {
+  RE2 url{"(https?://[^" PAGESIFT_WS "<>\\)\\]]+[^" PAGESIFT_WS "<>\\)\\]\\.\\,;])"};
+  RE2 spaced_hyphen{"([" PAGESIFT_LATIN "]) - ([" PAGESIFT_LATIN "])"};
+  RE2 dot_leader{"\\.{4,}"};
+  RE2 marked_break{"(\\p{L}{2,})-(\\*{1,2}|</s>) (\\*{1,2}|<s>)(\\p{L}{2,})"};
+  RE2 hyphen_pair{"(\\p{L}{2,})-(\\p{L}{2,})"};
+  RE2 word{"(\\p{L}{3,})"};
+  RE2 broken_word{"(\\p{L}{2,})- (\\p{L}{2,})"};
+};
+
+const Patterns& patterns() {
+  static const Patterns p;  // built once, read-only afterwards
+  return p;
+}
+
+std::vector<std::string_view> split_lines(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == '\n') {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+bool is_fence_line(std::string_view line) { return text::trim_start(line).starts_with("```"); }
+
+enum class HyphenDecision { Join, KeepHyphen, Leave };
+
+HyphenDecision hyphen_decision(std::string_view left, std::string_view right,
+                               const std::set<std::string>& words, const std::set<std::string>& compounds) {
+  if (text::char_count(left) + text::char_count(right) > 40) return HyphenDecision::Leave;
+  const std::string l = text::to_lower(left), r = text::to_lower(right);
+  if (words.contains(l + r)) return HyphenDecision::Join;
+  if (compounds.contains(l + "-" + r)) return HyphenDecision::KeepHyphen;
+  if (right.empty()) return HyphenDecision::Leave;
+  if (text::is_upper(text::first_char(right))) return HyphenDecision::KeepHyphen;
+  if (text::char_count(right) < 4) return HyphenDecision::Leave;
+  if (words.contains(l) && words.contains(r)) return HyphenDecision::KeepHyphen;
+  return HyphenDecision::Leave;
+}
+
+// Replaces every match through `fn` (match groups in, replacement out).
+template <class Fn>
+std::string replace_each(std::string_view input, const RE2& re, int groups, Fn fn) {
+  std::string out;
+  std::vector<re2::StringPiece> pieces(static_cast<std::size_t>(groups) + 1);
+  std::vector<std::string_view> g(pieces.size());
+  std::size_t pos = 0;
+  while (pos <= input.size() && re.Match(re2::StringPiece(input.data(), input.size()), pos, input.size(),
+                                         RE2::UNANCHORED, pieces.data(), static_cast<int>(pieces.size()))) {
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      g[k] = std::string_view(pieces[k].data(), pieces[k].size());
+    const std::size_t start = static_cast<std::size_t>(g[0].data() - input.data());
+    out.append(input.substr(pos, start - pos));
+    out += fn(g);
+    const std::size_t end = start + g[0].size();
+    if (end == start) {
+      if (end < input.size()) out += input[end];
+      pos = end + 1;
+    } else {
+      pos = end;
+    }
+  }
+  if (pos < input.size()) out.append(input.substr(pos));
+  return out;
+}
+
+std::string strip_page_number_lines(const std::string& text) {
+  const auto lines = split_lines(text);
+  auto is_pn = [](std::string_view l) {
+    const auto t = text::trim(l);
+    if (layout::is_page_number_token(t)) return true;
+    const std::string low = text::ascii_lower(t);
+    if (!low.starts_with("page")) return false;
+    std::size_t i = 4;
+    while (i < low.size() && text::is_space(static_cast<unsigned char>(low[i]))) ++i;
+    const std::size_t d = i;
+    while (i < low.size() && low[i] >= '0' && low[i] <= '9') ++i;
+    if (i == d) return false;
+    // A short label only: a paragraph that merely begins with "Page 1 of"
+    // is text, not a page number.
+    return (i == low.size() || text::is_space(text::first_char(std::string_view(low).substr(i)))) &&
+           text::word_count(t) <= 4;
+  };
+  std::string out;
+  bool first = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (is_pn(lines[i])) {
+      const auto prev = i > 0 ? std::optional(text::trim(lines[i - 1])) : std::nullopt;
+      const auto next = i + 1 < lines.size() ? std::optional(text::trim(lines[i + 1])) : std::nullopt;
+      const auto next2 = i + 2 < lines.size() ? std::optional(text::trim(lines[i + 2])) : std::nullopt;
+      bool drop = (next && *next == "---") || (next && next->empty() && next2 && *next2 == "---");
+      const bool before = !prev || prev->empty() || *prev == "---";
+      const bool after = !next || next->empty() || *next == "---";
+      drop |= before && after;
+      if (drop) continue;
+    }
+    if (!first) out += '\n';
+    out += lines[i];
+    first = false;
+  }
+  return out;
+}
+
+std::string link_urls(const std::string& text) {
+  const RE2& re = patterns().url;
+  std::string out;
+  std::string_view input(text);
+  re2::StringPiece sp(input.data(), input.size()), pm[2];
+  std::string_view m[2];
+  std::size_t pos = 0;
+  std::size_t opens = 0, closes = 0, counted = 0;
+  while (pos < input.size() && re.Match(sp, pos, input.size(), RE2::UNANCHORED, pm, 2)) {
+    m[0] = std::string_view(pm[0].data(), pm[0].size());
+    const std::size_t start = static_cast<std::size_t>(m[0].data() - input.data());
+    for (; counted < start; ++counted) {
+      opens += input[counted] == '[';
+      closes += input[counted] == ']';
+    }
+    out.append(input.substr(pos, start - pos));
+    const bool target = start >= 2 && input.substr(start - 2, 2) == "](";
+    if (!target && opens <= closes) {
+      out += "[";
+      out += m[0];
+      out += "](";
+      out += m[0];
+      out += ")";
+    } else {
+      out += m[0];
+    }
+    pos = start + m[0].size();
+  }
+  out.append(input.substr(pos));
+  return out;
+}
+
+}  // namespace
+
+void collapse_inner_spaces(std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t end = text.find('\n', i);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + i, end - i);
+    const std::string_view rest = text::trim_start(line);
+    out.append(line.substr(0, line.size() - rest.size()));
+    bool space = false;
+    for (char c : rest) {
+      if (c == ' ') {
+        if (space) continue;
+        space = true;
+      } else {
+        space = false;
+      }
+      out += c;
+    }
+    if (end == text.size()) break;
+    out += '\n';
+    i = end + 1;
+  }
+  text = std::move(out);
+}
+
+std::string repair_hyphenation(const std::string& input) {
+  const Patterns& p = patterns();
+  std::string vocab;
+  bool in_code = false;
+  for (auto line : split_lines(input)) {
+    if (is_fence_line(line)) {
+      in_code = !in_code;
+      continue;
+    }
+    if (in_code) continue;
+    vocab.append(line);
+    vocab += '\n';
+  }
+  vocab = replace_each(vocab, p.marked_break, 4, [](auto&) { return std::string(" "); });
+  vocab = replace_each(vocab, p.broken_word, 2, [](auto&) { return std::string(" "); });
+  std::set<std::string> words, compounds;
+  {
+    std::string_view in(vocab);
+    re2::StringPiece sp(in.data(), in.size()), m[2];
+    std::size_t pos = 0;
+    while (pos < in.size() && p.word.Match(sp, pos, in.size(), RE2::UNANCHORED, m, 2)) {
+      words.insert(text::to_lower(std::string_view(m[1].data(), m[1].size())));
+      pos = static_cast<std::size_t>(m[0].data() - in.data()) + m[0].size();
+    }
+    re2::StringPiece h[3];
+    pos = 0;
+    while (pos < in.size() && p.hyphen_pair.Match(sp, pos, in.size(), RE2::UNANCHORED, h, 3)) {
+      compounds.insert(text::to_lower(std::string_view(h[1].data(), h[1].size())) + "-" +
+                       text::to_lower(std::string_view(h[2].data(), h[2].size())));
+      pos = static_cast<std::size_t>(h[0].data() - in.data()) + h[0].size();
+    }
+  }
+  std::string out;
+  in_code = false;
+  bool first = true;
+  for (auto line : split_lines(input)) {
+    if (!first) out += '\n';
+    first = false;
+    if (is_fence_line(line)) {
+      in_code = !in_code;
+      out.append(line);
+      continue;
+    }
+    if (in_code || text::trim_start(line).starts_with('|')) {
+      out.append(line);
+      continue;
+    }
+    std::string pass1 = replace_each(line, p.marked_break, 4, [&](const std::vector<std::string_view>& g) {
+      std::string closing(g[2]);
+      for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
+      if (closing != g[3]) return std::string(g[0]);
+      switch (hyphen_decision(g[1], g[4], words, compounds)) {
+        case HyphenDecision::Join:
+          return std::string(g[1]) + std::string(g[4]);
+        case HyphenDecision::KeepHyphen:
+          return std::string(g[1]) + "-" + std::string(g[4]);
+        default:
+          return std::string(g[0]);
+      }
+    });
+    out += replace_each(pass1, p.broken_word, 2, [&](const std::vector<std::string_view>& g) {
+      switch (hyphen_decision(g[1], g[2], words, compounds)) {
+        case HyphenDecision::Join:
+          return std::string(g[1]) + std::string(g[2]);
+        case HyphenDecision::KeepHyphen:
+          return std::string(g[1]) + "-" + std::string(g[2]);
+        default:
+          return std::string(g[0]);
+      }
+    });
+  }
+  return out;
+}
+
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
+  const Switches sw = switches_of(options);
+  const Patterns& p = patterns();
+  // Fenced code and table rows keep their text: the clean-ups below are for
+  // running prose only.
+  auto prose_only = [](const std::string& in, auto fn) {
+    std::string out;
+    bool in_code = false, first = true;
+    for (auto line : split_lines(in)) {
+      if (!first) out += '\n';
+      first = false;
+      if (is_fence_line(line)) {
+        in_code = !in_code;
+        out.append(line);
+      } else if (in_code || text::trim_start(line).starts_with('|')) {
+        out.append(line);
+      } else {
+        out += fn(line);
+      }
+    }
+    return out;
+  };
+  if (sw.collapse_leaders) {
+    text = prose_only(text, [&](std::string_view l) {
+      return replace_each(l, p.dot_leader, 0, [](auto&) { return std::string(" ... "); });
+    });
+  }
+  text = prose_only(text, [](std::string_view l) {
+    std::string s(l);
+    collapse_inner_spaces(s);
+    return s;
+  });
+  if (sw.fix_hyphenation) {
+    text = prose_only(text, [&](std::string_view l) {
+      return replace_each(l, p.spaced_hyphen, 2, [](const std::vector<std::string_view>& g) {
+        return std::string(g[1]) + "-" + std::string(g[2]);
+      });
+    });
+    text = repair_hyphenation(text);
+  }
+  if (sw.strip_page_number_lines) text = strip_page_number_lines(text);
+  if (sw.link_urls) text = prose_only(text, [](std::string_view l) { return link_urls(std::string(l)); });
+  text = prose_only(text, [](std::string_view l) {
+    std::string s(l);
+    collapse_inner_spaces(s);
+    return s;
+  });
+  text = prose_only(text, [](std::string_view l) {
+    std::string out;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const char c = l[i];
+      if (c == ']' && !out.empty() && out.back() == ' ') out.pop_back();
+      if ((c == ',' || c == '.' || c == ';') && !out.empty() && out.back() == ' ') {
+        const bool last = i + 1 == l.size();
+        const bool ws_next = !last && (text::is_space(text::first_char(l.substr(i + 1))) || l[i + 1] == '|');
+        if (last || ws_next) out.pop_back();
+      }
+      out += c;
+    }
+    return out;
+  });
+  for (std::size_t k; (k = text.find("\n\n\n")) != std::string::npos;) {
+    std::string next;
+    std::size_t pos = 0;
+    for (std::size_t f; (f = text.find("\n\n\n", pos)) != std::string::npos; pos = f + 3) {
+      next.append(text, pos, f - pos);
+      next += "\n\n";
+    }
+    next.append(text, pos);
+    text = std::move(next);
+    (void)k;
+  }
+  std::string out(text::trim(text));
+  out += '\n';
+  return out;
+}
+
+}  // namespace pagesift::markdown

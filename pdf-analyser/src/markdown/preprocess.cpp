@@ -1,0 +1,278 @@
+// Line rewrites before classification: drop caps back into their words,
+// wrapped headings and bold lines joined, short bold runs merged.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/utf8.h"
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+#include "markdown/line_text.h"
+
+namespace pagesift::markdown {
+namespace {
+
+bool starts_lower(std::string_view t) {
+  const char32_t c = text::first_char(t);
+  return c != 0 && text::is_lower(c);
+}
+
+std::optional<unsigned> role_level(const structure_tree::StructRole& r) {
+  if (r.other) return std::nullopt;
+  if (r.name == "H" || r.name == "H1") return 1;
+  if (r.name.size() == 2 && r.name[0] == 'H' && r.name[1] >= '2' && r.name[1] <= '6')
+    return static_cast<unsigned>(r.name[1] - '0');
+  return std::nullopt;
+}
+
+bool bold_majority(const TextLine& line) {
+  std::size_t all = 0, bold = 0;
+  for (const auto& it : line.items) {
+    const std::size_t n = text::char_count(text::trim(it.text));
+    all += n;
+    if (it.bold) bold += n;
+  }
+  if (line.items.empty() || all == 0) return false;
+  return all - 1 < 2 * bold;
+}
+
+std::optional<unsigned> level_from_sizes(float s, float b, const std::vector<float>& H, bool majority) {
+  const float r = s / b;
+  const std::size_t n = H.size();
+  auto match = [&]() -> std::optional<unsigned> {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (std::fabs(s - H[k]) < 0.5f) return static_cast<unsigned>(k + 1);
+    }
+    return std::nullopt;
+  };
+  if (n > 0 && r >= 1.05f && r < 1.2f && majority) return match();
+  if (!(r >= 1.2f)) return std::nullopt;
+  if (n > 0) {
+    if (auto k = match()) return k;
+    if (r >= 1.5f) return static_cast<unsigned>(std::min<std::size_t>(n + 1, 4));
+    return std::nullopt;
+  }
+  if (r >= 2.0f) return 1;
+  if (r >= 1.5f) return 2;
+  if (r >= 1.25f) return 3;
+  return 4;
+}
+
+}  // namespace
+
+std::optional<unsigned> heading_level_for_line(const TextLine& line, const std::vector<float>& H,
+                                               const McidRoles* roles, float b) {
+  if (roles) {
+    const auto page = roles->find(line.page);
+    if (page != roles->end()) {
+      for (const auto& it : line.items) {
+        const auto id = text::item_mcid(it);
+        if (!id) continue;
+        const auto r = page->second.find(*id);
+        if (r == page->second.end()) continue;
+        if (auto lvl = role_level(r->second)) return lvl;
+      }
+    }
+  }
+  const float s = line.items.empty() ? b : line.items.front().font_size;
+  return level_from_sizes(s, b, H, bold_majority(line));
+}
+
+std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
+  std::vector<TextLine> out;
+  std::vector<std::string> texts;
+  for (auto& q : lines) {
+    std::string t = plain_text(q);
+    const bool cap = !q.items.empty() && t.size() >= 1 && t.size() <= 2 &&
+                     q.items.front().font_size >= 2.5f * b && text::is_upper(text::first_char(t));
+    if (!cap) {
+      texts.push_back(std::move(t));
+      out.push_back(std::move(q));
+      continue;
+    }
+    std::optional<std::size_t> target;
+    if (!out.empty() && out[0].page == q.page && starts_lower(texts[0])) {
+      target = 0;
+    } else {
+      for (std::size_t i = 1; i < out.size(); ++i) {
+        if (out[i].page == q.page && starts_lower(texts[i]) && !texts[i - 1].empty() &&
+            !starts_lower(texts[i - 1])) {
+          target = i;
+          break;
+        }
+      }
+    }
+    if (!target || out[*target].items.empty()) continue;
+    TextItem& first = out[*target].items.front();
+    first.text = t + std::string(text::trim(first.text));
+    texts[*target] = plain_text(out[*target]);
+  }
+  return out;
+}
+
+std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const std::vector<float>& H,
+                                              const McidRoles* roles, float b) {
+  std::vector<TextLine> out;
+  // Text and level of the last output line, measured again only when it grows.
+  std::string pt;
+  std::optional<unsigned> lp;
+  for (auto& c : lines) {
+    std::string ct = plain_text(c);
+    const auto lc = heading_level_for_line(c, H, roles, b);
+    if (out.empty()) {
+      out.push_back(std::move(c));
+      pt = std::move(ct);
+      lp = lc;
+      continue;
+    }
+    TextLine& p = out.back();
+    const float dy = p.y - c.y;
+    const float z = c.items.empty() ? b : c.items.front().font_size;
+    const std::size_t w = text::word_count(pt) + text::word_count(ct);
+    bool join = lp && lc && *lp == *lc && p.page == c.page && dy > 0 && dy < 2 * z && w < 21;
+    if (!join && !lp && !lc && p.page == c.page && !p.items.empty()) {
+      const bool all_bold =
+          std::all_of(p.items.begin(), p.items.end(), [](const TextItem& i) { return i.bold; }) &&
+          std::all_of(c.items.begin(), c.items.end(), [](const TextItem& i) { return i.bold; });
+      const bool ends = !pt.empty() && (pt.back() == ':' || pt.back() == ';' || pt.back() == '!' ||
+                                        pt.back() == '.' || pt.back() == '?');
+      join = all_bold && dy > 0 && dy < 1.6f * z && !ct.empty() && starts_lower(ct) && !ends && w < 21;
+    }
+    if (join && !c.items.empty()) {
+      TextItem first = c.items.front();
+      first.text = " " + std::string(text::trim(first.text));
+      p.items.push_back(std::move(first));
+      for (std::size_t i = 1; i < c.items.size(); ++i) p.items.push_back(std::move(c.items[i]));
+      pt = plain_text(p);
+      lp = heading_level_for_line(p, H, roles, b);
+    } else if (!join) {
+      out.push_back(std::move(c));
+      pt = std::move(ct);
+      lp = lc;
+    }
+  }
+  return out;
+}
+
+bool is_numbered_subheading(std::string_view raw) {
+  const auto t = text::trim(raw);
+  std::size_t i = 0, groups = 0;
+  while (true) {
+    std::size_t d = 0;
+    while (i + d < t.size() && t[i + d] >= '0' && t[i + d] <= '9') ++d;
+    if (d == 0 || d > 3) {
+      if (groups >= 2) break;
+      return false;
+    }
+    i += d;
+    ++groups;
+    if (i < t.size() && t[i] == '.') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (groups < 2) return false;
+  const auto rest = t.substr(i);
+  const auto after = text::trim_start(rest);
+  if (after.size() == rest.size() || after.empty()) return false;
+  const char32_t c = text::first_char(after);
+  return (c < 0x80 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) || (c > 0xA9 && text::is_alpha(c));
+}
+
+namespace {
+
+bool bold_body_line(const TextLine& l, float b) {
+  if (l.items.empty()) return false;
+  const float s = l.items.front().font_size;
+  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
+  for (const auto& it : l.items) {
+    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
+  }
+  return true;
+}
+
+std::size_t run_end(const std::vector<TextLine>& lines, std::size_t i, float b, float T) {
+  std::size_t j = i + 1;
+  while (j < lines.size() && bold_body_line(lines[j], b) && lines[j].page == lines[j - 1].page) {
+    const float dy = lines[j - 1].y - lines[j].y;
+    const float dx = std::fabs(lines[j - 1].items.front().x - lines[j].items.front().x);
+    if (!(dy > 0 && dy <= T && dx <= 40)) break;
+    ++j;
+  }
+  return j;
+}
+
+std::pair<float, float> extent(const std::vector<TextLine>& lines, std::size_t a, std::size_t e) {
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (std::size_t i = a; i < e; ++i) {
+    for (const auto& it : lines[i].items) {
+      lo = text::fmin_nan(lo, it.x);
+      hi = text::fmax_nan(hi, it.x + it.width);
+    }
+  }
+  return {lo, hi};
+}
+
+}  // namespace
+
+bool merge_step_disabled() {
+  const char* v = std::getenv("PAGESIFT_NO_MERGE");
+  return v != nullptr && ostrel::base::is_valid_utf8(v);
+}
+
+std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float b, float T) {
+  // Lines by page, so the neighbour test looks at one page only.
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < lines.size(); ++i) by_page[lines[i].page].push_back(i);
+  // Measured before any line is moved to the output.
+  std::vector<std::pair<float, float>> extents(lines.size());
+  std::vector<bool> has_items(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    extents[i] = extent(lines, i, i + 1);
+    has_items[i] = !lines[i].items.empty();
+  }
+  std::vector<TextLine> out;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    if (!bold_body_line(lines[i], b)) {
+      out.push_back(std::move(lines[i]));
+      ++i;
+      continue;
+    }
+    const std::size_t e = run_end(lines, i, b, T);
+    const std::size_t n = e - i;
+    std::size_t words = 0;
+    for (std::size_t k = i; k < e; ++k) words += text::word_count(plain_text(lines[k]));
+    bool merge = n >= 2 && n <= 3 && words <= 15;
+    if (merge) {
+      const auto E = extent(lines, i, e);
+      bool above = false, below = false;
+      for (std::size_t k : by_page[lines[i].page]) {
+        if (!has_items[k]) continue;
+        const auto& X = extents[k];
+        const bool overlaps = E.second > X.first && E.first < X.second;
+        if (!overlaps) continue;
+        if (lines[k].y > lines[i].y && lines[k].y - lines[i].y <= T) above = true;
+        if (lines[k].y < lines[e - 1].y && lines[e - 1].y - lines[k].y <= T) below = true;
+      }
+      const bool numbered = is_numbered_subheading(plain_text(lines[i]));
+      merge = above ? numbered : (!below || numbered);
+    }
+    if (merge) {
+      TextLine m;
+      m.y = lines[i].y;
+      m.page = lines[i].page;
+      m.join_reference = lines[i].join_reference;
+      for (std::size_t k = i; k < e; ++k)
+        for (auto& it : lines[k].items) m.items.push_back(std::move(it));
+      out.push_back(std::move(m));
+    } else {
+      for (std::size_t k = i; k < e; ++k) out.push_back(std::move(lines[k]));
+    }
+    i = e;
+  }
+  return out;
+}
+
+}  // namespace pagesift::markdown

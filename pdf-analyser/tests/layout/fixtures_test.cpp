@@ -1,0 +1,108 @@
+// Real PDFs made by LibreOffice, reportlab and pdfTeX (tests/data/layout,
+// remade by make_fixtures.sh), converted end to end and read back with our
+// own Markdown parser.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "pagesift/analyser.h"
+#include "support/layout_items.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift {
+namespace {
+
+std::string convert(const char* name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(std::string("layout/") + name)));
+  EXPECT_TRUE(r) << name;
+  if (!r || !r->markdown) return {};
+  return *r->markdown;
+}
+
+std::vector<std::string> heading_texts(const testing::Outline& o) {
+  std::vector<std::string> out;
+  for (const auto& [level, text] : o.headings) out.push_back(std::to_string(level) + " " + text);
+  return out;
+}
+
+bool has_paragraph(const testing::Outline& o, std::string_view prefix) {
+  return std::any_of(o.paragraphs.begin(), o.paragraphs.end(),
+                     [&](const std::string& p) { return p.starts_with(prefix); });
+}
+
+bool bare_number(const std::string& p) {
+  return !p.empty() && std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+TEST(PdfFixtures, LibreOfficeReport) {
+  const std::string md = convert("report.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_EQ(heading_texts(o),
+            (std::vector<std::string>{"1 Quarterly Report", "2 Background and Aims", "3 Steps in Order",
+                                      "2 Two Column Notes", "2 Closing Remarks"}))
+      << md;
+  EXPECT_EQ(o.list_items,
+            (std::vector<std::string>{"Collect the documents of every team", "Convert them to plain text",
+                                      "Check the results by hand", "First step of the plan",
+                                      "Second step of the plan", "Third step of the plan"}));
+  ASSERT_EQ(o.code_blocks.size(), 1u);
+  EXPECT_NE(o.code_blocks[0].find("convert(\"report.pdf\");"), std::string::npos);
+  EXPECT_TRUE(has_paragraph(o, "Good tools make the work lighter"));
+  // Paragraphs in reading order, across pages and through the two-column section.
+  std::size_t last = 0;
+  for (const char* p : {"Paragraph 1 of", "Paragraph 8 of", "Column note 1 ", "Column note 4 ",
+                        "Column note 5 ", "Column note 8 ", "Closing paragraph 1.", "Closing paragraph 8."}) {
+    const std::size_t at = md.find(p);
+    ASSERT_NE(at, std::string::npos) << p;
+    EXPECT_GT(at, last) << p;
+    last = at;
+  }
+  // The running head stays once at most; page numbers are gone.
+  const std::string head = "Ostrel Quarterly Report, Third Quarter";
+  EXPECT_EQ(md.find(head), md.rfind(head));
+  for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
+  EXPECT_NE(md.find("The teams are listed in the appendix."), std::string::npos);
+}
+
+TEST(PdfFixtures, PagesOneByOneKeepTheirLastWords) {
+  const auto r = process_pdf_pages(testing::as_bytes(testing::fixture("layout/report.pdf")), std::nullopt);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->pages.size(), 3u);
+  EXPECT_NE(r->pages[2].markdown.find("Closing paragraph 8."), std::string::npos) << r->pages[2].markdown;
+  for (const auto& page : r->pages) EXPECT_FALSE(testing::outline(page.markdown).paragraphs.empty());
+}
+
+TEST(PdfFixtures, ReportlabInvoice) {
+  const std::string md = convert("invoice.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_EQ(heading_texts(o), (std::vector<std::string>{"1 Invoice 2026-0042", "2 Billed To",
+                                                        "2 Services Provided", "2 Payment Terms"}))
+      << md;
+  EXPECT_EQ(o.list_items,
+            (std::vector<std::string>{"Document conversion for the archive project",
+                                      "Layout review of the converted pages", "Support during the quarter"}));
+  EXPECT_TRUE(has_paragraph(o,
+                            "Payment is due within thirty days of the invoice date. Please quote the invoice "
+                            "number with your payment"));
+  EXPECT_LT(md.find("Ostrel Software Ltd"), md.find("Northwind Traders"));
+  for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
+}
+
+TEST(PdfFixtures, PdfTexTwoColumnArticle) {
+  const std::string md = convert("article.pdf");
+  const auto o = testing::outline(md);
+  std::vector<std::string> sections;
+  for (const auto& [level, text] : o.headings) {
+    if (text.size() > 2 && text[0] >= '1' && text[0] <= '9') sections.push_back(text);
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"1 Introduction", "2 Method", "2.1 Columns", "2.2 Lines",
+                                                "3 Results", "4 Conclusion"}))
+      << md;
+  EXPECT_EQ(o.headings.front().second, "Reading Order in Printed Papers");
+  EXPECT_NE(md.find("Footnotes sit at the foot of the column."), std::string::npos);
+  for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
+  EXPECT_EQ(o.html_nodes, 0u);
+}
+
+}  // namespace
+}  // namespace pagesift

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "layout/layout.h"
+#include "support/layout_items.h"
+
+namespace pagesift::layout {
+namespace {
+
+using testing::item;
+
+std::vector<std::string> texts(const std::vector<TextLine>& lines) {
+  std::vector<std::string> out;
+  for (const auto& l : lines) {
+    std::string t;
+    for (const auto& it : l.items) t += (t.empty() ? "" : "|") + it.text;
+    out.push_back(t);
+  }
+  return out;
+}
+
+TEST(GroupSingleColumn, SuperscriptAndProseSplits) {
+  TextItem sup = item("2", 130, 506);
+  sup.script_offset = 6;
+  auto lines = group_single_column({item("E = mc", 72, 500, 1, 10, 50), sup}, false, 0.1f);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].y, 500);
+  EXPECT_EQ(lines[0].join_reference, 0.1f);
+
+  const auto left = item("The quick brown fox jumps", 72, 300, 1, 10, 120);
+  lines = group_single_column({left, item("over the lazy dog again", 392, 300, 1, 10, 120)}, false, 0);
+  EXPECT_EQ(lines.size(), 2u);  // a lower-case prose fragment far right is another line
+  lines = group_single_column({left, item("Over the lazy dog again", 392, 300, 1, 10, 120)}, false, 0);
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST(GroupSingleColumn, BottomToTopStreamIsResorted) {
+  std::vector<TextItem> items;
+  for (int i = 0; i < 6; ++i) items.push_back(item("line" + std::to_string(i), 72, 100.0f + 60.0f * i));
+  const auto lines = group_single_column(items, false, 0);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines.front().items[0].text, "line5");
+  // Top to bottom in stream order: a left item on the same baseline comes after.
+  const auto kept = group_single_column({item("b", 200, 500), item("a", 72, 500)}, false, 0);
+  EXPECT_EQ(texts(kept), (std::vector<std::string>{"b|a"}));
+}
+
+std::vector<TextItem> two_columns(int rows, std::uint32_t page = 1) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < rows; ++r) {
+    const float y = 700.0f - 14.0f * r;
+    items.push_back(item("left column text " + std::to_string(r), 72, y, page, 10, 200));
+    items.push_back(item("right column text " + std::to_string(r), 320, y, page, 10, 200));
+  }
+  return items;
+}
+
+TEST(DetectColumns, GutterAndGuards) {
+  EXPECT_EQ(detect_columns(two_columns(10), 1, false).size(), 2u);  // 20 items
+  // 19 items: one column whatever the gaps.
+  auto few = two_columns(10);
+  few.pop_back();
+  EXPECT_EQ(detect_columns(few, 1, true).size(), 1u);
+  EXPECT_TRUE(detect_columns(two_columns(10), 2, false).empty());
+  // Stacked blocks, one above the other, are one column.
+  std::vector<TextItem> stacked;
+  for (int r = 0; r < 12; ++r) stacked.push_back(item("upper block text", 72, 700.0f - 14 * r, 1, 10, 200));
+  for (int r = 0; r < 12; ++r) stacked.push_back(item("lower block text", 320, 400.0f - 14 * r, 1, 10, 200));
+  EXPECT_EQ(detect_columns(stacked, 1, true).size(), 1u);
+  // A column of bullets beside the list text is no column.
+  std::vector<TextItem> bullets;
+  for (int r = 0; r < 12; ++r) {
+    bullets.push_back(item("\u2022", 72, 700.0f - 14 * r, 1, 10, 5));
+    bullets.push_back(item("list item text that runs long", 100, 700.0f - 14 * r, 1, 10, 250));
+  }
+  EXPECT_EQ(detect_columns(bullets, 1, true).size(), 1u);
+}
+
+TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
+  std::vector<TextItem> six;
+  for (int c = 0; c < 6; ++c) {
+    for (int r = 0; r < 5; ++r) six.push_back(item("cell text", 72.0f + 90 * c, 700.0f - 14 * r, 1, 10, 60));
+  }
+  const auto cols = detect_columns(six, 1, false);
+  ASSERT_EQ(cols.size(), 4u);  // the three strongest of five gutters, left to right
+  EXPECT_LT(cols[0].second, cols[1].second);
+  EXPECT_FLOAT_EQ(cols[0].first, 72.0f);
+  const auto regions = analyze_layout(two_columns(10), 1, true);
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0].kind, 1);
+  EXPECT_TRUE(analyze_layout({}, 1, false).empty());
+}
+
+TEST(GroupMultiColumn, TitleFirstFooterLast) {
+  auto items = two_columns(20);
+  items.insert(items.begin(), item("A title running across both columns of the page", 72, 740, 1, 10, 448));
+  items.push_back(item("A footer running across both columns of the page", 72, 60, 1, 10, 448));
+  const auto cols = detect_columns(items, 1, false);
+  ASSERT_EQ(cols.size(), 2u);
+  const auto lines = group_multi_column(items, cols, 1, false, 0, false);
+  ASSERT_EQ(lines.size(), 42u);
+  EXPECT_EQ(lines.front().items[0].text.substr(0, 7), "A title");
+  EXPECT_EQ(lines[1].items[0].text, "left column text 0");
+  EXPECT_EQ(lines[21].items[0].text, "right column text 0");
+  EXPECT_EQ(lines.back().items[0].text.substr(0, 8), "A footer");
+}
+
+TEST(GroupMultiColumn, ShortColumnsReadRowByRow) {
+  const auto items = two_columns(3);
+  const ColumnBounds cols = {{72, 300}, {300, 520}};
+  auto lines = group_multi_column(items, cols, 1, false, 0, false);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(texts(lines)[0], "left column text 0|right column text 0");
+  lines = group_multi_column(items, cols, 1, true, 0, false);
+  EXPECT_EQ(lines.size(), 6u);
+}
+
+TEST(RowSpacingStats, LongBalancedColumns) {
+  std::vector<TextLine> a(20), b(25);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i].y = 700.0f - 14 * i;
+  for (std::size_t i = 0; i < b.size(); ++i) b[i].y = 701.0f - 12 * i;
+  EXPECT_TRUE(row_spacing_stats({a, b}, {{0, 200}, {200, 400}}));
+  EXPECT_FALSE(row_spacing_stats({a}, {{0, 200}}));
+}
+
+TEST(ReadingOrder, TwoColumnPageReadsColumnByColumnAndPagesInOrder) {
+  auto items = two_columns(25, 2);
+  auto first = two_columns(25, 1);
+  items.insert(items.end(), first.begin(), first.end());
+  const auto lines = reading_order(items, {}, {}, {}, {}, false);
+  ASSERT_EQ(lines.size(), 100u);
+  EXPECT_EQ(lines[0].page, 1u);
+  EXPECT_EQ(lines[0].items[0].text, "left column text 0");
+  EXPECT_EQ(lines[24].items[0].text, "left column text 24");
+  EXPECT_EQ(lines[25].items[0].text, "right column text 0");
+  EXPECT_EQ(lines[50].page, 2u);
+  EXPECT_TRUE(reading_order({}, {}, {}, {}, {}, true).empty());
+}
+
+TEST(ReadingOrder, TitleBandAboveColumns) {
+  auto items = two_columns(25);
+  items.insert(items.begin(), item("Short title", 250, 760, 1, 18, 100));
+  const auto lines = reading_order(items, {{1, 0.3f}}, {}, {}, {}, false);
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_EQ(lines[0].items[0].text, "Short title");
+  EXPECT_EQ(lines[0].join_reference, 0.3f);
+  EXPECT_EQ(lines[1].items[0].text, "left column text 0");
+}
+
+}  // namespace
+}  // namespace pagesift::layout

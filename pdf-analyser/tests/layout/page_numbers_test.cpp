@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "layout/layout.h"
+#include "support/fake_services.h"
+#include "support/layout_items.h"
+#include "support/pdf_builder.h"
+#include "xref_repair/repair.h"
+
+namespace pagesift::layout {
+namespace {
+
+using testing::item;
+
+TEST(PageNumberCandidate, TextAndPosition) {
+  struct Case {
+    const char* text;
+    float y;
+    std::optional<std::uint32_t> value;
+  } cases[] = {
+      {"7", 40, 7},
+      {" 0042 ", 750, 42},
+      {"12345", 40, std::nullopt},
+      {"3a", 40, std::nullopt},
+      {"7", 100, std::nullopt},
+      {"7", 720, std::nullopt},
+      {"7", 400, std::nullopt},
+      {"", 40, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_number_candidate(item(c.text, 300, c.y)), c.value) << c.text << " at " << c.y;
+  }
+  TextItem image = item("7", 300, 40);
+  image.kind = ItemKind::Image;
+  EXPECT_FALSE(page_number_candidate(image));
+}
+
+TEST(PageNumberToken, Forms) {
+  for (const char* yes : {"12", " - 4 - ", "3 of 10", "Page", "page 3", "PAGE 3 of 10", "Page of 9"}) {
+    EXPECT_TRUE(is_page_number_token(yes)) << yes;
+  }
+  for (const char* no : {"", "12345", "Page 3,", "Chapter 3", "--"})
+    EXPECT_FALSE(is_page_number_token(no)) << no;
+}
+
+TEST(StripPageNumbers, LoneNumbersAndLabels) {
+  std::vector<TextItem> items = {
+      item("Body text of the page", 72, 400),
+      item("7", 300, 40),  // lone margin number
+      item("-", 290, 30, 2),
+      item("4", 300, 30, 2),
+      item("-", 310, 30, 2),  // dash frame
+      item("Page", 260, 30, 3),
+      item("3", 285, 30, 3),
+      item("of", 295, 30, 3),
+      item("10", 310, 30, 3),
+      item("Total 12 items", 72, 40, 4),  // a number standing in running text is no page number
+  };
+  const auto out = strip_page_numbers(items, 10);
+  ASSERT_EQ(out.kept.size(), 2u);
+  EXPECT_EQ(out.kept[0].text, "Body text of the page");
+  EXPECT_EQ(out.kept[1].text, "Total 12 items");
+  EXPECT_EQ(out.pages, (std::set<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(out.flags.size(), items.size());
+  EXPECT_TRUE(strip_page_numbers({}, 1).kept.empty());
+}
+
+TEST(DetectPageNumbers, RecurringFooterNeedsAdvancingNumbers) {
+  for (bool advancing : {true, false}) {
+    std::vector<TextItem> items;
+    for (std::uint32_t p = 3; p <= 12; ++p) {
+      items.push_back(item("Annual report", 72, 40, p, 10, 65));
+      items.push_back(item(advancing ? std::to_string(p) : "17", 140, 40, p, 10, 10));
+    }
+    std::vector<std::optional<std::uint32_t>> cands;
+    for (const auto& it : items) cands.push_back(page_number_candidate(it));
+    const auto m = detect_page_numbers(items, cands, 20);
+    for (std::size_t i = 0; i < items.size(); i += 2) {
+      EXPECT_FALSE(m.furniture[i]);
+      EXPECT_TRUE(m.rejected[i + 1]);
+      EXPECT_EQ(m.furniture[i + 1], advancing) << i;
+    }
+  }
+}
+
+TEST(DetectPageNumbers, PageLabelMarksOnlyTheNumber) {
+  std::vector<TextItem> items = {item("Page", 260, 30), item("3", 285, 30, 1, 10, 5)};
+  std::vector<std::optional<std::uint32_t>> cands = {std::nullopt, 3};
+  const auto m = detect_page_numbers(items, cands, 5);
+  EXPECT_FALSE(m.furniture[0]);
+  EXPECT_TRUE(m.furniture[1]);
+}
+
+TEST(ExtractItemsWithRetry, RepeatsOnlyForASelectionInDoubt) {
+  const std::string pdf = testing::build_pdf(testing::minimal_objects(3));
+  auto loaded = load_document(pdf, std::nullopt);
+  ASSERT_TRUE(loaded);
+  testing::FakeServices s;
+  const auto fonts = s.build_font_table(loaded->document);
+  // A margin number inside a line of text is in doubt.
+  s.visible.items = {item("Total 12 items", 72, 40, 2)};
+  EXPECT_TRUE(extract_items_with_retry(s, loaded->document, *fonts, std::nullopt, true, 3));
+  EXPECT_EQ(s.extract_calls, 1);
+  s.visible.items[0] = item("Total", 72, 40, 2);
+  s.visible.items.push_back(item("12", 100, 40, 2, 10, 10));
+  s.visible.items.push_back(item("items", 112, 40, 2, 10, 25));
+  EXPECT_TRUE(extract_items_with_retry(s, loaded->document, *fonts, std::set<std::uint32_t>{}, true, 3));
+  EXPECT_EQ(s.extract_calls, 3);
+  s.visible.items = {item("7", 300, 40, 2)};  // a lone page number is no doubt
+  EXPECT_TRUE(extract_items_with_retry(s, loaded->document, *fonts, std::set<std::uint32_t>{2}, true, 3));
+  EXPECT_EQ(s.extract_calls, 4);
+  s.visible_error = PdfError::parse("broken");
+  EXPECT_FALSE(extract_items_with_retry(s, loaded->document, *fonts, std::set<std::uint32_t>{2}, true, 3));
+}
+
+TEST(CollectPageLayoutInfo, MarksAlignedToTheKeptList) {
+  std::vector<TextItem> items = {item("Text", 72, 400), item("7", 300, 40), item("More", 72, 380)};
+  items.push_back(item("bad", std::numeric_limits<float>::quiet_NaN(), 300));
+  const LayoutInfo info = collect_page_layout_info(items, 1);
+  ASSERT_EQ(info.items.size(), 2u);
+  EXPECT_EQ(info.marks, (std::vector<std::uint8_t>{0, 0}));
+  EXPECT_EQ(info.pages, (std::set<std::uint32_t>{1}));
+}
+
+}  // namespace
+}  // namespace pagesift::layout

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "markdown/internal.h"
+#include "support/layout_items.h"
+
+namespace pagesift::markdown {
+namespace {
+
+TEST(LineTests, ListItems) {
+  for (const char* yes : {"1. Intro", "12) Item", "a) item", "B. Item", "(a) item", "\u2022 x", "- x",
+                          ".5 mm", "1.2.3 Title"}) {
+    EXPECT_TRUE(is_list_item(yes)) << yes;
+  }
+  for (const char* no : {"(iv) item", "2024 was a year", "-x", ""}) EXPECT_FALSE(is_list_item(no)) << no;
+  EXPECT_EQ(format_list_item("\u2022 Item"), "- Item");
+  EXPECT_EQ(format_list_item("**\u2022 Bold item**"), "- **Bold item**");
+  EXPECT_EQ(format_list_item("<u>\u25E6 x"), "- <u>x");
+  EXPECT_EQ(format_list_item("- already"), "- already");
+}
+
+TEST(LineTests, CaptionsCodeAndLeaders) {
+  for (const char* yes : {"Figure 3: Results", "TABLE 2", "Fonte: census data", "Source: survey"})
+    EXPECT_TRUE(is_caption(yes)) << yes;
+  for (const char* no : {"Figure out the cause", "Tables of contents"}) EXPECT_FALSE(is_caption(no)) << no;
+
+  auto mono = testing::item("int main()", 72, 500);
+  mono.font = "Courier";
+  EXPECT_TRUE(is_code_line({mono}));
+  auto url = mono;
+  url.text = "https://example.org";
+  EXPECT_FALSE(is_code_line({url}));
+  EXPECT_FALSE(is_monospace_font("Monotype Corsiva"));
+  EXPECT_TRUE(is_monospace_font("LiberationMono-Regular"));
+  auto body = testing::item("x", 72, 500);
+  EXPECT_TRUE(is_code_line({mono, mono, mono, body}));  // 30 of 31 characters monospace
+  EXPECT_FALSE(is_code_line({}));
+
+  for (const char* yes : {"Intro .... 3", "Intro . . . . 3", "a ... b ... c"})
+    EXPECT_TRUE(has_dot_leaders(yes)) << yes;
+  EXPECT_FALSE(has_dot_leaders("a ... b"));
+  EXPECT_TRUE(ends_with_leader_page_number("Chapter 1 ........ 12"));
+  EXPECT_FALSE(ends_with_leader_page_number("Chapter ... 12345"));
+  EXPECT_FALSE(ends_with_leader_page_number("Chapter .. 12"));
+}
+
+TEST(LineTests, FormulasNumeralsAndContents) {
+  EXPECT_TRUE(looks_like_formula_text("x = 2y (3)"));
+  EXPECT_TRUE(looks_like_formula_text("where x denotes"));
+  EXPECT_FALSE(looks_like_formula_text("Introduction."));
+  EXPECT_FALSE(looks_like_formula_text("The Main Results"));
+  EXPECT_FALSE(looks_like_formula_text("is defined as"));
+  EXPECT_EQ(roman_numeral_value("IV"), 4u);
+  EXPECT_EQ(roman_numeral_value("XC"), 90u);
+  EXPECT_EQ(roman_numeral_value("IIII"), 4u);
+  for (const char* no : {"MMX", "iv", "IIIIIIIII"}) EXPECT_FALSE(roman_numeral_value(no)) << no;
+  EXPECT_EQ(is_roman_numeral("xlii"), 42u);
+  EXPECT_EQ(is_roman_numeral(" IX "), 9u);
+  for (const char* no : {"cd", "mcm", "iiii", "iix", "iiiiiiiii"}) EXPECT_FALSE(is_roman_numeral(no)) << no;
+  EXPECT_TRUE(is_contents_heading("Contents:"));
+  EXPECT_TRUE(is_contents_heading("TABLE OF CONTENTS"));
+  EXPECT_FALSE(is_contents_heading("Contents of the box"));
+  EXPECT_TRUE(is_numbered_subheading("10.4.2 Method"));
+  EXPECT_FALSE(is_numbered_subheading("10.4.2"));
+  EXPECT_FALSE(is_numbered_subheading("1000.2 Method"));
+  EXPECT_FALSE(is_numbered_subheading("1. Scope"));
+}
+
+TEST(FurnitureText, KeysAndStructure) {
+  EXPECT_EQ(furniture_key("12 Annual  Report 2023 12"), "Annual Report 2023");
+  EXPECT_EQ(furniture_key("Page 7 of 12"), "Page 7 of");
+  EXPECT_EQ(furniture_key("- 3 -"), "- 3 -");
+  for (const char* yes : {"(a)", "(iv) x", "(12)", "(1a) text"})
+    EXPECT_TRUE(starts_with_paren_marker(yes)) << yes;
+  for (const char* no : {"(A)", "(2024)", "(ab", "()"}) EXPECT_FALSE(starts_with_paren_marker(no)) << no;
+  for (const char* yes : {"# x", "- item", "1. Scope", "\u2022 x"})
+    EXPECT_TRUE(is_structural_line(yes)) << yes;
+  EXPECT_FALSE(is_structural_line("Annual Report"));
+}
+
+TEST(Measures, BodyHeadingAndParagraphSizes) {
+  auto line = [](float size, float y, const char* t = "Some text here") {
+    TextLine l;
+    l.items.push_back(testing::item(t, 72, y, 1, size));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 12.0f);
+  EXPECT_EQ(body_size_stats({line(10, 700), line(11, 680)}).body_size, 10.0f);
+  std::vector<TextLine> lines = {line(24, 700), line(18, 680),    line(14, 660),
+                                 line(13, 640), line(12.9f, 620), line(18.2f, 600)};
+  EXPECT_EQ(heading_font_sizes(lines, 10), (std::vector<float>{24, 18.2f, 14, 13}));
+  std::vector<TextLine> gaps;
+  for (int i = 0; i < 6; ++i) gaps.push_back(line(10, 700.0f - 14 * i));
+  EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.2f);
+  gaps.resize(5);
+  EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.0f);
+}
+
+}  // namespace
+}  // namespace pagesift::markdown

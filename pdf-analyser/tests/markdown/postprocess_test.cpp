@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "markdown/internal.h"
+
+namespace pagesift::markdown {
+namespace {
+
+MarkdownOptions with_leaders() {
+  MarkdownOptions o;
+  o.switches[0] = true;
+  return o;
+}
+
+TEST(Postprocess, Rewrites) {
+  const MarkdownOptions o = with_leaders();
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", "\n"},
+      {"Contents........12", "Contents ... 12\n"},
+      {"three... dots", "three... dots\n"},
+      {"well - known, 1 - 2", "well-known, 1 - 2\n"},
+      {"a - b - c", "a-b - c\n"},
+      {"An example here. exam- ple", "An example here. example\n"},
+      {"self-contained and self- contained", "self-contained and self-contained\n"},
+      {"North- West", "North-West\n"},
+      {"pre- war", "pre- war\n"},
+      {"A bold example: **exam-** **ple**", "A bold example: **example**\n"},
+      {"An example: **exam-** *ple*", "An example: **exam-** *ple*\n"},
+      {"Text\n\n12\n", "Text\n"},
+      {"Text\n12\nmore", "Text\n12\nmore\n"},
+      {"Page 3 of 10\n\n---\nx", "---\nx\n"},
+      {"Page 3, continued", "Page 3, continued\n"},
+      {"Page 1 of a short letter begins here.", "Page 1 of a short letter begins here.\n"},
+      {"Page 4 Annual Report", ""},
+      {"See https://example.org/a.", "See [https://example.org/a](https://example.org/a).\n"},
+      {"[x](https://example.org)", "[x](https://example.org)\n"},
+      {"[ text ]", "[ text]\n"},
+      {"word , next 3 .5", "word, next 3 .5\n"},
+      {"a\n\n\n\nb", "a\n\nb\n"},
+      {"  indented  two  spaces", "indented two spaces\n"},
+      {"x\n  keep  indent", "x\n  keep indent\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, o), *c.out ? c.out : "\n") << c.in;
+}
+
+TEST(Postprocess, CodeAndTablesKeepTheirText) {
+  const std::string in = "```\na - b  exam- ple ....\n```\n| a - b | x.... |\n\nAn example.";
+  const std::string out = postprocess_markdown(in, with_leaders());
+  EXPECT_NE(out.find("a - b  exam- ple ....\n```"), std::string::npos) << out;
+  EXPECT_NE(out.find("| a - b | x.... |"), std::string::npos) << out;
+}
+
+TEST(Escaping, DocumentTextStaysText) {
+  EXPECT_EQ(escape_inline("<script> a*b_c [x] `y` \\ &amp"),
+            "&lt;script> a\\*b\\_c \\[x\\] \\`y\\` \\\\ &amp;amp");
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"# not a heading", "\\# not a heading"},
+               {"> no quote", "\\> no quote"},
+               {"+ x", "\\+ x"},
+               {"- x", "\\- x"},
+               {"---", "\\---"},
+               {"1. x", "1\\. x"},
+               {"2024 was", "2024 was"},
+               {"1.5 kg", "1.5 kg"}};
+  for (const auto& c : cases) EXPECT_EQ(escape_line_start(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace pagesift::markdown

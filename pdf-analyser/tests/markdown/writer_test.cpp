@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include "markdown/internal.h"
+#include "markdown/writer.h"
+#include "support/layout_items.h"
+
+namespace pagesift::markdown {
+namespace {
+
+using testing::item;
+using testing::outline;
+
+TextItem mono(std::string t, float x, float y, std::uint32_t page) {
+  TextItem it = item(std::move(t), x, y, page);
+  it.font = "Courier";
+  return it;
+}
+
+// A four-page document: running head, page numbers, headings, paragraphs that
+// wrap and continue across pages, a list, code, and text that looks like markup.
+std::vector<TextItem> document() {
+  std::vector<TextItem> items;
+  for (std::uint32_t p = 1; p <= 4; ++p) {
+    items.push_back(item("Ostrel Annual Report 2026", 72, 770, p, 9));
+    items.push_back(item(std::to_string(p), 300, 40, p, 9));
+    float y = 720;
+    auto body = [&](std::string t) {
+      items.push_back(item(std::move(t), 72, y, p));
+      y -= 14;
+    };
+    if (p == 1) {
+      items.push_back(item("Introduction", 72, y, p, 20));
+      y -= 34;
+      body("This paragraph starts on the first line and");
+      body("goes on to a second line of the same paragraph.");
+      y -= 14;
+      body("A literal <script> tag stays text and a_b*c too.");
+      body("# this line only looks like a heading");
+      y -= 14;
+      body("\u2022 First bullet item");
+      body("\u2022 Second bullet item");
+      y -= 14;
+      items.push_back(mono("int main() {", 72, y, p));
+      y -= 14;
+      items.push_back(mono("  return 0; // ```", 72, y, p));
+      y -= 14;
+      items.push_back(mono("}", 72, y, p));
+      y -= 28;
+    }
+    if (p == 2) {
+      items.push_back(item("Methods", 72, y, p, 16));
+      y -= 30;
+    }
+    for (int k = 0; k < 12; ++k)
+      body("Body line " + std::to_string(k) + " of page " + std::to_string(p) + " in text");
+    y -= 14;
+    body("A closing sentence for page " + std::to_string(p) + ".");
+  }
+  return items;
+}
+
+TEST(ConvertToMarkdown, StructuredDocument) {
+  MarkdownContext context;
+  context.page_count = 4;
+  const std::string md = convert_to_markdown(document(), MarkdownOptions{}, {}, {}, context);
+  const auto o = outline(md);
+  ASSERT_GE(o.headings.size(), 2u) << md;
+  EXPECT_EQ(o.headings[0], (std::pair<int, std::string>{1, "Introduction"})) << md;
+  EXPECT_EQ(o.headings[1].second, "Methods") << md;
+  EXPECT_LT(o.headings[0].first, o.headings[1].first + 1);
+  EXPECT_EQ(o.list_items, (std::vector<std::string>{"First bullet item", "Second bullet item"})) << md;
+  ASSERT_EQ(o.code_blocks.size(), 1u) << md;
+  EXPECT_EQ(o.code_blocks[0], "int main() {\n  return 0; // ```\n}\n");
+  EXPECT_EQ(o.html_nodes, 0u) << md;
+  ASSERT_GE(o.paragraphs.size(), 3u);
+  EXPECT_EQ(o.paragraphs[0], "Ostrel Annual Report 2026");  // kept on its first page
+  EXPECT_EQ(o.paragraphs[1],
+            "This paragraph starts on the first line and goes on to a second line of the same paragraph.");
+  EXPECT_EQ(o.paragraphs[2],
+            "A literal <script> tag stays text and a_b*c too. # this line only looks like a heading");
+  // The running head stays once, on the first page; page numbers are gone.
+  EXPECT_EQ(md.find("Ostrel Annual Report 2026"), md.rfind("Ostrel Annual Report 2026")) << md;
+  for (const auto& p : o.paragraphs) EXPECT_FALSE(p == "1" || p == "2" || p == "3" || p == "4") << p;
+  // Reading order: every page's text follows the page before.
+  EXPECT_LT(md.find("of page 1"), md.find("of page 2"));
+  EXPECT_LT(md.find("of page 3"), md.find("of page 4"));
+}
+
+TEST(ConvertToMarkdown, EdgeInputs) {
+  const MarkdownContext none;
+  EXPECT_EQ(convert_to_markdown({}, MarkdownOptions{}, {}, {}, none), "");
+  TextItem image = item("[Image: Figure 3]", 72, 500);
+  image.kind = ItemKind::Image;
+  image.width = 100;
+  image.height = 80;
+  EXPECT_EQ(convert_to_markdown({image}, MarkdownOptions{}, {}, {}, none), "");
+  MarkdownOptions with_images;
+  with_images.switches[10] = true;
+  const std::string md = convert_to_markdown(
+      {image, item("Text below the figure", 72, 400), item("and its second line", 72, 386)}, with_images, {},
+      {}, none);
+  EXPECT_EQ(md, "![Image: Figure 3](image)\n\nText below the figure and its second line\n");
+  TextItem prefix = image;
+  prefix.text = "[Image: ";
+  EXPECT_EQ(convert_to_markdown({prefix}, with_images, {}, {}, none),
+            "![Image: [Image:](image)\n");  // no space before "]"
+}
+
+TEST(ConvertToMarkdown, DropFlagsAlignedToTheGivenList) {
+  const std::vector<TextItem> items = {item("Kept words here", 72, 96), item("Dropped words", 300, 96),
+                                       item("more kept words", 72, 82), item("7", 300, 82)};
+  MarkdownContext context;
+  const std::vector<std::uint8_t> marks = {0, 1, 0, 0};
+  context.layout_marks = &marks;
+  // Flags given: the flagged item goes and nothing is stripped a second time.
+  EXPECT_EQ(convert_to_markdown(items, MarkdownOptions{}, {}, {}, context),
+            "Kept words here more kept words 7\n");
+  // No flags: the writer strips the page number itself.
+  EXPECT_EQ(convert_to_markdown(items, MarkdownOptions{}, {}, {}, MarkdownContext{}),
+            "Kept words here Dropped words more kept words\n");
+}
+
+TEST(LineConverter, ParagraphGapsAndPageMarkers) {
+  auto lines_at = [](std::initializer_list<float> ys) {
+    std::vector<TextLine> lines;
+    int k = 0;
+    for (float y : ys) {
+      TextLine l;
+      l.items.push_back(item("line " + std::to_string(k++), 72, y));
+      l.y = y;
+      l.page = 1;
+      lines.push_back(std::move(l));
+    }
+    return lines;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  // Threshold 18 (fewer than five gaps): 14 apart joins, 20 apart breaks.
+  EXPECT_EQ(convert_lines_to_markdown(lines_at({700, 686, 666}), in), "line 0 line 1\n\nline 2\n");
+  options.switches[12] = true;
+  EXPECT_EQ(convert_lines_to_markdown(lines_at({700}), in), "<!-- Page 1 -->\n\nline 0\n");
+}
+
+TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
+  auto line = [](std::string t, float x, float y, std::uint32_t page) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), x, y, page));
+    l.y = y;
+    l.page = page;
+    return l;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  struct Case {
+    const char* first_end;
+    const char* next;
+    const char* markdown;
+  } cases[] = {
+      {"the sentence goes", "on to the next page.",
+       "Start of text and the sentence goes on to the next page.\n"},
+      {"the sentence ends.", "another begins.", "Start of text and the sentence ends.\n\nanother begins.\n"},
+      {"the sentence goes", "Capital start of a new paragraph with words.",
+       "Start of text and the sentence goes\n\nCapital start of a new paragraph with words.\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool same_page : {false, true}) {
+      std::vector<TextLine> lines = {line("Start of text and", 72, 100, 1), line(c.first_end, 72, 86, 1)};
+      // Next page, or the top of the next column on the same page.
+      lines.push_back(same_page ? line(c.next, 320, 700, 1) : line(c.next, 72, 700, 2));
+      EXPECT_EQ(convert_lines_to_markdown(lines, in), c.markdown) << c.next << " " << same_page;
+    }
+  }
+}
+
+TEST(ConvertToMarkdown, StructureRolesWhenTheTreeCoversHalfTheText) {
+  std::vector<TextItem> items;
+  const char* texts[] = {"Tagged Title", "A list entry without a marker",
+                         "Plain body text of the document here", "More body text that goes on"};
+  for (int k = 0; k < 4; ++k) {
+    items.push_back(item(texts[k], 72, 700.0f - 14 * k - (k >= 2 ? 22 : 0)));
+    items.back().mcid = k;
+  }
+  structure_tree::McidRoleMap roles;
+  roles[1][0] = {"H2", false};
+  roles[1][1] = {"LI", false};
+  roles[1][2] = {"P", false};
+  roles[1][3] = {"P", false};
+  MarkdownContext context;
+  context.mcid_roles = &roles;
+  const auto o = outline(convert_to_markdown(items, MarkdownOptions{}, {}, {}, context));
+  EXPECT_EQ(o.headings, (std::vector<std::pair<int, std::string>>{{2, "Tagged Title"}}));
+  EXPECT_EQ(o.list_items, (std::vector<std::string>{"A list entry without a marker"}));
+  // Below half coverage the tree is not trusted.
+  for (int k = 1; k < 4; ++k) items[static_cast<std::size_t>(k)].mcid.reset();
+  const auto plain = outline(convert_to_markdown(items, MarkdownOptions{}, {}, {}, context));
+  EXPECT_TRUE(plain.list_items.empty());
+}
+
+TEST(Grouping, ShortBoldRunsMergeIntoOneLine) {
+  auto bold_line = [](std::string t, float x, float y) {
+    TextLine l;
+    TextItem it = item(std::move(t), x, y);
+    it.bold = true;
+    l.items.push_back(it);
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  std::vector<TextLine> run = {bold_line("A heading broken over", 72, 700),
+                               bold_line("two lines here", 75, 686)};
+  EXPECT_EQ(merge_bold_runs(run, 10, 16).size(), 1u);
+  // With body text just above that overlaps, only a numbered subheading merges.
+  TextLine above = bold_line("Body text above the run", 72, 712);
+  above.items[0].bold = false;
+  std::vector<TextLine> with_above = {above, run[0], run[1]};
+  EXPECT_EQ(merge_bold_runs(with_above, 10, 16).size(), 3u);
+  with_above[1].items[0].text = "3.2 Title broken over";
+  EXPECT_EQ(merge_bold_runs(with_above, 10, 16).size(), 2u);
+  // Four lines are never merged.
+  std::vector<TextLine> four = {bold_line("a b", 72, 700), bold_line("c d", 72, 686),
+                                bold_line("e f", 72, 672), bold_line("g h", 72, 658)};
+  EXPECT_EQ(merge_bold_runs(four, 10, 16).size(), 4u);
+}
+
+TEST(Furniture, RepeatedHeaderKeptOnFirstPageOnly) {
+  std::vector<TextLine> lines;
+  for (std::uint32_t p = 1; p <= 12; ++p) {
+    for (int k = 0; k < 14; ++k) {
+      TextLine l;
+      const float y = k == 0 ? 770.0f : 720.0f - 14 * k;
+      l.items.push_back(item(k == 0 ? "Annual Report 2023" : "Body " + std::to_string(k), 72, y, p));
+      l.y = y;
+      l.page = p;
+      lines.push_back(std::move(l));
+    }
+  }
+  const auto kept = remove_page_furniture(lines, 12);
+  EXPECT_EQ(kept.size(), lines.size() - 11);
+  EXPECT_EQ(kept[0].items[0].text, "Annual Report 2023");
+  EXPECT_EQ(kept[14].items[0].text, "Body 1");
+  EXPECT_TRUE(remove_page_furniture({}, 12).empty());
+}
+
+TEST(Furniture, SmallDocumentFooterNumber) {
+  std::vector<TextLine> lines;
+  for (int k = 0; k < 10; ++k) {
+    TextLine l;
+    const float y = 720.0f - 14 * k;
+    l.items.push_back(item("Body text line " + std::to_string(k), 72, y));
+    l.y = y;
+    l.page = 1;
+    lines.push_back(std::move(l));
+  }
+  TextLine footer;
+  footer.items.push_back(item("12", 300, 40));
+  footer.y = 40;
+  footer.page = 1;
+  lines.push_back(footer);
+  EXPECT_EQ(remove_page_furniture(lines, 1).size(), 10u);
+  lines.erase(lines.begin(), lines.begin() + 3);  // eight lines: left alone
+  EXPECT_EQ(remove_page_furniture(lines, 1).size(), 8u);
+}
+
+TEST(Headings, NumberedSequenceAtBodySize) {
+  std::vector<TextLine> lines;
+  auto add = [&](std::string t, bool bold, std::uint32_t page, float y) {
+    TextLine l;
+    TextItem it = item(std::move(t), 72, y, page);
+    it.bold = bold;
+    it.font = bold ? "Body-Bold" : "Body";
+    l.items.push_back(it);
+    l.y = y;
+    l.page = page;
+    lines.push_back(std::move(l));
+  };
+  add("2. Scope", true, 1, 700);
+  for (int k = 0; k < 10; ++k) add("plain body text of the section goes on", false, 1, 680.0f - 14 * k);
+  add("2.1. Terms", true, 2, 700);
+  for (int k = 0; k < 10; ++k) add("plain body text of the section goes on", false, 2, 680.0f - 14 * k);
+  const auto levels = assign_headings(lines, {}, 10, {});
+  EXPECT_EQ(levels, (std::map<std::size_t, unsigned>{{0, 1}, {11, 2}}));
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
+
+namespace pagesift::markdown {
+namespace {
+
+// Degenerate input: no crash, no hang, and text that survives comes out once.
+TEST(ConvertToMarkdown, DegenerateItems) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<TextItem> items;
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const float odd[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f, 72.0f, 400.0f};
+  for (int i = 0; i < 2000; ++i) {
+    TextItem it =
+        item("w" + std::to_string(i % 50), odd[next() % 8], odd[next() % 8], 1 + next() % 5, odd[next() % 8]);
+    it.width = odd[next() % 8];
+    it.script_offset = i % 17 == 0 ? nan : 0.0f;
+    items.push_back(it);
+  }
+  // One very long line of far-apart prose fragments.
+  for (int i = 0; i < 3000; ++i)
+    items.push_back(item("words of prose here", 72.0f + 200 * i, 500, 6, 10, 100));
+  MarkdownContext context;
+  context.page_count = 6;
+  const std::string md = convert_to_markdown(items, MarkdownOptions{}, {}, {}, context);
+  EXPECT_FALSE(md.empty());
+  EXPECT_NE(md.find("words of prose here"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
