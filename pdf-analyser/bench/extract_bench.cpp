@@ -8,6 +8,7 @@
 
 #include "extractor/content_stream.h"
 #include "extractor/extractor.h"
+#include "fonts/fonts.h"
 #include "object/document.h"
 
 namespace {
@@ -69,8 +70,11 @@ void BM_Extract100PageTextDocument(benchmark::State& state) {
   auto loaded = pagesift::object::Document::load(bytes, std::nullopt, true);
   std::size_t items = 0;
   for (auto _ : state) {
-    auto r = pagesift::extractor::extract_pages(*loaded.document, std::nullopt,
-                                                pagesift::extractor::InterpretOptions{600}, nullptr, false);
+    // The font table is built per call, as the analyser does.
+    const auto table = pagesift::fonts::build_font_table(*loaded.document);
+    auto r = pagesift::extractor::extract_pages(
+        *loaded.document, std::nullopt, pagesift::extractor::InterpretOptions{600}, nullptr, false,
+        dynamic_cast<const pagesift::fonts::DocumentFonts*>(table.get()));
     items = r ? r->extraction.items.size() : 0;
     benchmark::DoNotOptimize(items);
   }

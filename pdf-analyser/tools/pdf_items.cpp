@@ -10,6 +10,7 @@
 #include <string>
 
 #include "extractor/extractor.h"
+#include "fonts/fonts.h"
 #include "object/document.h"
 
 namespace {
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pdf-items: %s\n", loaded.error.message.c_str());
     return 1;
   }
+  const auto table = pagesift::fonts::build_font_table(*loaded.document);
   const auto result = pagesift::extractor::extract_pages(
-      *loaded.document, filter, pagesift::extractor::InterpretOptions{600}, nullptr, false);
+      *loaded.document, filter, pagesift::extractor::InterpretOptions{600}, nullptr, false,
+      dynamic_cast<const pagesift::fonts::DocumentFonts*>(table.get()));
   if (!result) {
     std::fprintf(stderr, "pdf-items: %s\n", pagesift::display(result.error()).c_str());
     return 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "extractor/extractor.h"
+#include "fonts/fonts.h"
 #include "support/pdf_builder.h"
 
 namespace pagesift::extractor {
@@ -14,7 +15,10 @@ Extraction extract_fixture(const std::string& name) {
       std::make_shared<const std::string>(testing::fixture("extractor/" + name)), std::nullopt, true);
   EXPECT_TRUE(loaded.document.has_value()) << name;
   if (!loaded.document) return {};
-  auto r = extract_pages(*loaded.document, std::nullopt, InterpretOptions{600}, nullptr, false);
+  // Fonts through the font stage, as the analyser reads them.
+  const auto table = fonts::build_font_table(*loaded.document);
+  auto r = extract_pages(*loaded.document, std::nullopt, InterpretOptions{600}, nullptr, false,
+                         dynamic_cast<const fonts::DocumentFonts*>(table.get()));
   EXPECT_TRUE(r.has_value()) << name;
   return r ? std::move(r->extraction) : Extraction{};
 }
@@ -41,6 +45,13 @@ TEST(Fixtures, ReportlabFeatures) {
   EXPECT_FLOAT_EQ(turned->rotation, 90);
   EXPECT_EQ(e.lines.size(), 1u);  // the underline drawn as a line
   EXPECT_EQ(e.rects.size(), 1u);  // the one drawn as a thin rectangle
+  for (const char* text : {"Underlined by a line", "Underlined by a rectangle"}) {
+    const TextItem* underlined = find(e, text);
+    ASSERT_TRUE(underlined) << text;
+    EXPECT_TRUE(underlined->underline) << text;
+    EXPECT_TRUE(underlined->advance_known) << text;
+  }
+  EXPECT_FALSE(find(e, "Plain words on a line.")->underline);
 }
 
 TEST(Fixtures, LibreOfficeRightToLeftParagraphsReadInLogicalOrder) {
