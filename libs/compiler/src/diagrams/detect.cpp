@@ -2,6 +2,7 @@
 
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
+#include "diagrams/er/er.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
@@ -126,7 +127,7 @@ const DispatchTable& default_dispatch_table() {
       {"c4", "c4", nullptr},
       {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
-      {"er", "er", nullptr},
+      {"er", "er", er::compile_er},
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", gantt::compile_gantt},

@@ -77,6 +77,13 @@ std::uint64_t count_leading_js_whitespace(std::string_view s);
 std::size_t skip_js_whitespace(std::string_view s, std::size_t pos);
 // Whether the character at a byte offset is ECMAScript white space.
 bool is_js_whitespace_at(std::string_view s, std::size_t pos);
+// An 8-byte keyword (ASCII case ignored), optional white space, then the
+// byte `then`; the end lies past the white space after that byte.
+struct KeywordMatch {
+  bool matched = false;
+  std::size_t end = 0;
+};
+KeywordMatch match_keyword_then(std::string_view s, std::size_t pos, std::string_view keyword, char then);
 
 // Full Unicode lower-casing (a character may become several).
 std::string unicode_lower(std::string_view s);
