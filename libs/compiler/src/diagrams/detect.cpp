@@ -13,6 +13,7 @@
 #include "diagrams/pie/pie.h"
 #include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
+#include "diagrams/requirement/requirement.h"
 #include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/state/state.h"
@@ -142,7 +143,7 @@ const DispatchTable& default_dispatch_table() {
       {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},
       {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", nullptr},
-      {"requirement", "requirement", nullptr},
+      {"requirement", "requirement", requirement::compile_requirement},
       {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", state::compile_state},

@@ -85,6 +85,14 @@ struct KeywordMatch {
 };
 KeywordMatch match_keyword_then(std::string_view s, std::size_t pos, std::string_view keyword, char then);
 
+// "«" + text + "»": stereotype lines of requirement and use-case boxes.
+inline std::string wrap_in_guillemets(std::string_view text) {
+  std::string out = "\u00AB";
+  out += text;
+  out += "\u00BB";
+  return out;
+}
+
 // Full Unicode lower-casing (a character may become several).
 std::string unicode_lower(std::string_view s);
 std::u16string unicode_lower16(std::u16string_view s);
