@@ -6,6 +6,7 @@
 
 #include "../chart_test_util.h"
 #include "diagrams/er/er.h"
+#include "util/port_spread.h"
 
 namespace orvane::diagrams::er {
 namespace {
@@ -274,6 +275,31 @@ TEST(ErRender, InternalLinksAndSpacing) {
   auto off = compile("erDiagram\nA:::internal-link\n", "{\"links\":false}");
   ASSERT_TRUE(off);
   EXPECT_EQ(off->svg.find("<a class="), std::string::npos);
+}
+
+TEST(PortSpread, GapsOnOneSide) {
+  // Three edges leave the bottom of a box centred at (50, 20), 40 high.
+  for (const auto& [span, cap, gap] : std::vector<std::tuple<double, double, double>>{
+           {100, 18, 18}, {40, 18, 6}, {200, 28, 28}, {20, 18, 0}}) {
+    std::vector<layout::GraphNode> nodes(4);
+    nodes[0].x = 50;
+    nodes[0].y = 20;
+    nodes[0].width = span;
+    nodes[0].height = 40;
+    std::vector<layout::GraphEdge> edges(3);
+    const double targets[3] = {90, 10, 50};  // sorted by the neighbouring x
+    for (std::size_t i = 0; i < 3; ++i) {
+      edges[i].source = 0;
+      edges[i].target = i + 1;
+      edges[i].points = {50, 40, 0, targets[i], 100, 0};
+    }
+    util::spread_ports(
+        nodes, edges, [&](std::size_t, bool) { return span; }, cap);
+    EXPECT_DOUBLE_EQ(edges[1].points[0], 50 - gap) << span;
+    EXPECT_DOUBLE_EQ(edges[2].points[0], 50) << span;
+    EXPECT_DOUBLE_EQ(edges[0].points[0], 50 + gap) << span;
+    EXPECT_DOUBLE_EQ(edges[0].points[3], 90);  // neighbours stay
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "text/entities.h"
 #include "text/generic.h"
 #include "text/label.h"
+#include "util/port_spread.h"
 
 namespace orvane::diagrams::er {
 
@@ -184,12 +185,6 @@ void break_parent_cycles(std::vector<std::int32_t>& parent) {
     for (std::size_t w : walk) state[w] = 2;
   }
 }
-
-struct Port {
-  std::size_t edge;
-  std::size_t position;  // index of the x value in the route
-  double key;
-};
 
 }  // namespace
 
@@ -523,58 +518,9 @@ ErDrawing render_er_svg(const ErDiagram& diagram, const util::ConfigValue& confi
   auto drawn_w = [&](std::size_t i) { return elements[i].subgraph ? gnodes[i].width : boxes[i].width; };
   auto drawn_h = [&](std::size_t i) { return elements[i].subgraph ? gnodes[i].height : boxes[i].height; };
 
-  // 5 (relationships). Ports: ends meeting one side are spread along it.
-  {
-    std::vector<std::vector<Port>> groups;
-    std::map<std::size_t, std::size_t> group_of;
-    auto register_port = [&](std::size_t node, std::size_t edge, std::size_t at, std::size_t neighbour) {
-      const auto& pts = gedges[edge].points;
-      const GraphNode& g = gnodes[node];
-      const double x = pts[at], y = pts[at + 1];
-      int side;
-      double key;
-      if (std::fabs(std::fabs(y - g.y) - g.height / 2) < 0.5) {
-        side = y - g.y < 0 ? 0 : 2;
-        key = pts[neighbour];
-      } else if (std::fabs(std::fabs(x - g.x) - g.width / 2) < 0.5) {
-        side = x - g.x < 0 ? 3 : 1;
-        key = pts[neighbour + 1];
-      } else {
-        return;
-      }
-      const std::size_t k = node * 4 + static_cast<std::size_t>(side);
-      auto it = group_of.find(k);
-      if (it == group_of.end()) {
-        it = group_of.emplace(k, groups.size()).first;
-        groups.emplace_back();
-      }
-      groups[it->second].push_back(Port{edge, at, key});
-    };
-    for (std::size_t e = 0; e < gedges.size(); ++e) {
-      const GraphEdge& g = gedges[e];
-      if (g.points.size() < 6 || g.source == g.target) continue;
-      const std::size_t last = g.points.size() - 3;
-      register_port(g.source, e, 0, 3);
-      register_port(g.target, e, last, last - 3);
-    }
-    for (const auto& [k, gi] : group_of) {
-      auto& list = groups[gi];
-      if (list.size() < 2) continue;
-      const std::size_t node = k / 4;
-      const std::size_t side = k % 4;
-      const bool across = side == 0 || side == 2;
-      const double span = across ? drawn_w(node) : drawn_h(node);
-      double gap = std::min((span - 28) / static_cast<double>(list.size() - 1), 18.0);
-      if (gap < 0 || std::isnan(gap)) gap = 0;
-      std::stable_sort(list.begin(), list.end(),
-                       [](const Port& a, const Port& b) { return std::strong_order(a.key, b.key) < 0; });
-      const double centre = across ? gnodes[node].x : gnodes[node].y;
-      const double mid = static_cast<double>(list.size() - 1) / 2;
-      for (std::size_t j = 0; j < list.size(); ++j)
-        gedges[list[j].edge].points[list[j].position + (across ? 0 : 1)] =
-            centre + (static_cast<double>(j) - mid) * gap;
-    }
-  }
+  // Ends meeting one side of a box are spread along it.
+  util::spread_ports(
+      gnodes, gedges, [&](std::size_t i, bool across) { return across ? drawn_w(i) : drawn_h(i); }, 18);
   // 6. Canvas extent for loops beside frames.
   for (std::size_t i = 0; i < n; ++i) {
     if (!elements[i].subgraph || boxes[i].loops.empty()) continue;

@@ -12,6 +12,7 @@
 #include "svg/output.h"
 #include "svg/style.h"
 #include "util/js_number.h"
+#include "util/port_spread.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams::requirement {
@@ -237,55 +238,9 @@ RequirementDrawing render_requirement_svg(const RequirementDiagram& d, const Dia
                gh = std::isfinite(size.height) ? size.height : 0;
 
   // Ends meeting one side of a box are spread along it.
-  {
-    struct Entry {
-      std::size_t edge, at;
-      double key;
-    };
-    std::vector<std::vector<Entry>> groups;
-    std::map<std::size_t, std::size_t> group_of;
-    auto add = [&](std::size_t box, std::size_t edge, std::size_t at, std::size_t neighbour) {
-      const GraphNode& n = nodes[box];
-      const auto& p = gedges[edge].points;
-      const double x = p[at], y = p[at + 1];
-      std::size_t side;
-      double key;
-      if (std::fabs(std::fabs(y - n.y) - n.height / 2) < 0.5) {
-        side = y >= n.y ? 2 : 0;
-        key = p[neighbour];
-      } else if (std::fabs(std::fabs(x - n.x) - n.width / 2) < 0.5) {
-        side = x < n.x ? 3 : 1;
-        key = p[neighbour + 1];
-      } else {
-        return;
-      }
-      auto [it, fresh] = group_of.emplace(box * 4 + side, groups.size());
-      if (fresh) groups.emplace_back();
-      groups[it->second].push_back({edge, at, key});
-    };
-    for (std::size_t i = 0; i < gedges.size(); ++i) {
-      const GraphEdge& g = gedges[i];
-      if (g.source == g.target || g.points.size() < 6) continue;
-      const std::size_t last = g.points.size() - 3;
-      add(g.source, i, 0, 3);
-      add(g.target, i, last, last - 3);
-    }
-    for (const auto& [key, gi] : group_of) {
-      auto& list = groups[gi];
-      if (list.size() < 2) continue;
-      const std::size_t box = key / 4, side = key % 4;
-      const bool across = side == 0 || side == 2;
-      const double L = across ? boxes[box].width : boxes[box].height;
-      const double gap = std::clamp((L - 28) / static_cast<double>(list.size() - 1), 0.0, 28.0);
-      std::stable_sort(list.begin(), list.end(),
-                       [](const Entry& a, const Entry& b) { return a.key < b.key; });
-      const double centre = across ? nodes[box].x : nodes[box].y;
-      const double mid = static_cast<double>(list.size() - 1) / 2;
-      for (std::size_t j = 0; j < list.size(); ++j)
-        gedges[list[j].edge].points[list[j].at + (across ? 0 : 1)] =
-            centre + (static_cast<double>(j) - mid) * gap;
-    }
-  }
+  util::spread_ports(
+      nodes, gedges, [&](std::size_t i, bool across) { return across ? boxes[i].width : boxes[i].height; },
+      28);
 
   text::TextMetrics title;
   if (d.title) title = text::layout_label_lines(*d.title, false, text::kBold, nullptr, font, 4000);
