@@ -89,7 +89,6 @@ struct ErDiagram {
   std::optional<std::string> acc_title;
   std::optional<std::string> title;
   std::string direction = "TB";
-  std::uint64_t style_copies = 0;  // class applications times declarations
 };
 
 std::size_t get_or_add_entity(ErDiagram& d, std::string_view name, std::string_view alias);
