@@ -246,6 +246,14 @@ TEST(ErRender, SubgraphCyclesEnd) {
     ASSERT_TRUE(r) << src;
     EXPECT_TRUE(well_formed(r->svg)) << src;
   }
+  // Deep nesting: no walk recurses or repeats per level.
+  std::string deep = "erDiagram\n";
+  for (int i = 0; i < 2000; ++i) deep += "subgraph s" + std::to_string(i) + "\n";
+  deep += "A ||--o{ A : self\n";
+  for (int i = 0; i < 2000; ++i) deep += "end\n";
+  auto nested = compile(deep, "{\"limit\":1000000}");
+  ASSERT_TRUE(nested) << nested.error().message;
+  EXPECT_TRUE(well_formed(nested->svg));
   auto r = compile("erDiagram\nsubgraph A\n A ||--o{ B : r\nend\n");
   EXPECT_NE(r->svg.find("orvane-cluster"), std::string::npos);
   EXPECT_NE(r->svg.find(">B<"), std::string::npos);
