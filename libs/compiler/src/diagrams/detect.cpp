@@ -2,6 +2,7 @@
 
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
+#include "diagrams/er/er.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/gitgraph/gitgraph.h"
@@ -16,6 +17,7 @@
 #include "diagrams/quadrant/quadrant.h"
 #include "diagrams/radar/radar.h"
 #include "diagrams/railroad/railroad.h"
+#include "diagrams/requirement/requirement.h"
 #include "diagrams/sankey/sankey.h"
 #include "diagrams/sequence/sequence.h"
 #include "diagrams/state/state.h"
@@ -132,7 +134,7 @@ const DispatchTable& default_dispatch_table() {
       {"c4", "c4", nullptr},
       {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
-      {"er", "er", nullptr},
+      {"er", "er", er::compile_er},
       {"eventmodeling", "eventmodeling", nullptr, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", gantt::compile_gantt},
@@ -147,7 +149,7 @@ const DispatchTable& default_dispatch_table() {
       {"quadrantChart", "quadrantChart", quadrant::compile_quadrant},
       {"radar", "radar", radar::compile_radar},
       {"railroad", "railroad", railroad::compile_railroad},
-      {"requirement", "requirement", nullptr},
+      {"requirement", "requirement", requirement::compile_requirement},
       {"sankey", "sankey", sankey::compile_sankey},
       {"sequence", "sequence", sequence::compile_sequence},
       {"state", "state", state::compile_state},

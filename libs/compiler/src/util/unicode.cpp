@@ -113,6 +113,15 @@ std::size_t skip_js_whitespace(std::string_view s, std::size_t pos) {
   return pos;
 }
 
+KeywordMatch match_keyword_then(std::string_view s, std::size_t pos, std::string_view keyword, char then) {
+  if (keyword.size() != 8 || pos > s.size() || s.size() - pos < 8) return {};
+  if (!is_char_boundary(s, pos) || !is_char_boundary(s, pos + 8)) return {};
+  if (!equals_ignore_ascii_case(s.substr(pos, 8), keyword)) return {};
+  const std::size_t q = skip_js_whitespace(s, pos + 8);
+  if (q >= s.size() || s[q] != then) return {};
+  return {true, skip_js_whitespace(s, q + 1)};
+}
+
 std::string_view js_trim_start(std::string_view s) { return s.substr(skip_js_whitespace(s, 0)); }
 
 std::string_view js_trim_end(std::string_view s) {

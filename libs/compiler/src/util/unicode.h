@@ -77,6 +77,21 @@ std::uint64_t count_leading_js_whitespace(std::string_view s);
 std::size_t skip_js_whitespace(std::string_view s, std::size_t pos);
 // Whether the character at a byte offset is ECMAScript white space.
 bool is_js_whitespace_at(std::string_view s, std::size_t pos);
+// An 8-byte keyword (ASCII case ignored), optional white space, then the
+// byte `then`; the end lies past the white space after that byte.
+struct KeywordMatch {
+  bool matched = false;
+  std::size_t end = 0;
+};
+KeywordMatch match_keyword_then(std::string_view s, std::size_t pos, std::string_view keyword, char then);
+
+// "«" + text + "»": stereotype lines of requirement and use-case boxes.
+inline std::string wrap_in_guillemets(std::string_view text) {
+  std::string out = "\u00AB";
+  out += text;
+  out += "\u00BB";
+  return out;
+}
 
 // Full Unicode lower-casing (a character may become several).
 std::string unicode_lower(std::string_view s);
