@@ -264,6 +264,7 @@ struct Lexer {
       invalid();
   }
 
+  std::size_t run_end = 0, run_last_at = std::string_view::npos;
   std::size_t next_direction = 0;  // cached: first "direction" at or after it
   bool direction_known = false;
 
@@ -358,14 +359,17 @@ struct Lexer {
     if (c == '"') return begin_string();
     if (direction_line()) return;
     if (!is_ws(p)) {
-      const std::size_t run = [&] {
-        std::size_t i = p;
-        while (i < s.size() && s[i] != '"' && !is_ws(i)) ++i;
-        return i;
-      }();
-      std::size_t last = std::string_view::npos;
-      for (std::size_t i = p + 1; i < run; ++i)
-        if (s[i] == '@' && !(i + 1 < s.size() && (s[i + 1] == '{' || s[i + 1] == '"'))) last = i;
+      // The run up to the next blank or quote and its last "@" are kept
+      // while the position stays inside the run.
+      if (p >= run_end) {
+        run_end = p;
+        while (run_end < s.size() && s[run_end] != '"' && !is_ws(run_end)) ++run_end;
+        run_last_at = std::string_view::npos;
+        for (std::size_t i = p + 1; i < run_end; ++i)
+          if (s[i] == '@' && !(i + 1 < s.size() && (s[i + 1] == '{' || s[i + 1] == '"'))) run_last_at = i;
+      }
+      const std::size_t last =
+          run_last_at != std::string_view::npos && run_last_at > p ? run_last_at : std::string_view::npos;
       if (last != std::string_view::npos) return emit(Tok::LinkId, last + 1);
     }
     const auto u = static_cast<unsigned char>(c);
