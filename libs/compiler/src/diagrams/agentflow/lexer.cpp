@@ -267,6 +267,8 @@ struct Lexer {
   std::size_t run_end = 0, run_last_at = std::string_view::npos;
   std::size_t next_direction = 0;  // cached: first "direction" at or after it
   bool direction_known = false;
+  std::size_t line_feed = 0;  // cached: the next line feed at or after it
+  bool line_known = false;
 
   bool direction_line() {
     if (!direction_known || (next_direction != std::string_view::npos && next_direction < p)) {
@@ -274,7 +276,11 @@ struct Lexer {
       direction_known = true;
     }
     if (next_direction == std::string_view::npos) return false;
-    if (s.find('\n', p) < next_direction) return false;
+    if (!line_known || p > line_feed) {
+      line_feed = s.find('\n', p);
+      line_known = true;
+    }
+    if (line_feed < next_direction) return false;
     const std::size_t le = [&] {
       std::size_t i = p;
       while (i < s.size()) {
