@@ -230,6 +230,14 @@ TEST(AgentFlow, SyntaxAndModelErrors) {
     const std::string m = error_of(c.src, 1);
     EXPECT_TRUE(m.ends_with(c.message_end)) << c.src << "\n" << m;
   }
+  // The edge limit refuses the input as a whole (code 0).
+  {
+    const util::ConfigValue config = util::ConfigValue::make_object();
+    auto g = parse_agentflow("agentflow-beta\nA --> B\n", config, std::nullopt, 0, 0, nullptr);
+    ASSERT_FALSE(g.has_value());
+    EXPECT_EQ(g.error().code, 0);
+    EXPECT_EQ(g.error().message, "Edge limit exceeded. 0 edges found, but the limit is 0.");
+  }
   // A character no rule takes is a lexical error.
   EXPECT_TRUE(error_of("agentflow-beta\nA = B\n").starts_with("Lexical error on line 2. Unrecognized text."));
   // Metadata that is not YAML names the vertex and the position.

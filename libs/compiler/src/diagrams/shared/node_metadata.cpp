@@ -266,10 +266,14 @@ bool is_view_collapsed(std::span<const util::ConfigEntry> metadata) {
   return false;
 }
 
+bool is_view_key_collapsed(std::span<const util::ConfigEntry> metadata) {
+  const ConfigValue* v = find_metadata_entry(metadata, "view");
+  return v && util::config_value_eq(*v, ConfigValue::make_string("collapsed"));
+}
+
 bool is_view_key_collapsed(const ConfigValue* metadata) {
   if (!metadata || !metadata->is_object()) return false;
-  const ConfigValue* v = metadata->find("view");
-  return v && util::config_value_eq(*v, ConfigValue::make_string("collapsed"));
+  return is_view_key_collapsed(metadata->object);
 }
 
 bool is_view_collapsed(const ConfigValue* metadata) {

@@ -58,5 +58,6 @@ std::uint8_t label_type_from_value(const util::ConfigValue* value);
 bool is_view_collapsed(const util::ConfigValue* metadata);
 bool is_view_collapsed(std::span<const util::ConfigEntry> metadata);
 bool is_view_key_collapsed(const util::ConfigValue* metadata);
+bool is_view_key_collapsed(std::span<const util::ConfigEntry> metadata);
 
 }  // namespace orvane::diagrams::shared
