@@ -3,7 +3,11 @@
 // on the token list).
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "compiler/compiler.h"
@@ -88,5 +92,110 @@ std::string_view usecase_token_name(std::uint16_t kind);
 std::expected<std::vector<error::UsecaseToken>, CompileError> tokenize_usecase(std::string_view source);
 
 CompileError usecase_lexing_error(std::string_view source, std::size_t start, std::size_t skipped);
+
+// What the parser records, statement by statement.
+struct NodeReference {
+  std::string name, label;
+  std::size_t label_start = 0, label_end = 0;
+  bool label_markdown = false;
+  std::size_t start = 0, end = 0;
+  bool generated = false;
+  std::uint8_t bracket = 2;  // 0 parentheses, 1 square brackets, 2 none
+};
+
+struct MetadataProperty {
+  std::string key;
+  std::variant<std::string, bool> value;
+  std::size_t start = 0, end = 0;
+};
+
+struct DeclarationStatement {
+  std::optional<std::size_t> boundary;
+  std::vector<std::string> classes;
+  NodeReference reference;
+  std::optional<std::vector<MetadataProperty>> metadata;
+  std::optional<std::string> stereotype;
+  bool is_actor = false;
+  std::uint8_t bracket = 2;
+};
+
+struct Endpoint {
+  NodeReference reference;
+  bool has_classes = false;
+  bool declared = false;
+};
+
+struct RelationshipStatement {
+  Endpoint source, target;
+  std::optional<std::string> id;
+  std::size_t id_start = 0, id_end = 0;
+  std::optional<std::string> label;
+  std::size_t label_start = 0, label_end = 0;
+  bool label_markdown = false;
+  std::size_t start = 0, end = 0;
+  std::uint32_t length = 1;
+  std::uint8_t kind = 0;   // 0 association, 1 extend, 2 generalization, 3 include
+  std::uint8_t arrow = 0;  // 0 forward, 1 backward, 2 none, 3/4 forward circle/cross, 5/6 backward
+};
+
+struct BoundaryStatement {
+  std::vector<std::string> classes;
+  NodeReference reference;
+};
+
+struct MetadataStatement {
+  std::vector<MetadataProperty> properties;
+  std::string target;
+  std::size_t start = 0, end = 0;
+};
+
+struct NoteStatement {
+  std::string text;
+  std::size_t text_start = 0, text_end = 0;
+  bool text_markdown = false;
+  std::string target;
+  std::size_t start = 0, end = 0;
+};
+
+struct JsonStatement {
+  std::vector<std::string> classes;
+  std::string name;
+  std::size_t start = 0, end = 0;
+};
+
+struct ClassStatement {
+  std::vector<std::string> classes;
+  std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> targets;
+};
+
+struct ClassDefStatement {
+  std::vector<std::string> names, declarations;
+};
+
+struct StyleStatement {
+  std::vector<std::string> declarations;
+  std::string target;
+  std::size_t start = 0, end = 0;
+};
+
+struct UseCaseParseResult {
+  std::string acc_description, acc_title;
+  std::vector<BoundaryStatement> boundaries;
+  std::vector<ClassDefStatement> class_defs;
+  std::vector<ClassStatement> class_statements;
+  std::vector<DeclarationStatement> declarations;
+  std::vector<JsonStatement> json_statements;
+  std::vector<MetadataStatement> metadata_statements;
+  std::vector<NoteStatement> notes;
+  std::vector<RelationshipStatement> relationships;
+  std::vector<StyleStatement> styles;
+  std::optional<std::string> direction;
+  std::vector<std::pair<std::size_t, std::size_t>> json_refs;  // statement, literal token
+};
+
+// The header and the statement loop over a token list.
+std::expected<UseCaseParseResult, CompileError> parse_usecase_statements(std::string_view source);
+
+std::string id_from_label(std::string_view text);
 
 }  // namespace orvane::diagrams::usecase
