@@ -193,6 +193,26 @@ struct UseCaseParseResult {
   std::vector<std::pair<std::size_t, std::size_t>> json_refs;  // statement, literal token
 };
 
+// One node of a read JSON object: node 0 is the root; containers come
+// before their children.
+struct JsonNode {
+  enum class Tag : std::uint8_t { Array, Boolean, Null, Number, Object, String };
+  Tag tag = Tag::Null;
+  std::vector<std::size_t> elements;                         // array
+  bool boolean = false;                                      // boolean
+  double number = 0;                                         // number
+  std::vector<std::pair<std::string, std::size_t>> members;  // object
+  std::string string;                                        // string
+};
+
+struct JsonError {
+  std::string message;
+  std::size_t offset = 0;
+};
+
+// RFC 8259 only; iterative, so nesting depth costs no stack.
+std::expected<std::vector<JsonNode>, JsonError> parse_strict_json(std::string_view text);
+
 // The header and the statement loop over a token list.
 std::expected<UseCaseParseResult, CompileError> parse_usecase_statements(std::string_view source);
 
