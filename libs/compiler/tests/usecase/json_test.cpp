@@ -60,3 +60,25 @@ TEST(UseCaseJson, Messages) {
 
 }  // namespace
 }  // namespace orvane::diagrams::usecase
+
+namespace orvane::diagrams::usecase {
+namespace {
+
+TEST(UseCaseJson, ErrorsArePlacedInTheDiagram) {
+  auto ok = parse_usecase_source("usecase-beta\njson cfg @ {\"a\": [1, 2]}\n");
+  ASSERT_TRUE(ok.has_value()) << ok.error().message;
+  EXPECT_EQ(ok->json_statements[0].entries.size(), 4u);
+  // An error on the literal's third line is reported on the diagram's.
+  auto bad = parse_usecase_source("usecase-beta\njson cfg @ {\n  \"a\": 1,\n  \"b\": 01\n}\n");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().message,
+            "Invalid JSON: Unexpected number in JSON at position 20 (line 3 column 9) (line 4, column 9)");
+  EXPECT_EQ(bad.error().code, 2);
+  auto token = parse_usecase_source("usecase-beta\njson cfg @ {\"a\": tru}\n");
+  ASSERT_FALSE(token.has_value());
+  EXPECT_TRUE(token.error().message.ends_with("is not valid JSON (line 2, column 21)"))
+      << token.error().message;
+}
+
+}  // namespace
+}  // namespace orvane::diagrams::usecase

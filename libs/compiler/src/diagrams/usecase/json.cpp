@@ -1,6 +1,9 @@
 // The strict JSON reader of json statements: the messages a JavaScript
 // engine gives, an explicit stack of open containers, a flat node list.
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "diagrams/usecase/usecase.h"
 #include "error/errors.h"
@@ -240,6 +243,115 @@ struct Reader {
 std::expected<std::vector<JsonNode>, JsonError> parse_strict_json(std::string_view text) {
   Reader r{text, 0, {}};
   return r.run();
+}
+
+}  // namespace orvane::diagrams::usecase
+
+namespace orvane::diagrams::usecase {
+namespace {
+
+// The error of a given line and column (the JSON phase's positions lie
+// inside literals, not at a token).
+CompileError usecase_error_at_position(std::string message, std::uint32_t line, std::uint32_t column) {
+  CompileError e = CompileError::make(kErrorParse, std::move(message) + " (line " + std::to_string(line) +
+                                                       ", column " + std::to_string(column) + ")");
+  e.kind = "usecase";
+  e.line = line;
+  e.column = column;
+  return e;
+}
+
+std::uint32_t sat(std::uint64_t v) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 4294967295u));
+}
+
+// "word digits" at a word boundary, ending before a letter or "_"; the
+// number saturates.
+std::optional<std::uint64_t> number_after(std::string_view m, std::string_view word,
+                                          std::size_t* after = nullptr) {
+  for (std::size_t f = m.find(word); f != std::string_view::npos; f = m.find(word, f + 1)) {
+    if (f > 0 && util::is_word_byte(static_cast<unsigned char>(m[f - 1]))) continue;
+    std::size_t i = f + word.size();
+    const std::size_t d = i;
+    std::uint64_t n = 0;
+    while (i < m.size() && util::is_ascii_digit(static_cast<unsigned char>(m[i]))) {
+      n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(m[i] - '0'), 4294967295u);
+      ++i;
+    }
+    if (i == d) continue;
+    if (i < m.size() && (util::is_ascii_alpha(static_cast<unsigned char>(m[i])) || m[i] == '_')) continue;
+    if (after) *after = i;
+    return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> advance_position(std::string_view text, std::uint64_t units,
+                                                         std::uint32_t line, std::uint32_t column) {
+  std::uint64_t l = line, c = column, seen = 0;
+  char prev = 0;
+  for (std::size_t i = 0; i < text.size() && seen < units;) {
+    const auto d = util::decode_utf8(text, i);
+    const char ch = text[i];
+    if (ch == '\r' || (ch == '\n' && prev != '\r')) {
+      ++l;
+      c = 1;
+    } else if (ch != '\n') {
+      c += d.cp > 0xFFFF ? 2 : 1;
+    }
+    seen += d.cp > 0xFFFF ? 2 : 1;
+    prev = ch;
+    i += std::max<std::size_t>(d.len, 1);
+  }
+  return {sat(l), sat(c)};
+}
+
+std::expected<UseCaseParseResult, CompileError> parse_usecase_source(std::string_view source) {
+  auto r = parse_usecase_statements(source);
+  if (!r) return r;
+  auto toks = tokenize_usecase(source);  // the literal tokens of the statements
+  if (!toks) return std::unexpected(std::move(toks.error()));
+  for (const auto& [statement, token] : r->json_refs) {
+    const auto& lit = (*toks)[token];
+    const auto [l0, c0] = advance_position(source, util::utf16_length(source.substr(0, lit.start)), 1, 1);
+    const std::string_view text =
+        util::is_char_boundary(source, lit.start) && util::is_char_boundary(source, lit.end)
+            ? source.substr(lit.start, lit.end - lit.start)
+            : std::string_view();
+    auto nodes = parse_strict_json(text);
+    if (!nodes) {
+      const std::string& m = nodes.error().message;
+      std::uint32_t line, column;
+      std::size_t after = 0;
+      if (auto pos = number_after(m, "position ")) {
+        std::tie(line, column) = advance_position(text, *pos, l0, c0);
+      } else if (auto n = number_after(m, "line ", &after);
+                 n && m.substr(after).starts_with(" column ") && number_after(m.substr(after), "column ")) {
+        const std::uint64_t col = *number_after(m.substr(after), "column ");
+        line = sat(l0 + (*n > 0 ? *n - 1 : 0));
+        column = *n == 1 ? sat(c0 + (col > 0 ? col - 1 : 0)) : sat(col);
+      } else {
+        std::string lower;
+        for (char ch : m) lower.push_back(util::ascii_lower(ch));
+        if (lower.find("unexpected end") != std::string::npos ||
+            lower.find("end of json input") != std::string::npos) {
+          std::tie(line, column) = advance_position(text, UINT64_MAX, l0, c0);
+        } else {
+          // The reader stops where a validator would: at the offending byte.
+          std::tie(line, column) =
+              advance_position(text, util::utf16_length(text.substr(0, nodes.error().offset)), l0, c0);
+        }
+      }
+      return std::unexpected(usecase_error_at_position("Invalid JSON: " + m, line, column));
+    }
+    if ((*nodes)[0].tag != JsonNode::Tag::Object) {
+      return std::unexpected(usecase_error_at_position("JSON value must have an object root", l0, c0));
+    }
+    r->json_statements[statement].entries = std::move(*nodes);
+  }
+  return r;
 }
 
 }  // namespace orvane::diagrams::usecase

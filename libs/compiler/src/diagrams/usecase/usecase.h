@@ -93,6 +93,18 @@ std::expected<std::vector<error::UsecaseToken>, CompileError> tokenize_usecase(s
 
 CompileError usecase_lexing_error(std::string_view source, std::size_t start, std::size_t skipped);
 
+// One node of a read JSON object: node 0 is the root; containers come
+// before their children.
+struct JsonNode {
+  enum class Tag : std::uint8_t { Array, Boolean, Null, Number, Object, String };
+  Tag tag = Tag::Null;
+  std::vector<std::size_t> elements;                         // array
+  bool boolean = false;                                      // boolean
+  double number = 0;                                         // number
+  std::vector<std::pair<std::string, std::size_t>> members;  // object
+  std::string string;                                        // string
+};
+
 // What the parser records, statement by statement.
 struct NodeReference {
   std::string name, label;
@@ -160,6 +172,7 @@ struct NoteStatement {
 struct JsonStatement {
   std::vector<std::string> classes;
   std::string name;
+  std::vector<JsonNode> entries;  // filled by the JSON phase
   std::size_t start = 0, end = 0;
 };
 
@@ -193,18 +206,6 @@ struct UseCaseParseResult {
   std::vector<std::pair<std::size_t, std::size_t>> json_refs;  // statement, literal token
 };
 
-// One node of a read JSON object: node 0 is the root; containers come
-// before their children.
-struct JsonNode {
-  enum class Tag : std::uint8_t { Array, Boolean, Null, Number, Object, String };
-  Tag tag = Tag::Null;
-  std::vector<std::size_t> elements;                         // array
-  bool boolean = false;                                      // boolean
-  double number = 0;                                         // number
-  std::vector<std::pair<std::string, std::size_t>> members;  // object
-  std::string string;                                        // string
-};
-
 struct JsonError {
   std::string message;
   std::size_t offset = 0;
@@ -215,6 +216,14 @@ std::expected<std::vector<JsonNode>, JsonError> parse_strict_json(std::string_vi
 
 // The header and the statement loop over a token list.
 std::expected<UseCaseParseResult, CompileError> parse_usecase_statements(std::string_view source);
+
+// The statements, then every json statement's object read into its
+// entries; a JSON error is placed in the diagram source.
+std::expected<UseCaseParseResult, CompileError> parse_usecase_source(std::string_view source);
+
+// Line and column after the first `units` UTF-16 units of the text.
+std::pair<std::uint32_t, std::uint32_t> advance_position(std::string_view text, std::uint64_t units,
+                                                         std::uint32_t line, std::uint32_t column);
 
 std::string id_from_label(std::string_view text);
 
