@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/agentflow/agentflow.h"
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/er/er.h"
@@ -128,7 +129,7 @@ std::expected<std::string_view, CompileError> detect_diagram_kind(std::string_vi
 const DispatchTable& default_dispatch_table() {
   // Kinds whose compile function is not built yet carry a null entry.
   static const DispatchTable table{
-      {"agentflow", "agentflow", nullptr, true},
+      {"agentflow", "agentflow", agentflow::compile_agentflow, true},
       {"architecture", "architecture", nullptr},
       {"block", "block", nullptr},
       {"c4", "c4", nullptr},

@@ -1,7 +1,10 @@
 #include "diagrams/shared/node_metadata.h"
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
+#include "svg/shapes.h"
 #include "util/js_number.h"
 #include "util/unicode.h"
 
@@ -13,6 +16,167 @@ const ConfigValue* find_metadata_entry(std::span<const util::ConfigEntry> metada
   for (const auto& e : metadata)
     if (e.key == key) return &e.value;
   return nullptr;
+}
+
+const util::ConfigEntry* find_metadata_record(std::span<const util::ConfigEntry> metadata,
+                                              std::string_view key) {
+  for (const auto& e : metadata)
+    if (e.key == key) return &e;
+  return nullptr;
+}
+
+void merge_metadata(ConfigValue& target, const ConfigValue& source) {
+  if (!target.is_object()) target = ConfigValue::make_object();
+  switch (source.tag) {
+    case ConfigValue::Tag::array:
+      for (std::size_t i = 0; i < source.array.size(); ++i)
+        util::object_set(target, std::to_string(std::min<std::size_t>(i, 4294967295u)), source.array[i]);
+      break;
+    case ConfigValue::Tag::object:
+      for (const auto& e : source.object) util::object_set(target, e.key, e.value);
+      break;
+    case ConfigValue::Tag::string: {
+      std::uint64_t pos = 0;
+      for (std::size_t i = 0; i < source.string.size();) {
+        const auto d = util::decode_utf8(source.string, i);
+        util::object_set(target, std::to_string(pos),
+                         ConfigValue::make_string(source.string.substr(i, d.len)));
+        pos += d.cp > 0xFFFF ? 2 : 1;
+        i += d.len;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+ConfigValue strip_prototype_keys(ConfigValue value) {
+  // Explicit stack: metadata can nest as deep as its text.
+  std::vector<ConfigValue*> work{&value};
+  while (!work.empty()) {
+    ConfigValue* v = work.back();
+    work.pop_back();
+    if (v->is_object()) {
+      std::erase_if(v->object, [](const util::ConfigEntry& e) {
+        return e.key == "__proto__" || e.key == "prototype" || e.key == "constructor";
+      });
+      for (auto& e : v->object) work.push_back(&e.value);
+    } else if (v->tag == ConfigValue::Tag::array) {
+      for (auto& x : v->array) work.push_back(&x);
+    }
+  }
+  return value;
+}
+
+void write_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void write_json_value(std::string& out, const ConfigValue& root) {
+  // Explicit stack of (value, next child) so deep values cannot exhaust it.
+  struct Frame {
+    const ConfigValue* v;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const ConfigValue& v = *f.v;
+    if (v.tag == ConfigValue::Tag::array || v.is_object()) {
+      const bool obj = v.is_object();
+      const std::size_t n = obj ? v.object.size() : v.array.size();
+      if (f.next == 0) out.push_back(obj ? '{' : '[');
+      if (f.next == n) {
+        out.push_back(obj ? '}' : ']');
+        stack.pop_back();
+        continue;
+      }
+      if (f.next) out.push_back(',');
+      const ConfigValue* child;
+      if (obj) {
+        write_json_string(out, v.object[f.next].key);
+        out.push_back(':');
+        child = &v.object[f.next].value;
+      } else {
+        child = &v.array[f.next];
+      }
+      ++f.next;
+      stack.push_back({child, 0});
+      continue;
+    }
+    switch (v.tag) {
+      case ConfigValue::Tag::null:
+        out += "null";
+        break;
+      case ConfigValue::Tag::boolean:
+        out += v.boolean ? "true" : "false";
+        break;
+      case ConfigValue::Tag::number:
+        if (std::isfinite(v.number))
+          util::js_number_to_string(out, v.number);
+        else
+          out += "null";
+        break;
+      case ConfigValue::Tag::string:
+        write_json_string(out, v.string);
+        break;
+      default:
+        break;
+    }
+    stack.pop_back();
+  }
+}
+
+bool has_uppercase(std::string_view text) { return util::unicode_lower(text) != text; }
+
+bool is_known_shape(std::string_view name) {
+  return name == "constructor" || svg::node_kind_for_shape(name).has_value();
+}
+
+std::string_view shape_for_node_kind(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kKinds[] = {
+      {"task", "roundedRect"}, {"tool", "subroutine"}, {"input", "lean-right"}, {"decision", "diamond"},
+      {"refdoc", "lin-doc"},   {"action", "hexagon"},  {"round", "rect"}};
+  for (const auto& [kind, shape] : kKinds)
+    if (name == kind) return shape;
+  return name;
 }
 
 std::string node_metadata_value_text(const ConfigValue& value) { return util::value_js_string(value); }
@@ -100,6 +264,16 @@ bool is_view_collapsed(std::span<const util::ConfigEntry> metadata) {
   for (const auto& e : metadata)
     if (e.key == "view" && util::config_value_eq(e.value, collapsed)) return true;
   return false;
+}
+
+bool is_view_key_collapsed(std::span<const util::ConfigEntry> metadata) {
+  const ConfigValue* v = find_metadata_entry(metadata, "view");
+  return v && util::config_value_eq(*v, ConfigValue::make_string("collapsed"));
+}
+
+bool is_view_key_collapsed(const ConfigValue* metadata) {
+  if (!metadata || !metadata->is_object()) return false;
+  return is_view_key_collapsed(metadata->object);
 }
 
 bool is_view_collapsed(const ConfigValue* metadata) {
