@@ -2,6 +2,7 @@
 
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
+#include "diagrams/eventmodeling/eventmodeling.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/info/info.h"
@@ -130,7 +131,7 @@ const DispatchTable& default_dispatch_table() {
       {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
       {"er", "er", nullptr},
-      {"eventmodeling", "eventmodeling", nullptr, true},
+      {"eventmodeling", "eventmodeling", eventmodeling::compile_eventmodeling, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", gantt::compile_gantt},
       {"gitGraph", "gitGraph", nullptr},
