@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/block/block.h"
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/eventmodeling/eventmodeling.h"
@@ -126,7 +127,7 @@ const DispatchTable& default_dispatch_table() {
   static const DispatchTable table{
       {"agentflow", "agentflow", nullptr, true},
       {"architecture", "architecture", nullptr},
-      {"block", "block", nullptr},
+      {"block", "block", block::compile_block},
       {"c4", "c4", nullptr},
       {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
