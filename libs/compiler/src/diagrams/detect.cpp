@@ -1,5 +1,6 @@
 #include <array>
 
+#include "diagrams/architecture/architecture.h"
 #include "diagrams/block/block.h"
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
@@ -126,7 +127,7 @@ const DispatchTable& default_dispatch_table() {
   // Kinds whose compile function is not built yet carry a null entry.
   static const DispatchTable table{
       {"agentflow", "agentflow", nullptr, true},
-      {"architecture", "architecture", nullptr},
+      {"architecture", "architecture", architecture::compile_architecture},
       {"block", "block", block::compile_block},
       {"c4", "c4", nullptr},
       {"class", "class", classes::compile_class},
