@@ -1,6 +1,7 @@
 // An architecture diagram of 60 services in 8 groups (aim: 30 ms or less),
 // a block diagram of 200 blocks (aim: 20 ms or less) and an event-modeling
-// board of 100 frames, from source to SVG.
+// board of 100 frames, from source to SVG; and an architecture star of 1400
+// services whose placement search stays near-linear.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,6 +22,15 @@ std::string architecture_source() {
   for (int i = 8; i < 60; ++i) s += "s" + std::to_string(i - 8) + ":B --> T:s" + std::to_string(i) + "\n";
   for (int g = 0; g + 1 < 8; ++g)
     s += "s" + std::to_string(g) + "{group}:R -[calls]- L:s" + std::to_string(g + 1) + "{group}\n";
+  return s;
+}
+
+// One hub with 1400 neighbours on one side: every placement searches past
+// the ones before it.
+std::string architecture_star_source() {
+  std::string s = "architecture-beta\n";
+  for (int i = 0; i < 1400; ++i) s += "service s" + std::to_string(i) + "\n";
+  for (int i = 1; i < 1400; ++i) s += "s0:R -- L:s" + std::to_string(i) + "\n";
   return s;
 }
 
@@ -58,11 +68,13 @@ void run(benchmark::State& state, const std::string& src) {
 }
 
 void BM_Architecture60Services8Groups(benchmark::State& state) { run(state, architecture_source()); }
+void BM_ArchitectureStar1400(benchmark::State& state) { run(state, architecture_star_source()); }
 void BM_Block200(benchmark::State& state) { run(state, block_source()); }
 void BM_EventModeling100Frames(benchmark::State& state) { run(state, eventmodeling_source()); }
 
 }  // namespace
 
 BENCHMARK(BM_Architecture60Services8Groups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchitectureStar1400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Block200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventModeling100Frames)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "diagrams/architecture/architecture.h"
 #include "diagrams/chart_text.h"
@@ -162,25 +163,48 @@ class Grid {
     return {x, y};
   }
 
-  bool overlaps(long x, long y, long w, long h, std::size_t self) const {
-    for (std::size_t o : component_)
-      if (o != self && x < el[o].x + el[o].w && el[o].x < x + w && y < el[o].y + el[o].h && el[o].y < y + h)
-        return true;
-    return false;
+  static std::uint64_t cell_key(long x, long y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
   }
 
-  // Jumps past blocking members in one direction; each member can block at
-  // most once, so the walk ends within the component's size.
+  void occupy(std::size_t e) {
+    const Element& m = el[e];
+    component_.push_back(e);
+    if (m.w * m.h <= 64) {
+      for (long cx = m.x; cx < m.x + m.w; ++cx)
+        for (long cy = m.y; cy < m.y + m.h; ++cy) cells_[cell_key(cx, cy)] = e;
+    } else {
+      large_.push_back(e);
+    }
+  }
+
+  // The first placed member that the rectangle overlaps, if any.
+  std::optional<std::size_t> blocker(std::size_t q, long x, long y) const {
+    const Element& e = el[q];
+    auto hits = [&](std::size_t o) {
+      return o != q && x < el[o].x + el[o].w && el[o].x < x + e.w && y < el[o].y + el[o].h &&
+             el[o].y < y + e.h;
+    };
+    if (e.w * e.h <= 64) {
+      for (long cx = x; cx < x + e.w; ++cx)
+        for (long cy = y; cy < y + e.h; ++cy)
+          if (auto it = cells_.find(cell_key(cx, cy)); it != cells_.end() && hits(it->second))
+            return it->second;
+      for (std::size_t o : large_)
+        if (hits(o)) return o;
+      return std::nullopt;
+    }
+    for (std::size_t o : component_)
+      if (hits(o)) return o;
+    return std::nullopt;
+  }
+
+  // Jumps past blocking members in one direction. Every jump passes one
+  // member for good, so the walk ends within the component's size.
   std::pair<long, long> free_offset(std::size_t q, long x, long y, int dx, int dy) const {
     const Element& e = el[q];
     for (std::size_t guard = 0; guard <= component_.size(); ++guard) {
-      const std::size_t* hit = nullptr;
-      for (const std::size_t& o : component_)
-        if (o != q && x < el[o].x + el[o].w && el[o].x < x + e.w && y < el[o].y + el[o].h &&
-            el[o].y < y + e.h) {
-          hit = &o;
-          break;
-        }
+      const auto hit = blocker(q, x, y);
       if (!hit) return {x, y};
       const Element& b = el[*hit];
       if (dx > 0) x = b.x + b.w;
@@ -265,7 +289,7 @@ class Grid {
     Q.x = x;
     Q.y = y;
     Q.placed = true;
-    component_.push_back(q);
+    occupy(q);
     return true;
   }
 
@@ -278,9 +302,11 @@ class Grid {
     for (std::size_t first : el[c].members) {
       if (el[first].placed) continue;
       component_.clear();
+      cells_.clear();
+      large_.clear();
       el[first].x = el[first].y = 0;
       el[first].placed = true;
-      component_.push_back(first);
+      occupy(first);
       std::size_t ai = 0;
       auto alignments = [&] {
         for (; ai < component_.size(); ++ai)
@@ -333,6 +359,8 @@ class Grid {
 
   const ArchitectureModel& m_;
   std::vector<std::size_t> component_;
+  std::unordered_map<std::uint64_t, std::size_t> cells_;
+  std::vector<std::size_t> large_;
 };
 
 struct Pt {
