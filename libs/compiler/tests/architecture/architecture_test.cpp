@@ -160,6 +160,18 @@ TEST(ArchitectureSvg, WebServiceDiagram) {
       EXPECT_TRUE(std::fabs(services[i].x - services[j].x) >= 96 ||
                   std::fabs(services[i].y - services[j].y) >= 72)
           << i << " " << j;
+  // The grouped services stand inside the group's rectangle; the outside one does not.
+  std::smatch g;
+  ASSERT_TRUE(std::regex_search(
+      r->svg, g,
+      std::regex(
+          R"re(data-id="cloud"><rect x="([-\d.]+)" y="([-\d.]+)" width="([-\d.]+)" height="([-\d.]+)")re")));
+  const double gx = std::stod(g[1]), gy = std::stod(g[2]), gw = std::stod(g[3]), gh = std::stod(g[4]);
+  auto inside = [&](const Placed& p) {
+    return p.x - 24 >= gx && p.x + 24 <= gx + gw && p.y >= gy && p.y + 48 <= gy + gh;
+  };
+  for (const char* id : {"api", "db", "disk1", "hub"}) EXPECT_TRUE(inside(pos[id])) << id;
+  EXPECT_FALSE(inside(pos["user"]));
 }
 
 TEST(ArchitectureSvg, IconsAndEmptyDiagram) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "../chart_test_util.h"
 #include "diagrams/eventmodeling/eventmodeling.h"
 
@@ -122,6 +124,24 @@ TEST(EventModelingSvg, OrderFlowDiagram) {
   EXPECT_GT(count_of(r->svg, "class=\"orvane-edge\""), 0u);
   EXPECT_EQ(count_of(r->svg, "class=\"orvane-em-lane\""), 0u);
   EXPECT_EQ(count_of(r->svg, "orvane-em-lane\""), 4u);
+  // Frame boxes never overlap.
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> boxes;
+  const std::regex rect(
+      R"re(<g class="orvane-em-node[^>]*><rect x="([-\d.]+)" y="([-\d.]+)" width="([-\d.]+)" height="([-\d.]+)")re");
+  for (auto it = std::sregex_iterator(r->svg.begin(), r->svg.end(), rect); it != std::sregex_iterator();
+       ++it) {
+    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+    boxes.push_back({x, y, x + std::stod((*it)[3]), y + std::stod((*it)[4])});
+  }
+  ASSERT_EQ(boxes.size(), 6u);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_TRUE(boxes[i].x1 <= boxes[j].x0 || boxes[j].x1 <= boxes[i].x0 || boxes[i].y1 <= boxes[j].y0 ||
+                  boxes[j].y1 <= boxes[i].y0)
+          << i << " overlaps " << j;
 }
 
 TEST(EventModelingSvg, FramesInOneLaneDoNotOverlap) {
