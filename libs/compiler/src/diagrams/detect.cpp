@@ -1,9 +1,12 @@
 #include <array>
 
 #include "diagrams/agentflow/agentflow.h"
+#include "diagrams/architecture/architecture.h"
+#include "diagrams/block/block.h"
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/er/er.h"
+#include "diagrams/eventmodeling/eventmodeling.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/gantt/gantt.h"
 #include "diagrams/gitgraph/gitgraph.h"
@@ -130,13 +133,13 @@ const DispatchTable& default_dispatch_table() {
   // Kinds whose compile function is not built yet carry a null entry.
   static const DispatchTable table{
       {"agentflow", "agentflow", agentflow::compile_agentflow, true},
-      {"architecture", "architecture", nullptr},
-      {"block", "block", nullptr},
+      {"architecture", "architecture", architecture::compile_architecture},
+      {"block", "block", block::compile_block},
       {"c4", "c4", nullptr},
       {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
       {"er", "er", er::compile_er},
-      {"eventmodeling", "eventmodeling", nullptr, true},
+      {"eventmodeling", "eventmodeling", eventmodeling::compile_eventmodeling, true},
       {"flowchart", "flowchart", flowchart::compile_flowchart},
       {"gantt", "gantt", gantt::compile_gantt},
       {"gitGraph", "gitGraph", gitgraph::compile_git_graph},

@@ -1,0 +1,669 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "diagrams/block/block.h"
+#include "diagrams/chart_text.h"
+#include "svg/attributes.h"
+#include "svg/document.h"
+#include "svg/edges.h"
+#include "svg/output.h"
+#include "svg/shapes.h"
+#include "svg/style.h"
+#include "util/js_number.h"
+
+namespace orvane::diagrams::block {
+namespace {
+
+using chart::round_half_up;
+using svg::format_number;
+
+// Crossing counts stop being computed beyond this many (edge, box) tests.
+constexpr double kRouteWorkBound = 2000000;
+
+enum class NodeKind : std::uint8_t { Arrow, Composite, Shape, Space };
+
+struct LayoutNode {
+  std::vector<std::size_t> children;
+  std::vector<double> row_heights;
+  double col = 0;
+  std::size_t row = 0;
+  double cols_used = 0;
+  double columns = -1;
+  double label_height = 0;
+  double min_height = 0, min_width = 0;
+  double span = 1;
+  double width = 0, height = 0, cx = 0, cy = 0;
+  bool is_space = false;
+  svg::ElementStyle style;
+  text::TextMetrics label;
+  std::string shape;
+  std::size_t block = 0;
+  unsigned flags = 0;
+  NodeKind kind = NodeKind::Shape;
+};
+
+struct Settings {
+  double font_size, edge_font, padding, gap, max_label_width;
+};
+
+std::string_view shape_keyword(std::string_view type) {
+  static constexpr std::pair<std::string_view, std::string_view> kMap[] = {
+      {"round", "rounded"},
+      {"circle", "circle"},
+      {"doublecircle", "dbl-circ"},
+      {"diamond", "diam"},
+      {"hexagon", "hex"},
+      {"stadium", "stadium"},
+      {"subroutine", "fr-rect"},
+      {"cylinder", "cyl"},
+      {"lean_right", "lean-r"},
+      {"lean_left", "lean-l"},
+      {"trapezoid", "trap-b"},
+      {"inv_trapezoid", "trap-t"},
+      {"rect_left_inv_arrow", "odd"},
+  };
+  for (const auto& [k, v] : kMap)
+    if (k == type) return v;
+  return "rect";
+}
+
+std::string trim_copy(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && util::is_js_whitespace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && util::is_js_whitespace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool has_text(const text::TextMetrics& m) {
+  for (const auto& line : m.lines)
+    for (const auto& run : line)
+      if (!run.text.empty()) return true;
+  return false;
+}
+
+struct Pt {
+  double x, y;
+};
+
+class Layout {
+ public:
+  Layout(const BlockDiagram& m, const Settings& s, const DiagramOptions& o, bool narrow)
+      : m_(m), s_(s), o_(o), narrow_(narrow) {}
+
+  std::vector<LayoutNode> nodes;
+  std::map<std::string, std::size_t, std::less<>> by_id;
+
+  void run() {
+    // Breadth-first creation: the root, then each composite's children.
+    nodes.push_back(measure(0));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].kind != NodeKind::Composite) continue;
+      const Block& b = m_.blocks[nodes[i].block];
+      if (!b.children) continue;
+      for (std::size_t c : *b.children) {
+        if (c >= m_.blocks.size()) continue;
+        nodes.push_back(measure(c));
+        nodes[i].children.push_back(nodes.size() - 1);
+        if (m_.blocks[c].id) by_id.emplace(*m_.blocks[c].id, nodes.size() - 1);
+      }
+    }
+    for (std::size_t i = nodes.size(); i-- > 1;)
+      if (nodes[i].kind == NodeKind::Composite) size_composite(i, s_.gap);
+    size_composite(0, 0);
+    nodes[0].width = nodes[0].min_width;
+    nodes[0].height = nodes[0].min_height;
+    nodes[0].cx = nodes[0].width / 2;
+    nodes[0].cy = nodes[0].height / 2;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].kind == NodeKind::Composite) place_children(i, i == 0 ? 0 : s_.gap);
+  }
+
+ private:
+  LayoutNode measure(std::size_t bi) {
+    const Block& b = m_.blocks[bi];
+    LayoutNode n;
+    n.block = bi;
+    std::vector<std::string> decls;
+    auto add_styles = [&](const std::vector<std::string>& list) {
+      for (const std::string& s : list)
+        for (std::size_t p = 0; p <= s.size();) {
+          const std::size_t q = std::min(s.find(';', p), s.size());
+          if (q > p) decls.emplace_back(s.substr(p, q - p));
+          p = q + 1;
+        }
+    };
+    auto class_styles = [&](std::string_view name) {
+      for (const BlockClassDef& c : m_.class_defs)
+        if (c.id == name) {
+          add_styles(c.styles);
+          return;
+        }
+    };
+    if (!b.classes || b.classes->empty())
+      class_styles("default");
+    else
+      for (const std::string& c : *b.classes) class_styles(c);
+    if (b.styles) add_styles(*b.styles);
+    std::vector<std::string_view> views(decls.begin(), decls.end());
+    n.style = svg::apply_style_declarations(views);
+    const double fs = n.style.font_size.value_or(s_.font_size);
+    n.span = b.width_in_columns.value_or(1);
+    const std::string label = b.label.value_or("");
+    if (b.type == "space") {
+      n.kind = NodeKind::Space;
+      n.is_space = true;
+    } else if (b.type == "composite") {
+      n.kind = NodeKind::Composite;
+      double maxw = 4000;
+      if (narrow_ && o_.max_width && *o_.max_width > 0)
+        maxw = std::max(80.0, *o_.max_width - (o_.padding ? 2 * *o_.padding : 16));
+      n.label = chart::layout(label, fs, maxw);
+      n.label_height = n.label.height > 0 ? n.label.height + 4 : 0;
+      n.min_height = n.label_height + 2 * s_.gap;
+      n.min_width = 2 * s_.gap + n.label.width;
+      n.columns = b.columns.value_or(-1);
+    } else if (b.type == "block_arrow") {
+      n.kind = NodeKind::Arrow;
+      n.label = chart::layout(label, fs, s_.max_label_width);
+      if (b.directions)
+        for (const std::string& d : *b.directions) {
+          const std::string t = trim_copy(d);
+          n.flags |= t == "right"  ? 1u
+                     : t == "left" ? 2u
+                     : t == "up"   ? 4u
+                     : t == "down" ? 8u
+                     : t == "x"    ? 3u
+                     : t == "y"    ? 12u
+                                   : 0u;
+        }
+      const double w = has_text(n.label) ? n.label.width : 0, h = has_text(n.label) ? n.label.height : 0;
+      const unsigned f = n.flags;
+      if (f == 1 || f == 2 || f == 3) {
+        n.min_height = std::max(h + 8, 14.0) + 14;
+        const double k = std::min(n.min_height / 2, 20.0);
+        n.min_width = std::max(w + 12, 16.0) + (f == 3 ? 2 * k : k);
+      } else if (f == 4 || f == 8 || f == 12) {
+        n.min_width = std::max(w + 16, 14.0) + 14;
+        const double k = std::min(n.min_width / 2, 20.0);
+        n.min_height = std::max(h + 8, 16.0) + (f == 12 ? 2 * k : k);
+      } else {
+        const int horiz = ((f & 1) ? 1 : 0) + ((f & 2) ? 1 : 0);
+        const int vert = ((f & 4) ? 1 : 0) + ((f & 8) ? 1 : 0);
+        n.min_width = std::max(w + 16, 24.0) + 12 * horiz;
+        n.min_height = std::max(h + 8, 24.0) + 12 * vert;
+      }
+    } else {
+      n.kind = NodeKind::Shape;
+      n.shape = shape_keyword(b.type);
+      n.label = chart::layout(label, fs, s_.max_label_width);
+      const svg::ShapeSize sz = svg::shape_size_for_label(n.shape, n.label.width, n.label.height);
+      n.min_width = sz.width;
+      n.min_height = sz.height;
+      if (n.shape == "cyl") n.min_height = std::max(n.min_height, n.label.height + 40);
+    }
+    return n;
+  }
+
+  void size_composite(std::size_t i, double pad) {
+    LayoutNode& n = nodes[i];
+    const double gap = s_.gap;
+    double s = 0, u = 0, e = 0, cols_used = 0;
+    std::vector<bool> marked;
+    n.row_heights.clear();
+    for (std::size_t ci : n.children) {
+      LayoutNode& c = nodes[ci];
+      if (n.columns < 0) {
+        c.row = 0;
+        c.col = s;
+      } else {
+        c.col = std::fmod(s, n.columns);
+        c.row = static_cast<std::size_t>(std::floor(s / n.columns));
+      }
+      double span = std::clamp(std::isnan(c.span) ? 1.0 : c.span, 1.0, 1000.0);
+      if (n.columns > 0) span = std::min(span, n.columns - c.col);
+      c.span = span;
+      s += span;
+      while (n.row_heights.size() <= c.row) {
+        n.row_heights.push_back(0);
+        marked.push_back(false);
+      }
+      if (c.kind == NodeKind::Composite) {
+        if (!marked[c.row]) n.row_heights[c.row] = std::max(n.row_heights[c.row], c.min_height);
+      } else {
+        marked[c.row] = true;
+      }
+      if (!c.is_space) {
+        u = std::max(u, (c.min_width - (span - 1) * gap) / span);
+        e = std::max(e, c.min_height);
+      }
+      cols_used = std::max(cols_used, c.col + span);
+    }
+    double content = 0;
+    for (std::size_t r = 0; r < n.row_heights.size(); ++r) {
+      if (marked[r]) n.row_heights[r] = e;
+      content += n.row_heights[r];
+    }
+    if (!n.row_heights.empty()) content += static_cast<double>(n.row_heights.size() - 1) * gap;
+    n.cols_used = cols_used;
+    const double grid_w = cols_used > 0 ? gap * (cols_used - 1) + u * cols_used : 0;
+    n.min_width = std::max(n.min_width, grid_w + 2 * pad);
+    n.min_height = 2 * pad + content + n.label_height;
+  }
+
+  void place_children(std::size_t i, double pad) {
+    LayoutNode& n = nodes[i];
+    if (n.children.empty() || n.cols_used <= 0) return;
+    const double gap = s_.gap;
+    const double rows = static_cast<double>(n.row_heights.size());
+    const double avail = n.height - 2 * pad - n.label_height - (rows - 1) * gap;
+    double sum = 0;
+    for (double h : n.row_heights) sum += h;
+    std::vector<double> heights = n.row_heights;
+    for (double& h : heights) h = sum > 0 ? h * avail / sum : avail / rows;
+    const double cell = (n.width - 2 * pad - (n.cols_used - 1) * gap) / n.cols_used;
+    std::vector<double> tops(heights.size());
+    double y = n.cy - n.height / 2 + pad + n.label_height;
+    for (std::size_t r = 0; r < heights.size(); ++r) {
+      tops[r] = y;
+      y += heights[r] + gap;
+    }
+    const double left = n.cx - n.width / 2;
+    for (std::size_t ci : n.children) {
+      LayoutNode& c = nodes[ci];
+      c.width = (c.span - 1) * gap + cell * c.span;
+      c.height = heights[c.row];
+      c.cx = left + pad + c.col * (gap + cell) + c.width / 2;
+      c.cy = tops[c.row] + c.height / 2;
+    }
+  }
+
+  const BlockDiagram& m_;
+  const Settings& s_;
+  const DiagramOptions& o_;
+  bool narrow_;
+};
+
+// Where the ray from the centre towards (dx, dy) leaves the outline.
+Pt outline_point(const LayoutNode& n, double dx, double dy) {
+  const double hw = n.width / 2, hh = n.height / 2;
+  if (dx == 0 && dy == 0) return {n.cx, n.cy};
+  double t;
+  if (n.shape == "diam") {
+    t = 1 / (std::fabs(dx) / std::max(hw, 1e-9) + std::fabs(dy) / std::max(hh, 1e-9));
+  } else if (n.shape == "circle" || n.shape == "dbl-circ") {
+    t = std::min(hw, hh) / std::hypot(dx, dy);
+  } else {
+    const double tx = dx != 0 ? hw / std::fabs(dx) : std::numeric_limits<double>::infinity();
+    const double ty = dy != 0 ? hh / std::fabs(dy) : std::numeric_limits<double>::infinity();
+    t = std::min(tx, ty);
+  }
+  return {n.cx + dx * t, n.cy + dy * t};
+}
+
+// Whether the segment passes through the box shrunk by 1 on every side.
+bool segment_hits(Pt a, Pt b, const LayoutNode& n) {
+  const double x0 = n.cx - n.width / 2 + 1, x1 = n.cx + n.width / 2 - 1;
+  const double y0 = n.cy - n.height / 2 + 1, y1 = n.cy + n.height / 2 - 1;
+  if (x0 >= x1 || y0 >= y1) return false;
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] <= 0) return false;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    if (t0 >= t1) return false;
+  }
+  return true;
+}
+
+std::string pt(Pt p) { return format_number(p.x) + "," + format_number(p.y); }
+
+double marker_inset(std::string_view name) {
+  return name == "arrow_point" ? 7 : name == "arrow_cross" ? 4 : name == "arrow_circle" ? 8 : 0;
+}
+
+bool draws_marker(std::string_view name) {
+  return name == "arrow_point" || name == "arrow_cross" || name == "arrow_circle";
+}
+
+std::vector<Pt> arrow_outline(const LayoutNode& n) {
+  const double w = n.width, h = n.height;
+  const unsigned f = n.flags;
+  std::vector<Pt> p;
+  if (f == 1 || f == 2 || f == 3) {
+    const double k = std::min(h / 2, 20.0);
+    const bool right = f & 1, left = f & 2;
+    const double xr = right ? w / 2 - k : w / 2, xl = left ? -w / 2 + k : -w / 2;
+    const double b = h / 2 - 7;
+    p.push_back({xl, -b});
+    p.push_back({xr, -b});
+    if (right) {
+      p.push_back({w / 2 - k, -h / 2});
+      p.push_back({w / 2, 0});
+      p.push_back({w / 2 - k, h / 2});
+    }
+    p.push_back({xr, b});
+    p.push_back({xl, b});
+    if (left) {
+      p.push_back({-w / 2 + k, h / 2});
+      p.push_back({-w / 2, 0});
+      p.push_back({-w / 2 + k, -h / 2});
+    }
+  } else if (f == 4 || f == 8 || f == 12) {
+    const double k = std::min(w / 2, 20.0);
+    const bool up = f & 4, down = f & 8;
+    const double yt = up ? -h / 2 + k : -h / 2, yb = down ? h / 2 - k : h / 2;
+    const double b = w / 2 - 7;
+    p.push_back({-b, yt});
+    if (up) {
+      p.push_back({-w / 2, yt});
+      p.push_back({0, -h / 2});
+      p.push_back({w / 2, yt});
+    }
+    p.push_back({b, yt});
+    p.push_back({b, yb});
+    if (down) {
+      p.push_back({w / 2, yb});
+      p.push_back({0, h / 2});
+      p.push_back({-w / 2, yb});
+    }
+    p.push_back({-b, yb});
+  } else {
+    // Both axes (or none): a body with a pointed head on every named side.
+    const double L = -w / 2 + ((f & 2) ? 12 : 0), R = w / 2 - ((f & 1) ? 12 : 0);
+    const double T = -h / 2 + ((f & 4) ? 12 : 0), B = h / 2 - ((f & 8) ? 12 : 0);
+    const double mx = (L + R) / 2, my = (T + B) / 2;
+    p.push_back({L, T});
+    if (f & 4) p.push_back({mx, -h / 2});
+    p.push_back({R, T});
+    if (f & 1) p.push_back({w / 2, my});
+    p.push_back({R, B});
+    if (f & 8) p.push_back({mx, h / 2});
+    p.push_back({L, B});
+    if (f & 2) p.push_back({-w / 2, my});
+  }
+  return p;
+}
+
+Pt arrow_label_offset(const LayoutNode& n) {
+  const unsigned f = n.flags;
+  if (f == 1 || f == 2 || f == 3) {
+    const double k = std::min(n.height / 2, 20.0);
+    return {f == 1 ? -k / 2 : f == 2 ? k / 2 : 0, 0};
+  }
+  if (f == 4 || f == 8 || f == 12) {
+    const double k = std::min(n.width / 2, 20.0);
+    return {0, f == 8 ? -k / 2 : f == 4 ? k / 2 : 0};
+  }
+  return {((f & 2) ? 6.0 : 0.0) - ((f & 1) ? 6.0 : 0.0), ((f & 4) ? 6.0 : 0.0) - ((f & 8) ? 6.0 : 0.0)};
+}
+
+}  // namespace
+
+RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o,
+                           bool narrow) {
+  Settings s{};
+  s.font_size = o.font_size.value_or(16);
+  s.edge_font = round_half_up(s.font_size * 0.875);
+  s.padding = o.padding.value_or(8);
+  s.gap = 12;
+  if (auto g = chart::number_key(chart::section(config, "block"), "padding");
+      g && std::isfinite(*g) && *g >= 0)
+    s.gap = std::min(*g, 200.0);
+  if (narrow) s.gap = std::min(s.gap, 6.0);
+  s.max_label_width = narrow ? 80 : 200;
+
+  Layout lay(m, s, o, narrow);
+  lay.run();
+  std::vector<LayoutNode>& nodes = lay.nodes;
+
+  double title_max = 4000;
+  if (o.max_width && *o.max_width > 0)
+    title_max = std::max(80.0, *o.max_width - (o.padding ? 2 * *o.padding : 16));
+  const text::TextMetrics title =
+      m.title ? chart::layout(*m.title, s.font_size, title_max) : text::TextMetrics{};
+  const double title_area = title.height > 0 ? title.height + 12 : 0;
+  const double cw = nodes[0].width, ch = nodes[0].height;
+  const double width = std::ceil(std::max(cw, title.width) + 2 * s.padding);
+  const double height = std::ceil(ch + title_area + 2 * s.padding);
+  const double ox = s.padding + (cw < title.width ? (title.width - cw) / 2 : 0);
+  const double oy = s.padding + title_area;
+  for (LayoutNode& n : nodes) {
+    n.cx += ox;
+    n.cy += oy;
+  }
+
+  std::vector<std::size_t> boxes;
+  for (std::size_t i = 1; i < nodes.size(); ++i)
+    if (nodes[i].kind == NodeKind::Shape || nodes[i].kind == NodeKind::Arrow) boxes.push_back(i);
+  const bool count_crossings =
+      static_cast<double>(m.edges.size()) * static_cast<double>(boxes.size()) <= kRouteWorkBound;
+
+  std::string edges_out, labels_out;
+  std::map<std::size_t, int> loops;
+  for (std::size_t ei : m.edges) {
+    const Block& e = m.blocks[ei];
+    auto si = lay.by_id.find(e.start.value_or(""));
+    auto ti = lay.by_id.find(e.end.value_or(""));
+    if (si == lay.by_id.end() || ti == lay.by_id.end()) continue;
+    const LayoutNode& a = nodes[si->second];
+    const LayoutNode& b = nodes[ti->second];
+    const std::string start_marker = e.arrow_type_start.value_or("");
+    const std::string end_marker = e.arrow_type_end.value_or("");
+    std::string path;
+    std::vector<Pt> pts;
+    Pt start_dir{0, 0}, end_dir{0, 0};
+    if (si->second == ti->second) {
+      const int k = loops[si->second]++;
+      const double r = std::max(1.0, std::min({10.0 + 5 * k, a.width / 2, a.height / 2}));
+      const Pt p0{a.cx + a.width / 2 - r, a.cy - a.height / 2};
+      const Pt p1{a.cx + a.width / 2, a.cy - a.height / 2 + r};
+      path = "M" + pt(p0) + "A" + format_number(r) + "," + format_number(r) + " 0 1 1 " + pt(p1);
+      pts = {p0, {p0.x + r, p0.y - r}, p1};
+    } else {
+      const double dx = b.cx - a.cx, dy = b.cy - a.cy;
+      const double sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
+      std::vector<std::vector<Pt>> cands;
+      // An elbow whose corner would fall inside the end block runs straight
+      // into its near side instead.
+      const std::vector<Pt> horiz =
+          std::fabs(dy) <= b.height / 2
+              ? std::vector<Pt>{{a.cx + sx * a.width / 2, a.cy}, {b.cx - sx * b.width / 2, a.cy}}
+              : std::vector<Pt>{
+                    {a.cx + sx * a.width / 2, a.cy}, {b.cx, a.cy}, {b.cx, b.cy - sy * b.height / 2}};
+      const std::vector<Pt> vert =
+          std::fabs(dx) <= b.width / 2
+              ? std::vector<Pt>{{a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy - sy * b.height / 2}}
+              : std::vector<Pt>{
+                    {a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy}, {b.cx - sx * b.width / 2, b.cy}};
+      if (std::fabs(dx) >= std::fabs(dy)) {
+        cands.push_back(horiz);
+        cands.push_back(vert);
+      } else {
+        cands.push_back(vert);
+        cands.push_back(horiz);
+      }
+      cands.push_back({outline_point(a, dx, dy), outline_point(b, -dx, -dy)});
+      std::size_t best = 0;
+      if (count_crossings) {
+        auto crossings = [&](const std::vector<Pt>& c) {
+          int n = 0;
+          for (std::size_t q = 0; q + 1 < c.size(); ++q)
+            for (std::size_t bi : boxes)
+              if (bi != si->second && bi != ti->second && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
+          return n;
+        };
+        int best_count = crossings(cands[0]);
+        for (std::size_t c = 1; c < cands.size() && best_count > 0; ++c) {
+          const int n = crossings(cands[c]);
+          if (n < best_count) {
+            best_count = n;
+            best = c;
+          }
+        }
+      }
+      pts = cands[best];
+      auto unit = [](Pt from, Pt to) {
+        const double l = std::hypot(to.x - from.x, to.y - from.y);
+        return l > 0 ? Pt{(to.x - from.x) / l, (to.y - from.y) / l} : Pt{0, 0};
+      };
+      end_dir = unit(pts[pts.size() - 2], pts.back());
+      start_dir = unit(pts[1], pts[0]);
+      std::vector<Pt> drawn = pts;
+      if (draws_marker(end_marker)) {
+        const double in = marker_inset(end_marker);
+        drawn.back() = {drawn.back().x - end_dir.x * in, drawn.back().y - end_dir.y * in};
+      }
+      if (draws_marker(start_marker)) {
+        const double in = marker_inset(start_marker);
+        drawn.front() = {drawn.front().x - start_dir.x * in, drawn.front().y - start_dir.y * in};
+      }
+      path = "M" + pt(drawn[0]);
+      for (std::size_t q = 1; q < drawn.size(); ++q) path += "L" + pt(drawn[q]);
+    }
+    edges_out += "<g class=\"orvane-edge\" data-id=\"" + svg::write_label_text(e.id.value_or("")) +
+                 "\"><path d=\"" + path + "\"";
+    if (e.thickness == "thick") edges_out += " stroke-width=\"2.5\"";
+    if (e.pattern == "dotted") edges_out += " stroke-dasharray=\"3 4\"";
+    edges_out += "/>";
+    if (si->second != ti->second) {
+      if (draws_marker(start_marker))
+        edges_out += svg::write_marker(start_marker, "var(--_l)", pts.front().x, pts.front().y, start_dir.x,
+                                       start_dir.y);
+      if (draws_marker(end_marker))
+        edges_out +=
+            svg::write_marker(end_marker, "var(--_l)", pts.back().x, pts.back().y, end_dir.x, end_dir.y);
+    }
+    edges_out += "</g>";
+    if (e.label && !e.label->empty()) {
+      const text::TextMetrics lm = chart::layout(*e.label, s.edge_font, 200);
+      const double lh = round_half_up(s.edge_font * 1.5) + 2;
+      const std::size_t seg = (pts.size() - 1) / 2;
+      const Pt p0 = pts[seg], p1 = pts[std::min(seg + 1, pts.size() - 1)];
+      Pt at{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+      for (double f : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+        const Pt c{p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f};
+        bool free = true;
+        for (std::size_t bi : boxes) {
+          const LayoutNode& n = nodes[bi];
+          if (std::fabs(c.x - n.cx) < (lm.width + 8 + n.width) / 2 &&
+              std::fabs(c.y - n.cy) < (lh + n.height) / 2) {
+            free = false;
+            break;
+          }
+        }
+        if (free) {
+          at = c;
+          break;
+        }
+      }
+      labels_out +=
+          svg::write_edge_label(e.id.value_or(""), lm, " class=\"orvane-edge-label-text\"", at.x, at.y);
+    }
+  }
+
+  std::string clusters_out, nodes_out;
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    const LayoutNode& n = nodes[i];
+    const Block& b = m.blocks[n.block];
+    if (n.kind == NodeKind::Composite) {
+      const double left = n.cx - n.width / 2, top = n.cy - n.height / 2;
+      clusters_out +=
+          "<g class=\"orvane-cluster\" data-id=\"" + svg::write_label_text(b.id.value_or("")) +
+          "\"><rect x=\"" + format_number(left) + "\" y=\"" + format_number(top) + "\" width=\"" +
+          format_number(n.width) + "\" height=\"" + format_number(n.height) +
+          "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" +
+          n.style.shape_style + "/>";
+      if (has_text(n.label))
+        clusters_out += svg::write_text_block(
+            n.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + n.style.text_style, nullptr, n.cx,
+            top + s.gap + n.label_height / 2);
+      clusters_out += "</g>";
+      continue;
+    }
+    if (n.kind == NodeKind::Space) continue;
+    std::string classes;
+    if (b.classes)
+      for (const std::string& c : *b.classes) classes += " " + c;
+    nodes_out += "<g class=\"orvane-node orvane-shape-" +
+                 std::string(n.kind == NodeKind::Arrow ? "block-arrow" : n.shape) +
+                 svg::escape_xml_text(classes) + "\" data-id=\"" + svg::write_label_text(b.id.value_or("")) +
+                 "\" transform=\"translate(" + format_number(n.cx) + "," + format_number(n.cy) + ")\">";
+    const std::string fill = " fill=\"var(--_s)\" stroke=\"var(--_b)\"" + n.style.shape_style;
+    Pt label_at{0, 0};
+    if (n.kind == NodeKind::Arrow) {
+      nodes_out += "<polygon points=\"";
+      const std::vector<Pt> outline = arrow_outline(n);
+      for (std::size_t q = 0; q < outline.size(); ++q) nodes_out += (q ? " " : "") + pt(outline[q]);
+      nodes_out += "\" stroke-linejoin=\"round\"" + fill + "/>";
+      label_at = arrow_label_offset(n);
+    } else {
+      nodes_out += svg::write_node_shape(n.shape, fill, " stroke=\"var(--_b)\"" + n.style.fill_free_style,
+                                         n.width, n.height);
+    }
+    nodes_out += svg::write_text_block(n.label, " class=\"orvane-label\"" + n.style.text_style, nullptr,
+                                       label_at.x, label_at.y);
+    nodes_out += "</g>";
+  }
+
+  std::string body;
+  if (m.title)
+    body += svg::write_text_block(title, " class=\"orvane-title\" font-weight=\"var(--_tw)\"", nullptr,
+                                  width / 2, s.padding + title.height / 2);
+  if (!clusters_out.empty()) body += "<g class=\"orvane-clusters\">" + clusters_out + "</g>";
+  if (!edges_out.empty())
+    body += "<g class=\"orvane-edges\" fill=\"none\" stroke=\"var(--_l)\" stroke-linecap=\"round\">" +
+            edges_out + "</g>";
+  body += "<g class=\"orvane-nodes\">" + nodes_out + "</g>";
+  if (!labels_out.empty())
+    body += "<g class=\"orvane-edge-labels\" font-size=\"" + util::js_number_string(s.edge_font) + "\">" +
+            labels_out + "</g>";
+  RenderedBlock r;
+  r.svg = svg::write_svg_document("block", o, std::nullopt, std::nullopt, body, width, height, s.font_size);
+  r.width = width;
+  r.height = height;
+  return r;
+}
+
+CompileResult compile_block(const CompileContext& ctx, const DiagramOptions& options,
+                            const text::UrlPolicy&) {
+  BlockDiagram model = new_block_diagram();
+  if (ctx.front_matter_title) model.title = *ctx.front_matter_title;
+  if (auto p = parse_block(ctx.source, model); !p) return std::unexpected(p.error());
+  // Breadth-first over the composites: every column setting must be a
+  // non-zero integer.
+  std::vector<std::size_t> queue{0};
+  for (std::size_t qi = 0; qi < queue.size(); ++qi) {
+    const Block& b = model.blocks[queue[qi]];
+    if (b.type != "composite" || !b.children || b.children->empty()) continue;
+    const double c = b.columns.value_or(-1);
+    if (!std::isfinite(c) || c == 0 || c != std::trunc(c)) {
+      CompileError e = CompileError::make(1, "Columns must be an integer !== 0.");
+      e.kind = "block";
+      return std::unexpected(std::move(e));
+    }
+    for (std::size_t ch : *b.children)
+      if (ch < model.blocks.size()) queue.push_back(ch);
+  }
+  RenderedBlock r = render_block(model, ctx.config, options, false);
+  if (options.max_width && *options.max_width > 0 && r.width > *options.max_width) {
+    RenderedBlock narrow = render_block(model, ctx.config, options, true);
+    if (narrow.width < r.width) r = std::move(narrow);
+  }
+  DiagramOutput out;
+  out.svg = std::move(r.svg);
+  out.width = r.width;
+  out.height = r.height;
+  return out;
+}
+
+}  // namespace orvane::diagrams::block

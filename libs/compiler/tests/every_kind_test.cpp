@@ -1,0 +1,90 @@
+// Every canonical kind of the kind table compiles a minimal source through
+// the public entry, and no kind is left without a compile function.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "chart_test_util.h"
+#include "diagrams/kinds.h"
+
+namespace orvane {
+namespace {
+
+struct KindCase {
+  const char* kind;
+  const char* source;
+};
+
+// One minimal source per canonical kind.
+const KindCase kCases[] = {
+    {"agentflow", "agentflow-beta\n  a --> b\n"},
+    {"architecture", "architecture-beta\nservice api(server)[API]\n"},
+    {"block", "block-beta\na[\"A\"] --> b[\"B\"]\n"},
+    {"c4", "C4Context\nPerson(user, \"User\")\n"},
+    {"class", "classDiagram\nclass Animal\n"},
+    {"cynefin", "cynefin-beta\ncomplex \"probe\"\n"},
+    {"er", "erDiagram\nCUSTOMER ||--o{ ORDER : places\n"},
+    {"eventmodeling", "eventmodeling\ntf 01 cmd Place\ntf 02 evt Placed\n"},
+    {"flowchart", "flowchart LR\na --> b\n"},
+    {"gantt", "gantt\ndateFormat YYYY-MM-DD\nsection A\nTask :a1, 2024-01-01, 3d\n"},
+    {"gitGraph", "gitGraph\ncommit\n"},
+    {"info", "info\n"},
+    {"ishikawa", "ishikawa\nProblem\n  Cause\n"},
+    {"journey", "journey\ntitle Day\nsection Morning\nWake up: 3: Me\n"},
+    {"kanban", "kanban\nTodo\n  task1[Write]\n"},
+    {"mindmap", "mindmap\nroot\n  child\n"},
+    {"packet", "packet\n0-15: \"Source\"\n"},
+    {"pie", "pie\n\"A\": 1\n\"B\": 2\n"},
+    {"quadrantChart", "quadrantChart\nA: [0.3, 0.6]\n"},
+    {"radar", "radar-beta\naxis a, b, c\ncurve c1{1, 2, 3}\n"},
+    {"railroad", "railroad-ebnf-beta\nrule = \"a\" ;\n"},
+    {"requirement", "requirementDiagram\nrequirement r {\nid: 1\n}\n"},
+    {"sankey", "sankey-beta\nA,B,5\n"},
+    {"sequence", "sequenceDiagram\nAlice->>Bob: Hi\n"},
+    {"state", "stateDiagram-v2\n[*] --> A\n"},
+    {"swimlane", "swimlane-beta LR\nsubgraph a [Team A]\nx --> y\nend\n"},
+    {"timeline", "timeline\n2024 : Start\n"},
+    {"treeView", "treeView-beta\nroot\n  child\n"},
+    {"treemap", "treemap\n\"A\": 1\n"},
+    {"usecase", "usecase-beta\nactor User\n"},
+    {"venn", "venn-beta\nset A\n"},
+    {"wardley", "wardley-beta\ncomponent A [0.5, 0.5]\n"},
+    {"xychart", "xychart-beta\nbar [1, 2, 3]\n"},
+};
+
+// Kinds that other branches build. Until they are merged they may still
+// answer "not supported yet"; take a row out once its kind is in.
+const std::set<std::string> kMayBeMissing{"agentflow", "c4",          "er",      "gitGraph",
+                                          "railroad",  "requirement", "usecase", "wardley"};
+
+TEST(EveryKind, TableCoversTheKindTable) {
+  std::set<std::string> table, cases;
+  for (const auto& e : diagrams::default_dispatch_table()) table.emplace(e.kind);
+  for (const KindCase& c : kCases) cases.emplace(c.kind);
+  EXPECT_EQ(table, cases);
+  EXPECT_EQ(table.size(), 33u);
+}
+
+TEST(EveryKind, EachKindCompilesAMinimalSource) {
+  for (const KindCase& c : kCases) {
+    auto r = testing::compile(c.source);
+    if (!r && kMayBeMissing.contains(c.kind) && r.error().message.ends_with("is not supported yet."))
+      continue;
+    EXPECT_TRUE(r.has_value()) << c.kind << ": " << r.error().message;
+    if (!r) continue;
+    EXPECT_EQ(r->kind, c.kind);
+    EXPECT_TRUE(testing::well_formed(r->svg)) << c.kind;
+    EXPECT_GT(r->width, 0) << c.kind;
+  }
+}
+
+TEST(EveryKind, OnlyTheListedKindsLackACompiler) {
+  for (const auto& e : diagrams::default_dispatch_table())
+    if (!e.compile) {
+      EXPECT_TRUE(kMayBeMissing.contains(std::string(e.kind))) << e.kind;
+    }
+}
+
+}  // namespace
+}  // namespace orvane
