@@ -9,9 +9,8 @@ export XDG_CONFIG_HOME=$work/config
 
 # Kinds that other branches build. Until they are merged they may still be
 # missing; move a kind to the first list once it is in.
-built=(architecture block class cynefin eventmodeling flowchart gantt info ishikawa journey kanban mindmap
-       packet pie quadrantChart radar sankey sequence state swimlane timeline treeView treemap venn xychart)
-pending=(agentflow c4 er gitGraph railroad requirement usecase wardley)
+built=(agentflow architecture block class cynefin er eventmodeling flowchart gantt gitGraph info ishikawa journey kanban mindmap packet pie quadrantChart radar railroad requirement sankey sequence state swimlane timeline treemap treeView venn wardley xychart)
+pending=(c4 usecase)
 
 source_of() {
   case $1 in

@@ -55,8 +55,7 @@ const KindCase kCases[] = {
 
 // Kinds that other branches build. Until they are merged they may still
 // answer "not supported yet"; take a row out once its kind is in.
-const std::set<std::string> kMayBeMissing{"agentflow", "c4",          "er",      "gitGraph",
-                                          "railroad",  "requirement", "usecase", "wardley"};
+const std::set<std::string> kMayBeMissing{"c4", "usecase"};
 
 TEST(EveryKind, TableCoversTheKindTable) {
   std::set<std::string> table, cases;
