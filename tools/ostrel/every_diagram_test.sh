@@ -7,8 +7,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 
-# Kinds that other branches build. Until they are merged they may still be
-# missing; move a kind to the first list once it is in.
+# Kinds still without a compiler: they may answer "not supported yet"; move
+# a kind to the first list once it is built.
 built=(agentflow architecture block class cynefin er eventmodeling flowchart gantt gitGraph info ishikawa journey kanban mindmap packet pie quadrantChart radar railroad requirement sankey sequence state swimlane timeline treemap treeView venn wardley xychart)
 pending=(c4 usecase)
 

@@ -53,8 +53,8 @@ const KindCase kCases[] = {
     {"xychart", "xychart-beta\nbar [1, 2, 3]\n"},
 };
 
-// Kinds that other branches build. Until they are merged they may still
-// answer "not supported yet"; take a row out once its kind is in.
+// Kinds still without a compiler: they may answer "not supported yet"; take
+// a row out once its kind is built.
 const std::set<std::string> kMayBeMissing{"c4", "usecase"};
 
 TEST(EveryKind, TableCoversTheKindTable) {
