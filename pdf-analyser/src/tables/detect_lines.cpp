@@ -51,11 +51,26 @@ std::vector<float> endpoint_columns(const std::vector<RuleSegment>& h) {
   for (const auto& r : h) keys.insert(height_key(r.pos));
   if (keys.size() < 2) return {};
   const auto t = static_cast<std::size_t>(std::ceil(static_cast<double>(keys.size()) * 0.5));
+  // Rules indexed by each end, so every candidate looks only at the rules near it.
+  std::vector<std::pair<float, std::int32_t>> by_start, by_end;
+  for (const auto& r : h) {
+    by_start.emplace_back(r.start, height_key(r.pos));
+    by_end.emplace_back(r.end, height_key(r.pos));
+  }
+  const auto by_x = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::erase_if(by_start, [](const auto& e) { return std::isnan(e.first); });
+  std::erase_if(by_end, [](const auto& e) { return std::isnan(e.first); });
+  std::sort(by_start.begin(), by_start.end(), by_x);
+  std::sort(by_end.begin(), by_end.end(), by_x);
   std::vector<float> kept;
+  std::set<std::int32_t> at;
   for (float x : candidates) {
-    std::set<std::int32_t> at;
-    for (const auto& r : h) {
-      if (std::fabs(r.start - x) < 5.0f || std::fabs(r.end - x) < 5.0f) at.insert(height_key(r.pos));
+    at.clear();
+    for (const auto* list : {&by_start, &by_end}) {
+      auto it = std::upper_bound(list->begin(), list->end(), std::pair{x - 5.0f, 0}, by_x);
+      for (; it != list->end() && it->first < x + 5.0f; ++it) {
+        if (std::fabs(it->first - x) < 5.0f) at.insert(it->second);
+      }
     }
     if (at.size() >= t) kept.push_back(x);
   }

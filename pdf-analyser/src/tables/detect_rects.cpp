@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "tables/box_series.h"
 #include "tables/grid.h"
@@ -146,6 +148,9 @@ std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const 
     if (r.width < 2 || r.height < 2) continue;  // hairlines are rules, not cells
     on_page.push_back(r);
   }
+  // The clustering compares neighbours; a page of more rectangles than this is a drawing.
+  constexpr std::size_t kMaxRects = 4000;
+  if (on_page.size() > kMaxRects) return {};
   std::vector<PageRect> page_boxes;
   std::vector<TextItem> page_items;
   std::vector<Table> out;

@@ -50,22 +50,41 @@ GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<
   if (row_edges.size() < 2 || col_edges.size() < 2) return g;
   const std::size_t m = row_edges.size() - 1, n = col_edges.size() - 1;
   std::vector<std::vector<std::size_t>> placed(m * n);
+  const auto finite = [](float e) { return std::isfinite(e); };
+  const bool sorted = std::all_of(col_edges.begin(), col_edges.end(), finite) &&
+                      std::all_of(row_edges.begin(), row_edges.end(), finite) &&
+                      std::is_sorted(col_edges.begin(), col_edges.end()) &&
+                      std::is_sorted(row_edges.begin(), row_edges.end(), std::greater<>());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& it = items[i];
     if (it.page != page) continue;
     const float cx = it.x + std::max(it.width, 0.0f) * 0.5f;
     const float by = item_baseline(it);
     std::size_t c = n, r = m;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (col_edges[k] - 2.0f <= cx && cx <= col_edges[k + 1] + 2.0f) {
-        c = k;
-        break;
+    if (sorted) {
+      // Edges are monotone, so the first matching cell is found by bisection.
+      const auto ci =
+          static_cast<std::size_t>(std::partition_point(col_edges.begin() + 1, col_edges.end(),
+                                                        [&](float e) { return !(cx <= e + 2.0f); }) -
+                                   (col_edges.begin() + 1));
+      if (ci < n && col_edges[ci] - 2.0f <= cx) c = ci;
+      const auto ri =
+          static_cast<std::size_t>(std::partition_point(row_edges.begin() + 1, row_edges.end(),
+                                                        [&](float e) { return !(e - 2.0f <= by); }) -
+                                   (row_edges.begin() + 1));
+      if (c < n && ri < m && by <= row_edges[ri] + 2.0f) r = ri;
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (col_edges[k] - 2.0f <= cx && cx <= col_edges[k + 1] + 2.0f) {
+          c = k;
+          break;
+        }
       }
-    }
-    for (std::size_t k = 0; k < m && c < n; ++k) {
-      if (row_edges[k + 1] - 2.0f <= by && by <= row_edges[k] + 2.0f) {
-        r = k;
-        break;
+      for (std::size_t k = 0; k < m && c < n; ++k) {
+        if (row_edges[k + 1] - 2.0f <= by && by <= row_edges[k] + 2.0f) {
+          r = k;
+          break;
+        }
       }
     }
     if (c == n || r == m) continue;
