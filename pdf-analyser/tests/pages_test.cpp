@@ -110,10 +110,10 @@ TEST(PageSelection, EmptyRequestStillMeasuresTheDocument) {
   EXPECT_TRUE(r.is_complex);
 }
 
-TEST(PageSelection, RealFileWithoutExtractedTextNeedsOcrEverywhere) {
+TEST(PageSelection, RealFileWithExtractedTextNeedsNoOcr) {
   const auto r = process_pdf_pages(testing::as_bytes(testing::fixture("letter.pdf")), std::nullopt);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->pages_needing_ocr, (Pages{1, 2, 3}));
+  EXPECT_TRUE(r->pages_needing_ocr.empty());
 }
 
 }  // namespace

@@ -183,6 +183,6 @@ for f in page image cut; do
   check "$f.pdf names the malformed document" has "$work/$f.err" "This document is malformed or unsupported."
 done
 "$ostrel" convert "$src/pdf-analyser/tests/data/letter.pdf" -o "$work/letter.md" 2> "$work/letter.err" || true
-check "a pdf without extracted text asks for OCR" has "$work/letter.err" "needs OCR"
+check "a pdf with text converts to its text" has "$work/letter.md" "Page 1 of a short letter."
 
 if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi

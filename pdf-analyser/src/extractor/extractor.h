@@ -1,12 +1,29 @@
 #pragma once
+#include <expected>
+#include <map>
+
+#include "extractor/content_stream.h"
 #include "lib/services.h"
 
 namespace pagesift::extractor {
 
-// Stand-in until content extraction is built: pages give no text items,
-// rectangles or lines.
-Extraction extract_text_items(const object::Document& document, const FontTable& fonts,
-                              const PageFilter& filter, ExtractSwitches switches,
-                              const std::set<std::uint32_t>* pages);
+struct ExtractionResult {
+  Extraction extraction;
+  std::map<std::uint32_t, std::uint32_t> page_rotations;  // pages whose text was turned
+  std::map<std::uint32_t, float> gap_factors;  // letter-spaced pages: their usual gap in font sizes
+};
+
+// Every selected page's items, rectangles and rules. Pages outside `targets`
+// (when given) are context only: their failures are skipped.
+std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& document,
+                                                        const PageFilter& filter, InterpretOptions options,
+                                                        const std::set<std::uint32_t>* targets,
+                                                        bool normalise_origin,
+                                                        const fonts::DocumentFonts* document_fonts = nullptr);
+
+std::expected<Extraction, PdfError> extract_text_items(const object::Document& document,
+                                                       const FontTable& fonts, const PageFilter& filter,
+                                                       ExtractSwitches switches,
+                                                       const std::set<std::uint32_t>* pages);
 
 }  // namespace pagesift::extractor

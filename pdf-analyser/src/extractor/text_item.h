@@ -1,31 +1,63 @@
 #pragma once
 // What content extraction hands to the rest of the analyser.
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pagesift {
 
-enum class ItemKind : std::uint8_t { Content, Image, FormField, Other };
+// `Content` is the older name of `Text`; both name a glyph run.
+enum class ItemKind : std::uint8_t { Text, Content = Text, Image, FormField, Link, Other };
 
-// One positioned run of text on a page.
+enum class TextRotation : std::uint8_t { Upright, Ccw, Cw };
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+// One positioned run of text on a page, or a placeholder for an image, a
+// link or a form field.
 struct TextItem {
+  std::optional<std::int64_t> mcid;
   std::string text;
+  std::string font;      // display name
+  std::string font_key;  // resource key of the font in force
+  ItemKind kind = ItemKind::Text;
+  std::string link_target;  // for Link items
+  std::optional<std::uint16_t> font_weight;
+  std::optional<Rgb> fill_colour;
+  std::optional<Rgb> stroke_colour;
   float x = 0;
   float y = 0;
   float width = 0;  // not above 0 when unknown
   float height = 0;
+  float rotation = 0;  // degrees in [0, 360)
   float font_size = 0;
+  std::uint32_t page = 1;
   float script_offset = 0;  // above 0 superscript, below 0 subscript
+  std::optional<std::uint8_t> render_mode;
+  bool advance_known = true;
+  bool script_mark = false;
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool struck = false;
   bool strikethrough = false;
-  std::uint32_t page = 1;
-  ItemKind kind = ItemKind::Content;
-  std::string font;
+  std::uint8_t monospace = 2;  // 0 proportional, 1 monospaced, 2 unknown
+  std::optional<std::uint8_t> bold_source;
 };
 
-// Rectangles and line segments of a page.
+inline TextRotation text_rotation(float rotation) {
+  float a = std::fmod(rotation, 360.0f);
+  if (a < 0) a += 360.0f;
+  if (a > 45 && a < 135) return TextRotation::Ccw;
+  if (a > 225 && a < 315) return TextRotation::Cw;
+  return TextRotation::Upright;
+}
+
+// Rectangles and line segments of a page. A rectangle keeps its corners as
+// computed (x1 - x0 and y1 - y0 may be negative); a segment runs from
+// (x0, y0) to (x1, y1).
 struct PageShape {
   float x0 = 0;
   float y0 = 0;

@@ -113,10 +113,9 @@ std::vector<std::uint8_t> fixture(const std::string& name) {
 TEST(PdfHandOff, ImporterEntryRunsTheAnalyser) {
   const auto bytes = fixture("letter.pdf");
   ASSERT_FALSE(bytes.empty());
-  // No text is extracted yet, so every page of a valid file asks for OCR.
   const auto r = to_markdown_bytes(bytes, static_cast<std::uint8_t>(InputFormat::Pdf));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(describe_error(r.error()), "all 3 pages need OCR");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("Page 1 of a short letter."), std::string::npos);
   const std::string html = "<!doctype html><p>hi</p>";
   const auto misnamed = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(html.data()), html.size()},
                                           static_cast<std::uint8_t>(InputFormat::Pdf));

@@ -1,0 +1,102 @@
+// Content extraction: a 100-page text document, and single pages with many
+// glyph runs to show that the interpreter stays linear.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extractor/content_stream.h"
+#include "extractor/extractor.h"
+#include "object/document.h"
+
+namespace {
+
+std::string pdf_of(const std::vector<std::string>& bodies) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    const std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A page of running text as word processors write it: 50 lines of about 12
+// words, each line a TJ array with kerning and word gaps.
+std::string text_page(int page) {
+  std::string c = "BT /F1 10 Tf 12 TL 72 750 Td\n";
+  for (int line = 0; line < 50; ++line) {
+    c += "[(Page) -250 (" + std::to_string(page) + ") -250 (line) -250 (" + std::to_string(line) +
+         ") -250 (of) -250 (a) -250 (long) -250 (T) 80 (ext) -250 (about) -250 (nothing) -250 (much) -250 "
+         "(at) -250 (all.)] TJ T*\n";
+  }
+  return c + "ET";
+}
+
+std::string text_document(int pages) {
+  std::vector<std::string> bodies;
+  bodies.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                   " /Resources << /Font << /F1 3 0 R >> >> >>");
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += std::to_string(400 + (i * 37) % 300) + " ";
+  bodies.push_back(
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>");
+  for (int i = 0; i < pages; ++i) {
+    bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                     std::to_string(5 + 2 * i) + " 0 R >>");
+    const std::string content = text_page(i + 1);
+    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                     "\nendstream");
+  }
+  return pdf_of(bodies);
+}
+
+void BM_Extract100PageTextDocument(benchmark::State& state) {
+  const auto bytes = std::make_shared<const std::string>(text_document(100));
+  auto loaded = pagesift::object::Document::load(bytes, std::nullopt, true);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    auto r = pagesift::extractor::extract_pages(*loaded.document, std::nullopt,
+                                                pagesift::extractor::InterpretOptions{600}, nullptr, false);
+    items = r ? r->extraction.items.size() : 0;
+    benchmark::DoNotOptimize(items);
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_Extract100PageTextDocument)->Unit(benchmark::kMillisecond);
+
+// One page of `n` glyph runs: lines of 40 runs, each run its own item.
+void BM_GlyphRunsOnOnePage(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string c = "BT /F1 8 Tf 10 TL 10 780 Td\n";
+  for (std::size_t i = 0; i < n; i += 40) {
+    c += "[";
+    for (std::size_t k = i; k < i + 40 && k < n; ++k) c += "(w" + std::to_string(k % 10) + ") -1000 ";
+    c += "] TJ T*\n";
+  }
+  c += "ET";
+  std::size_t items = 0;
+  for (auto _ : state) {
+    auto r = pagesift::extractor::interpret_content(c, 1, pagesift::extractor::InterpretOptions{600});
+    items = r ? r->items.size() : 0;
+    benchmark::DoNotOptimize(items);
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GlyphRunsOnOnePage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace

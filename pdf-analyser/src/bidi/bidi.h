@@ -1,0 +1,36 @@
+#pragma once
+// Right-to-left text from visual to logical order. Levels come from ICU's
+// bidirectional algorithm; the reversal, the clustering of combining marks
+// and glue markers, and the mirroring are our own.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pagesift::bidi {
+
+inline constexpr char32_t kGlue = 0xFFFE;
+inline constexpr char32_t kNoMirror = 0xFFFFFFFF;
+
+struct BidiChar {
+  std::optional<std::size_t> source;
+  char32_t ch = 0;
+  friend bool operator==(const BidiChar&, const BidiChar&) = default;
+};
+
+char32_t bidi_mirror_char(char32_t c);
+
+// One level per source index (`out_len` of them); records without a source
+// only influence their neighbours.
+std::vector<std::uint8_t> resolve_bidi_levels(const std::vector<BidiChar>& chars, bool rtl,
+                                              std::size_t out_len);
+
+std::u32string reorder_rtl_chars(std::u32string_view chars, bool rtl);
+std::string reorder_rtl_string(std::string_view text, bool rtl);
+
+// Visual order in, logical order out; each record keeps its source and its
+// character, mirrored where its level is odd.
+std::vector<BidiChar> reorder_rtl_items(const std::vector<BidiChar>& chars, bool rtl);
+
+}  // namespace pagesift::bidi

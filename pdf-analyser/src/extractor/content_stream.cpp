@@ -1,0 +1,1284 @@
+#include "extractor/content_stream.h"
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "base/log.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "bidi/bidi.h"
+#include "extractor/content_decode.h"
+#include "extractor/merge.h"
+#include "extractor/paths.h"
+#include "extractor/scripts.h"
+#include "extractor/text_paint.h"
+#include "extractor/text_string.h"
+#include "extractor/text_utils.h"
+#include "extractor/underline.h"
+#include "extractor/word_gaps.h"
+#include "extractor/xobjects.h"
+
+namespace pagesift::extractor {
+namespace {
+
+constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
+constexpr std::uint8_t kMaxFormDepth = 5;
+
+void warn(const std::string& message) {
+  if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
+}
+
+struct GState {
+  Matrix ctm;
+  float line_width = 1.0f;
+  PaintState paint;
+  bool fill_white = false;
+  std::string font_key;
+  float font_size = 12.0f;
+  float tc = 0, tw = 0, th = 1.0f, ts = 0, tl = 0;
+  std::int32_t tr = 0;
+};
+
+// Resources of the page or of one form, built once per page.
+struct Resources {
+  FontSet fonts;
+  PaintResources paint;
+  XObjectMap xobjects;
+};
+
+struct FormData {
+  std::shared_ptr<const ContentOps> ops;
+  std::shared_ptr<const Resources> resources;
+  Matrix matrix;
+};
+
+struct PendingWhitespace {
+  bool present = false;
+  std::size_t index = 0;
+  float end_x = 0, y = 0, size = 0;
+};
+
+// A short run whose character spacing may stand for word gaps, waiting for
+// the next shown string to confirm it.
+struct WordGapCandidate {
+  bool present = false;
+  std::string text;
+  std::size_t index = 0;
+  float sx = 0, sy = 0, dx = 0, dy = 0, g = 0, size = 0;
+};
+
+struct Frame {
+  std::shared_ptr<const ContentOps> ops;
+  std::shared_ptr<const Resources> resources;
+  std::size_t next = 0;
+  GState g;
+  std::vector<GState> q;
+  std::size_t q_overflow = 0;  // pushes beyond the cap, matched by pops
+  Matrix tm, tlm;
+  bool in_text = false;
+  bool form = false;
+  std::uint8_t depth = 0;
+  PendingWhitespace whitespace;
+  WordGapCandidate candidate;
+};
+
+struct MarkedEntry {
+  std::optional<std::int64_t> mcid;
+  std::optional<std::string> actual_text;
+};
+
+struct ActualSpan {
+  bool active = false;
+  bool first_seen = false;
+  Matrix tm;
+  float ts = 0, th = 1, size = 12;
+  PaintState paint;
+  std::string font_key;
+};
+
+// The rectangular clip in force when text is shown; anything else makes the
+// clip complex, and complex clips never remove text.
+struct ClipState {
+  enum Kind : std::uint8_t { None, Rectangle, Complex } kind = None;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct ItemClip {
+  bool has_clip = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct Geometry {
+  float x = 0, y = 0, width = 0, height = 0, angle = 0;
+};
+
+float number_or(const Operand& o, float fallback) { return o.is_number() ? o.real : fallback; }
+
+bool upright(float angle) {
+  float a = std::fmod(angle, 360.0f);
+  if (a < 0) a += 360.0f;
+  return a <= 45 || a >= 315;
+}
+
+bool ends_with_white(const std::string& s) {
+  const char32_t c = last_char(s);
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 ||
+         (c > 0x7F && u_isUWhiteSpace(static_cast<UChar32>(c)));
+}
+
+class Interpreter {
+ public:
+  Interpreter(const object::Document* doc, std::uint32_t page, InterpretOptions options, FontCache& fonts,
+              ExpansionBudget& budget, const fonts::DocumentFonts* document_fonts)
+      : doc_(doc),
+        page_(page),
+        options_(options),
+        font_cache_(fonts),
+        document_fonts_(document_fonts),
+        budget_(budget),
+        paths_(page) {}
+
+  PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources) {
+    for (const auto& [key, font] : resources->fonts.fonts) {
+      if (font->gid_encoded) result_.gid_encoded = true;
+    }
+    Frame page;
+    page.ops = std::move(ops);
+    page.resources = std::move(resources);
+    frames_.push_back(std::move(page));
+    loop();
+    finish();
+    return std::move(result_);
+  }
+
+ private:
+  void loop() {
+    std::vector<std::uint32_t> args;
+    while (!frames_.empty()) {
+      Frame& f = frames_.back();
+      if (f.next >= f.ops->operations.size()) {
+        frames_.pop_back();
+        continue;
+      }
+      if (f.form) {
+        if (budget_.operations >= budget_.max_operations) {
+          budget_.exhausted = true;
+          while (frames_.size() > 1) frames_.pop_back();
+          continue;
+        }
+        ++budget_.operations;
+      }
+      const Operation& op = f.ops->operations[f.next++];
+      f.ops->top_level(op, args);
+      if (!f.form) {
+        record_item_clips();
+        track_clip(f, *f.ops, op.op, args);
+      }
+      step(f, *f.ops, op.op, args);
+    }
+  }
+
+  void step(Frame& f, const ContentOps& ops, const std::string& op, const std::vector<std::uint32_t>& args) {
+    const auto arg = [&](std::size_t i) -> const Operand& { return ops.operands[args[i]]; };
+    apply_paint_operator(f.g.paint, op, ops, args, f.resources->paint);
+    if (op.empty()) return;
+    switch (op[0]) {
+      case 'q':
+        if (op == "q") {
+          if (f.q.size() >= kMaxStateDepth) {
+            ++f.q_overflow;
+          } else {
+            f.q.push_back(f.g);
+          }
+        }
+        return;
+      case 'Q':
+        if (op == "Q") {
+          if (f.q_overflow > 0) {
+            --f.q_overflow;
+          } else if (!f.q.empty()) {
+            f.g = std::move(f.q.back());
+            f.q.pop_back();
+          }
+        }
+        return;
+      default:
+        break;
+    }
+    if (op == "cm") {
+      if (args.size() < 6) return;
+      const Matrix m{number_or(arg(0), 1), number_or(arg(1), 0), number_or(arg(2), 0),
+                     number_or(arg(3), 1), number_or(arg(4), 0), number_or(arg(5), 0)};
+      f.g.ctm = m.then(f.g.ctm);
+    } else if (op == "w") {
+      if (!f.form && !args.empty() && arg(0).is_number()) f.g.line_width = arg(0).real;
+    } else if (op == "BT") {
+      f.tm = f.tlm = Matrix{};
+      f.in_text = true;
+      if (!f.form) f.g.tr = 0;
+    } else if (op == "ET") {
+      f.in_text = false;
+      f.candidate.present = false;
+    } else if (op == "Tf") {
+      if (args.size() < 2) return;
+      if (arg(0).is_name()) f.g.font_key = lossy_utf8(arg(0).text);
+      if (arg(1).is_number()) {
+        f.g.font_size = arg(1).real;
+      } else if (f.form) {
+        f.g.font_size = 12.0f;
+      }
+    } else if (op == "TL" || op == "Tc" || op == "Tw" || op == "Ts") {
+      if (args.empty() || !arg(0).is_number()) return;
+      const float v = arg(0).real;
+      (op == "TL" ? f.g.tl : op == "Tc" ? f.g.tc : op == "Tw" ? f.g.tw : f.g.ts) = v;
+    } else if (op == "Tz") {
+      if (!args.empty() && arg(0).is_number() && std::isfinite(arg(0).real)) f.g.th = arg(0).real / 100.0f;
+    } else if (op == "Tr") {
+      if (!args.empty() && arg(0).is_number()) {
+        f.g.tr = ostrel::base::saturating_cast<std::int32_t>(std::trunc(arg(0).real));
+      }
+    } else if (op == "Td" || op == "TD") {
+      if (args.size() < 2) return;
+      const float tx = number_or(arg(0), 0);
+      const float ty = number_or(arg(1), 0);
+      f.tlm.e += f.tlm.a * tx + f.tlm.c * ty;
+      f.tlm.f += f.tlm.b * tx + f.tlm.d * ty;
+      f.tm = f.tlm;
+      if (op == "TD") f.g.tl = -ty;
+    } else if (op == "Tm") {
+      if (args.size() < 6) return;
+      f.tm = f.tlm = Matrix{number_or(arg(0), 1), number_or(arg(1), 0), number_or(arg(2), 0),
+                            number_or(arg(3), 1), number_or(arg(4), 0), number_or(arg(5), 0)};
+    } else if (op == "T*") {
+      next_line(f);
+    } else if (op == "Tj") {
+      if (!args.empty()) show_string(f, arg(0));
+    } else if (op == "'") {
+      next_line(f);
+      if (!args.empty()) show_string(f, arg(args.size() - 1));
+    } else if (op == "\"") {
+      if (args.size() < 3) return;
+      if (arg(0).is_number()) f.g.tw = arg(0).real;
+      if (arg(1).is_number()) f.g.tc = arg(1).real;
+      next_line(f);
+      show_string(f, arg(args.size() - 1));
+    } else if (op == "TJ") {
+      if (!args.empty()) show_array(f, ops, args[0]);
+    } else if (op == "g" || op == "rg" || op == "k" || op == "sc" || op == "scn") {
+      update_fill_is_white(f.g.fill_white, op, ops, args);
+    } else if (op == "Do") {
+      f.candidate.present = false;
+      if (!args.empty() && arg(0).is_name()) paint_xobject(f, lossy_utf8(arg(0).text));
+    } else if (f.form) {
+      return;  // forms record no paths, clips or marked content
+    } else if (op == "BMC") {
+      push_marked(MarkedEntry{});
+    } else if (op == "BDC") {
+      begin_marked(f, ops, args);
+    } else if (op == "EMC") {
+      end_marked(f);
+    } else {
+      path_operator(f, op, ops, args);
+    }
+  }
+
+  void record_item_clips() {
+    while (item_clips_.size() < result_.items.size()) {
+      item_clips_.push_back(
+          ItemClip{last_has_clip_, last_clip_.x0, last_clip_.y0, last_clip_.x1, last_clip_.y1});
+    }
+  }
+
+  void track_clip(const Frame& f, const ContentOps& ops, const std::string& op,
+                  const std::vector<std::uint32_t>& args) {
+    const auto finite_number = [&](std::size_t i) {
+      const Operand& o = ops.operands[args[i]];
+      return o.is_number() && std::isfinite(o.real);
+    };
+    bool text_op = false;
+    if (op == "q") {
+      if (clip_stack_.size() >= kMaxStateDepth) {
+        ++clip_overflow_;
+      } else {
+        clip_stack_.push_back(clip_);
+      }
+    } else if (op == "Q") {
+      if (clip_overflow_ > 0) {
+        --clip_overflow_;
+      } else if (clip_stack_.empty()) {
+        clip_.kind = ClipState::Complex;
+      } else {
+        clip_ = clip_stack_.back();
+        clip_stack_.pop_back();
+      }
+    } else if (op == "W" || op == "W*") {
+      clip_pending_ = true;
+    } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
+      path_kind_ = PathKind::Other;
+    } else if (op == "re") {
+      const Matrix& m = f.g.ctm;
+      bool single = path_kind_ == PathKind::None && m.finite() && m.b == 0 && m.c == 0 && args.size() == 4;
+      for (std::size_t i = 0; single && i < 4; ++i) single = ops.operands[args[i]].is_number();
+      if (single) {
+        const float x = ops.operands[args[0]].real, y = ops.operands[args[1]].real;
+        const float w = ops.operands[args[2]].real, h = ops.operands[args[3]].real;
+        const float px0 = m.a * x + m.e, py0 = m.d * y + m.f, px1 = m.a * (x + w) + m.e,
+                    py1 = m.d * (y + h) + m.f;
+        single = std::isfinite(px0) && std::isfinite(py0) && std::isfinite(px1) && std::isfinite(py1);
+        path_rect_ = ClipState{ClipState::Rectangle, std::min(px0, px1), std::min(py0, py1),
+                               std::max(px0, px1), std::max(py0, py1)};
+        single = single && path_rect_.x0 < path_rect_.x1 && path_rect_.y0 < path_rect_.y1;
+      }
+      path_kind_ = single ? PathKind::Rect : PathKind::Other;
+    } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
+               op == "b" || op == "b*" || op == "n") {
+      if (clip_pending_) {
+        if (clip_.kind == ClipState::None) {
+          clip_ = path_kind_ == PathKind::Rect ? path_rect_ : ClipState{ClipState::Complex};
+        } else if (clip_.kind == ClipState::Rectangle) {
+          if (path_kind_ == PathKind::Rect) {
+            ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
+                        std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
+                        std::min(clip_.y1, path_rect_.y1)};
+            if (!(c.x0 < c.x1 && c.y0 < c.y1)) c.kind = ClipState::Complex;
+            clip_ = c;
+          } else {
+            clip_.kind = ClipState::Complex;
+          }
+        }
+      }
+      path_kind_ = PathKind::None;
+      clip_pending_ = false;
+    } else if (op == "cm") {
+      bool ok = args.size() == 6;
+      for (std::size_t i = 0; ok && i < 6; ++i) ok = finite_number(i);
+      if (!ok) clip_.kind = ClipState::Complex;
+    } else if (op == "Tr") {
+      if (!args.empty() && ops.operands[args[0]].is_number() && ops.operands[args[0]].real >= 4) {
+        clip_.kind = ClipState::Complex;
+        text_clip_ = true;
+      }
+    } else if (op == "ET") {
+      if (text_clip_) {
+        clip_.kind = ClipState::Complex;
+        text_clip_ = false;
+      }
+    } else if (op == "Tj" || op == "TJ" || op == "'" || op == "\"") {
+      text_op = true;
+    }
+    last_has_clip_ = text_op && clip_.kind == ClipState::Rectangle && !text_clip_;
+    if (last_has_clip_) last_clip_ = clip_;
+  }
+
+  // Runs painted wholly outside their rectangular clip are left out.
+  void clip_pass() {
+    record_item_clips();
+    std::vector<bool> out(result_.items.size(), false);
+    std::size_t removed = 0;
+    for (std::size_t i = 0; i < std::min(result_.items.size(), item_clips_.size()); ++i) {
+      const TextItem& it = result_.items[i];
+      const ItemClip& c = item_clips_[i];
+      if (!c.has_clip || it.kind != ItemKind::Text || !it.advance_known || !upright(it.rotation)) continue;
+      if (!(it.width > 0 && it.height > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
+            std::isfinite(it.width) && std::isfinite(it.height))) {
+        continue;
+      }
+      const float m = 0.25f * it.height;
+      if (c.x0 >= it.x + it.width + m || it.x - m >= c.x1 || c.y0 >= it.y + it.height + m ||
+          it.y - m >= c.y1) {
+        out[i] = true;
+        ++removed;
+      }
+    }
+    if (removed == 0) return;
+    std::vector<TextItem> kept;
+    kept.reserve(result_.items.size() - removed);
+    for (std::size_t i = 0; i < result_.items.size(); ++i) {
+      if (!out[i]) kept.push_back(std::move(result_.items[i]));
+    }
+    result_.items = std::move(kept);
+    if (ostrel::base::log_enabled()) {
+      ostrel::base::log(
+          ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
+          fmt::format("page {}: {} text run(s) painted outside their clip left out", page_, removed));
+    }
+  }
+
+  void path_operator(Frame& f, const std::string& op, const ContentOps& ops,
+                     const std::vector<std::uint32_t>& args) {
+    const auto num = [&](std::size_t i) { return number_or(ops.operands[args[i]], 0.0f); };
+    if (op == "m") {
+      if (args.size() >= 2) paths_.move_to(num(0), num(1));
+    } else if (op == "l") {
+      if (args.size() >= 2) paths_.line_to(num(0), num(1));
+    } else if (op == "h") {
+      paths_.close();
+    } else if (op == "re") {
+      if (args.size() >= 4) paths_.rect(num(0), num(1), num(2), num(3), f.g.ctm);
+    } else if (op == "S" || op == "B" || op == "B*") {
+      paths_.stroke(false, f.g.line_width, f.g.ctm);
+    } else if (op == "s" || op == "b" || op == "b*") {
+      paths_.stroke(true, f.g.line_width, f.g.ctm);
+    } else if (op == "f" || op == "F" || op == "f*") {
+      paths_.fill(f.g.ctm);
+    } else if (op == "W" || op == "W*") {
+      paths_.clip(f.g.ctm);
+    } else if (op == "n") {
+      paths_.end_path();
+    }
+  }
+
+  void next_line(Frame& f) {
+    const float lead = f.g.tl != 0 ? f.g.tl : 1.2f * f.g.font_size;
+    f.tlm.e -= lead * f.tlm.c;
+    f.tlm.f -= lead * f.tlm.d;
+    f.tm = f.tlm;
+  }
+
+  const ExtractFont* font_of(const Frame& f) const {
+    const auto it = f.resources->fonts.fonts.find(f.g.font_key);
+    return it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
+  }
+
+  bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
+  bool hidden(const Frame& f) const {
+    return invisible(f) || (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7));
+  }
+
+  float advance_of(const Frame& f, std::string_view bytes) const {
+    const ExtractFont* font = font_of(f);
+    if (font != nullptr && font->has_widths)
+      return string_advance(bytes, *font, f.g.font_size, f.g.tc, f.g.tw);
+    float size = f.g.font_size;
+    if (font != nullptr && font->size_factor) size *= *font->size_factor;
+    return estimate_string_advance(bytes, font != nullptr && font->two_byte, size, f.g.tc, f.g.tw);
+  }
+
+  static void move_text(Frame& f, float advance) {
+    const float t = advance * f.g.th;
+    f.tm.e += t * f.tm.a;
+    f.tm.f += t * f.tm.b;
+  }
+
+  Matrix rendering_matrix(const Frame& f, const Matrix& tm, float ts) const {
+    Matrix m = tm;
+    if (ts != 0) {
+      m.e += ts * m.c;
+      m.f += ts * m.d;
+    }
+    return m.then(f.g.ctm);
+  }
+
+  static float effective_size(const Matrix& trm, float font_size, const ExtractFont* font) {
+    const float r1 = std::hypot(trm.a, trm.b);
+    const float r2 = std::hypot(trm.c, trm.d);
+    float scale = std::isnan(r1) ? r2 : std::isnan(r2) ? r1 : std::max(r1, r2);
+    float size = std::fabs(font_size) * scale;
+    if (font != nullptr && font->size_factor) size *= *font->size_factor;
+    return size;
+  }
+
+  static Geometry geometry(const Matrix& trm, float advance, float th, float font_size, float height) {
+    float dx = trm.a;
+    float dy = trm.b;
+    if (th * font_size < 0) {
+      dx = -dx;
+      dy = -dy;
+    }
+    const float len = std::hypot(dx, dy);
+    const float along = advance * std::fabs(th);
+    const float ux = dx * along;
+    const float uy = dy * along;
+    float nx = 0;
+    float ny = 1;
+    if (len > 0 && std::isfinite(len)) {
+      nx = -dy / len;
+      ny = dx / len;
+    }
+    // The side of the baseline the glyphs stand on follows the second row.
+    if (nx * trm.c + ny * trm.d < 0) {
+      nx = -nx;
+      ny = -ny;
+    }
+    const float vx = nx * height;
+    const float vy = ny * height;
+    const float ox = trm.e;
+    const float oy = trm.f;
+    const float xs[4] = {ox, ox + ux, ox + vx, ox + ux + vx};
+    const float ys[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
+    Geometry g;
+    g.x = *std::min_element(xs, xs + 4);
+    g.y = *std::min_element(ys, ys + 4);
+    g.width = *std::max_element(xs, xs + 4) - g.x;
+    g.height = *std::max_element(ys, ys + 4) - g.y;
+    g.angle = glyph_run_angle(dx, dy);
+    return g;
+  }
+
+  void count_orientation(const Matrix& trm, float th, float font_size) {
+    const float sigma = th * font_size < 0 ? -1.0f : 1.0f;
+    const float dx = trm.a;
+    const float dy = trm.b;
+    if (std::fabs(dy) <= 0.364f * std::fabs(dx)) {
+      ++horizontal_;
+    } else if (std::fabs(dx) <= 0.364f * std::fabs(dy)) {
+      (sigma * dy > 0 ? ccw_ : cw_)++;
+    }
+  }
+
+  std::optional<std::int64_t> current_mcid(const Frame& f) const {
+    if (f.form) return std::nullopt;
+    for (auto it = marked_.rbegin(); it != marked_.rend(); ++it) {
+      if (it->mcid) return it->mcid;
+    }
+    return std::nullopt;
+  }
+
+  bool stroke_bold(const Frame& f, const ExtractFont* font, const std::string& text, float size) const {
+    if (font == nullptr || !font->outline) return false;
+    const PaintState& p = f.g.paint;
+    if (p.render_mode != 2 && p.render_mode != 6) return false;
+    std::string lower = font->display_name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const char* dingbats : {"wingdings", "webdings", "zapfdingbats"}) {
+      if (lower.find(dingbats) != std::string::npos) return false;
+    }
+    if (!p.fill.valid || !p.stroke.valid || !(p.fill == p.stroke) || p.fill_rgb != p.stroke_rgb ||
+        !p.fill_rgb) {
+      return false;
+    }
+    bool letters = false;
+    std::size_t pos = 0;
+    while (pos < text.size() && !letters) {
+      std::size_t len = 0;
+      const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+      if (len == 0) break;
+      pos += len;
+      if (c < 0x80) {
+        letters = std::isalnum(static_cast<unsigned char>(c)) != 0;
+      } else if (c > 0xA9) {
+        letters = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+                  u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+      }
+    }
+    if (!letters) return false;
+    const Matrix& m = f.g.ctm;
+    const float det = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(p.line_width) || p.line_width == 0 || !std::isfinite(size) || size == 0 ||
+        !m.finite() || det == 0) {
+      return false;
+    }
+    const float scale = std::min(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+    return p.line_width * scale >= 0.01f * size;
+  }
+
+  // A whitespace-only run: it may carry a space to the next run.
+  void pending_whitespace(Frame& f, const Geometry& g) {
+    if (result_.items.empty()) return;
+    PendingWhitespace& pw = f.whitespace;
+    const TextItem& last = result_.items.back();
+    if (pw.present && pw.index == result_.items.size() - 1 && upright(g.angle) &&
+        std::fabs(g.y - pw.y) <= 0.2f * pw.size && std::fabs(g.x - pw.end_x) <= 0.1f * pw.size) {
+      pw.end_x = std::max(pw.end_x, g.x + g.width);
+      return;
+    }
+    pw.present = false;
+    if (last.page != page_ || last.kind != ItemKind::Text || !upright(last.rotation) || last.text.empty())
+      return;
+    const char32_t c = last_char(last.text);
+    static constexpr std::u32string_view kEnders = U"!\"%),.:;?]}\u201D\u2019";
+    if (!is_ltr_word_char(c) && kEnders.find(c) == std::u32string_view::npos) return;
+    const float s = std::fabs(last.font_size);
+    if (s == 0 || !upright(g.angle) || !(g.width > 0) || std::fabs(g.y - last.y) > 0.2f * s) return;
+    const float d = g.x - (last.x + last.width);
+    if (d < -0.1f * s || d > 0.5f * s) return;
+    pw = PendingWhitespace{true, result_.items.size() - 1, g.x + g.width, g.y, s};
+  }
+
+  void resolve_whitespace(Frame& f, const std::string& text, const Geometry& g, float size) {
+    PendingWhitespace pw = f.whitespace;
+    f.whitespace.present = false;
+    if (!pw.present || pw.index + 1 != result_.items.size()) return;
+    TextItem& last = result_.items.back();
+    if (!upright(g.angle) || text.empty() || !is_ltr_word_char(first_char(text))) return;
+    const float ratio = std::fabs(size) / pw.size;
+    if (ratio < 0.85f || ratio > 1.1764705f) return;
+    if (std::fabs(g.y - pw.y) > 0.2f * pw.size) return;
+    const float d = g.x - pw.end_x;
+    if (d < -0.1f * pw.size || d > 0.3f * pw.size) return;
+    if (!(g.x - (last.x + last.width) < 0.2f * pw.size)) return;
+    if (!ends_with_white(last.text)) last.text.push_back(' ');
+  }
+
+  // One glyph run from a rendering matrix onwards: geometry, counters,
+  // whitespace handling, style and the item.
+  void emit(Frame& f, const std::string& decoded, const Matrix& trm, bool known, float advance) {
+    const ExtractFont* font = font_of(f);
+    const float size = effective_size(trm, f.g.font_size, font);
+    const Geometry g = geometry(trm, advance, f.g.th, f.g.font_size, size);
+    count_orientation(trm, f.g.th, f.g.font_size);
+    std::string text = push_without_controls(decoded);
+    const bool blank = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }) ||
+                       text.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank) {
+      pending_whitespace(f, g);
+      return;
+    }
+    resolve_whitespace(f, text, g, size);
+    const float dx = trm.a;
+    const float dy = trm.b;
+    if (std::fabs(dx) > std::fabs(dy) && has_rtl_letter(text)) {
+      if (dx * f.g.th > 0) {
+        rtl_items_.push_back(result_.items.size());
+      } else {
+        mirrored_rtl_items_.push_back(result_.items.size());
+      }
+    }
+    TextItem item;
+    item.mcid = current_mcid(f);
+    item.text = std::move(text);
+    item.font = prefer_c_prefixed_name(f.g.font_key, font != nullptr ? font->display_name : std::string());
+    item.font_key = f.g.font_key;
+    item.kind = ItemKind::Text;
+    const FontStyle style = font != nullptr ? font->style : FontStyle{};
+    const bool emulated = stroke_bold(f, font, item.text, size);
+    item.font_weight = style.weight;
+    item.italic = style.italic;
+    item.monospace = style.monospace;
+    item.bold = style.bold || emulated;
+    item.bold_source = style.bold_source ? style.bold_source
+                       : emulated        ? std::optional<std::uint8_t>(3)
+                                         : std::nullopt;
+    item.fill_colour = f.g.paint.fill_rgb;
+    item.stroke_colour = f.g.paint.stroke_rgb;
+    item.render_mode = f.g.paint.render_mode_byte;
+    item.x = g.x;
+    item.y = g.y;
+    item.width = g.width;
+    item.height = g.height;
+    item.rotation = g.angle;
+    item.font_size = size;
+    item.page = page_;
+    item.advance_known = known;
+    result_.items.push_back(std::move(item));
+  }
+
+  bool actual_text_active(const Frame& f) const { return !f.form && span_.active; }
+
+  void span_string(Frame& f) {
+    if (!span_.first_seen) {
+      span_.first_seen = true;
+      span_.tm = f.tm;
+      span_.ts = f.g.ts;
+      span_.th = f.g.th;
+      span_.size = f.g.font_size;
+      span_.paint = f.g.paint;
+      span_.font_key = f.g.font_key;
+    }
+  }
+
+  void show_string(Frame& f, const Operand& s) {
+    if (!f.in_text) return;
+    if (!s.is_string()) return;
+    if (invisible(f) && !s.text.empty()) result_.invisible_text_seen = true;
+    if (hidden(f)) {
+      move_text(f, advance_of(f, s.text));
+      return;
+    }
+    if (actual_text_active(f)) {
+      if (!s.text.empty()) span_string(f);
+      move_text(f, advance_of(f, s.text));
+      return;
+    }
+    const ExtractFont* font = font_of(f);
+    if (!s.text.empty()) apply_candidate(f);
+    const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, s.text);
+    if (!decoded) return;
+    const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
+    const bool known = font != nullptr && font->has_widths;
+    const float advance = advance_of(f, s.text);
+    const std::size_t before = result_.items.size();
+    emit(f, *decoded, trm, known, advance);
+    move_text(f, advance);
+    if (result_.items.size() > before) respace_short_run(f, s.text, *decoded);
+  }
+
+  static bool gap_needs_space(char32_t prev, char32_t next) {
+    const auto white = [](char32_t c) { return c == 0 || u_isUWhiteSpace(static_cast<UChar32>(c)); };
+    const auto cjk = [](char32_t c) {
+      return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+             (c >= 0xFF00 && c <= 0xFFEF);
+    };
+    if (prev == 0 || next == 0 || white(prev) || white(next) || cjk(prev) || cjk(next)) return false;
+    if (is_rtl_char(prev) || is_rtl_char(next)) return false;
+    static constexpr std::u32string_view kClosers = U"!%),.:;?]}\u00BB\u2019\u201D";
+    return kClosers.find(next) == std::u32string_view::npos;
+  }
+
+  // Two or three codes with wide character spacing between them: the text
+  // rebuilt with a space at each wide gap, used when the next string starts
+  // where this run ends less its trailing spacing.
+  void respace_short_run(Frame& f, std::string_view bytes, const std::string& decoded) {
+    const ExtractFont* font = font_of(f);
+    const float size = f.g.font_size;
+    const std::size_t len = font != nullptr && font->two_byte ? 2 : 1;
+    if (!(size > 0) || bytes.size() % len != 0) return;
+    const std::size_t n = bytes.size() / len;
+    if (n != 2 && n != 3) return;
+    const float thr = gap_threshold(font);
+    const auto space_code = [&](std::size_t i) {
+      return len == 1 ? bytes[i] == ' ' : (bytes[2 * i] == 0 && bytes[2 * i + 1] == ' ');
+    };
+    bool wide = false;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      wide = wide || (f.g.tc + (space_code(i) ? f.g.tw : 0)) / size * 1000 > thr;
+    }
+    if (!wide) return;
+    std::vector<std::string> parts;
+    std::string joined;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i * len, len));
+      if (!t) return;
+      joined += *t;
+      parts.push_back(std::move(*t));
+    }
+    if (joined != decoded) return;
+    std::string rebuilt;
+    bool inserted = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      rebuilt += parts[i];
+      if (i + 1 == n) break;
+      const bool visible = parts[i].find_first_not_of(" \t\r\n") != std::string::npos;
+      const float w = space_code(i) && visible ? f.g.tw : 0;
+      if ((f.g.tc + w) / size * 1000 > thr &&
+          gap_needs_space(last_char(parts[i]), first_char(parts[i + 1]))) {
+        rebuilt.push_back(' ');
+        inserted = true;
+      }
+    }
+    if (!inserted) return;
+    const Matrix& m = f.g.ctm;
+    WordGapCandidate c;
+    c.present = true;
+    c.text = push_without_controls(rebuilt);
+    c.index = result_.items.size() - 1;
+    c.sx = m.x(f.tm.e, f.tm.f);
+    c.sy = m.y(f.tm.e, f.tm.f);
+    c.dx = (f.tm.a * m.a + f.tm.b * m.c) * f.g.th;
+    c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
+    c.g = f.g.tc + (space_code(n - 1) ? f.g.tw : 0);
+    c.size = size;
+    f.candidate = std::move(c);
+  }
+
+  void apply_candidate(Frame& f) {
+    if (!f.candidate.present) return;
+    WordGapCandidate c = std::move(f.candidate);
+    f.candidate.present = false;
+    if (result_.items.size() != c.index + 1) return;
+    const float l2 = c.dx * c.dx + c.dy * c.dy;
+    if (!(l2 > 0)) return;
+    const Matrix& m = f.g.ctm;
+    const float px = m.x(f.tm.e, f.tm.f) - c.sx;
+    const float py = m.y(f.tm.e, f.tm.f) - c.sy;
+    if (std::fabs(c.dy * px - c.dx * py) / l2 > 0.2f * std::fabs(c.size)) return;
+    if (!(c.g > 0)) return;
+    const float back = -(c.dx * px + c.dy * py) / l2;
+    if (back >= 0.7f * c.g && back <= c.g + 0.12f * std::fabs(c.size))
+      result_.items[c.index].text = std::move(c.text);
+  }
+
+  static float gap_threshold(const ExtractFont* font) {
+    if (font == nullptr || !font->has_widths) return 120.0f;
+    float space = 250;
+    const auto it = font->widths.find(font->two_byte ? 3 : 32);
+    if (it != font->widths.end() && it->second != 0) space = it->second;
+    return std::max(space * font->width_scale * 1000.0f * 0.4f, 80.0f);
+  }
+
+  void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
+    if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
+    std::vector<std::uint32_t> elems;
+    ops.elements(array, elems);
+    const bool skip = hidden(f);
+    if (invisible(f)) {
+      for (std::uint32_t e : elems) {
+        if (ops.operands[e].is_string() && !ops.operands[e].text.empty()) result_.invisible_text_seen = true;
+      }
+    }
+    const ExtractFont* font = font_of(f);
+    const float thr = gap_threshold(font);
+    float seg_limit = 4 * thr;
+    float space_limit = thr;
+    if (!skip && !actual_text_active(f)) {
+      std::vector<TjElement> tj;
+      tj.reserve(elems.size());
+      for (std::uint32_t e : elems) {
+        const Operand& o = ops.operands[e];
+        if (o.is_number()) {
+          tj.push_back({TjElement::Kind::Number, o.real, {}});
+        } else if (o.is_string()) {
+          tj.push_back({TjElement::Kind::String, 0, o.text});
+        } else {
+          tj.push_back({TjElement::Kind::Other, 0, {}});
+        }
+      }
+      const GlyphDecoder decoder = [&f, font](std::string_view b) {
+        return decode_in_set(f.resources->fonts, f.g.font_key, font, b);
+      };
+      const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
+      if (v.glyph_positioned) {
+        const Matrix m = f.tm.then(f.g.ctm);
+        const float w = v.in_word_gap;
+        seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + thr : w + 4 * thr;
+        space_limit = w + thr;
+      }
+    }
+    // Strings between wide adjustments form one run each.
+    std::string text;
+    Matrix start;
+    float length = 0;
+    bool known = font != nullptr && font->has_widths;
+    bool open = false;
+    bool want_space = false;
+    const auto flush = [&]() {
+      if (open) emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+      open = false;
+      text.clear();
+      length = 0;
+      want_space = false;
+    };
+    for (std::uint32_t e : elems) {
+      const Operand& o = ops.operands[e];
+      if (o.is_number()) {
+        const float shift = -o.real / 1000.0f * f.g.font_size;
+        move_text(f, shift);
+        if (open) {
+          if (!skip && -o.real > seg_limit) {
+            flush();
+          } else {
+            length += shift;
+            if (!skip && -o.real > space_limit) want_space = true;
+          }
+        }
+        continue;
+      }
+      if (!o.is_string()) continue;
+      const float advance = advance_of(f, o.text);
+      if (skip) {
+        move_text(f, advance);
+        continue;
+      }
+      if (actual_text_active(f)) {
+        if (!o.text.empty()) span_string(f);
+        move_text(f, advance);
+        continue;
+      }
+      if (!o.text.empty()) apply_candidate(f);
+      const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, o.text);
+      if (!decoded) continue;
+      if (!open) {
+        open = true;
+        start = f.tm;
+      } else if (want_space && !ends_with_white(text) && !decoded->empty()) {
+        text.push_back(' ');
+      }
+      want_space = false;
+      text += *decoded;
+      length += advance;
+      move_text(f, advance);
+    }
+    flush();
+  }
+
+  void push_marked(MarkedEntry e) {
+    if (marked_.size() >= kMaxStateDepth) {
+      ++marked_overflow_;
+      return;
+    }
+    marked_.push_back(std::move(e));
+  }
+
+  void begin_marked(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& args) {
+    MarkedEntry e;
+    if (args.size() >= 2) {
+      const std::uint32_t props = args[1];
+      const Operand& p = ops.operands[props];
+      if (p.kind == OperandKind::Dictionary) {
+        if (const Operand* at = ops.lookup(props, "ActualText"); at && at->is_string()) {
+          std::string text = decode_text_string(at->text);
+          if (text.find("\xEF\xBF\xBD") == std::string::npos) e.actual_text = std::move(text);
+        }
+        if (const Operand* id = ops.lookup(props, "MCID"); id && id->kind == OperandKind::Integer) {
+          e.mcid = id->integer;
+        }
+      } else if (p.kind == OperandKind::Reference && doc_ != nullptr) {
+        const object::Object d = doc_->object(
+            object::ObjectId{static_cast<std::uint32_t>(p.integer), static_cast<std::uint16_t>(p.real)});
+        if (d.is_dictionary()) {
+          const object::Object at = d.get("/ActualText");
+          if (at.is_string()) {
+            std::string text = decode_text_string(at.string_bytes());
+            if (text.find("\xEF\xBF\xBD") == std::string::npos) e.actual_text = std::move(text);
+          }
+          const object::Object id = d.get("/MCID");
+          if (id.is_integer()) e.mcid = id.integer_value();
+        }
+      }
+    }
+    if (e.actual_text && marked_.size() < kMaxStateDepth) {
+      span_ = ActualSpan{true, false, f.tm, f.g.ts, f.g.th, f.g.font_size, f.g.paint, f.g.font_key};
+      span_start_ = f.tm;
+    }
+    push_marked(std::move(e));
+  }
+
+  void end_marked(Frame& f) {
+    if (marked_overflow_ > 0) {
+      --marked_overflow_;
+      return;
+    }
+    if (marked_.empty()) return;
+    MarkedEntry e = std::move(marked_.back());
+    marked_.pop_back();
+    if (!e.actual_text || !span_.active) return;
+    span_.active = false;
+    // The item runs from the span's first string to where the text now stands.
+    const Matrix& tm = span_.tm;
+    const float l2 = tm.a * tm.a + tm.b * tm.b;
+    float advance = 0;
+    if (l2 > 0)
+      advance = ((f.tm.e - tm.e) * tm.a + (f.tm.f - tm.f) * tm.b) / l2 / (span_.th != 0 ? span_.th : 1);
+    GState saved = f.g;
+    f.g.paint = span_.paint;
+    f.g.ts = span_.ts;
+    f.g.th = span_.th;
+    f.g.font_size = span_.size;
+    f.g.font_key = span_.font_key;
+    const Matrix trm = rendering_matrix(f, tm, span_.ts);
+    if (advance <= 0) advance = estimate_string_advance(*e.actual_text, false, span_.size, 0, 0);
+    emit(f, *e.actual_text, trm, true, advance);
+    f.g = std::move(saved);
+  }
+
+  void paint_xobject(Frame& f, const std::string& name) {
+    const auto it = f.resources->xobjects.find(name);
+    if (it == f.resources->xobjects.end()) return;
+    if (!it->second.form) {
+      const Matrix& m = f.g.ctm;
+      const float xs[4] = {m.e, m.a + m.e, m.c + m.e, m.a + m.c + m.e};
+      const float ys[4] = {m.f, m.b + m.f, m.d + m.f, m.b + m.d + m.f};
+      TextItem item;
+      item.kind = ItemKind::Image;
+      item.text = "[Image: " + name + "]";
+      item.x = *std::min_element(xs, xs + 4);
+      item.y = *std::min_element(ys, ys + 4);
+      item.width = *std::max_element(xs, xs + 4) - item.x;
+      item.height = *std::max_element(ys, ys + 4) - item.y;
+      item.page = page_;
+      item.mcid = current_mcid(f);
+      item.render_mode.reset();
+      result_.items.push_back(std::move(item));
+      return;
+    }
+    const std::uint8_t depth = f.form ? static_cast<std::uint8_t>(f.depth + 1) : 0;
+    if (depth > kMaxFormDepth) return;
+    if (budget_.forms_entered >= budget_.max_forms || budget_.operations >= budget_.max_operations) {
+      budget_.exhausted = true;
+      return;
+    }
+    ++budget_.forms_entered;
+    const std::shared_ptr<const FormData> data = form_data(it->second.id);
+    if (!data) return;
+    Frame child;
+    child.ops = data->ops;
+    child.resources = data->resources;
+    child.form = true;
+    child.depth = depth;
+    child.g.ctm = data->matrix.then(f.g.ctm);
+    child.g.th = f.g.th;
+    child.g.ts = f.g.ts;
+    child.g.tr = f.g.tr;
+    child.g.paint = f.g.paint;
+    child.g.fill_white = f.g.fill_white;
+    child.g.line_width = f.g.line_width;
+    frames_.push_back(std::move(child));  // `f` is not used after this
+  }
+
+  std::shared_ptr<const FormData> form_data(object::ObjectId id) {
+    const auto cached = forms_.find(id);
+    if (cached != forms_.end()) return cached->second;
+    std::shared_ptr<const FormData> data;
+    forms_.emplace(id, nullptr);  // a failing form stays failed for the page
+    if (doc_ == nullptr) return nullptr;
+    const object::Object stream = doc_->object(id);
+    if (!stream.is_stream()) return nullptr;
+    const std::uint64_t left = budget_.max_decoded_bytes > budget_.decoded_bytes
+                                   ? budget_.max_decoded_bytes - budget_.decoded_bytes
+                                   : 0;
+    const auto decoded =
+        stream.decode(static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxContentBytes)));
+    if (!decoded.data) {
+      if (decoded.failure == object::DecodeFailure::LimitExceeded) {
+        if (left < kMaxContentBytes) budget_.exhausted = true;
+        warn(fmt::format("form xobject {}: skipping — content stream exceeds {} decompressed bytes",
+                         id.number, kMaxContentBytes));
+      }
+      return nullptr;
+    }
+    budget_.decoded_bytes += decoded.data->size();
+    auto parsed = decode_content_streams(*decoded.data, kMaxOperations);
+    if (parsed.kind != DecodedKind::Operations) return nullptr;
+    auto form = std::make_shared<FormData>();
+    form->ops = std::make_shared<const ContentOps>(std::move(parsed.content));
+    auto res = std::make_shared<Resources>();
+    const object::Object resources = stream.get("/Resources");
+    res->fonts = load_font_set(doc_, resources.get("/Font"), font_cache_, document_fonts_);
+    collect_paint_resources(resources, res->paint);
+    collect_xobjects(resources, res->xobjects);
+    form->resources = std::move(res);
+    const object::Object matrix = stream.get("/Matrix");
+    if (matrix.is_array() && matrix.array_size() >= 6) {
+      float v[6];
+      for (std::size_t i = 0; i < 6; ++i) {
+        const auto n = matrix.array_item(i).number_value();
+        v[i] = n ? static_cast<float>(*n) : (i == 0 || i == 3 ? 1.0f : 0.0f);
+      }
+      form->matrix = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+    data = form;
+    forms_[id] = data;
+    return data;
+  }
+
+  void finish() {
+    if (budget_.exhausted) {
+      warn(
+          fmt::format("page {}: Form XObject expansion truncated (invocation or operation budget reached); "
+                      "nested form text may be incomplete",
+                      page_));
+    }
+    reorder_rtl_texts();
+    clip_pass();
+    result_.rectangles = paths_.rectangles();
+    result_.segments = paths_.segments();
+    result_.stroked = paths_.stroked();
+    filled_ = paths_.filled_rectangles();
+    turn_page();
+    mark_decorations(result_.items, page_, result_.stroked, filled_);
+    if (options_.weight_rule()) {
+      for (TextItem& item : result_.items) {
+        if (item.font_weight && *item.font_weight >= options_.weight_threshold()) {
+          item.bold = true;
+          item.bold_source = std::min<std::uint8_t>(item.bold_source.value_or(255), 2);
+        }
+      }
+    }
+    result_.items = mark_scripts(merge_page_items(std::move(result_.items)));
+  }
+
+  // Right-to-left runs drawn on a forward baseline hold their glyphs in
+  // visual order: their texts are put into reading order once here, so that
+  // later steps must not reverse them again.
+  void reorder_rtl_texts() {
+    for (std::size_t i : rtl_items_) {
+      if (i >= result_.items.size()) continue;
+      TextItem& item = result_.items[i];
+      item.text = bidi::reorder_rtl_string(item.text, true);
+    }
+    result_.logical_order = !rtl_items_.empty();
+  }
+
+  void turn_page() {
+    const std::uint64_t v = ccw_ + cw_;
+    const std::uint64_t t = v + horizontal_;
+    if (!(t >= 2 && 3 * v >= 2 * t && ccw_ != cw_)) return;
+    const std::uint8_t code = ccw_ > cw_ ? 1 : 2;
+    result_.rotation = code;
+    const auto turn = [code](float x0, float y0, float x1, float y1, float& x, float& y) {
+      if (code == 1) {
+        x = y0;
+        y = -x1;
+      } else {
+        x = -y1;
+        y = x0;
+      }
+    };
+    for (TextItem& item : result_.items) {
+      const float x0 = std::min(item.x, item.x + item.width);
+      const float x1 = std::max(item.x, item.x + item.width);
+      const float y0 = std::min(item.y, item.y + item.height);
+      const float y1 = std::max(item.y, item.y + item.height);
+      turn(x0, y0, x1, y1, item.x, item.y);
+      item.width = y1 - y0;
+      item.height = x1 - x0;
+      if (item.kind == ItemKind::Text) {
+        float r = std::fmod(item.rotation + (code == 1 ? -90.0f : 90.0f), 360.0f);
+        if (r < 0) r += 360.0f;
+        if (r >= 360.0f) r = 0;
+        item.rotation = r;
+      }
+    }
+    const auto point = [code](float& x, float& y) {
+      const float ox = x;
+      if (code == 1) {
+        x = y;
+        y = -ox;
+      } else {
+        x = -y;
+        y = ox;
+      }
+    };
+    for (PageRect& r : filled_) {
+      const float x0 = std::min(r.x, r.x + r.width);
+      const float x1 = std::max(r.x, r.x + r.width);
+      const float y0 = std::min(r.y, r.y + r.height);
+      const float y1 = std::max(r.y, r.y + r.height);
+      turn(x0, y0, x1, y1, r.x, r.y);
+      r.width = y1 - y0;
+      r.height = x1 - x0;
+    }
+    for (PageRect& r : result_.rectangles) {
+      const float x0 = std::min(r.x, r.x + r.width);
+      const float x1 = std::max(r.x, r.x + r.width);
+      const float y0 = std::min(r.y, r.y + r.height);
+      const float y1 = std::max(r.y, r.y + r.height);
+      turn(x0, y0, x1, y1, r.x, r.y);
+      r.width = y1 - y0;
+      r.height = x1 - x0;
+    }
+    for (Segment& s : result_.segments) {
+      point(s.x0, s.y0);
+      point(s.x1, s.y1);
+    }
+    for (StrokedSegment& s : result_.stroked) {
+      point(s.x0, s.y0);
+      point(s.x1, s.y1);
+    }
+  }
+
+  const object::Document* doc_;
+  std::uint32_t page_;
+  InterpretOptions options_;
+  FontCache& font_cache_;
+  const fonts::DocumentFonts* document_fonts_;
+  ExpansionBudget& budget_;
+  PathState paths_;
+  std::vector<PageRect> filled_;
+  PageRun result_;
+  enum class PathKind : std::uint8_t { None, Rect, Other };
+  ClipState clip_;
+  std::vector<ClipState> clip_stack_;
+  std::size_t clip_overflow_ = 0;
+  PathKind path_kind_ = PathKind::None;
+  ClipState path_rect_;
+  bool clip_pending_ = false;
+  bool text_clip_ = false;
+  bool last_has_clip_ = false;
+  ClipState last_clip_;
+  std::vector<ItemClip> item_clips_;
+  std::vector<Frame> frames_;
+  std::vector<MarkedEntry> marked_;
+  std::size_t marked_overflow_ = 0;
+  ActualSpan span_;
+  Matrix span_start_;
+  std::map<object::ObjectId, std::shared_ptr<const FormData>> forms_;
+  std::vector<std::size_t> rtl_items_, mirrored_rtl_items_;
+  std::uint64_t horizontal_ = 0, ccw_ = 0, cw_ = 0;
+};
+
+object::Object page_resources(const object::Object& page) {
+  object::Object node = page;
+  for (int i = 0; i < 32 && node.is_dictionary(); ++i) {
+    const object::Object r = node.get("/Resources");
+    if (r.is_dictionary()) return r;
+    node = node.get("/Parent");
+  }
+  return {};
+}
+
+// The page's content streams, each followed by a line feed.
+std::expected<std::string, std::string> fetch_content(const object::Object& page) {
+  std::string out;
+  const object::Object contents = page.get("/Contents");
+  std::vector<object::Object> streams;
+  if (contents.is_stream()) {
+    streams.push_back(contents);
+  } else if (contents.is_array()) {
+    const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
+    for (std::size_t i = 0; i < n; ++i) streams.push_back(contents.array_item(i));
+  }
+  for (const object::Object& s : streams) {
+    if (!s.is_stream()) continue;
+    const std::size_t left = kMaxContentBytes - out.size();
+    const auto d = s.decode(left);
+    if (d.failure == object::DecodeFailure::LimitExceeded)
+      return std::unexpected("decoded content too large");
+    if (!d.data) continue;
+    if (d.data->size() + 1 > left) return std::unexpected("decoded content too large");
+    out += *d.data;
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::string_view bytes,
+                                           std::shared_ptr<const Resources> resources,
+                                           std::uint32_t page_number, InterpretOptions options,
+                                           FontCache& fonts, ExpansionBudget& budget,
+                                           const fonts::DocumentFonts* document_fonts) {
+  std::string stripped;
+  if (bytes.find('%') != std::string_view::npos) {
+    stripped = strip_content_comments(bytes);
+    bytes = stripped;
+  }
+  auto decoded = decode_content_streams(bytes, kMaxOperations);
+  if (decoded.kind == DecodedKind::TooManyOperations) {
+    warn(fmt::format("page {}: skipping extraction — content stream exceeds {} operations", page_number,
+                     kMaxOperations));
+    return PageRun{};
+  }
+  if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
+  Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
+  return interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
+                         std::move(resources));
+}
+
+}  // namespace
+
+std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
+                                                std::uint32_t page_number, InterpretOptions options,
+                                                FontCache& fonts, ExpansionBudget& budget,
+                                                const fonts::DocumentFonts* document_fonts) {
+  if (!page.is_dictionary()) return std::unexpected(PdfError::parse("page object is not a dictionary"));
+  auto resources = std::make_shared<Resources>();
+  const object::Object res = page_resources(page);
+  resources->fonts = load_font_set(&document, res.get("/Font"), fonts, document_fonts);
+  collect_paint_resources(res, resources->paint);
+  collect_xobjects(res, resources->xobjects);
+  const auto content = fetch_content(page);
+  if (!content) {
+    warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
+                     page_number, kMaxContentBytes, content.error()));
+    return PageRun{};
+  }
+  return run_bytes(&document, *content, std::move(resources), page_number, options, fonts, budget,
+                   document_fonts);
+}
+
+std::expected<PageRun, PdfError> interpret_content(std::string_view content, std::uint32_t page_number,
+                                                   InterpretOptions options) {
+  FontCache fonts;
+  ExpansionBudget budget;
+  return run_bytes(nullptr, content, std::make_shared<const Resources>(), page_number, options, fonts, budget,
+                   nullptr);
+}
+
+}  // namespace pagesift::extractor

@@ -1,0 +1,66 @@
+#pragma once
+// The page interpreter: runs a page's content (forms included) through a
+// graphics and text state into text items, rules and rectangles.
+#include <cstdint>
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "extractor/geometry.h"
+#include "extractor/page_fonts.h"
+#include "extractor/text_item.h"
+#include "object/document.h"
+#include "pagesift/analyser.h"
+
+namespace pagesift::extractor {
+
+// Interpreter options, one word: bits 0-15 the weight threshold, bit 16 keep
+// invisible text, bit 24 the weight rule, bits 32-47 the font usage switch.
+struct InterpretOptions {
+  std::uint64_t bits = 600;
+  std::uint16_t weight_threshold() const { return static_cast<std::uint16_t>(bits & 0xFFFF); }
+  bool keep_invisible_text() const { return (bits >> 16) & 1; }
+  bool weight_rule() const { return (bits >> 24) & 1; }
+  static InterpretOptions make(std::uint16_t threshold, bool keep_invisible, bool weight_rule) {
+    return {threshold | (std::uint64_t{keep_invisible} << 16) | (std::uint64_t{weight_rule} << 24)};
+  }
+};
+
+// Work that forms may do on one page. Decoded bytes of forms are counted too:
+// a form painted many times is decoded once per page and served from a cache.
+struct ExpansionBudget {
+  std::uint64_t forms_entered = 0;
+  std::uint64_t operations = 0;
+  std::uint64_t max_forms = 10'000;
+  std::uint64_t max_operations = 1'000'000;
+  std::uint64_t decoded_bytes = 0;
+  std::uint64_t max_decoded_bytes = 67'108'864;
+  bool exhausted = false;
+};
+
+struct PageRun {
+  std::vector<TextItem> items;
+  std::vector<PageRect> rectangles;
+  std::vector<Segment> segments;
+  std::vector<StrokedSegment> stroked;
+  bool gid_encoded = false;
+  bool invisible_text_seen = false;
+  std::uint8_t rotation = 0;   // 0 none, 1 text turned counterclockwise, 2 clockwise
+  bool logical_order = false;  // right-to-left texts were put into reading order
+};
+
+// Nesting caps of the state stacks (q, marked content); deeper pushes are
+// ignored together with their pops.
+inline constexpr std::size_t kMaxStateDepth = 4'096;
+
+std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
+                                                std::uint32_t page_number, InterpretOptions options,
+                                                FontCache& fonts, ExpansionBudget& budget,
+                                                const fonts::DocumentFonts* document_fonts = nullptr);
+
+// Content without resources: for tests and fuzzing of the parser and the
+// interpreter together.
+std::expected<PageRun, PdfError> interpret_content(std::string_view content, std::uint32_t page_number,
+                                                   InterpretOptions options);
+
+}  // namespace pagesift::extractor

@@ -1,0 +1,488 @@
+#include "extractor/merge.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "extractor/text_utils.h"
+
+namespace pagesift::extractor {
+namespace {
+
+std::u32string chars_of(std::string_view t) {
+  std::u32string out;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    out.push_back(c);
+    pos += len;
+  }
+  return out;
+}
+
+bool white(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+std::u32string trimmed(std::string_view t) {
+  std::u32string c = chars_of(t);
+  std::size_t a = 0, b = c.size();
+  while (a < b && white(c[a])) ++a;
+  while (b > a && white(c[b - 1])) --b;
+  return c.substr(a, b - a);
+}
+
+bool combining(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  return (U_GET_GC_MASK(u) & U_GC_M_MASK) != 0 || u_getCombiningClass(u) != 0;
+}
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool upright(float r) {
+  float a = std::fmod(r, 360.0f);
+  if (a < 0) a += 360.0f;
+  return a <= 45 || a >= 315;
+}
+
+float row_size(const TextItem& it) {
+  if (it.kind == ItemKind::Image) return 8.333333f;
+  float d = it.rotation == 0 ? it.height : it.font_size;
+  if (!(d > 0)) d = it.font_size;
+  if (!(d > 0)) d = 8.333333f;
+  return d;
+}
+
+float effective_width(const TextItem& it) {
+  if (!it.advance_known || !(it.width > 0) || !(it.font_size > 0) || it.text.find(' ') == std::string::npos) {
+    return it.width;
+  }
+  const std::u32string c = chars_of(it.text);
+  if (std::any_of(c.begin(), c.end(), is_cjk)) return it.width;
+  const auto n = static_cast<float>(c.size());
+  if (it.width / n > 0.85f * it.font_size) return std::min(0.6f * it.font_size * n, it.width);
+  return it.width;
+}
+
+// Word-gap threshold of a run of single characters from its gaps (in font
+// sizes): the midpoint of the widest ratio between neighbouring gaps.
+float ratio_threshold(std::vector<float> gaps, float fs, bool cjk) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::sort(gaps.begin(), gaps.end());
+  const float median = gaps[gaps.size() / 2];
+  // Where the rule does not run, the run has no threshold of its own (-1)
+  // and the seam rule decides.
+  if (cjk) return kInf;
+  if (gaps.size() >= 4) {
+    if (!(median > 0.075f)) return -1;
+  } else if (!(gaps.back() > 1.4f * std::max(gaps.front(), 0.01f)) || median < 0.09f) {
+    return -1;
+  }
+  float best = 0, mid = kInf;
+  for (std::size_t i = 1; i < gaps.size(); ++i) {
+    const float a = std::max(gaps[i - 1], 0.01f);
+    const float b = std::max(gaps[i], 0.01f);
+    const float r = b / a;
+    if (r > best) {
+      best = r;
+      mid = (a + b) / 2;
+    }
+  }
+  return best < 1.4f ? kInf : mid * fs;
+}
+
+std::string normalise_presentation_forms(const std::string& text) {
+  const std::u32string c = chars_of(text);
+  if (std::none_of(c.begin(), c.end(), [](char32_t ch) {
+        return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
+      })) {
+    return text;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  std::string out;
+  for (char32_t ch : c) {
+    if (U_SUCCESS(status) && ((ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE))) {
+      icu::UnicodeString s(static_cast<UChar32>(ch));
+      UErrorCode st = U_ZERO_ERROR;
+      const icu::UnicodeString n = nfkc->normalize(s, st);
+      if (U_SUCCESS(st)) {
+        n.toUTF8String(out);
+        continue;
+      }
+    }
+    ostrel::base::append_utf8(out, ch);
+  }
+  return out;
+}
+
+char32_t combining_of_accent(char32_t c) {
+  switch (c) {
+    case 0x60:
+      return 0x300;
+    case 0xA8:
+      return 0x308;
+    case 0xAF:
+      return 0x304;
+    case 0xB4:
+      return 0x301;
+    case 0xB8:
+      return 0x327;
+    case 0x2C6:
+      return 0x302;
+    case 0x2C7:
+      return 0x30C;
+    case 0x2D8:
+      return 0x306;
+    case 0x2D9:
+      return 0x307;
+    case 0x2DA:
+      return 0x30A;
+    case 0x2DB:
+      return 0x328;
+    case 0x2DC:
+      return 0x303;
+    case 0x2DD:
+      return 0x30B;
+    default:
+      return 0;
+  }
+}
+
+bool single_accent(const TextItem& it) {
+  const std::u32string c = chars_of(it.text);
+  return c.size() == 1 && combining_of_accent(c[0]) != 0;
+}
+
+bool plain_ltr(const TextItem& it) {
+  if (it.kind != ItemKind::Text || it.rotation != 0 || !it.advance_known || !(it.width > 0)) return false;
+  const std::u32string c = chars_of(it.text);
+  return std::none_of(c.begin(), c.end(), is_rtl_char);
+}
+
+struct Attempt {
+  bool ok = false;
+  float overlap = 0;
+  std::size_t byte_start = 0, byte_end = 0;
+  char32_t composite = 0;
+};
+
+// The accent item `a` composed into the letter of `c` at its last (or first) letter.
+Attempt try_accent(const TextItem& a, const TextItem& c, bool last_side, char32_t mark) {
+  Attempt r;
+  if (single_accent(c) || c.page != a.page || !plain_ltr(c) || !plain_ltr(a)) return r;
+  const float fs = c.font_size;
+  if (!(fs > 0) || !(std::fabs(a.y - c.y) <= 0.3f * fs)) return r;
+  // The edge letter and the white space skipped to reach it.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // byte ranges of characters
+  std::u32string chars;
+  std::size_t pos = 0;
+  while (pos < c.text.size()) {
+    std::size_t len = 0;
+    const char32_t ch = ostrel::base::decode_utf8(c.text, pos, &len);
+    if (len == 0) break;
+    chars.push_back(ch);
+    spans.emplace_back(pos, pos + len);
+    pos += len;
+  }
+  std::size_t skipped = 0;
+  std::optional<std::size_t> at;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    const std::size_t i = last_side ? chars.size() - 1 - k : k;
+    if (white(chars[i])) {
+      ++skipped;
+      continue;
+    }
+    at = i;
+    break;
+  }
+  if (!at) return r;
+  const auto n = static_cast<float>(chars.size());
+  const auto s = static_cast<float>(std::count_if(chars.begin(), chars.end(), white));
+  const float sw = c.monospace == 1 ? c.width / n : 0.28f * fs;
+  const float rest = c.width - s * sw;
+  if (!(rest > 0)) return r;
+  const float per = rest / (n - s);
+  const float gw = std::isnan(per) ? per : std::max(per, 0.6f * fs);
+  float left = 0, right_edge = 0;
+  if (last_side) {
+    right_edge = c.x + c.width - static_cast<float>(skipped) * sw;
+    left = right_edge - gw;
+  } else {
+    left = c.x + static_cast<float>(skipped) * sw;
+    right_edge = left + gw;
+  }
+  const float centre = a.x + 0.5f * a.width;
+  if (left - 0.25f * a.width > centre || centre > right_edge + 0.25f * a.width) return r;
+  char32_t base = chars[*at];
+  if (base == 0x131) base = 'i';
+  if (base == 0x237) base = 'j';
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return r;
+  const UChar32 comp = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+  if (comp < 0) return r;
+  r.ok = true;
+  r.overlap = std::max(0.0f, std::min(right_edge, a.x + a.width) - std::max(a.x, left));
+  r.byte_start = spans[*at].first;
+  r.byte_end = spans[*at].second;
+  r.composite = static_cast<char32_t>(comp);
+  return r;
+}
+
+// Spacing accents drawn as runs of their own, composed into the letter they sit on.
+void compose_accents(std::vector<TextItem>& items) {
+  std::vector<bool> removed(items.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!single_accent(items[i])) continue;
+    const char32_t mark = combining_of_accent(chars_of(items[i].text)[0]);
+    Attempt prev, next;
+    if (i > 0) prev = try_accent(items[i], items[i - 1], true, mark);
+    if (i + 1 < items.size()) next = try_accent(items[i], items[i + 1], false, mark);
+    const bool use_next = next.ok && (!prev.ok || next.overlap > prev.overlap);
+    if (!use_next && !prev.ok) continue;
+    TextItem& target = use_next ? items[i + 1] : items[i - 1];
+    const Attempt& a = use_next ? next : prev;
+    std::string composite;
+    ostrel::base::append_utf8(composite, a.composite);
+    target.text.replace(a.byte_start, a.byte_end - a.byte_start, composite);
+    removed[i] = true;
+    any = true;
+  }
+  if (!any) return;
+  std::vector<TextItem> kept;
+  kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!removed[i]) kept.push_back(std::move(items[i]));
+  }
+  items = std::move(kept);
+}
+
+bool can_join(const TextItem& open, const TextItem& next, float gap) {
+  const float fs = open.font_size;
+  if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
+  if (!(std::fabs(next.font_size - fs) <= 0.2f * fs)) return false;
+  if (open.italic != next.italic || open.underline != next.underline ||
+      open.strikethrough != next.strikethrough) {
+    return false;
+  }
+  if (!upright(open.rotation) || !upright(next.rotation) || open.advance_known != next.advance_known)
+    return false;
+  // Items of different marked content keep their own identifiers.
+  if (open.mcid != next.mcid) return false;
+  if (!(gap <= 0.5f * fs)) return false;
+  if (gap < -0.5f * fs && !is_mark_like_item(next)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool is_mark_like_item(const TextItem& it) {
+  const std::u32string t = trimmed(it.text);
+  if (t.empty() || t.size() > 2 || it.kind != ItemKind::Text) return false;
+  if (it.advance_known && std::fabs(it.width) <= 0.01f * std::fabs(it.font_size)) return true;
+  return std::all_of(t.begin(), t.end(), combining);
+}
+
+std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<TextItem>& items) {
+  struct Row {
+    std::uint32_t page;
+    float y0;
+    std::vector<std::pair<float, float>> pairs;
+    std::vector<std::size_t> members;
+  };
+  std::vector<Row> rows;
+  // Rows by page and 5-unit band of their first baseline: a row can only take
+  // items less than 5 from that baseline, so two neighbouring bands hold
+  // every candidate.
+  std::map<std::pair<std::uint32_t, std::int64_t>, std::vector<std::size_t>> bands;
+  const auto band = [](float y) { return static_cast<std::int64_t>(std::floor(y / 5.0f)); };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    const float d = row_size(it);
+    std::size_t chosen = rows.size();
+    if (std::isfinite(it.y)) {
+      const std::int64_t b = band(it.y);
+      for (std::int64_t k = b - 1; k <= b + 1; ++k) {
+        const auto f = bands.find({it.page, k});
+        if (f == bands.end()) continue;
+        for (std::size_t r : f->second) {
+          if (r >= chosen) break;
+          const Row& row = rows[r];
+          if (!(std::fabs(it.y - row.y0) < 5)) continue;
+          for (const auto& [yp, sp] : row.pairs) {
+            if (std::fabs(it.y - yp) < std::min({d, sp, 0.6f * std::max(d, sp), 5.0f})) {
+              chosen = r;
+              break;
+            }
+          }
+        }
+      }
+    }
+    if (chosen == rows.size()) {
+      rows.push_back(Row{it.page, it.y, {{it.y, d}}, {i}});
+      if (std::isfinite(it.y)) bands[{it.page, band(it.y)}].push_back(chosen);
+      continue;
+    }
+    Row& row = rows[chosen];
+    bool near = false;
+    for (auto& [yp, sp] : row.pairs) {
+      if (std::fabs(yp - it.y) < 0.05f) {
+        sp = std::max(sp, d);
+        near = true;
+        break;
+      }
+    }
+    if (!near && row.pairs.size() <= 199) row.pairs.emplace_back(it.y, d);
+    row.members.push_back(i);
+  }
+  std::vector<std::vector<std::size_t>> out;
+  out.reserve(rows.size());
+  for (auto& r : rows) out.push_back(std::move(r.members));
+  return out;
+}
+
+std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
+  if (items.empty()) return items;
+  compose_accents(items);
+  const auto rows = group_items_into_rows(items);
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (auto row : rows) {
+    bool rtl = false;
+    for (std::size_t i : row) {
+      for (char32_t c : chars_of(items[i].text)) rtl = rtl || is_rtl_char(c);
+    }
+    if (rtl) {
+      // Item texts are in reading order already: the row reads from the right.
+      std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+        return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
+      });
+    } else {
+      std::vector<float> key(row.size());
+      std::size_t anchor = 0;
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        const TextItem& it = items[row[k]];
+        const TextItem& a = items[row[anchor]];
+        if (k > 0 && is_mark_like_item(it) && it.x >= std::min(a.x, a.x + a.width) &&
+            it.x < std::max(a.x, a.x + a.width)) {
+          key[k] = key[anchor];
+        } else {
+          key[k] = it.x;
+          anchor = k;
+        }
+      }
+      std::vector<std::size_t> order(row.size());
+      for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ostrel::base::total_less(key[a], key[b]);
+      });
+      std::vector<std::size_t> sorted;
+      for (std::size_t k : order) sorted.push_back(row[k]);
+      row = std::move(sorted);
+    }
+    // Word-gap thresholds of runs drawn one character at a time.
+    std::vector<float> threshold(row.size(), -1);
+    if (!rtl) {
+      // Each item belongs to at most one scanned run, so rows stay linear.
+      std::size_t next_start = 0;
+      for (std::size_t k = 0; k < row.size(); ++k) {
+        const TextItem& s = items[row[k]];
+        if (k < next_start || trimmed(s.text).size() != 1 || !(s.font_size > 0)) continue;
+        const float fs = s.font_size;
+        float edge = s.x + effective_width(s);
+        std::vector<float> gaps;
+        std::size_t end = k + 1;
+        bool cjk = is_cjk(trimmed(s.text)[0]);
+        for (; end < row.size(); ++end) {
+          const TextItem& n = items[row[end]];
+          if (!(std::fabs(n.font_size - fs) <= 0.2f * fs) || n.bold != s.bold || n.italic != s.italic ||
+              n.underline != s.underline || n.strikethrough != s.strikethrough) {
+            break;
+          }
+          if (is_mark_like_item(n)) {
+            edge = std::max(edge, n.x + effective_width(n));
+            continue;
+          }
+          const std::u32string t = trimmed(n.text);
+          const float g = n.x - edge;
+          if (t.size() != 1 || g < -0.5f * fs || g > 0.5f * fs) break;
+          cjk = cjk || is_cjk(t[0]);
+          gaps.push_back(g / fs);
+          edge = n.x + effective_width(n);
+        }
+        next_start = end;
+        if (gaps.size() >= 2) {
+          const float t = ratio_threshold(gaps, fs, cjk);
+          if (t >= 0) {
+            for (std::size_t m = k; m < end; ++m) threshold[m] = t;
+          }
+        }
+      }
+    }
+    bool open = false;
+    TextItem current;
+    float left = 0, right_edge = 0;
+    const auto finish = [&]() {
+      if (!open) return;
+      current.x = left;
+      current.width = right_edge - left;
+      std::string cleaned;
+      for (char32_t c : chars_of(current.text)) {
+        if (c != 0xFFFE) ostrel::base::append_utf8(cleaned, c);
+      }
+      current.text = normalise_presentation_forms(cleaned);
+      out.push_back(std::move(current));
+      open = false;
+    };
+    std::size_t prev_k = 0;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      TextItem& next = items[row[k]];
+      if (open) {
+        const TextItem& prev = items[row[prev_k]];
+        const float gap = rtl ? left - (next.x + next.width) : next.x - right_edge;
+        if (can_join(current, next, gap)) {
+          float t = threshold[k] >= 0 && threshold[prev_k] >= 0
+                        ? threshold[k]
+                        : std::max(std::min(prev.font_size, next.font_size), 1.0f) *
+                              (prev.bold != next.bold ? 0.25f : 0.13f);
+          const bool spaced = !current.text.empty() && !white(last_char(current.text)) &&
+                              !next.text.empty() && !white(first_char(next.text));
+          if (gap > t && spaced) current.text.push_back(' ');
+          current.text += next.text;
+          left = std::min(left, std::min(next.x, next.x + next.width));
+          right_edge = std::max(right_edge, std::max(next.x, next.x + next.width));
+          current.underline = current.underline || next.underline;
+          prev_k = k;
+          continue;
+        }
+        finish();
+      }
+      current = std::move(next);
+      current.script_offset = 0;
+      left = std::min(current.x, current.x + current.width);
+      right_edge = std::max(current.x, current.x + current.width);
+      open = true;
+      prev_k = k;
+    }
+    finish();
+  }
+  return out;
+}
+
+}  // namespace pagesift::extractor

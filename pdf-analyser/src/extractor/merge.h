@@ -1,0 +1,19 @@
+#pragma once
+// Glyph runs joined into words and lines, row by row.
+#include <cstddef>
+#include <vector>
+
+#include "extractor/text_item.h"
+
+namespace pagesift::extractor {
+
+// Rows of items: same page and baseline. Rows in creation order, indices
+// ascending within a row.
+std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<TextItem>& items);
+
+bool is_mark_like_item(const TextItem& item);
+
+// The joined items, row after row.
+std::vector<TextItem> merge_page_items(std::vector<TextItem> items);
+
+}  // namespace pagesift::extractor

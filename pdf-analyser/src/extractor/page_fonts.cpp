@@ -1,0 +1,405 @@
+#include "extractor/page_fonts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/utf8.h"
+#include "extractor/content_decode.h"
+#include "extractor/text_string.h"
+
+namespace pagesift::extractor {
+namespace {
+
+constexpr std::size_t kCMapBytes = 4'194'304;
+constexpr std::uint32_t kMaxRange = 65'536;
+
+std::uint32_t code_of(std::string_view b) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < b.size() && i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(b[i]);
+  return v;
+}
+
+// UTF-16BE bytes of a CMap destination as UTF-8.
+std::string utf16_text(std::string_view b) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+    char32_t u = (static_cast<unsigned char>(b[i]) << 8) | static_cast<unsigned char>(b[i + 1]);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < b.size()) {
+      const char32_t lo = (static_cast<unsigned char>(b[i + 2]) << 8) | static_cast<unsigned char>(b[i + 3]);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+        i += 2;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    ostrel::base::append_utf8(out, u);
+  }
+  return out;
+}
+
+void read_to_unicode(const object::Object& stream, ExtractFont& font) {
+  if (!stream.is_stream()) return;
+  const auto d = stream.decode(kCMapBytes);
+  if (!d.data) return;
+  ContentOps ops;
+  std::string error;
+  if (!parse_content(*d.data, ops, error)) return;
+  std::vector<std::uint32_t> top;
+  std::vector<std::uint32_t> elems;
+  for (const auto& op : ops.operations) {
+    ops.top_level(op, top);
+    if (op.op == "endbfchar") {
+      for (std::size_t i = 0; i + 1 < top.size(); i += 2) {
+        const Operand& src = ops.operands[top[i]];
+        const Operand& dst = ops.operands[top[i + 1]];
+        if (src.is_string() && dst.is_string()) font.to_unicode[code_of(src.text)] = utf16_text(dst.text);
+      }
+    } else if (op.op == "endbfrange") {
+      for (std::size_t i = 0; i + 2 < top.size(); i += 3) {
+        const Operand& lo = ops.operands[top[i]];
+        const Operand& hi = ops.operands[top[i + 1]];
+        const Operand& dst = ops.operands[top[i + 2]];
+        if (!lo.is_string() || !hi.is_string()) continue;
+        const std::uint32_t a = code_of(lo.text);
+        const std::uint32_t b = code_of(hi.text);
+        if (b < a || b - a >= kMaxRange) continue;
+        if (dst.is_string() && !dst.text.empty()) {
+          std::string base = dst.text;
+          for (std::uint32_t c = a; c <= b; ++c) {
+            font.to_unicode[c] = utf16_text(base);
+            // The last UTF-16 unit counts up through the range.
+            auto& last = base[base.size() - 1];
+            if (static_cast<unsigned char>(last) == 0xFF && base.size() >= 2) {
+              base[base.size() - 2] = static_cast<char>(base[base.size() - 2] + 1);
+            }
+            last = static_cast<char>(last + 1);
+          }
+        } else if (dst.kind == OperandKind::Array) {
+          ops.elements(top[i + 2], elems);
+          for (std::uint32_t c = a; c <= b && c - a < elems.size(); ++c) {
+            const Operand& e = ops.operands[elems[c - a]];
+            if (e.is_string()) font.to_unicode[c] = utf16_text(e.text);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Glyph names that simple fonts commonly use in their differences.
+std::optional<std::string> glyph_name_text(std::string_view n) {
+  if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z'))) return std::string(n);
+  static const std::map<std::string_view, std::string_view> kNames = {{"space", " "},
+                                                                      {"zero", "0"},
+                                                                      {"one", "1"},
+                                                                      {"two", "2"},
+                                                                      {"three", "3"},
+                                                                      {"four", "4"},
+                                                                      {"five", "5"},
+                                                                      {"six", "6"},
+                                                                      {"seven", "7"},
+                                                                      {"eight", "8"},
+                                                                      {"nine", "9"},
+                                                                      {"period", "."},
+                                                                      {"comma", ","},
+                                                                      {"hyphen", "-"},
+                                                                      {"colon", ":"},
+                                                                      {"semicolon", ";"},
+                                                                      {"fi", "fi"},
+                                                                      {"fl", "fl"},
+                                                                      {"quoteright", "\u2019"},
+                                                                      {"quoteleft", "\u2018"},
+                                                                      {"parenleft", "("},
+                                                                      {"parenright", ")"},
+                                                                      {"endash", "\u2013"},
+                                                                      {"emdash", "\u2014"},
+                                                                      {"bullet", "\u2022"},
+                                                                      {"exclam", "!"},
+                                                                      {"question", "?"},
+                                                                      {"slash", "/"}};
+  const auto it = kNames.find(n);
+  if (it != kNames.end()) return std::string(it->second);
+  if (n.size() == 7 && n.substr(0, 3) == "uni") {
+    std::uint32_t v = 0;
+    for (char c : n.substr(3)) {
+      const int h = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      if (h < 0) return std::nullopt;
+      v = v * 16 + static_cast<std::uint32_t>(h);
+    }
+    if (v >= 0xD800 && v <= 0xDFFF) return std::nullopt;
+    std::string out;
+    ostrel::base::append_utf8(out, v);
+    return out;
+  }
+  return std::nullopt;
+}
+
+// The Windows code page's letters between 0x80 and 0x9F.
+char32_t win_ansi(unsigned char c) {
+  static constexpr char32_t k80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (c >= 0x80 && c <= 0x9F) return k80[c - 0x80];
+  return c;
+}
+
+void read_widths(const object::Object& fd, ExtractFont& font, bool cid) {
+  if (cid) {
+    const object::Object desc = fd.get("/DescendantFonts").array_item(0);
+    if (const auto dw = desc.get("/DW").number_value()) {
+      font.default_width = static_cast<std::uint16_t>(std::clamp(*dw, 0.0, 65535.0));
+    } else {
+      font.default_width = 1000;
+    }
+    const object::Object w = desc.get("/W");
+    const std::size_t n = std::min<std::size_t>(w.array_size(), 200'000);
+    std::size_t i = 0;
+    while (i + 1 < n) {
+      const auto first = w.array_item(i).number_value();
+      const object::Object next = w.array_item(i + 1);
+      if (!first) break;
+      if (next.is_array()) {
+        const std::size_t m = std::min<std::size_t>(next.array_size(), kMaxRange);
+        for (std::size_t k = 0; k < m; ++k) {
+          const auto v = next.array_item(k).number_value();
+          const double code = *first + static_cast<double>(k);
+          if (v && code >= 0 && code <= 65535) {
+            font.widths[static_cast<std::uint16_t>(code)] =
+                static_cast<std::uint16_t>(std::clamp(*v, 0.0, 65535.0));
+          }
+        }
+        i += 2;
+      } else if (i + 2 < n) {
+        const auto last = next.number_value();
+        const auto v = w.array_item(i + 2).number_value();
+        if (last && v && *last >= *first && *last - *first < kMaxRange) {
+          for (double c = *first; c <= *last; c += 1) {
+            if (c >= 0 && c <= 65535) {
+              font.widths[static_cast<std::uint16_t>(c)] =
+                  static_cast<std::uint16_t>(std::clamp(*v, 0.0, 65535.0));
+            }
+          }
+        }
+        i += 3;
+      } else {
+        break;
+      }
+    }
+    font.has_widths = true;
+    return;
+  }
+  const object::Object widths = fd.get("/Widths");
+  const auto first = fd.get("/FirstChar").number_value();
+  if (!widths.is_array() || !first) return;
+  const std::size_t n = std::min<std::size_t>(widths.array_size(), 65536);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto v = widths.array_item(k).number_value();
+    const double code = *first + static_cast<double>(k);
+    if (v && code >= 0 && code <= 65535) {
+      font.widths[static_cast<std::uint16_t>(code)] =
+          static_cast<std::uint16_t>(std::clamp(*v, 0.0, 65535.0));
+    }
+  }
+  const object::Object matrix = fd.get("/FontMatrix");
+  if (matrix.is_array()) {
+    if (const auto a = matrix.array_item(0).number_value())
+      font.width_scale = static_cast<float>(std::fabs(*a));
+  }
+  font.has_widths = true;
+}
+
+bool name_has(std::string lower, std::initializer_list<std::string_view> words) {
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return lower.find(w) != std::string::npos; });
+}
+
+std::shared_ptr<const ExtractFont> load_font(const object::Object& fd) {
+  auto font = std::make_shared<ExtractFont>();
+  std::string base = fd.get("/BaseFont").name();
+  if (!base.empty()) base.erase(0, 1);
+  font->display_name = lossy_utf8(base);
+  const std::string subtype = fd.get("/Subtype").name();
+  font->outline =
+      subtype == "/TrueType" || subtype == "/MMType1" || subtype == "/Type0" || subtype == "/Type1";
+  const bool cid = subtype == "/Type0";
+  font->two_byte = cid;
+  read_widths(fd, *font, cid);
+  read_to_unicode(fd.get("/ToUnicode"), *font);
+  const object::Object enc = fd.get("/Encoding");
+  if (!cid && enc.is_dictionary()) {
+    const object::Object diff = enc.get("/Differences");
+    std::int64_t code = 0;
+    const std::size_t n = std::min<std::size_t>(diff.array_size(), 4096);
+    for (std::size_t i = 0; i < n; ++i) {
+      const object::Object e = diff.array_item(i);
+      if (e.is_integer()) {
+        code = e.integer_value();
+      } else if (e.is_name()) {
+        if (code >= 0 && code <= 255) {
+          if (auto t = glyph_name_text(e.name().substr(1)))
+            font->differences[static_cast<std::uint8_t>(code)] = *t;
+        }
+        ++code;
+      }
+    }
+  }
+  if (cid && font->to_unicode.empty()) {
+    const std::string e = enc.name();
+    if (e == "/Identity-H" || e == "/Identity-V") font->gid_encoded = true;
+  }
+  object::Object desc = fd.get("/FontDescriptor");
+  if (cid) desc = fd.get("/DescendantFonts").array_item(0).get("/FontDescriptor");
+  if (desc.is_dictionary()) {
+    if (const auto w = desc.get("/FontWeight").number_value(); w && *w >= 1) {
+      font->style.weight = static_cast<std::uint16_t>(std::clamp(std::round(*w), 100.0, 900.0));
+    }
+    const std::int64_t flags = desc.get("/Flags").is_integer() ? desc.get("/Flags").integer_value() : 0;
+    if (flags & 1) font->style.monospace = 1;
+    if (flags & (1 << 6)) font->style.italic = true;
+    if (flags & (1 << 18)) font->style.bold = true;
+  }
+  if (name_has(font->display_name, {"bold", "black", "heavy", "semibold", "demibold"})) {
+    font->style.bold = true;
+    font->style.bold_source = 0;
+  }
+  if (name_has(font->display_name, {"italic", "oblique"})) font->style.italic = true;
+  if (font->style.monospace == 2 && font->has_widths) {
+    std::size_t n = 0;
+    std::uint16_t lo = 65535;
+    std::uint16_t hi = 0;
+    for (const auto& [code, w] : font->widths) {
+      if (w == 0) continue;
+      ++n;
+      lo = std::min(lo, w);
+      hi = std::max(hi, w);
+    }
+    if (n >= 1) {
+      if (hi - lo <= std::max(0.002f * hi, 1.0f)) {
+        if (n >= 12) font->style.monospace = 1;
+      } else {
+        font->style.monospace = 0;
+      }
+    }
+  }
+  return font;
+}
+
+}  // namespace
+
+FontMap load_fonts(const object::Object& resources, FontCache& cache) {
+  FontMap out;
+  if (!resources.is_dictionary()) return out;
+  for (const auto& key : resources.keys()) {
+    const object::Object fd = resources.get(key);
+    if (!fd.is_dictionary()) continue;
+    const auto id = fd.reference();
+    std::shared_ptr<const ExtractFont> font;
+    if (id) {
+      const auto it = cache.find(*id);
+      if (it != cache.end()) font = it->second;
+    }
+    if (!font) {
+      font = load_font(fd);
+      if (id) cache.emplace(*id, font);
+    }
+    out.emplace(lossy_utf8(key.substr(1)), std::move(font));
+  }
+  return out;
+}
+
+FontSet load_font_set(const object::Document* document, const object::Object& resources, FontCache& cache,
+                      const fonts::DocumentFonts* document_fonts) {
+  FontSet set;
+  set.fonts = load_fonts(resources, cache);
+  if (document == nullptr || document_fonts == nullptr || !resources.is_dictionary()) return set;
+  fonts::FontResources dicts;
+  for (const auto& key : resources.keys()) {
+    const object::Object fd = resources.get(key);
+    if (fd.is_dictionary()) dicts.emplace(key.substr(1), fd);
+  }
+  set.tables = fonts::build_page_font_tables(*document, dicts, *document_fonts);
+  const auto factors = fonts::read_font_bbox(*document, dicts);
+  for (auto& [key, font] : set.fonts) {
+    const auto w = set.tables->widths.find(key);
+    const auto f = factors.find(key);
+    const fonts::FontStyle style = fonts::load_font_info(*document, dicts[key], document_fonts->caches);
+    const bool stage_style = style != fonts::FontStyle{};
+    if (w == set.tables->widths.end() && f == factors.end() && !stage_style) continue;
+    auto copy = std::make_shared<ExtractFont>(*font);
+    if (w != set.tables->widths.end()) {
+      copy->widths = w->second.widths;
+      copy->width_scale = w->second.scale;
+      copy->default_width = w->second.default_width;
+      copy->two_byte = w->second.two_byte_codes;
+      copy->has_widths = true;
+    }
+    if (f != factors.end()) copy->size_factor = f->second;
+    if (stage_style) {
+      copy->style.weight = style.weight;
+      copy->style.italic = style.italic || fonts::font_name_is_italic(copy->display_name);
+      copy->style.bold = style.bold || fonts::font_name_is_bold(copy->display_name);
+      if (style.monospace) copy->style.monospace = *style.monospace ? 1 : 0;
+      if (fonts::font_name_is_bold(copy->display_name)) copy->style.bold_source = 0;
+    }
+    font = std::move(copy);
+  }
+  return set;
+}
+
+std::optional<std::string> decode_in_set(const FontSet& set, std::string_view key, const ExtractFont* font,
+                                         std::string_view bytes) {
+  if (set.tables) {
+    if (auto text = fonts::decode_shown_string(bytes, key, *set.tables)) return text;
+  }
+  return decode_shown_string(bytes, font);
+}
+
+std::optional<std::string> decode_shown_string(std::string_view bytes, const ExtractFont* font) {
+  std::string out;
+  if (font != nullptr && font->two_byte) {
+    if (font->to_unicode.empty()) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto it = font->to_unicode.find(code_of(bytes.substr(i, 2)));
+      if (it != font->to_unicode.end()) out += it->second;
+    }
+    return out;
+  }
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (font != nullptr) {
+      if (const auto it = font->to_unicode.find(c); it != font->to_unicode.end()) {
+        out += it->second;
+        continue;
+      }
+      if (const auto it = font->differences.find(c); it != font->differences.end()) {
+        out += it->second;
+        continue;
+      }
+    }
+    const char32_t u = win_ansi(c);
+    if (u != 0) ostrel::base::append_utf8(out, u);
+  }
+  return out;
+}
+
+float string_advance(std::string_view bytes, const ExtractFont& font, float size, float tc, float tw) {
+  float total = 0;
+  const std::size_t step = font.two_byte ? 2 : 1;
+  for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+    const auto code = static_cast<std::uint16_t>(code_of(bytes.substr(i, step)));
+    const auto it = font.widths.find(code);
+    const float w = it != font.widths.end() ? it->second : font.default_width;
+    total += w * font.width_scale * size + tc;
+    if (step == 1 && bytes[i] == ' ') total += tw;
+  }
+  return total;
+}
+
+std::string prefer_c_prefixed_name(std::string_view key, const std::string& display) {
+  if (key.size() >= 3 && (key.substr(0, 3) == "C2_" || key.substr(0, 3) == "C0_")) return std::string(key);
+  return display;
+}
+
+}  // namespace pagesift::extractor

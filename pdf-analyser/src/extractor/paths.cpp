@@ -1,0 +1,209 @@
+#include "extractor/paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "base/numeric.h"
+
+namespace pagesift::extractor {
+
+float glyph_run_angle(float dx, float dy) {
+  if (dx == 0 && dy == 0) return 0;
+  const auto norm = [](float a) {
+    a = std::fmod(a, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (a == 0 || a >= 360.0f || !std::isfinite(a)) return 0.0f;
+    return a;
+  };
+  float a = norm(std::atan2(dy, dx) * 57.29578f);
+  const float r = std::round(a);
+  if (std::fabs(a - r) <= 0.01f) a = norm(r);
+  return a;
+}
+
+namespace {
+bool differs(float ax, float ay, float bx, float by) {
+  return std::fabs(ax - bx) > 0.01f || std::fabs(ay - by) > 0.01f;
+}
+}  // namespace
+
+void PathState::reset() {
+  has_start_ = false;
+  sx_ = cx_;
+  sy_ = cy_;
+  has_current_ = false;
+}
+
+void PathState::move_to(float x, float y) {
+  sx_ = cx_ = x;
+  sy_ = cy_ = y;
+  has_current_ = has_start_ = true;
+}
+
+void PathState::line_to(float x, float y) {
+  if (!has_current_) return;
+  pending_.push_back({cx_, cy_, x, y});
+  cx_ = x;
+  cy_ = y;
+}
+
+void PathState::close() {
+  if (has_current_ && has_start_) {
+    if (differs(cx_, cy_, sx_, sy_)) pending_.push_back({cx_, cy_, sx_, sy_});
+    cx_ = sx_;
+    cy_ = sy_;
+  }
+  if (!pending_.empty()) {
+    closed_.push_back(std::move(pending_));
+    pending_.clear();
+  }
+}
+
+void PathState::rect(float x, float y, float w, float h, const Matrix& m) {
+  const PageRect r{m.x(x, y), m.y(x, y), w * m.a, h * m.d, page_};
+  pending_rects_.push_back(r);
+  all_re_.push_back(r);
+}
+
+void PathState::stroke(bool close_first, float line_width, const Matrix& m) {
+  if (close_first && has_current_ && has_start_ && differs(cx_, cy_, sx_, sy_)) {
+    pending_.push_back({cx_, cy_, sx_, sy_});
+  }
+  const float w = std::fabs(line_width);
+  for (const Seg& s : pending_) {
+    const Segment seg{m.x(s.x0, s.y0), m.y(s.x0, s.y0), m.x(s.x1, s.y1), m.y(s.x1, s.y1), page_};
+    segments_.push_back(seg);
+    const float dx = s.x1 - s.x0;
+    const float dy = s.y1 - s.y0;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    float width = w;
+    if (len > std::numeric_limits<float>::epsilon()) {
+      const float nx = -dy / len;
+      const float ny = dx / len;
+      const float mx = m.a * nx + m.c * ny;
+      const float my = m.b * nx + m.d * ny;
+      width = w * std::sqrt(mx * mx + my * my);
+    }
+    stroked_.push_back({seg.x0, seg.y0, seg.x1, seg.y1, width, page_});
+  }
+  pending_.clear();
+  painted_re_.insert(painted_re_.end(), pending_rects_.begin(), pending_rects_.end());
+  pending_rects_.clear();
+  closed_.clear();
+  reset();
+}
+
+bool PathState::rectangle_test(const std::vector<Seg>& s, const Matrix& m, PageRect& out) const {
+  float xs[8];
+  float ys[8];
+  for (std::size_t i = 0; i < 4; ++i) {
+    xs[2 * i] = s[i].x0;
+    xs[2 * i + 1] = s[i].x1;
+    ys[2 * i] = s[i].y0;
+    ys[2 * i + 1] = s[i].y1;
+  }
+  const auto bounds = [](const float* v, float& lo, float& hi) {
+    lo = std::numeric_limits<float>::infinity();
+    hi = -lo;
+    for (int i = 0; i < 8; ++i) {
+      if (std::isnan(v[i])) continue;
+      lo = std::min(lo, v[i]);
+      hi = std::max(hi, v[i]);
+    }
+  };
+  float x0, x1, y0, y1;
+  bounds(xs, x0, x1);
+  bounds(ys, y0, y1);
+  for (int i = 0; i < 8; ++i) {
+    if (!(std::fabs(xs[i] - x0) < 0.5f || std::fabs(xs[i] - x1) < 0.5f)) return false;
+    if (!(std::fabs(ys[i] - y0) < 0.5f || std::fabs(ys[i] - y1) < 0.5f)) return false;
+  }
+  if (!(x1 - x0 > 1.0f) || !(y1 - y0 > 1.0f)) return false;
+  out = PageRect{m.x(x0, y0), m.y(x0, y0), (x1 - x0) * m.a, (y1 - y0) * m.d, page_};
+  return true;
+}
+
+void PathState::fill(const Matrix& m) {
+  if (!pending_.empty()) {
+    closed_.push_back(std::move(pending_));
+    pending_.clear();
+  }
+  for (auto& sub : closed_) {
+    if (sub.size() == 3) {
+      if (!differs(sub[2].x1, sub[2].y1, sub[0].x0, sub[0].y0)) continue;
+      sub.push_back({sub[2].x1, sub[2].y1, sub[0].x0, sub[0].y0});
+    }
+    if (sub.size() != 4) continue;
+    PageRect r;
+    if (rectangle_test(sub, m, r)) filled_poly_.push_back(r);
+  }
+  painted_re_.insert(painted_re_.end(), pending_rects_.begin(), pending_rects_.end());
+  pending_rects_.clear();
+  pending_.clear();
+  closed_.clear();
+  reset();
+}
+
+void PathState::clip(const Matrix& m) {
+  std::vector<Seg> copy;
+  if (!pending_.empty()) {
+    copy = pending_;
+  } else if (!closed_.empty()) {
+    copy = closed_.back();
+  }
+  if (copy.size() == 3 && has_start_) {
+    if (!differs(copy[2].x1, copy[2].y1, sx_, sy_)) return;
+    copy.push_back({copy[2].x1, copy[2].y1, sx_, sy_});
+  }
+  if (copy.size() != 4) return;
+  PageRect r;
+  if (rectangle_test(copy, m, r)) clip_.push_back(r);
+}
+
+void PathState::end_path() {
+  pending_rects_.clear();
+  pending_.clear();
+  closed_.clear();
+  reset();
+}
+
+std::vector<PageRect> PathState::filled_rectangles() const {
+  std::vector<PageRect> out = painted_re_;
+  out.insert(out.end(), filled_poly_.begin(), filled_poly_.end());
+  return out;
+}
+
+std::vector<PageRect> PathState::rectangles() const {
+  if (!all_re_.empty()) return all_re_;
+  std::vector<PageRect> clips = clip_;
+  if (clips.size() >= 2) {
+    const auto t = [](float v) { return ostrel::base::saturating_cast<std::int32_t>(2.0f * v); };
+    std::stable_sort(clips.begin(), clips.end(), [&](const PageRect& p, const PageRect& q) {
+      return std::tuple(p.page, t(p.x), t(p.y), t(p.width), t(p.height)) <
+             std::tuple(q.page, t(q.x), t(q.y), t(q.width), t(q.height));
+    });
+    std::vector<PageRect> kept;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      const PageRect& r = clips[i];
+      if (i > 0) {
+        const PageRect& p = clips[i - 1];
+        if (p.page == r.page && std::fabs(p.x - r.x) < 0.5f && std::fabs(p.y - r.y) < 0.5f &&
+            std::fabs(p.width - r.width) < 0.5f && std::fabs(p.height - r.height) < 0.5f) {
+          continue;
+        }
+      }
+      kept.push_back(r);
+    }
+    clips = std::move(kept);
+  }
+  const std::size_t c = clips.size();
+  const std::size_t f = filled_poly_.size();
+  if (f == 0) return clips;
+  if (f >= 3 * c) return filled_poly_;
+  if (c > 3) return clips;
+  return filled_poly_;
+}
+
+}  // namespace pagesift::extractor

@@ -1,0 +1,269 @@
+#include "extractor/scripts.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "extractor/text_utils.h"
+
+namespace pagesift::extractor {
+namespace {
+
+std::u32string chars_of(std::string_view t) {
+  std::u32string out;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    out.push_back(c);
+    pos += len;
+  }
+  return out;
+}
+
+bool is_letter(char32_t c) {
+  return (c < 0x80 && std::isalpha(static_cast<int>(c))) ||
+         (c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC));
+}
+
+bool is_numeric(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  const auto t = u_charType(static_cast<UChar32>(c));
+  return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+
+bool is_white(char32_t c) {
+  return c < 0x80 ? std::isspace(static_cast<int>(c)) != 0 : u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+float eff_width(const TextItem& it) {
+  return it.width > 0 ? it.width : static_cast<float>(chars_of(it.text).size()) * it.font_size * 0.5f;
+}
+float right(const TextItem& it) { return it.x + eff_width(it); }
+float centre(const TextItem& it) { return it.x + eff_width(it) / 2; }
+
+bool is_script_marker(const TextItem& it) {
+  const std::u32string c = chars_of(it.text);
+  if (c.empty() || c.size() > 8) return false;
+  std::size_t letters = 0;
+  static constexpr std::u32string_view kMarks =
+      U"#'()*+,-./"
+      U":;[]{}\u00A7\u00A9\u00AE\u00B6\u2013\u2016\u2020\u2021\u2032\u2033\u204E\u2122\u2212\u2217\u22C6";
+  for (char32_t ch : c) {
+    if (is_white(ch)) return false;
+    if (is_letter(ch)) {
+      ++letters;
+    } else if (!is_numeric(ch) && kMarks.find(ch) == std::u32string_view::npos) {
+      return false;
+    }
+  }
+  return letters < 5;
+}
+
+bool has_letter_or_digit(const TextItem& it) {
+  for (char32_t c : chars_of(it.text)) {
+    if (is_letter(c) || is_numeric(c)) return true;
+  }
+  return false;
+}
+
+struct Run {
+  std::vector<std::size_t> members;
+  std::size_t base = 0;
+  bool after = true;
+  bool has_base = false;
+};
+
+}  // namespace
+
+std::string script_digits(std::string_view text, bool superscript) {
+  static constexpr char32_t kSup[10] = {0x2070, 0xB9,   0xB2,   0xB3,   0x2074,
+                                        0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
+  std::string out;
+  for (char32_t c : chars_of(text)) {
+    if (c >= '0' && c <= '9') c = superscript ? kSup[c - '0'] : static_cast<char32_t>(0x2080 + (c - '0'));
+    ostrel::base::append_utf8(out, c);
+  }
+  return out;
+}
+
+std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
+  if (items.size() < 2) return items;
+  std::map<std::uint32_t, std::vector<std::size_t>> pages;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if ((it.kind != ItemKind::Text && it.kind != ItemKind::Link) || !(it.font_size > 0)) continue;
+    if (it.text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    pages[it.page].push_back(i);
+  }
+  std::vector<bool> removed(items.size(), false);
+  std::vector<Run> records;
+  std::vector<int> member_of(items.size(), -1);
+  for (auto& [page, group] : pages) {
+    float largest = 0;
+    for (std::size_t i : group) {
+      if (!std::isnan(items[i].font_size)) largest = std::max(largest, items[i].font_size);
+    }
+    const float w = 0.6f * largest;
+    std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+      return ostrel::base::total_less(items[a].y, items[b].y);
+    });
+    std::vector<std::size_t> markers;
+    for (std::size_t i : group) {
+      if (is_script_marker(items[i])) markers.push_back(i);
+    }
+    std::stable_sort(markers.begin(), markers.end(), [&](std::size_t a, std::size_t b) {
+      if (items[a].x != items[b].x) return ostrel::base::total_less(items[a].x, items[b].x);
+      return ostrel::base::total_less(items[a].y, items[b].y);
+    });
+    // Runs by the 0.75-unit band of their last item's baseline. Markers come
+    // in ascending x, so a run whose right edge lies further left than any
+    // marker can reach is retired for good: the search stays near linear and
+    // still finds the newest run that accepts.
+    std::vector<std::vector<std::size_t>> runs;
+    std::map<std::int64_t, std::vector<std::size_t>> bands;
+    const auto band_of = [](float y) { return static_cast<std::int64_t>(std::floor(y / 0.75f)); };
+    for (std::size_t m : markers) {
+      const TextItem& mi = items[m];
+      std::optional<std::size_t> chosen;
+      const bool finite = std::isfinite(mi.y) && std::isfinite(mi.x);
+      const std::int64_t b = finite ? band_of(mi.y) : 0;
+      for (std::int64_t k = b - 1; finite && k <= b + 1; ++k) {
+        const auto f = bands.find(k);
+        if (f == bands.end()) continue;
+        std::erase_if(f->second,
+                      [&](std::size_t r) { return right(items[runs[r].back()]) + 0.35f * largest < mi.x; });
+        for (std::size_t r : f->second) {
+          if (chosen && r < *chosen) continue;
+          const TextItem& l = items[runs[r].back()];
+          const float size = std::max(l.font_size, mi.font_size);
+          const float gap = mi.x - right(l);
+          if (std::fabs(mi.y - l.y) <= 0.75f && gap >= -size && gap <= 0.35f * size &&
+              std::fabs(l.font_size - mi.font_size) <= 0.2f * size) {
+            chosen = r;
+          }
+        }
+      }
+      if (chosen) {
+        const std::int64_t old = band_of(items[runs[*chosen].back()].y);
+        std::erase(bands[old], *chosen);
+        runs[*chosen].push_back(m);
+        bands[b].push_back(*chosen);
+      } else {
+        runs.push_back({m});
+        if (finite) bands[b].push_back(runs.size() - 1);
+      }
+    }
+    for (const auto& run : runs) {
+      float lettered = 0, all = 0;
+      for (std::size_t i : run) {
+        all = std::max(all, items[i].font_size);
+        if (has_letter_or_digit(items[i])) lettered = std::max(lettered, items[i].font_size);
+      }
+      const float size = (!(lettered > 0) || all > lettered * 1.2f) ? all : lettered;
+      const TextItem& f = items[run.front()];
+      const TextItem& r = items[run.back()];
+      const float span_centre = (f.x + right(r)) / 2;
+      auto lo = std::lower_bound(group.begin(), group.end(), f.y - w, [&](std::size_t i, float v) {
+        return ostrel::base::total_less(items[i].y, v);
+      });
+      Run best;
+      float best_gap = 0;
+      for (auto it = lo; it != group.end() && items[*it].y <= f.y + w; ++it) {
+        const std::size_t bi = *it;
+        if (std::find(run.begin(), run.end(), bi) != run.end()) continue;
+        const TextItem& b = items[bi];
+        const float ratio = size / b.font_size;
+        if (ratio < 0.4f || ratio > 0.75f) continue;
+        const float dy = f.y - b.y;
+        if (dy < -0.45f * b.font_size || dy > 0.6f * b.font_size || std::fabs(dy) < 0.1f * b.font_size)
+          continue;
+        const bool after = centre(b) <= span_centre;
+        float gap = 0;
+        if (after) {
+          if (is_white(last_char(b.text))) continue;
+          gap = f.x - right(b);
+        } else {
+          if (is_white(first_char(b.text))) continue;
+          gap = b.x - right(r);
+        }
+        if (gap < -0.5f * b.font_size || gap > 0.25f * b.font_size) continue;
+        const float g = std::max(gap, 0.0f);
+        const bool better = !best.has_base || g < best_gap - 0.01f ||
+                            (std::fabs(g - best_gap) <= 0.01f && after && !best.after);
+        if (better) {
+          best = Run{run, bi, after, true};
+          best_gap = g;
+        }
+      }
+      if (!best.has_base) continue;
+      for (std::size_t i : run) member_of[i] = static_cast<int>(records.size());
+      records.push_back(std::move(best));
+    }
+  }
+  for (const Run& rec : records) {
+    std::size_t base = rec.base;
+    for (int k = 0; k < 8 && member_of[base] >= 0; ++k)
+      base = records[static_cast<std::size_t>(member_of[base])].base;
+    const float ref = items[base].y;
+    TextItem& b = items[rec.base];
+    const TextItem& f = items[rec.members.front()];
+    const TextItem& r = items[rec.members.back()];
+    std::string joined;
+    bool digits = true;
+    std::size_t count = 0;
+    bool mark = false;
+    bool same_marks = true;
+    for (std::size_t i : rec.members) {
+      joined += items[i].text;
+      mark = mark || items[i].script_mark;
+      same_marks = same_marks && items[i].struck == b.struck &&
+                   (items[i].underline == b.underline || (b.underline && !items[i].underline));
+      for (char32_t c : chars_of(items[i].text)) {
+        ++count;
+        digits = digits && c >= '0' && c <= '9';
+      }
+    }
+    digits = digits && count < 5;
+    const char32_t edge = rec.after ? last_char(b.text) : first_char(b.text);
+    static constexpr std::u32string_view kEnders = U"!\"'),.:;?]}\u2019\u201D";
+    const bool edge_ok = is_letter(edge) || (rec.after && kEnders.find(edge) != std::u32string_view::npos);
+    if (digits && same_marks && edge_ok && member_of[rec.base] < 0) {
+      const bool sup = f.y > b.y + 0.1f * b.font_size;
+      std::string folded;
+      for (std::size_t i : rec.members) folded += script_digits(items[i].text, sup);
+      const float new_right = std::max(right(b), right(r));
+      if (rec.after) {
+        b.text += folded;
+      } else {
+        b.text = folded + b.text;
+        b.x = std::min(b.x, f.x);
+      }
+      b.width = new_right - b.x;
+      b.script_mark = b.script_mark || mark;
+      for (std::size_t i : rec.members) removed[i] = true;
+      continue;
+    }
+    TextItem& first = items[rec.members.front()];
+    const float new_width = right(r) - first.x;
+    first.text = joined;
+    first.script_mark = first.script_mark || mark;
+    first.width = new_width;
+    first.script_offset = first.y - ref;
+    for (std::size_t k = 1; k < rec.members.size(); ++k) removed[rec.members[k]] = true;
+  }
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!removed[i]) out.push_back(std::move(items[i]));
+  }
+  return out;
+}
+
+}  // namespace pagesift::extractor

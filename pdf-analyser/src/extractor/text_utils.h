@@ -1,0 +1,27 @@
+#pragma once
+// Small text routines that the interpreter and later steps share.
+#include <string>
+#include <string_view>
+
+namespace pagesift {
+
+// Shown text made fit for an item: controls removed, invisible format
+// characters dropped, typographic spaces made plain, Latin ligatures spelled out.
+std::string push_without_controls(std::string_view text);
+
+bool is_rtl_char(char32_t c);
+bool has_rtl_letter(std::string_view text);
+bool has_two_rtl_letters(std::string_view text);
+
+// Alphanumeric and not of a right-to-left script.
+bool is_ltr_word_char(char32_t c);
+
+// Width of a shown string from counts alone, in unscaled text space units.
+float estimate_string_advance(std::string_view bytes, bool two_byte_codes, float font_size, float tc,
+                              float tw);
+
+// First and last character of a UTF-8 text (0 when empty).
+char32_t first_char(std::string_view text);
+char32_t last_char(std::string_view text);
+
+}  // namespace pagesift

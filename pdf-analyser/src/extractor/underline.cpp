@@ -1,0 +1,264 @@
+#include "extractor/underline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace pagesift::extractor {
+namespace {
+
+struct Line {
+  float x0, x1, y;
+  std::uint8_t flag;
+};
+
+float reduce(float a) {
+  a = std::fmod(a, 360.0f);
+  return a < 0 ? a + 360.0f : a;
+}
+
+bool eligible(const TextItem& it) {
+  if (it.kind != ItemKind::Text || !(it.width > 0) || !it.advance_known) return false;
+  if (it.text.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  const float r = it.rotation;
+  return r <= 5 || r >= 355 || std::fabs(r - 180) <= 5;
+}
+
+float reference(const TextItem& it, float& d) {
+  const float a = reduce(it.rotation);
+  if (a >= 135 && a <= 225) {
+    d = -1;
+    return it.y + it.height;
+  }
+  d = 1;
+  return it.y;
+}
+
+bool in_band(float y, float a, float b) { return y >= std::min(a, b) && y <= std::max(a, b); }
+
+bool in_underline_band(const TextItem& it, float y) {
+  float d = 1;
+  const float r = reference(it, d);
+  return in_band(y, r + d, r - d * std::max(0.72f * it.font_size, 3.0f));
+}
+
+bool in_strike_band(const TextItem& it, float y) {
+  float d = 1;
+  const float r = reference(it, d);
+  return in_band(y, r + 0.12f * it.font_size * d, r + 0.55f * it.font_size * d);
+}
+
+bool covers(const Line& l, const TextItem& it) {
+  return std::min(l.x1, it.x + it.width) - std::max(l.x0, it.x) >= 0.6f * it.width;
+}
+
+bool is_list_bullet(std::string_view t) {
+  const auto a = t.find_first_not_of(" \t\r\n");
+  if (a == std::string_view::npos) return false;
+  t = t.substr(a, t.find_last_not_of(" \t\r\n") - a + 1);
+  for (std::string_view b : {"-", "*", "\u2022", "\u25E6", "\u25AA", "\u25AB", "\u2023", "\u2043", "\u25CF",
+                             "\u25CB", "\u25A0", "\u25A1"}) {
+    if (t == b) return true;
+  }
+  return false;
+}
+
+template <class Test>
+bool run_under_line(const Line& c, const std::vector<TextItem>& items, Test test) {
+  std::vector<const TextItem*> run;
+  for (const TextItem& it : items) {
+    if (eligible(it) && test(it)) run.push_back(&it);
+  }
+  if (run.empty()) return false;
+  float minx = run[0]->x, maxr = run[0]->x + run[0]->width, f = 0, widths = 0;
+  for (const TextItem* it : run) {
+    minx = std::min(minx, it->x);
+    maxr = std::max(maxr, it->x + it->width);
+    f = std::max(f, it->font_size);
+    widths += it->width;
+  }
+  const float m = std::max(0.75f * f, 4.0f);
+  if (c.x0 < minx - m || c.x1 > maxr + m || widths < 0.6f * (c.x1 - c.x0)) return false;
+  std::stable_sort(run.begin(), run.end(), [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (run[i]->x - (run[i - 1]->x + run[i - 1]->width) > std::max(2 * f, 12.0f)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
+                      const std::vector<StrokedSegment>& stroked, const std::vector<PageRect>& filled) {
+  std::vector<Line> lines;
+  for (const StrokedSegment& s : stroked) {
+    if (s.page != page || !(s.width <= 2.0f) || !(std::fabs(s.y0 - s.y1) <= 2.0f)) continue;
+    const Line l{std::min(s.x0, s.x1), std::max(s.x0, s.x1), (s.y0 + s.y1) * 0.5f, 0};
+    if (l.x1 - l.x0 > 1.0f) lines.push_back(l);
+  }
+  for (const PageRect& r : filled) {
+    if (r.page != page || !(std::fabs(r.height) <= 2.0f)) continue;
+    const Line l{std::min(r.x, r.x + r.width), std::max(r.x, r.x + r.width), r.y + r.height * 0.5f, 0};
+    if (l.x1 - l.x0 > 1.0f) lines.push_back(l);
+  }
+  if (lines.size() >= 3) {
+    std::vector<Line> kept;
+    for (Line c : lines) {
+      const bool touch = std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
+        return eligible(it) && covers(c, it) && (in_underline_band(it, c.y) || in_strike_band(it, c.y));
+      });
+      if (!touch) continue;
+      std::vector<Line> row;
+      for (const Line& o : lines) {
+        if (std::fabs(o.y - c.y) <= 2) row.push_back(o);
+      }
+      if (row.size() >= 3) {
+        std::sort(row.begin(), row.end(), [](const Line& a, const Line& b) { return a.x0 < b.x0; });
+        int gaps = 0;
+        for (std::size_t i = 1; i < row.size(); ++i) gaps += row[i].x0 - row[i - 1].x1 > 12;
+        if (gaps >= 2) continue;
+      }
+      const float len = c.x1 - c.x0;
+      std::vector<float> levels;
+      for (const Line& o : lines) {
+        const float ol = o.x1 - o.x0;
+        if (!(ol > 1.0f)) continue;
+        const float ratio = std::max(ol, len) / std::min(ol, len);
+        const float overlap = std::min(o.x1, c.x1) - std::max(o.x0, c.x0);
+        if (ratio <= 1.5f && overlap >= 0.8f * std::min(ol, len)) levels.push_back(o.y);
+      }
+      std::sort(levels.begin(), levels.end());
+      std::size_t distinct = 0;
+      for (std::size_t i = 0; i < levels.size(); ++i) distinct += i == 0 || levels[i] - levels[i - 1] > 2.0f;
+      if (distinct >= 3) {
+        const bool boxed = std::any_of(filled.begin(), filled.end(), [&](const PageRect& r) {
+          const float l = std::min(r.x, r.x + r.width), rr = std::max(r.x, r.x + r.width);
+          const float b = std::min(r.y, r.y + r.height), t = std::max(r.y, r.y + r.height);
+          return r.page == page && std::fabs(r.height) > 6 && std::fabs(r.width) > 10 && l <= c.x0 + 2 &&
+                 rr >= c.x1 - 2 && b <= c.y + 2 && t >= c.y - 2;
+        });
+        const bool ends_on_rule = std::any_of(stroked.begin(), stroked.end(), [&](const StrokedSegment& s) {
+          const float mx = (s.x0 + s.x1) / 2;
+          return s.page == page && std::fabs(s.x0 - s.x1) <= 2 &&
+                 (std::fabs(mx - c.x0) <= 6 || std::fabs(mx - c.x1) <= 6) &&
+                 c.y >= std::min(s.y0, s.y1) - 2 && c.y <= std::max(s.y0, s.y1) + 2;
+        });
+        if (boxed || ends_on_rule) continue;
+        if (run_under_line(c, items,
+                           [&](const TextItem& it) { return in_underline_band(it, c.y) && covers(c, it); })) {
+          c.flag = 0;
+        } else if (run_under_line(c, items, [&](const TextItem& it) {
+                     return in_strike_band(it, c.y) && covers(c, it);
+                   })) {
+          c.flag = 1;
+        } else {
+          continue;
+        }
+      }
+      kept.push_back(c);
+    }
+    lines = std::move(kept);
+  }
+  std::vector<bool> underline(items.size(), false), struck(items.size(), false), strike(items.size(), false);
+  for (const Line& l : lines) {
+    // A rule under several items with wide gaps between them belongs to a table row.
+    std::vector<std::size_t> under;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (eligible(items[i]) && in_underline_band(items[i], l.y) && covers(l, items[i])) under.push_back(i);
+    }
+    std::sort(under.begin(), under.end(),
+              [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    int gaps = 0;
+    for (std::size_t k = 1; k < under.size(); ++k) {
+      const TextItem& p = items[under[k - 1]];
+      const TextItem& n = items[under[k]];
+      gaps += n.x - (p.x + p.width) > 2 * std::max({p.font_size, n.font_size, 1.0f});
+    }
+    if (gaps >= 2) continue;
+    const float len = l.x1 - l.x0;
+    bool fraction = false;
+    if (len <= 60) {
+      for (const TextItem& it : items) {
+        if (!eligible(it)) continue;
+        const float a = reduce(it.rotation);
+        if (!(a <= 45 || a >= 315)) continue;
+        const float below = l.y - (it.y + it.height);
+        const float cover = std::min(l.x1, it.x + it.width) - std::max(l.x0, it.x);
+        if (below > 0 && below <= 0.3f * it.font_size && 1.5f * len >= it.width && cover > 0.5f * len) {
+          fraction = true;
+          break;
+        }
+      }
+    }
+    // Strike-through, unless the line crosses another drawn line.
+    const bool crosses = std::any_of(stroked.begin(), stroked.end(),
+                                     [&](const StrokedSegment& s) {
+                                       if (s.page != page || !(std::fabs(s.y1 - s.y0) > 2)) return false;
+                                       if (l.y < std::min(s.y0, s.y1) - 2 || l.y > std::max(s.y0, s.y1) + 2)
+                                         return false;
+                                       const float t = (l.y - s.y0) / (s.y1 - s.y0);
+                                       const float x = s.x0 + t * (s.x1 - s.x0);
+                                       return t >= -0.05f && t <= 1.05f && x >= l.x0 - 2 && x <= l.x1 + 2;
+                                     }) ||
+                         std::any_of(filled.begin(), filled.end(), [&](const PageRect& r) {
+                           const float w = std::fabs(r.width), h = std::fabs(r.height);
+                           const float b = std::min(r.y, r.y + r.height), t = std::max(r.y, r.y + r.height);
+                           const float x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
+                           return r.page == page && w > 0 && w <= 4 && h > 2 * w && l.y >= b - 2 &&
+                                  l.y <= t + 2 && x1 >= l.x0 - 2 && x0 <= l.x1 + 2;
+                         });
+    if (!crosses) {
+      std::vector<std::vector<std::size_t>> rows;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const TextItem& it = items[i];
+        if (!eligible(it) || is_list_bullet(it.text) || !in_strike_band(it, l.y) || !covers(l, it)) continue;
+        float d = 1;
+        const float r = reference(it, d);
+        if (!rows.empty()) {
+          const TextItem& first = items[rows.back().front()];
+          float d0 = 1;
+          const float r0 = reference(first, d0);
+          if (text_rotation(first.rotation) == text_rotation(it.rotation) && d0 == d &&
+              std::fabs(r - r0) <= std::max(0.15f * std::max(first.font_size, it.font_size), 5.0f)) {
+            rows.back().push_back(i);
+            continue;
+          }
+        }
+        rows.push_back({i});
+      }
+      for (auto& row : rows) {
+        std::sort(row.begin(), row.end(),
+                  [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+        float minx = items[row[0]].x, maxr = minx, f = 0;
+        bool wide_gap = false;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+          const TextItem& it = items[row[k]];
+          minx = std::min(minx, it.x);
+          maxr = std::max(maxr, it.x + it.width);
+          f = std::max(f, it.font_size);
+        }
+        for (std::size_t k = 1; k < row.size(); ++k) {
+          const TextItem& p = items[row[k - 1]];
+          wide_gap = wide_gap || items[row[k]].x - (p.x + p.width) > std::max(2 * f, 12.0f);
+        }
+        const float m = std::max(0.75f * f, 4.0f);
+        if (l.x0 < minx - m || l.x1 > maxr + m || wide_gap) continue;
+        for (std::size_t i : row) {
+          struck[i] = true;
+          if (l.flag == 0) strike[i] = true;
+        }
+      }
+    }
+    if (fraction || l.flag != 0) continue;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (eligible(items[i]) && in_underline_band(items[i], l.y) && covers(l, items[i])) underline[i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].underline = items[i].underline || underline[i];
+    items[i].struck = items[i].struck || struck[i];
+    items[i].strikethrough = items[i].strikethrough || strike[i];
+  }
+}
+
+}  // namespace pagesift::extractor

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Makes the PDF fixtures of the extraction tests with real producers:
+# reportlab (rotated, raised, letter-spaced, underlined, white and invisible
+# text), LibreOffice (Hebrew and Arabic paragraphs) and pdfTeX (two columns).
+# Needs python3-reportlab, soffice and pdflatex; writes next to itself.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+/usr/bin/python3 - <<'PY'
+from reportlab.lib.pagesizes import A4
+from reportlab.pdfgen import canvas
+c = canvas.Canvas("features.pdf", pagesize=A4, invariant=1)
+c.setFont("Helvetica", 12)
+c.drawString(72, 760, "Plain words on a line.")
+# Rise and character spacing stay in the graphics state: keep them local.
+c.saveState()
+t = c.beginText(72, 730)
+t.setFont("Helvetica", 12)
+t.textOut("E = mc")
+t.setRise(5)
+t.setFont("Helvetica", 8)
+t.textOut("2")
+c.drawText(t)
+c.restoreState()
+c.saveState()
+t = c.beginText(72, 700)
+t.setFont("Helvetica", 12)
+t.setCharSpace(6)
+t.textOut("SPACED")
+c.drawText(t)
+c.restoreState()
+c.setFont("Helvetica", 12)
+c.drawString(72, 670, "Underlined by a line")
+c.setLineWidth(0.6)
+c.line(72, 668, 72 + c.stringWidth("Underlined by a line", "Helvetica", 12), 668)
+c.drawString(72, 640, "Underlined by a rectangle")
+c.rect(72, 637.5, c.stringWidth("Underlined by a rectangle", "Helvetica", 12), 0.7, stroke=0, fill=1)
+c.setFillColorRGB(1, 1, 1)
+c.drawString(72, 610, "White words")
+c.setFillColorRGB(0, 0, 0)
+t = c.beginText(72, 580)
+t.setTextRenderMode(3)
+t.textOut("Invisible words")
+c.drawText(t)
+c.setFont("Helvetica-Bold", 12)
+c.drawString(72, 550, "Bold words")
+c.saveState()
+c.translate(400, 400)
+c.rotate(90)
+c.setFont("Helvetica", 12)
+c.drawString(0, 0, "Turned text")
+c.restoreState()
+c.showPage()
+c.save()
+PY
+cp features.pdf "$here/features.pdf"
+
+cat > rtl.html <<'HTML'
+<html><head><meta charset="utf-8"><title>rtl</title></head><body>
+<p dir="rtl">שלום עולם</p>
+<p dir="rtl">مرحبا بالعالم</p>
+<p>Latin line</p>
+</body></html>
+HTML
+soffice --headless --infilter="HTML (StarWriter)" --convert-to pdf rtl.html >/dev/null 2>&1
+cp rtl.pdf "$here/rtl_libreoffice.pdf"
+
+cat > columns.tex <<'TEX'
+\documentclass[twocolumn]{article}
+\pdfcompresslevel=9
+\begin{document}
+\section{Left}
+The first column holds these words about apples.
+
+\newpage
+\section{Right}
+The second column holds other words about pears.
+\end{document}
+TEX
+pdflatex -interaction=batchmode columns.tex >/dev/null 2>&1
+cp columns.pdf "$here/two_columns_pdftex.pdf"

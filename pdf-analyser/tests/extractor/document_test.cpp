@@ -1,0 +1,272 @@
+// Extraction of whole documents: page boxes, forms, images, links, fonts and
+// the page driver's selection of pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "extractor/extractor.h"
+#include "extractor/xobjects.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::extractor {
+namespace {
+
+using testing::build_pdf;
+using testing::stream_body;
+
+object::Document load(const std::string& pdf) {
+  auto r = object::Document::load(std::make_shared<const std::string>(pdf), std::nullopt, true);
+  EXPECT_TRUE(r.document.has_value()) << r.error.message;
+  return std::move(*r.document);
+}
+
+// A catalog, one page with `page_entries` and content, and extra objects from 5 on.
+std::string one_page(const std::string& page_entries, const std::string& content,
+                     const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 4 0 R " + page_entries + " >>", stream_body("", content)};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return build_pdf(objects);
+}
+
+std::vector<std::string> texts(const Extraction& e) {
+  std::vector<std::string> out;
+  for (const auto& i : e.items) out.push_back(i.text);
+  return out;
+}
+
+Extraction extract(const object::Document& doc, const PageFilter& filter = std::nullopt,
+                   const std::set<std::uint32_t>* targets = nullptr) {
+  auto r = extract_pages(doc, filter, InterpretOptions{600}, targets, false);
+  EXPECT_TRUE(r.has_value());
+  return r ? std::move(r->extraction) : Extraction{};
+}
+
+TEST(PageBox, InheritedCutAndDamagedBoxes) {
+  const struct {
+    const char* page;
+    const char* parent;
+    std::optional<Box> box;
+  } cases[] = {
+      {"", "/MediaBox [0 0 595 842]", Box{0, 0, 595, 842}},
+      {"/MediaBox [612 792 0 0]", "", Box{0, 0, 612, 792}},
+      {"/MediaBox [0 0 0 792]", "/MediaBox [0 0 300 400]", Box{0, 0, 300, 400}},
+      {"/MediaBox [0 0 612]", "/MediaBox [0 0 300 400]", Box{0, 0, 300, 400}},
+      {"/MediaBox [0 0 612 792] /CropBox [36 36 576 756]", "", Box{36, 36, 576, 756}},
+      {"/MediaBox [0 0 612 792] /CropBox [700 800 900 1000]", "", Box{0, 0, 612, 792}},
+      {"/CropBox [-50 -50 700 900]", "", Box{0, 0, 612, 792}},
+      {"/CropBox [100 100 200 200]", "", Box{100, 100, 200, 200}},
+      {"/MediaBox [/X 0 0 612 792]", "", Box{0, 0, 612, 792}},
+      {"", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string pdf =
+        build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                   std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") + c.parent + " >>",
+                   std::string("<< /Type /Page /Parent 2 0 R ") + c.page + " >>"});
+    const auto doc = load(pdf);
+    const PageBox b = page_box(doc.page(1));
+    ASSERT_EQ(b.has_value(), c.box.has_value()) << c.page << " | " << c.parent;
+    if (b) {
+      EXPECT_FLOAT_EQ(b->x0, c.box->x0) << c.page;
+      EXPECT_FLOAT_EQ(b->y1, c.box->y1) << c.page;
+    }
+  }
+}
+
+TEST(PageBox, ALoopingParentChainEnds) {
+  const std::string pdf = build_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>",
+                                     "<< /Type /Page /Parent 2 0 R >>", "<< /Parent 2 0 R >>"});
+  const auto doc = load(pdf);
+  EXPECT_FALSE(page_box(doc.page(1)));
+}
+
+TEST(Forms, FormsPlaceTheirTextByTheirMatrix) {
+  const auto doc = load(one_page(
+      "/Resources << /XObject << /Fm1 5 0 R /Fm2 6 0 R /Im1 7 0 R >> >>",
+      "q 2 0 0 2 100 100 cm /Fm1 Do Q /Fm2 Do 200 0 0 100 50 600 cm /Im1 Do",
+      {stream_body("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "BT 10 20 Td (inside) Tj ET"),
+       stream_body("/Type /XObject /Subtype /Form /Matrix [/a 0 0 /b 5 5]", "BT (shifted) Tj ET"),
+       stream_body(
+           "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+           "\xff")}));
+  const Extraction e = extract(doc);
+  ASSERT_EQ(texts(e), (std::vector<std::string>{"inside", "shifted", "[Image: Im1]"}));
+  EXPECT_FLOAT_EQ(e.items[0].x, 120);
+  EXPECT_FLOAT_EQ(e.items[0].y, 140);
+  EXPECT_FLOAT_EQ(e.items[0].font_size, 24);
+  EXPECT_FLOAT_EQ(e.items[1].x, 5);
+  EXPECT_EQ(e.items[2].kind, ItemKind::Image);
+  EXPECT_FLOAT_EQ(e.items[2].x, 50);
+  EXPECT_FLOAT_EQ(e.items[2].y, 600);
+  EXPECT_FLOAT_EQ(e.items[2].width, 200);
+  EXPECT_FLOAT_EQ(e.items[2].height, 100);
+  EXPECT_EQ(e.items[2].monospace, 2);
+  EXPECT_FALSE(e.items[2].render_mode);
+}
+
+TEST(Forms, ASelfPaintingFormStopsAtTheDepthLimit) {
+  const auto doc = load(one_page("/Resources << /XObject << /Fm1 5 0 R >> >>", "/Fm1 Do",
+                                 {stream_body("/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] "
+                                              "/Resources << /XObject << /Fm1 5 0 R >> >>",
+                                              "BT (x) Tj ET /Fm1 Do")}));
+  EXPECT_EQ(extract(doc).items.size(), 6u);
+}
+
+TEST(Forms, TheBudgetBoundsFormWorkOnAPage) {
+  // Each form paints the next twice: 2^40 runs without a budget.
+  std::vector<std::string> forms;
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(6 + i);
+    forms.push_back(
+        stream_body("/Type /XObject /Subtype /Form /Resources << /XObject << /N " + next + " 0 R >> >>",
+                    "BT (x) Tj ET /N Do /N Do"));
+  }
+  forms.push_back(stream_body("/Type /XObject /Subtype /Form", "BT (end) Tj ET"));
+  const auto doc = load(one_page("/Resources << /XObject << /N 5 0 R >> >>", "/N Do /N Do", forms));
+  FontCache fonts;
+  ExpansionBudget budget;
+  budget.max_forms = 50;
+  const auto r = interpret_page(doc, doc.page(1), 1, InterpretOptions{600}, fonts, budget);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(budget.exhausted);
+  EXPECT_EQ(budget.forms_entered, 50u);
+  std::size_t shown = 0;
+  for (const auto& item : r->items)
+    shown += static_cast<std::size_t>(std::count(item.text.begin(), item.text.end(), 'x'));
+  EXPECT_EQ(shown, 50u);
+}
+
+TEST(Fonts, WidthsAndToUnicodeOfASimpleFont) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+      "endcodespacerange 2 beginbfchar <01> <0066006C> <02> <05D0> endbfchar 1 beginbfrange <41> <43> <0061> "
+      "endbfrange endcmap end end";
+  const auto doc = load(one_page(
+      "/Resources << /Font << /F1 5 0 R >> >>",
+      "BT /F1 10 Tf 0 0 Td (\x01"
+      "ABC) Tj ET",
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Serif-BoldItalic /FirstChar 1 /LastChar 67 "
+       "/Widths [500 " +
+           std::string(63 * 2, ' ') + "] /ToUnicode 6 0 R >>",
+       stream_body("", cmap)}));
+  const Extraction e = extract(doc);
+  ASSERT_EQ(e.items.size(), 1u);
+  EXPECT_EQ(e.items[0].text, "flabc");
+  EXPECT_TRUE(e.items[0].advance_known);
+  EXPECT_FLOAT_EQ(e.items[0].width, 5);  // only code 1 has a width
+  EXPECT_TRUE(e.items[0].bold);
+  EXPECT_EQ(e.items[0].bold_source, 0);
+  EXPECT_TRUE(e.items[0].italic);
+  EXPECT_EQ(e.items[0].font, "ABCDEF+Serif-BoldItalic");
+  EXPECT_EQ(e.items[0].font_key, "F1");
+}
+
+TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "500 ";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>";
+  const auto run_texts = [&](const std::string& content) {
+    return texts(extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font}))));
+  };
+  EXPECT_EQ(run_texts("q 0 0 100 100 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
+                      "BT /F1 10 Tf 10 10 Td (kept) Tj ET Q BT /F1 10 Tf 300 300 Td (free) Tj ET"),
+            (std::vector<std::string>{"kept", "free"}));
+  // A clip that is not one upright rectangle removes nothing.
+  EXPECT_EQ(run_texts("q 0 0 m 100 0 l 50 80 l h W n BT /F1 10 Tf 200 200 Td (stays) Tj ET Q"),
+            std::vector<std::string>{"stays"});
+  EXPECT_EQ(run_texts("q 0 0 100 100 re W n Q Q BT /F1 10 Tf 200 200 Td (stays) Tj ET"),
+            std::vector<std::string>{"stays"});
+}
+
+TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "500 ";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>";
+  const auto first_text = [&](const std::string& content) {
+    const Extraction e = extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font})));
+    return e.items.empty() ? std::string() : e.items[0].text;
+  };
+  // The next run starts where "ab" ends less its trailing spacing of 3.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc [300 (cd)] TJ ET"), "a bcd");
+  // Not confirmed: the next run starts at the advanced position.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc (cd) Tj ET"), "abcd");
+  // Four codes are never respaced.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (abcd) Tj 0 Tc [300 (e)] TJ ET"), "abcde");
+}
+
+TEST(Fonts, GlyphIdentifiersWithoutAMappingMarkThePage) {
+  const auto doc = load(one_page("/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 10 Tf <0001> Tj ET",
+                                 {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "
+                                  "/DescendantFonts [6 0 R] >>",
+                                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X >>"}));
+  const Extraction e = extract(doc);
+  EXPECT_TRUE(e.items.empty());
+  EXPECT_EQ(e.gid_pages, (std::set<std::uint32_t>{1}));
+}
+
+TEST(Driver, LinksAndPageSelection) {
+  const std::string link =
+      "<< /Type /Annot /Subtype /Link /Rect [200 712 100 700] /A << /URI (https://x.test) >> >>";
+  const auto doc = load(one_page("/MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R]", "BT (a) Tj ET",
+                                 {link, "<< /Subtype /Widget /Rect [0 0 1 1] /A << /URI (w) >> >>",
+                                  "<< /Rect [0 0 1] /A << /URI (short) >> >>"}));
+  const Extraction e = extract(doc);
+  ASSERT_EQ(texts(e), (std::vector<std::string>{"a", "https://x.test"}));
+  EXPECT_EQ(e.items[1].kind, ItemKind::Link);
+  EXPECT_EQ(e.items[1].link_target, "https://x.test");
+  EXPECT_FLOAT_EQ(e.items[1].x, 100);
+  EXPECT_FLOAT_EQ(e.items[1].y, 700);
+  EXPECT_FLOAT_EQ(e.items[1].width, 100);
+  EXPECT_FLOAT_EQ(e.items[1].height, 12);
+  EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{}).items.empty());
+}
+
+TEST(Driver, FormFieldsComeAfterThePagesAndFollowThePageFilter) {
+  const std::string pdf = build_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R] >>",
+                                     stream_body("", "BT (page) Tj ET"),
+                                     "<< /FT /Tx /T (name) /V (Ada) /Rect [100 700 200 712] /P 3 0 R "
+                                     "/Subtype /Widget >>"});
+  const auto doc = load(pdf);
+  const Extraction all = extract(doc);
+  ASSERT_EQ(all.items.size(), 2u);
+  EXPECT_EQ(all.items[1].kind, ItemKind::FormField);
+  EXPECT_EQ(all.items[1].page, 1u);
+  EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{2}).items.empty());
+}
+
+TEST(Driver, OnlyRequestedPagesFailTheCall) {
+  const std::string bad = std::string(100, '[') + " TJ";
+  const std::string pdf =
+      build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                 "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", stream_body("", bad),
+                 "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>", stream_body("", "BT (two) Tj ET")});
+  const auto doc = load(pdf);
+  const std::set<std::uint32_t> second{2};
+  const auto ok = extract_pages(doc, std::nullopt, InterpretOptions{600}, &second, false);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(texts(ok->extraction), std::vector<std::string>{"two"});
+  EXPECT_FALSE(extract_pages(doc, std::nullopt, InterpretOptions{600}, nullptr, false));
+}
+
+TEST(Driver, ManyWordsFarOffThePageAreLeftOut) {
+  std::string content = "BT (inside) Tj ET ";
+  for (int i = 0; i < 10; ++i) content += "BT 5000 " + std::to_string(100 + 20 * i) + " Td (faraway) Tj ET ";
+  const auto doc = load(one_page("/MediaBox [0 0 612 792]", content));
+  EXPECT_EQ(texts(extract(doc)), std::vector<std::string>{"inside"});
+
+  std::string nine = "BT (inside) Tj ET ";
+  for (int i = 0; i < 9; ++i) nine += "BT 5000 " + std::to_string(100 + 20 * i) + " Td (faraway) Tj ET ";
+  EXPECT_EQ(extract(load(one_page("/MediaBox [0 0 612 792]", nine))).items.size(), 10u);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

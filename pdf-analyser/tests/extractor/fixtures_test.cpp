@@ -1,0 +1,75 @@
+// Documents from real producers: what their pages extract to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "extractor/extractor.h"
+#include "fonts/fonts.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::extractor {
+namespace {
+
+Extraction extract_fixture(const std::string& name) {
+  auto loaded = object::Document::load(
+      std::make_shared<const std::string>(testing::fixture("extractor/" + name)), std::nullopt, true);
+  EXPECT_TRUE(loaded.document.has_value()) << name;
+  if (!loaded.document) return {};
+  // Fonts through the font stage, as the analyser reads them.
+  const auto table = fonts::build_font_table(*loaded.document);
+  auto r = extract_pages(*loaded.document, std::nullopt, InterpretOptions{600}, nullptr, false,
+                         dynamic_cast<const fonts::DocumentFonts*>(table.get()));
+  EXPECT_TRUE(r.has_value()) << name;
+  return r ? std::move(r->extraction) : Extraction{};
+}
+
+const TextItem* find(const Extraction& e, std::string_view text) {
+  for (const auto& it : e.items) {
+    if (it.text == text) return &it;
+  }
+  return nullptr;
+}
+
+TEST(Fixtures, ReportlabFeatures) {
+  const Extraction e = extract_fixture("features.pdf");
+  EXPECT_TRUE(find(e, "Plain words on a line."));
+  EXPECT_TRUE(find(e, "E = mc\u00B2"));  // the raised 2 folds into its base
+  EXPECT_TRUE(find(e, "SPACED"));
+  EXPECT_FALSE(find(e, "White words"));
+  EXPECT_FALSE(find(e, "Invisible words"));
+  const TextItem* bold = find(e, "Bold words");
+  ASSERT_TRUE(bold);
+  EXPECT_TRUE(bold->bold);
+  const TextItem* turned = find(e, "Turned text");
+  ASSERT_TRUE(turned);
+  EXPECT_FLOAT_EQ(turned->rotation, 90);
+  EXPECT_EQ(e.lines.size(), 1u);  // the underline drawn as a line
+  EXPECT_EQ(e.rects.size(), 1u);  // the one drawn as a thin rectangle
+  for (const char* text : {"Underlined by a line", "Underlined by a rectangle"}) {
+    const TextItem* underlined = find(e, text);
+    ASSERT_TRUE(underlined) << text;
+    EXPECT_TRUE(underlined->underline) << text;
+    EXPECT_TRUE(underlined->advance_known) << text;
+  }
+  EXPECT_FALSE(find(e, "Plain words on a line.")->underline);
+}
+
+TEST(Fixtures, LibreOfficeRightToLeftParagraphsReadInLogicalOrder) {
+  const Extraction e = extract_fixture("rtl_libreoffice.pdf");
+  EXPECT_TRUE(find(e, "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"));
+  EXPECT_TRUE(find(e, "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"));
+  EXPECT_TRUE(find(e, "Latin line"));
+}
+
+TEST(Fixtures, PdfTexWordGapsAndColumns) {
+  const Extraction e = extract_fixture("two_columns_pdftex.pdf");
+  const TextItem* left = find(e, "The first column holds these words about apples.");
+  const TextItem* right = find(e, "The second column holds other words about pears.");
+  ASSERT_TRUE(left);
+  ASSERT_TRUE(right);
+  EXPECT_LT(left->x + left->width, right->x);
+  EXPECT_FLOAT_EQ(left->y, right->y);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

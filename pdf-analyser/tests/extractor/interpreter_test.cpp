@@ -1,0 +1,165 @@
+// The page interpreter on content without resources: text state, visibility,
+// geometry, whitespace runs, TJ spacing, marked content and page turning.
+#include <gtest/gtest.h>
+
+#include "extractor/content_stream.h"
+
+namespace pagesift::extractor {
+namespace {
+
+PageRun run(const std::string& content, InterpretOptions options = {}) {
+  auto r = interpret_content(content, 1, options);
+  EXPECT_TRUE(r.has_value());
+  return r ? std::move(*r) : PageRun{};
+}
+
+std::vector<std::string> texts(const PageRun& r) {
+  std::vector<std::string> out;
+  for (const auto& i : r.items) out.push_back(i.text);
+  return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(Interpreter, TextStateAndVisibility) {
+  const struct {
+    const char* content;
+    Texts expected;
+    bool invisible_seen;
+  } cases[] = {
+      {"(x) Tj BT ET", {}, false},
+      {"3 Tr BT (x) Tj ET", {"x"}, false},
+      {"BT 3 Tr (x) Tj ET", {}, true},
+      {"BT 2 Tr (x) Tj ET", {"x"}, false},
+      {"1 g BT (x) Tj ET", {}, false},
+      {"1 g BT 2 Tr (x) Tj ET", {"x"}, false},
+      {"0.96 0.97 1 rg BT (x) Tj ET 0 g BT (y) Tj ET", {"y"}, false},
+      {"q 1 g Q BT (x) Tj ET", {"x"}, false},
+  };
+  for (const auto& c : cases) {
+    const PageRun r = run(c.content);
+    EXPECT_EQ(texts(r), c.expected) << c.content;
+    EXPECT_EQ(r.invisible_text_seen, c.invisible_seen) << c.content;
+  }
+  EXPECT_EQ(texts(run("BT 3 Tr (x) Tj ET", InterpretOptions::make(600, true, false))), Texts{"x"});
+}
+
+TEST(Interpreter, InvisibleTextStillMovesThePosition) {
+  const PageRun r = run("BT /F1 10 Tf 3 Tr (abcd) Tj 0 Tr (e) Tj ET");
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_FLOAT_EQ(r.items[0].x, 20);  // four codes estimated at half the size each
+}
+
+TEST(Interpreter, PositionsAndSizes) {
+  const PageRun r =
+      run("BT /F1 12 Tf 100 700 Td (a) Tj ET "
+          "BT /F1 /X Tf 0 -14 TD T* (b) Tj ET "
+          "2 0 0 2 10 10 cm BT /F1 5 Tf (c) Tj ET "
+          "1 0 0 1 /n 5 cm BT (d) Tj ET");
+  ASSERT_EQ(r.items.size(), 4u);
+  EXPECT_FLOAT_EQ(r.items[0].x, 100);
+  EXPECT_FLOAT_EQ(r.items[0].y, 700);
+  EXPECT_FLOAT_EQ(r.items[0].font_size, 12);
+  EXPECT_FALSE(r.items[0].advance_known);
+  // The size stays 12, TD sets the leading to 14: the line after is 28 down.
+  EXPECT_FLOAT_EQ(r.items[1].font_size, 12);
+  EXPECT_FLOAT_EQ(r.items[1].y, -28);
+  EXPECT_FLOAT_EQ(r.items[2].x, 10);
+  EXPECT_FLOAT_EQ(r.items[2].font_size, 10);
+  // cm with a name for e uses 0: [1 0 0 1 0 5] after the earlier [2 0 0 2 10 10].
+  EXPECT_FLOAT_EQ(r.items[3].x, 10);
+  EXPECT_FLOAT_EQ(r.items[3].y, 20);
+}
+
+TEST(Interpreter, RotatedRunsAndPageTurning) {
+  PageRun r = run("BT 0 1 -1 0 100 100 Tm (x) Tj 1 0 0 1 100 300 Tm (y) Tj ET");
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.rotation, 0);  // one of two runs is vertical
+  EXPECT_FLOAT_EQ(r.items[0].rotation, 90);
+  EXPECT_EQ(text_rotation(r.items[0].rotation), TextRotation::Ccw);
+
+  std::string ccw = "BT ";
+  for (int i = 0; i < 10; ++i) ccw += "0 1 -1 0 " + std::to_string(100 + 20 * i) + " 100 Tm (word) Tj ";
+  r = run(ccw + "ET");
+  EXPECT_EQ(r.rotation, 1);
+  ASSERT_EQ(r.items.size(), 10u);
+  EXPECT_FLOAT_EQ(r.items[0].rotation, 0);
+  // Upright after turning: the run reads along x from the old y.
+  EXPECT_FLOAT_EQ(r.items[0].x, 100);
+  EXPECT_GT(r.items[0].width, r.items[0].height);
+
+  std::string mixed = "BT ";
+  for (int i = 0; i < 5; ++i) mixed += "0 1 -1 0 100 100 Tm (a) Tj 0 -1 1 0 100 100 Tm (b) Tj ";
+  EXPECT_EQ(run(mixed + "ET").rotation, 0);
+}
+
+TEST(Interpreter, TextRotationClasses) {
+  const struct {
+    float rotation;
+    TextRotation cls;
+  } cases[] = {{90, TextRotation::Ccw},      {270, TextRotation::Cw},      {45, TextRotation::Upright},
+               {135, TextRotation::Upright}, {180, TextRotation::Upright}, {-90, TextRotation::Cw}};
+  for (const auto& c : cases) EXPECT_EQ(text_rotation(c.rotation), c.cls) << c.rotation;
+}
+
+TEST(Interpreter, ASeparateSpaceRunJoinsTheWordsAroundIt) {
+  const PageRun r = run("BT /F1 10 Tf 100 700 Td (Hello) Tj -3.5 Tc ( ) Tj 0 Tc (world) Tj ET");
+  EXPECT_EQ(texts(r), (Texts{"Hello world"}));
+}
+
+TEST(Interpreter, ArrayAdjustmentsGiveSpacesAndNewRuns) {
+  // No font: the threshold is 120; a new run starts above 480.
+  const PageRun r = run("BT /F1 10 Tf [(Hel) -20 (lo) -200 (big) -900 (gap)] TJ ET");
+  EXPECT_EQ(texts(r), (Texts{"Hello big", "gap"}));
+  EXPECT_LT(r.items[0].x + r.items[0].width, r.items[1].x);
+}
+
+TEST(Interpreter, MarkedContentIdentifiersAndActualText) {
+  PageRun r =
+      run("/P <</MCID 3>> BDC BT (a) Tj ET EMC BT (b) Tj ET "
+          "/P <</MCID 4>> BDC /Span <<>> BDC BT (c) Tj ET EMC EMC "
+          "/X /Props BDC BT (d) Tj ET EMC");
+  ASSERT_EQ(r.items.size(), 4u);
+  EXPECT_EQ(r.items[0].mcid, 3);
+  EXPECT_FALSE(r.items[1].mcid);
+  EXPECT_EQ(r.items[2].mcid, 4);
+  EXPECT_FALSE(r.items[3].mcid);
+
+  r = run("/Span <</ActualText (fi)>> BDC BT 50 60 Td (\x01) Tj ET EMC");
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].text, "fi");
+  EXPECT_FLOAT_EQ(r.items[0].x, 50);
+
+  // An unpaired surrogate makes the ActualText unusable: the glyphs count.
+  r = run("/Span <</ActualText <FEFFD800>>> BDC BT (g) Tj ET EMC");
+  EXPECT_EQ(texts(r), Texts{"g"});
+}
+
+TEST(Interpreter, StateStacksHaveACap) {
+  std::string deep;
+  for (std::size_t i = 0; i < kMaxStateDepth + 10; ++i) deep += "q /P <</MCID 1>> BDC ";
+  deep += "BT (x) Tj ET";
+  for (std::size_t i = 0; i < kMaxStateDepth + 20; ++i) deep += " EMC Q";
+  const PageRun r = run(deep + " BT 0 100 Td (y) Tj ET");
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].mcid, 1);
+  EXPECT_FALSE(r.items[1].mcid);
+}
+
+TEST(Interpreter, ParseFailuresFailThePage) {
+  const auto r = interpret_content(std::string(1000, '[') + " TJ", 1, {});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, PdfErrorKind::Parse);
+}
+
+TEST(Interpreter, FillColourReachesTheItems) {
+  const PageRun r = run("1 0 0 rg BT (r) Tj ET 0.5 g BT 0 100 Td (g) Tj ET 0 0 0 1 k BT 0 200 Td (k) Tj ET");
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_EQ(r.items[0].fill_colour, (Rgb{255, 0, 0}));
+  EXPECT_EQ(r.items[1].fill_colour, (Rgb{128, 128, 128}));
+  EXPECT_EQ(r.items[2].fill_colour, (Rgb{0, 0, 0}));
+  EXPECT_EQ(r.items[0].render_mode, 0);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

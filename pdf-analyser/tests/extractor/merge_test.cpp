@@ -1,0 +1,135 @@
+// Glyph runs joined into words and lines, row by row.
+#include <gtest/gtest.h>
+
+#include "extractor/letter_spacing.h"
+#include "extractor/merge.h"
+
+namespace pagesift::extractor {
+namespace {
+
+TextItem glyphs(const char* text, float x, float y, float width, float size = 10) {
+  TextItem t;
+  t.text = text;
+  t.x = x;
+  t.y = y;
+  t.width = width;
+  t.height = size;
+  t.font_size = size;
+  return t;
+}
+
+std::vector<std::string> texts(const std::vector<TextItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.text);
+  return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(Merge, RowsShareABaselineWithinTheSmallerSize) {
+  const auto rows = group_items_into_rows(
+      {glyphs("a", 0, 100, 5), glyphs("b", 10, 103, 5), glyphs("c", 20, 106, 5), glyphs("d", 30, 100.5f, 5)});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::size_t>{0, 1, 3}));
+  EXPECT_EQ(rows[1], (std::vector<std::size_t>{2}));
+  EXPECT_TRUE(merge_page_items({}).empty());
+}
+
+TEST(Merge, GlyphByGlyphWordsAndLines) {
+  // Five letters with gaps of 0.05 of the size: one word, no spaces.
+  std::vector<TextItem> word;
+  for (int i = 0; i < 5; ++i)
+    word.push_back(glyphs(std::string(1, "hello"[i]).c_str(), 100 + 5.5f * i, 500, 5));
+  auto out = merge_page_items(word);
+  ASSERT_EQ(texts(out), Texts{"hello"});
+  EXPECT_FLOAT_EQ(out[0].x, 100);
+  EXPECT_FLOAT_EQ(out[0].width, 27);
+
+  // Letters with small gaps and one word gap.
+  std::vector<TextItem> two;
+  float x = 100;
+  for (char c : std::string("abcxyz")) {
+    two.push_back(glyphs(std::string(1, c).c_str(), x, 500, 5));
+    x += c == 'c' ? 8 : 5.5f;
+  }
+  EXPECT_EQ(texts(merge_page_items(two)), Texts{"abc xyz"});
+
+  // Runs of words: a word gap becomes one space; a wide gap keeps items apart.
+  out = merge_page_items(
+      {glyphs("Hello", 100, 500, 25), glyphs("world", 128, 500, 25), glyphs("far", 300, 500, 15)});
+  EXPECT_EQ(texts(out), (Texts{"Hello world", "far"}));
+}
+
+TEST(Merge, ItemsThatDifferStayApart) {
+  TextItem italic = glyphs("b", 105, 500, 5);
+  italic.italic = true;
+  TextItem big = glyphs("c", 105, 500, 5, 14);
+  TextItem marked = glyphs("d", 105, 500, 5);
+  marked.mcid = 7;
+  for (const TextItem& other : {italic, big, marked}) {
+    EXPECT_EQ(merge_page_items({glyphs("a", 100, 500, 5), other}).size(), 2u) << other.text;
+  }
+}
+
+TEST(Merge, CombiningMarksAndPresentationForms) {
+  // A mark drawn inside its letter stays after it.
+  auto out = merge_page_items(
+      {glyphs("e", 100, 500, 5), glyphs("x", 105.5f, 500, 5), glyphs("\u0301", 101, 500, 0)});
+  EXPECT_EQ(texts(out), Texts{"e\u0301x"});
+  EXPECT_EQ(texts(merge_page_items({glyphs("\uFEFB", 100, 500, 5)})), Texts{"\u0644\u0627"});
+  EXPECT_EQ(texts(merge_page_items({glyphs("\uFB01", 100, 500, 5)})), Texts{"\uFB01"});
+}
+
+TEST(Merge, SpacingAccentsComposeIntoTheLetterUnderThem) {
+  const auto letter = [](const char* t, float x, float w) {
+    TextItem i = glyphs(t, x, 500, w);
+    i.advance_known = true;
+    return i;
+  };
+  const struct {
+    std::vector<TextItem> in;
+    Texts out;
+  } cases[] = {
+      {{letter("caf", 100, 15), letter("e", 115, 5), letter("\u00B4", 115.5f, 4)}, {"caf\u00E9"}},
+      {{letter("\u00B4", 100.5f, 4), letter("e", 100, 5)}, {"\u00E9"}},
+      {{letter("\u0131", 100, 3), letter("\u00A8", 99.5f, 4)}, {"\u00EF"}},
+      {{letter("q", 100, 5), letter("\u02C7", 100.5f, 4)}, {"q\u02C7"}},
+      {{letter("e", 100, 5), letter("\u00B4", 130, 4)}, {"e", "\u00B4"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(merge_page_items(c.in)), c.out) << c.out[0];
+}
+
+TEST(Merge, RightToLeftRowsReadFromTheRight) {
+  const auto out = merge_page_items(
+      {glyphs("\u05E2\u05D5\u05DC\u05DD", 100, 500, 20), glyphs("\u05E9\u05DC\u05D5\u05DD", 123, 500, 20)});
+  EXPECT_EQ(texts(out), Texts{"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"});
+}
+
+TEST(LetterSpacing, SpacedRunsLoseTheirSpacesOnLetterSpacedPages) {
+  std::vector<TextItem> items = {glyphs("H e l l o", 0, 700, 50), glyphs("a b c", 0, 680, 30),
+                                 glyphs("x y z", 0, 660, 30), glyphs("words", 0, 640, 30)};
+  repair_letter_spaced_items(items);
+  EXPECT_EQ(texts(items), (Texts{"Hello", "abc", "xyz", "words"}));
+  std::vector<TextItem> double_spaced = {glyphs("a  b", 0, 700, 5), glyphs("ab c", 0, 680, 5),
+                                         glyphs("word", 0, 660, 5), glyphs("more", 0, 640, 5)};
+  repair_letter_spaced_items(double_spaced);
+  EXPECT_EQ(double_spaced[0].text, "a  b");
+  EXPECT_EQ(double_spaced[1].text, "ab c");
+}
+
+TEST(LetterSpacing, GapFactorOfPagesOfSingleCharacters) {
+  const auto page = [](int n, float gap) {
+    std::vector<TextItem> items;
+    for (int i = 0; i < n; ++i) items.push_back(glyphs("a", i * (5 + gap * 10), 700, 5));
+    return items;
+  };
+  auto nine = page(9, 0.5f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(nine), 0.1f);
+  auto ten = page(10, 0.5f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(ten), 0.775f);
+  auto tight = page(10, 0.3f);
+  EXPECT_FLOAT_EQ(repair_letter_spaced_items(tight), 0.1f);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

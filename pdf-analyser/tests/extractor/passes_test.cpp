@@ -1,0 +1,139 @@
+// The item passes after the operator loop: right-to-left order, underlines
+// and strike-throughs, sub- and superscripts.
+#include <gtest/gtest.h>
+
+#include "bidi/bidi.h"
+#include "extractor/scripts.h"
+#include "extractor/underline.h"
+
+namespace pagesift::extractor {
+namespace {
+
+TEST(Bidi, VisualRightToLeftTextComesBackInReadingOrder) {
+  const struct {
+    const char* visual;
+    bool rtl;
+    const char* logical;
+  } cases[] = {
+      {"plain text", false, "plain text"},
+      {"\u05DD\u05D5\u05DC\u05E9", true, "\u05E9\u05DC\u05D5\u05DD"},  // shalom stored last letter first
+      {"\u05D1\u05B8\u05D0", true, "\u05D0\u05D1\u05B8"},              // the mark stays after its letter
+      {"2024 \u05D0\u05D1", true, "\u05D1\u05D0 2024"},                // digits keep their order
+      {"12-34 \u05D0", true, "\u05D0 12-34"},                          // a range is one number
+      {"(\u05D0\u05D1)", true, "(\u05D1\u05D0)"},  // reversed, then mirrored at the odd level
+  };
+  for (const auto& c : cases) EXPECT_EQ(bidi::reorder_rtl_string(c.visual, c.rtl), c.logical) << c.visual;
+}
+
+TEST(Bidi, MirrorsAndItemRecords) {
+  EXPECT_EQ(bidi::bidi_mirror_char(U'('), U')');
+  EXPECT_EQ(bidi::bidi_mirror_char(0xAB), 0xBBu);
+  EXPECT_EQ(bidi::bidi_mirror_char(U'A'), bidi::kNoMirror);
+  const std::vector<bidi::BidiChar> in = {{0, 0x05D1}, {std::nullopt, U' '}, {1, 0x05D0}};
+  const auto out = bidi::reorder_rtl_items(in, true);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], (bidi::BidiChar{1, 0x05D0}));
+  EXPECT_FALSE(out[1].source);
+  EXPECT_EQ(out[2], (bidi::BidiChar{0, 0x05D1}));
+}
+
+TextItem word(float x, float y, float w, float size = 10) {
+  TextItem t;
+  t.text = "word";
+  t.x = x;
+  t.y = y;
+  t.width = w;
+  t.height = size;
+  t.font_size = size;
+  t.advance_known = true;
+  return t;
+}
+
+StrokedSegment rule(float x0, float x1, float y, float width = 0.5f) { return {x0, y, x1, y, width, 1}; }
+
+TEST(Decorations, UnderlinesStrikesAndRulesThatAreNeither) {
+  // A rule 2 below the baseline of a 10-unit word, spanning it.
+  std::vector<TextItem> items = {word(100, 500, 40)};
+  mark_decorations(items, 1, {rule(100, 140, 498)}, {});
+  EXPECT_TRUE(items[0].underline);
+  EXPECT_FALSE(items[0].struck);
+
+  // Through the middle: struck, not underlined.
+  items = {word(100, 500, 40)};
+  mark_decorations(items, 1, {rule(100, 140, 503)}, {});
+  EXPECT_TRUE(items[0].struck);
+  EXPECT_TRUE(items[0].strikethrough);
+  EXPECT_FALSE(items[0].underline);
+
+  // A thin filled rectangle works as a rule.
+  items = {word(100, 500, 40)};
+  mark_decorations(items, 1, {}, {PageRect{100, 497.5f, 40, 0.7f, 1}});
+  EXPECT_TRUE(items[0].underline);
+
+  // Under three words with wide gaps: a table-row rule.
+  items = {word(100, 500, 40), word(200, 500, 40), word(300, 500, 40)};
+  mark_decorations(items, 1, {rule(100, 340, 498)}, {});
+  for (const auto& it : items) EXPECT_FALSE(it.underline);
+
+  // Turned text is never marked.
+  items = {word(100, 500, 40)};
+  items[0].rotation = 90;
+  mark_decorations(items, 1, {rule(100, 140, 498)}, {});
+  EXPECT_FALSE(items[0].underline);
+
+  // A strike that ends on a vertical rule of a grid is no strike-through.
+  items = {word(100, 500, 40)};
+  mark_decorations(items, 1, {rule(100, 140, 503), StrokedSegment{120, 480, 120, 520, 0.5f, 1}}, {});
+  EXPECT_FALSE(items[0].struck);
+}
+
+TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
+  TextItem numerator = word(100, 505, 6);
+  numerator.text = "1";
+  TextItem denominator = word(100, 490, 6);
+  denominator.text = "2";
+  std::vector<TextItem> items = {numerator, denominator};
+  mark_decorations(items, 1, {rule(99, 107, 503)}, {});
+  EXPECT_FALSE(items[0].underline);
+}
+
+TextItem run(const char* text, float x, float y, float w, float size) {
+  TextItem t = word(x, y, w, size);
+  t.text = text;
+  return t;
+}
+
+TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
+  const struct {
+    const char* base;
+    const char* script;
+    float dy;
+    const char* folded;  // nullptr: not folded
+  } cases[] = {
+      {"x", "2", 4, "x\u00B2"},
+      {"x", "2", -2, "x\u2082"},
+      {"x", "12345", 4, nullptr},
+      {"x", "a", 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto out = mark_scripts({run(c.base, 100, 500, 6, 10), run(c.script, 106, 500 + c.dy, 3, 6)});
+    if (c.folded != nullptr) {
+      ASSERT_EQ(out.size(), 1u) << c.script;
+      EXPECT_EQ(out[0].text, c.folded);
+    } else {
+      ASSERT_EQ(out.size(), 2u) << c.script;
+      EXPECT_GT(out[1].script_offset * c.dy, 0) << c.script;
+    }
+  }
+  // Too large, or raised too little, to be a script.
+  EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 504, 3, 8)}).size(), 2u);
+  EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 500.5f, 3, 6)}).size(), 2u);
+  auto h2o =
+      mark_scripts({run("H", 100, 500, 7, 10), run("2", 107.5f, 498, 3, 6), run("O", 111, 500, 7, 10)});
+  ASSERT_EQ(h2o.size(), 2u);
+  EXPECT_EQ(h2o[0].text, "H\u2082");
+  EXPECT_EQ(h2o[1].text, "O");
+}
+
+}  // namespace
+}  // namespace pagesift::extractor
