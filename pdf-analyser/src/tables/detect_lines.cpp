@@ -103,8 +103,9 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   const auto spanning_h = count_long_rules(h, w, 0.5f, false);
   const auto partial_h = count_long_rules(h, w, 0.15f, false);
   if (spanning_h < 3 && partial_h < 6) return {};
+  std::size_t spanning_v = 0;
   if (!use_endpoints) {
-    const auto spanning_v = count_long_rules(v, ht, 0.3f, false);
+    spanning_v = count_long_rules(v, ht, 0.3f, false);
     const auto partial_v = count_long_rules(v, ht, 0.1f, false);
     if (spanning_v < 2 && partial_v < 4) return {};
   }
@@ -120,7 +121,9 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
       std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
   if (on_page != 0 && static_cast<float>(g.item_indices.size()) / static_cast<float>(on_page) < 0.2f)
     return {};
-  if (re.size() > 4) {
+  // Evenly spaced rules are lined paper only while no inner column rule crosses them:
+  // a grid with equal row heights (the default of office tables) is still a table.
+  if (re.size() > 4 && spanning_v < 3) {
     std::vector<float> gaps;
     for (std::size_t i = 0; i + 1 < re.size(); ++i) gaps.push_back(std::fabs(re[i + 1] - re[i]));
     const float m = std::accumulate(gaps.begin(), gaps.end(), 0.0f) / static_cast<float>(gaps.size());

@@ -9,6 +9,7 @@
 #include "tables/detect_rects.h"
 #include "tables/format.h"
 #include "tables/grid.h"
+#include "tables/pipe_table.h"
 #include "tables/tables.h"
 
 namespace pagesift::tables {
@@ -28,35 +29,6 @@ TextItem item(std::string text, float x, float y, float width = 0, float size = 
 
 SegmentLine hline(float y, float x0, float x1, std::uint32_t page = 1) { return {x0, y, x1, y, page}; }
 SegmentLine vline(float x, float y0, float y1, std::uint32_t page = 1) { return {x, y0, x, y1, page}; }
-
-// A pipe table read back into its rows of cells (the delimiter row left out).
-std::vector<std::vector<std::string>> parse_pipe_table(const std::string& md) {
-  std::vector<std::vector<std::string>> rows;
-  std::size_t pos = 0;
-  while (pos < md.size()) {
-    auto end = md.find('\n', pos);
-    if (end == std::string::npos) end = md.size();
-    const std::string line = md.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.empty() || line[0] != '|') break;
-    std::vector<std::string> cells;
-    std::string cell;
-    for (std::size_t i = 1; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
-        cell += '|';
-        ++i;
-      } else if (line[i] == '|') {
-        cells.push_back(cell);
-        cell.clear();
-      } else {
-        cell += line[i];
-      }
-    }
-    if (rows.size() == 1 && !cells.empty() && cells[0] == "---") continue;
-    rows.push_back(cells);
-  }
-  return rows;
-}
 
 // A 3x3 grid from x 100 to 400 and y 700 down to 640, rows 20 apart.
 struct RuledPage {
@@ -147,12 +119,17 @@ TEST(RuledTables, PageFrameAndLinedPaperAreNoTables) {
 
   RuledPage paper;
   for (int i = 0; i < 8; ++i) paper.lines.push_back(hline(700.f - 20.f * static_cast<float>(i), 100, 400));
-  for (float x : {100.f, 250.f, 400.f}) paper.lines.push_back(vline(x, 560, 700));
+  // Margin rules and one short stroke: no column rule crosses the lines.
+  for (float x : {100.f, 400.f}) paper.lines.push_back(vline(x, 560, 700));
+  paper.lines.push_back(vline(250, 660, 700));
   for (int i = 0; i < 7; ++i) {
     paper.items.push_back(item("a", 110, 685.f - 20.f * static_cast<float>(i)));
     paper.items.push_back(item("b", 260, 685.f - 20.f * static_cast<float>(i)));
   }
   EXPECT_TRUE(detect_ruled_tables(paper.items, paper.lines, 1).empty());
+  // The same rules crossed by a column rule make a grid of equal rows.
+  paper.lines.back() = vline(250, 560, 700);
+  EXPECT_EQ(detect_ruled_tables(paper.items, paper.lines, 1).size(), 1u);
 }
 
 TEST(RuledTables, HorizontalRulesWithSharedEndpointsGiveColumns) {
