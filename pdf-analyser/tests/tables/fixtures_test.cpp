@@ -104,10 +104,14 @@ TEST(TableFixtures, ReportlabStripesAndTextAlignedInvoice) {
   EXPECT_TRUE(page_tables(e, 1, "ruled").empty());
 }
 
-TEST(TableFixtures, ContentsAndTwoColumnProseAreNoTables) {
+TEST(TableFixtures, ContentsChartAndTwoColumnProseAreNoTables) {
   const auto contents = page_tables(extract_fixture("rl_contents.pdf"), 1, "text");
   ASSERT_EQ(contents.size(), 1u);
   EXPECT_EQ(contents[0], "Introduction\t1\nMethods\t4\nResults\t9\nDiscussion\t15\nReferences\t21\n");
+  // Bars, axis ticks and value labels of a chart.
+  const auto chart = extract_fixture("rl_chart.pdf");
+  ASSERT_FALSE(chart.rects.empty());
+  for (const char* w : {"ruled", "rects", "text"}) EXPECT_TRUE(page_tables(chart, 1, w).empty()) << w;
   const auto prose = extract_fixture("rl_two_columns.pdf");
   ASSERT_FALSE(prose.items.empty());
   for (const char* w : {"ruled", "rects", "text"}) EXPECT_TRUE(page_tables(prose, 1, w).empty()) << w;

@@ -91,7 +91,32 @@ def two_columns():
     c.save()
 
 
+def chart():
+    # A bar chart drawn as a charting library does: axes, ticks, value labels, filled bars.
+    c = canvas.Canvas(os.path.join(HERE, "rl_chart.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 11)
+    c.drawString(72, 780, "Monthly sales")
+    x0, y0, h = 100, 500, 200
+    c.line(x0, y0, x0 + 330, y0)
+    c.line(x0, y0, x0, y0 + h)
+    c.setFont("Helvetica", 8)
+    for v in range(0, 60, 10):
+        y = y0 + h * v / 50
+        c.line(x0 - 5, y, x0, y)
+        c.drawRightString(x0 - 8, y - 3, str(v))
+    c.setFillColor(colors.steelblue)
+    for i, (name, v) in enumerate(zip(["Jan", "Feb", "Mar", "Apr", "May", "Jun"], [13, 5, 20, 22, 37, 45])):
+        x = x0 + 15 + 52 * i
+        c.rect(x, y0, 30, h * v / 50, stroke=0, fill=1)
+        c.setFillColor(colors.black)
+        c.line(x + 15, y0, x + 15, y0 - 5)
+        c.drawCentredString(x + 15, y0 - 15, name)
+        c.setFillColor(colors.steelblue)
+    c.save()
+
+
 if __name__ == "__main__":
+    chart()
     libreoffice()
     striped()
     invoice()
