@@ -7,48 +7,11 @@
 #include <optional>
 
 #include "tables/box_series.h"
+#include "tables/chart_regions.h"
 #include "tables/grid.h"
 
 namespace pagesift::tables {
 namespace {
-
-// Rectangles of one page that touch each other (or lie within 3 points), as groups.
-std::vector<std::vector<CellRect>> touching_groups(const std::vector<CellRect>& rects) {
-  const std::size_t n = rects.size();
-  std::vector<std::size_t> parent(n);
-  for (std::size_t i = 0; i < n; ++i) parent[i] = i;
-  auto find = [&](std::size_t a) {
-    while (parent[a] != a) a = parent[a] = parent[parent[a]];
-    return a;
-  };
-  // Sweep by left edge so only rectangles that overlap in x are compared.
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return rects[a].x < rects[b].x; });
-  constexpr float kGap = 3.0f;
-  std::vector<std::size_t> active;
-  for (auto i : order) {
-    const auto& r = rects[i];
-    std::erase_if(active, [&](std::size_t k) { return rects[k].x + rects[k].width + kGap < r.x; });
-    for (auto k : active) {
-      const auto& o = rects[k];
-      if (o.y <= r.y + r.height + kGap && r.y <= o.y + o.height + kGap) parent[find(i)] = find(k);
-    }
-    active.push_back(i);
-  }
-  std::vector<std::vector<CellRect>> groups;
-  std::vector<std::size_t> slot(n, SIZE_MAX);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto root = find(i);
-    if (slot[root] == SIZE_MAX) {
-      slot[root] = groups.size();
-      groups.emplace_back();
-    }
-    groups[slot[root]].push_back(rects[i]);
-  }
-  return groups;
-}
 
 bool acceptable(const GridCells& g) {
   if (g.item_indices.empty() || count_nonempty_rows(g.cells) < 2 || count_nonempty_columns(g.cells) < 2)
@@ -136,6 +99,43 @@ std::optional<Table> rect_grid_table(const std::vector<TextItem>& items, const s
 
 }  // namespace
 
+// Rectangles of one page that touch each other (or lie within 3 points), as groups.
+std::vector<std::vector<CellRect>> touching_groups(const std::vector<CellRect>& rects, float gap) {
+  const std::size_t n = rects.size();
+  std::vector<std::size_t> parent(n);
+  for (std::size_t i = 0; i < n; ++i) parent[i] = i;
+  auto find = [&](std::size_t a) {
+    while (parent[a] != a) a = parent[a] = parent[parent[a]];
+    return a;
+  };
+  // Sweep by left edge so only rectangles that overlap in x are compared.
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return rects[a].x < rects[b].x; });
+  std::vector<std::size_t> active;
+  for (auto i : order) {
+    const auto& r = rects[i];
+    std::erase_if(active, [&](std::size_t k) { return rects[k].x + rects[k].width + gap < r.x; });
+    for (auto k : active) {
+      const auto& o = rects[k];
+      if (o.y <= r.y + r.height + gap && r.y <= o.y + o.height + gap) parent[find(i)] = find(k);
+    }
+    active.push_back(i);
+  }
+  std::vector<std::vector<CellRect>> groups;
+  std::vector<std::size_t> slot(n, SIZE_MAX);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto root = find(i);
+    if (slot[root] == SIZE_MAX) {
+      slot[root] = groups.size();
+      groups.emplace_back();
+    }
+    groups[slot[root]].push_back(rects[i]);
+  }
+  return groups;
+}
+
 std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
                                       std::uint32_t page) {
   std::vector<CellRect> on_page;
@@ -149,8 +149,7 @@ std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const 
     on_page.push_back(r);
   }
   // The clustering compares neighbours; a page of more rectangles than this is a drawing.
-  constexpr std::size_t kMaxRects = 4000;
-  if (on_page.size() > kMaxRects) return {};
+  if (on_page.size() > kMaxClusteredRects) return {};
   std::vector<PageRect> page_boxes;
   std::vector<TextItem> page_items;
   std::vector<Table> out;
@@ -164,7 +163,8 @@ std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const 
       }
     }
     // Bars of a chart: equal-width boxes holding no words.
-    if (uniform_box_series_test(page_boxes, BoxOrientation::Widths, page_items) ||
+    if (find_bar_run(group, BarAxis::Vertical, items) || find_bar_run(group, BarAxis::Horizontal, items) ||
+        uniform_box_series_test(page_boxes, BoxOrientation::Widths, page_items) ||
         uniform_box_series_test(page_boxes, BoxOrientation::Heights, page_items)) {
       continue;
     }

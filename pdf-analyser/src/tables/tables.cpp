@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "tables/chart_regions.h"
+
 namespace pagesift::tables {
 
 std::vector<SegmentLine> to_segment_lines(const std::vector<LineSegment>& lines) {
@@ -30,9 +32,14 @@ std::vector<pagesift::Table> summarise(const std::vector<Table>& tables, std::ui
   return out;
 }
 
-PageLineTables detect_page_line_tables(const std::vector<TextItem>&, const std::vector<Rect>&,
+PageLineTables detect_page_line_tables(const std::vector<TextItem>& items, const std::vector<Rect>& rects,
                                        const std::vector<LineSegment>&) {
-  return {};
+  PageLineTables out;
+  for (const auto& [page, boxes] : detect_chart_regions(items, to_cell_rects(rects))) {
+    auto& regions = out[page];
+    for (const auto& b : boxes) regions.push_back({b.x0, b.y0, b.x1, b.y1});
+  }
+  return out;
 }
 
 std::vector<pagesift::Table> detect_rect_tables(const std::vector<TextItem>& items,

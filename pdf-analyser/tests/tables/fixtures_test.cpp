@@ -112,6 +112,9 @@ TEST(TableFixtures, ContentsChartAndTwoColumnProseAreNoTables) {
   const auto chart = extract_fixture("rl_chart.pdf");
   ASSERT_FALSE(chart.rects.empty());
   for (const char* w : {"ruled", "rects", "text"}) EXPECT_TRUE(page_tables(chart, 1, w).empty()) << w;
+  const auto regions = detect_page_line_tables(chart.items, chart.rects, chart.lines);
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions.at(1).size(), 1u);
   const auto prose = extract_fixture("rl_two_columns.pdf");
   ASSERT_FALSE(prose.items.empty());
   for (const char* w : {"ruled", "rects", "text"}) EXPECT_TRUE(page_tables(prose, 1, w).empty()) << w;

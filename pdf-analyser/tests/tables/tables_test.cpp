@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tables/chart_regions.h"
 #include "tables/detect_heuristic.h"
 #include "tables/detect_lines.h"
 #include "tables/detect_rects.h"
@@ -215,6 +216,39 @@ TEST(RectTables, CellGridAndChartBars) {
   std::vector<Rect> shapes = {{100, 100, 200, 200, 1},
                               {std::numeric_limits<float>::quiet_NaN(), 0, 10, 10, 1}};
   EXPECT_EQ(to_cell_rects(shapes).size(), 1u);
+}
+
+TEST(ChartRegions, BarsBecomeARegionAndTableCellsDoNot) {
+  std::vector<CellRect> bars;
+  for (int i = 0; i < 6; ++i) bars.push_back({100.f + 30.f * i, 100, 20, 40.f + 15.f * i, 1});
+  std::vector<TextItem> items = {item("Sales", 100, 300), item("40", 105, 90, 10)};
+  EXPECT_TRUE(find_bar_run(bars, BarAxis::Vertical, items));
+  EXPECT_FALSE(find_bar_run(bars, BarAxis::Horizontal, items));
+  const auto regions = detect_page_line_tables(items, {}, {});
+  EXPECT_TRUE(regions.empty());
+  std::vector<Rect> shapes;
+  for (const auto& b : bars) shapes.push_back({b.x, b.y, b.x + b.width, b.y + b.height, 1});
+  const auto found = detect_page_line_tables(items, shapes, {});
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found.at(1).size(), 1u);
+  EXPECT_FLOAT_EQ(found.at(1)[0].x0, 100);
+  EXPECT_FLOAT_EQ(found.at(1)[0].y1, 215);
+
+  // Equal lengths (cells of a row), bars that abut, or worded bars are no chart.
+  auto equal = bars;
+  for (auto& b : equal) b.height = 40;
+  EXPECT_FALSE(find_bar_run(equal, BarAxis::Vertical, items));
+  auto abutting = bars;
+  for (int i = 0; i < 6; ++i) abutting[static_cast<std::size_t>(i)].x = 100.f + 20.f * i;
+  EXPECT_FALSE(find_bar_run(abutting, BarAxis::Vertical, items));
+  std::vector<TextItem> worded;
+  for (const auto& b : bars) worded.push_back(item("label", b.x + 2, b.y + 5, 10));
+  EXPECT_FALSE(find_bar_run(bars, BarAxis::Vertical, worded));
+  auto nan_bars = bars;
+  nan_bars[1].x = std::numeric_limits<float>::quiet_NaN();
+  nan_bars[2].x = std::numeric_limits<float>::quiet_NaN();
+  nan_bars[3].x = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(find_bar_run(nan_bars, BarAxis::Vertical, items));
 }
 
 TEST(RectTables, RowStripes) {
