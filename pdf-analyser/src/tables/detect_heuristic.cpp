@@ -47,7 +47,9 @@ std::vector<float> gutter_edges(const std::vector<std::vector<Group>>& block, fl
 std::optional<Table> block_table(const std::vector<TextItem>& items,
                                  const std::vector<std::vector<std::size_t>>& lines, std::size_t first,
                                  std::size_t last, float gap, std::uint32_t page) {
-  if (last - first < 3) return std::nullopt;
+  // A grid is at most this many rows; a longer run of aligned lines is a listing, not one table.
+  constexpr std::size_t kMaxRows = 500;
+  if (last - first < 3 || last - first > kMaxRows) return std::nullopt;
   std::vector<std::vector<Group>> groups;
   for (std::size_t k = first; k < last; ++k) groups.push_back(line_groups(items, lines[k], gap));
   const auto ce = gutter_edges(groups, gap);

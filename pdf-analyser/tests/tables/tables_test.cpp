@@ -297,6 +297,29 @@ TEST(HeuristicTables, InvoiceColumnsAndProseVeto) {
   EXPECT_TRUE(detect_heuristic_tables(prose, false, 10, 440).empty());
 }
 
+TEST(TableDetectors, BadNumbersNeverCrashOrClaim) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto p = ruled_grid();
+  for (float bad : {nan, inf, -inf}) {
+    auto items = p.items;
+    for (std::size_t i = 0; i < items.size(); i += 2) items[i].x = bad;
+    items[1].y = bad;
+    items[3].width = bad;
+    const auto ruled = detect_ruled_tables(items, p.lines, 1);
+    for (const auto& t : ruled) {
+      for (auto i : t.item_indices) EXPECT_TRUE(std::isfinite(items[i].x)) << i;
+    }
+    auto lines = p.lines;
+    lines[0].x1 = bad;
+    lines[5].y0 = bad;
+    EXPECT_LE(detect_ruled_tables(items, lines, 1).size(), 1u);
+    // NaN corners are dropped before the detector (it asserts so); infinities reach it.
+    const std::vector<Rect> shapes = {{bad, 1, 2, 3, 1}, {10, bad, 5, 5, 1}, {10, 10, bad, 5, 1}};
+    EXPECT_TRUE(detect_rect_tables(items, to_cell_rects(shapes), 1).empty());
+    EXPECT_TRUE(detect_heuristic_tables(items, false, bad, 400).size() <= 1);
+  }
+}
+
 TEST(ContentsTest, AssessTableCells) {
   const std::vector<std::pair<CellRows, bool>> cases = {
       {{}, false},
