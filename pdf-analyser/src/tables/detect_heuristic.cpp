@@ -77,7 +77,8 @@ std::vector<Table> detect_heuristic_tables(const std::vector<TextItem>& items, b
   std::vector<Table> out;
   if (items.size() < 6 || small_font_only) return out;
   const float size = body_font_size > 0 && std::isfinite(body_font_size) ? body_font_size : 10.0f;
-  const float gap = std::max(1.2f * size, 8.0f);
+  // Wider than a word space, narrower than the gutters of a compact table.
+  const float gap = std::max(0.8f * size, 6.0f);
   std::vector<std::size_t> indices;
   const std::uint32_t page = items.front().page;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -95,9 +96,14 @@ std::vector<Table> detect_heuristic_tables(const std::vector<TextItem>& items, b
     bool breaks = k == lines.size();
     if (!breaks) {
       const bool multi = line_groups(items, lines[k], gap).size() >= 2;
+      // Rows keep the pitch of the block's first two lines (padded cells space them out).
+      const auto pitch = [&](std::size_t a) {
+        return item_baseline(items[lines[a - 1].front()]) - item_baseline(items[lines[a].front()]);
+      };
+      const float step = k == start ? 0 : pitch(k);
+      const float first_step = k > start + 1 ? pitch(start + 1) : step;
       const bool near =
-          k == start ||
-          item_baseline(items[lines[k - 1].front()]) - item_baseline(items[lines[k].front()]) <= 2.5f * size;
+          k == start || (step <= 4.0f * size && step <= std::max(1.3f * first_step, 1.5f * size));
       if (!multi) {
         breaks = true;
       } else if (!near) {

@@ -61,6 +61,17 @@ TEST(TableFixtures, LibreOfficeGridAndMergedCells) {
                                                {"East", "Riga", "75"}}));
 }
 
+TEST(TableFixtures, LibreOfficeTableWithoutLinesByAlignment) {
+  const auto e = extract_fixture("lo_no_lines.pdf");
+  EXPECT_TRUE(page_tables(e, 1, "ruled").empty());
+  const auto tables = page_tables(e, 1, "text");
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(parse_pipe_table(tables[0]), (Rows{{"Station", "Rain", "Wind"},
+                                               {"Bergen", "230", "14"},
+                                               {"Tromso", "98", "21"},
+                                               {"Oslo", "76", "9"}}));
+}
+
 TEST(TableFixtures, LibreOfficeTableOverSeveralPagesRepeatsItsHeader) {
   const auto e = extract_fixture("lo_two_pages.pdf");
   std::vector<std::string> codes;

@@ -25,6 +25,12 @@ LO_TABLES = {
 <tr><td>South</td><td>Rome</td><td>340</td></tr>
 <tr><td>East</td><td>Riga</td><td>75</td></tr>
 </table>""",
+    "lo_no_lines": """<table border="0" cellpadding="6">
+<tr><td>Station</td><td>Rain</td><td>Wind</td></tr>
+<tr><td>Bergen</td><td>230</td><td>14</td></tr>
+<tr><td>Tromso</td><td>98</td><td>21</td></tr>
+<tr><td>Oslo</td><td>76</td><td>9</td></tr>
+</table>""",
     "lo_two_pages": "<p>Inventory</p><table border=\"1\" cellpadding=\"3\"><thead><tr><th>Code</th><th>Part</th><th>Stock</th></tr></thead><tbody>"
     + "".join(f"<tr><td>P{i:03d}</td><td>Part number {i}</td><td>{i * 7 % 97}</td></tr>" for i in range(1, 71))
     + "</tbody></table>",
