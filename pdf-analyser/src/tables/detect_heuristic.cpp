@@ -92,10 +92,22 @@ std::vector<Table> detect_heuristic_tables(const std::vector<TextItem>& items, b
   const auto lines = text_lines(items, indices);
   // Blocks: runs of consecutive lines of two or more groups at a row's pitch.
   std::size_t start = 0;
+  const auto pitch = [&](std::size_t a) {
+    return item_baseline(items[lines[a - 1].front()]) - item_baseline(items[lines[a].front()]);
+  };
+  // Rows keep the pitch of the block's first two lines (padded cells space them out).
+  const auto pitch_ok = [&](std::size_t a) {
+    const float step = pitch(a);
+    const float first_step = a > start + 1 ? pitch(start + 1) : step;
+    return step <= 4.0f * size && step <= std::max(1.3f * first_step, 1.5f * size);
+  };
   for (std::size_t k = 0; k <= lines.size(); ++k) {
     bool breaks = k == lines.size();
     if (!breaks) {
-      const bool multi = line_groups(items, lines[k], gap).size() >= 2;
+      const auto is_multi = [&](std::size_t a) { return line_groups(items, lines[a], gap).size() >= 2; };
+      // A one-group line between rows of the block is a wrapped cell, not the block's end.
+      const bool multi = is_multi(k) || (k > start && k + 1 < lines.size() && is_multi(k + 1) &&
+                                         pitch_ok(k) && pitch_ok(k + 1));
       // Rows keep the pitch of the block's first two lines (padded cells space them out).
       const auto pitch = [&](std::size_t a) {
         return item_baseline(items[lines[a - 1].front()]) - item_baseline(items[lines[a].front()]);

@@ -289,6 +289,25 @@ TEST(HeuristicTables, InvoiceColumnsAndProseVeto) {
   EXPECT_EQ(rows[4], (std::vector<std::string>{"Folder", "10", "0.80"}));
   EXPECT_TRUE(detect_heuristic_tables(invoice, true, 10, 400).empty());
 
+  // A wrapped item name: its second line joins the row above.
+  std::vector<TextItem> wrapped;
+  const char* rows3[4][3] = {{"Item", "Quantity", "Price"},
+                             {"Stapler, heavy", "1", "9.90"},
+                             {"duty", "", ""},
+                             {"Folder", "10", "0.80"}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      if (*rows3[r][c]) wrapped.push_back(item(rows3[r][c], 72.f + 150.f * c, 700.f - 12.f * r));
+    }
+  }
+  wrapped.push_back(item("Thank you", 72, 640));
+  const auto w = detect_heuristic_tables(wrapped, false, 10, 400);
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(
+      parse_pipe_table(format_table_markdown(w[0])),
+      (std::vector<std::vector<std::string>>{
+          {"Item", "Quantity", "Price"}, {"Stapler, heavy duty", "1", "9.90"}, {"Folder", "10", "0.80"}}));
+
   std::vector<TextItem> prose;
   for (int r = 0; r < 8; ++r) {
     prose.push_back(item("the quick brown fox jumps over", 72, 700.f - 12.f * r, 200));
