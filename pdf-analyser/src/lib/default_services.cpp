@@ -43,9 +43,9 @@ class BuiltServices final : public Services {
     return tables::detect_rect_tables(items, rects, page);
   }
   std::vector<Table> detect_ruled_tables(const std::vector<TextItem>& items,
-                                         const std::vector<LineSegment>& lines, std::uint32_t page, bool,
-                                         bool) override {
-    return tables::detect_ruled_tables(items, lines, page);
+                                         const std::vector<LineSegment>& lines, std::uint32_t page,
+                                         bool use_text_anchor, bool use_alternatives) override {
+    return tables::detect_ruled_tables(items, lines, page, use_text_anchor, use_alternatives);
   }
   std::vector<Table> detect_heuristic_tables(const std::vector<TextItem>& items, const std::vector<Region>*,
                                              float body_font_size, float text_width) override {

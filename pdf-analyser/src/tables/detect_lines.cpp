@@ -1,0 +1,379 @@
+#include "tables/detect_lines.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+#include <set>
+#include <unordered_set>
+
+#include "tables/grid.h"
+
+namespace pagesift::tables {
+namespace {
+
+constexpr float kTan2Deg = 0.034920771f;
+
+std::size_t count_long_rules(const std::vector<RuleSegment>& rules, float reference, float factor, bool ge) {
+  std::size_t n = 0;
+  for (const auto& r : rules) {
+    const float ext = r.end - r.start;
+    if (ge ? ext >= factor * reference : ext > factor * reference) ++n;
+  }
+  return n;
+}
+
+std::int32_t height_key(float pos) {
+  const double v = std::round(static_cast<double>(pos) * 10.0);
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<std::int32_t>(v);
+}
+
+float table_top(const Table& t) { return t.rows.empty() ? 0 : t.rows.front(); }
+
+void sort_top_first(std::vector<Table>& tables) {
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](const Table& a, const Table& b) { return table_top(a) > table_top(b); });
+}
+
+// Endpoint columns of tables ruled only horizontally.
+std::vector<float> endpoint_columns(const std::vector<RuleSegment>& h) {
+  std::vector<float> ends;
+  for (const auto& r : h) {
+    ends.push_back(r.start);
+    ends.push_back(r.end);
+  }
+  const auto candidates = cluster_positions(ends, 5.0f);
+  if (candidates.size() <= 2) return {};
+  std::set<std::int32_t> keys;
+  for (const auto& r : h) keys.insert(height_key(r.pos));
+  if (keys.size() < 2) return {};
+  const auto t = static_cast<std::size_t>(std::ceil(static_cast<double>(keys.size()) * 0.5));
+  // Rules indexed by each end, so every candidate looks only at the rules near it.
+  std::vector<std::pair<float, std::int32_t>> by_start, by_end;
+  for (const auto& r : h) {
+    by_start.emplace_back(r.start, height_key(r.pos));
+    by_end.emplace_back(r.end, height_key(r.pos));
+  }
+  const auto by_x = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::erase_if(by_start, [](const auto& e) { return std::isnan(e.first); });
+  std::erase_if(by_end, [](const auto& e) { return std::isnan(e.first); });
+  std::sort(by_start.begin(), by_start.end(), by_x);
+  std::sort(by_end.begin(), by_end.end(), by_x);
+  std::vector<float> kept;
+  std::set<std::int32_t> at;
+  for (float x : candidates) {
+    at.clear();
+    for (const auto* list : {&by_start, &by_end}) {
+      auto it = std::upper_bound(list->begin(), list->end(), std::pair{x - 5.0f, 0}, by_x);
+      for (; it != list->end() && it->first < x + 5.0f; ++it) {
+        if (std::fabs(it->first - x) < 5.0f) at.insert(it->second);
+      }
+    }
+    if (at.size() >= t) kept.push_back(x);
+  }
+  if (kept.size() < 3) return {};
+  return kept;
+}
+
+std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
+                               const std::vector<RuleSegment>& v, std::uint32_t page) {
+  std::vector<float> ce;
+  const bool endpoints = h.size() > 2 && v.size() < 2;
+  if (endpoints) ce = endpoint_columns(h);
+  const bool use_endpoints = !ce.empty();
+  if (v.size() < 2 && !use_endpoints) return {};
+  std::vector<float> hp;
+  for (const auto& r : h) hp.push_back(r.pos);
+  auto re = cluster_positions(hp, 3.0f);
+  if (!use_endpoints) {
+    std::vector<float> vp;
+    for (const auto& r : v) vp.push_back(r.pos);
+    ce = cluster_positions(vp, 3.0f);
+  }
+  if (re.size() < 3 || ce.size() < 3) return {};
+  if (re.size() > 80 || ce.size() > 21) return {};
+  const float w = ce.back() - ce.front();
+  if (!(w >= 50)) return {};
+  const float ht = std::fabs(re.back() - re.front());
+  if (!(ht >= 20)) return {};
+  if (w > 500 && ht > 700 && h.size() < 5 && v.size() < 5) return {};
+  const auto spanning_h = count_long_rules(h, w, 0.5f, false);
+  const auto partial_h = count_long_rules(h, w, 0.15f, false);
+  if (spanning_h < 3 && partial_h < 6) return {};
+  std::size_t spanning_v = 0;
+  if (!use_endpoints) {
+    spanning_v = count_long_rules(v, ht, 0.3f, false);
+    const auto partial_v = count_long_rules(v, ht, 0.1f, false);
+    if (spanning_v < 2 && partial_v < 4) return {};
+  }
+  std::reverse(re.begin(), re.end());
+  auto g = fill_grid_cells(items, ce, re, page);
+  if (count_nonempty_rows(g.cells) < 2) return {};
+  const std::size_t total = g.cells.size() * (g.cells.empty() ? 0 : g.cells[0].size());
+  if (total != 0 && static_cast<float>(count_nonempty_cells(g.cells)) / static_cast<float>(total) < 0.15f) {
+    return {};
+  }
+  if (count_nonempty_columns(g.cells) < 2) return {};
+  const auto on_page = static_cast<std::size_t>(
+      std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
+  if (on_page != 0 && static_cast<float>(g.item_indices.size()) / static_cast<float>(on_page) < 0.2f)
+    return {};
+  // Evenly spaced rules are lined paper only while no inner column rule crosses them:
+  // a grid with equal row heights (the default of office tables) is still a table.
+  if (re.size() > 4 && spanning_v < 3) {
+    std::vector<float> gaps;
+    for (std::size_t i = 0; i + 1 < re.size(); ++i) gaps.push_back(std::fabs(re[i + 1] - re[i]));
+    const float m = std::accumulate(gaps.begin(), gaps.end(), 0.0f) / static_cast<float>(gaps.size());
+    float var = 0;
+    for (float x : gaps) var += (x - m) * (x - m);
+    var /= static_cast<float>(gaps.size());
+    if (m > 0.1f && std::sqrt(var) / m < 0.02f) return {};
+  }
+  std::vector<float> rows(re.begin(), re.end() - 1);
+  std::vector<Table> out;
+  out.push_back(make_table(ce, std::move(rows), std::move(g.cells), std::move(g.item_indices)));
+  return out;
+}
+
+struct TextRow {
+  float y = 0;
+  std::vector<std::size_t> items;  // left to right
+};
+
+// Lines of text between the top and bottom rule.
+std::vector<TextRow> rows_within_rules(const std::vector<TextItem>& items, const std::vector<RuleSegment>& m,
+                                       std::uint32_t page) {
+  float top = -INFINITY, bottom = INFINITY, left = INFINITY, right = -INFINITY;
+  for (const auto& r : m) {
+    top = std::max(top, r.pos);
+    bottom = std::min(bottom, r.pos);
+    left = std::min(left, r.start);
+    right = std::max(right, r.end);
+  }
+  std::vector<std::size_t> inside;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (it.page != page || trim(it.text).empty()) continue;
+    const float cx = it.x + std::max(it.width, 0.0f) * 0.5f;
+    if (it.y >= bottom && it.y <= top && cx >= left - 6 && cx <= right + 6) inside.push_back(i);
+  }
+  std::stable_sort(inside.begin(), inside.end(),
+                   [&](std::size_t a, std::size_t b) { return items[a].y > items[b].y; });
+  std::vector<TextRow> rows;
+  for (auto i : inside) {
+    if (rows.empty() || !(std::fabs(rows.back().y - items[i].y) <= 2.5f)) rows.push_back({items[i].y, {}});
+    rows.back().items.push_back(i);
+  }
+  for (auto& r : rows) {
+    std::stable_sort(r.items.begin(), r.items.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+  }
+  return rows;
+}
+
+std::vector<float> sorted_span_groups(const std::vector<TextItem>& items,
+                                      const std::vector<std::size_t>& row) {
+  std::vector<std::pair<float, float>> spans;
+  for (auto i : row) spans.emplace_back(items[i].x, items[i].x + std::max(items[i].width, 0.0f));
+  std::stable_sort(spans.begin(), spans.end());
+  std::vector<float> starts;
+  float right = -INFINITY;
+  for (const auto& [a, b] : spans) {
+    if (starts.empty() || a > right + 6.0f) starts.push_back(a);
+    right = std::max(right, b);
+  }
+  return starts;
+}
+
+// Horizontal rules with columns taken from the text between them.
+std::vector<Table> rules_and_text_columns(const std::vector<TextItem>& items,
+                                          const std::vector<RuleSegment>& h,
+                                          const std::vector<RuleSegment>& v, std::uint32_t page) {
+  const auto m = merge_collinear_rules(h);
+  if (m.size() < 4 || is_evenly_spaced(m)) return {};
+  std::vector<float> ys;
+  for (const auto& r : m) ys.push_back(r.pos);
+  std::stable_sort(ys.begin(), ys.end(), std::greater<>());
+  std::vector<float> y;
+  for (float p : ys) {
+    if (y.empty() || !(std::fabs(y.back() - p) <= 2.0f)) y.push_back(p);
+  }
+  if (y.size() >= 2) {
+    std::vector<float> gaps;
+    for (std::size_t i = 0; i + 1 < y.size(); ++i) gaps.push_back(y[i] - y[i + 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const float median = gaps[gaps.size() / 2];
+    if (median > 0 && gaps.back() > 2.5f * median) return {};
+  }
+  float x_min = INFINITY, x_max = -INFINITY;
+  for (const auto& r : m) {
+    x_min = std::min(x_min, r.start);
+    x_max = std::max(x_max, r.end);
+  }
+  const float width = x_max - x_min;
+  if (!(width >= 100)) return {};
+  std::vector<float> inner;
+  for (const auto& r : v) {
+    if (r.pos >= x_min - 6 && r.pos <= x_max + 6 && r.start <= y.front() + 2 && r.end >= y.back() - 2) {
+      inner.push_back(r.pos);
+    }
+  }
+  if (cluster_positions(inner, 3.0f).size() > 1) return {};
+  if (count_long_rules(m, width, 0.8f, true) < 2) return {};
+  const auto rows = rows_within_rules(items, m, page);
+  if (rows.size() < 3 || rows.size() > 30 || rows.size() > 2 * y.size() + 2) return {};
+  std::vector<float> s;
+  for (const auto& r : rows) {
+    auto starts = sorted_span_groups(items, r.items);
+    if (starts.size() >= s.size()) s = std::move(starts);
+  }
+  if (s.size() < 2 || s.size() > 25 || s.back() - s.front() < 0.6f * width) return {};
+  std::vector<float> e{std::min(s.front(), x_min)};
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) e.push_back((s[i] + s[i + 1]) / 2);
+  e.push_back(std::max(s.back(), x_max));
+  CellRows cells(rows.size(), std::vector<std::string>(s.size()));
+  std::vector<float> p;
+  std::vector<std::size_t> used;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    p.push_back(rows[r].y);
+    for (auto i : rows[r].items) {
+      std::size_t c = 0;
+      float best = INFINITY;
+      for (std::size_t k = 0; k < s.size(); ++k) {
+        const float d = std::fabs(s[k] - items[i].x);
+        if (d < best) {
+          best = d;
+          c = k;
+        }
+      }
+      auto& cell = cells[r][c];
+      if (!cell.empty()) cell += ' ';
+      cell += trim(items[i].text);
+      used.push_back(i);
+    }
+  }
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::size_t digits = 0, filled = 0;
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    for (const auto& c : cells[r]) {
+      if (c.empty()) continue;
+      ++filled;
+      digits += std::any_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) ? 1 : 0;
+    }
+  }
+  if (digits < std::min<std::size_t>(3, s.size()) || 4 * digits < std::max<std::size_t>(filled, 1)) return {};
+  std::vector<Table> out;
+  out.push_back(make_table(std::move(e), std::move(p), std::move(cells), std::move(used)));
+  return out;
+}
+
+}  // namespace
+
+std::vector<RuleSegment> merge_collinear_rules(std::vector<RuleSegment> segments) {
+  std::stable_sort(segments.begin(), segments.end(), [](const RuleSegment& a, const RuleSegment& b) {
+    if (a.pos != b.pos) return a.pos > b.pos;
+    return a.start < b.start;
+  });
+  std::vector<RuleSegment> out;
+  std::size_t i = 0;
+  while (i < segments.size()) {
+    std::size_t j = i + 1;
+    while (j < segments.size() && std::fabs(segments[i].pos - segments[j].pos) <= 2.0f) ++j;
+    std::vector<RuleSegment> line(segments.begin() + static_cast<std::ptrdiff_t>(i),
+                                  segments.begin() + static_cast<std::ptrdiff_t>(j));
+    std::stable_sort(line.begin(), line.end(),
+                     [](const RuleSegment& a, const RuleSegment& b) { return a.start < b.start; });
+    float mean = 0;
+    for (const auto& s : line) mean += s.pos;
+    mean /= static_cast<float>(line.size());
+    float cs = line[0].start, ce = line[0].end;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+      if (line[k].start <= ce + 6.0f) {
+        if (!std::isnan(line[k].end)) ce = std::max(ce, line[k].end);
+      } else {
+        out.push_back({mean, cs, ce});
+        cs = line[k].start;
+        ce = line[k].end;
+      }
+    }
+    out.push_back({mean, cs, ce});
+    i = j;
+  }
+  return out;
+}
+
+bool is_evenly_spaced(const std::vector<RuleSegment>& rules) {
+  if (rules.size() < 5) return false;
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i + 1 < rules.size(); ++i)
+    gaps.push_back(std::fabs(rules[i].pos - rules[i + 1].pos));
+  const float m = std::accumulate(gaps.begin(), gaps.end(), 0.0f) / static_cast<float>(gaps.size());
+  float var = 0;
+  for (float g : gaps) var += (g - m) * (g - m);
+  var /= static_cast<float>(gaps.size());
+  return m > 0.1f && std::sqrt(var) / m < 0.02f;
+}
+
+std::uint64_t table_score(const Table& table) {
+  const auto rows = count_nonempty_rows(table.cells);
+  const auto cols = count_nonempty_columns(table.cells);
+  const auto filled = count_nonempty_cells(table.cells);
+  const auto total = table.cells.size() * (table.cells.empty() ? 0 : table.cells[0].size());
+  const std::uint64_t base = 25 * filled + 20 * rows + 60 * cols + 100 * table.item_indices.size();
+  const std::uint64_t empty = 4 * static_cast<std::uint64_t>(total > filled ? total - filled : 0);
+  return base > empty ? base - empty : 0;
+}
+
+std::vector<Table> resolve_table_overlaps(std::vector<Table> candidates) {
+  std::vector<std::size_t> order(candidates.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<std::uint64_t> scores;
+  for (const auto& t : candidates) scores.push_back(table_score(t));
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (scores[a] != scores[b]) return scores[a] > scores[b];
+    return candidates[a].item_indices.size() > candidates[b].item_indices.size();
+  });
+  std::unordered_set<std::size_t> claimed;
+  std::vector<Table> kept;
+  for (auto k : order) {
+    auto& t = candidates[k];
+    const bool clash = !t.item_indices.empty() && !claimed.empty() &&
+                       std::any_of(t.item_indices.begin(), t.item_indices.end(),
+                                   [&](std::size_t i) { return claimed.contains(i); });
+    if (clash) continue;
+    claimed.insert(t.item_indices.begin(), t.item_indices.end());
+    kept.push_back(std::move(t));
+  }
+  sort_top_first(kept);
+  return kept;
+}
+
+std::vector<Table> detect_ruled_tables(const std::vector<TextItem>& items,
+                                       const std::vector<SegmentLine>& lines, std::uint32_t page, bool,
+                                       bool use_alternatives) {
+  std::vector<RuleSegment> h, v;
+  for (const auto& l : lines) {
+    if (l.page != page) continue;
+    const float dx = std::fabs(l.x1 - l.x0), dy = std::fabs(l.y1 - l.y0);
+    if (!(std::sqrt(dx * dx + dy * dy) >= 20.0f)) continue;
+    if (dx > 0.01f && dy / dx <= kTan2Deg) {
+      h.push_back({(l.y0 + l.y1) / 2, std::min(l.x0, l.x1), std::max(l.x0, l.x1)});
+    } else if (dy > 0.01f && dx / dy <= kTan2Deg) {
+      v.push_back({(l.x0 + l.x1) / 2, std::min(l.y0, l.y1), std::max(l.y0, l.y1)});
+    }
+  }
+  if (h.size() < 2) return {};
+  std::vector<Table> alternatives;
+  if (use_alternatives) alternatives = rules_and_text_columns(items, h, v, page);
+  auto legacy = legacy_grid(items, h, v, page);
+  if (alternatives.empty()) return legacy;
+  legacy.insert(legacy.end(), std::make_move_iterator(alternatives.begin()),
+                std::make_move_iterator(alternatives.end()));
+  return resolve_table_overlaps(std::move(legacy));
+}
+
+}  // namespace pagesift::tables

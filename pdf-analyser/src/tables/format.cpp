@@ -1,0 +1,335 @@
+#include "tables/format.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace pagesift::tables {
+namespace {
+
+bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::size_t letter_word_count(std::string_view s) {
+  std::size_t n = 0;
+  for (const auto w : words(s)) n += has_letter(w) ? 1 : 0;
+  return n;
+}
+
+// The first letter's case: 1 upper, -1 lower, 0 none.
+int first_letter_case(std::string_view s) {
+  for (char32_t c : code_points(s)) {
+    if (!is_letter(c)) continue;
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? 1 : -1;
+    return u_isupper(static_cast<UChar32>(c)) ? 1 : -1;
+  }
+  return 0;
+}
+
+bool starts_with_note_number(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  std::size_t d = 0;
+  while (i + d < s.size() && s[i + d] >= '0' && s[i + d] <= '9') ++d;
+  if (d < 1 || d > 3 || i + d >= s.size()) return false;
+  const char c = s[i + d];
+  return c == ')' || c == '-' || c == '.' || c == ':';
+}
+
+bool is_title_like(std::string_view text) {
+  const auto t = trim(text);
+  if (t.size() < 3 || t.size() > 80) return false;
+  const int fc = first_letter_case(t);
+  if (fc != 1 && !starts_with_note_number(t)) return false;
+  const char last = t.back();
+  if (last == ',' || last == '.' || last == ':' || last == ';') return false;
+  const auto n = letter_word_count(t);
+  return n >= 1 && n <= 6;
+}
+
+bool is_leader_cell(std::string_view t) {
+  std::size_t dots = 0;
+  for (char c : t) {
+    if (c == '.') {
+      ++dots;
+    } else if (c != ' ' && c != '\t') {
+      return false;
+    }
+  }
+  return dots >= 3;
+}
+
+std::string strip_tags(std::string_view s) {
+  std::string out(s);
+  for (const char* tag : {"<sup>", "</sup>", "<sub>", "</sub>"}) {
+    std::size_t p;
+    while ((p = out.find(tag)) != std::string::npos) out.erase(p, std::char_traits<char>::length(tag));
+  }
+  return out;
+}
+
+bool is_page_ref_cell(std::string_view text) {
+  const auto plain = strip_tags(text);
+  const auto ws = words(plain);
+  if (ws.empty()) return false;
+  for (const auto w : ws) {
+    if (w.size() > 8) return false;
+    const bool digits =
+        w.size() <= 4 && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool code = std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                std::all_of(w.begin(), w.end(), [](char c) {
+                  return (c >= '0' && c <= '9') || c == '-' || (c >= 'A' && c <= 'Z');
+                });
+    if (!digits && !code && !roman_value(w)) return false;
+  }
+  return true;
+}
+
+bool is_numeric_text(std::string_view s) {
+  const auto t = trim(s);
+  return std::all_of(t.begin(), t.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.' || c == ' ';
+  });
+}
+
+bool is_note_row(std::string_view c0) {
+  const auto cps = code_points(c0);
+  if (cps.size() >= 2 && cps[0] == 0x203B && (is_digit(cps[1]) || (cps[1] >= 0xFF10 && cps[1] <= 0xFF19))) {
+    return true;
+  }
+  if (c0.starts_with("(")) {
+    const auto close = c0.find(')');
+    if (close != std::string_view::npos &&
+        std::all_of(c0.begin() + 1, c0.begin() + static_cast<std::ptrdiff_t>(close),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+      return true;
+    }
+  }
+  std::size_t d = 0;
+  while (d < c0.size() && c0[d] >= '0' && c0[d] <= '9') ++d;
+  if (d > 0 && d < c0.size() && c0[d] == ')') return true;
+  const auto low = lower_ascii(c0);
+  return low.starts_with("note:") || low.starts_with("notes:");
+}
+
+// A cell's text made safe for one pipe-table cell.
+std::string escape_cell(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '|') {
+      out += "\\|";
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      out += "<br>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::size_t count_nonempty(const std::vector<std::string>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const std::string& s) { return !trim(s).empty(); }));
+}
+
+std::string format_contents(const Table& table) {
+  std::string out;
+  for (const auto& row : table.cells) {
+    std::size_t k = row.size();
+    while (k > 0 && trim(row[k - 1]).empty()) --k;
+    if (k == 0) continue;
+    --k;
+    std::string p(trim(row[k]));
+    if (p.starts_with(".") || p.starts_with("\u2026")) {
+      std::string_view v = p;
+      while (!v.empty() && (v[0] == ' ' || v[0] == '.' || v.starts_with("\u2026"))) {
+        v.remove_prefix(v[0] == ' ' || v[0] == '.' ? 1 : 3);
+      }
+      if (!v.empty() && is_page_ref_cell(v)) p = std::string(v);
+    }
+    const bool valid = k > 0 && is_page_ref_cell(p);
+    std::string title;
+    for (std::size_t i = 0; i < (valid ? k : k + 1); ++i) {
+      const auto t = trim(row[i]);
+      if (t.empty() || is_leader_cell(t)) continue;
+      if (!title.empty()) title += ' ';
+      title += t;
+    }
+    if (!title.empty()) {
+      out += title;
+      if (valid) {
+        out += '\t';
+        out += p;
+      }
+      out += '\n';
+    } else if (valid) {
+      out += p;
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string format_table_markdown(const Table& table) {
+  if (table.cells.empty() || table.cells[0].empty()) return {};
+  if (table.is_toc) return format_contents(table);
+
+  std::vector<std::vector<std::string>> out_rows;
+  std::vector<std::string> notes;
+  for (const auto& row : table.cells) {
+    const std::size_t ne = count_nonempty(row);
+    if (ne == 0) continue;
+    const std::string c0(trim(row[0]));
+    if (is_note_row(c0)) {
+      std::string line;
+      for (const auto& c : row) {
+        const auto t = trim(c);
+        if (t.empty()) continue;
+        if (!line.empty()) line += ' ';
+        line += t;
+      }
+      notes.push_back(std::move(line));
+      continue;
+    }
+    const std::size_t n = row.size();
+    std::vector<std::string> rest;
+    for (std::size_t i = 1; i < n; ++i) {
+      const auto t = trim(row[i]);
+      if (!t.empty()) rest.emplace_back(t);
+    }
+    const std::size_t r = rest.size();
+    std::size_t f = 0;
+    while (f < n && trim(row[f]).empty()) ++f;
+    const bool short_value = r == 1 && strip_tags(rest[0]).size() < 6;
+    bool data_row = false;
+    if (r >= 2) {
+      std::size_t len = 0, numeric = 0;
+      for (const auto& s : rest) {
+        const auto plain = strip_tags(s);
+        len += plain.size();
+        numeric += is_numeric_text(plain) ? 1 : 0;
+      }
+      data_row = static_cast<float>(len) / static_cast<float>(r) <= 10.0f && numeric * 2 > r;
+    }
+    bool capitalised_after = false;
+    if (r >= 2) {
+      for (std::size_t i = f + 1; i < n; ++i) capitalised_after |= first_letter_case(row[i]) == 1;
+    }
+    const std::size_t rows = out_rows.size();
+    const std::size_t hdr = rows == 0 ? n : count_nonempty(out_rows[0]);
+    const std::size_t thr = hdr > 4 ? hdr / 2 : (hdr > 0 ? hdr - 1 : 0);
+    const std::size_t pne = rows == 0 ? 0 : count_nonempty(out_rows.back());
+    bool heading = false, merge = false;
+    if (!c0.empty()) {
+      if ((starts_with_note_number(c0) || first_letter_case(c0) == 1) && ne >= 2 &&
+          std::any_of(rest.begin(), rest.end(), [](const std::string& s) { return is_title_like(s); })) {
+        heading = true;
+      }
+    } else {
+      bool wide = n >= 4 && r == n - 1;
+      if (wide) {
+        std::size_t caps = 0;
+        for (const auto& s : rest) caps += first_letter_case(s) == 1 ? 1 : 0;
+        wide = caps + 1 >= r;
+      }
+      bool second = false;
+      if (f == 1 && is_title_like(row[1])) {
+        if (n == 2) {
+          const auto ws = words(row[1]);
+          std::string w0(ws.empty() ? std::string_view{} : ws[0]);
+          while (!w0.empty() &&
+                 (w0.back() == ')' || w0.back() == '-' || w0.back() == '.' || w0.back() == ':')) {
+            w0.pop_back();
+          }
+          std::size_t parts = 1;
+          bool ok = !w0.empty();
+          std::size_t run = 0;
+          for (char c : w0) {
+            if (c == '.') {
+              ok &= run >= 1 && run <= 3;
+              ++parts;
+              run = 0;
+            } else if (c >= '0' && c <= '9') {
+              ++run;
+            } else {
+              ok = false;
+            }
+          }
+          ok &= run >= 1 && run <= 3;
+          second = ok && parts >= 2 && parts <= 4;
+        } else {
+          second = capitalised_after || (r == 1 && is_numeric_text(row[1]) && letter_word_count(row[1]) >= 2);
+        }
+      }
+      heading = wide || second;
+      merge = rows >= 2 && !heading && !short_value && !data_row;
+    }
+    bool candidate = rows >= 2 && ne <= thr && !heading && !data_row;
+    if (candidate) {
+      bool joins = pne > ne;
+      if (!joins && first_letter_case(c0) == -1 && pne == ne) {
+        const auto prev = lower_ascii(trim(out_rows.back()[0]));
+        joins = prev.ends_with(" and") || prev.ends_with(" or") || prev.ends_with(",") ||
+                prev.ends_with("-") || prev.ends_with("/");
+      }
+      candidate = joins;
+    }
+    const bool fold = candidate ? (!short_value || merge) : merge;
+    if (fold && !out_rows.empty()) {
+      auto& prev = out_rows.back();
+      for (std::size_t i = 0; i < n && i < prev.size(); ++i) {
+        const auto t = trim(row[i]);
+        if (t.empty()) continue;
+        if (!prev[i].empty()) prev[i] += ' ';
+        prev[i] += t;
+      }
+    } else {
+      std::vector<std::string> cells;
+      for (const auto& c : row) cells.emplace_back(trim(c));
+      out_rows.push_back(std::move(cells));
+    }
+  }
+
+  if (out_rows.empty()) {
+    // A table of only note rows keeps its text as plain lines rather than losing it.
+    std::string out;
+    for (const auto& line : notes) out += line + "\n";
+    return out;
+  }
+  // Every row gets the widest row's cell count so no renderer drops cells.
+  std::size_t width = 0;
+  for (const auto& row : out_rows) width = std::max(width, row.size());
+  std::string out;
+  for (std::size_t ri = 0; ri < out_rows.size(); ++ri) {
+    out += '|';
+    for (std::size_t i = 0; i < width; ++i) {
+      if (i < out_rows[ri].size()) out += escape_cell(out_rows[ri][i]);
+      out += '|';
+    }
+    out += '\n';
+    if (ri == 0) {
+      out += '|';
+      for (std::size_t i = 0; i < width; ++i) out += "---|";
+      out += '\n';
+    }
+  }
+  if (!notes.empty()) {
+    out += '\n';
+    for (const auto& line : notes) out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace pagesift::tables

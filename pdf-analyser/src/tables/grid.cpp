@@ -1,0 +1,213 @@
+#include "tables/grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pagesift::tables {
+namespace {
+
+bool total_less(float a, float b) {
+  // IEEE total order for the usual cases: NaN sorts last.
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
+// Drops a space after an opening bracket and before a closing one.
+std::string bracket_spacing(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ' ') {
+      const char prev = out.empty() ? '\0' : out.back();
+      const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+      if (prev == '(' || prev == '[' || prev == '{' || next == ')' || next == ']' || next == '}') continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<float> cluster_positions(std::vector<float> values, float tol) {
+  std::stable_sort(values.begin(), values.end(), total_less);
+  std::vector<float> out;
+  for (float v : values) {
+    if (out.empty() || !(std::fabs(v - out.back()) <= tol)) out.push_back(v);
+  }
+  return out;
+}
+
+float item_baseline(const TextItem& item) {
+  // Extraction gives upright runs: the baseline is y, less a script run's raise.
+  return item.y - item.script_offset;
+}
+
+GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<float>& col_edges,
+                          const std::vector<float>& row_edges, std::uint32_t page) {
+  GridCells g;
+  if (row_edges.size() < 2 || col_edges.size() < 2) return g;
+  const std::size_t m = row_edges.size() - 1, n = col_edges.size() - 1;
+  std::vector<std::vector<std::size_t>> placed(m * n);
+  const auto finite = [](float e) { return std::isfinite(e); };
+  const bool sorted = std::all_of(col_edges.begin(), col_edges.end(), finite) &&
+                      std::all_of(row_edges.begin(), row_edges.end(), finite) &&
+                      std::is_sorted(col_edges.begin(), col_edges.end()) &&
+                      std::is_sorted(row_edges.begin(), row_edges.end(), std::greater<>());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (it.page != page) continue;
+    const float cx = it.x + std::max(it.width, 0.0f) * 0.5f;
+    const float by = item_baseline(it);
+    std::size_t c = n, r = m;
+    if (sorted) {
+      // Edges are monotone, so the first matching cell is found by bisection.
+      const auto ci =
+          static_cast<std::size_t>(std::partition_point(col_edges.begin() + 1, col_edges.end(),
+                                                        [&](float e) { return !(cx <= e + 2.0f); }) -
+                                   (col_edges.begin() + 1));
+      if (ci < n && col_edges[ci] - 2.0f <= cx) c = ci;
+      const auto ri =
+          static_cast<std::size_t>(std::partition_point(row_edges.begin() + 1, row_edges.end(),
+                                                        [&](float e) { return !(e - 2.0f <= by); }) -
+                                   (row_edges.begin() + 1));
+      if (c < n && ri < m && by <= row_edges[ri] + 2.0f) r = ri;
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (col_edges[k] - 2.0f <= cx && cx <= col_edges[k + 1] + 2.0f) {
+          c = k;
+          break;
+        }
+      }
+      for (std::size_t k = 0; k < m && c < n; ++k) {
+        if (row_edges[k + 1] - 2.0f <= by && by <= row_edges[k] + 2.0f) {
+          r = k;
+          break;
+        }
+      }
+    }
+    if (c == n || r == m) continue;
+    placed[r * n + c].push_back(i);
+    g.item_indices.push_back(i);
+  }
+  g.cells.assign(m, std::vector<std::string>(n));
+  for (std::size_t r = 0; r < m; ++r) {
+    for (std::size_t c = 0; c < n; ++c) {
+      auto& list = placed[r * n + c];
+      if (list.empty()) continue;
+      std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+        const float ya = item_baseline(items[a]), yb = item_baseline(items[b]);
+        if (ya > yb) return true;
+        if (ya < yb) return false;
+        return items[a].x < items[b].x;
+      });
+      const bool script = std::any_of(list.begin(), list.end(), [&](std::size_t k) {
+        return items[k].script_offset != 0 || std::isnan(items[k].script_offset);
+      });
+      std::string text;
+      if (script) {
+        std::vector<const TextItem*> refs;
+        for (auto k : list) refs.push_back(&items[k]);
+        text = join_cell_text(refs);
+      } else {
+        for (auto k : list) {
+          const auto t = trim(items[k].text);
+          if (t.empty()) continue;
+          if (!text.empty()) text += ' ';
+          text += t;
+        }
+      }
+      g.cells[r][c] = bracket_spacing(text);
+    }
+  }
+  return g;
+}
+
+std::vector<float> span_group_starts(const std::vector<TextItem>& items,
+                                     const std::vector<std::size_t>& row) {
+  std::vector<std::pair<float, float>> spans;
+  for (auto i : row) spans.emplace_back(items[i].x, items[i].x + std::max(items[i].width, 0.0f));
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+  std::vector<float> starts;
+  float right = -INFINITY;
+  for (const auto& [a, b] : spans) {
+    if (starts.empty() || a > right + 6.0f) starts.push_back(a);
+    right = std::max(right, b);
+  }
+  return starts;
+}
+
+std::vector<std::vector<std::size_t>> text_lines(const std::vector<TextItem>& items,
+                                                 std::vector<std::size_t> indices) {
+  std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(item_baseline(items[b]), item_baseline(items[a]));
+  });
+  std::vector<std::vector<std::size_t>> lines;
+  float first = 0;
+  for (auto i : indices) {
+    const float y = item_baseline(items[i]);
+    if (lines.empty() || !(std::fabs(first - y) <= 2.5f)) {
+      lines.emplace_back();
+      first = y;
+    }
+    lines.back().push_back(i);
+  }
+  for (auto& l : lines) {
+    std::stable_sort(l.begin(), l.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
+  }
+  return lines;
+}
+
+std::vector<float> text_column_starts(const std::vector<TextItem>& items,
+                                      const std::vector<std::size_t>& indices) {
+  std::vector<float> best;
+  for (const auto& line : text_lines(items, indices)) {
+    auto s = span_group_starts(items, line);
+    if (s.size() >= best.size()) best = std::move(s);
+  }
+  return best;
+}
+
+std::size_t count_nonempty_rows(const CellRows& cells) {
+  return static_cast<std::size_t>(std::count_if(cells.begin(), cells.end(), [](const auto& row) {
+    return std::any_of(row.begin(), row.end(), [](const std::string& s) { return !s.empty(); });
+  }));
+}
+
+std::size_t count_nonempty_columns(const CellRows& cells) {
+  std::size_t width = 0;
+  for (const auto& row : cells) width = std::max(width, row.size());
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < width; ++k) {
+    if (std::any_of(cells.begin(), cells.end(),
+                    [&](const auto& row) { return k < row.size() && !row[k].empty(); })) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::size_t count_nonempty_cells(const CellRows& cells) {
+  std::size_t n = 0;
+  for (const auto& row : cells) {
+    for (const auto& s : row) n += s.empty() ? 0 : 1;
+  }
+  return n;
+}
+
+std::size_t count_prose_cells(const CellRows& cells) {
+  std::size_t n = 0;
+  for (const auto& row : cells) {
+    for (const auto& s : row) {
+      std::size_t letter_words = 0;
+      for (const auto w : words(s)) letter_words += has_letter(w) ? 1 : 0;
+      if (letter_words > 2 && code_points(s).size() > 11) ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace pagesift::tables

@@ -1,0 +1,44 @@
+#pragma once
+// The table record every detector produces, its contents-list test, and the
+// text helpers the detectors share.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extractor/text_item.h"
+
+namespace pagesift::tables {
+
+using CellRows = std::vector<std::vector<std::string>>;
+
+struct Table {
+  std::vector<float> columns;  // x positions, ascending
+  std::vector<float> rows;     // y positions, top first
+  CellRows cells;
+  std::vector<std::size_t> item_indices;
+  bool is_toc = false;
+};
+
+Table make_table(std::vector<float> columns, std::vector<float> rows, CellRows cells,
+                 std::vector<std::size_t> item_indices);
+
+// Whether the cells read as a table of contents or an index.
+bool assess_table_cells(const CellRows& cells);
+bool is_inline_leader_index(const CellRows& cells);
+std::optional<std::uint32_t> parse_page_ref(std::string_view text);
+std::optional<std::uint32_t> roman_value(std::string_view text);
+
+// Text vocabulary: Unicode white space trimming, letters, words.
+std::string_view trim(std::string_view s);
+std::vector<char32_t> code_points(std::string_view s);
+bool is_letter(char32_t c);
+bool has_letter(std::string_view s);
+std::vector<std::string_view> words(std::string_view s);
+
+// Cell text of items in reading order (script runs wrapped in sup/sub markup).
+std::string join_cell_text(const std::vector<const TextItem*>& items);
+
+}  // namespace pagesift::tables

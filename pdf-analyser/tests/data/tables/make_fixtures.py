@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+# Makes the table fixtures: LibreOffice tables (from HTML) and reportlab pages.
+# Run from this folder: /usr/bin/python3 make_fixtures.py (needs soffice and reportlab).
+import os
+import subprocess
+import tempfile
+
+from reportlab.lib import colors
+from reportlab.lib.pagesizes import A4
+from reportlab.pdfgen import canvas
+from reportlab.platypus import SimpleDocTemplate, Table, TableStyle
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+LO_TABLES = {
+    "lo_grid": """<table border="1" cellpadding="4">
+<tr><th>Fruit</th><th>Colour</th><th>Price</th></tr>
+<tr><td>Apple</td><td>Red</td><td>1.20</td></tr>
+<tr><td>Banana</td><td>Yellow</td><td>0.50</td></tr>
+<tr><td>Plum</td><td>Purple</td><td>2.10</td></tr>
+</table>""",
+    "lo_merged": """<table border="1" cellpadding="4">
+<tr><th colspan="2">Region</th><th>Sales</th></tr>
+<tr><td>North</td><td>Oslo</td><td>120</td></tr>
+<tr><td>South</td><td>Rome</td><td>340</td></tr>
+<tr><td>East</td><td>Riga</td><td>75</td></tr>
+</table>""",
+    "lo_no_lines": """<table border="0" cellpadding="6">
+<tr><td>Station</td><td>Rain</td><td>Wind</td></tr>
+<tr><td>Bergen</td><td>230</td><td>14</td></tr>
+<tr><td>Tromso</td><td>98</td><td>21</td></tr>
+<tr><td>Oslo</td><td>76</td><td>9</td></tr>
+</table>""",
+    "lo_two_pages": "<p>Inventory</p><table border=\"1\" cellpadding=\"3\"><thead><tr><th>Code</th><th>Part</th><th>Stock</th></tr></thead><tbody>"
+    + "".join(f"<tr><td>P{i:03d}</td><td>Part number {i}</td><td>{i * 7 % 97}</td></tr>" for i in range(1, 71))
+    + "</tbody></table>",
+}
+
+
+def libreoffice():
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, body in LO_TABLES.items():
+            src = os.path.join(tmp, name + ".html")
+            with open(src, "w") as f:
+                f.write(f"<html><body>{body}</body></html>")
+            subprocess.run(["soffice", "--headless", "--convert-to", "pdf:writer_pdf_Export", "--outdir", HERE, src],
+                           check=True, capture_output=True)
+
+
+def striped():
+    doc = SimpleDocTemplate(os.path.join(HERE, "rl_striped.pdf"), pagesize=A4)
+    data = [["Item", "Quantity", "Price"], ["Bolt", "40", "0.10"], ["Nut", "40", "0.05"], ["Washer", "80", "0.02"],
+            ["Screw", "25", "0.12"]]
+    t = Table(data, colWidths=[160, 120, 120])
+    t.setStyle(TableStyle([("ROWBACKGROUNDS", (0, 0), (-1, -1), [colors.lightgrey, colors.white])]))
+    doc.build([t])
+
+
+def invoice():
+    c = canvas.Canvas(os.path.join(HERE, "rl_invoice.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 11)
+    c.drawString(72, 780, "Invoice 2041")
+    rows = [("Item", "Quantity", "Price"), ("Paper", "2", "4.50"), ("Ink", "1", "22.00"), ("Stapler", "1", "9.90"),
+            ("Folders", "10", "0.80")]
+    for i, (a, b, p) in enumerate(rows):
+        y = 740 - 16 * i
+        c.drawString(72, y, a)
+        c.drawRightString(300, y, b)
+        c.drawRightString(420, y, p)
+    c.save()
+
+
+def contents():
+    c = canvas.Canvas(os.path.join(HERE, "rl_contents.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 11)
+    c.drawString(72, 780, "Contents")
+    for i, (title, page) in enumerate([("Introduction", 1), ("Methods", 4), ("Results", 9), ("Discussion", 15),
+                                       ("References", 21)]):
+        y = 750 - 16 * i
+        c.drawString(72, y, title)
+        c.drawString(180, y, "." * 60)
+        c.drawRightString(500, y, str(page))
+    c.save()
+
+
+def two_columns():
+    c = canvas.Canvas(os.path.join(HERE, "rl_two_columns.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 10)
+    left = ["The committee met on a cold morning", "and agreed that the old bridge should", "be repaired before the winter floods",
+            "arrived, since the ferry could not", "carry the carts that the market needs", "every week of the year without fail."]
+    right = ["Later in the day the engineers gave", "their estimate for the stone work and", "the timber, which was higher than the",
+             "town had hoped, so the council asked", "for a second opinion from the guild", "in the neighbouring valley town."]
+    for i in range(len(left)):
+        y = 760 - 13 * i
+        c.drawString(72, y, left[i])
+        c.drawString(310, y, right[i])
+    c.save()
+
+
+def chart():
+    # A bar chart drawn as a charting library does: axes, ticks, value labels, filled bars.
+    c = canvas.Canvas(os.path.join(HERE, "rl_chart.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 11)
+    c.drawString(72, 780, "Monthly sales")
+    x0, y0, h = 100, 500, 200
+    c.line(x0, y0, x0 + 330, y0)
+    c.line(x0, y0, x0, y0 + h)
+    c.setFont("Helvetica", 8)
+    for v in range(0, 60, 10):
+        y = y0 + h * v / 50
+        c.line(x0 - 5, y, x0, y)
+        c.drawRightString(x0 - 8, y - 3, str(v))
+    c.setFillColor(colors.steelblue)
+    for i, (name, v) in enumerate(zip(["Jan", "Feb", "Mar", "Apr", "May", "Jun"], [13, 5, 20, 22, 37, 45])):
+        x = x0 + 15 + 52 * i
+        c.rect(x, y0, 30, h * v / 50, stroke=0, fill=1)
+        c.setFillColor(colors.black)
+        c.line(x + 15, y0, x + 15, y0 - 5)
+        c.drawCentredString(x + 15, y0 - 15, name)
+        c.setFillColor(colors.steelblue)
+    c.save()
+
+
+if __name__ == "__main__":
+    chart()
+    libreoffice()
+    striped()
+    invoice()
+    contents()
+    two_columns()
