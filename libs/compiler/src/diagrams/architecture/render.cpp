@@ -83,7 +83,7 @@ struct Element {
 // Cell grid placement of every container's members.
 class Grid {
  public:
-  Grid(const ArchitectureModel& m) : m_(m) {
+  explicit Grid(const ArchitectureModel& m) {
     N = m.nodes.size();
     G = m.groups.size();
     root = N + G;
@@ -357,7 +357,6 @@ class Grid {
     }
   }
 
-  const ArchitectureModel& m_;
   std::vector<std::size_t> component_;
   std::unordered_map<std::uint64_t, std::size_t> cells_;
   std::vector<std::size_t> large_;
