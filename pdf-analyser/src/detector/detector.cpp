@@ -169,6 +169,13 @@ bool decodable_elsewhere(const FontSummary& f) {
 
 }  // namespace
 
+std::vector<std::uint32_t> select_pages(const DetectionScan& scan, std::uint32_t page_count) {
+  std::vector<std::uint32_t> pages = scanned_pages(scan, page_count);
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
+}
+
 bool cid_font_is_decodable(const Object& font) {
   const Object descendants = font.get("/DescendantFonts");
   if (!descendants.is_array() || descendants.array_size() == 0) return false;
@@ -345,7 +352,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
   std::uint32_t scan_like = 0, image_pages = 0, vector_pages = 0;
   std::uint64_t text_total = 0;
   const bool until_scanned = std::holds_alternative<DetectionScan::Full>(options.scan.value);
-  for (const std::uint32_t p : scanned_pages(options.scan, n)) {
+  for (const std::uint32_t p : select_pages(options.scan, n)) {
     const PageEvidence& e = examine(p);
     if (logging) page_diagnostic(p, e);
     if (e.form_bytes_exceeded) {

@@ -59,6 +59,9 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
                                 const DetectorOptions& options);
 PageEvidence scan_page_resources(const object::Document& document, object::ObjectId page);
 
+// The pages the first pass examines, ascending and without repeats.
+std::vector<std::uint32_t> select_pages(const DetectionScan& scan, std::uint32_t page_count);
+
 // Pieces of the page scan, open for tests.
 bool cid_font_is_decodable(const object::Object& type0_font);
 bool check_vector_text(const object::Document& document, const object::Object& page, std::uint32_t path_ops,
