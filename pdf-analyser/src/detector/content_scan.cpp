@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -207,6 +208,8 @@ struct GState {
   Matrix ctm{1, 0, 0, 1, 0, 0};
   Box clip;
   int render_mode = 0;
+  bool fill_is_image_pattern = false;
+  bool stroke_is_image_pattern = false;
 };
 
 struct Frame {
@@ -220,8 +223,13 @@ struct Frame {
 
 class Scanner {
  public:
-  Scanner(ContentScan& scan, ShownBytes& shown, FontNames& fonts, bool draw_xobjects)
-      : scan_(scan), shown_(shown), fonts_(fonts), draw_xobjects_(draw_xobjects) {
+  Scanner(ContentScan& scan, ShownBytes& shown, FontNames& fonts, bool draw_xobjects,
+          bool examine_patterns = true)
+      : scan_(scan),
+        shown_(shown),
+        fonts_(fonts),
+        draw_xobjects_(draw_xobjects),
+        examine_patterns_(examine_patterns) {
     state_.clip = scan.page_box;
   }
 
@@ -240,6 +248,8 @@ class Scanner {
   ShownBytes& shown_;
   FontNames& fonts_;
   bool draw_xobjects_;
+  bool examine_patterns_;
+  std::map<std::pair<ObjectId, std::vector<ObjectId>>, bool> pattern_verdicts_;
   GState state_;
   std::vector<GState> saved_;
   std::uint32_t q_overflow_ = 0;
@@ -354,7 +364,8 @@ class Scanner {
       const Operand& o = operands_.back();
       if (op == "TJ" ? o.kind != Operand::Array : o.kind != Operand::String) return;
       if (o.text.empty()) return;
-      const bool hidden = state_.render_mode == 3 || state_.render_mode == 7 || state_.clip.empty();
+      // Clip-only text (mode 7) is taken as hidden: what is painted through it later is not followed.
+      const bool hidden = state_.render_mode == 3 || state_.render_mode == 7;
       ++scan_.executed_text_ops;
       if (hidden) ++scan_.hidden_text_ops;
       if (auto* c = counters()) {
@@ -407,11 +418,27 @@ class Scanner {
       }
     } else if (op == "h") {
       path_op();
-    } else if (op == "S" || op == "s" || op == "F" || op == "f" || op == "f*" || op == "B") {
+    } else if (op == "S" || op == "s") {
       path_op();
+      paint_path(false, true);
+    } else if (op == "F" || op == "f" || op == "f*") {
+      path_op();
+      paint_path(true, false);
+    } else if (op == "B") {
+      path_op();
+      paint_path(true, true);
+    } else if (op == "B*" || op == "b" || op == "b*") {
+      paint_path(true, true);
+    } else if (op == "n") {
       end_path();
-    } else if (op == "B*" || op == "b" || op == "b*" || op == "n") {
-      end_path();
+    } else if (op == "sc" || op == "scn") {
+      state_.fill_is_image_pattern = pattern_paint();
+    } else if (op == "SC" || op == "SCN") {
+      state_.stroke_is_image_pattern = pattern_paint();
+    } else if (op == "g" || op == "rg" || op == "k") {
+      state_.fill_is_image_pattern = false;
+    } else if (op == "G" || op == "RG" || op == "K") {
+      state_.stroke_is_image_pattern = false;
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
     } else if (op == "BI") {
@@ -465,6 +492,73 @@ class Scanner {
       clip_pending_ = false;
     }
     path_bbox_.reset();
+  }
+
+  void paint_path(bool fill, bool stroke) {
+    if ((fill && state_.fill_is_image_pattern) || (stroke && state_.stroke_is_image_pattern)) {
+      if (path_bbox_) {
+        const Box v = intersect(*path_bbox_, state_.clip);
+        if (!v.empty()) {
+          scan_.image_drawn = scan_.image_shown = true;
+          scan_.image_area += v.width() * v.height();
+          mark_coverage(v);
+        }
+      }
+    }
+    end_path();
+  }
+
+  std::vector<ObjectId> form_stack() const {
+    std::vector<ObjectId> ids;
+    for (const Frame& f : frames_)
+      if (f.id) ids.push_back(*f.id);
+    return ids;
+  }
+
+  // Whether the named pattern paint draws images: a tiling pattern whose cell
+  // places one. Patterns inside a pattern cell are not examined, so they never nest.
+  bool pattern_paint() {
+    if (!examine_patterns_ || operands_.empty() || operands_.back().kind != Operand::Name) return false;
+    const std::string& name = operands_.back().text;
+    const ResourceList& resources = frames_.back().resources;
+    if (resources.empty()) return false;
+    for (const Object& res : resources) {
+      const Object patterns = res.get("/Pattern");
+      if (!patterns.is_dictionary() || !patterns.has(name)) continue;
+      const Object pattern = patterns.get(name);
+      const auto id = pattern.reference();
+      if (!id) return false;
+      auto key = std::make_pair(*id, form_stack());
+      if (const auto it = pattern_verdicts_.find(key); it != pattern_verdicts_.end()) return it->second;
+      if (scan_.forms_entered >= kFormsEnteredLimit) {
+        scan_.incomplete = true;
+        return false;
+      }
+      ++scan_.forms_entered;
+      bool verdict = false;
+      if (pattern.is_stream() && pattern.get("/PatternType").is_integer() &&
+          pattern.get("/PatternType").integer_value() == 1) {
+        if (auto content = read_form_content(pattern)) {
+          ResourceList list;
+          if (const Object own = pattern.get("/Resources"); own.is_dictionary()) list.push_back(own);
+          for (const Object& r : resources) list.push_back(r);
+          ContentScan child;
+          child.page_box = Box{0, 0, 0, 0};
+          child.form_bytes = scan_.form_bytes;
+          ShownBytes shown;
+          FontNames names;
+          Scanner(child, shown, names, true, false).run(std::move(*content), std::move(list));
+          scan_.forms_entered += child.forms_entered;
+          scan_.form_bytes = child.form_bytes;
+          scan_.form_bytes_exceeded |= child.form_bytes_exceeded;
+          scan_.incomplete |= child.incomplete;
+          verdict = child.image_drawn;
+        }
+      }
+      pattern_verdicts_.emplace(std::move(key), verdict);
+      return verdict;
+    }
+    return false;
   }
 
   void mark_coverage(const Box& r) {

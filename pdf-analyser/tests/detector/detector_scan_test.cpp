@@ -140,6 +140,30 @@ TEST(DetectorContentScan, RotatedImageAddsItsTrueArea) {
   EXPECT_NEAR(s.image_area, 180000.0, 1e-6);
 }
 
+TEST(DetectorContentScan, TilingPatternsThatDrawImages) {
+  // Pattern 5 is a tiling cell showing image 6; pattern 7 is a shading pattern.
+  const std::string tiling = testing::stream_body(
+      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+      "/Resources << /XObject << /Im 6 0 R >> >>",
+      "q 10 0 0 10 0 0 cm /Im Do Q");
+  const std::string image = testing::stream_body("/Subtype /Image /Width 10 /Height 10", "x");
+  const std::string shading = "<< /PatternType 2 /Shading << /ShadingType 2 >> >>";
+  const std::string resources = "/Pattern << /P1 5 0 R /P2 7 0 R >>";
+  const auto filled =
+      scan(one_page("/Pattern cs /P1 scn 0 0 306 792 re f", resources, {tiling, image, shading}));
+  EXPECT_TRUE(filled.image_shown);
+  EXPECT_NEAR(filled.image_area, 306.0 * 792, 1e-6);
+  EXPECT_EQ(filled.covered_cells(), 32u * 64);
+  const auto shaded =
+      scan(one_page("/Pattern cs /P2 scn 0 0 306 792 re f", resources, {tiling, image, shading}));
+  EXPECT_FALSE(shaded.image_shown);
+  EXPECT_EQ(shaded.image_area, 0);
+  // The verdict is reused: the cell is entered once for two fills.
+  const auto twice =
+      scan(one_page("/P1 scn 0 0 10 10 re f /P1 scn 20 20 10 10 re f", resources, {tiling, image, shading}));
+  EXPECT_EQ(twice.forms_entered, 1u);
+}
+
 TEST(DetectorContentScan, SaveStackOverflowMarksTheScanIncomplete) {
   std::string content;
   for (int i = 0; i < 257; ++i) content += "q ";
