@@ -4,8 +4,10 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace pagesift::detector {
@@ -76,7 +78,8 @@ std::optional<std::array<double, 4>> number_quad(const Object& array) {
 struct Operand {
   enum Kind : std::uint8_t { Number, Name, String, Array, Other } kind = Other;
   double number = 0;
-  std::string text;  // name (with slash), string bytes, or an array's strings joined
+  std::string text;                // name (with slash), string bytes, or an array's strings joined
+  std::vector<std::string> parts;  // an array's strings, where they are kept apart
 };
 
 struct Lexer {
@@ -204,6 +207,26 @@ std::optional<double> parse_number(std::string_view t) {
   return v;
 }
 
+std::size_t skip_to_inline_data(Lexer& lx) {
+  while (lx.pos < lx.s.size()) {
+    lx.skip_space();
+    if (lx.pos >= lx.s.size()) break;
+    const char c = lx.s[lx.pos];
+    if (c == '(') {
+      lx.literal();
+    } else if (c == '<') {
+      lx.hex();
+    } else if (is_delimiter(static_cast<unsigned char>(c))) {
+      ++lx.pos;
+    } else {
+      const std::string_view t = lx.regular();
+      if (t == "ID") return lx.pos;
+      if (t.empty()) ++lx.pos;
+    }
+  }
+  return lx.pos;
+}
+
 struct GState {
   Matrix ctm{1, 0, 0, 1, 0, 0};
   Box clip;
@@ -285,13 +308,13 @@ class Scanner {
         ++lx.pos;
         if (in_array_) {
           in_array_ = false;
-          push(Operand{Operand::Array, 0, std::move(array_)});
+          push(Operand{Operand::Array, 0, std::move(array_), {}});
           array_.clear();
         }
       } else if (c == '/') {
         ++lx.pos;
         const std::string_view n = lx.regular();
-        if (!in_array_) push(Operand{Operand::Name, 0, "/" + std::string(n)});
+        if (!in_array_) push(Operand{Operand::Name, 0, "/" + std::string(n), {}});
       } else if (c == '{' || c == '}' || c == ')') {
         ++lx.pos;
       } else {
@@ -302,7 +325,7 @@ class Scanner {
         }
         if (const auto n = (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) ? parse_number(t)
                                                                                         : std::nullopt) {
-          if (!in_array_) push(Operand{Operand::Number, *n, {}});
+          if (!in_array_) push(Operand{Operand::Number, *n, {}, {}});
         } else if (!in_array_) {
           // Copy: the operator may push a frame and move the lexer's storage.
           const std::string op(t);
@@ -325,7 +348,7 @@ class Scanner {
       if (array_.size() < kPageContentLimit) array_ += s;
       return;
     }
-    push(Operand{Operand::String, 0, std::move(s)});
+    push(Operand{Operand::String, 0, std::move(s), {}});
   }
 
   std::optional<double> num(std::size_t from_end) const {
@@ -749,6 +772,121 @@ std::optional<std::string> page_content(const Object& page, std::size_t limit) {
     return std::nullopt;
   }
   return out;
+}
+
+bool walk_shown_text(const Object& page, std::size_t budget, const ShownTextVisitor& visit) {
+  constexpr std::size_t kOperatorLimit = 1'000'000;
+  constexpr std::size_t kFormLimit = 999;
+  auto content = page_content(page, budget);
+  if (!content) return false;
+  std::size_t left = budget > content->size() ? budget - content->size() : 0;
+  struct Work {
+    std::string content;
+    Object form;  // a form still to be read, when content is empty
+    ResourceList resources;
+    Object font;
+  };
+  std::deque<Work> work;
+  work.push_back({std::move(*content), Object{}, page_resources(page), Object{}});
+  std::set<ObjectId> visited;
+  while (!work.empty()) {
+    Work w = std::move(work.front());
+    work.pop_front();
+    if (w.form.is_stream()) {
+      if (const Object own = w.form.get("/Resources"); own.is_dictionary())
+        w.resources.insert(w.resources.begin(), own);
+      object::Decoded d = w.form.decode(left);
+      if (d.failure == object::DecodeFailure::LimitExceeded || (d.data && d.data->size() > left)) return true;
+      if (!d.data) continue;
+      left -= d.data->size();
+      w.content = std::move(*d.data);
+    }
+    Lexer lx{w.content, 0};
+    std::vector<Operand> operands;
+    std::vector<Object> fonts;
+    bool in_array = false;
+    std::vector<std::string> array;
+    std::size_t operators = 0;
+    const auto lookup = [&](const char* kind, const std::string& name) -> Object {
+      for (const Object& r : w.resources) {
+        const Object dict = r.get(kind);
+        if (dict.is_dictionary() && dict.has(name)) return dict.get(name);
+      }
+      return Object{};
+    };
+    while (true) {
+      lx.skip_space();
+      if (lx.pos >= lx.s.size()) break;
+      const auto c = static_cast<unsigned char>(lx.s[lx.pos]);
+      if (c == '(' || (c == '<' && !(lx.pos + 1 < lx.s.size() && lx.s[lx.pos + 1] == '<'))) {
+        std::string str = c == '(' ? lx.literal() : lx.hex();
+        if (in_array) {
+          if (array.size() < kOperandLimit) array.push_back(std::move(str));
+        } else {
+          operands.push_back(Operand{Operand::String, 0, std::move(str), {}});
+        }
+      } else if (c == '<' || c == '>' || c == '{' || c == '}' || c == ')') {
+        ++lx.pos;
+      } else if (c == '[') {
+        ++lx.pos;
+        in_array = true;
+        array.clear();
+      } else if (c == ']') {
+        ++lx.pos;
+        if (in_array) operands.push_back(Operand{Operand::Array, 0, {}, std::move(array)});
+        in_array = false;
+        array.clear();
+      } else if (c == '/') {
+        ++lx.pos;
+        const std::string_view n = lx.regular();
+        if (!in_array) operands.push_back(Operand{Operand::Name, 0, "/" + std::string(n), {}});
+      } else {
+        const std::string_view t = lx.regular();
+        if (t.empty()) {
+          ++lx.pos;
+          continue;
+        }
+        if (in_array) continue;
+        if ((c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) && parse_number(t)) {
+          operands.push_back(Operand{Operand::Number, 0, {}, {}});
+          continue;
+        }
+        if (++operators > kOperatorLimit) return true;
+        if (t == "q") {
+          if (fonts.size() < kSaveStackLimit) fonts.push_back(w.font);
+        } else if (t == "Q") {
+          if (!fonts.empty()) {
+            w.font = fonts.back();
+            fonts.pop_back();
+          }
+        } else if (t == "Tf") {
+          w.font = Object{};
+          if (operands.size() >= 2 && operands[operands.size() - 2].kind == Operand::Name)
+            w.font = lookup("/Font", operands[operands.size() - 2].text);
+        } else if (t == "Tj" || t == "'" || t == "\"") {
+          if (!operands.empty() && operands.back().kind == Operand::String && !w.font.is_null())
+            visit(w.font, operands.back().text);
+        } else if (t == "TJ") {
+          if (!operands.empty() && operands.back().kind == Operand::Array && !w.font.is_null()) {
+            for (const std::string& part : operands.back().parts) visit(w.font, part);
+          }
+        } else if (t == "Do") {
+          if (visited.size() <= kFormLimit && !operands.empty() && operands.back().kind == Operand::Name) {
+            const Object x = lookup("/XObject", operands.back().text);
+            const auto id = x.reference();
+            if (id && x.is_stream() && x.get("/Subtype").name() == "/Form" && visited.insert(*id).second)
+              work.push_back({std::string{}, x, w.resources, w.font});
+          }
+        } else if (t == "BI") {
+          lx.pos = skip_to_inline_data(lx);
+          lx.skip_inline_image();
+        }
+        operands.clear();
+      }
+      if (operands.size() > kOperandLimit) operands.clear();
+    }
+  }
+  return true;
 }
 
 ContentScan scan_page_content(const object::Document&, const Object& page, ShownBytes& shown,

@@ -5,8 +5,11 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "object/document.h"
@@ -73,5 +76,12 @@ ContentScan scan_page_content(const object::Document& document, const object::Ob
 // A form listed in resources but not necessarily drawn: its own counters.
 ScanCounters scan_resource_form(std::string_view content, ShownBytes& shown, FontNames& font_names,
                                 const ResourceList& resources);
+
+// Strings shown by the page and by the forms it draws (breadth first, each
+// form once, at most 1000 forms), each with the font value its Tf selected
+// (null when none). Stops at `budget` bytes of content in all or 1,000,000
+// operators in one stream. False when the page content cannot be read.
+using ShownTextVisitor = std::function<void(const object::Object& font, std::string_view bytes)>;
+bool walk_shown_text(const object::Object& page, std::size_t budget, const ShownTextVisitor& visit);
 
 }  // namespace pagesift::detector

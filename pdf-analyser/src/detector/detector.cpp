@@ -9,6 +9,13 @@
 #include "detector/content_scan.h"
 #include "detector/sfnt_cmap.h"
 #include "extractor/text_string.h"
+#include "tounicode/cmap.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <unordered_set>
 
 namespace pagesift::detector {
 namespace {
@@ -20,6 +27,8 @@ constexpr std::size_t kFontProgramLimit = 67'108'864;
 constexpr std::size_t kFormWalkLimit = 67'108'864;
 constexpr std::size_t kWalkDepthLimit = 64;
 constexpr std::size_t kWidthCidLimit = 1'000'000;
+constexpr std::size_t kToUnicodeLimit = 8'388'608;
+constexpr std::size_t kVectorContentLimit = 67'108'864;
 
 void debug(const std::string& message) {
   ostrel::base::log(ostrel::base::LogLevel::Debug, "pagesift::detector", message);
@@ -193,12 +202,135 @@ bool cid_font_is_decodable(const Object& font) {
   return identity && sfnt_has_cmap(*program);
 }
 
+std::shared_ptr<const FontTextMap> font_text_map(const Object& font) {
+  auto out = std::make_shared<FontTextMap>();
+  const Object st = font.get("/Subtype");
+  const std::string subtype = st.is_name() ? st.name() : std::string{};
+  const Object tu = font.get("/ToUnicode");
+  if (tu.is_stream()) {
+    const object::Decoded d = tu.decode(kToUnicodeLimit);
+    if (d.failure == object::DecodeFailure::LimitExceeded || (d.data && d.data->size() > kToUnicodeLimit)) {
+      return out;  // Unusable
+    }
+    if (d.data) {
+      if (auto map = tounicode::parse_tounicode_cmap(*d.data)) {
+        if (subtype != "/Type0" && map->code_byte_length != 1) {
+          map->code_byte_length = 1;
+          map->finish();
+        }
+        out->kind = FontTextMap::Mapped;
+        out->type0 = subtype == "/Type0";
+        out->map = std::move(*map);
+        return out;
+      }
+    }
+  }
+  if (subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType")
+    out->kind = FontTextMap::StandardSimple;
+  return out;
+}
+
+namespace {
+
+bool is_control_text(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!((c < 0x20 && c != 9 && c != 10 && c != 13) || c == 0x7F)) return false;
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, UChar32 c) {
+  char buf[4];
+  std::int32_t n = 0;
+  UBool error = false;
+  U8_APPEND(buf, n, 4, c, error);
+  if (!error) out.append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string decode_string(const tounicode::ToUnicodeCMap& map, std::string_view bytes) {
+  const bool one = map.code_byte_length == 1;
+  std::string out;
+  std::size_t codes = 0, fallbacks = 0, bad = 0;
+  const std::size_t step = one ? 1 : 2;
+  for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+    const auto code = static_cast<std::uint16_t>(one ? static_cast<unsigned char>(bytes[i])
+                                                     : (static_cast<unsigned char>(bytes[i]) << 8) |
+                                                           static_cast<unsigned char>(bytes[i + 1]));
+    ++codes;
+    const auto text = map.lookup(code);
+    if (text && is_control_text(*text)) {
+      out += "\xEF\xBF\xBD";
+      ++fallbacks;
+      ++bad;
+    } else if (!text || text->find("\xEF\xBF\xBD") != std::string::npos) {
+      ++fallbacks;
+      if (one) {
+        if (code >= 0x20) append_utf8(out, code);
+      } else if (map.identity_fallback) {
+        if (code == 9 || code == 10 ||
+            (code >= 0x20 && !(code >= 0x7F && code <= 0x9F) && !U16_IS_SURROGATE(code)))
+          append_utf8(out, code);
+      } else if (const auto it = map.inferred_map.find(code); it != map.inferred_map.end()) {
+        --fallbacks;
+        append_utf8(out, static_cast<UChar32>(it->second));
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+    } else {
+      out += *text;
+    }
+  }
+  if (codes > 0 && fallbacks - bad > codes / 2) return {};
+  return out;
+}
+
 bool check_vector_text(const object::Document&, const Object& page, std::uint32_t path_ops,
                        std::uint32_t text_ops, std::uint32_t alphanum) {
   const std::uint64_t scaled =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(text_ops) * 200, UINT32_MAX);
   if (path_ops < 1000 || scaled >= path_ops || alphanum >= 30) return false;
-  (void)page;
+  std::map<ObjectId, std::shared_ptr<const FontTextMap>> cache;
+  std::uint64_t alnum_total = 0;
+  std::unordered_set<UChar32> distinct;
+  bool composite = false;
+  const auto take = [&](UChar32 c) {
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
+        u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
+      ++alnum_total;
+      distinct.insert(c);
+    }
+  };
+  const bool read =
+      walk_shown_text(page, kVectorContentLimit, [&](const Object& font, std::string_view bytes) {
+        std::shared_ptr<const FontTextMap> map;
+        if (const auto id = font.reference()) {
+          if (!font.is_dictionary()) return;
+          auto it = cache.find(*id);
+          if (it == cache.end()) it = cache.emplace(*id, font_text_map(font)).first;
+          map = it->second;
+        } else if (font.is_dictionary()) {
+          map = font_text_map(font);
+        } else {
+          return;
+        }
+        if (map->kind == FontTextMap::StandardSimple) {
+          for (const char b : bytes) take(static_cast<unsigned char>(b));
+        } else if (map->kind == FontTextMap::Mapped) {
+          const std::string text = decode_string(map->map, bytes);
+          for (std::int32_t i = 0; i < static_cast<std::int32_t>(text.size());) {
+            UChar32 c = 0;
+            U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
+            if (c >= 0) take(c);
+          }
+          if (!bytes.empty() && map->type0) composite = true;
+        }
+      });
+  if (!read) return true;
+  if (composite) return alnum_total * 100 < path_ops || distinct.size() < 30;
   return true;
 }
 

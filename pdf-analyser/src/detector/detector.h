@@ -4,13 +4,16 @@
 // never fails.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/services.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
+#include "tounicode/cmap.h"
 
 namespace pagesift::detector {
 
@@ -61,6 +64,16 @@ PageEvidence scan_page_resources(const object::Document& document, object::Objec
 
 // The pages the first pass examines, ascending and without repeats.
 std::vector<std::uint32_t> select_pages(const DetectionScan& scan, std::uint32_t page_count);
+
+// How a font's shown strings become text.
+struct FontTextMap {
+  enum Kind : std::uint8_t { Unusable, StandardSimple, Mapped } kind = Unusable;
+  bool type0 = false;            // with Mapped: the font is a composite font
+  tounicode::ToUnicodeCMap map;  // with Mapped; a simple font's map reads one byte per code
+};
+std::shared_ptr<const FontTextMap> font_text_map(const object::Object& font);
+// Text of a shown string through the map; empty when most codes had no mapping.
+std::string decode_string(const tounicode::ToUnicodeCMap& map, std::string_view bytes);
 
 // Pieces of the page scan, open for tests.
 bool cid_font_is_decodable(const object::Object& type0_font);
