@@ -20,6 +20,7 @@ using Matrix = std::array<double, 6>;
 // Nested forms deeper than this are not followed; real documents stay far below.
 constexpr std::size_t kFormDepthLimit = 64;
 constexpr std::size_t kOperandLimit = 4096;
+constexpr std::uint64_t kFormCacheLimit = 8'388'608;
 
 bool is_space(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool is_delimiter(unsigned char c) {
@@ -273,6 +274,8 @@ class Scanner {
   bool draw_xobjects_;
   bool examine_patterns_;
   std::map<std::pair<ObjectId, std::vector<ObjectId>>, bool> pattern_verdicts_;
+  std::map<ObjectId, std::string> form_cache_;
+  std::uint64_t form_cache_bytes_ = 0;
   GState state_;
   std::vector<GState> saved_;
   std::uint32_t q_overflow_ = 0;
@@ -465,7 +468,7 @@ class Scanner {
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
     } else if (op == "BI") {
-      frames_.back().lexer.pos = skip_to_image_data(frames_.back().lexer);
+      frames_.back().lexer.pos = skip_to_inline_data(frames_.back().lexer);
       frames_.back().lexer.skip_inline_image();
       if (auto* c = counters()) ++c->image_count;
       place_image();
@@ -473,26 +476,6 @@ class Scanner {
       if (!draw_xobjects_ || operands_.empty() || operands_.back().kind != Operand::Name) return;
       draw_xobject(operands_.back().text);
     }
-  }
-
-  static std::size_t skip_to_image_data(Lexer& lx) {
-    while (lx.pos < lx.s.size()) {
-      lx.skip_space();
-      if (lx.pos >= lx.s.size()) break;
-      const char c = lx.s[lx.pos];
-      if (c == '(') {
-        lx.literal();
-      } else if (c == '<') {
-        lx.hex();
-      } else if (is_delimiter(static_cast<unsigned char>(c))) {
-        ++lx.pos;
-      } else {
-        const std::string_view t = lx.regular();
-        if (t == "ID") return lx.pos;
-        if (t.empty()) ++lx.pos;
-      }
-    }
-    return lx.pos;
   }
 
   bool font_known(const std::string& name) const {
@@ -657,10 +640,27 @@ class Scanner {
       if (v.empty()) return;
       entry.clip = v;
     }
-    auto content = read_form_content(form);
-    if (!content) return;
+    std::string content;
+    if (const auto hit = form_cache_.find(id); hit != form_cache_.end()) {
+      // A cached form still charges the budget at every draw.
+      if (scan_.form_bytes_exceeded || scan_.form_bytes + hit->second.size() > kFormByteBudget) {
+        scan_.form_bytes_exceeded = true;
+        scan_.incomplete = true;
+        return;
+      }
+      scan_.form_bytes += hit->second.size();
+      content = hit->second;
+    } else {
+      auto read = read_form_content(form);
+      if (!read) return;
+      if (form_cache_bytes_ + read->size() <= kFormCacheLimit) {
+        form_cache_bytes_ += read->size();
+        form_cache_.emplace(id, *read);
+      }
+      content = std::move(*read);
+    }
     Frame f;
-    f.content = std::move(*content);
+    f.content = std::move(content);
     if (const Object res = form.get("/Resources"); res.is_dictionary()) f.resources.push_back(res);
     for (const Object& r : frames_.back().resources) f.resources.push_back(r);
     f.id = id;

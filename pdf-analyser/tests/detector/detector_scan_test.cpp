@@ -187,6 +187,20 @@ TEST(DetectorContentScan, FormsAreFollowedOnceAndKeepTheSaveStack) {
   EXPECT_FALSE(s.incomplete);
 }
 
+TEST(DetectorContentScan, TheThousandAndFirstFormIsNotExamined) {
+  std::string xobjects, content;
+  std::vector<std::string> forms;
+  for (int i = 0; i < 1001; ++i) {
+    xobjects += "/X" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+    content += "/X" + std::to_string(i) + " Do ";
+    forms.push_back(testing::stream_body("/Subtype /Form", "3 Tr BT /F1 1 Tf (a) Tj ET"));
+  }
+  const auto s = scan(one_page(content, "/XObject << " + xobjects + ">>", forms));
+  EXPECT_EQ(s.forms_entered, 1000u);
+  EXPECT_EQ(s.executed_text_ops, 1000u);
+  EXPECT_TRUE(s.incomplete);
+}
+
 TEST(DetectorContentScan, FormOutsideTheClipIsNotRead) {
   const std::string form = testing::stream_body("/Subtype /Form /BBox [0 0 10 10]", "BT /F1 10 Tf (x) Tj ET");
   const auto s = scan(one_page("1 0 0 1 1000 1000 cm /Fm Do", "/XObject << /Fm 5 0 R >>", {form}));
