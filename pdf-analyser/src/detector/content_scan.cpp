@@ -228,8 +228,33 @@ std::size_t skip_to_inline_data(Lexer& lx) {
   return lx.pos;
 }
 
+// Where clip-only text lies.
+struct TextRegion {
+  enum Kind : std::uint8_t { Empty, Anywhere, Within } kind = Empty;
+  Box box;
+  void merge(const TextRegion& o) {
+    if (kind == Anywhere || o.kind == Empty) return;
+    if (o.kind == Anywhere || kind == Empty) {
+      *this = o;
+      return;
+    }
+    box = Box{std::min(box.x0, o.box.x0), std::min(box.y0, o.box.y0), std::max(box.x1, o.box.x1),
+              std::max(box.y1, o.box.y1)};
+  }
+};
+
+struct PendingClipText {
+  TextRegion region;
+  std::uint32_t ops = 0;
+};
+
+constexpr std::size_t kPendingClipLimit = 256;
+
 struct GState {
   Matrix ctm{1, 0, 0, 1, 0, 0};
+  std::optional<double> font_size;
+  double leading = 0;
+  std::vector<PendingClipText> pending;
   Box clip;
   int render_mode = 0;
   bool fill_is_image_pattern = false;
@@ -283,6 +308,12 @@ class Scanner {
   std::vector<Operand> operands_;
   std::optional<Box> path_bbox_;
   bool clip_pending_ = false;
+  bool text_matrix_set_ = false;
+  Matrix text_matrix_{1, 0, 0, 1, 0, 0};
+  Matrix line_matrix_{1, 0, 0, 1, 0, 0};
+  TextRegion clip_text_region_;
+  std::uint32_t clip_text_ops_ = 0;
+  std::uint32_t pending_clip_ops_ = 0;
 
   void loop() {
     while (!frames_.empty()) {
@@ -390,15 +421,38 @@ class Scanner {
       const Operand& o = operands_.back();
       if (op == "TJ" ? o.kind != Operand::Array : o.kind != Operand::String) return;
       if (o.text.empty()) return;
-      // Clip-only text (mode 7) is taken as hidden: what is painted through it later is not followed.
-      const bool hidden = state_.render_mode == 3 || state_.render_mode == 7;
-      ++scan_.executed_text_ops;
-      if (hidden) ++scan_.hidden_text_ops;
+      const std::size_t n = o.text.size();
+      if (op == "'" || op == "\"") next_line(0, -state_.leading);
+      account_text_op(n);
       if (auto* c = counters()) {
         ++c->text_ops;
-        for (const char b : o.text) shown_.set(static_cast<unsigned char>(b));
+        for (const char b : o.text) {
+          const auto u = static_cast<unsigned char>(b);
+          if (u != 0 && u != 9 && u != 10 && u != 12 && u != 13 && u != 32) shown_.set(u);
+        }
       }
+    } else if (op == "BT") {
+      text_matrix_set_ = false;
+    } else if (op == "ET") {
+      close_text_object();
+    } else if (op == "TL") {
+      if (const auto v = num(1)) state_.leading = *v;
+    } else if (op == "Td" || op == "TD") {
+      if (const auto v = nums<2>()) {
+        if (op == "TD") state_.leading = -(*v)[1];
+        next_line((*v)[0], (*v)[1]);
+      }
+    } else if (op == "T*") {
+      next_line(0, -state_.leading);
+    } else if (op == "Tm") {
+      if (const auto m = nums<6>()) {
+        text_matrix_ = line_matrix_ = *m;
+        text_matrix_set_ = true;
+      }
+    } else if (op == "sh") {
+      if (!state_.clip.empty() && pending_clip_ops_ > 0) reveal_clip_text(state_.clip);
     } else if (op == "Tf") {
+      if (const auto size = num(1)) state_.font_size = *size;
       if (operands_.size() < 2) return;
       const Operand& name = operands_[operands_.size() - 2];
       if (name.kind != Operand::Name || !font_known(name.text)) return;
@@ -415,13 +469,13 @@ class Scanner {
         scan_.incomplete = true;
       } else {
         saved_.push_back(state_);
+        state_.pending.clear();  // the saved state owns the pending list now
       }
     } else if (op == "Q") {
       if (q_overflow_ > 0) {
         --q_overflow_;
       } else if (saved_.size() > frames_.back().base_depth) {
-        state_ = saved_.back();
-        saved_.pop_back();
+        pop_state();
       }
     } else if (op == "cm") {
       if (const auto m = nums<6>()) state_.ctm = multiply(*m, state_.ctm);
@@ -500,7 +554,99 @@ class Scanner {
     path_bbox_.reset();
   }
 
+  void pop_state() {
+    // Clip-only text still pending at this level stays hidden.
+    for (const PendingClipText& p : state_.pending) pending_clip_ops_ -= std::min(pending_clip_ops_, p.ops);
+    state_ = std::move(saved_.back());
+    saved_.pop_back();
+  }
+
+  void next_line(double tx, double ty) {
+    const Matrix base = text_matrix_set_ ? line_matrix_ : Matrix{1, 0, 0, 1, 0, 0};
+    line_matrix_ = multiply(Matrix{1, 0, 0, 1, tx, ty}, base);
+    text_matrix_ = line_matrix_;
+    text_matrix_set_ = true;
+  }
+
+  std::optional<Box> text_op_rect(std::size_t n) const {
+    if (!state_.font_size || !text_matrix_set_) return std::nullopt;
+    const double sz = std::fabs(*state_.font_size);
+    return transform_rect(Box{0, -0.25 * sz, static_cast<double>(n) * 0.5 * sz, sz},
+                          multiply(text_matrix_, state_.ctm));
+  }
+
+  void account_text_op(std::size_t n) {
+    ++scan_.executed_text_ops;
+    if (state_.render_mode == 3) {
+      ++scan_.hidden_text_ops;
+    } else if (state_.render_mode == 7) {
+      ++scan_.hidden_text_ops;
+      ++clip_text_ops_;
+      TextRegion region{TextRegion::Anywhere, {}};
+      if (const auto r = text_op_rect(n)) {
+        const Box v = intersect(*r, state_.clip);
+        region = v.empty() ? TextRegion{} : TextRegion{TextRegion::Within, v};
+      }
+      clip_text_region_.merge(region);
+    } else if (pending_clip_ops_ > 0) {
+      if (const auto r = text_op_rect(n)) {
+        const Box v = intersect(*r, state_.clip);
+        if (!v.empty()) reveal_clip_text(v);
+      } else {
+        reveal_clip_text(std::nullopt);
+      }
+    }
+    if (state_.font_size && text_matrix_set_) {
+      const double advance = std::fabs(*state_.font_size) * 0.5 * static_cast<double>(n);
+      text_matrix_[4] += advance * text_matrix_[0];
+      text_matrix_[5] += advance * text_matrix_[1];
+    }
+  }
+
+  void close_text_object() {
+    text_matrix_set_ = false;
+    if (clip_text_ops_ == 0) return;
+    pending_clip_ops_ += clip_text_ops_;
+    if (state_.pending.size() >= kPendingClipLimit) {
+      state_.pending.back().ops += clip_text_ops_;
+      state_.pending.back().region.merge(clip_text_region_);
+    } else {
+      state_.pending.push_back({clip_text_region_, clip_text_ops_});
+    }
+    clip_text_ops_ = 0;
+    clip_text_region_ = TextRegion{};
+  }
+
+  static std::uint32_t take_covered(std::vector<PendingClipText>& list, const std::optional<Box>& r) {
+    std::uint32_t taken = 0;
+    std::erase_if(list, [&](const PendingClipText& p) {
+      bool covered = false;
+      if (!r) {
+        covered = p.region.kind != TextRegion::Empty;
+      } else if (p.region.kind == TextRegion::Anywhere) {
+        covered = true;
+      } else if (p.region.kind == TextRegion::Within) {
+        const Box& e = p.region.box;
+        covered = e.x0 <= r->x1 && r->x0 <= e.x1 && e.y0 <= r->y1 && r->y0 <= e.y1;
+      }
+      if (covered) taken += p.ops;
+      return covered;
+    });
+    return taken;
+  }
+
+  void reveal_clip_text(const std::optional<Box>& r) {
+    std::uint32_t revealed = take_covered(state_.pending, r);
+    for (GState& saved : saved_) revealed += take_covered(saved.pending, r);
+    scan_.hidden_text_ops -= std::min(scan_.hidden_text_ops, revealed);
+    pending_clip_ops_ -= std::min(pending_clip_ops_, revealed);
+  }
+
   void paint_path(bool fill, bool stroke) {
+    if (!state_.clip.empty() && path_bbox_ && pending_clip_ops_ > 0) {
+      const Box v = intersect(state_.clip, *path_bbox_);
+      if (v.x0 <= v.x1 && v.y0 <= v.y1) reveal_clip_text(v);
+    }
     if ((fill && state_.fill_is_image_pattern) || (stroke && state_.stroke_is_image_pattern)) {
       if (path_bbox_) {
         const Box v = intersect(*path_bbox_, state_.clip);
@@ -587,6 +733,7 @@ class Scanner {
     if (!r) return;
     const Box v = intersect(*r, state_.clip);
     if (v.empty()) return;
+    if (pending_clip_ops_ > 0) reveal_clip_text(v);
     scan_.image_shown = true;
     const Matrix& m = state_.ctm;
     const double det = std::fabs(m[0] * m[3] - m[1] * m[2]);
@@ -690,11 +837,8 @@ class Scanner {
     const Frame& f = frames_.back();
     if (!f.page_level) {
       q_overflow_ = 0;
-      while (saved_.size() > f.base_depth) saved_.pop_back();
-      if (!saved_.empty()) {
-        state_ = saved_.back();
-        saved_.pop_back();
-      }
+      while (saved_.size() > f.base_depth) pop_state();
+      if (!saved_.empty()) pop_state();
       in_array_ = false;
       array_.clear();
       path_bbox_.reset();

@@ -108,6 +108,25 @@ TEST(DetectorContentScan, HiddenTextAndRenderModes) {
   EXPECT_EQ(s.hidden_text_ops, 3u);  // 9 and 2.5 leave mode 3 in place
 }
 
+TEST(DetectorContentScan, ClipOnlyTextIsRevealedByPaintThroughIt) {
+  struct Row {
+    const char* content;
+    std::uint32_t executed, hidden;
+  };
+  const Row rows[] = {
+      {"BT /F1 12 Tf 7 Tr 100 700 Td (Hello) Tj ET 0 0 612 792 re f", 1, 0},      // painted over the page
+      {"BT /F1 12 Tf 7 Tr 100 700 Td (Hello) Tj ET 0 0 50 50 re f", 1, 1},        // painted elsewhere
+      {"q BT /F1 12 Tf 7 Tr 100 700 Td (Hello) Tj ET Q 0 0 612 792 re f", 1, 1},  // Q closed its level first
+      {"BT 7 Tr (Hello) Tj ET BT 0 Tr (World) Tj ET", 2, 0},  // visible text of unknown size reveals it
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.content);
+    const auto s = scan(one_page(r.content, kFont, {kType1}));
+    EXPECT_EQ(s.executed_text_ops, r.executed);
+    EXPECT_EQ(s.hidden_text_ops, r.hidden);
+  }
+}
+
 TEST(DetectorContentScan, ImageCoverage) {
   struct Row {
     const char* content;
