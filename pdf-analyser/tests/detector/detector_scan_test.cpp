@@ -373,5 +373,34 @@ TEST(DetectorVerdict, ZeroPagesAndUndecodableFontsOutsideTheSample) {
   EXPECT_EQ(r.page_flags.at(7), std::vector<std::string>{"suspected_garbled_text"});
 }
 
+TEST(DetectorVerdict, DenseFontSwitchingRecommendsOcr) {
+  // Three pages of 2,000 text operations; `changes` font selections on each.
+  const auto document = [](std::vector<int> changes) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
+    for (int i = 0; i < 3; ++i)
+      bodies.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 9 0 R >> "
+          ">> /Contents " +
+          std::to_string(6 + i) + " 0 R >>");
+    for (int i = 0; i < 3; ++i) {
+      std::string c = "BT\n";
+      for (int k = 0; k < 2000; ++k) c += (k < changes[i] ? "/F1 9 Tf " : "") + std::string("(word) Tj\n");
+      bodies.push_back(testing::stream_body("", c + "ET"));
+    }
+    bodies.push_back(kType1);
+    return load(testing::build_pdf(bodies));
+  };
+  const auto rich = document({400, 400, 400});  // ratio 0.2
+  const DetectionResult a = detect_pdf_type(rich, 3, {});
+  EXPECT_EQ(a.pdf_type, PdfType::TextBased);
+  EXPECT_FALSE(a.ocr_recommended);
+  const auto dense = document({250, 250, 400});  // ratio 0.125 on two of three pages
+  const DetectionResult b = detect_pdf_type(dense, 3, {});
+  EXPECT_EQ(b.pdf_type, PdfType::TextBased);
+  EXPECT_TRUE(b.ocr_recommended);
+  EXPECT_TRUE(b.pages_needing_ocr.empty());
+}
+
 }  // namespace
 }  // namespace pagesift::detector
