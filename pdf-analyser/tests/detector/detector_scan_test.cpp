@@ -385,7 +385,7 @@ TEST(DetectorVerdict, DenseFontSwitchingRecommendsOcr) {
           std::to_string(6 + i) + " 0 R >>");
     for (int i = 0; i < 3; ++i) {
       std::string c = "BT\n";
-      for (int k = 0; k < 2000; ++k) c += (k < changes[i] ? "/F1 9 Tf " : "") + std::string("(word) Tj\n");
+      for (int k = 0; k < 2000; ++k) c += (k < changes[i] ? "/F1 9 Tf " : "") + std::string("(words) Tj\n");
       bodies.push_back(testing::stream_body("", c + "ET"));
     }
     bodies.push_back(kType1);
@@ -394,6 +394,7 @@ TEST(DetectorVerdict, DenseFontSwitchingRecommendsOcr) {
   const auto rich = document({400, 400, 400});  // ratio 0.2
   const DetectionResult a = detect_pdf_type(rich, 3, {});
   EXPECT_EQ(a.pdf_type, PdfType::TextBased);
+  EXPECT_FLOAT_EQ(a.confidence, 1.0f);
   EXPECT_FALSE(a.ocr_recommended);
   const auto dense = document({250, 250, 400});  // ratio 0.125 on two of three pages
   const DetectionResult b = detect_pdf_type(dense, 3, {});
