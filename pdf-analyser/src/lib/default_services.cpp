@@ -11,12 +11,15 @@ namespace {
 
 class BuiltServices final : public Services {
  public:
-  std::expected<Detection, PdfError> detect_pdf_type(const object::Document& document, std::uint32_t,
-                                                     const DetectionScan&, std::uint32_t, float) override {
-    return detector::detect_pdf_type(document);
+  std::expected<Detection, PdfError> detect_pdf_type(const object::Document& document,
+                                                     std::uint32_t page_count, const DetectionScan& scan,
+                                                     std::uint32_t min_text_ops,
+                                                     float text_page_ratio) override {
+    return detector::to_detection(
+        detector::detect_pdf_type(document, page_count, {scan, min_text_ops, text_page_ratio}));
   }
   PageScan scan_page_resources(const object::Document& document, object::ObjectId page) override {
-    return detector::scan_page_resources(document, page);
+    return detector::to_page_scan(detector::scan_page_resources(document, page));
   }
   std::unique_ptr<FontTable> build_font_table(const object::Document& document) override {
     return fonts::build_font_table(document);

@@ -1,0 +1,87 @@
+#pragma once
+// A light scan of page content: counts of text, path, image and font
+// operations, hidden text, the shown byte values and how much of the page
+// images cover. Forms drawn with Do are followed on an explicit stack.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "object/document.h"
+
+namespace pagesift::detector {
+
+inline constexpr std::uint64_t kFormByteBudget = 33'554'432;
+inline constexpr std::uint64_t kFormReadLimit = 8'388'608;
+inline constexpr std::uint32_t kFormsEnteredLimit = 1000;
+inline constexpr std::size_t kSaveStackLimit = 256;
+inline constexpr std::size_t kPageContentLimit = 67'108'864;
+
+struct ScanCounters {
+  std::uint32_t text_ops = 0;
+  std::uint32_t image_count = 0;
+  std::uint32_t path_ops = 0;
+  std::uint32_t font_changes = 0;
+  ScanCounters& operator+=(const ScanCounters& o) {
+    text_ops += o.text_ops;
+    image_count += o.image_count;
+    path_ops += o.path_ops;
+    font_changes += o.font_changes;
+    return *this;
+  }
+};
+
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double width() const { return x1 - x0; }
+  double height() const { return y1 - y0; }
+  bool empty() const { return !(x1 > x0 && y1 > y0); }
+};
+
+using ShownBytes = std::bitset<256>;
+using FontNames = std::set<std::string>;
+using ResourceList = std::vector<object::Object>;
+
+struct ContentScan {
+  ScanCounters counters;
+  std::uint32_t executed_text_ops = 0;
+  std::uint32_t hidden_text_ops = 0;
+  bool image_shown = false;
+  bool image_drawn = false;
+  double image_area = 0;
+  std::uint64_t form_bytes = 0;
+  bool form_bytes_exceeded = false;
+  bool incomplete = false;
+  std::array<std::uint64_t, 64> coverage{};
+  Box page_box{0, 0, 612, 792};
+  std::uint32_t forms_entered = 0;
+
+  std::uint32_t covered_cells() const;
+};
+
+// The page's box: MediaBox (inherited) cut by CropBox, or US Letter.
+Box page_box(const object::Object& page);
+// The page's own resources followed by those inherited from its parents.
+ResourceList page_resources(const object::Object& page);
+// The decoded content streams of the page, joined; nothing past the cap.
+std::optional<std::string> page_content(const object::Object& page, std::size_t limit);
+
+ContentScan scan_page_content(const object::Document& document, const object::Object& page, ShownBytes& shown,
+                              FontNames& font_names);
+// A form listed in resources but not necessarily drawn: its own counters.
+ScanCounters scan_resource_form(std::string_view content, ShownBytes& shown, FontNames& font_names,
+                                const ResourceList& resources);
+
+// Strings shown by the page and by the forms it draws (breadth first, each
+// form once, at most 1000 forms), each with the font value its Tf selected
+// (null when none). Stops at `budget` bytes of content in all or 1,000,000
+// operators in one stream. False when the page content cannot be read.
+using ShownTextVisitor = std::function<void(const object::Object& font, std::string_view bytes)>;
+bool walk_shown_text(const object::Object& page, std::size_t budget, const ShownTextVisitor& visit);
+
+}  // namespace pagesift::detector
