@@ -152,21 +152,19 @@ std::vector<std::string> hard_wrap_lines(std::string_view text, std::size_t n) {
     const std::size_t nl = d.find('\n', p);
     const std::string_view line =
         std::string_view(d).substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-    std::size_t units = 0, start = 0, next_cut = n, pieces = 0;
+    std::size_t units = 0, start = 0, next_cut = n;
     const std::size_t first = out.size();
     for (std::size_t q = 0; q < line.size();) {
       const util::Decoded c = util::decode_utf8(line, q);
       if (units >= next_cut && q > start) {
         out.emplace_back(line.substr(start, q - start));
         start = q;
-        ++pieces;
         while (next_cut <= units) next_cut += n;
       }
       units += c.cp > 0xFFFF ? 2 : 1;
       q += c.len;
     }
     out.emplace_back(line.substr(start));
-    ++pieces;
     const std::size_t want = units == 0 ? 1 : (units + n - 1) / n;
     while (out.size() - first < want) out.emplace_back();
     if (nl == std::string::npos) break;
