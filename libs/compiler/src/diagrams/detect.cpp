@@ -29,6 +29,7 @@
 #include "diagrams/timeline/timeline.h"
 #include "diagrams/treemap/treemap.h"
 #include "diagrams/treeview/treeview.h"
+#include "diagrams/usecase/render.h"
 #include "diagrams/venn/venn.h"
 #include "diagrams/wardley/wardley.h"
 #include "diagrams/xychart/xychart.h"
@@ -161,7 +162,7 @@ const DispatchTable& default_dispatch_table() {
       {"timeline", "timeline", timeline::compile_timeline},
       {"treeView", "treeView", treeview::compile_tree_view},
       {"treemap", "treemap", treemap::compile_treemap},
-      {"usecase", "usecase", nullptr},
+      {"usecase", "usecase", usecase::compile_usecase},
       {"venn", "venn", venn::compile_venn},
       {"wardley", "wardley-beta", wardley::compile_wardley},
       {"xychart", "xyChart", xychart::compile_xychart},
