@@ -725,13 +725,20 @@ class Interpreter {
   // Two or three codes with wide character spacing between them: the text
   // rebuilt with a space at each wide gap, used when the next string starts
   // where this run ends less its trailing spacing.
-  void respace_short_run(Frame& f, std::string_view bytes, const std::string& decoded) {
+  struct Respaced {
+    std::string text;
+    float g = 0;  // spacing after the last code, text space units
+  };
+
+  // Two or three codes with wide character spacing between them, rebuilt
+  // with a space at each wide gap. Nothing when the run is left alone.
+  std::optional<Respaced> respace_codes(Frame& f, std::string_view bytes, const std::string& decoded) {
     const ExtractFont* font = font_of(f);
     const float size = f.g.font_size;
     const std::size_t len = font != nullptr && font->two_byte ? 2 : 1;
-    if (!(size > 0) || bytes.size() % len != 0) return;
+    if (!(size > 0) || bytes.size() % len != 0) return std::nullopt;
     const std::size_t n = bytes.size() / len;
-    if (n != 2 && n != 3) return;
+    if (n != 2 && n != 3) return std::nullopt;
     const float thr = gap_threshold(font);
     const auto space_code = [&](std::size_t i) {
       return len == 1 ? bytes[i] == ' ' : (bytes[2 * i] == 0 && bytes[2 * i + 1] == ' ');
@@ -740,16 +747,16 @@ class Interpreter {
     for (std::size_t i = 0; i + 1 < n; ++i) {
       wide = wide || (f.g.tc + (space_code(i) ? f.g.tw : 0)) / size * 1000 > thr;
     }
-    if (!wide) return;
+    if (!wide) return std::nullopt;
     std::vector<std::string> parts;
     std::string joined;
     for (std::size_t i = 0; i < n; ++i) {
       auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i * len, len));
-      if (!t) return;
+      if (!t) return std::nullopt;
       joined += *t;
       parts.push_back(std::move(*t));
     }
-    if (joined != decoded) return;
+    if (joined != decoded) return std::nullopt;
     std::string rebuilt;
     bool inserted = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -763,17 +770,26 @@ class Interpreter {
         inserted = true;
       }
     }
-    if (!inserted) return;
+    if (!inserted) return std::nullopt;
+    return Respaced{std::move(rebuilt), f.g.tc + (space_code(n - 1) ? f.g.tw : 0)};
+  }
+
+  // The rebuilt run is used when the next string starts where this run ends
+  // less its trailing spacing.
+  void respace_short_run(Frame& f, std::string_view bytes, const std::string& decoded) {
+    auto r = respace_codes(f, bytes, decoded);
+    if (!r) return;
+    const float size = f.g.font_size;
     const Matrix& m = f.g.ctm;
     WordGapCandidate c;
     c.present = true;
-    c.text = push_without_controls(rebuilt);
+    c.text = push_without_controls(r->text);
     c.index = result_.items.size() - 1;
     c.sx = m.x(f.tm.e, f.tm.f);
     c.sy = m.y(f.tm.e, f.tm.f);
     c.dx = (f.tm.a * m.a + f.tm.b * m.c) * f.g.th;
     c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
-    c.g = f.g.tc + (space_code(n - 1) ? f.g.tw : 0);
+    c.g = r->g;
     c.size = size;
     f.candidate = std::move(c);
   }
@@ -855,8 +871,8 @@ class Interpreter {
       length = 0;
       want_space = false;
     };
-    for (std::uint32_t e : elems) {
-      const Operand& o = ops.operands[e];
+    for (std::size_t ei = 0; ei < elems.size(); ++ei) {
+      const Operand& o = ops.operands[elems[ei]];
       if (o.is_number()) {
         const float shift = -o.real / 1000.0f * f.g.font_size;
         move_text(f, shift);
@@ -882,8 +898,21 @@ class Interpreter {
         continue;
       }
       if (!o.text.empty()) apply_candidate(f);
-      const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, o.text);
+      auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, o.text);
       if (!decoded) continue;
+      // Wide character spacing inside a short element is a word gap when the
+      // number after it takes that spacing back.
+      if (ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
+        const float n = ops.operands[elems[ei + 1]].real;
+        const float size = f.g.font_size;
+        if (n > 0) {
+          if (auto r = respace_codes(f, o.text, *decoded);
+              r && r->g > 0 && n / 1000 * size >= 0.7f * r->g &&
+              n / 1000 * size <= r->g + 0.12f * std::fabs(size)) {
+            decoded = std::move(r->text);
+          }
+        }
+      }
       if (!open) {
         open = true;
         start = f.tm;

@@ -273,7 +273,9 @@ void compose_accents(std::vector<TextItem>& items) {
   items = std::move(kept);
 }
 
-bool can_join(const TextItem& open, const TextItem& next, float gap) {
+bool is_bullet(const std::u32string& t);
+
+bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap) {
   const float fs = open.font_size;
   if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
   if (!(std::fabs(next.font_size - fs) <= 0.2f * fs)) return false;
@@ -285,9 +287,111 @@ bool can_join(const TextItem& open, const TextItem& next, float gap) {
     return false;
   // Items of different marked content keep their own identifiers.
   if (open.mcid != next.mcid) return false;
-  if (!(gap <= 0.5f * fs)) return false;
-  if (gap < -0.5f * fs && !is_mark_like_item(next)) return false;
+  const float factor = overlap && is_bullet(trimmed(open.text)) ? 1.2f : 0.5f;
+  if (!(gap <= factor * fs)) return false;
+  if (gap < -0.5f * fs && !overlap && !is_mark_like_item(next)) return false;
   return true;
+}
+
+bool is_bullet(const std::u32string& t) {
+  return t.size() == 1 && (t[0] == 0x2022 || t[0] == 0x25CB || t[0] == 0x25CF || t[0] == 0x25E6);
+}
+
+bool is_letter_char(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC));
+}
+
+bool starts_lowercase(const std::u32string& t) {
+  return !t.empty() && ((t[0] >= 'a' && t[0] <= 'z') ||
+                        (t[0] >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(t[0]), UCHAR_LOWERCASE)));
+}
+
+}  // namespace
+
+bool has_break_near_start(std::string_view text) {
+  const std::u32string c = chars_of(text);
+  std::size_t i = 0;
+  while (i < c.size() && white(c[i])) ++i;
+  for (std::size_t n = 0; n < 24 && i < c.size(); ++n, ++i) {
+    if (white(c[i]) || c[i] == '-') return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A row whose producer drew a later piece back over an earlier one: a short
+// fragment of a word, or a bullet, that the next run starts over. Such rows
+// keep their x order and may join items that lie back over the open one.
+bool is_overlap_row(const std::vector<TextItem>& items, std::vector<std::size_t> row) {
+  if (row.size() < 3) return false;
+  std::size_t non_blank = 0;
+  float first_size = 0;
+  for (std::size_t i : row) {
+    if (trimmed(items[i].text).empty()) continue;
+    if (non_blank++ == 0) first_size = items[i].font_size;
+  }
+  if (non_blank < 2) return false;
+  std::size_t chars = 0, symbols = 0;
+  for (std::size_t i : row) {
+    if (!(std::fabs(items[i].font_size - first_size) <= 0.25f * first_size)) return false;
+    for (char32_t c : chars_of(items[i].text)) {
+      if (white(c)) continue;
+      ++chars;
+      if (std::u32string_view(U"*+<=>[]^_{|}\u02C6").find(c) != std::u32string_view::npos) ++symbols;
+    }
+  }
+  if (chars < 4 * symbols) return false;
+  std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+    return ostrel::base::total_less(items[a].x, items[b].x);
+  });
+  float big = 0;
+  for (std::size_t i : row) big = std::max(big, items[i].font_size);
+  float reach = items[row[0]].x + effective_width(items[row[0]]);
+  const float left = items[row[0]].x;
+  for (std::size_t k = 1; k < row.size(); ++k) {
+    const TextItem& it = items[row[k]];
+    if (it.x - reach > 2.5f * big) return false;
+    reach = std::max(reach, it.x + effective_width(it));
+  }
+  if (reach - left > 36.0f * big) return false;
+  // The search runs in drawing order: b starts well left of the item drawn
+  // before it and reaches past that item's start.
+  std::vector<std::size_t> drawn = row;
+  std::sort(drawn.begin(), drawn.end());
+  for (std::size_t k = 1; k < drawn.size(); ++k) {
+    const TextItem& a = items[drawn[k - 1]];
+    const TextItem& b = items[drawn[k]];
+    const float m = std::max(a.font_size, b.font_size);
+    if (!(b.x < a.x - 0.25f * m && b.x + effective_width(b) > a.x + 0.25f * m)) continue;
+    const std::u32string bt = trimmed(b.text);
+    const bool continues_word = starts_lowercase(bt) || !has_break_near_start(b.text);
+    for (std::size_t j = k >= 4 ? k - 4 : 0; j < k; ++j) {
+      const TextItem& p = items[drawn[j]];
+      const std::u32string pt = trimmed(p.text);
+      if (pt.empty()) continue;
+      if (pt.size() <= 4 && std::all_of(pt.begin(), pt.end(), is_letter_char) && p.x >= b.x - 0.5f * m &&
+          p.x <= b.x + 4.0f * m && continues_word) {
+        return true;
+      }
+      if (is_bullet(pt) && p.x >= b.x - 3.0f * m && p.x <= b.x) {
+        // A bullet counts unless the text before it ends a short fragment
+        // that itself breaks early (a label, not a list mark).
+        const TextItem* before = nullptr;
+        for (std::size_t q = j; q-- > 0;) {
+          if (!trimmed(items[drawn[q]].text).empty()) {
+            before = &items[drawn[q]];
+            break;
+          }
+        }
+        if (before == nullptr || chars_of(before->text).size() > 8 || !has_break_near_start(before->text)) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -368,7 +472,12 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
     for (std::size_t i : row) {
       for (char32_t c : chars_of(items[i].text)) rtl = rtl || is_rtl_char(c);
     }
-    if (rtl) {
+    const bool overlap = !rtl && is_overlap_row(items, row);
+    if (overlap) {
+      std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+        return ostrel::base::total_less(items[a].x, items[b].x);
+      });
+    } else if (rtl) {
       // Item texts are in reading order already: the row reads from the right.
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
@@ -398,7 +507,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);
-    if (!rtl) {
+    if (!rtl && !overlap) {
       // Each item belongs to at most one scanned run, so rows stay linear.
       std::size_t next_start = 0;
       for (std::size_t k = 0; k < row.size(); ++k) {
@@ -456,7 +565,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
       if (open) {
         const TextItem& prev = items[row[prev_k]];
         const float gap = rtl ? left - (next.x + next.width) : next.x - right_edge;
-        if (can_join(current, next, gap)) {
+        if (can_join(current, next, gap, overlap)) {
           float t = threshold[k] >= 0 && threshold[prev_k] >= 0
                         ? threshold[k]
                         : std::max(std::min(prev.font_size, next.font_size), 1.0f) *

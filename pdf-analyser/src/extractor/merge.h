@@ -1,6 +1,7 @@
 #pragma once
 // Glyph runs joined into words and lines, row by row.
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "extractor/text_item.h"
@@ -12,6 +13,9 @@ namespace pagesift::extractor {
 std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<TextItem>& items);
 
 bool is_mark_like_item(const TextItem& item);
+
+// Whitespace or "-" within the first 24 characters after leading whitespace.
+bool has_break_near_start(std::string_view text);
 
 // The joined items, row after row.
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items);

@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "extractor/content_decode.h"
 #include "extractor/text_string.h"
+#include "extractor/text_utils.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -338,10 +339,10 @@ FontSet load_font_set(const object::Document* document, const object::Object& re
     if (f != factors.end()) copy->size_factor = f->second;
     if (stage_style) {
       copy->style.weight = style.weight;
-      copy->style.italic = style.italic || fonts::font_name_is_italic(copy->display_name);
-      copy->style.bold = style.bold || fonts::font_name_is_bold(copy->display_name);
+      copy->style.italic = style.italic || font_name_is_italic(copy->display_name);
+      copy->style.bold = style.bold || font_name_is_bold(copy->display_name);
       if (style.monospace) copy->style.monospace = *style.monospace ? 1 : 0;
-      if (fonts::font_name_is_bold(copy->display_name)) copy->style.bold_source = 0;
+      if (font_name_is_bold(copy->display_name)) copy->style.bold_source = 0;
     }
     font = std::move(copy);
   }

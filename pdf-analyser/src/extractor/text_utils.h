@@ -1,7 +1,10 @@
 #pragma once
 // Small text routines that the interpreter and later steps share.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pagesift {
 
@@ -23,5 +26,13 @@ float estimate_string_advance(std::string_view bytes, bool two_byte_codes, float
 // First and last character of a UTF-8 text (0 when empty).
 char32_t first_char(std::string_view text);
 char32_t last_char(std::string_view text);
+
+// Weight and style words of font names ('ABCDEF+Sans-BoldMT', 'Gothic-W6').
+// The words of each group of a name (split at "-", "_", ",", " ", "."), a
+// new word starting where an uppercase letter follows a lowercase one.
+std::vector<std::vector<std::string>> font_name_tokens(std::string_view name);
+std::optional<std::uint16_t> font_weight_from_name(std::string_view name);
+bool font_name_is_bold(std::string_view name);
+bool font_name_is_italic(std::string_view name);
 
 }  // namespace pagesift

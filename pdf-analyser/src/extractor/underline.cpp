@@ -63,11 +63,76 @@ bool is_list_bullet(std::string_view t) {
   return false;
 }
 
+// Items by the vertical interval in which a line can decorate them, so each
+// line looks only at the items near its height. A lookup returns a superset
+// of the matches, in item order; the callers apply the exact tests.
+class BandIndex {
+ public:
+  void add(std::size_t item, float lo, float hi) {
+    if (std::isnan(lo) || std::isnan(hi)) return;
+    const float span = hi - lo;
+    if (std::isfinite(span)) {
+      max_span_ = std::max(max_span_, span);
+    } else {
+      unbounded_ = true;
+    }
+    entries_.push_back({lo, item});
+  }
+  void finish() {
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.lo < b.lo || (a.lo == b.lo && a.item < b.item);
+    });
+  }
+  const std::vector<std::size_t>& near(float y) {
+    found_.clear();
+    if (std::isnan(y)) return found_;
+    const auto end = std::upper_bound(entries_.begin(), entries_.end(), y,
+                                      [](float v, const Entry& e) { return v < e.lo; });
+    auto begin = entries_.begin();
+    if (!unbounded_) {
+      const float from = y - max_span_;
+      begin = std::lower_bound(entries_.begin(), end, from, [](const Entry& e, float v) { return e.lo < v; });
+    }
+    for (auto it = begin; it != end; ++it) found_.push_back(it->item);
+    std::sort(found_.begin(), found_.end());
+    return found_;
+  }
+
+ private:
+  struct Entry {
+    float lo;
+    std::size_t item;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> found_;
+  float max_span_ = 0;
+  bool unbounded_ = false;
+};
+
+// Both bands of an eligible item, bounds computed as the band tests do.
+void add_bands(BandIndex& index, const TextItem& it, std::size_t i) {
+  float d = 1;
+  const float r = reference(it, d);
+  const float ua = r + d, ub = r - d * std::max(0.72f * it.font_size, 3.0f);
+  const float sa = r + 0.12f * it.font_size * d, sb = r + 0.55f * it.font_size * d;
+  const float ulo = std::min(ua, ub), uhi = std::max(ua, ub);
+  const float slo = std::min(sa, sb), shi = std::max(sa, sb);
+  const bool u_ok = !std::isnan(ulo) && !std::isnan(uhi);
+  const bool s_ok = !std::isnan(slo) && !std::isnan(shi);
+  if (u_ok && s_ok) {
+    index.add(i, std::min(ulo, slo), std::max(uhi, shi));
+  } else if (u_ok) {
+    index.add(i, ulo, uhi);
+  } else if (s_ok) {
+    index.add(i, slo, shi);
+  }
+}
+
 template <class Test>
-bool run_under_line(const Line& c, const std::vector<TextItem>& items, Test test) {
+bool run_under_line(const Line& c, const std::vector<TextItem>& items, BandIndex& bands, Test test) {
   std::vector<const TextItem*> run;
-  for (const TextItem& it : items) {
-    if (eligible(it) && test(it)) run.push_back(&it);
+  for (std::size_t i : bands.near(c.y)) {
+    if (test(items[i])) run.push_back(&items[i]);
   }
   if (run.empty()) return false;
   float minx = run[0]->x, maxr = run[0]->x + run[0]->width, f = 0, widths = 0;
@@ -101,11 +166,23 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
     const Line l{std::min(r.x, r.x + r.width), std::max(r.x, r.x + r.width), r.y + r.height * 0.5f, 0};
     if (l.x1 - l.x0 > 1.0f) lines.push_back(l);
   }
+  BandIndex bands, tops;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (!eligible(it)) continue;
+    add_bands(bands, it, i);
+    const float a = reduce(it.rotation);
+    if (a <= 45 || a >= 315) tops.add(i, it.y + it.height, it.y + it.height + 0.3f * it.font_size);
+  }
+  bands.finish();
+  tops.finish();
   if (lines.size() >= 3) {
     std::vector<Line> kept;
     for (Line c : lines) {
-      const bool touch = std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
-        return eligible(it) && covers(c, it) && (in_underline_band(it, c.y) || in_strike_band(it, c.y));
+      const auto& near = bands.near(c.y);
+      const bool touch = std::any_of(near.begin(), near.end(), [&](std::size_t i) {
+        const TextItem& it = items[i];
+        return covers(c, it) && (in_underline_band(it, c.y) || in_strike_band(it, c.y));
       });
       if (!touch) continue;
       std::vector<Line> row;
@@ -144,10 +221,10 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
                  c.y >= std::min(s.y0, s.y1) - 2 && c.y <= std::max(s.y0, s.y1) + 2;
         });
         if (boxed || ends_on_rule) continue;
-        if (run_under_line(c, items,
+        if (run_under_line(c, items, bands,
                            [&](const TextItem& it) { return in_underline_band(it, c.y) && covers(c, it); })) {
           c.flag = 0;
-        } else if (run_under_line(c, items, [&](const TextItem& it) {
+        } else if (run_under_line(c, items, bands, [&](const TextItem& it) {
                      return in_strike_band(it, c.y) && covers(c, it);
                    })) {
           c.flag = 1;
@@ -163,8 +240,8 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
   for (const Line& l : lines) {
     // A rule under several items with wide gaps between them belongs to a table row.
     std::vector<std::size_t> under;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (eligible(items[i]) && in_underline_band(items[i], l.y) && covers(l, items[i])) under.push_back(i);
+    for (std::size_t i : bands.near(l.y)) {
+      if (in_underline_band(items[i], l.y) && covers(l, items[i])) under.push_back(i);
     }
     std::sort(under.begin(), under.end(),
               [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
@@ -178,10 +255,8 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
     const float len = l.x1 - l.x0;
     bool fraction = false;
     if (len <= 60) {
-      for (const TextItem& it : items) {
-        if (!eligible(it)) continue;
-        const float a = reduce(it.rotation);
-        if (!(a <= 45 || a >= 315)) continue;
+      for (std::size_t i : tops.near(l.y)) {
+        const TextItem& it = items[i];
         const float below = l.y - (it.y + it.height);
         const float cover = std::min(l.x1, it.x + it.width) - std::max(l.x0, it.x);
         if (below > 0 && below <= 0.3f * it.font_size && 1.5f * len >= it.width && cover > 0.5f * len) {
@@ -209,9 +284,9 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
                          });
     if (!crosses) {
       std::vector<std::vector<std::size_t>> rows;
-      for (std::size_t i = 0; i < items.size(); ++i) {
+      for (std::size_t i : bands.near(l.y)) {
         const TextItem& it = items[i];
-        if (!eligible(it) || is_list_bullet(it.text) || !in_strike_band(it, l.y) || !covers(l, it)) continue;
+        if (is_list_bullet(it.text) || !in_strike_band(it, l.y) || !covers(l, it)) continue;
         float d = 1;
         const float r = reference(it, d);
         if (!rows.empty()) {
@@ -250,8 +325,8 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
       }
     }
     if (fraction || l.flag != 0) continue;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (eligible(items[i]) && in_underline_band(items[i], l.y) && covers(l, items[i])) underline[i] = true;
+    for (std::size_t i : bands.near(l.y)) {
+      if (in_underline_band(items[i], l.y) && covers(l, items[i])) underline[i] = true;
     }
   }
   for (std::size_t i = 0; i < items.size(); ++i) {

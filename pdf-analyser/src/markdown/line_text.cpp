@@ -31,9 +31,9 @@ std::string_view trim(std::string_view text) {
 
 bool space_between_items(const TextItem& previous, const TextItem& next, const std::string& written,
                          float join_reference) {
-  const int decision = script_join_decision(previous, next);
-  if (decision == 0) return false;
-  if (decision == 1) return true;
+  const JoinDecision decision = script_join_decision(previous, next, written, next.text).decision;
+  if (decision == JoinDecision::Join) return false;
+  if (decision == JoinDecision::Separate) return true;
   const float ratio = previous.font_size / next.font_size;
   const float inverse = next.font_size / previous.font_size;
   const float dy = std::fabs(next.y - previous.y);
@@ -54,7 +54,7 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i > 0) {
         if (space_between_items(items[i - 1], items[i], out, line.join_reference)) out += ' ';
-        if (stacked_script_digits(items[i - 1], items[i])) out += '/';
+        if (stacked_script_digits(items[i - 1], items[i]).stacked) out += '/';
       }
       push_text_with_script_markup(out, items[i]);
     }
@@ -101,7 +101,7 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
     if (want_s && !strike) out += "<s>", strike = true;
     if (want_bold && !bold) out += "**", bold = true;
     if (want_italic && !italic) out += '*', italic = true;
-    if (i > 0 && stacked_script_digits(items[i - 1], item)) out += '/';
+    if (i > 0 && stacked_script_digits(items[i - 1], item).stacked) out += '/';
     out += wrap_open;
     TextItem shown = item;
     shown.text = std::string(trimmed);

@@ -114,6 +114,17 @@ TEST(Interpreter, ArrayAdjustmentsGiveSpacesAndNewRuns) {
   EXPECT_LT(r.items[0].x + r.items[0].width, r.items[1].x);
 }
 
+TEST(Interpreter, WideCharacterSpacingInsideShortElements) {
+  // Tc 2 at size 10 is 200 thousandths, above the threshold of 120: the two
+  // codes of (ab) stand a word apart when the number after them takes the
+  // trailing spacing back; otherwise the element keeps its text.
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 2 Tc [(ab) 200 (cd)] TJ ET")), (Texts{"a bcd"}));
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 2 Tc [(ab) 500 (cd)] TJ ET")), (Texts{"abcd"}));
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 2 Tc [(abc) (d)] TJ ET")), (Texts{"abcd"}));
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 2 Tc [(abcd) 200 (e)] TJ ET")), (Texts{"abcde"}));
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 2 Tc [(a,) 200 (b)] TJ ET")), (Texts{"a,b"}));
+}
+
 TEST(Interpreter, MarkedContentIdentifiersAndActualText) {
   PageRun r =
       run("/P <</MCID 3>> BDC BT (a) Tj ET EMC BT (b) Tj ET "

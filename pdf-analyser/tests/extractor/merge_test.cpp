@@ -133,3 +133,34 @@ TEST(LetterSpacing, GapFactorOfPagesOfSingleCharacters) {
 
 }  // namespace
 }  // namespace pagesift::extractor
+
+namespace pagesift::extractor {
+namespace {
+
+TEST(Merge, OverlapRowsJoinABulletAndPiecesDrawnBackOverOthers) {
+  // Drawn: the bullet, the end of the first line's word, then its start
+  // back over it.
+  const std::vector<TextItem> row = {glyphs("\u2022", 72, 100, 4), glyphs("wo", 96, 100, 10),
+                                     glyphs("Item", 86, 100, 20)};
+  EXPECT_EQ(texts(merge_page_items(row)), (Texts{"\u2022 Itemwo"}));
+  // Without the piece drawn back the row is ordinary: the bullet one font
+  // size away from its text stays apart.
+  EXPECT_EQ(texts(merge_page_items(
+                {glyphs("\u2022", 72, 100, 4), glyphs("Item", 86, 100, 20), glyphs("two", 108, 100, 15)})),
+            (Texts{"\u2022", "Item two"}));
+  // A row spread over more than 36 font sizes is never an overlap row.
+  std::vector<TextItem> wide = row;
+  wide.push_back(glyphs("far", 500, 100, 15));
+  const Texts wide_texts = texts(merge_page_items(wide));
+  EXPECT_EQ(wide_texts.front(), "\u2022");
+}
+
+TEST(Merge, BreakNearStart) {
+  EXPECT_TRUE(has_break_near_start("  ab cd"));
+  EXPECT_TRUE(has_break_near_start("co-op"));
+  EXPECT_FALSE(has_break_near_start("abcdefghijklmnopqrstuvwxyz and"));
+  EXPECT_FALSE(has_break_near_start("word"));
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

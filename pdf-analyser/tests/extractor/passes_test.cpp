@@ -2,6 +2,8 @@
 // and strike-throughs, sub- and superscripts.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "bidi/bidi.h"
 #include "extractor/scripts.h"
 #include "extractor/underline.h"
@@ -85,6 +87,28 @@ TEST(Decorations, UnderlinesStrikesAndRulesThatAreNeither) {
   items = {word(100, 500, 40)};
   mark_decorations(items, 1, {rule(100, 140, 503), StrokedSegment{120, 480, 120, 520, 0.5f, 1}}, {});
   EXPECT_FALSE(items[0].struck);
+}
+
+TEST(Decorations, EachRuleFindsTheItemsAtItsHeightOnABusyPage) {
+  // Forty lines of words, every fifth word underlined by its own rule; a
+  // huge heading and a word with an unusable size stand among them.
+  std::vector<TextItem> items;
+  std::vector<StrokedSegment> rules;
+  for (int line = 0; line < 40; ++line) {
+    const float y = 800 - 18.0f * static_cast<float>(line);
+    for (int w = 0; w < 5; ++w) {
+      items.push_back(word(72 + 60.0f * static_cast<float>(w), y, 40));
+      if ((line * 5 + w) % 5 == 0)
+        rules.push_back(rule(72 + 60.0f * static_cast<float>(w), 112 + 60.0f * static_cast<float>(w), y - 2));
+    }
+  }
+  items.push_back(word(400, 820, 200, 120));
+  items.push_back(word(400, 150, 40, std::numeric_limits<float>::quiet_NaN()));
+  mark_decorations(items, 1, rules, {});
+  for (std::size_t i = 0; i < 200; ++i) EXPECT_EQ(items[i].underline, i % 5 == 0) << i;
+  EXPECT_FALSE(items[200].underline);
+  EXPECT_FALSE(items[201].underline);
+  for (const auto& it : items) EXPECT_FALSE(it.struck);
 }
 
 TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
