@@ -9,8 +9,8 @@ export XDG_CONFIG_HOME=$work/config
 
 # Kinds still without a compiler: they may answer "not supported yet"; move
 # a kind to the first list once it is built.
-built=(agentflow architecture block class cynefin er eventmodeling flowchart gantt gitGraph info ishikawa journey kanban mindmap packet pie quadrantChart radar railroad requirement sankey sequence state swimlane timeline treemap treeView venn wardley xychart)
-pending=(c4 usecase)
+built=(agentflow architecture block c4 class cynefin er eventmodeling flowchart gantt gitGraph info ishikawa journey kanban mindmap packet pie quadrantChart radar railroad requirement sankey sequence state swimlane timeline treemap treeView venn wardley xychart)
+pending=(usecase)
 
 source_of() {
   case $1 in

@@ -55,7 +55,7 @@ const KindCase kCases[] = {
 
 // Kinds still without a compiler: they may answer "not supported yet"; take
 // a row out once its kind is built.
-const std::set<std::string> kMayBeMissing{"c4", "usecase"};
+const std::set<std::string> kMayBeMissing{"usecase"};
 
 TEST(EveryKind, TableCoversTheKindTable) {
   std::set<std::string> table, cases;
