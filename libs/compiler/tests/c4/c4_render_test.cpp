@@ -85,6 +85,17 @@ TEST(C4Render, ContextDiagramWithEveryLabel) {
   expect_no_overlap(r->svg);
 }
 
+TEST(C4Render, OutlineNames) {
+  for (const auto& [name, code] : std::vector<std::pair<std::string, int>>{{"DataBase", 0},
+                                                                           {"database ", 255},
+                                                                           {"PIPE", 1},
+                                                                           {"person", 2},
+                                                                           {"Component", 3},
+                                                                           {"", 255},
+                                                                           {"cylindercylinder", 255}})
+    EXPECT_EQ(shape_code_from_name(name), code) << name;
+}
+
 TEST(C4Render, ArrowheadsPerRelationKind) {
   for (const auto& [stmt, heads] : std::vector<std::pair<std::string, std::size_t>>{
            {"Rel(a, b, \"x\")", 1}, {"BiRel(a, b, \"x\")", 2}, {"Rel_Back(a, b, \"x\")", 1}}) {
