@@ -7,10 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 
-# Kinds still without a compiler: they may answer "not supported yet"; move
-# a kind to the first list once it is built.
-built=(agentflow architecture block class cynefin er eventmodeling flowchart gantt gitGraph info ishikawa journey kanban mindmap packet pie quadrantChart radar railroad requirement sankey sequence state swimlane timeline treemap treeView usecase venn wardley xychart)
-pending=(c4)
+built=(agentflow architecture block c4 class cynefin er eventmodeling flowchart gantt gitGraph info ishikawa journey kanban mindmap packet pie quadrantChart radar railroad requirement sankey sequence state swimlane timeline treemap treeView usecase venn wardley xychart)
 
 source_of() {
   case $1 in
@@ -73,9 +70,4 @@ else
     [ "$(images "$work/one.html")" -eq 1 ] || echo "     $k"
   done
 fi
-for k in "${pending[@]}"; do
-  document "$k" > "$work/one.md"
-  "$ostrel" preview "$work/one.md" -o "$work/one.html" || true
-  if [ "$(images "$work/one.html")" -eq 1 ]; then echo "ok   $k"; else echo "skip $k (not merged yet)"; fi
-done
 exit $fails

@@ -53,10 +53,6 @@ const KindCase kCases[] = {
     {"xychart", "xychart-beta\nbar [1, 2, 3]\n"},
 };
 
-// Kinds still without a compiler: they may answer "not supported yet"; take
-// a row out once its kind is built.
-const std::set<std::string> kMayBeMissing{"c4"};
-
 TEST(EveryKind, TableCoversTheKindTable) {
   std::set<std::string> table, cases;
   for (const auto& e : diagrams::default_dispatch_table()) table.emplace(e.kind);
@@ -68,8 +64,6 @@ TEST(EveryKind, TableCoversTheKindTable) {
 TEST(EveryKind, EachKindCompilesAMinimalSource) {
   for (const KindCase& c : kCases) {
     auto r = testing::compile(c.source);
-    if (!r && kMayBeMissing.contains(c.kind) && r.error().message.ends_with("is not supported yet."))
-      continue;
     EXPECT_TRUE(r.has_value()) << c.kind << ": " << r.error().message;
     if (!r) continue;
     EXPECT_EQ(r->kind, c.kind);
@@ -78,11 +72,8 @@ TEST(EveryKind, EachKindCompilesAMinimalSource) {
   }
 }
 
-TEST(EveryKind, OnlyTheListedKindsLackACompiler) {
-  for (const auto& e : diagrams::default_dispatch_table())
-    if (!e.compile) {
-      EXPECT_TRUE(kMayBeMissing.contains(std::string(e.kind))) << e.kind;
-    }
+TEST(EveryKind, EveryKindHasACompiler) {
+  for (const auto& e : diagrams::default_dispatch_table()) EXPECT_TRUE(e.compile != nullptr) << e.kind;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "diagrams/agentflow/agentflow.h"
 #include "diagrams/architecture/architecture.h"
 #include "diagrams/block/block.h"
+#include "diagrams/c4/c4.h"
 #include "diagrams/class/class.h"
 #include "diagrams/cynefin/cynefin.h"
 #include "diagrams/er/er.h"
@@ -136,7 +137,7 @@ const DispatchTable& default_dispatch_table() {
       {"agentflow", "agentflow", agentflow::compile_agentflow, true},
       {"architecture", "architecture", architecture::compile_architecture},
       {"block", "block", block::compile_block},
-      {"c4", "c4", nullptr},
+      {"c4", "c4", c4::compile_c4},
       {"class", "class", classes::compile_class},
       {"cynefin", "cynefin", cynefin::compile_cynefin},
       {"er", "er", er::compile_er},
