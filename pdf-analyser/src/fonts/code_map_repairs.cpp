@@ -2,11 +2,16 @@
 // wrong way (by glyph id, or by subset glyph order) or holding control text.
 #include "fonts/code_map_repairs.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
 #include <fmt/format.h>
 #include <algorithm>
 
 #include "base/log.h"
 #include "base/utf8.h"
+#include "fonts/glyph_names.h"
 #include "fonts/internal.h"
 #include "fonts/program_maps.h"
 #include "tounicode/predefined.h"
@@ -82,6 +87,86 @@ std::optional<std::uint16_t> min_code(const ToUnicodeCMap& map) {
   return m;
 }
 
+struct ProgramFace {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  explicit ProgramFace(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > kFontStreamLimit || FT_Init_FreeType(&lib) != 0) return;
+    if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
+      face = nullptr;
+    }
+  }
+  ~ProgramFace() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (lib != nullptr) FT_Done_FreeType(lib);
+  }
+  ProgramFace(const ProgramFace&) = delete;
+  ProgramFace& operator=(const ProgramFace&) = delete;
+};
+
+// The first Unicode-capable cmap subtable's glyph for the character.
+std::optional<FT_UInt> unicode_glyph(FT_Face face, char32_t c) {
+  for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap cm = face->charmaps[i];
+    const auto format = FT_Get_CMap_Format(cm);
+    const bool ok = cm->platform_id == 0 || (cm->platform_id == 3 && cm->encoding_id == 1) ||
+                    (cm->platform_id == 3 && cm->encoding_id == 10 && (format == 12 || format == 13));
+    if (!ok || format == 8 || format == 14 || FT_Set_Charmap(face, cm) != 0) continue;
+    if (const FT_UInt g = FT_Get_Char_Index(face, c); g != 0) return g;
+  }
+  return std::nullopt;
+}
+
+// The ligatures U+FB00-U+FB06 by their letters.
+constexpr std::array<std::pair<char32_t, std::string_view>, 7> kLigatures = {{{0xFB00, "ff"},
+                                                                              {0xFB01, "fi"},
+                                                                              {0xFB02, "fl"},
+                                                                              {0xFB03, "ffi"},
+                                                                              {0xFB04, "ffl"},
+                                                                              {0xFB05, "st"},
+                                                                              {0xFB06, "st"}}};
+
+bool glyph_confirms_text(FT_Face face, const ToUnicodeCMap& map, std::uint16_t code) {
+  const auto t = map.lookup(code);
+  if (!t || t->empty() || tounicode::is_control_text(*t) || t->find("\xEF\xBF\xBD") != std::string::npos)
+    return false;
+  std::vector<char32_t> candidates;
+  std::size_t len = 0;
+  const char32_t first = ostrel::base::decode_utf8(*t, 0, &len);
+  if (len == t->size()) {
+    candidates.push_back(first);
+  } else {
+    for (const auto& [lig, letters] : kLigatures) {
+      if (letters == *t) candidates.push_back(lig);
+    }
+  }
+  for (char32_t c : candidates) {
+    if (const auto g = unicode_glyph(face, c); g && *g == code) return true;
+  }
+  if (FT_HAS_GLYPH_NAMES(face)) {
+    char name[128] = {};
+    if (FT_Get_Glyph_Name(face, code, name, sizeof name) == 0 && name[0] != '\0') {
+      if (const auto u = glyph_name_to_unicode(name)) return *u == *t;
+    }
+  }
+  return false;
+}
+
+std::size_t program_consistency_score(FT_Face face, const ToUnicodeCMap& map) {
+  const auto n = static_cast<std::uint32_t>(std::max<FT_Long>(face->num_glyphs, 0));
+  const std::uint32_t top = n == 0 ? 0 : n - 1;
+  std::size_t budget = kScoreBudget, score = 0;
+  for (const auto& [lo, hi] : map.covered_intervals()) {
+    const std::uint32_t from = std::max<std::uint32_t>(lo, 1), to = std::min<std::uint32_t>(hi, top);
+    for (std::uint32_t c = from; c <= to; ++c) {
+      if (budget == 0) return score;
+      --budget;
+      if (glyph_confirms_text(face, map, static_cast<std::uint16_t>(c))) ++score;
+    }
+  }
+  return score;
+}
 }  // namespace
 
 std::optional<object::Object> font_program_stream(const object::Document& document,
@@ -184,6 +269,15 @@ std::optional<ToUnicodeCMap> fallback_map_simple(const object::Document& documen
   std::optional<std::string> bytes;
   if (const auto s = font_program_stream(document, font)) bytes = read_font_program_bytes(*s, false);
   return map_from_font_program(document, font, bytes);
+}
+
+std::optional<bool> compare_maps_by_program(const ToUnicodeCMap& a, const ToUnicodeCMap& b,
+                                            const std::string& bytes) {
+  const ProgramFace f(bytes);
+  if (f.face == nullptr) return std::nullopt;
+  const auto sa = program_consistency_score(f.face, a), sb = program_consistency_score(f.face, b);
+  if (sa == sb) return std::nullopt;
+  return sa > sb;
 }
 
 std::optional<std::uint16_t> max_code(const ToUnicodeCMap& map) {
@@ -307,7 +401,15 @@ std::optional<ToUnicodeCMap> repair_identity_map(const ToUnicodeCMap& map, const
     return std::nullopt;
   }
   auto s = remap_sequential(map);
-  (void)cache;  // the program comparison of the renumbering is not made yet
+  if (!gids) {
+    if (const auto& bytes = cached_bytes(document, font, cache, true);
+        bytes && compare_maps_by_program(map, s, *bytes) == true) {
+      debug(fmt::format(
+          "Subset remap skipped for obj={}: the embedded program reads the CMap's codes as written",
+          object_number));
+      return std::nullopt;
+    }
+  }
   debug(
       fmt::format("Subset GID mismatch detected for obj={}: W starts at CID {}, CMap min CID {}. Remapping "
                   "to sequential.",

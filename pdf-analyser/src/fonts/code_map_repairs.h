@@ -65,6 +65,10 @@ void repair_control_text(tounicode::ToUnicodeCMap& map, const object::Object& fo
                          bool fallback_is_program_map, ResolveOptions options, ProgramCache& cache);
 // Codes renumbered 1, 2, 3 ... in ascending order, texts kept.
 tounicode::ToUnicodeCMap remap_sequential(const tounicode::ToUnicodeCMap& map);
+// Which map the embedded program's cmap and glyph names confirm more often:
+// true for `a`, false for `b`, none on a tie or an unreadable program.
+std::optional<bool> compare_maps_by_program(const tounicode::ToUnicodeCMap& a,
+                                            const tounicode::ToUnicodeCMap& b, const std::string& bytes);
 std::optional<std::uint16_t> max_code(const tounicode::ToUnicodeCMap& map);
 std::set<std::uint16_t> control_only_codes(const tounicode::ToUnicodeCMap& map);
 void overlay_usable_text(tounicode::ToUnicodeCMap& target, const std::set<std::uint16_t>& codes,

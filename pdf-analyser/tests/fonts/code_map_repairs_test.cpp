@@ -151,6 +151,28 @@ TEST(CodeMapRepairs, ControlTextIsRepairedFromTheFallback) {
   }
 }
 
+TEST(CodeMapRepairs, ProgramConfirmsTheReadingAtItsNamedGlyph) {
+  const std::string cff = pagesift::testing::fixture("fonts/stix_size_five_sym.cff");
+  ASSERT_FALSE(cff.empty());
+  // Exactly one glyph of the program is named uni00A0.
+  int confirmed = 0;
+  for (std::uint16_t g = 1; g < 40; ++g) {
+    ToUnicodeCMap a, b;
+    a.char_map[g] = "\u00A0";
+    b.char_map[g] = "x";
+    a.finish();
+    b.finish();
+    const auto v = compare_maps_by_program(a, b, cff);
+    if (v) {
+      EXPECT_TRUE(*v);
+      EXPECT_EQ(compare_maps_by_program(b, a, cff), false);
+      ++confirmed;
+    }
+  }
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(compare_maps_by_program(letters_at({1}), letters_at({2}), "not a font"), std::nullopt);
+}
+
 TEST(CodeMapResolution, SparseMapsGiveWayAndFallbacksArePromoted) {
   if (!tounicode::load_predefined_ucs2_cmap("Japan1")) GTEST_SKIP() << "no predefined CMaps";
   {
