@@ -65,31 +65,33 @@ TEST(SharedComputations, ItemExtentsSkipNaN) {
 }  // namespace
 }  // namespace pagesift
 
-#include "tounicode/glyph_names.h"
+#include "fonts/glyph_names.h"
+#include "tounicode/cmap.h"
 
 namespace pagesift {
 namespace {
 
 TEST(GlyphNames, HexadecimalNamesSpellCodePoints) {
-  EXPECT_EQ(uni_hex_to_text("0041", 4), "A");
-  EXPECT_EQ(uni_hex_to_text("F041", 4), "A");
-  EXPECT_EQ(uni_hex_to_text("D800", 4), std::nullopt);
-  EXPECT_EQ(uni_hex_to_text("00410042", 4), "AB");
-  EXPECT_EQ(uni_hex_to_text("004", 4), "\x04");
-  EXPECT_EQ(uni_hex_to_text("", 4), "");
-  EXPECT_EQ(uni_hex_to_text("00G1", 4), std::nullopt);
-  EXPECT_EQ(uni_hex_to_text("1F600", 6), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(fonts::uni_hex_to_text("0041", 4), "A");
+  EXPECT_EQ(fonts::uni_hex_to_text("F041", 4), "A");
+  EXPECT_EQ(fonts::uni_hex_to_text("D800", 4), std::nullopt);
+  EXPECT_EQ(fonts::uni_hex_to_text("00410042", 4), "AB");
+  EXPECT_EQ(fonts::uni_hex_to_text("004", 4), "\x04");
+  EXPECT_EQ(fonts::uni_hex_to_text("", 4), "");
+  EXPECT_EQ(fonts::uni_hex_to_text("00G1", 4), std::nullopt);
+  EXPECT_EQ(fonts::uni_hex_to_text("1F600", 6), "\xF0\x9F\x98\x80");
 }
 
 TEST(GlyphNames, UsableCodesHaveRealText) {
-  ToUnicodeCMap cmap;
-  cmap.insert(1, "\t");
-  cmap.insert(2, "\x01");
-  cmap.insert(3, "a");
-  cmap.insert(4, "");
-  cmap.insert(5, "\xEF\xBF\xBD");
-  EXPECT_EQ(usable_simple_font_codes(cmap, 0, 10), (std::vector<std::uint8_t>{1, 3}));
-  EXPECT_TRUE(usable_simple_font_codes(cmap, 5, 1).empty());
+  tounicode::ToUnicodeCMap cmap;
+  cmap.char_map[1] = "\t";
+  cmap.char_map[2] = "\x01";
+  cmap.char_map[3] = "a";
+  cmap.char_map[4] = "";
+  cmap.char_map[5] = "\xEF\xBF\xBD";
+  cmap.finish();
+  EXPECT_EQ(tounicode::usable_simple_font_codes(cmap, 0, 10), (std::vector<std::uint8_t>{1, 3}));
+  EXPECT_TRUE(tounicode::usable_simple_font_codes(cmap, 5, 1).empty());
 }
 
 }  // namespace
@@ -104,10 +106,11 @@ TEST(SharedComputations, ShortestSortedSpanListAndUsableTexts) {
   ASSERT_TRUE(best);
   EXPECT_EQ(*best, (SpanList{{0, 1}, {5, 6}}));
   EXPECT_FALSE(segment_list_collect({}));
-  ToUnicodeCMap cmap;
-  cmap.insert(65, "A");
-  cmap.insert(66, "A");
-  cmap.insert(67, "\x01");
+  tounicode::ToUnicodeCMap cmap;
+  cmap.char_map[65] = "A";
+  cmap.char_map[66] = "A";
+  cmap.char_map[67] = "\x01";
+  cmap.finish();
   EXPECT_EQ(usable_code_texts(cmap, {65, 66, 67, 68}), (std::set<std::string>{"A"}));
 }
 

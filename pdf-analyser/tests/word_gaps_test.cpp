@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "extractor/word_gaps.h"
+#include "fonts/fonts.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -51,8 +52,8 @@ TEST(WordGapSplit, WideGapsNeedSpacedCapitals) {
 }
 
 TEST(WordGapSplit, MarkedStringBetweenNumbersMergesItsGaps) {
-  PdfFont font;
-  font.code_table = {{'a', 5}, {'b', 5}, {'c', 5}, {'d', 5}, {'z', 0}};
+  fonts::GlyphWidths font;
+  font.widths = {{'a', 5}, {'b', 5}, {'c', 5}, {'d', 5}, {'z', 0}};
   // "z" is marked (value 0): it disappears and its two numbers form one gap.
   const std::vector<TjElement> array = {s("a"),  n(-50), s("z"),  n(-60), s("b"),
                                         n(-110), s("c"), n(-100), s("d")};

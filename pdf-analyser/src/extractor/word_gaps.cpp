@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/utf8.h"
+#include "fonts/fonts.h"
 #include "lib/text_stats.h"
 
 namespace pagesift::extractor {
@@ -59,7 +60,7 @@ void for_each_char(std::string_view text, F&& f) {
 
 }  // namespace
 
-WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const PdfFont* font,
+WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const fonts::GlyphWidths* font,
                               const GlyphDecoder& decode, float r) {
   const WordGapVerdict no;
   std::vector<Entry> entries;
@@ -67,7 +68,7 @@ WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const PdfFont
     if (e.kind == TjElement::Kind::Number) {
       entries.push_back(Entry{true, e.number, nullptr, false});
     } else if (e.kind == TjElement::Kind::String && !e.bytes.empty()) {
-      entries.push_back(Entry{false, 0, &e.bytes, cmap_lookup_code(e.bytes, font)});
+      entries.push_back(Entry{false, 0, &e.bytes, fonts::is_zero_width_string(e.bytes, font)});
     }
   }
   const auto number_at = [&](std::size_t i) { return i < entries.size() && entries[i].is_number; };
@@ -87,7 +88,7 @@ WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const PdfFont
     list.push_back(e);
   }
 
-  const std::size_t width = font != nullptr && font->code_width == 2 ? 2 : 1;
+  const std::size_t width = font != nullptr && font->two_byte_codes ? 2 : 1;
   std::vector<float> gaps;
   std::vector<const std::string*> glyphs;
   float acc = 0;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tounicode/pdf_font.h"
+namespace pagesift::fonts {
+struct GlyphWidths;
+}
 
 namespace pagesift::extractor {
 
@@ -27,7 +29,7 @@ struct WordGapVerdict {
   float in_word_gap = 0;  // thousandths of a text-space unit
 };
 
-WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const PdfFont* font,
+WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const fonts::GlyphWidths* font,
                               const GlyphDecoder& decode, float reference_gap);
 
 }  // namespace pagesift::extractor

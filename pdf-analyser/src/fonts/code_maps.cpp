@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "fonts/code_map_repairs.h"
 #include "fonts/internal.h"
 #include "fonts/program_maps.h"
 #include "tounicode/predefined.h"
@@ -81,29 +82,9 @@ std::optional<ToUnicodeCMap> map_from_cid_ordering(const object::Document& docum
   return tounicode::load_predefined_ucs2_cmap(*o);
 }
 
-std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const object::Document& document,
-                                                   const object::Object& font, std::uint32_t object_number) {
-  const std::size_t n = tu.entry_count();
-  std::optional<ToUnicodeCMap> fallback;
-  if (const auto cmap = encoding_cmap(document, font)) fallback = collection_map(document, font, *cmap);
-  FontCodeMaps out;
-  if (n < 10 && fallback) {
-    debug(fmt::format("ToUnicode CMap obj={} too sparse ({} entries); using fallback", object_number, n));
-    out.primary = std::move(*fallback);
-    out.secondary = std::move(tu);
-    return out;
-  }
-  out.primary = std::move(tu);
-  out.tertiary = std::move(fallback);
-  return out;
-}
-
 std::optional<ToUnicodeCMap> fallback_map(const object::Document& document, const object::Object& font) {
-  if (direct_name(font.get("/Subtype")) != "Type0") return std::nullopt;
-  if (!is_identity_name(name_text(font.get("/Encoding")))) return std::nullopt;
-  const auto desc = descendant_font(document, font);
-  if (!desc) return std::nullopt;
-  return map_from_cid_ordering(document, *desc);
+  if (auto m = fallback_map_type0(document, font)) return m;
+  return fallback_map_simple(document, font);
 }
 
 std::optional<object::ObjectId> program_reference(const object::Document& document,
@@ -256,6 +237,12 @@ void collect_forms(const object::Document& document, const object::Object& resou
 }
 
 }  // namespace
+
+std::optional<ToUnicodeCMap> collection_map_of(const object::Document& document, const object::Object& font) {
+  const auto cmap = encoding_cmap(document, font);
+  if (!cmap) return std::nullopt;
+  return collection_map(document, font, *cmap);
+}
 
 FontResources font_resources(const object::Object& resources) {
   FontResources out;

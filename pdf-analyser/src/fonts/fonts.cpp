@@ -660,6 +660,15 @@ SimpleFontMaps build_simple_font_map(const object::Document& document, const Fon
         }
         if (!readable) out.undecodable_glyph_codes = true;
       }
+      if ((!diffs->chars.empty() || !diffs->texts.empty() || !diffs->unmapped_names.empty()) &&
+          subtype(font) == "Type1") {
+        if (const auto ref = font.get("/ToUnicode").reference()) {
+          if (const auto it = document_maps.find(ref->number);
+              it != document_maps.end() && !it->second.secondary) {
+            m.overrides = tounicode_overrides(document, font, *diffs, it->second.primary);
+          }
+        }
+      }
       m.chars = diffs->chars;
       merge_code_texts(std::move(program), m.chars, m.texts);
     }

@@ -20,6 +20,9 @@ std::uint32_t agl_lookup(std::string_view name);
 // Groups of `group` hex digits, one character each; none when a value is no scalar.
 std::optional<std::string> collect_uni_groups(std::string_view digits, std::size_t group);
 std::string char_to_text(char32_t c);
+// The code points spelled by a "uni"/"u" glyph name's hexadecimal digits,
+// `chunk_width` digits each (at least 1); U+F0xx read as xx.
+std::optional<std::string> uni_hex_to_text(std::string_view digits, std::size_t chunk_width);
 
 // Code to scalar value in base encoding 0-5, or kNoChar.
 std::uint32_t base_encoding_char(std::uint8_t encoding, std::uint8_t code);

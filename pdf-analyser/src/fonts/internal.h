@@ -62,4 +62,17 @@ void append_decoded_glyph_text(std::string& out, std::string_view glyph);
 bool is_invisible_program_text(const SimpleFontMap* map, std::uint8_t code, std::string_view text);
 std::int32_t english_text_score(std::string_view text);
 
+// An integer entry in 0..65535.
+std::optional<std::uint16_t> dict_u16(const object::Object& dictionary, std::string_view key);
+// Distinct one-character candidate texts at U+00AA or above, alphabetic, that
+// the CMap also gives.
+std::size_t count_letters_seen_in_cmap(const std::set<std::string>& texts,
+                                       const std::map<std::uint8_t, std::string>& candidates);
+// Accepted corrections of a Type 1 font's ToUnicode map by its Differences
+// (an empty text: the code shows nothing); empty when the evidence is weak.
+std::map<std::uint8_t, std::string> tounicode_overrides(const object::Document& document,
+                                                        const object::Object& font,
+                                                        const EncodingDifferences& diffs,
+                                                        const tounicode::ToUnicodeCMap& cmap);
+
 }  // namespace pagesift::fonts

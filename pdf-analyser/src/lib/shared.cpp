@@ -9,7 +9,7 @@
 #include "base/utf8.h"
 #include "extractor/text_string.h"
 #include "lib/text_stats.h"
-#include "tounicode/glyph_names.h"
+#include "tounicode/cmap.h"
 
 namespace pagesift {
 namespace {
@@ -253,10 +253,11 @@ std::optional<SpanList> segment_list_collect(const std::vector<SpanList>& segmen
   return best;
 }
 
-std::set<std::string> usable_code_texts(const ToUnicodeCMap& cmap, const std::vector<std::uint8_t>& codes) {
+std::set<std::string> usable_code_texts(const tounicode::ToUnicodeCMap& cmap,
+                                        const std::vector<std::uint8_t>& codes) {
   std::set<std::string> out;
   for (std::uint8_t code : codes) {
-    if (code_has_usable_text(cmap, code)) out.insert(*cmap.lookup(code));
+    if (tounicode::code_has_usable_text(cmap, code)) out.insert(*cmap.lookup(code));
   }
   return out;
 }

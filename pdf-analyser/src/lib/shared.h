@@ -12,6 +12,10 @@
 #include "extractor/text_item.h"
 #include "object/document.h"
 
+namespace pagesift::tounicode {
+class ToUnicodeCMap;
+}
+
 namespace pagesift {
 
 // One line of a page in reading order, with the join reference value that
@@ -35,8 +39,8 @@ bool is_cjk_char(char32_t c);
 std::string font_name_collect(std::string_view bytes);
 std::string bytes_to_hex_upper(std::string_view bytes);
 std::set<std::string> outline_font_names(const object::Object& font_resources);
-class ToUnicodeCMap;
-std::set<std::string> usable_code_texts(const ToUnicodeCMap& cmap, const std::vector<std::uint8_t>& codes);
+std::set<std::string> usable_code_texts(const tounicode::ToUnicodeCMap& cmap,
+                                        const std::vector<std::uint8_t>& codes);
 
 // Layout.
 float min_y_clear_of_x(const std::vector<TextItem>& items, float limit, float x);

@@ -585,4 +585,31 @@ std::optional<std::uint32_t> CidCMap::lookup(std::uint32_t code) const {
   return std::nullopt;
 }
 
+// Unlike is_control_text, a tab or line break counts as text here.
+bool code_has_usable_text(const ToUnicodeCMap& cmap, std::uint32_t code) {
+  if (code > 0xFFFF) return false;
+  const auto text = cmap.lookup(static_cast<std::uint16_t>(code));
+  if (!text || text->empty()) return false;
+  if (text->find("\xEF\xBF\xBD") != std::string::npos) return false;
+  std::size_t pos = 0;
+  while (pos < text->size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(*text, pos, &len);
+    if (len == 0) break;
+    const bool control = c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
+    if (!control) return true;
+    pos += len;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> usable_simple_font_codes(const ToUnicodeCMap& cmap, std::uint8_t first,
+                                                   std::uint8_t last) {
+  std::vector<std::uint8_t> out;
+  for (unsigned code = first; code <= last && first <= last; ++code) {
+    if (code_has_usable_text(cmap, code)) out.push_back(static_cast<std::uint8_t>(code));
+  }
+  return out;
+}
+
 }  // namespace pagesift::tounicode

@@ -43,6 +43,11 @@ std::optional<std::string> decode_cmap_destination(std::string_view hex);
 // Text made only of control characters (or empty).
 bool is_control_text(std::string_view text);
 
+// Mapped to text that is not empty, not only controls and without U+FFFD.
+bool code_has_usable_text(const ToUnicodeCMap& cmap, std::uint32_t code);
+std::vector<std::uint8_t> usable_simple_font_codes(const ToUnicodeCMap& cmap, std::uint8_t first,
+                                                   std::uint8_t last);
+
 // A font's code maps in order of trust.
 struct FontCodeMaps {
   ToUnicodeCMap primary;

@@ -52,3 +52,14 @@ cp "$tmp/type3.pdf" pdftex_type3.pdf
 printf '%s\n' 'LibreOffice writes subset fonts.' 'Grüße aus Köln – “typographic” quotes.' > "$tmp/lo_fonts.txt"
 soffice --headless --convert-to pdf --outdir "$tmp" "$tmp/lo_fonts.txt" >/dev/null 2>&1
 cp "$tmp/lo_fonts.pdf" libreoffice_fonts.pdf
+
+# A bare CFF program (the CFF table of a small STIX font, SIL OFL 1.1, from
+# Debian's fonts-stix); its glyph names include uni00A0.
+python3 - <<'PY'
+import struct
+b = open('/usr/share/fonts/opentype/stix/STIXSizeFiveSym-Regular.otf', 'rb').read()
+for i in range(struct.unpack('>H', b[4:6])[0]):
+    tag, _, off, ln = struct.unpack('>4sIII', b[12 + 16 * i:28 + 16 * i])
+    if tag == b'CFF ':
+        open('stix_size_five_sym.cff', 'wb').write(b[off:off + ln])
+PY

@@ -1,0 +1,82 @@
+#pragma once
+// Choice and repair of a font's code maps: the ToUnicode map is tested against
+// the font's other evidence (CIDToGIDMap, W array, embedded program, encoding
+// CMap) and repaired or backed by alternatives.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "object/document.h"
+#include "tounicode/cmap.h"
+
+namespace pagesift::fonts {
+
+enum class ProgramFallback : std::uint8_t { Always = 0, WhenSparse = 1, Never = 2 };
+
+struct ResolveOptions {
+  bool allow_promotion = true;
+  bool allow_program_repair = true;
+  ProgramFallback program_fallback = ProgramFallback::Always;
+};
+
+// The embedded program and its map, loaded at most once per resolution.
+struct ProgramCache {
+  bool bytes_loaded = false;
+  std::optional<std::string> bytes;
+  bool map_loaded = false;
+  std::optional<tounicode::ToUnicodeCMap> map;
+};
+
+std::optional<tounicode::FontCodeMaps> resolve_font_code_maps(tounicode::ToUnicodeCMap tu,
+                                                              const object::Document& document,
+                                                              const object::Object& font,
+                                                              std::uint32_t object_number,
+                                                              ResolveOptions options = {});
+
+// The embedded TrueType/CFF program stream (FontFile2, else FontFile3) of a
+// simple font, or of the identity-encoded descendant of a composite one.
+std::optional<object::Object> font_program_stream(const object::Document& document,
+                                                  const object::Object& font);
+// Bounded reading gives nothing for a program above 8 MiB.
+std::optional<std::string> read_font_program_bytes(const object::Object& stream, bool bounded);
+std::optional<std::vector<std::uint16_t>> read_cid_to_gid_stream(const object::Document& document,
+                                                                 const object::Object& descendant);
+std::optional<tounicode::ToUnicodeCMap> rekey_by_cid_to_gid(const tounicode::ToUnicodeCMap& by_glyph,
+                                                            const std::vector<std::uint16_t>& glyphs);
+// The map the embedded program gives (or, for composite fonts without one,
+// the character collection's).
+std::optional<tounicode::ToUnicodeCMap> map_from_font_program(const object::Document& document,
+                                                              const object::Object& font,
+                                                              const std::optional<std::string>& bytes);
+// Maps for a font whose ToUnicode stream does not parse.
+std::optional<tounicode::ToUnicodeCMap> fallback_map_type0(const object::Document& document,
+                                                           const object::Object& font);
+std::optional<tounicode::ToUnicodeCMap> fallback_map_simple(const object::Document& document,
+                                                            const object::Object& font);
+
+std::optional<tounicode::ToUnicodeCMap> repair_identity_map(const tounicode::ToUnicodeCMap& map,
+                                                            const object::Object& font,
+                                                            const object::Document& document,
+                                                            std::uint32_t object_number, ProgramCache& cache);
+void repair_control_text(tounicode::ToUnicodeCMap& map, const object::Object& font,
+                         const object::Document& document, const tounicode::ToUnicodeCMap* fallback,
+                         bool fallback_is_program_map, ResolveOptions options, ProgramCache& cache);
+// Codes renumbered 1, 2, 3 ... in ascending order, texts kept.
+tounicode::ToUnicodeCMap remap_sequential(const tounicode::ToUnicodeCMap& map);
+// Which map the embedded program's cmap and glyph names confirm more often:
+// true for `a`, false for `b`, none on a tie or an unreadable program.
+std::optional<bool> compare_maps_by_program(const tounicode::ToUnicodeCMap& a,
+                                            const tounicode::ToUnicodeCMap& b, const std::string& bytes);
+std::optional<std::uint16_t> max_code(const tounicode::ToUnicodeCMap& map);
+std::set<std::uint16_t> control_only_codes(const tounicode::ToUnicodeCMap& map);
+void overlay_usable_text(tounicode::ToUnicodeCMap& target, const std::set<std::uint16_t>& codes,
+                         const tounicode::ToUnicodeCMap& source);
+// The encoding CMap's codes through the character collection to Unicode.
+std::optional<tounicode::ToUnicodeCMap> collection_map_of(const object::Document& document,
+                                                          const object::Object& font);
+// Whether a descendant font's W array lists the CID.
+bool w_lists_cid(const object::Document& document, const object::Object& descendant, std::uint16_t cid);
+
+}  // namespace pagesift::fonts
