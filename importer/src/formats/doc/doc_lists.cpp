@@ -3,21 +3,15 @@
 #include <algorithm>
 
 #include "model/lists.h"
+#include "package/bytes.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::doc {
 
 namespace {
 
-std::uint16_t u16(Bytes b, std::uint64_t off) {
-  if (off + 2 > b.size()) return 0;
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-std::uint32_t u32(Bytes b, std::uint64_t off) {
-  if (off + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
+using package::bytes::u16_at;
+using package::bytes::u32_at;
 
 std::uint8_t number_style(std::uint8_t nfc) {
   switch (nfc) {
@@ -41,17 +35,17 @@ std::uint8_t number_style(std::uint8_t nfc) {
 // Reads the definitions of the PlfLst and the LVLs that follow it, keyed by lsid.
 std::unordered_map<std::uint32_t, ListLevels> read_list_definitions(Bytes word, Bytes table) {
   std::unordered_map<std::uint32_t, ListLevels> out;
-  const std::uint64_t fc = word.size() >= 742 ? u32(word, 738) : 0;
-  const std::uint64_t lcb = word.size() >= 746 ? u32(word, 742) : 0;
+  const std::uint64_t fc = word.size() >= 742 ? u32_at(word, 738) : 0;
+  const std::uint64_t lcb = word.size() >= 746 ? u32_at(word, 742) : 0;
   if (lcb == 0 || fc > table.size() || table.size() - fc < 2) return out;
-  const std::uint64_t count = u16(table, fc);
+  const std::uint64_t count = u16_at(table, fc);
   if (count == 0) return out;
   const std::uint64_t lstf = fc + 2;
   if (table.size() - lstf < 28 * count) return out;
   std::uint64_t pos = lstf + 28 * count;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t at = lstf + 28 * i;
-    const std::uint32_t lsid = u32(table, at);
+    const std::uint32_t lsid = u32_at(table, at);
     const bool simple = (table[at + 26] & 1) != 0;
     ListLevels levels{};
     const std::size_t n = simple ? 1 : 9;
@@ -81,7 +75,7 @@ ListInstance ListInstance::empty(std::uint32_t list_id) {
 std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes data, std::uint64_t o) {
   if (o > data.size() || data.size() - o < 28) return std::nullopt;
   ListLevelDef level;
-  level.start = u32(data, o);
+  level.start = u32_at(data, o);
   const std::uint8_t nfc = data[o + 4];
   const std::uint8_t flags = data[o + 5];
   level.legal = (flags & 0x04) != 0;
@@ -94,14 +88,14 @@ std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes dat
   level.restart_limit = data[o + 26];
   const std::uint64_t xst = o + 28 + cb_chpx + cb_papx;
   if (xst > data.size() || data.size() - xst < 2) return std::nullopt;
-  const std::uint64_t cch = u16(data, xst);
+  const std::uint64_t cch = u16_at(data, xst);
   const std::uint64_t end = xst + 2 + 2 * cch;
   level.style = number_style(nfc);
   if (nfc != 23 && nfc != 255) {
     if (end > data.size()) return std::nullopt;
     bool literal_open = false;
     for (std::uint64_t k = 0; k < cch; ++k) {
-      const std::uint16_t u = u16(data, xst + 2 + 2 * k);
+      const std::uint16_t u = u16_at(data, xst + 2 + 2 * k);
       const auto* hit = std::find(positions.begin(), positions.begin() + position_count, k + 1);
       if (u < 9 && hit != positions.begin() + position_count) {
         level.pieces.emplace_back(LevelPlaceholder{static_cast<std::uint8_t>(u)});
@@ -122,16 +116,16 @@ std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes dat
 ListInstances read_list_instances(Bytes word, Bytes table) {
   ListInstances out;
   const auto defs = read_list_definitions(word, table);
-  const std::uint64_t fc = word.size() >= 750 ? u32(word, 746) : 0;
-  const std::uint64_t lcb = word.size() >= 754 ? u32(word, 750) : 0;
+  const std::uint64_t fc = word.size() >= 750 ? u32_at(word, 746) : 0;
+  const std::uint64_t lcb = word.size() >= 754 ? u32_at(word, 750) : 0;
   if (fc > table.size() || table.size() - fc < lcb || lcb < 4) return out;
   const Bytes lfo = table.subspan(fc, lcb);
-  const std::uint64_t count = u32(lfo, 0);
+  const std::uint64_t count = u32_at(lfo, 0);
   if (count == 0 || (lcb - 4) / 16 < count) return out;
   std::uint64_t pos = 4 + 16 * count;
   for (std::uint64_t k = 1; k <= count && k <= 0x7FFE; ++k) {
     const std::uint64_t at = 4 + 16 * (k - 1);
-    const std::uint32_t lsid = u32(lfo, at);
+    const std::uint32_t lsid = u32_at(lfo, at);
     const std::uint64_t overrides = lfo[at + 12];
     ListInstance inst = ListInstance::empty(~static_cast<std::uint32_t>(k));
     if (auto d = defs.find(lsid); d != defs.end()) {
@@ -143,7 +137,7 @@ ListInstances read_list_instances(Bytes word, Bytes table) {
     if (pos <= lfo.size() && lfo.size() - pos >= 4) pos += 4;
     for (std::uint64_t j = 0; j < overrides; ++j) {
       if (pos > lfo.size() || lfo.size() - pos < 8) break;
-      const std::uint32_t value = u32(lfo, pos);
+      const std::uint32_t value = u32_at(lfo, pos);
       const std::uint8_t flags = lfo[pos + 4];
       const std::uint8_t level = flags & 0xF;
       const bool start_at = (flags & 0x10) != 0;

@@ -7,21 +7,15 @@
 #include <unordered_set>
 
 #include "base/log.h"
+#include "package/bytes.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::doc {
 
 namespace {
 
-std::uint16_t u16(Bytes b, std::uint64_t off) {
-  if (off + 2 > b.size()) return 0;
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-std::uint32_t u32(Bytes b, std::uint64_t off) {
-  if (off + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
+using package::bytes::u16_at;
+using package::bytes::u32_at;
 
 Bytes as_bytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
@@ -30,7 +24,7 @@ template <class F>
 void walk_sprms(Bytes list, F&& f) {
   std::uint64_t p = 0;
   while (list.size() - p >= 2) {
-    const std::uint16_t op = u16(list, p);
+    const std::uint16_t op = u16_at(list, p);
     const std::uint64_t rest = list.size() - p - 2;
     std::uint64_t size = 0;
     switch (op >> 13) {
@@ -52,7 +46,7 @@ void walk_sprms(Bytes list, F&& f) {
       default:
         if (op == 0xD608) {
           // A count of 0 has no "c - 1" bytes: the operand is the count alone.
-          const std::uint16_t c = rest >= 2 ? u16(list, p + 2) : 0;
+          const std::uint16_t c = rest >= 2 ? u16_at(list, p + 2) : 0;
           size = rest >= 2 ? std::max<std::uint64_t>(c, 1) + 1 : 0;
         } else {
           size = rest >= 1 ? list[p + 2] + std::uint64_t{1} : 0;
@@ -77,12 +71,12 @@ void read_table_def(Bytes operand, ParaProps& props) {
   TableDef def;
   def.boundaries.reserve(c + 1);
   for (std::size_t i = 0; i <= c; ++i)
-    def.boundaries.push_back(static_cast<std::int16_t>(u16(operand, 3 + 2 * i)));
+    def.boundaries.push_back(static_cast<std::int16_t>(u16_at(operand, 3 + 2 * i)));
   def.cells.resize(c);
   for (std::size_t i = 0; i < c; ++i) {
     const std::uint64_t at = bounds_end + 20 * std::uint64_t{i};
     if (at + 2 > operand.size()) continue;
-    const std::uint16_t w = u16(operand, at);
+    const std::uint16_t w = u16_at(operand, at);
     CellMerge& m = def.cells[i];
     m.h_first = (w & 3) == 1;
     m.h_cont = (w & 3) >= 2;
@@ -148,7 +142,7 @@ void apply_para_sprms(Bytes modifiers, Bytes data, ParaProps& props) {
         break;
       case 0x460B:
         props.list_instance =
-            operand.size() >= 2 ? std::optional<std::uint16_t>(u16(operand, 0)) : std::nullopt;
+            operand.size() >= 2 ? std::optional<std::uint16_t>(u16_at(operand, 0)) : std::nullopt;
         break;
       case 0x3404:
         if (props.table_def) {
@@ -169,21 +163,21 @@ void apply_para_sprms(Bytes modifiers, Bytes data, ParaProps& props) {
         break;
       case 0x6646:
         if (operand.size() >= 4 && !data.empty()) {
-          const std::uint64_t o = u32(operand, 0);
+          const std::uint64_t o = u32_at(operand, 0);
           if (o + 2 <= data.size()) {
-            const std::uint64_t k = u16(data, o);
+            const std::uint64_t k = u16_at(data, o);
             if (o + 2 + k <= data.size()) apply_para_sprms(data.subspan(o + 2, k), {}, props);
           }
         }
         break;
       case 0x6649:
         props.table_depth = operand.size() >= 4
-                                ? std::optional<std::int32_t>(static_cast<std::int32_t>(u32(operand, 0)))
+                                ? std::optional<std::int32_t>(static_cast<std::int32_t>(u32_at(operand, 0)))
                                 : std::nullopt;
         break;
       case 0x664A:
         if (operand.size() >= 4) {
-          const auto d = static_cast<std::int32_t>(u32(operand, 0));
+          const auto d = static_cast<std::int32_t>(u32_at(operand, 0));
           if (props.table_depth) {
             const std::int64_t sum = std::int64_t{*props.table_depth} + d;
             props.table_depth = static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -222,8 +216,8 @@ std::vector<PropertyRun> read_property_runs(Bytes word, Bytes table, std::size_t
                                             Bytes data) {
   std::vector<PropertyRun> runs;
   if (word.size() < fib_offset + 8) return runs;
-  const std::uint64_t fc = u32(word, fib_offset);
-  const std::uint64_t lcb = u32(word, fib_offset + 4);
+  const std::uint64_t fc = u32_at(word, fib_offset);
+  const std::uint64_t lcb = u32_at(word, fib_offset + 4);
   if (fc > table.size() || table.size() - fc < lcb || lcb < 8) return runs;
   const Bytes bin = table.subspan(fc, lcb);
   const std::uint64_t n = (lcb - 4) / 8;
@@ -233,7 +227,7 @@ std::vector<PropertyRun> read_property_runs(Bytes word, Bytes table, std::size_t
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::uint64_t pn_at = 4 * (n + 1) + 4 * i;
     if (pn_at + 4 > bin.size()) continue;
-    const std::uint32_t pn = u32(bin, pn_at) & 0x3FFFFF;
+    const std::uint32_t pn = u32_at(bin, pn_at) & 0x3FFFFF;
     if (!seen.insert(pn).second) continue;
     const std::uint64_t off = std::uint64_t{pn} * 512;
     if (off + 512 > word.size()) continue;
@@ -244,8 +238,8 @@ std::vector<PropertyRun> read_property_runs(Bytes word, Bytes table, std::size_t
       const std::uint64_t entry = 4 * (std::uint64_t{crun} + 1) + entry_size * j;
       if (entry >= 511) continue;
       PropertyRun run;
-      run.fc_first = u32(page, 4 * j);
-      run.fc_limit = u32(page, 4 * (j + 1));
+      run.fc_first = u32_at(page, 4 * j);
+      run.fc_limit = u32_at(page, 4 * (j + 1));
       const std::uint64_t b2 = 2 * std::uint64_t{page[entry]};
       if (b2 != 0 && b2 < 511) {
         if (!paragraphs) {
@@ -261,7 +255,7 @@ std::vector<PropertyRun> read_property_runs(Bytes word, Bytes table, std::size_t
             len = b2 + 1 < 512 ? 2 * std::uint64_t{page[b2 + 1]} : 0;
           }
           if (len >= 2 && start + len <= 512) {
-            run.istd = u16(page, start);
+            run.istd = u16_at(page, start);
             apply_para_sprms(page.subspan(start + 2, len - 2), data, run.para);
           }
         }
@@ -295,49 +289,49 @@ struct RawStyle {
 std::unordered_map<std::uint16_t, DocStyle> read_style_sheet(Bytes word, Bytes table) {
   std::unordered_map<std::uint16_t, DocStyle> out;
   if (word.size() < 170) return out;
-  const std::uint64_t fc = u32(word, 162);
-  const std::uint64_t lcb = u32(word, 166);
+  const std::uint64_t fc = u32_at(word, 162);
+  const std::uint64_t lcb = u32_at(word, 166);
   if (fc > table.size() || table.size() - fc < lcb || lcb < 6) return out;
   const Bytes st = table.subspan(fc, lcb);
-  const std::uint64_t cb_stshi = u16(st, 0);
-  const std::uint64_t cstd = u16(st, 2);
-  const std::uint64_t base_size = u16(st, 4) >= 11 ? u16(st, 4) : 10;
+  const std::uint64_t cb_stshi = u16_at(st, 0);
+  const std::uint64_t cstd = u16_at(st, 2);
+  const std::uint64_t base_size = u16_at(st, 4) >= 11 ? u16_at(st, 4) : 10;
   std::unordered_map<std::uint16_t, RawStyle> raw;
   std::uint64_t pos = cb_stshi + 2;
   for (std::uint64_t i = 0; i < cstd; ++i) {
     if (pos + 2 > st.size()) break;
-    const std::uint64_t cb = u16(st, pos);
+    const std::uint64_t cb = u16_at(st, pos);
     pos += 2;
     if (cb == 0) continue;
     if (st.size() - pos < cb) break;
     const Bytes std_ = st.subspan(pos, cb);
     pos += cb;
     if (cb < 4) continue;
-    const std::uint64_t upx_count = cb >= 6 ? (u16(std_, 4) & 0xF) : 0;
+    const std::uint64_t upx_count = cb >= 6 ? (u16_at(std_, 4) & 0xF) : 0;
     if (cb < base_size || cb - base_size < 2) continue;
-    const std::uint64_t cch = u16(std_, base_size);
+    const std::uint64_t cch = u16_at(std_, base_size);
     std::string name;
     if (2 * cch <= cb - base_size - 2) {
       for (std::uint64_t k = 0; k < cch; ++k) {
-        const char32_t u = u16(std_, base_size + 2 + 2 * k);
+        const char32_t u = u16_at(std_, base_size + 2 + 2 * k);
         text::append_utf8(name, (u >= 0xD800 && u <= 0xDFFF) ? U'\uFFFD' : u);
       }
     }
     RawStyle r;
     r.kind = model::classify_style_name(name);
-    r.sti = u16(std_, 0) & 0xFFF;
-    const std::uint16_t type = u16(std_, 2) & 0xF;
-    r.base = u16(std_, 2) >> 4;
+    r.sti = u16_at(std_, 0) & 0xFFF;
+    const std::uint16_t type = u16_at(std_, 2) & 0xF;
+    r.base = u16_at(std_, 2) >> 4;
     std::uint64_t up = base_size + 4 + 2 * cch;
     std::vector<std::string> upx;
     bool ok = true;
     for (std::uint64_t k = 0; k < upx_count; ++k) {
       up += up & 1;
-      if (up + 2 > cb || u16(std_, up) > cb - up - 2) {
+      if (up + 2 > cb || u16_at(std_, up) > cb - up - 2) {
         ok = false;
         break;
       }
-      const std::uint64_t len = u16(std_, up);
+      const std::uint64_t len = u16_at(std_, up);
       upx.emplace_back(reinterpret_cast<const char*>(std_.data() + up + 2), len);
       up += 2 + len;
     }

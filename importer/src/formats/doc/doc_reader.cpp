@@ -13,6 +13,7 @@
 #include "formats/doc/doc_props.h"
 #include "importer/limits.h"
 #include "model/lists.h"
+#include "package/bytes.h"
 #include "package/compound_file.h"
 #include "tables/table_builder.h"
 #include "text/code_page.h"
@@ -26,15 +27,8 @@ constexpr std::string_view kTarget = "folivex::formats::doc";
 // Fields nested deeper than this are read as plain text of the field around them.
 constexpr std::size_t kMaxFieldDepth = 64;
 
-std::uint16_t u16_at(Bytes b, std::uint64_t off) {
-  if (off + 2 > b.size()) return 0;
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-std::uint32_t u32_at(Bytes b, std::uint64_t off) {
-  if (off + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
+using package::bytes::u16_at;
+using package::bytes::u32_at;
 
 ImportError malformed(std::string detail) { return ImportError::malformed(std::move(detail)); }
 

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "formats/ppt/ppt_text.h"
 #include "importer/limits.h"
+#include "package/bytes.h"
 #include "package/compound_file.h"
 
 namespace folivex::formats::ppt {
@@ -36,15 +37,8 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
 
-std::uint16_t u16(Bytes b, std::uint64_t off) {
-  if (off + 2 > b.size()) return 0;
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-std::uint32_t u32(Bytes b, std::uint64_t off) {
-  if (off + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
+using package::bytes::u16_at;
+using package::bytes::u32_at;
 
 struct Record {
   std::uint16_t ver_instance = 0;
@@ -58,9 +52,9 @@ struct Record {
 // The record at `off` when its header and body fit in `data`.
 std::optional<Record> record_at(Bytes data, std::uint64_t off) {
   if (off > data.size() || data.size() - off < 8) return std::nullopt;
-  const std::uint64_t len = u32(data, off + 4);
+  const std::uint64_t len = u32_at(data, off + 4);
   if (len > data.size() - off - 8) return std::nullopt;
-  return Record{u16(data, off), u16(data, off + 2), data.subspan(off + 8, len), off + 8 + len};
+  return Record{u16_at(data, off), u16_at(data, off + 2), data.subspan(off + 8, len), off + 8 + len};
 }
 
 // The first child of `body` with the given type, the search stopping at the first child that does not fit.
@@ -121,7 +115,7 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kNotesContainer: {
         if (!state.raw_order) continue;
         if (auto atom = find_child(r->body, kNotesAtom);
-            atom && atom->body.size() >= 4 && static_cast<std::int32_t>(u32(atom->body, 0)) < 0)
+            atom && atom->body.size() >= 4 && static_cast<std::int32_t>(u32_at(atom->body, 0)) < 0)
           continue;
         if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
         end_slide_group(state, std::nullopt);
@@ -169,7 +163,7 @@ std::size_t master_for(const PptReaderState& state, const ListWalk& w, std::uint
   if (!slide || slide->type != kSlideContainer) return 0;
   auto atom = find_child(slide->body, kSlideAtom);
   if (!atom || atom->body.size() < 16) return 0;
-  const std::uint32_t master_id = u32(atom->body, 12);
+  const std::uint32_t master_id = u32_at(atom->body, 12);
   for (std::size_t i = 0; i < state.masters.size(); ++i) {
     if (state.masters[i].id == master_id) return i;
   }
@@ -189,8 +183,8 @@ std::expected<std::optional<std::uint32_t>, ImportError> walk_persist_slide(
   if (w.notes) {
     key.reset();
     if (auto atom = find_child(r->body, kNotesAtom);
-        atom && atom->body.size() >= 4 && u32(atom->body, 0) != 0)
-      key = u32(atom->body, 0);
+        atom && atom->body.size() >= 4 && u32_at(atom->body, 0) != 0)
+      key = u32_at(atom->body, 0);
   }
   if (!w.walked.insert(it->second).second) return key;
   if (auto walked = walk_record_container(state, r->body); !walked) return std::unexpected(walked.error());
@@ -209,7 +203,7 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
       end_slide_group(state, *key);
       state.in_notes = w.notes;
       if (r->body.size() >= 4) {
-        cur = CurrentSlide{u32(r->body, 0), r->body.size() >= 16 ? u32(r->body, 12) : 0};
+        cur = CurrentSlide{u32_at(r->body, 0), r->body.size() >= 16 ? u32_at(r->body, 12) : 0};
         if (!w.notes) state.master_index = master_for(state, w, cur->persist_ref);
       } else {
         cur.reset();
@@ -246,36 +240,36 @@ std::optional<std::pair<PersistMap, std::uint32_t>> read_persist_directory(Bytes
   // Directories of a well-formed file never overlap, so together they hold at most
   // one entry per four bytes of the stream; overlapping ones cannot repeat work.
   std::uint64_t entry_budget = stream.size() / 4;
-  std::uint64_t offset = u32(user, 16);
+  std::uint64_t offset = u32_at(user, 16);
   for (std::size_t edits = 0;;) {
     if (offset == 0) break;
     auto edit = record_at(stream, offset);
     if (!edit || edit->type != kUserEditAtom) return std::nullopt;
     const Bytes body = edit->body;
     if (!doc_ref && body.size() >= 20) {
-      doc_ref = u32(body, 16);
+      doc_ref = u32_at(body, 16);
     } else if (body.size() < 16) {
       return std::nullopt;
     }
-    const std::uint64_t dir_at = u32(body, 12);
+    const std::uint64_t dir_at = u32_at(body, 12);
     if (auto dir = record_at(stream, dir_at);
         dir && dir->body.size() >= 4 && dir->type == kPersistDirectory && directories.insert(dir_at).second) {
       const Bytes d = dir->body;
       std::uint64_t q = 0;
       while (d.size() - q >= 4) {
-        const std::uint32_t head = u32(d, q);
+        const std::uint32_t head = u32_at(d, q);
         q += 4;
         const std::uint32_t first = head & 0xFFFFF;
         const std::uint32_t count = head >> 20;
         for (std::uint32_t k = 0; k < count; ++k) {
           if (d.size() - q < 4 || entry_budget == 0) return std::nullopt;
           --entry_budget;
-          persist.try_emplace(first + k, u32(d, q));
+          persist.try_emplace(first + k, u32_at(d, q));
           q += 4;
         }
       }
     }
-    const std::uint64_t previous = u32(body, 8);
+    const std::uint64_t previous = u32_at(body, 8);
     if (previous == offset) break;
     if (++edits >= kMaxEdits) break;
     offset = previous;
@@ -302,10 +296,10 @@ std::vector<PptMaster> read_masters(Bytes stream, const PersistMap& persist,
       if (!r) break;
       p = r->end;
       if (r->type != kSlidePersistAtom || r->body.size() < 16) continue;
-      auto it = persist.find(u32(r->body, 0));
+      auto it = persist.find(u32_at(r->body, 0));
       if (it == persist.end()) continue;
       if (auto m = record_at(stream, it->second); m && m->type == kMainMaster)
-        masters.push_back({u32(r->body, 12), parse_master_text_styles(m->body)});
+        masters.push_back({u32_at(r->body, 12), parse_master_text_styles(m->body)});
     }
   }
   if (!masters.empty()) return masters;
@@ -390,7 +384,7 @@ ReadResult read_ppt(Bytes bytes) {
       user_stream ? std::move(*user_stream) : std::vector<std::uint8_t>{};
   const Bytes stream(*doc_stream);
   const Bytes user(user_bytes);
-  if (user.size() >= 16 && u32(user, 12) == 0xF3D1C4DF) return std::unexpected(ImportError::encrypted());
+  if (user.size() >= 16 && u32_at(user, 12) == 0xF3D1C4DF) return std::unexpected(ImportError::encrypted());
 
   PptReaderState state;
   auto road = read_persist_road(state, stream, user);

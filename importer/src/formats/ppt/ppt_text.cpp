@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "package/bytes.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::ppt {
@@ -16,15 +17,8 @@ constexpr std::string_view kStyleTarget = "folivex::formats::ppt::styletext";
 // Indent levels beyond the five a slide shows are read as the fifth.
 constexpr std::uint16_t kMaxIndent = 4;
 
-std::uint16_t u16(Bytes b, std::uint64_t off) {
-  if (off + 2 > b.size()) return 0;
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-std::uint32_t u32(Bytes b, std::uint64_t off) {
-  if (off + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
+using package::bytes::u16_at;
+using package::bytes::u32_at;
 
 std::uint64_t utf16_length(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
@@ -42,9 +36,9 @@ std::u32string decode_utf16(Bytes body) {
   const std::size_t n = body.size() / 2;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const char32_t u = u16(body, 2 * i);
+    const char32_t u = u16_at(body, 2 * i);
     if (u >= 0xD800 && u <= 0xDBFF) {
-      const char32_t lo = i + 1 < n ? u16(body, 2 * (i + 1)) : 0;
+      const char32_t lo = i + 1 < n ? u16_at(body, 2 * (i + 1)) : 0;
       if (lo >= 0xDC00 && lo <= 0xDFFF) {
         out.push_back(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         ++i;
@@ -70,8 +64,8 @@ void read_style_runs(PendingText& pending, Bytes body) {
   bool paragraph_failed = false;
   while (body.size() - off >= 6) {
     ParagraphRun run;
-    run.count = u32(body, off);
-    run.indent = u16(body, off + 4);
+    run.count = u32_at(body, off);
+    run.indent = u16_at(body, off + 4);
     const auto pf = parse_pf_exception(body, off + 6);
     if (!pf) {
       ostrel::base::log(ostrel::base::LogLevel::Debug, kStyleTarget,
@@ -98,7 +92,7 @@ void read_style_runs(PendingText& pending, Bytes body) {
                           "unparseable character style run; dropping remaining styling");
         break;
       }
-      const CharacterRun run{u32(body, off), cf->bold, cf->italic};
+      const CharacterRun run{u32_at(body, off), cf->bold, cf->italic};
       off = cf->end;
       characters.push_back(run);
       if (run.count == 0) break;
