@@ -2,9 +2,11 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "diagrams/c4/c4.h"
+#include "diagrams/c4/render/routing.h"
 #include "svg/document.h"
 #include "svg/edges.h"
 #include "svg/output.h"
@@ -18,11 +20,6 @@ namespace orvane::diagrams::c4 {
 namespace {
 
 using text::TextMetrics;
-
-struct PlacedBox {
-  double height = 0, width = 0, x = 0, y = 0;
-  std::uint8_t outline = 3;
-};
 
 struct ShapeLayout {
   TextMetrics blocks[4];
@@ -41,80 +38,6 @@ struct BoundaryLayout {
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-double rect_entry(double l, double t, double r, double b, double x0, double y0, double dx, double dy) {
-  double enter = 0, exit = 1;
-  auto axis = [&](double p, double d, double lo, double hi) {
-    if (d == 0) return !(p < lo || p > hi);
-    double a = (lo - p) / d, c = (hi - p) / d;
-    if (a > c) std::swap(a, c);
-    enter = std::max(enter, a);
-    exit = std::min(exit, c);
-    return true;
-  };
-  if (!axis(x0, dx, l, r) || !axis(y0, dy, t, b)) return kInf;
-  return exit >= enter ? enter : kInf;
-}
-
-double ellipse_entry(double cx, double cy, double rx, double ry, double x0, double y0, double dx, double dy) {
-  const double ux = (x0 - cx) / rx, uy = (y0 - cy) / ry, vx = dx / rx, vy = dy / ry;
-  const double a = vx * vx + vy * vy, b = 2 * (ux * vx + uy * vy), c = ux * ux + uy * uy - 1;
-  const double disc = b * b - 4 * a * c;
-  if (a == 0 || disc < 0) return kInf;
-  const double t = (-b - std::sqrt(disc)) / (2 * a);
-  if (t >= 0 && t <= 1) return t;
-  return c <= 0 ? 0 : kInf;
-}
-
-// The parameter where the segment first meets the box's drawn outline.
-double segment_shape_entry(const PlacedBox& bx, double x0, double y0, double x1, double y1) {
-  const double dx = x1 - x0, dy = y1 - y0, x = bx.x, y = bx.y, w = bx.width, h = bx.height;
-  double best = kInf;
-  auto take = [&](double t) {
-    if (!std::isnan(t)) best = std::min(best, t);
-  };
-  switch (bx.outline) {
-    case 3:
-      take(rect_entry(x, y, x + w, y + h, x0, y0, dx, dy));
-      break;
-    case 0: {
-      const double e = std::clamp(w / 14, 6.0, 12.0);
-      take(rect_entry(x, y + e, x + w, y + h - e, x0, y0, dx, dy));
-      take(ellipse_entry(x + w / 2, y + e, w / 2, e, x0, y0, dx, dy));
-      take(ellipse_entry(x + w / 2, y + h - e, w / 2, e, x0, y0, dx, dy));
-      break;
-    }
-    case 1: {
-      const double e = std::min(h / 4, 12.0);
-      take(rect_entry(x + e, y, x + w - e, y + h, x0, y0, dx, dy));
-      take(ellipse_entry(x + e, y + h / 2, e, h / 2, x0, y0, dx, dy));
-      take(ellipse_entry(x + w - e, y + h / 2, e, h / 2, x0, y0, dx, dy));
-      break;
-    }
-    case 2:
-      take(rect_entry(x, y + 26, x + w, y + h, x0, y0, dx, dy));
-      take(ellipse_entry(x + w / 2, y + 14, 13, 13, x0, y0, dx, dy));
-      break;
-    default:
-      break;
-  }
-  return best;
-}
-
-double midpoint(double a, double b) {
-  const double half = std::numeric_limits<double>::max() / 2;
-  return (std::fabs(a) > half || std::fabs(b) > half) ? a / 2 + b / 2 : (a + b) / 2;
-}
 
 double rounded_half_up(double x) {
   const double f = std::floor(x);
@@ -182,23 +105,191 @@ double overlap_area(const std::vector<std::array<double, 4>>& obstacles, double 
   return s;
 }
 
-struct Route {
-  double x1, y1, x2, y2;
-  double nx = 0, ny = 0;
+// Box sides, as stored with the ports that routes already use.
+enum Side : std::uint8_t { kLeft, kRight, kTop, kBottom };
+
+double toward(double from, double to) { return to > from ? 1 : to < from ? -1 : 0; }
+
+// State of the orthogonal router for one render: the lanes and ports that
+// accepted routes took, read by every later relation.
+struct Router {
+  const std::vector<PlacedBox>& boxes;
+  const std::vector<std::size_t>& obstacles;
+  RouteLanes lanes;
+  std::map<std::size_t, std::vector<std::pair<std::uint8_t, double>>> used_ports;
+
+  std::vector<double> free_port_positions(std::size_t box, std::uint8_t side, double base, double low,
+                                          double high) const {
+    const auto it = used_ports.find(box);
+    std::vector<double> out;
+    for (int k = 0; k <= 8 && out.size() < 4; ++k) {
+      const double v = base + 12 * (k == 0 ? 0 : (k % 2 == 1 ? 1 : -1) * static_cast<double>((k + 1) / 2));
+      if (!(v >= low && v <= high)) continue;
+      bool taken = false;
+      if (it != used_ports.end())
+        for (const auto& [s, c] : it->second)
+          if (s == side && std::fabs(c - v) < 12) {
+            taken = true;
+            break;
+          }
+      if (!taken) out.push_back(v);
+    }
+    if (out.empty()) out.push_back(base);
+    return out;
+  }
+
+  // Moves the route's end points from the box sides onto the outlines: each
+  // end leg is followed on toward its box's centre until it meets the outline.
+  void cut_ends(std::vector<double>& p, std::size_t from, std::size_t to) const {
+    auto cut = [&](std::size_t box, std::size_t end, std::size_t next) {
+      const PlacedBox& b = boxes[box];
+      const bool vertical = p[end] == p[next];
+      const double tx = vertical ? p[next] : b.x + b.width / 2,
+                   ty = vertical ? b.y + b.height / 2 : p[next + 1];
+      const double t = segment_shape_entry(b, p[next], p[next + 1], tx, ty);
+      if (t <= 1) {
+        p[end] = p[next] + t * (tx - p[next]);
+        p[end + 1] = p[next + 1] + t * (ty - p[next + 1]);
+      }
+    };
+    cut(from, 0, 2);
+    cut(to, p.size() - 2, p.size() - 4);
+  }
+
+  void record(const std::vector<double>& p, std::size_t from, std::uint8_t from_side, double from_port,
+              std::size_t to, std::uint8_t to_side, double to_port) {
+    for (std::size_t i = 0; i + 4 <= p.size(); i += 2) {
+      const double xa = p[i], ya = p[i + 1], xb = p[i + 2], yb = p[i + 3];
+      if (xa == xb)
+        lanes.vertical_routes.insert(lanes.vertical_routes.end(), {xa, std::min(ya, yb), std::max(ya, yb)});
+      else if (ya == yb)
+        lanes.horizontal_routes.insert(lanes.horizontal_routes.end(),
+                                       {ya, std::min(xa, xb), std::max(xa, xb)});
+    }
+    used_ports[from].emplace_back(from_side, from_port);
+    used_ports[to].emplace_back(to_side, to_port);
+  }
+
+  // A route with two bends between boxes that are apart in x, in y or both;
+  // the side codes of the winner's ports come back with it.
+  std::optional<BestRoute> z_route(std::size_t from, std::size_t to, std::uint8_t (&sides)[2][2]) const {
+    const PlacedBox &f = boxes[from], &t = boxes[to];
+    const double fcx = f.x + f.width / 2, fcy = f.y + f.height / 2, tcx = t.x + t.width / 2,
+                 tcy = t.y + t.height / 2;
+    std::optional<BestRoute> best;
+    for (std::uint8_t o = 0; o < 2; ++o) {
+      const bool horizontal = o == 0;
+      // Positions across the legs that leave the boxes (x for horizontal legs), and along the sides.
+      const double f_lo = horizontal ? f.x : f.y, f_hi = f_lo + (horizontal ? f.width : f.height);
+      const double t_lo = horizontal ? t.x : t.y, t_hi = t_lo + (horizontal ? t.width : t.height);
+      if (std::max(f_lo, t_lo) <= std::min(f_hi, t_hi)) continue;
+      const bool f_first = f_hi < t_lo;
+      const double f_side = f_first ? f_hi : f_lo, t_side = f_first ? t_lo : t_hi;
+      sides[o][0] = horizontal ? (f_first ? kRight : kLeft) : (f_first ? kBottom : kTop);
+      sides[o][1] = horizontal ? (f_first ? kLeft : kRight) : (f_first ? kTop : kBottom);
+      const double f_len = horizontal ? f.height : f.width, t_len = horizontal ? t.height : t.width;
+      const double f_start = horizontal ? f.y : f.x, t_start = horizontal ? t.y : t.x;
+      const double f_c = horizontal ? fcy : fcx, t_c = horizontal ? tcy : tcx;
+      const auto f_ports = free_port_positions(from, sides[o][0], f_c + toward(f_c, t_c) * f_len / 4,
+                                               f_start + 8, f_start + f_len - 8);
+      const auto t_ports = free_port_positions(to, sides[o][1], t_c + toward(t_c, f_c) * t_len / 4,
+                                               t_start + 8, t_start + t_len - 8);
+      const auto middles = port_candidates(std::min(f_side, t_side), std::max(f_side, t_side));
+      bool taken = false;
+      for (std::size_t a = 0; a < f_ports.size() && !taken; ++a)
+        for (std::size_t b = 0; b < t_ports.size() && !taken; ++b)
+          for (std::size_t m = 0; m < middles.size() && !taken; ++m) {
+            const double pf = f_ports[a], pt = t_ports[b], mid = middles[m];
+            std::vector<double> p = horizontal
+                                        ? std::vector<double>{f_side, pf, mid, pf, mid, pt, t_side, pt}
+                                        : std::vector<double>{pf, f_side, pf, mid, pt, mid, pt, t_side};
+            cut_ends(p, from, to);
+            const double axis[2] = {pf, pt};
+            taken = consider_route(best, std::move(p), o, axis, boxes, obstacles, lanes, from, to);
+          }
+    }
+    return best;
+  }
+
+  struct LaneRoute {
+    std::vector<double> points;
+    double from_port = 0, to_port = 0;
+    std::uint8_t side = 0;
+    int rejected = 0;
+  };
+
+  // The coordinate across a straight segment beyond which a lane on the given
+  // side clears the two ends and the shapes that the segment crosses.
+  double outer_lane_extent(std::size_t from, std::size_t to, const std::vector<std::size_t>& crossed,
+                           bool vertical, bool side) const {
+    double extent = side ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    auto take = [&](std::size_t i) {
+      const PlacedBox& b = boxes[i];
+      const double lo = vertical ? b.x : b.y, hi = lo + (vertical ? b.width : b.height);
+      extent = side ? std::max(extent, hi) : std::min(extent, lo);
+    };
+    take(from);
+    take(to);
+    for (std::size_t i : crossed) take(i);
+    return extent;
+  }
+
+  // Around the obstacles of a vertical (or horizontal) straight segment
+  // along a lane beside (or above or below) them.
+  LaneRoute route_around_lane(std::size_t from, std::size_t to, double extent, bool vertical,
+                              bool side) const {
+    const PlacedBox &f = boxes[from], &t = boxes[to];
+    LaneRoute r;
+    r.side = vertical ? (side ? kRight : kLeft) : (side ? kBottom : kTop);
+    // Ports lie along the boxes' sides that face the lane: y for a vertical lane.
+    const double f_c = vertical ? f.y + f.height / 2 : f.x + f.width / 2;
+    const double t_c = vertical ? t.y + t.height / 2 : t.x + t.width / 2;
+    const double f_len = vertical ? f.height : f.width, t_len = vertical ? t.height : t.width;
+    const double f_start = vertical ? f.y : f.x, t_start = vertical ? t.y : t.x;
+    r.from_port = free_port_positions(from, r.side, f_c + toward(f_c, t_c) * f_len / 4, f_start + 8,
+                                      f_start + f_len - 8)
+                      .front();
+    r.to_port =
+        free_port_positions(to, r.side, t_c + toward(t_c, f_c) * t_len / 4, t_start + 8, t_start + t_len - 8)
+            .front();
+    const double f_edge = vertical ? (side ? f.x + f.width : f.x) : (side ? f.y + f.height : f.y);
+    const double t_edge = vertical ? (side ? t.x + t.width : t.x) : (side ? t.y + t.height : t.y);
+    const double sign = side ? 1 : -1;
+    const double lo = std::min(r.from_port, r.to_port), hi = std::max(r.from_port, r.to_port);
+    for (int i = 0; i < 5; ++i) {
+      const double lane = extent + sign * (20 + 7 * i);
+      std::vector<double> p = vertical ? std::vector<double>{f_edge, r.from_port, lane,   r.from_port,
+                                                             lane,   r.to_port,   t_edge, r.to_port}
+                                       : std::vector<double>{r.from_port, f_edge, r.from_port, lane,
+                                                             r.to_port,   lane,   r.to_port,   t_edge};
+      cut_ends(p, from, to);
+      bool rejected = false;
+      for (std::size_t k : obstacles) {
+        if (k == from || k == to) continue;
+        const PlacedBox& b = boxes[k];
+        if (polyline_hits_rect(p, b.x, b.y, b.x + b.width, b.y + b.height)) {
+          rejected = true;
+          break;
+        }
+      }
+      auto near = [&](const std::vector<double>& records, double distance) {
+        for (std::size_t j = 0; j + 3 <= records.size(); j += 3)
+          if (std::fabs(records[j] - lane) < distance && records[j + 2] > lo && records[j + 1] < hi)
+            return true;
+        return false;
+      };
+      if (!rejected)
+        rejected = vertical ? near(lanes.vertical_routes, 6) || near(lanes.vertical_near, 3)
+                            : near(lanes.horizontal_routes, 6) || near(lanes.horizontal_near, 3);
+      r.points = std::move(p);
+      if (!rejected) return r;
+      ++r.rejected;
+    }
+    return r;
+  }
 };
 
 }  // namespace
-
-std::uint8_t shape_code_from_name(std::string_view t) {
-  if (t.size() > 15) return 255;
-  if (equals_ignore_case(t, "person")) return 2;
-  if (equals_ignore_case(t, "box") || equals_ignore_case(t, "rounded") || equals_ignore_case(t, "component"))
-    return 3;
-  if (equals_ignore_case(t, "cylinder") || equals_ignore_case(t, "database") || equals_ignore_case(t, "db"))
-    return 0;
-  if (equals_ignore_case(t, "queue") || equals_ignore_case(t, "pipe")) return 1;
-  return 255;
-}
 
 std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d,
                                                               const DiagramOptions& options,
@@ -482,19 +573,34 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       label_obstacles.push_back({bx.x + 8, bx.y + 8, bx.x + bx.width - 8, bx.y + bx.height - 8});
     }
   std::set<std::pair<std::size_t, std::size_t>> pair_set(pairs.begin(), pairs.end());
-  std::vector<Route> routes;
+  Router router{boxes, obstacle_shapes, {}, {}};
+  for (std::size_t i : order) {
+    if (i == 0) continue;
+    const PlacedBox& bx = boxes[bl[i].box];
+    router.lanes.horizontal_near.insert(
+        router.lanes.horizontal_near.end(),
+        {bx.y, bx.x, bx.x + bx.width, bx.y + bx.height, bx.x, bx.x + bx.width});
+    router.lanes.vertical_near.insert(
+        router.lanes.vertical_near.end(),
+        {bx.x, bx.y, bx.y + bx.height, bx.x + bx.width, bx.y, bx.y + bx.height});
+  }
+  std::vector<RoutePath> routes;
   for (std::size_t k = 0; k < d.relations.size(); ++k) {
     const C4Relation& rel = d.relations[k];
-    const PlacedBox& fa = boxes[pairs[k].first];
-    const PlacedBox& ta = boxes[pairs[k].second];
-    const double shift =
-        pairs[k].first != pairs[k].second && pair_set.count({pairs[k].second, pairs[k].first}) ? 7 : 0;
-    Route route{};
+    const std::size_t from = pairs[k].first, to = pairs[k].second;
+    const PlacedBox& fa = boxes[from];
+    const PlacedBox& ta = boxes[to];
+    const double shift = from != to && pair_set.count({to, from}) ? 7 : 0;
+    const bool start_head = rel.type == "birel" || rel.type == "rel_b";
+    const bool end_head = rel.type != "rel_b";
+    const double si = start_head ? 7 : 0, ei = end_head ? 7 : 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     auto contains = [](const PlacedBox& o, const PlacedBox& i) {
       return i.x >= o.x && i.y >= o.y && i.x + i.width <= o.x + o.width && i.y + i.height <= o.y + o.height;
     };
     const bool f_in_t = contains(ta, fa), t_in_f = contains(fa, ta);
-    if (pairs[k].first != pairs[k].second && (f_in_t || t_in_f)) {
+    const bool nested = from != to && (f_in_t || t_in_f);
+    if (nested) {
       const PlacedBox& inner = f_in_t ? fa : ta;
       const PlacedBox& outer = f_in_t ? ta : fa;
       const double cx = inner.x + inner.width / 2, cy = inner.y + inner.height / 2;
@@ -512,71 +618,130 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
         ey = outer.y + outer.height;
       const double t = std::min(1.0, std::max(0.0, 1 - segment_shape_entry(inner, ex, ey, cx, cy)));
       const double ix = cx + t * (ex - cx), iy = cy + t * (ey - cy);
-      route = f_in_t ? Route{ix, iy, ex, ey} : Route{ex, ey, ix, iy};
+      if (f_in_t)
+        x1 = ix, y1 = iy, x2 = ex, y2 = ey;
+      else
+        x1 = ex, y1 = ey, x2 = ix, y2 = iy;
     } else {
       const double fcx = fa.x + fa.width / 2, fcy = fa.y + fa.height / 2;
       const double tcx = ta.x + ta.width / 2, tcy = ta.y + ta.height / 2;
-      double x0 = fcx, y0 = fcy, x1 = tcx, y1 = tcy;
+      double x0 = fcx, y0 = fcy, xe = tcx, ye = tcy;
       const double ol = std::max(fa.x, ta.x), orr = std::min(fa.x + fa.width, ta.x + ta.width);
       const double ot = std::max(fa.y, ta.y), ob = std::min(fa.y + fa.height, ta.y + ta.height);
       if (ol <= orr)
-        x0 = x1 = midpoint(ol, orr);
+        x0 = xe = safe_midpoint(ol, orr);
       else if (ot <= ob)
-        y0 = y1 = midpoint(ot, ob);
-      const double len = std::hypot(x1 - x0, y1 - y0);
+        y0 = ye = safe_midpoint(ot, ob);
+      const double len = std::hypot(xe - x0, ye - y0);
       if (len > 0 && shift != 0) {
-        const double nx = -(y1 - y0) / len, ny = (x1 - x0) / len;
+        const double nx = -(ye - y0) / len, ny = (xe - x0) / len;
         x0 += nx * shift;
-        x1 += nx * shift;
+        xe += nx * shift;
         y0 += ny * shift;
-        y1 += ny * shift;
+        ye += ny * shift;
       }
       // The start cut looks from the far end back, so it finds where the segment leaves the start box.
-      double ts = segment_shape_entry(fa, x1, y1, x0, y0), te = segment_shape_entry(ta, x0, y0, x1, y1);
+      double ts = segment_shape_entry(fa, xe, ye, x0, y0), te = segment_shape_entry(ta, x0, y0, xe, ye);
       if (ts > 1 || te > 1) {
-        x0 = fcx, y0 = fcy, x1 = tcx, y1 = tcy;
-        ts = segment_shape_entry(fa, x1, y1, x0, y0);
-        te = segment_shape_entry(ta, x0, y0, x1, y1);
-        if (ts > 1) ts = 1;
-        if (te > 1) te = 1;
+        x0 = fcx, y0 = fcy, xe = tcx, ye = tcy;
+        ts = std::min(1.0, segment_shape_entry(fa, xe, ye, x0, y0));
+        te = std::min(1.0, segment_shape_entry(ta, x0, y0, xe, ye));
       }
-      route.x1 = x1 + ts * (x0 - x1);
-      route.y1 = y1 + ts * (y0 - y1);
-      route.x2 = x0 + te * (x1 - x0);
-      route.y2 = y0 + te * (y1 - y0);
+      x1 = xe + ts * (x0 - xe);
+      y1 = ye + ts * (y0 - ye);
+      x2 = x0 + te * (xe - x0);
+      y2 = y0 + te * (ye - y0);
     }
-    double len = std::hypot(route.x2 - route.x1, route.y2 - route.y1);
-    const double ux = len > 0 ? (route.x2 - route.x1) / len : 0,
-                 uy = len > 0 ? (route.y2 - route.y1) / len : 0;
-    if (shift != 0) route.nx = -uy, route.ny = ux;
-    const bool start_head = rel.type == "birel" || rel.type == "rel_b";
-    const bool end_head = rel.type != "rel_b";
-    const double si = start_head ? 7 : 0, ei = end_head ? 7 : 0;
+
+    std::optional<RoutePath> ortho;
+    if (!nested && detailed) {
+      std::vector<std::size_t> crossed;
+      for (std::size_t i : obstacle_shapes)
+        if (i != from && i != to && segment_shape_entry(boxes[i], x1, y1, x2, y2) <= 1) crossed.push_back(i);
+      if (!crossed.empty() && x1 != x2 && y1 != y2) {
+        std::uint8_t sides[2][2] = {};
+        if (auto best = router.z_route(from, to, sides)) {
+          const std::uint8_t o = best->orientation;
+          router.record(best->points, from, sides[o][0], best->axis[0], to, sides[o][1], best->axis[1]);
+          ortho = route_path_data(std::move(best->points), si, ei, {0, 0, o == 0 ? 88.0 : 160.0});
+        } else {
+          ++result.failed_routes;
+        }
+      } else if (!crossed.empty()) {
+        const bool vertical = x1 == x2;
+        const bool first = vertical ? y2 > y1 : x1 > x2;
+        auto try_side = [&](bool side) {
+          auto r = router.route_around_lane(
+              from, to, router.outer_lane_extent(from, to, crossed, vertical, side), vertical, side);
+          const double penalty =
+              8 * static_cast<double>(count_route_crossings(r.points, router.lanes)) + r.rejected;
+          return std::pair{std::move(r), penalty};
+        };
+        auto chosen = try_side(first);
+        bool side = first;
+        // A free first side with no rejected lane wins whatever the other side holds.
+        if (chosen.second != 0) {
+          auto other = try_side(!first);
+          if (other.second < chosen.second) chosen = std::move(other), side = !first;
+        }
+        Router::LaneRoute& lane = chosen.first;
+        if (lane.rejected > 4) ++result.failed_routes;
+        router.record(lane.points, from, lane.side, lane.from_port, to, lane.side, lane.to_port);
+        ortho = route_path_data(std::move(lane.points), si, ei,
+                                vertical ? LabelValues{30, side ? 1.0 : -1.0, 88} : LabelValues{0, 0, 160});
+      }
+    }
+    RoutePath route;
+    if (ortho) {
+      route = std::move(*ortho);
+    } else {
+      const double len = std::hypot(x2 - x1, y2 - y1);
+      const double ux = len > 0 ? (x2 - x1) / len : 0, uy = len > 0 ? (y2 - y1) / len : 0;
+      route.d = "M" + num(x1 + si * ux) + "," + num(y1 + si * uy) + "L" + num(x2 - ei * ux) + "," +
+                num(y2 - ei * uy);
+      route.points = {x1, y1, x2, y2};
+      route.start_x = route.second_x = x1;
+      route.start_y = route.second_y = y1;
+      route.end_x = route.third_x = x2;
+      route.end_y = route.third_y = y2;
+      route.start_dir_x = -ux;
+      route.start_dir_y = -uy;
+      route.end_dir_x = ux;
+      route.end_dir_y = uy;
+      if (shift != 0) route.label_b = -uy, route.label_zero = ux;
+      route.label_c = std::fabs(ux) > std::fabs(uy) ? 88 : 160;
+    }
     const svg::ElementStyle st = element_style(std::nullopt, rel.line_color, std::nullopt);
     const std::string color =
         st.stroke && !st.stroke->empty() ? svg::escape_xml_text(*st.stroke) : "var(--_l)";
     std::string g = "<g class=\"orvane-edge\" data-id=\"" + svg::write_label_text(rel.from + "-" + rel.to) +
-                    "\"" + st.fill_free_style + "><path d=\"M" + num(route.x1 + si * ux) + "," +
-                    num(route.y1 + si * uy) + "L" + num(route.x2 - ei * ux) + "," + num(route.y2 - ei * uy) +
-                    "\"/>";
-    if (start_head) g += svg::write_marker("arrow_point", color, route.x1, route.y1, -ux, -uy);
-    if (end_head) g += svg::write_marker("arrow_point", color, route.x2, route.y2, ux, uy);
+                    "\"" + st.fill_free_style + "><path d=\"" + route.d + "\"/>";
+    if (start_head)
+      g += svg::write_marker("arrow_point", color, route.start_x, route.start_y, route.start_dir_x,
+                             route.start_dir_y);
+    if (end_head)
+      g +=
+          svg::write_marker("arrow_point", color, route.end_x, route.end_y, route.end_dir_x, route.end_dir_y);
     g += "</g>";
     edges += g;
     if (detailed) {
-      if (start_head) label_obstacles.push_back({route.x1 - 8, route.y1 - 8, route.x1 + 8, route.y1 + 8});
-      if (end_head) label_obstacles.push_back({route.x2 - 8, route.y2 - 8, route.x2 + 8, route.y2 + 8});
+      if (start_head)
+        label_obstacles.push_back(
+            {route.start_x - 8, route.start_y - 8, route.start_x + 8, route.start_y + 8});
+      if (end_head)
+        label_obstacles.push_back({route.end_x - 8, route.end_y - 8, route.end_x + 8, route.end_y + 8});
     }
-    bounds.add(route.x1, route.y1);
-    bounds.add(route.x2, route.y2);
-    routes.push_back(route);
+    bounds.add(route.second_x, route.second_y);
+    bounds.add(route.third_x, route.third_y);
+    routes.push_back(std::move(route));
   }
 
   for (std::size_t k = 0; k < d.relations.size(); ++k) {
     const C4Relation& rel = d.relations[k];
-    const Route& route = routes[k];
-    const double ux = route.x2 - route.x1, uy = route.y2 - route.y1;
-    const double wl = std::fabs(ux) > std::fabs(uy) ? 88 : 160;
+    const RoutePath& route = routes[k];
+    const double ax = route.second_x, ay = route.second_y;
+    const double ux = route.third_x - ax, uy = route.third_y - ay;
+    const double nx = route.label_b, ny = route.label_zero, wl = route.label_c;
     const std::string label = d.diagram_type && *d.diagram_type == "C4Dynamic"
                                   ? js_num(static_cast<double>(k + 1)) + ": " + rel.label
                                   : rel.label;
@@ -586,8 +751,9 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     if (rel.techn && !rel.techn->empty()) tech = lay("[" + *rel.techn + "]", S, wl, text::kItalic);
     if (!(tb.height > 0) && !(tech.height > 0)) continue;
     const double W = std::max(tb.width, tech.width) + 8, H = tb.height + tech.height, w2 = W / 2, h2 = H / 2;
-    const double dist = std::fabs(route.nx) * w2 + std::fabs(route.ny) * h2 + 2;
-    double ox = dist * route.nx, oy = dist * route.ny;
+    double dist = std::fabs(nx) * w2 + std::fabs(ny) * h2 + 2;
+    if (route.label_a != 0) dist = std::max(0.0, std::min(route.label_a, dist - 14));
+    double ox = dist * nx, oy = dist * ny;
     const double bx = ox, by = oy;
     bool user = false;
     if (!fit_width) {
@@ -596,7 +762,7 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     }
     static constexpr double kTs[7] = {0.5, 0.4, 0.6, 0.3, 0.7, 0.2, 0.8};
     auto centre = [&](double t, double px, double py) {
-      return std::pair{route.x1 + t * ux + px, route.y1 + t * uy + py};
+      return std::pair{ax + t * ux + px, ay + t * uy + py};
     };
     auto [cx, cy] = centre(0.5, ox, oy);
     if (detailed) {
