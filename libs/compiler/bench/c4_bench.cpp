@@ -1,6 +1,8 @@
 // C4 diagrams from source to SVG: a container diagram of 40 shapes in four
-// boundaries with 80 relations (aim: 50 ms or less), and 800 relations,
-// where the label search still runs.
+// boundaries with 80 relations, with and without width fitting (aim: 50 ms
+// or less with every fit render), and 200 shapes with 780 relations, just
+// inside the size up to which routes and labels are searched, and with 800,
+// just beyond it, where every relation is drawn straight.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,19 +31,24 @@ std::string big_c4(int shapes, int relations) {
   return s;
 }
 
-void run(benchmark::State& state, int shapes, int relations) {
+void run(benchmark::State& state, int shapes, int relations, const char* options = "{}") {
   const std::string src = big_c4(shapes, relations);
   for (auto _ : state) {
-    auto r = orvane::compile_diagram(src, "{}", 0);
+    auto r = orvane::compile_diagram(src, options, 0);
     if (!r) state.SkipWithError(r.error().message.c_str());
     benchmark::DoNotOptimize(r);
   }
 }
 
 void BM_C4Container40x80(benchmark::State& state) { run(state, 40, 80); }
+// Narrower than the plain drawing, so the fit renders run with their gaps.
+void BM_C4Container40x80Fitted(benchmark::State& state) { run(state, 40, 80, R"({"maxWidth": 900})"); }
+void BM_C4Relations780(benchmark::State& state) { run(state, 200, 780); }
 void BM_C4Relations800(benchmark::State& state) { run(state, 200, 800); }
 
 }  // namespace
 
 BENCHMARK(BM_C4Container40x80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C4Container40x80Fitted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C4Relations780)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C4Relations800)->Unit(benchmark::kMillisecond);

@@ -176,6 +176,33 @@ struct Router {
     const PlacedBox &f = boxes[from], &t = boxes[to];
     const double fcx = f.x + f.width / 2, fcy = f.y + f.height / 2, tcx = t.x + t.width / 2,
                  tcy = t.y + t.height / 2;
+    // Every candidate stays inside the box around both ends, so only the
+    // obstacles and lane records near that box can reject or cost it.
+    const double rx0 = std::min(f.x, t.x), ry0 = std::min(f.y, t.y);
+    const double rx1 = std::max(f.x + f.width, t.x + t.width), ry1 = std::max(f.y + f.height, t.y + t.height);
+    const bool finite = std::isfinite(rx0) && std::isfinite(ry0) && std::isfinite(rx1) && std::isfinite(ry1);
+    std::vector<std::size_t> near_obstacles;
+    RouteLanes near_lanes;
+    if (finite) {
+      for (std::size_t i : obstacles) {
+        if (i == from || i == to || i >= boxes.size()) continue;
+        const PlacedBox& b = boxes[i];
+        if (!(b.x > rx1 || b.x + b.width < rx0 || b.y > ry1 || b.y + b.height < ry0))
+          near_obstacles.push_back(i);
+      }
+      auto keep = [](const std::vector<double>& in, std::vector<double>& out, double c0, double c1, double lo,
+                     double hi) {
+        for (std::size_t j = 0; j + 3 <= in.size(); j += 3)
+          if (in[j] > c0 - 6 && in[j] < c1 + 6 && in[j + 2] > lo && in[j + 1] < hi)
+            out.insert(out.end(), {in[j], in[j + 1], in[j + 2]});
+      };
+      keep(lanes.vertical_near, near_lanes.vertical_near, rx0, rx1, ry0, ry1);
+      keep(lanes.vertical_routes, near_lanes.vertical_routes, rx0, rx1, ry0, ry1);
+      keep(lanes.horizontal_near, near_lanes.horizontal_near, ry0, ry1, rx0, rx1);
+      keep(lanes.horizontal_routes, near_lanes.horizontal_routes, ry0, ry1, rx0, rx1);
+    }
+    const std::vector<std::size_t>& local_obstacles = finite ? near_obstacles : obstacles;
+    const RouteLanes& local_lanes = finite ? near_lanes : lanes;
     std::optional<BestRoute> best;
     for (std::uint8_t o = 0; o < 2; ++o) {
       const bool horizontal = o == 0;
@@ -205,7 +232,8 @@ struct Router {
                                         : std::vector<double>{pf, f_side, pf, mid, pt, mid, pt, t_side};
             cut_ends(p, from, to);
             const double axis[2] = {pf, pt};
-            taken = consider_route(best, std::move(p), o, axis, boxes, obstacles, lanes, from, to);
+            taken =
+                consider_route(best, std::move(p), o, axis, boxes, local_obstacles, local_lanes, from, to);
           }
     }
     return best;
