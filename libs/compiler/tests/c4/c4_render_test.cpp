@@ -153,8 +153,10 @@ TEST(C4Render, LayoutRowsAndSizes) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->width, 48);
   EXPECT_EQ(e->height, 16);
-  // Rows of 66 high boxes 88 apart: 1 per row, 2.7 gives two, 4 puts all three in one row.
-  for (const auto& [n, rows] : std::vector<std::pair<std::string, double>>{{"1", 3}, {"2.7", 2}, {"4", 1}}) {
+  // Rows of 66 high boxes 88 apart: 1 per row, 2.7 gives two, 4 puts all three in one row; 0 is ignored
+  // and the default of 4 stays.
+  for (const auto& [n, rows] :
+       std::vector<std::pair<std::string, double>>{{"1", 3}, {"2.7", 2}, {"4", 1}, {"0", 1}}) {
     auto r = render("C4Context\nUpdateLayoutConfig($c4ShapeInRow=\"" + n +
                     "\")\nSystem(a, \"A\")\nSystem(b, \"B\")\nSystem(c, \"C\")\n");
     ASSERT_TRUE(r);
