@@ -236,6 +236,42 @@ TEST(C4Routing, RouteKindFollowsTheObstacles) {
   }
 }
 
+TEST(C4Routing, ContainerDiagramKeepsEveryLabelAndRoutesClear) {
+  const std::string src =
+      "C4Container\ntitle Shop\nPerson(user, \"Customer\", \"Buys things\")\n"
+      "System_Boundary(shop, \"Shop\") {\n"
+      "  Container(web, \"Web app\", \"TypeScript\", \"Serves the pages\")\n"
+      "  Container(api, \"API\", \"Go\", \"Business rules\")\n"
+      "  ContainerDb(db, \"Orders\", \"PostgreSQL\", \"Orders and stock\")\n"
+      "  ContainerQueue(events, \"Events\", \"Kafka\")\n"
+      "  Container(worker, \"Worker\", \"Go\")\n  Container(admin, \"Admin\", \"Go\")\n}\n"
+      "System_Ext(pay, \"Payments\", \"Card processing\")\n"
+      "Rel(user, web, \"Browses\", \"HTTPS\")\nRel(web, api, \"Calls\", \"JSON\")\n"
+      "Rel(api, db, \"Reads and writes\", \"SQL\")\nRel(api, events, \"Publishes\")\n"
+      "Rel(worker, events, \"Consumes\")\nRel(worker, pay, \"Charges\", \"HTTPS\")\n"
+      "Rel(user, pay, \"Pays\")\nBiRel(web, db, \"Caches\")\nRel(admin, web, \"Configures\")\n"
+      "Rel_Back(api, admin, \"Reports\")";
+  auto r = render(src);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->failed_routes, 0u);
+  std::string text;
+  ASSERT_TRUE(well_formed(r->svg, &text));
+  for (const char* s : {"Shop", "Customer", "Web app", "[TypeScript]", "Orders", "Events", "Payments",
+                        "Browses", "[HTTPS]", "Calls", "writes", "[SQL]", "Publishes", "Consumes", "Charges",
+                        "Pays", "Caches", "Configures", "Reports"})
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+  // Outlines drawn as rectangles are checked; cylinders and queues stand in their rows beside them.
+  const Drawn d = read_drawing(r->svg);
+  std::size_t orthogonal = 0;
+  for (const auto& [id, pts] : d.routes) {
+    const std::size_t dash = id.find('-');
+    expect_clear(d, id.substr(0, dash), id.substr(dash + 1));
+    if (pts.size() > 2) ++orthogonal;
+  }
+  EXPECT_EQ(d.routes.size(), 10u);
+  EXPECT_GE(orthogonal, 3u);
+}
+
 TEST(C4Routing, LanePassesBeyondTheRow) {
   auto r = render(kRow + "Rel(a, c, \"over\")\nRel(c, a, \"under\")");
   ASSERT_TRUE(r);
