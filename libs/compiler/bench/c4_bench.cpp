@@ -2,7 +2,8 @@
 // boundaries with 80 relations, with and without width fitting (aim: 50 ms
 // or less with every fit render), and 200 shapes with 780 relations, just
 // inside the size up to which routes and labels are searched, and with 800,
-// just beyond it, where every relation is drawn straight.
+// just beyond it, where every relation is drawn straight; and 780 relations
+// that all cross shapes, fitted to a narrow width (five renders).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,8 +32,23 @@ std::string big_c4(int shapes, int relations) {
   return s;
 }
 
-void run(benchmark::State& state, int shapes, int relations, const char* options = "{}") {
-  const std::string src = big_c4(shapes, relations);
+// 100 shapes in rows of ten; every relation runs between the top-left and
+// the bottom-right quarter, so its straight line crosses shapes and its
+// orthogonal candidates compete for the same lanes.
+std::string crossing_c4(int relations) {
+  std::string s = "C4Context\nUpdateLayoutConfig($c4ShapeInRow=\"10\")\n";
+  for (int i = 0; i < 100; ++i) s += "System(s" + std::to_string(i) + ", \"S" + std::to_string(i) + "\")\n";
+  int n = 0;
+  for (int k = 0; n < relations && k < 625; ++k) {
+    const int a = (k % 25 / 5) * 10 + k % 5, b = (5 + k / 125) * 10 + 5 + k / 25 % 5;
+    s += "Rel(s" + std::to_string(a) + ", s" + std::to_string(b) + ", \"r\")\n";
+    if (++n < relations) s += "Rel(s" + std::to_string(b) + ", s" + std::to_string(a) + ", \"r\")\n";
+    ++n;
+  }
+  return s;
+}
+
+void run_source(benchmark::State& state, const std::string& src, const char* options) {
   for (auto _ : state) {
     auto r = orvane::compile_diagram(src, options, 0);
     if (!r) state.SkipWithError(r.error().message.c_str());
@@ -40,11 +56,18 @@ void run(benchmark::State& state, int shapes, int relations, const char* options
   }
 }
 
+void run(benchmark::State& state, int shapes, int relations, const char* options = "{}") {
+  run_source(state, big_c4(shapes, relations), options);
+}
+
 void BM_C4Container40x80(benchmark::State& state) { run(state, 40, 80); }
 // Narrower than the plain drawing, so the fit renders run with their gaps.
 void BM_C4Container40x80Fitted(benchmark::State& state) { run(state, 40, 80, R"({"maxWidth": 900})"); }
 void BM_C4Relations780(benchmark::State& state) { run(state, 200, 780); }
 void BM_C4Relations800(benchmark::State& state) { run(state, 200, 800); }
+void BM_C4Crossing780Fitted(benchmark::State& state) {
+  run_source(state, crossing_c4(780), R"({"maxWidth": 600})");
+}
 
 }  // namespace
 
@@ -52,3 +75,4 @@ BENCHMARK(BM_C4Container40x80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C4Container40x80Fitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C4Relations780)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C4Relations800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C4Crossing780Fitted)->Unit(benchmark::kMillisecond);

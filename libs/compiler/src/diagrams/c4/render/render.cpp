@@ -284,6 +284,23 @@ struct Router {
     const double t_edge = vertical ? (side ? t.x + t.width : t.x) : (side ? t.y + t.height : t.y);
     const double sign = side ? 1 : -1;
     const double lo = std::min(r.from_port, r.to_port), hi = std::max(r.from_port, r.to_port);
+    // The candidates stay inside the box around both ends widened to the
+    // farthest lane, so only obstacles meeting that box can reject them.
+    double rx0 = std::min(f.x, t.x), ry0 = std::min(f.y, t.y);
+    double rx1 = std::max(f.x + f.width, t.x + t.width), ry1 = std::max(f.y + f.height, t.y + t.height);
+    const double lane_a = extent + sign * 20, lane_b = extent + sign * 48;
+    double& across0 = vertical ? rx0 : ry0;
+    double& across1 = vertical ? rx1 : ry1;
+    across0 = std::min({across0, lane_a, lane_b});
+    across1 = std::max({across1, lane_a, lane_b});
+    std::vector<std::size_t> near_obstacles;
+    const bool finite = std::isfinite(rx0) && std::isfinite(ry0) && std::isfinite(rx1) && std::isfinite(ry1);
+    for (std::size_t k : obstacles) {
+      if (k == from || k == to) continue;
+      const PlacedBox& b = boxes[k];
+      if (!finite || !(b.x > rx1 || b.x + b.width < rx0 || b.y > ry1 || b.y + b.height < ry0))
+        near_obstacles.push_back(k);
+    }
     for (int i = 0; i < 5; ++i) {
       const double lane = extent + sign * (20 + 7 * i);
       std::vector<double> p = vertical ? std::vector<double>{f_edge, r.from_port, lane,   r.from_port,
@@ -292,8 +309,7 @@ struct Router {
                                                              r.to_port,   lane,   r.to_port,   t_edge};
       cut_ends(p, from, to);
       bool rejected = false;
-      for (std::size_t k : obstacles) {
-        if (k == from || k == to) continue;
+      for (std::size_t k : near_obstacles) {
         const PlacedBox& b = boxes[k];
         if (polyline_hits_rect(p, b.x, b.y, b.x + b.width, b.y + b.height)) {
           rejected = true;
