@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -257,8 +261,8 @@ TEST(C4Routing, ContainerDiagramKeepsEveryLabelAndRoutesClear) {
   std::string text;
   ASSERT_TRUE(well_formed(r->svg, &text));
   for (const char* s : {"Shop", "Customer", "Web app", "[TypeScript]", "Orders", "Events", "Payments",
-                        "Browses", "[HTTPS]", "Calls", "writes", "[SQL]", "Publishes", "Consumes", "Charges",
-                        "Pays", "Caches", "Configures", "Reports"})
+                        "Browses", "[HTTPS]", "Calls", "writes" /* wrapped */, "[SQL]", "Publishes",
+                        "Consumes", "Charges", "Pays", "Caches", "Configures", "Reports"})
     EXPECT_NE(text.find(s), std::string::npos) << s;
   // Outlines drawn as rectangles are checked; cylinders and queues stand in their rows beside them.
   const Drawn d = read_drawing(r->svg);
