@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include <unicode/uchar.h>
+
+#include "base/utf8.h"
+
 namespace pagesift::extractor {
 namespace {
 
@@ -151,6 +155,75 @@ bool run_under_line(const Line& c, const std::vector<TextItem>& items, BandIndex
   return true;
 }
 
+// Whether the last character of a text is a letter (any script).
+bool is_letter_at_end(const std::string& text) {
+  std::size_t start = text.size();
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) --start;
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(text, start, &len);
+  return len != 0 && u_isalpha(static_cast<UChar32>(c));
+}
+
+bool upright_item(const TextItem& it) {
+  const float a = reduce(it.rotation);
+  return a <= 45 || a >= 315;
+}
+
+// Small digit items that may continue a struck row: a footnote marker set
+// against a struck word. By baseline, so that a row looks only near itself.
+struct MarkerIndex {
+  std::vector<std::pair<float, std::size_t>> by_y;
+
+  MarkerIndex(const std::vector<TextItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TextItem& it = items[i];
+      if (!eligible(it) || !upright_item(it) || is_list_bullet(it.text) || !(it.font_size > 0)) continue;
+      if (it.text.size() > 4 || !std::isfinite(it.y) ||
+          !std::all_of(it.text.begin(), it.text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      by_y.emplace_back(it.y, i);
+    }
+    std::sort(by_y.begin(), by_y.end());
+  }
+};
+
+// The digits that extend a row of struck items (sorted by x): each one just
+// right of a row item that ends in a letter, smaller than it and covered by
+// the line.
+std::vector<std::size_t> marker_digits_on_line(const Line& l, const std::vector<TextItem>& items,
+                                               const std::vector<std::size_t>& row,
+                                               const MarkerIndex& markers) {
+  std::vector<std::size_t> found;
+  if (markers.by_y.empty() || row.empty()) return found;
+  float lo = items[row[0]].y, hi = lo;
+  for (std::size_t i : row) {
+    lo = std::min(lo, items[i].y);
+    hi = std::max(hi, items[i].y);
+  }
+  auto it =
+      std::lower_bound(markers.by_y.begin(), markers.by_y.end(), std::make_pair(lo - 5, std::size_t{0}));
+  std::vector<std::size_t> near;
+  for (; it != markers.by_y.end() && it->first <= hi + 5; ++it) near.push_back(it->second);
+  std::sort(near.begin(), near.end());
+  for (std::size_t pi : near) {
+    const TextItem& p = items[pi];
+    const TextItem* n = nullptr;
+    for (std::size_t i : row) {
+      if (items[i].x <= p.x && (n == nullptr || items[i].x > n->x)) n = &items[i];
+    }
+    if (n == nullptr || n == &p || !upright_item(*n) || n->text.empty()) continue;
+    const bool ends_in_letter = is_letter_at_end(n->text);
+    const float gap = p.x - (n->x + n->width);
+    if (p.font_size < 0.75f * n->font_size && std::fabs(p.y - n->y) <= 5 && ends_in_letter &&
+        gap > -0.3f * n->font_size && gap < 0.2f * n->font_size && covers(l, p)) {
+      found.push_back(pi);
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
@@ -176,6 +249,7 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
   }
   bands.finish();
   tops.finish();
+  const MarkerIndex markers(items);
   if (lines.size() >= 3) {
     std::vector<Line> kept;
     for (Line c : lines) {
@@ -304,6 +378,14 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
       for (auto& row : rows) {
         std::sort(row.begin(), row.end(),
                   [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+        const std::vector<std::size_t> digits = marker_digits_on_line(l, items, row, markers);
+        if (!digits.empty()) {
+          row.insert(row.end(), digits.begin(), digits.end());
+          std::sort(row.begin(), row.end());
+          row.erase(std::unique(row.begin(), row.end()), row.end());
+          std::stable_sort(row.begin(), row.end(),
+                           [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+        }
         float minx = items[row[0]].x, maxr = minx, f = 0;
         bool wide_gap = false;
         for (std::size_t k = 0; k < row.size(); ++k) {

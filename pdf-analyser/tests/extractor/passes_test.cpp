@@ -127,6 +127,28 @@ TextItem run(const char* text, float x, float y, float w, float size) {
   return t;
 }
 
+TEST(Decorations, AFootnoteDigitTouchingAStruckWordIsStruckToo) {
+  const struct {
+    TextItem base, digit;
+    bool struck;
+  } cases[] = {
+      {word(100, 500, 40), run("1", 140.5f, 504, 3, 6), true},
+      {word(100, 500, 40), run("12", 139, 504, 5, 6), true},
+      {word(100, 500, 40), run("1", 140.5f, 504, 3, 9), false},      // not smaller
+      {word(100, 500, 40), run("1", 143, 504, 3, 6), false},         // too far right
+      {word(100, 500, 40), run("a", 140.5f, 504, 3, 6), false},      // not a digit
+      {word(100, 500, 40), run("12345", 140.5f, 504, 3, 6), false},  // too long
+      {run("word2", 100, 500, 40, 10), run("1", 140.5f, 504, 3, 6), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items = {c.base, c.digit};
+    mark_decorations(items, 1, {rule(100, 143.5f, 503)}, {});
+    EXPECT_TRUE(items[0].struck) << c.digit.text;
+    EXPECT_EQ(items[1].struck, c.struck) << c.base.text << " " << c.digit.text;
+    EXPECT_EQ(items[1].strikethrough, c.struck) << c.digit.text;
+  }
+}
+
 TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
   const struct {
     const char* base;
