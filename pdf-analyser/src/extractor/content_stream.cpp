@@ -918,8 +918,28 @@ class Interpreter {
     bool known = font != nullptr && font->has_widths;
     bool open = false;
     bool want_space = false;
+    // The last string's respacing when no number after it confirmed it: the
+    // text after the array may still confirm it (as for a shown string).
+    struct Tail {
+      bool present = false;
+      std::string respaced;
+      std::size_t offset = 0, length = 0;
+      float g = 0;
+      bool flushed = false;
+      std::size_t item = 0;
+      std::string item_text;
+    } tail;
     const auto flush = [&]() {
-      if (open) emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+      if (open) {
+        const std::size_t before = result_.items.size();
+        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+        if (tail.present && !tail.flushed && result_.items.size() > before) {
+          tail.flushed = true;
+          tail.item = result_.items.size() - 1;
+          tail.item_text = push_without_controls(text.substr(0, tail.offset) + tail.respaced +
+                                                 text.substr(tail.offset + tail.length));
+        }
+      }
       open = false;
       text.clear();
       length = 0;
@@ -958,15 +978,16 @@ class Interpreter {
                  decoded->find_first_not_of(" \t\r\n") != std::string::npos);
       // Wide character spacing inside a short element is a word gap when the
       // number after it takes that spacing back.
-      if (ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
+      tail.present = false;
+      std::optional<Respaced> respaced;
+      if (!decoded->empty()) respaced = respace_codes(f, o.text, *decoded);
+      if (respaced && ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
         const float n = ops.operands[elems[ei + 1]].real;
         const float size = f.g.font_size;
-        if (n > 0) {
-          if (auto r = respace_codes(f, o.text, *decoded);
-              r && r->g > 0 && n / 1000 * size >= 0.7f * r->g &&
-              n / 1000 * size <= r->g + 0.12f * std::fabs(size)) {
-            decoded = std::move(r->text);
-          }
+        if (n > 0 && respaced->g > 0 && n / 1000 * size >= 0.7f * respaced->g &&
+            n / 1000 * size <= respaced->g + 0.12f * std::fabs(size)) {
+          decoded = std::move(respaced->text);
+          respaced.reset();
         }
       }
       if (!open) {
@@ -976,11 +997,32 @@ class Interpreter {
         text.push_back(' ');
       }
       want_space = false;
+      if (respaced) {
+        tail.present = true;
+        tail.respaced = std::move(respaced->text);
+        tail.offset = text.size();
+        tail.length = decoded->size();
+        tail.g = respaced->g;
+      }
       text += *decoded;
       length += advance;
       move_text(f, advance);
     }
     flush();
+    if (tail.present && tail.flushed && tail.item + 1 == result_.items.size()) {
+      const Matrix& m = f.g.ctm;
+      WordGapCandidate c;
+      c.present = true;
+      c.text = std::move(tail.item_text);
+      c.index = tail.item;
+      c.sx = m.x(f.tm.e, f.tm.f);
+      c.sy = m.y(f.tm.e, f.tm.f);
+      c.dx = (f.tm.a * m.a + f.tm.b * m.c) * f.g.th;
+      c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
+      c.g = tail.g;
+      c.size = f.g.font_size;
+      f.candidate = std::move(c);
+    }
   }
 
   void push_marked(MarkedEntry e) {

@@ -199,6 +199,9 @@ TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc [300 (cd)] TJ ET"), "a bcd");
   // Not confirmed: the next run starts at the advanced position.
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc (cd) Tj ET"), "abcd");
+  // The last string of an array waits for the text after the array in the same way.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(xy) -250 (ab)] TJ 0 Tc [300 (cd)] TJ ET"), "xy a bcd");
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(xy) -250 (ab)] TJ 0 Tc (cd) Tj ET"), "xy abcd");
   // Four codes are never respaced.
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (abcd) Tj 0 Tc [300 (e)] TJ ET"), "abcde");
 }

@@ -183,3 +183,43 @@ TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
 
 }  // namespace
 }  // namespace pagesift::extractor
+
+#include "extractor/extractor.h"
+
+namespace pagesift::extractor {
+namespace {
+
+TEST(Decorations, TablesOfShortCellsLoseTheirUnderlines) {
+  // A ruled grid of two rows and two columns.
+  std::vector<Segment> grid;
+  for (float y : {500.0f, 520.0f, 540.0f}) grid.push_back({100, y, 300, y, 1});
+  for (float x : {100.0f, 200.0f, 300.0f}) grid.push_back({x, 500, x, 540, 1});
+  const auto cells = [](const std::string& text) {
+    std::vector<TextItem> items;
+    for (float y : {505.0f, 525.0f}) {
+      for (float x : {110.0f, 210.0f}) {
+        TextItem t = run(text.c_str(), x, y, 60, 8);
+        t.underline = t.strikethrough = true;
+        items.push_back(t);
+      }
+    }
+    TextItem outside = run("below", 110, 300, 30, 8);
+    outside.underline = true;
+    items.push_back(outside);
+    return items;
+  };
+  std::vector<TextItem> items = cells("cell");
+  clear_decorations_in_tables(items, {}, grid, 1);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_FALSE(items[i].underline) << i;
+    EXPECT_FALSE(items[i].strikethrough) << i;
+  }
+  EXPECT_TRUE(items[4].underline);
+  // Cells of long texts: no table that clears anything.
+  items = cells(std::string(101, 'x'));
+  clear_decorations_in_tables(items, {}, grid, 1);
+  for (const TextItem& it : items) EXPECT_TRUE(it.underline);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor
