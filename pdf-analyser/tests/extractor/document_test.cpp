@@ -276,6 +276,7 @@ TEST(Driver, ManyWordsFarOffThePageAreLeftOut) {
 }  // namespace
 }  // namespace pagesift::extractor
 
+#include "extractor/text_utils.h"
 #include "fonts/fonts.h"
 
 namespace pagesift::extractor {
@@ -327,6 +328,26 @@ TEST(Driver, FontUsageCountsTheCodesOfTheTextKeptOnThePage) {
   EXPECT_EQ(usage(page(9), true).begin()->second[0], 16u + 9 * 14);
   EXPECT_EQ(usage(page(10), true).begin()->second[0], 16u);
   EXPECT_TRUE(usage(page(0), false).empty());
+}
+
+TEST(Fonts, TheFontStageReadsWeightsFromNamesAsExtractionDoes) {
+  const struct {
+    const char* name;
+    std::optional<std::uint16_t> weight;
+  } cases[] = {{"Bold", std::nullopt},
+               {"SANSBOLD", 700},
+               {"Sans-SemiBold", 600},
+               {"X-Light", std::nullopt},
+               {"SerifRomanPS-BoldMT", 700}};
+  for (const auto& c : cases) {
+    const auto doc =
+        load(one_page("/Resources << /Font << /F1 5 0 R >> >>", "",
+                      {std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + c.name + " >>"}));
+    fonts::FontProgramCaches caches;
+    const auto style = fonts::load_font_info(doc, doc.object(object::ObjectId{5, 0}), caches);
+    EXPECT_EQ(style.weight, c.weight) << c.name;
+    EXPECT_EQ(style.weight, font_weight_from_name(c.name)) << c.name;
+  }
 }
 
 }  // namespace
