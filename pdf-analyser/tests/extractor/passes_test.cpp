@@ -111,6 +111,39 @@ TEST(Decorations, EachRuleFindsTheItemsAtItsHeightOnABusyPage) {
   for (const auto& it : items) EXPECT_FALSE(it.struck);
 }
 
+TEST(Decorations, BrokenRowsAndBoxedStacksAreNoUnderlines) {
+  const auto underlined = [](const std::vector<TextItem>& items) {
+    std::size_t n = 0;
+    for (const auto& it : items) n += it.underline;
+    return n;
+  };
+  // Three rules at one height, each under its own word: two wide gaps make
+  // a broken row (a form's fill-in lines), one wide gap does not.
+  std::vector<TextItem> row = {word(100, 500, 40), word(160, 500, 40), word(220, 500, 40)};
+  auto items = row;
+  mark_decorations(items, 1, {rule(100, 140, 498), rule(160, 200, 498), rule(220, 260, 498)}, {});
+  EXPECT_EQ(underlined(items), 0u);
+  row[1].x = 145;
+  items = row;
+  mark_decorations(items, 1, {rule(100, 140, 498), rule(145, 185, 498), rule(220, 260, 498)}, {});
+  EXPECT_EQ(underlined(items), 3u);
+
+  // Three similar rules stacked under three lines of words: underlines,
+  // unless a tall box encloses them.
+  const std::vector<TextItem> stack = {word(100, 500, 40), word(100, 520, 40), word(100, 540, 40)};
+  const std::vector<StrokedSegment> rules = {rule(100, 140, 498), rule(100, 140, 518), rule(100, 140, 538)};
+  items = stack;
+  mark_decorations(items, 1, rules, {});
+  EXPECT_EQ(underlined(items), 3u);
+  items = stack;
+  mark_decorations(items, 1, rules, {PageRect{95, 490, 60, 60, 1}});
+  EXPECT_EQ(underlined(items), 0u);
+  // Rules on another page play no part.
+  items = stack;
+  mark_decorations(items, 1, rules, {PageRect{95, 490, 60, 60, 2}});
+  EXPECT_EQ(underlined(items), 3u);
+}
+
 TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
   TextItem numerator = word(100, 505, 6);
   numerator.text = "1";
