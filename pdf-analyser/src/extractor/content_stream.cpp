@@ -978,7 +978,7 @@ class Interpreter {
                  decoded->find_first_not_of(" \t\r\n") != std::string::npos);
       // Wide character spacing inside a short element is a word gap when the
       // number after it takes that spacing back.
-      tail.present = false;
+      tail = Tail{};
       std::optional<Respaced> respaced;
       if (!decoded->empty()) respaced = respace_codes(f, o.text, *decoded);
       if (respaced && ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {

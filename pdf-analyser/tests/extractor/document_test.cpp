@@ -202,6 +202,10 @@ TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
   // The last string of an array waits for the text after the array in the same way.
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(xy) -250 (ab)] TJ 0 Tc [300 (cd)] TJ ET"), "xy a bcd");
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(xy) -250 (ab)] TJ 0 Tc (cd) Tj ET"), "xy abcd");
+  // Only the last string counts: an earlier respaced one, in a run of its
+  // own, is not rewritten by the test after the array.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(ab) -900 (xyz) -250 (kq)] TJ 0 Tc [300 (cd)] TJ ET"),
+            "ab");
   // Four codes are never respaced.
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (abcd) Tj 0 Tc [300 (e)] TJ ET"), "abcde");
 }
