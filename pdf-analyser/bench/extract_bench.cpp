@@ -8,6 +8,7 @@
 
 #include "extractor/content_stream.h"
 #include "extractor/extractor.h"
+#include "extractor/underline.h"
 #include "fonts/fonts.h"
 #include "object/document.h"
 
@@ -104,3 +105,29 @@ void BM_GlyphRunsOnOnePage(benchmark::State& state) {
 BENCHMARK(BM_GlyphRunsOnOnePage)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
+
+// The underline pass on a page of `n` underlined words, one thin rule each,
+// in lines of 8 words: the rules are tested against their neighbours only.
+void BM_UnderlinesOnOnePage(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<pagesift::TextItem> words;
+  std::vector<pagesift::extractor::StrokedSegment> rules;
+  for (std::size_t i = 0; i < n; ++i) {
+    pagesift::TextItem t;
+    t.text = "word";
+    t.x = 50 + 60.0f * static_cast<float>(i % 8);
+    t.y = 780 - 12.0f * static_cast<float>(i / 8);
+    t.width = 40;
+    t.height = 10;
+    t.font_size = 10;
+    words.push_back(t);
+    rules.push_back({t.x, t.y - 2, t.x + 40, t.y - 2, 0.5f, 1});
+  }
+  for (auto _ : state) {
+    auto items = words;
+    pagesift::extractor::mark_decorations(items, 1, rules, {});
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnderlinesOnOnePage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();

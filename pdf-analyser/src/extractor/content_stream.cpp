@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "base/log.h"
 #include "base/numeric.h"
@@ -105,11 +106,6 @@ struct ActualSpan {
 // clip complex, and complex clips never remove text.
 struct ClipState {
   enum Kind : std::uint8_t { None, Rectangle, Complex } kind = None;
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-struct ItemClip {
-  bool has_clip = false;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
@@ -397,11 +393,18 @@ class Interpreter {
     }
     if (removed == 0) return;
     std::vector<TextItem> kept;
+    std::vector<ItemClip> kept_clips;
+    std::vector<bool> kept_protected;
     kept.reserve(result_.items.size() - removed);
     for (std::size_t i = 0; i < result_.items.size(); ++i) {
-      if (!out[i]) kept.push_back(std::move(result_.items[i]));
+      if (out[i]) continue;
+      kept.push_back(std::move(result_.items[i]));
+      if (i < item_clips_.size()) kept_clips.push_back(item_clips_[i]);
+      if (i < protected_.size()) kept_protected.push_back(protected_[i]);
     }
     result_.items = std::move(kept);
+    item_clips_ = std::move(kept_clips);
+    protected_ = std::move(kept_protected);
     if (ostrel::base::log_enabled()) {
       ostrel::base::log(
           ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
@@ -684,6 +687,56 @@ class Interpreter {
     }
   }
 
+  // The decoding of a shown string, with what it added to the font stage's
+  // counters kept for the page's font usage records.
+  std::optional<std::string> decode_counted(const Frame& f, const ExtractFont* font, std::string_view bytes) {
+    usage_delta_.present = false;
+    const auto& tables = f.resources->fonts.tables;
+    fonts::DecodeStats* stats = options_.font_usage() && tables ? tables->decode_stats : nullptr;
+    if (stats == nullptr) return decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+    const std::size_t size = stats->entries.size();
+    const fonts::FontDecodeStat last = size > 0 ? stats->entries.back() : fonts::FontDecodeStat{};
+    auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+    if (stats->entries.empty()) return decoded;
+    const fonts::FontDecodeStat& now = stats->entries.back();
+    const bool same = stats->entries.size() == size;
+    usage_delta_.counters = {now.codes - (same ? last.codes : 0), now.undecoded - (same ? last.undecoded : 0),
+                             now.replacements - (same ? last.replacements : 0)};
+    usage_delta_.font = now.font;
+    usage_delta_.present = usage_delta_.counters[0] != 0;
+    return decoded;
+  }
+
+  // One font usage record for the string just decoded: positioned at its
+  // run when it made visible text, else merged into the font's last record.
+  void note_usage(const Frame& f, const Matrix& trm, float advance, bool positioned) {
+    if (!usage_delta_.present) return;
+    usage_delta_.present = false;
+    auto [it, added] =
+        usage_index_.try_emplace(usage_delta_.font, static_cast<std::uint32_t>(result_.usage_fonts.size()));
+    if (added) result_.usage_fonts.push_back(usage_delta_.font);
+    const auto sat = [](std::uint32_t a, std::uint32_t b) {
+      return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b, 0xFFFFFFFFu));
+    };
+    auto& records = result_.font_usage;
+    if (!positioned && !records.empty() && !records.back().positioned && records.back().font == it->second) {
+      for (std::size_t k = 0; k < 3; ++k)
+        records.back().counters[k] = sat(records.back().counters[k], usage_delta_.counters[k]);
+      return;
+    }
+    FontUsage u;
+    u.font = it->second;
+    u.counters = usage_delta_.counters;
+    if (positioned) {
+      const Geometry g = geometry(trm, advance, f.g.th, f.g.font_size, 0);
+      u.positioned = true;
+      u.x = g.x;
+      u.y = g.y;
+      u.width = g.width;
+    }
+    records.push_back(u);
+  }
+
   void show_string(Frame& f, const Operand& s) {
     if (!f.in_text) return;
     if (!s.is_string()) return;
@@ -699,13 +752,14 @@ class Interpreter {
     }
     const ExtractFont* font = font_of(f);
     if (!s.text.empty()) apply_candidate(f);
-    const auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, s.text);
+    const auto decoded = decode_counted(f, font, s.text);
     if (!decoded) return;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     const bool known = font != nullptr && font->has_widths;
     const float advance = advance_of(f, s.text);
     const std::size_t before = result_.items.size();
     emit(f, *decoded, trm, known, advance);
+    note_usage(f, trm, advance, result_.items.size() > before);
     move_text(f, advance);
     if (result_.items.size() > before) respace_short_run(f, s.text, *decoded);
   }
@@ -864,8 +918,28 @@ class Interpreter {
     bool known = font != nullptr && font->has_widths;
     bool open = false;
     bool want_space = false;
+    // The last string's respacing when no number after it confirmed it: the
+    // text after the array may still confirm it (as for a shown string).
+    struct Tail {
+      bool present = false;
+      std::string respaced;
+      std::size_t offset = 0, length = 0;
+      float g = 0;
+      bool flushed = false;
+      std::size_t item = 0;
+      std::string item_text;
+    } tail;
     const auto flush = [&]() {
-      if (open) emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+      if (open) {
+        const std::size_t before = result_.items.size();
+        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+        if (tail.present && !tail.flushed && result_.items.size() > before) {
+          tail.flushed = true;
+          tail.item = result_.items.size() - 1;
+          tail.item_text = push_without_controls(text.substr(0, tail.offset) + tail.respaced +
+                                                 text.substr(tail.offset + tail.length));
+        }
+      }
       open = false;
       text.clear();
       length = 0;
@@ -898,19 +972,22 @@ class Interpreter {
         continue;
       }
       if (!o.text.empty()) apply_candidate(f);
-      auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, o.text);
+      auto decoded = decode_counted(f, font, o.text);
       if (!decoded) continue;
+      note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
+                 decoded->find_first_not_of(" \t\r\n") != std::string::npos);
       // Wide character spacing inside a short element is a word gap when the
       // number after it takes that spacing back.
-      if (ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
+      tail = Tail{};
+      std::optional<Respaced> respaced;
+      if (!decoded->empty()) respaced = respace_codes(f, o.text, *decoded);
+      if (respaced && ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
         const float n = ops.operands[elems[ei + 1]].real;
         const float size = f.g.font_size;
-        if (n > 0) {
-          if (auto r = respace_codes(f, o.text, *decoded);
-              r && r->g > 0 && n / 1000 * size >= 0.7f * r->g &&
-              n / 1000 * size <= r->g + 0.12f * std::fabs(size)) {
-            decoded = std::move(r->text);
-          }
+        if (n > 0 && respaced->g > 0 && n / 1000 * size >= 0.7f * respaced->g &&
+            n / 1000 * size <= respaced->g + 0.12f * std::fabs(size)) {
+          decoded = std::move(respaced->text);
+          respaced.reset();
         }
       }
       if (!open) {
@@ -920,11 +997,32 @@ class Interpreter {
         text.push_back(' ');
       }
       want_space = false;
+      if (respaced) {
+        tail.present = true;
+        tail.respaced = std::move(respaced->text);
+        tail.offset = text.size();
+        tail.length = decoded->size();
+        tail.g = respaced->g;
+      }
       text += *decoded;
       length += advance;
       move_text(f, advance);
     }
     flush();
+    if (tail.present && tail.flushed && tail.item + 1 == result_.items.size()) {
+      const Matrix& m = f.g.ctm;
+      WordGapCandidate c;
+      c.present = true;
+      c.text = std::move(tail.item_text);
+      c.index = tail.item;
+      c.sx = m.x(f.tm.e, f.tm.f);
+      c.sy = m.y(f.tm.e, f.tm.f);
+      c.dx = (f.tm.a * m.a + f.tm.b * m.c) * f.g.th;
+      c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
+      c.g = tail.g;
+      c.size = f.g.font_size;
+      f.candidate = std::move(c);
+    }
   }
 
   void push_marked(MarkedEntry e) {
@@ -993,7 +1091,12 @@ class Interpreter {
     f.g.font_key = span_.font_key;
     const Matrix trm = rendering_matrix(f, tm, span_.ts);
     if (advance <= 0) advance = estimate_string_advance(*e.actual_text, false, span_.size, 0, 0);
+    const std::size_t before = result_.items.size();
     emit(f, *e.actual_text, trm, true, advance);
+    if (result_.items.size() > before) {
+      protected_.resize(result_.items.size(), false);
+      protected_[before] = true;
+    }
     f.g = std::move(saved);
   }
 
@@ -1110,7 +1213,13 @@ class Interpreter {
         }
       }
     }
-    result_.items = mark_scripts(merge_page_items(std::move(result_.items)));
+    if (!options_.font_usage()) {
+      result_.font_usage.clear();
+      result_.usage_fonts.clear();
+    }
+    record_item_clips();
+    result_.items =
+        mark_scripts(merge_page_items(std::move(result_.items), std::move(item_clips_), protected_));
   }
 
   // Right-to-left runs drawn on a forward baseline hold their glyphs in
@@ -1187,6 +1296,13 @@ class Interpreter {
       point(s.x0, s.y0);
       point(s.x1, s.y1);
     }
+    for (FontUsage& u : result_.font_usage) {
+      if (!u.positioned) continue;
+      float x = u.x + u.width / 2;
+      point(x, u.y);
+      u.x = x;
+      u.width = 0;
+    }
     for (StrokedSegment& s : result_.stroked) {
       point(s.x0, s.y0);
       point(s.x1, s.y1);
@@ -1213,6 +1329,13 @@ class Interpreter {
   bool last_has_clip_ = false;
   ClipState last_clip_;
   std::vector<ItemClip> item_clips_;
+  std::vector<bool> protected_;  // items made from replacement text
+  std::unordered_map<std::string, std::uint32_t> usage_index_;
+  struct UsageDelta {
+    bool present = false;
+    std::string font;
+    std::array<std::uint32_t, 3> counters{};
+  } usage_delta_;
   std::vector<Frame> frames_;
   std::vector<MarkedEntry> marked_;
   std::size_t marked_overflow_ = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // The page interpreter: runs a page's content (forms included) through a
 // graphics and text state into text items, rules and rectangles.
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +23,11 @@ struct InterpretOptions {
   std::uint16_t weight_threshold() const { return static_cast<std::uint16_t>(bits & 0xFFFF); }
   bool keep_invisible_text() const { return (bits >> 16) & 1; }
   bool weight_rule() const { return (bits >> 24) & 1; }
-  static InterpretOptions make(std::uint16_t threshold, bool keep_invisible, bool weight_rule) {
-    return {threshold | (std::uint64_t{keep_invisible} << 16) | (std::uint64_t{weight_rule} << 24)};
+  bool font_usage() const { return ((bits >> 32) & 0xFFFF) != 0; }
+  static InterpretOptions make(std::uint16_t threshold, bool keep_invisible, bool weight_rule,
+                               bool font_usage = false) {
+    return {threshold | (std::uint64_t{keep_invisible} << 16) | (std::uint64_t{weight_rule} << 24) |
+            (std::uint64_t{font_usage} << 32)};
   }
 };
 
@@ -38,6 +43,16 @@ struct ExpansionBudget {
   bool exhausted = false;
 };
 
+// Decoding counters of the strings shown in one font (codes, codes without a
+// usable reading, replacement characters), at the run they made when they
+// made one, so that runs clipped off the page take their counts along.
+struct FontUsage {
+  std::uint32_t font = 0;  // index into PageRun::usage_fonts
+  std::array<std::uint32_t, 3> counters{};
+  bool positioned = false;
+  float x = 0, y = 0, width = 0;
+};
+
 struct PageRun {
   std::vector<TextItem> items;
   std::vector<PageRect> rectangles;
@@ -45,8 +60,10 @@ struct PageRun {
   std::vector<StrokedSegment> stroked;
   bool gid_encoded = false;
   bool invisible_text_seen = false;
-  std::uint8_t rotation = 0;   // 0 none, 1 text turned counterclockwise, 2 clockwise
-  bool logical_order = false;  // right-to-left texts were put into reading order
+  std::uint8_t rotation = 0;          // 0 none, 1 text turned counterclockwise, 2 clockwise
+  bool logical_order = false;         // right-to-left texts were put into reading order
+  std::vector<FontUsage> font_usage;  // only when the options ask for it
+  std::vector<std::string> usage_fonts;
 };
 
 // Nesting caps of the state stacks (q, marked content); deeper pushes are

@@ -12,6 +12,8 @@
 #include "extractor/text_string.h"
 #include "extractor/xobjects.h"
 #include "fonts/fonts.h"
+#include "tables/detect_lines.h"
+#include "tables/detect_rects.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -90,6 +92,8 @@ bool clip_off_page(PageRun& run, const Area& r) {
   }
   const std::size_t removed = run.items.size() - kept.size();
   run.items = std::move(kept);
+  std::erase_if(run.font_usage,
+                [&](const FontUsage& u) { return u.positioned && !inside(r, u.x + u.width / 2, u.y); });
   std::erase_if(run.rectangles, [&](const PageRect& p) {
     const float x0 = std::min(p.x, p.x + p.width), x1 = std::max(p.x, p.x + p.width);
     const float y0 = std::min(p.y, p.y + p.height), y1 = std::max(p.y, p.y + p.height);
@@ -181,7 +185,64 @@ void form_field_items(const object::Document& document, const std::vector<object
   }
 }
 
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+void gather_accepted(const std::vector<tables::Table>& found, std::vector<bool>& in_table) {
+  for (const tables::Table& t : found) {
+    std::size_t filled = 0, long_cells = 0;
+    for (const auto& row : t.cells) {
+      for (const std::string& cell : row) {
+        if (trimmed_chars(cell) == 0) continue;
+        ++filled;
+        if (char_count(cell) > 100) ++long_cells;
+      }
+    }
+    if (!(0.3 * static_cast<double>(filled) > static_cast<double>(long_cells))) continue;
+    for (std::size_t i : t.item_indices) {
+      if (i < in_table.size()) in_table[i] = true;
+    }
+  }
+}
+
+void add_saturating(std::array<std::uint32_t, 3>& sum, const std::array<std::uint32_t, 3>& add) {
+  for (std::size_t k = 0; k < 3; ++k)
+    sum[k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{sum[k]} + add[k], 0xFFFFFFFFu));
+}
+
 }  // namespace
+
+void clear_decorations_in_tables(std::vector<TextItem>& items, const std::vector<PageRect>& rectangles,
+                                 const std::vector<Segment>& segments, std::uint32_t page) {
+  if (std::none_of(items.begin(), items.end(),
+                   [](const TextItem& it) { return it.underline || it.strikethrough; })) {
+    return;
+  }
+  std::vector<bool> in_table(items.size(), false);
+  if (!rectangles.empty()) {
+    std::vector<tables::CellRect> rects;
+    rects.reserve(rectangles.size());
+    for (const PageRect& r : rectangles) {
+      if (std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.width) || std::isnan(r.height)) continue;
+      rects.push_back({r.x, r.y, r.width, r.height, r.page});
+    }
+    gather_accepted(tables::detect_rect_tables(items, rects, page), in_table);
+  }
+  if (!segments.empty()) {
+    std::vector<tables::SegmentLine> lines;
+    lines.reserve(segments.size());
+    for (const Segment& s : segments) lines.push_back({s.x0, s.y0, s.x1, s.y1, s.page});
+    gather_accepted(tables::detect_ruled_tables(items, lines, page, true, true), in_table);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!in_table[i]) continue;
+    items[i].underline = false;
+    items[i].strikethrough = false;
+  }
+}
 
 std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& document,
                                                         const PageFilter& filter, InterpretOptions options,
@@ -213,11 +274,16 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       clipped = clip_off_page(*run, frame);
     }
     if (run->gid_encoded) ex.gid_pages.insert(number);
+    for (const FontUsage& u : run->font_usage) {
+      if (u.font < run->usage_fonts.size())
+        add_saturating(result.font_glyph_counts[run->usage_fonts[u.font]], u.counters);
+    }
     debug(fmt::format("page {}: {} text items, {} rects, {} lines{}", number, run->items.size(),
                       run->rectangles.size(), run->segments.size(),
                       run->gid_encoded ? " [gid-encoded fonts]" : ""));
     if (const float gap = repair_letter_spaced_items(run->items); gap > 0.1f)
       result.gap_factors[number] = gap;
+    clear_decorations_in_tables(run->items, run->rectangles, run->segments, number);
     const float ox0 = box ? box->x0 : 0;
     const float oy0 = box ? box->y0 : 0;
     float dx = 0, dy = 0;
@@ -262,14 +328,11 @@ std::expected<Extraction, PdfError> extract_text_items(const object::Document& d
                                                        const std::set<std::uint32_t>* pages) {
   const auto options =
       InterpretOptions::make(static_cast<std::uint16_t>(std::min<std::uint32_t>(switches.count, 65535)),
-                             switches.include_invisible_text, false);
+                             switches.include_invisible_text, false, true);
   auto result = extract_pages(document, filter, options, pages, false,
                               dynamic_cast<const fonts::DocumentFonts*>(&fonts));
-  if (result)
-    result->extraction.font_counters = dynamic_cast<const fonts::DocumentFonts*>(&fonts) != nullptr
-                                           ? dynamic_cast<const fonts::DocumentFonts&>(fonts).stats.counters()
-                                           : decltype(result->extraction.font_counters){};
   if (!result) return std::unexpected(std::move(result.error()));
+  result->extraction.font_counters.assign(result->font_glyph_counts.begin(), result->font_glyph_counts.end());
   result->extraction.line_values = std::move(result->gap_factors);  // the writer's per-page line values
   return std::move(result->extraction);
 }

@@ -245,15 +245,17 @@ Attempt try_accent(const TextItem& a, const TextItem& c, bool last_side, char32_
 }
 
 // Spacing accents drawn as runs of their own, composed into the letter they sit on.
-void compose_accents(std::vector<TextItem>& items) {
+void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
+                     const std::vector<bool>& protected_items) {
+  const auto is_protected = [&](std::size_t i) { return i < protected_items.size() && protected_items[i]; };
   std::vector<bool> removed(items.size(), false);
   bool any = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!single_accent(items[i])) continue;
+    if (is_protected(i) || !single_accent(items[i])) continue;
     const char32_t mark = combining_of_accent(chars_of(items[i].text)[0]);
     Attempt prev, next;
-    if (i > 0) prev = try_accent(items[i], items[i - 1], true, mark);
-    if (i + 1 < items.size()) next = try_accent(items[i], items[i + 1], false, mark);
+    if (i > 0 && !is_protected(i - 1)) prev = try_accent(items[i], items[i - 1], true, mark);
+    if (i + 1 < items.size() && !is_protected(i + 1)) next = try_accent(items[i], items[i + 1], false, mark);
     const bool use_next = next.ok && (!prev.ok || next.overlap > prev.overlap);
     if (!use_next && !prev.ok) continue;
     TextItem& target = use_next ? items[i + 1] : items[i - 1];
@@ -266,19 +268,81 @@ void compose_accents(std::vector<TextItem>& items) {
   }
   if (!any) return;
   std::vector<TextItem> kept;
+  std::vector<ItemClip> kept_clips;
   kept.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!removed[i]) kept.push_back(std::move(items[i]));
+    if (removed[i]) continue;
+    kept.push_back(std::move(items[i]));
+    if (i < clips.size()) kept_clips.push_back(clips[i]);
   }
   items = std::move(kept);
+  clips = std::move(kept_clips);
 }
 
 bool is_bullet(const std::u32string& t);
 
+bool is_upper_letter(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c > 0x7F && u_isUUppercase(static_cast<UChar32>(c)));
+}
+
+bool is_lower_letter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c > 0x7F && u_isULowercase(static_cast<UChar32>(c)));
+}
+
+bool is_digit_char(char32_t c) {
+  return (c >= '0' && c <= '9') ||
+         (c >= 0xB2 && u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE);
+}
+
+bool is_letter_char(char32_t c);
+
+// Small capitals and ordinal suffixes ("1ST") are set smaller than the text
+// they continue; they still join it.
+bool small_caps_continuation(const TextItem& open, const TextItem& next, float gap) {
+  const float fs = open.font_size;
+  if (!(fs > 0) || !(next.font_size > 0) || !(next.font_size >= 0.55f * fs)) return false;
+  if (!(gap >= -0.2f * fs && gap <= 0.15f * fs)) return false;
+  const std::u32string n = chars_of(next.text);
+  bool upper = false;
+  for (char32_t c : n) {
+    if (is_lower_letter(c) || is_digit_char(c)) return false;
+    upper = upper || is_upper_letter(c);
+  }
+  if (!upper) return false;
+  const std::u32string o = chars_of(open.text);
+  char32_t last_letter = 0;
+  for (auto it = o.rbegin(); it != o.rend(); ++it) {
+    if (is_letter_char(*it)) {
+      last_letter = *it;
+      break;
+    }
+  }
+  if (last_letter != 0 && is_upper_letter(last_letter)) return true;
+  if (o.empty() || !is_digit_char(o.back())) return false;
+  const std::u32string t = trimmed(next.text);
+  return t == U"ST" || t == U"ND" || t == U"RD" || t == U"TH";
+}
+
+// Runs inside two different clips that lie side by side (table cells) stay
+// apart, when each run lies inside its own clip.
+bool in_clip(const TextItem& it, const ItemClip& c) {
+  if (!(it.width > 0) || !upright(it.rotation) || !it.advance_known) return false;
+  const float e = 0.01f;
+  return it.x >= c.x0 - e && it.x <= c.x1 + e && it.x + it.width >= c.x0 - e && it.x + it.width <= c.x1 + e &&
+         it.y >= c.y0 - e && it.y <= c.y1 + e;
+}
+
+bool separate_clips(const TextItem& open, const ItemClip* oc, const TextItem& next, const ItemClip* nc) {
+  if (oc == nullptr || nc == nullptr) return false;
+  const bool disjoint = nc->x0 > oc->x1 + 0.01f || oc->x0 > nc->x1 + 0.01f;
+  return disjoint && in_clip(open, *oc) && in_clip(next, *nc);
+}
+
 bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap) {
   const float fs = open.font_size;
   if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
-  if (!(std::fabs(next.font_size - fs) <= 0.2f * fs)) return false;
+  if (!(std::fabs(next.font_size - fs) <= 0.2f * fs) && !small_caps_continuation(open, next, gap))
+    return false;
   if (open.italic != next.italic || open.underline != next.underline ||
       open.strikethrough != next.strikethrough) {
     return false;
@@ -461,9 +525,13 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
   return out;
 }
 
-std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
+std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips,
+                                       const std::vector<bool>& protected_items) {
   if (items.empty()) return items;
-  compose_accents(items);
+  compose_accents(items, clips, protected_items);
+  const auto clip_of = [&](std::size_t i) -> const ItemClip* {
+    return i < clips.size() && clips[i].has_clip ? &clips[i] : nullptr;
+  };
   const auto rows = group_items_into_rows(items);
   std::vector<TextItem> out;
   out.reserve(items.size());
@@ -565,7 +633,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items) {
       if (open) {
         const TextItem& prev = items[row[prev_k]];
         const float gap = rtl ? left - (next.x + next.width) : next.x - right_edge;
-        if (can_join(current, next, gap, overlap)) {
+        if (can_join(current, next, gap, overlap) &&
+            !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k]))) {
           float t = threshold[k] >= 0 && threshold[prev_k] >= 0
                         ? threshold[k]
                         : std::max(std::min(prev.font_size, next.font_size), 1.0f) *

@@ -17,7 +17,16 @@ bool is_mark_like_item(const TextItem& item);
 // Whitespace or "-" within the first 24 characters after leading whitespace.
 bool has_break_near_start(std::string_view text);
 
-// The joined items, row after row.
-std::vector<TextItem> merge_page_items(std::vector<TextItem> items);
+// The rectangular clip in force when an item was shown (one per item).
+struct ItemClip {
+  bool has_clip = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The joined items, row after row. `clips` runs parallel to the items (an
+// item beyond its end has no clip); `protected_items` marks the items made
+// from replacement text, which accents never merge into.
+std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips = {},
+                                       const std::vector<bool>& protected_items = {});
 
 }  // namespace pagesift::extractor

@@ -1,8 +1,16 @@
 #include "extractor/underline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <map>
+#include <set>
 #include <string_view>
+
+#include <unicode/uchar.h>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -151,6 +159,180 @@ bool run_under_line(const Line& c, const std::vector<TextItem>& items, BandIndex
   return true;
 }
 
+// Whether the last character of a text is a letter (any script).
+bool is_letter_at_end(const std::string& text) {
+  std::size_t start = text.size();
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) --start;
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(text, start, &len);
+  return len != 0 && u_isalpha(static_cast<UChar32>(c));
+}
+
+bool upright_item(const TextItem& it) {
+  const float a = reduce(it.rotation);
+  return a <= 45 || a >= 315;
+}
+
+// Small digit items that may continue a struck row: a footnote marker set
+// against a struck word. By baseline, so that a row looks only near itself.
+struct MarkerIndex {
+  std::vector<std::pair<float, std::size_t>> by_y;
+
+  MarkerIndex(const std::vector<TextItem>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const TextItem& it = items[i];
+      if (!eligible(it) || !upright_item(it) || is_list_bullet(it.text) || !(it.font_size > 0)) continue;
+      if (it.text.size() > 4 || !std::isfinite(it.y) ||
+          !std::all_of(it.text.begin(), it.text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        continue;
+      }
+      by_y.emplace_back(it.y, i);
+    }
+    std::sort(by_y.begin(), by_y.end());
+  }
+};
+
+// The digits that extend a row of struck items (sorted by x): each one just
+// right of a row item that ends in a letter, smaller than it and covered by
+// the line.
+std::vector<std::size_t> marker_digits_on_line(const Line& l, const std::vector<TextItem>& items,
+                                               const std::vector<std::size_t>& row,
+                                               const MarkerIndex& markers) {
+  std::vector<std::size_t> found;
+  if (markers.by_y.empty() || row.empty()) return found;
+  float lo = items[row[0]].y, hi = lo;
+  for (std::size_t i : row) {
+    lo = std::min(lo, items[i].y);
+    hi = std::max(hi, items[i].y);
+  }
+  auto it =
+      std::lower_bound(markers.by_y.begin(), markers.by_y.end(), std::make_pair(lo - 5, std::size_t{0}));
+  std::vector<std::size_t> near;
+  for (; it != markers.by_y.end() && it->first <= hi + 5; ++it) near.push_back(it->second);
+  std::sort(near.begin(), near.end());
+  for (std::size_t pi : near) {
+    const TextItem& p = items[pi];
+    const TextItem* n = nullptr;
+    for (std::size_t i : row) {
+      if (items[i].x <= p.x && (n == nullptr || items[i].x > n->x)) n = &items[i];
+    }
+    if (n == nullptr || n == &p || !upright_item(*n) || n->text.empty()) continue;
+    const bool ends_in_letter = is_letter_at_end(n->text);
+    const float gap = p.x - (n->x + n->width);
+    if (p.font_size < 0.75f * n->font_size && std::fabs(p.y - n->y) <= 5 && ends_in_letter &&
+        gap > -0.3f * n->font_size && gap < 0.2f * n->font_size && covers(l, p)) {
+      found.push_back(pi);
+    }
+  }
+  return found;
+}
+
+// Lines of a broken row: among the lines within 2 of its height (itself
+// included), when there are at least 3, two or more gaps wider than 12
+// between x-neighbours. The lines in y order pass a sliding window kept in x
+// order, so the whole page costs n log n.
+std::vector<bool> broken_rows(const std::vector<Line>& lines) {
+  std::vector<bool> broken(lines.size(), false);
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!std::isnan(lines[i].y)) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return lines[a].y < lines[b].y; });
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const Line& p = lines[a];
+    const Line& q = lines[b];
+    if (ostrel::base::total_less(p.x0, q.x0)) return true;
+    if (ostrel::base::total_less(q.x0, p.x0)) return false;
+    if (ostrel::base::total_less(p.x1, q.x1)) return true;
+    if (ostrel::base::total_less(q.x1, p.x1)) return false;
+    return a < b;
+  };
+  std::set<std::size_t, decltype(before)> window(before);
+  const auto wide = [&](std::size_t a, std::size_t b) { return lines[b].x0 - lines[a].x1 > 12; };
+  int gaps = 0;
+  const auto insert = [&](std::size_t i) {
+    const auto it = window.insert(i).first;
+    const bool has_prev = it != window.begin();
+    const auto next = std::next(it);
+    const bool has_next = next != window.end();
+    if (has_prev && has_next) gaps -= wide(*std::prev(it), *next);
+    if (has_prev) gaps += wide(*std::prev(it), i);
+    if (has_next) gaps += wide(i, *next);
+  };
+  const auto erase = [&](std::size_t i) {
+    const auto it = window.find(i);
+    const bool has_prev = it != window.begin();
+    const auto next = std::next(it);
+    const bool has_next = next != window.end();
+    if (has_prev) gaps -= wide(*std::prev(it), i);
+    if (has_next) gaps -= wide(i, *next);
+    if (has_prev && has_next) gaps += wide(*std::prev(it), *next);
+    window.erase(it);
+  };
+  std::size_t lo = 0, hi = 0;
+  for (std::size_t i : order) {
+    const float y = lines[i].y;
+    while (hi < order.size() && lines[order[hi]].y - y <= 2) insert(order[hi++]);
+    while (lo < hi && y - lines[order[lo]].y > 2) erase(order[lo++]);
+    broken[i] = window.size() >= 3 && gaps >= 2;
+  }
+  return broken;
+}
+
+// Whether a line belongs to a stack of three or more similar parallel lines:
+// the lines of similar length that overlap it mostly in x, at three or more
+// heights (heights within 2 of each other counting as one). The answer
+// depends on the line's ends only; lines are looked up by their left end.
+class StackLevels {
+ public:
+  explicit StackLevels(const std::vector<Line>& lines) : lines_(lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!std::isnan(lines[i].x0)) by_x0_.push_back(i);
+    }
+    std::sort(by_x0_.begin(), by_x0_.end(),
+              [&](std::size_t a, std::size_t b) { return lines[a].x0 < lines[b].x0; });
+  }
+
+  bool ruled(const Line& c) {
+    const auto key = std::make_pair(std::bit_cast<std::uint32_t>(c.x0), std::bit_cast<std::uint32_t>(c.x1));
+    if (const auto it = memo_.find(key); it != memo_.end()) return it->second;
+    const float len = c.x1 - c.x0;
+    std::vector<float> levels;
+    // A match starts less than its own length (at most 1.5 times this one)
+    // left of this line and before its right end; the margin absorbs rounding.
+    auto it = by_x0_.begin();
+    if (std::isfinite(len) && std::isfinite(c.x0)) {
+      const float from = c.x0 - 1.5f * len - 1.0f - 0.001f * std::fabs(c.x0);
+      it = std::lower_bound(by_x0_.begin(), by_x0_.end(), from,
+                            [&](std::size_t i, float v) { return lines_[i].x0 < v; });
+    }
+    const bool bounded = std::isfinite(c.x1);
+    const float to = c.x1 + 1.0f + 0.001f * std::fabs(c.x1);
+    for (; it != by_x0_.end(); ++it) {
+      const Line& o = lines_[*it];
+      if (bounded && o.x0 > to) break;
+      const float ol = o.x1 - o.x0;
+      if (!(ol > 1.0f)) continue;
+      const float ratio = std::max(ol, len) / std::min(ol, len);
+      const float overlap = std::min(o.x1, c.x1) - std::max(o.x0, c.x0);
+      if (ratio <= 1.5f && overlap >= 0.8f * std::min(ol, len)) levels.push_back(o.y);
+    }
+    std::sort(levels.begin(), levels.end());
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) distinct += i == 0 || levels[i] - levels[i - 1] > 2.0f;
+    const bool stack = distinct >= 3;
+    memo_.emplace(key, stack);
+    return stack;
+  }
+
+ private:
+  const std::vector<Line>& lines_;
+  std::vector<std::size_t> by_x0_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, bool> memo_;
+};
+
 }  // namespace
 
 void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
@@ -176,50 +358,45 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
   }
   bands.finish();
   tops.finish();
+  const MarkerIndex markers(items);
+  // Only these shapes can drop a line of a stack or stop a strike-through.
+  std::vector<PageRect> boxes, bars;
+  for (const PageRect& r : filled) {
+    if (r.page != page) continue;
+    const float w = std::fabs(r.width), h = std::fabs(r.height);
+    if (h > 6 && w > 10) boxes.push_back(r);
+    if (w > 0 && w <= 4 && h > 2 * w) bars.push_back(r);
+  }
+  std::vector<StrokedSegment> verticals, slanted;
+  for (const StrokedSegment& s : stroked) {
+    if (s.page != page) continue;
+    if (std::fabs(s.x0 - s.x1) <= 2) verticals.push_back(s);
+    if (std::fabs(s.y1 - s.y0) > 2) slanted.push_back(s);
+  }
   if (lines.size() >= 3) {
+    const std::vector<bool> broken = broken_rows(lines);
+    StackLevels stacks(lines);
     std::vector<Line> kept;
-    for (Line c : lines) {
+    for (std::size_t ci = 0; ci < lines.size(); ++ci) {
+      Line c = lines[ci];
       const auto& near = bands.near(c.y);
       const bool touch = std::any_of(near.begin(), near.end(), [&](std::size_t i) {
         const TextItem& it = items[i];
         return covers(c, it) && (in_underline_band(it, c.y) || in_strike_band(it, c.y));
       });
-      if (!touch) continue;
-      std::vector<Line> row;
-      for (const Line& o : lines) {
-        if (std::fabs(o.y - c.y) <= 2) row.push_back(o);
-      }
-      if (row.size() >= 3) {
-        std::sort(row.begin(), row.end(), [](const Line& a, const Line& b) { return a.x0 < b.x0; });
-        int gaps = 0;
-        for (std::size_t i = 1; i < row.size(); ++i) gaps += row[i].x0 - row[i - 1].x1 > 12;
-        if (gaps >= 2) continue;
-      }
-      const float len = c.x1 - c.x0;
-      std::vector<float> levels;
-      for (const Line& o : lines) {
-        const float ol = o.x1 - o.x0;
-        if (!(ol > 1.0f)) continue;
-        const float ratio = std::max(ol, len) / std::min(ol, len);
-        const float overlap = std::min(o.x1, c.x1) - std::max(o.x0, c.x0);
-        if (ratio <= 1.5f && overlap >= 0.8f * std::min(ol, len)) levels.push_back(o.y);
-      }
-      std::sort(levels.begin(), levels.end());
-      std::size_t distinct = 0;
-      for (std::size_t i = 0; i < levels.size(); ++i) distinct += i == 0 || levels[i] - levels[i - 1] > 2.0f;
-      if (distinct >= 3) {
-        const bool boxed = std::any_of(filled.begin(), filled.end(), [&](const PageRect& r) {
+      if (!touch || broken[ci]) continue;
+      if (stacks.ruled(c)) {
+        const bool boxed = std::any_of(boxes.begin(), boxes.end(), [&](const PageRect& r) {
           const float l = std::min(r.x, r.x + r.width), rr = std::max(r.x, r.x + r.width);
           const float b = std::min(r.y, r.y + r.height), t = std::max(r.y, r.y + r.height);
-          return r.page == page && std::fabs(r.height) > 6 && std::fabs(r.width) > 10 && l <= c.x0 + 2 &&
-                 rr >= c.x1 - 2 && b <= c.y + 2 && t >= c.y - 2;
+          return l <= c.x0 + 2 && rr >= c.x1 - 2 && b <= c.y + 2 && t >= c.y - 2;
         });
-        const bool ends_on_rule = std::any_of(stroked.begin(), stroked.end(), [&](const StrokedSegment& s) {
-          const float mx = (s.x0 + s.x1) / 2;
-          return s.page == page && std::fabs(s.x0 - s.x1) <= 2 &&
-                 (std::fabs(mx - c.x0) <= 6 || std::fabs(mx - c.x1) <= 6) &&
-                 c.y >= std::min(s.y0, s.y1) - 2 && c.y <= std::max(s.y0, s.y1) + 2;
-        });
+        const bool ends_on_rule =
+            std::any_of(verticals.begin(), verticals.end(), [&](const StrokedSegment& s) {
+              const float mx = (s.x0 + s.x1) / 2;
+              return (std::fabs(mx - c.x0) <= 6 || std::fabs(mx - c.x1) <= 6) &&
+                     c.y >= std::min(s.y0, s.y1) - 2 && c.y <= std::max(s.y0, s.y1) + 2;
+            });
         if (boxed || ends_on_rule) continue;
         if (run_under_line(c, items, bands,
                            [&](const TextItem& it) { return in_underline_band(it, c.y) && covers(c, it); })) {
@@ -266,21 +443,18 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
       }
     }
     // Strike-through, unless the line crosses another drawn line.
-    const bool crosses = std::any_of(stroked.begin(), stroked.end(),
+    const bool crosses = std::any_of(slanted.begin(), slanted.end(),
                                      [&](const StrokedSegment& s) {
-                                       if (s.page != page || !(std::fabs(s.y1 - s.y0) > 2)) return false;
                                        if (l.y < std::min(s.y0, s.y1) - 2 || l.y > std::max(s.y0, s.y1) + 2)
                                          return false;
                                        const float t = (l.y - s.y0) / (s.y1 - s.y0);
                                        const float x = s.x0 + t * (s.x1 - s.x0);
                                        return t >= -0.05f && t <= 1.05f && x >= l.x0 - 2 && x <= l.x1 + 2;
                                      }) ||
-                         std::any_of(filled.begin(), filled.end(), [&](const PageRect& r) {
-                           const float w = std::fabs(r.width), h = std::fabs(r.height);
+                         std::any_of(bars.begin(), bars.end(), [&](const PageRect& r) {
                            const float b = std::min(r.y, r.y + r.height), t = std::max(r.y, r.y + r.height);
                            const float x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
-                           return r.page == page && w > 0 && w <= 4 && h > 2 * w && l.y >= b - 2 &&
-                                  l.y <= t + 2 && x1 >= l.x0 - 2 && x0 <= l.x1 + 2;
+                           return l.y >= b - 2 && l.y <= t + 2 && x1 >= l.x0 - 2 && x0 <= l.x1 + 2;
                          });
     if (!crosses) {
       std::vector<std::vector<std::size_t>> rows;
@@ -304,6 +478,14 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
       for (auto& row : rows) {
         std::sort(row.begin(), row.end(),
                   [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+        const std::vector<std::size_t> digits = marker_digits_on_line(l, items, row, markers);
+        if (!digits.empty()) {
+          row.insert(row.end(), digits.begin(), digits.end());
+          std::sort(row.begin(), row.end());
+          row.erase(std::unique(row.begin(), row.end()), row.end());
+          std::stable_sort(row.begin(), row.end(),
+                           [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+        }
         float minx = items[row[0]].x, maxr = minx, f = 0;
         bool wide_gap = false;
         for (std::size_t k = 0; k < row.size(); ++k) {

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "base/utf8.h"
+#include "extractor/text_utils.h"
 #include "fonts/glyph_names.h"
 #include "fonts/internal.h"
 #include "fonts/program_maps.h"
@@ -34,8 +35,6 @@ std::optional<std::string> base_font_name(const object::Object& font) {
   if (auto n = direct_name(font.get("/BaseFont"))) return lossy(*n);
   return std::nullopt;
 }
-
-bool contains(std::string_view s, std::string_view w) { return s.find(w) != std::string_view::npos; }
 
 // ---- sfnt tables, read for style facts ----
 
@@ -124,9 +123,9 @@ FontStyle program_facts(std::string_view b) {
   const std::size_t base = hdr + 2 + (count + 1) * off_size;
   if (base + *o1 > b.size()) return {};
   const std::string name = lossy(b.substr(base + *o0, *o1 - *o0));
-  s.bold = font_name_is_bold(name);
-  s.italic = font_name_is_italic(name);
-  s.weight = font_weight_from_name(name);
+  s.bold = pagesift::font_name_is_bold(name);
+  s.italic = pagesift::font_name_is_italic(name);
+  s.weight = pagesift::font_weight_from_name(name);
   s.bold_source = s.bold ? BoldSource::FontName : BoldSource::None;
   return s;
 }
@@ -537,7 +536,8 @@ FontStyle load_font_info(const object::Document& document, const object::Object&
   const bool weighted = st && (*st == "Type0" || *st == "Type1" || *st == "MMType1" || *st == "TrueType");
   std::optional<std::uint16_t> name_weight;
   if (weighted) {
-    if (const auto bf = direct_name(font.get("/BaseFont"))) name_weight = font_weight_from_name(lossy(*bf));
+    if (const auto bf = direct_name(font.get("/BaseFont")))
+      name_weight = pagesift::font_weight_from_name(lossy(*bf));
   }
   const auto d = font_descriptor(document, font);
   FontStyle s;
@@ -830,59 +830,6 @@ const DocumentFonts* as_document_fonts(const FontTable& table) {
 
 std::string_view prefer_c_prefixed_name(std::string_view key, std::string_view display) {
   return key.size() >= 3 && (key.starts_with("C2_") || key.starts_with("C0_")) ? key : display;
-}
-
-// ---- Font names ----
-
-namespace {
-std::vector<std::string> name_parts(std::string_view name) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : name) {
-    if (c == '-' || c == '_' || c == ',' || c == '.' || c == ' ') {
-      if (!cur.empty()) parts.push_back(lower_ascii(cur));
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) parts.push_back(lower_ascii(cur));
-  return parts;
-}
-}  // namespace
-
-std::optional<std::uint16_t> font_weight_from_name(std::string_view name) {
-  static constexpr std::pair<std::string_view, std::uint16_t> kWords[] = {
-      {"extralight", 200}, {"ultralight", 200}, {"extrabold", 800}, {"ultrabold", 800}, {"semibold", 600},
-      {"demibold", 600},   {"black", 900},      {"heavy", 900},     {"ultra", 900},     {"bold", 700},
-      {"demi", 600},       {"medium", 500},     {"light", 300},     {"regular", 400},   {"roman", 400},
-      {"book", 400},       {"normal", 400},     {"thin", 100},      {"hairline", 100}};
-  const auto parts = name_parts(name);
-  for (const auto& [word, weight] : kWords) {
-    for (const auto& p : parts) {
-      if (contains(p, word)) return weight;
-    }
-  }
-  return std::nullopt;
-}
-
-bool font_name_is_bold(std::string_view name) {
-  if (const auto w = font_weight_from_name(name); w && *w >= 600) return true;
-  const std::string l = lower_ascii(name);
-  for (std::string_view w : {"bold", "-bd", "_bd", "black", "heavy", "demibold", "semibold", "demi-bold",
-                             "semi-bold", "extrabold", "ultrabold"}) {
-    if (contains(l, w)) return true;
-  }
-  if (contains(l, "medium") && !contains(l, "mediumitalic")) return true;
-  return contains(l, "-medi") && !contains(l, "mediumital");
-}
-
-bool font_name_is_italic(std::string_view name) {
-  const std::string l = lower_ascii(name);
-  for (std::string_view w : {"italic", "oblique", "-it", "_it", "slant", "inclined", "kursiv"}) {
-    if (contains(l, w)) return true;
-  }
-  return false;
 }
 
 }  // namespace pagesift::fonts

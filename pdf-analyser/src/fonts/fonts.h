@@ -255,10 +255,4 @@ void collect_form_fields(const object::Document& document, object::ObjectId fiel
                          const PageNumbers& pages, const PageNumbers& annotations, std::vector<TextItem>& out,
                          FormWalk& walk);
 
-// ---- Font names -----------------------------------------------------------
-
-std::optional<std::uint16_t> font_weight_from_name(std::string_view name);
-bool font_name_is_bold(std::string_view name);
-bool font_name_is_italic(std::string_view name);
-
 }  // namespace pagesift::fonts

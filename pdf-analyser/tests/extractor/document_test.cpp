@@ -8,6 +8,8 @@
 #include "extractor/xobjects.h"
 #include "support/pdf_builder.h"
 
+#include <fmt/format.h>
+
 namespace pagesift::extractor {
 namespace {
 
@@ -197,6 +199,13 @@ TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc [300 (cd)] TJ ET"), "a bcd");
   // Not confirmed: the next run starts at the advanced position.
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (ab) Tj 0 Tc (cd) Tj ET"), "abcd");
+  // The last string of an array waits for the text after the array in the same way.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(xy) -250 (ab)] TJ 0 Tc [300 (cd)] TJ ET"), "xy a bcd");
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(xy) -250 (ab)] TJ 0 Tc (cd) Tj ET"), "xy abcd");
+  // Only the last string counts: an earlier respaced one, in a run of its
+  // own, is not rewritten by the test after the array.
+  EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td [(ab) -900 (xyz) -250 (kq)] TJ 0 Tc [300 (cd)] TJ ET"),
+            "ab");
   // Four codes are never respaced.
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (abcd) Tj 0 Tc [300 (e)] TJ ET"), "abcde");
 }
@@ -266,6 +275,83 @@ TEST(Driver, ManyWordsFarOffThePageAreLeftOut) {
   std::string nine = "BT (inside) Tj ET ";
   for (int i = 0; i < 9; ++i) nine += "BT 5000 " + std::to_string(100 + 20 * i) + " Td (faraway) Tj ET ";
   EXPECT_EQ(extract(load(one_page("/MediaBox [0 0 612 792]", nine))).items.size(), 10u);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor
+
+#include "extractor/text_utils.h"
+#include "fonts/fonts.h"
+
+namespace pagesift::extractor {
+namespace {
+
+// Decoding counters by font name, with the font stage's tables as the
+// analyser reads them.
+std::map<std::string, std::array<std::uint32_t, 3>> usage(const object::Document& doc, bool on) {
+  const auto table = fonts::build_font_table(doc);
+  auto r = extract_pages(doc, std::nullopt, InterpretOptions::make(600, false, false, on), nullptr, false,
+                         dynamic_cast<const fonts::DocumentFonts*>(table.get()));
+  EXPECT_TRUE(r.has_value());
+  return r ? r->font_glyph_counts : decltype(r->font_glyph_counts){};
+}
+
+// Two-byte codes as hexadecimal text, for a font whose codes are Unicode.
+std::string hex_codes(std::string_view text) {
+  std::string out = "<";
+  for (char c : text) out += fmt::format("00{:02X}", static_cast<unsigned char>(c));
+  return out + ">";
+}
+
+TEST(Driver, FontUsageCountsTheCodesOfTheTextKeptOnThePage) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+      "endcodespacerange 1 beginbfrange <0020> <007A> <0020> endbfrange endcmap end end";
+  const std::vector<std::string> font = {
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Uni /Encoding /Identity-H /DescendantFonts [6 0 R] "
+      "/ToUnicode 7 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Uni /DW 500 "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>",
+      stream_body("", cmap)};
+  const auto page = [&](int far_words) {
+    std::string content = "BT /F1 10 Tf 100 700 Td " + hex_codes("inside") + " Tj " + hex_codes(" ") +
+                          " Tj <0001> Tj ET BT 3 Tr /F1 10 Tf " + hex_codes("hid") + " Tj ET ";
+    for (int i = 0; i < far_words; ++i)
+      content +=
+          "BT /F1 10 Tf 5000 " + std::to_string(100 + 20 * i) + " Td " + hex_codes("faraway") + " Tj ET ";
+    return load(one_page("/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>", content, font));
+  };
+  // Invisible text is not decoded; the space run and the unmapped code count
+  // without making an item.
+  const auto near = usage(page(0), true);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_EQ(near.begin()->first, "Uni");
+  EXPECT_EQ(near.begin()->second, (std::array<std::uint32_t, 3>{16, 1, 1}));
+  // Nine words far away stay on the page, and so do their counts; ten are
+  // clipped together with their counts.
+  EXPECT_EQ(usage(page(9), true).begin()->second[0], 16u + 9 * 14);
+  EXPECT_EQ(usage(page(10), true).begin()->second[0], 16u);
+  EXPECT_TRUE(usage(page(0), false).empty());
+}
+
+TEST(Fonts, TheFontStageReadsWeightsFromNamesAsExtractionDoes) {
+  const struct {
+    const char* name;
+    std::optional<std::uint16_t> weight;
+  } cases[] = {{"Bold", std::nullopt},
+               {"SANSBOLD", 700},
+               {"Sans-SemiBold", 600},
+               {"X-Light", std::nullopt},
+               {"SerifRomanPS-BoldMT", 700}};
+  for (const auto& c : cases) {
+    const auto doc =
+        load(one_page("/Resources << /Font << /F1 5 0 R >> >>", "",
+                      {std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + c.name + " >>"}));
+    fonts::FontProgramCaches caches;
+    const auto style = fonts::load_font_info(doc, doc.object(object::ObjectId{5, 0}), caches);
+    EXPECT_EQ(style.weight, c.weight) << c.name;
+    EXPECT_EQ(style.weight, font_weight_from_name(c.name)) << c.name;
+  }
 }
 
 }  // namespace

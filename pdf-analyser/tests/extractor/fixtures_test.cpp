@@ -73,3 +73,24 @@ TEST(Fixtures, PdfTexWordGapsAndColumns) {
 
 }  // namespace
 }  // namespace pagesift::extractor
+
+namespace pagesift::extractor {
+namespace {
+
+TEST(Fixtures, LibreOfficeCodeKeepsItsIndentation) {
+  const Extraction e = extract_fixture("code_libreoffice.pdf");
+  const TextItem* top = find(e, "for x in items:");
+  ASSERT_TRUE(top);
+  // Spaces shown in the run stay at its start.
+  const TextItem* inner = find(e, "    print(x)");
+  ASSERT_TRUE(inner);
+  EXPECT_FLOAT_EQ(inner->x, top->x);
+  // A run of spaces alone makes no item; the text after it keeps its place.
+  const TextItem* deeper = find(e, "deeper(x)");
+  ASSERT_TRUE(deeper);
+  const float space = top->width / 15;
+  EXPECT_NEAR(deeper->x - top->x, 8 * space, 0.5f);
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

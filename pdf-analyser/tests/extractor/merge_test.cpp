@@ -164,3 +164,58 @@ TEST(Merge, BreakNearStart) {
 
 }  // namespace
 }  // namespace pagesift::extractor
+
+namespace pagesift::extractor {
+namespace {
+
+TEST(Merge, SmallCapitalsAndOrdinalSuffixesJoinDespiteTheirSize) {
+  const struct {
+    TextItem open, next;
+    Texts out;
+  } cases[] = {
+      {glyphs("1", 100, 500, 5), glyphs("ST", 105, 500, 6, 7), {"1ST"}},
+      {glyphs("2", 100, 500, 5), glyphs("ND", 105.5f, 500, 6, 7), {"2ND"}},
+      {glyphs("1", 100, 500, 5), glyphs("st", 105, 500, 6, 7), {"1", "st"}},
+      {glyphs("1", 100, 500, 5), glyphs("XY", 105, 500, 6, 7), {"1", "XY"}},
+      {glyphs("H", 100, 500, 7), glyphs("ELLO", 107, 500, 20, 7), {"HELLO"}},
+      {glyphs("a", 100, 500, 5), glyphs("BC", 105, 500, 6, 7), {"a", "BC"}},
+      {glyphs("H", 100, 500, 7), glyphs("E2", 107, 500, 6, 7), {"H", "E2"}},
+      // Too small (below 0.55 of the size), or too far away.
+      {glyphs("H", 100, 500, 7), glyphs("ELLO", 107, 500, 20, 5), {"H", "ELLO"}},
+      {glyphs("H", 100, 500, 7), glyphs("ELLO", 109, 500, 20, 7), {"H", "ELLO"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(merge_page_items({c.open, c.next})), c.out) << c.next.text;
+}
+
+TEST(Merge, RunsInSideBySideClipsStayApart) {
+  TextItem left = glyphs("12", 100, 500, 10);
+  TextItem right = glyphs("34", 110.5f, 500, 10);
+  left.advance_known = right.advance_known = true;
+  const std::vector<ItemClip> cells = {{true, 95, 495, 110.2f, 515}, {true, 110.4f, 495, 130, 515}};
+  EXPECT_EQ(texts(merge_page_items({left, right}, cells)), (Texts{"12", "34"}));
+  // Overlapping clips, one item without a clip, or an item outside its own
+  // clip: the usual joining applies.
+  EXPECT_EQ(texts(merge_page_items({left, right}, {{true, 95, 495, 120, 515}, {true, 110, 495, 130, 515}})),
+            Texts{"1234"});
+  EXPECT_EQ(texts(merge_page_items({left, right}, {cells[0]})), Texts{"1234"});
+  EXPECT_EQ(texts(merge_page_items({left, right}, {cells[0], {true, 200, 495, 230, 515}})), Texts{"1234"});
+}
+
+TEST(Merge, ReplacementTextIsNeverABaseForAnAccent) {
+  TextItem e = glyphs("e", 100, 500, 5);
+  TextItem accent = glyphs("\u00B4", 100.5f, 500, 4);
+  e.advance_known = accent.advance_known = true;
+  EXPECT_EQ(texts(merge_page_items({e, accent})), Texts{"\u00E9"});
+  EXPECT_EQ(texts(merge_page_items({e, accent}, {}, {true})), Texts{"e\u00B4"});
+  EXPECT_EQ(texts(merge_page_items({e, accent}, {}, {false, true})), Texts{"e\u00B4"});
+  // A clip list is filtered with the items: the accent's removal keeps the
+  // clips of the items after it in step.
+  TextItem next = glyphs("34", 140.5f, 500, 10);
+  TextItem before = glyphs("12", 130, 500, 10);
+  before.advance_known = next.advance_known = true;
+  const std::vector<ItemClip> clips = {{}, {}, {true, 125, 495, 140.2f, 515}, {true, 140.4f, 495, 160, 515}};
+  EXPECT_EQ(texts(merge_page_items({e, accent, before, next}, clips)), (Texts{"\u00E9", "12", "34"}));
+}
+
+}  // namespace
+}  // namespace pagesift::extractor

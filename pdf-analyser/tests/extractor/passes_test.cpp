@@ -111,6 +111,39 @@ TEST(Decorations, EachRuleFindsTheItemsAtItsHeightOnABusyPage) {
   for (const auto& it : items) EXPECT_FALSE(it.struck);
 }
 
+TEST(Decorations, BrokenRowsAndBoxedStacksAreNoUnderlines) {
+  const auto underlined = [](const std::vector<TextItem>& items) {
+    std::size_t n = 0;
+    for (const auto& it : items) n += it.underline;
+    return n;
+  };
+  // Three rules at one height, each under its own word: two wide gaps make
+  // a broken row (a form's fill-in lines), one wide gap does not.
+  std::vector<TextItem> row = {word(100, 500, 40), word(160, 500, 40), word(220, 500, 40)};
+  auto items = row;
+  mark_decorations(items, 1, {rule(100, 140, 498), rule(160, 200, 498), rule(220, 260, 498)}, {});
+  EXPECT_EQ(underlined(items), 0u);
+  row[1].x = 145;
+  items = row;
+  mark_decorations(items, 1, {rule(100, 140, 498), rule(145, 185, 498), rule(220, 260, 498)}, {});
+  EXPECT_EQ(underlined(items), 3u);
+
+  // Three similar rules stacked under three lines of words: underlines,
+  // unless a tall box encloses them.
+  const std::vector<TextItem> stack = {word(100, 500, 40), word(100, 520, 40), word(100, 540, 40)};
+  const std::vector<StrokedSegment> rules = {rule(100, 140, 498), rule(100, 140, 518), rule(100, 140, 538)};
+  items = stack;
+  mark_decorations(items, 1, rules, {});
+  EXPECT_EQ(underlined(items), 3u);
+  items = stack;
+  mark_decorations(items, 1, rules, {PageRect{95, 490, 60, 60, 1}});
+  EXPECT_EQ(underlined(items), 0u);
+  // Rules on another page play no part.
+  items = stack;
+  mark_decorations(items, 1, rules, {PageRect{95, 490, 60, 60, 2}});
+  EXPECT_EQ(underlined(items), 3u);
+}
+
 TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
   TextItem numerator = word(100, 505, 6);
   numerator.text = "1";
@@ -125,6 +158,28 @@ TextItem run(const char* text, float x, float y, float w, float size) {
   TextItem t = word(x, y, w, size);
   t.text = text;
   return t;
+}
+
+TEST(Decorations, AFootnoteDigitTouchingAStruckWordIsStruckToo) {
+  const struct {
+    TextItem base, digit;
+    bool struck;
+  } cases[] = {
+      {word(100, 500, 40), run("1", 140.5f, 504, 3, 6), true},
+      {word(100, 500, 40), run("12", 139, 504, 5, 6), true},
+      {word(100, 500, 40), run("1", 140.5f, 504, 3, 9), false},      // not smaller
+      {word(100, 500, 40), run("1", 143, 504, 3, 6), false},         // too far right
+      {word(100, 500, 40), run("a", 140.5f, 504, 3, 6), false},      // not a digit
+      {word(100, 500, 40), run("12345", 140.5f, 504, 3, 6), false},  // too long
+      {run("word2", 100, 500, 40, 10), run("1", 140.5f, 504, 3, 6), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items = {c.base, c.digit};
+    mark_decorations(items, 1, {rule(100, 143.5f, 503)}, {});
+    EXPECT_TRUE(items[0].struck) << c.digit.text;
+    EXPECT_EQ(items[1].struck, c.struck) << c.base.text << " " << c.digit.text;
+    EXPECT_EQ(items[1].strikethrough, c.struck) << c.digit.text;
+  }
 }
 
 TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
@@ -157,6 +212,46 @@ TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
   ASSERT_EQ(h2o.size(), 2u);
   EXPECT_EQ(h2o[0].text, "H\u2082");
   EXPECT_EQ(h2o[1].text, "O");
+}
+
+}  // namespace
+}  // namespace pagesift::extractor
+
+#include "extractor/extractor.h"
+
+namespace pagesift::extractor {
+namespace {
+
+TEST(Decorations, TablesOfShortCellsLoseTheirUnderlines) {
+  // A ruled grid of two rows and two columns.
+  std::vector<Segment> grid;
+  for (float y : {500.0f, 520.0f, 540.0f}) grid.push_back({100, y, 300, y, 1});
+  for (float x : {100.0f, 200.0f, 300.0f}) grid.push_back({x, 500, x, 540, 1});
+  const auto cells = [](const std::string& text) {
+    std::vector<TextItem> items;
+    for (float y : {505.0f, 525.0f}) {
+      for (float x : {110.0f, 210.0f}) {
+        TextItem t = run(text.c_str(), x, y, 60, 8);
+        t.underline = t.strikethrough = true;
+        items.push_back(t);
+      }
+    }
+    TextItem outside = run("below", 110, 300, 30, 8);
+    outside.underline = true;
+    items.push_back(outside);
+    return items;
+  };
+  std::vector<TextItem> items = cells("cell");
+  clear_decorations_in_tables(items, {}, grid, 1);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_FALSE(items[i].underline) << i;
+    EXPECT_FALSE(items[i].strikethrough) << i;
+  }
+  EXPECT_TRUE(items[4].underline);
+  // Cells of long texts: no table that clears anything.
+  items = cells(std::string(101, 'x'));
+  clear_decorations_in_tables(items, {}, grid, 1);
+  for (const TextItem& it : items) EXPECT_TRUE(it.underline);
 }
 
 }  // namespace

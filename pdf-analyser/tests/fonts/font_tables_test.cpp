@@ -37,7 +37,7 @@ TEST(FontInfo, DescriptorAndNameFacts) {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 8 0 R >>",
       "<< /Type /FontDescriptor /FontWeight 650.5 /ItalicAngle 3.5 /Flags 262145 >>",
-      "<< /Type /Font /Subtype /TrueType /BaseFont /X-Light /FontDescriptor 10 0 R >>",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Sans-Light /FontDescriptor 10 0 R >>",
       "<< /Type /FontDescriptor /FontWeight 0.5 /ItalicAngle -4 >>",
   });
   ASSERT_TRUE(d.document);

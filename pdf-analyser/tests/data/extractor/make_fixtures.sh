@@ -68,6 +68,24 @@ HTML
 soffice --headless --infilter="HTML (StarWriter)" --convert-to pdf rtl.html >/dev/null 2>&1
 cp rtl.pdf "$here/rtl_libreoffice.pdf"
 
+# Indented code lines: spaces inside the run, and spaces in a run of their own
+# (a differently coloured span) before the text.
+cat > code.fodt <<'ODT'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="P1" style:family="paragraph"><style:text-properties style:font-name="DejaVu Sans Mono" fo:font-family="'DejaVu Sans Mono'" fo:font-size="10pt"/></style:style>
+<style:style style:name="T1" style:family="text"><style:text-properties fo:color="#888888"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p text:style-name="P1">for x in items:</text:p>
+<text:p text:style-name="P1"><text:s text:c="4"/>print(x)</text:p>
+<text:p text:style-name="P1"><text:span text:style-name="T1"><text:s text:c="8"/></text:span>deeper(x)</text:p>
+</office:text></office:body></office:document>
+ODT
+soffice --headless --convert-to pdf code.fodt >/dev/null 2>&1
+cp code.pdf "$here/code_libreoffice.pdf"
+
 cat > columns.tex <<'TEX'
 \documentclass[twocolumn]{article}
 \pdfcompresslevel=9
