@@ -8,6 +8,8 @@
 #include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
+#include "markdown/page_bands.h"
+#include "tables/tables.h"
 
 namespace pagesift::markdown {
 namespace {
@@ -52,7 +54,7 @@ std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
 }  // namespace
 
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
-                                const std::vector<Rect>&, const std::vector<LineSegment>&,
+                                const std::vector<Rect>& rects, const std::vector<LineSegment>& segments,
                                 const MarkdownContext& context) {
   if (items.empty()) return {};
   const Switches sw = switches_of(options);
@@ -79,6 +81,12 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
         images[it.page].push_back({"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x});
     }
   }
+
+  // Line-table regions, then the band phase of every page in page order.
+  PageLineTables computed_regions;
+  if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
+  const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
+  const PageSplits splits = split_pages(texts, regions, rects, segments);
 
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.
@@ -109,13 +117,11 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   static const std::map<std::uint32_t, float> kNoValues;
   const auto& line_values = context.line_values ? *context.line_values : kNoValues;
   layout::PageBoxes charts;
-  static const PageLineTables kNoRegions;
-  const PageLineTables& regions = context.line_tables ? *context.line_tables : kNoRegions;
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
   std::vector<TextLine> lines =
-      layout::reading_order(std::move(remaining), line_values, {}, charts, image_rects, false);
+      order_assembled_pages(std::move(remaining), splits, line_values, {}, regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty())
     lines = remove_page_furniture(std::move(lines), context.page_count);
 
@@ -124,6 +130,7 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   in.images = &images;
   in.regions = &regions;
   in.roles = roles;
+  in.layout_pages = splits.layout_pages();
   in.no_merge = merge_step_disabled();
   return convert_lines_to_markdown(std::move(lines), in);
 }
