@@ -102,6 +102,16 @@ TEST(PdfFixtures, PdfTexTwoColumnArticle) {
   EXPECT_NE(md.find("Footnotes sit at the foot of the column."), std::string::npos);
   for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
   EXPECT_EQ(o.html_nodes, 0u);
+  // The last section's right column, shorter than its left, comes after it:
+  // all twelve sentences follow the heading, and the text ends the document.
+  const std::size_t last = md.find("4 Conclusion");
+  ASSERT_NE(last, std::string::npos);
+  std::size_t sentences = 0;
+  for (std::size_t at = md.find("A reader follows", last); at != std::string::npos;
+       at = md.find("A reader follows", at + 1))
+    ++sentences;
+  EXPECT_EQ(sentences, 12u);
+  EXPECT_TRUE(md.ends_with("make sense of the text.\n")) << md;
 }
 
 }  // namespace
