@@ -81,4 +81,9 @@ std::vector<TextLine> order_assembled_pages(std::vector<TextItem> items, const P
                                             const PageLineTables& regions, const layout::PageBoxes& charts,
                                             const layout::PageBoxes& images);
 
+// Footnote lines at the foot of a column or page that stand inside a
+// sentence going on in the next column or page move to just after the line
+// that ends it, so the paragraph is not cut in two.
+std::vector<TextLine> move_footnotes_out_of_sentences(std::vector<TextLine> lines, float body);
+
 }  // namespace pagesift::markdown

@@ -87,6 +87,7 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
   const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
   const PageSplits splits = split_pages(texts, regions, rects, segments);
+  const float body = options.body_font_size ? *options.body_font_size : dominant_font_size(texts);
 
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.
@@ -124,6 +125,7 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
       order_assembled_pages(std::move(remaining), splits, line_values, {}, regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty())
     lines = remove_page_furniture(std::move(lines), context.page_count);
+  lines = move_footnotes_out_of_sentences(std::move(lines), body);
 
   ConvertInput in;
   in.options = &options;

@@ -62,6 +62,11 @@ TEST(PdfFixtures, LibreOfficeReport) {
   EXPECT_EQ(md.find(head), md.rfind(head));
   for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
   EXPECT_NE(md.find("The teams are listed in the appendix."), std::string::npos);
+  // The footnote at the foot of page 1 does not cut the sentence that runs on to page 2.
+  const auto sixth = std::find_if(o.paragraphs.begin(), o.paragraphs.end(),
+                                  [](const std::string& p) { return p.starts_with("Paragraph 6 of"); });
+  ASSERT_NE(sixth, o.paragraphs.end());
+  EXPECT_TRUE(sixth->ends_with("from the first line of a column to its last line.")) << *sixth;
 }
 
 TEST(PdfFixtures, PagesOneByOneKeepTheirLastWords) {
