@@ -37,24 +37,29 @@ bool vetoed_by_clusters(const std::vector<TextItem>& items, const std::vector<Re
   for (const auto& r : rects) norm.push_back(normalise(r));
   if (norm.size() < 6) return false;
   std::vector<std::pair<float, float>> spans;
+  // Baselines of the narrow items right of the gutter, sorted for the row look-ups.
+  std::vector<float> right_ys;
+  for (const auto& it : items) {
+    if (it.width <= 150 && centre(it) > s && !std::isnan(it.y)) right_ys.push_back(it.y);
+  }
+  std::sort(right_ys.begin(), right_ys.end());
   for (const auto& members : build_rect_grid(norm, 6)) {
     const Box b = cluster_box(norm, members);
     const bool candidate =
         (b.left < s - 20 && b.right > s + 20) || (s - 60 <= b.right && b.right <= s + 10 && b.left <= s);
     if (!candidate) continue;
-    std::vector<float> rows;
+    std::set<float> rows;
     for (const auto& it : items) {
       const float c = centre(it);
       if (!(b.left < c && c < b.right && b.bottom - 2 <= it.y && it.y <= b.top + 2)) continue;
-      if (std::none_of(rows.begin(), rows.end(), [&](float r) { return std::fabs(r - it.y) <= 2; }))
-        rows.push_back(it.y);
+      const auto near = rows.lower_bound(it.y - 2);
+      if (near == rows.end() || *near > it.y + 2) rows.insert(it.y);
     }
     if (rows.size() < 2) continue;
     std::size_t matched = 0;
     for (float r : rows) {
-      matched += std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
-        return it.width <= 150 && centre(it) > s && std::fabs(it.y - r) <= 2;
-      });
+      const auto near = std::lower_bound(right_ys.begin(), right_ys.end(), r - 2);
+      matched += near != right_ys.end() && *near <= r + 2;
     }
     if (matched >= 2 && 2 * matched >= rows.size()) spans.emplace_back(b.bottom, b.top);
   }
@@ -300,7 +305,8 @@ std::set<std::uint32_t> PageSplits::layout_pages() const {
 }
 
 PageSplits split_pages(const std::vector<TextItem>& texts, const PageLineTables& regions,
-                       const std::vector<Rect>& rects, const std::vector<LineSegment>& lines) {
+                       const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
+                       const PageBandsSink& on_page) {
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
   for (const auto& it : texts) by_page[it.page].push_back(it);
   std::map<std::uint32_t, std::vector<Rect>> page_rects;
@@ -318,6 +324,7 @@ PageSplits split_pages(const std::vector<TextItem>& texts, const PageLineTables&
     // The bands go to table detection; page assembly needs only the splits.
     PageBandResult r = page_bands(page, items, lookup(regions, page, kNoRegions),
                                   lookup(page_rects, page, kNoShapes), lookup(page_lines, page, kNoShapes));
+    if (on_page) on_page(page, items, r);
     if (r.side_by_side) out.side_by_side[page] = *r.side_by_side;
     if (r.column_ranges) out.column_ranges[page] = *r.column_ranges;
   }

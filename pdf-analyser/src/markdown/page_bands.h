@@ -5,6 +5,7 @@
 // split pages half by half.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -70,8 +71,13 @@ struct PageSplits {
 
 // The band phase over the document's text items, page by page; the
 // document's rectangles and lines are bucketed by page once.
+// `on_page` sees each page's items (in text order) and bands, for table
+// detection.
+using PageBandsSink =
+    std::function<void(std::uint32_t page, const std::vector<TextItem>& items, const PageBandResult& bands)>;
 PageSplits split_pages(const std::vector<TextItem>& texts, const PageLineTables& regions,
-                       const std::vector<Rect>& rects, const std::vector<LineSegment>& lines);
+                       const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
+                       const PageBandsSink& on_page = {});
 
 // The lines of all pages in reading order, each split page read half by
 // half (around its line-table regions) and each column page band by band.
