@@ -366,18 +366,37 @@ std::vector<TextLine> order_assembled_pages(std::vector<TextItem> items, const P
   std::vector<TextLine> out =
       layout::reading_order(std::move(common), line_values, table_pages, charts, images, false);
 
+  // The columns of a page interleave by height, block by block: a run of
+  // closely set lines stays together, so a caption or paragraph of one
+  // column is not cut by the lines of the other.
   for (auto& [page, list] : column_groups) {
-    std::vector<TextLine> page_lines;
+    std::vector<std::vector<TextLine>> runs;
     for (const auto& [x0, x1] : splits.column_ranges.at(page)) {
       std::vector<TextItem> column;
       for (const auto& it : list) {
         if (x0 - 2 <= it.x && it.x < x1 + 2) column.push_back(it);
       }
-      order(std::move(column), page_lines);
+      std::vector<TextLine> column_lines;
+      order(std::move(column), column_lines);
+      for (auto& l : column_lines) {
+        bool joins = false;
+        if (!runs.empty() && !runs.back().empty()) {
+          const TextLine& prev = runs.back().back();
+          const float size = prev.items.empty() ? 0.0f : prev.items.front().font_size;
+          const float gap = prev.y - l.y;
+          joins = prev.page == l.page && gap >= 0 && gap <= 2.0f * size;
+        }
+        if (!joins) runs.emplace_back();
+        runs.back().push_back(std::move(l));
+      }
+      runs.emplace_back();  // a run never crosses into the next column
     }
-    std::stable_sort(page_lines.begin(), page_lines.end(),
-                     [](const TextLine& a, const TextLine& b) { return text::total_gt(a.y, b.y); });
-    for (auto& l : page_lines) out.push_back(std::move(l));
+    std::erase_if(runs, [](const auto& r) { return r.empty(); });
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const auto& a, const auto& b) { return text::total_gt(a.front().y, b.front().y); });
+    for (auto& r : runs) {
+      for (auto& l : r) out.push_back(std::move(l));
+    }
   }
 
   static const std::vector<Region> kNoRegions;

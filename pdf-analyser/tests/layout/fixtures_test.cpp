@@ -93,6 +93,19 @@ TEST(PdfFixtures, ReportlabInvoice) {
   for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
 }
 
+TEST(PdfFixtures, ReportlabChartPanelsReadHalfByHalf) {
+  // Six bar charts in three rows of two split the page into two halves; each
+  // note under a chart stays one paragraph, row by row.
+  const std::string md = convert("panels.pdf");
+  const auto o = testing::outline(md);
+  std::vector<std::string> want;
+  for (int n = 1; n <= 6; ++n) {
+    want.push_back("Sales in region " + std::to_string(n) + " rose in spring and fell again in summer " +
+                   std::to_string(n) + ".");
+  }
+  EXPECT_EQ(o.paragraphs, want) << md;
+}
+
 TEST(PdfFixtures, PdfTexTwoColumnArticle) {
   const std::string md = convert("article.pdf");
   const auto o = testing::outline(md);

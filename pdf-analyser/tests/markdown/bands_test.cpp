@@ -144,6 +144,13 @@ TEST(PageAssembly, SplitAndColumnPages) {
   // Split page: the left half first, an item at the split on the right; then
   // page 2; then the column page interleaved by height.
   EXPECT_EQ(texts(lines), (std::vector<std::string>{"L1", "L2", "R1", "P2", "C-R1", "C-L1", "C-L2"}));
+
+  // Closely set lines of one column stay together when the other column's
+  // line stands between them.
+  splits.side_by_side.clear();
+  items = {item("A1", 72, 700, 3), item("A2", 72, 688, 3), item("B1", 320, 694, 3), item("A3", 72, 600, 3)};
+  EXPECT_EQ(texts(order_assembled_pages(items, splits, values, {}, {}, {}, {})),
+            (std::vector<std::string>{"A1", "A2", "B1", "A3"}));
 }
 
 TEST(PageAssembly, SplitPageReadAroundItsRegion) {
