@@ -371,11 +371,17 @@ std::vector<TextLine> order_assembled_pages(std::vector<TextItem> items, const P
   // column is not cut by the lines of the other.
   for (auto& [page, list] : column_groups) {
     std::vector<std::vector<TextLine>> runs;
-    for (const auto& [x0, x1] : splits.column_ranges.at(page)) {
-      std::vector<TextItem> column;
-      for (const auto& it : list) {
-        if (x0 - 2 <= it.x && it.x < x1 + 2) column.push_back(it);
-      }
+    const auto& ranges = splits.column_ranges.at(page);
+    // An item within 2 of the gutter belongs to the first band only, so its
+    // text is written once; one outside every band joins the nearest.
+    std::vector<std::vector<TextItem>> columns(ranges.size());
+    for (auto& it : list) {
+      std::size_t c = 0;
+      while (c < ranges.size() && !(ranges[c].first - 2 <= it.x && it.x < ranges[c].second + 2)) ++c;
+      if (c == ranges.size()) c = it.x < ranges.front().first ? 0 : ranges.size() - 1;
+      columns[c].push_back(std::move(it));
+    }
+    for (auto& column : columns) {
       std::vector<TextLine> column_lines;
       order(std::move(column), column_lines);
       for (auto& l : column_lines) {

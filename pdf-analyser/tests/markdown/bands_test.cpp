@@ -151,6 +151,11 @@ TEST(PageAssembly, SplitAndColumnPages) {
   items = {item("A1", 72, 700, 3), item("A2", 72, 688, 3), item("B1", 320, 694, 3), item("A3", 72, 600, 3)};
   EXPECT_EQ(texts(order_assembled_pages(items, splits, values, {}, {}, {}, {})),
             (std::vector<std::string>{"A1", "A2", "B1", "A3"}));
+  // At the gutter (within 2 of both bands) an item is written once; past
+  // the last band it joins that band.
+  items = {item("G", 301, 500, 3), item("far", 610, 500, 3), item("edge", -2, 400, 3)};
+  EXPECT_EQ(texts(order_assembled_pages(items, splits, values, {}, {}, {}, {})),
+            (std::vector<std::string>{"G", "far", "edge"}));
 }
 
 TEST(PageAssembly, SplitPageReadAroundItsRegion) {
