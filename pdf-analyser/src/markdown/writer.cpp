@@ -89,6 +89,22 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   const PageSplits splits = split_pages(texts, regions, rects, segments);
   const float body = options.body_font_size ? *options.body_font_size : dominant_font_size(texts);
 
+  // A structure tree counts only when it covers half of the text items,
+  // page numbers included.
+  const McidRoles* roles = context.mcid_roles;
+  if (roles && !texts.empty()) {
+    std::size_t covered = 0;
+    for (const auto& it : texts) {
+      const auto id = text::item_mcid(it);
+      if (!id) continue;
+      const auto p = roles->find(it.page);
+      covered += p != roles->end() && p->second.contains(*id);
+    }
+    if (static_cast<float>(covered) / static_cast<float>(texts.size()) < 0.5f) roles = nullptr;
+  } else {
+    roles = nullptr;
+  }
+
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.
   std::vector<TextItem> remaining;
@@ -98,21 +114,6 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     }
   } else {
     remaining = layout::strip_page_numbers(std::move(texts), context.page_count).kept;
-  }
-
-  // A structure tree counts only when it covers half of the text.
-  const McidRoles* roles = context.mcid_roles;
-  if (roles && !remaining.empty()) {
-    std::size_t covered = 0;
-    for (const auto& it : remaining) {
-      const auto id = text::item_mcid(it);
-      if (!id) continue;
-      const auto p = roles->find(it.page);
-      covered += p != roles->end() && p->second.contains(*id);
-    }
-    if (static_cast<float>(covered) / static_cast<float>(remaining.size()) < 0.5f) roles = nullptr;
-  } else {
-    roles = nullptr;
   }
 
   static const std::map<std::uint32_t, float> kNoValues;
