@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "markdown/page_bands.h"
 #include "support/layout_items.h"
 
@@ -121,6 +123,16 @@ TEST(PageBands, RectGridClustersTouchingRectangles) {
   EXPECT_EQ(clusters[1].front(), 30u);
   EXPECT_EQ(rects.back().left, 490.0f);
   EXPECT_EQ(rects.back().width, 10.0f);
+}
+
+TEST(PageBands, DegenerateShapesGiveFewerBands) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<Rect> shapes = panels({{250, 100}, {450, 100}, {250, 300}, {450, 300}, {250, 500}, {450, 500}});
+  for (auto& r : shapes) r.x1 = nan;  // every cell unusable
+  shapes.push_back({-inf, 0, inf, 10, 1});
+  EXPECT_EQ(page_bands(1, {}, {}, shapes, {}).bands.size(), 1u);
+  EXPECT_EQ(page_bands(1, two_column_page(), {{nan, nan, nan, nan}}, shapes, {}).bands.size(), 2u);
+  EXPECT_TRUE(build_rect_grid({{nan, 0, 1, 1}, {0, 0, inf, 1}}, 1).empty());
 }
 
 std::vector<std::string> texts(const std::vector<TextLine>& lines) {
