@@ -45,4 +45,12 @@ void BM_SplitPages100(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitPages100)->Unit(benchmark::kMillisecond);
 
+// One page of 20 000 overlapping rectangles: the clustering stays bounded.
+void BM_RectGridOverlapping(benchmark::State& state) {
+  std::vector<pagesift::markdown::NormRect> rects;
+  for (int i = 0; i < 20'000; ++i) rects.push_back({100.0f + 0.01f * static_cast<float>(i), 100, 300, 300});
+  for (auto _ : state) benchmark::DoNotOptimize(pagesift::markdown::build_rect_grid(rects, 6));
+}
+BENCHMARK(BM_RectGridOverlapping)->Unit(benchmark::kMillisecond);
+
 }  // namespace

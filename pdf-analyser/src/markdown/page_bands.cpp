@@ -168,11 +168,16 @@ std::vector<std::vector<std::size_t>> build_rect_grid(const std::vector<NormRect
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return text::total_lt(rects[a].left, rects[b].left);
   });
+  // Pages of heavily overlapping rectangles would make the sweep quadratic;
+  // past this many comparisons the remaining ones stay apart.
+  constexpr std::size_t kBudget = std::size_t{1} << 24;
+  std::size_t spent = 0;
   UnionFind uf(rects.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
     const NormRect& a = rects[order[k]];
     const float reach = a.left + a.width + kTouch;
-    for (std::size_t m = k + 1; m < order.size() && rects[order[m]].left <= reach; ++m) {
+    for (std::size_t m = k + 1; m < order.size() && rects[order[m]].left <= reach && spent < kBudget;
+         ++m, ++spent) {
       const NormRect& b = rects[order[m]];
       if (b.bottom <= a.bottom + a.height + kTouch && a.bottom <= b.bottom + b.height + kTouch)
         uf.unite(order[k], order[m]);
