@@ -45,9 +45,12 @@ std::optional<ImageStretch> paired_images(const std::vector<const TextItem*>& it
     if (width_of(im) >= 0.35f * W) wide.push_back(im);
   }
   if (qualifying.size() < 3 || wide.size() < 3 || !left_side || !right_side) return std::nullopt;
+  // A page of thousands of wide images is not looked at pair by pair to the end.
+  constexpr std::size_t kPairBudget = std::size_t{1} << 22;
+  std::size_t pairs = 0;
   bool stacked = false;
-  for (std::size_t i = 0; i < wide.size() && !stacked; ++i) {
-    for (std::size_t j = i + 1; j < wide.size() && !stacked; ++j) {
+  for (std::size_t i = 0; i < wide.size() && !stacked && pairs < kPairBudget; ++i) {
+    for (std::size_t j = i + 1; j < wide.size() && !stacked && pairs < kPairBudget; ++j, ++pairs) {
       const PageBox &a = wide[i], &b = wide[j];
       if ((centre_x(a) < split) != (centre_x(b) < split)) continue;
       const float ha = height_of(a), hb = height_of(b);
