@@ -56,6 +56,14 @@ struct PageBox {
   float left = 0, bottom = 0, right = 0, top = 0;
 };
 using PageBoxes = std::map<std::uint32_t, std::vector<PageBox>>;
+// The stretch [lower, upper] of a page beside which its two columns, split
+// at `split`, are read apart because images interrupt them.
+struct ImageStretch {
+  float split = 0, lower = 0, upper = 0;
+};
+std::optional<ImageStretch> image_anchored_stretch(const std::vector<TextItem>& page_items,
+                                                   const std::vector<PageBox>& images,
+                                                   const ColumnBounds& cols);
 std::vector<TextLine> reading_order(std::vector<TextItem> items,
                                     const std::map<std::uint32_t, float>& line_values,
                                     const std::set<std::uint32_t>& xy_cut_free, const PageBoxes& charts,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "layout/layout.h"
 #include "layout/text_util.h"
@@ -44,12 +45,75 @@ void group_whole(std::vector<TextLine>& out, std::vector<TextItem> items, const 
   for (auto& l : lines) out.push_back(std::move(l));
 }
 
+// Above the stretch, its left and right columns, then below it; each block
+// forms its lines on its own.
+void order_image_regions(std::vector<TextLine>& out, std::vector<TextItem> items, const ImageStretch& s,
+                         float value, bool page_rtl) {
+  std::vector<TextItem> above, left, right, below;
+  for (auto& it : items) {
+    const float k = text::baseline_key(it);
+    if (k > s.upper) {
+      above.push_back(std::move(it));
+    } else if (k < s.lower) {
+      below.push_back(std::move(it));
+    } else {
+      (text::centre(it) < s.split ? left : right).push_back(std::move(it));
+    }
+  }
+  // The columns swap when their own letters read right to left.
+  std::vector<TextItem> sides = left;
+  sides.insert(sides.end(), right.begin(), right.end());
+  const bool rtl = page_is_rtl(sides);
+  std::vector<TextItem>* order[] = {&above, rtl ? &right : &left, rtl ? &left : &right, &below};
+  for (auto* region : order) {
+    if (region->empty()) continue;
+    for (auto& l : group_single_column(std::move(*region), page_rtl, value)) out.push_back(std::move(l));
+  }
+}
+
 struct Band {
   std::vector<TextItem> items;
   ColumnBounds own;
   ColumnBounds cols;
   float upper = kInf, lower = -kInf;
 };
+
+// A one-column band that only goes on with one column of the multi-column
+// band above it, whose other columns ended at least a gap higher: the gap
+// is that column's own (a heading, a paragraph break), and reading the band
+// on its own would put the other columns' text before it.
+bool continues_one_column(const Band& prev, const Band& band, const std::pair<float, float>& cut,
+                          const std::vector<TextItem>& reduced, float gap) {
+  const ColumnBounds& cols = prev.cols;
+  if (prev.own.size() < 2 || band.own.size() >= 2) return false;
+  auto column_of = [&](const TextItem& it) -> std::optional<std::size_t> {
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      if (it.x >= cols[c].first - 2 && text::right_edge(it) <= cols[c].second + 2) return c;
+    }
+    return std::nullopt;
+  };
+  std::optional<std::size_t> col;
+  for (const auto& it : band.items) {
+    if (it.kind == ItemKind::Image) continue;
+    const auto k = column_of(it);
+    if (!k || (col && *col != *k)) return false;
+    col = k;
+  }
+  if (!col) return false;
+  for (const auto& it : reduced) {
+    if (it.kind != ItemKind::Image && it.y < cut.first && it.y > cut.second) return false;
+  }
+  std::vector<float> lowest(cols.size(), kInf);
+  for (const auto& it : prev.items) {
+    if (it.kind == ItemKind::Image) continue;
+    if (const auto k = column_of(it)) lowest[*k] = std::min(lowest[*k], it.y);
+  }
+  if (!std::isfinite(lowest[*col])) return false;
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    if (c != *col && std::isfinite(lowest[c]) && !(lowest[c] > lowest[*col] + gap)) return false;
+  }
+  return true;
+}
 
 // Horizontal cuts of a page; false when the page is not banded.
 bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduced,
@@ -146,6 +210,11 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
           if (it.kind != ItemKind::Image && it.y < cut.first && it.y > cut.second) merge = false;
         }
       }
+      if (!merge && continues_one_column(prev, bands[b], cuts[b - 1], reduced, T)) {
+        prev.lower = bands[b].lower;
+        for (auto& it : bands[b].items) prev.items.push_back(std::move(it));
+        continue;
+      }
       if (merge) {
         prev.lower = bands[b].lower;
         for (std::size_t k = 0; k < prev.cols.size(); ++k) {
@@ -179,7 +248,7 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
 std::vector<TextLine> reading_order(std::vector<TextItem> items,
                                     const std::map<std::uint32_t, float>& line_values,
                                     const std::set<std::uint32_t>& xy_cut_free, const PageBoxes& charts,
-                                    const PageBoxes&, bool drop_page_numbers) {
+                                    const PageBoxes& images, bool drop_page_numbers) {
   std::vector<TextLine> out;
   if (items.empty()) return out;
   if (drop_page_numbers) {
@@ -198,6 +267,14 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
     const float value = lv == line_values.end() ? 0.1f : lv->second;
     const bool no_cut = xy_cut_free.contains(page);
     const bool rtl = page_is_rtl(page_items);
+    const auto image = images.find(page);
+    if (image != images.end() && !image->second.empty()) {
+      const ColumnBounds cols = detect_columns(reduced, page, no_cut);
+      if (const auto stretch = image_anchored_stretch(page_items, image->second, cols)) {
+        order_image_regions(out, std::move(page_items), *stretch, value, rtl);
+        continue;
+      }
+    }
     const auto chart = charts.find(page);
     if (chart != charts.end() && !chart->second.empty()) {
       std::vector<TextItem> free;

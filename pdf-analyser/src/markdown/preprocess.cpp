@@ -105,6 +105,9 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
     if (!target || out[*target].items.empty()) continue;
     TextItem& first = out[*target].items.front();
     first.text = t + std::string(text::trim(first.text));
+    // The extraction's first style flag travels with the letter.
+    if (std::any_of(q.items.begin(), q.items.end(), [](const TextItem& it) { return it.script_mark; }))
+      first.script_mark = true;
     texts[*target] = plain_text(out[*target]);
   }
   return out;

@@ -8,6 +8,8 @@
 #include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
+#include "markdown/page_bands.h"
+#include "tables/tables.h"
 
 namespace pagesift::markdown {
 namespace {
@@ -52,7 +54,7 @@ std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
 }  // namespace
 
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
-                                const std::vector<Rect>&, const std::vector<LineSegment>&,
+                                const std::vector<Rect>& rects, const std::vector<LineSegment>& segments,
                                 const MarkdownContext& context) {
   if (items.empty()) return {};
   const Switches sw = switches_of(options);
@@ -80,6 +82,29 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     }
   }
 
+  // Line-table regions, then the band phase of every page in page order.
+  PageLineTables computed_regions;
+  if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
+  const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
+  const PageSplits splits = split_pages(texts, regions, rects, segments);
+  const float body = options.body_font_size ? *options.body_font_size : dominant_font_size(texts);
+
+  // A structure tree counts only when it covers half of the text items,
+  // page numbers included.
+  const McidRoles* roles = context.mcid_roles;
+  if (roles && !texts.empty()) {
+    std::size_t covered = 0;
+    for (const auto& it : texts) {
+      const auto id = text::item_mcid(it);
+      if (!id) continue;
+      const auto p = roles->find(it.page);
+      covered += p != roles->end() && p->second.contains(*id);
+    }
+    if (static_cast<float>(covered) / static_cast<float>(texts.size()) < 0.5f) roles = nullptr;
+  } else {
+    roles = nullptr;
+  }
+
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.
   std::vector<TextItem> remaining;
@@ -91,39 +116,24 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     remaining = layout::strip_page_numbers(std::move(texts), context.page_count).kept;
   }
 
-  // A structure tree counts only when it covers half of the text.
-  const McidRoles* roles = context.mcid_roles;
-  if (roles && !remaining.empty()) {
-    std::size_t covered = 0;
-    for (const auto& it : remaining) {
-      const auto id = text::item_mcid(it);
-      if (!id) continue;
-      const auto p = roles->find(it.page);
-      covered += p != roles->end() && p->second.contains(*id);
-    }
-    if (static_cast<float>(covered) / static_cast<float>(remaining.size()) < 0.5f) roles = nullptr;
-  } else {
-    roles = nullptr;
-  }
-
   static const std::map<std::uint32_t, float> kNoValues;
   const auto& line_values = context.line_values ? *context.line_values : kNoValues;
   layout::PageBoxes charts;
-  static const PageLineTables kNoRegions;
-  const PageLineTables& regions = context.line_tables ? *context.line_tables : kNoRegions;
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
   std::vector<TextLine> lines =
-      layout::reading_order(std::move(remaining), line_values, {}, charts, image_rects, false);
+      order_assembled_pages(std::move(remaining), splits, line_values, {}, regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty())
     lines = remove_page_furniture(std::move(lines), context.page_count);
+  lines = move_footnotes_out_of_sentences(std::move(lines), body);
 
   ConvertInput in;
   in.options = &options;
   in.images = &images;
   in.regions = &regions;
   in.roles = roles;
+  in.layout_pages = splits.layout_pages();
   in.no_merge = merge_step_disabled();
   return convert_lines_to_markdown(std::move(lines), in);
 }

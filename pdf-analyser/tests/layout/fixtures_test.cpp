@@ -62,6 +62,11 @@ TEST(PdfFixtures, LibreOfficeReport) {
   EXPECT_EQ(md.find(head), md.rfind(head));
   for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
   EXPECT_NE(md.find("The teams are listed in the appendix."), std::string::npos);
+  // The footnote at the foot of page 1 does not cut the sentence that runs on to page 2.
+  const auto sixth = std::find_if(o.paragraphs.begin(), o.paragraphs.end(),
+                                  [](const std::string& p) { return p.starts_with("Paragraph 6 of"); });
+  ASSERT_NE(sixth, o.paragraphs.end());
+  EXPECT_TRUE(sixth->ends_with("from the first line of a column to its last line.")) << *sixth;
 }
 
 TEST(PdfFixtures, PagesOneByOneKeepTheirLastWords) {
@@ -88,6 +93,19 @@ TEST(PdfFixtures, ReportlabInvoice) {
   for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
 }
 
+TEST(PdfFixtures, ReportlabChartPanelsReadHalfByHalf) {
+  // Six bar charts in three rows of two split the page into two halves; each
+  // note under a chart stays one paragraph, row by row.
+  const std::string md = convert("panels.pdf");
+  const auto o = testing::outline(md);
+  std::vector<std::string> want;
+  for (int n = 1; n <= 6; ++n) {
+    want.push_back("Sales in region " + std::to_string(n) + " rose in spring and fell again in summer " +
+                   std::to_string(n) + ".");
+  }
+  EXPECT_EQ(o.paragraphs, want) << md;
+}
+
 TEST(PdfFixtures, PdfTexTwoColumnArticle) {
   const std::string md = convert("article.pdf");
   const auto o = testing::outline(md);
@@ -102,6 +120,16 @@ TEST(PdfFixtures, PdfTexTwoColumnArticle) {
   EXPECT_NE(md.find("Footnotes sit at the foot of the column."), std::string::npos);
   for (const auto& p : o.paragraphs) EXPECT_FALSE(bare_number(p)) << p;
   EXPECT_EQ(o.html_nodes, 0u);
+  // The last section's right column, shorter than its left, comes after it:
+  // all twelve sentences follow the heading, and the text ends the document.
+  const std::size_t last = md.find("4 Conclusion");
+  ASSERT_NE(last, std::string::npos);
+  std::size_t sentences = 0;
+  for (std::size_t at = md.find("A reader follows", last); at != std::string::npos;
+       at = md.find("A reader follows", at + 1))
+    ++sentences;
+  EXPECT_EQ(sentences, 12u);
+  EXPECT_TRUE(md.ends_with("make sense of the text.\n")) << md;
 }
 
 }  // namespace

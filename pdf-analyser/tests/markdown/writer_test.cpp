@@ -198,6 +198,13 @@ TEST(ConvertToMarkdown, StructureRolesWhenTheTreeCoversHalfTheText) {
   for (int k = 1; k < 4; ++k) items[static_cast<std::size_t>(k)].mcid.reset();
   const auto plain = outline(convert_to_markdown(items, MarkdownOptions{}, {}, {}, context));
   EXPECT_TRUE(plain.list_items.empty());
+  // Items the caller drops as page numbers still count: two of four tagged.
+  std::vector<TextItem> numbered{items[0], items[1], items[2], item("12", 300, 40)};
+  numbered[3].mcid = 3;
+  const std::vector<std::uint8_t> marks{0, 0, 0, 1};
+  context.layout_marks = &marks;
+  const auto counted = outline(convert_to_markdown(numbered, MarkdownOptions{}, {}, {}, context));
+  EXPECT_EQ(counted.headings, (std::vector<std::pair<int, std::string>>{{2, "Tagged Title"}}));
 }
 
 TEST(Grouping, ShortBoldRunsMergeIntoOneLine) {
