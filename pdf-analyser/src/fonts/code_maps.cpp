@@ -113,6 +113,8 @@ void collect_font_set(const object::Document& document, const std::vector<object
         out[ref->number] = std::move(*maps);
       }
     } else if (auto fb = fallback_map(document, font)) {
+      debug(fmt::format("ToUnicode CMap obj={} parse failed; using fallback (entries={})", ref->number,
+                        fb->char_map.size()));
       FontCodeMaps maps;
       maps.primary = std::move(*fb);
       out[ref->number] = std::move(maps);
