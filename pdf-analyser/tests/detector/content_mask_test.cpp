@@ -130,5 +130,24 @@ TEST(InlineImageData, FormsFallBackToThePageColourSpaces) {
   EXPECT_EQ(undefined.hidden_text_ops, 2U);
 }
 
+// Contents short enough to live inside their frame survive the frame stack
+// growing under them (a fault the address sanitizer shows).
+TEST(InlineImageData, ShortFormContentsSurviveNesting) {
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
+  const auto doc = load(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /A 5 0 R /B 6 0 R "
+       "/C 7 0 R /D 8 0 R >> /Font << /F1 9 0 R >> >> /Contents 4 0 R >>",
+       testing::stream_body("", "/A Do"), testing::stream_body(form, "/B Do /D Do"),
+       testing::stream_body(form, "/C Do"), testing::stream_body(form, "3 Tr"),
+       testing::stream_body(form, "BT /F1 9 Tf 3 Tr (x) Tj ET"),
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  ShownBytes shown;
+  FontNames names;
+  const ContentScan s = scan_page_content(doc, doc.page(1), shown, names);
+  EXPECT_EQ(s.forms_entered, 4U);
+  EXPECT_EQ(s.hidden_text_ops, 1U);
+}
+
 }  // namespace
 }  // namespace pagesift::detector
