@@ -1,6 +1,7 @@
 // W-array widths, blank glyphs read as spaces, and the glyph-order reading of
 // TrueType programs stripped of their cmap. The programs are tiny fixtures made
 // by tests/data/fonts/make_glyph_order_fonts.py.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -226,9 +227,35 @@ TEST(MacGlyphOrder, StrippedProgramIsReadByItsGlyphOrder) {
             "Hello 1");
 }
 
-TEST(DocumentMaps, UnparsableToUnicodeFallbackIsRecorded) {
+std::string dejavu() {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  const std::string program{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DocumentMaps, TheProgramBacksOnlyASparseToUnicodeMap) {
+  const std::string program = dejavu();
+  if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  std::string cmap = "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 10 beginbfchar ";
+  for (int c = 0x41; c < 0x4B; ++c) cmap += fmt::format("<{:02X}> <{:04X}> ", c, c + 0x20);
+  cmap += "endbfchar endcmap";
+  const auto d =
+      make({"<< /Type /Font /Subtype /TrueType /BaseFont /D /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
+            "<< /Type /FontDescriptor /FontName /D /Flags 32 /FontFile2 6 0 R >>", stream_body("", program),
+            stream_body("", cmap)},
+           "/Resources << /Font << /D 4 0 R >> >>");
+  ASSERT_TRUE(d.document);
+  const auto maps = collect_document_font_code_maps(*d.document);
+  ASSERT_TRUE(maps.contains(7));
+  EXPECT_EQ(maps.at(7).primary.lookup('A'), "a");
+  EXPECT_FALSE(maps.at(7).tertiary);  // ten entries: not sparse
+  // The content-stream path keeps the program's map behind it.
+  const auto page = build_font_code_map(*d.document, {{"D", d.at(4)}});
+  ASSERT_TRUE(page.contains("D"));
+  EXPECT_TRUE(page.at("D").tertiary);
+}
+
+TEST(DocumentMaps, UnparsableToUnicodeFallbackIsRecorded) {
+  const std::string program = dejavu();
   if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
   const auto d =
       make({"<< /Type /Font /Subtype /TrueType /BaseFont /D /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
