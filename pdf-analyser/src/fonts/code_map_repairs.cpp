@@ -465,9 +465,11 @@ class ProgramInk final : public GlyphInk {
 // program draws nothing at all (then blankness tells nothing).
 void repair_space_glyphs(ToUnicodeCMap& map, const std::set<std::uint16_t>& todo, const object::Object& font,
                          const object::Document& document, ProgramCache& cache) {
-  const auto& bytes = cached_bytes(document, font, cache, false);
+  // Only composite fonts have the CID widths this needs: check before reading the program.
   const auto desc = descendant_font(document, font);
-  if (!bytes || !desc) return;
+  if (!desc) return;
+  const auto& bytes = cached_bytes(document, font, cache, false);
+  if (!bytes) return;
   ProgramInk ink(*bytes);
   if (!ink.ok()) return;
   std::unordered_map<std::uint16_t, std::uint16_t> cff_cids;
