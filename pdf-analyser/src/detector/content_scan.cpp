@@ -1,5 +1,7 @@
 #include "detector/content_scan.h"
 
+#include "detector/content_mask.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -184,20 +186,6 @@ struct Lexer {
     while (pos < s.size() && is_regular(static_cast<unsigned char>(s[pos]))) ++pos;
     return s.substr(start, pos - start);
   }
-
-  // Past the binary data of an inline image: the first EI between white space.
-  void skip_inline_image() {
-    if (pos < s.size()) ++pos;  // the one white-space byte after ID
-    while (pos + 1 < s.size()) {
-      const std::size_t at = s.find("EI", pos);
-      if (at == std::string_view::npos) break;
-      const bool before = at == 0 || is_space(static_cast<unsigned char>(s[at - 1]));
-      const bool after = at + 2 >= s.size() || is_space(static_cast<unsigned char>(s[at + 2]));
-      pos = at + 2;
-      if (before && after) return;
-    }
-    pos = s.size();
-  }
 };
 
 std::optional<double> parse_number(std::string_view t) {
@@ -268,7 +256,30 @@ struct Frame {
   std::optional<ObjectId> id;
   std::size_t base_depth = 0;
   bool page_level = false;
+  // A form's own Resources lead its list; a colour space found only further
+  // on ties the form's reading to where it is drawn, so it is not cached.
+  bool own_resources = false;
+  bool inherited_colour_space = false;
+  bool cache_on_finish = false;
 };
+
+// The components of a colour space named by an inline image, through the
+// resource dictionaries in order: the first that defines the name answers.
+std::optional<std::uint32_t> list_colour_space(const ResourceList& list, std::size_t from,
+                                               std::string_view name) {
+  for (std::size_t i = from; i < list.size(); ++i) {
+    if (const auto v = resolve_colour_space(list[i], name)) return colour_space_components(*v);
+  }
+  return std::nullopt;
+}
+
+// Past an inline image whose BI was just read: its dictionary runs to ID.
+std::size_t skip_inline_image(Lexer& lx, const ColourSpaceResolver& resolver) {
+  const std::size_t dict_start = lx.pos;
+  const std::size_t after_id = skip_to_inline_data(lx);
+  if (after_id < dict_start + 2 || lx.s.substr(after_id - 2, 2) != "ID") return lx.s.size();
+  return inline_image_end(lx.s, after_id - 2, lx.s.substr(dict_start, after_id - 2 - dict_start), resolver);
+}
 
 class Scanner {
  public:
@@ -522,8 +533,19 @@ class Scanner {
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
     } else if (op == "BI") {
-      frames_.back().lexer.pos = skip_to_inline_data(frames_.back().lexer);
-      frames_.back().lexer.skip_inline_image();
+      Frame& f = frames_.back();
+      f.lexer.pos = skip_inline_image(f.lexer, [&f](std::string_view name) -> std::optional<std::uint32_t> {
+        std::size_t from = 0;
+        if (!f.page_level) {
+          if (f.own_resources) {
+            if (const auto v = resolve_colour_space(f.resources.front(), name))
+              return colour_space_components(*v);
+            from = 1;
+          }
+          f.inherited_colour_space = true;
+        }
+        return list_colour_space(f.resources, from, name);
+      });
       if (auto* c = counters()) ++c->image_count;
       place_image();
     } else if (op == "Do") {
@@ -788,6 +810,7 @@ class Scanner {
       entry.clip = v;
     }
     std::string content;
+    bool cache = false;
     if (const auto hit = form_cache_.find(id); hit != form_cache_.end()) {
       // A cached form still charges the budget at every draw.
       if (scan_.form_bytes_exceeded || scan_.form_bytes + hit->second.size() > kFormByteBudget) {
@@ -800,22 +823,24 @@ class Scanner {
     } else {
       auto read = read_form_content(form);
       if (!read) return;
-      if (form_cache_bytes_ + read->size() <= kFormCacheLimit) {
-        form_cache_bytes_ += read->size();
-        form_cache_.emplace(id, *read);
-      }
       content = std::move(*read);
+      cache = true;
     }
     Frame f;
     f.content = std::move(content);
-    if (const Object res = form.get("/Resources"); res.is_dictionary()) f.resources.push_back(res);
+    f.cache_on_finish = cache;
+    if (const Object res = form.get("/Resources"); res.is_dictionary()) {
+      f.resources.push_back(res);
+      f.own_resources = true;
+    }
     for (const Object& r : frames_.back().resources) f.resources.push_back(r);
     f.id = id;
     saved_.push_back(state_);
     state_ = entry;
     f.base_depth = saved_.size();
     frames_.push_back(std::move(f));
-    frames_.back().lexer.s = frames_.back().content;
+    // Growing the stack moves the frames: short contents live inside them.
+    for (Frame& fr : frames_) fr.lexer.s = fr.content;
   }
 
   std::optional<std::string> read_form_content(const Object& form) {
@@ -834,7 +859,14 @@ class Scanner {
   }
 
   void finish_frame() {
-    const Frame& f = frames_.back();
+    Frame& f = frames_.back();
+    // Cached once scanned: only then is it known whether the form's inline
+    // images needed the enclosing resources.
+    if (f.cache_on_finish && f.id && !f.inherited_colour_space &&
+        form_cache_bytes_ + f.content.size() <= kFormCacheLimit) {
+      form_cache_bytes_ += f.content.size();
+      form_cache_.emplace(*f.id, std::move(f.content));
+    }
     if (!f.page_level) {
       q_overflow_ = 0;
       while (saved_.size() > f.base_depth) pop_state();
@@ -1022,8 +1054,8 @@ bool walk_shown_text(const Object& page, std::size_t budget, const ShownTextVisi
               work.push_back({std::string{}, x, w.resources, w.font});
           }
         } else if (t == "BI") {
-          lx.pos = skip_to_inline_data(lx);
-          lx.skip_inline_image();
+          lx.pos = skip_inline_image(
+              lx, [&w](std::string_view name) { return list_colour_space(w.resources, 0, name); });
         }
         operands.clear();
       }

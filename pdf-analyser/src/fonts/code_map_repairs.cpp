@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_CID_H
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -338,27 +339,170 @@ void overlay_usable_text(ToUnicodeCMap& target, const std::set<std::uint16_t>& c
 }
 
 bool w_lists_cid(const object::Document& document, const object::Object& descendant, std::uint16_t cid) {
-  const auto w = resolve_object_payload(document, descendant.get("/W"));
-  if (!w) return false;
-  const std::size_t n = std::min(w->size(), kWItemLimit);
+  return w_width_for_cid(document, descendant, cid).kind != WWidth::Kind::NotListed;
+}
+
+WWidth w_width_for_cid(const object::Document&, const object::Object& descendant, std::uint16_t cid) {
+  const auto w = descendant.get("/W");
+  if (!w.is_array()) return {};
+  const std::size_t n = std::min(w.array_size(), kWItemLimit);
+  const std::int64_t c = cid;
   std::size_t i = 0;
   while (i < n) {
-    const auto& first = (*w)[i];
-    if (!first.is_integer()) return false;
-    const std::int64_t c0 = first.integer_value();
-    if (i + 1 < n && (*w)[i + 1].is_array()) {
-      const auto len = static_cast<std::int64_t>((*w)[i + 1].array_size());
-      if (cid >= c0 && cid < c0 + len) return true;
+    const auto first = w.array_item(i);
+    if (!first.is_integer() || i + 1 >= n) return {};
+    const std::int64_t f = first.integer_value();
+    const auto next = w.array_item(i + 1);
+    if (next.is_array()) {
+      const auto len = static_cast<std::int64_t>(next.array_size());
+      if (f <= c && c <= f + len - 1) {
+        if (const auto v = next.array_item(static_cast<std::size_t>(c - f)).number_value())
+          return {WWidth::Kind::Listed, *v};
+        return {WWidth::Kind::ListedWithoutNumber, 0};
+      }
       i += 2;
-    } else if (i + 2 < n && (*w)[i + 1].is_integer()) {
-      if (cid >= c0 && cid <= (*w)[i + 1].integer_value()) return true;
-      i += 3;
-    } else {
-      return false;
+      continue;
+    }
+    if (!next.is_integer()) return {};
+    const std::int64_t last = next.integer_value();
+    if (f <= c && c <= last) {
+      if (i + 2 < n) {
+        if (const auto v = w.array_item(i + 2).number_value()) return {WWidth::Kind::Listed, *v};
+      }
+      return {WWidth::Kind::ListedWithoutNumber, 0};
+    }
+    i += 3;
+  }
+  return {};
+}
+
+void blank_glyph_spaces(const std::vector<std::uint16_t>& cids, const GlyphSource& source, GlyphInk& face,
+                        std::uint32_t& examined, const object::Object& descendant,
+                        const object::Document& document,
+                        const std::function<bool(std::uint16_t, std::string_view)>& yield) {
+  for (const std::uint16_t cid : cids) {
+    std::uint16_t glyph = cid;
+    if (source.cff_cids != nullptr) {
+      const auto it = source.cff_cids->find(cid);
+      if (it == source.cff_cids->end()) continue;
+      glyph = it->second;
+    } else if (source.cid_to_gid != nullptr) {
+      if (cid >= source.cid_to_gid->size() || (*source.cid_to_gid)[cid] == 0) continue;
+      glyph = (*source.cid_to_gid)[cid];
+    }
+    if (glyph >= face.glyph_count()) continue;
+    ++examined;
+    if (!face.is_blank(glyph)) continue;
+    const auto w = w_width_for_cid(document, descendant, cid);
+    if (w.kind == WWidth::Kind::Listed) {
+      if (!(w.width > 0)) continue;
+    } else if (const auto dw = descendant.get("/DW").number_value(); dw && !(*dw > 0)) {
+      continue;
+    }
+    if (!yield(cid, " ")) return;
+  }
+}
+
+namespace {
+
+// The embedded program read for its blank glyphs: an sfnt face, else a bare
+// CFF program (FreeType would open Type 1 too, which is not wanted here).
+class ProgramInk final : public GlyphInk {
+ public:
+  explicit ProgramInk(const std::string& bytes) {
+    if (bytes.size() < 4 || bytes.size() > kFontStreamLimit) return;
+    const std::string_view tag(bytes.data(), 4);
+    const bool sfnt =
+        tag == std::string_view("\0\1\0\0", 4) || tag == "true" || tag == "OTTO" || tag == "ttcf";
+    cff_ = !sfnt && static_cast<unsigned char>(bytes[0]) == 1;
+    if ((!sfnt && !cff_) || FT_Init_FreeType(&lib_) != 0) return;
+    if (FT_New_Memory_Face(lib_, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), 0, &face_) != 0) {
+      face_ = nullptr;
+      return;
+    }
+    if (sfnt && !has_table(FT_MAKE_TAG('g', 'l', 'y', 'f')) && !has_table(FT_MAKE_TAG('C', 'F', 'F', ' ')) &&
+        !has_table(FT_MAKE_TAG('C', 'F', 'F', '2'))) {
+      // No glyph data of any kind: nothing can be told blank.
+      FT_Done_Face(face_);
+      face_ = nullptr;
     }
   }
-  return false;
+  ~ProgramInk() override {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (lib_ != nullptr) FT_Done_FreeType(lib_);
+  }
+  ProgramInk(const ProgramInk&) = delete;
+  ProgramInk& operator=(const ProgramInk&) = delete;
+
+  bool ok() const { return face_ != nullptr; }
+  FT_Face face() const { return face_; }
+  bool bare_cff() const { return cff_; }
+  std::uint32_t glyph_count() const override {
+    return face_ == nullptr ? 0
+                            : static_cast<std::uint32_t>(std::clamp<FT_Long>(face_->num_glyphs, 0, 65536));
+  }
+  bool is_blank(std::uint16_t glyph) override {
+    const bool loaded = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0;
+    const bool points =
+        loaded && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face_->glyph->outline.n_points > 0;
+    // A CFF glyph that fails to load for another reason is not known blank.
+    if (cff_) return loaded && !points;
+    return !points;
+  }
+
+ private:
+  bool has_table(FT_ULong tag) const {
+    FT_ULong len = 0;
+    return FT_Load_Sfnt_Table(face_, tag, 0, nullptr, &len) == 0;
+  }
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+  bool cff_ = false;
+};
+
+// Codes whose glyph draws nothing but advances read as a space, unless the
+// program draws nothing at all (then blankness tells nothing).
+void repair_space_glyphs(ToUnicodeCMap& map, const std::set<std::uint16_t>& todo, const object::Object& font,
+                         const object::Document& document, ProgramCache& cache) {
+  // Only composite fonts have the CID widths this needs: check before reading the program.
+  const auto desc = descendant_font(document, font);
+  if (!desc) return;
+  const auto& bytes = cached_bytes(document, font, cache, false);
+  if (!bytes) return;
+  ProgramInk ink(*bytes);
+  if (!ink.ok()) return;
+  std::unordered_map<std::uint16_t, std::uint16_t> cff_cids;
+  FT_Bool cid_keyed = 0;
+  const bool by_charset =
+      ink.bare_cff() && FT_Get_CID_Is_Internally_CID_Keyed(ink.face(), &cid_keyed) == 0 && cid_keyed != 0;
+  if (by_charset) {
+    for (std::uint32_t g = 0; g < ink.glyph_count(); ++g) {
+      FT_UInt cid = 0;
+      if (FT_Get_CID_From_Glyph_Index(ink.face(), g, &cid) == 0 && cid <= 0xFFFF)
+        cff_cids[static_cast<std::uint16_t>(cid)] = static_cast<std::uint16_t>(g);
+    }
+  }
+  const auto gids = read_cid_to_gid_stream(document, *desc);
+  const GlyphSource source{by_charset ? &cff_cids : nullptr, gids ? &*gids : nullptr};
+  const std::vector<std::uint16_t> cids(todo.begin(), todo.end());
+  std::vector<std::uint16_t> spaces;
+  std::uint32_t examined = 0;
+  blank_glyph_spaces(cids, source, ink, examined, *desc, document, [&](std::uint16_t cid, std::string_view) {
+    spaces.push_back(cid);
+    return true;
+  });
+  if (spaces.empty()) return;
+  if (examined >= 3) {
+    bool any_ink = false;
+    for (std::uint32_t g = 0; g < ink.glyph_count() && !any_ink; ++g)
+      any_ink = !ink.is_blank(static_cast<std::uint16_t>(g));
+    if (!any_ink) return;
+  }
+  for (const std::uint16_t cid : spaces) map.char_map[cid] = std::string(1, ' ');
 }
+
+}  // namespace
 
 std::optional<ToUnicodeCMap> repair_identity_map(const ToUnicodeCMap& map, const object::Object& font,
                                                  const object::Document& document,
@@ -440,11 +584,14 @@ void repair_control_text(ToUnicodeCMap& map, const object::Object& font, const o
     overlay_usable_text(map, todo, *fallback);
     todo = todo_of(control_only_codes(map));
   }
-  if (!todo.empty() && options.allow_program_repair && !fallback_is_program_map) {
-    if (const auto& pm = cached_map(document, font, cache)) {
-      overlay_usable_text(map, todo, *pm);
-      todo = todo_of(control_only_codes(map));
+  if (!todo.empty() && options.allow_program_repair) {
+    if (!fallback_is_program_map) {
+      if (const auto& pm = cached_map(document, font, cache)) {
+        overlay_usable_text(map, todo, *pm);
+        todo = todo_of(control_only_codes(map));
+      }
     }
+    if (!todo.empty()) repair_space_glyphs(map, todo, font, document, cache);
   }
   if (control_only_codes(map) != bad) map.finish();
 }

@@ -3,9 +3,12 @@
 // the font's other evidence (CIDToGIDMap, W array, embedded program, encoding
 // CMap) and repaired or backed by alternatives.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "object/document.h"
@@ -78,5 +81,37 @@ std::optional<tounicode::ToUnicodeCMap> collection_map_of(const object::Document
                                                           const object::Object& font);
 // Whether a descendant font's W array lists the CID.
 bool w_lists_cid(const object::Document& document, const object::Object& descendant, std::uint16_t cid);
+
+// What a descendant font's W array says of one CID.
+struct WWidth {
+  enum class Kind : std::uint8_t { NotListed, Listed, ListedWithoutNumber };
+  Kind kind = Kind::NotListed;
+  double width = 0;  // when Listed
+};
+WWidth w_width_for_cid(const object::Document& document, const object::Object& descendant, std::uint16_t cid);
+
+// Where a CID's glyph is found: a bare CID-keyed CFF program's charset, else
+// a CIDToGIDMap table, else the CID itself.
+struct GlyphSource {
+  const std::unordered_map<std::uint16_t, std::uint16_t>* cff_cids = nullptr;
+  const std::vector<std::uint16_t>* cid_to_gid = nullptr;
+};
+
+// The glyph facts the blank test needs of a parsed program.
+class GlyphInk {
+ public:
+  virtual ~GlyphInk() = default;
+  virtual std::uint32_t glyph_count() const = 0;
+  // The glyph draws nothing (no bounding box; a CFF outline without points).
+  virtual bool is_blank(std::uint16_t glyph) = 0;
+};
+
+// Walks the CIDs in order and hands `yield` each CID whose glyph is blank but
+// advances the pen (by W, else DW), with the text " "; stops when `yield`
+// returns false. `examined` counts the CIDs whose glyph exists in the program.
+void blank_glyph_spaces(const std::vector<std::uint16_t>& cids, const GlyphSource& source, GlyphInk& face,
+                        std::uint32_t& examined, const object::Object& descendant,
+                        const object::Document& document,
+                        const std::function<bool(std::uint16_t cid, std::string_view text)>& yield);
 
 }  // namespace pagesift::fonts

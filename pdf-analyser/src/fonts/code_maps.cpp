@@ -12,6 +12,9 @@ namespace pagesift::fonts {
 namespace {
 
 constexpr std::string_view kTarget = "pagesift::tounicode";
+// The document maps: no promotion over a repaired map, and the program's map
+// as fallback only for a sparse ToUnicode map.
+constexpr ResolveOptions kDocumentOptions{false, true, ProgramFallback::WhenSparse};
 
 void debug(std::string message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, message);
@@ -109,10 +112,13 @@ void collect_font_set(const object::Document& document, const std::vector<object
     if (auto map = tounicode::parse_tounicode_cmap(*bytes)) {
       debug(fmt::format("CMap obj={:<6} code_byte_length={} char_map={} ranges={}", ref->number,
                         map->code_byte_length, map->char_map.size(), map->ranges.size()));
-      if (auto maps = resolve_font_code_maps(std::move(*map), document, font, ref->number)) {
+      if (auto maps =
+              resolve_font_code_maps(std::move(*map), document, font, ref->number, kDocumentOptions)) {
         out[ref->number] = std::move(*maps);
       }
     } else if (auto fb = fallback_map(document, font)) {
+      debug(fmt::format("ToUnicode CMap obj={} parse failed; using fallback (entries={})", ref->number,
+                        fb->char_map.size()));
       FontCodeMaps maps;
       maps.primary = std::move(*fb);
       out[ref->number] = std::move(maps);

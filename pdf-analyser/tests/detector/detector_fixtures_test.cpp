@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "detector/detector.h"
+#include "pagesift/analyser.h"
 #include "support/pdf_builder.h"
 #include "xref_repair/repair.h"
 
@@ -97,6 +98,32 @@ TEST(DetectorFixtures, InformationStrings) {
   EXPECT_EQ(r.page_count, 9u);
   EXPECT_EQ(r.producer, "ReportLab PDF Library - www.reportlab.com");
   EXPECT_FALSE(detect("zero_pages.pdf").title.has_value());
+}
+
+}  // namespace
+}  // namespace pagesift::detector
+
+namespace pagesift::detector {
+namespace {
+
+// A map that swaps letters gives Latin text with the wrong letter statistics:
+// the detector's font tests pass (the map parses), the text-quality tests on
+// the extracted text flag both pages.
+TEST(DetectorFixtures, ScrambledToUnicodeIsSuspectedGarbled) {
+  const DetectionResult d = detect("garbled_tounicode.pdf");
+  EXPECT_EQ(d.pdf_type, PdfType::TextBased);
+  EXPECT_TRUE(d.page_flags.empty());
+
+  const std::string bytes = testing::fixture("detector/garbled_tounicode.pdf");
+  const auto r = process_pdf(testing::as_bytes(bytes));
+  ASSERT_TRUE(r) << display(r.error());
+  ASSERT_TRUE(r->markdown);
+  EXPECT_NE(r->markdown->find("Tpx jmsrf wckov"), std::string::npos);  // "The quick brown", scrambled
+  EXPECT_TRUE(r->broken_font_encodings);
+  const std::vector<PageDiagnosis> expected = {{1, {"suspected_garbled_text"}},
+                                               {2, {"suspected_garbled_text"}}};
+  EXPECT_EQ(r->page_diagnoses, expected);
+  EXPECT_EQ(r->pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
 }
 
 }  // namespace

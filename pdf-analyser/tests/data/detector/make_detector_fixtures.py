@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the type-detection fixtures in this folder.
 
-Needs python3-reportlab, python3-pil and img2pdf. Run from anywhere:
+Needs python3-reportlab, python3-pil, img2pdf and qpdf. Run from anywhere:
     /usr/bin/python3 make_detector_fixtures.py
 """
 import io
@@ -172,6 +172,52 @@ def identity_h_no_tounicode():
     ])
 
 
+# Letters swapped in the ToUnicode map: vowels read as rare consonants and
+# the reverse, as a broken producer's map would.
+SCRAMBLE = str.maketrans("abcdefghijklmnopqrstuvwxyz", "qwrtxyzpsdfghvkljcbnmuoiae")
+
+
+def garbled_tounicode():
+    """reportlab text in a subset TrueType font whose ToUnicode map is scrambled afterwards."""
+    import re
+    import tempfile
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+
+    pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    tmp = tempfile.mkdtemp()
+    plain, qdf, fixed = (os.path.join(tmp, n) for n in ("plain.pdf", "qdf.pdf", "fixed.pdf"))
+    c = canvas.Canvas(plain, pagesize=letter, pageCompression=1)
+    for n in range(2):
+        c.setFont("DejaVu", 11)
+        y = H - 72
+        for line in range(30):
+            c.drawString(72, y, " ".join(WORDS[(n * 7 + line * 3 + i) % len(WORDS)] for i in range(11)))
+            y -= 20
+        c.showPage()
+    c.save()
+    subprocess.run(["qpdf", "--qdf", "--object-streams=disable", plain, qdf], check=True)
+    data = open(qdf, "rb").read()
+
+    def swap(m):
+        code, dest = m.group(1), int(m.group(2), 16)
+        ch = chr(dest)
+        if "a" <= ch <= "z":
+            dest = ord(ch.translate(SCRAMBLE))
+        return b"<%s> <%04X>" % (code, dest)
+
+    data = re.sub(rb"<([0-9A-F]{2})> <([0-9A-F]{4})>", swap, data)
+    with open(qdf, "wb") as f:
+        f.write(data)
+    with open(fixed, "wb") as f:
+        subprocess.run(["fix-qdf", qdf], check=True, stdout=f)
+    subprocess.run(["qpdf", "--compress-streams=y", "--object-streams=generate", fixed,
+                    os.path.join(HERE, "garbled_tounicode.pdf")], check=True)
+    for n in (plain, qdf, fixed):
+        os.remove(n)
+    os.rmdir(tmp)
+
+
 def zero_pages():
     write_pdf("zero_pages.pdf", [
         b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -186,4 +232,5 @@ if __name__ == "__main__":
     mixed()
     text_doc("text_9_pages.pdf", 9)
     identity_h_no_tounicode()
+    garbled_tounicode()
     zero_pages()
