@@ -113,6 +113,68 @@ std::optional<std::pair<std::vector<CellRect>, std::vector<CellRect>>> split_at_
 
 std::size_t cell_count(const Table& t) { return t.columns.size() * t.rows.size(); }
 
+// The page's items by height on the page, so a strategy over a few rectangles sees only
+// the items of their horizontal band. A strategy places or weighs an item only when it
+// lies within a few points (or one item height, for rows taken from the text) of the
+// rectangles' vertical extent, so the band changes no result, only the work.
+class ItemBands {
+ public:
+  explicit ItemBands(const std::vector<TextItem>& items) : items_(items) {
+    float tallest = 0, script = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& it = items[i];
+      if (std::isnan(it.y)) continue;  // such an item is never placed
+      order_.push_back(i);
+      if (std::isfinite(it.height)) tallest = std::max(tallest, std::fabs(it.height));
+      if (std::isfinite(it.script_offset)) script = std::max(script, std::fabs(it.script_offset));
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
+    for (auto i : order_) ys_.push_back(items[i].y);
+    margin_ = 40 + 2 * tallest + script;
+  }
+
+  // Runs `strategy` on the items of the rectangles' band; the table's indices are the page's.
+  std::optional<Table> run(const std::vector<CellRect>& rects, std::uint32_t page,
+                           std::optional<Table> (*strategy)(const std::vector<TextItem>&,
+                                                            const std::vector<CellRect>&,
+                                                            std::uint32_t)) const {
+    float lo = INFINITY, hi = -INFINITY;
+    for (const auto& r : rects) {
+      lo = std::fmin(lo, r.y);
+      hi = std::fmax(hi, r.y + r.height);
+    }
+    std::vector<std::size_t> picked;
+    const auto from = std::lower_bound(ys_.begin(), ys_.end(), lo - margin_);
+    const auto to = std::upper_bound(ys_.begin(), ys_.end(), hi + margin_);
+    for (auto k = from; k != to; ++k) picked.push_back(order_[static_cast<std::size_t>(k - ys_.begin())]);
+    std::sort(picked.begin(), picked.end());
+    std::vector<TextItem> band;
+    band.reserve(picked.size());
+    for (auto i : picked) band.push_back(items_[i]);
+    auto t = strategy(band, rects, page);
+    if (t) {
+      for (auto& i : t->item_indices) i = picked[i];
+    }
+    return t;
+  }
+
+ private:
+  const std::vector<TextItem>& items_;
+  std::vector<std::size_t> order_;
+  std::vector<float> ys_;
+  float margin_ = 0;
+};
+
+std::optional<Table> try_sub_cluster(const ItemBands& bands, const std::vector<TextItem>& items,
+                                     const std::vector<CellRect>& rects, std::uint32_t page) {
+  if (is_chart_cluster(items, rects, page)) return std::nullopt;
+  auto t = bands.run(rects, page, detect_rect_grid_table);
+  if (!t) t = bands.run(rects, page, cell_rect_fallback_table);
+  if (t && t->rows.size() < 8) return std::nullopt;
+  return t;
+}
+
 }  // namespace
 
 // Rectangles of one page that touch each other (or lie within `gap` points), as groups.
@@ -168,6 +230,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
   for (const auto& it : all_items) {
     if (it.kind != ItemKind::Image) items.push_back(it);
   }
+  const ItemBands bands(items);
   std::size_t raw = 0;
   auto filtered = page_rects(rects, page, raw);
   {
@@ -218,7 +281,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       std::optional<Table> best;
       if (rest.size() < cluster.size()) {
         for (const auto& sub : build_rect_grid(rest, 6)) {
-          auto t = try_cluster_table(items, pick(rest, sub), page);
+          auto t = try_sub_cluster(bands, items, pick(rest, sub), page);
           if (t && (!best || cell_count(*t) >= cell_count(*best))) best = std::move(t);
         }
       }
@@ -232,19 +295,19 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
       }
       continue;
     }
-    if (auto t = detect_rect_grid_table(items, cluster, page)) {
+    if (auto t = bands.run(cluster, page, detect_rect_grid_table)) {
       tables.push_back(std::move(*t));
-    } else if (auto s = detect_row_stripe_table(items, cluster, page)) {
+    } else if (auto s = bands.run(cluster, page, detect_row_stripe_table)) {
       tables.push_back(std::move(*s));
-    } else if (auto b = detect_stacked_box_table(items, cluster, page)) {
+    } else if (auto b = bands.run(cluster, page, detect_stacked_box_table)) {
       tables.push_back(std::move(*b));
     } else if (auto parts = split_at_gap(cluster)) {
       rect_log("page {}: splitting cluster of {} rects into {} + {} at x-gap", page, cluster.size(),
                parts->first.size(), parts->second.size());
       bool any = false;
       for (const auto* part : {&parts->first, &parts->second}) {
-        auto t = detect_rect_grid_table(items, *part, page);
-        if (!t) t = detect_row_stripe_table(items, *part, page);
+        auto t = bands.run(*part, page, detect_rect_grid_table);
+        if (!t) t = bands.run(*part, page, detect_row_stripe_table);
         if (t) {
           tables.push_back(std::move(*t));
           any = true;
@@ -270,7 +333,7 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     if (n_clusters > 2 && merged.size() >= 50) {
       rect_log("page {}: trying merged-cluster fallback ({} clusters, {} rects{})", page, n_clusters,
                merged.size(), tables.empty() ? "" : ", replacing narrow tables");
-      if (auto t = build_merged_cluster_table(items, merged, page)) {
+      if (auto t = bands.run(merged, page, build_merged_cluster_table)) {
         tables.clear();
         tables.push_back(std::move(*t));
       }
@@ -280,12 +343,12 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     rect_log("page {}: cell-rect fallback: {} failed clusters", page, failed.size());
     for (const auto& cluster : failed) {
       if (cluster.size() < 6) continue;
-      if (auto t = cell_rect_fallback_table(items, cluster, page)) tables.push_back(std::move(*t));
+      if (auto t = bands.run(cluster, page, cell_rect_fallback_table)) tables.push_back(std::move(*t));
     }
   }
   const auto stripes = drop_page_background_rects(filtered, false);
   if (tables.empty() && clusters.empty() && stripes.size() >= 15) {
-    if (auto t = detect_row_stripe_table(items, stripes, page)) {
+    if (auto t = bands.run(stripes, page, detect_row_stripe_table)) {
       if (t->rows.size() < 10) {
         rect_log("page {}: row-stripe fallback rejected: only {} rows", page, t->rows.size());
       } else {

@@ -39,15 +39,64 @@ bool column_has_text(const CellRows& cells, std::size_t c) {
                      [&](const auto& row) { return c < row.size() && !trim(row[c]).empty(); });
 }
 
+// Columns [first, end) that a rectangle spans within the 6-point tolerance; the
+// tests are monotone along the ascending edges, so bisection finds the same cells
+// as testing every column.
+std::pair<std::size_t, std::size_t> spanned_columns(const CellRect& r, const std::vector<float>& ce) {
+  const std::size_t cols = ce.size() - 1;
+  const auto idx = [&](auto pred) {
+    std::size_t lo = 0, hi = cols;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (pred(mid)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  };
+  const std::size_t first = idx([&](std::size_t c) { return !(r.x <= ce[c] + 6); });
+  const std::size_t end = idx([&](std::size_t c) { return r.x + r.width >= ce[c + 1] - 6; });
+  return {first, std::max(first, end)};
+}
+
+// Rows [first, end) along the descending edges for which `below(r)` is false
+// for a prefix and `above(r)` true for a prefix.
+template <class Above, class Below>
+std::pair<std::size_t, std::size_t> row_range(std::size_t rows, Above above, Below below) {
+  const auto idx = [&](auto pred) {
+    std::size_t lo = 0, hi = rows;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (pred(mid)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  };
+  const std::size_t first = idx([&](std::size_t r) { return !below(r); });
+  const std::size_t end = idx(above);
+  return {first, std::max(first, end)};
+}
+
 void merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const std::vector<float>& re,
                          const std::vector<CellRect>& rects, const std::vector<bool>& excluded) {
   const std::size_t rows = re.size() - 1;
+  std::vector<std::pair<std::size_t, std::size_t>> spans(rects.size());
+  for (std::size_t k = 0; k < rects.size(); ++k) spans[k] = spanned_columns(rects[k], ce);
   for (std::size_t c = 0; c + 1 < ce.size(); ++c) {
     for (std::size_t k = 0; k < rects.size(); ++k) {
       const auto& r = rects[k];
-      if (excluded[k] || !(r.x <= ce[c] + 6 && r.x + r.width >= ce[c + 1] - 6)) continue;
+      if (excluded[k] || c < spans[k].first || c >= spans[k].second) continue;
+      // Only rows that reach into the rectangle can overlap it by more than 6.
+      const auto [lo, hi] = row_range(
+          rows, [&](std::size_t row) { return re[row] > r.y; },
+          [&](std::size_t row) { return re[row + 1] < r.y + r.height; });
       std::optional<std::size_t> first, last;
-      for (std::size_t row = 0; row < rows; ++row) {
+      for (std::size_t row = lo; row < hi; ++row) {
         const float overlap = std::max(0.0f, std::min(r.y + r.height, re[row]) - std::max(r.y, re[row + 1]));
         if (overlap > 6) {
           if (!first) first = row;
@@ -67,6 +116,36 @@ void merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const st
       cells[*first][c] = std::move(joined);
     }
   }
+}
+
+// Cells that some rectangle spans across and reaches into vertically (6 points of
+// tolerance), counted with a summed-area table over each rectangle's cell range.
+std::size_t count_filled_cells(const std::vector<CellRect>& rects, const std::vector<float>& ce,
+                               const std::vector<float>& re) {
+  const std::size_t cols = ce.size() - 1, rows = re.size() - 1;
+  std::vector<std::int32_t> diff((rows + 1) * (cols + 1), 0);
+  for (const auto& r : rects) {
+    const auto [c0, c1] = spanned_columns(r, ce);
+    const auto [r0, r1] = row_range(
+        rows, [&](std::size_t row) { return r.y <= re[row] + 6; },
+        [&](std::size_t row) { return r.y + r.height >= re[row + 1] - 6; });
+    if (c0 >= c1 || r0 >= r1) continue;
+    diff[r0 * (cols + 1) + c0] += 1;
+    diff[r0 * (cols + 1) + c1] -= 1;
+    diff[r1 * (cols + 1) + c0] -= 1;
+    diff[r1 * (cols + 1) + c1] += 1;
+  }
+  std::size_t filled = 0;
+  std::vector<std::int32_t> above(cols + 1, 0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::int32_t run = 0;
+    for (std::size_t c = 0; c < cols; ++c) {
+      above[c] += diff[row * (cols + 1) + c];
+      run += above[c];
+      filled += run > 0 ? 1 : 0;
+    }
+  }
+  return filled;
 }
 
 GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
@@ -94,19 +173,7 @@ GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::v
     rect_log("  rejected: {} columns > 25", cols);
     return Final{};
   }
-  std::size_t filled = 0;
-  for (std::size_t row = 0; row < rows; ++row) {
-    for (std::size_t c = 0; c < cols; ++c) {
-      const float left = ce[c], right = ce[c + 1], top = re[row], bottom = re[row + 1];
-      filled += std::any_of(rects.begin(), rects.end(),
-                            [&](const CellRect& r) {
-                              return r.x <= left + 6 && r.y <= top + 6 && r.x + r.width >= right - 6 &&
-                                     r.y + r.height >= bottom - 6;
-                            })
-                    ? 1
-                    : 0;
-    }
-  }
+  const std::size_t filled = count_filled_cells(rects, ce, re);
   const std::size_t total = rows * cols;
   const float ratio = static_cast<float>(filled) / static_cast<float>(total);
   rect_log("  grid: {}x{} = {} cells, {} filled, ratio={:.2f}", rows, cols, saturating_u32(total), filled,

@@ -1,6 +1,10 @@
 // The strategies that read one cluster of rectangles as a table, and the chart veto.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
+#include "tables/grid.h"
 #include "tables/rect_strategies.h"
 #include "tables/rects_support.h"
 
@@ -70,6 +74,49 @@ TEST(RectGridTable, OuterEmptyColumnsAreTrimmed) {
   }
   EXPECT_FALSE(detect_rect_grid_table(cell_texts(sparse, numbers(4)), sparse, 1));
   EXPECT_TRUE(sink.has("rejected: fill ratio 0.20 < 0.30"));
+}
+
+// The filled-cell count is indexed; it must match testing every cell against every rectangle.
+TEST(RectGridTable, FilledCellsMatchTheCellByCellTest) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> pos(0, 40), size(1, 12);
+  int compared = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<CellRect> rects;
+    for (int i = 0; i < 30; ++i) {
+      rects.push_back({10.0f * static_cast<float>(pos(rng) % 12), 7.5f * static_cast<float>(pos(rng)),
+                       9.0f * static_cast<float>(size(rng)), 6.5f * static_cast<float>(size(rng)), 1});
+    }
+    std::vector<float> xs, ys;
+    for (const auto& r : rects) {
+      xs.insert(xs.end(), {r.x, r.x + r.width});
+      ys.insert(ys.end(), {r.y, r.y + r.height});
+    }
+    const auto ce = cluster_positions(xs, 6.0f);
+    auto re = cluster_positions(ys, 6.0f);
+    std::reverse(re.begin(), re.end());
+    if (ce.size() < 3 || ce.size() > 26 || re.size() < 4) continue;
+    std::size_t expected = 0;
+    for (std::size_t row = 0; row + 1 < re.size(); ++row) {
+      for (std::size_t c = 0; c + 1 < ce.size(); ++c) {
+        expected += std::any_of(rects.begin(), rects.end(), [&](const CellRect& r) {
+          return r.x <= ce[c] + 6 && r.y <= re[row] + 6 && r.x + r.width >= ce[c + 1] - 6 &&
+                 r.y + r.height >= re[row + 1] - 6;
+        });
+      }
+    }
+    RecordSink sink;
+    detect_rect_grid_table({}, rects, 1);
+    std::size_t filled = 0;
+    for (const auto& rec : sink.records()) {
+      unsigned rows = 0, cols = 0, cells = 0, f = 0;
+      if (std::sscanf(rec.c_str(), "  grid: %ux%u = %u cells, %u filled", &rows, &cols, &cells, &f) == 4)
+        filled = f;
+    }
+    EXPECT_EQ(filled, expected) << round;
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
 }
 
 TEST(RowStripeTable, WidthShapeColumnsAndProse) {
