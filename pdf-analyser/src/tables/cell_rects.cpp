@@ -200,7 +200,7 @@ std::optional<Table> cell_rect_fallback_table(const std::vector<TextItem>& items
     float lo = INFINITY, hi = -INFINITY;
     for (const auto& [i, it] : window) {
       lo = std::fmin(lo, it->x);
-      hi = std::fmax(hi, it->x + it->width);
+      hi = std::fmax(hi, it->x + std::max(it->width, 0.0f));
     }
     text_edges.push_back(lo - 5);
     for (std::size_t i = 1; i < k; ++i) text_edges.push_back((tc[i - 1] + tc[i]) / 2);
@@ -226,7 +226,7 @@ std::optional<Table> cell_rect_fallback_table(const std::vector<TextItem>& items
     if (rect_edges.size() >= 4) {
       std::vector<std::size_t> counts(rcols, 0);
       for (const auto& [i, it] : window) {
-        const float cx = it->x + 0.5f * it->width;
+        const float cx = it->x + 0.5f * std::max(it->width, 0.0f);
         for (std::size_t c = 0; c < rcols; ++c) {
           if (cx >= rect_edges[c] - 2 && cx <= rect_edges[c + 1] + 2) {
             ++counts[c];
