@@ -104,6 +104,35 @@ TEST(RectDriver, ClustersThatFallApartAreReadTogether) {
   EXPECT_EQ(tables[0].cells[12], (std::vector<std::string>{"r12c0", "r12c1", "r12c2", "r12c3"}));
 }
 
+TEST(RectDriver, MergedTableReplacesNarrowOnesUnlessOneIsWide) {
+  // Two grids of narrow tables side by side and a bare column of boxes: 24 + 24 + 12 rectangles.
+  for (const int left_cols : {3, 4}) {
+    std::vector<CellRect> rects;
+    std::vector<TextItem> items;
+    const auto add_grid = [&](float x0, int cols, const char* tag) {
+      for (const auto& c : cell_grid(x0, 700, cols, 8, 60, 20)) {
+        rects.push_back(c);
+        items.push_back(item(tag + std::to_string(rects.size()), c.x + 5, c.y + 6));
+      }
+    };
+    add_grid(50, left_cols, "a");
+    add_grid(50 + 60.0f * static_cast<float>(left_cols) + 20, 3, "b");
+    for (const auto& c : cell_grid(520, 700, 1, 12, 60, 20)) rects.push_back(c);
+    RecordSink sink;
+    const auto tables = detect_rect_tables(items, rects, 1);
+    if (left_cols == 3) {
+      EXPECT_TRUE(sink.has("trying merged-cluster fallback (3 clusters, 60 rects, replacing narrow tables)"));
+      ASSERT_EQ(tables.size(), 1u);
+      EXPECT_EQ(tables[0].columns.size(), 6u);
+      EXPECT_EQ(tables[0].cells.size(), 12u);
+    } else {
+      EXPECT_FALSE(sink.has("merged-cluster fallback"));
+      ASSERT_EQ(tables.size(), 2u);
+      EXPECT_EQ(tables[0].columns.size(), 4u);
+    }
+  }
+}
+
 TEST(RectDriver, PageWideStripesAndSmallPages) {
   // Fifteen stripes standing apart form no cluster: the page-wide stripe pass reads them.
   std::vector<CellRect> stripes;
