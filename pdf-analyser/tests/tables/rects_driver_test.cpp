@@ -1,6 +1,9 @@
 // The page driver of the rectangle strategies, and the hint regions it reports.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "tables/hint_regions.h"
 #include "tables/rects_support.h"
 
@@ -158,6 +161,54 @@ TEST(RectDriver, PageWideStripesAndSmallPages) {
   EXPECT_TRUE(small.has("page 1: cell-rect fallback: 0 failed clusters"));
   ASSERT_EQ(found.hint_regions.size(), 1u);
   EXPECT_TRUE(found.hint_regions[0].rects.empty());
+}
+
+// Random pages of boxes and words: every table is a full grid owning valid, distinct items.
+TEST(RectDriver, RandomPagesGiveConsistentTables) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> coord(0, 600), extent(-40, 220);
+  std::uniform_int_distribution<int> count(0, 120), pick(0, 3);
+  std::size_t tables = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::vector<CellRect> rects;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+      // Mostly aligned cells so that strategies get far, some free boxes.
+      if (pick(rng) > 0) {
+        rects.push_back({50.0f * static_cast<float>(i % 6), 700.0f - 20.0f * static_cast<float>(i / 6), 50,
+                         20, static_cast<std::uint32_t>(1 + (i % 7 == 0))});
+      } else {
+        rects.push_back({coord(rng), coord(rng), extent(rng), extent(rng), 1});
+      }
+    }
+    std::vector<TextItem> items;
+    for (int i = 0; i < count(rng); ++i) {
+      const auto text = pick(rng) == 0 ? "the words of a line" : std::to_string(i);
+      if (pick(rng) > 0 && n > 0) {
+        const int k = static_cast<int>(coord(rng)) % n;  // into one of the aligned cells
+        items.push_back(
+            item(text, 50.0f * static_cast<float>(k % 6) + 5, 686.0f - 20.0f * static_cast<float>(k / 6)));
+      } else {
+        items.push_back(item(text, coord(rng), coord(rng) + 200));
+      }
+      if (pick(rng) == 0) items.back().kind = ItemKind::Image;
+    }
+    std::size_t kept = 0;
+    for (const auto& it : items) kept += it.kind == ItemKind::Image ? 0 : 1;
+    const auto found = detect_rect_tables_with_hints(items, rects, 1);
+    for (const auto& t : found.tables) {
+      std::set<std::size_t> owned;
+      EXPECT_EQ(t.rows.size(), t.cells.size()) << round;
+      for (const auto& row : t.cells) EXPECT_EQ(row.size(), t.columns.size()) << round;
+      for (auto i : t.item_indices) {
+        EXPECT_LT(i, kept) << round;
+        EXPECT_TRUE(owned.insert(i).second) << round;
+      }
+    }
+    EXPECT_TRUE(found.tables.empty() || found.hint_regions.empty());
+    tables += found.tables.size();
+  }
+  EXPECT_GT(tables, 10u);
 }
 
 HintRegion region(float min_x, float min_y, float max_x, float max_y) {
