@@ -76,6 +76,20 @@ TEST(RectGridTable, OuterEmptyColumnsAreTrimmed) {
   EXPECT_TRUE(sink.has("rejected: fill ratio 0.20 < 0.30"));
 }
 
+TEST(RectGridTable, RetryWithoutPageBackground) {
+  // A page background in the cluster and one row of text: the second attempt drops the
+  // background's column edges and needs half of the 14 rows to hold text.
+  auto rects = cell_grid(100, 640, 3, 12, 100, 20);
+  rects.push_back({0, 0, 600, 800, 1});
+  const std::vector<TextItem> one_row = {item("a", 105, 624), item("b", 205, 624), item("c", 305, 624)};
+  RecordSink sink;
+  EXPECT_FALSE(detect_rect_grid_table(one_row, rects, 1));
+  EXPECT_TRUE(sink.has("rejected: only 1 non-empty rows (need 2)"));
+  EXPECT_TRUE(sink.has("retrying without page-background rects"));
+  EXPECT_TRUE(sink.has("edges: 4 x, 15 y"));
+  EXPECT_TRUE(sink.has("rejected: only 1 non-empty rows (need 7)"));
+}
+
 // The filled-cell count is indexed; it must match testing every cell against every rectangle.
 TEST(RectGridTable, FilledCellsMatchTheCellByCellTest) {
   std::mt19937 rng(7);
