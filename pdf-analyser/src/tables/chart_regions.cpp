@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace pagesift::tables {
 namespace {
@@ -48,10 +49,13 @@ std::size_t count_numeric_cells(const std::vector<const CellRect*>& cells, const
 }  // namespace
 
 bool find_bar_run(const std::vector<CellRect>& cluster, BarAxis axis, const std::vector<TextItem>& items) {
+  // The family and every later test depend on the model bar's thickness alone, so a
+  // thickness already tried gives the same answer again.
+  std::unordered_set<float> tried;
   for (const auto& r : cluster) {
     const auto rv = bar_view(r, axis);
     const float t = rv.across;
-    if (!(t > 0)) continue;
+    if (!(t > 0) || !tried.insert(t).second) continue;
     const float tol = std::max(0.1f * t, 2.0f);
     std::vector<const CellRect*> family;
     for (const auto& s : cluster) {

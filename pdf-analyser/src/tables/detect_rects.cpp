@@ -4,102 +4,180 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
-#include "tables/box_series.h"
 #include "tables/chart_regions.h"
-#include "tables/grid.h"
+#include "tables/hint_regions.h"
+#include "tables/rect_clusters.h"
+#include "tables/rect_log.h"
+#include "tables/rect_measures.h"
+#include "tables/rect_strategies.h"
 
 namespace pagesift::tables {
 namespace {
 
-bool acceptable(const GridCells& g) {
-  if (g.item_indices.empty() || count_nonempty_rows(g.cells) < 2 || count_nonempty_columns(g.cells) < 2)
-    return false;
-  const std::size_t total = g.cells.size() * g.cells[0].size();
-  return static_cast<float>(count_nonempty_cells(g.cells)) / static_cast<float>(total) >= 0.4f;
-}
-
-std::vector<float> mids(const std::vector<float>& edges) {
-  std::vector<float> out;
-  for (std::size_t i = 0; i + 1 < edges.size(); ++i) out.push_back((edges[i] + edges[i + 1]) / 2);
+std::vector<CellRect> pick(const std::vector<CellRect>& rects, const std::vector<std::size_t>& indices) {
+  std::vector<CellRect> out;
+  out.reserve(indices.size());
+  for (auto i : indices) out.push_back(rects[i]);
   return out;
 }
 
-// Rectangles of equal width stacked as rows; columns come from the text.
-std::optional<Table> row_stripe_table(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
-                                      std::uint32_t page) {
-  if (rects.size() < 3) return std::nullopt;
-  std::vector<float> widths;
-  for (const auto& r : rects) widths.push_back(r.width);
-  std::sort(widths.begin(), widths.end());
-  const float median = widths[widths.size() / 2];
-  if (!(median > 200)) return std::nullopt;
-  const auto similar = std::count_if(rects.begin(), rects.end(), [&](const CellRect& r) {
-    return std::fabs(r.width - median) <= 0.1f * median;
-  });
-  if (static_cast<float>(similar) <= 0.75f * static_cast<float>(rects.size())) return std::nullopt;
-  std::vector<float> ys;
-  float left = INFINITY, right = -INFINITY;
-  for (const auto& r : rects) {
-    ys.push_back(r.y);
-    ys.push_back(r.y + r.height);
-    left = std::min(left, r.x);
-    right = std::max(right, r.x + r.width);
-  }
-  auto re = cluster_positions(ys, 6.0f);
-  if (re.size() < 4) return std::nullopt;
-  std::reverse(re.begin(), re.end());
-  std::vector<std::size_t> region;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto& it = items[i];
-    if (it.page != page || trim(it.text).empty()) continue;
-    if (it.y >= re.back() - 2 && it.y <= re.front() + 2 && it.x >= left - 5 &&
-        it.x + std::max(it.width, 0.0f) <= right + 5) {
-      region.push_back(i);
+std::vector<CellRect> page_rects(const std::vector<CellRect>& rects, std::uint32_t page, std::size_t& raw) {
+  std::vector<CellRect> out;
+  raw = 0;
+  for (auto r : rects) {
+    if (r.page != page) continue;
+    // Extraction drops rectangles with NaN corners; a NaN one here would touch everything.
+    assert(!std::isnan(r.x) && !std::isnan(r.y) && !std::isnan(r.width) && !std::isnan(r.height));
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+      continue;
+    ++raw;
+    if (r.width < 0) {
+      r.x += r.width;
+      r.width = -r.width;
     }
+    if (r.height < 0) {
+      r.y += r.height;
+      r.height = -r.height;
+    }
+    if (r.width < 5 || r.height < 5) continue;
+    out.push_back(r);
   }
-  if (region.empty()) return std::nullopt;
-  const auto starts = text_column_starts(items, region);
-  if (starts.size() < 2) return std::nullopt;
-  float lo = INFINITY, hi = -INFINITY;
-  for (auto i : region) {
-    lo = std::min(lo, items[i].x);
-    hi = std::max(hi, items[i].x + std::max(items[i].width, 0.0f));
-  }
-  std::vector<float> ce{lo - 5};
-  for (std::size_t i = 0; i + 1 < starts.size(); ++i) ce.push_back(starts[i + 1] - 1);
-  ce.push_back(hi + 5);
-  auto g = fill_grid_cells(items, ce, re, page);
-  if (!acceptable(g)) return std::nullopt;
-  // Text behind the stripes that reads as prose is a page background, not a table.
-  if (count_prose_cells(g.cells) * 2 > count_nonempty_cells(g.cells)) return std::nullopt;
-  return make_table(mids(ce), mids(re), std::move(g.cells), std::move(g.item_indices));
+  return out;
 }
 
-// Cell rectangles whose edges line up into a grid.
-std::optional<Table> rect_grid_table(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
-                                     std::uint32_t page) {
-  std::vector<float> xs, ys;
-  for (const auto& r : rects) {
-    xs.push_back(r.x);
-    xs.push_back(r.x + r.width);
-    ys.push_back(r.y);
-    ys.push_back(r.y + r.height);
+void drop_oversized(std::vector<CellRect>& rects, std::uint32_t page) {
+  std::vector<float> widths;
+  for (const auto& r : rects) widths.push_back(r.width);
+  const float median = median_of(widths);
+  const float threshold = 10 * median;
+  const auto before = rects.size();
+  std::erase_if(rects, [&](const CellRect& r) { return r.width > threshold; });
+  if (rects.size() < before) {
+    rect_log("page {}: removed {} oversized rects (median_w={:.0f}, threshold={:.0f})", page,
+             before - rects.size(), median, threshold);
   }
-  auto ce = cluster_positions(xs, 6.0f);
-  auto re = cluster_positions(ys, 6.0f);
-  if (ce.size() < 3 || re.size() < 3 || ce.size() > 41 || re.size() > 201) return std::nullopt;
-  std::reverse(re.begin(), re.end());
-  auto g = fill_grid_cells(items, ce, re, page);
-  if (!acceptable(g)) return std::nullopt;
-  return make_table(ce, std::vector<float>(re.begin(), re.end() - 1), std::move(g.cells),
-                    std::move(g.item_indices));
+}
+
+void drop_contained(std::vector<CellRect>& rects, std::uint32_t page) {
+  if (rects.size() >= 2000) return;
+  std::vector<bool> gone(rects.size(), false);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const auto& r = rects[i];
+    for (std::size_t j = 0; j < rects.size() && !gone[i]; ++j) {
+      const auto& o = rects[j];
+      if (i == j || (o.x < 5 && o.y < 5)) continue;
+      gone[i] = o.x <= r.x + 2 && o.y <= r.y + 2 && o.x + o.width >= r.x + r.width - 2 &&
+                o.y + o.height >= r.y + r.height - 2 && o.width * o.height > 1.2f * r.width * r.height &&
+                o.height < 4 * r.height;
+    }
+  }
+  std::vector<CellRect> kept;
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (!gone[i]) kept.push_back(rects[i]);
+  }
+  if (kept.size() < rects.size())
+    rect_log("page {}: removed {} contained sub-rects", page, rects.size() - kept.size());
+  rects = std::move(kept);
+}
+
+// Splits a cluster at its widest empty band of x positions.
+std::optional<std::pair<std::vector<CellRect>, std::vector<CellRect>>> split_at_gap(
+    const std::vector<CellRect>& cluster) {
+  if (cluster.size() < 12) return std::nullopt;
+  std::vector<std::pair<float, float>> extents;
+  for (const auto& r : cluster) extents.emplace_back(r.x, r.x + r.width);
+  std::stable_sort(extents.begin(), extents.end(),
+                   [](const auto& a, const auto& b) { return float_total_less(a.first, b.first); });
+  std::vector<std::pair<float, float>> runs{extents.front()};
+  for (std::size_t i = 1; i < extents.size(); ++i) {
+    if (extents[i].first > runs.back().second + 1) {
+      runs.push_back(extents[i]);
+    } else {
+      runs.back().second = std::max(runs.back().second, extents[i].second);
+    }
+  }
+  if (runs.size() < 2) return std::nullopt;
+  std::size_t widest = 1;
+  for (std::size_t i = 2; i < runs.size(); ++i) {
+    if (runs[i].first - runs[i - 1].second > runs[widest].first - runs[widest - 1].second) widest = i;
+  }
+  const float gap = runs[widest].first - runs[widest - 1].second;
+  if (!(gap >= 15)) return std::nullopt;
+  const float at = (runs[widest].first + runs[widest - 1].second) / 2;
+  std::pair<std::vector<CellRect>, std::vector<CellRect>> parts;
+  for (const auto& r : cluster) (r.x + r.width / 2 < at ? parts.first : parts.second).push_back(r);
+  if (parts.first.size() < 6 || parts.second.size() < 6) return std::nullopt;
+  return parts;
+}
+
+std::size_t cell_count(const Table& t) { return t.columns.size() * t.rows.size(); }
+
+// The page's items by height on the page, so a strategy over a few rectangles sees only
+// the items of their horizontal band. A strategy places or weighs an item only when it
+// lies within a few points (or one item height, for rows taken from the text) of the
+// rectangles' vertical extent, so the band changes no result, only the work.
+class ItemBands {
+ public:
+  explicit ItemBands(const std::vector<TextItem>& items) : items_(items) {
+    float tallest = 0, script = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& it = items[i];
+      if (std::isnan(it.y)) continue;  // such an item is never placed
+      order_.push_back(i);
+      if (std::isfinite(it.height)) tallest = std::max(tallest, std::fabs(it.height));
+      if (std::isfinite(it.script_offset)) script = std::max(script, std::fabs(it.script_offset));
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
+    for (auto i : order_) ys_.push_back(items[i].y);
+    margin_ = 40 + 2 * tallest + script;
+  }
+
+  // Runs `strategy` on the items of the rectangles' band; the table's indices are the page's.
+  std::optional<Table> run(const std::vector<CellRect>& rects, std::uint32_t page,
+                           std::optional<Table> (*strategy)(const std::vector<TextItem>&,
+                                                            const std::vector<CellRect>&,
+                                                            std::uint32_t)) const {
+    float lo = INFINITY, hi = -INFINITY;
+    for (const auto& r : rects) {
+      lo = std::fmin(lo, r.y);
+      hi = std::fmax(hi, r.y + r.height);
+    }
+    std::vector<std::size_t> picked;
+    const auto from = std::lower_bound(ys_.begin(), ys_.end(), lo - margin_);
+    const auto to = std::upper_bound(ys_.begin(), ys_.end(), hi + margin_);
+    for (auto k = from; k != to; ++k) picked.push_back(order_[static_cast<std::size_t>(k - ys_.begin())]);
+    std::sort(picked.begin(), picked.end());
+    std::vector<TextItem> band;
+    band.reserve(picked.size());
+    for (auto i : picked) band.push_back(items_[i]);
+    auto t = strategy(band, rects, page);
+    if (t) {
+      for (auto& i : t->item_indices) i = picked[i];
+    }
+    return t;
+  }
+
+ private:
+  const std::vector<TextItem>& items_;
+  std::vector<std::size_t> order_;
+  std::vector<float> ys_;
+  float margin_ = 0;
+};
+
+std::optional<Table> try_sub_cluster(const ItemBands& bands, const std::vector<TextItem>& items,
+                                     const std::vector<CellRect>& rects, std::uint32_t page) {
+  if (is_chart_cluster(items, rects, page)) return std::nullopt;
+  auto t = bands.run(rects, page, detect_rect_grid_table);
+  if (!t) t = bands.run(rects, page, cell_rect_fallback_table);
+  if (t && t->rows.size() < 8) return std::nullopt;
+  return t;
 }
 
 }  // namespace
 
-// Rectangles of one page that touch each other (or lie within 3 points), as groups.
+// Rectangles of one page that touch each other (or lie within `gap` points), as groups.
 std::vector<std::vector<CellRect>> touching_groups(const std::vector<CellRect>& rects, float gap) {
   const std::size_t n = rects.size();
   std::vector<std::size_t> parent(n);
@@ -136,52 +214,157 @@ std::vector<std::vector<CellRect>> touching_groups(const std::vector<CellRect>& 
   return groups;
 }
 
-std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
-                                      std::uint32_t page) {
-  std::vector<CellRect> on_page;
-  for (const auto& r : rects) {
-    if (r.page != page) continue;
-    // Extraction drops rectangles with NaN corners; a NaN one here would touch everything.
-    assert(!std::isnan(r.x) && !std::isnan(r.y) && !std::isnan(r.width) && !std::isnan(r.height));
-    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
-      continue;
-    if (r.width < 2 || r.height < 2) continue;  // hairlines are rules, not cells
-    on_page.push_back(r);
+std::optional<Table> try_cluster_table(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
+                                       std::uint32_t page) {
+  if (is_chart_cluster(items, rects, page)) return std::nullopt;
+  auto t = detect_rect_grid_table(items, rects, page);
+  if (!t) t = cell_rect_fallback_table(items, rects, page);
+  if (t && t->rows.size() < 8) return std::nullopt;
+  return t;
+}
+
+RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
+                                         const std::vector<CellRect>& rects, std::uint32_t page) {
+  std::vector<TextItem> items;
+  items.reserve(all_items.size());
+  for (const auto& it : all_items) {
+    if (it.kind != ItemKind::Image) items.push_back(it);
   }
-  // The clustering compares neighbours; a page of more rectangles than this is a drawing.
-  if (on_page.size() > kMaxClusteredRects) return {};
-  std::vector<PageRect> page_boxes;
-  std::vector<TextItem> page_items;
-  std::vector<Table> out;
-  for (const auto& group : touching_groups(on_page)) {
-    if (group.size() < 3) continue;
-    page_boxes.clear();
-    for (const auto& r : group) page_boxes.push_back({r.x, r.y, r.width, r.height});
-    if (page_items.empty()) {
-      for (const auto& it : items) {
-        if (it.page == page) page_items.push_back(it);
+  const ItemBands bands(items);
+  std::size_t raw = 0;
+  auto filtered = page_rects(rects, page, raw);
+  {
+    auto kept = drop_page_background_rects(filtered, true);
+    if (kept.size() < filtered.size())
+      rect_log("page {}: removed {} overwhelming page-background rects", page, filtered.size() - kept.size());
+    filtered = std::move(kept);
+  }
+  if (filtered.size() >= 6) {
+    drop_oversized(filtered, page);
+    drop_contained(filtered, page);
+  }
+  rect_log("page {}: {} rects after size filter (from {} raw)", page, filtered.size(), raw);
+
+  std::vector<std::vector<std::size_t>> clusters;
+  if (filtered.size() >= 6) {
+    std::vector<float> heights;
+    for (const auto& r : filtered) heights.push_back(r.height);
+    const float median = median_of(heights);
+    std::vector<std::size_t> members;
+    std::vector<CellRect> clustered;
+    for (std::size_t i = 0; i < filtered.size(); ++i) {
+      const auto& r = filtered[i];
+      if (r.x < 5 && r.y < 5 && r.height > 20 * median) continue;
+      members.push_back(i);
+      clustered.push_back(r);
+    }
+    if (members.size() < filtered.size()) {
+      rect_log("page {}: {} origin-anchored page-bg rects excluded from clustering", page,
+               filtered.size() - members.size());
+    }
+    for (auto& cluster : build_rect_grid(clustered, 6)) {
+      for (auto& i : cluster) i = members[i];
+      clusters.push_back(std::move(cluster));
+    }
+    rect_log("page {}: {} clusters with >= 6 rects", page, clusters.size());
+  }
+
+  RectTables out;
+  auto& tables = out.tables;
+  std::vector<bool> chart(clusters.size(), false);
+  std::vector<std::vector<CellRect>> failed;
+  for (std::size_t ci = 0; ci < clusters.size(); ++ci) {
+    const auto cluster = pick(filtered, clusters[ci]);
+    if (is_chart_cluster(items, cluster, page)) {
+      chart[ci] = true;
+      const auto rest = drop_page_background_rects(cluster, false);
+      std::optional<Table> best;
+      if (rest.size() < cluster.size()) {
+        for (const auto& sub : build_rect_grid(rest, 6)) {
+          auto t = try_sub_cluster(bands, items, pick(rest, sub), page);
+          if (t && (!best || cell_count(*t) >= cell_count(*best))) best = std::move(t);
+        }
+      }
+      if (best) {
+        rect_log(
+            "page {}: chart-like cluster normalized from {} to {} rects; accepted {}x{} table hypothesis",
+            page, cluster.size(), rest.size(), best->rows.size(), best->columns.size());
+        tables.push_back(std::move(*best));
+      } else {
+        rect_log("page {}: skipping chart-bar cluster ({} rects)", page, cluster.size());
+      }
+      continue;
+    }
+    if (auto t = bands.run(cluster, page, detect_rect_grid_table)) {
+      tables.push_back(std::move(*t));
+    } else if (auto s = bands.run(cluster, page, detect_row_stripe_table)) {
+      tables.push_back(std::move(*s));
+    } else if (auto b = bands.run(cluster, page, detect_stacked_box_table)) {
+      tables.push_back(std::move(*b));
+    } else if (auto parts = split_at_gap(cluster)) {
+      rect_log("page {}: splitting cluster of {} rects into {} + {} at x-gap", page, cluster.size(),
+               parts->first.size(), parts->second.size());
+      bool any = false;
+      for (const auto* part : {&parts->first, &parts->second}) {
+        auto t = bands.run(*part, page, detect_rect_grid_table);
+        if (!t) t = bands.run(*part, page, detect_row_stripe_table);
+        if (t) {
+          tables.push_back(std::move(*t));
+          any = true;
+        }
+      }
+      if (!any) failed.push_back(cluster);
+    } else {
+      failed.push_back(cluster);
+    }
+  }
+
+  // Cell backgrounds that do not quite touch fall apart into clusters: read them together.
+  const bool wide_found =
+      std::any_of(tables.begin(), tables.end(), [](const Table& t) { return t.columns.size() >= 4; });
+  if (!wide_found) {
+    std::vector<CellRect> merged;
+    std::size_t n_clusters = 0;
+    for (std::size_t ci = 0; ci < clusters.size(); ++ci) {
+      if (chart[ci]) continue;
+      ++n_clusters;
+      for (auto i : clusters[ci]) merged.push_back(filtered[i]);
+    }
+    if (n_clusters > 2 && merged.size() >= 50) {
+      rect_log("page {}: trying merged-cluster fallback ({} clusters, {} rects{})", page, n_clusters,
+               merged.size(), tables.empty() ? "" : ", replacing narrow tables");
+      if (auto t = bands.run(merged, page, build_merged_cluster_table)) {
+        tables.clear();
+        tables.push_back(std::move(*t));
       }
     }
-    // Bars of a chart: equal-width boxes holding no words.
-    if (find_bar_run(group, BarAxis::Vertical, items) || find_bar_run(group, BarAxis::Horizontal, items) ||
-        uniform_box_series_test(page_boxes, BoxOrientation::Widths, page_items) ||
-        uniform_box_series_test(page_boxes, BoxOrientation::Heights, page_items)) {
-      continue;
-    }
-    if (auto t = rect_grid_table(items, group, page)) {
-      out.push_back(std::move(*t));
-    } else if (auto s = row_stripe_table(items, group, page)) {
-      out.push_back(std::move(*s));
+  }
+  if (tables.empty()) {
+    rect_log("page {}: cell-rect fallback: {} failed clusters", page, failed.size());
+    for (const auto& cluster : failed) {
+      if (cluster.size() < 6) continue;
+      if (auto t = bands.run(cluster, page, cell_rect_fallback_table)) tables.push_back(std::move(*t));
     }
   }
-  // Row stripes stand apart, so they never touch: try the page's wide rectangles together too.
-  if (out.empty()) {
-    if (auto s = row_stripe_table(items, on_page, page)) out.push_back(std::move(*s));
+  const auto stripes = drop_page_background_rects(filtered, false);
+  if (tables.empty() && clusters.empty() && stripes.size() >= 15) {
+    if (auto t = bands.run(stripes, page, detect_row_stripe_table)) {
+      if (t->rows.size() < 10) {
+        rect_log("page {}: row-stripe fallback rejected: only {} rows", page, t->rows.size());
+      } else {
+        rect_log("page {}: row-stripe fallback succeeded ({} rects, {} rows)", page, stripes.size(),
+                 t->rows.size());
+        tables.push_back(std::move(*t));
+      }
+    }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Table& a, const Table& b) {
-    return (a.rows.empty() ? 0 : a.rows.front()) > (b.rows.empty() ? 0 : b.rows.front());
-  });
+  if (tables.empty()) out.hint_regions = collect_hint_regions(filtered, failed, items, page);
   return out;
+}
+
+std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
+                                      std::uint32_t page) {
+  return detect_rect_tables_with_hints(items, rects, page).tables;
 }
 
 }  // namespace pagesift::tables

@@ -254,19 +254,23 @@ TEST(ChartRegions, BarsBecomeARegionAndTableCellsDoNot) {
 TEST(RectTables, RowStripes) {
   std::vector<CellRect> stripes;
   std::vector<TextItem> items;
-  const char* texts[4][3] = {
-      {"Item", "Quantity", "Price"}, {"Bolt", "40", "0.10"}, {"Nut", "40", "0.05"}, {"Washer", "80", "0.02"}};
-  for (int r = 0; r < 4; ++r) {
-    if (r % 2 == 0) stripes.push_back({72, 680.f - 20.f * r, 400, 20, 1});
+  const char* texts[5][3] = {{"Item", "Quantity", "Price"},
+                             {"Bolt", "40", "0.10"},
+                             {"Nut", "40", "0.05"},
+                             {"Washer", "80", "0.02"},
+                             {"Screw", "25", "0.12"}};
+  // One band per row, abutting: a cluster of six stripes.
+  for (int r = 0; r < 5; ++r) {
+    stripes.push_back({72, 680.f - 20.f * r, 400, 20, 1});
     for (int c = 0; c < 3; ++c) items.push_back(item(texts[r][c], 80.f + 150.f * c, 686.f - 20.f * r, 40));
   }
-  stripes.push_back({72, 600, 400, 20, 1});
-  items.push_back(item("Total", 80, 606, 40));
-  items.push_back(item("0.17", 380, 606, 30));
+  stripes.push_back({72, 580, 400, 20, 1});
+  items.push_back(item("Total", 80, 586, 40));
+  items.push_back(item("0.17", 380, 586, 30));
   const auto tables = detect_rect_tables(items, stripes, 1);
   ASSERT_EQ(tables.size(), 1u);
   const auto rows = parse_pipe_table(format_table_markdown(tables[0]));
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"Item", "Quantity", "Price"}));
   EXPECT_EQ(rows[3], (std::vector<std::string>{"Washer", "80", "0.02"}));
 }

@@ -121,6 +121,59 @@ def chart():
     c.save()
 
 
+def zebra():
+    # A longer price list with every row shaded: the row bands touch and form one cluster.
+    doc = SimpleDocTemplate(os.path.join(HERE, "rl_zebra.pdf"), pagesize=A4)
+    data = [["Code", "Part", "Stock"]] + [[f"Z{i:02d}", f"Gear {i}", str(i * 13 % 50)] for i in range(1, 12)]
+    t = Table(data, colWidths=[100, 200, 100])
+    t.setStyle(TableStyle([("ROWBACKGROUNDS", (0, 0), (-1, -1), [colors.lightgrey, colors.whitesmoke])]))
+    doc.build([t])
+
+
+def shaded_cells():
+    # Every cell its own filled box with white gaps between them; no ruling lines.
+    c = canvas.Canvas(os.path.join(HERE, "rl_shaded_cells.pdf"), pagesize=A4)
+    rows = [("Planet", "Moons", "Rings"), ("Mars", "2", "No"), ("Jupiter", "95", "Yes"), ("Saturn", "146", "Yes"),
+            ("Uranus", "28", "Yes")]
+    for r, row in enumerate(rows):
+        for col, text in enumerate(row):
+            x, y = 80 + 122 * col, 700 - 22 * r
+            c.setFillColor(colors.Color(0.85, 0.9, 0.95))
+            c.rect(x, y, 120, 20, stroke=0, fill=1)
+            c.setFillColor(colors.black)
+            c.setFont("Helvetica", 10)
+            c.drawString(x + 6, y + 6, text)
+    c.save()
+
+
+def stacked_boxes():
+    # A form's options, each in a framed box of its own, one under the other.
+    c = canvas.Canvas(os.path.join(HERE, "rl_stacked_boxes.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 12)
+    c.drawString(72, 760, "Choose a delivery option")
+    c.setFont("Helvetica", 10)
+    for i, label in enumerate(["Standard post", "Express courier", "Pick up in store", "Locker collection",
+                                  "Weekend delivery", "Drone drop"]):
+        y = 700 - 34 * i
+        c.rect(72, y, 260, 30, stroke=1, fill=0)
+        c.drawString(82, y + 11, label)
+    c.save()
+
+
+def bars():
+    # A bar chart whose bars stand 6 points apart, so they form one cluster of rectangles.
+    c = canvas.Canvas(os.path.join(HERE, "rl_bars.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 11)
+    c.drawString(72, 780, "Rainfall by month")
+    c.setFont("Helvetica", 7)
+    for i, v in enumerate([40, 65, 90, 120, 150, 180, 60, 30]):
+        x = 100 + 18 * i
+        c.setFillColor(colors.steelblue)
+        c.rect(x, 500, 12, v, stroke=0, fill=1)
+        c.setFillColor(colors.black)
+        c.drawCentredString(x + 6, 504 + v, str(v))
+    c.save()
+
 if __name__ == "__main__":
     chart()
     libreoffice()
@@ -128,3 +181,7 @@ if __name__ == "__main__":
     invoice()
     contents()
     two_columns()
+    zebra()
+    shaded_cells()
+    stacked_boxes()
+    bars()
