@@ -114,6 +114,12 @@ double alignment_score(const std::vector<Group>& run) {
 
 }  // namespace
 
+double strict_alignment_score(const std::vector<std::vector<float>>& starts) {
+  std::vector<Group> run;
+  for (const auto& s : starts) run.push_back({0, s});
+  return alignment_score(run);
+}
+
 SizeIndex::SizeIndex(const std::vector<TextItem>& items) {
   for (const auto& it : items) {
     if (it.font_size >= 7.2f) {

@@ -43,6 +43,9 @@ struct StrictRegion {
 };
 // Bands where lines break into separate clusters of text that line up.
 std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& column_items);
+// Mean pair score of the cluster starts of a run of line groups (each list
+// ascending, its values more than 20 apart).
+double strict_alignment_score(const std::vector<std::vector<float>>& starts);
 
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out);
 
