@@ -64,15 +64,16 @@ TEST(HeurHeaderRow, HeadingLineWithinTwoRowPitches) {
   }
   // The heading nearest above the table wins over a higher one.
   auto t = grid({100, 300}, 5, 12);
-  recover_header_row(t, {item("Up", 100, 722), item("Top", 300, 722), item("A", 100, 710), item("B", 300, 710)}, 10);
+  recover_header_row(
+      t, {item("Up", 100, 722), item("Top", 300, 722), item("A", 100, 710), item("B", 300, 710)}, 10);
   EXPECT_EQ(t.cells.front(), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST(HeurLabelColumn, LabelsLeftOfAMostlyNumericTable) {
   struct Case {
     const char* name;
-    std::size_t numeric;    // of 28 non-empty cells
-    std::size_t labelled;   // rows with a label
+    std::size_t numeric;   // of 28 non-empty cells
+    std::size_t labelled;  // rows with a label
     float label_x;
     bool recovered;
   };
@@ -145,12 +146,15 @@ double naive_score(const std::vector<std::vector<float>>& groups) {
     for (std::size_t j = i + 1; j < groups.size(); ++j) {
       std::size_t count = 0;
       for (float a : groups[i]) {
-        if (std::any_of(groups[j].begin(), groups[j].end(), [&](float b) { return std::fabs(a - b) < 10; })) ++count;
+        if (std::any_of(groups[j].begin(), groups[j].end(), [&](float b) { return std::fabs(a - b) < 10; }))
+          ++count;
       }
       for (float b : groups[j]) {
-        if (std::any_of(groups[i].begin(), groups[i].end(), [&](float a) { return std::fabs(a - b) < 10; })) ++count;
+        if (std::any_of(groups[i].begin(), groups[i].end(), [&](float a) { return std::fabs(a - b) < 10; }))
+          ++count;
       }
-      sum += static_cast<double>(count) / (2.0 * static_cast<double>(std::max(groups[i].size(), groups[j].size())));
+      sum += static_cast<double>(count) /
+             (2.0 * static_cast<double>(std::max(groups[i].size(), groups[j].size())));
       ++pairs;
     }
   }
