@@ -100,16 +100,8 @@ std::optional<Table> detect_contents_list(const std::vector<ItemRef>& items) {
   std::vector<std::vector<ItemRef>> rows(centres.size());
   for (const auto& ref : items) {
     const float b = baseline(*ref.second);
-    std::size_t best = centres.size();
-    float dist = std::numeric_limits<float>::infinity();
-    for (std::size_t r = 0; r < centres.size(); ++r) {
-      const float d = std::fabs(b - centres[r]);
-      if (d < dist) {
-        dist = d;
-        best = r;
-      }
-    }
-    if (best < centres.size() && dist < 15) rows[best].push_back(ref);
+    const std::size_t best = heur::nearest_index(centres, b, true);
+    if (std::fabs(b - centres[best]) < 15) rows[best].push_back(ref);
   }
   for (auto& row : rows) {
     std::stable_sort(row.begin(), row.end(),

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "extractor/text_join.h"
 
 namespace pagesift::tables::heur {
@@ -66,6 +69,27 @@ void join_items_text(std::string& buffer, const TextItem*& previous, const TextI
   }
   push_text_with_script_markup(buffer, text, item.script_offset);
   previous = &item;
+}
+
+std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descending) {
+  if (sorted.empty() || std::isnan(v)) return 0;
+  const auto before = [&](float a, float b) { return descending ? total_less(b, a) : total_less(a, b); };
+  const auto p =
+      static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v, before) - sorted.begin());
+  std::size_t best = 0;
+  float dist = std::numeric_limits<float>::infinity();
+  // The nearest value is one of the two neighbours of v; of equal values the first counts.
+  for (std::size_t k : {p == 0 ? sorted.size() : p - 1, p}) {
+    if (k >= sorted.size()) continue;
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), sorted[k], before) - sorted.begin());
+    const float d = std::fabs(v - sorted[first]);
+    if (d < dist || (d == dist && first < best)) {
+      dist = d;
+      best = first;
+    }
+  }
+  return best;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -65,6 +65,11 @@ bool cell_is_rtl(const std::vector<const TextItem*>& items);
 void join_items_text(std::string& buffer, const TextItem*& previous, const TextItem& item,
                      std::string_view text);
 
+// Index of the value nearest to v in a list sorted ascending (or descending)
+// in the total order: the first of equal distances, 0 when no distance is
+// smaller than infinity. Found by bisection.
+std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descending);
+
 bool is_numeric_like(std::string_view text);
 bool is_digit(char c);
 

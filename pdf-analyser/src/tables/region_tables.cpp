@@ -17,19 +17,6 @@ using heur::is_numeric_like;
 using heur::kTarget;
 using heur::total_less;
 
-std::size_t nearest(const std::vector<float>& centres, float v) {
-  std::size_t best = 0;
-  float dist = std::numeric_limits<float>::infinity();
-  for (std::size_t k = 0; k < centres.size(); ++k) {
-    const float d = std::fabs(v - centres[k]);
-    if (d < dist) {
-      dist = d;
-      best = k;
-    }
-  }
-  return best;
-}
-
 bool is_kv_cell(std::string_view t) {
   return (t.size() >= 2 && t.back() == ':') || t.find(": ") != std::string_view::npos;
 }
@@ -141,10 +128,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   std::vector<std::size_t> used;
   for (const auto& ref : items) {
     const TextItem& it = *ref.second;
-    const std::size_t c = nearest(columns, it.x);
+    const std::size_t c = heur::nearest_index(columns, it.x, false);
     if (!(std::fabs(it.x - columns[c]) < admissible)) continue;
     const float b = baseline(it);
-    const std::size_t r = nearest(row_centres, b);
+    const std::size_t r = heur::nearest_index(row_centres, b, true);
     if (!(std::fabs(b - row_centres[r]) < 15)) continue;
     if (heur::is_vertical(it)) {
       std::size_t crossed = 0;

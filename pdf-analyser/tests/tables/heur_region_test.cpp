@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 
 #include "tables/heur_items.h"
 #include "tables/region_tables.h"
@@ -153,6 +156,32 @@ TEST(HeurRegionTable, TitleLineAboveTheGridIsCutOff) {
   EXPECT_EQ(t->cells[0][0], "Bolt");
   EXPECT_EQ(t->rows.front(), 700);
   EXPECT_EQ(std::count(t->item_indices.begin(), t->item_indices.end(), items.size() - 1), 0);
+}
+
+TEST(HeurRegionTable, NearestCentreByBisectionMatchesAScan) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<float> values(1 + rng() % 8);
+    for (auto& v : values) v = static_cast<float>(rng() % 20) * 5;  // duplicates and exact ties
+    if (trial % 7 == 0) values.back() = nan;
+    const bool descending = trial % 2 == 1;
+    std::stable_sort(values.begin(), values.end(), [&](float a, float b) {
+      return descending ? heur::total_less(b, a) : heur::total_less(a, b);
+    });
+    for (float v :
+         {static_cast<float>(rng() % 110) - 5, 2.5f * static_cast<float>(rng() % 40), inf, -inf, nan}) {
+      std::size_t scan = 0;
+      float dist = inf;
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        if (std::fabs(v - values[k]) < dist) {
+          dist = std::fabs(v - values[k]);
+          scan = k;
+        }
+      }
+      ASSERT_EQ(heur::nearest_index(values, v, descending), scan) << trial << " " << v;
+    }
+  }
 }
 
 }  // namespace
