@@ -154,14 +154,12 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   }
   const std::size_t start = start_row(scan);
   if (start > 0) {
-    std::vector<bool> dropped(items.size(), false);
+    // Only the items of the cut rows leave the table: a kept row within 15 of a
+    // cut one keeps its items, whose text stays in its cells.
     std::vector<std::size_t> drop_indices;
-    for (const auto& ref : items) {
-      for (std::size_t k = 0; k < start; ++k) {
-        if (std::fabs(ref.second->y - row_centres[k]) <= 15) {
-          drop_indices.push_back(ref.first);
-          break;
-        }
+    for (std::size_t r = 0; r < start; ++r) {
+      for (const auto& cell : grid[r]) {
+        for (const auto& ref : cell) drop_indices.push_back(ref.first);
       }
     }
     std::sort(drop_indices.begin(), drop_indices.end());

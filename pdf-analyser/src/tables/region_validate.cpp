@@ -66,9 +66,7 @@ bool is_key_value_layout(const CellRows& cells) {
   const std::size_t ncols = cells.front().size();
   std::size_t sparse = 0, labels = 0;
   for (const auto& row : cells) {
-    std::size_t ne = 0;
-    for (const auto& c : row) ne += trim(c).empty() ? 0 : 1;
-    if (ne < 3) ++sparse;
+    if (nonempty(row) < 3) ++sparse;
     if (row.empty()) continue;
     const auto first = trim(row.front());
     if (first.empty()) continue;

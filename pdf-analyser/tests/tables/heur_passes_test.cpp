@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "tables/detect_heuristic.h"
@@ -238,6 +240,30 @@ TEST(HeurDriver, MergedRunsReportTheirPageItems) {
   for (std::size_t i = 0; i < 16; ++i) all[i] = i;
   EXPECT_EQ(t[0].item_indices, all);
   EXPECT_TRUE(log.has("  heuristic table: 5x3, 16 item indices"));
+}
+
+TEST(HeurDriver, BadNumbersNeverCrashOrClaimOutsideThePage) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float bad : {nan, inf, -inf, 0.0f}) {
+    for (int field = 0; field < 5; ++field) {
+      auto items = parts_page(8);
+      const auto more = parts_page(10, 500);
+      items.insert(items.end(), more.begin(), more.end());
+      for (std::size_t i = 0; i < items.size(); i += 3) {
+        float* f[] = {&items[i].x, &items[i].y, &items[i].width, &items[i].font_size, &items[i].rotation};
+        *f[field] = bad;
+      }
+      items[4].struck = true;
+      items[5].underline = true;
+      for (const float body : {10.0f, bad}) {
+        for (const auto& t : detect_heuristic_tables(items, false, body, bad)) {
+          EXPECT_TRUE(std::is_sorted(t.item_indices.begin(), t.item_indices.end()));
+          for (auto i : t.item_indices) EXPECT_LT(i, items.size());
+          for (const auto& row : t.cells) EXPECT_EQ(row.size(), t.columns.size());
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

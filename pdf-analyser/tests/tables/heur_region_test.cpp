@@ -156,6 +156,13 @@ TEST(HeurRegionTable, TitleLineAboveTheGridIsCutOff) {
   EXPECT_EQ(t->cells[0][0], "Bolt");
   EXPECT_EQ(t->rows.front(), 700);
   EXPECT_EQ(std::count(t->item_indices.begin(), t->item_indices.end(), items.size() - 1), 0);
+  // A title 13 above the first row: the first row keeps its items with its text.
+  items.back().y = 713;
+  const auto close = detect_table_in_region(refs(items), false, kNone);
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->cells[0][0], "Bolt");
+  EXPECT_EQ(close->item_indices.size(), 20u);
+  EXPECT_EQ(std::count(close->item_indices.begin(), close->item_indices.end(), items.size() - 1), 0);
 }
 
 TEST(HeurRegionTable, NearestCentreByBisectionMatchesAScan) {
