@@ -70,6 +70,35 @@ class Fenwick {
   std::vector<std::size_t> tree_;
 };
 
+// The candidates with y in [y0, y1], in candidate order, found by bisection
+// over their y values.
+class ByY {
+ public:
+  explicit ByY(const std::vector<ItemRef>& list) : list_(list) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (!std::isnan(list[k].second->y)) order_.push_back(k);  // in no range
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return total_less(list[a].second->y, list[b].second->y);
+    });
+  }
+  std::vector<ItemRef> within(float y0, float y1) const {
+    const auto key = [&](std::size_t k) { return list_[k].second->y; };
+    const auto lo =
+        std::partition_point(order_.begin(), order_.end(), [&](std::size_t k) { return !(key(k) >= y0); });
+    const auto hi = std::partition_point(lo, order_.end(), [&](std::size_t k) { return key(k) <= y1; });
+    std::vector<std::size_t> picked(lo, hi);
+    std::sort(picked.begin(), picked.end());
+    std::vector<ItemRef> out;
+    for (auto k : picked) out.push_back(list_[k]);
+    return out;
+  }
+
+ private:
+  const std::vector<ItemRef>& list_;
+  std::vector<std::size_t> order_;
+};
+
 struct Group {
   float y;
   std::vector<float> starts;
@@ -274,11 +303,9 @@ void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Tab
     a = b;
   }
   const auto set_aside = [&](std::size_t i) { return in.attached[i] != 0; };
+  const ByY by_y(candidates);
   for (const auto& range : ranges) {
-    std::vector<ItemRef> region;
-    for (const auto& ref : candidates) {
-      if (range.first <= ref.second->y && ref.second->y <= range.second) region.push_back(ref);
-    }
+    const auto region = by_y.within(range.first, range.second);
     if (region.size() < 6) continue;
     auto table = detect_table_in_region(region, false, set_aside);
     if (!table) continue;
@@ -359,11 +386,9 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
       column_items.empty() ? std::vector<StrictRegion>{} : find_table_regions_strict(column_items);
   debug(kTarget, "body-font: {} strict regions found", regions.size());
   const auto set_aside = [&](std::size_t i) { return in.attached[i] != 0; };
+  const ByY by_y(candidates);
   for (const auto& r : regions) {
-    std::vector<ItemRef> region;
-    for (const auto& ref : candidates) {
-      if (r.y0 <= ref.second->y && ref.second->y <= r.y1) region.push_back(ref);
-    }
+    const auto region = by_y.within(r.y0, r.y1);
     debug(kTarget, "  region y={:.0f}..{:.0f}: {} items of {} candidates", r.y0, r.y1, region.size(),
           candidates.size());
     if (region.size() < 6) continue;

@@ -59,6 +59,10 @@ bool qualifies(const std::vector<const TextItem*>& run, bool wide) {
   return false;
 }
 
+unsigned flag_pair(const TextItem& t) {
+  return (heur::underline_mark(t) ? 2u : 0u) | (heur::underlined(t) ? 1u : 0u);
+}
+
 bool is_numeric_token(std::string_view t) {
   bool digit = false;
   for (char c : t) {
@@ -254,6 +258,7 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
       std::vector<std::size_t> sources{m[a]};
       bool any_marked = marked.contains(m[a]);
       bool any_b = heur::aux_flag_b(p), same_offset = true;
+      unsigned pairs_seen = 1u << flag_pair(p);
       std::size_t b = a + 1;
       for (; b < m.size(); ++b) {
         const TextItem& q = items[m[b]];
@@ -261,11 +266,9 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
         if (!heur::is_upright(p) || !heur::is_upright(q)) break;
         if (heur::aux_flag_a(q) != heur::aux_flag_a(p)) break;
         if (!marked.empty() && (any_marked || marked.contains(m[b]))) {
-          const bool differs = std::any_of(sources.begin(), sources.end(), [&](std::size_t r) {
-            return heur::underline_mark(items[r]) != heur::underline_mark(q) ||
-                   heur::underlined(items[r]) != heur::underlined(q);
-          });
-          if (differs) break;
+          // Some member's pair of flags differs from q's unless every member has q's pair.
+          const unsigned mine = flag_pair(q);
+          if (pairs_seen & ~(1u << mine)) break;
         }
         const float gap = q.x - right;
         if (!(gap >= -0.5f * p.font_size && gap <= 0.5f * p.font_size)) break;
@@ -273,6 +276,7 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
         text += q.text;
         if (q.x + q.width > right) right = q.x + q.width;
         sources.push_back(m[b]);
+        pairs_seen |= 1u << flag_pair(q);
         any_marked = any_marked || marked.contains(m[b]);
         any_b = any_b || heur::aux_flag_b(q);
         same_offset = same_offset && q.script_offset == p.script_offset;

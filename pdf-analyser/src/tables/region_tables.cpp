@@ -84,10 +84,15 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   const auto bounds = find_column_boundaries(available);
   std::vector<float> columns = bounds.centres;
   if (strict) {
+    // Items within the threshold of each centre, counted over the sorted x values.
+    std::vector<float> xs;
+    for (const auto& r : available) xs.push_back(r.second->x);
+    std::sort(xs.begin(), xs.end(), total_less);
+    const float t = bounds.threshold;
     for (float c : columns) {
-      const auto near = std::count_if(available.begin(), available.end(), [&](const ItemRef& r) {
-        return std::fabs(r.second->x - c) < bounds.threshold;
-      });
+      const auto lo = std::upper_bound(xs.begin(), xs.end(), c - t, total_less);
+      const auto hi = std::lower_bound(xs.begin(), xs.end(), c + t, total_less);
+      const auto near = hi > lo ? hi - lo : 0;
       if (static_cast<float>(near) / static_cast<float>(available.size()) > 0.6f) {
         columns.clear();
         break;
