@@ -10,6 +10,7 @@
 #include "tables/detect_heuristic.h"
 #include "tables/format.h"
 #include "tables/pipe_table.h"
+#include "tables/struct_tables.h"
 
 namespace pagesift::tables {
 namespace {
@@ -80,6 +81,24 @@ TEST(HeurFixtures, BorderlessTimetableInTheBodySize) {
   EXPECT_EQ(tables[0].item_indices.size(), 24u);
   // In the body size it is no table of the small-font pass.
   EXPECT_TRUE(tables_of(items, true).empty());
+}
+
+TEST(HeurFixtures, TaggedTableReadFromTheStructureTree) {
+  const auto bytes = std::make_shared<const std::string>(testing::fixture("tables/lo_tagged.pdf"));
+  auto loaded = object::Document::load(bytes, std::nullopt, true);
+  ASSERT_TRUE(loaded.document.has_value());
+  const auto elements = structure_tree::load_structure_tree(*loaded.document);
+  ASSERT_TRUE(elements.has_value());
+  const auto tagged = structure_tree::collect_tagged_tables(*elements, loaded.document->pages());
+  ASSERT_EQ(tagged.size(), 1u);
+  const auto items = first_page("lo_tagged.pdf");
+  const auto tables = detect_struct_tables(items, tagged, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(
+      tables[0].cells,
+      (CellRows{{"Day", "Opens", "Closes"}, {"Monday", "08:00", "17:00"}, {"Saturday", "10:00", "14:00"}}));
+  EXPECT_EQ(tables[0].item_indices.size(), 9u);
+  EXPECT_TRUE(detect_struct_tables(items, tagged, 2).empty());
 }
 
 }  // namespace

@@ -166,6 +166,22 @@ def schedule():
     c.save()
 
 
+def tagged():
+    # A table that the tags of the document declare, cell by cell.
+    body = """<table border="1" cellpadding="4">
+<tr><th>Day</th><th>Opens</th><th>Closes</th></tr>
+<tr><td>Monday</td><td>08:00</td><td>17:00</td></tr>
+<tr><td>Saturday</td><td>10:00</td><td>14:00</td></tr>
+</table>"""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "lo_tagged.html")
+        with open(src, "w") as f:
+            f.write(f"<html><body>{body}</body></html>")
+        export = 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}'
+        subprocess.run(["soffice", "--headless", "--convert-to", export, "--outdir", HERE, src], check=True,
+                       capture_output=True)
+
+
 if __name__ == "__main__":
     chart()
     libreoffice()
@@ -175,3 +191,4 @@ if __name__ == "__main__":
     two_columns()
     financial()
     schedule()
+    tagged()
