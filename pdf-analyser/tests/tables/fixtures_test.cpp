@@ -1,6 +1,8 @@
 // Tables of documents from real producers, extracted and detected end to end.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "extractor/extractor.h"
 #include "fonts/fonts.h"
 #include "support/pdf_builder.h"
@@ -37,7 +39,25 @@ std::vector<std::string> page_tables(const Extraction& e, std::uint32_t page, co
   const std::string w = which;
   if (w == "ruled") found = detect_ruled_tables(items, to_segment_lines(e.lines), page);
   if (w == "rects") found = detect_rect_tables(items, to_cell_rects(e.rects), page);
-  if (w == "text") found = detect_heuristic_tables(items, false, 11, 400);
+  if (w == "text") {
+    // The page's dominant size and text extent, as the callers compute them.
+    std::map<float, std::size_t> sizes;
+    float x0 = 1e9f, x1 = -1e9f;
+    for (const auto& it : items) {
+      ++sizes[it.font_size];
+      x0 = std::min(x0, it.x);
+      x1 = std::max(x1, it.x + it.width);
+    }
+    float body = 10;
+    std::size_t best = 0;
+    for (const auto& [size, n] : sizes) {
+      if (n > best) {
+        best = n;
+        body = size;
+      }
+    }
+    found = detect_heuristic_tables(items, false, body, std::max(x1 - x0, 1.0f));
+  }
   std::vector<std::string> out;
   for (const auto& t : found) out.push_back(format_table_markdown(t));
   return out;

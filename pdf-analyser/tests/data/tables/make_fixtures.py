@@ -174,6 +174,68 @@ def bars():
         c.drawCentredString(x + 6, 504 + v, str(v))
     c.save()
 
+
+def financial():
+    # A small-type statement under body-size prose, its year headings in the body size.
+    c = canvas.Canvas(os.path.join(HERE, "rl_financial.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 10)
+    prose = ["The group grew its revenue in a year of steady demand, while the cost of",
+             "sales rose with the price of materials. The statement below sets out the",
+             "results of the year against the year before, in thousands of euros."]
+    for i, line in enumerate(prose):
+        c.drawString(72, 760 - 13 * i, line)
+    c.drawRightString(380, 700, "2024")
+    c.drawRightString(480, 700, "2023")
+    rows = [("Revenue", "12,400", "11,050"), ("Cost of sales", "(7,150)", "(6,480)"),
+            ("Gross profit", "5,250", "4,570"), ("Operating expenses", "(2,310)", "(2,120)"),
+            ("Operating profit", "2,940", "2,450"), ("Finance costs", "(310)", "(295)"),
+            ("Profit before tax", "2,630", "2,155")]
+    c.setFont("Helvetica", 8)
+    for i, (label, a, b) in enumerate(rows):
+        y = 686 - 12 * i
+        c.drawString(72, y, label)
+        c.drawRightString(380, y, a)
+        c.drawRightString(480, y, b)
+    c.setFont("Helvetica", 10)
+    for i, line in enumerate(["Figures in brackets are costs. The board proposes a dividend of",
+                              "forty cents a share, to be paid after the annual meeting in May."]):
+        c.drawString(72, 580 - 13 * i, line)
+    c.save()
+
+
+def schedule():
+    # A borderless timetable in the body size between paragraphs.
+    c = canvas.Canvas(os.path.join(HERE, "rl_schedule.pdf"), pagesize=A4)
+    c.setFont("Helvetica", 10)
+    c.drawString(72, 770, "The ferry keeps its summer timetable until the end of September.")
+    c.drawString(72, 757, "Crossings take forty minutes in fair weather.")
+    rows = [("Departure", "Harbour", "Arrival", "Days"), ("07:15", "North pier", "07:55", "Mon-Fri"),
+            ("09:30", "North pier", "10:10", "Daily"), ("12:45", "Old quay", "13:25", "Daily"),
+            ("16:00", "North pier", "16:40", "Mon-Sat"), ("18:20", "Old quay", "19:00", "Sun")]
+    for i, row in enumerate(rows):
+        y = 725 - 15 * i
+        for x, text in zip([72, 170, 290, 390], row):
+            c.drawString(x, y, text)
+    c.drawString(72, 620, "Tickets are sold on board; children under five travel free of charge.")
+    c.save()
+
+
+def tagged():
+    # A table that the tags of the document declare, cell by cell.
+    body = """<table border="1" cellpadding="4">
+<tr><th>Day</th><th>Opens</th><th>Closes</th></tr>
+<tr><td>Monday</td><td>08:00</td><td>17:00</td></tr>
+<tr><td>Saturday</td><td>10:00</td><td>14:00</td></tr>
+</table>"""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "lo_tagged.html")
+        with open(src, "w") as f:
+            f.write(f"<html><body>{body}</body></html>")
+        export = 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}'
+        subprocess.run(["soffice", "--headless", "--convert-to", export, "--outdir", HERE, src], check=True,
+                       capture_output=True)
+
+
 if __name__ == "__main__":
     chart()
     libreoffice()
@@ -185,3 +247,6 @@ if __name__ == "__main__":
     shaded_cells()
     stacked_boxes()
     bars()
+    financial()
+    schedule()
+    tagged()

@@ -1,0 +1,191 @@
+// Columns and rows of a region of aligned text, from positions alone.
+#include <algorithm>
+#include <cmath>
+
+#include "tables/region_tables.h"
+
+namespace pagesift::tables {
+namespace {
+
+using heur::total_less;
+
+bool numeric_for_merging(std::string_view text) {
+  const auto t = trim(text);
+  bool digit = false;
+  for (char c : t) {
+    if (heur::is_digit(c)) {
+      digit = true;
+    } else if (c != '+' && c != ',' && c != '-' && c != '.' && c != '%') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+float mean_of(const std::vector<float>& v) {
+  float sum = 0;
+  for (float x : v) sum += x;
+  return sum / static_cast<float>(v.size());
+}
+
+// Items whose x lies within `t` of a centre, counted by bisection over the
+// sorted x values; `numeric_prefix[i]` counts numeric texts among the first i.
+struct XIndex {
+  std::vector<float> xs;
+  std::vector<std::size_t> numeric_prefix;
+
+  std::pair<std::size_t, std::size_t> near(float c, float t) const {
+    // |x - c| < t: x in (c - t, c + t); NaN centres count nothing.
+    if (!(t > 0) || std::isnan(c)) return {0, 0};
+    const auto lo = std::upper_bound(xs.begin(), xs.end(), c - t, total_less);
+    const auto hi = std::lower_bound(xs.begin(), xs.end(), c + t, total_less);
+    if (hi <= lo) return {0, 0};
+    const auto a = static_cast<std::size_t>(lo - xs.begin()), b = static_cast<std::size_t>(hi - xs.begin());
+    return {b - a, numeric_prefix[b] - numeric_prefix[a]};
+  }
+};
+
+}  // namespace
+
+ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items) {
+  ColumnBoundaries out;
+  const std::size_t n = items.size();
+  if (n == 0) return out;
+  std::vector<std::pair<float, bool>> pos;
+  pos.reserve(n);
+  for (const auto& [i, it] : items) pos.emplace_back(it->x, numeric_for_merging(it->text));
+  std::stable_sort(pos.begin(), pos.end(),
+                   [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+  XIndex index;
+  index.numeric_prefix.assign(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    index.xs.push_back(pos[i].first);
+    index.numeric_prefix[i + 1] = index.numeric_prefix[i] + (pos[i].second ? 1 : 0);
+  }
+  const auto& xs = index.xs;
+
+  const float s = n == 1 ? 60.0f : (xs[n - 1] - xs[0]) / static_cast<float>(n - 1);
+  const float base = std::clamp(std::isnan(s) ? 50.0f : s, 25.0f, 50.0f);
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < n; ++i) {
+    const float d = xs[i] - xs[i - 1];
+    if (d > 0.1f) gaps.push_back(d);
+  }
+  float t = base;
+  bool chain = false;
+  if (gaps.size() >= 3) {
+    std::stable_sort(gaps.begin(), gaps.end(), total_less);
+    const std::size_t len = gaps.size();
+    const std::size_t m = std::min<std::size_t>(3, len / 2);
+    float best = 0;
+    bool won = false;
+    std::size_t k = len / 2;
+    for (std::size_t c = 1; c < len; ++c) {
+      if (c < m || len - c < m) continue;
+      const float jump = gaps[c] - gaps[c - 1];
+      if (jump > best) {
+        best = jump;
+        k = c - 1;
+        won = true;
+      }
+    }
+    if (!won) k = len / 2;
+    const float mid = (gaps[k] + gaps[std::min(k + 1, len - 1)]) * 0.5f;
+    if (mid < 15 && best > 2 && n >= 501) {
+      t = std::max(mid, 8.0f);
+      chain = true;
+    } else if (best > 10 && base > mid) {
+      t = std::max(mid, 8.0f);
+    }
+  }
+
+  std::vector<std::vector<float>> clusters;
+  std::vector<float> sums;
+  for (float x : xs) {
+    if (!clusters.empty()) {
+      const auto& c = clusters.back();
+      const float r = chain ? c.back() : sums.back() / static_cast<float>(c.size());
+      if (!(x - r > t)) {
+        clusters.back().push_back(x);
+        sums.back() += x;
+        continue;
+      }
+    }
+    clusters.push_back({x});
+    sums.push_back(x);
+  }
+  const std::size_t merged_from = clusters.size();
+
+  if (clusters.size() > 2) {
+    bool merged = true;
+    // Every merge removes a cluster, so the passes end.
+    while (merged) {
+      merged = false;
+      std::size_t i = 0;
+      while (i + 1 < clusters.size()) {
+        const float ci = mean_of(clusters[i]), cj = mean_of(clusters[i + 1]);
+        const auto [count_i, num_i] = index.near(ci, t);
+        const auto [count_j, num_j] = index.near(cj, t);
+        const float ri = count_i ? static_cast<float>(num_i) / static_cast<float>(count_i) : 0.0f;
+        const float rj = count_j ? static_cast<float>(num_j) / static_cast<float>(count_j) : 0.0f;
+        const float dist = std::fabs(cj - ci);
+        const bool i_larger = count_i >= count_j;
+        const std::size_t larger = i_larger ? count_i : count_j, smaller = i_larger ? count_j : count_i;
+        const float ratio = i_larger ? ri : rj;
+        if (dist <= 1.5f * t && ratio > 0.5f && smaller <= 5 && smaller <= larger / 2) {
+          heur::debug(
+              heur::kGridTarget,
+              "  merging column clusters: center {:.1f} ({} items, {:.0f}% numeric) + {:.1f} ({} items, "
+              "{:.0f}% numeric), dist={:.1f}",
+              ci, count_i, 100 * ri, cj, count_j, 100 * rj, dist);
+          clusters[i].insert(clusters[i].end(), clusters[i + 1].begin(), clusters[i + 1].end());
+          clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(i + 1));
+          merged = true;
+        } else {
+          ++i;
+        }
+      }
+    }
+  }
+
+  const std::size_t k = std::max<std::size_t>(1, clusters.size());
+  const std::size_t q = n / k / 4;
+  const std::size_t min_support = q >= 3 ? q : 2;
+  for (const auto& c : clusters) {
+    const float centre = mean_of(c);
+    if (index.near(centre, t).first >= min_support) out.centres.push_back(centre);
+  }
+  out.threshold = t;
+  heur::debug(heur::kGridTarget,
+              "  find_column_boundaries: {} columns (merged from {}), threshold={:.1f}, {} items",
+              out.centres.size(), merged_from, t, n);
+  return out;
+}
+
+std::vector<float> find_row_centres(const std::vector<ItemRef>& items) {
+  std::vector<float> out;
+  if (items.empty()) return out;
+  std::vector<float> ys, sizes;
+  for (const auto& [i, it] : items) {
+    ys.push_back(it->y);
+    sizes.push_back(it->font_size);
+  }
+  std::stable_sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
+  std::stable_sort(sizes.begin(), sizes.end(), total_less);
+  const float tol = std::max(0.8f * sizes[sizes.size() / 2], 4.0f);
+  float sum = 0;
+  std::size_t count = 0;
+  for (float y : ys) {
+    if (count > 0 && sum / static_cast<float>(count) - y >= tol) {
+      out.push_back(sum / static_cast<float>(count));
+      sum = 0;
+      count = 0;
+    }
+    sum += y;
+    ++count;
+  }
+  out.push_back(sum / static_cast<float>(count));
+  return out;
+}
+
+}  // namespace pagesift::tables

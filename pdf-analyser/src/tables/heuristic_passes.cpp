@@ -1,0 +1,399 @@
+#include "tables/heuristic_passes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace pagesift::tables {
+namespace {
+
+using heur::debug;
+using heur::kTarget;
+using heur::total_less;
+
+bool is_numeric_char(char32_t c) {
+  if (c >= '0' && c <= '9') return true;
+  for (char32_t n : std::u32string_view(U",.-+%\u20ac$\u00a3\u00a5()")) {
+    if (c == n) return true;
+  }
+  return false;
+}
+
+bool is_mostly_numeric(std::string_view text) {
+  const auto t = trim(text);
+  if (t.empty()) return false;
+  const auto cps = code_points(t);
+  const auto numeric = std::count_if(cps.begin(), cps.end(), is_numeric_char);
+  return static_cast<float>(numeric) / static_cast<float>(cps.size()) >= 0.6f;
+}
+
+// Groups of values in creation order: a value joins the first group whose key
+// is nearer than `tol`. Keys of groups lie at least `tol` apart, so a window
+// of the ordered keys holds at most two of them.
+class FirstNearGroups {
+ public:
+  explicit FirstNearGroups(float tol) : tol_(tol) {}
+  std::size_t place(float y, std::size_t& count) {
+    std::size_t found = count;
+    if (!std::isnan(y)) {
+      for (auto it = keys_.upper_bound(y - tol_); it != keys_.end() && it->first < y + tol_; ++it) {
+        if (std::fabs(y - it->first) < tol_) found = std::min(found, it->second);
+      }
+    }
+    if (found == count) {
+      if (!std::isnan(y)) keys_.emplace(y, found);
+      ++count;
+    }
+    return found;
+  }
+
+ private:
+  float tol_;
+  std::multimap<float, std::size_t> keys_;
+};
+
+// Counts of inserted values, over coordinate-compressed positions.
+class Fenwick {
+ public:
+  explicit Fenwick(std::size_t n) : tree_(n + 1, 0) {}
+  void add(std::size_t i) {
+    for (++i; i < tree_.size(); i += i & (~i + 1)) ++tree_[i];
+  }
+  std::size_t prefix(std::size_t i) const {  // values at positions < i
+    std::size_t s = 0;
+    for (; i > 0; i -= i & (~i + 1)) s += tree_[i];
+    return s;
+  }
+
+ private:
+  std::vector<std::size_t> tree_;
+};
+
+// The candidates with y in [y0, y1], in candidate order, found by bisection
+// over their y values.
+class ByY {
+ public:
+  explicit ByY(const std::vector<ItemRef>& list) : list_(list) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (!std::isnan(list[k].second->y)) order_.push_back(k);  // in no range
+    }
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return total_less(list[a].second->y, list[b].second->y);
+    });
+  }
+  std::vector<ItemRef> within(float y0, float y1) const {
+    const auto key = [&](std::size_t k) { return list_[k].second->y; };
+    const auto lo =
+        std::partition_point(order_.begin(), order_.end(), [&](std::size_t k) { return !(key(k) >= y0); });
+    const auto hi = std::partition_point(lo, order_.end(), [&](std::size_t k) { return key(k) <= y1; });
+    std::vector<std::size_t> picked(lo, hi);
+    std::sort(picked.begin(), picked.end());
+    std::vector<ItemRef> out;
+    for (auto k : picked) out.push_back(list_[k]);
+    return out;
+  }
+
+ private:
+  const std::vector<ItemRef>& list_;
+  std::vector<std::size_t> order_;
+};
+
+struct Group {
+  float y;
+  std::vector<float> starts;
+};
+
+// Mean over all pairs of groups of the share of cluster starts that have a
+// partner within 10 in the other group. Starts of one group lie more than 20
+// apart, so a start has at most one partner per group and the matches are
+// symmetric: a pair scores its matches / max(starts). Taking the groups by
+// ascending start count, each pair is scored once by its larger member from
+// an index of the starts seen before it.
+double alignment_score(const std::vector<Group>& run) {
+  const std::size_t g = run.size();
+  if (g < 2) return 0;
+  std::vector<float> all;
+  for (const auto& grp : run) all.insert(all.end(), grp.starts.begin(), grp.starts.end());
+  std::stable_sort(all.begin(), all.end(), total_less);
+  std::vector<std::size_t> order(g);
+  for (std::size_t i = 0; i < g; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return run[a].starts.size() < run[b].starts.size(); });
+  Fenwick seen(all.size());
+  const auto pos = [&](float v) {
+    return static_cast<std::size_t>(std::lower_bound(all.begin(), all.end(), v, total_less) - all.begin());
+  };
+  double sum = 0;
+  for (auto j : order) {
+    const auto& starts = run[j].starts;
+    std::size_t matched = 0;
+    for (float t : starts) {
+      if (std::isnan(t)) continue;
+      const auto lo = static_cast<std::size_t>(std::upper_bound(all.begin(), all.end(), t - 10, total_less) -
+                                               all.begin());
+      const auto hi = pos(t + 10);
+      if (hi > lo) matched += seen.prefix(hi) - seen.prefix(lo);
+    }
+    sum += static_cast<double>(matched) / static_cast<double>(starts.size());
+    for (float t : starts) seen.add(pos(t));
+  }
+  return sum / (static_cast<double>(g) * static_cast<double>(g - 1) / 2);
+}
+
+}  // namespace
+
+double strict_alignment_score(const std::vector<std::vector<float>>& starts) {
+  std::vector<Group> run;
+  for (const auto& s : starts) run.push_back({0, s});
+  return alignment_score(run);
+}
+
+SizeIndex::SizeIndex(const std::vector<TextItem>& items) {
+  for (const auto& it : items) {
+    if (it.font_size >= 7.2f) {
+      pairs_.emplace_back(it.y, &it);
+      window_ = std::max(window_, 0.8f * it.font_size);
+    }
+  }
+  std::stable_sort(pairs_.begin(), pairs_.end(),
+                   [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+}
+
+bool SizeIndex::is_attached_small_text(const TextItem& item, float min_size) const {
+  const float lo = item.y - window_, hi = item.y + window_;
+  auto it =
+      std::partition_point(pairs_.begin(), pairs_.end(), [&](const auto& p) { return !(p.first >= lo); });
+  for (; it != pairs_.end() && it->first <= hi; ++it) {
+    const TextItem& r = *it->second;
+    if (!(r.font_size >= 1.2f * item.font_size)) continue;
+    const float d = std::fabs(item.y - r.y);
+    if (!(d <= 0.8f * r.font_size && r.font_size >= min_size && d > 0.05f * r.font_size)) continue;
+    const float tol = 0.6f * std::max(item.font_size, 4.0f);
+    const float after = item.x - (r.x + r.width), before = r.x - (item.x + item.width);
+    if ((after >= -tol && after <= tol) || (before >= -tol && before <= tol)) return true;
+  }
+  return false;
+}
+
+void recover_header_row(Table& table, const std::vector<TextItem>& prepared, float body_font_size) {
+  if (table.rows.empty() || table.columns.empty()) return;
+  const float top = table.rows.front();
+  const std::size_t n = table.rows.size();
+  const float pitch =
+      n == 1 ? 30.0f : std::clamp(2 * (top - table.rows.back()) / static_cast<float>(n - 1), 10.0f, 40.0f);
+  std::vector<std::size_t> cands;
+  for (std::size_t i = 0; i < prepared.size(); ++i) {
+    const auto& it = prepared[i];
+    if (!heur::underlined(it) && it.font_size > 0.9f * body_font_size && top < it.y && it.y <= top + pitch) {
+      cands.push_back(i);
+    }
+  }
+  if (cands.empty()) return;
+  std::stable_sort(cands.begin(), cands.end(),
+                   [&](std::size_t a, std::size_t b) { return total_less(prepared[b].y, prepared[a].y); });
+  FirstNearGroups placer(5);
+  std::size_t groups = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> member;  // (group, item)
+  float last_y = 0;
+  for (auto i : cands) {
+    const std::size_t before = groups;
+    const std::size_t g = placer.place(prepared[i].y, groups);
+    if (groups > before) last_y = prepared[i].y;
+    member.emplace_back(g, i);
+  }
+  const std::size_t last = groups - 1;
+  const auto& cols = table.columns;
+  float tol = 50;
+  if (cols.size() > 1) {
+    float smallest = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 1; k < cols.size(); ++k)
+      smallest = std::min(smallest, std::fabs(cols[k] - cols[k - 1]));
+    tol = std::clamp(0.5f * smallest, 25.0f, 50.0f);
+  }
+  std::vector<std::string> heads(cols.size());
+  std::vector<std::size_t> placed;
+  for (const auto& [g, i] : member) {
+    if (g != last) continue;
+    const auto& it = prepared[i];
+    std::size_t best = 0;
+    float dist = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      const float d = std::fabs(it.x - cols[k]);
+      if (d < dist) {
+        dist = d;
+        best = k;
+      }
+    }
+    const auto t = trim(it.text);
+    if (!(dist < tol) || t.empty()) continue;
+    if (!heads[best].empty()) heads[best] += ' ';
+    heads[best] += t;
+    placed.push_back(i);
+  }
+  const auto filled = std::count_if(heads.begin(), heads.end(), [](const auto& s) { return !s.empty(); });
+  if (placed.size() < 2 || filled < 2) return;
+  table.rows.insert(table.rows.begin(), last_y);
+  table.cells.insert(table.cells.begin(), std::move(heads));
+  table.item_indices.insert(table.item_indices.end(), placed.begin(), placed.end());
+}
+
+void recover_label_column(Table& table, const std::vector<ItemRef>& candidates, Span y_range,
+                          const UsedItems& used_items) {
+  std::size_t filled = 0, numeric = 0;
+  for (const auto& row : table.cells) {
+    for (const auto& c : row) {
+      if (trim(c).empty()) continue;
+      ++filled;
+      if (is_mostly_numeric(c)) ++numeric;
+    }
+  }
+  if (filled == 0 || static_cast<float>(numeric) / static_cast<float>(filled) < 0.7f) return;
+  if (table.columns.empty()) return;
+  const float first = table.columns.front();
+  const std::unordered_set<std::size_t> own(table.item_indices.begin(), table.item_indices.end());
+  std::vector<std::vector<ItemRef>> labels(table.rows.size());
+  std::size_t with = 0;
+  float left = std::numeric_limits<float>::infinity();
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (const auto& ref : candidates) {
+      const TextItem& it = *ref.second;
+      if (used_items.contains(ref.first) || own.contains(ref.first)) continue;
+      if (!(std::fabs(it.y - table.rows[r]) < 5) || !(it.x < first - 10)) continue;
+      if (!(y_range.first <= it.y && it.y <= y_range.second)) continue;
+      labels[r].push_back(ref);
+    }
+    std::stable_sort(labels[r].begin(), labels[r].end(),
+                     [](const ItemRef& a, const ItemRef& b) { return total_less(a.second->x, b.second->x); });
+    if (!labels[r].empty()) ++with;
+    for (const auto& ref : labels[r]) left = std::min(left, ref.second->x);
+  }
+  if (with < 2 * table.rows.size() / 5 || with == 0) return;
+  debug(kTarget, "recovering label column: {}/{} rows have labels to the left", with, table.rows.size());
+  table.columns.insert(table.columns.begin(), left);
+  for (std::size_t r = 0; r < table.rows.size() && r < table.cells.size(); ++r) {
+    std::string text;
+    const TextItem* prev = nullptr;
+    for (const auto& ref : labels[r]) {
+      heur::join_items_text(text, prev, *ref.second, ref.second->text);
+      table.item_indices.push_back(ref.first);
+    }
+    table.cells[r].insert(table.cells[r].begin(), std::move(text));
+  }
+}
+
+void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Table>& out) {
+  std::vector<ItemRef> candidates;
+  for (std::size_t i = 0; i < in.items.size(); ++i) {
+    const float s = in.items[i].font_size;
+    if (in.eligible[i] && s >= 6 && s <= 0.9f * in.body_font_size) candidates.emplace_back(i, &in.items[i]);
+  }
+  if (candidates.size() < 6) return;
+  std::vector<float> ys;
+  for (const auto& [i, it] : candidates) {
+    if (!in.attached[i]) ys.push_back(it->y);
+  }
+  if (ys.empty()) return;
+  std::stable_sort(ys.begin(), ys.end(), total_less);
+  std::vector<Span> ranges;
+  for (std::size_t a = 0; a < ys.size();) {
+    std::size_t b = a + 1;
+    while (b < ys.size() && !(ys[b] - ys[b - 1] > 30)) ++b;
+    if (b - a >= 4) ranges.emplace_back(ys[a] - 5, ys[b - 1] + 5);
+    a = b;
+  }
+  const auto set_aside = [&](std::size_t i) { return in.attached[i] != 0; };
+  const ByY by_y(candidates);
+  for (const auto& range : ranges) {
+    const auto region = by_y.within(range.first, range.second);
+    if (region.size() < 6) continue;
+    auto table = detect_table_in_region(region, false, set_aside);
+    if (!table) continue;
+    if (!table->rows.empty() && !table->columns.empty())
+      recover_header_row(*table, in.items, in.body_font_size);
+    if (table->columns.size() >= 2 && table->columns.size() <= 3 && table->rows.size() >= 5) {
+      recover_label_column(*table, candidates, range, used_items);
+    }
+    used_items.insert(table->item_indices.begin(), table->item_indices.end());
+    out.push_back(std::move(*table));
+  }
+}
+
+std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& column_items) {
+  std::vector<Group> groups;
+  FirstNearGroups placer(8);
+  std::size_t count = 0;
+  for (const auto& [i, it] : column_items) {
+    const std::size_t g = placer.place(it->y, count);
+    if (g == groups.size()) groups.push_back({it->y, {}});
+    groups[g].starts.push_back(it->x);
+  }
+  std::vector<Group> qualifying;
+  for (auto& g : groups) {
+    std::stable_sort(g.starts.begin(), g.starts.end(), total_less);
+    std::vector<float> starts;
+    for (float x : g.starts) {
+      if (starts.empty() || x - starts.back() > 20) starts.push_back(x);
+    }
+    if (starts.size() >= 2) qualifying.push_back({g.y, std::move(starts)});
+  }
+  debug(kTarget, "find_table_regions_strict: {} row groups, {} qualifying (2+ X-clusters)", groups.size(),
+        qualifying.size());
+  std::vector<StrictRegion> out;
+  if (qualifying.size() < 3) return out;
+  std::stable_sort(qualifying.begin(), qualifying.end(),
+                   [](const Group& a, const Group& b) { return total_less(a.y, b.y); });
+  std::vector<float> gaps;
+  for (std::size_t k = 1; k < qualifying.size(); ++k)
+    gaps.push_back(std::fabs(qualifying[k].y - qualifying[k - 1].y));
+  std::stable_sort(gaps.begin(), gaps.end(), total_less);
+  const float median = gaps[gaps.size() / 2];
+  const float threshold = 3 * median > 25 ? 3 * median : 25.0f;
+  std::vector<std::vector<Group>> runs{{qualifying.front()}};
+  for (std::size_t k = 1; k < qualifying.size(); ++k) {
+    if (qualifying[k].y - runs.back().back().y <= threshold) {
+      runs.back().push_back(std::move(qualifying[k]));
+    } else {
+      runs.push_back({std::move(qualifying[k])});
+    }
+  }
+  for (const auto& run : runs) {
+    if (run.size() < 3) continue;
+    const double score = alignment_score(run);
+    debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", run.size(), score);
+    if (score >= 0.5) out.push_back({run.front().y - 5, run.back().y + 5});
+  }
+  return out;
+}
+
+void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
+  const float base = in.body_font_size;
+  std::vector<ItemRef> candidates;
+  for (std::size_t i = 0; i < in.items.size(); ++i) {
+    const float s = in.items[i].font_size;
+    if (!used_items.contains(i) && in.eligible[i] && s >= 0.85f * base && s >= 6 && s <= 1.05f * base) {
+      candidates.emplace_back(i, &in.items[i]);
+    }
+  }
+  debug(kTarget, "body-font pass: {} candidates (base={:.1f}, range={:.1f}..{:.1f})", candidates.size(), base,
+        0.85f * base, 1.05f * base);
+  if (candidates.size() < 6) return;
+  std::vector<ItemRef> column_items;
+  for (const auto& ref : candidates) {
+    if (!in.attached[ref.first]) column_items.push_back(ref);
+  }
+  const auto regions =
+      column_items.empty() ? std::vector<StrictRegion>{} : find_table_regions_strict(column_items);
+  debug(kTarget, "body-font: {} strict regions found", regions.size());
+  const auto set_aside = [&](std::size_t i) { return in.attached[i] != 0; };
+  const ByY by_y(candidates);
+  for (const auto& r : regions) {
+    const auto region = by_y.within(r.y0, r.y1);
+    debug(kTarget, "  region y={:.0f}..{:.0f}: {} items of {} candidates", r.y0, r.y1, region.size(),
+          candidates.size());
+    if (region.size() < 6) continue;
+    if (auto table = detect_table_in_region(region, true, set_aside)) out.push_back(std::move(*table));
+  }
+}
+
+}  // namespace pagesift::tables

@@ -1,0 +1,110 @@
+#include "tables/heuristic_util.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "extractor/text_join.h"
+
+namespace pagesift::tables::heur {
+namespace {
+
+bool in_ranges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+  for (const auto& [a, b] : ranges) {
+    if (c >= a && c <= b) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool cell_is_rtl(const std::vector<const TextItem*>& items) {
+  std::size_t rtl = 0, ltr = 0;
+  for (const TextItem* it : items) {
+    for (char32_t c : code_points(it->text)) {
+      const auto u = static_cast<UChar32>(c);
+      if (!u_isUAlphabetic(u)) continue;
+      const auto mask = U_GET_GC_MASK(u);
+      if (mask & (U_GC_MN_MASK | U_GC_MC_MASK | U_GC_ME_MASK)) continue;
+      if (in_ranges(c, {{0x0590, 0x05FF},
+                        {0x0600, 0x06FF},
+                        {0x0700, 0x074F},
+                        {0x0750, 0x077F},
+                        {0x0780, 0x07FF},
+                        {0x0800, 0x083F},
+                        {0x0840, 0x085F},
+                        {0x08A0, 0x08FF},
+                        {0xFB1D, 0xFB4F},
+                        {0xFB50, 0xFDFF},
+                        {0xFE70, 0xFEFF}})) {
+        ++rtl;
+      } else if (!in_ranges(c, {{0x1100, 0x11FF},
+                                {0x3000, 0x303F},
+                                {0x3040, 0x309F},
+                                {0x30A0, 0x30FF},
+                                {0x3130, 0x318F},
+                                {0x4E00, 0x9FFF},
+                                {0xAC00, 0xD7AF},
+                                {0xF900, 0xFAFF},
+                                {0xFF00, 0xFFEF}})) {
+        ++ltr;
+      }
+    }
+  }
+  return rtl > 0 && rtl > ltr;
+}
+
+void join_items_text(std::string& buffer, const TextItem*& previous, const TextItem& item,
+                     std::string_view text) {
+  if (trim(text).empty()) return;
+  if (!buffer.empty()) {
+    if (!previous) {
+      buffer += ' ';
+    } else {
+      const auto d = script_join_decision(*previous, item, buffer, text).decision;
+      if (d != JoinDecision::Join) buffer += ' ';
+      if (stacked_script_digits(*previous, item).stacked) buffer += '/';
+    }
+  }
+  push_text_with_script_markup(buffer, text, item.script_offset);
+  previous = &item;
+}
+
+std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descending) {
+  if (sorted.empty() || std::isnan(v)) return 0;
+  const auto before = [&](float a, float b) { return descending ? total_less(b, a) : total_less(a, b); };
+  const auto p =
+      static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v, before) - sorted.begin());
+  std::size_t best = 0;
+  float dist = std::numeric_limits<float>::infinity();
+  // The nearest value is one of the two neighbours of v; of equal values the first counts.
+  for (std::size_t k : {p == 0 ? sorted.size() : p - 1, p}) {
+    if (k >= sorted.size()) continue;
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), sorted[k], before) - sorted.begin());
+    const float d = std::fabs(v - sorted[first]);
+    if (d < dist || (d == dist && first < best)) {
+      dist = d;
+      best = first;
+    }
+  }
+  return best;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_numeric_like(std::string_view text) {
+  const auto t = trim(text);
+  bool digit = false;
+  for (char c : t) {
+    if (is_digit(c)) {
+      digit = true;
+    } else if (c != '+' && c != ',' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace pagesift::tables::heur

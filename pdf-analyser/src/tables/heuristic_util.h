@@ -1,0 +1,82 @@
+#pragma once
+// Small helpers shared by the whitespace-table passes: the item flags they
+// read, angles and baselines, the cell direction test, text joining and
+// their debug records.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+#include "base/numeric.h"
+#include "tables/table.h"
+
+namespace pagesift::tables::heur {
+
+inline constexpr std::string_view kTarget = "pagesift::tables::detect_heuristic";
+inline constexpr std::string_view kGridTarget = "pagesift::tables::grid";
+
+// The decoration flags of extraction in their declared order: the marked
+// set, the matched rule and the matched rule that passed the second test
+// (which implies the matched one).
+inline bool underline_mark(const TextItem& t) { return t.underline; }
+inline bool underlined(const TextItem& t) { return t.struck; }
+inline bool underlined_strict(const TextItem& t) { return t.strikethrough; }
+inline void set_underlined(TextItem& t, bool v) { t.struck = v; }
+// Flags extraction sets when it builds an item: runs only merge when the first
+// agrees, the second is kept when any merged item has it.
+inline bool aux_flag_a(const TextItem& t) { return t.advance_known; }
+inline bool aux_flag_b(const TextItem& t) { return t.script_mark; }
+inline void set_aux_flag_b(TextItem& t, bool v) { t.script_mark = v; }
+
+using ItemRef = std::pair<std::size_t, const TextItem*>;
+
+inline bool total_less(float a, float b) { return ostrel::base::total_less(a, b); }
+
+inline float normalised_angle(float rotation) {
+  float a = std::fmod(rotation, 360.0f);
+  if (a < 0) a += 360.0f;
+  return a;
+}
+inline bool is_vertical(const TextItem& t) {
+  const float a = normalised_angle(t.rotation);
+  return (a > 45 && a < 135) || (a > 225 && a < 315);
+}
+inline bool is_upright(const TextItem& t) {
+  const float a = normalised_angle(t.rotation);
+  return a <= 45 || a >= 315;
+}
+// y, or y + height for text turned upside down, less the script offset.
+inline float baseline(const TextItem& t) {
+  const float a = normalised_angle(t.rotation);
+  const float y = !is_vertical(t) && a >= 135 && a <= 225 ? t.y + t.height : t.y;
+  return y - t.script_offset;
+}
+inline float right_edge(const TextItem& t) { return t.x + std::max(t.width, 0.0f); }
+
+// More right-to-left letters than left-to-right ones, at least one.
+bool cell_is_rtl(const std::vector<const TextItem*>& items);
+// One item's text appended to a growing line, with the shared space and
+// script rules.
+void join_items_text(std::string& buffer, const TextItem*& previous, const TextItem& item,
+                     std::string_view text);
+
+// Index of the value nearest to v in a list sorted ascending (or descending)
+// in the total order: the first of equal distances, 0 when no distance is
+// smaller than infinity. Found by bisection.
+std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descending);
+
+bool is_numeric_like(std::string_view text);
+bool is_digit(char c);
+
+template <typename... Args>
+void debug(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+  if (!ostrel::base::log_enabled()) return;
+  ostrel::base::log(ostrel::base::LogLevel::Debug, target, fmt::format(f, std::forward<Args>(args)...));
+}
+
+}  // namespace pagesift::tables::heur

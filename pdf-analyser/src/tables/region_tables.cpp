@@ -1,0 +1,200 @@
+// Whether one candidate region of aligned text holds a table, and its grid.
+#include "tables/region_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "bidi/reading_order.h"
+
+namespace pagesift::tables {
+namespace {
+
+using heur::baseline;
+using heur::debug;
+using heur::is_numeric_like;
+using heur::kTarget;
+using heur::total_less;
+
+bool is_kv_cell(std::string_view t) {
+  return (t.size() >= 2 && t.back() == ':') || t.find(": ") != std::string_view::npos;
+}
+
+struct RowStats {
+  std::size_t ne = 0, kv = 0, num = 0, kv_strict = 0;
+  float ratio = 0;
+  bool repeats = false;
+};
+
+RowStats row_stats(const std::vector<std::string>& row, std::size_t ncols) {
+  RowStats s;
+  std::map<std::string_view, std::size_t> seen;
+  for (const auto& c : row) {
+    const auto t = trim(c);
+    if (t.empty()) continue;
+    ++s.ne;
+    if (is_kv_cell(t)) ++s.kv;
+    if (is_numeric_like(t)) ++s.num;
+    if ((t.size() >= 2 && t.back() == ':') || (t.find(": ") != std::string_view::npos && !is_numeric_like(t)))
+      ++s.kv_strict;
+    if (++seen[t] >= 2) s.repeats = true;
+  }
+  s.ratio = ncols && s.ne ? static_cast<float>(s.ne) / static_cast<float>(ncols) : 0.0f;
+  return s;
+}
+
+// The first row that starts the table proper; rows above it are titles and notes.
+std::size_t start_row(const CellRows& texts) {
+  const std::size_t ncols = texts.empty() ? 0 : texts.front().size();
+  std::vector<RowStats> stats;
+  for (const auto& row : texts) stats.push_back(row_stats(row, ncols));
+  for (std::size_t i = 0; i < stats.size(); ++i) {
+    const auto& s = stats[i];
+    if (s.kv > 0 && (2 * s.kv >= s.ne || s.ratio < 0.3f)) continue;
+    if (s.num >= 2) return i;
+    if (s.ne >= 2 && s.repeats) {
+      bool good = false;
+      for (std::size_t j = i + 1; j < stats.size() && j <= i + 3; ++j) {
+        if (stats[j].ratio >= 0.4f || stats[j].num >= 2) good = true;
+      }
+      if (good) continue;
+    }
+    if (s.ratio >= 0.4f) return i;
+    if (s.ratio < 0.3f) continue;
+    if (i + 1 < stats.size()) {
+      const auto& next = stats[i + 1];
+      if (next.kv_strict == 0 && (next.ratio >= 0.4f || next.num >= 2)) return i;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,
+                                            const std::function<bool(std::size_t)>& is_set_aside) {
+  std::vector<ItemRef> available;
+  for (const auto& ref : items) {
+    if (!is_set_aside(ref.first)) available.push_back(ref);
+  }
+  if (available.empty()) return std::nullopt;
+  if (auto contents = detect_contents_list(items)) return contents;
+
+  const auto bounds = find_column_boundaries(available);
+  std::vector<float> columns = bounds.centres;
+  if (strict) {
+    // Items within the threshold of each centre, counted over the sorted x values.
+    std::vector<float> xs;
+    for (const auto& r : available) xs.push_back(r.second->x);
+    std::sort(xs.begin(), xs.end(), total_less);
+    const float t = bounds.threshold;
+    for (float c : columns) {
+      const auto lo = std::upper_bound(xs.begin(), xs.end(), c - t, total_less);
+      const auto hi = std::lower_bound(xs.begin(), xs.end(), c + t, total_less);
+      const auto near = hi > lo ? hi - lo : 0;
+      if (static_cast<float>(near) / static_cast<float>(available.size()) > 0.6f) {
+        columns.clear();
+        break;
+      }
+    }
+  }
+  if (columns.size() < 2 || columns.size() > 25) {
+    debug(kTarget, "  detect_table_in_region: rejected {} cols (need {}..25)", columns.size(), 2);
+    return std::nullopt;
+  }
+  auto row_centres = find_row_centres(available);
+  if (row_centres.size() < 2) {
+    debug(kTarget, "  detect_table_in_region: rejected {} rows (need {}+)", row_centres.size(), 2);
+    return std::nullopt;
+  }
+  debug(kTarget, "  detect_table_in_region: {} cols, {} rows, {} items", columns.size(), row_centres.size(),
+        items.size());
+
+  const float tol = strict ? 30.0f : 40.0f;
+  const auto aligned = std::count_if(items.begin(), items.end(), [&](const ItemRef& r) {
+    return std::any_of(columns.begin(), columns.end(),
+                       [&](float c) { return std::fabs(r.second->x - c) < tol; });
+  });
+  const float alignment = static_cast<float>(aligned) / static_cast<float>(items.size());
+  const float minimum = strict ? 0.7f : 0.5f;
+  if (alignment < minimum) {
+    debug(kTarget, "  detect_table_in_region: rejected alignment {:.2f} < {:.2f} ({} cols, {} rows)",
+          alignment, minimum, columns.size(), row_centres.size());
+    return std::nullopt;
+  }
+
+  float smallest = std::numeric_limits<float>::infinity();
+  for (std::size_t k = 1; k < columns.size(); ++k) smallest = std::min(smallest, columns[k] - columns[k - 1]);
+  const float admissible = columns.size() == 1 ? 50.0f : std::clamp(smallest / 2, 25.0f, 50.0f);
+  const std::size_t ncols = columns.size();
+  std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
+                                                      std::vector<std::vector<ItemRef>>(ncols));
+  std::vector<std::size_t> used;
+  for (const auto& ref : items) {
+    const TextItem& it = *ref.second;
+    const std::size_t c = heur::nearest_index(columns, it.x, false);
+    if (!(std::fabs(it.x - columns[c]) < admissible)) continue;
+    const float b = baseline(it);
+    const std::size_t r = heur::nearest_index(row_centres, b, true);
+    if (!(std::fabs(b - row_centres[r]) < 15)) continue;
+    if (heur::is_vertical(it)) {
+      std::size_t crossed = 0;
+      for (std::size_t k = 0; k < row_centres.size(); ++k) {
+        if (k != r && row_centres[k] > it.y + 2 && row_centres[k] < it.y + it.height - 2) ++crossed;
+      }
+      if (crossed >= 2) continue;
+    }
+    grid[r][c].push_back(ref);
+    used.push_back(ref.first);
+  }
+
+  CellRows scan(grid.size(), std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    for (std::size_t c = 0; c < ncols; ++c) {
+      std::vector<const TextItem*> refs;
+      for (const auto& ref : grid[r][c]) refs.push_back(ref.second);
+      scan[r][c] = join_cell_text(refs);
+    }
+  }
+  const std::size_t start = start_row(scan);
+  if (start > 0) {
+    // Only the items of the cut rows leave the table: a kept row within 15 of a
+    // cut one keeps its items, whose text stays in its cells.
+    std::vector<std::size_t> drop_indices;
+    for (std::size_t r = 0; r < start; ++r) {
+      for (const auto& cell : grid[r]) {
+        for (const auto& ref : cell) drop_indices.push_back(ref.first);
+      }
+    }
+    std::sort(drop_indices.begin(), drop_indices.end());
+    std::erase_if(
+        used, [&](std::size_t i) { return std::binary_search(drop_indices.begin(), drop_indices.end(), i); });
+    row_centres.erase(row_centres.begin(), row_centres.begin() + static_cast<std::ptrdiff_t>(start));
+    grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+
+  CellRows cells(grid.size(), std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    for (std::size_t c = 0; c < ncols; ++c) {
+      auto cell = grid[r][c];
+      std::vector<const TextItem*> refs;
+      for (const auto& ref : cell) refs.push_back(ref.second);
+      if (heur::cell_is_rtl(refs)) {
+        bidi::order_rtl_items(cell);
+      } else if (cell.size() >= 2) {
+        std::stable_sort(cell.begin(), cell.end(), [](const ItemRef& a, const ItemRef& b) {
+          return total_less(a.second->x, b.second->x);
+        });
+      }
+      refs.clear();
+      for (const auto& ref : cell) refs.push_back(ref.second);
+      cells[r][c] = join_cell_text(refs);
+    }
+  }
+  if (!validate_region_table(cells, ncols, strict)) return std::nullopt;
+  debug(kTarget, "table detected: {} rows x {} cols, {} items", cells.size(), ncols, used.size());
+  return make_table(std::move(columns), std::move(row_centres), std::move(cells), std::move(used));
+}
+
+}  // namespace pagesift::tables

@@ -1,0 +1,39 @@
+#pragma once
+// One candidate region of aligned text: its columns and rows, its contents
+// list if it holds one, its cell grid and the tests the grid must pass.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tables/heuristic_util.h"
+#include "tables/table.h"
+
+namespace pagesift::tables {
+
+using heur::ItemRef;
+
+struct ColumnBoundaries {
+  std::vector<float> centres;  // ascending
+  float threshold = 0;
+};
+
+// Column centres of the items' x positions (at least one item).
+ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items);
+// Mean y of each row, top row first.
+std::vector<float> find_row_centres(const std::vector<ItemRef>& items);
+
+std::optional<Table> detect_contents_list(const std::vector<ItemRef>& items);
+
+// Whether a grid of cell texts still reads as a table.
+bool validate_region_table(const CellRows& cells, std::size_t columns, bool strict);
+bool is_key_value_layout(const CellRows& cells);
+bool has_consistent_columns(const CellRows& cells);
+bool has_table_like_content(const CellRows& cells, bool strict);
+bool is_paragraph_content(const CellRows& cells);
+
+// `is_set_aside` keeps an item out of the column and row statistics.
+std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,
+                                            const std::function<bool(std::size_t)>& is_set_aside);
+
+}  // namespace pagesift::tables

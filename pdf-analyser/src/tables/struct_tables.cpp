@@ -1,0 +1,335 @@
+#include "tables/struct_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "bidi/reading_order.h"
+#include "tables/heuristic_util.h"
+
+namespace pagesift::tables {
+namespace {
+
+using heur::total_less;
+
+constexpr std::string_view kStructTarget = "pagesift::tables::detect_struct";
+
+struct CellMatch {
+  std::string text;
+  std::vector<std::size_t> item_indices;
+  std::optional<float> min_x, top_y;
+};
+
+void sorted_unique(std::vector<std::size_t>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+CellMatch match_cell(const std::vector<TextItem>& items, const structure_tree::StructCell& cell,
+                     std::uint32_t page,
+                     const std::unordered_map<std::int64_t, std::vector<std::size_t>>& index) {
+  CellMatch m;
+  for (const auto& [mcid, p] : cell.mcids) {
+    if (p != page) continue;
+    const auto it = index.find(mcid);
+    if (it != index.end()) m.item_indices.insert(m.item_indices.end(), it->second.begin(), it->second.end());
+  }
+  if (m.item_indices.empty()) return m;
+  std::vector<heur::ItemRef> order;
+  std::vector<const TextItem*> refs;
+  for (auto i : m.item_indices) {
+    order.emplace_back(i, &items[i]);
+    refs.push_back(&items[i]);
+  }
+  if (heur::cell_is_rtl(refs)) {
+    bidi::order_rtl_items(order);
+  } else if (order.size() >= 2) {
+    std::stable_sort(order.begin(), order.end(), [](const heur::ItemRef& a, const heur::ItemRef& b) {
+      const float ya = heur::baseline(*a.second), yb = heur::baseline(*b.second);
+      if (total_less(yb, ya)) return true;
+      if (total_less(ya, yb)) return false;
+      return total_less(a.second->x, b.second->x);
+    });
+  }
+  const TextItem* prev = nullptr;
+  for (const auto& [i, it] : order) {
+    heur::join_items_text(m.text, prev, *it, it->text);
+    if (!std::isnan(it->x)) m.min_x = m.min_x ? std::min(*m.min_x, it->x) : it->x;
+    if (!std::isnan(it->y)) m.top_y = m.top_y ? std::max(*m.top_y, it->y) : it->y;
+  }
+  return m;
+}
+
+float row_y(const std::vector<CellMatch>& row) {
+  std::optional<float> y;
+  for (const auto& c : row) {
+    if (!c.item_indices.empty() && c.top_y) y = y ? std::max(*y, *c.top_y) : *c.top_y;
+  }
+  return y.value_or(0.0f);
+}
+
+std::size_t matched_count(const std::vector<CellMatch>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const CellMatch& c) { return !c.item_indices.empty(); }));
+}
+
+}  // namespace
+
+std::vector<std::size_t> align_positions(const std::vector<float>& a, const std::vector<float>& b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::size_t> out;
+  if (n == 0 || m == 0) return out;
+  if (n >= m) {
+    for (std::size_t j = 0; j < m; ++j) out.push_back(j);
+    return out;
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> d((n + 1) * (m + 1), 0.0f);
+  std::vector<std::uint8_t> took((n + 1) * (m + 1), 0);
+  const auto at = [&](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
+  for (std::size_t i = 1; i <= n; ++i) d[at(i, 0)] = inf;
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 0; j < m; ++j) {
+      const float skip = d[at(i, j)];
+      const float take = d[at(i - 1, j)] + std::fabs(a[i - 1] - b[j]);
+      if (skip < take) {
+        d[at(i, j + 1)] = skip;
+      } else {
+        d[at(i, j + 1)] = take;
+        took[at(i, j + 1)] = 1;
+      }
+    }
+  }
+  std::size_t i = n, j = m;
+  while (i > 0 && j > 0) {
+    if (took[at(i, j)]) {
+      out.push_back(j - 1);
+      --i;
+    }
+    --j;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
+                                        const std::vector<structure_tree::StructTable>& struct_tables,
+                                        std::uint32_t page) {
+  std::vector<Table> out;
+  if (struct_tables.empty()) return out;
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> index;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
+  }
+  for (const auto& table : struct_tables) {
+    std::vector<const structure_tree::StructRow*> rows;
+    for (const auto& row : table.rows) {
+      const bool here = std::any_of(row.begin(), row.end(), [&](const structure_tree::StructCell& c) {
+        return std::any_of(c.mcids.begin(), c.mcids.end(), [&](const auto& r) { return r.second == page; });
+      });
+      if (here) rows.push_back(&row);
+    }
+    heur::debug(kStructTarget, "page {}: struct table has {} rows on this page (from {} total)", page,
+                rows.size(), table.rows.size());
+    if (rows.size() < 2) continue;
+    std::size_t w = 0;
+    for (const auto* r : rows) w = std::max(w, r->size());
+    if (w < 2) continue;
+
+    std::vector<std::vector<CellMatch>> matches;
+    std::size_t total = 0, matched = 0;
+    for (const auto* r : rows) {
+      auto& row = matches.emplace_back();
+      for (const auto& cell : *r) {
+        row.push_back(match_cell(items, cell, page, index));
+        ++total;
+        if (!row.back().item_indices.empty()) ++matched;
+      }
+    }
+    const float ratio = total ? static_cast<float>(matched) / static_cast<float>(total) : 0.0f;
+    heur::debug(kStructTarget, "page {}: struct table {}x{}, {}/{} cells matched ({:.0f}%)", page,
+                rows.size(), w, matched, total, ratio * 100);
+    if (ratio < 0.3f || total == 0) continue;
+
+    std::vector<float> col_x(w, 0.0f);
+    for (std::size_t c = 0; c < w; ++c) {
+      for (const auto& row : matches) {
+        if (c < row.size() && !row[c].item_indices.empty() && row[c].min_x) {
+          col_x[c] = *row[c].min_x;
+          break;
+        }
+      }
+    }
+
+    // The table as tagged.
+    std::vector<float> ys;
+    CellRows cells;
+    std::vector<std::size_t> all;
+    for (const auto& row : matches) {
+      ys.push_back(row_y(row));
+      auto& texts = cells.emplace_back();
+      for (std::size_t c = 0; c < w; ++c) texts.push_back(c < row.size() ? row[c].text : std::string());
+      for (const auto& c : row) all.insert(all.end(), c.item_indices.begin(), c.item_indices.end());
+    }
+    sorted_unique(all);
+    Table direct = make_table(col_x, ys, std::move(cells), std::move(all));
+
+    // The same rows lined up under common columns.
+    std::size_t ref = 0, best = 0;
+    for (std::size_t r = 0; r < matches.size(); ++r) {
+      const std::size_t k = matched_count(matches[r]);
+      if (k >= best) {
+        best = k;
+        ref = r;
+      }
+    }
+    std::vector<float> anchors;
+    for (const auto& c : matches[ref]) {
+      if (anchors.size() >= w) break;
+      if (!c.item_indices.empty() && c.min_x) anchors.push_back(*c.min_x);
+    }
+    if (anchors.size() < w) {
+      std::vector<float> cands;
+      for (const auto& row : matches) {
+        for (const auto& c : row) {
+          if (!c.item_indices.empty() && c.min_x) cands.push_back(*c.min_x);
+        }
+      }
+      std::stable_sort(cands.begin(), cands.end(), total_less);
+      cands.insert(cands.end(), col_x.begin(), col_x.end());
+      for (float v : cands) {
+        if (anchors.size() >= w) break;
+        const bool near =
+            std::any_of(anchors.begin(), anchors.end(), [&](float a) { return !(std::fabs(a - v) > 18.0f); });
+        if (near) continue;
+        anchors.push_back(v);
+        std::stable_sort(anchors.begin(), anchors.end(), total_less);
+      }
+    }
+    if (anchors.empty()) anchors = col_x;
+    while (anchors.size() < w) anchors.push_back(anchors.back());
+    const std::size_t ncols = w;
+    std::vector<float> aligned_ys;
+    CellRows aligned_cells;
+    std::vector<std::size_t> aligned_items;
+    for (const auto& row : matches) {
+      std::vector<const CellMatch*> filled;
+      std::vector<float> xs;
+      for (const auto& c : row) {
+        if (!c.item_indices.empty() || !c.text.empty()) {
+          filled.push_back(&c);
+          xs.push_back(c.min_x.value_or(0.0f));
+        }
+      }
+      const auto mapping = align_positions(xs, anchors);
+      std::vector<std::string> texts(ncols);
+      for (std::size_t k = 0; k < mapping.size(); ++k) {
+        auto& s = texts[mapping[k]];
+        if (!s.empty()) s += ' ';
+        s += filled[k]->text;
+        aligned_items.insert(aligned_items.end(), filled[k]->item_indices.begin(),
+                             filled[k]->item_indices.end());
+      }
+      aligned_ys.push_back(row_y(row));
+      aligned_cells.push_back(std::move(texts));
+    }
+    sorted_unique(aligned_items);
+    Table aligned =
+        make_table(anchors, std::move(aligned_ys), std::move(aligned_cells), std::move(aligned_items));
+
+    // A header line the document left untagged, above a ragged table.
+    const bool ragged =
+        std::any_of(matches.begin(), matches.end(), [&](const auto& row) { return matched_count(row) < w; });
+    const auto& first_row = *rows.front();
+    const auto headers =
+        std::count_if(first_row.begin(), first_row.end(), [](const auto& c) { return c.header; });
+    bool header_added = false;
+    if (ragged && 2 * static_cast<std::size_t>(headers) < first_row.size() && !aligned.rows.empty() &&
+        ncols >= 3) {
+      const float top = aligned.rows.front();
+      const float left = aligned.columns.front() - 25.0f, right = aligned.columns.back() + 120.0f;
+      struct Line {
+        float y;
+        std::vector<std::size_t> items;
+      };
+      std::vector<Line> lines;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& it = items[i];
+        if (it.page != page ||
+            std::binary_search(aligned.item_indices.begin(), aligned.item_indices.end(), i)) {
+          continue;
+        }
+        if (trim(it.text).empty() || !(top < it.y && it.y <= top + 90.0f) ||
+            !(left <= it.x && it.x <= right)) {
+          continue;
+        }
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const Line& l) { return std::fabs(l.y - it.y) < 5.0f; });
+        if (line == lines.end()) {
+          lines.push_back({it.y, {i}});
+        } else {
+          line->items.push_back(i);
+        }
+      }
+      for (auto& l : lines) {
+        std::stable_sort(l.items.begin(), l.items.end(),
+                         [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
+      }
+      std::stable_sort(lines.begin(), lines.end(),
+                       [](const Line& a, const Line& b) { return total_less(a.y, b.y); });
+      if (!lines.empty() && lines.front().y - top <= 35.0f) {
+        std::vector<const Line*> taken{&lines.front()};
+        for (std::size_t k = 1; k < lines.size() && taken.size() < 3; ++k) {
+          if (!(lines[k].y - taken.back()->y <= 25.0f)) break;
+          taken.push_back(&lines[k]);
+        }
+        std::vector<std::vector<std::string>> texts;
+        std::set<std::size_t> all_cols, lowest_cols;
+        std::vector<std::size_t> header_items;
+        bool too_many = false;
+        for (std::size_t k = 0; k < taken.size() && !too_many; ++k) {
+          const auto& l = *taken[k];
+          if (l.items.size() > ncols) {
+            too_many = true;
+            break;
+          }
+          std::vector<float> xs;
+          for (auto i : l.items) xs.push_back(items[i].x);
+          const auto mapping = align_positions(xs, aligned.columns);
+          auto& row = texts.emplace_back(ncols);
+          for (std::size_t p = 0; p < mapping.size(); ++p) {
+            auto& s = row[mapping[p]];
+            if (!s.empty()) s += ' ';
+            s += trim(items[l.items[p]].text);
+            all_cols.insert(mapping[p]);
+            if (k == 0) lowest_cols.insert(mapping[p]);
+            header_items.push_back(l.items[p]);
+          }
+        }
+        const std::size_t need = ncols < 5 ? ncols : ncols - 1;
+        if (!too_many && lowest_cols.size() >= 2 && all_cols.size() >= need) {
+          std::vector<std::string> header(ncols);
+          for (std::size_t c = 0; c < ncols; ++c) {
+            for (std::size_t k = texts.size(); k-- > 0;) {
+              if (texts[k][c].empty()) continue;
+              if (!header[c].empty()) header[c] += ' ';
+              header[c] += texts[k][c];
+            }
+          }
+          aligned.cells.insert(aligned.cells.begin(), std::move(header));
+          aligned.rows.insert(aligned.rows.begin(), taken.back()->y);
+          aligned.item_indices.insert(aligned.item_indices.end(), header_items.begin(), header_items.end());
+          sorted_unique(aligned.item_indices);
+          header_added = true;
+        }
+      }
+    }
+    out.push_back(header_added ? std::move(aligned) : std::move(direct));
+  }
+  return out;
+}
+
+}  // namespace pagesift::tables

@@ -1,0 +1,53 @@
+#pragma once
+// Synthetic items and a debug-record catcher for the whitespace-table tests.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+#include "extractor/text_item.h"
+#include "tables/heuristic_util.h"
+
+namespace pagesift::tables::testing_heur {
+
+using heur::ItemRef;
+
+inline TextItem item(std::string text, float x, float y, float width = 0, float size = 10) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x;
+  it.y = y;
+  it.width = width > 0 ? width : 0.5f * size * static_cast<float>(it.text.size());
+  it.height = size;
+  it.font_size = size;
+  return it;
+}
+
+inline std::vector<ItemRef> refs(const std::vector<TextItem>& items) {
+  std::vector<ItemRef> out;
+  for (std::size_t i = 0; i < items.size(); ++i) out.emplace_back(i, &items[i]);
+  return out;
+}
+
+// Collects the debug records of one target while it lives.
+class Records {
+ public:
+  explicit Records(std::string target) : target_(std::move(target)) {
+    ostrel::base::set_log_sink([this](ostrel::base::LogLevel, std::string_view t, std::string_view m) {
+      if (t == target_) lines.emplace_back(m);
+    });
+  }
+  ~Records() { ostrel::base::set_log_sink({}); }
+  bool has(std::string_view text) const {
+    for (const auto& l : lines) {
+      if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::string target_;
+};
+
+}  // namespace pagesift::tables::testing_heur
