@@ -8,6 +8,7 @@
 #include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
+#include "markdown/table_phase.h"
 
 namespace pagesift::markdown {
 namespace {
@@ -52,7 +53,7 @@ std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
 }  // namespace
 
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
-                                const std::vector<Rect>&, const std::vector<LineSegment>&,
+                                const std::vector<Rect>& rects, const std::vector<LineSegment>& shapes,
                                 const MarkdownContext& context) {
   if (items.empty()) return {};
   const Switches sw = switches_of(options);
@@ -79,6 +80,10 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
         images[it.page].push_back({"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x});
     }
   }
+
+  TableCollection found = detect_document_tables(texts, rects, shapes, context.line_tables,
+                                                 options.body_font_size.value_or(dominant_font_size(texts)));
+  drop_consumed_items(texts, flags, found.consumed);
 
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.
@@ -114,14 +119,16 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
-  std::vector<TextLine> lines =
-      layout::reading_order(std::move(remaining), line_values, {}, charts, image_rects, false);
+  merge_continued_tables(found.tables, remaining);
+  std::vector<TextLine> lines = layout::reading_order(std::move(remaining), line_values,
+                                                      table_pages(found.tables), charts, image_rects, false);
   if (sw.remove_furniture && !lines.empty())
     lines = remove_page_furniture(std::move(lines), context.page_count);
 
   ConvertInput in;
   in.options = &options;
   in.images = &images;
+  in.tables = &found.tables;
   in.regions = &regions;
   in.roles = roles;
   in.no_merge = merge_step_disabled();
