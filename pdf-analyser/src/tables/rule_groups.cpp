@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
+#include "base/numeric.h"
 #include "tables/grid.h"
 
 namespace pagesift::tables {
@@ -93,18 +95,34 @@ void sort_unique(std::vector<std::size_t>& v) {
 
 std::vector<std::vector<RuleSegment>> group_rules_by_extent(const std::vector<RuleSegment>& segments) {
   std::vector<std::vector<RuleSegment>> groups;
+  // Groups indexed by their first rule's extent in 8-point cells, so a rule
+  // looks only at the groups of the neighbouring cells.
+  const auto cell = [](float v) { return ostrel::base::saturating_cast<std::int64_t>(std::floor(v / 8.0f)); };
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> index;
   for (const auto& s : segments) {
     std::size_t best = groups.size();
     float best_d = INFINITY;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      const float ds = std::fabs(groups[g][0].start - s.start), de = std::fabs(groups[g][0].end - s.end);
-      if (!(ds <= 8.0f && de <= 8.0f)) continue;
-      if (ds + de < best_d) {
-        best_d = ds + de;
-        best = g;
+    const bool finite = std::isfinite(s.start) && std::isfinite(s.end);
+    if (finite) {
+      const auto cs = cell(s.start), ce = cell(s.end);
+      for (std::int64_t a = cs - 1; a <= cs + 1; ++a) {
+        for (std::int64_t b = ce - 1; b <= ce + 1; ++b) {
+          const auto found = index.find({a, b});
+          if (found == index.end()) continue;
+          for (auto g : found->second) {
+            const float ds = std::fabs(groups[g][0].start - s.start),
+                        de = std::fabs(groups[g][0].end - s.end);
+            if (!(ds <= 8.0f && de <= 8.0f)) continue;
+            if (ds + de < best_d || (ds + de == best_d && g < best)) {
+              best_d = ds + de;
+              best = g;
+            }
+          }
+        }
       }
     }
     if (best == groups.size()) {
+      if (finite) index[{cell(s.start), cell(s.end)}].push_back(groups.size());
       groups.push_back({s});
     } else {
       groups[best].push_back(s);

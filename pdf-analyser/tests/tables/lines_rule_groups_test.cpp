@@ -34,6 +34,12 @@ TEST(RuleGroups, GroupsByExtentAndTextRowsBetweenRules) {
   ASSERT_EQ(groups[0].size(), 2u);
   EXPECT_EQ(groups[0][0].pos, 700);  // top rule first
   EXPECT_EQ(groups[1].size(), 1u);
+  // Exactly 8 apart still matches, across the index's cells; the closer group wins.
+  const auto edges = group_rules_by_extent({rule(500, 0, 100), rule(490, 15, 115), rule(480, 8, 100),
+                                            rule(470, 13, 113), rule(460, 16.5f, 116.5f)});
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(edges[0].size(), 2u);  // 0 and 8
+  EXPECT_EQ(edges[1].size(), 3u);  // 15, 13 and 16.5
 
   // Rows open 2.5 from the row's first baseline; the box's edges are inside.
   std::vector<TextItem> items{item("a", 100, 700), item("b", 150, 698), item("c", 100, 697),
