@@ -435,9 +435,13 @@ std::optional<HintGrid> build_hint_grid_table(const std::vector<TextItem>& band_
 
 namespace {
 
-void push_page_table(TableCollection& out, std::uint32_t page, const Table& table) {
-  out.tables[page].push_back({tables::format_table_markdown(table), table.rows.empty() ? 0.0f : table.rows[0],
+// A table that writes nothing is not taken: its items stay text.
+bool push_page_table(TableCollection& out, std::uint32_t page, const Table& table) {
+  auto markdown = tables::format_table_markdown(table);
+  if (text::trim(markdown).empty()) return false;
+  out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
                               table.columns.empty() ? 0.0f : table.columns[0]});
+  return true;
 }
 
 struct BandState {
@@ -452,7 +456,8 @@ struct BandState {
     return ok ? in.group[band.positions[band_pos]] : 0;
   }
   // Accepts a candidate whose indices are positions in a sub-list mapped by `sub` (null: band positions).
-  void accept(const Table& t, const std::vector<std::size_t>* sub, bool into_mask) {
+  bool accept(const Table& t, const std::vector<std::size_t>* sub, bool into_mask) {
+    if (!push_page_table(out, in.page, t)) return false;
     for (auto i : t.item_indices) {
       std::size_t pos = i;
       if (sub) {
@@ -464,7 +469,7 @@ struct BandState {
       const auto ti = text_index_of(pos, ok);
       if (ok) out.consumed.insert(ti);
     }
-    push_page_table(out, in.page, t);
+    return true;
   }
   bool shares_mask(const Table& t) const {
     return std::any_of(t.item_indices.begin(), t.item_indices.end(),
@@ -512,8 +517,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     for (const auto& h : hints) {
       if (h.rects.empty()) continue;
       if (auto g = build_hint_grid_table(st.items, h)) {
-        st.accept(g->table, &g->region, false);
-        st.mask.insert(g->region.begin(), g->region.end());
+        if (st.accept(g->table, &g->region, false)) st.mask.insert(g->region.begin(), g->region.end());
       }
     }
   }
@@ -558,10 +562,10 @@ void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
     index.push_back(ti);
   }
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
+    if (!push_page_table(out, in.page, t)) continue;
     for (auto i : t.item_indices) {
       if (i < index.size()) out.consumed.insert(index[i]);
     }
-    push_page_table(out, in.page, t);
   }
 }
 

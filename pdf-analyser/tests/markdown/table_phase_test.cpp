@@ -1,6 +1,7 @@
 // The writer's table phase: candidates accepted per page, grid tables from
 // hints, the prose and running-text vetoes, and tables joined over pages.
 #include "markdown/table_phase.h"
+#include "markdown/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,26 @@ TEST(TablePhasePage, ItemsOfLineTableRegionsStayOutOfTables) {
   const auto masked = detect(g.items, g.rects, lines, &regions);
   EXPECT_TRUE(masked.tables.empty());
   EXPECT_TRUE(masked.consumed.empty());
+}
+
+TEST(TablePhasePage, TheWriterPlacesATableBetweenTheTextAroundIt) {
+  std::vector<TextItem> items{item("Results before the table.", 72, 760)};
+  std::vector<LineSegment> lines;
+  for (float y = 700; y >= 620; y -= 20) lines.push_back({100, y, 500, y, 1});
+  for (float x = 100; x <= 500; x += 100) lines.push_back({x, 620, x, 700, 1});
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c)
+      items.push_back(item("r" + std::to_string(r) + "c" + std::to_string(c), 105.0f + 100.0f * c,
+                           685.0f - 20.0f * static_cast<float>(r)));
+  }
+  items.push_back(item("Text after the table.", 72, 560));
+  const std::string md = convert_to_markdown(items, MarkdownOptions{}, {}, lines, MarkdownContext{});
+  const auto before = md.find("Results before"), table = md.find("|r0c0|"), after = md.find("Text after");
+  ASSERT_NE(table, std::string::npos) << md;
+  EXPECT_LT(before, table) << md;
+  EXPECT_LT(table, after) << md;
+  EXPECT_EQ(tables_of(md).size(), 1u);
+  EXPECT_EQ(md.find("r3c3"), md.rfind("r3c3")) << md;
 }
 
 TEST(TablePhasePage, ConsumedItemsLeaveTheTextWithTheirFlags) {
