@@ -97,6 +97,23 @@ TEST(TablePhaseDocuments, TableOverSeveralPagesBecomesOneTableWithItsHeaderOnce)
   }
 }
 
+TEST(TablePhaseDocuments, TablesRuledOnlyAcrossKeepTheTextAroundThem) {
+  const auto md = convert_fixture("rl_booktabs.pdf");
+  const auto found = tables_of(md);
+  ASSERT_EQ(found.size(), 1u) << md;
+  EXPECT_EQ(found[0].size(), 6u);
+  EXPECT_EQ(found[0][5], (std::vector<std::string>{"Withdrawn", "6", "58.0", "Unknown"}));
+  EXPECT_LT(md.find("recorded their age"), md.find("|Group|"));
+  EXPECT_LT(md.find("|Group|"), md.find("did not differ"));
+  const auto grids = convert_fixture("rl_stacked_grids.pdf");
+  const auto two = tables_of(grids);
+  ASSERT_EQ(two.size(), 2u) << grids;
+  EXPECT_EQ(two[0][1], (std::vector<std::string>{"Bergen", "230", "1200"}));
+  EXPECT_EQ(two[1][2], (std::vector<std::string>{"Hamburg", "110", "120"}));
+  EXPECT_LT(grids.find("|Oslo|"), grids.find("yearbook"));
+  EXPECT_LT(grids.find("yearbook"), grids.find("|Port|"));
+}
+
 TEST(TablePhaseDocuments, StripesAndAlignedColumnsBecomeTables) {
   for (const char* name : {"rl_striped.pdf", "rl_invoice.pdf", "lo_no_lines.pdf"}) {
     const auto found = tables_of(convert_fixture(name));
