@@ -484,7 +484,8 @@ struct BandState {
     static const RunningTextKeys kNoKeys;
     const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
     for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
-      if (is_parallel_prose_table(t)) continue;
+      // Bands of a split page hold half sentences; the prose test would misread them.
+      if (in.bands.size() < 2 && is_parallel_prose_table(t)) continue;
       if (is_repeated_furniture_table(sub, t.item_indices, keys)) continue;
       accept(t, &positions, false);
     }
@@ -571,10 +572,40 @@ void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
 
 }  // namespace
 
+namespace {
+
+// A split page that got no table: text-aligned detection over all its items.
+void merged_band_retry(const PageTableInput& in, TableCollection& out) {
+  if (in.bands.size() < 2 || out.tables.contains(in.page) || in.group.empty()) return;
+  std::vector<TextItem> items;
+  std::vector<std::size_t> index;
+  for (auto ti : in.group) {
+    const auto& it = (*in.texts)[ti];
+    if (!in.regions.empty() && item_in_region(it, in.regions)) continue;
+    items.push_back(it);
+    index.push_back(ti);
+  }
+  static const RunningTextKeys kNoKeys;
+  const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
+  const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
+  for (const auto& t :
+       tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
+    if (!in.regions.empty() && is_parallel_prose_table(t)) continue;
+    if (is_repeated_furniture_table(items, t.item_indices, keys)) continue;
+    if (!push_page_table(out, in.page, t)) continue;
+    for (auto i : t.item_indices) {
+      if (i < index.size()) out.consumed.insert(index[i]);
+    }
+  }
+}
+
+}  // namespace
+
 void detect_page_tables(const PageTableInput& in, TableCollection& out) {
   if (!in.texts) return;
   for (const auto& band : in.bands) run_band(in, band, out);
   drawn_rule_fallback(in, out);
+  merged_band_retry(in, out);
 }
 
 TableCollection detect_document_tables(const std::vector<TextItem>& texts, const std::vector<Rect>& rects,

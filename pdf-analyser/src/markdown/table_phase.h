@@ -68,12 +68,13 @@ struct PageTableInput {
   std::uint32_t page = 0;
   const std::vector<TextItem>* texts = nullptr;  // the document's text list
   std::vector<std::size_t> group;                // text indices of the page's items, in text order
-  std::vector<TableBand> bands;
-  std::vector<Region> regions;               // the page's line-table regions
-  const std::vector<Rect>* rects = nullptr;  // the document's rectangles
+  std::vector<TableBand> bands;                  // two or more when the page is split
+  std::vector<Region> regions;                   // the page's line-table regions
+  const std::vector<Rect>* rects = nullptr;      // the document's rectangles
   float body_size = 12.0f;
   float content_width = 1.0f;
   const RunningTextKeys* running_keys = nullptr;
+  std::size_t unmasked_columns = 1;  // columns among the items outside line-table regions
 };
 void detect_page_tables(const PageTableInput& in, TableCollection& out);
 

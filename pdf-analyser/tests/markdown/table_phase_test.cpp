@@ -190,6 +190,41 @@ TEST(TablePhasePage, ThinRectanglesReadAsRulesFromTenSegmentsOn) {
   EXPECT_TRUE(page_pass(thick).tables.empty());
 }
 
+TEST(TablePhasePage, ASplitPageWithoutTablesRetriesOverAllItsItems) {
+  const char* rows[5][3] = {{"Item", "Quantity", "Price"},
+                            {"Paper", "2", "4.50"},
+                            {"Ink", "1", "22.00"},
+                            {"Stapler", "1", "9.90"},
+                            {"Folders", "10", "0.80"}};
+  std::vector<TextItem> items;
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 3; ++c)
+      items.push_back(item(rows[r][c], 72.0f + 160.0f * c, 700.0f - 18.0f * r, 1, 11));
+  }
+  PageTableInput in;
+  in.page = 1;
+  in.texts = &items;
+  in.body_size = 11;
+  in.content_width = 400;
+  for (std::size_t i = 0; i < items.size(); ++i) in.group.push_back(i);
+  // Bands of five items each: too few for text-aligned detection on their own.
+  for (std::size_t b = 0; b < 3; ++b) {
+    TableBand band;
+    for (std::size_t i = 5 * b; i < 5 * b + 5; ++i) band.positions.push_back(i);
+    in.bands.push_back(band);
+  }
+  TableCollection split;
+  detect_page_tables(in, split);
+  ASSERT_EQ(split.tables.count(1), 1u);
+  EXPECT_EQ(tables::parse_pipe_table(split.tables.at(1)[0].markdown).size(), 5u);
+  EXPECT_EQ(split.consumed.size(), items.size());
+  // One band of five items: no retry, no table.
+  in.bands.resize(1);
+  TableCollection one;
+  detect_page_tables(in, one);
+  EXPECT_TRUE(one.tables.empty());
+}
+
 TEST(TablePhasePage, ItemsOfLineTableRegionsStayOutOfTables) {
   const auto g = drawn_grid(5);
   std::vector<LineSegment> lines;
