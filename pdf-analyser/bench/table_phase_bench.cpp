@@ -6,6 +6,7 @@
 
 #include "markdown/table_phase.h"
 #include "tables/detect_lines.h"
+#include "tables/tick_grids.h"
 
 namespace {
 
@@ -94,6 +95,33 @@ void BM_RulesOfDistinctExtent(benchmark::State& state) {
   state.SetComplexityN(static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_RulesOfDistinctExtent)
+    ->RangeMultiplier(4)
+    ->Range(1250, 20000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A page of n vertical ticks in rows of 40 (scales of many small charts), each row crossed by three rules.
+void BM_TickGridRegions(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<pagesift::tables::SegmentLine> lines;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto row = static_cast<float>(i / 40);
+    const float x = 100.f + 10.f * static_cast<float>(i % 40);
+    lines.push_back({x, 100.f * row, x, 100.f * row + 70.f, 1});
+    if (i % 40 == 0) {
+      for (float y : {0.f, 35.f, 70.f}) lines.push_back({95, 100.f * row + y, 500, 100.f * row + y, 1});
+    }
+  }
+  std::vector<TextItem> items{word("text", 72, 700, 1)};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(pagesift::tables::detect_line_table_regions(items, {}, lines));
+  state.SetComplexityN(static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_TickGridRegions)
     ->RangeMultiplier(4)
     ->Range(1250, 20000)
     ->Complexity()

@@ -34,7 +34,11 @@ bool adjoins(const Box& a, const Box& b) {
   return beside || stacked;
 }
 
-std::vector<Box> raw_tick_grids(const std::vector<RuleSegment>& v, const std::vector<RuleSegment>& h) {
+std::vector<Box> raw_tick_grids(const std::vector<RuleSegment>& v, std::vector<RuleSegment> h) {
+  // Horizontal rules by height, so each band reads only the rules that cross it.
+  std::erase_if(h, [](const RuleSegment& r) { return std::isnan(r.pos); });
+  std::stable_sort(h.begin(), h.end(),
+                   [](const RuleSegment& a, const RuleSegment& b) { return a.pos < b.pos; });
   std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> buckets;
   for (std::size_t i = 0; i < v.size(); ++i)
     buckets[{bucket_key(v[i].start), bucket_key(v[i].end)}].push_back(i);
@@ -70,8 +74,10 @@ std::vector<Box> raw_tick_grids(const std::vector<RuleSegment>& v, const std::ve
     hi /= static_cast<float>(gathered.size());
     if (!(hi - lo >= 60)) continue;
     std::map<std::pair<std::size_t, std::size_t>, std::vector<float>> recorded;
-    for (const auto& line : h) {
-      if (!(lo - 6 <= line.pos && line.pos <= hi + 6)) continue;
+    const auto from =
+        std::lower_bound(h.begin(), h.end(), lo - 6, [](const RuleSegment& r, float y) { return r.pos < y; });
+    for (auto line_it = from; line_it != h.end() && line_it->pos <= hi + 6; ++line_it) {
+      const auto& line = *line_it;
       const auto s =
           static_cast<std::size_t>(std::lower_bound(X.begin(), X.end(), line.start - 6) - X.begin());
       const auto e = static_cast<std::size_t>(std::upper_bound(X.begin(), X.end(), line.end + 6) - X.begin());
