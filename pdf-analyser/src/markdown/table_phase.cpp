@@ -503,6 +503,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
       if (item_in_region(st.items[i], in.regions)) st.mask.insert(i);
     }
   }
+  // Tables of the structure tree come first here once their detector exists.
   const auto rect_tables = tables::detect_rect_tables(st.items, tables::to_cell_rects(band.rects), in.page);
   for (const auto& t : rect_tables) {
     if (st.shares_mask(t)) continue;
@@ -537,6 +538,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     if (!st.mask.contains(i)) rest.push_back(i);
   }
   st.accept_heuristic(rest);
+  // Column-based tables follow here once their detector exists.
 }
 
 // Thin drawn rectangles read as rules when nothing else found a table.
