@@ -97,7 +97,10 @@ std::vector<std::vector<RuleSegment>> group_rules_by_extent(const std::vector<Ru
   std::vector<std::vector<RuleSegment>> groups;
   // Groups indexed by their first rule's extent in 8-point cells, so a rule
   // looks only at the groups of the neighbouring cells.
-  const auto cell = [](float v) { return ostrel::base::saturating_cast<std::int64_t>(std::floor(v / 8.0f)); };
+  // 32-bit cells walked in 64 bits, so a neighbour of a saturated cell never overflows.
+  const auto cell = [](float v) {
+    return static_cast<std::int64_t>(ostrel::base::saturating_cast<std::int32_t>(std::floor(v / 8.0f)));
+  };
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> index;
   for (const auto& s : segments) {
     std::size_t best = groups.size();

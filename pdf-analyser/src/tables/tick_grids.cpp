@@ -10,7 +10,8 @@
 namespace pagesift::tables {
 namespace {
 
-std::int32_t bucket_key(float v) { return ostrel::base::saturating_cast<std::int32_t>(std::round(v / 6.0f)); }
+// Saturated at 32 bits and held in 64, so a neighbouring key never overflows.
+std::int64_t bucket_key(float v) { return ostrel::base::saturating_cast<std::int32_t>(std::round(v / 6.0f)); }
 
 float area(const Box& b) { return std::fabs(b.x1 - b.x0) * std::fabs(b.y1 - b.y0); }
 
@@ -39,7 +40,7 @@ std::vector<Box> raw_tick_grids(const std::vector<RuleSegment>& v, std::vector<R
   std::erase_if(h, [](const RuleSegment& r) { return std::isnan(r.pos); });
   std::stable_sort(h.begin(), h.end(),
                    [](const RuleSegment& a, const RuleSegment& b) { return a.pos < b.pos; });
-  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> buckets;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> buckets;
   for (std::size_t i = 0; i < v.size(); ++i)
     buckets[{bucket_key(v[i].start), bucket_key(v[i].end)}].push_back(i);
   std::vector<Box> out;
@@ -52,8 +53,8 @@ std::vector<Box> raw_tick_grids(const std::vector<RuleSegment>& v, std::vector<R
     ms /= static_cast<float>(members.size());
     me /= static_cast<float>(members.size());
     std::vector<std::size_t> gathered;
-    for (std::int32_t a = -1; a <= 1; ++a) {
-      for (std::int32_t b = -1; b <= 1; ++b) {
+    for (std::int64_t a = -1; a <= 1; ++a) {
+      for (std::int64_t b = -1; b <= 1; ++b) {
         const auto near = buckets.find({key.first + a, key.second + b});
         if (near == buckets.end()) continue;
         for (auto i : near->second) {

@@ -3,6 +3,8 @@
 // among candidates.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tables/detect_lines.h"
 #include "tables/rule_groups.h"
 
@@ -294,6 +296,25 @@ TEST(RuledCandidates, MergingDisjointTablesAndPageWideGrids) {
   EXPECT_FALSE(overlaps_several_tables(wide, {t({700}, {1}), t({600}, {7})}));
   EXPECT_TRUE(overlaps_several_tables(wide, {t({700}, {1}), t({600}, {4})}));
   EXPECT_FALSE(overlaps_several_tables(t({700}, {}), {t({700}, {1}), t({600}, {4})}));
+}
+
+}  // namespace
+}  // namespace pagesift::tables
+
+namespace pagesift::tables {
+namespace {
+
+TEST(RuledDetectorInput, NonFiniteAndHugeRulesFindNothingAndNeverFail) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<TextItem> items{item("a", 100, 690), item("b", 200, 690), item("c", 100, 670)};
+  items.push_back(item("d", nan, nan));
+  const std::vector<std::vector<SegmentLine>> cases{
+      {{nan, 700, 500, 700, 1}, {100, nan, 500, nan, 1}, {100, 680, nan, 680, 1}},
+      {{-inf, 700, inf, 700, 1}, {-inf, 680, inf, 680, 1}, {-inf, 660, inf, 660, 1}},
+      {{-3e38f, 700, 3e38f, 700, 1}, {-3e38f, 680, 3e38f, 680, 1}, {0, -3e38f, 0, 3e38f, 1}},
+  };
+  for (const auto& lines : cases) EXPECT_TRUE(detect_ruled_tables(items, lines, 1).empty());
+  EXPECT_TRUE(group_rules_by_extent({{nan, nan, nan}, {1, nan, 5}}).size() == 2);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // widened, and reported only where two prose columns flank them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tables/tick_grids.h"
 
 namespace pagesift::tables {
@@ -107,6 +109,22 @@ TEST(TickGrids, ProseGutter) {
   EXPECT_FALSE(table_region_bounds(three));
   EXPECT_EQ(split_items_by_regions(items, {}).size(), items.size());
   EXPECT_EQ(split_items_by_regions(items, {{60, 720, 240, 780}}).size(), items.size() - 4);
+}
+
+}  // namespace
+}  // namespace pagesift::tables
+
+namespace pagesift::tables {
+namespace {
+
+TEST(TickGrids, NonFiniteAndHugeLinesFindNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto lines = ticks(spaced(30));
+  for (auto& l : lines) {
+    if (l.x0 == l.x1) l.y1 = 3e38f;  // ticks of a huge extent
+  }
+  lines.push_back({nan, nan, nan, nan, 1});
+  EXPECT_TRUE(tick_grid_boxes({}, lines, 1).empty());
 }
 
 }  // namespace
