@@ -186,9 +186,30 @@ bool is_table_caption(std::string_view text) {
   return ec == std::errc{} && p == digits.data() + digits.size();
 }
 
+RuleTextIndex index_rule_text(const std::vector<TextItem>& items, std::uint32_t page) {
+  RuleTextIndex x;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (it.page != page || std::isnan(it.y)) continue;
+    if (is_table_caption(it.text)) x.caption_ys.push_back(it.y);
+    if (takes_part(it, page)) x.by_y.push_back(i);
+  }
+  std::sort(x.caption_ys.begin(), x.caption_ys.end());
+  std::stable_sort(x.by_y.begin(), x.by_y.end(),
+                   [&](std::size_t l, std::size_t r) { return items[l].y < items[r].y; });
+  for (auto i : x.by_y) x.ys.push_back(items[i].y);
+  return x;
+}
+
 std::vector<std::vector<RuleSegment>> split_rule_group(const std::vector<RuleSegment>& rules,
                                                        const std::vector<TextItem>& items,
                                                        std::uint32_t page) {
+  return split_rule_group(rules, items, index_rule_text(items, page));
+}
+
+std::vector<std::vector<RuleSegment>> split_rule_group(const std::vector<RuleSegment>& rules,
+                                                       const std::vector<TextItem>& items,
+                                                       const RuleTextIndex& index) {
   std::vector<std::vector<RuleSegment>> runs;
   if (rules.empty()) return runs;
   std::vector<RuleSegment> run{rules[0]};
@@ -196,16 +217,16 @@ std::vector<std::vector<RuleSegment>> split_rule_group(const std::vector<RuleSeg
     const auto& a = rules[i];
     const auto& b = rules[i + 1];
     const float lo = std::fmin(a.pos, b.pos), hi = std::fmax(a.pos, b.pos), height = hi - lo;
-    bool split = std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
-      return it.page == page && lo < it.y && it.y < hi && is_table_caption(it.text);
-    });
+    const auto caption = std::upper_bound(index.caption_ys.begin(), index.caption_ys.end(), lo);
+    bool split = caption != index.caption_ys.end() && *caption < hi;
     if (!split && i > 0 && i + 2 < rules.size() && height >= 36) {
       std::vector<float> ys{lo, hi};
       const float right = std::fmax(a.end, b.end) + 6, left = std::fmin(a.start, b.start) - 6;
-      for (const auto& it : items) {
-        if (takes_part(it, page) && lo < it.y && it.y < hi && it.x <= right &&
-            it.x + std::max(it.width, 0.0f) >= left)
-          ys.push_back(it.y);
+      const auto from =
+          static_cast<std::size_t>(std::upper_bound(index.ys.begin(), index.ys.end(), lo) - index.ys.begin());
+      for (std::size_t k = from; k < index.ys.size() && index.ys[k] < hi; ++k) {
+        const auto& it = items[index.by_y[k]];
+        if (it.x <= right && it.x + std::max(it.width, 0.0f) >= left) ys.push_back(it.y);
       }
       std::sort(ys.begin(), ys.end(), [](float x, float y) { return total_key(x) < total_key(y); });
       std::vector<float> kept;
@@ -385,8 +406,9 @@ std::vector<AnchoredTable> detect_text_anchor_rule_tables(const std::vector<Text
                                                           const std::vector<SegmentLine>& lines,
                                                           std::uint32_t page) {
   std::vector<AnchoredTable> out;
+  const auto text = index_rule_text(items, page);
   for (const auto& group : group_rules_by_extent(merge_collinear_rules(hrules))) {
-    for (const auto& run : split_rule_group(group, items, page)) {
+    for (const auto& run : split_rule_group(group, items, text)) {
       const RuleBox b = box_of(run);
       if (auto t = anchored_table(items, run, vrules, lines, page, b)) out.push_back({std::move(*t), b});
     }
@@ -473,8 +495,9 @@ std::vector<Table> ruled_grid_tables(const std::vector<TextItem>& items,
                                      const std::vector<RuleSegment>& vrules, std::uint32_t page) {
   std::vector<Table> out;
   const auto merged = merge_collinear_rules(hrules);
+  const auto text = index_rule_text(items, page);
   for (const auto& group : group_rules_by_extent(merged)) {
-    for (const auto& run : split_rule_group(group, items, page)) {
+    for (const auto& run : split_rule_group(group, items, text)) {
       if (auto t = ruled_grid_table(run, items, merged, vrules, page)) out.push_back(std::move(*t));
     }
   }
@@ -535,8 +558,9 @@ Table refine_to_text_rows(Table table, const std::vector<RuleSegment>& rules,
 std::vector<Table> independent_grids(const std::vector<TextItem>& items,
                                      const std::vector<RuleSegment>& hrules, std::uint32_t page) {
   std::vector<std::vector<RuleSegment>> subgrids;
+  const auto text = index_rule_text(items, page);
   for (const auto& group : group_rules_by_extent(merge_collinear_rules(hrules))) {
-    for (auto& run : split_rule_group(group, items, page)) {
+    for (auto& run : split_rule_group(group, items, text)) {
       if (run.size() >= 3) subgrids.push_back(std::move(run));
     }
   }

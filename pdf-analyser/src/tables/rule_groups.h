@@ -25,6 +25,16 @@ std::vector<RuleTextRow> text_rows_between_rules(const std::vector<TextItem>& it
 std::vector<std::vector<RuleSegment>> split_rule_group(const std::vector<RuleSegment>& rules,
                                                        const std::vector<TextItem>& items,
                                                        std::uint32_t page);
+// A page's captions and text by height, built once for all its groups.
+struct RuleTextIndex {
+  std::vector<float> caption_ys;  // ascending
+  std::vector<std::size_t> by_y;  // items that take part, by baseline
+  std::vector<float> ys;
+};
+RuleTextIndex index_rule_text(const std::vector<TextItem>& items, std::uint32_t page);
+std::vector<std::vector<RuleSegment>> split_rule_group(const std::vector<RuleSegment>& rules,
+                                                       const std::vector<TextItem>& items,
+                                                       const RuleTextIndex& index);
 bool is_table_caption(std::string_view text);
 
 struct RuleBox {
