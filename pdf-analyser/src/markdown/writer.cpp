@@ -9,6 +9,7 @@
 #include "layout/text_util.h"
 #include "markdown/internal.h"
 #include "markdown/page_bands.h"
+#include "markdown/table_phase.h"
 #include "tables/tables.h"
 
 namespace pagesift::markdown {
@@ -105,6 +106,9 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     roles = nullptr;
   }
 
+  TableCollection found = detect_document_tables(texts, rects, segments, &regions, body);
+  drop_consumed_items(texts, flags, found.consumed);
+
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.
   std::vector<TextItem> remaining;
@@ -122,8 +126,9 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
-  std::vector<TextLine> lines =
-      order_assembled_pages(std::move(remaining), splits, line_values, {}, regions, charts, image_rects);
+  merge_continued_tables(found.tables, remaining);
+  std::vector<TextLine> lines = order_assembled_pages(
+      std::move(remaining), splits, line_values, table_pages(found.tables), regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty())
     lines = remove_page_furniture(std::move(lines), context.page_count);
   lines = move_footnotes_out_of_sentences(std::move(lines), body);
@@ -131,6 +136,7 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   ConvertInput in;
   in.options = &options;
   in.images = &images;
+  in.tables = &found.tables;
   in.regions = &regions;
   in.roles = roles;
   in.layout_pages = splits.layout_pages();

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "tables/grid.h"
+#include "tables/rule_groups.h"
 
 namespace pagesift::tables {
 namespace {
@@ -353,11 +354,14 @@ std::vector<Table> resolve_table_overlaps(std::vector<Table> candidates) {
 }
 
 std::vector<Table> detect_ruled_tables(const std::vector<TextItem>& items,
-                                       const std::vector<SegmentLine>& lines, std::uint32_t page, bool,
-                                       bool use_alternatives) {
-  std::vector<RuleSegment> h, v;
+                                       const std::vector<SegmentLine>& lines, std::uint32_t page,
+                                       bool use_text_anchor, bool use_alternatives) {
+  std::vector<SegmentLine> page_lines;
   for (const auto& l : lines) {
-    if (l.page != page) continue;
+    if (l.page == page) page_lines.push_back(l);
+  }
+  std::vector<RuleSegment> h, v;
+  for (const auto& l : page_lines) {
     const float dx = std::fabs(l.x1 - l.x0), dy = std::fabs(l.y1 - l.y0);
     if (!(std::sqrt(dx * dx + dy * dy) >= 20.0f)) continue;
     if (dx > 0.01f && dy / dx <= kTan2Deg) {
@@ -367,9 +371,47 @@ std::vector<Table> detect_ruled_tables(const std::vector<TextItem>& items,
     }
   }
   if (h.size() < 2) return {};
-  std::vector<Table> alternatives;
-  if (use_alternatives) alternatives = rules_and_text_columns(items, h, v, page);
+  std::vector<Table> alternatives, independent;
+  if (use_alternatives) {
+    alternatives = rules_and_text_columns(items, h, v, page);
+    for (auto& t : ruled_grid_tables(items, h, v, page)) alternatives.push_back(std::move(t));
+    if (v.size() <= 1) {
+      independent = independent_grids(items, h, page);
+      alternatives.insert(alternatives.end(), independent.begin(), independent.end());
+    }
+  }
+  if (use_text_anchor) {
+    auto anchored = detect_text_anchor_rule_tables(items, h, v, page_lines, page);
+    if (!anchored.empty()) {
+      // The anchored tables take their part of the page; the other
+      // hypotheses run again on the lines outside it.
+      std::vector<SegmentLine> rest;
+      for (const auto& l : page_lines) {
+        const bool meets = std::any_of(anchored.begin(), anchored.end(), [&](const AnchoredTable& a) {
+          const auto& b = a.box;
+          return std::max(l.x0, l.x1) >= b.x_min - 6 && std::min(l.x0, l.x1) <= b.x_max + 6 &&
+                 std::max(l.y0, l.y1) >= b.y_min - 2 && std::min(l.y0, l.y1) <= b.y_max + 2;
+        });
+        if (!meets) rest.push_back(l);
+      }
+      const auto clashes = [&](const Table& t) {
+        return std::any_of(anchored.begin(), anchored.end(),
+                           [&](const AnchoredTable& a) { return shares_item(a.table, t); });
+      };
+      auto r0 = detect_ruled_tables(items, rest, page, false, false);
+      auto r1 = detect_ruled_tables(items, rest, page, false, true);
+      std::erase_if(r1, clashes);
+      auto c1 = merge_disjoint_tables(std::move(r1), std::move(r0));
+      std::erase_if(alternatives, clashes);
+      std::vector<Table> ranked;
+      for (auto& a : anchored) ranked.push_back(std::move(a.table));
+      for (auto& t : alternatives) ranked.push_back(std::move(t));
+      return merge_disjoint_tables(resolve_table_overlaps(std::move(ranked)), std::move(c1));
+    }
+  }
   auto legacy = legacy_grid(items, h, v, page);
+  // A page-wide grid over several separate segment grids is no table of its own.
+  if (!legacy.empty() && overlaps_several_tables(legacy.front(), independent)) legacy.clear();
   if (alternatives.empty()) return legacy;
   legacy.insert(legacy.end(), std::make_move_iterator(alternatives.begin()),
                 std::make_move_iterator(alternatives.end()));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tables/chart_regions.h"
+#include "tables/tick_grids.h"
 
 namespace pagesift::tables {
 
@@ -33,9 +34,10 @@ std::vector<pagesift::Table> summarise(const std::vector<Table>& tables, std::ui
 }
 
 PageLineTables detect_page_line_tables(const std::vector<TextItem>& items, const std::vector<Rect>& rects,
-                                       const std::vector<LineSegment>&) {
+                                       const std::vector<LineSegment>& lines) {
   PageLineTables out;
-  for (const auto& [page, boxes] : detect_chart_regions(items, to_cell_rects(rects))) {
+  for (const auto& [page, boxes] :
+       detect_line_table_regions(items, to_cell_rects(rects), to_segment_lines(lines))) {
     auto& regions = out[page];
     for (const auto& b : boxes) regions.push_back({b.x0, b.y0, b.x1, b.y1});
   }

@@ -1,0 +1,750 @@
+#include "markdown/table_phase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+#include "layout/text_util.h"
+#include "markdown/writer.h"
+#include "tables/tables.h"
+
+namespace pagesift::markdown {
+namespace {
+
+using tables::Table;
+
+// ---------------------------------------------------------------------------
+// Parallel prose
+
+bool is_letter(char32_t c) { return text::is_alpha(c); }
+
+bool letter_is_upper(char32_t c) { return c < 0x80 ? (c >= 'A' && c <= 'Z') : text::is_upper(c); }
+bool letter_is_lower(char32_t c) { return c < 0x80 ? (c >= 'a' && c <= 'z') : text::is_lower(c); }
+
+char32_t first_letter(std::string_view s) {
+  for (char32_t c : text::chars_of(s)) {
+    if (is_letter(c)) return c;
+  }
+  return 0;
+}
+
+std::size_t count_letters(const std::vector<char32_t>& cs) {
+  return static_cast<std::size_t>(std::count_if(cs.begin(), cs.end(), is_letter));
+}
+
+bool is_long_prose(std::string_view t) {
+  const auto cs = text::chars_of(t);
+  std::size_t non_ws = 0;
+  for (char32_t c : cs) non_ws += !text::is_space(c);
+  return non_ws >= 28 && text::word_count(t) >= 5 && count_letters(cs) * 5 >= non_ws * 3;
+}
+
+bool is_label(std::string_view t) {
+  if (text::word_count(t) != 1) return false;
+  const auto cs = text::chars_of(t);
+  return count_letters(cs) * 2 >= cs.size();
+}
+
+bool is_open_cell(std::string_view t) {
+  auto cs = text::chars_of(t);
+  while (!cs.empty() && (cs.back() == U'"' || cs.back() == U'\'' || cs.back() == U')' || cs.back() == U']' ||
+                         cs.back() == U'\u201D'))
+    cs.pop_back();
+  if (cs.empty()) return false;
+  const char32_t last = cs.back();
+  return last != U'!' && last != U'.' && last != U':' && last != U';' && last != U'?';
+}
+
+bool starts_lower(std::string_view t) {
+  const char32_t c = first_letter(t);
+  return c != 0 && letter_is_lower(c);
+}
+
+std::string_view cell_at(const std::vector<std::string>& row, std::size_t c) {
+  return c < row.size() ? text::trim(row[c]) : std::string_view{};
+}
+
+std::string_view first_word(std::string_view t) {
+  const auto w = text::words(t);
+  return w.empty() ? std::string_view{} : w.front();
+}
+
+bool is_section_number(std::string_view word) {
+  while (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  if (word.empty()) return false;
+  std::size_t groups = 0, i = 0;
+  while (i <= word.size()) {
+    std::size_t d = 0;
+    while (i + d < word.size() && word[i + d] >= '0' && word[i + d] <= '9') ++d;
+    if (d < 1 || d > 3) return false;
+    ++groups;
+    i += d;
+    if (i == word.size()) break;
+    if (word[i] != '.') return false;
+    ++i;
+  }
+  return groups >= 1 && groups <= 4;
+}
+
+}  // namespace
+
+bool is_ordinal_marker(std::string_view t) {
+  t = text::trim(t);
+  if (t.size() > 4 || t.size() < 2 || (t.back() != '.' && t.back() != ')')) return false;
+  return text::all_ascii_digits(t.substr(0, t.size() - 1));
+}
+
+bool row_has_section_number(const std::vector<std::string>& row) {
+  for (const auto& cell : row) {
+    const auto t = text::trim(cell);
+    const auto w = first_word(t);
+    if (w.empty() || !is_section_number(w)) continue;
+    const auto rest = text::trim(t.substr(static_cast<std::size_t>(w.data() + w.size() - t.data())));
+    if (text::word_count(rest) < 3) continue;
+    const char32_t c = first_letter(rest);
+    if (c != 0 && letter_is_upper(c)) return true;
+  }
+  return false;
+}
+
+bool is_parallel_prose_table(const Table& table) {
+  const std::size_t C = table.columns.size();
+  if (table.is_toc || C < 2 || C > 6 || table.rows.size() < 3) return false;
+  const auto& cells = table.cells;
+  const std::size_t R = cells.size();
+  std::size_t N = 0, LP = 0, PR = 0, CR = 0, L = 0, F = 0, CC = 0;
+  bool S = false;
+  std::set<std::string> distinct;
+  for (const auto& row : cells) {
+    std::size_t filled = 0, prose = 0;
+    for (const auto& cell : row) {
+      const auto t = text::trim(cell);
+      if (t.empty()) continue;
+      ++filled;
+      distinct.insert(text::ascii_lower(t));
+      prose += is_long_prose(t);
+      L += is_label(t);
+    }
+    N += filled;
+    LP += prose;
+    PR += prose >= 2;
+    CR += filled >= 1;
+    S = S || row_has_section_number(row);
+  }
+  const std::size_t D = distinct.size();
+  for (std::size_t c = 0; c < C; ++c) {
+    std::string_view upper;
+    std::size_t here = 0;
+    for (const auto& row : cells) {
+      const auto t = cell_at(row, c);
+      if (t.empty()) continue;
+      if (!upper.empty() && is_open_cell(upper) && starts_lower(t)) ++here;
+      upper = t;
+    }
+    F += here;
+    CC += here > 0;
+  }
+  bool H = false;
+  for (const auto& row : cells) {
+    std::size_t filled = 0;
+    bool short_cells = true;
+    for (const auto& cell : row) {
+      const auto t = text::trim(cell);
+      if (t.empty()) continue;
+      ++filled;
+      short_cells = short_cells && text::word_count(t) <= 4 && text::char_count(t) <= 28;
+    }
+    if (filled == 0) continue;
+    H = filled >= 2 && short_cells;
+    break;
+  }
+  const bool H2 = H && F <= R;
+  const bool full = N >= R * C;
+
+  std::size_t O = 0, K = 0, K2 = 0;
+  for (const auto& row : cells) {
+    if (row.empty() || text::trim(row[0]).empty()) continue;
+    const auto t = text::trim(row[0]);
+    ++O;
+    K += is_ordinal_marker(t) || is_ordinal_marker(first_word(t));
+    K2 += is_ordinal_marker(t);
+  }
+
+  bool A = false;
+  if (!H2 && C >= 4 && N >= 8) {
+    bool ok = true;
+    if (full) ok = 4 * D >= 3 * N && F > 2 * R;
+    ok = ok && 4 * L >= 3 * N && F >= 4;
+    A = ok && CC >= 2;
+  }
+  const bool G = H2 && (O <= 3 || 10 * K < 7 * O);
+  const bool B = C == 2 && !G && R >= 4 && O > 3 && 10 * K2 >= 7 * O;
+  if (!(N < 5 || H2)) {
+    bool ok = !full && LP >= 4 && 5 * LP >= 3 * N;
+    if (PR >= 2 && 2 * PR >= CR) {
+      ok = ok && F >= 3;
+    } else {
+      ok = ok && PR > 0 && S && F >= 3;
+    }
+    if (ok && CC >= 2) A = true;
+  }
+  const bool E = R < 5 && !H2 && !full && LP >= 4 && F >= 2 && CC >= 2;
+  const std::size_t T = R >= 8 ? R : 7;
+  const bool M = !H2 && !full && LP >= 4 && 10 * LP >= N && F > T && CC >= 3;
+  bool Q = false;
+  if (C == 2 && !G && R >= 4) {
+    std::size_t P = 0;
+    std::vector<std::uint64_t> numbers;
+    for (const auto& row : cells) {
+      if (row.empty()) continue;
+      const auto t = text::trim(row[0]);
+      if (t.empty()) continue;
+      ++P;
+      const auto w = text::trim(first_word(t));
+      if (w.size() < 2 || w.size() > 4 || (w.back() != '.' && w.back() != ')')) continue;
+      const auto digits = w.substr(0, w.size() - 1);
+      if (!text::all_ascii_digits(digits) || text::word_count(t) < 2) continue;
+      numbers.push_back(std::stoull(std::string(digits)));
+    }
+    Q = P >= 4 && 10 * numbers.size() >= 7 * P && std::is_sorted(numbers.begin(), numbers.end());
+  }
+  return A || B || E || M || Q;
+}
+
+// ---------------------------------------------------------------------------
+// Running text
+
+std::size_t RunningTextKeyHash::operator()(const RunningTextKey& k) const noexcept {
+  std::size_t h = std::hash<std::string>{}(k.text);
+  h ^= std::hash<std::int64_t>{}((static_cast<std::int64_t>(k.x2) << 32) ^ static_cast<std::uint32_t>(k.y2)) +
+       0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+RunningTextKey running_text_key(const TextItem& item) {
+  return {std::string(text::trim(item.text)), text::round_key(2.0f * item.x), text::round_key(2.0f * item.y)};
+}
+
+RunningTextKeys running_text_keys(const std::vector<TextItem>& texts) {
+  std::map<std::uint32_t, std::pair<float, float>> extent;  // lowest, highest y
+  for (const auto& it : texts) {
+    if (text::trim(it.text).empty() || std::isnan(it.y)) continue;
+    auto [e, fresh] = extent.try_emplace(it.page, it.y, it.y);
+    if (!fresh) {
+      e->second.first = std::min(e->second.first, it.y);
+      e->second.second = std::max(e->second.second, it.y);
+    }
+  }
+  std::unordered_map<RunningTextKey, std::set<std::uint32_t>, RunningTextKeyHash> pages;
+  for (const auto& it : texts) {
+    if (text::trim(it.text).empty()) continue;
+    const auto e = extent.find(it.page);
+    if (e == extent.end()) continue;
+    const auto [lo, hi] = e->second;
+    const float range = hi - lo;
+    if (!(range > 0)) continue;
+    const float band = 0.2f * range;
+    if (lo + band < it.y && it.y < hi - band) continue;
+    pages[running_text_key(it)].insert(it.page);
+  }
+  RunningTextKeys out;
+  for (auto& [k, p] : pages) {
+    if (p.size() >= 3) out.insert(k);
+  }
+  return out;
+}
+
+bool is_repeated_furniture_table(const std::vector<TextItem>& items, const std::vector<std::size_t>& indices,
+                                 const RunningTextKeys& keys) {
+  if (keys.empty() || indices.empty()) return false;
+  std::size_t counted = 0, hits = 0;
+  for (auto i : indices) {
+    if (i >= items.size() || text::trim(items[i].text).empty()) continue;
+    ++counted;
+    hits += keys.contains(running_text_key(items[i]));
+  }
+  return counted > 0 && static_cast<float>(hits) >= 0.8f * static_cast<float>(counted);
+}
+
+// ---------------------------------------------------------------------------
+// Grid tables from hints
+
+namespace {
+
+float piece_key(const TextItem& it) {
+  float r = std::fmod(text::item_rotation(it), 360.0f);
+  if (r < 0) r += 360.0f;
+  const float base = (r >= 135.0f && r <= 225.0f) ? it.y + it.height : it.y;
+  return base - it.script_offset;
+}
+
+}  // namespace
+
+std::optional<HintGrid> build_hint_grid_table(const std::vector<TextItem>& band_items,
+                                              const TableHint& hint) {
+  HintGrid out;
+  std::vector<const TextItem*> region;
+  for (std::size_t i = 0; i < band_items.size(); ++i) {
+    const auto& it = band_items[i];
+    if (hint.bottom - 15 <= it.y && it.y <= hint.top + 15 && hint.left - 15 <= it.x &&
+        it.x <= hint.right + 15) {
+      region.push_back(&it);
+      out.region.push_back(i);
+    }
+  }
+  if (region.empty()) return std::nullopt;
+
+  std::vector<float> lefts;
+  for (const auto& r : hint.rects) lefts.push_back(r[0]);
+  std::stable_sort(lefts.begin(), lefts.end(), text::total_lt);
+  std::vector<float> kept;
+  for (float v : lefts) {
+    if (kept.empty() || v - kept.back() > 2.0f) kept.push_back(v);
+  }
+  if (kept.size() < 5) return std::nullopt;
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i + 1 < kept.size(); ++i) gaps.push_back(kept[i + 1] - kept[i]);
+  std::sort(gaps.begin(), gaps.end(), text::total_lt);
+  const float median = gaps[gaps.size() / 2];
+  const float threshold = 1.5f * median;
+  std::vector<float> bounds{kept.front()};
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    const float u = kept[i - 1], v = kept[i];
+    if (v - u > threshold) {
+      const double k = std::round(static_cast<double>(v - u) / median);
+      // The cap keeps a far outlier from filling in thousands of columns.
+      if (!(k < static_cast<double>(kMaxHintColumns))) return std::nullopt;
+      const auto n = static_cast<std::size_t>(k);
+      for (std::size_t j = 1; j < n; ++j)
+        bounds.push_back(u + static_cast<float>(j) * (v - u) / static_cast<float>(n));
+    }
+    bounds.push_back(v);
+    if (bounds.size() > kMaxHintColumns) return std::nullopt;
+  }
+
+  struct Piece {
+    TextItem item;
+    std::size_t source;
+  };
+  std::vector<Piece> pieces;
+  const auto largest_at_most = [&](float x) -> std::optional<std::size_t> {
+    const auto it = std::upper_bound(bounds.begin(), bounds.end(), x);
+    if (it == bounds.begin()) return std::nullopt;
+    return static_cast<std::size_t>(it - bounds.begin() - 1);
+  };
+  for (std::size_t s = 0; s < region.size(); ++s) {
+    const TextItem& it = *region[s];
+    const auto ws = text::words(it.text);
+    std::size_t r = 0;
+    while (r < ws.size() && text::all_ascii_digits(ws[r])) ++r;
+    if (ws.size() < 2 || r == 0) {
+      pieces.push_back({it, s});
+      continue;
+    }
+    const float ww = it.width / static_cast<float>(ws.size());
+    const std::size_t c0 = largest_at_most(it.x + 2.0f).value_or(0);
+    float last_x = it.x;
+    for (std::size_t i = 0; i < r; ++i) {
+      Piece p{it, s};
+      p.item.text = std::string(ws[i]);
+      p.item.width = ww;
+      if (c0 + i < bounds.size()) {
+        p.item.x = bounds[c0 + i];
+      } else {
+        const float x = it.x + static_cast<float>(i) * ww + ww / 2;
+        const auto b = largest_at_most(x + 2.0f);
+        p.item.x = b ? bounds[*b] : x;
+      }
+      last_x = p.item.x;
+      pieces.push_back(std::move(p));
+    }
+    if (ws.size() > r) {
+      Piece p{it, s};
+      std::string rest;
+      for (std::size_t i = r; i < ws.size(); ++i) {
+        if (!rest.empty()) rest += ' ';
+        rest += ws[i];
+      }
+      p.item.text = std::move(rest);
+      p.item.width = ww * static_cast<float>(ws.size() - r);
+      p.item.x = last_x;
+      pieces.push_back(std::move(p));
+    }
+  }
+
+  std::vector<float> keys;
+  for (const auto& p : pieces) keys.push_back(piece_key(p.item));
+  std::stable_sort(keys.begin(), keys.end(), text::total_gt);
+  std::vector<float> rows;
+  for (float k : keys) {
+    if (rows.empty() || std::fabs(rows.back() - k) > 5.0f) rows.push_back(k);
+  }
+  const float limit =
+      bounds.back() + 1.5f * (bounds.back() - bounds.front()) / static_cast<float>(bounds.size() - 1);
+  std::vector<std::vector<std::vector<const TextItem*>>> placed(
+      rows.size(), std::vector<std::vector<const TextItem*>>(bounds.size()));
+  std::vector<std::size_t> used;
+  for (const auto& p : pieces) {
+    if (p.item.x > limit) continue;
+    const float key = piece_key(p.item);
+    std::optional<std::size_t> row;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (std::fabs(rows[r] - key) <= 5.0f) {
+        row = r;
+        break;
+      }
+    }
+    if (!row) continue;
+    std::optional<std::size_t> col;
+    for (std::size_t c = bounds.size(); c-- > 0;) {
+      if (p.item.x >= bounds[c] - 4.0f) {
+        col = c;
+        break;
+      }
+    }
+    if (!col) continue;
+    placed[*row][*col].push_back(&p.item);
+    used.push_back(p.source);
+  }
+  tables::CellRows cells(rows.size(), std::vector<std::string>(bounds.size()));
+  bool wide_row = false;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::size_t filled = 0;
+    for (std::size_t c = 0; c < bounds.size(); ++c) {
+      auto& cell = cells[r][c];
+      cell = tables::join_cell_text(placed[r][c]);
+      if (const auto cut = cell.find("~~~"); cut != std::string::npos) {
+        cell.erase(cut);
+        cell = std::string(text::trim_end(cell));
+      }
+      filled += !text::trim(cell).empty();
+    }
+    wide_row = wide_row || filled >= 5;
+  }
+  if (!wide_row) return std::nullopt;
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  out.table = tables::make_table(std::move(bounds), std::move(rows), std::move(cells), std::move(used));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The page's tables
+
+namespace {
+
+// A table that writes nothing is not taken: its items stay text.
+bool push_page_table(TableCollection& out, std::uint32_t page, const Table& table) {
+  auto markdown = tables::format_table_markdown(table);
+  if (text::trim(markdown).empty()) return false;
+  out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
+                              table.columns.empty() ? 0.0f : table.columns[0]});
+  return true;
+}
+
+struct BandState {
+  const PageTableInput& in;
+  const TableBand& band;
+  TableCollection& out;
+  std::vector<TextItem> items;           // band items, copies
+  std::unordered_set<std::size_t> mask;  // band positions masked or taken
+
+  std::size_t text_index_of(std::size_t band_pos, bool& ok) const {
+    ok = band_pos < band.positions.size() && band.positions[band_pos] < in.group.size();
+    return ok ? in.group[band.positions[band_pos]] : 0;
+  }
+  // Accepts a candidate whose indices are positions in a sub-list mapped by `sub` (null: band positions).
+  bool accept(const Table& t, const std::vector<std::size_t>* sub, bool into_mask) {
+    if (!push_page_table(out, in.page, t)) return false;
+    for (auto i : t.item_indices) {
+      std::size_t pos = i;
+      if (sub) {
+        if (i >= sub->size()) continue;
+        pos = (*sub)[i];
+      }
+      if (into_mask) mask.insert(pos);
+      bool ok = false;
+      const auto ti = text_index_of(pos, ok);
+      if (ok) out.consumed.insert(ti);
+    }
+    return true;
+  }
+  bool shares_mask(const Table& t) const {
+    return std::any_of(t.item_indices.begin(), t.item_indices.end(),
+                       [&](std::size_t i) { return mask.contains(i); });
+  }
+
+  void accept_heuristic(const std::vector<std::size_t>& positions) {
+    if (positions.size() < 6) return;
+    std::vector<TextItem> sub;
+    sub.reserve(positions.size());
+    for (auto p : positions) sub.push_back(items[p]);
+    static const RunningTextKeys kNoKeys;
+    const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
+    for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
+      // Bands of a split page hold half sentences; the prose test would misread them.
+      if (in.bands.size() < 2 && is_parallel_prose_table(t)) continue;
+      if (is_repeated_furniture_table(sub, t.item_indices, keys)) continue;
+      accept(t, &positions, false);
+    }
+  }
+};
+
+void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
+  BandState st{in, band, out, {}, {}};
+  st.items.reserve(band.positions.size());
+  for (auto p : band.positions) st.items.push_back((*in.texts)[in.group[p]]);
+  if (st.items.empty()) return;
+  // Items of line-table regions (charts) stay out of every table.
+  if (!in.regions.empty()) {
+    for (std::size_t i = 0; i < st.items.size(); ++i) {
+      if (item_in_region(st.items[i], in.regions)) st.mask.insert(i);
+    }
+  }
+  // Tables of the structure tree come first here once their detector exists.
+  const auto rect_tables = tables::detect_rect_tables(st.items, tables::to_cell_rects(band.rects), in.page);
+  for (const auto& t : rect_tables) {
+    if (st.shares_mask(t)) continue;
+    st.accept(t, nullptr, true);
+  }
+  // The rectangle detector's hint regions plug in here once it reports them.
+  const std::vector<TableHint> hints;
+  if (st.mask.empty()) {
+    for (const auto& t : tables::detect_ruled_tables(st.items, tables::to_segment_lines(band.lines), in.page))
+      st.accept(t, nullptr, true);
+  }
+  if (st.mask.empty()) {
+    for (const auto& h : hints) {
+      if (h.rects.empty()) continue;
+      if (auto g = build_hint_grid_table(st.items, h)) {
+        if (st.accept(g->table, &g->region, false)) st.mask.insert(g->region.begin(), g->region.end());
+      }
+    }
+  }
+  if (st.mask.empty() && !hints.empty()) {
+    for (const auto& h : hints) {
+      std::vector<std::size_t> sub;
+      for (std::size_t i = 0; i < st.items.size(); ++i) {
+        if (h.bottom - 15 <= st.items[i].y && st.items[i].y <= h.top + 15) sub.push_back(i);
+      }
+      st.accept_heuristic(sub);
+      st.mask.insert(sub.begin(), sub.end());
+    }
+  }
+  std::vector<std::size_t> rest;
+  for (std::size_t i = 0; i < st.items.size(); ++i) {
+    if (!st.mask.contains(i)) rest.push_back(i);
+  }
+  st.accept_heuristic(rest);
+  // Column-based tables follow here once their detector exists.
+}
+
+// Thin drawn rectangles read as rules when nothing else found a table.
+void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
+  if (!in.rects || out.tables.contains(in.page)) return;
+  std::vector<tables::SegmentLine> segments;
+  for (const auto& r : *in.rects) {
+    if (r.page != in.page) continue;
+    const float X = std::min(r.x0, r.x1), Y = std::min(r.y0, r.y1);
+    const float W = std::fabs(r.x1 - r.x0), H = std::fabs(r.y1 - r.y0);
+    if (W >= 10 && H < 2) {
+      segments.push_back({X, Y + H / 2, X + W, Y + H / 2, in.page});
+    } else if (W < 2 && H >= 10) {
+      segments.push_back({X + W / 2, Y, X + W / 2, Y + H, in.page});
+    }
+  }
+  if (segments.size() <= 9) return;
+  std::vector<TextItem> items;
+  std::vector<std::size_t> index;
+  for (auto ti : in.group) {
+    const auto& it = (*in.texts)[ti];
+    if (!in.regions.empty() && item_in_region(it, in.regions)) continue;
+    items.push_back(it);
+    index.push_back(ti);
+  }
+  for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
+    if (!push_page_table(out, in.page, t)) continue;
+    for (auto i : t.item_indices) {
+      if (i < index.size()) out.consumed.insert(index[i]);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A split page that got no table: text-aligned detection over all its items.
+void merged_band_retry(const PageTableInput& in, TableCollection& out) {
+  if (in.bands.size() < 2 || out.tables.contains(in.page) || in.group.empty()) return;
+  std::vector<TextItem> items;
+  std::vector<std::size_t> index;
+  for (auto ti : in.group) {
+    const auto& it = (*in.texts)[ti];
+    if (!in.regions.empty() && item_in_region(it, in.regions)) continue;
+    items.push_back(it);
+    index.push_back(ti);
+  }
+  static const RunningTextKeys kNoKeys;
+  const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
+  const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
+  for (const auto& t :
+       tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
+    if (!in.regions.empty() && is_parallel_prose_table(t)) continue;
+    if (is_repeated_furniture_table(items, t.item_indices, keys)) continue;
+    if (!push_page_table(out, in.page, t)) continue;
+    for (auto i : t.item_indices) {
+      if (i < index.size()) out.consumed.insert(index[i]);
+    }
+  }
+}
+
+}  // namespace
+
+void detect_page_tables(const PageTableInput& in, TableCollection& out) {
+  if (!in.texts) return;
+  for (const auto& band : in.bands) run_band(in, band, out);
+  drawn_rule_fallback(in, out);
+  merged_band_retry(in, out);
+}
+
+TableCollection detect_document_tables(const std::vector<TextItem>& texts, const std::vector<Rect>& rects,
+                                       const std::vector<LineSegment>& lines, const PageLineTables* regions,
+                                       float body_size) {
+  TableCollection out;
+  if (texts.empty()) return out;
+  const RunningTextKeys keys = running_text_keys(texts);
+  std::map<std::uint32_t, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < texts.size(); ++i) groups[texts[i].page].push_back(i);
+  // Shapes bucketed by page once, so each page reads only its own.
+  std::map<std::uint32_t, std::vector<Rect>> page_rects;
+  std::map<std::uint32_t, std::vector<LineSegment>> page_lines;
+  for (const auto& r : rects) {
+    if (groups.contains(r.page)) page_rects[r.page].push_back(r);
+  }
+  for (const auto& l : lines) {
+    if (groups.contains(l.page)) page_lines[l.page].push_back(l);
+  }
+  for (auto& [page, group] : groups) {
+    PageTableInput in;
+    in.page = page;
+    in.texts = &texts;
+    in.group = std::move(group);
+    if (regions) {
+      if (const auto r = regions->find(page); r != regions->end()) in.regions = r->second;
+    }
+    auto& pr = page_rects[page];
+    in.rects = &pr;
+    in.body_size = body_size;
+    in.running_keys = &keys;
+    float lo = NAN, hi = NAN;
+    for (auto ti : in.group) {
+      lo = text::fmin_nan(lo, texts[ti].x);
+      hi = text::fmax_nan(hi, texts[ti].x + texts[ti].width);
+    }
+    const float width = hi - lo;
+    in.content_width = width > 1.0f ? width : 1.0f;
+    TableBand band;
+    band.positions.resize(in.group.size());
+    for (std::size_t i = 0; i < band.positions.size(); ++i) band.positions[i] = i;
+    band.rects = pr;
+    band.lines = std::move(page_lines[page]);
+    in.bands.push_back(std::move(band));
+    detect_page_tables(in, out);
+  }
+  return out;
+}
+
+void drop_consumed_items(std::vector<TextItem>& texts, std::vector<std::uint8_t>& flags,
+                         const std::unordered_set<std::size_t>& consumed) {
+  if (consumed.empty()) return;
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (consumed.contains(i)) continue;
+    if (w != i) {
+      texts[w] = std::move(texts[i]);
+      if (i < flags.size() && w < flags.size()) flags[w] = flags[i];
+    }
+    ++w;
+  }
+  texts.resize(w);
+  if (flags.size() > w) flags.resize(w);
+}
+
+// ---------------------------------------------------------------------------
+// Tables continued over pages
+
+namespace {
+
+std::vector<std::string_view> split_lines(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    auto end = s.find('\n', pos);
+    if (end == std::string_view::npos) end = s.size();
+    auto line = s.substr(pos, end - pos);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out.push_back(line);
+    pos = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t table_column_count(std::string_view markdown) {
+  const auto lines = split_lines(markdown);
+  if (lines.size() < 2 || lines[1].find("---") == std::string_view::npos) return 0;
+  const auto bars = static_cast<std::size_t>(std::count(lines[1].begin(), lines[1].end(), '|'));
+  return bars > 0 ? bars - 1 : 0;
+}
+
+std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
+  std::set<std::uint32_t> out;
+  for (const auto& [p, v] : tables) out.insert(p);
+  return out;
+}
+
+void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
+  std::set<std::uint32_t> text_pages;
+  for (const auto& it : remaining) text_pages.insert(it.page);
+  // Only a page holding one table and nothing else starts or goes on with a run.
+  const auto table_only = [&](std::uint32_t p) {
+    const auto t = tables.find(p);
+    return t != tables.end() && t->second.size() == 1 && !text_pages.contains(p);
+  };
+  std::vector<std::uint32_t> pages;
+  for (const auto& [p, v] : tables) pages.push_back(p);
+  std::size_t i = 0;
+  while (i < pages.size()) {
+    const std::uint32_t p = pages[i];
+    const std::size_t c = table_only(p) ? table_column_count(tables[p].front().markdown) : 0;
+    if (c == 0) {
+      ++i;
+      continue;
+    }
+    auto& head = tables[p].front().markdown;
+    const auto head_lines = split_lines(head);
+    const std::string header(head_lines.empty() ? std::string_view{} : head_lines[0]);
+    std::string tail;
+    std::size_t j = i + 1;
+    while (j < pages.size() && pages[j] == pages[j - 1] + 1 && table_only(pages[j]) &&
+           table_column_count(tables[pages[j]].front().markdown) == c) {
+      const auto lines = split_lines(tables[pages[j]].front().markdown);
+      // A repeated header goes; a first row that differs is data and stays.
+      if (lines[0] != header) tail += std::string(lines[0]) + "\n";
+      for (std::size_t k = 2; k < lines.size(); ++k) tail += std::string(lines[k]) + "\n";
+      tables.erase(pages[j]);
+      ++j;
+    }
+    if (!tail.empty()) {
+      if (!head.ends_with('\n')) head += '\n';
+      head += tail;
+    }
+    i = j;
+  }
+}
+
+}  // namespace pagesift::markdown

@@ -1,0 +1,97 @@
+#pragma once
+// The writer's table phase: runs the table detectors page by page, decides
+// which candidates become tables, records their Markdown and the items they
+// took over, and joins a table that goes on over the following pages.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "lib/services.h"
+#include "markdown/internal.h"
+#include "tables/table.h"
+
+namespace pagesift::markdown {
+
+// A region where drawn rectangles suggest a table grid the rectangle
+// detector did not build; only each rectangle's left edge is read.
+struct TableHint {
+  std::vector<std::array<float, 4>> rects;
+  float top = 0, bottom = 0, left = 0, right = 0;
+};
+
+struct HintGrid {
+  tables::Table table;              // item indices are positions in `region`
+  std::vector<std::size_t> region;  // band position of each region item
+};
+// Grids wider than this are no tables; it bounds the filled-in column lines.
+constexpr std::size_t kMaxHintColumns = 64;
+std::optional<HintGrid> build_hint_grid_table(const std::vector<TextItem>& band_items, const TableHint& hint);
+
+// True when a text-aligned candidate is really prose set side by side.
+bool is_parallel_prose_table(const tables::Table& table);
+bool row_has_section_number(const std::vector<std::string>& row);
+bool is_ordinal_marker(std::string_view text);
+
+// Text recurring at one place near the top or bottom of three or more pages.
+struct RunningTextKey {
+  std::string text;
+  std::int32_t x2 = 0, y2 = 0;
+  bool operator==(const RunningTextKey&) const = default;
+};
+struct RunningTextKeyHash {
+  std::size_t operator()(const RunningTextKey& k) const noexcept;
+};
+using RunningTextKeys = std::unordered_set<RunningTextKey, RunningTextKeyHash>;
+RunningTextKey running_text_key(const TextItem& item);
+RunningTextKeys running_text_keys(const std::vector<TextItem>& texts);
+bool is_repeated_furniture_table(const std::vector<TextItem>& items, const std::vector<std::size_t>& indices,
+                                 const RunningTextKeys& keys);
+
+struct TableCollection {
+  PageBlocks tables;                         // by page, in recording order
+  std::unordered_set<std::size_t> consumed;  // text indices taken over by a table
+};
+
+// One band of a page: positions into the page's group, and its shapes.
+struct TableBand {
+  std::vector<std::size_t> positions;
+  std::vector<Rect> rects;
+  std::vector<LineSegment> lines;
+};
+
+struct PageTableInput {
+  std::uint32_t page = 0;
+  const std::vector<TextItem>* texts = nullptr;  // the document's text list
+  std::vector<std::size_t> group;                // text indices of the page's items, in text order
+  std::vector<TableBand> bands;                  // two or more when the page is split
+  std::vector<Region> regions;                   // the page's line-table regions
+  const std::vector<Rect>* rects = nullptr;      // the document's rectangles
+  float body_size = 12.0f;
+  float content_width = 1.0f;
+  const RunningTextKeys* running_keys = nullptr;
+  std::size_t unmasked_columns = 1;  // columns among the items outside line-table regions
+};
+void detect_page_tables(const PageTableInput& in, TableCollection& out);
+
+// Every page's tables over the document's text list; each page is one band.
+TableCollection detect_document_tables(const std::vector<TextItem>& texts, const std::vector<Rect>& rects,
+                                       const std::vector<LineSegment>& lines, const PageLineTables* regions,
+                                       float body_size);
+
+// Leaves out the text items a table took over, with their drop flags.
+void drop_consumed_items(std::vector<TextItem>& texts, std::vector<std::uint8_t>& flags,
+                         const std::unordered_set<std::size_t>& consumed);
+
+// Columns of a pipe table from its delimiter row, 0 when it has none.
+std::size_t table_column_count(std::string_view markdown);
+// Joins a table that goes on over the next pages into its first page's
+// entry. `remaining` are the text items no table took over.
+void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining);
+std::set<std::uint32_t> table_pages(const PageBlocks& tables);
+
+}  // namespace pagesift::markdown
