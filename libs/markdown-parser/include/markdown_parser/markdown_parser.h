@@ -226,13 +226,16 @@ struct CommentBlockData {
 //   std::string: FrontMatter, Text, CodeSpan, HtmlInline, Verbatim, Comment,
 //                LiteralDelimiter (the delimiter text)
 //   ListData: List, Item;  LinkData (boxed): Link, Image; and one record each
-//   for the other kinds with payloads.
+//   for the other kinds with payloads. Records larger than a string are boxed,
+//   so that the many text and inline nodes stay small.
 using NodeValue =
     std::variant<std::monostate, std::string, ListData, DefinitionItemData, std::unique_ptr<CodeBlockData>,
-                 HtmlBlockData, HeadingData, FootnoteDefinitionData, std::unique_ptr<TableData>, TableRowData,
-                 TaskItemData, std::unique_ptr<LinkData>, std::unique_ptr<FootnoteReferenceData>, MathData,
-                 FencedQuoteData, DoubleBracketLinkData, std::unique_ptr<AlertData>,
-                 std::unique_ptr<CalloutData>, std::unique_ptr<ColonFenceData>, CommentBlockData>;
+                 std::unique_ptr<HtmlBlockData>, HeadingData, std::unique_ptr<FootnoteDefinitionData>,
+                 std::unique_ptr<TableData>, TableRowData, TaskItemData, std::unique_ptr<LinkData>,
+                 std::unique_ptr<FootnoteReferenceData>, std::unique_ptr<MathData>, FencedQuoteData,
+                 std::unique_ptr<DoubleBracketLinkData>, std::unique_ptr<AlertData>,
+                 std::unique_ptr<CalloutData>, std::unique_ptr<ColonFenceData>,
+                 std::unique_ptr<CommentBlockData>>;
 
 // Raw text of the lines added to a block that collects text, with the byte
 // offset within each source line at which the added text begins.
@@ -262,13 +265,15 @@ struct Node {
   const ListData& list() const { return std::get<ListData>(value); }
   CodeBlockData& code_block() { return *std::get<std::unique_ptr<CodeBlockData>>(value); }
   const CodeBlockData& code_block() const { return *std::get<std::unique_ptr<CodeBlockData>>(value); }
-  HtmlBlockData& html_block() { return std::get<HtmlBlockData>(value); }
-  const HtmlBlockData& html_block() const { return std::get<HtmlBlockData>(value); }
+  HtmlBlockData& html_block() { return *std::get<std::unique_ptr<HtmlBlockData>>(value); }
+  const HtmlBlockData& html_block() const { return *std::get<std::unique_ptr<HtmlBlockData>>(value); }
   HeadingData& heading() { return std::get<HeadingData>(value); }
   const HeadingData& heading() const { return std::get<HeadingData>(value); }
-  FootnoteDefinitionData& footnote_definition() { return std::get<FootnoteDefinitionData>(value); }
+  FootnoteDefinitionData& footnote_definition() {
+    return *std::get<std::unique_ptr<FootnoteDefinitionData>>(value);
+  }
   const FootnoteDefinitionData& footnote_definition() const {
-    return std::get<FootnoteDefinitionData>(value);
+    return *std::get<std::unique_ptr<FootnoteDefinitionData>>(value);
   }
   TableData& table() { return *std::get<std::unique_ptr<TableData>>(value); }
   const TableData& table() const { return *std::get<std::unique_ptr<TableData>>(value); }
@@ -284,12 +289,16 @@ struct Node {
   const FootnoteReferenceData& footnote_reference() const {
     return *std::get<std::unique_ptr<FootnoteReferenceData>>(value);
   }
-  MathData& math() { return std::get<MathData>(value); }
-  const MathData& math() const { return std::get<MathData>(value); }
+  MathData& math() { return *std::get<std::unique_ptr<MathData>>(value); }
+  const MathData& math() const { return *std::get<std::unique_ptr<MathData>>(value); }
   FencedQuoteData& fenced_quote() { return std::get<FencedQuoteData>(value); }
   const FencedQuoteData& fenced_quote() const { return std::get<FencedQuoteData>(value); }
-  DoubleBracketLinkData& double_bracket_link() { return std::get<DoubleBracketLinkData>(value); }
-  const DoubleBracketLinkData& double_bracket_link() const { return std::get<DoubleBracketLinkData>(value); }
+  DoubleBracketLinkData& double_bracket_link() {
+    return *std::get<std::unique_ptr<DoubleBracketLinkData>>(value);
+  }
+  const DoubleBracketLinkData& double_bracket_link() const {
+    return *std::get<std::unique_ptr<DoubleBracketLinkData>>(value);
+  }
   AlertData& alert() { return *std::get<std::unique_ptr<AlertData>>(value); }
   const AlertData& alert() const { return *std::get<std::unique_ptr<AlertData>>(value); }
   CalloutData& callout() { return *std::get<std::unique_ptr<CalloutData>>(value); }
@@ -298,8 +307,10 @@ struct Node {
   const ColonFenceData& colon_fence() const { return *std::get<std::unique_ptr<ColonFenceData>>(value); }
   DefinitionItemData& definition_item() { return std::get<DefinitionItemData>(value); }
   const DefinitionItemData& definition_item() const { return std::get<DefinitionItemData>(value); }
-  CommentBlockData& comment_block() { return std::get<CommentBlockData>(value); }
-  const CommentBlockData& comment_block() const { return std::get<CommentBlockData>(value); }
+  CommentBlockData& comment_block() { return *std::get<std::unique_ptr<CommentBlockData>>(value); }
+  const CommentBlockData& comment_block() const {
+    return *std::get<std::unique_ptr<CommentBlockData>>(value);
+  }
 };
 
 // The default payload for a kind (boxed records allocated, text empty).

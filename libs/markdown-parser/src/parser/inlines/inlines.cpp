@@ -301,10 +301,10 @@ NodeId InlineParser::scan_backslash() {
       if (close == std::string::npos) {
         missing = true;
       } else if (close > pos_ + 1) {
-        MathData math;
-        math.dollar_math = true;
-        math.display_math = display;
-        math.literal = text_.substr(pos_ + 1, close - pos_ - 1);
+        auto math = std::make_unique<MathData>();
+        math->dollar_math = true;
+        math->display_math = display;
+        math->literal = text_.substr(pos_ + 1, close - pos_ - 1);
         pos_ = close + 2;
         return make_node(NodeKind::Math, std::move(math), start, pos_);
       }
@@ -380,10 +380,10 @@ NodeId InlineParser::handle_dollars() {
   };
   auto math_node = [&](size_t content_start, size_t content_end, size_t end, bool dollar, bool display) {
     std::string_view content = std::string_view(text_).substr(content_start, content_end - content_start);
-    MathData math;
-    math.dollar_math = dollar;
-    math.display_math = display;
-    math.literal = display ? std::string(content) : normalise_code_text(content);
+    auto math = std::make_unique<MathData>();
+    math->dollar_math = dollar;
+    math->display_math = display;
+    math->literal = display ? std::string(content) : normalise_code_text(content);
     pos_ = end;
     return make_node(NodeKind::Math, std::move(math), start, end);
   };
@@ -547,9 +547,9 @@ NodeId InlineParser::handle_double_bracket_link(bool image) {
   trim(dest_start, dest_end);
   trim(label_start, label_end);
 
-  DoubleBracketLinkData data;
-  data.url = unescape_link_destination(std::string_view(text_).substr(dest_start, dest_end - dest_start));
-  data.image = image;
+  auto data = std::make_unique<DoubleBracketLinkData>();
+  data->url = unescape_link_destination(std::string_view(text_).substr(dest_start, dest_end - dest_start));
+  data->image = image;
   pos_ = close + 2;
   const NodeId link = make_node(NodeKind::DoubleBracketLink, std::move(data), start, pos_);
 
