@@ -27,6 +27,10 @@ TEST(RenderBody, PreviewMarkup) {
                                    "a</p>\n</li>\n<li class=\"ov-task\">\n<p>" + done +
                                    "b</p>\n</li>\n</ul>\n"},
       {"- a\n- b\n", "<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n"},
+      // Task and plain items side by side, and a task list inside a plain item.
+      {"- a\n- [ ] b\n- c\n  - [x] d\n", "<ul>\n<li>a</li>\n<li class=\"ov-task\">" + open +
+                                             "b</li>\n<li>c\n<ul>\n<li class=\"ov-task\">" + done +
+                                             "d</li>\n</ul>\n</li>\n</ul>\n"},
       {"3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
       {"![alt *x*](http://e/x.png)",
        "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
