@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "markdown_parser/markdown_parser.h"
 #include "ostrel_markdown/preview_options.h"
 
@@ -213,14 +215,20 @@ class Builder {
  private:
   void set_range(RenderId id, mdp::NodeId node) {
     const mdp::SourceSpan& s = arena_[node].span;
-    tree_[id].start = offset_of(lines_, source_.size(), s.start.line, s.start.column, false);
-    tree_[id].end = offset_of(lines_, source_.size(), s.end.line, s.end.column, true);
-    if (tree_[id].end < tree_[id].start) tree_[id].end = tree_[id].start;
+    const size_t start = offset_of(lines_, source_.size(), s.start.line, s.start.column, false);
+    const size_t end = offset_of(lines_, source_.size(), s.end.line, s.end.column, true);
+    tree_[id].set_range(start, std::max(start, end));
+  }
+
+  // Only these kinds' ranges are read; the others stay without a side record.
+  static bool keeps_range(RenderKind kind) {
+    return kind == RenderKind::Document || kind == RenderKind::CodeBlock || kind == RenderKind::InlineMath ||
+           kind == RenderKind::DisplayMath || kind == RenderKind::FrontMatter;
   }
 
   RenderId add(RenderKind kind, RenderId parent, mdp::NodeId node) {
     const RenderId id = tree_.add(kind, parent);
-    set_range(id, node);
+    if (keeps_range(kind)) set_range(id, node);
     return id;
   }
 

@@ -58,6 +58,10 @@ struct RenderExtra {
   std::optional<std::string> info_rest;  // CodeBlock: the rest of it
   std::vector<Alignment> alignments;     // Table
   uint64_t start_number = 1;             // List
+  // Byte range in the source: CodeBlock, InlineMath, DisplayMath, FrontMatter
+  // and the front-matter table, whose users ask for it.
+  size_t start = 0;
+  size_t end = 0;
 };
 
 struct RenderNode {
@@ -69,8 +73,6 @@ struct RenderNode {
   bool checked = false;               // TaskItem
   AlertType alert = AlertType::Note;  // Alert
   FrontMatterLanguage language = FrontMatterLanguage::Yaml;
-  size_t start = 0;  // byte range in the source
-  size_t end = 0;
   // Children in order, linked: no list of its own per node.
   RenderId first_child = kNoRender;
   RenderId last_child = kNoRender;
@@ -89,6 +91,13 @@ struct RenderNode {
   const RenderExtra& extra_or_empty() const {
     static const RenderExtra kEmpty;
     return extra_record ? *extra_record : kEmpty;
+  }
+  size_t start() const { return extra_or_empty().start; }
+  size_t end() const { return extra_or_empty().end; }
+  void set_range(size_t start, size_t end) {
+    RenderExtra& e = extra();
+    e.start = start;
+    e.end = end;
   }
 };
 
