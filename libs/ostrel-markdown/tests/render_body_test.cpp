@@ -180,5 +180,28 @@ TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
   EXPECT_NE(ahead.find("ov-"), std::string::npos);
 }
 
+// Many thousands of nodes: the parser's storage is given back chunk by chunk
+// while the tree is built, so every block of a long document must come out
+// as it does alone (merged texts, an anchor pair read ahead, nesting, tables,
+// code and math among them).
+TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
+  const std::string piece =
+      "Some *emph* and `code`, <a id=\"x\"></a> an anchor\nand a soft break &amp; $m$.\n\n"
+      "| a | b |\n|---|---|\n| 1 | **2** |\n\n"
+      "- item\n  - nested [link](http://e/x) ~~gone~~\n\n"
+      "```js\nlet x = 1;\n```\n\n";
+  const std::string one = body(piece);
+  std::string md;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    md += piece;
+    expected += one;
+  }
+  EXPECT_EQ(body(md), expected);
+  const auto spans = collect_math_spans(md);
+  ASSERT_EQ(spans.size(), 3000u);
+  EXPECT_EQ(md.substr(spans.back().start, spans.back().end - spans.back().start), "$m$");
+}
+
 }  // namespace
 }  // namespace ostrel::markdown

@@ -337,6 +337,14 @@ class NodeArena {
   void insert_before(NodeId node, NodeId sibling);
   void detach(NodeId node);
 
+  // Nodes are stored in chunks of a fixed count.
+  static uint32_t chunk_of(NodeId id) { return id >> kChunkBits; }
+  size_t chunk_count() const { return chunks_.size(); }
+  // Destroys the nodes of one chunk and gives its storage back, for a reader
+  // that is done with them while it walks the tree: they are never touched
+  // again, and no node is allocated after.
+  void free_chunk(uint32_t chunk);
+
  private:
   static constexpr uint32_t kChunkBits = 10;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
@@ -347,6 +355,7 @@ class NodeArena {
   };
   std::vector<std::unique_ptr<Node[], ChunkDeleter>> chunks_;
   uint32_t size_ = 0;
+  bool chunk_freed_ = false;
 };
 
 // Containment rules: may a node of `child` kind be a child of `parent`?

@@ -101,8 +101,50 @@ struct RenderNode {
   }
 };
 
+// Render nodes in chunks of a fixed count: the tree grows without moving its
+// nodes, and a large tree takes up the memory the parser's arena gives back
+// chunk by chunk while the tree is built.
+class RenderNodes {
+ public:
+  static constexpr size_t kChunk = 1024;
+
+  RenderNode& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const RenderNode& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  size_t size() const { return size_; }
+  RenderNode& back() { return chunks_.back().back(); }
+  RenderNode& emplace_back() {
+    if (size_ % kChunk == 0) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunk);
+    }
+    ++size_;
+    return chunks_.back().emplace_back();
+  }
+
+  class const_iterator {
+   public:
+    const_iterator(const RenderNodes* nodes, size_t i) : nodes_(nodes), i_(i) {}
+    const RenderNode& operator*() const { return (*nodes_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return i_ != other.i_; }
+
+   private:
+    const RenderNodes* nodes_;
+    size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  std::vector<std::vector<RenderNode>> chunks_;
+  size_t size_ = 0;
+};
+
 struct RenderTree {
-  std::vector<RenderNode> nodes;  // nodes[0] is the document
+  RenderNodes nodes;  // nodes[0] is the document
   RenderId add(RenderKind kind, RenderId parent);
   RenderId add_detached(RenderKind kind);
   RenderNode& operator[](RenderId id) { return nodes[id]; }
