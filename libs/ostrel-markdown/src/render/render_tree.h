@@ -101,9 +101,10 @@ struct RenderNode {
   }
 };
 
-// Render nodes in chunks of a fixed count: the tree grows without moving its
-// nodes, and a large tree takes up the memory the parser's arena gives back
-// chunk by chunk while the tree is built.
+// Render nodes in chunks of a fixed count: a large tree grows without copying
+// itself and takes up the memory the parser's arena gives back chunk by chunk
+// while the tree is built. The first chunk grows as a small tree needs (its
+// nodes may move then), the later ones are made whole.
 class RenderNodes {
  public:
   static constexpr size_t kChunk = 1024;
@@ -115,7 +116,7 @@ class RenderNodes {
   RenderNode& emplace_back() {
     if (size_ % kChunk == 0) {
       chunks_.emplace_back();
-      chunks_.back().reserve(kChunk);
+      if (size_ > 0) chunks_.back().reserve(kChunk);
     }
     ++size_;
     return chunks_.back().emplace_back();
