@@ -799,14 +799,24 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
   SourceSpan span;
   span.start = {open_text.span.end.line, open_text.span.end.column - used + 1};
   span.end = {close_text.span.start.line, close_text.span.start.column + used - 1};
-  const NodeId emphasis = arena.alloc(kind, std::move(value), span);
+  // An opener used up by this pair becomes the emphasis node itself, so a
+  // long paragraph leaves one dead node per pair instead of two.
+  const bool reuse_opener = delimiters_[opener].length == used;
+  NodeId emphasis = open_node;
+  if (reuse_opener) {
+    open_text.kind = kind;
+    open_text.value = std::move(value);
+    open_text.span = span;
+  } else {
+    emphasis = arena.alloc(kind, std::move(value), span);
+  }
   NodeId child = open_text.next_sibling;
   while (child != kNoNode && child != close_node) {
     const NodeId next = arena[child].next_sibling;
     arena.append(emphasis, child);
     child = next;
   }
-  arena.insert_after(open_node, emphasis);
+  if (!reuse_opener) arena.insert_after(open_node, emphasis);
 
   // Delimiters between the pair can no longer match anything.
   int32_t between = delimiters_[closer].previous;
@@ -817,14 +827,16 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
   }
 
   delimiters_[opener].length -= used;
-  open_text.text().resize(open_text.text().size() - used);
-  open_text.span.end.column -= used;
+  if (!reuse_opener) {
+    open_text.text().resize(open_text.text().size() - used);
+    open_text.span.end.column -= used;
+  }
   delimiters_[closer].length -= used;
   // The run's text is all one byte, so cutting its end is cutting its start.
   close_text.text().resize(close_text.text().size() - used);
   close_text.span.start.column += used;
   if (delimiters_[opener].length == 0) {
-    arena.detach(open_node);
+    if (!reuse_opener) arena.detach(open_node);
     drop_delimiter(opener);
   }
 }
