@@ -10,8 +10,10 @@ namespace ostrel::ffi {
 using import_folivex::ConversionError;
 using import_folivex::ConversionErrorKind;
 
-ResultBuffer json_to_buffer(const JsonValue& document) {
+ResultBuffer json_to_buffer(JsonValue document) {
   const std::string text = write_json(document);
+  // A preview's page is held at most twice at once, never three times.
+  document.data = false;
   // Documents are never empty; malloc(0) is never asked for.
   auto* data = static_cast<std::uint8_t*>(std::malloc(text.size()));
   if (data == nullptr) std::abort();

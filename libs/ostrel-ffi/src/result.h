@@ -13,8 +13,9 @@
 
 namespace ostrel::ffi {
 
-// Serialises the document into a buffer of exactly its length.
-ResultBuffer json_to_buffer(const JsonValue& document);
+// Serialises the document into a buffer of exactly its length; the document
+// is freed before the copy into the buffer.
+ResultBuffer json_to_buffer(JsonValue document);
 
 ResultBuffer failure_json(std::string_view code, std::string_view message);
 

@@ -6,6 +6,9 @@
 
 #include "highlight/code_block.h"
 #include "highlight/languages.h"
+#include "platform_highlight/highlight.h"
+
+extern "C" const TSLanguage* tree_sitter_javascript(void);
 
 namespace {
 
@@ -37,6 +40,27 @@ void BM_HighlightJavascript(benchmark::State& state) {
   state.counters["source_bytes"] = static_cast<double>(source.size());
 }
 BENCHMARK(BM_HighlightJavascript)->Unit(benchmark::kMillisecond);
+
+// The same source with an empty query: the grammar's parse and the checks on
+// the tree, without any capture work, so the two can be told apart.
+void BM_ParseJavascriptOnly(benchmark::State& state) {
+  const std::string source = javascript_source();
+  auto config =
+      ostrel::platform::highlight::HighlightConfiguration::create(tree_sitter_javascript(), "js", "", "");
+  if (source.empty() || !config) {
+    state.SkipWithError("grammar sources not found");
+    return;
+  }
+  ostrel::platform::highlight::Highlighter highlighter;
+  for (auto _ : state) {
+    auto events = highlighter.highlight(*config, source);
+    while (events && events->next()) {
+    }
+    benchmark::DoNotOptimize(events);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+}
+BENCHMARK(BM_ParseJavascriptOnly)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCodeBlock(benchmark::State& state) {
   const std::string source = javascript_source();

@@ -188,8 +188,7 @@ TEST(FrontMatterReader, BuildsARenderTableOfTwoUnalignedColumns) {
   const RenderId fm = tree.add(RenderKind::FrontMatter, 0);
   tree[fm].language = FrontMatterLanguage::Toml;
   tree[fm].text = std::string(s.body);
-  tree[fm].start = s.range.start;
-  tree[fm].end = s.range.end;
+  tree[fm].set_range(s.range.start, s.range.end);
 
   const auto table = front_matter_table(tree, fm, doc);
   ASSERT_TRUE(table.has_value());
@@ -197,8 +196,8 @@ TEST(FrontMatterReader, BuildsARenderTableOfTwoUnalignedColumns) {
   const RenderNode& t = tree[*table];
   EXPECT_EQ(t.kind, RenderKind::Table);
   EXPECT_EQ(t.extra_or_empty().alignments, (std::vector<Alignment>{Alignment::None, Alignment::None}));
-  EXPECT_EQ(t.start, 0u);
-  EXPECT_EQ(t.end, doc.size());
+  EXPECT_EQ(t.start(), 0u);
+  EXPECT_EQ(t.end(), doc.size());
   ASSERT_EQ(tree.children(t).size(), 2u);
   EXPECT_EQ(tree[tree.children(t)[0]].kind, RenderKind::TableHead);
   const RenderNode& row = tree[tree.children(t)[1]];
@@ -208,7 +207,7 @@ TEST(FrontMatterReader, BuildsARenderTableOfTwoUnalignedColumns) {
   ASSERT_EQ(tree.children(key).size(), 2u);
   EXPECT_EQ(tree[tree.children(key)[0]].text, "server.");
   EXPECT_EQ(tree[tree.children(key)[1]].text, "port");
-  EXPECT_EQ(doc.substr(key.start, key.end - key.start), "port");
+  EXPECT_EQ(doc.substr(key.start(), key.end() - key.start()), "port");
   EXPECT_EQ(tree[tree.children(tree[tree.children(row)[1]]).at(0)].text, "80");
 
   // A node that still holds its fence lines reads the same.

@@ -27,6 +27,10 @@ TEST(RenderBody, PreviewMarkup) {
                                    "a</p>\n</li>\n<li class=\"ov-task\">\n<p>" + done +
                                    "b</p>\n</li>\n</ul>\n"},
       {"- a\n- b\n", "<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n"},
+      // Task and plain items side by side, and a task list inside a plain item.
+      {"- a\n- [ ] b\n- c\n  - [x] d\n", "<ul>\n<li>a</li>\n<li class=\"ov-task\">" + open +
+                                             "b</li>\n<li>c\n<ul>\n<li class=\"ov-task\">" + done +
+                                             "d</li>\n</ul>\n</li>\n</ul>\n"},
       {"3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
       {"![alt *x*](http://e/x.png)",
        "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
@@ -174,6 +178,29 @@ TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
   base::set_log_sink(nullptr);
   EXPECT_EQ(ahead, in_order);
   EXPECT_NE(ahead.find("ov-"), std::string::npos);
+}
+
+// Many thousands of nodes: the parser's storage is given back chunk by chunk
+// while the tree is built, so every block of a long document must come out
+// as it does alone (merged texts, an anchor pair read ahead, nesting, tables,
+// code and math among them).
+TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
+  const std::string piece =
+      "Some *emph* and `code`, <a id=\"x\"></a> an anchor\nand a soft break &amp; $m$.\n\n"
+      "| a | b |\n|---|---|\n| 1 | **2** |\n\n"
+      "- item\n  - nested [link](http://e/x) ~~gone~~\n\n"
+      "```js\nlet x = 1;\n```\n\n";
+  const std::string one = body(piece);
+  std::string md;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    md += piece;
+    expected += one;
+  }
+  EXPECT_EQ(body(md), expected);
+  const auto spans = collect_math_spans(md);
+  ASSERT_EQ(spans.size(), 3000u);
+  EXPECT_EQ(md.substr(spans.back().start, spans.back().end - spans.back().start), "$m$");
 }
 
 }  // namespace

@@ -226,13 +226,16 @@ struct CommentBlockData {
 //   std::string: FrontMatter, Text, CodeSpan, HtmlInline, Verbatim, Comment,
 //                LiteralDelimiter (the delimiter text)
 //   ListData: List, Item;  LinkData (boxed): Link, Image; and one record each
-//   for the other kinds with payloads.
+//   for the other kinds with payloads. Records larger than a string are boxed,
+//   so that the many text and inline nodes stay small.
 using NodeValue =
     std::variant<std::monostate, std::string, ListData, DefinitionItemData, std::unique_ptr<CodeBlockData>,
-                 HtmlBlockData, HeadingData, FootnoteDefinitionData, std::unique_ptr<TableData>, TableRowData,
-                 TaskItemData, std::unique_ptr<LinkData>, std::unique_ptr<FootnoteReferenceData>, MathData,
-                 FencedQuoteData, DoubleBracketLinkData, std::unique_ptr<AlertData>,
-                 std::unique_ptr<CalloutData>, std::unique_ptr<ColonFenceData>, CommentBlockData>;
+                 std::unique_ptr<HtmlBlockData>, HeadingData, std::unique_ptr<FootnoteDefinitionData>,
+                 std::unique_ptr<TableData>, TableRowData, TaskItemData, std::unique_ptr<LinkData>,
+                 std::unique_ptr<FootnoteReferenceData>, std::unique_ptr<MathData>, FencedQuoteData,
+                 std::unique_ptr<DoubleBracketLinkData>, std::unique_ptr<AlertData>,
+                 std::unique_ptr<CalloutData>, std::unique_ptr<ColonFenceData>,
+                 std::unique_ptr<CommentBlockData>>;
 
 // Raw text of the lines added to a block that collects text, with the byte
 // offset within each source line at which the added text begins.
@@ -262,13 +265,15 @@ struct Node {
   const ListData& list() const { return std::get<ListData>(value); }
   CodeBlockData& code_block() { return *std::get<std::unique_ptr<CodeBlockData>>(value); }
   const CodeBlockData& code_block() const { return *std::get<std::unique_ptr<CodeBlockData>>(value); }
-  HtmlBlockData& html_block() { return std::get<HtmlBlockData>(value); }
-  const HtmlBlockData& html_block() const { return std::get<HtmlBlockData>(value); }
+  HtmlBlockData& html_block() { return *std::get<std::unique_ptr<HtmlBlockData>>(value); }
+  const HtmlBlockData& html_block() const { return *std::get<std::unique_ptr<HtmlBlockData>>(value); }
   HeadingData& heading() { return std::get<HeadingData>(value); }
   const HeadingData& heading() const { return std::get<HeadingData>(value); }
-  FootnoteDefinitionData& footnote_definition() { return std::get<FootnoteDefinitionData>(value); }
+  FootnoteDefinitionData& footnote_definition() {
+    return *std::get<std::unique_ptr<FootnoteDefinitionData>>(value);
+  }
   const FootnoteDefinitionData& footnote_definition() const {
-    return std::get<FootnoteDefinitionData>(value);
+    return *std::get<std::unique_ptr<FootnoteDefinitionData>>(value);
   }
   TableData& table() { return *std::get<std::unique_ptr<TableData>>(value); }
   const TableData& table() const { return *std::get<std::unique_ptr<TableData>>(value); }
@@ -284,12 +289,16 @@ struct Node {
   const FootnoteReferenceData& footnote_reference() const {
     return *std::get<std::unique_ptr<FootnoteReferenceData>>(value);
   }
-  MathData& math() { return std::get<MathData>(value); }
-  const MathData& math() const { return std::get<MathData>(value); }
+  MathData& math() { return *std::get<std::unique_ptr<MathData>>(value); }
+  const MathData& math() const { return *std::get<std::unique_ptr<MathData>>(value); }
   FencedQuoteData& fenced_quote() { return std::get<FencedQuoteData>(value); }
   const FencedQuoteData& fenced_quote() const { return std::get<FencedQuoteData>(value); }
-  DoubleBracketLinkData& double_bracket_link() { return std::get<DoubleBracketLinkData>(value); }
-  const DoubleBracketLinkData& double_bracket_link() const { return std::get<DoubleBracketLinkData>(value); }
+  DoubleBracketLinkData& double_bracket_link() {
+    return *std::get<std::unique_ptr<DoubleBracketLinkData>>(value);
+  }
+  const DoubleBracketLinkData& double_bracket_link() const {
+    return *std::get<std::unique_ptr<DoubleBracketLinkData>>(value);
+  }
   AlertData& alert() { return *std::get<std::unique_ptr<AlertData>>(value); }
   const AlertData& alert() const { return *std::get<std::unique_ptr<AlertData>>(value); }
   CalloutData& callout() { return *std::get<std::unique_ptr<CalloutData>>(value); }
@@ -298,8 +307,10 @@ struct Node {
   const ColonFenceData& colon_fence() const { return *std::get<std::unique_ptr<ColonFenceData>>(value); }
   DefinitionItemData& definition_item() { return std::get<DefinitionItemData>(value); }
   const DefinitionItemData& definition_item() const { return std::get<DefinitionItemData>(value); }
-  CommentBlockData& comment_block() { return std::get<CommentBlockData>(value); }
-  const CommentBlockData& comment_block() const { return std::get<CommentBlockData>(value); }
+  CommentBlockData& comment_block() { return *std::get<std::unique_ptr<CommentBlockData>>(value); }
+  const CommentBlockData& comment_block() const {
+    return *std::get<std::unique_ptr<CommentBlockData>>(value);
+  }
 };
 
 // The default payload for a kind (boxed records allocated, text empty).
@@ -326,6 +337,14 @@ class NodeArena {
   void insert_before(NodeId node, NodeId sibling);
   void detach(NodeId node);
 
+  // Nodes are stored in chunks of a fixed count.
+  static uint32_t chunk_of(NodeId id) { return id >> kChunkBits; }
+  size_t chunk_count() const { return chunks_.size(); }
+  // Destroys the nodes of one chunk and gives its storage back, for a reader
+  // that is done with them while it walks the tree: they are never touched
+  // again, and no node is allocated after.
+  void free_chunk(uint32_t chunk);
+
  private:
   static constexpr uint32_t kChunkBits = 10;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
@@ -336,6 +355,7 @@ class NodeArena {
   };
   std::vector<std::unique_ptr<Node[], ChunkDeleter>> chunks_;
   uint32_t size_ = 0;
+  bool chunk_freed_ = false;
 };
 
 // Containment rules: may a node of `child` kind be a child of `parent`?

@@ -20,9 +20,20 @@ NodeArena::~NodeArena() {
     const size_t first = c * kChunkNodes;
     const size_t used = size_ > first ? std::min<size_t>(kChunkNodes, size_ - first) : 0;
     Node* chunk = chunks_[c].get();
+    if (chunk == nullptr) continue;  // freed already
     for (size_t i = 0; i < used; ++i) chunk[i].~Node();
     chunks_[c].reset();
   }
+}
+
+void NodeArena::free_chunk(uint32_t chunk) {
+  if (chunk >= chunks_.size() || !chunks_[chunk]) return;
+  chunk_freed_ = true;
+  const size_t first = size_t{chunk} * kChunkNodes;
+  const size_t used = size_ > first ? std::min<size_t>(kChunkNodes, size_ - first) : 0;
+  Node* nodes = chunks_[chunk].get();
+  for (size_t i = 0; i < used; ++i) nodes[i].~Node();
+  chunks_[chunk].reset();
 }
 
 NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
@@ -30,6 +41,7 @@ NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
   static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   const uint32_t id = size_;
   if (id == kNoNode) detail::internal_fault("node arena exhausted");
+  if (chunk_freed_) detail::internal_fault("node allocated after a chunk was freed");
   if ((id >> kChunkBits) >= chunks_.size()) {
     std::unique_ptr<Node[], ChunkDeleter> chunk(
         static_cast<Node*>(::operator new(kChunkNodes * sizeof(Node))));

@@ -82,11 +82,11 @@ NodeValue default_value(NodeKind kind) {
     case NodeKind::CodeBlock:
       return std::make_unique<CodeBlockData>();
     case NodeKind::HtmlBlock:
-      return HtmlBlockData{};
+      return std::make_unique<HtmlBlockData>();
     case NodeKind::Heading:
       return HeadingData{};
     case NodeKind::FootnoteDefinition:
-      return FootnoteDefinitionData{};
+      return std::make_unique<FootnoteDefinitionData>();
     case NodeKind::Table:
       return std::make_unique<TableData>();
     case NodeKind::TableRow:
@@ -99,11 +99,11 @@ NodeValue default_value(NodeKind kind) {
     case NodeKind::FootnoteReference:
       return std::make_unique<FootnoteReferenceData>();
     case NodeKind::Math:
-      return MathData{};
+      return std::make_unique<MathData>();
     case NodeKind::FencedQuote:
       return FencedQuoteData{};
     case NodeKind::DoubleBracketLink:
-      return DoubleBracketLinkData{};
+      return std::make_unique<DoubleBracketLinkData>();
     case NodeKind::Alert:
       return std::make_unique<AlertData>();
     case NodeKind::Callout:
@@ -111,7 +111,7 @@ NodeValue default_value(NodeKind kind) {
     case NodeKind::ColonFence:
       return std::make_unique<ColonFenceData>();
     case NodeKind::CommentBlock:
-      return CommentBlockData{};
+      return std::make_unique<CommentBlockData>();
     default:
       return std::monostate{};
   }

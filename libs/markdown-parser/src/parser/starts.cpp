@@ -90,7 +90,8 @@ bool try_comment_block(Parser& p, NodeId& container, std::string_view line) {
       line.substr(fco + 2, p.line_content_end > fco + 2 ? p.line_content_end - fco - 2 : 0);
   if (rest.find('%') != std::string_view::npos) return false;
   advance_by(p, line, fco + 2 - p.byte_offset, false);
-  container = open_child_block(p, container, CommentBlockData{}, NodeKind::CommentBlock, fco + 1);
+  container =
+      open_child_block(p, container, std::make_unique<CommentBlockData>(), NodeKind::CommentBlock, fco + 1);
   return true;
 }
 
@@ -120,8 +121,8 @@ bool try_html_block(Parser& p, NodeId& container, std::string_view line, bool ma
   const bool allow_type7 = p.arena[container].kind != NodeKind::Paragraph && !maybe_lazy;
   const auto type = scan_html_block_start(line.substr(fco), allow_type7);
   if (!type) return false;
-  HtmlBlockData h;
-  h.block_type = static_cast<uint8_t>(*type);
+  auto h = std::make_unique<HtmlBlockData>();
+  h->block_type = static_cast<uint8_t>(*type);
   container = open_child_block(p, container, std::move(h), NodeKind::HtmlBlock, fco + 1);
   return true;
 }
@@ -180,8 +181,8 @@ bool try_footnote_definition(Parser& p, NodeId& container, std::string_view line
   uint32_t i = fco + 2;
   while (i < line.size() && line[i] != ']' && !is_space_or_tab(line[i]) && !is_line_end_byte(line[i])) ++i;
   if (i == fco + 2 || at(line, i) != ']' || at(line, i + 1) != ':') return false;
-  FootnoteDefinitionData d;
-  d.name = std::string(line.substr(fco + 2, i - fco - 2));
+  auto d = std::make_unique<FootnoteDefinitionData>();
+  d->name = std::string(line.substr(fco + 2, i - fco - 2));
   i += 2;
   while (i < p.line_content_end && is_space_or_tab(line[i])) ++i;
   advance_by(p, line, i - p.byte_offset, false);

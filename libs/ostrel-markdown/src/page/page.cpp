@@ -109,9 +109,9 @@ std::string highlight_css(const theme::Palette& palette) {
   return out;
 }
 
-std::string wrap_page(std::string_view body, const theme::Palette& palette) {
+std::string page_head(const theme::Palette& palette, size_t body_bytes) {
   std::string out;
-  out.reserve(kHead.size() + 4096 + body.size());
+  out.reserve(kHead.size() + 4096 + body_bytes + kTail.size());
   out += kHead;
   append_base_sheet(out, palette);
   append_theme_css(out, palette);
@@ -119,6 +119,13 @@ std::string wrap_page(std::string_view body, const theme::Palette& palette) {
   append_highlight_css(out, palette);
   out += '\n';
   out += kHeadEnd;
+  return out;
+}
+
+std::string_view page_tail() { return kTail; }
+
+std::string wrap_page(std::string_view body, const theme::Palette& palette) {
+  std::string out = page_head(palette, body.size());
   out += body;
   out += kTail;
   return out;

@@ -35,7 +35,7 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
   std::vector<DiagramBlock> blocks;
   walk(tree, [&](const RenderNode& n) {
     if (n.kind == RenderKind::CodeBlock && n.extra_or_empty().info_word == "mermaid")
-      blocks.push_back({n.text, n.start, n.end});
+      blocks.push_back({n.text, n.start(), n.end()});
   });
   return blocks;
 }
@@ -46,7 +46,7 @@ std::vector<MathSpan> collect_math_spans(std::string_view markdown) {
   std::vector<MathSpan> spans;
   walk(tree, [&](const RenderNode& n) {
     if (n.kind == RenderKind::InlineMath || n.kind == RenderKind::DisplayMath)
-      spans.push_back({n.text, n.start, n.end, n.kind == RenderKind::DisplayMath});
+      spans.push_back({n.text, n.start(), n.end(), n.kind == RenderKind::DisplayMath});
   });
   return spans;
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -267,19 +268,51 @@ class PreviewMapper {
   int image_skip_ = 0;
 };
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t pos = 0;
-  for (;;) {
-    const size_t hit = text.find(from, pos);
-    if (hit == std::string::npos) break;
-    out.append(text, pos, hit - pos);
-    out.append(to);
-    pos = hit + from.size();
+// Task items get their class once the body is written (the item's start is
+// written before the mark that makes it a task): " class=\"ov-task\"" goes
+// after "<li" wherever a check mark opens the item or its first paragraph.
+// Done in place from the back, so the page is never held twice.
+void mark_task_items(std::string& out, size_t from) {
+  static constexpr std::string_view kItem = "<li>";
+  static constexpr std::string_view kClass = " class=\"ov-task\"";
+  static constexpr std::string_view kMarks[] = {"<span class=\"ov-check", "\n<p><span class=\"ov-check"};
+  std::vector<size_t> hits;  // where the class goes
+  for (size_t at = out.find(kItem, from); at != std::string::npos; at = out.find(kItem, at + kItem.size())) {
+    const std::string_view after = std::string_view(out).substr(at + kItem.size());
+    if (after.starts_with(kMarks[0]) || after.starts_with(kMarks[1])) hits.push_back(at + kItem.size() - 1);
   }
-  if (pos == 0) return;
-  out.append(text, pos, std::string::npos);
-  text = std::move(out);
+  if (hits.empty()) return;
+  size_t source_end = out.size();
+  out.resize(out.size() + hits.size() * kClass.size());
+  size_t target_end = out.size();
+  for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+    const size_t length = source_end - *hit;
+    std::memmove(out.data() + target_end - length, out.data() + *hit, length);
+    target_end -= length;
+    std::memcpy(out.data() + target_end - kClass.size(), kClass.data(), kClass.size());
+    target_end -= kClass.size();
+    source_end = *hit;
+  }
+}
+
+// Appends the body to `out`; the tree and the highlighting are gone before
+// the task items are marked.
+void append_body(std::string& out, std::string_view markdown, const DataUriMap& data_uris,
+                 const ImageMetricsMap& sizes) {
+  const size_t from = out.size();
+  {
+    // Events are made as the writer asks for them, so only the tree and the
+    // page are held at once.
+    std::optional<RenderTree> shared = take_shared_tree(markdown);
+    RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
+    shared.reset();
+    HighlightAhead ahead(tree);
+    EventStream events(tree, 0, markdown);
+    PreviewMapper mapper(events, ahead, data_uris, sizes);
+    out.reserve(from + markdown.size() + markdown.size() / 4);
+    cm::push_html(out, [&] { return mapper.next(); });
+  }
+  mark_task_items(out, from);
 }
 
 std::string hex_sha256(std::string_view prefix_byte, std::string_view data) {
@@ -320,25 +353,18 @@ std::string math_asset_key(std::string_view tex, bool display) {
 
 std::string render_body(std::string_view markdown, const DataUriMap& data_uris,
                         const ImageMetricsMap& sizes) {
-  // Events are made as the writer asks for them, so only the tree and the
-  // page are held at once.
-  std::optional<RenderTree> shared = take_shared_tree(markdown);
-  RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
-  shared.reset();
-  HighlightAhead ahead(tree);
-  EventStream events(tree, 0, markdown);
-  PreviewMapper mapper(events, ahead, data_uris, sizes);
   std::string body;
-  body.reserve(markdown.size() + markdown.size() / 4);
-  cm::push_html(body, [&] { return mapper.next(); });
-  replace_all(body, "<li><span class=\"ov-check", "<li class=\"ov-task\"><span class=\"ov-check");
-  replace_all(body, "<li>\n<p><span class=\"ov-check", "<li class=\"ov-task\">\n<p><span class=\"ov-check");
+  append_body(body, markdown, data_uris, sizes);
   return body;
 }
 
 std::string render_preview_html(std::string_view markdown, const theme::Palette& palette,
                                 const DataUriMap& data_uris, const ImageMetricsMap& sizes) {
-  return wrap_page(render_body(markdown, data_uris, sizes), palette);
+  // The body is written straight into the page: no second copy of it.
+  std::string page = page_head(palette, markdown.size() + markdown.size() / 4);
+  append_body(page, markdown, data_uris, sizes);
+  page += page_tail();
+  return page;
 }
 
 }  // namespace ostrel::markdown

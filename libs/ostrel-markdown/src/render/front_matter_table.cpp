@@ -7,17 +7,11 @@ namespace {
 
 void add_cell(RenderTree& tree, RenderId row, const FrontMatterCell& cell) {
   const RenderId c = tree.add(RenderKind::TableCell, row);
-  if (cell.range) {
-    tree[c].start = cell.range->start;
-    tree[c].end = cell.range->end;
-  }
+  if (cell.range) tree[c].set_range(cell.range->start, cell.range->end);
   for (const auto& t : cell.texts) {
     const RenderId text = tree.add(RenderKind::Text, c);
     tree[text].text = t.text;
-    if (t.range) {
-      tree[text].start = t.range->start;
-      tree[text].end = t.range->end;
-    }
+    if (t.range) tree[text].set_range(t.range->start, t.range->end);
   }
 }
 
@@ -29,11 +23,10 @@ std::optional<RenderId> front_matter_table(RenderTree& tree, RenderId front_matt
       fm.language == FrontMatterLanguage::Toml ? FrontMatterFence::Toml : FrontMatterFence::Yaml;
   // Copy: adding nodes may move the tree's storage.
   const std::string body(strip_front_matter_fences(fence, fm.text));
-  auto table = read_front_matter(fence, body, SourceRange{fm.start, fm.end}, source);
+  auto table = read_front_matter(fence, body, SourceRange{fm.start(), fm.end()}, source);
   if (!table || table->rows.empty()) return std::nullopt;
   const RenderId t = tree.add_detached(RenderKind::Table);
-  tree[t].start = table->range.start;
-  tree[t].end = table->range.end;
+  tree[t].set_range(table->range.start, table->range.end);
   tree[t].extra().alignments = {Alignment::None, Alignment::None};
   for (size_t i = 0; i < table->rows.size(); ++i) {
     const RenderId row = tree.add(i == 0 ? RenderKind::TableHead : RenderKind::TableRow, t);

@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 #include "markdown_parser/markdown_parser.h"
 #include "ostrel_markdown/preview_options.h"
 
@@ -166,12 +168,14 @@ class Builder {
       : arena_(arena), source_(source), fence_(fence), lines_(line_table(source)) {}
 
   RenderTree build(mdp::NodeId root) {
-    // Room for the nodes still in the tree: the arena also holds those that
-    // parsing merged or dropped (two in five in a long paragraph).
-    size_t reachable = 0;
+    // Each arena chunk is freed once the walk has left all of its nodes still
+    // in the tree, so the arena shrinks while the render tree grows.
+    std::vector<uint32_t> pending(arena_.chunk_count(), 0);
     for (mdp::Traversal count(arena_, root); auto step = count.next();)
-      if (step->second == mdp::Edge::Enter) ++reachable;
-    tree_.nodes.reserve(reachable);
+      if (step->second == mdp::Edge::Enter) ++pending[mdp::NodeArena::chunk_of(step->first)];
+    // Chunks of merged or dropped nodes alone are never read again.
+    for (uint32_t c = 0; c < pending.size(); ++c)
+      if (pending[c] == 0) arena_.free_chunk(c);
     tree_.add(RenderKind::Document, 0);
     set_range(0, root);
     // parents_[i]: the render node that receives the children of the i-th open
@@ -183,9 +187,20 @@ class Builder {
     walk.next();  // the document itself
     bool skip_node = false;
     mdp::NodeId skipped = mdp::kNoNode;  // a subtree already accounted for
+    // A chunk whose last node was left one step ago: the walk reads a node
+    // once more after leaving it (for its sibling or parent), so the chunk
+    // goes only after that.
+    constexpr uint32_t kNoChunk = UINT32_MAX;
+    uint32_t done_chunk = kNoChunk;
     while (auto step = walk.next()) {
+      if (done_chunk != kNoChunk) {
+        arena_.free_chunk(done_chunk);
+        done_chunk = kNoChunk;
+      }
       const auto [node, edge] = *step;
       if (node == root) break;
+      if (edge == mdp::Edge::Leave && --pending[mdp::NodeArena::chunk_of(node)] == 0)
+        done_chunk = mdp::NodeArena::chunk_of(node);
       if (skipped != mdp::kNoNode) {
         if (node == skipped && edge == mdp::Edge::Leave) skipped = mdp::kNoNode;
         continue;
@@ -213,14 +228,20 @@ class Builder {
  private:
   void set_range(RenderId id, mdp::NodeId node) {
     const mdp::SourceSpan& s = arena_[node].span;
-    tree_[id].start = offset_of(lines_, source_.size(), s.start.line, s.start.column, false);
-    tree_[id].end = offset_of(lines_, source_.size(), s.end.line, s.end.column, true);
-    if (tree_[id].end < tree_[id].start) tree_[id].end = tree_[id].start;
+    const size_t start = offset_of(lines_, source_.size(), s.start.line, s.start.column, false);
+    const size_t end = offset_of(lines_, source_.size(), s.end.line, s.end.column, true);
+    tree_[id].set_range(start, std::max(start, end));
+  }
+
+  // Only these kinds' ranges are read; the others stay without a side record.
+  static bool keeps_range(RenderKind kind) {
+    return kind == RenderKind::Document || kind == RenderKind::CodeBlock || kind == RenderKind::InlineMath ||
+           kind == RenderKind::DisplayMath || kind == RenderKind::FrontMatter;
   }
 
   RenderId add(RenderKind kind, RenderId parent, mdp::NodeId node) {
     const RenderId id = tree_.add(kind, parent);
-    set_range(id, node);
+    if (keeps_range(kind)) set_range(id, node);
     return id;
   }
 

@@ -58,6 +58,10 @@ struct RenderExtra {
   std::optional<std::string> info_rest;  // CodeBlock: the rest of it
   std::vector<Alignment> alignments;     // Table
   uint64_t start_number = 1;             // List
+  // Byte range in the source: CodeBlock, InlineMath, DisplayMath, FrontMatter
+  // and the front-matter table, whose users ask for it.
+  size_t start = 0;
+  size_t end = 0;
 };
 
 struct RenderNode {
@@ -69,8 +73,6 @@ struct RenderNode {
   bool checked = false;               // TaskItem
   AlertType alert = AlertType::Note;  // Alert
   FrontMatterLanguage language = FrontMatterLanguage::Yaml;
-  size_t start = 0;  // byte range in the source
-  size_t end = 0;
   // Children in order, linked: no list of its own per node.
   RenderId first_child = kNoRender;
   RenderId last_child = kNoRender;
@@ -90,10 +92,60 @@ struct RenderNode {
     static const RenderExtra kEmpty;
     return extra_record ? *extra_record : kEmpty;
   }
+  size_t start() const { return extra_or_empty().start; }
+  size_t end() const { return extra_or_empty().end; }
+  void set_range(size_t start, size_t end) {
+    RenderExtra& e = extra();
+    e.start = start;
+    e.end = end;
+  }
+};
+
+// Render nodes in chunks of a fixed count: a large tree grows without copying
+// itself and takes up the memory the parser's arena gives back chunk by chunk
+// while the tree is built. The first chunk grows as a small tree needs (its
+// nodes may move then), the later ones are made whole.
+class RenderNodes {
+ public:
+  static constexpr size_t kChunk = 1024;
+
+  RenderNode& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const RenderNode& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  size_t size() const { return size_; }
+  RenderNode& back() { return chunks_.back().back(); }
+  RenderNode& emplace_back() {
+    if (size_ % kChunk == 0) {
+      chunks_.emplace_back();
+      if (size_ > 0) chunks_.back().reserve(kChunk);
+    }
+    ++size_;
+    return chunks_.back().emplace_back();
+  }
+
+  class const_iterator {
+   public:
+    const_iterator(const RenderNodes* nodes, size_t i) : nodes_(nodes), i_(i) {}
+    const RenderNode& operator*() const { return (*nodes_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return i_ != other.i_; }
+
+   private:
+    const RenderNodes* nodes_;
+    size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  std::vector<std::vector<RenderNode>> chunks_;
+  size_t size_ = 0;
 };
 
 struct RenderTree {
-  std::vector<RenderNode> nodes;  // nodes[0] is the document
+  RenderNodes nodes;  // nodes[0] is the document
   RenderId add(RenderKind kind, RenderId parent);
   RenderId add_detached(RenderKind kind);
   RenderNode& operator[](RenderId id) { return nodes[id]; }

@@ -301,10 +301,10 @@ NodeId InlineParser::scan_backslash() {
       if (close == std::string::npos) {
         missing = true;
       } else if (close > pos_ + 1) {
-        MathData math;
-        math.dollar_math = true;
-        math.display_math = display;
-        math.literal = text_.substr(pos_ + 1, close - pos_ - 1);
+        auto math = std::make_unique<MathData>();
+        math->dollar_math = true;
+        math->display_math = display;
+        math->literal = text_.substr(pos_ + 1, close - pos_ - 1);
         pos_ = close + 2;
         return make_node(NodeKind::Math, std::move(math), start, pos_);
       }
@@ -380,10 +380,10 @@ NodeId InlineParser::handle_dollars() {
   };
   auto math_node = [&](size_t content_start, size_t content_end, size_t end, bool dollar, bool display) {
     std::string_view content = std::string_view(text_).substr(content_start, content_end - content_start);
-    MathData math;
-    math.dollar_math = dollar;
-    math.display_math = display;
-    math.literal = display ? std::string(content) : normalise_code_text(content);
+    auto math = std::make_unique<MathData>();
+    math->dollar_math = dollar;
+    math->display_math = display;
+    math->literal = display ? std::string(content) : normalise_code_text(content);
     pos_ = end;
     return make_node(NodeKind::Math, std::move(math), start, end);
   };
@@ -547,9 +547,9 @@ NodeId InlineParser::handle_double_bracket_link(bool image) {
   trim(dest_start, dest_end);
   trim(label_start, label_end);
 
-  DoubleBracketLinkData data;
-  data.url = unescape_link_destination(std::string_view(text_).substr(dest_start, dest_end - dest_start));
-  data.image = image;
+  auto data = std::make_unique<DoubleBracketLinkData>();
+  data->url = unescape_link_destination(std::string_view(text_).substr(dest_start, dest_end - dest_start));
+  data->image = image;
   pos_ = close + 2;
   const NodeId link = make_node(NodeKind::DoubleBracketLink, std::move(data), start, pos_);
 
@@ -799,14 +799,24 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
   SourceSpan span;
   span.start = {open_text.span.end.line, open_text.span.end.column - used + 1};
   span.end = {close_text.span.start.line, close_text.span.start.column + used - 1};
-  const NodeId emphasis = arena.alloc(kind, std::move(value), span);
+  // An opener used up by this pair becomes the emphasis node itself, so a
+  // long paragraph leaves one dead node per pair instead of two.
+  const bool reuse_opener = delimiters_[opener].length == used;
+  NodeId emphasis = open_node;
+  if (reuse_opener) {
+    open_text.kind = kind;
+    open_text.value = std::move(value);
+    open_text.span = span;
+  } else {
+    emphasis = arena.alloc(kind, std::move(value), span);
+  }
   NodeId child = open_text.next_sibling;
   while (child != kNoNode && child != close_node) {
     const NodeId next = arena[child].next_sibling;
     arena.append(emphasis, child);
     child = next;
   }
-  arena.insert_after(open_node, emphasis);
+  if (!reuse_opener) arena.insert_after(open_node, emphasis);
 
   // Delimiters between the pair can no longer match anything.
   int32_t between = delimiters_[closer].previous;
@@ -817,14 +827,16 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
   }
 
   delimiters_[opener].length -= used;
-  open_text.text().resize(open_text.text().size() - used);
-  open_text.span.end.column -= used;
+  if (!reuse_opener) {
+    open_text.text().resize(open_text.text().size() - used);
+    open_text.span.end.column -= used;
+  }
   delimiters_[closer].length -= used;
   // The run's text is all one byte, so cutting its end is cutting its start.
   close_text.text().resize(close_text.text().size() - used);
   close_text.span.start.column += used;
   if (delimiters_[opener].length == 0) {
-    arena.detach(open_node);
+    if (!reuse_opener) arena.detach(open_node);
     drop_delimiter(opener);
   }
 }

@@ -285,7 +285,8 @@ NodeId InlineParser::parse_caret_footnote() {
   const uint32_t number = parser.inline_footnote_counter++;
   const std::string name = "__inline_" + std::to_string(number);
   const NodeId definition =
-      make_node(NodeKind::FootnoteDefinition, FootnoteDefinitionData{name, 0}, start, i + 1);
+      make_node(NodeKind::FootnoteDefinition,
+                std::make_unique<FootnoteDefinitionData>(FootnoteDefinitionData{name, 0}), start, i + 1);
   parser.footnote_nodes_made = true;
   const NodeId paragraph = make_node(NodeKind::Paragraph, std::monostate{}, content_start, i);
   arena.append(definition, paragraph);
