@@ -308,9 +308,24 @@ SidePlace line_place(const TextLine& line, const SideBySide& r) {
 // A block goes before a line that follows it in the page's reading order:
 // without a record, the line stands lower; with one, the line's place comes
 // later, or it is the same place and the line stands lower.
-bool placed_before(const PageBlock& b, const TextLine& line) {
+// The blocks of a page share its record, so a line's place is worked out
+// once per line and record.
+struct LinePlaceCache {
+  const TextLine* line = nullptr;
+  SideBySide record;
+  SidePlace place;
+};
+
+bool same_record(const SideBySide& a, const SideBySide& b) {
+  return a.left == b.left && a.bottom == b.bottom && a.right == b.right && a.top == b.top &&
+         a.split == b.split;
+}
+
+bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cache) {
   if (!b.side_by_side) return b.y > line.y;
-  const SidePlace bp = block_place(b, *b.side_by_side), lp = line_place(line, *b.side_by_side);
+  const SideBySide& r = *b.side_by_side;
+  if (cache.line != &line || !same_record(cache.record, r)) cache = {&line, r, line_place(line, r)};
+  const SidePlace bp = block_place(b, r), lp = cache.place;
   return bp < lp || (bp == lp && b.y > line.y);
 }
 
@@ -492,10 +507,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       bold_paragraph = false;
     }
     if (auto it = blocks.find(line.page); it != blocks.end()) {
+      LinePlaceCache place_cache;
       bool wrote = false;
       for (const auto& b : it->second) {
         if (emitted.contains({line.page, b.table, b.index})) continue;
-        if (!placed_before(*b.block, line)) continue;
+        if (!placed_before(*b.block, line, place_cache)) continue;
         if (code_open || !code.empty()) {
           flush_code_block(out, code);
           code_open = false;
