@@ -59,6 +59,40 @@ struct Occurrence {
   std::vector<std::pair<std::size_t, std::uint32_t>> ends;
 };
 
+// A number that stands alone in its run but in a row of three or more runs,
+// with a row just above or below it of three or more runs, one of which
+// starts or ends where the number does, is a cell of a table that reaches
+// into the margin, not a page number: it stands in running text. A running
+// head with its page number has no such aligned row beside it.
+void reject_table_cells(const std::vector<TextItem>& items,
+                        const std::vector<std::optional<std::uint32_t>>& cands,
+                        const std::vector<std::vector<std::vector<std::size_t>>>& line_runs,
+                        PageNumberMasks& m) {
+  constexpr float kAlign = 2.0f;
+  for (std::size_t l = 0; l < line_runs.size(); ++l) {
+    if (line_runs[l].size() < 3) continue;
+    for (const auto& run : line_runs[l]) {
+      if (run.size() != 1) continue;
+      const std::size_t c = run.front();
+      if (!cands[c] || m.rejected[c] || m.furniture[c]) continue;
+      const TextItem& it = items[c];
+      const float reach = 2.5f * (it.font_size >= 1.0f ? it.font_size : 1.0f);
+      bool cell = false;
+      for (std::size_t adj : {l - 1, l + 1}) {  // l - 1 wraps past the end for the first line
+        if (adj >= line_runs.size() || line_runs[adj].size() < 3) continue;
+        if (!(std::fabs(items[line_runs[adj].front().front()].y - it.y) <= reach)) continue;
+        for (const auto& other : line_runs[adj]) {
+          float right = -std::numeric_limits<float>::infinity();
+          for (std::size_t i : other) right = text::fmax_nan(right, text::right_edge(items[i]));
+          cell |= std::fabs(items[other.front()].x - it.x) < kAlign ||
+                  std::fabs(right - text::right_edge(it)) < kAlign;
+        }
+      }
+      if (cell) m.rejected[c] = true;
+    }
+  }
+}
+
 }  // namespace
 
 bool is_page_number_token(std::string_view raw) {
@@ -127,10 +161,12 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
         lines.push_back({i});
       }
     }
+    std::vector<std::vector<std::vector<std::size_t>>> line_runs;
+    line_runs.reserve(lines.size());
     for (auto& line : lines) {
       std::stable_sort(line.begin(), line.end(),
                        [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
-      std::vector<std::vector<std::size_t>> runs;
+      std::vector<std::vector<std::size_t>>& runs = line_runs.emplace_back();
       float right = 0, size = 0;
       for (std::size_t i : line) {
         const TextItem& it = items[i];
@@ -229,6 +265,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
         }
       }
     }
+    reject_table_cells(items, cands, line_runs, m);
   }
 
   // 5. Recurring runs across pages.

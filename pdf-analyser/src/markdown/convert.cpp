@@ -2,6 +2,7 @@
 // caption, code or paragraph text, with tables and images in place.
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 
 #include "base/utf8.h"
@@ -267,6 +268,89 @@ struct Block {
   const PageBlock* block = nullptr;
 };
 
+// Where a block or a line stands against a side-by-side record: above the
+// region's band (0), in it (1) or below it (2), and in which half (0 left,
+// 1 right; always 0 in the band). Page assembly reads such a page as the
+// part above (left half, then right), the band, then the part below.
+struct SidePlace {
+  int cls = 0;
+  int side = 0;
+  auto operator<=>(const SidePlace&) const = default;
+};
+
+struct RecordBand {
+  float lo = 0, hi = 0;
+};
+
+RecordBand band_of(const SideBySide& r) {
+  return {text::fmin_nan(r.bottom, r.top) - 8.0f, text::fmax_nan(r.bottom, r.top) + 8.0f};
+}
+
+SidePlace place_at(bool in_band, float y, float x, const SideBySide& r, const RecordBand& band) {
+  if (in_band) return {1, 0};
+  return {y > band.hi ? 0 : 2, x >= r.split ? 1 : 0};
+}
+
+SidePlace block_place(const PageBlock& b, const SideBySide& r) {
+  const RecordBand band = band_of(r);
+  return place_at(band.lo <= b.y && b.y <= band.hi, b.y, b.x, r, band);
+}
+
+SidePlace line_place(const TextLine& line, const SideBySide& r) {
+  const RecordBand band = band_of(r);
+  const std::vector<Region> rect = {Region{r.left, r.bottom, r.right, r.top}};
+  bool in_band = band.lo <= line.y && line.y <= band.hi;
+  for (std::size_t i = 0; i < line.items.size() && !in_band; ++i)
+    in_band = item_in_region(line.items[i], rect);
+  return place_at(in_band, line.y, line.items.empty() ? 0.0f : line.items.front().x, r, band);
+}
+
+// A block goes before a line that follows it in the page's reading order:
+// without a record, the line stands lower; with one, the line's place comes
+// later, or it is the same place and the line stands lower.
+// The blocks of a page share its record, so a line's place is worked out
+// once per line and record.
+struct LinePlaceCache {
+  const TextLine* line = nullptr;
+  SideBySide record;
+  SidePlace place;
+};
+
+bool same_record(const SideBySide& a, const SideBySide& b) {
+  return a.left == b.left && a.bottom == b.bottom && a.right == b.right && a.top == b.top &&
+         a.split == b.split;
+}
+
+bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cache) {
+  if (!b.side_by_side) return b.y > line.y;
+  const SideBySide& r = *b.side_by_side;
+  if (cache.line != &line || !same_record(cache.record, r)) cache = {&line, r, line_place(line, r)};
+  const SidePlace bp = block_place(b, r), lp = cache.place;
+  return bp < lp || (bp == lp && b.y > line.y);
+}
+
+// A page's blocks in output order. Built tables first, then images, each in
+// recording order; when every block carries a record they are ordered by
+// place and then from the top down, ties keeping that order. A page whose
+// blocks do not all carry one keeps the recording order, which is what the
+// pairwise rule gives for any pair lacking a record.
+void order_page_blocks(std::vector<Block>& list) {
+  if (!std::all_of(list.begin(), list.end(),
+                   [](const Block& b) { return b.block->side_by_side.has_value(); }))
+    return;
+  std::vector<std::pair<SidePlace, const Block*>> keyed;
+  keyed.reserve(list.size());
+  for (const auto& b : list) keyed.emplace_back(block_place(*b.block, *b.block->side_by_side), &b);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return text::total_gt(a.second->block->y, b.second->block->y);
+  });
+  std::vector<Block> sorted;
+  sorted.reserve(list.size());
+  for (const auto& [k, b] : keyed) sorted.push_back(*b);
+  list = std::move(sorted);
+}
+
 }  // namespace
 
 std::string escape_inline(std::string_view s) {
@@ -344,6 +428,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
     if (auto im = images.find(p); im != images.end())
       for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
+    order_page_blocks(list);
   }
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
 
@@ -422,10 +507,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       bold_paragraph = false;
     }
     if (auto it = blocks.find(line.page); it != blocks.end()) {
+      LinePlaceCache place_cache;
       bool wrote = false;
       for (const auto& b : it->second) {
         if (emitted.contains({line.page, b.table, b.index})) continue;
-        if (!(b.block->y > line.y)) continue;
+        if (!placed_before(*b.block, line, place_cache)) continue;
         if (code_open || !code.empty()) {
           flush_code_block(out, code);
           code_open = false;

@@ -10,6 +10,7 @@
 
 #include "lib/services.h"
 #include "lib/shared.h"
+#include "markdown/page_bands.h"
 #include "structure_tree/tree.h"
 
 namespace pagesift::markdown {
@@ -73,10 +74,16 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
                                                 const std::set<std::size_t>& excluded);
 
 // The line converter and the final rewrites.
+// A table or image placeholder to place between a page's lines. On a page
+// read as two halves beside a line-table region it carries that page's
+// record, and is placed by its half and its height against the region.
+// The record stands last so that older brace initialisations of the first
+// three fields keep their meaning.
 struct PageBlock {
   std::string markdown;
   float y = 0;
   float x = 0;
+  std::optional<SideBySide> side_by_side = std::nullopt;
 };
 using PageBlocks = std::map<std::uint32_t, std::vector<PageBlock>>;
 struct ConvertInput {

@@ -79,7 +79,8 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
         continue;
       image_rects[it.page].push_back({it.x, it.y, it.x + it.width, it.y + it.height});
       if (sw.include_images)
-        images[it.page].push_back({"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x});
+        images[it.page].push_back(
+            {"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x, std::nullopt});
     }
   }
 
@@ -88,6 +89,11 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
   const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
   const PageSplits splits = split_pages(texts, regions, rects, segments);
+  // An image on a page read as two halves is placed by that page's record.
+  for (auto& [p, list] : images) {
+    if (const auto r = splits.side_by_side.find(p); r != splits.side_by_side.end())
+      for (auto& b : list) b.side_by_side = r->second;
+  }
   const float body = options.body_font_size ? *options.body_font_size : dominant_font_size(texts);
 
   // A structure tree counts only when it covers half of the text items,

@@ -1,0 +1,137 @@
+// Tables and image placeholders placed between a page's lines.
+#include <gtest/gtest.h>
+
+#include "markdown/internal.h"
+#include "markdown/writer.h"
+#include "support/layout_items.h"
+
+namespace pagesift::markdown {
+namespace {
+
+using testing::item;
+
+TextLine line(std::string t, float x, float y, std::uint32_t page = 1) {
+  TextLine l;
+  l.items.push_back(item(std::move(t), x, y, page, 10, 60));
+  l.y = y;
+  l.page = page;
+  return l;
+}
+
+PageBlock block(std::string name, float x, float y, std::optional<SideBySide> r) {
+  return {"![Image: " + name + "](image)\n", y, x, r};
+}
+
+// The order in which the given names appear in the Markdown.
+std::vector<std::string> order_of(const std::string& md, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(),
+            [&](const std::string& a, const std::string& b) { return md.find(a) < md.find(b); });
+  for (const auto& n : names) EXPECT_NE(md.find(n), std::string::npos) << n << " missing in\n" << md;
+  return names;
+}
+
+// A page read as two halves (split 300) beside a region at 350..550 x
+// 400..500, lines in the order page assembly gives them: above the region
+// left half then right, the strip beside it, then below left and right.
+std::vector<TextLine> side_by_side_lines() {
+  return {line("AL1.", 72, 700),  line("AL2.", 72, 600), line("AR1.", 320, 700), line("AR2.", 320, 600),
+          line("S1.", 72, 460),   line("S2.", 72, 420),  line("BL1.", 72, 300),  line("BL2.", 72, 200),
+          line("BR1.", 320, 300), line("BR2.", 320, 200)};
+}
+
+const SideBySide kRecord{350, 400, 550, 500, 300};
+
+TEST(PageBlocks, SideBySidePageBlocksFollowTheHalves) {
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  PageBlocks images;
+  // Recorded out of page order: the record decides the order and the place.
+  images[1] = {block("below-left", 80, 250, kRecord), block("above-right", 330, 650, kRecord),
+               block("in-band", 360, 480, kRecord), block("above-left", 80, 650, kRecord),
+               block("below-right", 330, 100, kRecord)};
+  ConvertInput in;
+  in.options = &options;
+  in.images = &images;
+  in.layout_pages = {1};
+  const std::string md = convert_lines_to_markdown(side_by_side_lines(), in);
+  EXPECT_EQ(order_of(md, {"AL1", "AL2", "AR1", "AR2", "S1", "S2", "BL1", "BL2", "BR1", "BR2", "above-left",
+                          "above-right", "in-band", "below-left", "below-right"}),
+            (std::vector<std::string>{"AL1", "above-left", "AL2", "AR1", "above-right", "AR2", "in-band",
+                                      "S1", "S2", "BL1", "below-left", "BL2", "BR1", "BR2", "below-right"}));
+
+  // Without the record a block goes before the first lower line of the
+  // page, whichever half that line is in.
+  images[1] = {block("above-right", 330, 650, std::nullopt)};
+  EXPECT_EQ(order_of(convert_lines_to_markdown(side_by_side_lines(), in), {"AL1", "AL2", "above-right"}),
+            (std::vector<std::string>{"AL1", "above-right", "AL2"}));
+}
+
+TEST(PageBlocks, OrderOfAPagesBlocksWithoutLines) {
+  MarkdownOptions options;
+  PageBlocks tables, images;
+  ConvertInput in;
+  in.options = &options;
+  in.tables = &tables;
+  in.images = &images;
+  // With records: by place against the band, then from the top down; a
+  // table and an image on the same spot keep tables first.
+  tables[2] = {{"T-band\n", 450, 360, kRecord}, {"T-above-right\n", 650, 320, kRecord}};
+  images[2] = {block("I-below", 80, 250, kRecord), block("I-above-left-low", 80, 610, kRecord),
+               block("I-above-left-high", 80, 690, kRecord), block("I-band", 360, 450, kRecord)};
+  const std::vector<std::string> names{"T-band",           "T-above-right",     "I-below",
+                                       "I-above-left-low", "I-above-left-high", "I-band"};
+  EXPECT_EQ(order_of(convert_lines_to_markdown({}, in), names),
+            (std::vector<std::string>{"I-above-left-high", "I-above-left-low", "T-above-right", "T-band",
+                                      "I-band", "I-below"}));
+  // Without them: tables, then images, each in recording order.
+  for (auto* m : {&tables, &images})
+    for (auto& b : (*m)[2]) b.side_by_side.reset();
+  EXPECT_EQ(order_of(convert_lines_to_markdown({}, in), names), names);
+}
+
+TEST(PageBlocks, LineInTheRegionCountsAsTheBand) {
+  // A line just above the band's height range whose item lies in the
+  // region stands in the band, so a right-half block above the band comes
+  // before it although it stands lower.
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  PageBlocks images;
+  images[1] = {block("above", 330, 510, kRecord)};
+  ConvertInput in;
+  in.options = &options;
+  in.images = &images;
+  EXPECT_EQ(order_of(convert_lines_to_markdown({line("inside.", 400, 515)}, in), {"inside", "above"}),
+            (std::vector<std::string>{"above", "inside"}));
+  // Far from the region it is a right-half line above the band.
+  EXPECT_EQ(order_of(convert_lines_to_markdown({line("outside.", 400, 530)}, in), {"outside", "above"}),
+            (std::vector<std::string>{"outside", "above"}));
+}
+
+TEST(ConvertToMarkdown, ImageOnASideBySidePageIsPlacedInItsHalf) {
+  // Labels at 400 and values at 520 beside one line-table region: the page
+  // is read half by half around a split at 460. The image stands in the
+  // right half between the values of rows 1 and 2.
+  std::vector<TextItem> items;
+  for (int i = 0; i < 6; ++i) {
+    const float y = 200.0f - 20.0f * static_cast<float>(i);
+    items.push_back(item("label" + std::to_string(i) + ".", 400, y, 1, 10, 50));
+    items.push_back(item("value" + std::to_string(i) + ".", 520, y, 1, 10, 50));
+  }
+  TextItem image = item("[Image: Fig]", 530, 170, 1, 10, 40);
+  image.kind = ItemKind::Image;
+  image.height = 5;
+  items.push_back(image);
+  MarkdownOptions options;
+  options.switches[10] = true;  // image placeholders
+  const PageLineTables regions{{1, {{100, 700, 500, 750}}}};
+  MarkdownContext context;
+  context.line_tables = &regions;
+  context.page_count = 1;
+  const std::string md = convert_to_markdown(items, options, {}, {}, context);
+  EXPECT_EQ(order_of(md, {"label2", "label5", "value0", "value1", "value2", "Fig"}),
+            (std::vector<std::string>{"label2", "label5", "value0", "value1", "Fig", "value2"}))
+      << md;
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
