@@ -387,9 +387,12 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
                                                                 FontProgramCaches* caches) {
   tounicode::DocumentFontCodeMaps out;
   const auto pages = document.pages();
+  // Pages that share one resource dictionary add nothing after the first.
+  std::unordered_set<object::ObjectId, ObjectIdHash> shared_resources;
   for (std::uint32_t i = 0; i < pages.size(); ++i) {
     const auto resources = page_resources(document.page(i + 1));
     if (!resources.is_dictionary()) continue;
+    if (const auto ref = resources.reference(); ref && !shared_resources.insert(*ref).second) continue;
     const auto fonts = fonts_of(resources);
     collect_font_set(document, fonts, out, caches);
     collect_simple_programs(document, fonts, out, caches);

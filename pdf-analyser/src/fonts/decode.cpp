@@ -58,13 +58,17 @@ std::string_view without_subset(std::string_view name) {
 bool text_font_test(bool two_byte, std::optional<std::string_view> base_font) {
   if (two_byte) return false;
   if (!base_font) return true;
+  // Run for every shown string: the name lists are built at compile time.
+  using namespace std::string_view_literals;
+  static constexpr std::array kTexPrefixes{"cmr"sv,  "cmb"sv,  "cmmi"sv, "cmsy"sv, "cmex"sv, "cmtt"sv,
+                                           "cmss"sv, "cmti"sv, "ecrm"sv, "ecbx"sv, "ecti"sv, "tcrm"sv,
+                                           "tctt"sv, "msam"sv, "msbm"sv, "ttdc"sv};
+  static constexpr std::array kSymbolWords{"math"sv, "symbol"sv, "dingbat"sv, "emoji"sv};
   const std::string n = lower_ascii(without_subset(*base_font));
-  if (n.size() >= 3 && (n.starts_with("cmr") || n.starts_with("cmb"))) return false;
-  for (std::string_view p : {"cmmi", "cmsy", "cmex", "cmtt", "cmss", "cmti", "ecrm", "ecbx", "ecti", "tcrm",
-                             "tctt", "msam", "msbm", "ttdc"}) {
-    if (n.starts_with(p)) return false;
+  for (const std::string_view p : kTexPrefixes) {
+    if (!n.empty() && n[0] == p[0] && n.starts_with(p)) return false;
   }
-  for (std::string_view w : {"math", "symbol", "dingbat", "emoji"}) {
+  for (const std::string_view w : kSymbolWords) {
     if (n.find(w) != std::string::npos) return false;
   }
   return true;
