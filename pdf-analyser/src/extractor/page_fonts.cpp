@@ -330,10 +330,10 @@ FontSet load_font_set(const object::Document* document, const object::Object& re
     if (w == set.tables->widths.end() && f == factors.end() && !stage_style) continue;
     auto copy = std::make_shared<ExtractFont>(*font);
     if (w != set.tables->widths.end()) {
-      copy->widths = w->second.widths;
-      copy->width_scale = w->second.scale;
-      copy->default_width = w->second.default_width;
-      copy->two_byte = w->second.two_byte_codes;
+      copy->widths = w->second->widths;
+      copy->width_scale = w->second->scale;
+      copy->default_width = w->second->default_width;
+      copy->two_byte = w->second->two_byte_codes;
       copy->has_widths = true;
     }
     if (f != factors.end()) copy->size_factor = f->second;

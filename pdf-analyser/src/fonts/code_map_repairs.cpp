@@ -65,8 +65,15 @@ const std::optional<std::string>& cached_bytes(const object::Document& document,
                                                ProgramCache& cache, bool bounded) {
   if (!cache.bytes_loaded) {
     cache.bytes_loaded = true;
-    if (const auto s = font_program_stream(document, font))
+    const auto s = font_program_stream(document, font);
+    const auto id = s ? s->reference() : std::nullopt;
+    if (id && cache.shared != nullptr) {
+      // The same answer as read_font_program_bytes: none when empty or over the bound.
+      const auto held = program_stream_bytes(document, *id, cache.shared);
+      if (held && !held->empty() && (!bounded || held->size() <= kProgramByteLimit)) cache.bytes = *held;
+    } else if (s) {
       cache.bytes = read_font_program_bytes(*s, bounded);
+    }
   }
   return cache.bytes;
 }
@@ -598,8 +605,9 @@ void repair_control_text(ToUnicodeCMap& map, const object::Object& font, const o
 
 std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const object::Document& document,
                                                    const object::Object& font, std::uint32_t object_number,
-                                                   ResolveOptions options) {
+                                                   ResolveOptions options, FontProgramCaches* caches) {
   ProgramCache cache;
+  cache.shared = caches;
   auto alternative = repair_identity_map(tu, font, document, object_number, cache);
   const std::size_t n = tu.entry_count();
   std::optional<ToUnicodeCMap> fallback = collection_map_of(document, font);

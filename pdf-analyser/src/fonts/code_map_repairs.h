@@ -16,6 +16,8 @@
 
 namespace pagesift::fonts {
 
+struct FontProgramCaches;
+
 enum class ProgramFallback : std::uint8_t { Always = 0, WhenSparse = 1, Never = 2 };
 
 struct ResolveOptions {
@@ -26,17 +28,16 @@ struct ResolveOptions {
 
 // The embedded program and its map, loaded at most once per resolution.
 struct ProgramCache {
+  FontProgramCaches* shared = nullptr;  // the document's decoded programs, when given
   bool bytes_loaded = false;
   std::optional<std::string> bytes;
   bool map_loaded = false;
   std::optional<tounicode::ToUnicodeCMap> map;
 };
 
-std::optional<tounicode::FontCodeMaps> resolve_font_code_maps(tounicode::ToUnicodeCMap tu,
-                                                              const object::Document& document,
-                                                              const object::Object& font,
-                                                              std::uint32_t object_number,
-                                                              ResolveOptions options = {});
+std::optional<tounicode::FontCodeMaps> resolve_font_code_maps(
+    tounicode::ToUnicodeCMap tu, const object::Document& document, const object::Object& font,
+    std::uint32_t object_number, ResolveOptions options = {}, FontProgramCaches* caches = nullptr);
 
 // The embedded TrueType/CFF program stream (FontFile2, else FontFile3) of a
 // simple font, or of the identity-encoded descendant of a composite one.

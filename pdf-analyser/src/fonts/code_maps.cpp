@@ -100,8 +100,16 @@ std::optional<object::ObjectId> program_reference(const object::Document& docume
   return std::nullopt;
 }
 
+// An embedded program's bytes within the code-map bound, shared through `caches`.
+std::shared_ptr<const std::string> program_bytes(const object::Document& document, object::ObjectId id,
+                                                 FontProgramCaches* caches) {
+  auto bytes = program_stream_bytes(document, id, caches);
+  if (bytes && bytes->size() > kProgramByteLimit) return nullptr;
+  return bytes;
+}
+
 void collect_font_set(const object::Document& document, const std::vector<object::Object>& fonts,
-                      tounicode::DocumentFontCodeMaps& out) {
+                      tounicode::DocumentFontCodeMaps& out, FontProgramCaches* caches) {
   // ToUnicode streams.
   for (const auto& font : fonts) {
     const auto tu = font.get("/ToUnicode");
@@ -112,8 +120,8 @@ void collect_font_set(const object::Document& document, const std::vector<object
     if (auto map = tounicode::parse_tounicode_cmap(*bytes)) {
       debug(fmt::format("CMap obj={:<6} code_byte_length={} char_map={} ranges={}", ref->number,
                         map->code_byte_length, map->char_map.size(), map->ranges.size()));
-      if (auto maps =
-              resolve_font_code_maps(std::move(*map), document, font, ref->number, kDocumentOptions)) {
+      if (auto maps = resolve_font_code_maps(std::move(*map), document, font, ref->number, kDocumentOptions,
+                                             caches)) {
         out[ref->number] = std::move(*maps);
       }
     } else if (auto fb = fallback_map(document, font)) {
@@ -136,7 +144,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
       const auto desc = descendant_font(document, font);
       if (desc) {
         if (const auto p = program_reference(document, *desc)) {
-          if (const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit)) {
+          if (const auto bytes = program_bytes(document, *p, caches)) {
             map = map_from_truetype_program(*bytes);
             if (map)
               debug(fmt::format("TrueType CMap obj={:<6} (embedded font) char_map={}", *key,
@@ -146,7 +154,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
         if (!map) map = map_from_cid_ordering(document, *desc);
         if (!map && cid_to_gid_map_is_identity(*desc)) {
           if (const auto p = program_reference(document, *desc)) {
-            if (const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit)) {
+            if (const auto bytes = program_bytes(document, *p, caches)) {
               map = map_from_mac_glyph_order(*bytes);
               if (map) {
                 debug(fmt::format(
@@ -181,7 +189,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
 
 // Simple fonts with an embedded program and neither ToUnicode nor an encoding.
 void collect_simple_programs(const object::Document& document, const std::vector<object::Object>& fonts,
-                             tounicode::DocumentFontCodeMaps& out) {
+                             tounicode::DocumentFontCodeMaps& out, FontProgramCaches* caches) {
   for (const auto& font : fonts) {
     if (font.has("/ToUnicode")) continue;
     const auto enc = font.get("/Encoding");
@@ -190,7 +198,7 @@ void collect_simple_programs(const object::Document& document, const std::vector
     if (!st || *st == "Type0") continue;
     const auto p = program_reference(document, font);
     if (!p || out.contains(p->number)) continue;
-    const auto bytes = stream_bytes(document.object(*p), kProgramByteLimit);
+    const auto bytes = program_bytes(document, *p, caches);
     if (!bytes) continue;
     if (auto map = simple_font_program_map(*bytes)) {
       debug(fmt::format("Simple font cmap obj={:<6} (embedded font) char_map={}", p->number,
@@ -217,7 +225,8 @@ std::vector<object::Object> fonts_of(const object::Object& resources) {
 
 // Forms nested in a resource dictionary, walked with an explicit stack.
 void collect_forms(const object::Document& document, const object::Object& resources,
-                   tounicode::DocumentFontCodeMaps& out, std::set<object::ObjectId>& visited) {
+                   tounicode::DocumentFontCodeMaps& out, std::set<object::ObjectId>& visited,
+                   FontProgramCaches* caches) {
   std::vector<object::Object> stack{resources};
   while (!stack.empty()) {
     const auto res = stack.back();
@@ -233,8 +242,8 @@ void collect_forms(const object::Document& document, const object::Object& resou
       if (!x.is_stream() || name_text(x.get("/Subtype")) != "Form") continue;
       const auto form_res = x.get("/Resources");
       if (!is_direct(form_res) || !form_res.is_dictionary()) continue;
-      collect_font_set(document, fonts_of(form_res), out);
-      collect_simple_programs(document, fonts_of(form_res), out);
+      collect_font_set(document, fonts_of(form_res), out, caches);
+      collect_simple_programs(document, fonts_of(form_res), out, caches);
       nested.push_back(form_res);
     }
     // Depth first, in dictionary order.
@@ -352,7 +361,8 @@ std::optional<std::uint32_t> document_map_key(const object::Document& document, 
 }
 
 std::unordered_map<std::string, tounicode::FontCodeMaps> build_font_code_map(const object::Document& document,
-                                                                             const FontResources& fonts) {
+                                                                             const FontResources& fonts,
+                                                                             FontProgramCaches* caches) {
   std::unordered_map<std::string, tounicode::FontCodeMaps> out;
   for (const auto& [raw, font] : fonts) {
     const auto tu = font.get("/ToUnicode");
@@ -361,7 +371,7 @@ std::unordered_map<std::string, tounicode::FontCodeMaps> build_font_code_map(con
     if (!bytes) continue;
     std::optional<FontCodeMaps> maps;
     if (auto map = tounicode::parse_tounicode_cmap(*bytes)) {
-      maps = resolve_font_code_maps(std::move(*map), document, font, 0);
+      maps = resolve_font_code_maps(std::move(*map), document, font, 0, {}, caches);
     } else if (auto fb = fallback_map(document, font)) {
       debug(fmt::format("ToUnicode CMap obj={} parse failed; using fallback (entries={})", 0,
                         fb->char_map.size()));
@@ -373,16 +383,21 @@ std::unordered_map<std::string, tounicode::FontCodeMaps> build_font_code_map(con
   return out;
 }
 
-tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document) {
+tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document,
+                                                                FontProgramCaches* caches) {
   tounicode::DocumentFontCodeMaps out;
   const auto pages = document.pages();
+  // Pages that share one resource dictionary add nothing after the first.
+  std::unordered_set<object::ObjectId, ObjectIdHash> shared_resources;
   for (std::uint32_t i = 0; i < pages.size(); ++i) {
     const auto resources = page_resources(document.page(i + 1));
     if (!resources.is_dictionary()) continue;
-    collect_font_set(document, fonts_of(resources), out);
-    collect_simple_programs(document, fonts_of(resources), out);
+    if (const auto ref = resources.reference(); ref && !shared_resources.insert(*ref).second) continue;
+    const auto fonts = fonts_of(resources);
+    collect_font_set(document, fonts, out, caches);
+    collect_simple_programs(document, fonts, out, caches);
     std::set<object::ObjectId> visited;
-    collect_forms(document, resources, out, visited);
+    collect_forms(document, resources, out, visited, caches);
   }
   return out;
 }

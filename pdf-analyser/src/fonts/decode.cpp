@@ -58,13 +58,17 @@ std::string_view without_subset(std::string_view name) {
 bool text_font_test(bool two_byte, std::optional<std::string_view> base_font) {
   if (two_byte) return false;
   if (!base_font) return true;
+  // Run for every shown string: the name lists are built at compile time.
+  using namespace std::string_view_literals;
+  static constexpr std::array kTexPrefixes{"cmr"sv,  "cmb"sv,  "cmmi"sv, "cmsy"sv, "cmex"sv, "cmtt"sv,
+                                           "cmss"sv, "cmti"sv, "ecrm"sv, "ecbx"sv, "ecti"sv, "tcrm"sv,
+                                           "tctt"sv, "msam"sv, "msbm"sv, "ttdc"sv};
+  static constexpr std::array kSymbolWords{"math"sv, "symbol"sv, "dingbat"sv, "emoji"sv};
   const std::string n = lower_ascii(without_subset(*base_font));
-  if (n.size() >= 3 && (n.starts_with("cmr") || n.starts_with("cmb"))) return false;
-  for (std::string_view p : {"cmmi", "cmsy", "cmex", "cmtt", "cmss", "cmti", "ecrm", "ecbx", "ecti", "tcrm",
-                             "tctt", "msam", "msbm", "ttdc"}) {
-    if (n.starts_with(p)) return false;
+  for (const std::string_view p : kTexPrefixes) {
+    if (!n.empty() && n[0] == p[0] && n.starts_with(p)) return false;
   }
-  for (std::string_view w : {"math", "symbol", "dingbat", "emoji"}) {
+  for (const std::string_view w : kSymbolWords) {
     if (n.find(w) != std::string::npos) return false;
   }
   return true;
@@ -219,7 +223,7 @@ std::string finish_candidate(const Candidate& c, const tounicode::ToUnicodeCMap&
 
 struct DecodeContext {
   bool known_simple = false;
-  const std::unordered_map<std::string, SimpleFontMap>* simple_maps = nullptr;
+  const SharedFontTables<SimpleFontMap>* simple_maps = nullptr;
   std::string_view resource_name;
   bool text_font = true;
   std::string_view bytes;
@@ -234,7 +238,7 @@ std::optional<std::string> decode_with_code_maps(const DecodeContext& cx,
   const SimpleFontMap* m = nullptr;
   if (cx.simple_maps != nullptr) {
     if (const auto it = cx.simple_maps->find(std::string(cx.resource_name)); it != cx.simple_maps->end()) {
-      m = &it->second;
+      m = it->second.get();
     }
   }
   if (maps.primary.code_byte_length == 1 || cx.known_simple) {
@@ -509,7 +513,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
                                        const PageFontTables& tables) {
   const std::string key(font_key);
   const auto w = tables.widths.find(key);
-  const bool two_byte = w != tables.widths.end() && w->second.two_byte_codes;
+  const bool two_byte = w != tables.widths.end() && w->second->two_byte_codes;
   const auto t0 = tables.type0_flags.find(key);
   const bool known_simple = t0 != tables.type0_flags.end() && !t0->second;
   if (base_font && base_font->empty()) base_font.reset();
@@ -527,7 +531,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
   std::optional<std::string> text;
   bool code_map_failed = false;
   if (const auto it = tables.page_code_maps.find(key); it != tables.page_code_maps.end()) {
-    text = decode_with_code_maps(cx, it->second);
+    text = decode_with_code_maps(cx, *it->second);
     if (!text) code_map_failed = true;
   }
   // The document maps are filed under their own key (ToUnicode or program object).
@@ -548,7 +552,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
   }
   if (!text) {
     if (const auto it = tables.simple_maps.find(key); it != tables.simple_maps.end()) {
-      const SimpleFontMap& m = it->second;
+      const SimpleFontMap& m = *it->second;
       const bool applies =
           m.base_encoding != kNoEncoding || std::any_of(bytes.begin(), bytes.end(), [&](char c) {
             const auto b = static_cast<std::uint8_t>(c);
@@ -604,7 +608,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
       std::string out;
       bool lost = false;
       for (char c : bytes) {
-        const char32_t v = it->second.chars[static_cast<std::uint8_t>(c)];
+        const char32_t v = it->second->chars[static_cast<std::uint8_t>(c)];
         if (v == 0) {
           lost = true;
           out += kReplacement;

@@ -380,6 +380,25 @@ std::optional<std::string> stream_bytes(const object::Object& stream, std::size_
   return std::move(d.data);
 }
 
+std::shared_ptr<const std::string> program_stream_bytes(const object::Document& document, object::ObjectId id,
+                                                        FontProgramCaches* caches) {
+  // Programs held for the document's lifetime: a bound on the total keeps a
+  // file with many large fonts from holding them all.
+  constexpr std::size_t kHeldLimit = 64U << 20;
+  if (caches != nullptr) {
+    if (const auto it = caches->program_bytes.find(id); it != caches->program_bytes.end()) return it->second;
+  }
+  auto bytes = stream_bytes(document.object(id));
+  std::shared_ptr<const std::string> out;
+  if (bytes) out = std::make_shared<const std::string>(std::move(*bytes));
+  const std::size_t size = out ? out->size() : 0;
+  if (caches != nullptr && size <= kHeldLimit - caches->program_bytes_held) {
+    caches->program_bytes_held += size;
+    caches->program_bytes.emplace(id, out);
+  }
+  return out;
+}
+
 std::optional<object::Object> descendant_font(const object::Document& document, const object::Object& font) {
   const auto arr = resolve_object_payload(document, font.get("/DescendantFonts"));
   if (!arr || arr->empty()) return std::nullopt;
@@ -567,7 +586,7 @@ FontStyle load_font_info(const object::Document& document, const object::Object&
   if (program) {
     auto it = caches.styles.find(*program);
     if (it == caches.styles.end()) {
-      const auto bytes = stream_bytes(document.object(*program));
+      const auto bytes = program_stream_bytes(document, *program, &caches);
       it = caches.styles.emplace(*program, bytes ? program_facts(*bytes) : FontStyle{}).first;
     }
     facts = it->second;
@@ -774,14 +793,16 @@ PageFontTables build_page_font_tables(const object::Document& document, const Fo
     const FontResources one = {{raw, font}};
     const std::string name = lossy(raw);
     e.document_key = document_map_key(document, font);
-    e.encoding = read_object_encoding(document, font);
+    if (auto enc = read_object_encoding(document, font))
+      e.encoding = std::make_shared<const ObjectEncoding>(std::move(*enc));
     e.base_font = base_font_name(font);
-    if (auto maps = build_font_code_map(document, one); maps.contains(name))
-      e.code_maps = std::move(maps.at(name));
+    if (auto maps = build_font_code_map(document, one, &df.caches); maps.contains(name))
+      e.code_maps = std::make_shared<const tounicode::FontCodeMaps>(std::move(maps.at(name)));
     auto simple = build_simple_font_map(document, one, df.code_maps, df.caches);
-    if (simple.maps.contains(name)) e.simple_map = std::move(simple.maps.at(name));
+    if (simple.maps.contains(name))
+      e.simple_map = std::make_shared<const SimpleFontMap>(std::move(simple.maps.at(name)));
     if (auto w = load_font_widths(document, one, df.caches); w.contains(name))
-      e.widths = std::move(w.at(name));
+      e.widths = std::make_shared<const GlyphWidths>(std::move(w.at(name)));
     if (const auto f = font_lookup_helper(one); f.contains(name)) e.type0 = f.at(name);
     return e;
   };
@@ -800,9 +821,14 @@ PageFontTables build_page_font_tables(const object::Document& document, const Fo
       e = &fresh;
     }
     // A later font of the same name replaces an earlier one in every table.
+    // Shared tables are handed over by pointer, the small ones by value.
     const auto put = [&](auto& table, const auto& value) {
       if (value) {
-        table[name] = *value;
+        if constexpr (requires { value.get(); }) {
+          table[name] = value;
+        } else {
+          table[name] = *value;
+        }
       } else {
         table.erase(name);
       }
@@ -820,7 +846,7 @@ PageFontTables build_page_font_tables(const object::Document& document, const Fo
 
 std::unique_ptr<FontTable> build_font_table(const object::Document& document) {
   auto fonts = std::make_unique<DocumentFonts>();
-  fonts->code_maps = collect_document_font_code_maps(document);
+  fonts->code_maps = collect_document_font_code_maps(document, &fonts->caches);
   return fonts;
 }
 

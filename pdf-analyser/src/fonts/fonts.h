@@ -90,6 +90,10 @@ struct FontProgramCaches {
   std::unordered_map<object::ObjectId, std::map<std::string, std::optional<std::string>>, ObjectIdHash>
       program_glyph_names;
   std::unordered_map<object::ObjectId, std::optional<Type1Encoding>, ObjectIdHash> type1_encodings;
+  // Decoded program streams (null when one does not decode), so that the
+  // readers above and the code-map repairs inflate each program once.
+  std::unordered_map<object::ObjectId, std::shared_ptr<const std::string>, ObjectIdHash> program_bytes;
+  std::size_t program_bytes_held = 0;  // within a budget; programs past it are decoded again
 };
 
 // Decoding statistics of one font name.
@@ -120,17 +124,21 @@ struct ObjectEncoding {
   std::array<char32_t, 256> chars{};
 };
 
+// Resource name to a table that fonts given by reference share across pages.
+template <class T>
+using SharedFontTables = std::unordered_map<std::string, std::shared_ptr<const T>>;
+
 // What the interpreter holds for the fonts of the resource dictionary in use,
 // keyed by resource name unless said otherwise. Decoding only reads it, except
 // for `decode_stats`.
 struct PageFontTables {
   const tounicode::DocumentFontCodeMaps* document_code_maps = nullptr;
   std::unordered_map<std::string, std::uint32_t> font_objects;  // fonts given by reference
-  std::unordered_map<std::string, tounicode::FontCodeMaps> page_code_maps;
-  std::unordered_map<std::string, SimpleFontMap> simple_maps;
-  std::unordered_map<std::string, ObjectEncoding> object_encodings;
+  SharedFontTables<tounicode::FontCodeMaps> page_code_maps;
+  SharedFontTables<SimpleFontMap> simple_maps;
+  SharedFontTables<ObjectEncoding> object_encodings;
   DecodeStats* decode_stats = nullptr;
-  std::unordered_map<std::string, GlyphWidths> widths;
+  SharedFontTables<GlyphWidths> widths;
   std::unordered_map<std::string, bool> type0_flags;
   std::unordered_map<std::string, std::string> base_fonts;  // BaseFont names
   // Resource name to the key under which the document's maps file the font.
@@ -142,14 +150,14 @@ struct DecodedText {
   bool symbol_remapped = false;
 };
 
-// The per-resource tables of one font dictionary.
+// The per-resource tables of one font dictionary; pages share the large ones.
 struct FontEntry {
   std::optional<std::uint32_t> document_key;
-  std::optional<ObjectEncoding> encoding;
+  std::shared_ptr<const ObjectEncoding> encoding;
   std::optional<std::string> base_font;
-  std::optional<tounicode::FontCodeMaps> code_maps;
-  std::optional<SimpleFontMap> simple_map;
-  std::optional<GlyphWidths> widths;
+  std::shared_ptr<const tounicode::FontCodeMaps> code_maps;
+  std::shared_ptr<const SimpleFontMap> simple_map;
+  std::shared_ptr<const GlyphWidths> widths;
   std::optional<bool> type0;
 };
 
@@ -176,8 +184,9 @@ SimpleFontMaps build_simple_font_map(const object::Document& document, const Fon
                                      const tounicode::DocumentFontCodeMaps& document_maps,
                                      FontProgramCaches& caches);
 // The code maps of the fonts that carry a ToUnicode stream.
-std::unordered_map<std::string, tounicode::FontCodeMaps> build_font_code_map(const object::Document& document,
-                                                                             const FontResources& fonts);
+// With `caches`, embedded programs are decoded once for the document.
+std::unordered_map<std::string, tounicode::FontCodeMaps> build_font_code_map(
+    const object::Document& document, const FontResources& fonts, FontProgramCaches* caches = nullptr);
 // Resource name to the factor applied to the font size of its runs.
 std::unordered_map<std::string, float> read_font_bbox(const object::Document& document,
                                                       const FontResources& fonts);
@@ -212,7 +221,8 @@ object::Object page_resources(const object::Object& page);
 // The key under which the document's code maps file a font, when it has one.
 std::optional<std::uint32_t> document_map_key(const object::Document& document, const object::Object& font);
 // The document's code maps keyed by object number, built once after loading.
-tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document);
+tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Document& document,
+                                                                FontProgramCaches* caches = nullptr);
 // build_font_table of the services: the document maps in a DocumentFonts.
 std::unique_ptr<FontTable> build_font_table(const object::Document& document);
 // The DocumentFonts behind a font table, or null for another table (a test's fake).

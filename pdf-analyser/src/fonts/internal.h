@@ -1,5 +1,6 @@
 #pragma once
 // Helpers the font stage's files share.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ std::optional<std::string> direct_name(const object::Object& o);
 std::string lossy(std::string_view bytes);
 // A stream's decoded bytes (bounded); none on failure.
 std::optional<std::string> stream_bytes(const object::Object& stream, std::size_t limit = kFontStreamLimit);
+// The decoded stream of object `id` (bounded like stream_bytes), kept in
+// `caches` when given; null when it does not decode.
+std::shared_ptr<const std::string> program_stream_bytes(const object::Document& document, object::ObjectId id,
+                                                        FontProgramCaches* caches);
 std::optional<object::Object> descendant_font(const object::Document& document, const object::Object& font);
 std::optional<object::Object> font_descriptor(const object::Document& document, const object::Object& font);
 

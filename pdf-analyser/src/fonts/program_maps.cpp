@@ -296,7 +296,7 @@ std::set<std::uint8_t> blank_glyph_codes(const object::Document& document, const
   if (!ref) return {};
   if (const auto it = caches.blank_codes.find(*ref); it != caches.blank_codes.end()) return it->second;
   std::set<std::uint8_t> out;
-  const auto bytes = stream_bytes(document.object(*ref));
+  const auto bytes = program_stream_bytes(document, *ref, &caches);
   if (bytes) {
     Face f(*bytes);
     if (f.face != nullptr && f.face->num_charmaps > 0) {
@@ -344,7 +344,7 @@ std::map<std::uint8_t, std::string> resolve_program_glyph_names(
     if (!known.contains(name)) missing.push_back(name);
   }
   if (!missing.empty()) {
-    const auto bytes = stream_bytes(document.object(*ref));
+    const auto bytes = program_stream_bytes(document, *ref, &caches);
     std::optional<Face> face;
     if (bytes) face.emplace(*bytes, true);
     if (!face || face->face == nullptr) {

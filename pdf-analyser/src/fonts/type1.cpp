@@ -241,7 +241,7 @@ void apply_type1_builtin_encoding(const object::Document& document, const object
   if (!ref) return;
   auto it = caches.type1_encodings.find(*ref);
   if (it == caches.type1_encodings.end()) {
-    const auto bytes = stream_bytes(document.object(*ref));
+    const auto bytes = program_stream_bytes(document, *ref, &caches);
     it = caches.type1_encodings.emplace(*ref, bytes ? parse_type1_encoding(*bytes) : std::nullopt).first;
   }
   if (!it->second) return;

@@ -160,7 +160,9 @@ TEST(ShownStrings, DifferencesAndFallbacks) {
   EXPECT_EQ(decode_shown_string(std::string("\0H\0i\0 \0a", 8), "X", bare), "Hi a");
   EXPECT_EQ(decode_shown_string(std::string("\0\x01\0\x02", 4), "X", bare), std::string("\0\x01\0\x02", 4));
   EXPECT_EQ(decode_shown_string("\x93ok\x94", "X", bare), "\xE2\x80\x9Cok\xE2\x80\x9D");
-  bare.widths["X"].two_byte_codes = true;
+  GlyphWidths two_byte;
+  two_byte.two_byte_codes = true;
+  bare.widths["X"] = std::make_shared<const GlyphWidths>(two_byte);
   EXPECT_EQ(decode_shown_string("\x81\x40\x81", "X", bare), "\xEF\xBF\xBD");
 }
 
