@@ -9,6 +9,8 @@
 namespace orvane::diagrams::journey {
 namespace {
 
+static_assert(kEnd == util::kListEnd && kEof == util::kListEof && kNewline == util::kListNewline);
+
 using util::after_keyword;
 using util::find_any;
 using util::keyword_at;
@@ -33,14 +35,7 @@ constexpr std::array<std::string_view, 15> kNames{"$end",
 
 CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
                          std::string_view expected) {
-  const bool past = i >= t.kinds.size();
-  const std::uint16_t kind = past ? std::uint16_t{kEnd} : t.kinds[i];
-  std::string msg = "Expecting ";
-  msg += expected;
-  msg += ", got '";
-  msg += kind == kEnd ? std::string_view("1") : journey_token_name(kind);
-  msg += "'";
-  return error::parse_error_at_line("journey", source, past ? source.size() : t.starts[i], msg, false);
+  return util::token_list_error("journey", source, t, i, expected, journey_token_name);
 }
 
 JourneyTask make_task(std::string_view name, std::string_view data, const std::string& section) {
@@ -81,13 +76,11 @@ util::TokenList lex_journey(std::string_view s) {
   while (true) {
     p = util::skip_lexer_trivia(s, end, p);
     if (p >= end) break;
-    const char c = s[p];
-    if (c == '\n') {
-      std::size_t q = p;
-      while (q < end && s[q] == '\n') ++q;
-      push(p, q, kNewline);
+    if (const std::size_t q = util::lex_newline_run(s, p, t); q != p) {
+      p = q;
       continue;
     }
+    const char c = s[p];
     if (keyword_at(s, p, "journey") &&
         !(p + 7 < end && util::is_word_byte(static_cast<unsigned char>(s[p + 7])))) {
       push(p, p + 7, kJourney);
@@ -118,8 +111,7 @@ util::TokenList lex_journey(std::string_view s) {
     }
     push(p, find_any(s, p, "\n#:;"), kTaskName);
   }
-  if (t.starts.empty() || t.starts.back() != end) t.push(end, s.substr(end), kEof);
-  t.push(end, s.substr(end), kEnd);
+  util::finish_token_list(s, t);
   return t;
 }
 

@@ -9,6 +9,8 @@
 namespace orvane::diagrams::timeline {
 namespace {
 
+static_assert(kEnd == util::kListEnd && kEof == util::kListEof && kNewline == util::kListNewline);
+
 using util::after_keyword;
 using util::find_any;
 using util::keyword_at;
@@ -51,13 +53,11 @@ util::TokenList lex_timeline(std::string_view s) {
   while (true) {
     p = util::skip_lexer_trivia(s, end, p);
     if (p >= end) break;
-    const char c = s[p];
-    if (c == '\n') {
-      std::size_t q = p;
-      while (q < end && s[q] == '\n') ++q;
-      push(p, q, kNewline);
+    if (const std::size_t q = util::lex_newline_run(s, p, t); q != p) {
+      p = q;
       continue;
     }
+    const char c = s[p];
     if (keyword_at(s, p, "timeline")) {
       std::size_t q = p + 8;
       while (q < end && (s[q] == ' ' || s[q] == '\t')) ++q;
@@ -104,8 +104,7 @@ util::TokenList lex_timeline(std::string_view s) {
     }
     push(p, find_any(s, p, "\n#:"), kPeriod);
   }
-  if (t.starts.empty() || t.starts.back() != end) t.push(end, s.substr(end), kEof);
-  t.push(end, s.substr(end), kEnd);
+  util::finish_token_list(s, t);
   return t;
 }
 
@@ -113,13 +112,7 @@ namespace {
 
 CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
                          std::string_view expected) {
-  const std::uint16_t kind = t.kinds[i];
-  std::string msg = "Expecting ";
-  msg += expected;
-  msg += ", got '";
-  msg += kind == kEnd ? std::string_view("1") : timeline_token_name(kind);
-  msg += "'";
-  return error::parse_error_at_line("timeline", source, t.starts[i], msg, false);
+  return util::token_list_error("timeline", source, t, i, expected, timeline_token_name);
 }
 
 }  // namespace
