@@ -158,10 +158,24 @@ struct Parser {
     std::optional<std::string> prefix;  // ABNF repeat count, PEG predicate
   };
 
-  std::uint32_t finish_alternation(Frame& f) {
+  // The items so far become one alternative of the frame.
+  void end_alternative(Frame& f) {
     f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
     f.items.clear();
+  }
+
+  std::uint32_t finish_alternation(Frame& f) {
+    end_alternative(f);
     return add_syn(Syn::Alternation, std::nullopt, std::move(f.alternatives));
+  }
+
+  // An opening bracket at the cursor starts a frame that `closer` ends.
+  void open_frame(std::vector<Frame>& stack, std::uint16_t closer, Syn kind) {
+    ++st.cursor;
+    Frame f;
+    f.closer = closer;
+    f.kind = kind;
+    stack.push_back(std::move(f));
   }
 
   // Closes the innermost frame at a token that continues nothing: the rule's
@@ -194,11 +208,13 @@ struct Parser {
       const std::uint16_t r = row();
       std::uint32_t element;
       if (r == kOpen || r == kOpenOption || r == kOpenRepeat) {
-        ++st.cursor;
-        Frame f;
-        f.closer = r == kOpen ? kClose : r == kOpenOption ? kCloseOption : kCloseRepeat;
-        f.kind = r == kOpen ? Syn::Group : r == kOpenOption ? Syn::Option : Syn::Repetition;
-        stack.push_back(std::move(f));
+        open_frame(stack,
+                   r == kOpen         ? kClose
+                   : r == kOpenOption ? kCloseOption
+                                      : kCloseRepeat,
+                   r == kOpen         ? Syn::Group
+                   : r == kOpenOption ? Syn::Option
+                                      : Syn::Repetition);
         continue;
       }
       if (r == kId) {
@@ -238,8 +254,7 @@ struct Parser {
         if (item_start(n)) break;
         if (n == kBar) {
           ++st.cursor;
-          f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
-          f.items.clear();
+          end_alternative(f);
           break;
         }
         auto closed = close_frame(stack, kSemicolon, root);
@@ -267,11 +282,7 @@ struct Parser {
       }
       std::uint32_t element;
       if (r == kOpen || r == kOpenOption) {
-        ++st.cursor;
-        Frame f;
-        f.closer = r == kOpen ? kClose : kCloseOption;
-        f.kind = r == kOpen ? Syn::Group : Syn::Option;
-        stack.push_back(std::move(f));
+        open_frame(stack, r == kOpen ? kClose : kCloseOption, r == kOpen ? Syn::Group : Syn::Option);
         continue;
       }
       if (r == kRulename) {
@@ -293,8 +304,7 @@ struct Parser {
         if (item_start(n)) break;
         if (n == kSlash) {
           ++st.cursor;
-          f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
-          f.items.clear();
+          end_alternative(f);
           break;
         }
         auto closed = close_frame(stack, kSemicolon, root);
@@ -321,10 +331,7 @@ struct Parser {
       }
       std::uint32_t element;
       if (r == kOpen) {
-        ++st.cursor;
-        Frame f;
-        f.closer = kClose;
-        stack.push_back(std::move(f));
+        open_frame(stack, kClose, Syn::Group);
         continue;
       }
       if (r == kId) {
@@ -351,8 +358,7 @@ struct Parser {
         if (item_start(n)) break;
         if (n == kSlash) {
           ++st.cursor;
-          f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
-          f.items.clear();
+          end_alternative(f);
           break;
         }
         auto closed = close_frame(stack, kSemicolon, root);
