@@ -27,33 +27,6 @@ enum class Mode : std::uint8_t {
   ShapeDataString,
 };
 
-bool is_node_char(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (util::is_ascii_alnum(c)) return true;
-  switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '.':
-    case '/':
-    case '?':
-    case '\\':
-    case '_':
-    case '`':
-    case '"':
-      return true;
-    case '-':
-      return i + 1 < s.size() && s[i + 1] != '-' && s[i + 1] != '.' && s[i + 1] != '>';
-    default:
-      return false;
-  }
-}
-
 struct Lexer {
   std::string_view s;
   Tokens out;
@@ -172,7 +145,7 @@ struct Lexer {
   }
 
   std::size_t node_run(std::size_t i) const {
-    while (i < s.size() && is_node_char(s, i)) ++i;
+    while (i < s.size() && shared::node_string_char(s, i)) ++i;
     return i;
   }
   void node_string_or_invalid() {
@@ -612,19 +585,7 @@ struct Lexer {
             emit(Tok::ShapeData, p + 1);
           } else {
             const std::size_t e = until_any(p, "\"");
-            std::string t;
-            for (std::size_t i = p; i < e;) {
-              if (s[i] == '\n') {
-                std::size_t j = i;
-                while (j < e && util::is_js_whitespace(util::decode_utf8(s, j).cp))
-                  j += util::decode_utf8(s, j).len;
-                t += "<br/>";
-                i = j;
-              } else {
-                t.push_back(s[i++]);
-              }
-            }
-            emit_owned(Tok::ShapeData, e, std::move(t));
+            emit_owned(Tok::ShapeData, e, shared::shape_data_text(s.substr(p, e - p)));
           }
           break;
       }

@@ -31,29 +31,6 @@ enum class Mode : std::uint8_t {
   ShapeDataStr,
 };
 
-bool is_node_string_byte(unsigned char c) {
-  if (util::is_ascii_alnum(c)) return true;
-  switch (c) {
-    case '!':
-    case '"':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '.':
-    case '/':
-    case '?':
-    case '\\':
-    case '_':
-    case '`':
-      return true;
-    default:
-      return false;
-  }
-}
 bool is_head(char c) { return c == '<' || c == 'o' || c == 'x'; }
 bool is_tail(char c) { return c == '>' || c == 'o' || c == 'x'; }
 
@@ -234,18 +211,7 @@ class Lexer {
 
   bool node_string() {
     std::size_t p = pos_;
-    while (p < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[p]);
-      if (c == '-') {
-        if (p + 1 >= s_.size()) break;
-        const char n = s_[p + 1];
-        if (n == '-' || n == '.' || n == '>') break;
-        ++p;
-        continue;
-      }
-      if (!is_node_string_byte(c)) break;
-      ++p;
-    }
+    while (p < s_.size() && shared::node_string_char(s_, p)) ++p;
     if (p == pos_) return false;
     return emit_adv(K::NodeString, p);
   }
@@ -791,16 +757,7 @@ class Lexer {
     }
     std::size_t e = s_.find('"', pos_);
     if (e == npos) e = s_.size();
-    std::string text;
-    for (std::size_t p = pos_; p < e;) {
-      if (s_[p] == '\n') {
-        text += "<br/>";
-        p = std::min(skip_ws(p), e);
-        continue;
-      }
-      text.push_back(s_[p++]);
-    }
-    const std::string& owned = out_.owned.emplace_back(std::move(text));
+    const std::string& owned = out_.owned.emplace_back(shared::shape_data_text(s_.substr(pos_, e - pos_)));
     out_.tokens.push_back({K::ShapeData, owned, pos_});
     pos_ = e;
     return true;

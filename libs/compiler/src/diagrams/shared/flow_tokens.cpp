@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/unicode.h"
+
 namespace orvane::diagrams::shared {
 namespace {
 
@@ -93,5 +95,45 @@ static_assert(static_cast<std::size_t>(FlowTok::Eof) + 1 == kFlowTokKinds);
 }  // namespace
 
 std::string_view token_name(FlowTok kind) { return kNames[static_cast<std::size_t>(kind)]; }
+
+bool node_string_char(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (util::is_ascii_alnum(c)) return true;
+  switch (c) {
+    case '!':
+    case '"':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '.':
+    case '/':
+    case '?':
+    case '\\':
+    case '_':
+    case '`':
+      return true;
+    case '-':
+      return i + 1 < s.size() && s[i + 1] != '-' && s[i + 1] != '.' && s[i + 1] != '>';
+    default:
+      return false;
+  }
+}
+
+std::string shape_data_text(std::string_view raw) {
+  std::string text;
+  for (std::size_t p = 0; p < raw.size();) {
+    if (raw[p] == '\n') {
+      text += "<br/>";
+      p = util::skip_js_whitespace(raw, p);
+      continue;
+    }
+    text.push_back(raw[p++]);
+  }
+  return text;
+}
 
 }  // namespace orvane::diagrams::shared

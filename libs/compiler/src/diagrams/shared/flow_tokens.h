@@ -3,6 +3,7 @@
 // share nearly all of them, and each lexer emits only its own.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orvane::diagrams::shared {
@@ -94,5 +95,13 @@ inline constexpr std::size_t kFlowTokKinds = 81;
 
 // The name the parsers' messages print.
 std::string_view token_name(FlowTok kind);
+
+// Whether the byte at i continues a node string: letters, digits, some
+// punctuation, and a "-" that starts no link ("--", "-.", "->").
+bool node_string_char(std::string_view s, std::size_t i);
+
+// A quoted shape-data string as the lexers hand it on: each line feed and
+// the white space after it become "<br/>".
+std::string shape_data_text(std::string_view raw);
 
 }  // namespace orvane::diagrams::shared
