@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "diagrams/agentflow/agentflow.h"
+#include "diagrams/chart_text.h"
 #include "diagrams/shared/flow_model.h"
 #include "diagrams/shared/node_metadata.h"
 #include "error/errors.h"
@@ -381,19 +382,7 @@ void set_tooltip(Graph& g, std::string_view ids, std::string_view tip) {
   for_each_id(ids, [&](std::string_view id) { g.tooltips[std::string(id)] = std::string(tip); });
 }
 
-void set_acc_description(Graph& g, std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    out.push_back(text[i]);
-    if (text[i++] == '\n')
-      while (i < text.size()) {
-        const auto d = util::decode_utf8(text, i);
-        if (!util::is_js_whitespace(d.cp)) break;
-        i += d.len;
-      }
-  }
-  g.acc_descr = std::move(out);
-}
+void set_acc_description(Graph& g, std::string_view text) { g.acc_descr = chart::finish_acc_descr(text); }
 
 // Statement values and the items of an open block.
 struct Item {

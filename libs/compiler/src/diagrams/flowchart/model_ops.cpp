@@ -2,6 +2,7 @@
 // styles, clicks and direction, and the link-kind reader.
 #include <cmath>
 
+#include "diagrams/chart_text.h"
 #include "diagrams/flowchart/flowchart.h"
 #include "diagrams/shared/flow_model.h"
 #include "diagrams/shared/node_metadata.h"
@@ -249,16 +250,7 @@ void set_direction(FlowchartModel& model, std::string_view text) {
 }
 
 void set_acc_descr(FlowchartModel& model, std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\n') {
-      out.push_back('\n');
-      i = util::skip_js_whitespace(text, i + 1);
-      continue;
-    }
-    out.push_back(text[i++]);
-  }
-  model.acc_descr = std::move(out);
+  model.acc_descr = chart::finish_acc_descr(text);
 }
 
 LinkInfo link_kind(std::string_view closing, std::optional<std::string_view> start) {
