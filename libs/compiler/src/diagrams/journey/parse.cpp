@@ -66,53 +66,27 @@ JourneyTask make_task(std::string_view name, std::string_view data, const std::s
 std::string_view journey_token_name(std::uint16_t kind) { return kind < kNames.size() ? kNames[kind] : ""; }
 
 util::TokenList lex_journey(std::string_view s) {
-  util::TokenList t;
   const std::size_t end = s.size();
-  std::size_t p = 0;
-  auto push = [&](std::size_t from, std::size_t to, std::uint16_t kind) {
-    t.push(from, s.substr(from, to - from), kind);
-    p = to;
-  };
-  while (true) {
-    p = util::skip_lexer_trivia(s, end, p);
-    if (p >= end) break;
-    if (const std::size_t q = util::lex_newline_run(s, p, t); q != p) {
-      p = q;
-      continue;
-    }
+  return util::lex_token_list(s, [&](util::TokenList& t, std::size_t p) {
+    auto push = [&](std::size_t to, std::uint16_t kind) {
+      t.push(p, s.substr(p, to - p), kind);
+      return to;
+    };
     const char c = s[p];
     if (keyword_at(s, p, "journey") &&
-        !(p + 7 < end && util::is_word_byte(static_cast<unsigned char>(s[p + 7])))) {
-      push(p, p + 7, kJourney);
-      continue;
-    }
-    if (const std::size_t e = keyword_line(s, p, "title", "\n#;")) {
-      push(p, e, kTitle);
-      continue;
-    }
-    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) {
-      p = q;
-      continue;
-    }
-    if (const std::size_t e = keyword_line(s, p, "section", "\n#:;")) {
-      push(p, e, kSection);
-      continue;
-    }
+        !(p + 7 < end && util::is_word_byte(static_cast<unsigned char>(s[p + 7]))))
+      return push(p + 7, kJourney);
+    if (const std::size_t e = keyword_line(s, p, "title", "\n#;")) return push(e, kTitle);
+    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) return q;
+    if (const std::size_t e = keyword_line(s, p, "section", "\n#:;")) return push(e, kSection);
     if (c == ':') {
       if (p + 1 < end && std::string_view("\n#;").find(s[p + 1]) == std::string_view::npos)
-        push(p, find_any(s, p + 1, "\n#;"), kTaskData);
-      else
-        push(p, p + 1, kColon);
-      continue;
+        return push(find_any(s, p + 1, "\n#;"), kTaskData);
+      return push(p + 1, kColon);
     }
-    if (c == ';') {
-      push(p, p + 1, kInvalid);
-      continue;
-    }
-    push(p, find_any(s, p, "\n#:;"), kTaskName);
-  }
-  util::finish_token_list(s, t);
-  return t;
+    if (c == ';') return push(p + 1, kInvalid);
+    return push(find_any(s, p, "\n#:;"), kTaskName);
+  });
 }
 
 std::expected<JourneyModel, CompileError> parse_journey(std::string_view source,

@@ -43,51 +43,25 @@ bool word_byte_at(std::string_view s, std::size_t p) {
 std::string_view timeline_token_name(std::uint16_t kind) { return kind < kNames.size() ? kNames[kind] : ""; }
 
 util::TokenList lex_timeline(std::string_view s) {
-  util::TokenList t;
   const std::size_t end = s.size();
-  std::size_t p = 0;
-  auto push = [&](std::size_t from, std::size_t to, std::uint16_t kind) {
-    t.push(from, s.substr(from, to - from), kind);
-    p = to;
-  };
-  while (true) {
-    p = util::skip_lexer_trivia(s, end, p);
-    if (p >= end) break;
-    if (const std::size_t q = util::lex_newline_run(s, p, t); q != p) {
-      p = q;
-      continue;
-    }
+  return util::lex_token_list(s, [&](util::TokenList& t, std::size_t p) {
+    auto push = [&](std::size_t to, std::uint16_t kind) {
+      t.push(p, s.substr(p, to - p), kind);
+      return to;
+    };
     const char c = s[p];
     if (keyword_at(s, p, "timeline")) {
       std::size_t q = p + 8;
       while (q < end && (s[q] == ' ' || s[q] == '\t')) ++q;
       if (q > p + 8 && !word_byte_at(s, q + 2)) {
-        if (keyword_at(s, q, "lr")) {
-          push(p, q + 2, kTimelineLr);
-          continue;
-        }
-        if (keyword_at(s, q, "td")) {
-          push(p, q + 2, kTimelineTd);
-          continue;
-        }
+        if (keyword_at(s, q, "lr")) return push(q + 2, kTimelineLr);
+        if (keyword_at(s, q, "td")) return push(q + 2, kTimelineTd);
       }
-      if (!word_byte_at(s, p + 8)) {
-        push(p, p + 8, kTimeline);
-        continue;
-      }
+      if (!word_byte_at(s, p + 8)) return push(p + 8, kTimeline);
     }
-    if (const std::size_t e = keyword_line(s, p, "title", "\n")) {
-      push(p, e, kTitle);
-      continue;
-    }
-    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) {
-      p = q;
-      continue;
-    }
-    if (const std::size_t e = keyword_line(s, p, "section", ":\n")) {
-      push(p, e, kSection);
-      continue;
-    }
+    if (const std::size_t e = keyword_line(s, p, "title", "\n")) return push(e, kTitle);
+    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) return q;
+    if (const std::size_t e = keyword_line(s, p, "section", ":\n")) return push(e, kSection);
     if (c == ':') {
       const std::size_t ws = whitespace_len(s, p + 1);
       const std::size_t body = p + 1 + ws;
@@ -95,17 +69,11 @@ util::TokenList lex_timeline(std::string_view s) {
       if (ws > 0 && body < end) {
         while (e < end && s[e] != '\n' && !(s[e] == ':' && whitespace_len(s, e + 1) > 0)) ++e;
       }
-      if (e > body) {
-        push(p, e, kEvent);
-      } else {
-        push(p, p + 1, kInvalid);
-      }
-      continue;
+      if (e > body) return push(e, kEvent);
+      return push(p + 1, kInvalid);
     }
-    push(p, find_any(s, p, "\n#:"), kPeriod);
-  }
-  util::finish_token_list(s, t);
-  return t;
+    return push(find_any(s, p, "\n#:"), kPeriod);
+  });
 }
 
 namespace {
