@@ -164,6 +164,14 @@ struct Parser {
     f.items.clear();
   }
 
+  // A separator `bar` at the cursor ends the alternative.
+  bool next_alternative(Frame& f, std::uint16_t n, std::uint16_t bar) {
+    if (n != bar) return false;
+    ++st.cursor;
+    end_alternative(f);
+    return true;
+  }
+
   std::uint32_t finish_alternation(Frame& f) {
     end_alternative(f);
     return add_syn(Syn::Alternation, std::nullopt, std::move(f.alternatives));
@@ -251,12 +259,7 @@ struct Parser {
           ++st.cursor;
           break;
         }
-        if (item_start(n)) break;
-        if (n == kBar) {
-          ++st.cursor;
-          end_alternative(f);
-          break;
-        }
+        if (item_start(n) || next_alternative(f, n, kBar)) break;
         auto closed = close_frame(stack, kSemicolon, root);
         if (!closed) return Fail(std::move(closed.error()));
         if (!*closed) return root;
@@ -301,12 +304,7 @@ struct Parser {
         f.items.push_back(add_syn(Syn::Repetition, std::move(f.prefix), {element}));
         f.prefix.reset();
         const std::uint16_t n = row();
-        if (item_start(n)) break;
-        if (n == kSlash) {
-          ++st.cursor;
-          end_alternative(f);
-          break;
-        }
+        if (item_start(n) || next_alternative(f, n, kSlash)) break;
         auto closed = close_frame(stack, kSemicolon, root);
         if (!closed) return Fail(std::move(closed.error()));
         if (!*closed) return root;
@@ -355,12 +353,7 @@ struct Parser {
         f.items.push_back(add_syn(Syn::Predicate, std::move(f.prefix), {suffixed}));
         f.prefix.reset();
         const std::uint16_t n = row();
-        if (item_start(n)) break;
-        if (n == kSlash) {
-          ++st.cursor;
-          end_alternative(f);
-          break;
-        }
+        if (item_start(n) || next_alternative(f, n, kSlash)) break;
         auto closed = close_frame(stack, kSemicolon, root);
         if (!closed) return Fail(std::move(closed.error()));
         if (!*closed) return root;
