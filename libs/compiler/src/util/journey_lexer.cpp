@@ -1,5 +1,6 @@
 #include "util/journey_lexer.h"
 
+#include "error/errors.h"
 #include "util/unicode.h"
 
 namespace orvane::util {
@@ -112,6 +113,32 @@ std::string after_keyword(std::string_view token, std::size_t keyword_len) {
   if (token.size() <= keyword_len) return {};
   const std::size_t skip = decode_utf8(token, keyword_len).len;
   return std::string(token.substr(keyword_len + skip));
+}
+
+std::size_t lex_newline_run(std::string_view s, std::size_t p, TokenList& tokens) {
+  std::size_t q = p;
+  while (q < s.size() && s[q] == '\n') ++q;
+  if (q > p) tokens.push(p, s.substr(p, q - p), kListNewline);
+  return q;
+}
+
+void finish_token_list(std::string_view s, TokenList& tokens) {
+  const std::size_t end = s.size();
+  if (tokens.starts.empty() || tokens.starts.back() != end) tokens.push(end, s.substr(end), kListEof);
+  tokens.push(end, s.substr(end), kListEnd);
+}
+
+CompileError token_list_error(std::string_view kind, std::string_view source, const TokenList& tokens,
+                              std::size_t i, std::string_view expected,
+                              std::string_view (*name)(std::uint16_t)) {
+  const bool past = i >= tokens.kinds.size();
+  const std::uint16_t k = past ? kListEnd : tokens.kinds[i];
+  std::string msg = "Expecting ";
+  msg += expected;
+  msg += ", got '";
+  msg += k == kListEnd ? std::string_view("1") : name(k);
+  msg += "'";
+  return error::parse_error_at_line(kind, source, past ? source.size() : tokens.starts[i], msg, false);
 }
 
 }  // namespace orvane::util

@@ -1,17 +1,14 @@
 // Real class diagrams under data/: each compiles to well-formed SVG that
 // holds every class name and member, with no two class boxes overlapping.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../diagram_fixtures.h"
 #include "compiler/compiler.h"
 #include "diagrams/class/class.h"
 #include "svg/output.h"
@@ -19,23 +16,7 @@
 namespace orvane::diagrams::classes {
 namespace {
 
-std::string data_dir() {
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR"))
-    return std::string(root) + "/libs/compiler/tests/class/data";
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Box {
-  double l, t, r, b;
-};
+using testing::Box;
 
 std::vector<Box> class_boxes(const std::string& svg) {
   static const std::regex re(
@@ -53,20 +34,15 @@ std::vector<Box> class_boxes(const std::string& svg) {
 }
 
 TEST(ClassFixtures, CompileToCompleteNonOverlappingSvg) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(data_dir()))
-    if (e.path().extension() == ".txt") files.push_back(e.path());
+  const std::vector<std::filesystem::path> files = testing::fixture_files("class");
   ASSERT_GE(files.size(), 3u);
   for (const auto& f : files) {
     SCOPED_TRACE(f.filename().string());
-    const std::string src = read_file(f.string());
+    const std::string src = testing::read_file(f.string());
     auto r = compile_diagram(src, "{}", 0);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->kind, "class");
-    xmlDocPtr doc = xmlReadMemory(r->svg.data(), static_cast<int>(r->svg.size()), "x.svg", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(doc, nullptr) << "not well-formed";
-    if (doc) xmlFreeDoc(doc);
+    testing::expect_well_formed_svg(r->svg);
 
     // Names and member rows as the model reads them; the body starts after
     // the front matter, which the compile entry strips.
@@ -84,13 +60,7 @@ TEST(ClassFixtures, CompileToCompleteNonOverlappingSvg) {
     }
     const std::vector<Box> boxes = class_boxes(r->svg);
     EXPECT_EQ(boxes.size(), model->classes.size());
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const Box& a = boxes[i];
-        const Box& b = boxes[j];
-        const bool overlap = a.l < b.r - 0.5 && b.l < a.r - 0.5 && a.t < b.b - 0.5 && b.t < a.b - 0.5;
-        EXPECT_FALSE(overlap) << "boxes " << i << " and " << j;
-      }
+    testing::expect_no_overlap(boxes, "boxes");
   }
 }
 

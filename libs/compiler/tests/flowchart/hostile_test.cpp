@@ -1,31 +1,16 @@
 // Hostile flowcharts: deep subgraph nesting, long chains, wide "&" lists
 // and unclosed brackets compile or fail cleanly, on a 512 KiB stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
+#include "../small_stack.h"
 #include "compiler/compiler.h"
 
 namespace orvane {
 namespace {
 
-void run_on_small_stack(void (*fn)()) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
-  pthread_t t;
-  ASSERT_EQ(pthread_create(
-                &t, &attr,
-                [](void* f) -> void* {
-                  reinterpret_cast<void (*)()>(f)();
-                  return nullptr;
-                },
-                reinterpret_cast<void*>(fn)),
-            0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using testing::run_on_small_stack;
 
 constexpr std::string_view kBig = "{\"limit\": 1000000, \"outputLimit\": 100000000}";
 

@@ -1,10 +1,10 @@
 // Inputs that nest deeply or repeat a lot: a clear result or error, no
 // deep recursion, even on a small thread stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
+#include "../small_stack.h"
 #include "compiler/compiler.h"
 
 namespace orvane {
@@ -17,22 +17,7 @@ std::string repeat(std::string_view s, int n) {
   return out;
 }
 
-void run_on_small_stack(void (*fn)()) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 512 * 1024);
-  pthread_t t;
-  ASSERT_EQ(pthread_create(
-                &t, &attr,
-                [](void* f) -> void* {
-                  reinterpret_cast<void (*)()>(f)();
-                  return nullptr;
-                },
-                reinterpret_cast<void*>(fn)),
-            0);
-  pthread_join(t, nullptr);
-  pthread_attr_destroy(&attr);
-}
+using testing::run_on_small_stack;
 
 TEST(SequenceHostile, DeepFramesActivationsAndRepeats) {
   run_on_small_stack([] {

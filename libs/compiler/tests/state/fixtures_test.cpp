@@ -1,17 +1,14 @@
 // Real state diagrams under data/: each compiles to well-formed SVG that
 // holds every state label, with no two state shapes overlapping.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../diagram_fixtures.h"
 #include "compiler/compiler.h"
 #include "diagrams/state/state.h"
 #include "svg/output.h"
@@ -19,23 +16,7 @@
 namespace orvane::diagrams::state {
 namespace {
 
-std::string data_dir() {
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR"))
-    return std::string(root) + "/libs/compiler/tests/state/data";
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Box {
-  double l, t, r, b;
-};
+using testing::Box;
 
 // Plain, titled, choice, fork and join shapes: the translate of the group
 // and the first rect or polygon in it.
@@ -65,20 +46,15 @@ std::vector<Box> state_boxes(const std::string& svg) {
 }
 
 TEST(StateFixtures, CompileToCompleteNonOverlappingSvg) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(data_dir()))
-    if (e.path().extension() == ".txt") files.push_back(e.path());
+  const std::vector<std::filesystem::path> files = testing::fixture_files("state");
   ASSERT_GE(files.size(), 3u);
   for (const auto& f : files) {
     SCOPED_TRACE(f.filename().string());
-    const std::string src = read_file(f.string());
+    const std::string src = testing::read_file(f.string());
     auto r = compile_diagram(src, "{}", 0);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_EQ(r->kind, "state");
-    xmlDocPtr doc = xmlReadMemory(r->svg.data(), static_cast<int>(r->svg.size()), "x.svg", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(doc, nullptr) << "not well-formed";
-    if (doc) xmlFreeDoc(doc);
+    testing::expect_well_formed_svg(r->svg);
 
     StateModel model;
     ASSERT_TRUE(parse_state_source(src.substr(src.find("stateDiagram")), model).has_value());
@@ -100,13 +76,7 @@ TEST(StateFixtures, CompileToCompleteNonOverlappingSvg) {
     }
     const std::vector<Box> boxes = state_boxes(r->svg);
     EXPECT_GE(boxes.size(), shapes);
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const Box& a = boxes[i];
-        const Box& b = boxes[j];
-        const bool overlap = a.l < b.r - 0.5 && b.l < a.r - 0.5 && a.t < b.b - 0.5 && b.t < a.b - 0.5;
-        EXPECT_FALSE(overlap) << "shapes " << i << " and " << j;
-      }
+    testing::expect_no_overlap(boxes, "shapes");
   }
 }
 

@@ -15,96 +15,14 @@
 
 #include "compiler/compiler.h"
 #include "diagrams/kinds.h"
+#include "diagrams/shared/flow_tokens.h"
 #include "text/url_policy.h"
 #include "util/config_value.h"
 
 namespace orvane::diagrams::agentflow {
 
-enum class Tok : std::uint8_t {
-  End,
-  Invalid,
-  AccTitle,
-  AccTitleValue,
-  AccDescr,
-  AccDescrValue,
-  AccDescrMultilineValue,
-  ShapeData,
-  CallbackName,
-  CallbackArgs,
-  MdStr,
-  Str,
-  Style,
-  Default,
-  LinkStyle,
-  Interpolate,
-  ClassDef,
-  Class,
-  Href,
-  Click,
-  Graph,
-  Flow,
-  Connector,
-  Global,
-  KwEnd,
-  LinkTarget,
-  NoDir,
-  Dir,
-  DirectionTb,
-  DirectionBt,
-  DirectionRl,
-  DirectionLr,
-  DirectionTd,
-  LinkId,
-  Num,
-  Brkt,
-  StyleSeparator,
-  Colon,
-  Amp,
-  Semi,
-  Comma,
-  Mult,
-  Link,
-  StartLink,
-  EdgeText,
-  EllipseEnd,
-  Text,
-  EllipseStart,
-  StadiumEnd,
-  StadiumStart,
-  SubroutineEnd,
-  SubroutineStart,
-  VertexWithPropsStart,
-  TagEnd,
-  CylinderEnd,
-  CylinderStart,
-  DoubleCircleEnd,
-  DoubleCircleStart,
-  TrapEnd,
-  InvTrapEnd,
-  TrapStart,
-  InvTrapStart,
-  TagStart,
-  Up,
-  Sep,
-  Down,
-  Comment,
-  NodeString,
-  Minus,
-  UnicodeText,
-  Pipe,
-  Pe,
-  Ps,
-  Sqe,
-  Sqs,
-  DiamondStop,
-  DiamondStart,
-  Newline,
-  Space,
-  Eof,
-};
-inline constexpr std::size_t kTokenKinds = 80;
-
-std::string_view token_name(Tok kind);
+using Tok = shared::FlowTok;
+using shared::token_name;
 
 struct Token {
   Tok kind = Tok::End;

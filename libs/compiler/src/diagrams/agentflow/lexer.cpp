@@ -8,87 +8,6 @@
 namespace orvane::diagrams::agentflow {
 namespace {
 
-constexpr std::array<std::string_view, kTokenKinds> kNames = {"$end",
-                                                              "INVALID",
-                                                              "acc_title",
-                                                              "acc_title_value",
-                                                              "acc_descr",
-                                                              "acc_descr_value",
-                                                              "acc_descr_multiline_value",
-                                                              "SHAPE_DATA",
-                                                              "CALLBACKNAME",
-                                                              "CALLBACKARGS",
-                                                              "MD_STR",
-                                                              "STR",
-                                                              "STYLE",
-                                                              "DEFAULT",
-                                                              "LINKSTYLE",
-                                                              "INTERPOLATE",
-                                                              "CLASSDEF",
-                                                              "CLASS",
-                                                              "HREF",
-                                                              "CLICK",
-                                                              "GRAPH",
-                                                              "flow",
-                                                              "connector",
-                                                              "global",
-                                                              "end",
-                                                              "LINK_TARGET",
-                                                              "NODIR",
-                                                              "DIR",
-                                                              "direction_tb",
-                                                              "direction_bt",
-                                                              "direction_rl",
-                                                              "direction_lr",
-                                                              "direction_td",
-                                                              "LINK_ID",
-                                                              "NUM",
-                                                              "BRKT",
-                                                              "STYLE_SEPARATOR",
-                                                              "COLON",
-                                                              "AMP",
-                                                              "SEMI",
-                                                              "COMMA",
-                                                              "MULT",
-                                                              "LINK",
-                                                              "START_LINK",
-                                                              "EDGE_TEXT",
-                                                              "-)",
-                                                              "TEXT",
-                                                              "(-",
-                                                              "STADIUMEND",
-                                                              "STADIUMSTART",
-                                                              "SUBROUTINEEND",
-                                                              "SUBROUTINESTART",
-                                                              "VERTEX_WITH_PROPS_START",
-                                                              "TAGEND",
-                                                              "CYLINDEREND",
-                                                              "CYLINDERSTART",
-                                                              "DOUBLECIRCLEEND",
-                                                              "DOUBLECIRCLESTART",
-                                                              "TRAPEND",
-                                                              "INVTRAPEND",
-                                                              "TRAPSTART",
-                                                              "INVTRAPSTART",
-                                                              "TAGSTART",
-                                                              "UP",
-                                                              "SEP",
-                                                              "DOWN",
-                                                              "COMMENT",
-                                                              "NODE_STRING",
-                                                              "MINUS",
-                                                              "UNICODE_TEXT",
-                                                              "PIPE",
-                                                              "PE",
-                                                              "PS",
-                                                              "SQE",
-                                                              "SQS",
-                                                              "DIAMOND_STOP",
-                                                              "DIAMOND_START",
-                                                              "NEWLINE",
-                                                              "SPACE",
-                                                              "EOF"};
-
 enum class Mode : std::uint8_t {
   Initial,
   Direction,
@@ -107,33 +26,6 @@ enum class Mode : std::uint8_t {
   ShapeData,
   ShapeDataString,
 };
-
-bool is_node_char(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (util::is_ascii_alnum(c)) return true;
-  switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '.':
-    case '/':
-    case '?':
-    case '\\':
-    case '_':
-    case '`':
-    case '"':
-      return true;
-    case '-':
-      return i + 1 < s.size() && s[i + 1] != '-' && s[i + 1] != '.' && s[i + 1] != '>';
-    default:
-      return false;
-  }
-}
 
 struct Lexer {
   std::string_view s;
@@ -253,7 +145,7 @@ struct Lexer {
   }
 
   std::size_t node_run(std::size_t i) const {
-    while (i < s.size() && is_node_char(s, i)) ++i;
+    while (i < s.size() && shared::node_string_char(s, i)) ++i;
     return i;
   }
   void node_string_or_invalid() {
@@ -693,19 +585,7 @@ struct Lexer {
             emit(Tok::ShapeData, p + 1);
           } else {
             const std::size_t e = until_any(p, "\"");
-            std::string t;
-            for (std::size_t i = p; i < e;) {
-              if (s[i] == '\n') {
-                std::size_t j = i;
-                while (j < e && util::is_js_whitespace(util::decode_utf8(s, j).cp))
-                  j += util::decode_utf8(s, j).len;
-                t += "<br/>";
-                i = j;
-              } else {
-                t.push_back(s[i++]);
-              }
-            }
-            emit_owned(Tok::ShapeData, e, std::move(t));
+            emit_owned(Tok::ShapeData, e, shared::shape_data_text(s.substr(p, e - p)));
           }
           break;
       }
@@ -743,8 +623,6 @@ struct Lexer {
 };
 
 }  // namespace
-
-std::string_view token_name(Tok kind) { return kNames[static_cast<std::size_t>(kind)]; }
 
 Tokens tokenize_agentflow(std::string_view source) {
   Lexer lx;

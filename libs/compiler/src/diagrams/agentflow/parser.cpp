@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "diagrams/agentflow/agentflow.h"
+#include "diagrams/chart_text.h"
+#include "diagrams/shared/flow_model.h"
 #include "diagrams/shared/node_metadata.h"
 #include "error/errors.h"
 #include "text/entities.h"
@@ -16,6 +18,7 @@ namespace {
 
 using util::ConfigValue;
 using Err = std::unexpected<CompileError>;
+using shared::for_each_id;
 constexpr std::string_view kKind = "agentflow";
 constexpr std::string_view kStatementStarts =
     "'COMMENT', 'SEMI', 'NEWLINE', 'SPACE', 'EOF', 'flow', 'global', 'connector', 'acc_title', 'acc_descr', "
@@ -29,47 +32,6 @@ CompileError kind_error(std::uint8_t code, std::string message) {
 }
 
 std::string capped(std::uint64_t n) { return std::to_string(std::min<std::uint64_t>(n, 4294967295u)); }
-
-template <class F>
-void for_each_id(std::string_view ids, F&& f) {
-  std::size_t b = 0;
-  for (;;) {
-    const std::size_t c = ids.find(',', b);
-    f(ids.substr(b, c == std::string_view::npos ? std::string_view::npos : c - b));
-    if (c == std::string_view::npos) return;
-    b = c + 1;
-  }
-}
-
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t b = 0;
-  for (std::size_t p = s.find(from); p != std::string_view::npos; p = s.find(from, b)) {
-    out.append(s, b, p - b);
-    out += to;
-    b = p + from.size();
-  }
-  out.append(s, b);
-  return out;
-}
-
-bool truthy(const ConfigValue* v) {
-  if (!v) return false;
-  switch (v->tag) {
-    case ConfigValue::Tag::boolean:
-      return v->boolean;
-    case ConfigValue::Tag::number:
-      return v->number != 0 && !std::isnan(v->number);
-    case ConfigValue::Tag::string:
-      return !v->string.empty();
-    case ConfigValue::Tag::array:
-    case ConfigValue::Tag::object:
-      return true;
-    case ConfigValue::Tag::null:
-      return false;
-  }
-  return false;
-}
 
 // A label trimmed and, when it is quoted, without its quotes.
 std::string unquoted_label(std::string_view text) {
@@ -211,17 +173,7 @@ LinkShape read_link_shape(std::string_view link, std::optional<std::string_view>
   return r;
 }
 
-void set_direction(Graph& g, std::string_view text) {
-  std::string t(util::js_trim(text));
-  if (!t.empty()) {
-    if (t.find('<') != std::string::npos) t = "RL";
-    if (t.find('^') != std::string::npos) t = "BT";
-    if (t.find('>') != std::string::npos) t = "LR";
-    if (t.find('v') != std::string::npos) t = "TB";
-    if (t == "TD") t = "TB";
-  }
-  g.direction = std::move(t);
-}
+void set_direction(Graph& g, std::string_view text) { g.direction = shared::direction_code(text); }
 
 std::expected<void, CompileError> add_vertex(Graph& g, const std::string& id, const VertexArgs& args) {
   if (util::js_trim(id).empty()) return {};
@@ -326,7 +278,7 @@ std::expected<void, CompileError> add_vertex(Graph& g, const std::string& id, co
     }
     return Err(std::move(e));
   };
-  if (const auto* s = shared::find_metadata_entry(doc->object, "shape"); truthy(s)) {
+  if (const auto* s = shared::find_metadata_entry(doc->object, "shape"); shared::truthy(s)) {
     if (!written_shape) {
       std::string json;
       shared::write_json_value(json, *s);
@@ -338,7 +290,7 @@ std::expected<void, CompileError> add_vertex(Graph& g, const std::string& id, co
     if (!shared::is_known_shape(text)) return content_error("No such shape: " + text + ".");
     v.shape = text;
   }
-  if (const auto* l = shared::find_metadata_entry(doc->object, "label"); truthy(l)) {
+  if (const auto* l = shared::find_metadata_entry(doc->object, "label"); shared::truthy(l)) {
     v.text = shared::node_metadata_value_text(*l);
     v.label_type = shared::label_type_from_value(shared::find_metadata_entry(doc->object, "labelType"));
   }
@@ -348,21 +300,7 @@ std::expected<void, CompileError> add_vertex(Graph& g, const std::string& id, co
 namespace {
 
 void add_class_def(Graph& g, std::string_view ids, const std::vector<std::string>& styles) {
-  std::string joined;
-  for (std::size_t i = 0; i < styles.size(); ++i) {
-    if (i) joined.push_back(',');
-    joined += styles[i];
-  }
-  joined = replace_all(joined, "\\,", "\xC2\xA7\xC2\xA7\xC2\xA7");
-  joined = replace_all(joined, ",", ";");
-  joined = replace_all(joined, "\xC2\xA7\xC2\xA7\xC2\xA7", ",");
-  std::vector<std::string> decls;
-  for (std::size_t b = 0;;) {
-    const std::size_t c = joined.find(';', b);
-    decls.push_back(joined.substr(b, c == std::string::npos ? std::string::npos : c - b));
-    if (c == std::string::npos) break;
-    b = c + 1;
-  }
+  const std::vector<std::string> decls = shared::class_def_declarations(styles);
   for_each_id(ids, [&](std::string_view name) {
     ClassDef* def = g.class_defs.find(name);
     if (!def) {
@@ -370,14 +308,7 @@ void add_class_def(Graph& g, std::string_view ids, const std::vector<std::string
       g.class_defs.items.push_back({std::string(name), {}, {}});
       def = &g.class_defs.items.back();
     }
-    for (const auto& d : decls) {
-      if (d.find("color") != std::string::npos) {
-        std::string t = d;
-        if (const auto f = t.find("fill"); f != std::string::npos) t.replace(f, 4, "bgFill");
-        def->text_styles.push_back(std::move(t));
-      }
-      def->styles.push_back(d);
-    }
+    shared::append_class_declarations(decls, def->styles, def->text_styles);
   });
 }
 
@@ -390,18 +321,8 @@ void set_class(Graph& g, std::string_view ids, std::string_view name) {
 }
 
 std::expected<Edge*, CompileError> edge_for_link_style(Graph& g, std::string_view pos) {
-  std::string_view d = pos;
-  if (d.starts_with("+")) d.remove_prefix(1);
-  std::uint64_t n = 0;
-  bool ok = !d.empty();
-  for (char c : d) {
-    if (!util::is_ascii_digit(static_cast<unsigned char>(c)) || n > (UINT64_MAX - 9) / 10) {
-      ok = false;
-      break;
-    }
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (ok && n < g.edges.items.size()) return &g.edges.items[n];
+  const std::optional<std::uint64_t> n = shared::link_style_index(pos);
+  if (n && *n < g.edges.items.size()) return &g.edges.items[*n];
   const std::string last = g.edges.items.empty() ? "-1" : capped(g.edges.items.size() - 1);
   return Err(kind_error(kErrorContent, "The index " + std::string(pos) +
                                            " for linkStyle is out of bounds. Valid indices for linkStyle are "
@@ -413,10 +334,7 @@ std::expected<Edge*, CompileError> edge_for_link_style(Graph& g, std::string_vie
 
 std::expected<void, CompileError> update_link_style(Graph& g, const std::vector<std::string>& positions,
                                                     std::vector<std::string> styles) {
-  bool non_default = false, has_fill = false;
-  for (const auto& p : positions) non_default = non_default || p != "default";
-  for (const auto& s : styles) has_fill = has_fill || s.starts_with("fill");
-  if (non_default && !styles.empty() && !has_fill) styles.emplace_back("fill:none");
+  shared::add_missing_fill(positions, styles);
   for (const auto& p : positions) {
     if (p == "default") {
       g.default_link_style = styles;
@@ -464,19 +382,7 @@ void set_tooltip(Graph& g, std::string_view ids, std::string_view tip) {
   for_each_id(ids, [&](std::string_view id) { g.tooltips[std::string(id)] = std::string(tip); });
 }
 
-void set_acc_description(Graph& g, std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    out.push_back(text[i]);
-    if (text[i++] == '\n')
-      while (i < text.size()) {
-        const auto d = util::decode_utf8(text, i);
-        if (!util::is_js_whitespace(d.cp)) break;
-        i += d.len;
-      }
-  }
-  g.acc_descr = std::move(out);
-}
+void set_acc_description(Graph& g, std::string_view text) { g.acc_descr = chart::finish_acc_descr(text); }
 
 // Statement values and the items of an open block.
 struct Item {
@@ -774,7 +680,7 @@ struct Parser {
   std::expected<void, CompileError> add_edges(const std::vector<std::string>& starts,
                                               const std::vector<std::string>& ends, const LinkValue& l) {
     std::optional<std::string> user;
-    if (l.id) user = replace_all(*l.id, "@", "");
+    if (l.id) user = shared::replace_all(*l.id, "@", "");
     for (const auto& s : starts)
       for (const auto& e : ends) {
         Edge edge;

@@ -133,6 +133,25 @@ struct Lexer {
     emit(kind, pos, pos + len);
     pos += len;
   }
+  // The same, and the token opens mode m.
+  void take_into(std::uint8_t kind, std::size_t len, std::uint8_t m) {
+    take(kind, len);
+    push(m);
+  }
+  // Enters mode m, or leaves the current one, over the byte c at the
+  // position; false where another byte stands there.
+  bool push_over(char c, std::uint8_t m) {
+    if (src[pos] != c) return false;
+    push(m);
+    ++pos;
+    return true;
+  }
+  bool pop_over(char c) {
+    if (src[pos] != c) return false;
+    pop();
+    ++pos;
+    return true;
+  }
 
   bool whitespace_run(bool pop_on_line) {
     if (!util::is_js_whitespace_at(src, pos)) return false;
@@ -346,16 +365,8 @@ struct Lexer {
       return;
     }
     if (at_word("classDef")) return take(kClassDef, 8);
-    if (at_word("class")) {
-      take(kClass, 5);
-      push(kModeClass);
-      return;
-    }
-    if (at_word("namespace")) {
-      take(kNamespace, 9);
-      push(kModeNamespace);
-      return;
-    }
+    if (at_word("class")) return take_into(kClass, 5, kModeClass);
+    if (at_word("namespace")) return take_into(kNamespace, 9, kModeNamespace);
     if (at_word("style")) return take(kStyle, 5);
     common(true);
   }
@@ -367,11 +378,7 @@ struct Lexer {
         return;
       case kModeClass:
         if (whitespace_run(true)) return;
-        if (at("{")) {
-          take(kStructStart, 1);
-          push(kModeClassBody);
-          return;
-        }
+        if (at("{")) return take_into(kStructStart, 1, kModeClassBody);
         if (at("}")) {
           take(kStructStop, 1);
           const bool two = stack.size() != 1;
@@ -387,11 +394,7 @@ struct Lexer {
           ++pos;
           return;
         }
-        if (c == '"') {
-          push(kModeString);
-          ++pos;
-          return;
-        }
+        if (push_over('"', kModeString)) return;
         if (at("[*]")) return take(kEdgeState, 3);
         if (c == '{') return take(kOpenInStruct, 1);
         if (c == '}') {
@@ -407,32 +410,16 @@ struct Lexer {
       }
       case kModeNamespace:
         if (whitespace_run(true)) return;
-        if (at("{")) {
-          take(kStructStart, 1);
-          push(kModeNamespaceBody);
-          return;
-        }
+        if (at("{")) return take_into(kStructStart, 1, kModeNamespaceBody);
         if (at("}")) return pop();
-        if (at_word("namespace")) {
-          take(kNamespace, 9);
-          push(kModeNamespace);
-          return;
-        }
+        if (at_word("namespace")) return take_into(kNamespace, 9, kModeNamespace);
         common(false);
         return;
       case kModeNamespaceBody:
         if (whitespace_run(false)) return;
         if (at("[*]")) return take(kEdgeState, 3);
-        if (at_word("class")) {
-          take(kClass, 5);
-          push(kModeClass);
-          return;
-        }
-        if (at_word("namespace")) {
-          take(kNamespace, 9);
-          push(kModeNamespace);
-          return;
-        }
+        if (at_word("class")) return take_into(kClass, 5, kModeClass);
+        if (at_word("namespace")) return take_into(kNamespace, 9, kModeNamespace);
         if (at("}")) {
           take(kStructStop, 1);
           pop();
@@ -441,44 +428,20 @@ struct Lexer {
         common(false);
         return;
       case kModeString:
-        if (src[pos] == '"') {
-          pop();
-          ++pos;
-          return;
-        }
+        if (pop_over('"')) return;
         read_until(kStr, '"');
         return;
       case kModeBqString:
-        if (src[pos] == '"') {
-          push(kModeString);
-          ++pos;
-          return;
-        }
+        if (push_over('"', kModeString)) return;
         if (keyword()) return;
-        if (src[pos] == '`') {
-          pop();
-          ++pos;
-          return;
-        }
-        if (src[pos] == '~') {
-          push(kModeGeneric);
-          ++pos;
-          return;
-        }
+        if (pop_over('`')) return;
+        if (push_over('~', kModeGeneric)) return;
         read_until(kBquoteStr, '`');
         return;
       case kModeGeneric:
-        if (src[pos] == '"') {
-          push(kModeString);
-          ++pos;
-          return;
-        }
+        if (push_over('"', kModeString)) return;
         if (keyword()) return;
-        if (src[pos] == '~') {
-          pop();
-          ++pos;
-          return;
-        }
+        if (pop_over('~')) return;
         read_until(kGenericType, '~');
         return;
       case kModeAccDescr:
@@ -487,11 +450,7 @@ struct Lexer {
         pop();
         return;
       case kModeAccDescrMultiline:
-        if (src[pos] == '}') {
-          pop();
-          ++pos;
-          return;
-        }
+        if (pop_over('}')) return;
         read_until(kAccDescrMultilineValue, '}');
         return;
       case kModeCallbackName:
@@ -509,11 +468,7 @@ struct Lexer {
         read_until(kCallbackName, '(');
         return;
       case kModeCallbackArgs:
-        if (src[pos] == ')') {
-          pop();
-          ++pos;
-          return;
-        }
+        if (pop_over(')')) return;
         read_until(kCallbackArgs, ')');
         return;
       default:

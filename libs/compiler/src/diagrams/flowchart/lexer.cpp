@@ -10,86 +10,6 @@ namespace {
 using K = FlowTokenKind;
 constexpr std::size_t npos = std::string_view::npos;
 
-constexpr std::array<std::string_view, kFlowTokenKinds> kNames{
-    "$end",
-    "INVALID",
-    "acc_title",
-    "acc_title_value",
-    "acc_descr",
-    "acc_descr_value",
-    "acc_descr_multiline_value",
-    "SHAPE_DATA",
-    "CALLBACKNAME",
-    "CALLBACKARGS",
-    "MD_STR",
-    "STR",
-    "STYLE",
-    "DEFAULT",
-    "LINKSTYLE",
-    "INTERPOLATE",
-    "CLASSDEF",
-    "CLASS",
-    "HREF",
-    "CLICK",
-    "GRAPH",
-    "subgraph",
-    "end",
-    "LINK_TARGET",
-    "NODIR",
-    "DIR",
-    "direction_tb",
-    "direction_bt",
-    "direction_rl",
-    "direction_lr",
-    "direction_td",
-    "LINK_ID",
-    "NUM",
-    "BRKT",
-    "STYLE_SEPARATOR",
-    "COLON",
-    "AMP",
-    "SEMI",
-    "COMMA",
-    "MULT",
-    "LINK",
-    "START_LINK",
-    "EDGE_TEXT",
-    "-)",
-    "TEXT",
-    "(-",
-    "STADIUMEND",
-    "STADIUMSTART",
-    "SUBROUTINEEND",
-    "SUBROUTINESTART",
-    "VERTEX_WITH_PROPS_START",
-    "TAGEND",
-    "CYLINDEREND",
-    "CYLINDERSTART",
-    "DOUBLECIRCLEEND",
-    "DOUBLECIRCLESTART",
-    "TRAPEND",
-    "INVTRAPEND",
-    "TRAPSTART",
-    "INVTRAPSTART",
-    "TAGSTART",
-    "UP",
-    "SEP",
-    "DOWN",
-    "NODE_STRING",
-    "MINUS",
-    "UNICODE_TEXT",
-    "PIPE",
-    "PE",
-    "PS",
-    "SQE",
-    "SQS",
-    "DIAMOND_STOP",
-    "DIAMOND_START",
-    "NEWLINE",
-    "SPACE",
-    "EOF",
-};
-
 enum class Mode : std::uint8_t {
   Initial,
   String,
@@ -111,29 +31,6 @@ enum class Mode : std::uint8_t {
   ShapeDataStr,
 };
 
-bool is_node_string_byte(unsigned char c) {
-  if (util::is_ascii_alnum(c)) return true;
-  switch (c) {
-    case '!':
-    case '"':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '.':
-    case '/':
-    case '?':
-    case '\\':
-    case '_':
-    case '`':
-      return true;
-    default:
-      return false;
-  }
-}
 bool is_head(char c) { return c == '<' || c == 'o' || c == 'x'; }
 bool is_tail(char c) { return c == '>' || c == 'o' || c == 'x'; }
 
@@ -314,18 +211,7 @@ class Lexer {
 
   bool node_string() {
     std::size_t p = pos_;
-    while (p < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[p]);
-      if (c == '-') {
-        if (p + 1 >= s_.size()) break;
-        const char n = s_[p + 1];
-        if (n == '-' || n == '.' || n == '>') break;
-        ++p;
-        continue;
-      }
-      if (!is_node_string_byte(c)) break;
-      ++p;
-    }
+    while (p < s_.size() && shared::node_string_char(s_, p)) ++p;
     if (p == pos_) return false;
     return emit_adv(K::NodeString, p);
   }
@@ -871,16 +757,7 @@ class Lexer {
     }
     std::size_t e = s_.find('"', pos_);
     if (e == npos) e = s_.size();
-    std::string text;
-    for (std::size_t p = pos_; p < e;) {
-      if (s_[p] == '\n') {
-        text += "<br/>";
-        p = std::min(skip_ws(p), e);
-        continue;
-      }
-      text.push_back(s_[p++]);
-    }
-    const std::string& owned = out_.owned.emplace_back(std::move(text));
+    const std::string& owned = out_.owned.emplace_back(shared::shape_data_text(s_.substr(pos_, e - pos_)));
     out_.tokens.push_back({K::ShapeData, owned, pos_});
     pos_ = e;
     return true;
@@ -888,8 +765,6 @@ class Lexer {
 };
 
 }  // namespace
-
-std::string_view token_name(FlowTokenKind kind) { return kNames[static_cast<std::size_t>(kind)]; }
 
 FlowTokens tokenize_flowchart(std::string_view source, std::size_t first_at, std::size_t first_direction) {
   return Lexer(source, first_at, first_direction).run();

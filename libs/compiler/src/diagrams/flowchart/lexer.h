@@ -8,91 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "diagrams/shared/flow_tokens.h"
+
 namespace orvane::diagrams::flowchart {
 
-enum class FlowTokenKind : std::uint8_t {
-  End,
-  Invalid,
-  AccTitle,
-  AccTitleValue,
-  AccDescr,
-  AccDescrValue,
-  AccDescrMultilineValue,
-  ShapeData,
-  CallbackName,
-  CallbackArgs,
-  MdStr,
-  Str,
-  Style,
-  Default,
-  LinkStyle,
-  Interpolate,
-  ClassDef,
-  Class,
-  Href,
-  Click,
-  Graph,
-  Subgraph,
-  KwEnd,
-  LinkTarget,
-  NoDir,
-  Dir,
-  DirectionTb,
-  DirectionBt,
-  DirectionRl,
-  DirectionLr,
-  DirectionTd,
-  LinkId,
-  Num,
-  Brkt,
-  StyleSeparator,
-  Colon,
-  Amp,
-  Semi,
-  Comma,
-  Mult,
-  Link,
-  StartLink,
-  EdgeText,
-  EllipseEnd,
-  Text,
-  EllipseStart,
-  StadiumEnd,
-  StadiumStart,
-  SubroutineEnd,
-  SubroutineStart,
-  VertexWithPropsStart,
-  TagEnd,
-  CylinderEnd,
-  CylinderStart,
-  DoubleCircleEnd,
-  DoubleCircleStart,
-  TrapEnd,
-  InvTrapEnd,
-  TrapStart,
-  InvTrapStart,
-  TagStart,
-  Up,
-  Sep,
-  Down,
-  NodeString,
-  Minus,
-  UnicodeText,
-  Pipe,
-  Pe,
-  Ps,
-  Sqe,
-  Sqs,
-  DiamondStop,
-  DiamondStart,
-  Newline,
-  Space,
-  Eof,
-};
-inline constexpr std::size_t kFlowTokenKinds = 77;
-
-// The name the parser's messages print.
-std::string_view token_name(FlowTokenKind kind);
+using FlowTokenKind = shared::FlowTok;
+inline constexpr std::size_t kFlowTokenKinds = shared::kFlowTokKinds;
+using shared::token_name;
 
 struct FlowToken {
   FlowTokenKind kind = FlowTokenKind::End;

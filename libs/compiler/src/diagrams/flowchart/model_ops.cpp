@@ -2,7 +2,9 @@
 // styles, clicks and direction, and the link-kind reader.
 #include <cmath>
 
+#include "diagrams/chart_text.h"
 #include "diagrams/flowchart/flowchart.h"
+#include "diagrams/shared/flow_model.h"
 #include "diagrams/shared/node_metadata.h"
 #include "svg/shapes.h"
 #include "text/entities.h"
@@ -16,6 +18,7 @@ namespace {
 
 using util::ConfigValue;
 using Err = std::unexpected<CompileError>;
+using shared::for_each_id;
 
 CompileError flow_error(std::uint8_t code, std::string message) {
   CompileError e = CompileError::make(code, std::move(message));
@@ -23,48 +26,7 @@ CompileError flow_error(std::uint8_t code, std::string message) {
   return e;
 }
 
-template <class F>
-void for_each_id(std::string_view ids, F&& f) {
-  std::size_t b = 0;
-  for (;;) {
-    const std::size_t c = ids.find(',', b);
-    f(ids.substr(b, c == std::string_view::npos ? std::string_view::npos : c - b));
-    if (c == std::string_view::npos) return;
-    b = c + 1;
-  }
-}
-
-bool truthy(const ConfigValue* v) {
-  if (!v) return false;
-  switch (v->tag) {
-    case ConfigValue::Tag::boolean:
-      return v->boolean;
-    case ConfigValue::Tag::number:
-      return v->number != 0 && !std::isnan(v->number);
-    case ConfigValue::Tag::string:
-      return !v->string.empty();
-    case ConfigValue::Tag::array:
-    case ConfigValue::Tag::object:
-      return true;
-    case ConfigValue::Tag::null:
-      return false;
-  }
-  return false;
-}
-
 bool blank_label(const ConfigValue* v) { return !v || !v->is_string() || util::js_trim(v->string).empty(); }
-
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t b = 0;
-  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, b)) {
-    out.append(s, b, p - b);
-    out += to;
-    b = p + from.size();
-  }
-  out.append(s, b);
-  return out;
-}
 
 }  // namespace
 
@@ -155,7 +117,7 @@ std::expected<void, CompileError> upsert_node(FlowchartModel& model, const std::
   if (!data) return {};
   const auto& entries = data->object;
   auto get = [&](std::string_view key) { return shared::find_metadata_entry(entries, key); };
-  if (const auto* v = get("shape"); truthy(v)) {
+  if (const auto* v = get("shape"); shared::truthy(v)) {
     const std::string text = util::value_js_string(*v);
     if (util::unicode_lower(text) != text || text.find('_') != std::string::npos)
       return Err(flow_error(kErrorContent, "No such shape: " + text + ". Shape names should be lowercase."));
@@ -164,47 +126,31 @@ std::expected<void, CompileError> upsert_node(FlowchartModel& model, const std::
     node.shape = text;
   }
   const ConfigValue* label = get("label");
-  if (truthy(label)) {
+  if (shared::truthy(label)) {
     node.text = shared::node_metadata_value_text(*label);
     const ConfigValue* lt = get("labelType");
     node.label_type =
         lt && lt->is_string() ? shared::label_type_from_name(std::string_view(lt->string)) : kMarkdown;
   }
-  if (const auto* v = get("icon"); truthy(v)) {
+  if (const auto* v = get("icon"); shared::truthy(v)) {
     node.icon = shared::node_metadata_value_text(*v);
     if (blank_label(label) && node.text == id) node.text = "";
   }
-  if (const auto* v = get("form"); truthy(v)) node.form = shared::node_metadata_value_text(*v);
-  if (const auto* v = get("pos"); truthy(v)) node.pos = shared::node_metadata_value_text(*v);
-  if (const auto* v = get("img"); truthy(v)) {
+  if (const auto* v = get("form"); shared::truthy(v)) node.form = shared::node_metadata_value_text(*v);
+  if (const auto* v = get("pos"); shared::truthy(v)) node.pos = shared::node_metadata_value_text(*v);
+  if (const auto* v = get("img"); shared::truthy(v)) {
     node.img = shared::node_metadata_value_text(*v);
     if (blank_label(label) && node.text == id) node.text = "";
   }
-  if (const auto* v = get("constraint"); truthy(v)) node.constraint = shared::node_metadata_value_text(*v);
-  if (const auto* v = get("w"); truthy(v)) node.w = shared::metadata_value_number(*v);
-  if (const auto* v = get("h"); truthy(v)) node.h = shared::metadata_value_number(*v);
+  if (const auto* v = get("constraint"); shared::truthy(v))
+    node.constraint = shared::node_metadata_value_text(*v);
+  if (const auto* v = get("w"); shared::truthy(v)) node.w = shared::metadata_value_number(*v);
+  if (const auto* v = get("h"); shared::truthy(v)) node.h = shared::metadata_value_number(*v);
   return {};
 }
 
 void add_class_def(FlowchartModel& model, std::string_view ids, const std::vector<std::string>& styles) {
-  std::string joined;
-  for (std::size_t i = 0; i < styles.size(); ++i) {
-    if (i) joined.push_back(',');
-    joined += styles[i];
-  }
-  joined = replace_all(std::move(joined), "\\,", "\xC2\xA7\xC2\xA7\xC2\xA7");
-  joined = replace_all(std::move(joined), ",", ";");
-  joined = replace_all(std::move(joined), "\xC2\xA7\xC2\xA7\xC2\xA7", ",");
-  std::vector<std::string> decls;
-  {
-    std::size_t b = 0;
-    for (;;) {
-      const std::size_t c = joined.find(';', b);
-      decls.push_back(joined.substr(b, c == std::string::npos ? std::string::npos : c - b));
-      if (c == std::string::npos) break;
-      b = c + 1;
-    }
-  }
+  const std::vector<std::string> decls = shared::class_def_declarations(styles);
   for_each_id(ids, [&](std::string_view name) {
     std::size_t index;
     if (auto it = model.class_index.find(name); it != model.class_index.end()) {
@@ -215,14 +161,7 @@ void add_class_def(FlowchartModel& model, std::string_view ids, const std::vecto
       model.class_index.emplace(std::string(name), index);
     }
     FlowClassDef& def = model.class_defs[index];
-    for (const auto& d : decls) {
-      if (d.find("color") != std::string::npos) {
-        std::string t = d;
-        if (const auto f = t.find("fill"); f != std::string::npos) t.replace(f, 4, "bgFill");
-        def.text_styles.push_back(std::move(t));
-      }
-      def.styles.push_back(d);
-    }
+    shared::append_class_declarations(decls, def.styles, def.text_styles);
   });
 }
 
@@ -239,18 +178,8 @@ void set_class(FlowchartModel& model, std::string_view ids, std::string_view cla
 
 std::expected<std::size_t, CompileError> edge_at_position(const FlowchartModel& model,
                                                           std::string_view position) {
-  std::string_view digits = position;
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  bool ok = !digits.empty();
-  std::uint64_t n = 0;
-  for (char c : digits) {
-    if (!util::is_ascii_digit(static_cast<unsigned char>(c)) || n > (UINT64_MAX - 9) / 10) {
-      ok = false;
-      break;
-    }
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (ok && n < model.edges.size()) return static_cast<std::size_t>(n);
+  if (const auto n = shared::link_style_index(position); n && *n < model.edges.size())
+    return static_cast<std::size_t>(*n);
   std::string msg = "The index ";
   msg += position;
   msg += " for linkStyle is out of bounds. Valid indices for linkStyle are between 0 and ";
@@ -262,11 +191,7 @@ std::expected<std::size_t, CompileError> edge_at_position(const FlowchartModel& 
 std::expected<void, CompileError> set_link_styles(FlowchartModel& model,
                                                   const std::vector<std::string>& positions,
                                                   std::vector<std::string> styles) {
-  bool any_edge = false;
-  for (const auto& p : positions) any_edge = any_edge || p != "default";
-  bool has_fill = false;
-  for (const auto& s : styles) has_fill = has_fill || s.starts_with("fill");
-  if (any_edge && !styles.empty() && !has_fill) styles.emplace_back("fill:none");
+  shared::add_missing_fill(positions, styles);
   for (const auto& p : positions) {
     if (p == "default") {
       model.default_link_style = styles;
@@ -321,26 +246,11 @@ void set_tooltip(FlowchartModel& model, std::string_view ids, std::string_view t
 }
 
 void set_direction(FlowchartModel& model, std::string_view text) {
-  std::string d(util::js_trim(text));
-  if (d.find('<') != std::string::npos) d = "RL";
-  if (d.find('^') != std::string::npos) d = "BT";
-  if (d.find('>') != std::string::npos) d = "LR";
-  if (d.find('v') != std::string::npos) d = "TB";
-  if (d == "TD") d = "TB";
-  model.direction = std::move(d);
+  model.direction = shared::direction_code(text);
 }
 
 void set_acc_descr(FlowchartModel& model, std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '\n') {
-      out.push_back('\n');
-      i = util::skip_js_whitespace(text, i + 1);
-      continue;
-    }
-    out.push_back(text[i++]);
-  }
-  model.acc_descr = std::move(out);
+  model.acc_descr = chart::finish_acc_descr(text);
 }
 
 LinkInfo link_kind(std::string_view closing, std::optional<std::string_view> start) {

@@ -9,6 +9,8 @@
 namespace orvane::diagrams::journey {
 namespace {
 
+static_assert(kEnd == util::kListEnd && kEof == util::kListEof && kNewline == util::kListNewline);
+
 using util::after_keyword;
 using util::find_any;
 using util::keyword_at;
@@ -33,14 +35,7 @@ constexpr std::array<std::string_view, 15> kNames{"$end",
 
 CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
                          std::string_view expected) {
-  const bool past = i >= t.kinds.size();
-  const std::uint16_t kind = past ? std::uint16_t{kEnd} : t.kinds[i];
-  std::string msg = "Expecting ";
-  msg += expected;
-  msg += ", got '";
-  msg += kind == kEnd ? std::string_view("1") : journey_token_name(kind);
-  msg += "'";
-  return error::parse_error_at_line("journey", source, past ? source.size() : t.starts[i], msg, false);
+  return util::token_list_error("journey", source, t, i, expected, journey_token_name);
 }
 
 JourneyTask make_task(std::string_view name, std::string_view data, const std::string& section) {
@@ -71,56 +66,27 @@ JourneyTask make_task(std::string_view name, std::string_view data, const std::s
 std::string_view journey_token_name(std::uint16_t kind) { return kind < kNames.size() ? kNames[kind] : ""; }
 
 util::TokenList lex_journey(std::string_view s) {
-  util::TokenList t;
   const std::size_t end = s.size();
-  std::size_t p = 0;
-  auto push = [&](std::size_t from, std::size_t to, std::uint16_t kind) {
-    t.push(from, s.substr(from, to - from), kind);
-    p = to;
-  };
-  while (true) {
-    p = util::skip_lexer_trivia(s, end, p);
-    if (p >= end) break;
+  return util::lex_token_list(s, [&](util::TokenList& t, std::size_t p) {
+    auto push = [&](std::size_t to, std::uint16_t kind) {
+      t.push(p, s.substr(p, to - p), kind);
+      return to;
+    };
     const char c = s[p];
-    if (c == '\n') {
-      std::size_t q = p;
-      while (q < end && s[q] == '\n') ++q;
-      push(p, q, kNewline);
-      continue;
-    }
     if (keyword_at(s, p, "journey") &&
-        !(p + 7 < end && util::is_word_byte(static_cast<unsigned char>(s[p + 7])))) {
-      push(p, p + 7, kJourney);
-      continue;
-    }
-    if (const std::size_t e = keyword_line(s, p, "title", "\n#;")) {
-      push(p, e, kTitle);
-      continue;
-    }
-    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) {
-      p = q;
-      continue;
-    }
-    if (const std::size_t e = keyword_line(s, p, "section", "\n#:;")) {
-      push(p, e, kSection);
-      continue;
-    }
+        !(p + 7 < end && util::is_word_byte(static_cast<unsigned char>(s[p + 7]))))
+      return push(p + 7, kJourney);
+    if (const std::size_t e = keyword_line(s, p, "title", "\n#;")) return push(e, kTitle);
+    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) return q;
+    if (const std::size_t e = keyword_line(s, p, "section", "\n#:;")) return push(e, kSection);
     if (c == ':') {
       if (p + 1 < end && std::string_view("\n#;").find(s[p + 1]) == std::string_view::npos)
-        push(p, find_any(s, p + 1, "\n#;"), kTaskData);
-      else
-        push(p, p + 1, kColon);
-      continue;
+        return push(find_any(s, p + 1, "\n#;"), kTaskData);
+      return push(p + 1, kColon);
     }
-    if (c == ';') {
-      push(p, p + 1, kInvalid);
-      continue;
-    }
-    push(p, find_any(s, p, "\n#:;"), kTaskName);
-  }
-  if (t.starts.empty() || t.starts.back() != end) t.push(end, s.substr(end), kEof);
-  t.push(end, s.substr(end), kEnd);
-  return t;
+    if (c == ';') return push(p + 1, kInvalid);
+    return push(find_any(s, p, "\n#:;"), kTaskName);
+  });
 }
 
 std::expected<JourneyModel, CompileError> parse_journey(std::string_view source,

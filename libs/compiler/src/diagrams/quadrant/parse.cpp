@@ -1,5 +1,7 @@
 #include <array>
 
+#include "diagrams/chart_scan.h"
+#include "diagrams/chart_text.h"
 #include "diagrams/quadrant/quadrant.h"
 #include "error/errors.h"
 #include "util/js_number.h"
@@ -112,11 +114,7 @@ enum class S : std::uint8_t {
   point_after_comma,
 };
 
-struct Token {
-  std::uint32_t start;
-  std::uint32_t end;
-  K kind;
-};
+using Token = chart::SpanToken<K>;
 
 bool is_text_start(K k) {
   switch (k) {
@@ -165,9 +163,9 @@ bool is_class_name_part(K k) {
   }
 }
 
-class Scanner {
+class Scanner : chart::ScanState<S, K> {
  public:
-  explicit Scanner(std::string_view s) : s_(s) {}
+  explicit Scanner(std::string_view s) : ScanState(s) {}
 
   std::vector<Token> run() {
     const std::size_t n = s_.size();
@@ -205,26 +203,10 @@ class Scanner {
   }
 
  private:
-  void push(K k, std::size_t a, std::size_t b) {
-    out_.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), k});
-  }
-  void begin(S s) {
-    stack_.push_back(state_);
-    state_ = s;
-  }
-  void pop() {
-    if (stack_.empty()) return;
-    state_ = stack_.back();
-    stack_.pop_back();
-  }
-  unsigned char byte(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
   std::size_t skip_ws(std::size_t i) const { return util::skip_js_whitespace(s_, i); }
   std::size_t skip_spaces(std::size_t i) const {
     while (i < s_.size() && s_[i] == ' ') ++i;
     return i;
-  }
-  bool word_at(std::size_t i, std::string_view w) const {
-    return i + w.size() <= s_.size() && util::equals_ignore_ascii_case(s_.substr(i, w.size()), w);
   }
   bool word_end(std::size_t i) const { return i >= s_.size() || !util::is_word_byte(byte(i)); }
   std::size_t line_end(std::size_t i) const {
@@ -533,12 +515,6 @@ class Scanner {
     }
     return std::pair{skip_spaces(e), k};
   }
-
-  std::string_view s_;
-  std::size_t p_ = 0;
-  S state_ = S::initial;
-  std::vector<S> stack_;
-  std::vector<Token> out_;
 };
 
 CompileError content_error(std::string m) {
@@ -574,19 +550,13 @@ bool all_digits(std::string_view v) {
 }
 
 std::string finish_description(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i++];
-    out.push_back(c);
-    if (c == '\n') i = util::skip_js_whitespace(text, i);
-  }
-  return std::string(util::js_trim(out));
+  return std::string(util::js_trim(chart::finish_acc_descr(text)));
 }
 
-class Parser {
+class Parser : chart::TokenCursor<K, kEnd, kInvalid> {
  public:
   Parser(std::string_view source, std::vector<Token> tokens, QuadrantModel& model)
-      : s_(source), t_(std::move(tokens)), m_(model) {}
+      : TokenCursor(source, std::move(tokens), "quadrantChart", kNames), m_(model) {}
 
   std::expected<void, CompileError> run() {
     while (is(kNewline) || is(kSpace) || is(kSemi) || is(kEof)) ++c_;
@@ -604,22 +574,6 @@ class Parser {
   }
 
  private:
-  K kind() const { return c_ < t_.size() ? t_[c_].kind : kEnd; }
-  bool is(K k) const { return kind() == k; }
-  std::string_view text_of(std::size_t i) const { return s_.substr(t_[i].start, t_[i].end - t_[i].start); }
-
-  CompileError error(std::string_view expected) const {
-    const std::size_t pos = c_ < t_.size() ? t_[c_].start : s_.size();
-    if (kind() == kInvalid) return error::parse_error_at_line("quadrantChart", s_, pos, "", true);
-    std::string m = "Expecting " + std::string(expected) + ", got '" + std::string(kNames[kind()]) + "'";
-    return error::parse_error_at_line("quadrantChart", s_, pos, m, false);
-  }
-
-  std::expected<std::string_view, CompileError> expect(K k) {
-    if (!is(k)) return std::unexpected(error("'" + std::string(kNames[k]) + "'"));
-    return text_of(c_++);
-  }
-
   std::expected<QuadrantText, CompileError> text() {
     if (!is_text_start(kind()))
       return std::unexpected(error("'STR', 'MD_STR', 'ALPHA', 'NUM', 'UNICODE_TEXT', 'PUNCTUATION'"));
@@ -755,10 +709,7 @@ class Parser {
     return {};
   }
 
-  std::string_view s_;
-  std::vector<Token> t_;
   QuadrantModel& m_;
-  std::size_t c_ = 0;
 };
 
 }  // namespace

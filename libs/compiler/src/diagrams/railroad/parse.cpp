@@ -158,10 +158,32 @@ struct Parser {
     std::optional<std::string> prefix;  // ABNF repeat count, PEG predicate
   };
 
-  std::uint32_t finish_alternation(Frame& f) {
+  // The items so far become one alternative of the frame.
+  void end_alternative(Frame& f) {
     f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
     f.items.clear();
+  }
+
+  // A separator `bar` at the cursor ends the alternative.
+  bool next_alternative(Frame& f, std::uint16_t n, std::uint16_t bar) {
+    if (n != bar) return false;
+    ++st.cursor;
+    end_alternative(f);
+    return true;
+  }
+
+  std::uint32_t finish_alternation(Frame& f) {
+    end_alternative(f);
     return add_syn(Syn::Alternation, std::nullopt, std::move(f.alternatives));
+  }
+
+  // An opening bracket at the cursor starts a frame that `closer` ends.
+  void open_frame(std::vector<Frame>& stack, std::uint16_t closer, Syn kind) {
+    ++st.cursor;
+    Frame f;
+    f.closer = closer;
+    f.kind = kind;
+    stack.push_back(std::move(f));
   }
 
   // Closes the innermost frame at a token that continues nothing: the rule's
@@ -194,11 +216,13 @@ struct Parser {
       const std::uint16_t r = row();
       std::uint32_t element;
       if (r == kOpen || r == kOpenOption || r == kOpenRepeat) {
-        ++st.cursor;
-        Frame f;
-        f.closer = r == kOpen ? kClose : r == kOpenOption ? kCloseOption : kCloseRepeat;
-        f.kind = r == kOpen ? Syn::Group : r == kOpenOption ? Syn::Option : Syn::Repetition;
-        stack.push_back(std::move(f));
+        open_frame(stack,
+                   r == kOpen         ? kClose
+                   : r == kOpenOption ? kCloseOption
+                                      : kCloseRepeat,
+                   r == kOpen         ? Syn::Group
+                   : r == kOpenOption ? Syn::Option
+                                      : Syn::Repetition);
         continue;
       }
       if (r == kId) {
@@ -235,13 +259,7 @@ struct Parser {
           ++st.cursor;
           break;
         }
-        if (item_start(n)) break;
-        if (n == kBar) {
-          ++st.cursor;
-          f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
-          f.items.clear();
-          break;
-        }
+        if (item_start(n) || next_alternative(f, n, kBar)) break;
         auto closed = close_frame(stack, kSemicolon, root);
         if (!closed) return Fail(std::move(closed.error()));
         if (!*closed) return root;
@@ -267,11 +285,7 @@ struct Parser {
       }
       std::uint32_t element;
       if (r == kOpen || r == kOpenOption) {
-        ++st.cursor;
-        Frame f;
-        f.closer = r == kOpen ? kClose : kCloseOption;
-        f.kind = r == kOpen ? Syn::Group : Syn::Option;
-        stack.push_back(std::move(f));
+        open_frame(stack, r == kOpen ? kClose : kCloseOption, r == kOpen ? Syn::Group : Syn::Option);
         continue;
       }
       if (r == kRulename) {
@@ -290,13 +304,7 @@ struct Parser {
         f.items.push_back(add_syn(Syn::Repetition, std::move(f.prefix), {element}));
         f.prefix.reset();
         const std::uint16_t n = row();
-        if (item_start(n)) break;
-        if (n == kSlash) {
-          ++st.cursor;
-          f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
-          f.items.clear();
-          break;
-        }
+        if (item_start(n) || next_alternative(f, n, kSlash)) break;
         auto closed = close_frame(stack, kSemicolon, root);
         if (!closed) return Fail(std::move(closed.error()));
         if (!*closed) return root;
@@ -321,10 +329,7 @@ struct Parser {
       }
       std::uint32_t element;
       if (r == kOpen) {
-        ++st.cursor;
-        Frame f;
-        f.closer = kClose;
-        stack.push_back(std::move(f));
+        open_frame(stack, kClose, Syn::Group);
         continue;
       }
       if (r == kId) {
@@ -348,13 +353,7 @@ struct Parser {
         f.items.push_back(add_syn(Syn::Predicate, std::move(f.prefix), {suffixed}));
         f.prefix.reset();
         const std::uint16_t n = row();
-        if (item_start(n)) break;
-        if (n == kSlash) {
-          ++st.cursor;
-          f.alternatives.push_back(add_syn(Syn::Concatenation, std::nullopt, std::move(f.items)));
-          f.items.clear();
-          break;
-        }
+        if (item_start(n) || next_alternative(f, n, kSlash)) break;
         auto closed = close_frame(stack, kSemicolon, root);
         if (!closed) return Fail(std::move(closed.error()));
         if (!*closed) return root;

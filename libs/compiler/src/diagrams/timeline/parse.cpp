@@ -9,6 +9,8 @@
 namespace orvane::diagrams::timeline {
 namespace {
 
+static_assert(kEnd == util::kListEnd && kEof == util::kListEof && kNewline == util::kListNewline);
+
 using util::after_keyword;
 using util::find_any;
 using util::keyword_at;
@@ -41,53 +43,25 @@ bool word_byte_at(std::string_view s, std::size_t p) {
 std::string_view timeline_token_name(std::uint16_t kind) { return kind < kNames.size() ? kNames[kind] : ""; }
 
 util::TokenList lex_timeline(std::string_view s) {
-  util::TokenList t;
   const std::size_t end = s.size();
-  std::size_t p = 0;
-  auto push = [&](std::size_t from, std::size_t to, std::uint16_t kind) {
-    t.push(from, s.substr(from, to - from), kind);
-    p = to;
-  };
-  while (true) {
-    p = util::skip_lexer_trivia(s, end, p);
-    if (p >= end) break;
+  return util::lex_token_list(s, [&](util::TokenList& t, std::size_t p) {
+    auto push = [&](std::size_t to, std::uint16_t kind) {
+      t.push(p, s.substr(p, to - p), kind);
+      return to;
+    };
     const char c = s[p];
-    if (c == '\n') {
-      std::size_t q = p;
-      while (q < end && s[q] == '\n') ++q;
-      push(p, q, kNewline);
-      continue;
-    }
     if (keyword_at(s, p, "timeline")) {
       std::size_t q = p + 8;
       while (q < end && (s[q] == ' ' || s[q] == '\t')) ++q;
       if (q > p + 8 && !word_byte_at(s, q + 2)) {
-        if (keyword_at(s, q, "lr")) {
-          push(p, q + 2, kTimelineLr);
-          continue;
-        }
-        if (keyword_at(s, q, "td")) {
-          push(p, q + 2, kTimelineTd);
-          continue;
-        }
+        if (keyword_at(s, q, "lr")) return push(q + 2, kTimelineLr);
+        if (keyword_at(s, q, "td")) return push(q + 2, kTimelineTd);
       }
-      if (!word_byte_at(s, p + 8)) {
-        push(p, p + 8, kTimeline);
-        continue;
-      }
+      if (!word_byte_at(s, p + 8)) return push(p + 8, kTimeline);
     }
-    if (const std::size_t e = keyword_line(s, p, "title", "\n")) {
-      push(p, e, kTitle);
-      continue;
-    }
-    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) {
-      p = q;
-      continue;
-    }
-    if (const std::size_t e = keyword_line(s, p, "section", ":\n")) {
-      push(p, e, kSection);
-      continue;
-    }
+    if (const std::size_t e = keyword_line(s, p, "title", "\n")) return push(e, kTitle);
+    if (const std::size_t q = util::lex_acc_statement(s, end, p, t, kAccTitle); q != p) return q;
+    if (const std::size_t e = keyword_line(s, p, "section", ":\n")) return push(e, kSection);
     if (c == ':') {
       const std::size_t ws = whitespace_len(s, p + 1);
       const std::size_t body = p + 1 + ws;
@@ -95,31 +69,18 @@ util::TokenList lex_timeline(std::string_view s) {
       if (ws > 0 && body < end) {
         while (e < end && s[e] != '\n' && !(s[e] == ':' && whitespace_len(s, e + 1) > 0)) ++e;
       }
-      if (e > body) {
-        push(p, e, kEvent);
-      } else {
-        push(p, p + 1, kInvalid);
-      }
-      continue;
+      if (e > body) return push(e, kEvent);
+      return push(p + 1, kInvalid);
     }
-    push(p, find_any(s, p, "\n#:"), kPeriod);
-  }
-  if (t.starts.empty() || t.starts.back() != end) t.push(end, s.substr(end), kEof);
-  t.push(end, s.substr(end), kEnd);
-  return t;
+    return push(find_any(s, p, "\n#:"), kPeriod);
+  });
 }
 
 namespace {
 
 CompileError parse_error(std::string_view source, const util::TokenList& t, std::size_t i,
                          std::string_view expected) {
-  const std::uint16_t kind = t.kinds[i];
-  std::string msg = "Expecting ";
-  msg += expected;
-  msg += ", got '";
-  msg += kind == kEnd ? std::string_view("1") : timeline_token_name(kind);
-  msg += "'";
-  return error::parse_error_at_line("timeline", source, t.starts[i], msg, false);
+  return util::token_list_error("timeline", source, t, i, expected, timeline_token_name);
 }
 
 }  // namespace

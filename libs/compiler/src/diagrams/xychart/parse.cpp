@@ -1,6 +1,8 @@
 #include <array>
 #include <limits>
 
+#include "diagrams/chart_scan.h"
+#include "diagrams/chart_text.h"
 #include "diagrams/xychart/xychart.h"
 #include "error/errors.h"
 #include "util/js_number.h"
@@ -99,11 +101,7 @@ enum class S : std::uint8_t {
   acc_descr_multiline
 };
 
-struct Token {
-  std::uint32_t start;
-  std::uint32_t end;
-  K kind;
-};
+using Token = chart::SpanToken<K>;
 
 bool is_text_token(K k) {
   switch (k) {
@@ -123,9 +121,9 @@ bool is_text_token(K k) {
   }
 }
 
-class Lexer {
+class Lexer : chart::ScanState<S, K> {
  public:
-  explicit Lexer(std::string_view s) : s_(s) {}
+  explicit Lexer(std::string_view s) : ScanState(s) {}
 
   std::vector<Token> run() {
     const std::size_t n = s_.size();
@@ -156,23 +154,7 @@ class Lexer {
   }
 
  private:
-  void push(K k, std::size_t a, std::size_t b) {
-    out_.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), k});
-  }
-  void begin(S s) {
-    stack_.push_back(state_);
-    state_ = s;
-  }
-  void pop() {
-    if (stack_.empty()) return;
-    state_ = stack_.back();
-    stack_.pop_back();
-  }
-  unsigned char byte(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
   bool digit(std::size_t i) const { return util::is_ascii_digit(byte(i)); }
-  bool word_at(std::size_t i, std::string_view w) const {
-    return i + w.size() <= s_.size() && util::equals_ignore_ascii_case(s_.substr(i, w.size()), w);
-  }
   bool keyword(std::size_t i, std::string_view w) const {
     return word_at(i, w) && !util::is_word_byte(byte(i + w.size()));
   }
@@ -395,26 +377,10 @@ class Lexer {
     p_ = p + 1;
     return true;
   }
-
-  std::string_view s_;
-  std::size_t p_ = 0;
-  S state_ = S::initial;
-  std::vector<S> stack_;
-  std::vector<Token> out_;
 };
 
 double to_number(std::string_view t) {
   return util::parse_js_number(t).value_or(std::numeric_limits<double>::quiet_NaN());
-}
-
-std::string finish_description(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i++];
-    out.push_back(c);
-    if (c == '\n') i = util::skip_js_whitespace(text, i);
-  }
-  return out;
 }
 
 struct Entry {
@@ -422,9 +388,10 @@ struct Entry {
   std::string label;
 };
 
-class Parser {
+class Parser : chart::TokenCursor<K, kEnd, kInvalid> {
  public:
-  Parser(std::string_view s, std::vector<Token> t, XyChart& m) : s_(s), t_(std::move(t)), m_(m) {}
+  Parser(std::string_view s, std::vector<Token> t, XyChart& m)
+      : TokenCursor(s, std::move(t), "xychart", kNames), m_(m) {}
 
   std::expected<void, CompileError> run() {
     for (;;) {
@@ -449,23 +416,7 @@ class Parser {
   }
 
  private:
-  K kind() const { return c_ < t_.size() ? t_[c_].kind : kEnd; }
-  bool is(K k) const { return kind() == k; }
-  std::string_view text_of(std::size_t i) const { return s_.substr(t_[i].start, t_[i].end - t_[i].start); }
   bool at_text() const { return is(kStr) || is_text_token(kind()); }
-
-  CompileError error(std::string_view expected) const {
-    const std::size_t pos = c_ < t_.size() ? t_[c_].start : s_.size();
-    if (is(kInvalid)) return error::parse_error_at_line("xychart", s_, pos, "", true);
-    const std::string m =
-        "Expecting " + std::string(expected) + ", got '" + std::string(kNames[kind()]) + "'";
-    return error::parse_error_at_line("xychart", s_, pos, m, false);
-  }
-
-  std::expected<std::string_view, CompileError> expect(K k) {
-    if (!is(k)) return std::unexpected(error("'" + std::string(kNames[k]) + "'"));
-    return text_of(c_++);
-  }
 
   std::expected<std::string, CompileError> text() {
     if (is(kStr)) return std::string(text_of(c_++));
@@ -513,11 +464,11 @@ class Parser {
         ++c_;
         auto v = expect(kAccDescrValue);
         if (!v) return std::unexpected(v.error());
-        m_.acc_description = finish_description(util::js_trim(*v));
+        m_.acc_description = chart::finish_acc_descr(util::js_trim(*v));
         return {};
       }
       case kAccDescrMultiline:
-        m_.acc_description = finish_description(util::js_trim(text_of(c_++)));
+        m_.acc_description = chart::finish_acc_descr(util::js_trim(text_of(c_++)));
         return {};
       case kXAxis:
       case kYAxis:
@@ -640,10 +591,7 @@ class Parser {
     m_.plots.push_back(std::move(p));
   }
 
-  std::string_view s_;
-  std::vector<Token> t_;
   XyChart& m_;
-  std::size_t c_ = 0;
   std::size_t points_ = 0;
 };
 
