@@ -87,7 +87,12 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   PageLineTables computed_regions;
   if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
   const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
-  const PageSplits splits = split_pages(texts, regions, rects, segments);
+  DocumentTableBands table_bands;
+  const PageSplits splits =
+      split_pages(texts, regions, rects, segments,
+                  [&](std::uint32_t page, const std::vector<TextItem>&, const PageBandResult& bands) {
+                    table_bands[page] = table_bands_of(bands);
+                  });
   const float body = options.body_font_size ? *options.body_font_size : dominant_font_size(texts);
 
   // A structure tree counts only when it covers half of the text items,
@@ -106,7 +111,8 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     roles = nullptr;
   }
 
-  TableCollection found = detect_document_tables(texts, rects, segments, &regions, body);
+  TableCollection found =
+      detect_document_tables(texts, rects, segments, &regions, body, &table_bands, context.tagged_tables);
   drop_consumed_items(texts, flags, found.consumed);
 
   // Printed page numbers: the caller's drop flags when given (aligned to
