@@ -8,6 +8,8 @@
 
 #include "layout/text_util.h"
 #include "markdown/writer.h"
+#include "tables/column_tables.h"
+#include "tables/struct_tables.h"
 #include "tables/tables.h"
 
 namespace pagesift::markdown {
@@ -430,6 +432,20 @@ std::optional<HintGrid> build_hint_grid_table(const std::vector<TextItem>& band_
   return out;
 }
 
+TableHint table_hint_of(const tables::HintRegion& region) {
+  TableHint h;
+  h.rects.reserve(region.rects.size());
+  for (const auto& r : region.rects) {
+    const float x0 = std::min(r.x, r.x + r.width), y0 = std::min(r.y, r.y + r.height);
+    h.rects.push_back({x0, y0, x0 + std::fabs(r.width), y0 + std::fabs(r.height)});
+  }
+  h.top = region.max_y;
+  h.bottom = region.min_y;
+  h.left = region.min_x;
+  h.right = region.max_x;
+  return h;
+}
+
 // ---------------------------------------------------------------------------
 // The page's tables
 
@@ -503,14 +519,22 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
       if (item_in_region(st.items[i], in.regions)) st.mask.insert(i);
     }
   }
-  // Tables of the structure tree come first here once their detector exists.
-  const auto rect_tables = tables::detect_rect_tables(st.items, tables::to_cell_rects(band.rects), in.page);
-  for (const auto& t : rect_tables) {
+  // Tables the structure tree declares come first; they need no free items.
+  if (in.struct_tables && !in.struct_tables->empty()) {
+    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page)) {
+      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(st.items.size()) < 0.5f) continue;
+      st.accept(t, nullptr, true);
+    }
+  }
+  const auto rect =
+      tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
+  for (const auto& t : rect.tables) {
     if (st.shares_mask(t)) continue;
     st.accept(t, nullptr, true);
   }
-  // The rectangle detector's hint regions plug in here once it reports them.
-  const std::vector<TableHint> hints;
+  std::vector<TableHint> hints;
+  hints.reserve(rect.hint_regions.size());
+  for (const auto& h : rect.hint_regions) hints.push_back(table_hint_of(h));
   if (st.mask.empty()) {
     for (const auto& t : tables::detect_ruled_tables(st.items, tables::to_segment_lines(band.lines), in.page))
       st.accept(t, nullptr, true);
@@ -538,7 +562,14 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     if (!st.mask.contains(i)) rest.push_back(i);
   }
   st.accept_heuristic(rest);
-  // Column-based tables follow here once their detector exists.
+  // Column tables only where no shapes drew a table and nothing was taken.
+  if (band.rects.size() > 5 || band.lines.size() > 3) return;
+  for (std::size_t i = 0; i < st.items.size(); ++i) {
+    bool ok = false;
+    const auto ti = st.text_index_of(i, ok);
+    if (ok && out.consumed.contains(ti)) return;
+  }
+  if (const auto t = tables::detect_column_tables(st.items, in.page)) st.accept(*t, nullptr, false);
 }
 
 // Thin drawn rectangles read as rules when nothing else found a table.
@@ -610,9 +641,18 @@ void detect_page_tables(const PageTableInput& in, TableCollection& out) {
   merged_band_retry(in, out);
 }
 
+PageTableBands table_bands_of(const PageBandResult& result) {
+  PageTableBands out;
+  out.unmasked_columns = result.unmasked_columns;
+  out.bands.reserve(result.bands.size());
+  for (const auto& b : result.bands) out.bands.push_back({b.indices, b.rects, b.lines});
+  return out;
+}
+
 TableCollection detect_document_tables(const std::vector<TextItem>& texts, const std::vector<Rect>& rects,
                                        const std::vector<LineSegment>& lines, const PageLineTables* regions,
-                                       float body_size) {
+                                       float body_size, const DocumentTableBands* bands,
+                                       const std::vector<structure_tree::StructTable>* struct_tables) {
   TableCollection out;
   if (texts.empty()) return out;
   const RunningTextKeys keys = running_text_keys(texts);
@@ -639,6 +679,7 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
     in.rects = &pr;
     in.body_size = body_size;
     in.running_keys = &keys;
+    in.struct_tables = struct_tables;
     float lo = NAN, hi = NAN;
     for (auto ti : in.group) {
       lo = text::fmin_nan(lo, texts[ti].x);
@@ -646,12 +687,18 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
     }
     const float width = hi - lo;
     in.content_width = width > 1.0f ? width : 1.0f;
-    TableBand band;
-    band.positions.resize(in.group.size());
-    for (std::size_t i = 0; i < band.positions.size(); ++i) band.positions[i] = i;
-    band.rects = pr;
-    band.lines = std::move(page_lines[page]);
-    in.bands.push_back(std::move(band));
+    const auto given = bands ? bands->find(page) : DocumentTableBands::const_iterator{};
+    if (bands && given != bands->end() && !given->second.bands.empty()) {
+      in.bands = given->second.bands;
+      in.unmasked_columns = given->second.unmasked_columns;
+    } else {
+      TableBand band;
+      band.positions.resize(in.group.size());
+      for (std::size_t i = 0; i < band.positions.size(); ++i) band.positions[i] = i;
+      band.rects = pr;
+      band.lines = std::move(page_lines[page]);
+      in.bands.push_back(std::move(band));
+    }
     detect_page_tables(in, out);
   }
   return out;

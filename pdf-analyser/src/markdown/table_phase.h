@@ -4,6 +4,7 @@
 // took over, and joins a table that goes on over the following pages.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,9 @@
 
 #include "lib/services.h"
 #include "markdown/internal.h"
+#include "markdown/page_bands.h"
+#include "structure_tree/tree.h"
+#include "tables/detect_rects.h"
 #include "tables/table.h"
 
 namespace pagesift::markdown {
@@ -31,6 +35,8 @@ struct HintGrid {
 // Grids wider than this are no tables; it bounds the filled-in column lines.
 constexpr std::size_t kMaxHintColumns = 64;
 std::optional<HintGrid> build_hint_grid_table(const std::vector<TextItem>& band_items, const TableHint& hint);
+// The rectangle detector's hint region as the grid builder reads it.
+TableHint table_hint_of(const tables::HintRegion& region);
 
 // True when a text-aligned candidate is really prose set side by side.
 bool is_parallel_prose_table(const tables::Table& table);
@@ -75,13 +81,26 @@ struct PageTableInput {
   float content_width = 1.0f;
   const RunningTextKeys* running_keys = nullptr;
   std::size_t unmasked_columns = 1;  // columns among the items outside line-table regions
+  // Tables the structure tree declares; null or empty when the document has none.
+  const std::vector<structure_tree::StructTable>* struct_tables = nullptr;
 };
 void detect_page_tables(const PageTableInput& in, TableCollection& out);
 
-// Every page's tables over the document's text list; each page is one band.
-TableCollection detect_document_tables(const std::vector<TextItem>& texts, const std::vector<Rect>& rects,
-                                       const std::vector<LineSegment>& lines, const PageLineTables* regions,
-                                       float body_size);
+// A page's bands as the band phase cut them; positions are into the page's
+// items in text order.
+struct PageTableBands {
+  std::vector<TableBand> bands;
+  std::size_t unmasked_columns = 1;
+};
+using DocumentTableBands = std::map<std::uint32_t, PageTableBands>;
+PageTableBands table_bands_of(const PageBandResult& result);
+
+// Every page's tables over the document's text list. A page missing from
+// `bands` (or all pages, when it is null) is one band.
+TableCollection detect_document_tables(
+    const std::vector<TextItem>& texts, const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
+    const PageLineTables* regions, float body_size, const DocumentTableBands* bands = nullptr,
+    const std::vector<structure_tree::StructTable>* struct_tables = nullptr);
 
 // Leaves out the text items a table took over, with their drop flags.
 void drop_consumed_items(std::vector<TextItem>& texts, std::vector<std::uint8_t>& flags,

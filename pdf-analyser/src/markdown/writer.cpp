@@ -88,12 +88,21 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   PageLineTables computed_regions;
   if (!context.line_tables) computed_regions = tables::detect_page_line_tables(texts, rects, segments);
   const PageLineTables& regions = context.line_tables ? *context.line_tables : computed_regions;
-  const PageSplits splits = split_pages(texts, regions, rects, segments);
-  // An image on a page read as two halves is placed by that page's record.
-  for (auto& [p, list] : images) {
-    if (const auto r = splits.side_by_side.find(p); r != splits.side_by_side.end())
-      for (auto& b : list) b.side_by_side = r->second;
-  }
+  DocumentTableBands table_bands;
+  const PageSplits splits =
+      split_pages(texts, regions, rects, segments,
+                  [&](std::uint32_t page, const std::vector<TextItem>&, const PageBandResult& bands) {
+                    table_bands[page] = table_bands_of(bands);
+                  });
+  // Images and tables on a page read as two halves are placed by that
+  // page's record.
+  const auto place_by_record = [&splits](PageBlocks& blocks) {
+    for (auto& [p, list] : blocks) {
+      if (const auto r = splits.side_by_side.find(p); r != splits.side_by_side.end())
+        for (auto& b : list) b.side_by_side = r->second;
+    }
+  };
+  place_by_record(images);
   const float body = options.body_font_size ? *options.body_font_size : dominant_font_size(texts);
 
   // A structure tree counts only when it covers half of the text items,
@@ -112,8 +121,10 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     roles = nullptr;
   }
 
-  TableCollection found = detect_document_tables(texts, rects, segments, &regions, body);
+  TableCollection found =
+      detect_document_tables(texts, rects, segments, &regions, body, &table_bands, context.tagged_tables);
   drop_consumed_items(texts, flags, found.consumed);
+  place_by_record(found.tables);
 
   // Printed page numbers: the caller's drop flags when given (aligned to
   // the list it hands over), otherwise stripped here.

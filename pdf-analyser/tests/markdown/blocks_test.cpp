@@ -110,14 +110,15 @@ TEST(PageBlocks, LineInTheRegionCountsAsTheBand) {
 TEST(ConvertToMarkdown, ImageOnASideBySidePageIsPlacedInItsHalf) {
   // Labels at 400 and values at 520 beside one line-table region: the page
   // is read half by half around a split at 460. The image stands in the
-  // right half between the values of rows 1 and 2.
+  // right half between the values of rows 1 and 2. The values stand half a
+  // row lower than the labels, so the two halves never read as one table.
   std::vector<TextItem> items;
   for (int i = 0; i < 6; ++i) {
     const float y = 200.0f - 20.0f * static_cast<float>(i);
     items.push_back(item("label" + std::to_string(i) + ".", 400, y, 1, 10, 50));
-    items.push_back(item("value" + std::to_string(i) + ".", 520, y, 1, 10, 50));
+    items.push_back(item("value" + std::to_string(i) + ".", 520, y - 10.0f, 1, 10, 50));
   }
-  TextItem image = item("[Image: Fig]", 530, 170, 1, 10, 40);
+  TextItem image = item("[Image: Fig]", 530, 160, 1, 10, 40);
   image.kind = ItemKind::Image;
   image.height = 5;
   items.push_back(image);
