@@ -3,25 +3,12 @@
 
 #include <algorithm>
 
-#include "extractor/extractor.h"
-#include "fonts/fonts.h"
-#include "support/pdf_builder.h"
+#include "support/fixture_extract.h"
 
 namespace pagesift::extractor {
 namespace {
 
-Extraction extract_fixture(const std::string& name) {
-  auto loaded = object::Document::load(
-      std::make_shared<const std::string>(testing::fixture("extractor/" + name)), std::nullopt, true);
-  EXPECT_TRUE(loaded.document.has_value()) << name;
-  if (!loaded.document) return {};
-  // Fonts through the font stage, as the analyser reads them.
-  const auto table = fonts::build_font_table(*loaded.document);
-  auto r = extract_pages(*loaded.document, std::nullopt, InterpretOptions{600}, nullptr, false,
-                         dynamic_cast<const fonts::DocumentFonts*>(table.get()));
-  EXPECT_TRUE(r.has_value()) << name;
-  return r ? std::move(r->extraction) : Extraction{};
-}
+Extraction extract_fixture(const std::string& name) { return testing::extract_fixture("extractor/" + name); }
 
 const TextItem* find(const Extraction& e, std::string_view text) {
   for (const auto& it : e.items) {

@@ -3,26 +3,14 @@
 
 #include <map>
 
-#include "extractor/extractor.h"
-#include "fonts/fonts.h"
-#include "support/pdf_builder.h"
+#include "support/fixture_extract.h"
 #include "tables/pipe_table.h"
 #include "tables/tables.h"
 
 namespace pagesift::tables {
 namespace {
 
-Extraction extract_fixture(const std::string& name) {
-  auto loaded = object::Document::load(
-      std::make_shared<const std::string>(testing::fixture("tables/" + name)), std::nullopt, true);
-  EXPECT_TRUE(loaded.document.has_value()) << name;
-  if (!loaded.document) return {};
-  const auto fonts = fonts::build_font_table(*loaded.document);
-  auto r = extractor::extract_pages(*loaded.document, std::nullopt, extractor::InterpretOptions{600}, nullptr,
-                                    false, dynamic_cast<const fonts::DocumentFonts*>(fonts.get()));
-  EXPECT_TRUE(r.has_value()) << name;
-  return r ? std::move(r->extraction) : Extraction{};
-}
+Extraction extract_fixture(const std::string& name) { return testing::extract_fixture("tables/" + name); }
 
 std::vector<TextItem> page_items(const Extraction& e, std::uint32_t page) {
   std::vector<TextItem> out;

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-#include "extractor/extractor.h"
-#include "fonts/fonts.h"
 #include "markdown/writer.h"
-#include "support/pdf_builder.h"
+#include "support/fixture_extract.h"
 #include "tables/detect_heuristic.h"
 #include "tables/format.h"
 #include "tables/pipe_table.h"
@@ -18,18 +16,9 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 std::vector<TextItem> first_page(const std::string& name) {
-  auto loaded = object::Document::load(
-      std::make_shared<const std::string>(testing::fixture("tables/" + name)), std::nullopt, true);
-  EXPECT_TRUE(loaded.document.has_value()) << name;
-  if (!loaded.document) return {};
-  const auto fonts = fonts::build_font_table(*loaded.document);
-  auto r = extractor::extract_pages(*loaded.document, std::nullopt, extractor::InterpretOptions{600}, nullptr,
-                                    false, dynamic_cast<const fonts::DocumentFonts*>(fonts.get()));
-  EXPECT_TRUE(r.has_value()) << name;
   std::vector<TextItem> out;
-  if (!r) return out;
-  for (const auto& it : r->extraction.items) {
-    if (it.page == 1) out.push_back(it);
+  for (auto& it : testing::extract_fixture("tables/" + name).items) {
+    if (it.page == 1) out.push_back(std::move(it));
   }
   return out;
 }

@@ -4,9 +4,7 @@
 
 #include <cmath>
 
-#include "extractor/extractor.h"
-#include "fonts/fonts.h"
-#include "support/pdf_builder.h"
+#include "support/fixture_extract.h"
 #include "tables/detect_lines.h"
 #include "tables/pipe_table.h"
 #include "tables/rule_groups.h"
@@ -15,17 +13,7 @@
 namespace pagesift::tables {
 namespace {
 
-Extraction extract(const std::string& name) {
-  auto loaded = object::Document::load(
-      std::make_shared<const std::string>(testing::fixture("tables/" + name)), std::nullopt, true);
-  EXPECT_TRUE(loaded.document.has_value()) << name;
-  if (!loaded.document) return {};
-  const auto fonts = fonts::build_font_table(*loaded.document);
-  auto r = extractor::extract_pages(*loaded.document, std::nullopt, extractor::InterpretOptions{600}, nullptr,
-                                    false, dynamic_cast<const fonts::DocumentFonts*>(fonts.get()));
-  EXPECT_TRUE(r.has_value()) << name;
-  return r ? std::move(r->extraction) : Extraction{};
-}
+Extraction extract(const std::string& name) { return testing::extract_fixture("tables/" + name); }
 
 using Rows = std::vector<std::vector<std::string>>;
 

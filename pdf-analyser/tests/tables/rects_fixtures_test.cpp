@@ -1,9 +1,7 @@
 // Rectangle tables of documents drawn by a real producer (reportlab), end to end.
 #include <gtest/gtest.h>
 
-#include "extractor/extractor.h"
-#include "fonts/fonts.h"
-#include "support/pdf_builder.h"
+#include "support/fixture_extract.h"
 #include "tables/pipe_table.h"
 #include "tables/rect_strategies.h"
 #include "tables/tables.h"
@@ -13,17 +11,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Extraction extract(const std::string& name) {
-  auto loaded = object::Document::load(
-      std::make_shared<const std::string>(testing::fixture("tables/" + name)), std::nullopt, true);
-  EXPECT_TRUE(loaded.document.has_value()) << name;
-  if (!loaded.document) return {};
-  const auto fonts = fonts::build_font_table(*loaded.document);
-  auto r = extractor::extract_pages(*loaded.document, std::nullopt, extractor::InterpretOptions{600}, nullptr,
-                                    false, dynamic_cast<const fonts::DocumentFonts*>(fonts.get()));
-  EXPECT_TRUE(r.has_value()) << name;
-  return r ? std::move(r->extraction) : Extraction{};
-}
+Extraction extract(const std::string& name) { return testing::extract_fixture("tables/" + name); }
 
 RectTables rect_tables(const Extraction& e) {
   return detect_rect_tables_with_hints(e.items, to_cell_rects(e.rects), 1);
