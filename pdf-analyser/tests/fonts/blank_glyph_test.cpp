@@ -21,23 +21,8 @@ using pagesift::testing::stream_body;
 using tounicode::ToUnicodeCMap;
 using Kind = WWidth::Kind;
 
-struct Doc {
-  std::optional<object::Document> document;
-  object::Object at(std::uint32_t n) const { return document->object({n, 0}); }
-};
-
-// Objects 1 catalog, 2 pages, 3 page; the test's from 4.
-Doc make(const std::vector<std::string>& extra, const std::string& page_extra = "") {
-  std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + " >>"};
-  bodies.insert(bodies.end(), extra.begin(), extra.end());
-  Doc d;
-  d.document = std::move(
-      object::Document::load(std::make_shared<const std::string>(build_pdf(bodies)), std::nullopt, false)
-          .document);
-  return d;
-}
+using testing::Doc;
+using testing::make_doc;
 
 TEST(WWidthForCid, EntriesDecideInOrder) {
   struct Case {
@@ -58,7 +43,7 @@ TEST(WWidthForCid, EntriesDecideInOrder) {
       {"9 0 R", 4, Kind::Listed, 600},                      // W by reference is followed
   };
   for (const auto& c : cases) {
-    const auto d = make(
+    const auto d = make_doc(
         {std::string("<< /W ") + c.w + " >>", "null", "null", "null", "null", "[0 [600 600 600 600 600]]"});
     ASSERT_TRUE(d.document);
     const auto r = w_width_for_cid(*d.document, d.at(4), c.cid);
@@ -93,7 +78,7 @@ TEST(BlankGlyphSpaces, BlankGlyphsThatAdvanceAreSpaces) {
       {"<< /W [4 [/x]] /DW -1 >>", {}},         // a listed width that is no number falls to DW
   };
   for (const auto& c : cases) {
-    const auto d = make({c.dict});
+    const auto d = make_doc({c.dict});
     ASSERT_TRUE(d.document);
     FakeInk ink;
     std::uint32_t examined = 0;
@@ -110,7 +95,7 @@ TEST(BlankGlyphSpaces, BlankGlyphsThatAdvanceAreSpaces) {
 }
 
 TEST(BlankGlyphSpaces, GlyphSourcesAndLaziness) {
-  const auto d = make({"<< >>"});
+  const auto d = make_doc({"<< >>"});
   ASSERT_TRUE(d.document);
   const std::vector<std::uint16_t> cids = {1, 2, 3};
   // A CIDToGIDMap entry 0 skips the CID without counting it.
@@ -143,7 +128,7 @@ TEST(BlankGlyphSpaces, GlyphSourcesAndLaziness) {
 // A Type0 font over the given program, with a ToUnicode map sending codes 3,
 // 4 and 5 to control characters and 36 to "A".
 Doc control_text_font(const std::string& program, const std::string& w) {
-  return make(
+  return make_doc(
       {"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo << /Registry (Adobe) "
        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R /W " +
@@ -213,12 +198,12 @@ TEST(MacGlyphOrder, StrippedProgramIsReadByItsGlyphOrder) {
   EXPECT_FALSE(map_from_mac_glyph_order(fixture("fonts/all_blank.ttf")));
 
   // Through the document maps: an Identity-H font without ToUnicode.
-  const auto d =
-      make({"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
-            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo << /Registry (Adobe) "
-            "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R >>",
-            "<< /Type /FontDescriptor /FontName /F /Flags 4 /FontFile2 7 0 R >>", stream_body("", program)},
-           "/Resources << /Font << /F 4 0 R >> >>");
+  const auto d = make_doc(
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo << /Registry (Adobe) "
+       "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R >>",
+       "<< /Type /FontDescriptor /FontName /F /Flags 4 /FontFile2 7 0 R >>", stream_body("", program)},
+      "/Resources << /Font << /F 4 0 R >> >>");
   ASSERT_TRUE(d.document);
   const auto table = build_font_table(*d.document);
   ASSERT_NE(as_document_fonts(*table), nullptr);
@@ -239,10 +224,10 @@ TEST(DocumentMaps, TheProgramBacksOnlyASparseToUnicodeMap) {
   for (int c = 0x41; c < 0x4B; ++c) cmap += fmt::format("<{:02X}> <{:04X}> ", c, c + 0x20);
   cmap += "endbfchar endcmap";
   const auto d =
-      make({"<< /Type /Font /Subtype /TrueType /BaseFont /D /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
-            "<< /Type /FontDescriptor /FontName /D /Flags 32 /FontFile2 6 0 R >>", stream_body("", program),
-            stream_body("", cmap)},
-           "/Resources << /Font << /D 4 0 R >> >>");
+      make_doc({"<< /Type /Font /Subtype /TrueType /BaseFont /D /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
+                "<< /Type /FontDescriptor /FontName /D /Flags 32 /FontFile2 6 0 R >>",
+                stream_body("", program), stream_body("", cmap)},
+               "/Resources << /Font << /D 4 0 R >> >>");
   ASSERT_TRUE(d.document);
   const auto maps = collect_document_font_code_maps(*d.document);
   ASSERT_TRUE(maps.contains(7));
@@ -258,10 +243,10 @@ TEST(DocumentMaps, UnparsableToUnicodeFallbackIsRecorded) {
   const std::string program = dejavu();
   if (program.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
   const auto d =
-      make({"<< /Type /Font /Subtype /TrueType /BaseFont /D /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
-            "<< /Type /FontDescriptor /FontName /D /Flags 32 /FontFile2 6 0 R >>", stream_body("", program),
-            stream_body("", "no mappings here")},
-           "/Resources << /Font << /D 4 0 R >> >>");
+      make_doc({"<< /Type /Font /Subtype /TrueType /BaseFont /D /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
+                "<< /Type /FontDescriptor /FontName /D /Flags 32 /FontFile2 6 0 R >>",
+                stream_body("", program), stream_body("", "no mappings here")},
+               "/Resources << /Font << /D 4 0 R >> >>");
   ASSERT_TRUE(d.document);
   std::vector<std::string> records;
   ostrel::base::set_log_sink([&](ostrel::base::LogLevel, std::string_view target, std::string_view message) {

@@ -14,23 +14,8 @@ using pagesift::testing::build_pdf;
 using pagesift::testing::stream_body;
 using tounicode::ToUnicodeCMap;
 
-struct Doc {
-  std::optional<object::Document> document;
-  object::Object at(std::uint32_t n) const { return document->object({n, 0}); }
-};
-
-// Objects 1 catalog, 2 pages, 3 page; the test's from 4.
-Doc make(const std::vector<std::string>& extra) {
-  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
-  bodies.insert(bodies.end(), extra.begin(), extra.end());
-  Doc d;
-  d.document = std::move(
-      object::Document::load(std::make_shared<const std::string>(build_pdf(bodies)), std::nullopt, false)
-          .document);
-  return d;
-}
+using testing::Doc;
+using testing::make_doc;
 
 ToUnicodeCMap letters_at(std::vector<std::uint16_t> codes) {
   ToUnicodeCMap m;
@@ -80,7 +65,7 @@ TEST(CodeMapRepairs, CidToGidVoteDecidesTheRekey) {
       {{3, 4, 5, 11, 12, 13, 14}, true},  // glyph hits 4, CID hits 3
       {{3, 4, 5, 11, 12}, false},         // glyph hits 2, CID hits 3
   };
-  const auto d = make({type0("/Identity-H"), cid_font("/CIDToGIDMap 6 0 R"), stream_body("", gids)});
+  const auto d = make_doc({type0("/Identity-H"), cid_font("/CIDToGIDMap 6 0 R"), stream_body("", gids)});
   ASSERT_TRUE(d.document);
   for (const auto& c : cases) {
     ProgramCache cache;
@@ -93,7 +78,7 @@ TEST(CodeMapRepairs, CidToGidVoteDecidesTheRekey) {
   }
   // Entries equal to their index or 0 give no hits either side: the tie rekeys.
   const auto same =
-      make({type0("/Identity-H"), cid_font("/CIDToGIDMap 6 0 R"), stream_body("", be16({0, 1, 4, 5}))});
+      make_doc({type0("/Identity-H"), cid_font("/CIDToGIDMap 6 0 R"), stream_body("", be16({0, 1, 4, 5}))});
   ProgramCache cache;
   const auto r = repair_identity_map(letters_at({4, 5}), same.at(4), *same.document, 7, cache);
   ASSERT_TRUE(r);
@@ -117,7 +102,7 @@ TEST(CodeMapRepairs, SubsetRemapNeedsAnEarlyWStartAndUncoveredCodes) {
        false},  // not TrueType-based
   };
   for (const auto& c : cases) {
-    const auto d = make({c.font, c.desc});
+    const auto d = make_doc({c.font, c.desc});
     ASSERT_TRUE(d.document);
     ProgramCache cache;
     const auto r = repair_identity_map(letters_at(c.codes), d.at(4), *d.document, 7, cache);
@@ -131,8 +116,9 @@ TEST(CodeMapRepairs, SubsetRemapNeedsAnEarlyWStartAndUncoveredCodes) {
 
 TEST(CodeMapRepairs, ControlTextIsRepairedFromTheFallback) {
   ToUnicodeCMap fallback = letters_at({5, 6});
-  const auto d = make({type0("/Identity-H"), cid_font(""),
-                       "<< /Type /Font /Subtype /Type1 /BaseFont /S /Encoding << /Differences [5 /A] >> >>"});
+  const auto d =
+      make_doc({type0("/Identity-H"), cid_font(""),
+                "<< /Type /Font /Subtype /Type1 /BaseFont /S /Encoding << /Differences [5 /A] >> >>"});
   ASSERT_TRUE(d.document);
   for (std::uint32_t font : {4U, 6U}) {
     ToUnicodeCMap m;
@@ -176,7 +162,7 @@ TEST(CodeMapRepairs, ProgramConfirmsTheReadingAtItsNamedGlyph) {
 TEST(CodeMapResolution, SparseMapsGiveWayAndFallbacksArePromoted) {
   if (!tounicode::load_predefined_ucs2_cmap("Japan1")) GTEST_SKIP() << "no predefined CMaps";
   {
-    const auto d = make({type0("/UniJIS-UCS2-H"), cid_font("", "Japan1")});
+    const auto d = make_doc({type0("/UniJIS-UCS2-H"), cid_font("", "Japan1")});
     ASSERT_TRUE(d.document);
     const auto sparse = resolve_font_code_maps(letters_at({1, 2, 3}), *d.document, d.at(4), 9);
     ASSERT_TRUE(sparse);
@@ -192,7 +178,7 @@ TEST(CodeMapResolution, SparseMapsGiveWayAndFallbacksArePromoted) {
   }
   // A renumbered alternative and the collection's map: the larger fallback
   // takes the second slot unless promotion is off.
-  const auto d = make({type0("/Identity-H"), cid_font("/W [1 [500 500]]", "Japan1")});
+  const auto d = make_doc({type0("/Identity-H"), cid_font("/W [1 [500 500]]", "Japan1")});
   ASSERT_TRUE(d.document);
   const std::vector<std::uint16_t> codes = {40, 41, 42, 43, 44, 45, 46, 47, 48, 49};
   const auto promoted = resolve_font_code_maps(letters_at(codes), *d.document, d.at(4), 9);

@@ -2,6 +2,7 @@
 // Reads the shown strings of a real PDF's pages and decodes them through the
 // font stage, the way content extraction will.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,25 @@
 #include "support/pdf_builder.h"
 
 namespace pagesift::fonts::testing {
+
+// A one-page document: objects 1 catalog, 2 pages, 3 page; the test's from 4.
+struct Doc {
+  std::optional<object::Document> document;
+  object::Object at(std::uint32_t n) const { return document->object({n, 0}); }
+};
+
+inline Doc make_doc(const std::vector<std::string>& extra, const std::string& page_extra = "") {
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + " >>"};
+  bodies.insert(bodies.end(), extra.begin(), extra.end());
+  Doc d;
+  d.document = std::move(
+      object::Document::load(std::make_shared<const std::string>(pagesift::testing::build_pdf(bodies)),
+                             std::nullopt, false)
+          .document);
+  return d;
+}
 
 struct Shown {
   std::string font;

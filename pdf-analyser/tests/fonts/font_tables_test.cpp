@@ -12,26 +12,11 @@ namespace {
 using pagesift::testing::build_pdf;
 using pagesift::testing::stream_body;
 
-struct Doc {
-  std::optional<object::Document> document;
-  object::Object font(std::uint32_t n) const { return document->object({n, 0}); }
-};
-
-// Objects 1 catalog, 2 pages, 3 page; the rest are the test's, from 4.
-Doc make(const std::vector<std::string>& extra, const std::string& page_extra = "") {
-  std::vector<std::string> bodies = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + " >>"};
-  bodies.insert(bodies.end(), extra.begin(), extra.end());
-  Doc d;
-  d.document = std::move(
-      object::Document::load(std::make_shared<const std::string>(build_pdf(bodies)), std::nullopt, false)
-          .document);
-  return d;
-}
+using testing::Doc;
+using testing::make_doc;
 
 TEST(FontInfo, DescriptorAndNameFacts) {
-  const auto d = make({
+  const auto d = make_doc({
       "<< /Type /Font /Subtype /Type3 /FontDescriptor 5 0 R >>",
       "<< /Type /FontDescriptor /FontWeight 700 /ItalicAngle -12 /Flags 0 >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
@@ -42,26 +27,26 @@ TEST(FontInfo, DescriptorAndNameFacts) {
   });
   ASSERT_TRUE(d.document);
   FontProgramCaches caches;
-  const auto type3 = load_font_info(*d.document, d.font(4), caches);
+  const auto type3 = load_font_info(*d.document, d.at(4), caches);
   EXPECT_FALSE(type3.weight);
   EXPECT_TRUE(type3.italic);
-  const auto helv = load_font_info(*d.document, d.font(6), caches);
+  const auto helv = load_font_info(*d.document, d.at(6), caches);
   EXPECT_EQ(helv.weight, 700);
   EXPECT_FALSE(helv.bold);
   EXPECT_FALSE(helv.monospace);
-  const auto forced = load_font_info(*d.document, d.font(7), caches);
+  const auto forced = load_font_info(*d.document, d.at(7), caches);
   EXPECT_EQ(forced.weight, 651);
   EXPECT_FALSE(forced.italic);
   EXPECT_TRUE(forced.bold);
   EXPECT_EQ(forced.bold_source, BoldSource::FontData);
   EXPECT_EQ(forced.monospace, true);
-  const auto light = load_font_info(*d.document, d.font(9), caches);
+  const auto light = load_font_info(*d.document, d.at(9), caches);
   EXPECT_EQ(light.weight, 300);  // FontWeight below 1 is ignored
   EXPECT_TRUE(light.italic);
 }
 
 TEST(FontWidths, SimpleCidAndStandardFonts) {
-  const auto d = make({
+  const auto d = make_doc({
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 34 /Widths [250 -1 600.7 99] "
       ">>",
@@ -73,7 +58,7 @@ TEST(FontWidths, SimpleCidAndStandardFonts) {
   });
   ASSERT_TRUE(d.document);
   FontProgramCaches caches;
-  const FontResources fonts = {{"H", d.font(4)}, {"T", d.font(5)}, {"C", d.font(6)}, {"Q", d.font(8)}};
+  const FontResources fonts = {{"H", d.at(4)}, {"T", d.at(5)}, {"C", d.at(6)}, {"Q", d.at(8)}};
   const auto w = load_font_widths(*d.document, fonts, caches);
   for (const char* k : {"H", "T", "C", "Q"}) ASSERT_TRUE(w.contains(k)) << k;
   ASSERT_TRUE(w.at("H").widths.contains('A'));
@@ -124,7 +109,7 @@ TEST(FontWidths, ZeroWidthStrings) {
 }
 
 TEST(ShownStrings, DifferencesAndFallbacks) {
-  const auto d = make({
+  const auto d = make_doc({
       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding 5 0 R >>",
       "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /A.sc /g12 /f_i 300 /bullet 97 "
       "/odd] >>",
@@ -133,8 +118,7 @@ TEST(ShownStrings, DifferencesAndFallbacks) {
   });
   ASSERT_TRUE(d.document);
   DocumentFonts df;
-  const auto t =
-      build_page_font_tables(*d.document, {{"F1", d.font(4)}, {"W", d.font(6)}, {"S", d.font(7)}}, df);
+  const auto t = build_page_font_tables(*d.document, {{"F1", d.at(4)}, {"W", d.at(6)}, {"S", d.at(7)}}, df);
   struct Case {
     std::string_view font;
     std::string bytes;
@@ -183,7 +167,7 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
       "<0069> "
       "<0003> <0061> <0004> <0062> <0005> <0063> <0006> <0064> <0007> <0065> <0008> <0066> <0009> <0067> "
       "<000A> <0068> endbfchar endcmap";
-  const auto d = make(
+  const auto d = make_doc(
       {
           "<< /Type /Font /Subtype /Type0 /BaseFont /A /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
           "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
@@ -199,7 +183,7 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
   const auto& df = *as_document_fonts(*table);
   EXPECT_TRUE(df.code_maps.contains(7));
   EXPECT_TRUE(df.code_maps.contains(5));
-  auto t = build_page_font_tables(*d.document, {{"A", d.font(4)}, {"B", d.font(6)}}, df);
+  auto t = build_page_font_tables(*d.document, {{"A", d.at(4)}, {"B", d.at(6)}}, df);
   t.page_code_maps.clear();  // the document maps alone
   if (tounicode::load_predefined_ucs2_cmap("Japan1")) {
     EXPECT_EQ(decode_shown_string(std::string("\x00\x22", 2), "A", t), "A");
@@ -208,7 +192,7 @@ TEST(DocumentMaps, IdentityFontsWithoutToUnicodeAreKeyedTheSameWay) {
 }
 
 TEST(DocumentMaps, WArrayMedianDecidesUnicodePassthrough) {
-  const auto d = make({
+  const auto d = make_doc({
       "<< /W [0 [500 500] 100 200 600] >>",
       "<< /W [3 [250 333 500]] >>",
       "<< /W [70 60 500 5] >>",
@@ -216,14 +200,14 @@ TEST(DocumentMaps, WArrayMedianDecidesUnicodePassthrough) {
       "[100 200 600]",
   });
   ASSERT_TRUE(d.document);
-  EXPECT_TRUE(w_array_cids_look_like_unicode(d.font(4)));  // median of 0, 1, 100..200 is 149
-  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(5)));
-  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(6)));  // a falling range adds nothing; the lone 5 counts
-  EXPECT_FALSE(w_array_cids_look_like_unicode(d.font(7)));  // an indirect W is not followed
+  EXPECT_TRUE(w_array_cids_look_like_unicode(d.at(4)));  // median of 0, 1, 100..200 is 149
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.at(5)));
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.at(6)));  // a falling range adds nothing; the lone 5 counts
+  EXPECT_FALSE(w_array_cids_look_like_unicode(d.at(7)));  // an indirect W is not followed
 }
 
 TEST(DocumentMaps, CidToGidIdentityTest) {
-  const auto d = make({
+  const auto d = make_doc({
       "<< /CIDToGIDMap /Identity >>",
       "<< >>",
       "<< /CIDToGIDMap /Other >>",
@@ -233,15 +217,15 @@ TEST(DocumentMaps, CidToGidIdentityTest) {
       stream_body("", std::string("\0\0\0\1", 4)),
   });
   ASSERT_TRUE(d.document);
-  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(4)));
-  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(5)));
-  EXPECT_FALSE(cid_to_gid_map_is_identity(d.font(6)));
-  EXPECT_TRUE(cid_to_gid_map_is_identity(d.font(7)));   // a reference to the name
-  EXPECT_FALSE(cid_to_gid_map_is_identity(d.font(9)));  // a stream
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.at(4)));
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.at(5)));
+  EXPECT_FALSE(cid_to_gid_map_is_identity(d.at(6)));
+  EXPECT_TRUE(cid_to_gid_map_is_identity(d.at(7)));   // a reference to the name
+  EXPECT_FALSE(cid_to_gid_map_is_identity(d.at(9)));  // a stream
 }
 
 TEST(FormFields, ValuesBecomeItemsOnTheirPages) {
-  const auto d = make(
+  const auto d = make_doc(
       {
           "<< /FT /Tx /T (name) /V <FEFF004B00F6006C006E> /P 3 0 R /Rect [10 20 110 40] >>",
           "<< /T (parent) /FT /Btn /Kids [6 0 R 7 0 R] >>",

@@ -3,22 +3,14 @@
 #include <algorithm>
 
 #include "layout/layout.h"
+#include "layout/lines_support.h"
 #include "support/layout_items.h"
 
 namespace pagesift::layout {
 namespace {
 
+using lines_test::texts;
 using testing::item;
-
-std::vector<std::string> texts(const std::vector<TextLine>& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : lines) {
-    std::string t;
-    for (const auto& it : l.items) t += (t.empty() ? "" : "|") + it.text;
-    out.push_back(t);
-  }
-  return out;
-}
 
 std::size_t index_of(const std::vector<std::string>& v, const std::string& s) {
   return static_cast<std::size_t>(std::find(v.begin(), v.end(), s) - v.begin());

@@ -1,22 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "layout/layout.h"
+#include "layout/lines_support.h"
 #include "support/layout_items.h"
 
 namespace pagesift::layout {
 namespace {
 
+using lines_test::texts;
 using testing::item;
-
-std::vector<std::string> texts(const std::vector<TextLine>& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : lines) {
-    std::string t;
-    for (const auto& it : l.items) t += (t.empty() ? "" : "|") + it.text;
-    out.push_back(t);
-  }
-  return out;
-}
 
 TEST(GroupSingleColumn, SuperscriptAndProseSplits) {
   TextItem sup = item("2", 130, 506);

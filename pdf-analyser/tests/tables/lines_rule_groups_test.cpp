@@ -6,22 +6,13 @@
 #include <limits>
 
 #include "tables/detect_lines.h"
+#include "tables/rects_support.h"
 #include "tables/rule_groups.h"
 
 namespace pagesift::tables {
 namespace {
 
-TextItem item(std::string text, float x, float y, float width = 0) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.width = width > 0 ? width : 5.0f * static_cast<float>(it.text.size());
-  it.height = 10;
-  it.font_size = 10;
-  it.page = 1;
-  return it;
-}
+using rects_test::item;
 
 RuleSegment rule(float y, float x0 = 72, float x1 = 540) { return {y, x0, x1}; }
 std::vector<SegmentLine> as_lines(const std::vector<RuleSegment>& h) {
