@@ -135,6 +135,20 @@ std::vector<Box> chart_cluster_boxes(const std::vector<TextItem>& items, const s
   return out;
 }
 
+void merge_box_into(std::vector<Box>& list, Box b) {
+  for (std::size_t i = 0; i < list.size();) {
+    const auto& l = list[i];
+    if (l.x0 <= b.x1 + 3 && b.x0 <= l.x1 + 3 && l.y0 <= b.y1 + 3 && b.y0 <= l.y1 + 3) {
+      b = {std::min(b.x0, l.x0), std::min(b.y0, l.y0), std::max(b.x1, l.x1), std::max(b.y1, l.y1)};
+      list[i] = list.back();
+      list.pop_back();
+    } else {
+      ++i;
+    }
+  }
+  list.push_back(b);
+}
+
 std::map<std::uint32_t, std::vector<Box>> detect_chart_regions(const std::vector<TextItem>& items,
                                                                const std::vector<CellRect>& rects) {
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
@@ -148,19 +162,7 @@ std::map<std::uint32_t, std::vector<Box>> detect_chart_regions(const std::vector
     const auto found = rects_by_page.find(page);
     if (found == rects_by_page.end()) continue;
     std::vector<Box> list;
-    for (auto b : chart_cluster_boxes(page_items, found->second, page)) {
-      for (std::size_t i = 0; i < list.size();) {
-        const auto& l = list[i];
-        if (l.x0 <= b.x1 + 3 && b.x0 <= l.x1 + 3 && l.y0 <= b.y1 + 3 && b.y0 <= l.y1 + 3) {
-          b = {std::min(b.x0, l.x0), std::min(b.y0, l.y0), std::max(b.x1, l.x1), std::max(b.y1, l.y1)};
-          list[i] = list.back();
-          list.pop_back();
-        } else {
-          ++i;
-        }
-      }
-      list.push_back(b);
-    }
+    for (const auto& b : chart_cluster_boxes(page_items, found->second, page)) merge_box_into(list, b);
     if (!list.empty()) out[page] = std::move(list);
   }
   return out;

@@ -20,6 +20,9 @@ bool find_bar_run(const std::vector<CellRect>& cluster, BarAxis axis, const std:
 std::vector<Box> chart_cluster_boxes(const std::vector<TextItem>& items, const std::vector<CellRect>& rects,
                                      std::uint32_t page);
 
+// Adds `b` to `list`, merged with every box it touches (within 3 points).
+void merge_box_into(std::vector<Box>& list, Box b);
+
 // Chart regions of every page that has text, touching boxes merged.
 std::map<std::uint32_t, std::vector<Box>> detect_chart_regions(const std::vector<TextItem>& items,
                                                                const std::vector<CellRect>& rects);

@@ -116,20 +116,6 @@ std::vector<Box> raw_tick_grids(const std::vector<RuleSegment>& v, std::vector<R
   return out;
 }
 
-void merge_into(std::vector<Box>& list, Box b) {
-  for (std::size_t i = 0; i < list.size();) {
-    const auto& l = list[i];
-    if (l.x0 <= b.x1 + 3 && b.x0 <= l.x1 + 3 && l.y0 <= b.y1 + 3 && b.y0 <= l.y1 + 3) {
-      b = {std::min(b.x0, l.x0), std::min(b.y0, l.y0), std::max(b.x1, l.x1), std::max(b.y1, l.y1)};
-      list[i] = list.back();
-      list.pop_back();
-    } else {
-      ++i;
-    }
-  }
-  list.push_back(b);
-}
-
 }  // namespace
 
 std::optional<std::pair<Box, float>> enclosing_frame_rect(const Box& R, const Box& h,
@@ -283,12 +269,12 @@ std::map<std::uint32_t, std::vector<Box>> detect_line_table_regions(const std::v
     const auto& pr = page_rects[page];
     std::vector<Box> list;
     if (!pr.empty()) {
-      for (const auto& b : chart_cluster_boxes(page_items, pr, page)) merge_into(list, b);
+      for (const auto& b : chart_cluster_boxes(page_items, pr, page)) merge_box_into(list, b);
     }
     for (const auto& b : tick_grid_boxes(pr, page_lines[page], page)) {
       const auto gutter = table_region_bounds(split_items_by_regions(page_items, {b}));
       if (gutter && *gutter - std::min(b.x0, b.x1) >= 40 && std::max(b.x0, b.x1) - *gutter >= 40)
-        merge_into(list, b);
+        merge_box_into(list, b);
     }
     if (!list.empty()) out[page] = std::move(list);
   }
