@@ -171,14 +171,7 @@ std::optional<Table> build_merged_cluster_table(const std::vector<TextItem>& ite
     rect_log("  merged-cluster rejected: only {} columns from text clustering", columns.size());
     return std::nullopt;
   }
-  float lo = INFINITY, hi = -INFINITY;
-  for (const auto& [i, it] : region) {
-    lo = std::fmin(lo, it->x);
-    hi = std::fmax(hi, it->x + std::max(it->width, 0.0f));
-  }
-  std::vector<float> ce{lo - 5};
-  for (std::size_t i = 0; i + 1 < columns.size(); ++i) ce.push_back((columns[i] + columns[i + 1]) / 2);
-  ce.push_back(hi + 5);
+  const auto ce = text_column_edges(region, columns);
   const std::size_t rows = re.size() - 1, cols = ce.size() - 1;
   rect_log("  merged-cluster grid: {}x{} ({} col edges, {} row edges)", rows, cols, ce.size(), re.size());
   auto g = fill_grid_cells(items, ce, re, page);

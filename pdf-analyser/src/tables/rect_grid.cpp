@@ -39,25 +39,29 @@ bool column_has_text(const CellRows& cells, std::size_t c) {
                      [&](const auto& row) { return c < row.size() && !trim(row[c]).empty(); });
 }
 
+// The first index in [0, n) where `pred` fails, for a `pred` that holds on a
+// prefix: found by bisection.
+template <class Pred>
+std::size_t prefix_end(std::size_t n, Pred pred) {
+  std::size_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (pred(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 // Columns [first, end) that a rectangle spans within the 6-point tolerance; the
 // tests are monotone along the ascending edges, so bisection finds the same cells
 // as testing every column.
 std::pair<std::size_t, std::size_t> spanned_columns(const CellRect& r, const std::vector<float>& ce) {
   const std::size_t cols = ce.size() - 1;
-  const auto idx = [&](auto pred) {
-    std::size_t lo = 0, hi = cols;
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (pred(mid)) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo;
-  };
-  const std::size_t first = idx([&](std::size_t c) { return !(r.x <= ce[c] + 6); });
-  const std::size_t end = idx([&](std::size_t c) { return r.x + r.width >= ce[c + 1] - 6; });
+  const std::size_t first = prefix_end(cols, [&](std::size_t c) { return !(r.x <= ce[c] + 6); });
+  const std::size_t end = prefix_end(cols, [&](std::size_t c) { return r.x + r.width >= ce[c + 1] - 6; });
   return {first, std::max(first, end)};
 }
 
@@ -65,20 +69,8 @@ std::pair<std::size_t, std::size_t> spanned_columns(const CellRect& r, const std
 // for a prefix and `above(r)` true for a prefix.
 template <class Above, class Below>
 std::pair<std::size_t, std::size_t> row_range(std::size_t rows, Above above, Below below) {
-  const auto idx = [&](auto pred) {
-    std::size_t lo = 0, hi = rows;
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (pred(mid)) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    return lo;
-  };
-  const std::size_t first = idx([&](std::size_t r) { return !below(r); });
-  const std::size_t end = idx(above);
+  const std::size_t first = prefix_end(rows, [&](std::size_t r) { return !below(r); });
+  const std::size_t end = prefix_end(rows, above);
   return {first, std::max(first, end)};
 }
 
@@ -345,14 +337,7 @@ std::optional<Table> detect_row_stripe_table(const std::vector<TextItem>& items,
     rect_log("  row-stripe rejected: only {} columns from text clustering", columns.size());
     return std::nullopt;
   }
-  float lo = INFINITY, hi = -INFINITY;
-  for (const auto& [i, it] : region) {
-    lo = std::fmin(lo, it->x);
-    hi = std::fmax(hi, it->x + std::max(it->width, 0.0f));
-  }
-  std::vector<float> ce{lo - 5};
-  for (std::size_t i = 0; i + 1 < columns.size(); ++i) ce.push_back((columns[i] + columns[i + 1]) / 2);
-  ce.push_back(hi + 5);
+  auto ce = text_column_edges(region, columns);
   rect_log("  row-stripe grid: {}x{} ({} col edges, {} row edges)", re.size() - 1, columns.size(), ce.size(),
            re.size());
   auto g = fill_grid_cells(items, ce, re, page);

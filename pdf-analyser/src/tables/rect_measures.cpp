@@ -113,6 +113,18 @@ std::vector<float> cluster_text_columns(const std::vector<ItemRef>& items) {
   return out;
 }
 
+std::vector<float> text_column_edges(const std::vector<ItemRef>& region, const std::vector<float>& columns) {
+  float lo = INFINITY, hi = -INFINITY;
+  for (const auto& [i, it] : region) {
+    lo = std::fmin(lo, it->x);
+    hi = std::fmax(hi, it->x + std::max(it->width, 0.0f));
+  }
+  std::vector<float> ce{lo - 5};
+  for (std::size_t i = 0; i + 1 < columns.size(); ++i) ce.push_back((columns[i] + columns[i + 1]) / 2);
+  ce.push_back(hi + 5);
+  return ce;
+}
+
 std::vector<CellRect> drop_page_background_rects(const std::vector<CellRect>& rects, bool require_majority) {
   float max_right = 0;
   float max_top = 0;

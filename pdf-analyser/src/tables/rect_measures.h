@@ -16,6 +16,9 @@ using ItemRef = std::pair<std::size_t, const TextItem*>;
 
 // Column x positions found in the text runs themselves, ascending.
 std::vector<float> cluster_text_columns(const std::vector<ItemRef>& items);
+// Column edges for the `columns` of `region`: midway between neighbours, and
+// 5 points beyond the text at either side.
+std::vector<float> text_column_edges(const std::vector<ItemRef>& region, const std::vector<float>& columns);
 // Without the rectangles that cover the whole drawn area from the origin.
 std::vector<CellRect> drop_page_background_rects(const std::vector<CellRect>& rects, bool require_majority);
 
