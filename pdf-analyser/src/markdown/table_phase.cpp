@@ -460,6 +460,23 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
   return true;
 }
 
+// The group's items outside the masked regions, with their indices in the page's texts.
+struct GroupItems {
+  std::vector<TextItem> items;
+  std::vector<std::size_t> index;
+};
+
+GroupItems items_outside_regions(const PageTableInput& in) {
+  GroupItems out;
+  for (auto ti : in.group) {
+    const auto& it = (*in.texts)[ti];
+    if (!in.regions.empty() && item_in_region(it, in.regions)) continue;
+    out.items.push_back(it);
+    out.index.push_back(ti);
+  }
+  return out;
+}
+
 struct BandState {
   const PageTableInput& in;
   const TableBand& band;
@@ -587,14 +604,7 @@ void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
     }
   }
   if (segments.size() <= 9) return;
-  std::vector<TextItem> items;
-  std::vector<std::size_t> index;
-  for (auto ti : in.group) {
-    const auto& it = (*in.texts)[ti];
-    if (!in.regions.empty() && item_in_region(it, in.regions)) continue;
-    items.push_back(it);
-    index.push_back(ti);
-  }
+  const auto [items, index] = items_outside_regions(in);
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
     if (!push_page_table(out, in.page, t)) continue;
     for (auto i : t.item_indices) {
@@ -610,14 +620,7 @@ namespace {
 // A split page that got no table: text-aligned detection over all its items.
 void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   if (in.bands.size() < 2 || out.tables.contains(in.page) || in.group.empty()) return;
-  std::vector<TextItem> items;
-  std::vector<std::size_t> index;
-  for (auto ti : in.group) {
-    const auto& it = (*in.texts)[ti];
-    if (!in.regions.empty() && item_in_region(it, in.regions)) continue;
-    items.push_back(it);
-    index.push_back(ti);
-  }
+  const auto [items, index] = items_outside_regions(in);
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
