@@ -146,22 +146,12 @@ std::optional<std::size_t> value_index(const std::vector<Token>& tokens, std::st
 std::optional<std::uint64_t> dict_integer(const std::vector<Token>& tokens, std::string_view a,
                                           std::string_view b) {
   // Only the first matching key decides.
-  int depth = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
-    if (t.kind == Token::ArrayStart || t.kind == Token::DictStart) {
-      ++depth;
-    } else if (t.kind == Token::ArrayEnd || t.kind == Token::DictEnd) {
-      depth = std::max(0, depth - 1);
-    } else if (depth == 0 && t.kind == Token::Name && (t.text == a || t.text == b)) {
-      if (i + 1 >= tokens.size() || tokens[i + 1].kind != Token::Number) return std::nullopt;
-      const double v = tokens[i + 1].number;
-      if (v < 0 || v != std::floor(v)) return std::nullopt;
-      if (v >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-      return static_cast<std::uint64_t>(v);
-    }
-  }
-  return std::nullopt;
+  const Token* t = value_of(tokens, a, b);
+  if (t == nullptr || t->kind != Token::Number) return std::nullopt;
+  const double v = t->number;
+  if (v < 0 || v != std::floor(v)) return std::nullopt;
+  if (v >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(v);
 }
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
