@@ -2,9 +2,8 @@
 // whose rules all differ in extent (the worst case for grouping rules).
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
 #include "markdown/table_phase.h"
+#include "report_pages.h"
 #include "tables/detect_lines.h"
 #include "tables/tick_grids.h"
 
@@ -14,19 +13,9 @@ using pagesift::LineSegment;
 using pagesift::Rect;
 using pagesift::TextItem;
 
-TextItem word(std::string text, float x, float y, std::uint32_t page) {
-  TextItem it;
-  it.width = 5.5f * static_cast<float>(text.size());
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.height = 10;
-  it.font_size = 10;
-  it.page = page;
-  return it;
-}
+using pagesift::bench::word;
 
-// 100 pages of prose; every other page holds a table, ruled or striped in turn.
+// The report as the writer gets it: every page's runs, rules and stripes in one list.
 struct Report {
   std::vector<TextItem> items;
   std::vector<Rect> rects;
@@ -34,34 +23,12 @@ struct Report {
 };
 Report make_report() {
   Report r;
-  for (std::uint32_t p = 1; p <= 100; ++p) {
-    const int prose_lines = p % 2 == 0 ? 12 : 40;
-    for (int l = 0; l < prose_lines; ++l) {
-      float x = 72;
-      for (int w = 0; w < 6; ++w) {
-        auto run = word(fmt::format("some words {}", (l * 6 + w) % 17), x, 750.f - 12.f * l, p);
-        x += run.width + 3;
-        r.items.push_back(std::move(run));
-      }
-    }
-    if (p % 2 != 0) continue;
-    const float top = 360;
-    for (int row = 0; row < 8; ++row) {
-      const float y = row == 0 ? top : top - 6 - 18.f * row;
-      for (int c = 0; c < 4; ++c) {
-        r.items.push_back(word(row == 0 ? fmt::format("Head{}", c) : fmt::format("{}.{}", row * 7 + c, c),
-                               80.f + 110.f * c, y - 13, p));
-      }
-      if (p % 4 == 0) {
-        r.lines.push_back({72, y, 512, y, p});
-      } else if (row % 2 == 0) {
-        r.rects.push_back({72, y - 18, 512, y, p});
-      }
-    }
-    if (p % 4 == 0) {
-      r.lines.push_back({72, top - 150, 512, top - 150, p});
-      for (int c = 0; c <= 4; ++c) r.lines.push_back({72.f + 110.f * c, top, 72.f + 110.f * c, top - 150, p});
-    }
+  std::uint32_t p = 0;
+  for (auto& page : pagesift::bench::report_pages()) {
+    ++p;
+    for (auto& it : page.items) r.items.push_back(std::move(it));
+    for (const auto& b : page.rules) r.lines.push_back({b.x0, b.y0, b.x1, b.y1, p});
+    for (const auto& b : page.stripes) r.rects.push_back({b.x0, b.y0, b.x1, b.y1, p});
   }
   return r;
 }

@@ -1,8 +1,7 @@
 // Table detection over a long report, and a page dense with rule segments.
 #include <benchmark/benchmark.h>
 
-#include <fmt/format.h>
-
+#include "report_pages.h"
 #include "tables/detect_heuristic.h"
 #include "tables/detect_lines.h"
 #include "tables/detect_rects.h"
@@ -13,17 +12,7 @@ namespace {
 using pagesift::TextItem;
 using namespace pagesift::tables;
 
-TextItem word(std::string text, float x, float y, std::uint32_t page) {
-  TextItem it;
-  it.width = 5.5f * static_cast<float>(text.size());
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.height = 10;
-  it.font_size = 10;
-  it.page = page;
-  return it;
-}
+using pagesift::bench::word;
 
 struct Report {
   std::vector<std::vector<TextItem>> items;  // per page
@@ -31,41 +20,14 @@ struct Report {
   std::vector<CellRect> rects;
 };
 
-// 100 pages of prose; every other page carries a table, alternately ruled and striped.
 Report make_report() {
   Report r;
-  for (std::uint32_t p = 1; p <= 100; ++p) {
-    auto& items = r.items.emplace_back();
-    // Pages with a table carry less prose, as a report's table pages do.
-    const int prose_lines = p % 2 == 0 ? 12 : 40;
-    for (int l = 0; l < prose_lines; ++l) {
-      // Runs of a few words each, closely spaced as running text is.
-      float x = 72;
-      for (int w = 0; w < 6; ++w) {
-        auto run = word(fmt::format("some words {}", (l * 6 + w) % 17), x, 750.f - 12.f * l, p);
-        x += run.width + 3;
-        items.push_back(std::move(run));
-      }
-    }
-    if (p % 2 != 0) continue;
-    const float top = 360;
-    for (int row = 0; row < 8; ++row) {
-      // A taller header row: evenly spaced rules alone read as lined paper.
-      const float y = row == 0 ? top : top - 6 - 18.f * row;
-      for (int c = 0; c < 4; ++c) {
-        items.push_back(word(row == 0 ? fmt::format("Head{}", c) : fmt::format("{}.{}", row * 7 + c, c),
-                             80.f + 110.f * c, y - 13, p));
-      }
-      if (p % 4 == 0) {
-        r.lines.push_back({72, y, 512, y, p});
-      } else if (row % 2 == 0) {
-        r.rects.push_back({72, y - 18, 440, 18, p});
-      }
-    }
-    if (p % 4 == 0) {
-      r.lines.push_back({72, top - 150, 512, top - 150, p});
-      for (int c = 0; c <= 4; ++c) r.lines.push_back({72.f + 110.f * c, top, 72.f + 110.f * c, top - 150, p});
-    }
+  std::uint32_t p = 0;
+  for (auto& page : pagesift::bench::report_pages()) {
+    ++p;
+    r.items.push_back(std::move(page.items));
+    for (const auto& b : page.rules) r.lines.push_back({b.x0, b.y0, b.x1, b.y1, p});
+    for (const auto& b : page.stripes) r.rects.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0, p});
   }
   return r;
 }
