@@ -196,16 +196,7 @@ std::optional<Table> cell_rect_fallback_table(const std::vector<TextItem>& items
   const auto tc = cluster_text_columns(window);
   const std::size_t k = tc.size();
   std::vector<float> text_edges;
-  if (k >= 2) {
-    float lo = INFINITY, hi = -INFINITY;
-    for (const auto& [i, it] : window) {
-      lo = std::fmin(lo, it->x);
-      hi = std::fmax(hi, it->x + std::max(it->width, 0.0f));
-    }
-    text_edges.push_back(lo - 5);
-    for (std::size_t i = 1; i < k; ++i) text_edges.push_back((tc[i - 1] + tc[i]) / 2);
-    text_edges.push_back(hi + 5);
-  }
+  if (k >= 2) text_edges = text_column_edges(window, tc);
   std::vector<float> xs;
   for (const auto& r : kept) {
     xs.push_back(r.x);
