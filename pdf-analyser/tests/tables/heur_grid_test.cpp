@@ -135,7 +135,7 @@ TEST(HeurValidation, GridsThatAreNoTables) {
        "validation 9 fail: paragraph content"},
   };
   for (const auto& c : cases) {
-    Records log("pagesift::tables::detect_heuristic");
+    Records log(testing_heur::kTarget);
     EXPECT_EQ(validate_region_table(c.cells, c.cells.front().size(), c.strict), c.accepted) << c.name;
     if (*c.record) {
       EXPECT_TRUE(log.has(c.record)) << c.name;

@@ -12,6 +12,9 @@ namespace pagesift::tables::testing_heur {
 
 using heur::ItemRef;
 
+// The log target of the whitespace-table search.
+constexpr const char* kTarget = "pagesift::tables::detect_heuristic";
+
 inline TextItem item(std::string text, float x, float y, float width = 0, float size = 10) {
   TextItem it;
   it.text = std::move(text);

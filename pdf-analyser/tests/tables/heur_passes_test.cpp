@@ -14,10 +14,9 @@ namespace pagesift::tables {
 namespace {
 
 using testing_heur::item;
+using testing_heur::kTarget;
 using testing_heur::Records;
 using testing_heur::refs;
-
-constexpr const char* kTarget = "pagesift::tables::detect_heuristic";
 
 TEST(HeurAttachedText, SmallTextHangingOnALargerFigure) {
   const auto figure = item("1,234", 100, 700, 30, 12);

@@ -14,10 +14,9 @@ namespace pagesift::tables {
 namespace {
 
 using testing_heur::item;
+using testing_heur::kTarget;
 using testing_heur::Records;
 using testing_heur::refs;
-
-constexpr const char* kTarget = "pagesift::tables::detect_heuristic";
 
 // Contents lines: a label, a dot leader and a page number ending at x 500.
 std::vector<TextItem> contents(const std::vector<std::pair<std::string, std::string>>& lines) {
