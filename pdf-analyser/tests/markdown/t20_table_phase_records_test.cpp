@@ -83,5 +83,50 @@ TEST(TablePhaseRecords, RejectionsAndTheMergedRetryAreRecorded) {
   EXPECT_EQ(out.tables.size(), 1u);
 }
 
+// Short cells in four separate columns, set larger than the body text so
+// that only the column pass reads them as a table.
+std::vector<TextItem> column_grid() {
+  const char* words[] = {"Oslo", "North", "12",     "7.5", "Bergen", "West",
+                         "9",    "3.1",   "Tromso", "Far", "4",      "0.2"};
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r < 6; ++r) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      auto it = item(words[(r * 4 + c) % 12], 72.f + 130.f * static_cast<float>(c),
+                     700.f - 14.f * static_cast<float>(r), 1, 14);
+      it.width = 30;
+      items.push_back(it);
+    }
+  }
+  return items;
+}
+
+TEST(TablePhaseColumnPass, RunsOnlyOnBandsWithoutShapesOrTakenItems) {
+  const auto items = column_grid();
+  struct Case {
+    std::size_t rects, lines;
+    bool taken;
+    bool table;
+  };
+  const Case cases[] = {
+      {0, 0, false, true},  {5, 3, false, true}, {6, 0, false, false},
+      {0, 4, false, false}, {0, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    auto in = page_of(items, 1);
+    in.body_size = 10;
+    // Degenerate shapes: they count against the gate but draw no table.
+    in.bands[0].rects.assign(c.rects, PageShape{});
+    in.bands[0].lines.assign(c.lines, PageShape{});
+    TableCollection out;
+    // An item an earlier page or pass already took.
+    if (c.taken) out.consumed.insert(items.size() - 1);
+    detect_page_tables(in, out);
+    EXPECT_EQ(out.tables.size(), c.table ? 1u : 0u) << c.rects << " rects, " << c.lines << " lines";
+    if (c.table) {
+      EXPECT_EQ(out.consumed.size(), items.size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
