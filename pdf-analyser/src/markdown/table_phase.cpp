@@ -6,6 +6,9 @@
 #include <map>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
+#include "base/log.h"
 #include "layout/text_util.h"
 #include "markdown/writer.h"
 #include "tables/column_tables.h"
@@ -16,6 +19,19 @@ namespace pagesift::markdown {
 namespace {
 
 using tables::Table;
+
+// Debug records of the phase; formatted only when a sink listens.
+template <class... Args>
+void phase_log(fmt::format_string<Args...> f, Args&&... args) {
+  if (!ostrel::base::log_enabled()) return;
+  ostrel::base::log(ostrel::base::LogLevel::Debug, "pagesift::markdown",
+                    fmt::format(f, std::forward<Args>(args)...));
+}
+
+// "{rows}x{columns}" with which a rejected hypothesis is named.
+void log_rejected(std::uint32_t page, const Table& t, std::string_view why) {
+  phase_log("page {}: rejected {}x{} {} table hypothesis", page, t.rows.size(), t.columns.size(), why);
+}
 
 // ---------------------------------------------------------------------------
 // Parallel prose
@@ -518,8 +534,14 @@ struct BandState {
     const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
     for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
       // Bands of a split page hold half sentences; the prose test would misread them.
-      if (in.bands.size() < 2 && is_parallel_prose_table(t)) continue;
-      if (is_repeated_furniture_table(sub, t.item_indices, keys)) continue;
+      if (in.bands.size() < 2 && is_parallel_prose_table(t)) {
+        log_rejected(in.page, t, "parallel-prose");
+        continue;
+      }
+      if (is_repeated_furniture_table(sub, t.item_indices, keys)) {
+        log_rejected(in.page, t, "running header/footer");
+        continue;
+      }
       accept(t, &positions, false);
     }
   }
@@ -620,14 +642,21 @@ namespace {
 // A split page that got no table: text-aligned detection over all its items.
 void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   if (in.bands.size() < 2 || out.tables.contains(in.page) || in.group.empty()) return;
+  phase_log("page {}: merged-band retry ({} items, was_split={})", in.page, in.group.size(), true);
   const auto [items, index] = items_outside_regions(in);
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
   for (const auto& t :
        tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
-    if (!in.regions.empty() && is_parallel_prose_table(t)) continue;
-    if (is_repeated_furniture_table(items, t.item_indices, keys)) continue;
+    if (!in.regions.empty() && is_parallel_prose_table(t)) {
+      log_rejected(in.page, t, "merged-band parallel-prose");
+      continue;
+    }
+    if (is_repeated_furniture_table(items, t.item_indices, keys)) {
+      log_rejected(in.page, t, "merged-band running header/footer");
+      continue;
+    }
     if (!push_page_table(out, in.page, t)) continue;
     for (auto i : t.item_indices) {
       if (i < index.size()) out.consumed.insert(index[i]);

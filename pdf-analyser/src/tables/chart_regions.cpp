@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "tables/rect_strategies.h"
+
 namespace pagesift::tables {
 namespace {
 
@@ -116,13 +118,11 @@ std::vector<Box> chart_cluster_boxes(const std::vector<TextItem>& items, const s
   }
   if (kept.size() < 6 || kept.size() > kMaxClusteredRects) return {};
   std::vector<Box> out;
-  // Bars stand apart, so a chart's cluster reaches across the gaps between them.
+  // Bars stand apart by at least half their thickness, more than the 3 points
+  // of growth that join table cells, so a chart's cluster reaches across the
+  // gaps between them.
   for (const auto& cluster : touching_groups(kept, 40.0f)) {
-    if (cluster.size() < 4) continue;
-    if (!find_bar_run(cluster, BarAxis::Vertical, items) &&
-        !find_bar_run(cluster, BarAxis::Horizontal, items)) {
-      continue;
-    }
+    if (cluster.size() < 4 || !is_chart_cluster(items, cluster, page)) continue;
     Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const auto& r : cluster) {
       b.x0 = std::min(b.x0, r.x);

@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "base/numeric.h"
+#include "bidi/reading_order.h"
 #include "tables/grid.h"
+#include "tables/heuristic_util.h"
 
 namespace pagesift::tables {
 namespace {
@@ -542,12 +544,20 @@ Table refine_to_text_rows(Table table, const std::vector<RuleSegment>& rules,
   for (std::size_t r = 0; r < tr.size(); ++r) {
     ys.push_back(tr[r].y);
     for (std::size_t c = 0; c < C; ++c) {
-      auto& cell = grid[r][c];
-      std::stable_sort(cell.begin(), cell.end(), [&](std::size_t a, std::size_t b) {
-        return total_key(items[a].x) < total_key(items[b].x);
-      });
+      std::vector<std::pair<std::size_t, const TextItem*>> cell;
+      for (auto i : grid[r][c]) cell.emplace_back(i, &items[i]);
       std::vector<const TextItem*> ptrs;
-      for (auto i : cell) ptrs.push_back(&items[i]);
+      for (const auto& ref : cell) ptrs.push_back(ref.second);
+      if (heur::cell_is_rtl(ptrs)) {
+        // Right-to-left cells read line by line from the top, not by x.
+        bidi::order_rtl_items(cell);
+      } else {
+        std::stable_sort(cell.begin(), cell.end(), [](const auto& a, const auto& b) {
+          return total_key(a.second->x) < total_key(b.second->x);
+        });
+      }
+      ptrs.clear();
+      for (const auto& ref : cell) ptrs.push_back(ref.second);
       cells[r][c] = join_cell_text(ptrs);
     }
   }
