@@ -152,6 +152,9 @@ bool run_under_line(const Line& c, const std::vector<TextItem>& items, BandIndex
   }
   const float m = std::max(0.75f * f, 4.0f);
   if (c.x0 < minx - m || c.x1 > maxr + m || widths < 0.6f * (c.x1 - c.x0)) return false;
+  // Nor may the run reach far past the line: a rule that stops well inside a
+  // text line (the top rule of a table under a sentence) runs along no text.
+  if (c.x0 > minx + m || c.x1 < maxr - m) return false;
   std::stable_sort(run.begin(), run.end(), [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
   for (std::size_t i = 1; i < run.size(); ++i) {
     if (run[i]->x - (run[i - 1]->x + run[i - 1]->width) > std::max(2 * f, 12.0f)) return false;

@@ -70,6 +70,18 @@ std::size_t start_row(const CellRows& texts) {
   return 0;
 }
 
+// The only column centre lying within an item's horizontal extent, if exactly one does.
+std::optional<std::size_t> spanned_column(const std::vector<float>& columns, const TextItem& it) {
+  const float left = it.x, right = it.x + std::max(it.width, 0.0f);
+  std::optional<std::size_t> found;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (!(left <= columns[k] && columns[k] <= right)) continue;
+    if (found) return std::nullopt;
+    found = k;
+  }
+  return found;
+}
+
 }  // namespace
 
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,
@@ -133,8 +145,14 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   std::vector<std::size_t> used;
   for (const auto& ref : items) {
     const TextItem& it = *ref.second;
-    const std::size_t c = heur::nearest_index(columns, it.x, false);
-    if (!(std::fabs(it.x - columns[c]) < admissible)) continue;
+    std::size_t c = heur::nearest_index(columns, it.x, false);
+    if (!(std::fabs(it.x - columns[c]) < admissible)) {
+      // A header wider than its right-aligned column starts far left of the
+      // data; it belongs to the one column whose centre its text spans.
+      const auto spanned = spanned_column(columns, it);
+      if (!spanned) continue;
+      c = *spanned;
+    }
     const float b = baseline(it);
     const std::size_t r = heur::nearest_index(row_centres, b, true);
     if (!(std::fabs(b - row_centres[r]) < 15)) continue;

@@ -144,6 +144,24 @@ TEST(Decorations, BrokenRowsAndBoxedStacksAreNoUnderlines) {
   EXPECT_EQ(underlined(items), 3u);
 }
 
+TEST(Decorations, ATableTopRuleUnderALongerSentenceIsNoUnderline) {
+  const auto underlined = [](const std::vector<TextItem>& items) {
+    std::size_t n = 0;
+    for (const auto& it : items) n += it.underline;
+    return n;
+  };
+  // A sentence 180 wide; three table rules 140 wide, the top one 3 below its
+  // baseline (within the band, covering 78 % of it) and two lower ones.
+  const std::vector<StrokedSegment> rules = {rule(100, 240, 597), rule(100, 240, 580), rule(100, 240, 540)};
+  std::vector<TextItem> items = {word(100, 600, 180)};
+  mark_decorations(items, 1, rules, {});
+  EXPECT_EQ(underlined(items), 0u);
+  // The same rules, each as long as the sentence standing on it: underlines.
+  items = {word(100, 600, 140), word(100, 583, 140), word(100, 543, 140)};
+  mark_decorations(items, 1, rules, {});
+  EXPECT_EQ(underlined(items), 3u);
+}
+
 TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
   TextItem numerator = word(100, 505, 6);
   numerator.text = "1";

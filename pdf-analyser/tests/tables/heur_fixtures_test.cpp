@@ -55,6 +55,27 @@ TEST(HeurFixtures, SmallTypeStatementTakesItsBodySizeHeadings) {
   }
 }
 
+TEST(HeurFixtures, WideHeadersOfRightAlignedColumnsStayInTheirCells) {
+  // pdfTeX sets "Boiling point" and "Monthly" far left of the numbers under them.
+  const auto items = first_page("tex_tabular.pdf");
+  ASSERT_FALSE(items.empty());
+  const auto tables = tables_of(items);
+  ASSERT_EQ(tables.size(), 2u);
+  std::vector<Rows> heads;
+  for (const auto& t : tables) {
+    const auto rows = parse_pipe_table(format_table_markdown(t));
+    ASSERT_FALSE(rows.empty());
+    heads.push_back({rows.front()});
+    // The header items are the table's own, so the writer does not print them again.
+    bool taken = false;
+    for (auto i : t.item_indices) taken = taken || items[i].text == rows.front()[1];
+    EXPECT_TRUE(taken) << rows.front()[1];
+  }
+  std::sort(heads.begin(), heads.end());
+  EXPECT_EQ(heads,
+            (std::vector<Rows>{{{"Liquid", "Boiling point", "Density"}}, {{"Plan", "Monthly", "Yearly"}}}));
+}
+
 TEST(HeurFixtures, BorderlessTimetableInTheBodySize) {
   const auto items = first_page("rl_schedule.pdf");
   ASSERT_FALSE(items.empty());
