@@ -133,16 +133,26 @@ TEST(HeurRegionTable, ItemsBeyondTheAdmissibleDistanceStayOut) {
     std::vector<float> xs;
     float probe;
     bool placed;
+    float width = 0;
   };
   // Set aside, the probe takes no part in the clustering but is offered to the grid.
-  for (const auto& c : std::vector<Case>{{{100, 300, 500}, 545, true}, {{100, 160, 220}, 265, false}}) {
+  // A probe starting far from every centre is placed only when its text spans
+  // exactly one of them (a wide header over a right-aligned column).
+  for (const auto& c : std::vector<Case>{{{100, 300, 500}, 545, true},
+                                         {{100, 160, 220}, 265, false},
+                                         {{100, 300, 500}, 150, true, 200},
+                                         {{100, 300, 500}, 150, false, 400},
+                                         {{100, 300, 500}, 150, false, 100}}) {
     auto items = parts(c.xs);
-    items.push_back(item("9", c.probe, 672));
+    items.push_back(item("9", c.probe, 672, c.width));
     const std::size_t probe = items.size() - 1;
     const auto t = detect_table_in_region(refs(items), false, [&](std::size_t i) { return i == probe; });
     ASSERT_TRUE(t) << c.probe;
     const bool in = std::find(t->item_indices.begin(), t->item_indices.end(), probe) != t->item_indices.end();
-    EXPECT_EQ(in, c.placed) << c.probe;
+    EXPECT_EQ(in, c.placed) << c.probe << " " << c.width;
+    if (in && c.width > 0) {
+      EXPECT_EQ(t->cells[2][1], "9 31.50");  // ordered by x
+    }
   }
 }
 
