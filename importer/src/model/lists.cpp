@@ -8,6 +8,25 @@ namespace folivex::model {
 
 // ------------------------------------------------------------ list numbers
 
+std::uint8_t word_number_style(std::int64_t nfc) {
+  switch (nfc) {
+    case 1:
+      return kUpperRoman;
+    case 2:
+      return kLowerRoman;
+    case 3:
+      return kUpperLetter;
+    case 4:
+      return kLowerLetter;
+    case 23:
+      return kBullet;
+    case 255:
+      return kNoListNumber;
+    default:
+      return kDecimal;
+  }
+}
+
 std::string format_list_number(ListNumberStyle style, std::uint64_t n) {
   switch (style) {
     case kDecimal:

@@ -17,6 +17,11 @@ namespace folivex::model {
 // ------------------------------------------------------------ list numbers
 
 std::string format_list_number(ListNumberStyle style, std::uint64_t n);
+
+// Word's numbering-format codes, as the binary and RTF readers find them,
+// to list number styles; code 255 is a level without a number.
+inline constexpr std::uint8_t kNoListNumber = 0xFF;
+std::uint8_t word_number_style(std::int64_t nfc);
 std::string list_marker(ListNumberStyle style, std::uint64_t n);
 
 // ------------------------------------------------------------ list assembly

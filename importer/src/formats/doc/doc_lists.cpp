@@ -13,25 +13,6 @@ namespace {
 using package::bytes::u16_at;
 using package::bytes::u32_at;
 
-std::uint8_t number_style(std::uint8_t nfc) {
-  switch (nfc) {
-    case 1:
-      return model::kUpperRoman;
-    case 2:
-      return model::kLowerRoman;
-    case 3:
-      return model::kUpperLetter;
-    case 4:
-      return model::kLowerLetter;
-    case 23:
-      return model::kBullet;
-    case 255:
-      return kNoNumber;
-    default:
-      return model::kDecimal;
-  }
-}
-
 // Reads the definitions of the PlfLst and the LVLs that follow it, keyed by lsid.
 std::unordered_map<std::uint32_t, ListLevels> read_list_definitions(Bytes word, Bytes table) {
   std::unordered_map<std::uint32_t, ListLevels> out;
@@ -90,7 +71,7 @@ std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes dat
   if (xst > data.size() || data.size() - xst < 2) return std::nullopt;
   const std::uint64_t cch = u16_at(data, xst);
   const std::uint64_t end = xst + 2 + 2 * cch;
-  level.style = number_style(nfc);
+  level.style = model::word_number_style(nfc);
   if (nfc != 23 && nfc != 255) {
     if (end > data.size()) return std::nullopt;
     bool literal_open = false;

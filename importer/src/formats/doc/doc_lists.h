@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "formats/doc/doc_props.h"
+#include "model/lists.h"
 #include "model/model.h"
 
 namespace folivex::formats::doc {
 
-inline constexpr std::uint8_t kNoNumber = 0xFF;
+inline constexpr std::uint8_t kNoNumber = model::kNoListNumber;
 
 struct LevelPlaceholder {
   std::uint8_t level = 0;  // 0-8

@@ -59,23 +59,7 @@ std::uint16_t charset_code_page(std::int32_t charset, std::uint16_t document) {
 }
 
 std::uint8_t nfc_style(std::optional<std::int32_t> p) {
-  if (!p) return model::kDecimal;
-  switch (*p) {
-    case 1:
-      return model::kUpperRoman;
-    case 2:
-      return model::kLowerRoman;
-    case 3:
-      return model::kUpperLetter;
-    case 4:
-      return model::kLowerLetter;
-    case 23:
-      return model::kBullet;
-    case 255:
-      return kNoNumber;
-    default:
-      return model::kDecimal;
-  }
+  return p ? model::word_number_style(*p) : model::kDecimal;
 }
 
 bool toggle_on(const RtfToken& t) { return !t.param || *t.param != 0; }

@@ -14,7 +14,7 @@
 
 namespace folivex::formats::rtf {
 
-inline constexpr std::uint8_t kNoNumber = 255;
+inline constexpr std::uint8_t kNoNumber = model::kNoListNumber;
 
 struct ResolvedStyle {
   std::optional<std::uint8_t> outline_level;  // 1-9
