@@ -1,32 +1,39 @@
-#include <nlohmann/json.hpp>
-
 #include "framework/ostrel_framework.h"
+#include "result_json.h"
 
 namespace ostrel {
 
 namespace {
 
-using nlohmann::json;
+using json = result_json::Value;
+using Kind = result_json::Value::Kind;
 
 // Thrown inside the decoder for any shape problem; always becomes malformed.
 struct ShapeError {};
 
 const json& member(const json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end()) throw ShapeError{};
-  return *it;
+  const json* value = object.find(key);
+  if (value == nullptr) throw ShapeError{};
+  return *value;
 }
 
 std::string string_member(const json& object, const char* key) {
   const json& v = member(object, key);
-  if (!v.is_string()) throw ShapeError{};
-  return v.get<std::string>();
+  if (v.kind != Kind::string) throw ShapeError{};
+  return v.text;
+}
+
+// Moves the string out: a page is the bulk of its document.
+std::string take_string_member(json& object, const char* key) {
+  json& v = const_cast<json&>(member(object, key));  // the document is the caller's own
+  if (v.kind != Kind::string) throw ShapeError{};
+  return std::move(v.text);
 }
 
 bool bool_member(const json& object, const char* key) {
   const json& v = member(object, key);
-  if (!v.is_boolean()) throw ShapeError{};
-  return v.get<bool>();
+  if (v.kind != Kind::boolean) throw ShapeError{};
+  return v.boolean;
 }
 
 OstrelError failure_error(const json& object) {
@@ -45,15 +52,14 @@ OstrelError failure_error(const json& object) {
 // error, or malformed for anything that is not a result document.
 template <class Decode>
 auto decode_response(std::string_view data, Decode&& decode) {
-  json object = json::parse(data.begin(), data.end(), nullptr, /*allow_exceptions=*/false);
-  if (!object.is_object()) throw OstrelError::malformed();
+  std::optional<json> document = result_json::parse(data);
+  if (!document || document->kind != Kind::object) throw OstrelError::malformed();
+  json& object = *document;
   std::optional<OstrelError> failure;
   try {
     if (bool_member(object, "ok")) return decode(object);
     failure = failure_error(object).withDetail(string_member(object, "message"));
   } catch (const ShapeError&) {
-    throw OstrelError::malformed();
-  } catch (const json::exception&) {
     throw OstrelError::malformed();
   }
   throw *failure;
@@ -66,9 +72,9 @@ OstrelConversion CoreResultDecoder::decodeConversion(std::string_view data) {
     OstrelConversion conversion;
     conversion.markdown = string_member(object, "markdown");
     const json& warnings = member(object, "warnings");
-    if (!warnings.is_array()) throw ShapeError{};
-    for (const json& w : warnings) {
-      if (!w.is_object()) throw ShapeError{};
+    if (warnings.kind != Kind::array) throw ShapeError{};
+    for (const json& w : warnings.items) {
+      if (w.kind != Kind::object) throw ShapeError{};
       conversion.warnings.push_back({string_member(w, "message")});
     }
     return conversion;
@@ -76,9 +82,9 @@ OstrelConversion CoreResultDecoder::decodeConversion(std::string_view data) {
 }
 
 OstrelPreview CoreResultDecoder::decodePreview(std::string_view data) {
-  return decode_response(data, [](const json& object) {
+  return decode_response(data, [](json& object) {
     OstrelPreview preview;
-    preview.html_ = string_member(object, "html");
+    preview.html_ = take_string_member(object, "html");
     preview.resolved_theme_slug_ = string_member(object, "resolved_theme_slug");
     preview.used_fallback_ = bool_member(object, "used_fallback");
     return preview;

@@ -68,5 +68,57 @@ TEST(CoreResultDecoder, SuccessDocuments) {
   EXPECT_FALSE(preview.usedFallback());
 }
 
+std::string preview_html(std::string_view json) { return CoreResultDecoder::decodePreview(json).html(); }
+
+std::string preview_document(std::string_view html_value) {
+  return std::string(R"({"ok":true,"resolved_theme_slug":"nord","used_fallback":true,"html":)") +
+         std::string(html_value) + "}";
+}
+
+TEST(CoreResultDecoder, ReadsStringsExactly) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {R"("a\"b\\c\/d\b\f\n\r\t")", "a\"b\\c/d\b\f\n\r\t"},
+      {R"("\u00e9\u20AC\ud83d\ude00")", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"\"\xC3\xA9 \xF0\x9F\x98\x80\"", "\xC3\xA9 \xF0\x9F\x98\x80"},
+      {R"("")", ""},
+  };
+  for (const auto& [value, html] : cases) EXPECT_EQ(preview_html(preview_document(value)), html) << value;
+  // Members the decoder does not know are read past, whatever they hold.
+  EXPECT_EQ(preview_html(R"({"extra":[1,-2.5e+3,{"x":null},[]],"ok":true,"html":"h",)"
+                         R"("resolved_theme_slug":"s","used_fallback":false,"more":{}})"),
+            "h");
+  EXPECT_EQ(preview_html("\xEF\xBB\xBF" + preview_document(R"("h")") + " \n"), "h");
+  // A name given twice means its last value.
+  EXPECT_EQ(preview_html(preview_document(R"("a","html":"b")")), "b");
+}
+
+TEST(CoreResultDecoder, RefusesWhatIsNotJson) {
+  const std::string_view values[] = {
+      R"("unterminated)",  "\"bad \xC3\x28 utf8\"",
+      "\"\xED\xA0\x80\"",  "\"tab\there\"",
+      R"("\x")",           R"("\u12")",
+      R"("\ud83d")",       R"("\ude00")",
+      R"("\ud83d\u0041")", R"("h" trailing)",
+      R"("h",)",           R"("h" "i")",
+  };
+  for (std::string_view value : values) {
+    EXPECT_THROW(preview_html(preview_document(value)), OstrelError) << value;
+  }
+  const std::string_view documents[] = {
+      R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"n":01})",
+      R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"n":1.})",
+      R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"n":-})",
+      R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"n":tru})",
+      R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,,})",
+      R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"a":[1,]})",
+      R"({'ok':true})",
+  };
+  for (std::string_view document : documents) EXPECT_THROW(preview_html(document), OstrelError) << document;
+  // Nesting is bounded, not followed as deep as it goes.
+  std::string deep = R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"d":)";
+  deep += std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_THROW(preview_html(deep), OstrelError);
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 // ostrel: preview a file as the file-preview extension would, or convert a
 // document to Markdown as the host application does.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +274,10 @@ int convert(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A preview frees and allocates tens of megabytes in bursts on several
+  // threads; keeping freed memory at the heap's top spares handing it back and
+  // faulting it in again.
+  mallopt(M_TOP_PAD, 16 << 20);
   try {
     const auto args = parse(argc, argv);
     if (!args) return usage_error(args.error());

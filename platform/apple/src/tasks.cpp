@@ -2,6 +2,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform_apple/platform_apple.h"
@@ -24,19 +25,28 @@ MainQueue& main_queue() {
   return q;
 }
 
-// The shared concurrent executor: a fixed pool started on first use.
+// The shared concurrent executor: threads are started as work arrives and no
+// thread is idle, up to a fixed number, so a process that runs one task pays
+// for one thread.
 class Pool {
  public:
   Pool() {
-    unsigned n = std::thread::hardware_concurrency();
-    if (n == 0) n = 2;
-    if (n > 8) n = 8;
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { serve(); });
+    limit_ = std::thread::hardware_concurrency();
+    if (limit_ == 0) limit_ = 2;
+    if (limit_ > 8) limit_ = 8;
   }
   void post(std::function<void()> work) {
     {
       std::lock_guard lock(mutex_);
       work_.push_back(std::move(work));
+      if (idle_ < work_.size() && threads_.size() < limit_) {
+        try {
+          threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+          // The threads already running take the work; with none, it waits.
+          if (threads_.empty()) throw;
+        }
+      }
     }
     wake_.notify_one();
   }
@@ -47,7 +57,9 @@ class Pool {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex_);
+        ++idle_;
         wake_.wait(lock, [&] { return !work_.empty(); });
+        --idle_;
         job = std::move(work_.front());
         work_.pop_front();
       }
@@ -57,6 +69,8 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> work_;
+  std::size_t idle_ = 0;  // threads waiting for work
+  unsigned limit_ = 2;
   std::vector<std::thread> threads_;  // serve the process until it exits
 };
 

@@ -136,6 +136,9 @@ class HighlightAhead {
   std::optional<std::string> take(std::string_view info, std::string_view code) {
     if (pos_ >= jobs_.size() || jobs_[pos_].info != info || jobs_[pos_].code != code) return std::nullopt;
     Job& job = jobs_[pos_++];
+    // A block no worker has started yet is highlighted by the writer itself
+    // rather than waited for.
+    if (!job.claimed.exchange(true)) return std::nullopt;
     {
       std::unique_lock lock(mutex_);
       finished_.wait(lock, [&] { return job.state != JobState::Waiting; });
@@ -151,10 +154,12 @@ class HighlightAhead {
     std::string code;
     std::string html;
     JobState state = JobState::Waiting;  // under mutex_
+    std::atomic<bool> claimed{false};    // by a worker or the writer
   };
 
   void work() {
     for (size_t i; !stop_.load() && (i = next_.fetch_add(1)) < jobs_.size();) {
+      if (jobs_[i].claimed.exchange(true)) continue;
       JobState state = JobState::Done;
       std::string html;
       try {
