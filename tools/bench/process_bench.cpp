@@ -1,7 +1,9 @@
 // `ostrel preview` as a user runs it: a whole process per document, wall
 // time, the median of 20 runs. A one-line document shows what start-up costs;
 // a README-like page with 40 JavaScript, TypeScript and shell blocks adds the
-// first use of three highlighting languages.
+// first use of three highlighting languages. The same page through the C
+// interface in a warm process is what the extension pays once it has served
+// a preview.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ostrel.h"
 
 extern char** environ;
 
@@ -120,6 +124,22 @@ BENCHMARK(BM_PreviewProcessReadme)
     ->Iterations(1)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
+
+void BM_PreviewInProcessReadme(benchmark::State& state) {
+  const std::string markdown = readme_document();
+  const std::string slug = "tokyo-night";
+  auto once = [&] {
+    ResultBuffer b = ostrel_render_markdown_preview(
+        reinterpret_cast<const uint8_t*>(markdown.data()), static_cast<intptr_t>(markdown.size()),
+        reinterpret_cast<const uint8_t*>(slug.data()), static_cast<intptr_t>(slug.size()));
+    benchmark::DoNotOptimize(b.data);
+    ostrel_buffer_free(b.data, b.len);
+  };
+  once();  // the highlighting languages are ready, as in a serving process
+  for (auto _ : state) once();
+  state.counters["input_KB"] = static_cast<double>(markdown.size()) / 1e3;
+}
+BENCHMARK(BM_PreviewInProcessReadme)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

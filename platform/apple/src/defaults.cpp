@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -55,6 +56,9 @@ std::map<std::string, std::string> load_file(const std::string& path) {
   std::map<std::string, std::string> values;
   // Read like any other file: a FIFO or device here must not block or flood.
   Data bytes;
+  // No file yet is the usual case; answered without raising and catching.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return values;
   try {
     bytes = readContentsOf(URL::fileURL(path));
   } catch (const PlatformError&) {

@@ -459,10 +459,15 @@ std::int64_t thread_cpu_nanos() {
 
 struct ParseBudget {
   std::int64_t deadline;
+  std::uint32_t calls = 0;
 };
 
+// The parser asks every hundred operations; reading the thread's CPU clock is
+// a system call, so it is read on every 32nd question only.
 bool parse_over_budget(TSParseState* state) {
-  return thread_cpu_nanos() > static_cast<const ParseBudget*>(state->payload)->deadline;
+  auto* budget = static_cast<ParseBudget*>(state->payload);
+  if (++budget->calls % 32 != 0) return false;
+  return thread_cpu_nanos() > budget->deadline;
 }
 
 struct StringInput {
@@ -776,7 +781,8 @@ std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const High
     return std::unexpected(HighlightError::parse_failed);
   }
   ParseBudget budget{thread_cpu_nanos() + kParseNanosAllowance +
-                     static_cast<std::int64_t>(source.size()) * kParseNanosPerByte};
+                         static_cast<std::int64_t>(source.size()) * kParseNanosPerByte,
+                     0};
   StringInput input_text{source};
   const TSInput input{&input_text, read_string_input, TSInputEncodingUTF8, nullptr};
   TSTree* tree =
