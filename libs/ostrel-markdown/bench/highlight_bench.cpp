@@ -62,6 +62,40 @@ void BM_ParseJavascriptOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseJavascriptOnly)->Unit(benchmark::kMillisecond);
 
+// Documents hold many short blocks: what a block costs beyond its bytes.
+void BM_HighlightShortBlock(benchmark::State& state) {
+  const std::string block = "const total = items.reduce((sum, item) => sum + item.price, 0);\n";
+  benchmark::DoNotOptimize(ostrel::markdown::highlight_code_block("js", "1"));
+  for (auto _ : state) {
+    std::string html = ostrel::markdown::highlight_code_block("js", block);
+    benchmark::DoNotOptimize(html);
+  }
+}
+BENCHMARK(BM_HighlightShortBlock)->Unit(benchmark::kMicrosecond);
+
+// Hostile blocks: 100,000 unclosed openers, or as many unbalanced quotes. Each
+// must end in time proportional to its size, highlighted or written plain.
+struct Flood {
+  const char* language;
+  const char* unit;
+};
+constexpr Flood kFloods[] = {{"python", "("}, {"json", "["}, {"yaml", "{"}, {"js", "("}, {"js", "\""},
+                             {"ts", "("},     {"rust", "("}, {"toml", "{"}, {"sh", "\""}};
+
+void BM_HighlightFlood(benchmark::State& state) {
+  const Flood& flood = kFloods[state.range(0)];
+  std::string code;
+  for (int i = 0; i < 100000; ++i) code += flood.unit;
+  benchmark::DoNotOptimize(ostrel::markdown::highlight_code_block(flood.language, "1"));
+  for (auto _ : state) {
+    std::string html = ostrel::markdown::highlight_code_block(flood.language, code);
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(code.size()));
+  state.SetLabel(std::string(flood.language) + " " + flood.unit);
+}
+BENCHMARK(BM_HighlightFlood)->DenseRange(0, std::size(kFloods) - 1)->Unit(benchmark::kMillisecond);
+
 void BM_PlainCodeBlock(benchmark::State& state) {
   const std::string source = javascript_source();
   for (auto _ : state) {
