@@ -1,5 +1,7 @@
 #include "result_json.h"
 
+#include <charconv>
+
 #include "base/utf8.h"
 
 namespace ostrel::result_json {
@@ -74,19 +76,11 @@ class Reader {
 
   std::optional<unsigned> hex4() {
     if (text_.size() - pos_ < 4) return std::nullopt;
+    const char* first = text_.data() + pos_;
     unsigned v = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9')
-        v |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        v |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        v |= static_cast<unsigned>(c - 'A' + 10);
-      else
-        return std::nullopt;
-    }
+    const auto [end, error] = std::from_chars(first, first + 4, v, 16);
+    if (error != std::errc() || end != first + 4) return std::nullopt;
+    pos_ += 4;
     return v;
   }
 
