@@ -43,4 +43,16 @@ void write_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+size_t json_string_size(std::string_view text) {
+  size_t size = text.size() + 2;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != '"' && b != '\\') continue;
+    const bool short_form =
+        b == '"' || b == '\\' || b == '\b' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
+    size += short_form ? 1 : 5;
+  }
+  return size;
+}
+
 }  // namespace ostrel::base

@@ -22,30 +22,33 @@ JsonObject& JsonObject::set(std::string key, JsonValue value) {
   return *this;
 }
 
-std::string write_json(const JsonValue& document) {
-  // An explicit work list instead of recursion: each entry is a value to
-  // write, a member key to write, or punctuation.
+namespace {
+
+// Walks the document in writing order, handing `sink` punctuation and literal
+// text (`raw`) and strings to quote (`quoted`). An explicit work list instead
+// of recursion: each entry is a value to write, a member key, or punctuation.
+template <class Sink>
+void walk(const JsonValue& document, Sink& sink) {
   struct Task {
     const JsonValue* value = nullptr;
     const std::string* key = nullptr;
     char punctuation = 0;
   };
-  std::string out;
   std::vector<Task> work{{&document, nullptr, 0}};
   while (!work.empty()) {
     const Task task = work.back();
     work.pop_back();
     if (task.punctuation != 0) {
-      out += task.punctuation;
+      sink.raw(std::string_view(&task.punctuation, 1));
     } else if (task.key != nullptr) {
-      write_json_string(out, *task.key);
-      out += ':';
+      sink.quoted(*task.key);
+      sink.raw(":");
     } else if (const auto* b = std::get_if<bool>(&task.value->data)) {
-      out += *b ? "true" : "false";
+      sink.raw(*b ? "true" : "false");
     } else if (const auto* s = std::get_if<std::string>(&task.value->data)) {
-      write_json_string(out, *s);
+      sink.quoted(*s);
     } else if (const auto* a = std::get_if<JsonArray>(&task.value->data)) {
-      out += '[';
+      sink.raw("[");
       work.push_back({nullptr, nullptr, ']'});
       for (std::size_t i = a->size(); i-- > 0;) {
         work.push_back({&(*a)[i], nullptr, 0});
@@ -53,7 +56,7 @@ std::string write_json(const JsonValue& document) {
       }
     } else {
       const auto& members = std::get<JsonObject>(task.value->data).members();
-      out += '{';
+      sink.raw("{");
       work.push_back({nullptr, nullptr, '}'});
       for (std::size_t i = members.size(); i-- > 0;) {
         work.push_back({&members[i].value, nullptr, 0});
@@ -62,6 +65,31 @@ std::string write_json(const JsonValue& document) {
       }
     }
   }
+}
+
+struct Measure {
+  std::size_t size = 0;
+  void raw(std::string_view text) { size += text.size(); }
+  void quoted(std::string_view text) { size += base::json_string_size(text); }
+};
+
+struct Write {
+  std::string& out;
+  void raw(std::string_view text) { out += text; }
+  void quoted(std::string_view text) { write_json_string(out, text); }
+};
+
+}  // namespace
+
+std::string write_json(const JsonValue& document) {
+  // Measured first, so a page many megabytes long is written into one
+  // allocation of its size instead of regrowing past twice that.
+  Measure measure;
+  walk(document, measure);
+  std::string out;
+  out.reserve(measure.size);
+  Write write{out};
+  walk(document, write);
   return out;
 }
 

@@ -26,6 +26,8 @@ TEST(JsonWriter, EscapesOnlyQuoteReverseSolidusAndControls) {
     std::string out;
     write_json_string(out, c.input);
     EXPECT_EQ(out, c.expected) << testing::PrintToString(c.input);
+    // Documents are sized before they are written.
+    EXPECT_EQ(base::json_string_size(c.input), out.size()) << testing::PrintToString(c.input);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // JSON string output shared by the writers of JSON documents.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,8 @@ namespace ostrel::base {
 // reverse solidus and U+0000-U+001F are escaped (with the short forms where
 // JSON has them); other bytes pass as they are.
 void write_json_string(std::string& out, std::string_view text);
+
+// How many bytes write_json_string appends for the text.
+size_t json_string_size(std::string_view text);
 
 }  // namespace ostrel::base
