@@ -9,6 +9,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     $<$<COMPILE_LANGUAGE:CXX>:-Wno-macro-redefined -D__cpp_concepts=202002L>)
 endif()
 
+# Position-independent code would otherwise keep every call to an exported
+# function within a library from being inlined, for the sake of symbol
+# interposition that no program of ours uses.
+add_compile_options(-fno-semantic-interposition)
+
 if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
