@@ -3,6 +3,7 @@
 // starts, finalisation and post-processing.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "markdown_parser/markdown_parser.h"
 #include "parser/parser.h"
@@ -37,6 +38,8 @@ bool move_caret_footnotes(Parser& p);
 bool process_footnotes(Parser& p);
 bool repair_list_ends(Parser& p);
 bool postprocess_text(Parser& p);
+// The text stage over the given blocks only, in order (none inside a link).
+bool postprocess_block_texts(Parser& p, const std::vector<NodeId>& blocks);
 
 inline bool is_line_end_byte(char c) { return c == '\n' || c == '\r'; }
 inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }

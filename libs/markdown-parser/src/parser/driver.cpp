@@ -122,6 +122,28 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
     if (!p.cancelled() && p.arena[p.root].open) close_block(p, p.root);
   }
 
+  // The text stage runs on each block's inlines soon after they are made,
+  // while they are still in the cache, instead of in a walk of the whole
+  // tree at the end. Blocks with footnote nodes wait for the footnote stage
+  // (it turns unmatched references into text), and blocks inside a list whose
+  // end is repaired wait for that repair (it reads ends the text stage may
+  // change). Inline footnotes keep the whole walk: their definitions move.
+  const bool early_texts = !(p.options.footnotes && p.options.caret_footnotes);
+  std::vector<bool> repaired_list;
+  if (early_texts && p.list_end_repair_needed) {
+    repaired_list.assign(p.arena.size(), false);
+    for (NodeId list : p.lists_to_repair) repaired_list[list] = true;
+  }
+  auto under_repaired_list = [&](NodeId block) {
+    if (repaired_list.empty()) return false;
+    for (NodeId up = p.arena[block].parent; up != kNoNode; up = p.arena[up].parent)
+      if (up < repaired_list.size() && repaired_list[up]) return true;
+    return false;
+  };
+  std::vector<NodeId> ready_blocks;    // parsed, waiting for the text stage
+  std::vector<NodeId> waiting_blocks;  // with footnote nodes: after the footnote stage
+  constexpr size_t kTextBatch = 32;
+  bool texts_ok = true;
   if (!p.cancelled()) {
     // Document order; the inline nodes made under a block are not walked.
     NodeArena& a = p.arena;
@@ -135,7 +157,21 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
           std::string& s = content->content;
           while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
             s.pop_back();
+          const bool footnotes_before = p.footnote_nodes_made;
+          p.footnote_nodes_made = false;
           if (!parse_block_inlines(p, n, std::move(*content))) break;
+          const bool footnotes_here = p.footnote_nodes_made;
+          p.footnote_nodes_made = footnotes_before || footnotes_here;
+          if (early_texts) {
+            (footnotes_here || under_repaired_list(n) ? waiting_blocks : ready_blocks).push_back(n);
+            if (ready_blocks.size() >= kTextBatch) {
+              if (!postprocess_block_texts(p, ready_blocks)) {
+                texts_ok = false;
+                break;
+              }
+              ready_blocks.clear();
+            }
+          }
         }
       }
       if (descend && a[n].first_child != kNoNode) {
@@ -150,14 +186,15 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       n = a[n].next_sibling;
     }
   }
-  if (p.cancelled()) return std::unexpected(ParseCancelled{});
+  if (early_texts && texts_ok && !p.cancelled()) texts_ok = postprocess_block_texts(p, ready_blocks);
+  if (!texts_ok || p.cancelled()) return std::unexpected(ParseCancelled{});
 
   bool ok = true;
   if (p.options.footnotes && p.options.caret_footnotes) ok = move_caret_footnotes(p);
   // Without a footnote node the footnote stage would walk the tree for nothing.
   if (ok && p.options.footnotes && p.footnote_nodes_made) ok = process_footnotes(p);
   if (ok && p.list_end_repair_needed) ok = repair_list_ends(p);
-  if (ok) ok = postprocess_text(p);
+  if (ok) ok = early_texts ? postprocess_block_texts(p, waiting_blocks) : postprocess_text(p);
   if (!ok || p.cancelled()) return std::unexpected(ParseCancelled{});
   return p.root;
 }

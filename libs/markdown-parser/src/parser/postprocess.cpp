@@ -245,8 +245,11 @@ class TextPass {
  public:
   explicit TextPass(Parser& p) : p_(p), a_(p.arena) {}
 
-  bool run() {
-    std::vector<std::pair<NodeId, bool>> stack{{p_.root, false}};
+  // Post-processes the texts below `top` (a block outside any link).
+  bool run(NodeId top) {
+    std::vector<std::pair<NodeId, bool>>& stack = stack_;
+    stack.clear();
+    stack.emplace_back(top, false);
     while (!stack.empty()) {
       const auto [node, in_link] = stack.back();
       stack.pop_back();
@@ -389,13 +392,22 @@ class TextPass {
   Parser& p_;
   NodeArena& a_;
   TextPieces pieces_;
+  std::vector<std::pair<NodeId, bool>> stack_;
 };
 
 }  // namespace
 
 bool postprocess_text(Parser& p) {
   TextPass pass(p);
-  return pass.run() && !p.cancelled();
+  return pass.run(p.root) && !p.cancelled();
+}
+
+bool postprocess_block_texts(Parser& p, const std::vector<NodeId>& blocks) {
+  TextPass pass(p);
+  for (NodeId block : blocks) {
+    if (!pass.run(block)) return false;
+  }
+  return !p.cancelled();
 }
 
 }  // namespace mdp::detail
