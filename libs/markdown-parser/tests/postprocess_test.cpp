@@ -170,5 +170,39 @@ TEST(ListEnds, ListClosedBeforeItsItemsEndsAtItsLastContent) {
   EXPECT_EQ(arena[arena[list].first_child].span.end, (SourcePoint{3, 5}));
 }
 
+// The text stage runs per block as the inlines are made, except where a later
+// stage still changes them: an unresolved reference turns into text that is
+// merged and searched for addresses, and the texts of a list whose end is
+// repaired keep their task marks. Many paragraphs put the blocks in several
+// batches.
+TEST(TextPass, BlocksWaitForTheFootnoteStageAndListRepair) {
+  ParserOptions o;
+  o.autolink = true;
+  o.footnotes = true;
+  o.tasklist = true;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "p" + std::to_string(i) + " me@example.com\n\n";
+  text += "a [^nope] b@c.org\n\n- [ ] a\n  - [x] b\n    c\n# h\n\nx[^n] d@e.org\n\n[^n]: n\n";
+  NodeArena arena;
+  const NodeId root = parse_markdown_document(arena, text, o);
+  std::vector<NodeId> blocks = children(arena, root);
+  ASSERT_EQ(blocks.size(), 45u);
+  EXPECT_EQ(test::dump_tree(arena, blocks[39]),
+            "Paragraph (79:1-79:18)\n  Text (79:1-79:4) \"p39 \"\n  Link (79:5-79:18)\n"
+            "    Text (79:5-79:18) \"me@example.com\"\n");
+  EXPECT_EQ(test::dump_tree(arena, blocks[40]),
+            "Paragraph (81:1-81:17)\n  Text (81:1-81:10) \"a [^nope] \"\n  Link (81:11-81:17)\n"
+            "    Text (81:11-81:17) \"b@c.org\"\n");
+  EXPECT_EQ(
+      test::dump_tree(arena, blocks[41]),
+      "List (83:1-85:5)\n  TaskItem (83:1-85:5)\n    Paragraph (83:7-83:7)\n      Text (83:7-83:7) \"a\"\n"
+      "    List (84:3-85:5)\n      TaskItem (84:3-85:5)\n        Paragraph (84:9-85:5)\n"
+      "          Text (84:9-84:9) \"b\"\n          SoftBreak (84:10-84:10)\n          Text (85:5-85:5) "
+      "\"c\"\n");
+  EXPECT_EQ(test::dump_tree(arena, blocks[43]),
+            "Paragraph (88:1-88:13)\n  Text (88:1-88:1) \"x\"\n  FootnoteReference (88:2-88:5)\n"
+            "  Text (88:6-88:6) \" \"\n  Link (88:7-88:13)\n    Text (88:7-88:13) \"d@e.org\"\n");
+}
+
 }  // namespace
 }  // namespace mdp
