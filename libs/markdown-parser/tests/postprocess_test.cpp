@@ -58,6 +58,27 @@ TEST(Footnotes, NumberedByFirstReferenceAndMovedToTheEnd) {
   EXPECT_EQ(order, "xuny");
 }
 
+// A definition inside another one is not a definition; one inside a quote
+// is, and references count wherever they are, inside definitions too.
+TEST(Footnotes, NestedDefinitionsAndReferences) {
+  ParserOptions o;
+  o.footnotes = true;
+  NodeArena arena;
+  const NodeId root = parse_markdown_document(
+      arena, "a[^outer] b[^inner] c[^q]\n\n[^outer]: o\n\n    [^inner]: i\n\n> [^q]: q[^outer]\n", o);
+  EXPECT_EQ(test::dump_tree(arena, root),
+            "Document (1:1-7:17)\n  Paragraph (1:1-1:25)\n    Text (1:1-1:1) \"a\"\n"
+            "    FootnoteReference (1:2-1:9)\n    Text (1:10-1:21) \" b[^inner] c\"\n"
+            "    FootnoteReference (1:22-1:25)\n  BlockQuote (7:1-7:17)\n  FootnoteDefinition (3:1-5:15)\n"
+            "    Paragraph (3:11-3:11)\n      Text (3:11-3:11) \"o\"\n    FootnoteDefinition (5:5-5:15)\n"
+            "      Paragraph (5:15-5:15)\n        Text (5:15-5:15) \"i\"\n  FootnoteDefinition (7:3-7:17)\n"
+            "    Paragraph (7:9-7:17)\n      Text (7:9-7:9) \"q\"\n      FootnoteReference (7:10-7:17)\n");
+  const auto top = children(arena, root);
+  ASSERT_EQ(top.size(), 4u);
+  EXPECT_EQ(arena[top[2]].footnote_definition().total_references, 2u);
+  EXPECT_EQ(arena[top[3]].footnote_definition().total_references, 1u);
+}
+
 TEST(Footnotes, UnresolvedReferenceBecomesItsWrittenText) {
   NodeArena arena;
   ParserOptions o;

@@ -162,6 +162,7 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
           if (!parse_block_inlines(p, n, std::move(*content))) break;
           const bool footnotes_here = p.footnote_nodes_made;
           p.footnote_nodes_made = footnotes_before || footnotes_here;
+          if (footnotes_here) p.footnote_reference_blocks.push_back(n);
           if (early_texts) {
             (footnotes_here || under_repaired_list(n) ? waiting_blocks : ready_blocks).push_back(n);
             if (ready_blocks.size() >= kTextBatch) {
@@ -186,6 +187,9 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       n = a[n].next_sibling;
     }
   }
+  // Inline footnotes make definitions inside the inline pass: those the
+  // footnote stage finds by walking the tree.
+  p.footnotes_recorded = !p.options.caret_footnotes;
   if (early_texts && texts_ok && !p.cancelled()) texts_ok = postprocess_block_texts(p, ready_blocks);
   if (!texts_ok || p.cancelled()) return std::unexpected(ParseCancelled{});
 

@@ -76,6 +76,12 @@ class Parser {
   // Set once a footnote definition or reference is made; without one the
   // footnote stage has nothing to walk the tree for.
   bool footnote_nodes_made = false;
+  // Where the footnote stage finds its nodes without walking the whole tree:
+  // the definitions in the order made, and the inline blocks that made
+  // references, in document order. Complete only when `footnotes_recorded`.
+  std::vector<NodeId> footnote_definitions;
+  std::vector<NodeId> footnote_reference_blocks;
+  bool footnotes_recorded = false;
 
   bool list_end_repair_needed = false;
   std::vector<NodeId> lists_to_repair;  // lists closed while blocks inside were still open

@@ -30,6 +30,17 @@ struct FootnoteEntry {
   uint32_t references = 0;
 };
 
+// True when `node` hangs below `root`, and (when `definitions_count`) has no
+// footnote definition above it.
+bool in_tree_outside_definitions(const NodeArena& a, NodeId root, NodeId node,
+                                 bool definitions_count = true) {
+  for (NodeId up = a[node].parent; up != kNoNode; up = a[up].parent) {
+    if (up == root) return true;
+    if (definitions_count && a[up].kind == NodeKind::FootnoteDefinition) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool process_footnotes(Parser& p) {
@@ -37,26 +48,46 @@ bool process_footnotes(Parser& p) {
   std::vector<FootnoteEntry> entries;
   std::unordered_map<std::string, size_t> by_key;
   std::vector<NodeId> references;
-  // One walk collects both: definitions nested in a definition are not
-  // definitions of their own, references anywhere are references.
-  uint32_t inside_definition = 0;
-  Traversal walk(a, p.root);
-  while (auto step = walk.next()) {
-    const NodeId n = step->first;
-    const NodeKind k = a[n].kind;
-    if (k == NodeKind::FootnoteDefinition) {
-      if (step->second == Edge::Leave) {
-        --inside_definition;
-        continue;
+  auto add_definition = [&](NodeId n) {
+    const std::string& name = a[n].footnote_definition().name;
+    entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
+    by_key[normalise_reference_label(name, true)] = entries.size() - 1;
+  };
+  if (p.footnotes_recorded) {
+    // Blocks are made in document order, so the recorded definitions are in
+    // that order; those no longer in the tree or inside another definition
+    // do not count.
+    for (NodeId d : p.footnote_definitions) {
+      if (p.poll_cancel()) return false;
+      if (in_tree_outside_definitions(a, p.root, d)) add_definition(d);
+    }
+    for (NodeId block : p.footnote_reference_blocks) {
+      if (!in_tree_outside_definitions(a, p.root, block, false)) continue;
+      Traversal walk(a, block);
+      while (auto step = walk.next())
+        if (step->second == Edge::Enter && a[step->first].kind == NodeKind::FootnoteReference)
+          references.push_back(step->first);
+    }
+  } else {
+    // One walk collects both: definitions nested in a definition are not
+    // definitions of their own, references anywhere are references.
+    uint32_t inside_definition = 0;
+    Traversal walk(a, p.root);
+    while (auto step = walk.next()) {
+      const NodeId n = step->first;
+      const NodeKind k = a[n].kind;
+      if (k == NodeKind::FootnoteDefinition) {
+        if (step->second == Edge::Leave) {
+          --inside_definition;
+          continue;
+        }
+        if (inside_definition++ == 0) {
+          if (p.poll_cancel()) return false;
+          add_definition(n);
+        }
+      } else if (k == NodeKind::FootnoteReference && step->second == Edge::Enter) {
+        references.push_back(n);
       }
-      if (inside_definition++ == 0) {
-        if (p.poll_cancel()) return false;
-        const std::string& name = a[n].footnote_definition().name;
-        entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
-        by_key[normalise_reference_label(name, true)] = entries.size() - 1;
-      }
-    } else if (k == NodeKind::FootnoteReference && step->second == Edge::Enter) {
-      references.push_back(n);
     }
   }
   if (entries.empty() && references.empty()) return true;

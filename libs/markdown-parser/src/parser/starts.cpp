@@ -187,6 +187,7 @@ bool try_footnote_definition(Parser& p, NodeId& container, std::string_view line
   while (i < p.line_content_end && is_space_or_tab(line[i])) ++i;
   advance_by(p, line, i - p.byte_offset, false);
   container = open_child_block(p, container, std::move(d), NodeKind::FootnoteDefinition, fco + 1);
+  p.footnote_definitions.push_back(container);
   p.footnote_nodes_made = true;
   return true;
 }
