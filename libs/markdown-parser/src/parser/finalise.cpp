@@ -50,8 +50,17 @@ size_t line_ending_length(std::string_view s, size_t pos) {
 
 void finish_code_block(Parser& p, Node& n) {
   CodeBlockData& cb = n.code_block();
-  std::string text = n.content ? std::move(n.content->content) : std::string();
-  n.content.reset();
+  std::string text;
+  const bool pending_here = p.pending_code != kNoNode && &p.arena[p.pending_code] == &n;
+  if (pending_here && !n.content) {
+    // All the text is one range of the input: one copy of the right size.
+    text.assign(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
+    p.pending_code = kNoNode;
+  } else if (n.content) {
+    if (pending_here) flush_pending_code(p);
+    text = std::move(n.content->content);
+    n.content.reset();
+  }
   if (cb.fenced) {
     size_t eol = 0;
     while (eol < text.size() && !is_line_end_byte(text[eol])) ++eol;
@@ -109,7 +118,8 @@ NodeId open_child_block(Parser& p, NodeId parent, NodeValue value, NodeKind kind
       p.arena.alloc(kind, std::move(value), SourceSpan{{p.line_number, start_column}, {p.line_number, 0}});
   Node& n = p.arena[id];
   n.open = true;
-  if (collects_text(kind)) n.content = std::make_unique<NodeContent>();
+  // A code block gets its content only when its text is not one range of the input.
+  if (collects_text(kind) && kind != NodeKind::CodeBlock) n.content = std::make_unique<NodeContent>();
   p.arena.append(parent, id);
   return id;
 }

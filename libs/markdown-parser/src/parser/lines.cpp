@@ -76,14 +76,50 @@ void scan_line_indent(Parser& p, std::string_view line) {
   p.line_is_blank = p.first_content_offset >= line.size() || is_line_end_byte(line[p.first_content_offset]);
 }
 
+void flush_pending_code(Parser& p) {
+  if (p.pending_code == kNoNode) return;
+  Node& n = p.arena[p.pending_code];
+  if (!n.content) n.content = std::make_unique<NodeContent>();
+  n.content->content.append(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
+  p.pending_code = kNoNode;
+}
+
+namespace {
+
+// A code block's lines need no line starts: only its text is kept.
+void append_code_line(Parser& p, NodeId node, std::string_view line) {
+  Node& n = p.arena[node];
+  if (!n.code_block().fenced && !p.line_is_blank) n.span.end = SourcePoint{p.line_number, p.line_content_end};
+  if (p.tab_partly_consumed) {
+    flush_pending_code(p);
+    if (!n.content) n.content = std::make_unique<NodeContent>();
+    ++p.byte_offset;
+    n.content->content.append(4 - (p.column % 4), ' ');
+  }
+  if (p.byte_offset >= line.size()) return;
+  const char* begin = line.data() + p.byte_offset;
+  const char* end = line.data() + line.size();
+  if (p.pending_code == node && p.pending_end == begin) {
+    p.pending_end = end;
+    return;
+  }
+  flush_pending_code(p);
+  p.pending_code = node;
+  p.pending_begin = begin;
+  p.pending_end = end;
+}
+
+}  // namespace
+
 void append_line_text(Parser& p, NodeId node, std::string_view line) {
   Node& n = p.arena[node];
   if (!n.open) internal_fault("assertion failed: ast.open");
-  if (n.kind == NodeKind::CodeBlock && !n.code_block().fenced && !p.line_is_blank)
-    n.span.end = SourcePoint{p.line_number, p.line_content_end};
+  if (n.kind == NodeKind::CodeBlock) {
+    append_code_line(p, node, line);
+    return;
+  }
   if (!n.content) n.content = std::make_unique<NodeContent>();
   NodeContent& c = *n.content;
-  if (c.content.capacity() == 0 && c.line_starts.empty()) c.content.swap(p.spare_buffer);
   if (p.tab_partly_consumed) {
     ++p.byte_offset;
     const uint32_t spaces = 4 - (p.column % 4);

@@ -63,7 +63,12 @@ class Parser {
   std::vector<NodeId> line_end_closers;
 
   size_t text_length = 0;  // length of the text after any front matter
-  std::string spare_buffer;
+  // Lines of the open code block that follow one another in the input are
+  // kept as one range of it and copied once, when the block is finished or
+  // when a line does not continue the range.
+  NodeId pending_code = kNoNode;
+  const char* pending_begin = nullptr;
+  const char* pending_end = nullptr;
   // Line-start table of the block being inline-parsed, kept between blocks so
   // each block does not grow a fresh one.
   std::vector<size_t> spare_line_begins;
