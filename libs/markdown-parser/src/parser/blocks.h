@@ -20,8 +20,8 @@ void consume_line(Parser& p, std::string_view line);
 void advance_by(Parser& p, std::string_view line, uint32_t count, bool columns);
 void scan_line_indent(Parser& p, std::string_view line);
 void append_line_text(Parser& p, NodeId node, std::string_view line);
-// Copies the kept range of code block text into its block's content.
-void flush_pending_code(Parser& p);
+// Copies the kept range of block text into its block's content.
+void flush_pending_text(Parser& p);
 // Moves the position to the end of the line, before its line ending.
 void advance_to_line_end(Parser& p, std::string_view line);
 

@@ -51,13 +51,13 @@ size_t line_ending_length(std::string_view s, size_t pos) {
 void finish_code_block(Parser& p, Node& n) {
   CodeBlockData& cb = n.code_block();
   std::string text;
-  const bool pending_here = p.pending_code != kNoNode && &p.arena[p.pending_code] == &n;
+  const bool pending_here = p.pending_text != kNoNode && &p.arena[p.pending_text] == &n;
   if (pending_here && !n.content) {
     // All the text is one range of the input: one copy of the right size.
     text.assign(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
-    p.pending_code = kNoNode;
+    p.pending_text = kNoNode;
   } else if (n.content) {
-    if (pending_here) flush_pending_code(p);
+    if (pending_here) flush_pending_text(p);
     text = std::move(n.content->content);
     n.content.reset();
   }
@@ -128,6 +128,8 @@ NodeId close_block(Parser& p, NodeId node) {
   Node& n = p.arena[node];
   if (!n.open) internal_fault("assertion failed: ast.open");
   n.open = false;
+  // A code block without a content record takes its range in one copy.
+  if (p.pending_text == node && n.content) flush_pending_text(p);
 
   const bool keeps_end = n.kind == NodeKind::ThematicBreak || n.kind == NodeKind::Table ||
                          n.kind == NodeKind::TableRow || n.kind == NodeKind::CommentBlock ||
@@ -345,6 +347,7 @@ std::optional<Definition> read_definition(const NodeContent& c, ContentPoints& p
 }  // namespace
 
 bool extract_reference_definitions(Parser& p, NodeId paragraph) {
+  if (p.pending_text == paragraph) flush_pending_text(p);
   Node& para = p.arena[paragraph];
   if (!para.content) return false;
   NodeContent& c = *para.content;

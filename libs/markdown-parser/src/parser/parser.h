@@ -63,10 +63,11 @@ class Parser {
   std::vector<NodeId> line_end_closers;
 
   size_t text_length = 0;  // length of the text after any front matter
-  // Lines of the open code block that follow one another in the input are
-  // kept as one range of it and copied once, when the block is finished or
-  // when a line does not continue the range.
-  NodeId pending_code = kNoNode;
+  // Lines of the open leaf block that follow one another in the input are
+  // kept as one range of it and copied into its content once: when the block
+  // closes, when its content is read, or when a line does not continue the
+  // range.
+  NodeId pending_text = kNoNode;
   const char* pending_begin = nullptr;
   const char* pending_end = nullptr;
   // Line-start table of the block being inline-parsed, kept between blocks so
