@@ -2,10 +2,12 @@
 // the inline pass and post-processing.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "parser/ancestry.h"
 #include "parser/blocks.h"
 #include "parser/fault.h"
 #include "parser/inlines/inlines.h"
@@ -130,15 +132,16 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
   // change). Inline footnotes keep the whole walk: their definitions move.
   const bool early_texts = !(p.options.footnotes && p.options.caret_footnotes);
   std::vector<bool> repaired_list;
+  std::optional<Ancestry> ancestry;
   if (early_texts && p.list_end_repair_needed) {
     repaired_list.assign(p.arena.size(), false);
     for (NodeId list : p.lists_to_repair) repaired_list[list] = true;
+    ancestry.emplace(p.arena, p.root);
   }
   auto under_repaired_list = [&](NodeId block) {
-    if (repaired_list.empty()) return false;
-    for (NodeId up = p.arena[block].parent; up != kNoNode; up = p.arena[up].parent)
-      if (up < repaired_list.size() && repaired_list[up]) return true;
-    return false;
+    if (!ancestry) return false;
+    return ancestry->marked(p.arena[block].parent,
+                            [&](NodeId n) { return n < repaired_list.size() && repaired_list[n]; });
   };
   std::vector<NodeId> ready_blocks;    // parsed, waiting for the text stage
   std::vector<NodeId> waiting_blocks;  // with footnote nodes: after the footnote stage

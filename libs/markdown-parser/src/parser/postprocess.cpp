@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "parser/ancestry.h"
 #include "parser/autolink/autolink.h"
 #include "parser/blocks.h"
 #include "parser/fault.h"
@@ -30,17 +31,6 @@ struct FootnoteEntry {
   uint32_t references = 0;
 };
 
-// True when `node` hangs below `root`, and (when `definitions_count`) has no
-// footnote definition above it.
-bool in_tree_outside_definitions(const NodeArena& a, NodeId root, NodeId node,
-                                 bool definitions_count = true) {
-  for (NodeId up = a[node].parent; up != kNoNode; up = a[up].parent) {
-    if (up == root) return true;
-    if (definitions_count && a[up].kind == NodeKind::FootnoteDefinition) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool process_footnotes(Parser& p) {
@@ -57,12 +47,16 @@ bool process_footnotes(Parser& p) {
     // Blocks are made in document order, so the recorded definitions are in
     // that order; those no longer in the tree or inside another definition
     // do not count.
+    Ancestry ancestry(a, p.root);
+    auto is_definition = [&](NodeId n) { return a[n].kind == NodeKind::FootnoteDefinition; };
     for (NodeId d : p.footnote_definitions) {
       if (p.poll_cancel()) return false;
-      if (in_tree_outside_definitions(a, p.root, d)) add_definition(d);
+      const NodeId parent = a[d].parent;
+      if (ancestry.in_tree(parent, is_definition) && !ancestry.marked(parent, is_definition))
+        add_definition(d);
     }
     for (NodeId block : p.footnote_reference_blocks) {
-      if (!in_tree_outside_definitions(a, p.root, block, false)) continue;
+      if (!ancestry.in_tree(block, is_definition)) continue;
       Traversal walk(a, block);
       while (auto step = walk.next())
         if (step->second == Edge::Enter && a[step->first].kind == NodeKind::FootnoteReference)
