@@ -226,6 +226,29 @@ TEST(BlockPayloads, StartsAndFinalisationFillTheRecords) {
   EXPECT_TRUE(bullets.tight);
 }
 
+// Code text is copied from the input in ranges; container prefixes, partly
+// used tabs and blank lines break a range.
+TEST(BlockPayloads, CodeBlockText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"```\na\nb\n```\n", "a\nb\n"},
+      {"> ```\n> a\n>  b\n\n", "a\n b\n"},
+      {"- ```\n  a\n\tb\n  \tc\n  ```\n", "a\n  b\n\tc\n"},
+      {"    a\n\n\n    b\n  \n", "a\n\n\nb\n"},
+      {">\t\ta\n>\t\tb\n", "  a\n  b\n"},
+      {"~~~ x\r\na\r\nb", "a\r\nb"},
+      {"```\n", ""},
+  };
+  for (const auto& [input, literal] : cases) {
+    NodeArena arena;
+    const NodeId root = parse_markdown_document(arena, input, ParserOptions{});
+    Traversal walk(arena, root);
+    std::string found = "(no code block)";
+    while (auto step = walk.next())
+      if (arena[step->first].kind == NodeKind::CodeBlock) found = arena[step->first].code_block().literal;
+    EXPECT_EQ(found, literal) << "input: " << input;
+  }
+}
+
 TEST(BlockPayloads, ListTightness) {
   struct Tight {
     const char* input;

@@ -58,6 +58,27 @@ TEST(Footnotes, NumberedByFirstReferenceAndMovedToTheEnd) {
   EXPECT_EQ(order, "xuny");
 }
 
+// A definition inside another one is not a definition; one inside a quote
+// is, and references count wherever they are, inside definitions too.
+TEST(Footnotes, NestedDefinitionsAndReferences) {
+  ParserOptions o;
+  o.footnotes = true;
+  NodeArena arena;
+  const NodeId root = parse_markdown_document(
+      arena, "a[^outer] b[^inner] c[^q]\n\n[^outer]: o\n\n    [^inner]: i\n\n> [^q]: q[^outer]\n", o);
+  EXPECT_EQ(test::dump_tree(arena, root),
+            "Document (1:1-7:17)\n  Paragraph (1:1-1:25)\n    Text (1:1-1:1) \"a\"\n"
+            "    FootnoteReference (1:2-1:9)\n    Text (1:10-1:21) \" b[^inner] c\"\n"
+            "    FootnoteReference (1:22-1:25)\n  BlockQuote (7:1-7:17)\n  FootnoteDefinition (3:1-5:15)\n"
+            "    Paragraph (3:11-3:11)\n      Text (3:11-3:11) \"o\"\n    FootnoteDefinition (5:5-5:15)\n"
+            "      Paragraph (5:15-5:15)\n        Text (5:15-5:15) \"i\"\n  FootnoteDefinition (7:3-7:17)\n"
+            "    Paragraph (7:9-7:17)\n      Text (7:9-7:9) \"q\"\n      FootnoteReference (7:10-7:17)\n");
+  const auto top = children(arena, root);
+  ASSERT_EQ(top.size(), 4u);
+  EXPECT_EQ(arena[top[2]].footnote_definition().total_references, 2u);
+  EXPECT_EQ(arena[top[3]].footnote_definition().total_references, 1u);
+}
+
 TEST(Footnotes, UnresolvedReferenceBecomesItsWrittenText) {
   NodeArena arena;
   ParserOptions o;
@@ -168,6 +189,40 @@ TEST(ListEnds, ListClosedBeforeItsItemsEndsAtItsLastContent) {
   const NodeId list = arena[root].first_child;
   EXPECT_EQ(arena[list].span, (SourceSpan{{1, 1}, {3, 5}}));
   EXPECT_EQ(arena[arena[list].first_child].span.end, (SourcePoint{3, 5}));
+}
+
+// The text stage runs per block as the inlines are made, except where a later
+// stage still changes them: an unresolved reference turns into text that is
+// merged and searched for addresses, and the texts of a list whose end is
+// repaired keep their task marks. Many paragraphs put the blocks in several
+// batches.
+TEST(TextPass, BlocksWaitForTheFootnoteStageAndListRepair) {
+  ParserOptions o;
+  o.autolink = true;
+  o.footnotes = true;
+  o.tasklist = true;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "p" + std::to_string(i) + " me@example.com\n\n";
+  text += "a [^nope] b@c.org\n\n- [ ] a\n  - [x] b\n    c\n# h\n\nx[^n] d@e.org\n\n[^n]: n\n";
+  NodeArena arena;
+  const NodeId root = parse_markdown_document(arena, text, o);
+  std::vector<NodeId> blocks = children(arena, root);
+  ASSERT_EQ(blocks.size(), 45u);
+  EXPECT_EQ(test::dump_tree(arena, blocks[39]),
+            "Paragraph (79:1-79:18)\n  Text (79:1-79:4) \"p39 \"\n  Link (79:5-79:18)\n"
+            "    Text (79:5-79:18) \"me@example.com\"\n");
+  EXPECT_EQ(test::dump_tree(arena, blocks[40]),
+            "Paragraph (81:1-81:17)\n  Text (81:1-81:10) \"a [^nope] \"\n  Link (81:11-81:17)\n"
+            "    Text (81:11-81:17) \"b@c.org\"\n");
+  EXPECT_EQ(
+      test::dump_tree(arena, blocks[41]),
+      "List (83:1-85:5)\n  TaskItem (83:1-85:5)\n    Paragraph (83:7-83:7)\n      Text (83:7-83:7) \"a\"\n"
+      "    List (84:3-85:5)\n      TaskItem (84:3-85:5)\n        Paragraph (84:9-85:5)\n"
+      "          Text (84:9-84:9) \"b\"\n          SoftBreak (84:10-84:10)\n          Text (85:5-85:5) "
+      "\"c\"\n");
+  EXPECT_EQ(test::dump_tree(arena, blocks[43]),
+            "Paragraph (88:1-88:13)\n  Text (88:1-88:1) \"x\"\n  FootnoteReference (88:2-88:5)\n"
+            "  Text (88:6-88:6) \" \"\n  Link (88:7-88:13)\n    Text (88:7-88:13) \"d@e.org\"\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // starts, finalisation and post-processing.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "markdown_parser/markdown_parser.h"
 #include "parser/parser.h"
@@ -19,6 +20,8 @@ void consume_line(Parser& p, std::string_view line);
 void advance_by(Parser& p, std::string_view line, uint32_t count, bool columns);
 void scan_line_indent(Parser& p, std::string_view line);
 void append_line_text(Parser& p, NodeId node, std::string_view line);
+// Copies the kept range of block text into its block's content.
+void flush_pending_text(Parser& p);
 // Moves the position to the end of the line, before its line ending.
 void advance_to_line_end(Parser& p, std::string_view line);
 
@@ -37,6 +40,8 @@ bool move_caret_footnotes(Parser& p);
 bool process_footnotes(Parser& p);
 bool repair_list_ends(Parser& p);
 bool postprocess_text(Parser& p);
+// The text stage over the given blocks only, in order (none inside a link).
+bool postprocess_block_texts(Parser& p, const std::vector<NodeId>& blocks);
 
 inline bool is_line_end_byte(char c) { return c == '\n' || c == '\r'; }
 inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }

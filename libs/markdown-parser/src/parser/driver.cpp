@@ -2,10 +2,12 @@
 // the inline pass and post-processing.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "parser/ancestry.h"
 #include "parser/blocks.h"
 #include "parser/fault.h"
 #include "parser/inlines/inlines.h"
@@ -122,6 +124,29 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
     if (!p.cancelled() && p.arena[p.root].open) close_block(p, p.root);
   }
 
+  // The text stage runs on each block's inlines soon after they are made,
+  // while they are still in the cache, instead of in a walk of the whole
+  // tree at the end. Blocks with footnote nodes wait for the footnote stage
+  // (it turns unmatched references into text), and blocks inside a list whose
+  // end is repaired wait for that repair (it reads ends the text stage may
+  // change). Inline footnotes keep the whole walk: their definitions move.
+  const bool early_texts = !(p.options.footnotes && p.options.caret_footnotes);
+  std::vector<bool> repaired_list;
+  std::optional<Ancestry> ancestry;
+  if (early_texts && p.list_end_repair_needed) {
+    repaired_list.assign(p.arena.size(), false);
+    for (NodeId list : p.lists_to_repair) repaired_list[list] = true;
+    ancestry.emplace(p.arena, p.root);
+  }
+  auto under_repaired_list = [&](NodeId block) {
+    if (!ancestry) return false;
+    return ancestry->marked(p.arena[block].parent,
+                            [&](NodeId n) { return n < repaired_list.size() && repaired_list[n]; });
+  };
+  std::vector<NodeId> ready_blocks;    // parsed, waiting for the text stage
+  std::vector<NodeId> waiting_blocks;  // with footnote nodes: after the footnote stage
+  constexpr size_t kTextBatch = 32;
+  bool texts_ok = true;
   if (!p.cancelled()) {
     // Document order; the inline nodes made under a block are not walked.
     NodeArena& a = p.arena;
@@ -135,7 +160,22 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
           std::string& s = content->content;
           while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
             s.pop_back();
+          const bool footnotes_before = p.footnote_nodes_made;
+          p.footnote_nodes_made = false;
           if (!parse_block_inlines(p, n, std::move(*content))) break;
+          const bool footnotes_here = p.footnote_nodes_made;
+          p.footnote_nodes_made = footnotes_before || footnotes_here;
+          if (footnotes_here) p.footnote_reference_blocks.push_back(n);
+          if (early_texts) {
+            (footnotes_here || under_repaired_list(n) ? waiting_blocks : ready_blocks).push_back(n);
+            if (ready_blocks.size() >= kTextBatch) {
+              if (!postprocess_block_texts(p, ready_blocks)) {
+                texts_ok = false;
+                break;
+              }
+              ready_blocks.clear();
+            }
+          }
         }
       }
       if (descend && a[n].first_child != kNoNode) {
@@ -150,14 +190,18 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       n = a[n].next_sibling;
     }
   }
-  if (p.cancelled()) return std::unexpected(ParseCancelled{});
+  // Inline footnotes make definitions inside the inline pass: those the
+  // footnote stage finds by walking the tree.
+  p.footnotes_recorded = !p.options.caret_footnotes;
+  if (early_texts && texts_ok && !p.cancelled()) texts_ok = postprocess_block_texts(p, ready_blocks);
+  if (!texts_ok || p.cancelled()) return std::unexpected(ParseCancelled{});
 
   bool ok = true;
   if (p.options.footnotes && p.options.caret_footnotes) ok = move_caret_footnotes(p);
   // Without a footnote node the footnote stage would walk the tree for nothing.
   if (ok && p.options.footnotes && p.footnote_nodes_made) ok = process_footnotes(p);
   if (ok && p.list_end_repair_needed) ok = repair_list_ends(p);
-  if (ok) ok = postprocess_text(p);
+  if (ok) ok = early_texts ? postprocess_block_texts(p, waiting_blocks) : postprocess_text(p);
   if (!ok || p.cancelled()) return std::unexpected(ParseCancelled{});
   return p.root;
 }

@@ -50,8 +50,17 @@ size_t line_ending_length(std::string_view s, size_t pos) {
 
 void finish_code_block(Parser& p, Node& n) {
   CodeBlockData& cb = n.code_block();
-  std::string text = n.content ? std::move(n.content->content) : std::string();
-  n.content.reset();
+  std::string text;
+  const bool pending_here = p.pending_text != kNoNode && &p.arena[p.pending_text] == &n;
+  if (pending_here && !n.content) {
+    // All the text is one range of the input: one copy of the right size.
+    text.assign(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
+    p.pending_text = kNoNode;
+  } else if (n.content) {
+    if (pending_here) flush_pending_text(p);
+    text = std::move(n.content->content);
+    n.content.reset();
+  }
   if (cb.fenced) {
     size_t eol = 0;
     while (eol < text.size() && !is_line_end_byte(text[eol])) ++eol;
@@ -109,7 +118,8 @@ NodeId open_child_block(Parser& p, NodeId parent, NodeValue value, NodeKind kind
       p.arena.alloc(kind, std::move(value), SourceSpan{{p.line_number, start_column}, {p.line_number, 0}});
   Node& n = p.arena[id];
   n.open = true;
-  if (collects_text(kind)) n.content = std::make_unique<NodeContent>();
+  // A code block gets its content only when its text is not one range of the input.
+  if (collects_text(kind) && kind != NodeKind::CodeBlock) n.content = std::make_unique<NodeContent>();
   p.arena.append(parent, id);
   return id;
 }
@@ -118,6 +128,8 @@ NodeId close_block(Parser& p, NodeId node) {
   Node& n = p.arena[node];
   if (!n.open) internal_fault("assertion failed: ast.open");
   n.open = false;
+  // A code block without a content record takes its range in one copy.
+  if (p.pending_text == node && n.content) flush_pending_text(p);
 
   const bool keeps_end = n.kind == NodeKind::ThematicBreak || n.kind == NodeKind::Table ||
                          n.kind == NodeKind::TableRow || n.kind == NodeKind::CommentBlock ||
@@ -335,6 +347,7 @@ std::optional<Definition> read_definition(const NodeContent& c, ContentPoints& p
 }  // namespace
 
 bool extract_reference_definitions(Parser& p, NodeId paragraph) {
+  if (p.pending_text == paragraph) flush_pending_text(p);
   Node& para = p.arena[paragraph];
   if (!para.content) return false;
   NodeContent& c = *para.content;

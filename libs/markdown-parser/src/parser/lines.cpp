@@ -76,31 +76,46 @@ void scan_line_indent(Parser& p, std::string_view line) {
   p.line_is_blank = p.first_content_offset >= line.size() || is_line_end_byte(line[p.first_content_offset]);
 }
 
+void flush_pending_text(Parser& p) {
+  if (p.pending_text == kNoNode) return;
+  Node& n = p.arena[p.pending_text];
+  if (!n.content) n.content = std::make_unique<NodeContent>();
+  n.content->content.append(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
+  p.pending_text = kNoNode;
+}
+
+// A code block's lines need no line starts (only its text is kept), so a
+// code block gets its content record only when a range is broken.
 void append_line_text(Parser& p, NodeId node, std::string_view line) {
   Node& n = p.arena[node];
   if (!n.open) internal_fault("assertion failed: ast.open");
-  if (n.kind == NodeKind::CodeBlock && !n.code_block().fenced && !p.line_is_blank)
+  const bool code = n.kind == NodeKind::CodeBlock;
+  if (code && !n.code_block().fenced && !p.line_is_blank)
     n.span.end = SourcePoint{p.line_number, p.line_content_end};
-  if (!n.content) n.content = std::make_unique<NodeContent>();
-  NodeContent& c = *n.content;
-  if (c.content.capacity() == 0 && c.line_starts.empty()) c.content.swap(p.spare_buffer);
   if (p.tab_partly_consumed) {
+    flush_pending_text(p);
+    if (!n.content) n.content = std::make_unique<NodeContent>();
     ++p.byte_offset;
-    const uint32_t spaces = 4 - (p.column % 4);
-    c.content.append(spaces, ' ');
+    n.content->content.append(4 - (p.column % 4), ' ');
   }
-  if (p.byte_offset < line.size()) {
+  if (p.byte_offset >= line.size()) return;
+  if (!code) {
+    if (!n.content) n.content = std::make_unique<NodeContent>();
+    std::vector<uint32_t>& starts = n.content->line_starts;
     // Most blocks have a few lines: one allocation instead of a growth chain.
-    if (c.line_starts.capacity() == 0) c.line_starts.reserve(8);
-    c.line_starts.push_back(p.byte_offset);
-    // Room for about one more short line saves the first regrowth; a long
-    // line gets little slack, since the buffer may end up kept by a Text node.
-    if (c.content.empty()) {
-      const size_t length = line.size() - p.byte_offset;
-      c.content.reserve(length + std::min<size_t>(length, 256));
-    }
-    c.content.append(line.substr(p.byte_offset));
+    if (starts.capacity() == 0) starts.reserve(8);
+    starts.push_back(p.byte_offset);
   }
+  const char* begin = line.data() + p.byte_offset;
+  const char* end = line.data() + line.size();
+  if (p.pending_text == node && p.pending_end == begin) {
+    p.pending_end = end;
+    return;
+  }
+  flush_pending_text(p);
+  p.pending_text = node;
+  p.pending_begin = begin;
+  p.pending_end = end;
 }
 
 namespace {

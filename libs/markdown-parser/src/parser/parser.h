@@ -63,7 +63,13 @@ class Parser {
   std::vector<NodeId> line_end_closers;
 
   size_t text_length = 0;  // length of the text after any front matter
-  std::string spare_buffer;
+  // Lines of the open leaf block that follow one another in the input are
+  // kept as one range of it and copied into its content once: when the block
+  // closes, when its content is read, or when a line does not continue the
+  // range.
+  NodeId pending_text = kNoNode;
+  const char* pending_begin = nullptr;
+  const char* pending_end = nullptr;
   // Line-start table of the block being inline-parsed, kept between blocks so
   // each block does not grow a fresh one.
   std::vector<size_t> spare_line_begins;
@@ -76,6 +82,12 @@ class Parser {
   // Set once a footnote definition or reference is made; without one the
   // footnote stage has nothing to walk the tree for.
   bool footnote_nodes_made = false;
+  // Where the footnote stage finds its nodes without walking the whole tree:
+  // the definitions in the order made, and the inline blocks that made
+  // references, in document order. Complete only when `footnotes_recorded`.
+  std::vector<NodeId> footnote_definitions;
+  std::vector<NodeId> footnote_reference_blocks;
+  bool footnotes_recorded = false;
 
   bool list_end_repair_needed = false;
   std::vector<NodeId> lists_to_repair;  // lists closed while blocks inside were still open

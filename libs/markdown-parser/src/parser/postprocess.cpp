@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "parser/ancestry.h"
 #include "parser/autolink/autolink.h"
 #include "parser/blocks.h"
 #include "parser/fault.h"
@@ -37,26 +38,50 @@ bool process_footnotes(Parser& p) {
   std::vector<FootnoteEntry> entries;
   std::unordered_map<std::string, size_t> by_key;
   std::vector<NodeId> references;
-  // One walk collects both: definitions nested in a definition are not
-  // definitions of their own, references anywhere are references.
-  uint32_t inside_definition = 0;
-  Traversal walk(a, p.root);
-  while (auto step = walk.next()) {
-    const NodeId n = step->first;
-    const NodeKind k = a[n].kind;
-    if (k == NodeKind::FootnoteDefinition) {
-      if (step->second == Edge::Leave) {
-        --inside_definition;
-        continue;
+  auto add_definition = [&](NodeId n) {
+    const std::string& name = a[n].footnote_definition().name;
+    entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
+    by_key[normalise_reference_label(name, true)] = entries.size() - 1;
+  };
+  if (p.footnotes_recorded) {
+    // Blocks are made in document order, so the recorded definitions are in
+    // that order; those no longer in the tree or inside another definition
+    // do not count.
+    Ancestry ancestry(a, p.root);
+    auto is_definition = [&](NodeId n) { return a[n].kind == NodeKind::FootnoteDefinition; };
+    for (NodeId d : p.footnote_definitions) {
+      if (p.poll_cancel()) return false;
+      const NodeId parent = a[d].parent;
+      if (ancestry.in_tree(parent, is_definition) && !ancestry.marked(parent, is_definition))
+        add_definition(d);
+    }
+    for (NodeId block : p.footnote_reference_blocks) {
+      if (!ancestry.in_tree(block, is_definition)) continue;
+      Traversal walk(a, block);
+      while (auto step = walk.next())
+        if (step->second == Edge::Enter && a[step->first].kind == NodeKind::FootnoteReference)
+          references.push_back(step->first);
+    }
+  } else {
+    // One walk collects both: definitions nested in a definition are not
+    // definitions of their own, references anywhere are references.
+    uint32_t inside_definition = 0;
+    Traversal walk(a, p.root);
+    while (auto step = walk.next()) {
+      const NodeId n = step->first;
+      const NodeKind k = a[n].kind;
+      if (k == NodeKind::FootnoteDefinition) {
+        if (step->second == Edge::Leave) {
+          --inside_definition;
+          continue;
+        }
+        if (inside_definition++ == 0) {
+          if (p.poll_cancel()) return false;
+          add_definition(n);
+        }
+      } else if (k == NodeKind::FootnoteReference && step->second == Edge::Enter) {
+        references.push_back(n);
       }
-      if (inside_definition++ == 0) {
-        if (p.poll_cancel()) return false;
-        const std::string& name = a[n].footnote_definition().name;
-        entries.push_back(FootnoteEntry{name, std::nullopt, n, 0});
-        by_key[normalise_reference_label(name, true)] = entries.size() - 1;
-      }
-    } else if (k == NodeKind::FootnoteReference && step->second == Edge::Enter) {
-      references.push_back(n);
     }
   }
   if (entries.empty() && references.empty()) return true;
@@ -245,8 +270,11 @@ class TextPass {
  public:
   explicit TextPass(Parser& p) : p_(p), a_(p.arena) {}
 
-  bool run() {
-    std::vector<std::pair<NodeId, bool>> stack{{p_.root, false}};
+  // Post-processes the texts below `top` (a block outside any link).
+  bool run(NodeId top) {
+    std::vector<std::pair<NodeId, bool>>& stack = stack_;
+    stack.clear();
+    stack.emplace_back(top, false);
     while (!stack.empty()) {
       const auto [node, in_link] = stack.back();
       stack.pop_back();
@@ -389,13 +417,22 @@ class TextPass {
   Parser& p_;
   NodeArena& a_;
   TextPieces pieces_;
+  std::vector<std::pair<NodeId, bool>> stack_;
 };
 
 }  // namespace
 
 bool postprocess_text(Parser& p) {
   TextPass pass(p);
-  return pass.run() && !p.cancelled();
+  return pass.run(p.root) && !p.cancelled();
+}
+
+bool postprocess_block_texts(Parser& p, const std::vector<NodeId>& blocks) {
+  TextPass pass(p);
+  for (NodeId block : blocks) {
+    if (!pass.run(block)) return false;
+  }
+  return !p.cancelled();
 }
 
 }  // namespace mdp::detail

@@ -1,4 +1,6 @@
 // Block starts: the loop that opens new blocks on the rest of a line.
+#include <array>
+
 #include "parser/blocks.h"
 #include "parser/callouts/callouts.h"
 #include "parser/fault.h"
@@ -187,6 +189,7 @@ bool try_footnote_definition(Parser& p, NodeId& container, std::string_view line
   while (i < p.line_content_end && is_space_or_tab(line[i])) ++i;
   advance_by(p, line, i - p.byte_offset, false);
   container = open_child_block(p, container, std::move(d), NodeKind::FootnoteDefinition, fco + 1);
+  p.footnote_definitions.push_back(container);
   p.footnote_nodes_made = true;
   return true;
 }
@@ -325,6 +328,15 @@ bool takes_lines(NodeKind k) {
 
 }  // namespace
 
+// The first bytes of the blocks that the not indented starts open (tables
+// aside): quotes, headings, fences, HTML, breaks, footnotes, definitions,
+// comments and list markers.
+constexpr std::array<bool, 256> kMayStartBlock = [] {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("#>`~<=-*_[:+%0123456789")) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}();
+
 void open_block_starts(Parser& p, NodeId& container, std::string_view line, bool all_matched,
                        NodeId lazy_callout) {
   const bool maybe_lazy = p.arena[p.current].kind == NodeKind::Paragraph || lazy_callout != kNoNode;
@@ -338,7 +350,9 @@ void open_block_starts(Parser& p, NodeId& container, std::string_view line, bool
     ++depth;
     const bool indented = p.indent >= 4;
     bool opened = false;
-    if (!indented) {
+    // Most lines start with a byte that opens none of the blocks below.
+    const bool may_open = indented || kMayStartBlock[static_cast<uint8_t>(at(line, p.first_content_offset))];
+    if (!indented && may_open) {
       opened =
           (o.colon_fences && try_colon_fence(p, container, line)) ||
           (o.callouts && try_callout_start(p, container, line)) ||
@@ -351,7 +365,7 @@ void open_block_starts(Parser& p, NodeId& container, std::string_view line, bool
           try_setext_heading(p, container, line) || try_thematic_break(p, container, line, all_matched) ||
           try_footnote_definition(p, container, line, depth) || try_definition_details(p, container, line);
     }
-    if (!opened && p.indent < 4 && depth < 100) opened = try_list_item(p, container, line);
+    if (!opened && may_open && p.indent < 4 && depth < 100) opened = try_list_item(p, container, line);
     if (!opened && indented && !maybe_lazy && !p.line_is_blank)
       opened = try_indented_code(p, container, line);
     if (!opened && !indented && o.table) {

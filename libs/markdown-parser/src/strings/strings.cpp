@@ -242,6 +242,19 @@ std::string normalise_reference_label(std::string_view text, bool fold) {
   bool in_space = false;
   size_t i = 0;
   while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      // ASCII, the common case: no decoding, one byte at a time.
+      if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
+        if (!in_space) collapsed.push_back(' ');
+        in_space = true;
+      } else {
+        collapsed.push_back(static_cast<char>(byte));
+        in_space = false;
+      }
+      ++i;
+      continue;
+    }
     size_t length = 1;
     char32_t c = decode_utf8(text, i, &length);
     if (is_unicode_whitespace(c)) {

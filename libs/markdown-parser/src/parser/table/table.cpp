@@ -161,6 +161,7 @@ bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop)
     para.visited = true;
     return false;
   }
+  if (p.pending_text == container) flush_pending_text(p);
   const NodeContent& content = *para.content;
   const auto header = row_cells(content.content, p.options.spoiler);
   if (!header || header->cells.size() != delimiter->cells.size()) {
