@@ -2,6 +2,7 @@
 // the inline pass and post-processing.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -99,6 +100,21 @@ bool is_inline_block(NodeKind k) {
          k == NodeKind::DashHashLine;
 }
 
+// The content of a table cell, taken from its waiting text just before the
+// cell's inlines are parsed; the cell's payload is empty again after.
+NodeContent take_cell_text(Parser& p, NodeId cell) {
+  Node& n = p.arena[cell];
+  const auto& starts = p.cell_starts;
+  const auto at = std::lower_bound(starts.begin(), starts.end(), cell,
+                                   [](const Parser::CellStart& s, NodeId id) { return s.cell < id; });
+  if (at == starts.end() || at->cell != cell) internal_fault("table cell without its line start");
+  NodeContent content;
+  content.content = std::move(std::get<std::string>(n.value));
+  content.line_starts.push_back(at->line_start);
+  n.value = std::monostate{};
+  return content;
+}
+
 std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_view text) {
   if (p.options.front_matter_fence) text = take_front_matter(p, text);
 
@@ -131,7 +147,12 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       if (is_inline_block(a[n].kind)) {
         descend = false;
         if (p.poll_cancel()) break;
-        if (std::unique_ptr<NodeContent> content = std::move(a[n].content)) {
+        std::optional<NodeContent> content;
+        if (a[n].kind == NodeKind::TableCell && std::holds_alternative<std::string>(a[n].value))
+          content = take_cell_text(p, n);
+        else if (std::unique_ptr<NodeContent> owned = std::move(a[n].content))
+          content = std::move(*owned);
+        if (content) {
           std::string& s = content->content;
           while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
             s.pop_back();

@@ -68,6 +68,15 @@ class Parser {
   // each block does not grow a fresh one.
   std::vector<size_t> spare_line_begins;
 
+  // Table cells keep their text as the node's string payload until the
+  // inline pass, and the offset of that text within its source line here, in
+  // creation order: a large table then costs no content record per cell.
+  struct CellStart {
+    NodeId cell;
+    uint32_t line_start;
+  };
+  std::vector<CellStart> cell_starts;
+
   ReferenceMap references;
   // FootnoteDefinition nodes made by inline "^[...]" footnotes, in creation order.
   std::vector<NodeId> inline_footnote_definitions;
