@@ -171,6 +171,8 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       n = a[n].next_sibling;
     }
   }
+  // Every cell's text is parsed: the later stages need no line starts.
+  std::vector<Parser::CellStart>().swap(p.cell_starts);
   if (p.cancelled()) return std::unexpected(ParseCancelled{});
 
   bool ok = true;
