@@ -309,7 +309,9 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     HighlightAhead ahead(tree);
     EventStream events(tree, 0, markdown);
     PreviewMapper mapper(events, ahead, data_uris, sizes);
-    out.reserve(from + markdown.size() + markdown.size() / 4);
+    // Markup grows with the node count too (a large table is mostly tags):
+    // a page that outgrows its buffer is held twice while it moves.
+    out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
     cm::push_html(out, [&] { return mapper.next(); });
   }
   mark_task_items(out, from);
