@@ -104,13 +104,9 @@ bool is_inline_block(NodeKind k) {
 // cell's inlines are parsed; the cell's payload is empty again after.
 NodeContent take_cell_text(Parser& p, NodeId cell) {
   Node& n = p.arena[cell];
-  const auto& starts = p.cell_starts;
-  const auto at = std::lower_bound(starts.begin(), starts.end(), cell,
-                                   [](const Parser::CellStart& s, NodeId id) { return s.cell < id; });
-  if (at == starts.end() || at->cell != cell) internal_fault("table cell without its line start");
   NodeContent content;
   content.content = std::move(std::get<std::string>(n.value));
-  content.line_starts.push_back(at->line_start);
+  content.line_starts.push_back(p.cell_starts.take(cell));
   n.value = std::monostate{};
   return content;
 }
@@ -172,7 +168,7 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
     }
   }
   // Every cell's text is parsed: the later stages need no line starts.
-  std::vector<Parser::CellStart>().swap(p.cell_starts);
+  p.cell_starts.clear();
   if (p.cancelled()) return std::unexpected(ParseCancelled{});
 
   bool ok = true;

@@ -295,6 +295,8 @@ void mark_task_items(std::string& out, size_t from) {
   }
 }
 
+constexpr size_t kLargeDocumentBytes = 4 << 20;
+
 // Appends the body to `out`; the tree and the highlighting are gone before
 // the task items are marked.
 void append_body(std::string& out, std::string_view markdown, const DataUriMap& data_uris,
@@ -314,6 +316,8 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
     cm::push_html(out, [&] { return mapper.next(); });
   }
+  // A large tree leaves much memory free; the page's copies need it next.
+  if (markdown.size() >= kLargeDocumentBytes) return_free_memory();
   mark_task_items(out, from);
 }
 

@@ -1,5 +1,9 @@
 #include "render/lower.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ostrel::markdown {
 
 namespace cm = platform::commonmark;
@@ -66,12 +70,19 @@ class ChunkRelease {
     if (pending_.empty()) return;
     const size_t chunk = id / RenderNodes::kChunk;
     // Nodes made during the walk (front matter tables) are not counted.
-    if (chunk < pending_.size() && --pending_[chunk] == 0) tree_.nodes.release_chunk(chunk);
+    if (chunk < pending_.size() && --pending_[chunk] == 0) {
+      tree_.nodes.release_chunk(chunk);
+      // The allocator keeps freed chunks for itself; handing them back now
+      // and then lets the growing page use the same memory.
+      if (++released_ % kChunksPerReturn == 0) return_free_memory();
+    }
   }
 
  private:
+  static constexpr size_t kChunksPerReturn = 512;  // 40 MiB of nodes
   RenderTree& tree_;
   std::vector<uint32_t> pending_;
+  size_t released_ = 0;
 };
 
 class Lowering {
@@ -374,6 +385,12 @@ Event* EventStream::next() {
     if (!w.lowering.step()) return nullptr;
   }
   return &w.buffer[w.pos++];
+}
+
+void return_free_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events) {

@@ -109,7 +109,7 @@ NodeId new_cell(Parser& p, NodeId row, const RowCell* cell, uint32_t line, int64
     const SourceSpan span{{line, static_cast<uint32_t>(base + start + 1)},
                           {line, static_cast<uint32_t>(base + end)}};
     id = p.arena.alloc(NodeKind::TableCell, cell->text, span);
-    p.cell_starts.push_back({id, static_cast<uint32_t>(base + static_cast<int64_t>(cell->content_start))});
+    p.cell_starts.push(id, static_cast<uint32_t>(base + static_cast<int64_t>(cell->content_start)));
   } else {
     id = p.arena.alloc(NodeKind::TableCell, std::monostate{}, SourceSpan{{line, row_end}, {line, row_end}});
   }
