@@ -295,7 +295,7 @@ void mark_task_items(std::string& out, size_t from) {
   }
 }
 
-constexpr size_t kLargeDocumentBytes = 4 << 20;
+constexpr size_t kLargeDocumentBytes = 16 << 20;
 
 // Appends the body to `out`; the tree and the highlighting are gone before
 // the task items are marked.

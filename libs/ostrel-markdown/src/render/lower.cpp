@@ -79,7 +79,7 @@ class ChunkRelease {
   }
 
  private:
-  static constexpr size_t kChunksPerReturn = 512;  // 40 MiB of nodes
+  static constexpr size_t kChunksPerReturn = 2048;  // 160 MiB of nodes
   RenderTree& tree_;
   std::vector<uint32_t> pending_;
   size_t released_ = 0;
