@@ -36,6 +36,7 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
     markdown = Data(std::string_view(conversion.markdown));
     warnings = std::move(conversion.warnings);
+    bytes = Data();  // the document's bytes (often a file mapping) are not needed for the page
   }
   const std::string html = OstrelConverter::renderPreview(markdown, themeOverride, tone).html();
   return SafePreviewHTML::addingConversionWarnings(warnings, html);

@@ -127,5 +127,22 @@ TEST(Tables, RowSplitting) {
   EXPECT_EQ(detail::rewrite_row_text("a\\|b\\\\c"), "a|b\\\\c");
 }
 
+// Cell text waits for the inline pass: references defined after the table
+// resolve, columns count from the source line, and no cell keeps a payload.
+TEST(Tables, CellsParsedAfterTheWholeDocument) {
+  NodeArena arena;
+  const NodeId root =
+      parse_markdown_document(arena, "| [x] | *e* |\n|---|---|\n|   `c` | |\n\n[x]: /u\n", table_options());
+  EXPECT_EQ(test::dump_tree(arena, root, true),
+            "Document (1:1-5:7)\n  Table (1:1-3:11)\n    TableRow (1:1-1:13)\n      TableCell (1:2-1:6)\n"
+            "        Link (1:3-1:5)\n          Text (1:4-1:4) \"x\"\n      TableCell (1:8-1:12)\n"
+            "        Emphasis (1:9-1:11)\n          Text (1:10-1:10) \"e\"\n    TableRow (3:1-3:11)\n"
+            "      TableCell (3:2-3:8)\n        CodeSpan (3:5-3:7)\n      TableCell (3:10-3:10)\n");
+  for (NodeId id = 0; id < arena.size(); ++id)
+    if (arena[id].kind == NodeKind::TableCell) {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(arena[id].value)) << id;
+    }
+}
+
 }  // namespace
 }  // namespace mdp

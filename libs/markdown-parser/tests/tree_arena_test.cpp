@@ -164,5 +164,42 @@ TEST(ArenaTree, KindNamesAndDefaultPayloads) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(default_value(NodeKind::Paragraph)));
 }
 
+// The kind, flags and links share storage with the payload's padding: no
+// change of payload may touch them.
+TEST(ArenaTree, PayloadChangesKeepKindFlagsAndLinks) {
+  NodeArena arena;
+  const NodeId parent = arena.alloc(NodeKind::Paragraph, std::monostate{}, {});
+  const NodeId a = arena.alloc(NodeKind::Text, std::string("a"), {});
+  const NodeId b = arena.alloc(NodeKind::Text, std::string("b"), {});
+  arena.append(parent, a);
+  arena.append(parent, b);
+  Node& n = arena[a];
+  n.open = true;
+  n.visited = true;
+  const auto check = [&](const char* step) {
+    EXPECT_EQ(n.kind, NodeKind::Text) << step;
+    EXPECT_TRUE(n.open) << step;
+    EXPECT_FALSE(n.ends_with_blank) << step;
+    EXPECT_TRUE(n.visited) << step;
+    EXPECT_EQ(n.parent, parent) << step;
+    EXPECT_EQ(n.next_sibling, b) << step;
+    EXPECT_EQ(n.previous_sibling, kNoNode) << step;
+  };
+  n.value = std::string(100, 'x');
+  check("long text");
+  n.value = HeadingData{.level = 3, .setext = true, .closed_sequence = true};
+  check("heading");
+  n.value = std::make_unique<CodeBlockData>();
+  check("boxed record");
+  NodeValue other = std::string("moved");
+  n.value = std::move(other);
+  check("moved text");
+  n.value =
+      ListData{.tight = true, .marker_offset = 0xFFFFFFFFu, .padding = 0xFFFFFFFFu, .start = 0xFFFFFFFFu};
+  check("list");
+  n.value = std::monostate{};
+  check("empty");
+}
+
 }  // namespace
 }  // namespace mdp

@@ -203,5 +203,22 @@ TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
   EXPECT_EQ(md.substr(spans.back().start, spans.back().end - spans.back().start), "$m$");
 }
 
+// The tree is given back chunk by chunk while the page is written: the
+// front matter's table is made during that walk, and loose task items write
+// their marks late, yet every block comes out as it does alone.
+TEST(RenderBody, LongDocumentAfterFrontMatterRendersEachBlockAsAlone) {
+  const std::string front = "---\ntitle: Notes\ntags: [a, b]\n---\n";
+  const std::string piece = "- [x] done\n\n  more\n- [ ] open\n\n> quote with *emph*\n\n1. one\n2. two\n\n";
+  const std::string one = body(piece);
+  std::string md = front;
+  std::string expected = body(front);
+  ASSERT_NE(expected.find("<table"), std::string::npos);
+  for (int i = 0; i < 2000; ++i) {
+    md += piece;
+    expected += one;
+  }
+  EXPECT_EQ(body(md), expected);
+}
+
 }  // namespace
 }  // namespace ostrel::markdown

@@ -244,19 +244,21 @@ struct NodeContent {
   std::vector<uint32_t> line_starts;
 };
 
+// Laid out for size, since a large document has millions of nodes: the kind,
+// the flags and the links sit in the payload's tail padding.
 struct Node {
-  SourceSpan span;
-  std::unique_ptr<NodeContent> content;
-  NodeValue value;
+  [[no_unique_address]] NodeValue value;
   NodeKind kind = NodeKind::Document;
-  bool open = false;
-  bool ends_with_blank = false;
-  bool visited = false;
+  bool open : 1 = false;
+  bool ends_with_blank : 1 = false;
+  bool visited : 1 = false;
   NodeId parent = kNoNode;
   NodeId previous_sibling = kNoNode;
   NodeId next_sibling = kNoNode;
   NodeId first_child = kNoNode;
   NodeId last_child = kNoNode;
+  SourceSpan span;
+  std::unique_ptr<NodeContent> content;
 
   // Payload access; the kind decides the alternative (see NodeValue).
   std::string& text() { return std::get<std::string>(value); }

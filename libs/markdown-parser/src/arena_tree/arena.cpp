@@ -9,6 +9,8 @@ namespace mdp {
 
 namespace {
 constexpr size_t kChunkNodes = size_t{1} << 10;
+// The packing of Node (see its declaration) holds on this ABI.
+static_assert(sizeof(Node) <= 80, "a parser node grew");
 }  // namespace
 
 void NodeArena::ChunkDeleter::operator()(Node* chunk) const { ::operator delete(static_cast<void*>(chunk)); }
@@ -49,7 +51,7 @@ NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
   }
   Node* slot = &chunks_[id >> kChunkBits][id & kChunkMask];
   ::new (static_cast<void*>(slot))
-      Node{.span = span, .content = nullptr, .value = std::move(value), .kind = kind};
+      Node{.value = std::move(value), .kind = kind, .span = span, .content = nullptr};
   ++size_;
   return id;
 }

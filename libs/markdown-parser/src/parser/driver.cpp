@@ -101,6 +101,17 @@ bool is_inline_block(NodeKind k) {
          k == NodeKind::DashHashLine;
 }
 
+// The content of a table cell, taken from its waiting text just before the
+// cell's inlines are parsed; the cell's payload is empty again after.
+NodeContent take_cell_text(Parser& p, NodeId cell) {
+  Node& n = p.arena[cell];
+  NodeContent content;
+  content.content = std::move(std::get<std::string>(n.value));
+  content.line_starts.push_back(p.cell_starts.take(cell));
+  n.value = std::monostate{};
+  return content;
+}
+
 std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_view text) {
   if (p.options.front_matter_fence) text = take_front_matter(p, text);
 
@@ -156,7 +167,12 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       if (is_inline_block(a[n].kind)) {
         descend = false;
         if (p.poll_cancel()) break;
-        if (std::unique_ptr<NodeContent> content = std::move(a[n].content)) {
+        std::optional<NodeContent> content;
+        if (a[n].kind == NodeKind::TableCell && std::holds_alternative<std::string>(a[n].value))
+          content = take_cell_text(p, n);
+        else if (std::unique_ptr<NodeContent> owned = std::move(a[n].content))
+          content = std::move(*owned);
+        if (content) {
           std::string& s = content->content;
           while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
             s.pop_back();
@@ -190,6 +206,8 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
       n = a[n].next_sibling;
     }
   }
+  // Every cell's text is parsed: the later stages need no line starts.
+  p.cell_starts.clear();
   // Inline footnotes make definitions inside the inline pass: those the
   // footnote stage finds by walking the tree.
   p.footnotes_recorded = !p.options.caret_footnotes;

@@ -1,9 +1,32 @@
-// Parser state: cancellation polling and the per-parse byte tables.
+// Parser state: cancellation polling, the per-parse byte tables and the
+// table cells' line starts.
 #include "parser/parser.h"
 
 #include <algorithm>
 
+#include "parser/fault.h"
+
 namespace mdp::detail {
+
+uint32_t CellStarts::take(NodeId cell) {
+  if (head_ < size_ && at(head_).cell == cell) {
+    const uint32_t line_start = at(head_).line_start;
+    if (++head_ % kBlock == 0) std::vector<Entry>().swap(blocks_[head_ / kBlock - 1]);
+    return line_start;
+  }
+  // Out of order: the entries not yet taken are still sorted by node.
+  size_t lo = head_;
+  size_t hi = size_;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (at(mid).cell < cell)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == size_ || at(lo).cell != cell) internal_fault("table cell without its line start");
+  return at(lo).line_start;
+}
 
 Parser::Parser(NodeArena& arena_in, const ParserOptions& options_in, CancelCheck cancel)
     : arena(arena_in),

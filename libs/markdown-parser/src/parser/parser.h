@@ -29,6 +29,35 @@ struct ReferenceMap {
   size_t expansion_spent = 0;
 };
 
+// The line starts of table cells in creation order, in large blocks. Cells
+// are reached in that order, so each block is given back once its cells are
+// parsed, and the space it leaves fits the arena's next chunks.
+class CellStarts {
+ public:
+  void push(NodeId cell, uint32_t line_start) {
+    if (size_ % kBlock == 0) blocks_.emplace_back().reserve(kBlock);
+    blocks_.back().push_back({cell, line_start});
+    ++size_;
+  }
+  // The line start of `cell`, taken from the queue when it is the next one.
+  uint32_t take(NodeId cell);
+  void clear() {
+    std::vector<std::vector<Entry>>().swap(blocks_);
+    size_ = head_ = 0;
+  }
+
+ private:
+  struct Entry {
+    NodeId cell;
+    uint32_t line_start;
+  };
+  static constexpr size_t kBlock = size_t{1} << 16;
+  Entry& at(size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  std::vector<std::vector<Entry>> blocks_;
+  size_t size_ = 0;
+  size_t head_ = 0;  // entries before it are taken
+};
+
 class Parser {
  public:
   Parser(NodeArena& arena, const ParserOptions& options, CancelCheck cancel);
@@ -73,6 +102,11 @@ class Parser {
   // Line-start table of the block being inline-parsed, kept between blocks so
   // each block does not grow a fresh one.
   std::vector<size_t> spare_line_begins;
+
+  // Table cells keep their text as the node's string payload until the
+  // inline pass, and the offset of that text within its source line here: a
+  // large table then costs no content record per cell.
+  CellStarts cell_starts;
 
   ReferenceMap references;
   // FootnoteDefinition nodes made by inline "^[...]" footnotes, in creation order.

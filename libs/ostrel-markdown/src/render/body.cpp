@@ -300,6 +300,8 @@ void mark_task_items(std::string& out, size_t from) {
   }
 }
 
+constexpr size_t kLargeDocumentBytes = 16 << 20;
+
 // Appends the body to `out`; the tree and the highlighting are gone before
 // the task items are marked.
 void append_body(std::string& out, std::string_view markdown, const DataUriMap& data_uris,
@@ -314,9 +316,13 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     HighlightAhead ahead(tree);
     EventStream events(tree, 0, markdown);
     PreviewMapper mapper(events, ahead, data_uris, sizes);
-    out.reserve(from + markdown.size() + markdown.size() / 4);
+    // Markup grows with the node count too (a large table is mostly tags):
+    // a page that outgrows its buffer is held twice while it moves.
+    out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
     cm::push_html(out, [&] { return mapper.next(); });
   }
+  // A large tree leaves much memory free; the page's copies need it next.
+  if (markdown.size() >= kLargeDocumentBytes) return_free_memory();
   mark_task_items(out, from);
 }
 

@@ -1,5 +1,9 @@
 #include "render/lower.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ostrel::markdown {
 
 namespace cm = platform::commonmark;
@@ -44,10 +48,48 @@ Event code_block_start(const RenderNode& n) {
   return e;
 }
 
+// Gives back each chunk of the tree once the walk has finished all of its
+// nodes (a leaf when it is opened, any other node when it is closed): a node
+// finished is never read again, so the tree shrinks while the page grows.
+class ChunkRelease {
+ public:
+  ChunkRelease(RenderTree& tree, RenderId root) : tree_(tree) {
+    const size_t chunks = tree.nodes.chunk_count();
+    if (chunks < 3) return;  // the first and the last chunk stay anyway
+    pending_.assign(chunks, 0);
+    std::vector<RenderId> stack{root};
+    while (!stack.empty()) {
+      const RenderId id = stack.back();
+      stack.pop_back();
+      ++pending_[id / RenderNodes::kChunk];
+      for (RenderId c = tree[id].first_child; c != kNoRender; c = tree[c].next_sibling) stack.push_back(c);
+    }
+  }
+
+  void finished(RenderId id) {
+    if (pending_.empty()) return;
+    const size_t chunk = id / RenderNodes::kChunk;
+    // Nodes made during the walk (front matter tables) are not counted.
+    if (chunk < pending_.size() && --pending_[chunk] == 0) {
+      tree_.nodes.release_chunk(chunk);
+      // The allocator keeps freed chunks for itself; handing them back now
+      // and then lets the growing page use the same memory.
+      if (++released_ % kChunksPerReturn == 0) return_free_memory();
+    }
+  }
+
+ private:
+  static constexpr size_t kChunksPerReturn = 2048;  // 160 MiB of nodes
+  RenderTree& tree_;
+  std::vector<uint32_t> pending_;
+  size_t released_ = 0;
+};
+
 class Lowering {
  public:
-  Lowering(RenderTree& tree, std::string_view source, std::vector<Event>& events)
-      : tree_(tree), source_(source), events_(events) {}
+  Lowering(RenderTree& tree, std::string_view source, std::vector<Event>& events,
+           ChunkRelease* release = nullptr)
+      : tree_(tree), source_(source), events_(events), release_(release) {}
 
   struct Frame {
     RenderId id;
@@ -69,8 +111,10 @@ class Lowering {
     const RenderNode& node = tree_[f.id];
     if (f.next_child == kNoRender) {
       if (f.marker_due) events_.push_back(marker(f.id));
-      close(f.id, stack_.size() >= 2 ? stack_[stack_.size() - 2].tight_item : false);
+      const RenderId id = f.id;
+      close(id, stack_.size() >= 2 ? stack_[stack_.size() - 2].tight_item : false);
       stack_.pop_back();
+      if (release_) release_->finished(id);
       return true;
     }
     const RenderId child = f.next_child;
@@ -90,7 +134,10 @@ class Lowering {
       events_.push_back(marker(f.id));
       f.marker_due = false;
     }
-    if (!open(child, in_tight_item, &marker_due, child_tight_item)) return true;  // a leaf
+    if (!open(child, in_tight_item, &marker_due, child_tight_item)) {  // a leaf
+      if (release_) release_->finished(child);
+      return true;
+    }
     stack_.push_back({child, tree_[child].first_child, child_tight_item, marker_due});
     return true;
   }
@@ -308,20 +355,23 @@ class Lowering {
   RenderTree& tree_;
   std::string_view source_;
   std::vector<Event>& events_;
+  ChunkRelease* release_;
   std::vector<Frame> stack_;
 };
 
 }  // namespace
 
 struct EventStream::Walk {
-  Walk(RenderTree& tree, std::string_view source) : lowering(tree, source, buffer) {}
+  Walk(RenderTree& tree, RenderId root, std::string_view source)
+      : release(tree, root), lowering(tree, source, buffer, &release) {}
   std::vector<Event> buffer;
   size_t pos = 0;
+  ChunkRelease release;
   Lowering lowering;
 };
 
 EventStream::EventStream(RenderTree& tree, RenderId root, std::string_view source)
-    : walk_(std::make_unique<Walk>(tree, source)) {
+    : walk_(std::make_unique<Walk>(tree, root, source)) {
   walk_->lowering.start(root);
 }
 
@@ -335,6 +385,12 @@ Event* EventStream::next() {
     if (!w.lowering.step()) return nullptr;
   }
   return &w.buffer[w.pos++];
+}
+
+void return_free_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events) {

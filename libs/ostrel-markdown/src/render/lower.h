@@ -30,6 +30,10 @@ class EventStream {
   std::unique_ptr<Walk> walk_;
 };
 
+// Gives the memory the allocator holds free back to the system (where the C
+// library can), after a large tree is gone.
+void return_free_memory();
+
 // Front matter as a table node added to `tree` (unattached), or nothing when
 // the front matter is not a clean mapping.
 std::optional<RenderId> front_matter_table(RenderTree& tree, RenderId front_matter, std::string_view source);

@@ -11,6 +11,10 @@
 
 namespace ostrel::markdown {
 
+// The parser's arena holds 1024 nodes a chunk.
+static_assert(RenderNodes::kChunk * sizeof(RenderNode) == 1024 * sizeof(mdp::Node),
+              "a render chunk no longer fits the space a parser chunk leaves");
+
 RenderId RenderTree::add(RenderKind kind, RenderId parent) {
   const RenderId id = static_cast<RenderId>(nodes.size());
   nodes.emplace_back();

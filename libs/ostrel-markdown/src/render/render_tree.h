@@ -103,11 +103,12 @@ struct RenderNode {
 
 // Render nodes in chunks of a fixed count: a large tree grows without copying
 // itself and takes up the memory the parser's arena gives back chunk by chunk
-// while the tree is built. The first chunk grows as a small tree needs (its
+// while the tree is built (a chunk has the byte size of an arena chunk, so it
+// fits the space one leaves). The first chunk grows as a small tree needs (its
 // nodes may move then), the later ones are made whole.
 class RenderNodes {
  public:
-  static constexpr size_t kChunk = 1024;
+  static constexpr size_t kChunk = 1280;
 
   RenderNode& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
   const RenderNode& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
@@ -120,6 +121,13 @@ class RenderNodes {
     }
     ++size_;
     return chunks_.back().emplace_back();
+  }
+  size_t chunk_count() const { return chunks_.size(); }
+  // Destroys the nodes of a whole chunk other than the first and the last, for
+  // a reader that will never touch them again.
+  void release_chunk(size_t chunk) {
+    if (chunk == 0 || chunk + 1 >= chunks_.size()) return;
+    std::vector<RenderNode>().swap(chunks_[chunk]);
   }
 
   class const_iterator {

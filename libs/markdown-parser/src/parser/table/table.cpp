@@ -99,22 +99,20 @@ TableAlignment alignment_of(std::string_view cell) {
   return TableAlignment::None;
 }
 
+// A cell's text waits in its string payload for the inline pass (see
+// Parser::cell_starts); a missing cell has no text to parse.
 NodeId new_cell(Parser& p, NodeId row, const RowCell* cell, uint32_t line, int64_t base, uint32_t row_end) {
-  SourceSpan span;
-  auto content = std::make_unique<NodeContent>();
+  NodeId id;
   if (cell) {
     const int64_t start = static_cast<int64_t>(cell->start);
     const int64_t end = static_cast<int64_t>(std::max(cell->end, cell->start + 1));
-    span = SourceSpan{{line, static_cast<uint32_t>(base + start + 1)},
-                      {line, static_cast<uint32_t>(base + end)}};
-    content->content = cell->text;
-    content->line_starts.push_back(static_cast<uint32_t>(base + static_cast<int64_t>(cell->content_start)));
+    const SourceSpan span{{line, static_cast<uint32_t>(base + start + 1)},
+                          {line, static_cast<uint32_t>(base + end)}};
+    id = p.arena.alloc(NodeKind::TableCell, cell->text, span);
+    p.cell_starts.push(id, static_cast<uint32_t>(base + static_cast<int64_t>(cell->content_start)));
   } else {
-    span = SourceSpan{{line, row_end}, {line, row_end}};
-    content->line_starts.push_back(row_end);
+    id = p.arena.alloc(NodeKind::TableCell, std::monostate{}, SourceSpan{{line, row_end}, {line, row_end}});
   }
-  const NodeId id = p.arena.alloc(NodeKind::TableCell, std::monostate{}, span);
-  p.arena[id].content = std::move(content);
   p.arena.append(row, id);
   return id;
 }
