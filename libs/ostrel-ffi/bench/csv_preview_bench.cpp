@@ -2,11 +2,8 @@
 // file converted to a Markdown table, then that table previewed. Reports the
 // peak heap of each step; one run each, a run takes seconds.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 
@@ -14,35 +11,7 @@
 
 #include "ostrel.h"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void* counted(void* p) {
-  if (p == nullptr) throw std::bad_alloc();
-  if (g_counting.load(std::memory_order_relaxed)) {
-    const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                         static_cast<int64_t>(malloc_usable_size(p));
-    int64_t peak = g_peak.load();
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
-  }
-  return p;
-}
-void uncounted(void* p) {
-  if (p != nullptr && g_counting.load(std::memory_order_relaxed))
-    g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
-void* operator new[](size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+#include "heap_counter.h"
 
 namespace {
 
@@ -64,15 +33,7 @@ std::string make_csv(size_t rows) {
   return out;
 }
 
-template <typename F>
-double peak_heap_MB(F&& f) {
-  g_live = 0;
-  g_peak = 0;
-  g_counting = true;
-  f();
-  g_counting = false;
-  return static_cast<double>(g_peak.load()) / 1e6;
-}
+using heap_counter::peak_heap_MB;
 
 void BM_PreviewMillionRowCsv(benchmark::State& state) {
   const std::string csv = make_csv(static_cast<size_t>(state.range(0)));

@@ -3,46 +3,15 @@
 // the highlighted languages), and a 10 MB single paragraph; each reports the
 // peak heap it held.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 
 #include "ostrel.h"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void* counted(void* p) {
-  if (p == nullptr) throw std::bad_alloc();
-  if (g_counting.load(std::memory_order_relaxed)) {
-    const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                         static_cast<int64_t>(malloc_usable_size(p));
-    int64_t peak = g_peak.load();
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-    }
-  }
-  return p;
-}
-void uncounted(void* p) {
-  if (p != nullptr && g_counting.load(std::memory_order_relaxed))
-    g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
-void* operator new[](size_t n) { return counted(std::malloc(n == 0 ? 1 : n)); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+#include "heap_counter.h"
 
 namespace {
 
@@ -112,14 +81,10 @@ void run_preview(benchmark::State& state, const std::string& markdown) {
   };
   once();  // highlight configurations built, as in a serving process
   for (auto _ : state) once();
-  g_live = 0;
-  g_peak = 0;
-  g_counting = true;
-  once();
-  g_counting = false;
+  const double peak = heap_counter::peak_heap_MB(once);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * markdown.size()));
   state.counters["input_MB"] = static_cast<double>(markdown.size()) / 1e6;
-  state.counters["peak_heap_MB"] = static_cast<double>(g_peak.load()) / 1e6;
+  state.counters["peak_heap_MB"] = peak;
 }
 
 void BM_PreviewOneLine(benchmark::State& state) { run_preview(state, "Hello *world*.\n"); }
