@@ -19,11 +19,12 @@ namespace ostrel::platform::svg {
 struct Tree {
   RsvgHandle* handle = nullptr;
   PangoFontMap* font_map = nullptr;
+  bool owns_font_map = false;  // false: the thread's kept map
 };
 
 void TreeDeleter::operator()(Tree* tree) const {
   if (tree->handle) g_object_unref(tree->handle);
-  if (tree->font_map) {
+  if (tree->font_map && tree->owns_font_map) {
     // Pango keeps its reference to the configuration past the font map's
     // end; handing it one shared empty configuration instead frees ours with
     // the map. (Handing back none makes Pango list every system font.)
@@ -184,6 +185,42 @@ FcConfig* private_config(const std::vector<std::string>& files, const std::strin
   return config;
 }
 
+PangoFontMap* new_font_map(const std::vector<std::string>& files, const std::string& default_family) {
+  FcConfig* config = private_config(files, default_family);
+  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  if (config == nullptr || map == nullptr) {
+    if (config) FcConfigDestroy(config);
+    if (map) g_object_unref(map);
+    return nullptr;
+  }
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+  FcConfigDestroy(config);  // the font map holds its own reference
+  return map;
+}
+
+// A thread keeps one font map per font set for its whole life. Pango sorts
+// fonts for a map on a thread of its own; a map torn down while such a sort
+// is finishing can be freed under it (a crash one drawing in some hundreds
+// under load), and building a map per drawing is slow besides. The maps are
+// never freed: a thread uses a handful, and none may end under Pango's sort.
+// None when the thread already keeps its limit of maps.
+PangoFontMap* kept_font_map(const std::vector<std::string>& files, const std::string& default_family) {
+  struct Kept {
+    std::vector<std::string> files;
+    std::string default_family;
+    PangoFontMap* map;
+  };
+  constexpr size_t kMaxKept = 16;
+  thread_local std::vector<Kept>* const kept = new std::vector<Kept>();
+  for (const Kept& k : *kept) {
+    if (k.files == files && k.default_family == default_family) return k.map;
+  }
+  if (kept->size() >= kMaxKept) return nullptr;
+  PangoFontMap* map = new_font_map(files, default_family);
+  if (map != nullptr) kept->push_back(Kept{files, default_family, map});
+  return map;
+}
+
 // Pango's default font map is per thread; librsvg lays text out with it.
 // It is ours for the duration of one parse or render and unset afterwards.
 class ScopedFontMap {
@@ -329,15 +366,15 @@ TreePtr parse_svg(std::string_view svg, const std::vector<std::string>& font_fil
     rsvg_handle_set_dpi(tree->handle, 96.0);
     return tree;
   }
-  FcConfig* config = private_config(font_files, default_family);
-  tree->font_map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (config == nullptr || tree->font_map == nullptr) {
-    if (config) FcConfigDestroy(config);
+  tree->font_map = kept_font_map(font_files, default_family);
+  if (tree->font_map == nullptr) {
+    tree->font_map = new_font_map(font_files, default_family);
+    tree->owns_font_map = true;
+  }
+  if (tree->font_map == nullptr) {
     xmlFree(text);
     return nullptr;
   }
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(tree->font_map), config);
-  FcConfigDestroy(config);  // the font map holds its own reference
 
   const ScopedFontMap scoped(tree->font_map);
   GError* error = nullptr;
