@@ -25,9 +25,9 @@ std::string string_member(const json& object, const char* key) {
 
 // Moves the string out: a page is the bulk of its document.
 std::string take_string_member(json& object, const char* key) {
-  json& v = const_cast<json&>(member(object, key));  // the document is the caller's own
-  if (v.kind != Kind::string) throw ShapeError{};
-  return std::move(v.text);
+  json* v = object.find(key);
+  if (v == nullptr || v->kind != Kind::string) throw ShapeError{};
+  return std::move(v->text);
 }
 
 bool bool_member(const json& object, const char* key) {

@@ -20,6 +20,9 @@ struct Value {
 
   // The member's value (the last one when a name repeats), or null.
   const Value* find(std::string_view name) const;
+  Value* find(std::string_view name) {
+    return const_cast<Value*>(static_cast<const Value&>(*this).find(name));
+  }
 };
 
 // Nesting deeper than this is refused; result documents are a few levels deep.
