@@ -111,6 +111,25 @@ class HighlightAhead {
       jobs_[i].info = std::move(blocks[i].first);
       jobs_[i].code = std::string(blocks[i].second);
     }
+    // Workers start with the first block of each language, so that the
+    // languages' configurations are built side by side instead of every
+    // worker waiting on the first language's build.
+    order_.reserve(jobs_.size());
+    std::vector<std::string_view> seen;
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+      const std::string_view word = std::string_view(jobs_[i].info).substr(0, jobs_[i].info.find(' '));
+      if (seen.size() < kMaximumThreads && std::find(seen.begin(), seen.end(), word) == seen.end()) {
+        seen.push_back(word);
+        order_.push_back(i);
+      }
+    }
+    for (size_t i = 0, first = 0; i < jobs_.size(); ++i) {
+      if (first < seen.size() && order_[first] == i) {
+        ++first;
+        continue;
+      }
+      order_.push_back(i);
+    }
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
     workers_.reserve(threads);
@@ -158,7 +177,8 @@ class HighlightAhead {
   };
 
   void work() {
-    for (size_t i; !stop_.load() && (i = next_.fetch_add(1)) < jobs_.size();) {
+    for (size_t k; !stop_.load() && (k = next_.fetch_add(1)) < jobs_.size();) {
+      const size_t i = order_[k];
       if (jobs_[i].claimed.exchange(true)) continue;
       JobState state = JobState::Done;
       std::string html;
@@ -178,7 +198,8 @@ class HighlightAhead {
   }
 
   std::vector<Job> jobs_;
-  size_t pos_ = 0;  // the writer's next block
+  std::vector<size_t> order_;  // the workers' order of the jobs
+  size_t pos_ = 0;             // the writer's next block
   std::atomic<size_t> next_{0};
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
