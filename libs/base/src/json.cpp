@@ -1,56 +1,138 @@
 #include "base/json.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ostrel::base {
+namespace {
+
+bool needs_escape(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
+
+// The first byte at or after `p` that needs an escape, or `end`. Pages are
+// megabytes of markup with an attribute quote every few dozen bytes, so the
+// runs between escapes are skipped sixteen bytes at a time.
+const char* next_to_escape(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i reverse_solidus = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // max(b, 0x1F) == 0x1F exactly when b <= 0x1F, unsigned.
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+    const __m128i hits = _mm_or_si128(
+        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, reverse_solidus)));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (needs_escape(static_cast<unsigned char>(*p))) return p;
+  }
+  return end;
+}
+
+// The escape of one byte that needs one; returns its length.
+size_t escape(unsigned char b, char* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  char short_form = 0;
+  switch (b) {
+    case '"':
+      short_form = '"';
+      break;
+    case '\\':
+      short_form = '\\';
+      break;
+    case '\b':
+      short_form = 'b';
+      break;
+    case '\t':
+      short_form = 't';
+      break;
+    case '\n':
+      short_form = 'n';
+      break;
+    case '\f':
+      short_form = 'f';
+      break;
+    case '\r':
+      short_form = 'r';
+      break;
+    default:
+      std::memcpy(out, "\\u00", 4);
+      out[4] = kHex[b >> 4];
+      out[5] = kHex[b & 0xF];
+      return 6;
+  }
+  out[0] = '\\';
+  out[1] = short_form;
+  return 2;
+}
+
+size_t escape_size(unsigned char b) {
+  const bool short_form =
+      b == '"' || b == '\\' || b == '\b' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
+  return short_form ? 2 : 6;
+}
+
+}  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t run = 0;  // start of the bytes not yet written, which need no escape
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x20 && b != '"' && b != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (b) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
-    }
+  const size_t from = out.size();
+  out.resize(from + json_string_size(text));
+  char* w = out.data() + from;
+  *w++ = '"';
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* special = next_to_escape(p, end);
+    if (special != p) std::memcpy(w, p, static_cast<size_t>(special - p));
+    w += special - p;
+    if (special == end) break;
+    w += escape(static_cast<unsigned char>(*special), w);
+    p = special + 1;
   }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  *w = '"';
 }
 
 size_t json_string_size(std::string_view text) {
   size_t size = text.size() + 2;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != '"' && b != '\\') continue;
-    const bool short_form =
-        b == '"' || b == '\\' || b == '\b' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
-    size += short_form ? 1 : 5;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  // Counted a block at a time, without stopping at each escape: one extra
+  // byte for every escape, four more for those without a short form.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i reverse_solidus = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i backspace = _mm_set1_epi8('\b');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i form_feed = _mm_set1_epi8('\f');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+    const __m128i escaped = _mm_or_si128(
+        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, reverse_solidus)));
+    const __m128i short_control = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, backspace), _mm_cmpeq_epi8(bytes, tab)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, form_feed)),
+                     _mm_cmpeq_epi8(bytes, carriage_return)));
+    const auto all = static_cast<unsigned>(_mm_movemask_epi8(escaped));
+    const auto long_form = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(short_control, control)));
+    size +=
+        static_cast<size_t>(__builtin_popcount(all)) + 4 * static_cast<size_t>(__builtin_popcount(long_form));
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (needs_escape(b)) size += escape_size(b) - 1;
   }
   return size;
 }

@@ -31,6 +31,44 @@ TEST(JsonWriter, EscapesOnlyQuoteReverseSolidusAndControls) {
   }
 }
 
+// Long texts are scanned in blocks: every escapable byte at every place in
+// and around a block, against the byte-by-byte rule.
+TEST(JsonWriter, EscapesAtEveryPlaceOfLongTexts) {
+  const auto expected_of = [](const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        quoted += '\\';
+        quoted += c;
+      } else if (c == '\n') {
+        quoted += "\\n";
+      } else if (b < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        quoted += "\\u00";
+        quoted += kHex[b >> 4];
+        quoted += kHex[b & 0xF];
+      } else {
+        quoted += c;
+      }
+    }
+    return quoted + "\"";
+  };
+  for (const char special : {'"', '\\', '\n', '\x01', '\x1F'}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = special;
+        if (at + 17 < length) text[at + 17] = '\xC3';  // high bytes pass as they are
+        std::string out = "x";
+        write_json_string(out, text);
+        ASSERT_EQ(out, "x" + expected_of(text)) << testing::PrintToString(text);
+        ASSERT_EQ(base::json_string_size(text), out.size() - 1) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, ObjectsAreSortedByKeyBytesAndCompact) {
   JsonObject inner;
   inner.set("message", "w");
