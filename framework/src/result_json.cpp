@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/json.h"
 #include "base/utf8.h"
 
 namespace ostrel::result_json {
@@ -84,15 +85,26 @@ class Reader {
     return v;
   }
 
+  // A string never decodes longer than it is written: room for all of it up
+  // to its closing quotation mark, so a page megabytes long is not regrown.
+  void reserve_for_string(std::string& out) const {
+    const char* const end = text_.data() + text_.size();
+    for (const char* p = text_.data() + pos_; (p = base::json_plain_run_end(p, end)) < end;) {
+      if (*p == '"') {
+        out.reserve(out.size() + static_cast<std::size_t>(p - (text_.data() + pos_)));
+        return;
+      }
+      p += (*p == '\\' && end - p > 1) ? 2 : 1;
+    }
+  }
+
   // After the opening quotation mark.
   bool string(std::string& out) {
+    reserve_for_string(out);
+    const char* const end = text_.data() + text_.size();
     for (;;) {
       const std::size_t run = pos_;
-      while (!at_end()) {
-        const auto c = static_cast<unsigned char>(peek());
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++pos_;
-      }
+      pos_ = static_cast<std::size_t>(base::json_plain_run_end(text_.data() + pos_, end) - text_.data());
       out.append(text_, run, pos_ - run);
       if (at_end()) return false;
       const auto c = static_cast<unsigned char>(peek());

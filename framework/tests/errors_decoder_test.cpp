@@ -83,6 +83,16 @@ TEST(CoreResultDecoder, ReadsStringsExactly) {
       {R"("")", ""},
   };
   for (const auto& [value, html] : cases) EXPECT_EQ(preview_html(preview_document(value)), html) << value;
+  // Long strings are scanned in blocks: the same texts at every place of one.
+  for (const auto& [value, html] : cases) {
+    const std::string_view inner = value.substr(1, value.size() - 2);
+    for (size_t pad = 0; pad < 18; ++pad) {
+      const std::string x(pad, 'x');
+      const std::string y(20, 'y');
+      EXPECT_EQ(preview_html(preview_document("\"" + x + std::string(inner) + y + "\"")), x + html + y)
+          << pad;
+    }
+  }
   // Members the decoder does not know are read past, whatever they hold.
   EXPECT_EQ(preview_html(R"({"extra":[1,-2.5e+3,{"x":null},[]],"ok":true,"html":"h",)"
                          R"("resolved_theme_slug":"s","used_fallback":false,"more":{}})"),
@@ -103,7 +113,13 @@ TEST(CoreResultDecoder, RefusesWhatIsNotJson) {
   };
   for (std::string_view value : values) {
     EXPECT_THROW(preview_html(preview_document(value)), OstrelError) << value;
+    // The same faults inside a long string.
+    if (value.starts_with('"')) {
+      const std::string padded = "\"" + std::string(19, 'x') + std::string(value.substr(1));
+      EXPECT_THROW(preview_html(preview_document(padded)), OstrelError) << padded;
+    }
   }
+  EXPECT_THROW(preview_html(preview_document("\"" + std::string(40, 'x') + "\\")), OstrelError);
   const std::string_view documents[] = {
       R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"n":01})",
       R"({"ok":true,"html":"h","resolved_theme_slug":"s","used_fallback":false,"n":1.})",

@@ -38,7 +38,8 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     warnings = std::move(conversion.warnings);
     bytes = Data();  // the document's bytes (often a file mapping) are not needed for the page
   }
-  const std::string html = OstrelConverter::renderPreview(markdown, themeOverride, tone).html();
+  std::string html = OstrelConverter::renderPreview(markdown, themeOverride, tone).html();
+  if (warnings.empty()) return html;
   return SafePreviewHTML::addingConversionWarnings(warnings, html);
 }
 
@@ -53,7 +54,7 @@ std::string failure_page(const OstrelError& error, SystemTone tone,
 }
 
 std::shared_ptr<QLPreviewReply> make_reply(std::string page) {
-  auto bytes = std::make_shared<Data>(std::string_view(page));
+  auto bytes = std::make_shared<Data>(Data::taking(std::move(page)));
   return std::make_shared<QLPreviewReply>(UTType::html(), CGSize{900.0, 1100.0},
                                           [bytes](QLPreviewReply& reply) {
                                             reply.stringEncoding = StringEncoding::utf8;

@@ -125,7 +125,8 @@ bool write_all(int fd, std::string_view bytes) {
 // Writes the whole output or nothing. A regular file (or a new name) is
 // replaced atomically, through any symbolic link to its target; a terminal,
 // /dev/null or a pipe is written through; anything else is refused.
-std::optional<std::string> write_output(const std::string& path, std::string_view bytes) {
+std::optional<std::string> write_output(const std::string& path, const Data& data) {
+  const std::string_view bytes = data.string_view();
   if (path.empty() || path == "-") {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0)
       return std::nullopt;
@@ -147,7 +148,7 @@ std::optional<std::string> write_output(const std::string& path, std::string_vie
     if (!S_ISREG(st.st_mode)) return "could not write " + path + ": not a regular file";
   }
   try {
-    platform::writeAtomically(Data(bytes), URL::fileURL(*target), platform::WriteOptions::replaceExisting);
+    platform::writeAtomically(data, URL::fileURL(*target), platform::WriteOptions::replaceExisting);
   } catch (const platform::PlatformError& e) {
     return "could not write " + path + " (" + e.what() + ")";
   }
@@ -236,7 +237,7 @@ int preview(const Args& a) {
   const platform::PreviewResult result = platform::requestPreview(*provider, URL::fileURL(a.file));
   if (!result.reply) return fail("the preview extension gave no reply");
   const Data page = result.reply->data();
-  if (auto error = write_output(a.out, page.string_view())) return fail(*error);
+  if (auto error = write_output(a.out, page)) return fail(*error);
   std::lock_guard lock(mutex);
   if (failure) {
     if (auto missing = missing_input(a.file)) return fail(*missing);
@@ -264,7 +265,7 @@ int convert(const Args& a) {
       std::fprintf(stderr, "wrote %s\n", written.path().c_str());
       return 0;
     }
-    if (auto error = write_output(a.out, conversion.markdown)) return fail(*error);
+    if (auto error = write_output(a.out, Data(std::string_view(conversion.markdown)))) return fail(*error);
     return 0;
   } catch (const OstrelError& e) {
     return fail(e);

@@ -84,7 +84,8 @@ struct OstrelConversion {
 
 class OstrelPreview {
  public:
-  const std::string& html() const { return html_; }
+  const std::string& html() const& { return html_; }
+  std::string html() && { return std::move(html_); }
   const std::string& resolvedThemeSlug() const { return resolved_theme_slug_; }
   bool usedFallback() const { return used_fallback_; }
   friend bool operator==(const OstrelPreview&, const OstrelPreview&) = default;

@@ -11,10 +11,11 @@ namespace {
 
 bool needs_escape(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
 
-// The first byte at or after `p` that needs an escape, or `end`. Pages are
-// megabytes of markup with an attribute quote every few dozen bytes, so the
-// runs between escapes are skipped sixteen bytes at a time.
-const char* next_to_escape(const char* p, const char* end) {
+// The first byte at or after `p` that needs an escape (or, when asked, that
+// is not ASCII), or `end`. Pages are megabytes of markup with an attribute
+// quote every few dozen bytes, so the runs between are skipped sixteen bytes
+// at a time.
+const char* run_end(const char* p, const char* end, bool stop_at_non_ascii) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i reverse_solidus = _mm_set1_epi8('\\');
@@ -25,16 +26,20 @@ const char* next_to_escape(const char* p, const char* end) {
     const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
     const __m128i hits = _mm_or_si128(
         control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, reverse_solidus)));
-    const int mask = _mm_movemask_epi8(hits);
+    int mask = _mm_movemask_epi8(hits);
+    if (stop_at_non_ascii) mask |= _mm_movemask_epi8(bytes);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
   for (; p < end; ++p) {
-    if (needs_escape(static_cast<unsigned char>(*p))) return p;
+    const auto b = static_cast<unsigned char>(*p);
+    if (needs_escape(b) || (stop_at_non_ascii && b >= 0x80)) return p;
   }
   return end;
 }
+
+const char* next_to_escape(const char* p, const char* end) { return run_end(p, end, false); }
 
 // The escape of one byte that needs one; returns its length.
 size_t escape(unsigned char b, char* out) {
@@ -81,6 +86,8 @@ size_t escape_size(unsigned char b) {
 
 }  // namespace
 
+const char* json_plain_run_end(const char* p, const char* end) { return run_end(p, end, true); }
+
 void write_json_string(std::string& out, std::string_view text) {
   const size_t from = out.size();
   out.resize(from + json_string_size(text));
@@ -114,6 +121,9 @@ size_t json_string_size(std::string_view text) {
   const __m128i line_feed = _mm_set1_epi8('\n');
   const __m128i form_feed = _mm_set1_epi8('\f');
   const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i four = _mm_set1_epi8(4);
+  __m128i sums = _mm_setzero_si128();
   while (end - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
@@ -123,12 +133,14 @@ size_t json_string_size(std::string_view text) {
         _mm_or_si128(_mm_cmpeq_epi8(bytes, backspace), _mm_cmpeq_epi8(bytes, tab)),
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feed), _mm_cmpeq_epi8(bytes, form_feed)),
                      _mm_cmpeq_epi8(bytes, carriage_return)));
-    const auto all = static_cast<unsigned>(_mm_movemask_epi8(escaped));
-    const auto long_form = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(short_control, control)));
-    size +=
-        static_cast<size_t>(__builtin_popcount(all)) + 4 * static_cast<size_t>(__builtin_popcount(long_form));
+    // Each byte's extra length (0, 1 or 5), summed across the block.
+    const __m128i extra = _mm_or_si128(_mm_and_si128(escaped, one),
+                                       _mm_and_si128(_mm_andnot_si128(short_control, control), four));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(extra, _mm_setzero_si128()));
     p += 16;
   }
+  size += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+          static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 #endif
   for (; p < end; ++p) {
     const auto b = static_cast<unsigned char>(*p);

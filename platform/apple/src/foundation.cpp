@@ -42,6 +42,13 @@ Data::Data(std::vector<uint8_t> bytes) {
 
 Data::Data(std::string_view text) : Data(std::vector<uint8_t>(text.begin(), text.end())) {}
 
+Data Data::taking(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(owned->data());
+  const size_t size = owned->size();
+  return Data(std::move(owned), bytes, size);
+}
+
 std::string URL::lastPathComponent() const {
   std::string_view p = path_;
   while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);

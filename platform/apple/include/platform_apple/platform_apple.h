@@ -23,6 +23,9 @@ class Data {
   Data() = default;
   explicit Data(std::vector<uint8_t> bytes);
   explicit Data(std::string_view text);
+  // Keeps the string itself as the storage (a page many megabytes long is
+  // not copied once more).
+  static Data taking(std::string text);
   Data(std::shared_ptr<const void> owner, const uint8_t* bytes, size_t size)
       : owner_(std::move(owner)), bytes_(bytes), size_(size) {}
 
