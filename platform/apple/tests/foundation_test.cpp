@@ -39,6 +39,17 @@ TEST(URL, PathComponentsAndExtensions) {
             "/a/b (converted).md");
 }
 
+TEST(Data, TakingAStringKeepsItsStorage) {
+  std::string page(100000, 'x');
+  const char* storage = page.data();
+  const Data data = Data::taking(std::move(page));
+  const Data copy = data;  // copies share the bytes
+  EXPECT_EQ(reinterpret_cast<const char*>(data.bytes()), storage);
+  EXPECT_EQ(copy.bytes(), data.bytes());
+  EXPECT_EQ(data.size(), 100000u);
+  EXPECT_TRUE(Data::taking(std::string()).empty());
+}
+
 TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
   const std::string dir = make_temp_dir();
   const URL file = URL::fileURL(dir + "/x.bin");
