@@ -87,8 +87,8 @@ class HighlightAhead {
     if (base::log_enabled()) return;
     std::vector<std::pair<std::string, std::string_view>> blocks;
     size_t code_bytes = 0;
-    for (const RenderNode& n : tree.nodes) {
-      if (n.kind != RenderKind::CodeBlock) continue;
+    for (const RenderId id : tree.code_blocks) {
+      const RenderNode& n = tree[id];
       std::string info = code_block_info(n);
       // Diagram blocks may become images; they are highlighted when reached.
       if (info == "mermaid" || info.starts_with("mermaid ")) continue;
@@ -186,13 +186,15 @@ class HighlightAhead {
   std::vector<std::thread> workers_;
 };
 
-class PreviewMapper {
+// Hands the writer the stream's own events, changed in place where the
+// preview writes them its own way: no event is copied on the way.
+class PreviewMapper final : public cm::EventPull {
  public:
   PreviewMapper(EventStream& events, HighlightAhead& ahead, const DataUriMap& uris,
                 const ImageMetricsMap& sizes)
       : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
 
-  std::optional<Event> next() {
+  Event* next() override {
     while (Event* next = events_.next()) {
       Event& e = *next;
       if (image_skip_ > 0) {
@@ -209,22 +211,27 @@ class PreviewMapper {
             return html(std::string(kImageUnavailable));
           }
           // The start is kept: the stream reuses its storage as it reads on.
-          if (e.tag == Tag::CodeBlock) return code_block(std::move(e));
-          return std::move(e);
+          if (e.tag == Tag::CodeBlock) return put(code_block(std::move(e)));
+          return &e;
         case EventKind::TaskListMarker:
           return html(std::string(e.checked ? kCheckDone : kCheckOpen));
         case EventKind::InlineMath:
         case EventKind::DisplayMath:
-          return math(e);
+          return put(math(e));
         default:
-          return std::move(e);
+          return &e;
       }
     }
-    return std::nullopt;
+    return nullptr;
   }
 
  private:
-  static Event html(std::string text) { return Event::leaf(EventKind::Html, std::move(text)); }
+  // An event of the mapper's own, valid until the writer asks again.
+  Event* put(Event e) {
+    own_ = std::move(e);
+    return &own_;
+  }
+  Event* html(std::string text) { return put(Event::leaf(EventKind::Html, std::move(text))); }
 
   Event math(const Event& e) {
     const bool display = e.kind == EventKind::DisplayMath;
@@ -233,7 +240,7 @@ class PreviewMapper {
       std::string prefix = "class=\"ov-math\" ";
       if (auto size = sizes_.find(key); size != sizes_.end())
         prefix += "style=\"" + size_style(size->second) + "\" ";
-      return html(image_markup(prefix, uri->second, e.text, "Math formula"));
+      return Event::leaf(EventKind::Html, image_markup(prefix, uri->second, e.text, "Math formula"));
     }
     const std::string fence = display ? "$$" : "$";
     return Event::leaf(EventKind::Text, fence + e.text + fence);
@@ -258,12 +265,13 @@ class PreviewMapper {
         if (auto size = sizes_.find(key); size != sizes_.end())
           prefix = "width=\"" + float_text(size->second.display_width) + "\" style=\"" +
                    size_style(size->second) + "\" ";
-        return html(image_markup(prefix, uri->second, "Diagram", "Diagram"));
+        return Event::leaf(EventKind::Html, image_markup(prefix, uri->second, "Diagram", "Diagram"));
       }
     }
     const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
-    if (std::optional<std::string> done = ahead_.take(info, code)) return html(std::move(*done));
-    return html(highlight_code_block(info, code));
+    if (std::optional<std::string> done = ahead_.take(info, code))
+      return Event::leaf(EventKind::Html, std::move(*done));
+    return Event::leaf(EventKind::Html, highlight_code_block(info, code));
   }
 
   EventStream& events_;
@@ -271,6 +279,7 @@ class PreviewMapper {
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
+  Event own_;
 };
 
 // Task items get their class once the body is written (the item's start is
@@ -319,7 +328,7 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     // Markup grows with the node count too (a large table is mostly tags):
     // a page that outgrows its buffer is held twice while it moves.
     out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
-    cm::push_html(out, [&] { return mapper.next(); });
+    cm::push_html(out, mapper);
   }
   // A large tree leaves much memory free; the page's copies need it next.
   if (markdown.size() >= kLargeDocumentBytes) return_free_memory();

@@ -154,6 +154,13 @@ class RenderNodes {
 
 struct RenderTree {
   RenderNodes nodes;  // nodes[0] is the document
+  // Code blocks and math, in document order, as the parse is copied: their
+  // finders need not walk every node of a large document.
+  std::vector<RenderId> code_blocks;
+  std::vector<RenderId> math_nodes;
+  // Whether a walk from the document meets every node (false once a node is
+  // made outside it).
+  bool all_in_document = true;
   RenderId add(RenderKind kind, RenderId parent);
   RenderId add_detached(RenderKind kind);
   RenderNode& operator[](RenderId id) { return nodes[id]; }
