@@ -17,10 +17,10 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
   std::optional<RenderTree> own;
   const RenderTree& tree = tree_of(markdown, own);
   std::vector<DiagramBlock> blocks;
-  for (const RenderId id : tree.code_blocks) {
-    const RenderNode& n = tree[id];
-    if (n.extra_or_empty().info_word == "mermaid") blocks.push_back({n.text, n.start(), n.end()});
-  }
+  tree.for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
+    if (n.kind == RenderKind::CodeBlock && n.extra_or_empty().info_word == "mermaid")
+      blocks.push_back({n.text, n.start(), n.end()});
+  });
   return blocks;
 }
 
@@ -28,11 +28,10 @@ std::vector<MathSpan> collect_math_spans(std::string_view markdown) {
   std::optional<RenderTree> own;
   const RenderTree& tree = tree_of(markdown, own);
   std::vector<MathSpan> spans;
-  spans.reserve(tree.math_nodes.size());
-  for (const RenderId id : tree.math_nodes) {
-    const RenderNode& n = tree[id];
-    spans.push_back({n.text, n.start(), n.end(), n.kind == RenderKind::DisplayMath});
-  }
+  tree.for_each_marked(RenderTree::kHasMath, [&](const RenderNode& n) {
+    if (n.kind == RenderKind::InlineMath || n.kind == RenderKind::DisplayMath)
+      spans.push_back({n.text, n.start(), n.end(), n.kind == RenderKind::DisplayMath});
+  });
   return spans;
 }
 

@@ -87,14 +87,14 @@ class HighlightAhead {
     if (base::log_enabled()) return;
     std::vector<std::pair<std::string, std::string_view>> blocks;
     size_t code_bytes = 0;
-    for (const RenderId id : tree.code_blocks) {
-      const RenderNode& n = tree[id];
+    tree.for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
+      if (n.kind != RenderKind::CodeBlock) return;
       std::string info = code_block_info(n);
       // Diagram blocks may become images; they are highlighted when reached.
-      if (info == "mermaid" || info.starts_with("mermaid ")) continue;
+      if (info == "mermaid" || info.starts_with("mermaid ")) return;
       code_bytes += n.text.size();
       blocks.emplace_back(std::move(info), n.text);
-    }
+    });
     // Several languages are worth it even in little code: each one's
     // configuration is built on first use, and those builds run side by side.
     std::vector<std::string_view> words;
@@ -195,6 +195,11 @@ class PreviewMapper final : public cm::EventPull {
       : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
 
   Event* next() override {
+    if (own_live_) {
+      // Written: a highlighted block's markup is not held on.
+      own_ = Event();
+      own_live_ = false;
+    }
     while (Event* next = events_.next()) {
       Event& e = *next;
       if (image_skip_ > 0) {
@@ -229,6 +234,7 @@ class PreviewMapper final : public cm::EventPull {
   // An event of the mapper's own, valid until the writer asks again.
   Event* put(Event e) {
     own_ = std::move(e);
+    own_live_ = true;
     return &own_;
   }
   Event* html(std::string text) { return put(Event::leaf(EventKind::Html, std::move(text))); }
@@ -280,6 +286,7 @@ class PreviewMapper final : public cm::EventPull {
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
   Event own_;
+  bool own_live_ = false;
 };
 
 // Task items get their class once the body is written (the item's start is

@@ -44,6 +44,12 @@ class EventBuffer {
   size_t size() const { return size_; }
   Event& operator[](size_t i) { return events_[i]; }
   void clear() { size_ = 0; }
+  // The large texts of an event read to the end go now, as they went when
+  // each event was a value of its own.
+  void done_with(size_t i) {
+    clear_text(events_[i].text);
+    clear_text(events_[i].title);
+  }
 
  private:
   // A slot keeps a small text's storage for the next event, not a large one.
@@ -414,6 +420,7 @@ EventStream::~EventStream() = default;
 
 Event* EventStream::next() {
   Walk& w = *walk_;
+  if (w.pos > 0) w.buffer.done_with(w.pos - 1);
   while (w.pos == w.buffer.size()) {
     w.buffer.clear();
     w.pos = 0;

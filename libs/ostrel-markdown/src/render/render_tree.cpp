@@ -249,8 +249,9 @@ class Builder {
     const RenderId id = tree_.add(kind, parent);
     if (keeps_range(kind)) set_range(id, node);
     // Nodes are made in document order: each is a child of the last one open.
-    if (kind == RenderKind::CodeBlock) tree_.code_blocks.push_back(id);
-    if (kind == RenderKind::InlineMath || kind == RenderKind::DisplayMath) tree_.math_nodes.push_back(id);
+    if (kind == RenderKind::CodeBlock) tree_.mark_chunk(id, RenderTree::kHasCode);
+    if (kind == RenderKind::InlineMath || kind == RenderKind::DisplayMath)
+      tree_.mark_chunk(id, RenderTree::kHasMath);
     return id;
   }
 
