@@ -194,6 +194,9 @@ class PreviewMapper final : public cm::EventPull {
                 const ImageMetricsMap& sizes)
       : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
 
+  // Whether a task item's check mark was written.
+  bool wrote_marks() const { return wrote_marks_; }
+
   Event* next() override {
     if (own_live_) {
       // Written: a highlighted block's markup is not held on.
@@ -219,6 +222,7 @@ class PreviewMapper final : public cm::EventPull {
           if (e.tag == Tag::CodeBlock) return put(code_block(std::move(e)));
           return &e;
         case EventKind::TaskListMarker:
+          wrote_marks_ = true;
           return html(std::string(e.checked ? kCheckDone : kCheckOpen));
         case EventKind::InlineMath:
         case EventKind::DisplayMath:
@@ -287,6 +291,7 @@ class PreviewMapper final : public cm::EventPull {
   int image_skip_ = 0;
   Event own_;
   bool own_live_ = false;
+  bool wrote_marks_ = false;
 };
 
 // Task items get their class once the body is written (the item's start is
@@ -323,6 +328,7 @@ constexpr size_t kLargeDocumentBytes = 16 << 20;
 void append_body(std::string& out, std::string_view markdown, const DataUriMap& data_uris,
                  const ImageMetricsMap& sizes) {
   const size_t from = out.size();
+  bool wrote_marks = false;
   {
     // Events are made as the writer asks for them, so only the tree and the
     // page are held at once.
@@ -336,10 +342,12 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     // a page that outgrows its buffer is held twice while it moves.
     out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
     cm::push_html(out, mapper);
+    wrote_marks = mapper.wrote_marks();
   }
   // A large tree leaves much memory free; the page's copies need it next.
   if (markdown.size() >= kLargeDocumentBytes) return_free_memory();
-  mark_task_items(out, from);
+  // Only a check mark makes an item a task: a page without one has nothing to mark.
+  if (wrote_marks) mark_task_items(out, from);
 }
 
 std::string hex_sha256(std::string_view prefix_byte, std::string_view data) {
