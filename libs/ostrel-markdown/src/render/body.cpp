@@ -138,11 +138,15 @@ class HighlightAhead {
     Job& job = jobs_[pos_++];
     // A block no worker has started yet is highlighted by the writer itself
     // rather than waited for.
-    if (!job.claimed.exchange(true)) return std::nullopt;
+    if (!job.claimed.exchange(true)) {
+      release_code(job);
+      return std::nullopt;
+    }
     {
       std::unique_lock lock(mutex_);
       finished_.wait(lock, [&] { return job.state != JobState::Waiting; });
     }
+    release_code(job);
     if (job.state != JobState::Done) return std::nullopt;
     return std::move(job.html);
   }
@@ -156,6 +160,12 @@ class HighlightAhead {
     JobState state = JobState::Waiting;  // under mutex_
     std::atomic<bool> claimed{false};    // by a worker or the writer
   };
+
+  // A job taken is never read again: its copy of the code goes at once.
+  static void release_code(Job& job) {
+    std::string().swap(job.code);
+    std::string().swap(job.info);
+  }
 
   void work() {
     for (size_t i; !stop_.load() && (i = next_.fetch_add(1)) < jobs_.size();) {
