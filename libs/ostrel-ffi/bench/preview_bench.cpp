@@ -1,7 +1,7 @@
 // The preview export in process, warm: a one-line document, a 4.2 MB document
 // of the shapes real ones have (prose, lists, tables, ~30% fenced code in all
-// the highlighted languages), and a 10 MB single paragraph; each reports the
-// peak heap it held.
+// the highlighted languages), a 10 MB single paragraph and a 100,000-row
+// table; each reports the peak heap it held.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -109,6 +109,20 @@ void BM_PreviewOneParagraph(benchmark::State& state) {
   run_preview(state, doc);
 }
 BENCHMARK(BM_PreviewOneParagraph)->Unit(benchmark::kMillisecond);
+
+// A table of 100,000 rows, as a converted CSV file makes: mostly cell tags.
+void BM_PreviewLargeTable(benchmark::State& state) {
+  static const std::string doc = [] {
+    std::string out = "| id | name | amount |\n| --- | --- | --- |\n";
+    for (int i = 0; i < 100000; ++i) {
+      const std::string n = std::to_string(i);
+      out += "| " + n + " | name" + n.substr(0, 3) + " | " + std::to_string(i * 37 % 100000) + ".25 |\n";
+    }
+    return out;
+  }();
+  run_preview(state, doc);
+}
+BENCHMARK(BM_PreviewLargeTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -131,6 +131,29 @@ TEST(Collectors, DiagramBlocksAndMath) {
   EXPECT_TRUE(collect_diagram_blocks("plain").empty());
 }
 
+// Code and math found in every place they can stand, in the order the page
+// shows them (footnote definitions last), each with its own source range.
+TEST(Collectors, FindEveryPlaceInDocumentOrder) {
+  const std::string md =
+      "# H $h$\n\n"
+      "> - item *$e$* [$l$](u)\n>\n>   ```mermaid\n>   q\n>   ```\n\n"
+      "| a | b |\n|---|---|\n| $c$ | ~~$$d$$~~ |\n\n"
+      "Note[^n].\n\n[^n]: foot $f$\n\n"
+      "```mermaid\nlast\n```\n\n$$\ndisplay\n$$\n";
+  const auto spans = collect_math_spans(md);
+  std::vector<std::string> found;
+  for (const auto& s : spans) {
+    EXPECT_EQ(md.substr(s.start, s.end - s.start).find(s.tex), s.display ? 2u : 1u) << s.tex;
+    found.push_back(s.tex);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"h", "e", "l", "c", "d", "\ndisplay\n", "f"}));
+  const auto blocks = collect_diagram_blocks(md);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].code, "q\n");
+  EXPECT_EQ(blocks[1].code, "last\n");
+  EXPECT_EQ(md.substr(blocks[1].start, blocks[1].end - blocks[1].start), "```mermaid\nlast\n```");
+}
+
 TEST(SizeStyle, ShortestFloatText) {
   EXPECT_EQ(size_style({120, {}, {}}), "width:120px;");
   EXPECT_EQ(size_style({120.5f, 10, {}}), "width:120.5px;height:10px;");

@@ -45,8 +45,8 @@ class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
 
-  void run(const EventSource& events) {
-    while (auto e = events()) handle(*e, events);
+  void run(EventPull& events) {
+    while (const Event* e = events.next()) handle(*e, events);
   }
 
  private:
@@ -71,9 +71,9 @@ class Writer {
 
   // Alt text of an image: only the text of the nested events, nested images
   // included, until the image's own end.
-  void alt_text(const EventSource& events) {
+  void alt_text(EventPull& events) {
     int depth = 1;
-    while (auto e = events()) {
+    while (const Event* e = events.next()) {
       if (e->kind == EventKind::Start && e->tag == Tag::Image) ++depth;
       if (e->kind == EventKind::End && e->tag == Tag::Image && --depth == 0) return;
       switch (e->kind) {
@@ -93,7 +93,7 @@ class Writer {
     }
   }
 
-  void handle(const Event& e, const EventSource& events) {
+  void handle(const Event& e, EventPull& events) {
     switch (e.kind) {
       case EventKind::Start:
         start(e, events);
@@ -145,7 +145,7 @@ class Writer {
     }
   }
 
-  void start(const Event& e, const EventSource& events) {
+  void start(const Event& e, EventPull& events) {
     switch (e.tag) {
       case Tag::Paragraph:
         newline_before();
@@ -215,12 +215,14 @@ class Writer {
         write("<tr>");
         break;
       case Tag::TableCell: {
-        write(in_head_ ? "<th" : "<td");
+        // One append a cell: large tables are mostly cell tags.
+        static constexpr std::string_view kCells[2][4] = {
+            {"<td>", "<td style=\"text-align: left\">", "<td style=\"text-align: center\">",
+             "<td style=\"text-align: right\">"},
+            {"<th>", "<th style=\"text-align: left\">", "<th style=\"text-align: center\">",
+             "<th style=\"text-align: right\">"}};
         const Alignment a = cell_ < alignments_.size() ? alignments_[cell_] : Alignment::None;
-        if (a == Alignment::Left) write(" style=\"text-align: left\"");
-        if (a == Alignment::Center) write(" style=\"text-align: center\"");
-        if (a == Alignment::Right) write(" style=\"text-align: right\"");
-        write(">");
+        write(kCells[in_head_ ? 1 : 0][static_cast<size_t>(a)]);
         break;
       }
       case Tag::Emphasis:
@@ -241,17 +243,20 @@ class Writer {
         }
         write("\">");
         break;
-      case Tag::Image:
+      case Tag::Image: {
         write("<img src=\"");
         if (is_safe_destination(e.text, true)) escape_href(out_, e.text);
         write("\" alt=\"");
+        // The start is gone once the alt text's events are pulled.
+        const std::string title = e.title;
         alt_text(events);
-        if (!e.title.empty()) {
+        if (!title.empty()) {
           write("\" title=\"");
-          escape_html(out_, e.title);
+          escape_html(out_, title);
         }
         write("\" />");
         break;
+      }
     }
   }
 
@@ -325,6 +330,23 @@ class Writer {
 
 }  // namespace
 
-void push_html(std::string& out, const EventSource& events) { Writer(out).run(events); }
+void push_html(std::string& out, EventPull& events) { Writer(out).run(events); }
+
+void push_html(std::string& out, const EventSource& events) {
+  class Adapter final : public EventPull {
+   public:
+    explicit Adapter(const EventSource& source) : source_(source) {}
+    Event* next() override {
+      current_ = source_();
+      return current_ ? &*current_ : nullptr;
+    }
+
+   private:
+    const EventSource& source_;
+    std::optional<Event> current_;
+  };
+  Adapter adapter(events);
+  Writer(out).run(adapter);
+}
 
 }  // namespace ostrel::platform::commonmark

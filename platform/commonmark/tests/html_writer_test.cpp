@@ -37,23 +37,27 @@ TEST(HtmlWriter, StandardBlocks) {
 
 TEST(HtmlWriter, TablesWithAlignment) {
   Event table = Event::start_of(Tag::Table);
-  table.alignments = {Alignment::None, Alignment::Center};
-  const auto cell = [](std::string t) {
-    return std::vector<Event>{Event::start_of(Tag::TableCell), text(std::move(t)),
-                              Event::end_of(Tag::TableCell)};
+  table.alignments = {Alignment::None, Alignment::Center, Alignment::Left, Alignment::Right};
+  const auto row = [](Tag tag, std::vector<std::string> texts) {
+    std::vector<Event> out{Event::start_of(tag)};
+    for (auto& t : texts) {
+      out.push_back(Event::start_of(Tag::TableCell));
+      out.push_back(text(std::move(t)));
+      out.push_back(Event::end_of(Tag::TableCell));
+    }
+    out.push_back(Event::end_of(tag));
+    return out;
   };
-  std::vector<Event> ev{table, Event::start_of(Tag::TableHead)};
-  for (auto& e : cell("a")) ev.push_back(e);
-  for (auto& e : cell("b")) ev.push_back(e);
-  ev.push_back(Event::end_of(Tag::TableHead));
-  ev.push_back(Event::start_of(Tag::TableRow));
-  for (auto& e : cell("1")) ev.push_back(e);
-  for (auto& e : cell("2")) ev.push_back(e);
-  ev.push_back(Event::end_of(Tag::TableRow));
+  std::vector<Event> ev{table};
+  for (auto& e : row(Tag::TableHead, {"a", "b", "c", "d"})) ev.push_back(e);
+  // A row longer than the alignments: its last cell has none.
+  for (auto& e : row(Tag::TableRow, {"1", "2", "3", "4", "5"})) ev.push_back(e);
   ev.push_back(Event::end_of(Tag::Table));
   EXPECT_EQ(render(ev),
-            "<table><thead><tr><th>a</th><th style=\"text-align: center\">b</th></tr></thead><tbody>\n"
-            "<tr><td>1</td><td style=\"text-align: center\">2</td></tr>\n</tbody></table>\n");
+            "<table><thead><tr><th>a</th><th style=\"text-align: center\">b</th><th style=\"text-align: "
+            "left\">c</th><th style=\"text-align: right\">d</th></tr></thead><tbody>\n"
+            "<tr><td>1</td><td style=\"text-align: center\">2</td><td style=\"text-align: left\">3</td><td "
+            "style=\"text-align: right\">4</td><td>5</td></tr>\n</tbody></table>\n");
 }
 
 TEST(HtmlWriter, ImagesTakeAltTextAndKeepDataUris) {

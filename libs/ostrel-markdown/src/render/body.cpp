@@ -87,14 +87,14 @@ class HighlightAhead {
     if (base::log_enabled()) return;
     std::vector<std::pair<std::string, std::string_view>> blocks;
     size_t code_bytes = 0;
-    for (const RenderNode& n : tree.nodes) {
-      if (n.kind != RenderKind::CodeBlock) continue;
+    tree.for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
+      if (n.kind != RenderKind::CodeBlock) return;
       std::string info = code_block_info(n);
       // Diagram blocks may become images; they are highlighted when reached.
-      if (info == "mermaid" || info.starts_with("mermaid ")) continue;
+      if (info == "mermaid" || info.starts_with("mermaid ")) return;
       code_bytes += n.text.size();
       blocks.emplace_back(std::move(info), n.text);
-    }
+    });
     // Several languages are worth it even in little code: each one's
     // configuration is built on first use, and those builds run side by side.
     std::vector<std::string_view> words;
@@ -157,11 +157,15 @@ class HighlightAhead {
     Job& job = jobs_[pos_++];
     // A block no worker has started yet is highlighted by the writer itself
     // rather than waited for.
-    if (!job.claimed.exchange(true)) return std::nullopt;
+    if (!job.claimed.exchange(true)) {
+      release_code(job);
+      return std::nullopt;
+    }
     {
       std::unique_lock lock(mutex_);
       finished_.wait(lock, [&] { return job.state != JobState::Waiting; });
     }
+    release_code(job);
     if (job.state != JobState::Done) return std::nullopt;
     return std::move(job.html);
   }
@@ -175,6 +179,12 @@ class HighlightAhead {
     JobState state = JobState::Waiting;  // under mutex_
     std::atomic<bool> claimed{false};    // by a worker or the writer
   };
+
+  // A job taken is never read again: its copy of the code goes at once.
+  static void release_code(Job& job) {
+    std::string().swap(job.code);
+    std::string().swap(job.info);
+  }
 
   void work() {
     for (size_t k; !stop_.load() && (k = next_.fetch_add(1)) < jobs_.size();) {
@@ -207,13 +217,23 @@ class HighlightAhead {
   std::vector<std::thread> workers_;
 };
 
-class PreviewMapper {
+// Hands the writer the stream's own events, changed in place where the
+// preview writes them its own way: no event is copied on the way.
+class PreviewMapper final : public cm::EventPull {
  public:
   PreviewMapper(EventStream& events, HighlightAhead& ahead, const DataUriMap& uris,
                 const ImageMetricsMap& sizes)
       : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
 
-  std::optional<Event> next() {
+  // Whether a task item's check mark was written.
+  bool wrote_marks() const { return wrote_marks_; }
+
+  Event* next() override {
+    if (own_live_) {
+      // Written: a highlighted block's markup is not held on.
+      own_ = Event();
+      own_live_ = false;
+    }
     while (Event* next = events_.next()) {
       Event& e = *next;
       if (image_skip_ > 0) {
@@ -230,22 +250,29 @@ class PreviewMapper {
             return html(std::string(kImageUnavailable));
           }
           // The start is kept: the stream reuses its storage as it reads on.
-          if (e.tag == Tag::CodeBlock) return code_block(std::move(e));
-          return std::move(e);
+          if (e.tag == Tag::CodeBlock) return put(code_block(std::move(e)));
+          return &e;
         case EventKind::TaskListMarker:
+          wrote_marks_ = true;
           return html(std::string(e.checked ? kCheckDone : kCheckOpen));
         case EventKind::InlineMath:
         case EventKind::DisplayMath:
-          return math(e);
+          return put(math(e));
         default:
-          return std::move(e);
+          return &e;
       }
     }
-    return std::nullopt;
+    return nullptr;
   }
 
  private:
-  static Event html(std::string text) { return Event::leaf(EventKind::Html, std::move(text)); }
+  // An event of the mapper's own, valid until the writer asks again.
+  Event* put(Event e) {
+    own_ = std::move(e);
+    own_live_ = true;
+    return &own_;
+  }
+  Event* html(std::string text) { return put(Event::leaf(EventKind::Html, std::move(text))); }
 
   Event math(const Event& e) {
     const bool display = e.kind == EventKind::DisplayMath;
@@ -254,7 +281,7 @@ class PreviewMapper {
       std::string prefix = "class=\"ov-math\" ";
       if (auto size = sizes_.find(key); size != sizes_.end())
         prefix += "style=\"" + size_style(size->second) + "\" ";
-      return html(image_markup(prefix, uri->second, e.text, "Math formula"));
+      return Event::leaf(EventKind::Html, image_markup(prefix, uri->second, e.text, "Math formula"));
     }
     const std::string fence = display ? "$$" : "$";
     return Event::leaf(EventKind::Text, fence + e.text + fence);
@@ -279,12 +306,13 @@ class PreviewMapper {
         if (auto size = sizes_.find(key); size != sizes_.end())
           prefix = "width=\"" + float_text(size->second.display_width) + "\" style=\"" +
                    size_style(size->second) + "\" ";
-        return html(image_markup(prefix, uri->second, "Diagram", "Diagram"));
+        return Event::leaf(EventKind::Html, image_markup(prefix, uri->second, "Diagram", "Diagram"));
       }
     }
     const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
-    if (std::optional<std::string> done = ahead_.take(info, code)) return html(std::move(*done));
-    return html(highlight_code_block(info, code));
+    if (std::optional<std::string> done = ahead_.take(info, code))
+      return Event::leaf(EventKind::Html, std::move(*done));
+    return Event::leaf(EventKind::Html, highlight_code_block(info, code));
   }
 
   EventStream& events_;
@@ -292,6 +320,9 @@ class PreviewMapper {
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
+  Event own_;
+  bool own_live_ = false;
+  bool wrote_marks_ = false;
 };
 
 // Task items get their class once the body is written (the item's start is
@@ -328,6 +359,7 @@ constexpr size_t kLargeDocumentBytes = 16 << 20;
 void append_body(std::string& out, std::string_view markdown, const DataUriMap& data_uris,
                  const ImageMetricsMap& sizes) {
   const size_t from = out.size();
+  bool wrote_marks = false;
   {
     // Events are made as the writer asks for them, so only the tree and the
     // page are held at once.
@@ -340,11 +372,13 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     // Markup grows with the node count too (a large table is mostly tags):
     // a page that outgrows its buffer is held twice while it moves.
     out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
-    cm::push_html(out, [&] { return mapper.next(); });
+    cm::push_html(out, mapper);
+    wrote_marks = mapper.wrote_marks();
   }
   // A large tree leaves much memory free; the page's copies need it next.
   if (markdown.size() >= kLargeDocumentBytes) return_free_memory();
-  mark_task_items(out, from);
+  // Only a check mark makes an item a task: a page without one has nothing to mark.
+  if (wrote_marks) mark_task_items(out, from);
 }
 
 std::string hex_sha256(std::string_view prefix_byte, std::string_view data) {

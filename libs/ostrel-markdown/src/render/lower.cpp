@@ -1,5 +1,7 @@
 #include "render/lower.h"
 
+#include <algorithm>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -12,15 +14,63 @@ using cm::Tag;
 
 namespace {
 
-Event html(std::string text) { return Event::leaf(EventKind::Html, std::move(text)); }
+// The events of a step. Their storage is kept from step to step: a large
+// table makes millions of small events, each would otherwise be built,
+// moved and torn down.
+class EventBuffer {
+ public:
+  Event& add(EventKind kind, Tag tag = Tag::Paragraph) {
+    if (size_ == events_.size()) events_.emplace_back();
+    Event& e = events_[size_++];
+    e.kind = kind;
+    e.tag = tag;
+    clear_text(e.text);
+    clear_text(e.title);
+    e.level = 0;
+    e.start.reset();
+    e.fenced = false;
+    e.checked = false;
+    e.alert.reset();
+    e.alignments.clear();
+    return e;
+  }
+  Event& start_of(Tag tag) { return add(EventKind::Start, tag); }
+  void end_of(Tag tag) { add(EventKind::End, tag); }
+  void leaf(EventKind kind) { add(kind); }
+  void leaf(EventKind kind, std::string_view text) { add(kind).text.assign(text); }
+  void leaf_moved(EventKind kind, std::string&& text) { add(kind).text = std::move(text); }
+  void html(std::string_view text) { leaf(EventKind::Html, text); }
+
+  size_t size() const { return size_; }
+  Event& operator[](size_t i) { return events_[i]; }
+  void clear() { size_ = 0; }
+  // The large texts of an event read to the end go now, as they went when
+  // each event was a value of its own.
+  void done_with(size_t i) {
+    clear_text(events_[i].text);
+    clear_text(events_[i].title);
+  }
+
+ private:
+  // A slot keeps a small text's storage for the next event, not a large one.
+  static void clear_text(std::string& text) {
+    if (text.capacity() > kKeptText)
+      std::string().swap(text);
+    else
+      text.clear();
+  }
+  static constexpr size_t kKeptText = 256;
+  std::vector<Event> events_;
+  size_t size_ = 0;
+};
 
 cm::AlertKind alert_kind(AlertType t) { return static_cast<cm::AlertKind>(static_cast<int>(t)); }
 cm::Alignment writer_alignment(Alignment a) { return static_cast<cm::Alignment>(static_cast<int>(a)); }
 
 // Each node is lowered once, so its text may move into the event.
-void lower_text(std::string& owned, std::vector<Event>& events) {
+void lower_text(std::string& owned, EventBuffer& events) {
   if (owned.find('\n') == std::string::npos) {
-    if (!owned.empty()) events.push_back(Event::leaf(EventKind::Text, std::move(owned)));
+    if (!owned.empty()) events.leaf_moved(EventKind::Text, std::move(owned));
     return;
   }
   const std::string_view text = owned;
@@ -28,24 +78,23 @@ void lower_text(std::string& owned, std::vector<Event>& events) {
   while (pos < text.size()) {
     const size_t lf = text.find('\n', pos);
     if (lf == std::string_view::npos) {
-      events.push_back(Event::leaf(EventKind::Text, std::string(text.substr(pos))));
+      events.leaf(EventKind::Text, text.substr(pos));
       return;
     }
-    if (lf > pos) events.push_back(Event::leaf(EventKind::Text, std::string(text.substr(pos, lf - pos))));
-    events.push_back(Event::leaf(EventKind::SoftBreak));
+    if (lf > pos) events.leaf(EventKind::Text, text.substr(pos, lf - pos));
+    events.leaf(EventKind::SoftBreak);
     pos = lf + 1;
   }
 }
 
-Event code_block_start(const RenderNode& n) {
-  Event e = Event::start_of(Tag::CodeBlock);
+void code_block_start(const RenderNode& n, EventBuffer& events) {
+  Event& e = events.start_of(Tag::CodeBlock);
   e.fenced = n.fenced;
   const RenderExtra& extra = n.extra_or_empty();
   if (extra.info_word) {
     e.text = *extra.info_word;
     if (extra.info_rest) e.text += " " + *extra.info_rest;
   }
-  return e;
 }
 
 // Gives back each chunk of the tree once the walk has finished all of its
@@ -57,6 +106,13 @@ class ChunkRelease {
     const size_t chunks = tree.nodes.chunk_count();
     if (chunks < 3) return;  // the first and the last chunk stay anyway
     pending_.assign(chunks, 0);
+    if (root == 0 && tree.all_in_document) {
+      // The walk reaches every node: each chunk waits for all of its own.
+      const size_t size = tree.nodes.size();
+      for (size_t c = 0; c < chunks; ++c)
+        pending_[c] = static_cast<uint32_t>(std::min(RenderNodes::kChunk, size - c * RenderNodes::kChunk));
+      return;
+    }
     std::vector<RenderId> stack{root};
     while (!stack.empty()) {
       const RenderId id = stack.back();
@@ -87,8 +143,7 @@ class ChunkRelease {
 
 class Lowering {
  public:
-  Lowering(RenderTree& tree, std::string_view source, std::vector<Event>& events,
-           ChunkRelease* release = nullptr)
+  Lowering(RenderTree& tree, std::string_view source, EventBuffer& events, ChunkRelease* release = nullptr)
       : tree_(tree), source_(source), events_(events), release_(release) {}
 
   struct Frame {
@@ -110,7 +165,7 @@ class Lowering {
     Frame& f = stack_.back();
     const RenderNode& node = tree_[f.id];
     if (f.next_child == kNoRender) {
-      if (f.marker_due) events_.push_back(marker(f.id));
+      if (f.marker_due) marker(f.id);
       const RenderId id = f.id;
       close(id, stack_.size() >= 2 ? stack_[stack_.size() - 2].tight_item : false);
       stack_.pop_back();
@@ -124,14 +179,14 @@ class Lowering {
     bool marker_due = false;
     // A loose task item's marker follows the start of its first paragraph.
     if (f.marker_due && tree_[child].kind == RenderKind::Paragraph) {
-      events_.push_back(Event::start_of(Tag::Paragraph));
-      events_.push_back(marker(f.id));
+      events_.start_of(Tag::Paragraph);
+      marker(f.id);
       f.marker_due = false;
       stack_.push_back({child, tree_[child].first_child, false, false});
       return true;
     }
     if (f.marker_due) {
-      events_.push_back(marker(f.id));
+      marker(f.id);
       f.marker_due = false;
     }
     if (!open(child, in_tight_item, &marker_due, child_tight_item)) {  // a leaf
@@ -149,10 +204,8 @@ class Lowering {
   }
 
  private:
-  Event marker(RenderId task_item) {
-    Event e = Event::leaf(EventKind::TaskListMarker);
-    e.checked = tree_[task_item].checked;
-    return e;
+  void marker(RenderId task_item) {
+    events_.add(EventKind::TaskListMarker).checked = tree_[task_item].checked;
   }
 
   // Writes the start of a node (or the whole of a leaf). Answers whether the
@@ -163,115 +216,106 @@ class Lowering {
       case RenderKind::Document:
         return true;
       case RenderKind::BlockQuote:
-        events_.push_back(Event::start_of(Tag::BlockQuote));
+        events_.start_of(Tag::BlockQuote);
         return true;
       case RenderKind::Alert: {
-        Event e = Event::start_of(Tag::BlockQuote);
-        e.alert = alert_kind(n.alert);
-        events_.push_back(std::move(e));
+        events_.start_of(Tag::BlockQuote).alert = alert_kind(n.alert);
         return true;
       }
       case RenderKind::List: {
-        Event e = Event::start_of(Tag::List);
+        Event& e = events_.start_of(Tag::List);
         if (n.ordered) e.start = n.extra_or_empty().start_number;
-        events_.push_back(std::move(e));
         return true;
       }
       case RenderKind::Item:
-        events_.push_back(Event::start_of(Tag::Item));
+        events_.start_of(Tag::Item);
         return true;
       case RenderKind::TaskItem:
-        events_.push_back(Event::start_of(Tag::Item));
+        events_.start_of(Tag::Item);
         if (is_tight_item) {
-          events_.push_back(marker(id));
+          marker(id);
         } else {
           *marker_due = true;
         }
         return true;
       case RenderKind::Paragraph:
-        if (!in_tight_item) events_.push_back(Event::start_of(Tag::Paragraph));
+        if (!in_tight_item) events_.start_of(Tag::Paragraph);
         return true;
       case RenderKind::Heading: {
-        Event e = Event::start_of(Tag::Heading);
-        e.level = n.level;
-        events_.push_back(std::move(e));
+        events_.start_of(Tag::Heading).level = n.level;
         return true;
       }
       case RenderKind::Emphasis:
-        events_.push_back(Event::start_of(Tag::Emphasis));
+        events_.start_of(Tag::Emphasis);
         return true;
       case RenderKind::Strong:
-        events_.push_back(Event::start_of(Tag::Strong));
+        events_.start_of(Tag::Strong);
         return true;
       case RenderKind::Strikethrough:
-        events_.push_back(Event::start_of(Tag::Strikethrough));
+        events_.start_of(Tag::Strikethrough);
         return true;
       case RenderKind::Highlight:
-        events_.push_back(html("<mark>"));
+        events_.html("<mark>");
         return true;
       case RenderKind::Table: {
-        Event e = Event::start_of(Tag::Table);
+        Event& e = events_.start_of(Tag::Table);
         for (Alignment a : n.extra_or_empty().alignments) e.alignments.push_back(writer_alignment(a));
-        events_.push_back(std::move(e));
         return true;
       }
       case RenderKind::TableHead:
-        events_.push_back(Event::start_of(Tag::TableHead));
+        events_.start_of(Tag::TableHead);
         return true;
       case RenderKind::TableRow:
-        events_.push_back(Event::start_of(Tag::TableRow));
+        events_.start_of(Tag::TableRow);
         return true;
       case RenderKind::TableCell:
-        events_.push_back(Event::start_of(Tag::TableCell));
+        events_.start_of(Tag::TableCell);
         return true;
       case RenderKind::FootnoteDefinition: {
-        Event e = Event::start_of(Tag::FootnoteDefinition);
-        e.text = n.text;
-        events_.push_back(std::move(e));
+        events_.start_of(Tag::FootnoteDefinition).text = n.text;
         return true;
       }
       case RenderKind::Link:
       case RenderKind::Image: {
-        Event e = Event::start_of(n.kind == RenderKind::Link ? Tag::Link : Tag::Image);
+        Event& e = events_.start_of(n.kind == RenderKind::Link ? Tag::Link : Tag::Image);
         e.text = n.text;
         e.title = n.extra_or_empty().title;
-        events_.push_back(std::move(e));
         return true;
       }
       case RenderKind::FootnoteReference:
-        events_.push_back(Event::leaf(EventKind::FootnoteReference, n.text));
+        events_.leaf(EventKind::FootnoteReference, n.text);
         return false;
       case RenderKind::ThematicBreak:
-        events_.push_back(Event::leaf(EventKind::Rule));
+        events_.leaf(EventKind::Rule);
         return false;
       case RenderKind::HardBreak:
-        events_.push_back(Event::leaf(EventKind::HardBreak));
+        events_.leaf(EventKind::HardBreak);
         return false;
       case RenderKind::Text:
         lower_text(n.text, events_);
         return false;
       case RenderKind::LiteralText:
-        events_.push_back(Event::leaf(EventKind::Text, n.text));
+        events_.leaf(EventKind::Text, n.text);
         return false;
       case RenderKind::RawHtml:
-        events_.push_back(html(n.text));
+        events_.html(n.text);
         return false;
       case RenderKind::CodeSpan:
-        events_.push_back(Event::leaf(EventKind::Code, std::move(n.text)));
+        events_.leaf_moved(EventKind::Code, std::move(n.text));
         return false;
       case RenderKind::CodeBlock:
-        events_.push_back(code_block_start(n));
+        code_block_start(n, events_);
         // Copied, not moved: the highlighting done ahead reads the tree's code.
-        events_.push_back(Event::leaf(EventKind::Text, n.text));
-        events_.push_back(Event::end_of(Tag::CodeBlock));
+        events_.leaf(EventKind::Text, n.text);
+        events_.end_of(Tag::CodeBlock);
         return false;
       case RenderKind::InlineMath:
-        events_.push_back(Event::leaf(EventKind::InlineMath, n.text));
+        events_.leaf(EventKind::InlineMath, n.text);
         return false;
       case RenderKind::DisplayMath:
-        events_.push_back(html("<div class=\"ov-math-block\">"));
-        events_.push_back(Event::leaf(EventKind::DisplayMath, n.text));
-        events_.push_back(html("</div>"));
+        events_.html("<div class=\"ov-math-block\">");
+        events_.leaf(EventKind::DisplayMath, n.text);
+        events_.html("</div>");
         return false;
       case RenderKind::FrontMatter: {
         if (auto table = front_matter_table(tree_, id, source_)) {
@@ -279,12 +323,11 @@ class Lowering {
           Lowering(tree_, source_, events_).run(*table);
           return false;
         }
-        Event e = Event::start_of(Tag::CodeBlock);
+        Event& e = events_.start_of(Tag::CodeBlock);
         e.fenced = true;
         e.text = tree_[id].language == FrontMatterLanguage::Toml ? "toml" : "yaml";
-        events_.push_back(std::move(e));
-        events_.push_back(Event::leaf(EventKind::Text, tree_[id].text));
-        events_.push_back(Event::end_of(Tag::CodeBlock));
+        events_.leaf(EventKind::Text, tree_[id].text);
+        events_.end_of(Tag::CodeBlock);
         return false;
       }
     }
@@ -296,56 +339,54 @@ class Lowering {
     switch (n.kind) {
       case RenderKind::BlockQuote:
       case RenderKind::Alert:
-        events_.push_back(Event::end_of(Tag::BlockQuote));
+        events_.end_of(Tag::BlockQuote);
         break;
       case RenderKind::List:
-        events_.push_back(Event::end_of(Tag::List));
+        events_.end_of(Tag::List);
         break;
       case RenderKind::Item:
       case RenderKind::TaskItem:
-        events_.push_back(Event::end_of(Tag::Item));
+        events_.end_of(Tag::Item);
         break;
       case RenderKind::Paragraph:
-        if (!in_tight_item) events_.push_back(Event::end_of(Tag::Paragraph));
+        if (!in_tight_item) events_.end_of(Tag::Paragraph);
         break;
       case RenderKind::Heading: {
-        Event e = Event::end_of(Tag::Heading);
-        e.level = n.level;
-        events_.push_back(std::move(e));
+        events_.add(EventKind::End, Tag::Heading).level = n.level;
         break;
       }
       case RenderKind::Emphasis:
-        events_.push_back(Event::end_of(Tag::Emphasis));
+        events_.end_of(Tag::Emphasis);
         break;
       case RenderKind::Strong:
-        events_.push_back(Event::end_of(Tag::Strong));
+        events_.end_of(Tag::Strong);
         break;
       case RenderKind::Strikethrough:
-        events_.push_back(Event::end_of(Tag::Strikethrough));
+        events_.end_of(Tag::Strikethrough);
         break;
       case RenderKind::Highlight:
-        events_.push_back(html("</mark>"));
+        events_.html("</mark>");
         break;
       case RenderKind::Table:
-        events_.push_back(Event::end_of(Tag::Table));
+        events_.end_of(Tag::Table);
         break;
       case RenderKind::TableHead:
-        events_.push_back(Event::end_of(Tag::TableHead));
+        events_.end_of(Tag::TableHead);
         break;
       case RenderKind::TableRow:
-        events_.push_back(Event::end_of(Tag::TableRow));
+        events_.end_of(Tag::TableRow);
         break;
       case RenderKind::TableCell:
-        events_.push_back(Event::end_of(Tag::TableCell));
+        events_.end_of(Tag::TableCell);
         break;
       case RenderKind::FootnoteDefinition:
-        events_.push_back(Event::end_of(Tag::FootnoteDefinition));
+        events_.end_of(Tag::FootnoteDefinition);
         break;
       case RenderKind::Link:
-        events_.push_back(Event::end_of(Tag::Link));
+        events_.end_of(Tag::Link);
         break;
       case RenderKind::Image:
-        events_.push_back(Event::end_of(Tag::Image));
+        events_.end_of(Tag::Image);
         break;
       default:
         break;
@@ -354,7 +395,7 @@ class Lowering {
 
   RenderTree& tree_;
   std::string_view source_;
-  std::vector<Event>& events_;
+  EventBuffer& events_;
   ChunkRelease* release_;
   std::vector<Frame> stack_;
 };
@@ -364,7 +405,7 @@ class Lowering {
 struct EventStream::Walk {
   Walk(RenderTree& tree, RenderId root, std::string_view source)
       : release(tree, root), lowering(tree, source, buffer, &release) {}
-  std::vector<Event> buffer;
+  EventBuffer buffer;
   size_t pos = 0;
   ChunkRelease release;
   Lowering lowering;
@@ -379,6 +420,7 @@ EventStream::~EventStream() = default;
 
 Event* EventStream::next() {
   Walk& w = *walk_;
+  if (w.pos > 0) w.buffer.done_with(w.pos - 1);
   while (w.pos == w.buffer.size()) {
     w.buffer.clear();
     w.pos = 0;
@@ -391,10 +433,6 @@ void return_free_memory() {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
-}
-
-void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events) {
-  Lowering(tree, source, events).run(node);
 }
 
 }  // namespace ostrel::markdown

@@ -12,8 +12,6 @@ namespace ostrel::markdown {
 
 using platform::commonmark::Event;
 
-void lower_to_events(RenderTree& tree, RenderId node, std::string_view source, std::vector<Event>& events);
-
 // The same events, made as they are asked for: only a few are alive at a time.
 class EventStream {
  public:

@@ -19,6 +19,7 @@ RenderId RenderTree::add(RenderKind kind, RenderId parent) {
   const RenderId id = static_cast<RenderId>(nodes.size());
   nodes.emplace_back();
   nodes.back().kind = kind;
+  if (parent == id && id != 0) all_in_document = false;
   if (parent != id) {
     RenderNode& p = nodes[parent];
     if (p.last_child == kNoRender)
@@ -37,6 +38,7 @@ std::vector<RenderId> RenderTree::children(const RenderNode& node) const {
 }
 
 RenderId RenderTree::add_detached(RenderKind kind) {
+  all_in_document = false;
   const RenderId id = static_cast<RenderId>(nodes.size());
   nodes.emplace_back();
   nodes.back().kind = kind;
@@ -246,6 +248,10 @@ class Builder {
   RenderId add(RenderKind kind, RenderId parent, mdp::NodeId node) {
     const RenderId id = tree_.add(kind, parent);
     if (keeps_range(kind)) set_range(id, node);
+    // Nodes are made in document order: each is a child of the last one open.
+    if (kind == RenderKind::CodeBlock) tree_.mark_chunk(id, RenderTree::kHasCode);
+    if (kind == RenderKind::InlineMath || kind == RenderKind::DisplayMath)
+      tree_.mark_chunk(id, RenderTree::kHasMath);
     return id;
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's own tree, copied out of the parser's arena. Nodes live in one
 // vector and refer to their children by index, so no walk or teardown recurses.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -154,6 +155,29 @@ class RenderNodes {
 
 struct RenderTree {
   RenderNodes nodes;  // nodes[0] is the document
+  // Which chunks of nodes hold a code block or math, marked as the parse is
+  // copied: their finders skip the other chunks (a large table has none).
+  static constexpr uint8_t kHasCode = 1;
+  static constexpr uint8_t kHasMath = 2;
+  std::vector<uint8_t> chunk_marks;
+  void mark_chunk(RenderId id, uint8_t mark) {
+    const size_t chunk = id / RenderNodes::kChunk;
+    if (chunk_marks.size() <= chunk) chunk_marks.resize(chunk + 1, 0);
+    chunk_marks[chunk] |= mark;
+  }
+  // Calls `visit` on each node of the chunks marked so, in node order (the
+  // order of the document for a parsed tree).
+  template <class Visit>
+  void for_each_marked(uint8_t mark, Visit&& visit) const {
+    for (size_t c = 0; c < chunk_marks.size(); ++c) {
+      if (!(chunk_marks[c] & mark)) continue;
+      const size_t end = std::min(nodes.size(), (c + 1) * RenderNodes::kChunk);
+      for (size_t i = c * RenderNodes::kChunk; i < end; ++i) visit(nodes[i]);
+    }
+  }
+  // Whether a walk from the document meets every node (false once a node is
+  // made outside it).
+  bool all_in_document = true;
   RenderId add(RenderKind kind, RenderId parent);
   RenderId add_detached(RenderKind kind);
   RenderNode& operator[](RenderId id) { return nodes[id]; }

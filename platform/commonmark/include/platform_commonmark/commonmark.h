@@ -81,7 +81,19 @@ struct Event {
   }
 };
 
-// Pulls events until the source answers nothing; appends HTML to `out`.
+// A source the writer pulls events from: each call answers the next event,
+// which the writer reads only until its following call, or null at the end.
+// The writer may change the event it is given.
+class EventPull {
+ public:
+  virtual Event* next() = 0;
+
+ protected:
+  ~EventPull() = default;
+};
+void push_html(std::string& out, EventPull& events);
+
+// The same for a source that answers events by value.
 using EventSource = std::function<std::optional<Event>()>;
 void push_html(std::string& out, const EventSource& events);
 
