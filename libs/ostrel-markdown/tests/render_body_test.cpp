@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "ostrel_markdown/ostrel_markdown.h"
+#include "render/highlight_ahead.h"
 #include "render/sha256.h"
 
 namespace ostrel::markdown {
@@ -201,6 +202,61 @@ TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
   base::set_log_sink(nullptr);
   EXPECT_EQ(ahead, in_order);
   EXPECT_NE(ahead.find("ov-"), std::string::npos);
+}
+
+// Blocks guessed from the text before the parse: each guess is checked
+// against the parsed block, so guesses that differ (fences inside HTML, list
+// items, quotes, escaped or non-ASCII info, front matter) change nothing.
+TEST(RenderBody, HighlightingGuessedAheadWritesTheSamePage) {
+  std::string md = "---\ntitle: x\nnote: |\n  ```js\n---\n\n";
+  const char* blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
+                          "<div>\n```python\nnot code\n</div>\n\n",
+                          "- item\n\n  ```python\n  def f(x):\n      return x\n  ```\n",
+                          "```py\\thon\nx = 1\n```\n",
+                          "~~~~rust  extra words \nfn main() {}\n~~~\n~~~~~\n",
+                          "```caf\xC3\xA9\nplain\n```\n",
+                          "    ```js\n    indented\n",
+                          "```mermaid\ngraph TD\n```\n",
+                          "```&amp;\nx\n```\n"};
+  for (int i = 0; md.size() < 64 * 1024; ++i) {
+    md += blocks[i % std::size(blocks)];
+    md += "\ntext " + std::to_string(i) + "\n\n";
+  }
+  md += "```toml\na = 1\n";  // left open to the end
+  std::string guessed;
+  {
+    const SharedParse scope(md);
+    guessed = render_body(md, {}, {});
+  }
+  base::set_log_sink([](base::LogLevel, std::string_view, std::string_view) {});
+  const std::string in_order = render_body(md, {}, {});
+  base::set_log_sink(nullptr);
+  EXPECT_EQ(guessed, in_order);
+}
+
+TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
+  struct Case {
+    std::string_view markdown;
+    std::vector<std::pair<std::string, std::string>> blocks;  // info, code
+  };
+  const Case cases[] = {
+      {"```js\na\n```\n", {{"js", "a\n"}}},
+      {"~~~  rust   x  y \nfn\n~~~~\n", {{"rust x  y", "fn\n"}}},
+      {"````\n```\n````\n", {{"", "```\n"}}},
+      {"```js\nlast", {{"js", "last\n"}}},
+      {"```js\nx\n```  extra\n", {{"js", "x\n```  extra\n"}}},
+      {" ```js\nx\n```\n```py\ny\n```\n", {{"py", "y\n"}}},  // indented fence: not guessed
+      {"``` a`b\n```js\nx\n```\n", {{"js", "x\n"}}},         // not a fence
+      {"```a\\b\nx\n```\n```c\ny\n```\n", {{"c", "y\n"}}},
+      {"```js\r\nx\r\n```\r\n", {}},
+      {"    ```js\n    x\n", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> got;
+    for (AheadBlock& b : scan_fenced_blocks(c.markdown))
+      got.emplace_back(std::move(b.info), std::move(b.code));
+    EXPECT_EQ(got, c.blocks) << c.markdown;
+  }
 }
 
 // Many thousands of nodes: the parser's storage is given back chunk by chunk

@@ -52,7 +52,8 @@ std::string render_body(std::string_view markdown, const DataUriMap& data_uris, 
 
 // While one is alive on a thread, the collectors and renderers above share one
 // parse of exactly this text (the same buffer) instead of each parsing it
-// again. The text must outlive the scope; scopes do not nest.
+// again, and the text's code blocks begin highlighting as the scope opens.
+// The text must outlive the scope; scopes do not nest.
 class SharedParse {
  public:
   explicit SharedParse(std::string_view markdown);

@@ -12,6 +12,7 @@
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "page/page.h"
+#include "render/highlight_ahead.h"
 #include "render/lower.h"
 #include "render/sha256.h"
 
@@ -61,161 +62,6 @@ std::string image_markup(std::string_view prefix_attrs, std::string_view uri, st
   out += "\" />";
   return out;
 }
-
-// The info text the lowering gives a code block's start event.
-std::string code_block_info(const RenderNode& n) {
-  if (!n.fenced) return {};
-  const RenderExtra& extra = n.extra_or_empty();
-  if (!extra.info_word) return {};
-  std::string info = *extra.info_word;
-  if (extra.info_rest) info += " " + *extra.info_rest;
-  return info;
-}
-
-// A document with much code has its code blocks highlighted on a few threads
-// while the page is written; the writer takes each block's markup in order,
-// waiting for it when it comes first. The markup is the same as highlighting
-// each block as it comes.
-class HighlightAhead {
- public:
-  static constexpr size_t kMinimumCodeBytes = 16 * 1024;
-  static constexpr unsigned kMaximumThreads = 8;
-
-  explicit HighlightAhead(const RenderTree& tree) {
-    // With a log sink installed, blocks are highlighted in order on the
-    // caller's thread, so the sink sees what it always saw.
-    if (base::log_enabled()) return;
-    std::vector<std::pair<std::string, std::string_view>> blocks;
-    size_t code_bytes = 0;
-    tree.for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
-      if (n.kind != RenderKind::CodeBlock) return;
-      std::string info = code_block_info(n);
-      // Diagram blocks may become images; they are highlighted when reached.
-      if (info == "mermaid" || info.starts_with("mermaid ")) return;
-      code_bytes += n.text.size();
-      blocks.emplace_back(std::move(info), n.text);
-    });
-    // Several languages are worth it even in little code: each one's
-    // configuration is built on first use, and those builds run side by side.
-    std::vector<std::string_view> words;
-    for (const auto& block : blocks) {
-      const std::string_view word = std::string_view(block.first).substr(0, block.first.find(' '));
-      if (words.size() < 2 && std::find(words.begin(), words.end(), word) == words.end())
-        words.push_back(word);
-    }
-    if (blocks.size() < 2 || (code_bytes < kMinimumCodeBytes && words.size() < 2)) return;
-    // The code is copied: the tree may grow (front matter tables) while the
-    // workers read.
-    jobs_ = std::vector<Job>(blocks.size());
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      jobs_[i].info = std::move(blocks[i].first);
-      jobs_[i].code = std::string(blocks[i].second);
-    }
-    // Workers start with the first block of each language, so that the
-    // languages' configurations are built side by side instead of every
-    // worker waiting on the first language's build.
-    order_.reserve(jobs_.size());
-    std::vector<std::string_view> seen;
-    for (size_t i = 0; i < jobs_.size(); ++i) {
-      const std::string_view word = std::string_view(jobs_[i].info).substr(0, jobs_[i].info.find(' '));
-      if (seen.size() < kMaximumThreads && std::find(seen.begin(), seen.end(), word) == seen.end()) {
-        seen.push_back(word);
-        order_.push_back(i);
-      }
-    }
-    for (size_t i = 0, first = 0; i < jobs_.size(); ++i) {
-      if (first < seen.size() && order_[first] == i) {
-        ++first;
-        continue;
-      }
-      order_.push_back(i);
-    }
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const auto threads = static_cast<unsigned>(std::min<size_t>({kMaximumThreads, hardware, jobs_.size()}));
-    workers_.reserve(threads);
-    try {
-      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: those started do all the work; with none,
-      // the writer highlights every block itself.
-      if (workers_.empty()) jobs_.clear();
-    }
-  }
-
-  ~HighlightAhead() {
-    stop_.store(true);
-    for (std::thread& t : workers_) t.join();
-  }
-
-  HighlightAhead(const HighlightAhead&) = delete;
-  HighlightAhead& operator=(const HighlightAhead&) = delete;
-
-  // The markup of the next block if it is this one; none when it is not (node
-  // order is not always document order) or its highlighting failed.
-  std::optional<std::string> take(std::string_view info, std::string_view code) {
-    if (pos_ >= jobs_.size() || jobs_[pos_].info != info || jobs_[pos_].code != code) return std::nullopt;
-    Job& job = jobs_[pos_++];
-    // A block no worker has started yet is highlighted by the writer itself
-    // rather than waited for.
-    if (!job.claimed.exchange(true)) {
-      release_code(job);
-      return std::nullopt;
-    }
-    {
-      std::unique_lock lock(mutex_);
-      finished_.wait(lock, [&] { return job.state != JobState::Waiting; });
-    }
-    release_code(job);
-    if (job.state != JobState::Done) return std::nullopt;
-    return std::move(job.html);
-  }
-
- private:
-  enum class JobState : uint8_t { Waiting, Done, Failed };
-  struct Job {
-    std::string info;
-    std::string code;
-    std::string html;
-    JobState state = JobState::Waiting;  // under mutex_
-    std::atomic<bool> claimed{false};    // by a worker or the writer
-  };
-
-  // A job taken is never read again: its copy of the code goes at once.
-  static void release_code(Job& job) {
-    std::string().swap(job.code);
-    std::string().swap(job.info);
-  }
-
-  void work() {
-    for (size_t k; !stop_.load() && (k = next_.fetch_add(1)) < jobs_.size();) {
-      const size_t i = order_[k];
-      if (jobs_[i].claimed.exchange(true)) continue;
-      JobState state = JobState::Done;
-      std::string html;
-      try {
-        html = highlight_code_block(jobs_[i].info, jobs_[i].code);
-      } catch (...) {
-        // The writer highlights this block itself and meets the failure there.
-        state = JobState::Failed;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        jobs_[i].html = std::move(html);
-        jobs_[i].state = state;
-      }
-      finished_.notify_all();
-    }
-  }
-
-  std::vector<Job> jobs_;
-  std::vector<size_t> order_;  // the workers' order of the jobs
-  size_t pos_ = 0;             // the writer's next block
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  std::vector<std::thread> workers_;
-};
 
 // Hands the writer the stream's own events, changed in place where the
 // preview writes them its own way: no event is copied on the way.
@@ -366,9 +212,11 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     std::optional<RenderTree> shared = take_shared_tree(markdown);
     RenderTree tree = shared ? std::move(*shared) : parse_markdown(markdown);
     shared.reset();
-    HighlightAhead ahead(tree);
+    // Blocks guessed from the text may have begun while it was parsed.
+    std::unique_ptr<HighlightAhead> ahead = take_shared_highlighting(markdown);
+    if (!ahead) ahead = std::make_unique<HighlightAhead>(tree);
     EventStream events(tree, 0, markdown);
-    PreviewMapper mapper(events, ahead, data_uris, sizes);
+    PreviewMapper mapper(events, *ahead, data_uris, sizes);
     // Markup grows with the node count too (a large table is mostly tags):
     // a page that outgrows its buffer is held twice while it moves.
     out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());

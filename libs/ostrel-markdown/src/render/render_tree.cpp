@@ -8,6 +8,7 @@
 
 #include "markdown_parser/markdown_parser.h"
 #include "ostrel_markdown/preview_options.h"
+#include "render/highlight_ahead.h"
 
 namespace ostrel::markdown {
 
@@ -421,6 +422,7 @@ RenderTree parse_markdown(std::string_view markdown) {
 struct SharedParse::State {
   std::string_view markdown;
   std::optional<RenderTree> tree;
+  std::unique_ptr<HighlightAhead> highlighting;
 };
 
 namespace {
@@ -437,7 +439,10 @@ SharedParse::State* scope_for(std::string_view markdown) {
 
 SharedParse::SharedParse(std::string_view markdown) : state_(std::make_unique<State>()) {
   state_->markdown = markdown;
-  if (current_scope == nullptr) current_scope = state_.get();
+  if (current_scope != nullptr) return;
+  current_scope = state_.get();
+  // The code blocks a scan finds begin highlighting while the text is parsed.
+  state_->highlighting = std::make_unique<HighlightAhead>(scan_fenced_blocks(markdown));
 }
 
 SharedParse::~SharedParse() {
@@ -457,6 +462,12 @@ std::optional<RenderTree> take_shared_tree(std::string_view markdown) {
   std::optional<RenderTree> tree = std::move(scope->tree);
   scope->tree.reset();
   return tree;
+}
+
+std::unique_ptr<HighlightAhead> take_shared_highlighting(std::string_view markdown) {
+  SharedParse::State* scope = scope_for(markdown);
+  if (scope == nullptr) return nullptr;
+  return std::move(scope->highlighting);
 }
 
 }  // namespace ostrel::markdown
