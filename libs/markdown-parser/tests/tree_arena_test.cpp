@@ -2,6 +2,7 @@
 // teardown of deep trees.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -291,6 +292,42 @@ TEST(NodeContentTable, HeldBesideTheNodeUntilTaken) {
   EXPECT_EQ(taken->line_starts, std::vector<uint32_t>{2});
   EXPECT_EQ(a.content(p), nullptr);
   EXPECT_EQ(a.take_content(p), nullptr);
+}
+
+// Many blocks hold lines at once and give them up in any order: the table
+// answers like a plain map through growth and removals.
+TEST(NodeContentTable, MatchesAMapUnderChurn) {
+  NodeArena a;
+  for (int i = 0; i < 3000; ++i) a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  std::map<NodeId, std::string> expected;
+  uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int step = 0; step < 20000; ++step) {
+    const NodeId id = (next() >> 8) % 3000;
+    switch ((next() >> 16) % 3) {
+      case 0:
+        a.ensure_content(id).content += "x";
+        expected[id] += "x";
+        break;
+      case 1: {
+        std::unique_ptr<NodeContent> taken = a.take_content(id);
+        auto it = expected.find(id);
+        ASSERT_EQ(taken != nullptr, it != expected.end()) << step;
+        if (taken) {
+          EXPECT_EQ(taken->content, it->second);
+          expected.erase(it);
+        }
+        break;
+      }
+      default: {
+        const NodeContent* found = a.content(id);
+        ASSERT_EQ(found != nullptr, expected.contains(id)) << step;
+        if (found) {
+          EXPECT_EQ(found->content, expected[id]);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -382,6 +381,33 @@ struct Node {
 static_assert(alignof(Node) == 4, "a parser node needs no more than 4-byte alignment");
 static_assert(sizeof(Node) <= 52, "a parser node grew");
 
+namespace detail {
+// NodeId -> owned NodeContent. A block's lines are looked up for every line
+// it takes and again, in document order, when its inlines are parsed: one
+// page of slots per chunk of nodes keeps those lookups direct and close
+// together. A page goes once its last entry is taken.
+class ContentTable {
+ public:
+  ContentTable() = default;
+  ContentTable(const ContentTable&) = delete;
+  ContentTable& operator=(const ContentTable&) = delete;
+  ~ContentTable();
+  NodeContent* find(NodeId id) const {
+    const size_t page = id >> kPageBits;
+    return page < pages_.size() && pages_[page] ? pages_[page][id & kPageMask] : nullptr;
+  }
+  NodeContent& ensure(NodeId id);
+  std::unique_ptr<NodeContent> take(NodeId id);
+  void put(NodeId id, std::unique_ptr<NodeContent> content);
+
+ private:
+  static constexpr uint32_t kPageBits = 10;
+  static constexpr uint32_t kPageMask = (1u << kPageBits) - 1;
+  std::vector<std::unique_ptr<NodeContent*[]>> pages_;
+  std::vector<uint32_t> counts_;  // live entries per page
+};
+}  // namespace detail
+
 // The default payload for a kind (boxed records allocated, text empty).
 NodeValue default_value(NodeKind kind);
 
@@ -422,14 +448,11 @@ class NodeArena {
 
   // The lines collected by an open block, kept beside the node: null when the
   // node has none.
-  NodeContent* content(NodeId id) {
-    auto it = contents_.find(id);
-    return it == contents_.end() ? nullptr : it->second.get();
-  }
-  NodeContent& ensure_content(NodeId id);
-  std::unique_ptr<NodeContent> take_content(NodeId id);
-  void set_content(NodeId id, std::unique_ptr<NodeContent> content);
-  void drop_content(NodeId id) { contents_.erase(id); }
+  NodeContent* content(NodeId id) const { return contents_.find(id); }
+  NodeContent& ensure_content(NodeId id) { return contents_.ensure(id); }
+  std::unique_ptr<NodeContent> take_content(NodeId id) { return contents_.take(id); }
+  void set_content(NodeId id, std::unique_ptr<NodeContent> content) { contents_.put(id, std::move(content)); }
+  void drop_content(NodeId id) { contents_.take(id); }
 
   // Nodes are stored in chunks of a fixed count.
   static uint32_t chunk_of(NodeId id) { return id >> kChunkBits; }
@@ -461,7 +484,7 @@ class NodeArena {
   char* last_limit_ = nullptr;  // end of the room after it
   size_t text_pool_bytes_ = 0;
 
-  std::unordered_map<NodeId, std::unique_ptr<NodeContent>> contents_;
+  detail::ContentTable contents_;
 };
 
 // Containment rules: may a node of `child` kind be a child of `parent`?

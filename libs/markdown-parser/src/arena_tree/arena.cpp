@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 #include "markdown_parser/markdown_parser.h"
 
 #include "parser/fault.h"
@@ -153,26 +154,43 @@ void NodeArena::append_text(NodeId id, std::string_view text) {
   t = PooledText(p, static_cast<uint32_t>(total));
 }
 
-NodeContent& NodeArena::ensure_content(NodeId id) {
-  std::unique_ptr<NodeContent>& slot = contents_[id];
-  if (!slot) slot = std::make_unique<NodeContent>();
-  return *slot;
+namespace detail {
+
+ContentTable::~ContentTable() {
+  for (size_t p = 0; p < pages_.size(); ++p) {
+    if (!pages_[p]) continue;
+    for (uint32_t i = 0; i <= kPageMask; ++i) delete pages_[p][i];
+  }
 }
 
-std::unique_ptr<NodeContent> NodeArena::take_content(NodeId id) {
-  auto it = contents_.find(id);
-  if (it == contents_.end()) return nullptr;
-  std::unique_ptr<NodeContent> out = std::move(it->second);
-  contents_.erase(it);
+NodeContent& ContentTable::ensure(NodeId id) {
+  if (NodeContent* found = find(id)) return *found;
+  put(id, std::make_unique<NodeContent>());
+  return *find(id);
+}
+
+void ContentTable::put(NodeId id, std::unique_ptr<NodeContent> content) {
+  take(id);
+  if (!content) return;
+  const size_t page = id >> kPageBits;
+  if (page >= pages_.size()) {
+    pages_.resize(page + 1);
+    counts_.resize(page + 1, 0);
+  }
+  if (!pages_[page]) pages_[page] = std::make_unique<NodeContent*[]>(size_t{kPageMask} + 1);
+  pages_[page][id & kPageMask] = content.release();
+  ++counts_[page];
+}
+
+std::unique_ptr<NodeContent> ContentTable::take(NodeId id) {
+  const size_t page = id >> kPageBits;
+  if (page >= pages_.size() || !pages_[page]) return nullptr;
+  std::unique_ptr<NodeContent> out(std::exchange(pages_[page][id & kPageMask], nullptr));
+  if (out && --counts_[page] == 0) pages_[page].reset();
   return out;
 }
 
-void NodeArena::set_content(NodeId id, std::unique_ptr<NodeContent> content) {
-  if (content)
-    contents_[id] = std::move(content);
-  else
-    contents_.erase(id);
-}
+}  // namespace detail
 
 void NodeArena::detach(NodeId node) {
   Node& n = (*this)[node];
