@@ -84,10 +84,10 @@ std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
         out += "br";
         break;
       case K::CodeSpan:
-        out += "tt \"" + n.text() + "\"";
+        out += "tt \"" + std::string(n.text()) + "\"";
         break;
       case K::HtmlInline:
-        out += "html \"" + n.text() + "\"";
+        out += "html \"" + std::string(n.text()) + "\"";
         break;
       case K::Emphasis:
         out += "em";

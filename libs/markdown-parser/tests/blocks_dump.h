@@ -25,7 +25,7 @@ inline std::string dump_tree(const NodeArena& arena, NodeId root, bool spans = t
     out.append(static_cast<size_t>(depth) * 2, ' ');
     out += node_kind_name(n.kind);
     if (spans) out += " (" + span_text(n.span) + ")";
-    if (n.kind == NodeKind::Text) out += " \"" + n.text() + "\"";
+    if (n.kind == NodeKind::Text) out += " \"" + std::string(n.text()) + "\"";
     if (n.kind == NodeKind::CodeBlock) out += " \"" + n.code_block().literal + "\"";
     out += "\n";
     ++depth;

@@ -57,6 +57,12 @@ TEST(Tables, TreeShapes) {
       // Definitions in the lines above the header are still definitions.
       {"[r]: /u\n| a |\n|---|\n", "Document\n  Table\n    TableRow\n      TableCell\n        Text \"a\"\n"},
       {"    a|b\n    -|-\n", "Document\n  CodeBlock \"a|b\n-|-\n\"\n"},
+      // Cell text runs point into the cell's own bytes; the pieces that an
+      // entity or an escape breaks up are joined again, emphasis cuts them.
+      {"| x &amp; y \\* z | a*b*c |\n|-|-|\n| last |   |\n",
+       "Document\n  Table\n    TableRow\n      TableCell\n        Text \"x & y * z\"\n      TableCell\n"
+       "        Text \"a\"\n        Emphasis\n          Text \"b\"\n        Text \"c\"\n    TableRow\n"
+       "      TableCell\n        Text \"last\"\n      TableCell\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(dump(c.input), c.tree) << c.input;
 }

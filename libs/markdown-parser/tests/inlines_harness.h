@@ -20,7 +20,7 @@ inline void dump_node(const NodeArena& arena, NodeId id, std::string& out, bool 
     case NodeKind::HtmlInline:
     case NodeKind::Comment:
     case NodeKind::LiteralDelimiter:
-      out += " \"" + node.text() + "\"";
+      out += " \"" + std::string(node.text()) + "\"";
       break;
     case NodeKind::Math:
       out += std::string(node.math().display_math ? " display" : "") + " \"" + node.math().literal + "\"";

@@ -19,7 +19,7 @@ std::vector<NodeId> children(const NodeArena& a, NodeId n) {
 std::string first_text(const NodeArena& a, NodeId n) {
   Traversal walk(a, n);
   while (auto step = walk.next())
-    if (a[step->first].kind == NodeKind::Text) return a[step->first].text();
+    if (a[step->first].kind == NodeKind::Text) return std::string(a[step->first].text());
   return "";
 }
 

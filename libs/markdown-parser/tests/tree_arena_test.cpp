@@ -2,6 +2,8 @@
 // teardown of deep trees.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,8 +161,8 @@ TEST(ArenaTree, KindNamesAndDefaultPayloads) {
         },
         a[n].value);
   }
-  EXPECT_TRUE(std::holds_alternative<std::string>(default_value(NodeKind::Text)));
-  EXPECT_TRUE(std::holds_alternative<ListData>(default_value(NodeKind::Item)));
+  EXPECT_TRUE(std::holds_alternative<PooledText>(default_value(NodeKind::Text)));
+  EXPECT_TRUE(std::holds_alternative<Box<ListData>>(default_value(NodeKind::Item)));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(default_value(NodeKind::Paragraph)));
 }
 
@@ -185,20 +187,147 @@ TEST(ArenaTree, PayloadChangesKeepKindFlagsAndLinks) {
     EXPECT_EQ(n.next_sibling, b) << step;
     EXPECT_EQ(n.previous_sibling, kNoNode) << step;
   };
-  n.value = std::string(100, 'x');
+  arena.set_text(a, std::string(100, 'x'));
   check("long text");
   n.value = HeadingData{.level = 3, .setext = true, .closed_sequence = true};
   check("heading");
   n.value = std::make_unique<CodeBlockData>();
   check("boxed record");
-  NodeValue other = std::string("moved");
+  NodeValue other = Box<TaskItemData>(TaskItemData{.symbol = U'x', .symbol_span = {}});
   n.value = std::move(other);
-  check("moved text");
+  check("moved record");
   n.value =
       ListData{.tight = true, .marker_offset = 0xFFFFFFFFu, .padding = 0xFFFFFFFFu, .start = 0xFFFFFFFFu};
   check("list");
   n.value = std::monostate{};
   check("empty");
+}
+
+// Text lives in the arena's pool; writes never disturb another node's bytes,
+// whether that node has its own copy or shares bytes of the pool.
+TEST(TextPool, WritesKeepOtherTextsIntact) {
+  NodeArena a;
+  const NodeId x = text_node(a, "hello world");
+  const std::string_view before = a[x].text();
+  // A part of its own text is only pointed at.
+  a.set_text(x, a[x].text().substr(6));
+  EXPECT_EQ(a[x].text(), "world");
+  EXPECT_EQ(a[x].text().data(), before.data() + 6);
+
+  // The most recent text grows in place; an older one is copied on append.
+  const NodeId y = text_node(a, "ab");
+  const char* y_data = a[y].text().data();
+  a.append_text(y, "cd");
+  a.append_text(y, std::string(300, 'e'));
+  EXPECT_EQ(a[y].text().data(), y_data);
+  EXPECT_EQ(a[y].text(), "abcd" + std::string(300, 'e'));
+  a.append_text(x, "!");
+  EXPECT_EQ(a[x].text(), "world!");
+  a.append_text(y, "f");
+  EXPECT_EQ(a[y].text(), "abcd" + std::string(300, 'e') + "f");
+  EXPECT_EQ(a[x].text(), "world!");
+
+  // Shared bytes: appending to a share that ends inside the original copies;
+  // one that ends where the original ends may grow without touching it.
+  const NodeId whole = text_node(a, "left right");
+  const NodeId head = a.alloc(NodeKind::Text, NodeValue(a[whole].pooled_text().substr(0, 4)), SourceSpan{});
+  const NodeId tail = a.alloc(NodeKind::Text, NodeValue(a[whole].pooled_text().substr(5, 99)), SourceSpan{});
+  a.append_text(tail, "most");
+  a.append_text(head, "overs");
+  EXPECT_EQ(a[head].text(), "leftovers");
+  EXPECT_EQ(a[tail].text(), "rightmost");
+  EXPECT_EQ(a[whole].text(), "left right");
+
+  // Copying from another node's pool bytes, and emptying.
+  a.set_text(x, a[whole].text().substr(0, 4));
+  EXPECT_EQ(a[x].text(), "left");
+  a.set_text(whole, std::string_view());
+  EXPECT_TRUE(a[whole].text().empty());
+  EXPECT_EQ(a[x].text(), "left");
+  EXPECT_EQ(a[head].text(), "leftovers");
+}
+
+// Joining many pieces (the text merge) is linear in time and in pool bytes,
+// also past the size of a pool block.
+TEST(TextPool, JoiningManyPiecesStaysLinear) {
+  NodeArena a;
+  std::string expected;
+  std::vector<NodeId> pieces;
+  for (int i = 0; i < 20000; ++i) {
+    std::string piece = std::to_string(i) + ",";
+    expected += piece;
+    pieces.push_back(text_node(a, piece));
+  }
+  const size_t before = a.text_pool_bytes();
+  a.reserve_text(pieces[0], expected.size());
+  for (size_t i = 1; i < pieces.size(); ++i) a.append_text(pieces[0], a[pieces[i]].text());
+  EXPECT_EQ(a[pieces[0]].text(), expected);
+  EXPECT_LE(a.text_pool_bytes() - before, expected.size() + (size_t{64} << 10));
+
+  // Without a reservation the text still grows in few copies.
+  const NodeId grown = text_node(a, "x");
+  for (int i = 0; i < 5000; ++i) a.append_text(grown, std::string(100, 'y'));
+  EXPECT_EQ(a[grown].text().size(), 500001u);
+  EXPECT_LE(a.text_pool_bytes(), 8 * (expected.size() + 500001));
+}
+
+TEST(TextPool, TextsOutliveFreedChunksOfOtherNodes) {
+  NodeArena a;
+  for (int i = 0; i < 1024; ++i) text_node(a, "first chunk " + std::to_string(i));
+  const NodeId kept = text_node(a, std::string(200, 'k'));
+  a.free_chunk(0);
+  EXPECT_EQ(a[kept].text(), std::string(200, 'k'));
+}
+
+TEST(NodeContentTable, HeldBesideTheNodeUntilTaken) {
+  NodeArena a;
+  const NodeId p = a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  EXPECT_EQ(a.content(p), nullptr);
+  a.ensure_content(p).content = "line";
+  a.ensure_content(p).line_starts.push_back(2);
+  ASSERT_NE(a.content(p), nullptr);
+  EXPECT_EQ(a.content(p)->content, "line");
+  std::unique_ptr<NodeContent> taken = a.take_content(p);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->line_starts, std::vector<uint32_t>{2});
+  EXPECT_EQ(a.content(p), nullptr);
+  EXPECT_EQ(a.take_content(p), nullptr);
+}
+
+// Many blocks hold lines at once and give them up in any order: the table
+// answers like a plain map through growth and removals.
+TEST(NodeContentTable, MatchesAMapUnderChurn) {
+  NodeArena a;
+  for (int i = 0; i < 3000; ++i) a.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{});
+  std::map<NodeId, std::string> expected;
+  uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int step = 0; step < 20000; ++step) {
+    const NodeId id = (next() >> 8) % 3000;
+    switch ((next() >> 16) % 3) {
+      case 0:
+        a.ensure_content(id).content += "x";
+        expected[id] += "x";
+        break;
+      case 1: {
+        std::unique_ptr<NodeContent> taken = a.take_content(id);
+        auto it = expected.find(id);
+        ASSERT_EQ(taken != nullptr, it != expected.end()) << step;
+        if (taken) {
+          EXPECT_EQ(taken->content, it->second);
+          expected.erase(it);
+        }
+        break;
+      }
+      default: {
+        const NodeContent* found = a.content(id);
+        ASSERT_EQ(found != nullptr, expected.contains(id)) << step;
+        if (found) {
+          EXPECT_EQ(found->content, expected[id]);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ inline std::string inline_text(const mdp::NodeArena& arena, mdp::NodeId id) {
   for (mdp::NodeId n : order) {
     if (arena[n].kind == mdp::NodeKind::SoftBreak) {
       out += ' ';
-    } else if (std::holds_alternative<std::string>(arena[n].value)) {
+    } else if (std::holds_alternative<mdp::PooledText>(arena[n].value)) {
       out += arena[n].text();
     }
   }

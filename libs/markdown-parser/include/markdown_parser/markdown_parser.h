@@ -221,31 +221,103 @@ struct CommentBlockData {
   bool closed = false;
 };
 
+// Text bytes in the arena's text pool: a pointer and a length. The pointer is
+// kept as two 32-bit halves so that a node needs only 4-byte alignment. Only
+// the arena makes one; the bytes live as long as the arena.
+class PooledText {
+ public:
+  PooledText() = default;
+  const char* data() const {
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(lo_) |
+                                         static_cast<uintptr_t>(static_cast<uint64_t>(hi_) << 32));
+  }
+  uint32_t size() const { return size_; }
+  std::string_view view() const { return size_ == 0 ? std::string_view() : std::string_view(data(), size_); }
+  // The same pool bytes, from `offset` on for `length` bytes (clamped).
+  PooledText substr(size_t offset, size_t length) const {
+    if (offset > size_) offset = size_;
+    if (length > size_ - offset) length = size_ - offset;
+    return PooledText(data() + offset, static_cast<uint32_t>(length));
+  }
+
+ private:
+  friend class NodeArena;
+  PooledText(const char* p, uint32_t n) : size_(n) {
+    const auto v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    lo_ = static_cast<uint32_t>(v);
+    hi_ = static_cast<uint32_t>(v >> 32);
+  }
+  uint32_t lo_ = 0;
+  uint32_t hi_ = 0;
+  uint32_t size_ = 0;
+};
+
+// An owning pointer like std::unique_ptr, held in two 32-bit halves so that it
+// does not raise the alignment of the node that holds it.
+template <class T>
+class Box {
+ public:
+  Box() = default;
+  Box(std::unique_ptr<T> p) { set(p.release()); }  // NOLINT: implicit, as unique_ptr moves in
+  Box(T value) { set(new T(std::move(value))); }   // NOLINT
+  Box(Box&& other) noexcept : lo_(other.lo_), hi_(other.hi_) { other.lo_ = other.hi_ = 0; }
+  Box& operator=(Box&& other) noexcept {
+    if (this != &other) {
+      delete get();
+      lo_ = other.lo_;
+      hi_ = other.hi_;
+      other.lo_ = other.hi_ = 0;
+    }
+    return *this;
+  }
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  ~Box() { delete get(); }
+
+  T* get() const {
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(lo_) |
+                                static_cast<uintptr_t>(static_cast<uint64_t>(hi_) << 32));
+  }
+  T& operator*() const { return *get(); }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  void set(T* p) {
+    const auto v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    lo_ = static_cast<uint32_t>(v);
+    hi_ = static_cast<uint32_t>(v >> 32);
+  }
+  uint32_t lo_ = 0;
+  uint32_t hi_ = 0;
+};
+
 // The payload of a node. Which alternative a kind holds:
 //   std::monostate: kinds without payload
-//   std::string: FrontMatter, Text, CodeSpan, HtmlInline, Verbatim, Comment,
-//                LiteralDelimiter (the delimiter text)
-//   ListData: List, Item;  LinkData (boxed): Link, Image; and one record each
-//   for the other kinds with payloads. Records larger than a string are boxed,
-//   so that the many text and inline nodes stay small.
+//   PooledText: FrontMatter, Text, CodeSpan, HtmlInline, Verbatim, Comment,
+//               LiteralDelimiter (the delimiter text); a table cell holds its
+//               raw text until its inlines are parsed
+//   Box<ListData>: List, Item;  Box<LinkData>: Link, Image; and one record
+//   each for the other kinds with payloads. Records larger than 12 bytes are
+//   boxed, so that the many text and inline nodes stay small.
 using NodeValue =
-    std::variant<std::monostate, std::string, ListData, DefinitionItemData, std::unique_ptr<CodeBlockData>,
-                 std::unique_ptr<HtmlBlockData>, HeadingData, std::unique_ptr<FootnoteDefinitionData>,
-                 std::unique_ptr<TableData>, TableRowData, TaskItemData, std::unique_ptr<LinkData>,
-                 std::unique_ptr<FootnoteReferenceData>, std::unique_ptr<MathData>, FencedQuoteData,
-                 std::unique_ptr<DoubleBracketLinkData>, std::unique_ptr<AlertData>,
-                 std::unique_ptr<CalloutData>, std::unique_ptr<ColonFenceData>,
-                 std::unique_ptr<CommentBlockData>>;
+    std::variant<std::monostate, PooledText, Box<ListData>, DefinitionItemData, Box<CodeBlockData>,
+                 Box<HtmlBlockData>, HeadingData, Box<FootnoteDefinitionData>, Box<TableData>, TableRowData,
+                 Box<TaskItemData>, Box<LinkData>, Box<FootnoteReferenceData>, Box<MathData>, FencedQuoteData,
+                 Box<DoubleBracketLinkData>, Box<AlertData>, Box<CalloutData>, Box<ColonFenceData>,
+                 Box<CommentBlockData>>;
 
 // Raw text of the lines added to a block that collects text, with the byte
-// offset within each source line at which the added text begins.
+// offset within each source line at which the added text begins. Held by the
+// arena beside the node (see NodeArena::content) while the block needs it.
 struct NodeContent {
   std::string content;
   std::vector<uint32_t> line_starts;
 };
 
-// Laid out for size, since a large document has millions of nodes: the kind,
-// the flags and the links sit in the payload's tail padding.
+// Laid out for size, since a large document has millions of nodes: the kind
+// and the flags sit in the payload's tail padding, and nothing in the node
+// needs more than 4-byte alignment.
 struct Node {
   [[no_unique_address]] NodeValue value;
   NodeKind kind = NodeKind::Document;
@@ -258,62 +330,83 @@ struct Node {
   NodeId first_child = kNoNode;
   NodeId last_child = kNoNode;
   SourceSpan span;
-  std::unique_ptr<NodeContent> content;
 
-  // Payload access; the kind decides the alternative (see NodeValue).
-  std::string& text() { return std::get<std::string>(value); }
-  const std::string& text() const { return std::get<std::string>(value); }
-  ListData& list() { return std::get<ListData>(value); }
-  const ListData& list() const { return std::get<ListData>(value); }
-  CodeBlockData& code_block() { return *std::get<std::unique_ptr<CodeBlockData>>(value); }
-  const CodeBlockData& code_block() const { return *std::get<std::unique_ptr<CodeBlockData>>(value); }
-  HtmlBlockData& html_block() { return *std::get<std::unique_ptr<HtmlBlockData>>(value); }
-  const HtmlBlockData& html_block() const { return *std::get<std::unique_ptr<HtmlBlockData>>(value); }
+  // Payload access; the kind decides the alternative (see NodeValue). Text is
+  // written through the arena (NodeArena::set_text).
+  std::string_view text() const { return std::get<PooledText>(value).view(); }
+  const PooledText& pooled_text() const { return std::get<PooledText>(value); }
+  ListData& list() { return *std::get<Box<ListData>>(value); }
+  const ListData& list() const { return *std::get<Box<ListData>>(value); }
+  CodeBlockData& code_block() { return *std::get<Box<CodeBlockData>>(value); }
+  const CodeBlockData& code_block() const { return *std::get<Box<CodeBlockData>>(value); }
+  HtmlBlockData& html_block() { return *std::get<Box<HtmlBlockData>>(value); }
+  const HtmlBlockData& html_block() const { return *std::get<Box<HtmlBlockData>>(value); }
   HeadingData& heading() { return std::get<HeadingData>(value); }
   const HeadingData& heading() const { return std::get<HeadingData>(value); }
-  FootnoteDefinitionData& footnote_definition() {
-    return *std::get<std::unique_ptr<FootnoteDefinitionData>>(value);
-  }
+  FootnoteDefinitionData& footnote_definition() { return *std::get<Box<FootnoteDefinitionData>>(value); }
   const FootnoteDefinitionData& footnote_definition() const {
-    return *std::get<std::unique_ptr<FootnoteDefinitionData>>(value);
+    return *std::get<Box<FootnoteDefinitionData>>(value);
   }
-  TableData& table() { return *std::get<std::unique_ptr<TableData>>(value); }
-  const TableData& table() const { return *std::get<std::unique_ptr<TableData>>(value); }
+  TableData& table() { return *std::get<Box<TableData>>(value); }
+  const TableData& table() const { return *std::get<Box<TableData>>(value); }
   TableRowData& table_row() { return std::get<TableRowData>(value); }
   const TableRowData& table_row() const { return std::get<TableRowData>(value); }
-  TaskItemData& task_item() { return std::get<TaskItemData>(value); }
-  const TaskItemData& task_item() const { return std::get<TaskItemData>(value); }
-  LinkData& link() { return *std::get<std::unique_ptr<LinkData>>(value); }
-  const LinkData& link() const { return *std::get<std::unique_ptr<LinkData>>(value); }
-  FootnoteReferenceData& footnote_reference() {
-    return *std::get<std::unique_ptr<FootnoteReferenceData>>(value);
-  }
+  TaskItemData& task_item() { return *std::get<Box<TaskItemData>>(value); }
+  const TaskItemData& task_item() const { return *std::get<Box<TaskItemData>>(value); }
+  LinkData& link() { return *std::get<Box<LinkData>>(value); }
+  const LinkData& link() const { return *std::get<Box<LinkData>>(value); }
+  FootnoteReferenceData& footnote_reference() { return *std::get<Box<FootnoteReferenceData>>(value); }
   const FootnoteReferenceData& footnote_reference() const {
-    return *std::get<std::unique_ptr<FootnoteReferenceData>>(value);
+    return *std::get<Box<FootnoteReferenceData>>(value);
   }
-  MathData& math() { return *std::get<std::unique_ptr<MathData>>(value); }
-  const MathData& math() const { return *std::get<std::unique_ptr<MathData>>(value); }
+  MathData& math() { return *std::get<Box<MathData>>(value); }
+  const MathData& math() const { return *std::get<Box<MathData>>(value); }
   FencedQuoteData& fenced_quote() { return std::get<FencedQuoteData>(value); }
   const FencedQuoteData& fenced_quote() const { return std::get<FencedQuoteData>(value); }
-  DoubleBracketLinkData& double_bracket_link() {
-    return *std::get<std::unique_ptr<DoubleBracketLinkData>>(value);
-  }
+  DoubleBracketLinkData& double_bracket_link() { return *std::get<Box<DoubleBracketLinkData>>(value); }
   const DoubleBracketLinkData& double_bracket_link() const {
-    return *std::get<std::unique_ptr<DoubleBracketLinkData>>(value);
+    return *std::get<Box<DoubleBracketLinkData>>(value);
   }
-  AlertData& alert() { return *std::get<std::unique_ptr<AlertData>>(value); }
-  const AlertData& alert() const { return *std::get<std::unique_ptr<AlertData>>(value); }
-  CalloutData& callout() { return *std::get<std::unique_ptr<CalloutData>>(value); }
-  const CalloutData& callout() const { return *std::get<std::unique_ptr<CalloutData>>(value); }
-  ColonFenceData& colon_fence() { return *std::get<std::unique_ptr<ColonFenceData>>(value); }
-  const ColonFenceData& colon_fence() const { return *std::get<std::unique_ptr<ColonFenceData>>(value); }
+  AlertData& alert() { return *std::get<Box<AlertData>>(value); }
+  const AlertData& alert() const { return *std::get<Box<AlertData>>(value); }
+  CalloutData& callout() { return *std::get<Box<CalloutData>>(value); }
+  const CalloutData& callout() const { return *std::get<Box<CalloutData>>(value); }
+  ColonFenceData& colon_fence() { return *std::get<Box<ColonFenceData>>(value); }
+  const ColonFenceData& colon_fence() const { return *std::get<Box<ColonFenceData>>(value); }
   DefinitionItemData& definition_item() { return std::get<DefinitionItemData>(value); }
   const DefinitionItemData& definition_item() const { return std::get<DefinitionItemData>(value); }
-  CommentBlockData& comment_block() { return *std::get<std::unique_ptr<CommentBlockData>>(value); }
-  const CommentBlockData& comment_block() const {
-    return *std::get<std::unique_ptr<CommentBlockData>>(value);
-  }
+  CommentBlockData& comment_block() { return *std::get<Box<CommentBlockData>>(value); }
+  const CommentBlockData& comment_block() const { return *std::get<Box<CommentBlockData>>(value); }
 };
+static_assert(alignof(Node) == 4, "a parser node needs no more than 4-byte alignment");
+static_assert(sizeof(Node) <= 52, "a parser node grew");
+
+namespace detail {
+// NodeId -> owned NodeContent. A block's lines are looked up for every line
+// it takes and again, in document order, when its inlines are parsed: one
+// page of slots per chunk of nodes keeps those lookups direct and close
+// together. A page goes once its last entry is taken.
+class ContentTable {
+ public:
+  ContentTable() = default;
+  ContentTable(const ContentTable&) = delete;
+  ContentTable& operator=(const ContentTable&) = delete;
+  ~ContentTable();
+  NodeContent* find(NodeId id) const {
+    const size_t page = id >> kPageBits;
+    return page < pages_.size() && pages_[page] ? pages_[page][id & kPageMask] : nullptr;
+  }
+  NodeContent& ensure(NodeId id);
+  std::unique_ptr<NodeContent> take(NodeId id);
+  void put(NodeId id, std::unique_ptr<NodeContent> content);
+
+ private:
+  static constexpr uint32_t kPageBits = 10;
+  static constexpr uint32_t kPageMask = (1u << kPageBits) - 1;
+  std::vector<std::unique_ptr<NodeContent*[]>> pages_;
+  std::vector<uint32_t> counts_;  // live entries per page
+};
+}  // namespace detail
 
 // The default payload for a kind (boxed records allocated, text empty).
 NodeValue default_value(NodeKind kind);
@@ -328,6 +421,8 @@ class NodeArena {
   NodeArena& operator=(const NodeArena&) = delete;
 
   NodeId alloc(NodeKind kind, NodeValue value, SourceSpan span);
+  // A node holding a copy of `text` in the text pool.
+  NodeId alloc(NodeKind kind, std::string_view text, SourceSpan span);
   Node& operator[](NodeId id) { return chunks_[id >> kChunkBits][id & kChunkMask]; }
   const Node& operator[](NodeId id) const { return chunks_[id >> kChunkBits][id & kChunkMask]; }
   size_t size() const { return size_; }
@@ -338,6 +433,26 @@ class NodeArena {
   void insert_after(NodeId node, NodeId sibling);
   void insert_before(NodeId node, NodeId sibling);
   void detach(NodeId node);
+
+  // Text of a node whose kind holds text. `set_text` takes a copy, except for
+  // a part of the node's own text, which is only pointed at; giving a
+  // PooledText shares bytes already in the pool. Appending to the text last
+  // written extends it in place while its block has room, so joining texts
+  // one after another stays linear; `reserve_text` makes that room up front.
+  void set_text(NodeId id, std::string_view text);
+  void set_text(NodeId id, PooledText text);
+  void append_text(NodeId id, std::string_view text);
+  void reserve_text(NodeId id, size_t total);
+  // Bytes held by the text pool (for measurements).
+  size_t text_pool_bytes() const { return text_pool_bytes_; }
+
+  // The lines collected by an open block, kept beside the node: null when the
+  // node has none.
+  NodeContent* content(NodeId id) const { return contents_.find(id); }
+  NodeContent& ensure_content(NodeId id) { return contents_.ensure(id); }
+  std::unique_ptr<NodeContent> take_content(NodeId id) { return contents_.take(id); }
+  void set_content(NodeId id, std::unique_ptr<NodeContent> content) { contents_.put(id, std::move(content)); }
+  void drop_content(NodeId id) { contents_.take(id); }
 
   // Nodes are stored in chunks of a fixed count.
   static uint32_t chunk_of(NodeId id) { return id >> kChunkBits; }
@@ -358,6 +473,18 @@ class NodeArena {
   std::vector<std::unique_ptr<Node[], ChunkDeleter>> chunks_;
   uint32_t size_ = 0;
   bool chunk_freed_ = false;
+
+  // Text pool: bump allocation into blocks; a large text gets a block of its own.
+  char* pool_alloc(size_t size, size_t capacity);
+  PooledText& text_slot(NodeId id);
+  std::vector<std::unique_ptr<char[]>> text_blocks_;
+  char* bump_ = nullptr;        // next free byte of the shared block
+  char* bump_limit_ = nullptr;  // end of the shared block
+  char* last_end_ = nullptr;    // end of the most recent allocation
+  char* last_limit_ = nullptr;  // end of the room after it
+  size_t text_pool_bytes_ = 0;
+
+  detail::ContentTable contents_;
 };
 
 // Containment rules: may a node of `child` kind be a child of `parent`?

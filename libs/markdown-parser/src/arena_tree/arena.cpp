@@ -1,6 +1,9 @@
 // Arena storage, tree links, containment rules and the depth-first walk.
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <new>
+#include <utility>
 #include "markdown_parser/markdown_parser.h"
 
 #include "parser/fault.h"
@@ -9,8 +12,10 @@ namespace mdp {
 
 namespace {
 constexpr size_t kChunkNodes = size_t{1} << 10;
-// The packing of Node (see its declaration) holds on this ABI.
-static_assert(sizeof(Node) <= 80, "a parser node grew");
+// Shared text block; a text over a quarter of it gets a block of its own, so
+// that a block switch leaves little unused.
+constexpr size_t kTextBlock = size_t{64} << 10;
+constexpr size_t kOwnBlockOver = kTextBlock / 4;
 }  // namespace
 
 void NodeArena::ChunkDeleter::operator()(Node* chunk) const { ::operator delete(static_cast<void*>(chunk)); }
@@ -50,11 +55,142 @@ NodeId NodeArena::alloc(NodeKind kind, NodeValue value, SourceSpan span) {
     chunks_.push_back(std::move(chunk));
   }
   Node* slot = &chunks_[id >> kChunkBits][id & kChunkMask];
-  ::new (static_cast<void*>(slot))
-      Node{.value = std::move(value), .kind = kind, .span = span, .content = nullptr};
+  ::new (static_cast<void*>(slot)) Node{.value = std::move(value), .kind = kind, .span = span};
   ++size_;
   return id;
 }
+
+NodeId NodeArena::alloc(NodeKind kind, std::string_view text, SourceSpan span) {
+  const NodeId id = alloc(kind, NodeValue(PooledText()), span);
+  set_text(id, text);
+  return id;
+}
+
+PooledText& NodeArena::text_slot(NodeId id) {
+  PooledText* t = std::get_if<PooledText>(&(*this)[id].value);
+  if (t == nullptr) detail::internal_fault("text written to a node without text");
+  return *t;
+}
+
+char* NodeArena::pool_alloc(size_t size, size_t capacity) {
+  if (capacity > UINT32_MAX) detail::internal_fault("text too long");
+  if (capacity <= static_cast<size_t>(bump_limit_ - bump_)) {
+    char* p = bump_;
+    bump_ += size;
+    last_end_ = bump_;
+    last_limit_ = bump_limit_;
+    return p;
+  }
+  if (capacity > kOwnBlockOver) {
+    text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+    text_pool_bytes_ += capacity;
+    char* p = text_blocks_.back().get();
+    last_end_ = p + size;
+    last_limit_ = p + capacity;
+    return p;
+  }
+  text_blocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+  text_pool_bytes_ += kTextBlock;
+  bump_ = text_blocks_.back().get();
+  bump_limit_ = bump_ + kTextBlock;
+  char* p = bump_;
+  bump_ += size;
+  last_end_ = bump_;
+  last_limit_ = bump_limit_;
+  return p;
+}
+
+void NodeArena::set_text(NodeId id, std::string_view text) {
+  PooledText& t = text_slot(id);
+  if (text.empty()) {
+    t = PooledText();
+    return;
+  }
+  const std::string_view now = t.view();
+  // A part of the node's own text (a trim, a cut): point at it, no copy.
+  if (!now.empty() && std::less_equal<const char*>()(now.data(), text.data()) &&
+      std::less_equal<const char*>()(text.data() + text.size(), now.data() + now.size())) {
+    t = PooledText(text.data(), static_cast<uint32_t>(text.size()));
+    return;
+  }
+  char* p = pool_alloc(text.size(), text.size());
+  std::memcpy(p, text.data(), text.size());
+  t = PooledText(p, static_cast<uint32_t>(text.size()));
+}
+
+void NodeArena::set_text(NodeId id, PooledText text) { text_slot(id) = text; }
+
+void NodeArena::reserve_text(NodeId id, size_t total) {
+  PooledText& t = text_slot(id);
+  const size_t size = t.size();
+  if (total <= size) return;
+  char* end = const_cast<char*>(t.data()) + size;
+  if (size > 0 && end == last_end_ && total - size <= static_cast<size_t>(last_limit_ - last_end_)) return;
+  char* p = pool_alloc(size, total);
+  if (size > 0) std::memcpy(p, t.data(), size);
+  t = PooledText(p, static_cast<uint32_t>(size));
+}
+
+void NodeArena::append_text(NodeId id, std::string_view text) {
+  if (text.empty()) return;
+  PooledText& t = text_slot(id);
+  const size_t size = t.size();
+  if (size > UINT32_MAX - text.size()) detail::internal_fault("text too long");
+  // The most recent allocation grows in place while its block has room.
+  if (size > 0 && t.data() + size == last_end_ &&
+      text.size() <= static_cast<size_t>(last_limit_ - last_end_)) {
+    std::memcpy(last_end_, text.data(), text.size());
+    last_end_ += text.size();
+    if (bump_ != nullptr && last_limit_ == bump_limit_) bump_ = last_end_;
+    t = PooledText(t.data(), static_cast<uint32_t>(size + text.size()));
+    return;
+  }
+  const size_t total = size + text.size();
+  // A large text grows by half again, so that repeated appends stay linear.
+  const size_t capacity = total > kOwnBlockOver ? std::min<size_t>(UINT32_MAX, total + total / 2) : total;
+  char* p = pool_alloc(total, capacity);
+  if (size > 0) std::memcpy(p, t.data(), size);
+  std::memcpy(p + size, text.data(), text.size());
+  t = PooledText(p, static_cast<uint32_t>(total));
+}
+
+namespace detail {
+
+ContentTable::~ContentTable() {
+  for (size_t p = 0; p < pages_.size(); ++p) {
+    if (!pages_[p]) continue;
+    for (uint32_t i = 0; i <= kPageMask; ++i) delete pages_[p][i];
+  }
+}
+
+NodeContent& ContentTable::ensure(NodeId id) {
+  if (NodeContent* found = find(id)) return *found;
+  put(id, std::make_unique<NodeContent>());
+  return *find(id);
+}
+
+void ContentTable::put(NodeId id, std::unique_ptr<NodeContent> content) {
+  take(id);
+  if (!content) return;
+  const size_t page = id >> kPageBits;
+  if (page >= pages_.size()) {
+    pages_.resize(page + 1);
+    counts_.resize(page + 1, 0);
+  }
+  if (!pages_[page]) pages_[page] = std::make_unique<NodeContent*[]>(size_t{kPageMask} + 1);
+  pages_[page][id & kPageMask] = content.release();
+  ++counts_[page];
+}
+
+std::unique_ptr<NodeContent> ContentTable::take(NodeId id) {
+  const size_t page = id >> kPageBits;
+  if (page >= pages_.size() || !pages_[page]) return nullptr;
+  std::unique_ptr<NodeContent> out(std::exchange(pages_[page][id & kPageMask], nullptr));
+  if (out && --counts_[page] == 0) pages_[page].reset();
+  return out;
+}
+
+}  // namespace detail
 
 void NodeArena::detach(NodeId node) {
   Node& n = (*this)[node];

@@ -73,10 +73,10 @@ NodeValue default_value(NodeKind kind) {
     case NodeKind::Verbatim:
     case NodeKind::Comment:
     case NodeKind::LiteralDelimiter:
-      return std::string();
+      return PooledText();
     case NodeKind::List:
     case NodeKind::Item:
-      return ListData{};
+      return Box<ListData>(ListData{});
     case NodeKind::DefinitionItem:
       return DefinitionItemData{};
     case NodeKind::CodeBlock:
@@ -92,7 +92,7 @@ NodeValue default_value(NodeKind kind) {
     case NodeKind::TableRow:
       return TableRowData{};
     case NodeKind::TaskItem:
-      return TaskItemData{};
+      return Box<TaskItemData>(TaskItemData{});
     case NodeKind::Link:
     case NodeKind::Image:
       return std::make_unique<LinkData>();

@@ -82,7 +82,8 @@ std::string_view take_front_matter(Parser& p, std::string_view input) {
       while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r' ||
                                   trimmed.back() == '\n'))
         trimmed.remove_suffix(1);
-      NodeId fm = open_child_block(p, p.root, std::string(t), NodeKind::FrontMatter, 1);
+      NodeId fm = open_child_block(p, p.root, PooledText(), NodeKind::FrontMatter, 1);
+      p.arena.set_text(fm, t);
       close_block(p, fm);
       p.arena[fm].span = SourceSpan{
           {1, 1},
@@ -103,10 +104,11 @@ bool is_inline_block(NodeKind k) {
 
 // The content of a table cell, taken from its waiting text just before the
 // cell's inlines are parsed; the cell's payload is empty again after.
-NodeContent take_cell_text(Parser& p, NodeId cell) {
+NodeContent take_cell_text(Parser& p, NodeId cell, PooledText* pooled) {
   Node& n = p.arena[cell];
   NodeContent content;
-  content.content = std::move(std::get<std::string>(n.value));
+  *pooled = std::get<PooledText>(n.value);
+  content.content = pooled->view();
   content.line_starts.push_back(p.cell_starts.take(cell));
   n.value = std::monostate{};
   return content;
@@ -168,9 +170,11 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
         descend = false;
         if (p.poll_cancel()) break;
         std::optional<NodeContent> content;
-        if (a[n].kind == NodeKind::TableCell && std::holds_alternative<std::string>(a[n].value))
-          content = take_cell_text(p, n);
-        else if (std::unique_ptr<NodeContent> owned = std::move(a[n].content))
+        // A cell's text is in the pool already: its text runs share those bytes.
+        PooledText pooled;
+        if (a[n].kind == NodeKind::TableCell && std::holds_alternative<PooledText>(a[n].value))
+          content = take_cell_text(p, n, &pooled);
+        else if (std::unique_ptr<NodeContent> owned = a.take_content(n))
           content = std::move(*owned);
         if (content) {
           std::string& s = content->content;
@@ -178,7 +182,7 @@ std::expected<NodeId, ParseCancelled> run_document_pass(Parser& p, std::string_v
             s.pop_back();
           const bool footnotes_before = p.footnote_nodes_made;
           p.footnote_nodes_made = false;
-          if (!parse_block_inlines(p, n, std::move(*content))) break;
+          if (!parse_block_inlines(p, n, std::move(*content), pooled)) break;
           const bool footnotes_here = p.footnote_nodes_made;
           p.footnote_nodes_made = footnotes_before || footnotes_here;
           if (footnotes_here) p.footnote_reference_blocks.push_back(n);

@@ -48,18 +48,17 @@ size_t line_ending_length(std::string_view s, size_t pos) {
   return s[pos] == '\n' ? 1 : 0;
 }
 
-void finish_code_block(Parser& p, Node& n) {
-  CodeBlockData& cb = n.code_block();
+void finish_code_block(Parser& p, NodeId node) {
+  CodeBlockData& cb = p.arena[node].code_block();
   std::string text;
-  const bool pending_here = p.pending_text != kNoNode && &p.arena[p.pending_text] == &n;
-  if (pending_here && !n.content) {
+  const bool pending_here = p.pending_text == node;
+  if (pending_here && !p.arena.content(node)) {
     // All the text is one range of the input: one copy of the right size.
     text.assign(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
     p.pending_text = kNoNode;
-  } else if (n.content) {
+  } else if (p.arena.content(node)) {
     if (pending_here) flush_pending_text(p);
-    text = std::move(n.content->content);
-    n.content.reset();
+    text = std::move(p.arena.take_content(node)->content);
   }
   if (cb.fenced) {
     size_t eol = 0;
@@ -84,9 +83,10 @@ void finish_code_block(Parser& p, Node& n) {
   cb.literal = std::move(text);
 }
 
-void finish_html_block(Node& n) {
+void finish_html_block(NodeArena& arena, NodeId node) {
+  Node& n = arena[node];
   HtmlBlockData& h = n.html_block();
-  std::unique_ptr<NodeContent> content = std::move(n.content);
+  std::unique_ptr<NodeContent> content = arena.take_content(node);
   h.literal = content ? std::move(content->content) : std::string();
   std::string_view body = h.literal;
   while (!body.empty() && is_line_end_byte(body.back())) body.remove_suffix(1);
@@ -116,10 +116,9 @@ NodeId open_child_block(Parser& p, NodeId parent, NodeValue value, NodeKind kind
   }
   const NodeId id =
       p.arena.alloc(kind, std::move(value), SourceSpan{{p.line_number, start_column}, {p.line_number, 0}});
-  Node& n = p.arena[id];
-  n.open = true;
+  p.arena[id].open = true;
   // A code block gets its content only when its text is not one range of the input.
-  if (collects_text(kind) && kind != NodeKind::CodeBlock) n.content = std::make_unique<NodeContent>();
+  if (collects_text(kind) && kind != NodeKind::CodeBlock) p.arena.ensure_content(id);
   p.arena.append(parent, id);
   return id;
 }
@@ -129,7 +128,7 @@ NodeId close_block(Parser& p, NodeId node) {
   if (!n.open) internal_fault("assertion failed: ast.open");
   n.open = false;
   // A code block without a content record takes its range in one copy.
-  if (p.pending_text == node && n.content) flush_pending_text(p);
+  if (p.pending_text == node && p.arena.content(node)) flush_pending_text(p);
 
   const bool keeps_end = n.kind == NodeKind::ThematicBreak || n.kind == NodeKind::Table ||
                          n.kind == NodeKind::TableRow || n.kind == NodeKind::CommentBlock ||
@@ -179,15 +178,15 @@ NodeId close_block(Parser& p, NodeId node) {
       if (n.span.end.column == 0) n.span.end = largest_child_end(p.arena, node).value_or(n.span.start);
       break;
     case NodeKind::CodeBlock:
-      finish_code_block(p, n);
+      finish_code_block(p, node);
       break;
     case NodeKind::HtmlBlock:
-      finish_html_block(n);
+      finish_html_block(p.arena, node);
       break;
     case NodeKind::Paragraph: {
       const NodeId parent = n.parent;
       if (!extract_reference_definitions(p, node)) {
-        if (p.arena[node].content) p.arena[node].content.reset();
+        p.arena.drop_content(node);
         p.arena.detach(node);
       }
       return parent;
@@ -196,10 +195,8 @@ NodeId close_block(Parser& p, NodeId node) {
       if (auto end = fix_open_end_positions(p, node)) p.arena[node].span.end = *end;
       break;
     case NodeKind::CommentBlock:
-      if (n.content) {
-        n.comment_block().text = std::move(n.content->content);
-        n.content.reset();
-      }
+      if (std::unique_ptr<NodeContent> content = p.arena.take_content(node))
+        n.comment_block().text = std::move(content->content);
       break;
     default:
       break;
@@ -349,8 +346,9 @@ std::optional<Definition> read_definition(const NodeContent& c, ContentPoints& p
 bool extract_reference_definitions(Parser& p, NodeId paragraph) {
   if (p.pending_text == paragraph) flush_pending_text(p);
   Node& para = p.arena[paragraph];
-  if (!para.content) return false;
-  NodeContent& c = *para.content;
+  NodeContent* found = p.arena.content(paragraph);
+  if (found == nullptr) return false;
+  NodeContent& c = *found;
   size_t pos = 0;
   ContentPoints points(c, para.span.start.line);
   while (pos < c.content.size() && c.content[pos] == '[') {

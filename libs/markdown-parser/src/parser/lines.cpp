@@ -78,9 +78,8 @@ void scan_line_indent(Parser& p, std::string_view line) {
 
 void flush_pending_text(Parser& p) {
   if (p.pending_text == kNoNode) return;
-  Node& n = p.arena[p.pending_text];
-  if (!n.content) n.content = std::make_unique<NodeContent>();
-  n.content->content.append(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
+  p.arena.ensure_content(p.pending_text)
+      .content.append(p.pending_begin, static_cast<size_t>(p.pending_end - p.pending_begin));
   p.pending_text = kNoNode;
 }
 
@@ -94,14 +93,12 @@ void append_line_text(Parser& p, NodeId node, std::string_view line) {
     n.span.end = SourcePoint{p.line_number, p.line_content_end};
   if (p.tab_partly_consumed) {
     flush_pending_text(p);
-    if (!n.content) n.content = std::make_unique<NodeContent>();
     ++p.byte_offset;
-    n.content->content.append(4 - (p.column % 4), ' ');
+    p.arena.ensure_content(node).content.append(4 - (p.column % 4), ' ');
   }
   if (p.byte_offset >= line.size()) return;
   if (!code) {
-    if (!n.content) n.content = std::make_unique<NodeContent>();
-    std::vector<uint32_t>& starts = n.content->line_starts;
+    std::vector<uint32_t>& starts = p.arena.ensure_content(node).line_starts;
     // Most blocks have a few lines: one allocation instead of a growth chain.
     if (starts.capacity() == 0) starts.reserve(8);
     starts.push_back(p.byte_offset);

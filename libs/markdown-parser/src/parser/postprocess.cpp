@@ -111,7 +111,7 @@ bool process_footnotes(Parser& p) {
     NodeId previous = ref;
     for (auto& piece : pieces) {
       const uint32_t width = piece.width;
-      const NodeId t = a.alloc(NodeKind::Text, std::move(piece.text),
+      const NodeId t = a.alloc(NodeKind::Text, std::string_view(piece.text),
                                SourceSpan{{line, column}, {line, column + (width > 0 ? width - 1 : 0)}});
       a.insert_after(previous, t);
       previous = t;
@@ -306,20 +306,20 @@ class TextPass {
     pieces.add(a_[text].span, a_[text].text().size());
     const NodeId after = a_[text].next_sibling;
     if (after != kNoNode && a_[after].kind == NodeKind::Text) {
-      // Size the merged text once; the merged nodes give their buffers back.
+      // Size the merged text once, so that each piece is appended in place.
       size_t total = a_[text].text().size();
       for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text;
            next = a_[next].next_sibling)
         total += a_[next].text().size();
-      a_[text].text().reserve(total);
+      a_.reserve_text(text, total);
     }
     for (NodeId next = after; next != kNoNode && a_[next].kind == NodeKind::Text;
          next = a_[text].next_sibling) {
-      a_[text].text() += a_[next].text();
+      a_.append_text(text, a_[next].text());
       a_[text].span.end = a_[next].span.end;
       pieces.add(a_[next].span, a_[next].text().size());
       a_.detach(next);
-      std::string().swap(a_[next].text());
+      a_.set_text(next, std::string_view());
     }
 
     if (p_.options.tasklist) {
@@ -341,7 +341,7 @@ class TextPass {
     const bool in_cell = pn.kind == NodeKind::TableCell && p_.options.table_task_items &&
                          pn.first_child == text && a_[text].next_sibling == kNoNode;
     if (!in_item && !in_cell) return std::nullopt;
-    const std::string& s = a_[text].text();
+    const std::string_view s = a_[text].text();
     auto mark = find_task_mark(s, p_.options.relaxed_task_marks);
     if (!mark) return std::nullopt;
     const SourceSpan text_span = a_[text].span;
@@ -351,17 +351,16 @@ class TextPass {
     TaskItemData data{mark->symbol, mark_span};
 
     if (in_cell) {
-      if (mark->removed < s.size() && !trim_spaces(std::string_view(s).substr(mark->removed)).empty())
-        return std::nullopt;
-      a_[text].text().clear();
-      const NodeId task = a_.alloc(NodeKind::TaskItem, data, mark_span);
+      if (mark->removed < s.size() && !trim_spaces(s.substr(mark->removed)).empty()) return std::nullopt;
+      a_.set_text(text, std::string_view());
+      const NodeId task = a_.alloc(NodeKind::TaskItem, Box<TaskItemData>(data), mark_span);
       a_.append(parent, task);
       return kNoNode;
     }
 
     const NodeId item = pn.parent;
     const NodeId list = a_[item].parent;
-    a_[text].text().erase(0, mark->removed);
+    a_.set_text(text, s.substr(std::min<size_t>(mark->removed, s.size())));
     const SourcePoint last = pieces.consume(mark->removed);
     const uint32_t new_start = last.column + 1;
     if (a_[parent].span.start.column == a_[text].span.start.column) a_[parent].span.start.column = new_start;
@@ -375,7 +374,7 @@ class TextPass {
       removed = parent;
     }
     a_[item].kind = NodeKind::TaskItem;
-    a_[item].value = data;
+    a_[item].value = Box<TaskItemData>(data);
     a_[list].list().is_task_list = true;
     return removed;
   }
@@ -384,13 +383,15 @@ class TextPass {
     const bool lenient = p_.options.lenient_autolinks;
     NodeId current = text;
     for (;;) {
-      const std::string& s = a_[current].text();
+      const std::string_view s = a_[current].text();
       auto match = find_email_autolink(s, 0, lenient);
       if (!match || match->end <= match->start || match->end > s.size()) return current;
       const SourceSpan whole = a_[current].span;
-      std::string after = s.substr(match->end);
-      std::string linked = s.substr(match->start, match->end - match->start);
-      a_[current].text().resize(match->start);
+      // The pieces share the pool bytes of the text.
+      const PooledText whole_text = a_[current].pooled_text();
+      const PooledText after = whole_text.substr(match->end, s.size() - match->end);
+      const PooledText linked = whole_text.substr(match->start, match->end - match->start);
+      a_.set_text(current, s.substr(0, match->start));
 
       const SourcePoint before_end = pieces.consume(match->start);
       a_[current].span.end = before_end;
@@ -401,12 +402,12 @@ class TextPass {
       data->url = match->url;
       data->reference_kind = LinkKind::Autolink;
       const NodeId link = a_.alloc(NodeKind::Link, std::move(data), SourceSpan{link_start, link_end});
-      const NodeId inner = a_.alloc(NodeKind::Text, std::move(linked), SourceSpan{link_start, link_end});
+      const NodeId inner = a_.alloc(NodeKind::Text, NodeValue(linked), SourceSpan{link_start, link_end});
       a_.append(link, inner);
       a_.insert_after(current, link);
       if (match->start == 0) a_.detach(current);
-      if (after.empty()) return link;
-      const NodeId tail = a_.alloc(NodeKind::Text, std::move(after),
+      if (after.size() == 0) return link;
+      const NodeId tail = a_.alloc(NodeKind::Text, NodeValue(after),
                                    SourceSpan{{link_end.line, link_end.column + 1}, whole.end});
       a_.insert_after(link, tail);
       current = tail;

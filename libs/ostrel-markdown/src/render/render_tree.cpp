@@ -122,12 +122,12 @@ bool is_anchor_id(std::string_view id) {
 // The two HTML forms that converted documents carry and the preview shows as
 // HTML: a line break and an empty named anchor. Everything else stays text.
 std::optional<std::string> allowed_html(const mdp::NodeArena& arena, mdp::NodeId node, bool* consumes_next) {
-  const std::string& html = arena[node].text();
+  const std::string_view html = arena[node].text();
   *consumes_next = false;
   if (html == "<br>" || html == "<br/>" || html == "<br />") return std::string("<br>");
   constexpr std::string_view open = "<a id=\"";
-  if (html.size() > open.size() + 2 && html.compare(0, open.size(), open) == 0 && html.ends_with("\">")) {
-    const std::string_view id = std::string_view(html).substr(open.size(), html.size() - open.size() - 2);
+  if (html.size() > open.size() + 2 && html.starts_with(open) && html.ends_with("\">")) {
+    const std::string_view id = html.substr(open.size(), html.size() - open.size() - 2);
     const mdp::NodeId next = arena[node].next_sibling;
     if (is_anchor_id(id) && next != mdp::kNoNode && arena[next].kind == NodeKind::HtmlInline &&
         arena[next].text() == "</a>") {
@@ -334,12 +334,12 @@ class Builder {
       }
       case NodeKind::Text: {
         const RenderId id = add(RenderKind::Text, parent, node);
-        tree_[id].text = std::move(n.text());
+        tree_[id].text = n.text();
         return parent;
       }
       case NodeKind::CodeSpan: {
         const RenderId id = add(RenderKind::CodeSpan, parent, node);
-        tree_[id].text = std::move(n.text());
+        tree_[id].text = n.text();
         return parent;
       }
       case NodeKind::HtmlInline: {
@@ -377,9 +377,9 @@ class Builder {
       }
       case NodeKind::FrontMatter: {
         const RenderId id = add(RenderKind::FrontMatter, parent, node);
-        const std::string& block = n.text();
+        const std::string_view block = n.text();
         const size_t first_end = block.find_first_of("\r\n");
-        const std::string_view first = std::string_view(block).substr(0, first_end);
+        const std::string_view first = block.substr(0, first_end);
         tree_[id].language = first == "+++" ? FrontMatterLanguage::Toml : FrontMatterLanguage::Yaml;
         tree_[id].text = front_matter_body(block, fence_.empty() ? first : fence_);
         return parent;

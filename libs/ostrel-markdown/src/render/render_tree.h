@@ -109,7 +109,7 @@ struct RenderNode {
 // nodes may move then), the later ones are made whole.
 class RenderNodes {
  public:
-  static constexpr size_t kChunk = 1280;
+  static constexpr size_t kChunk = 832;  // 832 x 64 B = 1024 parser nodes x 52 B
 
   RenderNode& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
   const RenderNode& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }

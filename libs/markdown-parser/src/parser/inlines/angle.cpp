@@ -131,7 +131,7 @@ std::optional<NodeId> InlineParser::extended_autolink_at(bool www) {
     Node& node = arena[last];
     const size_t length = node.text().size();
     if (length > rewind) {
-      node.text().resize(length - rewind);
+      arena.set_text(last, node.text().substr(0, length - rewind));
       node.span.end.column -= static_cast<uint32_t>(rewind);
       rewind = 0;
     } else {

@@ -58,6 +58,8 @@ class InlineParser {
   // Runs the whole text, then resolves the remaining delimiters. False when
   // the parse was cancelled.
   bool run();
+  // Pool bytes equal to the start of the text: text runs inside them share them.
+  void share_pooled(PooledText pooled) { pooled_ = pooled; }
 
  private:
   friend struct InlineParserAccess;
@@ -66,7 +68,8 @@ class InlineParser {
   bool parse_next_inline();
   NodeId dispatch();
   NodeId make_node(NodeKind kind, NodeValue value, size_t start, size_t end_exclusive);
-  NodeId make_text(std::string text, size_t start, size_t end_exclusive);
+  NodeId make_node(NodeKind kind, std::string_view text, size_t start, size_t end_exclusive);
+  NodeId make_text(std::string_view text, size_t start, size_t end_exclusive);
   SourceSpan span_of_offsets(size_t start, size_t end_exclusive) const;
   SourcePoint point_at(size_t offset) const { return lines_.point(base_ + offset); }
   NodeId handle_line_end();
@@ -116,6 +119,7 @@ class InlineParser {
  private:
   NodeId container_;
   std::string text_;
+  PooledText pooled_;
   size_t pos_ = 0;
   const LineMap& lines_;
   size_t base_ = 0;

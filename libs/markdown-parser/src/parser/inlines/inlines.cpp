@@ -57,7 +57,7 @@ SourcePoint LineMap::point(size_t offset) const {
 
 // ---- entry ------------------------------------------------------------------
 
-bool parse_block_inlines(Parser& parser, NodeId block, NodeContent content) {
+bool parse_block_inlines(Parser& parser, NodeId block, NodeContent content, PooledText pooled) {
   std::string text = std::move(content.content);
   while (!text.empty() && is_space_class(static_cast<uint8_t>(text.back()))) text.pop_back();
   LineMap lines;
@@ -66,6 +66,7 @@ bool parse_block_inlines(Parser& parser, NodeId block, NodeContent content) {
   lines.begins.swap(parser.spare_line_begins);
   lines.build(text);
   InlineParser inline_parser(parser, block, std::move(text), lines, 0, 0);
+  inline_parser.share_pooled(pooled);
   const bool ok = inline_parser.run();
   lines.begins.swap(parser.spare_line_begins);
   return ok;
@@ -110,8 +111,12 @@ NodeId InlineParser::make_node(NodeKind kind, NodeValue value, size_t start, siz
   return arena.alloc(kind, std::move(value), span_of_offsets(start, end_exclusive));
 }
 
-NodeId InlineParser::make_text(std::string text, size_t start, size_t end_exclusive) {
-  return make_node(NodeKind::Text, std::move(text), start, end_exclusive);
+NodeId InlineParser::make_node(NodeKind kind, std::string_view text, size_t start, size_t end_exclusive) {
+  return arena.alloc(kind, text, span_of_offsets(start, end_exclusive));
+}
+
+NodeId InlineParser::make_text(std::string_view text, size_t start, size_t end_exclusive) {
+  return make_node(NodeKind::Text, text, start, end_exclusive);
 }
 
 // ---- dispatch ---------------------------------------------------------------
@@ -254,17 +259,13 @@ NodeId InlineParser::scan_text_run() {
   }
   if (end == start) return kNoNode;
   const SourceSpan span = span_of_offsets(start, end);
-  std::string run;
-  if (end == n) {
-    // The last run of the text takes over the buffer instead of a copy.
-    text_.erase(0, start);
-    run = std::move(text_);
-    text_.clear();
-    pos_ = 0;
+  NodeId node;
+  if (end <= pooled_.size()) {
+    // The bytes are in the pool already (a table cell's text).
+    node = arena.alloc(NodeKind::Text, NodeValue(pooled_.substr(start, end - start)), span);
   } else {
-    run = text_.substr(start, end - start);
+    node = arena.alloc(NodeKind::Text, std::string_view(text_).substr(start, end - start), span);
   }
-  const NodeId node = arena.alloc(NodeKind::Text, std::move(run), span);
   last_run_node_ = node;
   last_run_start_ = start;
   last_run_end_ = end;
@@ -748,9 +749,11 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
   const unsigned char byte = delimiters_[opener].byte;
   NodeKind kind = NodeKind::Emphasis;
   NodeValue value = std::monostate{};
+  const char* literal_text = nullptr;
   auto literal = [&](const char* text) {
     kind = NodeKind::LiteralDelimiter;
-    value = std::string(text);
+    value = PooledText();
+    literal_text = text;
   };
   switch (byte) {
     case '*':
@@ -810,6 +813,7 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
   } else {
     emphasis = arena.alloc(kind, std::move(value), span);
   }
+  if (literal_text != nullptr) arena.set_text(emphasis, literal_text);
   NodeId child = open_text.next_sibling;
   while (child != kNoNode && child != close_node) {
     const NodeId next = arena[child].next_sibling;
@@ -828,12 +832,12 @@ void InlineParser::insert_emphasis(int32_t opener, int32_t closer, uint32_t used
 
   delimiters_[opener].length -= used;
   if (!reuse_opener) {
-    open_text.text().resize(open_text.text().size() - used);
+    arena.set_text(open_node, open_text.text().substr(0, open_text.text().size() - used));
     open_text.span.end.column -= used;
   }
   delimiters_[closer].length -= used;
   // The run's text is all one byte, so cutting its end is cutting its start.
-  close_text.text().resize(close_text.text().size() - used);
+  arena.set_text(close_node, close_text.text().substr(0, close_text.text().size() - used));
   close_text.span.start.column += used;
   if (delimiters_[opener].length == 0) {
     if (!reuse_opener) arena.detach(open_node);
@@ -891,8 +895,8 @@ void InlineParser::resolve_emphasis(size_t stack_bottom) {
     if (found) {
       // A matched quote pair.
       const bool single = byte == '\'';
-      arena[delimiters_[opener].node].text() = single ? "\u2018" : "\u201C";
-      arena[delimiters_[closer].node].text() = single ? "\u2019" : "\u201D";
+      arena.set_text(delimiters_[opener].node, single ? "\u2018" : "\u201C");
+      arena.set_text(delimiters_[closer].node, single ? "\u2019" : "\u201D");
       const int32_t next = delimiters_[closer].next;
       drop_delimiter(opener);
       drop_delimiter(closer);

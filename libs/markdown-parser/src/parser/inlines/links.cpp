@@ -192,7 +192,8 @@ bool InlineParser::try_footnote_reference(const BracketEntry& bracket, size_t cl
     if (node.span.start.line != node.span.end.line || node.span.end.column < node.span.start.column)
       return false;
     joined += node.text();
-    pieces.push_back(FootnoteTextPiece{node.text(), node.span.end.column - node.span.start.column + 1});
+    pieces.push_back(
+        FootnoteTextPiece{std::string(node.text()), node.span.end.column - node.span.start.column + 1});
   }
   if (joined.size() < 2) return false;
 

@@ -99,7 +99,7 @@ TableAlignment alignment_of(std::string_view cell) {
   return TableAlignment::None;
 }
 
-// A cell's text waits in its string payload for the inline pass (see
+// A cell's text waits in its text payload for the inline pass (see
 // Parser::cell_starts); a missing cell has no text to parse.
 NodeId new_cell(Parser& p, NodeId row, const RowCell* cell, uint32_t line, int64_t base, uint32_t row_end) {
   NodeId id;
@@ -108,7 +108,7 @@ NodeId new_cell(Parser& p, NodeId row, const RowCell* cell, uint32_t line, int64
     const int64_t end = static_cast<int64_t>(std::max(cell->end, cell->start + 1));
     const SourceSpan span{{line, static_cast<uint32_t>(base + start + 1)},
                           {line, static_cast<uint32_t>(base + end)}};
-    id = p.arena.alloc(NodeKind::TableCell, cell->text, span);
+    id = p.arena.alloc(NodeKind::TableCell, std::string_view(cell->text), span);
     p.cell_starts.push(id, static_cast<uint32_t>(base + static_cast<int64_t>(cell->content_start)));
   } else {
     id = p.arena.alloc(NodeKind::TableCell, std::monostate{}, SourceSpan{{line, row_end}, {line, row_end}});
@@ -148,7 +148,7 @@ std::string_view rest_of_line(const Parser& p, std::string_view line) {
 
 bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop) {
   Node& para = p.arena[container];
-  if (para.visited || !para.content) return false;
+  if (para.visited || !p.arena.content(container)) return false;
   const std::string_view rest = rest_of_line(p, line);
   if (!is_delimiter_row(rest)) {
     stop = true;
@@ -160,7 +160,7 @@ bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop)
     return false;
   }
   if (p.pending_text == container) flush_pending_text(p);
-  const NodeContent& content = *para.content;
+  const NodeContent& content = *p.arena.content(container);
   const auto header = row_cells(content.content, p.options.spoiler);
   if (!header || header->cells.size() != delimiter->cells.size()) {
     para.visited = true;
@@ -215,11 +215,11 @@ bool open_table(Parser& p, NodeId& container, std::string_view line, bool& stop)
                                    ? content.line_starts[header_index - 1]
                                    : 0;
     p.arena[prefix].span.end.column = static_cast<uint32_t>(last_base + last_len);
-    p.arena[prefix].content = std::move(pc);
+    p.arena.set_content(prefix, std::move(pc));
   }
 
   para.open = false;
-  para.content.reset();
+  p.arena.drop_content(container);
   p.arena.detach(container);
   if (prefix != kNoNode) {
     p.arena.append(parent, prefix);
