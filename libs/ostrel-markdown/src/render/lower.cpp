@@ -270,6 +270,8 @@ class Lowering {
         return true;
       case RenderKind::TableCell:
         events_.start_of(Tag::TableCell);
+        // A cell of one plain text holds it itself.
+        lower_text(n.text, events_);
         return true;
       case RenderKind::FootnoteDefinition: {
         events_.start_of(Tag::FootnoteDefinition).text = n.text;

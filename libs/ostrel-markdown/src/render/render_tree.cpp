@@ -300,8 +300,17 @@ class Builder {
       }
       case NodeKind::TableRow:
         return add(n.table_row().header ? RenderKind::TableHead : RenderKind::TableRow, parent, node);
-      case NodeKind::TableCell:
-        return add(RenderKind::TableCell, parent, node);
+      case NodeKind::TableCell: {
+        const RenderId id = add(RenderKind::TableCell, parent, node);
+        // A cell of one plain text (most cells of a large table) keeps the
+        // text itself: one render node fewer per cell.
+        if (n.first_child != mdp::kNoNode && n.first_child == n.last_child &&
+            arena_[n.first_child].kind == NodeKind::Text) {
+          tree_[id].text = arena_[n.first_child].text();
+          *leaf = true;
+        }
+        return id;
+      }
       case NodeKind::FootnoteDefinition: {
         const RenderId id = add(RenderKind::FootnoteDefinition, parent, node);
         tree_[id].text = n.footnote_definition().name;

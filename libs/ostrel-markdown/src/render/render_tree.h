@@ -79,7 +79,8 @@ struct RenderNode {
   RenderId last_child = kNoRender;
   RenderId next_sibling = kNoRender;
   // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
-  // and definition names, link and image destinations.
+  // and definition names, link and image destinations, a table cell's one
+  // plain text.
   std::string text;
   std::unique_ptr<RenderExtra> extra_record;
 
