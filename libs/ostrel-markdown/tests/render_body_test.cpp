@@ -181,26 +181,37 @@ TEST(RenderPage, WrapsBodyInThemedShell) {
 namespace ostrel::markdown {
 namespace {
 
-// Enough code to be highlighted ahead on several threads; with a log sink
-// installed the blocks are highlighted one by one as the page is written.
-TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
-  std::string md = "---\ntitle: x\nlist: [1, 2\n---\n\n";
-  const char* blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
-                          "```python\ndef f(x):\n    return x ** 2\n```\n",
-                          "    indented code\n",
-                          "```mermaid\ngraph TD\n```\n",
-                          "```rust\nfn main() { println!(\"hi\"); }\n```\n",
-                          "> ```toml\n> a = 1\n> ```\n",
-                          "```unknown words\nplain\n```\n"};
-  for (int i = 0; md.size() < 64 * 1024; ++i) {
-    md += blocks[i % std::size(blocks)];
+// Enough code to be highlighted ahead on several threads: the front matter,
+// then the blocks in turn, each followed by a paragraph.
+template <size_t N>
+std::string code_document(std::string md, const char* const (&blocks)[N]) {
+  for (size_t i = 0; md.size() < 64 * 1024; ++i) {
+    md += blocks[i % N];
     md += "\ntext " + std::to_string(i) + "\n\n";
   }
-  const std::string ahead = render_body(md, {}, {});
+  return md;
+}
+
+// With a log sink installed the blocks are highlighted one by one as the page
+// is written.
+std::string body_in_order(std::string_view md) {
   base::set_log_sink([](base::LogLevel, std::string_view, std::string_view) {});
   const std::string in_order = render_body(md, {}, {});
   base::set_log_sink(nullptr);
-  EXPECT_EQ(ahead, in_order);
+  return in_order;
+}
+
+TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
+  const char* const blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
+                                "```python\ndef f(x):\n    return x ** 2\n```\n",
+                                "    indented code\n",
+                                "```mermaid\ngraph TD\n```\n",
+                                "```rust\nfn main() { println!(\"hi\"); }\n```\n",
+                                "> ```toml\n> a = 1\n> ```\n",
+                                "```unknown words\nplain\n```\n"};
+  const std::string md = code_document("---\ntitle: x\nlist: [1, 2\n---\n\n", blocks);
+  const std::string ahead = render_body(md, {}, {});
+  EXPECT_EQ(ahead, body_in_order(md));
   EXPECT_NE(ahead.find("ov-"), std::string::npos);
 }
 
@@ -208,30 +219,23 @@ TEST(RenderBody, HighlightingAheadWritesTheSamePage) {
 // against the parsed block, so guesses that differ (fences inside HTML, list
 // items, quotes, escaped or non-ASCII info, front matter) change nothing.
 TEST(RenderBody, HighlightingGuessedAheadWritesTheSamePage) {
-  std::string md = "---\ntitle: x\nnote: |\n  ```js\n---\n\n";
-  const char* blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
-                          "<div>\n```python\nnot code\n</div>\n\n",
-                          "- item\n\n  ```python\n  def f(x):\n      return x\n  ```\n",
-                          "```py\\thon\nx = 1\n```\n",
-                          "~~~~rust  extra words \nfn main() {}\n~~~\n~~~~~\n",
-                          "```caf\xC3\xA9\nplain\n```\n",
-                          "    ```js\n    indented\n",
-                          "```mermaid\ngraph TD\n```\n",
-                          "```&amp;\nx\n```\n"};
-  for (int i = 0; md.size() < 64 * 1024; ++i) {
-    md += blocks[i % std::size(blocks)];
-    md += "\ntext " + std::to_string(i) + "\n\n";
-  }
-  md += "```toml\na = 1\n";  // left open to the end
+  const char* const blocks[] = {"```js\nconst a = {b: [1, 2]};\n// note\n```\n",
+                                "<div>\n```python\nnot code\n</div>\n\n",
+                                "- item\n\n  ```python\n  def f(x):\n      return x\n  ```\n",
+                                "```py\\thon\nx = 1\n```\n",
+                                "~~~~rust  extra words \nfn main() {}\n~~~\n~~~~~\n",
+                                "```caf\xC3\xA9\nplain\n```\n",
+                                "    ```js\n    indented\n",
+                                "```mermaid\ngraph TD\n```\n",
+                                "```&amp;\nx\n```\n"};
+  const std::string md =
+      code_document("---\ntitle: x\nnote: |\n  ```js\n---\n\n", blocks) + "```toml\na = 1\n";  // left open
   std::string guessed;
   {
     const SharedParse scope(md);
     guessed = render_body(md, {}, {});
   }
-  base::set_log_sink([](base::LogLevel, std::string_view, std::string_view) {});
-  const std::string in_order = render_body(md, {}, {});
-  base::set_log_sink(nullptr);
-  EXPECT_EQ(guessed, in_order);
+  EXPECT_EQ(guessed, body_in_order(md));
 }
 
 TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
