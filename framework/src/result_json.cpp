@@ -41,6 +41,13 @@ class Reader {
     }
   }
 
+  // Reads past `c` when it comes next.
+  bool skip(char c) {
+    if (at_end() || peek() != c) return false;
+    ++pos_;
+    return true;
+  }
+
   bool literal(std::string_view word) {
     if (text_.substr(pos_, word.size()) != word) return false;
     pos_ += word.size();
@@ -56,20 +63,11 @@ class Reader {
   }
 
   bool number() {
-    if (!at_end() && peek() == '-') ++pos_;
-    if (at_end()) return false;
-    if (peek() == '0') {
-      ++pos_;
-    } else if (!digits()) {
-      return false;
-    }
-    if (!at_end() && peek() == '.') {
-      ++pos_;
-      if (!digits()) return false;
-    }
-    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-      ++pos_;
-      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+    skip('-');
+    if (!skip('0') && !digits()) return false;
+    if (skip('.') && !digits()) return false;
+    if (skip('e') || skip('E')) {
+      if (!skip('+')) skip('-');
       if (!digits()) return false;
     }
     return true;
@@ -176,19 +174,14 @@ class Reader {
         ++pos_;
         value.kind = Value::Kind::object;
         skip_space();
-        if (!at_end() && peek() == '}') {
-          ++pos_;
-          return true;
-        }
+        if (skip('}')) return true;
         for (;;) {
           skip_space();
-          if (at_end() || peek() != '"') return false;
-          ++pos_;
+          if (!skip('"')) return false;
           std::string name;
           if (!string(name)) return false;
           skip_space();
-          if (at_end() || peek() != ':') return false;
-          ++pos_;
+          if (!skip(':')) return false;
           value.members.emplace_back(std::move(name), Value{});
           if (!read_value(value.members.back().second, depth + 1)) return false;
           skip_space();
@@ -202,10 +195,7 @@ class Reader {
         ++pos_;
         value.kind = Value::Kind::array;
         skip_space();
-        if (!at_end() && peek() == ']') {
-          ++pos_;
-          return true;
-        }
+        if (skip(']')) return true;
         for (;;) {
           value.items.emplace_back();
           if (!read_value(value.items.back(), depth + 1)) return false;

@@ -29,7 +29,7 @@ std::string SafePreviewHTML::errorPage(const OstrelError& error) {
 }
 
 std::string SafePreviewHTML::addingConversionWarnings(const std::vector<OstrelConversionWarning>& warnings,
-                                                      const std::string& html) {
+                                                      std::string html) {
   if (warnings.empty()) return html;
   const size_t body = html.find("<body>");
   if (body == std::string::npos) throw OstrelError::malformed();
@@ -39,9 +39,8 @@ std::string SafePreviewHTML::addingConversionWarnings(const std::vector<OstrelCo
     box += escape(warnings[i].message);
   }
   box += "</small></aside>";
-  std::string out = html;
-  out.insert(body + 6, box);
-  return out;
+  html.insert(body + 6, box);
+  return html;
 }
 
 }  // namespace ostrel

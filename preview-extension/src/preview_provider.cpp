@@ -38,9 +38,8 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     warnings = std::move(conversion.warnings);
     bytes = Data();  // the document's bytes (often a file mapping) are not needed for the page
   }
-  std::string html = OstrelConverter::renderPreview(markdown, themeOverride, tone).html();
-  if (warnings.empty()) return html;
-  return SafePreviewHTML::addingConversionWarnings(warnings, html);
+  return SafePreviewHTML::addingConversionWarnings(
+      warnings, OstrelConverter::renderPreview(markdown, themeOverride, tone).html());
 }
 
 std::string failure_page(const OstrelError& error, SystemTone tone,

@@ -159,7 +159,7 @@ struct SafePreviewHTML {
   static std::string escape(std::string_view text);
   static std::string errorPage(const OstrelError& error);
   static std::string addingConversionWarnings(const std::vector<OstrelConversionWarning>& warnings,
-                                              const std::string& html);
+                                              std::string html);
 };
 
 // ---- supported formats ---------------------------------------------------------------

@@ -9,16 +9,8 @@
 namespace ostrel::markdown {
 namespace {
 
-// The info text the writer gives a code block: the first word, then the rest
-// after one space.
-std::string info_of(const RenderNode& n) {
-  if (!n.fenced) return {};
-  const RenderExtra& extra = n.extra_or_empty();
-  if (!extra.info_word) return {};
-  std::string info = *extra.info_word;
-  if (extra.info_rest) info += " " + *extra.info_rest;
-  return info;
-}
+// The language a block's info names (its first word).
+std::string_view language_word(std::string_view info) { return info.substr(0, info.find(' ')); }
 
 bool is_diagram(std::string_view info) { return info == "mermaid" || info.starts_with("mermaid "); }
 
@@ -35,7 +27,7 @@ HighlightAhead::HighlightAhead(const RenderTree& tree) {
     if (n.kind != RenderKind::CodeBlock) return;
     // The code is copied: the tree may grow (front matter tables) while the
     // workers read.
-    blocks.push_back(AheadBlock{info_of(n), std::string(n.text)});
+    blocks.push_back(AheadBlock{code_block_info(n), std::string(n.text)});
   });
   start(std::move(blocks));
 }
@@ -54,7 +46,7 @@ void HighlightAhead::start(std::vector<AheadBlock> blocks) {
   // configuration is built on first use, and those builds run side by side.
   std::vector<std::string_view> words;
   for (const AheadBlock& b : blocks) {
-    const std::string_view word = std::string_view(b.info).substr(0, b.info.find(' '));
+    const std::string_view word = language_word(b.info);
     if (words.size() < 2 && std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
   }
   if (blocks.size() < 2 || (code_bytes < kMinimumCodeBytes && words.size() < 2)) return;
@@ -69,7 +61,7 @@ void HighlightAhead::start(std::vector<AheadBlock> blocks) {
   order_.reserve(jobs_.size());
   std::vector<std::string_view> seen;
   for (size_t i = 0; i < jobs_.size(); ++i) {
-    const std::string_view word = std::string_view(jobs_[i].info).substr(0, jobs_[i].info.find(' '));
+    const std::string_view word = language_word(jobs_[i].info);
     if (seen.size() < kMaximumThreads && std::find(seen.begin(), seen.end(), word) == seen.end()) {
       seen.push_back(word);
       order_.push_back(i);

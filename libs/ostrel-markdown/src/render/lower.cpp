@@ -90,11 +90,7 @@ void lower_text(std::string& owned, EventBuffer& events) {
 void code_block_start(const RenderNode& n, EventBuffer& events) {
   Event& e = events.start_of(Tag::CodeBlock);
   e.fenced = n.fenced;
-  const RenderExtra& extra = n.extra_or_empty();
-  if (extra.info_word) {
-    e.text = *extra.info_word;
-    if (extra.info_rest) e.text += " " + *extra.info_rest;
-  }
+  e.text.assign(code_block_info(n));
 }
 
 // Gives back each chunk of the tree once the walk has finished all of its

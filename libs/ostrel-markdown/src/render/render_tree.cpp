@@ -419,6 +419,14 @@ class Builder {
 
 }  // namespace
 
+std::string code_block_info(const RenderNode& n) {
+  const RenderExtra& extra = n.extra_or_empty();
+  if (!extra.info_word) return {};
+  std::string info = *extra.info_word;
+  if (extra.info_rest) info += " " + *extra.info_rest;
+  return info;
+}
+
 RenderTree parse_markdown(std::string_view markdown) {
   mdp::ParserOptions options = preview_parser_options();
   const std::string_view first_line = markdown.substr(0, markdown.find_first_of("\r\n"));

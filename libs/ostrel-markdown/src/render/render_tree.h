@@ -187,6 +187,10 @@ struct RenderTree {
   const RenderNode& operator[](RenderId id) const { return nodes[id]; }
 };
 
+// A code block's info text as the page gives it: the first word, then the
+// rest after one space; empty for an indented block.
+std::string code_block_info(const RenderNode& n);
+
 // Parses with the preview's parser options (front matter by the first line)
 // and builds the render tree.
 RenderTree parse_markdown(std::string_view markdown);
