@@ -6,6 +6,7 @@
 
 #include "highlight/code_block.h"
 #include "highlight/languages.h"
+#include "ostrel_markdown/ostrel_markdown.h"
 #include "platform_highlight/highlight.h"
 
 extern "C" const TSLanguage* tree_sitter_javascript(void);
@@ -95,6 +96,18 @@ void BM_HighlightFlood(benchmark::State& state) {
   state.SetLabel(std::string(flood.language) + " " + flood.unit);
 }
 BENCHMARK(BM_HighlightFlood)->DenseRange(0, std::size(kFloods) - 1)->Unit(benchmark::kMillisecond);
+
+// Front matter that is no clean mapping is shown as highlighted YAML: the
+// same flood there, through the whole body.
+void BM_FrontMatterFlood(benchmark::State& state) {
+  const std::string markdown = "---\n" + std::string(100000, '{') + "\n---\n\nafter\n";
+  for (auto _ : state) {
+    std::string html = ostrel::markdown::render_body(markdown, {}, {});
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(markdown.size()));
+}
+BENCHMARK(BM_FrontMatterFlood)->Unit(benchmark::kMillisecond);
 
 void BM_PlainCodeBlock(benchmark::State& state) {
   const std::string source = javascript_source();

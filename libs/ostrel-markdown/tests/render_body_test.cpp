@@ -267,6 +267,15 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
 // while the tree is built, so every block of a long document must come out
 // as it does alone (merged texts, an anchor pair read ahead, nesting, tables,
 // code and math among them).
+// Front matter that is no clean mapping is shown as highlighted YAML: a
+// flood of unclosed openers there ends (bounded, not timed) and keeps its text.
+TEST(RenderBody, FailingFrontMatterFloodKeepsItsText) {
+  const std::string flood(20000, '{');
+  const std::string page = body("---\n" + flood + "\n---\n\nafter\n");
+  EXPECT_NE(page.find(flood), std::string::npos);
+  EXPECT_NE(page.find("<p>after</p>"), std::string::npos);
+}
+
 TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
   const std::string piece =
       "Some *emph* and `code`, <a id=\"x\"></a> an anchor\nand a soft break &amp; $m$.\n\n"
