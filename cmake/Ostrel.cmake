@@ -14,6 +14,21 @@ endif()
 # interposition that no program of ours uses.
 add_compile_options(-fno-semantic-interposition)
 
+# Static libraries only list their objects instead of holding copies: the
+# build tree would otherwise keep every object's bytes twice.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
+# Linked programs and libraries keep their debug information compressed: it is
+# most of the build tree's size.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" OSTREL_LINKER_COMPRESSES_DEBUG)
+if(OSTREL_LINKER_COMPRESSES_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -62,13 +62,25 @@ TEST(OutputNaming, SkipsTakenNames) {
   EXPECT_EQ(OutputNaming::availableMarkdownURL(URL::fileURL("/d/a.b.pdf"), exists).path(), "/d/a.b.md");
 }
 
-std::string temp_dir() {
-  char tmpl[] = "/tmp/ostrel-writer-XXXXXX";
-  return ::mkdtemp(tmpl);
-}
+// A folder of the test's own, removed with what is in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/ostrel-writer-XXXXXX";
+    const char* made = ::mkdtemp(tmpl);
+    path = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
 
 TEST(AtomicMarkdownWriter, WritesBesideAndNeverReplaces) {
-  const std::string dir = temp_dir();
+  const TempDir temp;
+  const std::string& dir = temp.path;
   const URL source = URL::fileURL(dir + "/Report.docx");
   platform::writeWithoutOverwriting(Data(std::string_view("keep")), URL::fileURL(dir + "/Report.md"));
   const URL written = AtomicMarkdownWriter::write("# converted\n", source);
@@ -91,7 +103,8 @@ TEST(AtomicMarkdownWriter, MissingFolderFailsWithTheSaveAsSentence) {
 
 TEST(AtomicMarkdownWriter, ReadOnlyFolderFailsCleanly) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  const std::string dir = temp_dir();
+  const TempDir temp;
+  const std::string& dir = temp.path;
   ::chmod(dir.c_str(), 0555);
   try {
     AtomicMarkdownWriter::write("x", URL::fileURL(dir + "/a.pdf"));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "framework/ostrel_framework.h"
@@ -13,12 +14,25 @@ namespace {
 
 using namespace platform;
 
-std::string temp_file(const std::string& name, std::string_view content) {
-  static const std::string dir = [] {
+// A folder of the test's own, removed with what is in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
     char tmpl[] = "/tmp/ostrel-preview-XXXXXX";
-    return std::string(::mkdtemp(tmpl));
-  }();
-  const std::string path = dir + "/" + name;
+    const char* made = ::mkdtemp(tmpl);
+    path = made ? made : "";
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+std::string temp_file(const std::string& name, std::string_view content) {
+  static const TempDir dir;
+  const std::string path = dir.path + "/" + name;
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }

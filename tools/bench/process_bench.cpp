@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ostrel.h"
@@ -65,6 +67,13 @@ struct Files {
   std::string dir;
   std::string one_line;
   std::string readme;
+  Files() = default;
+  Files(Files&& o) noexcept
+      : dir(std::exchange(o.dir, {})), one_line(std::move(o.one_line)), readme(std::move(o.readme)) {}
+  ~Files() {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
 };
 
 const Files& files() {

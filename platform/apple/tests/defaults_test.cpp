@@ -2,7 +2,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform_apple/platform_apple.h"
 
@@ -13,6 +15,10 @@ namespace {
 TEST(UserDefaultsFile, PersistsUnderTheConfigHome) {
   char tmpl[] = "/tmp/ostrel-defaults-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::unique_ptr<char, void (*)(char*)> removed(tmpl, [](char* dir) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   ::setenv("XDG_CONFIG_HOME", tmpl, 1);
   auto group = UserDefaults::suite("group.ostrel");
   ASSERT_TRUE(group);
