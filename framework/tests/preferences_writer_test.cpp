@@ -6,6 +6,7 @@
 #include <set>
 
 #include "framework/ostrel_framework.h"
+#include "temp_dir.h"
 
 namespace ostrel {
 namespace {
@@ -62,25 +63,9 @@ TEST(OutputNaming, SkipsTakenNames) {
   EXPECT_EQ(OutputNaming::availableMarkdownURL(URL::fileURL("/d/a.b.pdf"), exists).path(), "/d/a.b.md");
 }
 
-// A folder of the test's own, removed with what is in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/ostrel-writer-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    path = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
-
 TEST(AtomicMarkdownWriter, WritesBesideAndNeverReplaces) {
-  const TempDir temp;
-  const std::string& dir = temp.path;
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
   const URL source = URL::fileURL(dir + "/Report.docx");
   platform::writeWithoutOverwriting(Data(std::string_view("keep")), URL::fileURL(dir + "/Report.md"));
   const URL written = AtomicMarkdownWriter::write("# converted\n", source);
@@ -103,8 +88,8 @@ TEST(AtomicMarkdownWriter, MissingFolderFailsWithTheSaveAsSentence) {
 
 TEST(AtomicMarkdownWriter, ReadOnlyFolderFailsCleanly) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  const TempDir temp;
-  const std::string& dir = temp.path;
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
   ::chmod(dir.c_str(), 0555);
   try {
     AtomicMarkdownWriter::write("x", URL::fileURL(dir + "/a.pdf"));

@@ -3,36 +3,20 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "framework/ostrel_framework.h"
 #include "preview_extension/preview_provider.h"
+#include "temp_dir.h"
 
 namespace ostrel {
 namespace {
 
 using namespace platform;
 
-// A folder of the test's own, removed with what is in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/ostrel-preview-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    path = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
-
 std::string temp_file(const std::string& name, std::string_view content) {
-  static const TempDir dir;
-  const std::string path = dir.path + "/" + name;
+  static const testing::TempDir dir;
+  const std::string path = dir.path() + "/" + name;
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }

@@ -2,23 +2,19 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "platform_apple/platform_apple.h"
+#include "temp_dir.h"
 
 namespace ostrel::platform {
 namespace {
 
 // File-backed suites come first: the in-memory switch lasts for the process.
 TEST(UserDefaultsFile, PersistsUnderTheConfigHome) {
-  char tmpl[] = "/tmp/ostrel-defaults-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::unique_ptr<char, void (*)(char*)> removed(tmpl, [](char* dir) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  });
+  const testing::TempDir temp;
+  const char* tmpl = temp.path().c_str();
+  ASSERT_STRNE(tmpl, "");
   ::setenv("XDG_CONFIG_HOME", tmpl, 1);
   auto group = UserDefaults::suite("group.ostrel");
   ASSERT_TRUE(group);

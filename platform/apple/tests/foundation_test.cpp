@@ -4,30 +4,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform_apple/platform_apple.h"
+#include "temp_dir.h"
 
 namespace ostrel::platform {
 namespace {
-
-// A folder of the test's own, removed with what is in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/ostrel-platform-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
-    path = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
 
 TEST(URL, PathComponentsAndExtensions) {
   struct Case {
@@ -62,8 +46,8 @@ TEST(Data, TakingAStringKeepsItsStorage) {
 }
 
 TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
-  const TempDir temp;
-  const std::string& dir = temp.path;
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
   const URL file = URL::fileURL(dir + "/x.bin");
   writeWithoutOverwriting(Data(std::string_view("hello\0world", 11)), file);
   EXPECT_EQ(readContentsOf(file, ReadingOptions::mappedIfSafe).string_view(),
@@ -74,8 +58,8 @@ TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
 }
 
 TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
-  const TempDir temp;
-  const std::string& dir = temp.path;
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
   // A FIFO with no writer would block a plain open for ever.
   ASSERT_EQ(::mkfifo((dir + "/pipe.md").c_str(), 0600), 0);
   EXPECT_THROW(readContentsOf(URL::fileURL(dir + "/pipe.md")), PlatformError);
@@ -101,8 +85,8 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
 }
 
 TEST(Files, AtomicWritesReplaceOnlyWhenAsked) {
-  const TempDir temp;
-  const std::string& dir = temp.path;
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
   const URL a = URL::fileURL(dir + "/a.md");
   writeAtomically(Data(std::string_view("one")), a, WriteOptions::neverReplace);
   EXPECT_EQ(readContentsOf(a).string_view(), "one");
@@ -123,8 +107,8 @@ TEST(Files, AtomicWritesReplaceOnlyWhenAsked) {
 }
 
 TEST(Files, NothingIsEverOverwritten) {
-  const TempDir temp;
-  const std::string& dir = temp.path;
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
   const URL a = URL::fileURL(dir + "/a.md");
   const URL b = URL::fileURL(dir + "/b.md");
   writeWithoutOverwriting(Data(std::string_view("A")), a);
