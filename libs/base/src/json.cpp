@@ -79,9 +79,8 @@ size_t escape(unsigned char b, char* out) {
 }
 
 size_t escape_size(unsigned char b) {
-  const bool short_form =
-      b == '"' || b == '\\' || b == '\b' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
-  return short_form ? 2 : 6;
+  char unused[6];
+  return escape(b, unused);
 }
 
 }  // namespace
