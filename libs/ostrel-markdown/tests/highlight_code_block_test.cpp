@@ -166,6 +166,15 @@ TEST(HighlightCodeBlock, FloodsOfUnclosedOpenersKeepTheirText) {
   EXPECT_NE(highlight_code_block("python", "x = 1 + (((2)\n").find("tok-number"), std::string::npos);
 }
 
+// The query over one long call chain grows with the square of its length
+// (some 5 s for this one); the block's time budget cuts it short and the
+// block is written plain.
+TEST(HighlightCodeBlock, OneLongExpressionIsWrittenPlainWithinItsBudget) {
+  std::string code = "x";
+  for (int i = 0; i < 10000; ++i) code += ".f()";
+  EXPECT_EQ(highlight_code_block("js", code), highlight_code_block("text", code));
+}
+
 // A grammar's scanner saves its state into a fixed buffer after every token;
 // a few hundred levels of indentation filled it to the last bytes.
 TEST(HighlightCodeBlock, DeepIndentationKeepsItsText) {
