@@ -228,14 +228,18 @@ TEST(RenderBody, HighlightingGuessedAheadWritesTheSamePage) {
                                 "    ```js\n    indented\n",
                                 "```mermaid\ngraph TD\n```\n",
                                 "```&amp;\nx\n```\n"};
-  const std::string md =
+  const std::string lf =
       code_document("---\ntitle: x\nnote: |\n  ```js\n---\n\n", blocks) + "```toml\na = 1\n";  // left open
-  std::string guessed;
-  {
-    const SharedParse scope(md);
-    guessed = render_body(md, {}, {});
+  std::string crlf;
+  for (char c : lf) c == '\n' ? crlf.append("\r\n") : crlf.append(1, c);
+  for (const std::string& md : {lf, crlf}) {
+    std::string guessed;
+    {
+      const SharedParse scope(md);
+      guessed = render_body(md, {}, {});
+    }
+    EXPECT_EQ(guessed, body_in_order(md));
   }
-  EXPECT_EQ(guessed, body_in_order(md));
 }
 
 TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
@@ -252,7 +256,11 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
       {" ```js\nx\n```\n```py\ny\n```\n", {{"py", "y\n"}}},  // indented fence: not guessed
       {"``` a`b\n```js\nx\n```\n", {{"js", "x\n"}}},         // not a fence
       {"```a\\b\nx\n```\n```c\ny\n```\n", {{"c", "y\n"}}},
-      {"```js\r\nx\r\n```\r\n", {}},
+      // Code lines keep their own line ends, as the parser keeps them.
+      {"```js\r\nx\r\n\r\n```\r\n", {{"js", "x\r\n\r\n"}}},
+      {"```js \rx\r```\r", {{"js", "x\r"}}},
+      {"```js\r\r\nx\ny\r```\r\nz", {{"js", "\r\nx\ny\r"}}},
+      {"```js\r\nlast", {{"js", "last\n"}}},
       {"    ```js\n    x\n", {}},
   };
   for (const Case& c : cases) {
@@ -260,6 +268,24 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
     for (AheadBlock& b : scan_fenced_blocks(c.markdown))
       got.emplace_back(std::move(b.info), std::move(b.code));
     EXPECT_EQ(got, c.blocks) << c.markdown;
+  }
+}
+
+// Whatever the line ends, the blocks the scan guesses are those the parse
+// makes, so a document with CR LF line ends is highlighted ahead as well.
+TEST(RenderBody, GuessedBlocksAreTheParsedOnesWhateverTheLineEnds) {
+  const std::string lf =
+      "# T\n\n```js\nlet a;\n\nb();\n```\n\ntext\n~~~~py  x \ny\n~~~\n~~~~\n```\n\n```\n```sh\nopen\n";
+  for (std::string_view ending : {"\n", "\r\n", "\r"}) {
+    std::string md;
+    for (char c : lf) c == '\n' ? md.append(ending) : md.append(1, c);
+    std::vector<std::pair<std::string, std::string>> parsed, guessed;
+    parse_markdown(md).for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
+      if (n.kind == RenderKind::CodeBlock) parsed.emplace_back(code_block_info(n), std::string(n.text));
+    });
+    for (AheadBlock& b : scan_fenced_blocks(md)) guessed.emplace_back(std::move(b.info), std::move(b.code));
+    EXPECT_EQ(parsed.size(), 4u);
+    EXPECT_EQ(guessed, parsed) << md;
   }
 }
 
