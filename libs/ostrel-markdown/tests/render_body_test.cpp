@@ -71,8 +71,30 @@ TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
             "src=\"data:image/png;base64,AAA=\" alt=\"a\" title=\"Math formula\" /></p>\n"
             "<img width=\"120.5\" style=\"width:120.5px;height:40px;\" src=\"data:image/png;base64,BBB=\" "
             "alt=\"Diagram\" title=\"Diagram\" />");
-  // Display math sits in its own block and keeps its source when no image exists.
-  EXPECT_EQ(body("$$x<y$$"), "<p><div class=\"ov-math-block\">$$x&lt;y$$</div></p>\n");
+}
+
+// Display math is a block: a div where the formula stands alone in its
+// paragraph, a span (shown as a block) where a paragraph, heading or item
+// holds it among other content, for a div would break the paragraph apart.
+// Without an image it keeps its source.
+TEST(RenderBody, DisplayMathNestsValidly) {
+  const std::string div = "<div class=\"ov-math-block\">$$y$$</div>\n";
+  const std::string span = "<span class=\"ov-math-block\">$$y$$</span>";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"$$y$$", div},
+      {"$$x<y$$", "<div class=\"ov-math-block\">$$x&lt;y$$</div>\n"},
+      {"a\n\n$$y$$\n\nb", "<p>a</p>\n" + div + "<p>b</p>\n"},
+      {"inline $$y$$ here", "<p>inline " + span + " here</p>\n"},
+      {"$$y$$ $$y$$", "<p>" + span + " " + span + "</p>\n"},
+      {"*$$y$$*", "<p><em>" + span + "</em></p>\n"},
+      {"# T $$y$$", "<h1>T " + span + "</h1>\n"},
+      {"> $$y$$", "<blockquote>\n" + div + "</blockquote>\n"},
+      {"- $$y$$", "<ul>\n<li>" + span + "</li>\n</ul>\n"},
+      {"- a\n\n- $$y$$", "<ul>\n<li>\n<p>a</p>\n</li>\n<li>" + div + "</li>\n</ul>\n"},
+      {"| $$y$$ |\n|---|\n",
+       "<table><thead><tr><th>" + span + "</th></tr></thead><tbody>\n</tbody></table>\n"},
+  };
+  for (const auto& [markdown, html] : cases) EXPECT_EQ(body(markdown), html) << markdown;
 }
 
 TEST(AssetKeys, DigestsAndPrefixes) {
