@@ -154,6 +154,19 @@ TEST(Collectors, DiagramBlocksAndMath) {
   EXPECT_TRUE(collect_diagram_blocks("plain").empty());
 }
 
+// The blocks collected for drawing are the ones whose image the page shows.
+TEST(Collectors, DiagramFencesAreTheOnesThePageDraws) {
+  const DataUriMap uris{{diagram_asset_key("graph\n"), "data:image/png;base64,BBB="}};
+  const std::pair<std::string_view, bool> cases[] = {{"mermaid", true},    {"mermaid extra", true},
+                                                     {"mermaid\tx", true}, {"Mermaid", false},
+                                                     {"mermaidx", false},  {"js mermaid", false}};
+  for (const auto& [info, diagram] : cases) {
+    const std::string md = "```" + std::string(info) + "\ngraph\n```\n";
+    EXPECT_EQ(collect_diagram_blocks(md).size(), diagram ? 1u : 0u) << info;
+    EXPECT_EQ(render_body(md, uris, {}).find("BBB=") != std::string::npos, diagram) << info;
+  }
+}
+
 // Code and math found in every place they can stand, in the order the page
 // shows them (footnote definitions last), each with its own source range.
 TEST(Collectors, FindEveryPlaceInDocumentOrder) {

@@ -14,8 +14,6 @@ namespace {
 // The language a block's info names (its first word).
 std::string_view language_word(std::string_view info) { return info.substr(0, info.find(' ')); }
 
-bool is_diagram(std::string_view info) { return info == "mermaid" || info.starts_with("mermaid "); }
-
 // How far the writer looks ahead for its block among the jobs: a guessed
 // list may hold blocks the parse did not make.
 constexpr size_t kSearchWindow = 64;
@@ -41,7 +39,7 @@ void HighlightAhead::start(std::vector<AheadBlock> blocks) {
   // caller's thread, so the sink sees what it always saw.
   if (base::log_enabled()) return;
   // Diagram blocks may become images; they are highlighted when reached.
-  std::erase_if(blocks, [](const AheadBlock& b) { return is_diagram(b.info); });
+  std::erase_if(blocks, [](const AheadBlock& b) { return is_diagram_info(b.info); });
   size_t code_bytes = 0;
   for (const AheadBlock& b : blocks) code_bytes += b.code.size();
   // Several languages are worth it even in little code: each one's

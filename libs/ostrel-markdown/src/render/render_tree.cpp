@@ -427,6 +427,8 @@ std::string code_block_info(const RenderNode& n) {
   return info;
 }
 
+bool is_diagram_info(std::string_view info) { return info.substr(0, info.find(' ')) == "mermaid"; }
+
 RenderTree parse_markdown(std::string_view markdown) {
   mdp::ParserOptions options = preview_parser_options();
   const std::string_view first_line = markdown.substr(0, markdown.find_first_of("\r\n"));
