@@ -6,7 +6,6 @@
 
 #include "../support/model_builders.h"
 #include "markdown_parser/markdown_parser.h"
-#include "ostrel_markdown/preview_options.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -131,8 +130,7 @@ std::string signature(const mdp::NodeArena& arena, mdp::NodeId root) {
 
 std::string parse_back(const std::string& md) {
   mdp::NodeArena arena;
-  const mdp::NodeId root =
-      mdp::parse_markdown_document(arena, md, ostrel::markdown::preview_parser_options());
+  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, mdp::preview_options());
   return signature(arena, root);
 }
 

@@ -7,14 +7,12 @@
 #include <string>
 
 #include "markdown_parser/markdown_parser.h"
-#include "ostrel_markdown/preview_options.h"
 
 namespace folivex::testing {
 
 inline std::string block_outline(const std::string& md) {
   mdp::NodeArena arena;
-  const mdp::NodeId root =
-      mdp::parse_markdown_document(arena, md, ostrel::markdown::preview_parser_options());
+  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, mdp::preview_options());
   std::string out;
   for (mdp::NodeId c = arena[root].first_child; c != mdp::kNoNode; c = arena[c].next_sibling) {
     const mdp::Node& n = arena[c];

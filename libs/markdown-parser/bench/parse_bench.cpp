@@ -179,7 +179,7 @@ void BM_ParseRealisticDocument(benchmark::State& state) {
     state.SkipWithError("commonmark-spec's spec.txt not found");
     return;
   }
-  const mdp::ParserOptions options = state.range(0) ? mdp::test::preview_options() : mdp::ParserOptions{};
+  const mdp::ParserOptions options = state.range(0) ? mdp::preview_options() : mdp::ParserOptions{};
   for (auto _ : state) {
     mdp::NodeArena arena;
     benchmark::DoNotOptimize(mdp::parse_markdown_document(arena, text, options));
@@ -196,7 +196,7 @@ void BM_ParsePeakMemory(benchmark::State& state) {
     state.SkipWithError("commonmark-spec's spec.txt not found");
     return;
   }
-  const mdp::ParserOptions options = mdp::test::preview_options();
+  const mdp::ParserOptions options = mdp::preview_options();
   int64_t peak = 0;
   for (auto _ : state) {
     g_live_bytes.store(0);
@@ -220,7 +220,7 @@ BENCHMARK(BM_ParsePeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_HostileInput(benchmark::State& state, size_t index) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::string text = mdp::test::hostile_input(index, n).text;
-  const mdp::ParserOptions options = mdp::test::preview_options();
+  const mdp::ParserOptions options = mdp::preview_options();
   for (auto _ : state) {
     mdp::NodeArena arena;
     benchmark::DoNotOptimize(mdp::parse_markdown_document(arena, text, options));

@@ -17,12 +17,8 @@ namespace {
 }
 
 mdp::ParserOptions options_from(uint8_t switches) {
-  mdp::ParserOptions o;
   const bool all = switches == 0xFF;
-  if (all || (switches & 0x01)) {
-    o.strikethrough = o.table = o.autolink = o.tasklist = o.footnotes = o.alerts = o.dollar_math =
-        o.highlight = true;
-  }
+  mdp::ParserOptions o = all || (switches & 0x01) ? mdp::preview_options() : mdp::ParserOptions{};
   if (all || (switches & 0x02)) {
     o.footnotes = o.caret_footnotes = true;
     o.footnotes_in_place = (switches & 0x80) != 0;

@@ -85,7 +85,7 @@ TEST(EndPositions, ItemsClosedAfterTheirListEndWithTheirContent) {
   };
   for (const Case& c : cases) {
     NodeArena arena;
-    const NodeId root = parse_markdown_document(arena, c.input, test::preview_options());
+    const NodeId root = parse_markdown_document(arena, c.input, mdp::preview_options());
     EXPECT_EQ(test::dump_tree(arena, root), c.tree) << "input: " << c.input;
   }
 }
@@ -98,7 +98,7 @@ TEST(EndPositions, NoClosedNodeKeepsTheOpenMark) {
   for (std::string& md : spec_examples(spec)) inputs.emplace_back("example " + std::to_string(++number), md);
   for (test::HostileInput& h : test::hostile_inputs(200)) inputs.emplace_back(h.name, std::move(h.text));
   const std::pair<const char*, ParserOptions> option_sets[] = {
-      {"commonmark", ParserOptions{}}, {"preview", test::preview_options()}, {"all", test::all_options()}};
+      {"commonmark", ParserOptions{}}, {"preview", mdp::preview_options()}, {"all", test::all_options()}};
   for (const auto& [options_name, options] : option_sets) {
     for (const auto& [name, text] : inputs) {
       NodeArena arena;

@@ -55,7 +55,7 @@ WalkResult walk_tree(const mdp::NodeArena& arena, mdp::NodeId root) {
 
 TEST(Robustness, HostileInputsParseOnASmallStack) {
   const std::vector<mdp::test::HostileInput> inputs = mdp::test::hostile_inputs(kRepetitions);
-  const std::pair<const char*, mdp::ParserOptions> option_sets[] = {{"preview", mdp::test::preview_options()},
+  const std::pair<const char*, mdp::ParserOptions> option_sets[] = {{"preview", mdp::preview_options()},
                                                                     {"everything", mdp::test::all_options()}};
   for (const auto& [set_name, options] : option_sets) {
     for (const mdp::test::HostileInput& input : inputs) {

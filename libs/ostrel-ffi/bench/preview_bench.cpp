@@ -1,7 +1,8 @@
 // The preview export in process, warm: a one-line document, a 4.2 MB document
 // of the shapes real ones have (prose, lists, tables, ~30% fenced code in all
-// the highlighted languages), a 10 MB single paragraph and a 100,000-row
-// table; each reports the peak heap it held.
+// the highlighted languages), a README with much code in LF and CR LF line
+// ends, a 10 MB single paragraph and a 100,000-row table; each reports the
+// peak heap it held.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -70,6 +71,13 @@ const std::string& large_document() {
   return doc;
 }
 
+std::string with_crlf(std::string_view lf) {
+  std::string out;
+  out.reserve(lf.size() + lf.size() / 16);
+  for (char c : lf) c == '\n' ? out.append("\r\n") : out.append(1, c);
+  return out;
+}
+
 void run_preview(benchmark::State& state, const std::string& markdown) {
   const std::string slug = "tokyo-night";
   auto once = [&] {
@@ -99,6 +107,24 @@ void BM_PreviewLargeDocument(benchmark::State& state) {
   run_preview(state, doc);
 }
 BENCHMARK(BM_PreviewLargeDocument)->Unit(benchmark::kMillisecond);
+
+// A README with much code (the code samples ten times over, some 25 KB), with
+// LF (0) or CR LF (1) line ends: both are highlighted ahead on several threads.
+void BM_PreviewReadme(benchmark::State& state) {
+  static const std::string lf = [] {
+    const std::string code = read_file(source_dir() + "/libs/ostrel-ffi/tests/data/golden/code-samples.md");
+    std::string out(kReadme);
+    for (int i = 0; i < 10 && !code.empty(); ++i) out += code;
+    return code.empty() ? std::string() : out + std::string(kReadme);
+  }();
+  static const std::string crlf = with_crlf(lf);
+  if (lf.empty()) {
+    state.SkipWithError("the code samples not found");
+    return;
+  }
+  run_preview(state, state.range(0) == 0 ? lf : crlf);
+}
+BENCHMARK(BM_PreviewReadme)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewOneParagraph(benchmark::State& state) {
   static const std::string doc = [] {

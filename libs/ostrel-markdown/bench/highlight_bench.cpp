@@ -97,6 +97,39 @@ void BM_HighlightFlood(benchmark::State& state) {
 }
 BENCHMARK(BM_HighlightFlood)->DenseRange(0, std::size(kFloods) - 1)->Unit(benchmark::kMillisecond);
 
+// One long expression: a tree as deep as the expression is long, over which
+// the highlight query's work grew with the square of the length.
+struct Chain {
+  const char* language;
+  const char* head;
+  const char* unit;
+  const char* tail;
+};
+constexpr Chain kChains[] = {{"js", "", "a+", "a"},
+                             {"python", "", "a+", "a"},
+                             {"sh", "", "a&&", "a"},
+                             {"js", "", "\"s\"+", "1"},
+                             {"js", "x", ".f()", ""},
+                             {"ts", "", "a+", "a"},
+                             {"rust", "fn f() { ", "a+", "a }"}};
+
+void BM_HighlightLongExpression(benchmark::State& state) {
+  const Chain& chain = kChains[state.range(0)];
+  std::string code = chain.head;
+  for (int64_t i = 0; i < state.range(1); ++i) code += chain.unit;
+  code += chain.tail;
+  benchmark::DoNotOptimize(ostrel::markdown::highlight_code_block(chain.language, "1"));
+  for (auto _ : state) {
+    std::string html = ostrel::markdown::highlight_code_block(chain.language, code);
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(code.size()));
+  state.SetLabel(std::string(chain.language) + " " + chain.unit);
+}
+BENCHMARK(BM_HighlightLongExpression)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kChains) - 1, 1), {10000, 70000}})
+    ->Unit(benchmark::kMillisecond);
+
 // Front matter that is no clean mapping is shown as highlighted YAML: the
 // same flood there, through the whole body.
 void BM_FrontMatterFlood(benchmark::State& state) {

@@ -144,6 +144,26 @@ TEST(FrontMatterReader, DeepNestingOnASmallStack) {
   EXPECT_EQ(job.toml_rows->at(0).second.size(), 60000u);
 }
 
+// The grammar's scanner saves its stack of indents into a fixed buffer, which
+// holds some 250 levels: deeper front matter does not read as a mapping (and
+// stays in its buffer), shallower reads as one value.
+TEST(FrontMatterReader, DeepIndentation) {
+  for (int depth : {200, 300}) {
+    std::string doc = "---\na:\n";
+    for (int i = 1; i <= depth; ++i) doc += std::string(2 * i, ' ') + "k:\n";
+    doc += std::string(2 * depth + 2, ' ') + "v\nb: 1\n---\n";
+    const auto rows = read(doc);
+    if (depth > 250) {
+      EXPECT_FALSE(rows.has_value());
+      continue;
+    }
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ(rows->at(0).first, "a");
+    EXPECT_EQ(rows->at(1), (std::pair<std::string, std::string>{"b", "1"}));
+  }
+}
+
 TEST(FrontMatterReader, PositionsPointIntoTheDocument) {
   const std::string doc = "---\r\ntitle: Hello\r\n---\r\n";
   const Split s = split(doc);

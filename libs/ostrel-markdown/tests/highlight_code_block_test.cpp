@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "highlight/code_block.h"
@@ -163,6 +164,38 @@ TEST(HighlightCodeBlock, FloodsOfUnclosedOpenersKeepTheirText) {
     EXPECT_TRUE(same_text) << c.language;
   }
   EXPECT_NE(highlight_code_block("python", "x = 1 + (((2)\n").find("tok-number"), std::string::npos);
+}
+
+// The query over one long call chain grows with the square of its length
+// (some 5 s for this one); the block's time budget cuts it short and the
+// block is written plain.
+TEST(HighlightCodeBlock, OneLongExpressionIsWrittenPlainWithinItsBudget) {
+  std::string code = "x";
+  for (int i = 0; i < 10000; ++i) code += ".f()";
+  EXPECT_EQ(highlight_code_block("js", code), highlight_code_block("text", code));
+}
+
+// A grammar's scanner saves its state into a fixed buffer after every token;
+// a few hundred levels of indentation filled it to the last bytes.
+TEST(HighlightCodeBlock, DeepIndentationKeepsItsText) {
+  std::string sequence;
+  for (int i = 0; i < 300; ++i) sequence += "- ";
+  sequence += "a";
+  std::string mapping;
+  for (int i = 0; i < 300; ++i) mapping += std::string(2 * i, ' ') + "k:\n";
+  mapping += std::string(600, ' ') + "v\n";
+  // Python saves its open string delimiters before the indents: one open
+  // string makes the size odd.
+  std::string python;
+  for (int i = 0; i < 520; ++i) python += std::string(i, ' ') + "if x:\n";
+  python += std::string(520, ' ') + "s = \"\"\"\ntext\"\"\"\n";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"yaml", sequence}, {"yml", mapping}, {"python", python}};
+  for (const auto& [language, code] : cases) {
+    const std::string html = highlight_code_block(language, code);
+    EXPECT_EQ(without_tags(html), without_tags(highlight_code_block("text", code))) << language;
+    EXPECT_NE(html.find("tok-"), std::string::npos) << language;
+  }
 }
 
 // Deep nesting runs on a preview-sized stack.

@@ -71,8 +71,30 @@ TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
             "src=\"data:image/png;base64,AAA=\" alt=\"a\" title=\"Math formula\" /></p>\n"
             "<img width=\"120.5\" style=\"width:120.5px;height:40px;\" src=\"data:image/png;base64,BBB=\" "
             "alt=\"Diagram\" title=\"Diagram\" />");
-  // Display math sits in its own block and keeps its source when no image exists.
-  EXPECT_EQ(body("$$x<y$$"), "<p><div class=\"ov-math-block\">$$x&lt;y$$</div></p>\n");
+}
+
+// Display math is a block: a div where the formula stands alone in its
+// paragraph, a span (shown as a block) where a paragraph, heading or item
+// holds it among other content, for a div would break the paragraph apart.
+// Without an image it keeps its source.
+TEST(RenderBody, DisplayMathNestsValidly) {
+  const std::string div = "<div class=\"ov-math-block\">$$y$$</div>\n";
+  const std::string span = "<span class=\"ov-math-block\">$$y$$</span>";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"$$y$$", div},
+      {"$$x<y$$", "<div class=\"ov-math-block\">$$x&lt;y$$</div>\n"},
+      {"a\n\n$$y$$\n\nb", "<p>a</p>\n" + div + "<p>b</p>\n"},
+      {"inline $$y$$ here", "<p>inline " + span + " here</p>\n"},
+      {"$$y$$ $$y$$", "<p>" + span + " " + span + "</p>\n"},
+      {"*$$y$$*", "<p><em>" + span + "</em></p>\n"},
+      {"# T $$y$$", "<h1>T " + span + "</h1>\n"},
+      {"> $$y$$", "<blockquote>\n" + div + "</blockquote>\n"},
+      {"- $$y$$", "<ul>\n<li>" + span + "</li>\n</ul>\n"},
+      {"- a\n\n- $$y$$", "<ul>\n<li>\n<p>a</p>\n</li>\n<li>" + div + "</li>\n</ul>\n"},
+      {"| $$y$$ |\n|---|\n",
+       "<table><thead><tr><th>" + span + "</th></tr></thead><tbody>\n</tbody></table>\n"},
+  };
+  for (const auto& [markdown, html] : cases) EXPECT_EQ(body(markdown), html) << markdown;
 }
 
 TEST(AssetKeys, DigestsAndPrefixes) {
@@ -130,6 +152,19 @@ TEST(Collectors, DiagramBlocksAndMath) {
   EXPECT_TRUE(spans[1].display);
   EXPECT_EQ(spans[2].tex, "c");
   EXPECT_TRUE(collect_diagram_blocks("plain").empty());
+}
+
+// The blocks collected for drawing are the ones whose image the page shows.
+TEST(Collectors, DiagramFencesAreTheOnesThePageDraws) {
+  const DataUriMap uris{{diagram_asset_key("graph\n"), "data:image/png;base64,BBB="}};
+  const std::pair<std::string_view, bool> cases[] = {{"mermaid", true},    {"mermaid extra", true},
+                                                     {"mermaid\tx", true}, {"Mermaid", false},
+                                                     {"mermaidx", false},  {"js mermaid", false}};
+  for (const auto& [info, diagram] : cases) {
+    const std::string md = "```" + std::string(info) + "\ngraph\n```\n";
+    EXPECT_EQ(collect_diagram_blocks(md).size(), diagram ? 1u : 0u) << info;
+    EXPECT_EQ(render_body(md, uris, {}).find("BBB=") != std::string::npos, diagram) << info;
+  }
 }
 
 // Code and math found in every place they can stand, in the order the page
@@ -228,14 +263,18 @@ TEST(RenderBody, HighlightingGuessedAheadWritesTheSamePage) {
                                 "    ```js\n    indented\n",
                                 "```mermaid\ngraph TD\n```\n",
                                 "```&amp;\nx\n```\n"};
-  const std::string md =
+  const std::string lf =
       code_document("---\ntitle: x\nnote: |\n  ```js\n---\n\n", blocks) + "```toml\na = 1\n";  // left open
-  std::string guessed;
-  {
-    const SharedParse scope(md);
-    guessed = render_body(md, {}, {});
+  std::string crlf;
+  for (char c : lf) c == '\n' ? crlf.append("\r\n") : crlf.append(1, c);
+  for (const std::string& md : {lf, crlf}) {
+    std::string guessed;
+    {
+      const SharedParse scope(md);
+      guessed = render_body(md, {}, {});
+    }
+    EXPECT_EQ(guessed, body_in_order(md));
   }
-  EXPECT_EQ(guessed, body_in_order(md));
 }
 
 TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
@@ -252,7 +291,11 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
       {" ```js\nx\n```\n```py\ny\n```\n", {{"py", "y\n"}}},  // indented fence: not guessed
       {"``` a`b\n```js\nx\n```\n", {{"js", "x\n"}}},         // not a fence
       {"```a\\b\nx\n```\n```c\ny\n```\n", {{"c", "y\n"}}},
-      {"```js\r\nx\r\n```\r\n", {}},
+      // Code lines keep their own line ends, as the parser keeps them.
+      {"```js\r\nx\r\n\r\n```\r\n", {{"js", "x\r\n\r\n"}}},
+      {"```js \rx\r```\r", {{"js", "x\r"}}},
+      {"```js\r\r\nx\ny\r```\r\nz", {{"js", "\r\nx\ny\r"}}},
+      {"```js\r\nlast", {{"js", "last\n"}}},
       {"    ```js\n    x\n", {}},
   };
   for (const Case& c : cases) {
@@ -260,6 +303,24 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
     for (AheadBlock& b : scan_fenced_blocks(c.markdown))
       got.emplace_back(std::move(b.info), std::move(b.code));
     EXPECT_EQ(got, c.blocks) << c.markdown;
+  }
+}
+
+// Whatever the line ends, the blocks the scan guesses are those the parse
+// makes, so a document with CR LF line ends is highlighted ahead as well.
+TEST(RenderBody, GuessedBlocksAreTheParsedOnesWhateverTheLineEnds) {
+  const std::string lf =
+      "# T\n\n```js\nlet a;\n\nb();\n```\n\ntext\n~~~~py  x \ny\n~~~\n~~~~\n```\n\n```\n```sh\nopen\n";
+  for (std::string_view ending : {"\n", "\r\n", "\r"}) {
+    std::string md;
+    for (char c : lf) c == '\n' ? md.append(ending) : md.append(1, c);
+    std::vector<std::pair<std::string, std::string>> parsed, guessed;
+    parse_markdown(md).for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
+      if (n.kind == RenderKind::CodeBlock) parsed.emplace_back(code_block_info(n), std::string(n.text));
+    });
+    for (AheadBlock& b : scan_fenced_blocks(md)) guessed.emplace_back(std::move(b.info), std::move(b.code));
+    EXPECT_EQ(parsed.size(), 4u);
+    EXPECT_EQ(guessed, parsed) << md;
   }
 }
 

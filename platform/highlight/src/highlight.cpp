@@ -443,13 +443,14 @@ std::uint64_t sibling_scan_cost(TSNode root, std::uint64_t limit) {
 }
 
 // Error recovery in the parser can be quadratic in the length of a run of
-// tokens that never resolves (thousands of unbalanced quotes), and nothing
-// the parser reports grows with that cost but time. So the parse gets a
-// budget of thread CPU time: ordinary code parses at about 0.3 µs a byte and
-// deeply nested code at about 1.3 µs (some 7 µs under the sanitizers), far
-// inside it.
-constexpr std::int64_t kParseNanosAllowance = 1'000'000'000;
-constexpr std::int64_t kParseNanosPerByte = 20'000;
+// tokens that never resolves (thousands of unbalanced quotes), and so can the
+// query over a tree as deep as one long expression (`a+a+…`, a call chain);
+// nothing either reports grows with that cost but time. So the parse and the
+// query together get a budget of thread CPU time: ordinary code highlights at
+// about 0.4 µs a byte and deeply nested code parses at about 1.3 µs (some
+// 7 µs under the sanitizers), far inside it.
+constexpr std::int64_t kNanosAllowance = 1'000'000'000;
+constexpr std::int64_t kNanosPerByte = 20'000;
 
 std::int64_t thread_cpu_nanos() {
   timespec ts{};
@@ -457,17 +458,26 @@ std::int64_t thread_cpu_nanos() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-struct ParseBudget {
-  std::int64_t deadline;
+struct WorkBudget {
+  std::int64_t deadline = 0;
   std::uint32_t calls = 0;
+  bool spent = false;
 };
 
-// The parser asks every hundred operations; reading the thread's CPU clock is
-// a system call, so it is read on every 32nd question only.
-bool parse_over_budget(TSParseState* state) {
-  auto* budget = static_cast<ParseBudget*>(state->payload);
-  if (++budget->calls % 32 != 0) return false;
-  return thread_cpu_nanos() > budget->deadline;
+// The parser and the query cursor ask every hundred operations; reading the
+// thread's CPU clock is a system call, so it is read on every 32nd question
+// only. Once spent, the budget stays spent.
+bool over_budget(WorkBudget& budget) {
+  if (budget.spent) return true;
+  if (++budget.calls % 32 != 0) return false;
+  budget.spent = thread_cpu_nanos() > budget.deadline;
+  return budget.spent;
+}
+
+bool parse_over_budget(TSParseState* state) { return over_budget(*static_cast<WorkBudget*>(state->payload)); }
+
+bool query_over_budget(TSQueryCursorState* state) {
+  return over_budget(*static_cast<WorkBudget*>(state->payload));
 }
 
 struct StringInput {
@@ -496,6 +506,11 @@ struct HighlightEvents::State {
   std::string_view source;
   std::unique_ptr<TSTree, TreeDeleter> tree;
   std::unique_ptr<TSQueryCursor, CursorDeleter> cursor;
+  // The cursor keeps a pointer to its options.
+  WorkBudget budget;
+  TSQueryCursorOptions query_options{};
+  // The query stopped at the budget: the events end where they are.
+  bool out_of_budget = false;
 
   // Captures that start at one byte, larger nodes first, so that a parent's
   // highlight opens before its child's whatever their pattern order.
@@ -588,7 +603,15 @@ struct HighlightEvents::State {
     TSQueryMatch match;
     std::uint32_t capture_index = 0;
     for (;;) {
-      if (!ts_query_cursor_next_capture(cursor.get(), &match, &capture_index)) {
+      const bool found = ts_query_cursor_next_capture(cursor.get(), &match, &capture_index);
+      // A cursor that hit the budget only pauses; it may still hand out
+      // what it found, so the budget is looked at here.
+      if (budget.spent) {
+        out_of_budget = true;
+        cursor_done = true;
+        return false;
+      }
+      if (!found) {
         cursor_done = true;
         return false;
       }
@@ -682,6 +705,10 @@ struct HighlightEvents::State {
     if (finished) return std::nullopt;
     for (;;) {
       const CaptureItem* peeked = peek();
+      if (out_of_budget) {
+        finished = true;
+        return std::nullopt;
+      }
       if (peeked == nullptr) {
         if (!end_stack.empty()) {
           const std::uint32_t end = end_stack.back();
@@ -763,6 +790,11 @@ HighlightEvents::~HighlightEvents() = default;
 
 std::optional<HighlightEvent> HighlightEvents::next() { return state_->next(); }
 
+std::optional<HighlightError> HighlightEvents::error() const {
+  if (state_->out_of_budget) return HighlightError::too_complex;
+  return std::nullopt;
+}
+
 void Highlighter::ParserDeleter::operator()(void* parser) const {
   ts_parser_delete(static_cast<TSParser*>(parser));
 }
@@ -780,18 +812,18 @@ std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const High
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(HighlightError::parse_failed);
   }
-  ParseBudget budget{thread_cpu_nanos() + kParseNanosAllowance +
-                         static_cast<std::int64_t>(source.size()) * kParseNanosPerByte,
-                     0};
+  auto state = std::make_unique<HighlightEvents::State>();
+  state->budget.deadline =
+      thread_cpu_nanos() + kNanosAllowance + static_cast<std::int64_t>(source.size()) * kNanosPerByte;
   StringInput input_text{source};
   const TSInput input{&input_text, read_string_input, TSInputEncodingUTF8, nullptr};
   TSTree* tree =
-      ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&budget, parse_over_budget});
+      ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&state->budget, parse_over_budget});
   if (tree == nullptr) {
     // A cancelled parse leaves state behind for resuming; this parser starts afresh next time.
     ts_parser_reset(parser);
-    return std::unexpected(thread_cpu_nanos() > budget.deadline ? HighlightError::too_complex
-                                                                : HighlightError::parse_failed);
+    return std::unexpected(thread_cpu_nanos() > state->budget.deadline ? HighlightError::too_complex
+                                                                       : HighlightError::parse_failed);
   }
   const std::uint64_t limit = source.size() * kScanCostPerByte + kScanCostAllowance;
   if (sibling_scan_cost(ts_tree_root_node(tree), limit) > limit) {
@@ -799,12 +831,13 @@ std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const High
     return std::unexpected(HighlightError::too_complex);
   }
 
-  auto state = std::make_unique<HighlightEvents::State>();
   state->config = &impl;
   state->source = source;
   state->tree.reset(tree);
   state->cursor.reset(ts_query_cursor_new());
-  ts_query_cursor_exec(state->cursor.get(), impl.query.get(), ts_tree_root_node(tree));
+  state->query_options = TSQueryCursorOptions{&state->budget, query_over_budget};
+  ts_query_cursor_exec_with_options(state->cursor.get(), impl.query.get(), ts_tree_root_node(tree),
+                                    &state->query_options);
   return HighlightEvents(std::move(state));
 }
 
@@ -815,6 +848,7 @@ std::expected<std::vector<HighlightEvent>, HighlightError> collect_events(
   if (!events) return std::unexpected(events.error());
   std::vector<HighlightEvent> out;
   while (auto event = events->next()) out.push_back(*event);
+  if (auto error = events->error()) return std::unexpected(*error);
   return out;
 }
 

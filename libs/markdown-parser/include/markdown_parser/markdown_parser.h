@@ -592,6 +592,12 @@ struct ParserOptions {
   MissingReferenceResolver missing_reference_resolver;
 };
 
+// Named option sets: a caller starts from one and sets what is per document
+// (the front-matter fence). The default ParserOptions is plain CommonMark.
+// The preview's set: strikethrough, tables, autolinks, task lists, footnotes,
+// alerts, dollar math and highlight; every other switch stays off.
+ParserOptions preview_options();
+
 // Answers whether the parse should stop; asked at the first poll and then at
 // every 256th.
 using CancelCheck = std::function<bool()>;

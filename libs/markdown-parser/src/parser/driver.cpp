@@ -241,6 +241,19 @@ std::expected<NodeId, ParseCancelled> parse_with_cancel(NodeArena& arena, std::s
   return detail::run_document_pass(p, text);
 }
 
+ParserOptions preview_options() {
+  ParserOptions options;
+  options.strikethrough = true;
+  options.table = true;
+  options.autolink = true;
+  options.tasklist = true;
+  options.footnotes = true;
+  options.alerts = true;
+  options.dollar_math = true;
+  options.highlight = true;
+  return options;
+}
+
 NodeId parse_markdown_document(NodeArena& arena, std::string_view text, const ParserOptions& options) {
   auto result = parse_with_cancel(arena, text, options, nullptr);
   if (!result) detail::internal_fault("called `Result::unwrap()` on an `Err` value");

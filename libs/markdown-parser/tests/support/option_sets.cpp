@@ -1,13 +1,9 @@
 #include "support/option_sets.h"
 
-#include "ostrel_markdown/preview_options.h"
-
 namespace mdp::test {
 
-mdp::ParserOptions preview_options() { return ostrel::markdown::preview_parser_options(); }
-
 mdp::ParserOptions all_options() {
-  mdp::ParserOptions options = preview_options();
+  mdp::ParserOptions options = mdp::preview_options();
   options.front_matter_fence = "---";
   options.fallback_info = "text";
   for (bool* flag : {&options.superscript,

@@ -4,8 +4,6 @@
 
 namespace mdp::test {
 
-// The extensions the preview turns on (the renderer's preset).
-mdp::ParserOptions preview_options();
 // Every switch on, with a front-matter fence and a fallback info string.
 mdp::ParserOptions all_options();
 

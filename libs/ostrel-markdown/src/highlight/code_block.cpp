@@ -170,6 +170,7 @@ std::string highlight_code_block(std::string_view info, std::string_view code) {
       writer.end();
     }
   }
+  if (events->error()) return plain_form(code);
   auto out = writer.finish();
   return out ? std::move(*out) : plain_form(code);
 }

@@ -37,6 +37,10 @@ void append_base_sheet(std::string& out, const theme::Palette& p) {
       "overflow-wrap: break-word; }\n"
       "img { max-width: 100%; height: auto; }\n"
       ".ov-diagram, .ov-math-block { text-align: center; }\n"
+      // A formula alone takes the place (and the margins) of its paragraph;
+      // one among text is a span set on its own line.
+      "div.ov-math-block { margin: 1em 0; }\n"
+      "span.ov-math-block { display: block; }\n"
       ".ov-math { display: inline-block; margin: 0; }\n";
   append_rule(out, {"::selection { color: ", "; background: ", "; }"}, {p.text, p.selection});
   out +=
@@ -53,7 +57,7 @@ void append_base_sheet(std::string& out, const theme::Palette& p) {
       ".ov-alert { padding: .6rem 1rem; }\n"
       ".ov-alert-title { margin: 0 0 .3rem; font-weight: 700; }\n"
       ".footnote-definition { display: flex; gap: .5em; font-size: .9em; }\n"
-      ".footnote-definition > p { margin: 0; }\n";
+      ".footnote-definition > p, .footnote-definition > .ov-math-block { margin: 0; }\n";
 }
 
 void append_theme_css(std::string& out, const theme::Palette& p) {

@@ -18,8 +18,10 @@ std::vector<DiagramBlock> collect_diagram_blocks(std::string_view markdown) {
   const RenderTree& tree = tree_of(markdown, own);
   std::vector<DiagramBlock> blocks;
   tree.for_each_marked(RenderTree::kHasCode, [&](const RenderNode& n) {
-    if (n.kind == RenderKind::CodeBlock && n.extra_or_empty().info_word == "mermaid")
-      blocks.push_back({n.text, n.start(), n.end()});
+    if (n.kind != RenderKind::CodeBlock) return;
+    // The first word alone is the whole info text's first word.
+    const std::optional<std::string>& word = n.extra_or_empty().info_word;
+    if (word && is_diagram_info(*word)) blocks.push_back({n.text, n.start(), n.end()});
   });
   return blocks;
 }

@@ -145,7 +145,8 @@ class PreviewMapper final : public cm::EventPull {
           code += e.text;
       }
     }
-    if (start.fenced && (start.text == "mermaid" || std::string_view(start.text).starts_with("mermaid "))) {
+    const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
+    if (is_diagram_info(info)) {
       const std::string key = diagram_asset_key(code);
       if (auto uri = uris_.find(key); uri != uris_.end()) {
         std::string prefix;
@@ -155,7 +156,6 @@ class PreviewMapper final : public cm::EventPull {
         return Event::leaf(EventKind::Html, image_markup(prefix, uri->second, "Diagram", "Diagram"));
       }
     }
-    const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
     if (std::optional<std::string> done = ahead_.take(info, code))
       return Event::leaf(EventKind::Html, std::move(*done));
     return Event::leaf(EventKind::Html, highlight_code_block(info, code));

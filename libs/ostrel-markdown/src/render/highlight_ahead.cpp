@@ -1,7 +1,9 @@
 #include "render/highlight_ahead.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "base/log.h"
 #include "highlight/code_block.h"
@@ -11,8 +13,6 @@ namespace {
 
 // The language a block's info names (its first word).
 std::string_view language_word(std::string_view info) { return info.substr(0, info.find(' ')); }
-
-bool is_diagram(std::string_view info) { return info == "mermaid" || info.starts_with("mermaid "); }
 
 // How far the writer looks ahead for its block among the jobs: a guessed
 // list may hold blocks the parse did not make.
@@ -39,7 +39,7 @@ void HighlightAhead::start(std::vector<AheadBlock> blocks) {
   // caller's thread, so the sink sees what it always saw.
   if (base::log_enabled()) return;
   // Diagram blocks may become images; they are highlighted when reached.
-  std::erase_if(blocks, [](const AheadBlock& b) { return is_diagram(b.info); });
+  std::erase_if(blocks, [](const AheadBlock& b) { return is_diagram_info(b.info); });
   size_t code_bytes = 0;
   for (const AheadBlock& b : blocks) code_bytes += b.code.size();
   // Several languages are worth it even in little code: each one's
@@ -226,19 +226,31 @@ std::optional<std::string> plain_info(std::string_view rest) {
   return info;
 }
 
+// Where the line starting at `from` ends (its CR or LF, or the text's end),
+// and how long its line ending is: LF, CR LF and a lone CR each end a line.
+std::pair<size_t, size_t> line_end(std::string_view s, size_t from) {
+  const char* base = s.data();
+  const void* lf = std::memchr(base + from, '\n', s.size() - from);
+  const size_t lf_at = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : s.size();
+  const void* cr = std::memchr(base + from, '\r', lf_at - from);
+  if (cr == nullptr) return {lf_at, lf_at < s.size() ? 1 : 0};
+  const size_t cr_at = static_cast<size_t>(static_cast<const char*>(cr) - base);
+  return {cr_at, cr_at + 1 == lf_at ? 2 : 1};
+}
+
 }  // namespace
 
 std::vector<AheadBlock> scan_fenced_blocks(std::string_view markdown) {
   std::vector<AheadBlock> blocks;
-  if (markdown.find('\r') != std::string_view::npos) return blocks;
   std::optional<Fence> open;
   bool keep = false;  // the open block is one the scan can copy exactly
   AheadBlock current;
   for (size_t at = 0; at < markdown.size();) {
-    const size_t newline = markdown.find('\n', at);
-    const size_t end = newline == std::string_view::npos ? markdown.size() : newline;
+    const auto [end, ending] = line_end(markdown, at);
     const std::string_view line = markdown.substr(at, end - at);
-    at = newline == std::string_view::npos ? markdown.size() : newline + 1;
+    // A code line keeps its own line ending; the last line gets a line feed.
+    const std::string_view line_with_end = markdown.substr(at, end - at + ending);
+    at = end + ending;
     if (!open) {
       std::optional<Fence> f = fence_of(line);
       if (!f) continue;
@@ -257,8 +269,8 @@ std::vector<AheadBlock> scan_fenced_blocks(std::string_view markdown) {
       continue;
     }
     if (keep) {
-      current.code += line;
-      current.code += '\n';
+      current.code += line_with_end;
+      if (ending == 0) current.code += '\n';
     }
   }
   // A block left open runs to the end of the text.

@@ -78,8 +78,8 @@ class HighlightAhead {
 
 // The fenced code blocks a quick line scan finds at the top level of the
 // text, before any parse: fences at the start of a line, with plain ASCII info
-// text, in a text without carriage returns. A guess, checked block by block
-// against the parsed tree when the page is written.
+// text; lines end as the parser ends them (LF, CR LF or CR). A guess, checked
+// block by block against the parsed tree when the page is written.
 std::vector<AheadBlock> scan_fenced_blocks(std::string_view markdown);
 
 // The highlighting the thread's SharedParse scope began for this text from

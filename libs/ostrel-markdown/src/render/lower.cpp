@@ -235,7 +235,15 @@ class Lowering {
         }
         return true;
       case RenderKind::Paragraph:
-        if (!in_tight_item) events_.start_of(Tag::Paragraph);
+        if (in_tight_item) return true;
+        // A formula alone in its paragraph is a block of its own: its div
+        // stands in place of the paragraph, which could not hold it.
+        if (n.first_child != kNoRender && n.first_child == n.last_child &&
+            tree_[n.first_child].kind == RenderKind::DisplayMath) {
+          math_paragraph_ = id;
+          return true;
+        }
+        events_.start_of(Tag::Paragraph);
         return true;
       case RenderKind::Heading: {
         events_.start_of(Tag::Heading).level = n.level;
@@ -311,9 +319,17 @@ class Lowering {
         events_.leaf(EventKind::InlineMath, n.text);
         return false;
       case RenderKind::DisplayMath:
-        events_.html("<div class=\"ov-math-block\">");
-        events_.leaf(EventKind::DisplayMath, n.text);
-        events_.html("</div>");
+        // Anywhere else the formula stands among phrasing content: a span,
+        // which the page's style sheet shows as a block.
+        if (math_paragraph_ != kNoRender) {
+          events_.html("<div class=\"ov-math-block\">");
+          events_.leaf(EventKind::DisplayMath, n.text);
+          events_.html("</div>\n");
+        } else {
+          events_.html("<span class=\"ov-math-block\">");
+          events_.leaf(EventKind::DisplayMath, n.text);
+          events_.html("</span>");
+        }
         return false;
       case RenderKind::FrontMatter: {
         if (auto table = front_matter_table(tree_, id, source_)) {
@@ -347,7 +363,11 @@ class Lowering {
         events_.end_of(Tag::Item);
         break;
       case RenderKind::Paragraph:
-        if (!in_tight_item) events_.end_of(Tag::Paragraph);
+        if (id == math_paragraph_) {
+          math_paragraph_ = kNoRender;
+        } else if (!in_tight_item) {
+          events_.end_of(Tag::Paragraph);
+        }
         break;
       case RenderKind::Heading: {
         events_.add(EventKind::End, Tag::Heading).level = n.level;
@@ -396,6 +416,8 @@ class Lowering {
   EventBuffer& events_;
   ChunkRelease* release_;
   std::vector<Frame> stack_;
+  // The paragraph written as its lone display formula's div, while open.
+  RenderId math_paragraph_ = kNoRender;
 };
 
 }  // namespace

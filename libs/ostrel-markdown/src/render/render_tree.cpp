@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "markdown_parser/markdown_parser.h"
-#include "ostrel_markdown/preview_options.h"
 #include "render/highlight_ahead.h"
 
 namespace ostrel::markdown {
@@ -427,8 +426,10 @@ std::string code_block_info(const RenderNode& n) {
   return info;
 }
 
+bool is_diagram_info(std::string_view info) { return info.substr(0, info.find(' ')) == "mermaid"; }
+
 RenderTree parse_markdown(std::string_view markdown) {
-  mdp::ParserOptions options = preview_parser_options();
+  mdp::ParserOptions options = mdp::preview_options();
   const std::string_view first_line = markdown.substr(0, markdown.find_first_of("\r\n"));
   if (first_line == "---" || first_line == "+++") options.front_matter_fence = std::string(first_line);
   mdp::NodeArena arena;

@@ -191,6 +191,10 @@ struct RenderTree {
 // rest after one space; empty for an indented block.
 std::string code_block_info(const RenderNode& n);
 
+// Whether a code block with this info text is a diagram (its first word is
+// "mermaid"); an indented block's empty info never is.
+bool is_diagram_info(std::string_view info);
+
 // Parses with the preview's parser options (front matter by the first line)
 // and builds the render tree.
 RenderTree parse_markdown(std::string_view markdown);

@@ -41,7 +41,7 @@ struct ConfigurationError {
 enum class HighlightError {
   invalid_language,  // the parser refused the grammar
   parse_failed,      // the parser gave no tree
-  too_complex,       // the tree would make the query run out of proportion to the source
+  too_complex,       // the parse or the query ran out of proportion to the source
 };
 
 struct HighlightStart {
@@ -89,11 +89,18 @@ class HighlightConfiguration {
 };
 
 // The events of one highlighted source. Borrows the configuration and the
-// source text, which must outlive it.
+// source text, which must outlive it. The parse and the query share one budget
+// of the thread's CPU time, so the events are read on the thread that made
+// them.
 class HighlightEvents {
  public:
-  // The next event, or none once the whole source has been covered.
+  // The next event, or none once the whole source has been covered or the
+  // budget ran out.
   std::optional<HighlightEvent> next();
+
+  // too_complex once the events stopped short because the budget ran out:
+  // what came before covers only part of the source.
+  std::optional<HighlightError> error() const;
 
   HighlightEvents(HighlightEvents&&) noexcept;
   HighlightEvents& operator=(HighlightEvents&&) noexcept;
