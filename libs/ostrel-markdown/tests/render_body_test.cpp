@@ -2,8 +2,8 @@
 
 #include "base/log.h"
 #include "ostrel_markdown/ostrel_markdown.h"
+#include "ostrel_markdown/sha256.h"
 #include "render/highlight_ahead.h"
-#include "render/sha256.h"
 
 namespace ostrel::markdown {
 namespace {

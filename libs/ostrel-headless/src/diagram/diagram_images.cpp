@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "compiler/compiler.h"
-#include "digest.h"
+#include "ostrel_markdown/sha256.h"
 
 namespace ostrel::headless::diagram {
 namespace {
@@ -327,7 +327,7 @@ cache::ImageCache<raster::RasterImage>& diagram_cache() {
 
 cache::CacheKey diagram_cache_key(std::string_view source, const theme::Palette& palette,
                                   const std::array<uint8_t, 32>& font_digest, float scale) {
-  Sha256 sha;
+  markdown::Sha256 sha;
   sha.update(without_trailing_breaks(source));
   for (theme::Colour colour : image_colours(palette)) sha.update(theme::format_css_colour(colour));
   sha.update(font_digest.data(), font_digest.size());

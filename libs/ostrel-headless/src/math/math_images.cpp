@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "diagram/diagram_images.h"
-#include "digest.h"
+#include "ostrel_markdown/sha256.h"
 #include "platform_math/mathml_layout.h"
 #include "platform_math/tex_to_mathml.h"
 #include "raster/rasterize.h"
@@ -130,7 +130,7 @@ cache::ImageCache<MathImage>& math_cache() {
 
 cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint8_t, 32>& font_digest,
                                std::string_view fg, float scale) {
-  Sha256 sha;
+  markdown::Sha256 sha;
   sha.update(asset_key);
   sha.update(font_digest.data(), font_digest.size());
   sha.update(fg);

@@ -11,10 +11,10 @@
 
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
+#include "ostrel_markdown/sha256.h"
 #include "page/page.h"
 #include "render/highlight_ahead.h"
 #include "render/lower.h"
-#include "render/sha256.h"
 
 namespace ostrel::markdown {
 
