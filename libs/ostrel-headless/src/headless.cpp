@@ -24,10 +24,16 @@ std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, c
   return diagram::render_diagram_blocks(markdown, palette, *faces, 1.0f);
 }
 
-std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette) {
+std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette,
+                                                  const std::vector<RenderedImage>& diagrams) {
   if (markdown::collect_math_spans(markdown).empty()) return {};
+  diagram::BudgetTotals spent;
+  for (const auto& image : diagrams) {
+    spent.pixels += image.pixels;
+    spent.bytes += image.png ? image.png->size() : 0;
+  }
   const std::optional<fonts::FontFace> math_font = fonts::find_math_font(math::is_math_font);
-  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f);
+  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f, spent);
 }
 
 }  // namespace
@@ -75,18 +81,13 @@ FontChoice choose_font_families(const FontSetup& setup, const std::optional<std:
 RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
                                      std::vector<math::MathImage> formulas) {
   RenderedAssets assets{std::move(diagrams)};
-  uint64_t pixels = 0, bytes = 0;
+  diagram::BudgetTotals totals;
   for (const auto& image : assets.images) {
-    pixels += image.pixels;
-    bytes += image.png ? image.png->size() : 0;
+    totals.pixels += image.pixels;
+    totals.bytes += image.png ? image.png->size() : 0;
   }
   for (auto& formula : formulas) {
-    const uint64_t length = formula.png ? formula.png->size() : 0;
-    if (pixels + formula.pixels > diagram::kDocumentBudget.max_pixels ||
-        bytes + length > diagram::kDocumentBudget.max_png_bytes)
-      continue;
-    pixels += formula.pixels;
-    bytes += length;
+    if (!totals.take(formula.pixels, formula.png ? formula.png->size() : 0)) break;
     assets.images.push_back({std::move(formula.key), std::move(formula.png), formula.pixels,
                              markdown::ImageMetrics{formula.width, formula.height, formula.baseline}});
   }
@@ -95,8 +96,9 @@ RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
 
 RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Palette& palette,
                                       const FontChoice& fonts) {
-  return merge_rendered_assets(render_document_diagrams(markdown, palette, fonts),
-                               render_document_math(markdown, palette));
+  std::vector<RenderedImage> diagrams = render_document_diagrams(markdown, palette, fonts);
+  std::vector<math::MathImage> formulas = render_document_math(markdown, palette, diagrams);
+  return merge_rendered_assets(std::move(diagrams), std::move(formulas));
 }
 
 markdown::DataUriMap build_data_uri_map(const RenderedAssets& assets) {
