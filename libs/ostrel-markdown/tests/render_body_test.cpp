@@ -75,6 +75,21 @@ TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
   EXPECT_EQ(body("$$x<y$$"), "<p><div class=\"ov-math-block\">$$x&lt;y$$</div></p>\n");
 }
 
+// One image repeated many times must not grow the page past its image budget.
+TEST(RenderBody, EveryCopyOfAnImageCountsAgainstThePageBudget) {
+  // A quarter of the budget: base64 of 5,242,880 bytes, one padding sign.
+  std::string quarter = "data:image/png;base64," + std::string(6'990'507, 'A') + "=";
+  DataUriMap uris{{math_asset_key("a", false), quarter},
+                  {diagram_asset_key("graph TD\n"), "data:image/png;base64,BBB="}};
+  const std::string html = render_body("$a$ $a$ $a$ $a$ $a$\n\n```mermaid\ngraph TD\n```\n", uris, {});
+  size_t copies = 0;
+  for (size_t at = html.find(quarter); at != std::string::npos; at = html.find(quarter, at + 1)) ++copies;
+  EXPECT_EQ(copies, 4u);  // exactly the budget
+  EXPECT_NE(html.find("/> $a$</p>"), std::string::npos);
+  EXPECT_EQ(html.find("BBB="), std::string::npos);  // no room left: the diagram shows its source
+  EXPECT_NE(html.find("graph TD"), std::string::npos);
+}
+
 TEST(AssetKeys, DigestsAndPrefixes) {
   EXPECT_EQ(diagram_asset_key("graph\r\n\r\n"), diagram_asset_key("graph\n"));
   EXPECT_NE(diagram_asset_key("graph "), diagram_asset_key("graph"));
