@@ -2,6 +2,10 @@
 // cold (empty caches) and warm.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 
 #include "compiler/compiler.h"
@@ -249,6 +253,52 @@ BENCHMARK(BM_FormulasPastTheBudget)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// A process's first formula against its second: each iteration forks a child
+// that has set up nothing (no font configuration, no math font, no digest
+// library) and times its first two one-formula documents. Run it alone: the
+// other benchmarks would set those up in the parent.
+void BM_FirstFormulaOfAProcess(benchmark::State& state) {
+  double first_total = 0, second_total = 0;
+  for (auto _ : state) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_fds[0]);
+      double times[2];
+      const char* docs[2] = {"A formula $x$ here.\n", "A formula $y$ here.\n"};
+      for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto assets = headless::render_embedded_assets(docs[i], palette(), fonts());
+        times[i] =
+            assets.images.size() == 1
+                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                : -1;
+      }
+      const ssize_t written = write(pipe_fds[1], times, sizeof times);
+      _exit(written == sizeof times ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    double times[2] = {-1, -1};
+    const ssize_t got = read(pipe_fds[0], times, sizeof times);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof times || times[0] < 0 || times[1] < 0) {
+      state.SkipWithError("the child rendered no formula");
+      return;
+    }
+    state.SetIterationTime(times[0] / 1000);
+    first_total += times[0];
+    second_total += times[1];
+  }
+  state.counters["second_ms"] = second_total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstFormulaOfAProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <openssl/evp.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "diagram/diagram_images.h"
@@ -9,6 +11,9 @@
 #include "headless_internal.h"
 #include "math/math_images.h"
 #include "ostrel_headless/ostrel_headless.h"
+#include "ostrel_markdown/sha256.h"
+#include "raster/rasterize.h"
+#include "work/ordered_pool.h"
 
 namespace ostrel::headless {
 namespace {
@@ -96,6 +101,21 @@ RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
 
 RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Palette& palette,
                                       const FontChoice& fonts) {
+  // The process's first images would also pay for setting up the digest
+  // library and the SVG renderer, which the font search before them does not
+  // need: the pool sets them up meanwhile.
+  std::optional<work::Background> warm_up;
+  static std::once_flag first_call;
+  std::call_once(first_call, [&] {
+    warm_up.emplace([] {
+      markdown::Sha256 sha;
+      sha.update("x");
+      sha.finish();
+      raster::rasterize_svg(
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"><path d=\"M0 0h1v1z\"/></svg>",
+          {}, 1.0f);
+    });
+  });
   std::vector<RenderedImage> diagrams = render_document_diagrams(markdown, palette, fonts);
   std::vector<math::MathImage> formulas = render_document_math(markdown, palette, diagrams);
   return merge_rendered_assets(std::move(diagrams), std::move(formulas));

@@ -1,6 +1,7 @@
 #include "work/ordered_pool.h"
 
 #include <libxml/parser.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,11 +23,16 @@ unsigned machine_workers() {
 }
 
 // Threads that live as long as the process (never joined: the images plugin
-// stays loaded, and a thread keeps its font maps for its whole life).
+// stays loaded, and a thread keeps its font maps for its whole life). The
+// first thread starts the others, so the caller waits for one start only. A
+// forked child has none of its parent's threads and starts a pool of its own.
 class Pool {
  public:
   static Pool& instance() {
-    static Pool* const pool = new Pool(machine_workers() - 1);
+    static std::mutex guard;
+    static Pool* pool = nullptr;
+    const std::lock_guard lock(guard);
+    if (pool == nullptr || pool->owner_ != getpid()) pool = new Pool(machine_workers() - 1);
     return *pool;
   }
 
@@ -41,14 +47,21 @@ class Pool {
   }
 
  private:
-  explicit Pool(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) {
-      try {
-        std::thread([this] { serve(); }).detach();
-        ++threads_;
-      } catch (...) {
-        break;  // fewer threads: the callers draw the rest themselves
-      }
+  explicit Pool(unsigned threads) : owner_(getpid()), threads_(threads) {
+    if (threads == 0) return;
+    try {
+      std::thread([this] {
+        for (size_t i = 1; i < threads_; ++i) {
+          try {
+            std::thread([this] { serve(); }).detach();
+          } catch (...) {
+            break;  // fewer threads: the callers draw the rest themselves
+          }
+        }
+        serve();
+      }).detach();
+    } catch (...) {
+      threads_ = 0;
     }
   }
 
@@ -68,6 +81,7 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
+  const pid_t owner_;
   size_t threads_ = 0;
 };
 
@@ -99,7 +113,41 @@ struct Job {
   }
 };
 
+// The parser's global state is set up once, before any thread parses.
+void prepare_xml() {
+  static std::once_flag ready;
+  std::call_once(ready, [] { xmlInitParser(); });
+}
+
 }  // namespace
+
+struct Background::State {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+};
+
+Background::Background(std::function<void()> task) : state_(std::make_shared<State>()) {
+  if (worker_count() < 2 || Pool::instance().size() == 0) {
+    state_->done = true;
+    return;
+  }
+  prepare_xml();
+  Pool::instance().post([state = state_, task = std::move(task)] {
+    try {
+      task();
+    } catch (...) {
+    }
+    const std::lock_guard lock(state->mutex);
+    state->done = true;
+    state->finished.notify_all();
+  });
+}
+
+Background::~Background() {
+  std::unique_lock lock(state_->mutex);
+  state_->finished.wait(lock, [&] { return state_->done; });
+}
 
 unsigned worker_count() {
   const unsigned requested = requested_workers.load(std::memory_order_relaxed);
@@ -119,9 +167,7 @@ void run_in_order(size_t count, const std::function<void(size_t)>& produce,
     }
     return;
   }
-  // The parser's global state is set up once, before any thread parses.
-  static std::once_flag xml_ready;
-  std::call_once(xml_ready, [] { xmlInitParser(); });
+  prepare_xml();
   Pool& pool = Pool::instance();
   auto job = std::make_shared<Job>();
   job->produce = &produce;

@@ -3,6 +3,7 @@
 // each document's results taken in block order on the caller's thread.
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace ostrel::headless::work {
 
@@ -20,5 +21,21 @@ void set_worker_count(unsigned count);
 // not throw, and items must not depend on each other.
 void run_in_order(size_t count, const std::function<void(size_t)>& produce,
                   const std::function<bool(size_t)>& consume);
+
+// A task run on a pool thread beside the caller's own work, finished by the
+// time the object is gone (its end waits). Nothing runs when the caller is
+// to draw alone.
+class Background {
+ public:
+  explicit Background(std::function<void()> task);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace ostrel::headless::work
