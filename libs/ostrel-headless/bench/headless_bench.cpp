@@ -2,6 +2,10 @@
 // cold (empty caches) and warm.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 
 #include "compiler/compiler.h"
@@ -10,6 +14,7 @@
 #include "fonts/system_fonts.h"
 #include "math/math_images.h"
 #include "ostrel_headless/ostrel_headless.h"
+#include "work/ordered_pool.h"
 
 namespace {
 
@@ -172,6 +177,128 @@ void BM_InlineFormula(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InlineFormula)->Unit(benchmark::kMicrosecond);
+
+// Fifty different diagrams of five kinds, as a long design document has.
+std::string fifty_diagrams() {
+  std::string doc = "# Fifty\n\n";
+  for (int i = 0; i < 50; ++i) {
+    const std::string n = std::to_string(i);
+    std::string source;
+    switch (i % 5) {
+      case 0:
+        source = flowchart(6 + i % 4);
+        source += "  X" + n + "[Extra " + n + "]\n";
+        break;
+      case 1:
+        source = sequence(4, 8, i) + "  P0->>P1: part " + n + "\n";
+        break;
+      case 2:
+        source = "pie title Share " + n + "\n";
+        for (int j = 0; j < 5; ++j)
+          source += "  \"S" + std::to_string(j) + "\" : " + std::to_string(j + 1 + i) + "\n";
+        break;
+      case 3:
+        source = "classDiagram\n";
+        for (int j = 0; j < 4; ++j)
+          source += "  Class" + n + "_" + std::to_string(j) + " <|-- Class" + n + "_" +
+                    std::to_string(j + 1) + "\n";
+        break;
+      default:
+        source = "stateDiagram-v2\n";
+        for (int j = 0; j < 5; ++j)
+          source += "  S" + n + "_" + std::to_string(j) + " --> S" + n + "_" + std::to_string(j + 1) + "\n";
+    }
+    doc += "## Diagram " + n + "\n\n```mermaid\n" + source + "```\n\n";
+  }
+  return doc;
+}
+
+// Argument: the threads that draw (0: the machine's cores).
+void BM_FiftyDiagramsCold(benchmark::State& state) {
+  const std::string doc = fifty_diagrams();
+  headless::work::set_worker_count(static_cast<unsigned>(state.range(0)));
+  for (auto _ : state) {
+    headless::diagram::diagram_cache().clear();
+    const auto assets = headless::render_embedded_assets(doc, palette(), fonts());
+    if (assets.images.size() != 50) state.SkipWithError("a diagram was not drawn");
+  }
+  headless::work::set_worker_count(0);
+}
+BENCHMARK(BM_FiftyDiagramsCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OneDiagramCold(benchmark::State& state) {
+  const std::string doc = "# One\n\n```mermaid\n" + flowchart(6) + "```\n";
+  for (auto _ : state) {
+    headless::diagram::diagram_cache().clear();
+    benchmark::DoNotOptimize(headless::render_embedded_assets(doc, palette(), fonts()));
+  }
+}
+BENCHMARK(BM_OneDiagramCold)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Far more formulas than the document's 20 MiB of PNG can take: the work
+// ends with the budget, not with the last formula.
+void BM_FormulasPastTheBudget(benchmark::State& state) {
+  std::string doc;
+  for (int i = 0; i < state.range(0); ++i)
+    doc += "Line $x_{" + std::to_string(i) + "} + y^{" + std::to_string(i % 97) + "}$ here.\n\n";
+  for (auto _ : state) {
+    headless::math::math_cache().clear();
+    const auto assets = headless::render_embedded_assets(doc, palette(), fonts());
+    state.counters["embedded"] = static_cast<double>(assets.images.size());
+  }
+}
+BENCHMARK(BM_FormulasPastTheBudget)
+    ->Arg(25'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A process's first formula against its second: each iteration forks a child
+// that has set up nothing (no font configuration, no math font, no digest
+// library) and times its first two one-formula documents. Run it alone: the
+// other benchmarks would set those up in the parent.
+void BM_FirstFormulaOfAProcess(benchmark::State& state) {
+  double first_total = 0, second_total = 0;
+  for (auto _ : state) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_fds[0]);
+      double times[2];
+      const char* docs[2] = {"A formula $x$ here.\n", "A formula $y$ here.\n"};
+      for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto assets = headless::render_embedded_assets(docs[i], palette(), fonts());
+        times[i] =
+            assets.images.size() == 1
+                ? std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                : -1;
+      }
+      const ssize_t written = write(pipe_fds[1], times, sizeof times);
+      _exit(written == sizeof times ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    double times[2] = {-1, -1};
+    const ssize_t got = read(pipe_fds[0], times, sizeof times);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof times || times[0] < 0 || times[1] < 0) {
+      state.SkipWithError("the child rendered no formula");
+      return;
+    }
+    state.SetIterationTime(times[0] / 1000);
+    first_total += times[0];
+    second_total += times[1];
+  }
+  state.counters["second_ms"] = second_total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstFormulaOfAProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <openssl/evp.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "diagram/diagram_images.h"
@@ -9,6 +11,9 @@
 #include "headless_internal.h"
 #include "math/math_images.h"
 #include "ostrel_headless/ostrel_headless.h"
+#include "ostrel_markdown/sha256.h"
+#include "raster/rasterize.h"
+#include "work/ordered_pool.h"
 
 namespace ostrel::headless {
 namespace {
@@ -24,10 +29,16 @@ std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, c
   return diagram::render_diagram_blocks(markdown, palette, *faces, 1.0f);
 }
 
-std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette) {
+std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette,
+                                                  const std::vector<RenderedImage>& diagrams) {
   if (markdown::collect_math_spans(markdown).empty()) return {};
+  diagram::BudgetTotals spent;
+  for (const auto& image : diagrams) {
+    spent.pixels += image.pixels;
+    spent.bytes += image.png ? image.png->size() : 0;
+  }
   const std::optional<fonts::FontFace> math_font = fonts::find_math_font(math::is_math_font);
-  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f);
+  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f, spent);
 }
 
 }  // namespace
@@ -75,18 +86,13 @@ FontChoice choose_font_families(const FontSetup& setup, const std::optional<std:
 RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
                                      std::vector<math::MathImage> formulas) {
   RenderedAssets assets{std::move(diagrams)};
-  uint64_t pixels = 0, bytes = 0;
+  diagram::BudgetTotals totals;
   for (const auto& image : assets.images) {
-    pixels += image.pixels;
-    bytes += image.png ? image.png->size() : 0;
+    totals.pixels += image.pixels;
+    totals.bytes += image.png ? image.png->size() : 0;
   }
   for (auto& formula : formulas) {
-    const uint64_t length = formula.png ? formula.png->size() : 0;
-    if (pixels + formula.pixels > diagram::kDocumentBudget.max_pixels ||
-        bytes + length > diagram::kDocumentBudget.max_png_bytes)
-      continue;
-    pixels += formula.pixels;
-    bytes += length;
+    if (!totals.take(formula.pixels, formula.png ? formula.png->size() : 0)) break;
     assets.images.push_back({std::move(formula.key), std::move(formula.png), formula.pixels,
                              markdown::ImageMetrics{formula.width, formula.height, formula.baseline}});
   }
@@ -95,8 +101,24 @@ RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
 
 RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Palette& palette,
                                       const FontChoice& fonts) {
-  return merge_rendered_assets(render_document_diagrams(markdown, palette, fonts),
-                               render_document_math(markdown, palette));
+  // The process's first images would also pay for setting up the digest
+  // library and the SVG renderer, which the font search before them does not
+  // need: the pool sets them up meanwhile.
+  std::optional<work::Background> warm_up;
+  static std::once_flag first_call;
+  std::call_once(first_call, [&] {
+    warm_up.emplace([] {
+      markdown::Sha256 sha;
+      sha.update("x");
+      sha.finish();
+      raster::rasterize_svg(
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"><path d=\"M0 0h1v1z\"/></svg>",
+          {}, 1.0f);
+    });
+  });
+  std::vector<RenderedImage> diagrams = render_document_diagrams(markdown, palette, fonts);
+  std::vector<math::MathImage> formulas = render_document_math(markdown, palette, diagrams);
+  return merge_rendered_assets(std::move(diagrams), std::move(formulas));
 }
 
 markdown::DataUriMap build_data_uri_map(const RenderedAssets& assets) {

@@ -7,7 +7,8 @@
 
 namespace ostrel::headless {
 
-// Appends the formula images that still fit the document's budget.
+// Appends the formula images up to the first that the document's budget
+// cannot take.
 RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
                                      std::vector<math::MathImage> formulas);
 

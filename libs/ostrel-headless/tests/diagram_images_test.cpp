@@ -2,7 +2,9 @@
 
 #include "diagram/diagram_images.h"
 #include "headless_internal.h"
+#include "math/math_images.h"
 #include "test_fonts.h"
+#include "work/ordered_pool.h"
 
 namespace ostrel::headless {
 namespace {
@@ -60,8 +62,10 @@ TEST(DiagramImages, CharacterNoFontDrawsLeavesTheDocumentWithoutDiagrams) {
 }
 
 // Fills the cache with stand-in images of the given size under the keys that
-// these sources get, so the budget is exercised without huge drawings.
-TEST(DiagramImages, DocumentPixelBudgetDropsWhatNoLongerFits) {
+// these sources get, so the budget is exercised without huge drawings. The
+// block after the one that no longer fits is a real diagram: it is never
+// drawn, so it never reaches the cache.
+TEST(DiagramImages, TheFirstDiagramPastThePixelBudgetEndsTheDrawing) {
   const fonts::FaceLists faces;
   const auto digest = fonts::font_setup_digest(faces.mono);
   const theme::Palette palette = palette_of("nord");
@@ -73,21 +77,53 @@ TEST(DiagramImages, DocumentPixelBudgetDropsWhatNoLongerFits) {
                               5000};
     diagram::diagram_cache().insert(diagram::diagram_cache_key(source, palette, digest, 1.0f), image);
   }
+  const std::string after = "graph TD\n  A --> B\n";
+  doc += fenced(after);
   const auto images = diagram::render_diagram_blocks(doc, palette, faces, 1.0f);
   EXPECT_EQ(images.size(), 4u);  // 4 x 15,000,000 pixels; the fifth would pass 64,000,000
+  EXPECT_FALSE(diagram::diagram_cache().lookup(diagram::diagram_cache_key(after, palette, digest, 1.0f)));
 }
 
 TEST(DiagramImages, FormulasGetWhatTheDiagramsLeaveOfTheBudget) {
   const auto png = std::make_shared<const std::vector<uint8_t>>(10, uint8_t{1});
   std::vector<RenderedImage> diagrams = {{"d", png, 60'000'000, {}}};
   std::vector<math::MathImage> formulas = {
-      {"m1", png, 3'000'000, 10, 8, 6}, {"m2", png, 2'000'000, 10, 8, 6}, {"m3", png, 1'000'000, 12, 9, 7}};
+      {"m1", png, 3'000'000, 10, 8, 6}, {"m2", png, 2'000'000, 10, 8, 6}, {"m3", png, 500'000, 12, 9, 7}};
   const RenderedAssets merged = merge_rendered_assets(diagrams, formulas);
-  ASSERT_EQ(merged.images.size(), 3u);
+  ASSERT_EQ(merged.images.size(), 2u);  // m2 does not fit: the formulas end there
   EXPECT_EQ(merged.images[1].key, "m1");
-  EXPECT_EQ(merged.images[2].key, "m3");
-  EXPECT_EQ(merged.images[2].metrics.display_height, 9.0f);
-  EXPECT_EQ(merged.images[2].metrics.baseline, 7.0f);
+  EXPECT_EQ(merged.images[1].metrics.display_height, 8.0f);
+  EXPECT_EQ(merged.images[1].metrics.baseline, 6.0f);
+}
+
+// The pool changes when images are drawn, never what the page holds.
+TEST(DiagramImages, APageIsTheSameDrawnOnOneThreadOrMany) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  std::string doc = "# Many\n\n";
+  for (int i = 0; i < 12; ++i) {
+    doc += fenced("graph LR\n  A" + std::to_string(i) + "[Start " + std::to_string(i) + "] --> B{Check}\n");
+    doc += fenced(std::string(kSequence) + "  Alice->>Bob: round " + std::to_string(i) + "\n");
+    doc += "Text $x_{" + std::to_string(i) + "}^2 + \\frac{1}{" + std::to_string(i + 1) +
+           "}$ and $$\\sum_{k=" + std::to_string(i) + "}^n k$$\n\n";
+  }
+  doc += fenced(kSequence) + fenced("graph TD\n  broken -->\n") + "Again $x_{1}^2 + \\frac{1}{2}$.\n";
+  const theme::Palette palette = palette_of("nord");
+  const auto page = [&](unsigned workers) {
+    work::set_worker_count(workers);
+    diagram::diagram_cache().clear();
+    math::math_cache().clear();
+    const RenderedAssets assets = render_embedded_assets(doc, palette, preview_fonts());
+    return markdown::render_preview_html(doc, palette, build_data_uri_map(assets),
+                                         build_image_metrics_map(assets));
+  };
+  const std::string one = page(1);
+  size_t embedded = 0;
+  for (size_t at = one.find("data:image/png"); at != std::string::npos;
+       at = one.find("data:image/png", at + 1))
+    ++embedded;
+  EXPECT_GE(embedded, 25u);
+  for (unsigned workers : {8u, 3u, 8u}) EXPECT_EQ(page(workers), one) << workers << " workers";
+  work::set_worker_count(0);
 }
 
 }  // namespace

@@ -166,5 +166,35 @@ TEST(MathImages, ThePageShowsFormulasBesideDiagrams) {
   EXPECT_NE(html.find("class=\"ov-math\""), std::string::npos);
 }
 
+// Stand-in images in the cache fill the byte budget; the formula after the
+// first that no longer fits is never typeset, so it never reaches the cache.
+TEST(MathImages, TheFirstFormulaPastTheBudgetEndsTheTypesetting) {
+  REQUIRE_MATH_FONT();
+  const theme::Palette palette = palette_of("nord");
+  const auto digest = fonts::font_setup_digest({*system_math_font()});
+  const std::string fg = theme::format_css_colour(palette.text);
+  const auto cache_key = [&](std::string_view tex) {
+    return math::math_cache_key(markdown::math_asset_key(tex, false), digest, fg, 1.0f);
+  };
+  std::string doc;
+  const auto png = std::make_shared<const std::vector<uint8_t>>(6'000'000, uint8_t{1});
+  for (int i = 0; i < 4; ++i) {
+    const std::string tex = "a_" + std::to_string(i);
+    doc += "$" + tex + "$ ";
+    math::math_cache().insert(cache_key(tex),
+                              math::MathImage{markdown::math_asset_key(tex, false), png, 100, 10, 8, 6});
+  }
+  doc += "$b$\n";
+  const auto images = math::render_math(doc, palette, {}, system_math_font(), 1.0f);
+  EXPECT_EQ(images.size(), 3u);  // 3 x 6,000,000 bytes; the fourth would pass 20 MiB
+  EXPECT_FALSE(math::math_cache().lookup(cache_key("b")));
+
+  // What the diagrams took counts first.
+  const auto after_diagrams = math::render_math("$a_0$ $a_1$\n", palette, {}, system_math_font(), 1.0f,
+                                                diagram::BudgetTotals{0, 10'000'000});
+  EXPECT_EQ(after_diagrams.size(), 1u);
+  math::math_cache().clear();
+}
+
 }  // namespace
 }  // namespace ostrel::headless

@@ -2,8 +2,8 @@
 
 #include "base/log.h"
 #include "ostrel_markdown/ostrel_markdown.h"
+#include "ostrel_markdown/sha256.h"
 #include "render/highlight_ahead.h"
-#include "render/sha256.h"
 
 namespace ostrel::markdown {
 namespace {
@@ -95,6 +95,21 @@ TEST(RenderBody, DisplayMathNestsValidly) {
        "<table><thead><tr><th>" + span + "</th></tr></thead><tbody>\n</tbody></table>\n"},
   };
   for (const auto& [markdown, html] : cases) EXPECT_EQ(body(markdown), html) << markdown;
+}
+
+// One image repeated many times must not grow the page past its image budget.
+TEST(RenderBody, EveryCopyOfAnImageCountsAgainstThePageBudget) {
+  // A quarter of the budget: base64 of 5,242,880 bytes, one padding sign.
+  std::string quarter = "data:image/png;base64," + std::string(6'990'507, 'A') + "=";
+  DataUriMap uris{{math_asset_key("a", false), quarter},
+                  {diagram_asset_key("graph TD\n"), "data:image/png;base64,BBB="}};
+  const std::string html = render_body("$a$ $a$ $a$ $a$ $a$\n\n```mermaid\ngraph TD\n```\n", uris, {});
+  size_t copies = 0;
+  for (size_t at = html.find(quarter); at != std::string::npos; at = html.find(quarter, at + 1)) ++copies;
+  EXPECT_EQ(copies, 4u);  // exactly the budget
+  EXPECT_NE(html.find("/> $a$</p>"), std::string::npos);
+  EXPECT_EQ(html.find("BBB="), std::string::npos);  // no room left: the diagram shows its source
+  EXPECT_NE(html.find("graph TD"), std::string::npos);
 }
 
 TEST(AssetKeys, DigestsAndPrefixes) {

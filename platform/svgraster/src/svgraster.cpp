@@ -243,9 +243,11 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data,
   put_u32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(size + 4))));
 }
 
-// 8-bit RGBA PNG of a premultiplied ARGB32 surface. Rows use the Up filter
-// and fast deflate: diagrams are mostly flat colour, where this is both
-// small and several times quicker than adaptive filtering.
+// 8-bit RGBA PNG of a premultiplied ARGB32 surface. Rows are unfiltered and
+// deflate runs at its fastest level: on diagrams and formulas (flat colour,
+// antialiased edges) that is quicker than any filter and, with matching
+// strings instead of runs alone, smaller than the Up filter with run-length
+// matching (about a third on diagrams).
 std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
@@ -259,11 +261,12 @@ std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
   int window = 9;
   while (window < 15 && (uint64_t{1} << window) < filtered) ++window;
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, window, window < 15 ? 6 : 8, Z_RLE) != Z_OK) return std::nullopt;
+  if (deflateInit2(&z, 1, Z_DEFLATED, window, window < 15 ? 6 : 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
   std::vector<uint8_t> packed;
   packed.reserve(64 * 1024);
-  std::vector<uint8_t> previous(row_bytes + 1, 0), current(row_bytes + 1);
   std::vector<uint8_t> line(row_bytes + 1);
+  line[0] = 0;  // no filter
   uint8_t buffer[16 * 1024];
   bool failed = false;
   for (int y = 0; y < height && !failed; ++y) {
@@ -271,7 +274,7 @@ std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
     for (int x = 0; x < width; ++x) {
       const uint32_t p = row[x];
       const uint32_t a = p >> 24;
-      uint8_t* out = &current[1 + static_cast<size_t>(x) * 4];
+      uint8_t* out = &line[1 + static_cast<size_t>(x) * 4];
       if (a == 0) {
         out[0] = out[1] = out[2] = out[3] = 0;
       } else if (a == 255) {
@@ -287,9 +290,6 @@ std::optional<std::vector<uint8_t>> encode_png(cairo_surface_t* surface) {
         out[3] = static_cast<uint8_t>(a);
       }
     }
-    line[0] = 2;  // Up
-    for (size_t i = 1; i <= row_bytes; ++i) line[i] = static_cast<uint8_t>(current[i] - previous[i]);
-    std::swap(previous, current);
     z.next_in = line.data();
     z.avail_in = static_cast<uInt>(line.size());
     const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;

@@ -11,7 +11,8 @@
 #include <unordered_set>
 
 #include "compiler/compiler.h"
-#include "digest.h"
+#include "ostrel_markdown/sha256.h"
+#include "work/ordered_pool.h"
 
 namespace ostrel::headless::diagram {
 namespace {
@@ -327,7 +328,7 @@ cache::ImageCache<raster::RasterImage>& diagram_cache() {
 
 cache::CacheKey diagram_cache_key(std::string_view source, const theme::Palette& palette,
                                   const std::array<uint8_t, 32>& font_digest, float scale) {
-  Sha256 sha;
+  markdown::Sha256 sha;
   sha.update(without_trailing_breaks(source));
   for (theme::Colour colour : image_colours(palette)) sha.update(theme::format_css_colour(colour));
   sha.update(font_digest.data(), font_digest.size());
@@ -337,6 +338,28 @@ cache::CacheKey diagram_cache_key(std::string_view source, const theme::Palette&
   return sha.finish();
 }
 
+bool BudgetTotals::take(uint64_t image_pixels, uint64_t image_bytes) {
+  if (pixels > kDocumentBudget.max_pixels || image_pixels > kDocumentBudget.max_pixels - pixels ||
+      bytes > kDocumentBudget.max_png_bytes || image_bytes > kDocumentBudget.max_png_bytes - bytes)
+    return false;
+  pixels += image_pixels;
+  bytes += image_bytes;
+  return true;
+}
+
+namespace {
+
+std::optional<raster::RasterImage> draw_diagram(std::string_view source, const theme::Palette& palette,
+                                                const fonts::FaceLists& faces, float scale) {
+  auto compiled = orvane::compile_diagram(source, kCompileOptions, 0.0);
+  if (!compiled) return std::nullopt;
+  const PropertyTable table = build_property_table(palette, css_font_list(faces.mono));
+  const std::string svg = resolve_svg_vars(compiled->svg, table);
+  return raster::rasterize_svg(svg, faces, scale);
+}
+
+}  // namespace
+
 std::optional<raster::RasterImage> render_diagram_image(std::string_view source,
                                                         const theme::Palette& palette,
                                                         const fonts::FaceLists& faces,
@@ -344,11 +367,7 @@ std::optional<raster::RasterImage> render_diagram_image(std::string_view source,
                                                         float scale) {
   const cache::CacheKey key = diagram_cache_key(source, palette, font_digest, scale);
   if (auto hit = diagram_cache().lookup(key)) return hit;
-  auto compiled = orvane::compile_diagram(source, kCompileOptions, 0.0);
-  if (!compiled) return std::nullopt;
-  const PropertyTable table = build_property_table(palette, css_font_list(faces.mono));
-  const std::string svg = resolve_svg_vars(compiled->svg, table);
-  auto image = raster::rasterize_svg(svg, faces, scale);
+  auto image = draw_diagram(source, palette, faces, scale);
   if (!image) return std::nullopt;
   diagram_cache().insert(key, *image);
   return image;
@@ -360,23 +379,47 @@ std::vector<RenderedImage> render_diagram_blocks(std::string_view markdown, cons
   const auto blocks = markdown::collect_diagram_blocks(markdown);
   if (blocks.empty()) return images;
   const auto digest = fonts::font_setup_digest(faces.mono);
+  struct Item {
+    std::string key;
+    std::string_view source;
+    std::optional<raster::RasterImage> image;
+    bool drawn = false;  // not from the cache
+    cache::CacheKey cache_key{};
+  };
+  std::vector<Item> items;
   std::unordered_set<std::string> seen;
-  uint64_t pixels = 0, bytes = 0;
   for (const auto& block : blocks) {
     std::string key = markdown::diagram_asset_key(block.code);
-    if (!seen.insert(key).second) continue;
-    auto image = render_diagram_image(block.code, palette, faces, digest, scale);
-    if (!image) continue;
-    const uint64_t count = uint64_t{image->pixel_width} * image->pixel_height;
-    if (pixels + count > kDocumentBudget.max_pixels ||
-        bytes + image->png->size() > kDocumentBudget.max_png_bytes)
-      continue;
-    pixels += count;
-    bytes += image->png->size();
-    images.push_back(
-        {std::move(key), image->png, count,
-         markdown::ImageMetrics{static_cast<float>(image->display_width), std::nullopt, std::nullopt}});
+    if (seen.insert(key).second) items.push_back({std::move(key), block.code, std::nullopt, false, {}});
   }
+  BudgetTotals totals;
+  const auto produce = [&](size_t i) {
+    Item& item = items[i];
+    try {
+      item.cache_key = diagram_cache_key(item.source, palette, digest, scale);
+      item.image = diagram_cache().lookup(item.cache_key);
+      if (!item.image) {
+        item.image = draw_diagram(item.source, palette, faces, scale);
+        item.drawn = true;
+      }
+    } catch (...) {
+      item.image.reset();  // out of memory: this block gets no image
+    }
+  };
+  // In block order, as one thread would: the cache sees the same inserts.
+  const auto consume = [&](size_t i) {
+    Item& item = items[i];
+    if (!item.image) return true;
+    if (item.drawn) diagram_cache().insert(item.cache_key, *item.image);
+    const uint64_t count = uint64_t{item.image->pixel_width} * item.image->pixel_height;
+    if (!totals.take(count, item.image->png->size())) return false;
+    images.push_back(
+        {std::move(item.key), item.image->png, count,
+         markdown::ImageMetrics{static_cast<float>(item.image->display_width), std::nullopt, std::nullopt}});
+    item.image.reset();
+    return true;
+  };
+  work::run_in_order(items.size(), produce, consume);
   return images;
 }
 

@@ -22,6 +22,15 @@ struct DocumentBudget {
 };
 inline constexpr DocumentBudget kDocumentBudget{};
 
+// What a document's images have taken of its budget so far.
+struct BudgetTotals {
+  uint64_t pixels = 0;
+  uint64_t bytes = 0;
+  // Takes the image when it fits both limits; false leaves the totals as
+  // they were.
+  bool take(uint64_t image_pixels, uint64_t image_bytes);
+};
+
 // The options every compile uses.
 inline constexpr std::string_view kCompileOptions =
     R"({"images":false,"links":false,"imageSchemes":[],"linkSchemes":[],"maxEdges":500,"limit":50000,)"
@@ -49,6 +58,8 @@ std::optional<raster::RasterImage> render_diagram_image(std::string_view source,
                                                         const std::array<uint8_t, 32>& font_digest,
                                                         float scale);
 
+// The first image that the budget cannot take ends the document's diagrams:
+// no block after it is drawn.
 std::vector<RenderedImage> render_diagram_blocks(std::string_view markdown, const theme::Palette& palette,
                                                  const fonts::FaceLists& faces, float scale);
 

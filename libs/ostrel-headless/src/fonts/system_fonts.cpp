@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "digest.h"
 #include "fontsource/fontsource.h"
+#include "ostrel_markdown/sha256.h"
 #include "platform_math/mathml_layout.h"
 
 namespace ostrel::headless::fonts {
@@ -248,7 +248,7 @@ std::array<uint8_t, 32> font_setup_digest(const std::vector<FontFace>& faces) {
     const std::lock_guard lock(mutex);
     if (auto it = known.find(identity); it != known.end()) return it->second;
   }
-  Sha256 sha;
+  markdown::Sha256 sha;
   for (const FontFace& face : faces) {
     if (face.file && face.file->bytes) sha.update(face.file->bytes->data(), face.file->bytes->size());
     sha.update_u32_le(face.index);

@@ -8,10 +8,11 @@
 #include <unordered_set>
 
 #include "diagram/diagram_images.h"
-#include "digest.h"
+#include "ostrel_markdown/sha256.h"
 #include "platform_math/mathml_layout.h"
 #include "platform_math/tex_to_mathml.h"
 #include "raster/rasterize.h"
+#include "work/ordered_pool.h"
 
 namespace ostrel::headless::math {
 namespace pm = ostrel::platform::math;
@@ -130,7 +131,7 @@ cache::ImageCache<MathImage>& math_cache() {
 
 cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint8_t, 32>& font_digest,
                                std::string_view fg, float scale) {
-  Sha256 sha;
+  markdown::Sha256 sha;
   sha.update(asset_key);
   sha.update(font_digest.data(), font_digest.size());
   sha.update(fg);
@@ -142,7 +143,8 @@ cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint
 
 std::vector<MathImage> render_math(std::string_view markdown, const theme::Palette& palette,
                                    const fonts::FaceLists& faces,
-                                   const std::optional<fonts::FontFace>& math_font, float scale) {
+                                   const std::optional<fonts::FontFace>& math_font, float scale,
+                                   diagram::BudgetTotals spent) {
   std::vector<MathImage> images;
   const auto spans = markdown::collect_math_spans(markdown);
   if (spans.empty()) return images;
@@ -151,26 +153,46 @@ std::vector<MathImage> render_math(std::string_view markdown, const theme::Palet
   if (!font) return images;
   const auto digest = fonts::font_setup_digest({*math_font});
   const std::string fg = theme::format_css_colour(palette.text);
-  std::unordered_set<std::string> seen;
-  uint64_t pixels = 0, bytes = 0;
-  for (const auto& span : spans) {
-    std::string key = markdown::math_asset_key(span.tex, span.display);
-    if (!seen.insert(key).second) continue;
-    const cache::CacheKey cache_key = math_cache_key(key, digest, fg, scale);
-    std::optional<MathImage> image = math_cache().lookup(cache_key);
-    if (!image) {
-      image = typeset_formula(span, *font, faces, fg, scale);
-      if (!image) continue;
-      image->key = key;
-      math_cache().insert(cache_key, *image);
+  struct Item {
+    const markdown::MathSpan* span;
+    std::string key;
+    std::optional<MathImage> image;
+    bool typeset = false;  // not from the cache
+    cache::CacheKey cache_key{};
+  };
+  std::vector<Item> items;
+  {
+    std::unordered_set<std::string> seen;
+    for (const auto& span : spans) {
+      std::string key = markdown::math_asset_key(span.tex, span.display);
+      if (seen.insert(key).second) items.push_back({&span, std::move(key), std::nullopt, false, {}});
     }
-    if (pixels + image->pixels > diagram::kDocumentBudget.max_pixels ||
-        bytes + image->png->size() > diagram::kDocumentBudget.max_png_bytes)
-      continue;
-    pixels += image->pixels;
-    bytes += image->png->size();
-    images.push_back(std::move(*image));
   }
+  const auto produce = [&](size_t i) {
+    Item& item = items[i];
+    try {
+      item.cache_key = math_cache_key(item.key, digest, fg, scale);
+      item.image = math_cache().lookup(item.cache_key);
+      if (!item.image) {
+        item.image = typeset_formula(*item.span, *font, faces, fg, scale);
+        if (item.image) item.image->key = item.key;
+        item.typeset = true;
+      }
+    } catch (...) {
+      item.image.reset();  // out of memory: this formula gets no image
+    }
+  };
+  // In formula order, as one thread would: the cache sees the same inserts.
+  const auto consume = [&](size_t i) {
+    Item& item = items[i];
+    if (!item.image) return true;
+    if (item.typeset) math_cache().insert(item.cache_key, *item.image);
+    if (!spent.take(item.image->pixels, item.image->png->size())) return false;
+    images.push_back(std::move(*item.image));
+    item.image.reset();
+    return true;
+  };
+  work::run_in_order(items.size(), produce, consume);
   return images;
 }
 

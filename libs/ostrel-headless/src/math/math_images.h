@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cache/image_cache.h"
+#include "diagram/diagram_images.h"
 #include "fonts/system_fonts.h"
 #include "ostrel_headless/ostrel_headless.h"
 
@@ -34,8 +35,12 @@ cache::ImageCache<MathImage>& math_cache();
 cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint8_t, 32>& font_digest,
                                std::string_view fg, float scale);
 
+// `spent` is what the document's diagrams took of the budget; the first
+// formula that the rest cannot take ends the formulas: none after it is
+// typeset.
 std::vector<MathImage> render_math(std::string_view markdown, const theme::Palette& palette,
                                    const fonts::FaceLists& faces,
-                                   const std::optional<fonts::FontFace>& math_font, float scale);
+                                   const std::optional<fonts::FontFace>& math_font, float scale,
+                                   diagram::BudgetTotals spent = {});
 
 }  // namespace ostrel::headless::math

@@ -3,6 +3,7 @@
 // out; plus the collectors and asset keys that tie diagram and math images to
 // the places where they appear.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,13 @@ struct ImageMetrics {
   std::optional<float> display_height;
   std::optional<float> baseline;
 };
+
+// The page's bytes of embedded PNG, every copy of an image counted: copies
+// past the limit show their source as text.
+struct PageImageLimits {
+  uint64_t max_png_bytes = 20'971'520;
+};
+inline constexpr PageImageLimits kPageImageLimits{};
 
 using DataUriMap = std::unordered_map<std::string, std::string>;
 using ImageMetricsMap = std::unordered_map<std::string, ImageMetrics>;

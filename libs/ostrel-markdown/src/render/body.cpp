@@ -11,10 +11,10 @@
 
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
+#include "ostrel_markdown/sha256.h"
 #include "page/page.h"
 #include "render/highlight_ahead.h"
 #include "render/lower.h"
-#include "render/sha256.h"
 
 namespace ostrel::markdown {
 
@@ -123,7 +123,7 @@ class PreviewMapper final : public cm::EventPull {
   Event math(const Event& e) {
     const bool display = e.kind == EventKind::DisplayMath;
     const std::string key = math_asset_key(e.text, display);
-    if (auto uri = uris_.find(key); uri != uris_.end()) {
+    if (auto uri = uris_.find(key); uri != uris_.end() && take_copy(uri->second)) {
       std::string prefix = "class=\"ov-math\" ";
       if (auto size = sizes_.find(key); size != sizes_.end())
         prefix += "style=\"" + size_style(size->second) + "\" ";
@@ -131,6 +131,18 @@ class PreviewMapper final : public cm::EventPull {
     }
     const std::string fence = display ? "$$" : "$";
     return Event::leaf(EventKind::Text, fence + e.text + fence);
+  }
+
+  // Charges one more copy of the image behind a data URI to the page; false
+  // when the page cannot take it.
+  bool take_copy(std::string_view uri) {
+    const size_t comma = uri.find(',');
+    const std::string_view base64 = comma == std::string_view::npos ? uri : uri.substr(comma + 1);
+    uint64_t bytes = base64.size() / 4 * 3;
+    for (size_t i = 0; i < 2 && i < base64.size() && base64[base64.size() - 1 - i] == '='; ++i) --bytes;
+    if (bytes > kPageImageLimits.max_png_bytes - embedded_bytes_) return false;
+    embedded_bytes_ += bytes;
+    return true;
   }
 
   Event code_block(Event start) {
@@ -148,7 +160,7 @@ class PreviewMapper final : public cm::EventPull {
     const std::string_view info = start.fenced ? std::string_view(start.text) : std::string_view();
     if (is_diagram_info(info)) {
       const std::string key = diagram_asset_key(code);
-      if (auto uri = uris_.find(key); uri != uris_.end()) {
+      if (auto uri = uris_.find(key); uri != uris_.end() && take_copy(uri->second)) {
         std::string prefix;
         if (auto size = sizes_.find(key); size != sizes_.end())
           prefix = "width=\"" + float_text(size->second.display_width) + "\" style=\"" +
@@ -166,6 +178,7 @@ class PreviewMapper final : public cm::EventPull {
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
   int image_skip_ = 0;
+  uint64_t embedded_bytes_ = 0;
   Event own_;
   bool own_live_ = false;
   bool wrote_marks_ = false;
