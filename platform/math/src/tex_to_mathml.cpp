@@ -473,6 +473,7 @@ class Parser {
   bool display_;
   bool script_ = false;  // script or scriptscript style: TeX drops most spaces there
   bool keep_lone_ = false;
+  bool lead_ord_ = false;
   std::string variant_;  // mathvariant of letters, from \mathrm and friends
   std::string error_;
   bool too_deep_ = false;
@@ -575,7 +576,11 @@ class Parser {
   std::vector<Node> parse_expression(Stop stop) {
     std::vector<Node> nodes;
     const bool keep_lone = keep_lone_;
-    keep_lone_ = false;
+    const bool lead_ord = lead_ord_;
+    keep_lone_ = lead_ord_ = false;
+    // The right-hand columns of alignments start with an empty ordinary atom,
+    // so that "&= b" spaces the relation on both sides.
+    if (lead_ord) nodes.push_back({});
     DepthGuard guard(*this);
     if (!guard.ok) return nodes;
     while (!failed()) {
@@ -666,7 +671,7 @@ class Parser {
       }
       if (c == '^' || c == '_' || c == '\'') {
         Node base{"<mrow></mrow>"};
-        if (!nodes.empty()) {
+        if (!nodes.empty() && !nodes.back().xml.empty()) {
           base = std::move(nodes.back());
           nodes.pop_back();
         }
@@ -699,6 +704,7 @@ class Parser {
     // An argument of one atom keeps its operator open: the caller spaces it
     // as a part of its own list.
     if (!(keep_lone && nodes.size() == 1)) space_atoms(nodes, script_);
+    if (lead_ord && !nodes.empty() && nodes.front().xml.empty()) nodes.erase(nodes.begin());
     return nodes;
   }
 
@@ -1088,6 +1094,7 @@ class Parser {
     std::vector<std::vector<std::string>> rows(1);
     size_t max_cols = 0;
     while (!failed()) {
+      lead_ord_ = aligned && rows.back().size() % 2 == 1;
       auto cell = parse_expression(Stop::Env);
       if (failed()) break;
       rows.back().push_back(cell.empty() ? std::string() : wrap_row(cell));

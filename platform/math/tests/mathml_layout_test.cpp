@@ -304,21 +304,22 @@ TEST(MathmlLayout, AtomsAreSpacedAsTeXSpacesThem) {
     char32_t left, right;
     int mu;
   } gaps[] = {
-      {"n\\log n", n, 'l', 3},    // Ord Op
-      {"n\\log n", 'g', n, 3},    // Op Ord
-      {"\\sin x", 'n', x, 3},     //
-      {"\\sin(x)", 'n', '(', 0},  // Op Open
-      {"a-b", a, minus, 4},       // Ord Bin
-      {"a-b", minus, b, 4},       // Bin Ord
-      {"f(-x)", '(', minus, 0},   // a sign after an opening is ordinary
-      {"f(-x)", minus, x, 0},     //
-      {"x=-1", '=', minus, 5},    // Rel Ord: the sign after a relation
-      {"x=-1", minus, '1', 0},    //
-      {"a,b", ',', b, 3},         // Punct Ord
-      {"a,b", a, ',', 0},         // Ord Punct
-      {"y_{i,c}", ',', c, 0},     // no thin space after punctuation in scripts
-      {"x^{a+b}", a, '+', 0},     // nor medium spaces
-      {"a \\bmod b", a, 'm', 4},  // \bmod is binary
+      {"n\\log n", n, 'l', 3},                                // Ord Op
+      {"n\\log n", 'g', n, 3},                                // Op Ord
+      {"\\sin x", 'n', x, 3},                                 //
+      {"\\sin(x)", 'n', '(', 0},                              // Op Open
+      {"a-b", a, minus, 4},                                   // Ord Bin
+      {"a-b", minus, b, 4},                                   // Bin Ord
+      {"f(-x)", '(', minus, 0},                               // a sign after an opening is ordinary
+      {"f(-x)", minus, x, 0},                                 //
+      {"x=-1", '=', minus, 5},                                // Rel Ord: the sign after a relation
+      {"x=-1", minus, '1', 0},                                //
+      {"a,b", ',', b, 3},                                     // Punct Ord
+      {"a,b", a, ',', 0},                                     // Ord Punct
+      {"y_{i,c}", ',', c, 0},                                 // no thin space after punctuation in scripts
+      {"x^{a+b}", a, '+', 0},                                 // nor medium spaces
+      {"a \\bmod b", a, 'm', 4},                              // \bmod is binary
+      {"\\begin{aligned} a &= b \\end{aligned}", a, '=', 5},  // "&=" keeps both thick spaces
   };
   for (const Gap& g : gaps) {
     MathLayout l = lay(F, g.tex, false);
