@@ -11,6 +11,8 @@ PropertyTable table() {
   p.text = 0xAABBCC;
   p.image_muted = 0x445566;
   p.image_accent = 0x0A0B0C;
+  p.series[1] = 0x123456;
+  p.series[7] = 0xFEDCBA;
   return build_property_table(p, "'DejaVu Sans Mono'");
 }
 
@@ -28,7 +30,10 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"x var(--_sw) var(--_r) var( --_w )", "x 2px 0 bold"},
       // The rasteriser has no color-mix(): the mix is computed.
       {"color-mix(in srgb,var(--_fg) 20%,var(--_bg))", "#304152"},
-      {"fill:var(--orvane-series-2,color-mix(in srgb,var(--_fg) 57%,var(--_bg)))", "fill:#68798A"},
+      {"fill:var(--orvane-series-9,color-mix(in srgb,var(--_fg) 57%,var(--_bg)))", "fill:#68798A"},
+      // Chart series take the palette's series colours, not the fallback blend.
+      {"fill:var(--orvane-series-2,color-mix(in srgb,var(--_fg) 57%,var(--_bg)))", "fill:#123456"},
+      {"var(--orvane-series-8,#000)", "#FEDCBA"},
       {"color-mix(in srgb,var(--_fg),var(--_bg) 75%)", "#374859"},
       {"color-mix(in oklab,#000000 50%,#FFFFFF)", "color-mix(in oklab,#000000 50%,#FFFFFF)"},
       {"color-mix(in srgb,red 50%,#FFFFFF)", "color-mix(in srgb,red 50%,#FFFFFF)"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "compiler/compiler.h"
 #include "diagram/diagram_images.h"
 #include "headless_internal.h"
 #include "math/math_images.h"
@@ -54,6 +55,39 @@ TEST(DiagramImages, ThemeChangeRendersAgainInTheNewColours) {
   EXPECT_EQ(dark.images[0].png.get(), dark_again.images[0].png.get());  // served from the cache
   EXPECT_NE(*dark.images[0].png, *light.images[0].png);
   EXPECT_EQ(dark.images[0].key, light.images[0].key);
+}
+
+// The fills of a pie's slices after the theme's properties are put in.
+std::vector<std::string> slice_fills(const theme::Palette& palette) {
+  const auto compiled =
+      orvane::compile_diagram("pie\n  \"A\" : 5\n  \"B\" : 4\n  \"C\" : 3\n  \"D\" : 2\n  \"E\" : 1\n",
+                              diagram::kCompileOptions, 0.0);
+  EXPECT_TRUE(compiled);
+  if (!compiled) return {};
+  const std::string svg =
+      diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(palette, ""));
+  std::vector<std::string> fills;
+  for (size_t at = svg.find("class=\"orvane-slice\""); at != std::string::npos;
+       at = svg.find("class=\"orvane-slice\"", at + 1)) {
+    const size_t fill = svg.find("fill=\"", at) + 6;
+    fills.push_back(svg.substr(fill, svg.find('"', fill) - fill));
+  }
+  return fills;
+}
+
+TEST(DiagramImages, ChartSeriesTakeTheThemesSeriesColours) {
+  for (std::string_view slug : {"tokyo-night", "flexoki-light", "white"}) {
+    const theme::Palette palette = palette_of(slug);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < 5; ++i) expected.push_back(theme::format_css_colour(palette.series[i]));
+    EXPECT_EQ(slice_fills(palette), expected) << slug;
+  }
+  // A palette whose series differ gets its own cache entry.
+  theme::Palette changed = palette_of("nord");
+  changed.series[4] = 0x010203;
+  const std::array<uint8_t, 32> digest{};
+  EXPECT_NE(diagram::diagram_cache_key("pie\n", palette_of("nord"), digest, 1.0f),
+            diagram::diagram_cache_key("pie\n", changed, digest, 1.0f));
 }
 
 TEST(DiagramImages, CharacterNoFontDrawsLeavesTheDocumentWithoutDiagrams) {

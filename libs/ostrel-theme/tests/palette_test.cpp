@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,6 +130,53 @@ TEST(Palette, ReadableFieldsReachTheMinimumContrastInEveryTheme) {
     EXPECT_EQ(p.image_accent, t.accent);
     EXPECT_EQ(p.selection, t.selection);
   }
+}
+
+TEST(Palette, ColourDifferenceMatchesPublishedPairs) {
+  // Pairs from the published CIEDE2000 test data, converted to sRGB bytes and
+  // checked against an independent computation.
+  EXPECT_DOUBLE_EQ(colour_difference(0x1A1B26, 0x1A1B26), 0.0);
+  EXPECT_NEAR(colour_difference(0x000000, 0xFFFFFF), 100.0, 0.01);
+  EXPECT_NEAR(colour_difference(0xFF0000, 0x00FF00), 86.61, 0.05);
+  EXPECT_NEAR(colour_difference(0x0000FF, 0xFFFF00), 103.43, 0.05);
+  // Greys differ only in lightness.
+  EXPECT_NEAR(chromatic_difference(0x333333, 0xCCCCCC), 0.0, 1e-3);
+  EXPECT_GT(colour_difference(0x333333, 0xCCCCCC), 50.0);
+}
+
+// Charts tell series apart by colour: on every theme each series colour is
+// readable on the background (slice labels are drawn in it), any two series
+// differ clearly, and neighbours (the last wrapping to the first, as in a
+// pie) differ in hue, not only in lightness.
+TEST(Palette, SeriesColoursStandApartInEveryTheme) {
+  for (const Theme& t : all_themes()) {
+    const Palette p = derive_palette(t);
+    EXPECT_EQ(p.series[0], p.heading) << t.slug;
+    for (std::size_t i = 0; i < p.series.size(); ++i) {
+      const Colour c = p.series[i];
+      EXPECT_GE(contrast_ratio(c, t.background), 4.5) << t.slug << " series " << i + 1;
+      for (std::size_t j = i + 1; j < p.series.size(); ++j) {
+        EXPECT_GE(colour_difference(c, p.series[j]), 15.0)
+            << t.slug << " series " << i + 1 << " and " << j + 1 << ": " << format_css_colour(c) << " "
+            << format_css_colour(p.series[j]);
+      }
+      const Colour next = p.series[(i + 1) % p.series.size()];
+      EXPECT_GE(chromatic_difference(c, next), 12.0) << t.slug << " series " << i + 1;
+    }
+  }
+}
+
+TEST(Palette, SeriesTakeTheThemesOwnHuesWhenTheyAreDistinct) {
+  // Tokyo Night's highlighting colours are far apart: all of them are used.
+  const Palette tokyo = derive_palette(theme("tokyo-night"));
+  for (Colour c : {tokyo.syntax_keyword, tokyo.syntax_string, tokyo.syntax_tag, tokyo.syntax_type}) {
+    EXPECT_NE(std::find(tokyo.series.begin(), tokyo.series.end(), c), tokyo.series.end())
+        << format_css_colour(c);
+  }
+  // White's are all greys: only its accent is grey, the rest are new hues.
+  const Palette white = derive_palette(theme("white"));
+  for (std::size_t i = 1; i < white.series.size(); ++i)
+    EXPECT_GT(chromatic_difference(white.series[i], 0x808080), 10.0) << i;
 }
 
 }  // namespace

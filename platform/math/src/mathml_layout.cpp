@@ -691,6 +691,7 @@ class Layout {
       b.descent += shift;
     } else {
       b = text_box(text, st);
+      if (cps.size() == 1 && is_vertical_bar(cps[0])) bar_as_tall_as_parenthesis(b, st);
       if (e.flags & LargeOp) {
         float shift = (b.ascent - b.descent) / 2 - axis(st);
         for (auto& gl : b.glyphs) gl.y += shift;
@@ -727,6 +728,38 @@ class Layout {
     return b;
   }
 
+  static bool is_vertical_bar(char32_t c) { return c == '|' || c == 0x2016 || c == 0x2223 || c == 0x2225; }
+
+  // In TeX a bar spans the height and depth of a parenthesis; some math
+  // fonts draw U+007C as a text bar standing on the baseline, which then
+  // looks short beside the letters it encloses. Such a bar is grown (by its
+  // variants or assembly) to the parenthesis' extent and centred on it.
+  void bar_as_tall_as_parenthesis(Box& b, const Style& st) {
+    if (b.glyphs.size() != 1) return;
+    hb_codepoint_t paren = 0;
+    if (!hb_font_get_nominal_glyph(impl_.font, '(', &paren)) return;
+    float pa = 0, pd = 0;
+    glyph_box_extents(paren, unit(st), pa, pd);
+    const float target = pa + pd;
+    if (!(target > b.ascent + b.descent + 0.01f * size(st))) return;
+    Box s = stretch(b.glyphs[0].glyph, true, target, st);
+    const float h = s.ascent;  // stands on the baseline
+    if (!(h > b.ascent + b.descent)) return;
+    const float bottom = (pa - pd) / 2 - h / 2;  // upwards from the baseline
+    for (auto& g : s.glyphs) g.y -= bottom;
+    b.glyphs = std::move(s.glyphs);
+    b.width = std::max(b.width, s.width);
+    b.ascent = bottom + h;
+    b.descent = -bottom;
+    b.single_glyph = false;
+  }
+
+  // TeX's rule for delimiters around a formula: with the formula reaching y
+  // = 2 max(height - axis, depth + axis), the delimiter must be at least
+  // \delimiterfactor/1000 of y (901) and at least y - \delimitershortfall
+  // (5pt at 10pt, half an em).
+  float delimiter_size(float y, const Style& st) const { return std::max(y * 0.901f, y - 0.5f * size(st)); }
+
   // Re-lays a vertical stretchy operator to cover `asc` above and `desc`
   // below the baseline.
   void stretch_vertical(Box& b, float asc, float desc, const Style& st) {
@@ -738,7 +771,7 @@ class Layout {
     float ax = axis(st);
     bool symmetric = b.op.flags & Symmetric;
     if (auto v = n.attribute("symmetric")) symmetric = *v == "true";
-    float target = symmetric ? 2 * std::max(asc - ax, desc + ax) : asc + desc;
+    float target = symmetric ? delimiter_size(2 * std::max(asc - ax, desc + ax), st) : asc + desc;
     float natural = b.ascent + b.descent;
     float em = size(st);
     if (auto v = n.attribute("minsize")) {

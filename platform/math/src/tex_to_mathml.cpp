@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -309,13 +310,136 @@ void escape_into(std::string& out, std::string_view text) {
   }
 }
 
+// TeX's atom types, which decide the space between neighbours; None is
+// glue (explicit spaces), which stands between atoms without being one.
+enum class Atom { Ord, Op, Bin, Rel, Open, Close, Punct, Inner, None };
+
 struct Node {
   std::string xml;
   Kind kind = Kind::Ord;
   int limits = 0;  // 0 default, 1 \limits, 2 \nolimits
   bool function = false;
   bool is_mo = false;  // a single operator (takes movablelimits)
+  Atom atom = Atom::Ord;
+  // Where the spacing attributes of the core `mo` go (just after "<mo"),
+  // when the node is an operator or an operator with scripts.
+  size_t mo_at = std::string::npos;
 };
+
+// The atom type of an operator's text, as plain TeX and amsmath give its
+// command or character.
+Atom atom_of_operator(std::string_view t) {
+  static const std::unordered_map<std::string_view, Atom> table = [] {
+    std::unordered_map<std::string_view, Atom> m;
+    for (const char* r : {"=", "<", ">", "≤", "≥", "≠", "≈", "≡", "∼", "≃", "≅", "∝", "⊂", "⊃", "⊆", "⊇", "⊊",
+                          "∈", "∉", "∋", "⊥", "∥", "∣", "≪", "≫", "≺", "≻", "⪯", "⪰", "⊨", "⊢", "⊣", "≍", "≐",
+                          "⩽", "⩾", "≲", "≳", "≔", "≜", "≮", "≯", "≰", "≱", "≁", "⊄", "⊅", "⊈", "⊉", "≢", ":",
+                          "∴", "∵", "→", "←", "↔", "⇒", "⇐", "⇔", "⟹", "⟸", "⟺", "↦", "⟼", "⟶", "⟵", "⟷", "↑",
+                          "↓", "↕", "⇑", "⇓", "↪", "↩", "↗", "↘", "↖", "↙", "⇀", "↼", "⇌"})
+      m.emplace(r, Atom::Rel);
+    for (const char* b : {"+", "−", "±", "∓", "×", "÷", "⋅", "∗", "⋆", "∘", "∙", "⊕", "⊖", "⊗", "⊙",
+                          "⊘", "∪", "∩", "∖", "∧", "∨", "⊔", "⊓", "⊎", "≀", "⨿", "†", "‡", "⋄", "mod"})
+      m.emplace(b, Atom::Bin);
+    for (const char* o : {"(", "[", "{", "⟨", "⌊", "⌈"}) m.emplace(o, Atom::Open);
+    for (const char* c : {")", "]", "}", "⟩", "⌋", "⌉", "!", "?"}) m.emplace(c, Atom::Close);
+    for (const char* c : {",", ";"}) m.emplace(c, Atom::Punct);
+    for (const char* c : {"…", "⋯"}) m.emplace(c, Atom::Inner);
+    return m;
+  }();
+  if (auto it = table.find(t); it != table.end()) return it->second;
+  // A relation struck through with \not stays a relation.
+  if (t.find("\u0338") != std::string_view::npos) return Atom::Rel;
+  return Atom::Ord;
+}
+
+// The space between two atoms in mu (18 to the em): TeX's table, where the
+// entries marked "script" vanish in script and scriptscript styles.
+int atom_space(Atom left, Atom right, bool script) {
+  // 0 none, 1 thin (3mu), 2 medium (4mu), 3 thick (5mu); negative: only
+  // outside scripts. Bin against Bin and the like cannot occur once
+  // binary operators have been turned into ordinary atoms where TeX does.
+  static constexpr int table[8][8] = {
+      //  Ord Op  Bin Rel Open Close Punct Inner
+      {0, 1, -2, -3, 0, 0, 0, -1},      // Ord
+      {1, 1, 0, -3, 0, 0, 0, -1},       // Op
+      {-2, -2, 0, 0, -2, 0, 0, -2},     // Bin
+      {-3, -3, 0, 0, -3, 0, 0, -3},     // Rel
+      {0, 0, 0, 0, 0, 0, 0, 0},         // Open
+      {0, 1, -2, -3, 0, 0, 0, -1},      // Close
+      {-1, -1, 0, -1, -1, -1, -1, -1},  // Punct
+      {-1, 1, -2, -3, -1, 0, -1, -1},   // Inner
+  };
+  const int v = table[static_cast<int>(left)][static_cast<int>(right)];
+  if (v < 0 && script) return 0;
+  static constexpr int mu[] = {0, 3, 4, 5};
+  return mu[v < 0 ? -v : v];
+}
+
+const char* mu_length(int mu) {
+  switch (mu) {
+    case 3:
+      return "0.1667em";
+    case 4:
+      return "0.2222em";
+    case 5:
+      return "0.2778em";
+    default:
+      return "0em";
+  }
+}
+
+// Gives the atoms of one list TeX's spacing. Binary operators where TeX
+// would not read them as binary (first in the list, after an operator,
+// relation, opening or punctuation, before a relation, closing or
+// punctuation, or last) become ordinary. The space between two atoms goes
+// into the left one's rspace or the right one's lspace when either is an
+// operator, else into an mspace; every operator gets both attributes, so the
+// renderer's operator dictionary adds nothing.
+void space_atoms(std::vector<Node>& nodes, bool script) {
+  std::vector<size_t> atoms;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].atom != Atom::None) atoms.push_back(i);
+  for (size_t k = 0; k < atoms.size(); ++k) {
+    Atom& a = nodes[atoms[k]].atom;
+    const Atom prev = k == 0 ? Atom::None : nodes[atoms[k - 1]].atom;
+    if (a == Atom::Bin && (k == 0 || prev == Atom::Bin || prev == Atom::Op || prev == Atom::Rel ||
+                           prev == Atom::Open || prev == Atom::Punct))
+      a = Atom::Ord;
+    if ((a == Atom::Rel || a == Atom::Close || a == Atom::Punct) && prev == Atom::Bin)
+      nodes[atoms[k - 1]].atom = Atom::Ord;
+  }
+  if (!atoms.empty() && nodes[atoms.back()].atom == Atom::Bin) nodes[atoms.back()].atom = Atom::Ord;
+  std::vector<int> lspace(nodes.size(), 0), rspace(nodes.size(), 0);
+  std::vector<int> glue_before(nodes.size(), 0);
+  for (size_t k = 0; k + 1 < atoms.size(); ++k) {
+    const size_t l = atoms[k], r = atoms[k + 1];
+    const int mu = atom_space(nodes[l].atom, nodes[r].atom, script);
+    if (mu == 0) continue;
+    if (nodes[l].mo_at != std::string::npos)
+      rspace[l] = mu;
+    else if (nodes[r].mo_at != std::string::npos)
+      lspace[r] = mu;
+    else
+      glue_before[r] = mu;
+  }
+  std::vector<Node> out;
+  out.reserve(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (glue_before[i] != 0) {
+      Node glue{std::string("<mspace width=\"") + mu_length(glue_before[i]) + "\"></mspace>"};
+      glue.atom = Atom::None;
+      out.push_back(std::move(glue));
+    }
+    Node& n = nodes[i];
+    if (n.mo_at != std::string::npos) {
+      n.xml.insert(n.mo_at, std::string(" lspace=\"") + mu_length(lspace[i]) + "\" rspace=\"" +
+                                mu_length(rspace[i]) + "\"");
+      n.mo_at = std::string::npos;
+    }
+    out.push_back(std::move(n));
+  }
+  nodes = std::move(out);
+}
 
 enum class Stop { End, Brace, Right, Env, Bracket, Substack };
 
@@ -347,6 +471,9 @@ class Parser {
   size_t pos_ = 0;
   size_t depth_ = 0;
   bool display_;
+  bool script_ = false;  // script or scriptscript style: TeX drops most spaces there
+  bool keep_lone_ = false;
+  bool lead_ord_ = false;
   std::string variant_;  // mathvariant of letters, from \mathrm and friends
   std::string error_;
   bool too_deep_ = false;
@@ -448,6 +575,12 @@ class Parser {
 
   std::vector<Node> parse_expression(Stop stop) {
     std::vector<Node> nodes;
+    const bool keep_lone = keep_lone_;
+    const bool lead_ord = lead_ord_;
+    keep_lone_ = lead_ord_ = false;
+    // The right-hand columns of alignments start with an empty ordinary atom,
+    // so that "&= b" spaces the relation on both sides.
+    if (lead_ord) nodes.push_back({});
     DepthGuard guard(*this);
     if (!guard.ok) return nodes;
     while (!failed()) {
@@ -488,7 +621,9 @@ class Parser {
           pos_ += 1 + name.size();
           auto d = read_delimiter();
           if (!d) break;
-          nodes.push_back({fence(*d, "infix"), Kind::Mo});
+          Node middle{fence(*d, "infix"), Kind::Mo};
+          if (!middle.xml.empty()) middle.mo_at = 3;
+          nodes.push_back(std::move(middle));
           continue;
         }
         if (name == "limits" || name == "nolimits") {
@@ -504,9 +639,12 @@ class Parser {
             name == "scriptscriptstyle") {
           pos_ += 1 + name.size();
           bool saved = display_;
+          bool saved_script = script_;
           display_ = name == "displaystyle";
+          script_ = name == "scriptstyle" || name == "scriptscriptstyle";
           auto rest = parse_expression(stop);
           display_ = saved;
+          script_ = saved_script;
           std::string xml = "<mstyle displaystyle=\"";
           xml += name == "displaystyle" ? "true" : "false";
           xml += "\" scriptlevel=\"";
@@ -533,7 +671,7 @@ class Parser {
       }
       if (c == '^' || c == '_' || c == '\'') {
         Node base{"<mrow></mrow>"};
-        if (!nodes.empty()) {
+        if (!nodes.empty() && !nodes.back().xml.empty()) {
           base = std::move(nodes.back());
           nodes.pop_back();
         }
@@ -562,37 +700,12 @@ class Parser {
         nodes.pop_back();
         nodes.push_back(parse_scripts(std::move(base)));
       }
-      if (nodes.back().function && thin_space_after_function())
-        nodes.push_back({"<mspace width=\"0.167em\"></mspace>"});
     }
+    // An argument of one atom keeps its operator open: the caller spaces it
+    // as a part of its own list.
+    if (!(keep_lone && nodes.size() == 1)) space_atoms(nodes, script_);
+    if (lead_ord && !nodes.empty() && nodes.front().xml.empty()) nodes.erase(nodes.begin());
     return nodes;
-  }
-
-  // A function name is followed by a thin space, except before an opening
-  // delimiter, punctuation, a relation or the end (TeX's spacing of operators).
-  // No U+2061 is written: several math fonts have no glyph for it.
-  bool thin_space_after_function() {
-    skip_space();
-    if (pos_ >= src_.size()) return false;
-    char c = src_[pos_];
-    if (std::string_view("([{}])|,;.=<>&!:").find(c) != std::string_view::npos) return false;
-    if (c == '\\') {
-      auto name = peek_command();
-      if (name == "left" || name == "{" || name == "langle" || name == "lbrace" || name == "lfloor" ||
-          name == "lceil" || name == "lvert" || name == "lVert" || name == "|" || name == "\\" ||
-          name == "end" || name == "right" || name == "," || name == ";" || name == "quad" ||
-          name == "qquad" || big_sizes().contains(name))
-        return false;
-      if (auto it = symbols().find(name); it != symbols().end() && it->second.kind == Kind::Mo) {
-        // Relations and arrows bring their own space.
-        std::string_view t = it->second.text;
-        static constexpr std::string_view relations[] = {"≤", "≥", "≠", "≈", "≡", "∼", "→", "←",
-                                                         "⇒", "⇔", "∈", "⊂", "⊆", "↦", "⟹"};
-        for (auto r : relations)
-          if (t == r) return false;
-      }
-    }
-    return true;
   }
 
   // One script argument: a group, a command with its arguments, or one character.
@@ -603,7 +716,9 @@ class Parser {
       return {};
     }
     bool saved = display_;
+    bool saved_script = script_;
     display_ = false;
+    script_ = true;
     std::string out;
     char c = src_[pos_];
     if (c == '{') {
@@ -615,10 +730,12 @@ class Parser {
       fail(std::string("Unexpected '") + c + "' in a script");
     } else {
       Node n = parse_atom();
+      settle(n);
       out = std::move(n.xml);
       if (!failed() && out.empty()) fail("Expected a script argument");
     }
     display_ = saved;
+    script_ = saved_script;
     return out;
   }
 
@@ -686,6 +803,8 @@ class Parser {
     xml += std::string("</") + tag + ">";
     Node out{std::move(xml)};
     out.function = base.function;
+    out.atom = base.atom;
+    if (base.mo_at != std::string::npos) out.mo_at = base.mo_at + std::char_traits<char>::length(tag) + 2;
     return out;
   }
 
@@ -699,26 +818,50 @@ class Parser {
     return {wrap_row(nodes)};
   }
 
-  // A required argument: a group or a single token.
-  std::string parse_argument() {
+  // A required argument: a group or a single token. A single operator keeps
+  // its place for spacing attributes, which the caller settles.
+  Node parse_argument_node() {
     skip_space();
     if (pos_ >= src_.size()) {
       fail("Expected an argument");
       return {};
     }
     char c = src_[pos_];
-    if (c == '{') return parse_group().xml;
+    if (c == '{') {
+      // The braces of an argument are no group: one atom inside keeps its type.
+      ++pos_;
+      keep_lone_ = true;
+      auto nodes = parse_expression(Stop::Brace);
+      if (failed()) return {};
+      ++pos_;  // '}'
+      if (nodes.empty()) return {"<mrow></mrow>"};
+      if (nodes.size() == 1) return std::move(nodes[0]);
+      return {wrap_row(nodes)};
+    }
     if (c == '}' || c == '&' || c == '^' || c == '_') {
       fail("Expected an argument");
       return {};
     }
     if (is_digit(c)) {
       ++pos_;
-      return std::string("<mn>") + c + "</mn>";
+      return {std::string("<mn>") + c + "</mn>"};
     }
     Node n = parse_atom();
     if (!failed() && n.xml.empty()) fail("Expected an argument");
+    return n;
+  }
+
+  std::string parse_argument() {
+    Node n = parse_argument_node();
+    settle(n);
     return std::move(n.xml);
+  }
+
+  // An operator alone (an argument of one token): no space around it.
+  static void settle(Node& n) {
+    if (n.mo_at == std::string::npos) return;
+    n.xml.insert(n.mo_at, " lspace=\"0em\" rspace=\"0em\"");
+    n.mo_at = std::string::npos;
   }
 
   Node mo(std::string_view text, bool stretchy_false = false) {
@@ -727,6 +870,8 @@ class Parser {
     xml += "</mo>";
     Node n{std::move(xml), Kind::Mo};
     n.is_mo = true;
+    n.atom = atom_of_operator(text);
+    n.mo_at = 3;
     return n;
   }
 
@@ -737,6 +882,12 @@ class Parser {
     escape_into(xml, text);
     xml += "</mi>";
     return {std::move(xml), Kind::Mi};
+  }
+
+  static Node glue(std::string_view width) {
+    Node n{"<mspace width=\"" + std::string(width) + "\"></mspace>"};
+    n.atom = Atom::None;
+    return n;
   }
 
   Node parse_atom() {
@@ -765,7 +916,7 @@ class Parser {
     }
     if (c == '~') {
       ++pos_;
-      return {"<mspace width=\"0.333em\"></mspace>"};
+      return glue("0.333em");
     }
     if (c == '#') {
       fail("Macro parameter character '#' in math");
@@ -865,7 +1016,9 @@ class Parser {
     if (!close) return {};
     xml += fence(*close, "postfix");
     xml += "</mrow>";
-    return {std::move(xml)};
+    Node n{std::move(xml)};
+    n.atom = Atom::Inner;
+    return n;
   }
 
   Node parse_environment() {
@@ -935,10 +1088,13 @@ class Parser {
       return {};
     }
     bool saved = display_;
+    bool saved_script = script_;
     display_ = display_cells;
+    script_ = name == "smallmatrix";
     std::vector<std::vector<std::string>> rows(1);
     size_t max_cols = 0;
     while (!failed()) {
+      lead_ord_ = aligned && rows.back().size() % 2 == 1;
       auto cell = parse_expression(Stop::Env);
       if (failed()) break;
       rows.back().push_back(cell.empty() ? std::string() : wrap_row(cell));
@@ -965,6 +1121,7 @@ class Parser {
       break;
     }
     display_ = saved;
+    script_ = saved_script;
     if (failed()) return {};
     // A trailing \\ leaves an empty last row.
     if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
@@ -975,11 +1132,29 @@ class Parser {
         columnalign += i % 2 == 0 ? "right" : "left";
       }
     }
+    // Rows are spaced as TeX's arrays space them: each row holds a strut of
+    // 0.7 and 0.3 of the baseline distance (12pt at 10pt, so 1.2em) times
+    // \arraystretch above and below its baseline, with no further space
+    // between rows; alignments add \jot (3pt) between rows. Columns of
+    // matrices and arrays stand 2\arraycolsep (1em) apart, those of cases a
+    // quad apart. The small matrix keeps its own tighter setting.
+    const bool small = name == "smallmatrix";
+    const double stretch = name == "cases" ? 1.2 : 1.0;
+    const bool jot = aligned || display_cells;
+    std::string strut;
+    if (!small) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "<mspace height=\"%.4gem\" depth=\"%.4gem\"></mspace>", 0.84 * stretch,
+                    0.36 * stretch);
+      strut = buf;
+    }
     std::string xml;
     if (open) xml += std::string("<mrow><mo>") + (std::string_view(open) == "{" ? "{" : open) + "</mo>";
     xml += "<mtable";
     if (!columnalign.empty()) xml += " columnalign=\"" + columnalign + "\"";
     if (!columnlines.empty()) xml += " columnlines=\"" + columnlines + "\"";
+    if (!small) xml += jot ? " rowspacing=\"0.3em\"" : " rowspacing=\"0em\"";
+    if (!small && !aligned && max_cols > 1) xml += " columnspacing=\"1em\"";
     if (aligned) {
       xml += " columnspacing=\"";
       for (size_t i = 0; i + 1 < std::max<size_t>(max_cols, 1); ++i) {
@@ -993,7 +1168,12 @@ class Parser {
     xml += ">";
     for (auto& r : rows) {
       xml += "<mtr>";
-      for (auto& cell : r) xml += "<mtd>" + cell + "</mtd>";
+      for (size_t i = 0; i < r.size(); ++i) {
+        if (i == 0 && !strut.empty())
+          xml += "<mtd><mrow>" + strut + r[i] + "</mrow></mtd>";
+        else
+          xml += "<mtd>" + r[i] + "</mtd>";
+      }
       xml += "</mtr>";
     }
     xml += "</mtable>";
@@ -1001,7 +1181,9 @@ class Parser {
       if (close) xml += std::string("<mo>") + close + "</mo>";
       xml += "</mrow>";
     }
-    return {std::move(xml)};
+    Node n{std::move(xml)};
+    if (open) n.atom = Atom::Inner;  // the delimiters make it \left ... \right
+    return n;
   }
 
   Node parse_command() {
@@ -1015,6 +1197,7 @@ class Parser {
         Node n{"<mi>" + std::string(text) + "</mi>", s.kind};
         if (text.size() == 1) n.xml = "<mi mathvariant=\"normal\">" + std::string(text) + "</mi>";
         n.function = true;
+        n.atom = Atom::Op;
         return n;
       }
       switch (s.kind) {
@@ -1025,18 +1208,23 @@ class Parser {
           return {"<mi mathvariant=\"normal\">" + std::string(text) + "</mi>"};
         case Kind::Mo: {
           Node n = mo(text, is_delimiter_text(text));
+          // Commands whose character alone would read otherwise.
+          if (name == "lvert" || name == "lVert") n.atom = Atom::Open;
+          if (name == "rvert" || name == "rVert") n.atom = Atom::Close;
+          if (name == "colon" || name == "cdotp") n.atom = Atom::Punct;
+          if (name == "backslash") n.atom = Atom::Ord;
           return n;
         }
         case Kind::LimitsOp:
         case Kind::NoLimitsOp: {
           Node n = mo(text);
           n.kind = s.kind;
+          n.atom = Atom::Op;
           return n;
         }
       }
     }
-    if (auto it = spaces().find(name); it != spaces().end())
-      return {std::string("<mspace width=\"") + it->second + "\"></mspace>"};
+    if (auto it = spaces().find(name); it != spaces().end()) return glue(it->second);
     if (auto it = variants().find(name); it != variants().end()) {
       std::string saved = variant_;
       variant_ = it->second;
@@ -1062,6 +1250,7 @@ class Parser {
       if (brace) {
         n.kind = Kind::LimitsOp;
         n.limits = 1;
+        n.atom = Atom::Op;
       }
       return n;
     }
@@ -1073,7 +1262,11 @@ class Parser {
           std::string("<mo minsize=\"") + it->second + "\" maxsize=\"" + it->second + "\" stretchy=\"true\">";
       escape_into(xml, *d);
       xml += "</mo>";
-      return {std::move(xml), Kind::Mo};
+      Node n{std::move(xml), Kind::Mo};
+      n.mo_at = 3;
+      const char last = name.back();
+      n.atom = last == 'l' ? Atom::Open : last == 'r' ? Atom::Close : last == 'm' ? Atom::Rel : Atom::Ord;
+      return n;
     }
     if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac" || name == "binom" ||
         name == "dbinom" || name == "tbinom") {
@@ -1082,9 +1275,14 @@ class Parser {
                            : name == "tfrac" || name == "tbinom"                  ? false
                                                                                   : saved;
       display_ = false;
+      // Numerator and denominator are one style smaller: text style in
+      // display, script style otherwise.
+      bool saved_script = script_;
+      script_ = !style_display;
       std::string num = parse_argument();
       std::string den = failed() ? std::string() : parse_argument();
       display_ = saved;
+      script_ = saved_script;
       if (failed()) return {};
       bool binom = name.find("binom") != std::string_view::npos;
       std::string xml = binom ? "<mfrac linethickness=\"0\">" : "<mfrac>";
@@ -1093,7 +1291,9 @@ class Parser {
       if (style_display != saved)
         xml = std::string("<mstyle displaystyle=\"") + (style_display ? "true" : "false") + "\">" + xml +
               "</mstyle>";
-      return {std::move(xml)};
+      Node n{std::move(xml)};
+      n.atom = Atom::Inner;  // a generalised fraction
+      return n;
     }
     if (name == "sqrt") {
       skip_space();
@@ -1101,9 +1301,12 @@ class Parser {
       if (pos_ < src_.size() && src_[pos_] == '[') {
         ++pos_;
         bool saved = display_;
+        bool saved_script = script_;
         display_ = false;
+        script_ = true;
         auto nodes = parse_expression(Stop::Bracket);
         display_ = saved;
+        script_ = saved_script;
         if (failed()) return {};
         ++pos_;  // ']'
         index = nodes.empty() ? "<mrow></mrow>" : wrap_row(nodes);
@@ -1124,6 +1327,8 @@ class Parser {
       }
       ++pos_;
       std::string xml = "<mtable>";
+      bool saved_script = script_;
+      script_ = true;
       while (!failed()) {
         auto row = parse_expression(Stop::Substack);
         if (failed()) return {};
@@ -1134,6 +1339,7 @@ class Parser {
         }
         read_command();  // the line break
       }
+      script_ = saved_script;
       xml += "</mtable>";
       return {std::move(xml)};
     }
@@ -1188,6 +1394,7 @@ class Parser {
       xml += "</mi>";
       Node n{std::move(xml), limits ? Kind::LimitsOp : Kind::Ord};
       n.function = true;
+      n.atom = Atom::Op;
       return n;
     }
     if (name == "textcolor") {
@@ -1202,13 +1409,21 @@ class Parser {
     }
     if (name == "overset" || name == "underset" || name == "stackrel") {
       bool saved = display_;
+      bool saved_script = script_;
       display_ = false;
+      script_ = true;
       std::string script = parse_argument();
       display_ = saved;
-      std::string body = failed() ? std::string() : parse_argument();
+      script_ = saved_script;
+      Node body = failed() ? Node{} : parse_argument_node();
       if (failed()) return {};
-      const char* tag = name == "underset" ? "munder" : "mover";
-      return {std::string("<") + tag + ">" + body + script + "</" + tag + ">"};
+      // The result spaces like its body (an equals sign with a mark over it
+      // is still a relation).
+      const std::string tag = name == "underset" ? "munder" : "mover";
+      Node n{"<" + tag + ">" + body.xml + script + "</" + tag + ">"};
+      n.atom = body.atom;
+      if (body.mo_at != std::string::npos) n.mo_at = body.mo_at + tag.size() + 2;
+      return n;
     }
     if (name == "not") {
       skip_space();
@@ -1248,18 +1463,27 @@ class Parser {
     if (name == "mathop") {
       std::string arg = parse_argument();
       if (failed()) return {};
-      return {"<mrow>" + arg + "</mrow>", Kind::LimitsOp};
+      Node n{"<mrow>" + arg + "</mrow>", Kind::LimitsOp};
+      n.atom = Atom::Op;
+      return n;
     }
     if (name == "mathbin" || name == "mathrel" || name == "mathord" || name == "mathopen" ||
-        name == "mathclose" || name == "mathpunct")
-      return {parse_argument()};
+        name == "mathclose" || name == "mathpunct") {
+      Node n{parse_argument()};
+      n.atom = name == "mathbin"     ? Atom::Bin
+               : name == "mathrel"   ? Atom::Rel
+               : name == "mathopen"  ? Atom::Open
+               : name == "mathclose" ? Atom::Close
+               : name == "mathpunct" ? Atom::Punct
+                                     : Atom::Ord;
+      return n;
+    }
     if (name == "hspace") {
       auto raw = read_raw_group();
       if (!raw) return {};
-      std::string xml = "<mspace width=\"";
-      escape_into(xml, *raw);
-      xml += "\"></mspace>";
-      return {std::move(xml)};
+      std::string width;
+      escape_into(width, *raw);
+      return glue(width);
     }
     if (name == "phantom") {
       std::string arg = parse_argument();

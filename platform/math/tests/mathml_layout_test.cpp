@@ -6,6 +6,7 @@
 #include <hb.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -194,10 +195,19 @@ TEST(MathmlLayout, StretchyDelimitersCoverTheFraction) {
     if (g.x == min_x) left_top = std::min(left_top, i.top), left_bottom = std::max(left_bottom, i.bottom);
     if (g.x == max_x) right_top = std::min(right_top, i.top), right_bottom = std::max(right_bottom, i.bottom);
   }
-  EXPECT_LE(left_top, top);
-  EXPECT_GE(left_bottom, bottom);
-  EXPECT_LE(right_top, top);
-  EXPECT_GE(right_bottom, bottom);
+  // TeX's rule: the delimiters reach 901/1000 of the formula's extent about
+  // the axis, and at most half an em (5pt at 10pt) less than all of it.
+  MathLayout fraction = lay(F, "\\frac{a}{b}", true);
+  const float axis = constant(F, HB_OT_MATH_CONSTANT_AXIS_HEIGHT);
+  const float y = 2 * std::max(fraction.ascent - axis, fraction.descent + axis);
+  const float needed = std::max(0.901f * y, y - 8.f);
+  EXPECT_GE(left_bottom - left_top, needed - 0.5f);
+  EXPECT_GE(right_bottom - right_top, needed - 0.5f);
+  // So each end of the content stands out by at most a quarter em.
+  EXPECT_LE(left_top, top + 4.f);
+  EXPECT_GE(left_bottom, bottom - 4.f);
+  EXPECT_LE(right_top, top + 4.f);
+  EXPECT_GE(right_bottom, bottom - 4.f);
   // Without \left and \right the parentheses keep their size.
   MathLayout plain = lay(F, "(\\frac{a}{b})", true);
   EXPECT_EQ(plain.glyphs.front().glyph, F->font.glyph_for('('));
@@ -266,6 +276,117 @@ TEST(MathmlLayout, RelationsGetThickSpacesAndTablesAlignColumns) {
       left_max = std::max(left_max, g.x);
     }
   EXPECT_FLOAT_EQ(left_min, 0);  // both rows start the left column at 0
+}
+
+float advance(const Font* f, const PlacedGlyph& g) {
+  return float(hb_font_get_glyph_h_advance(f->hb, g.glyph)) * g.scale;
+}
+
+// The white space, in em at size 16, between the first neighbours (in x
+// order) that are the glyphs of `left` and `right`.
+std::optional<float> gap_em(const Font* f, const MathLayout& l, char32_t left, char32_t right) {
+  std::vector<PlacedGlyph> glyphs = l.glyphs;
+  std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+  for (size_t i = 0; i + 1 < glyphs.size(); ++i)
+    if (glyphs[i].glyph == f->font.glyph_for(left) && glyphs[i + 1].glyph == f->font.glyph_for(right))
+      return (glyphs[i + 1].x - glyphs[i].x - advance(f, glyphs[i])) / 16.f;
+  return std::nullopt;
+}
+
+// Gaps from TeX's table of spaces between atoms, in mu (18 to the em):
+// thin 3, medium 4, thick 5; scripts keep only the thin spaces next to
+// operators.
+TEST(MathmlLayout, AtomsAreSpacedAsTeXSpacesThem) {
+  REQUIRE_FONT();
+  const char32_t n = 0x1D45B, x = 0x1D465, a = 0x1D44E, b = 0x1D44F, c = 0x1D450, minus = 0x2212;
+  struct Gap {
+    const char* tex;
+    char32_t left, right;
+    int mu;
+  } gaps[] = {
+      {"n\\log n", n, 'l', 3},                                // Ord Op
+      {"n\\log n", 'g', n, 3},                                // Op Ord
+      {"\\sin x", 'n', x, 3},                                 //
+      {"\\sin(x)", 'n', '(', 0},                              // Op Open
+      {"a-b", a, minus, 4},                                   // Ord Bin
+      {"a-b", minus, b, 4},                                   // Bin Ord
+      {"f(-x)", '(', minus, 0},                               // a sign after an opening is ordinary
+      {"f(-x)", minus, x, 0},                                 //
+      {"x=-1", '=', minus, 5},                                // Rel Ord: the sign after a relation
+      {"x=-1", minus, '1', 0},                                //
+      {"a,b", ',', b, 3},                                     // Punct Ord
+      {"a,b", a, ',', 0},                                     // Ord Punct
+      {"y_{i,c}", ',', c, 0},                                 // no thin space after punctuation in scripts
+      {"x^{a+b}", a, '+', 0},                                 // nor medium spaces
+      {"a \\bmod b", a, 'm', 4},                              // \bmod is binary
+      {"\\begin{aligned} a &= b \\end{aligned}", a, '=', 5},  // "&=" keeps both thick spaces
+  };
+  for (const Gap& g : gaps) {
+    MathLayout l = lay(F, g.tex, false);
+    auto got = gap_em(F, l, g.left, g.right);
+    ASSERT_TRUE(got) << g.tex;
+    EXPECT_NEAR(*got, float(g.mu) / 18.f, 0.002f) << g.tex;
+  }
+  // The closing bar is ordinary: nothing between it and the a, a thick
+  // space between it and the relation.
+  MathLayout l = lay(F, "|x-a|<\\delta", false);
+  const float bar = lay(F, "|", false).width;
+  const PlacedGlyph *pa = find(F, l, a), *lt = find(F, l, '<');
+  ASSERT_TRUE(pa && lt);
+  EXPECT_NEAR((lt->x - pa->x - advance(F, *pa) - bar) / 16.f, 5.f / 18.f, 0.002f);
+}
+
+TEST(MathmlLayout, BarsAreAsTallAsParentheses) {
+  REQUIRE_FONT();
+  MathLayout paren = lay(F, "(", false);
+  MathLayout bar = lay(F, "|x|", false);
+  Ink p = ink(F, paren.glyphs[0]);
+  float top = 1e9f, bottom = -1e9f;
+  for (auto& g : bar.glyphs) {
+    if (g.glyph == F->font.glyph_for(0x1D465)) continue;
+    top = std::min(top, ink(F, g).top);
+    bottom = std::max(bottom, ink(F, g).bottom);
+  }
+  EXPECT_LE(top, p.top + 0.5f);
+  EXPECT_GE(bottom, p.bottom - 0.5f);
+}
+
+// Array rows hold a strut of 0.7 and 0.3 of the 1.2em baseline distance
+// times \arraystretch (1.2 in cases); alignments add \jot (0.3em). Matrix
+// columns are 2\arraycolsep (1em) apart.
+TEST(MathmlLayout, ArrayRowsAndColumnsAreSpacedAsInTeX) {
+  REQUIRE_FONT();
+  const char32_t a = 0x1D44E, b = 0x1D44F;
+  struct Rows {
+    const char* tex;
+    float baselines_em;
+  } rows[] = {
+      {"\\begin{matrix} a \\\\ b \\end{matrix}", 1.2f},   {"\\begin{pmatrix} a \\\\ b \\end{pmatrix}", 1.2f},
+      {"\\begin{bmatrix} a \\\\ b \\end{bmatrix}", 1.2f}, {"\\begin{vmatrix} a \\\\ b \\end{vmatrix}", 1.2f},
+      {"\\begin{array}{c} a \\\\ b \\end{array}", 1.2f},  {"\\begin{cases} a \\\\ b \\end{cases}", 1.44f},
+      {"\\begin{aligned} a \\\\ b \\end{aligned}", 1.5f},
+  };
+  for (const Rows& r : rows) {
+    MathLayout l = lay(F, r.tex, true);
+    const PlacedGlyph *pa = find(F, l, a), *pb = find(F, l, b);
+    ASSERT_TRUE(pa && pb) << r.tex;
+    EXPECT_NEAR((pb->y - pa->y) / 16.f, r.baselines_em, 0.002f) << r.tex;
+  }
+  MathLayout cols = lay(F, "\\begin{matrix} a & b \\end{matrix}", true);
+  const PlacedGlyph *pa = find(F, cols, a), *pb = find(F, cols, b);
+  ASSERT_TRUE(pa && pb);
+  EXPECT_NEAR((pb->x - pa->x - advance(F, *pa)) / 16.f, 1.f, 0.002f);
+
+  // The parentheses of a two-row matrix (2.4em about the axis) reach at
+  // least max(0.901 × 2.4em, 2.4em − 0.5em) and are centred on the axis.
+  MathLayout m = lay(F, "\\begin{pmatrix} a \\\\ b \\end{pmatrix}", true);
+  float min_x = 1e9f;
+  for (auto& g : m.glyphs) min_x = std::min(min_x, g.x);
+  float top = 1e9f, bottom = -1e9f;
+  for (auto& g : m.glyphs)
+    if (g.x == min_x) top = std::min(top, ink(F, g).top), bottom = std::max(bottom, ink(F, g).bottom);
+  EXPECT_GE((bottom - top) / 16.f, 0.901f * 2.4f - 0.03f);
+  EXPECT_NEAR((top + bottom) / 2, -constant(F, HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 1.f);
 }
 
 TEST(MathmlLayout, AccentsSitOverTheirBaseAndBarsAreRules) {

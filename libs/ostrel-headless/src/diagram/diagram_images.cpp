@@ -34,9 +34,11 @@ std::string_view without_trailing_breaks(std::string_view s) {
   return s;
 }
 
-// The colours the images read, in cache-key order.
-std::array<theme::Colour, 7> image_colours(const theme::Palette& p) {
-  return {p.image_background, p.text, p.image_muted, p.surface, p.surface_alt, p.border, p.image_accent};
+// The colours the images read, in cache-key order; the series colours last.
+std::array<theme::Colour, 15> image_colours(const theme::Palette& p) {
+  return {p.image_background, p.text,         p.image_muted, p.surface,   p.surface_alt,
+          p.border,           p.image_accent, p.series[0],   p.series[1], p.series[2],
+          p.series[3],        p.series[4],    p.series[5],   p.series[6], p.series[7]};
 }
 
 struct Range {
@@ -144,23 +146,32 @@ std::string css_font_list(const std::vector<fonts::FontFace>& mono) {
 
 PropertyTable build_property_table(const theme::Palette& p, const std::string& font_list) {
   using theme::format_css_colour;
-  return {{"--_bg", format_css_colour(p.image_background)},
-          {"--orvane-bg", format_css_colour(p.image_background)},
-          {"--_fg", format_css_colour(p.text)},
-          {"--orvane-fg", format_css_colour(p.text)},
-          {"--_m", format_css_colour(p.image_muted)},
-          {"--_l", format_css_colour(p.text)},
-          {"--_s", format_css_colour(p.surface)},
-          {"--_a", format_css_colour(p.surface_alt)},
-          {"--_b", format_css_colour(p.border)},
-          {"--_c", format_css_colour(p.image_accent)},
-          {"--_sw", "2px"},
-          {"--_r", "0"},
-          {"--_w", "bold"},
-          {"--_tw", "bold"},
-          {"--_hw", "bold"},
-          {"--_fm", font_list},
-          {"--orvane-font", font_list}};
+  PropertyTable table = {{"--_bg", format_css_colour(p.image_background)},
+                         {"--orvane-bg", format_css_colour(p.image_background)},
+                         {"--_fg", format_css_colour(p.text)},
+                         {"--orvane-fg", format_css_colour(p.text)},
+                         {"--_m", format_css_colour(p.image_muted)},
+                         {"--_l", format_css_colour(p.text)},
+                         {"--_s", format_css_colour(p.surface)},
+                         {"--_a", format_css_colour(p.surface_alt)},
+                         {"--_b", format_css_colour(p.border)},
+                         {"--_c", format_css_colour(p.image_accent)},
+                         {"--_sw", "2px"},
+                         {"--_r", "0"},
+                         {"--_w", "bold"},
+                         {"--_tw", "bold"},
+                         {"--_hw", "bold"},
+                         {"--_fm", font_list},
+                         {"--orvane-font", font_list}};
+  // Without these every chart series falls back to a blend of foreground and
+  // background, and the series differ only in lightness.
+  static constexpr std::string_view kSeries[] = {
+      "--orvane-series-1", "--orvane-series-2", "--orvane-series-3", "--orvane-series-4",
+      "--orvane-series-5", "--orvane-series-6", "--orvane-series-7", "--orvane-series-8"};
+  static_assert(std::size(kSeries) == std::tuple_size_v<decltype(p.series)>);
+  for (std::size_t i = 0; i < p.series.size(); ++i)
+    table.emplace_back(kSeries[i], format_css_colour(p.series[i]));
+  return table;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in colour themes and the palette that the preview page and the
 // diagram and math images are coloured from.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,6 +56,9 @@ struct Palette {
   Colour syntax_function;
   Colour syntax_constant;
   Colour syntax_type;
+  // Data series of charts, in series order: distinct hues, each readable on
+  // the background (see derive_series).
+  std::array<Colour, 8> series;
 
   friend bool operator==(const Palette&, const Palette&) = default;
 };
@@ -74,6 +78,11 @@ double contrast_ratio(Colour a, Colour b);
 // The colour itself when it reaches 4.5:1 on both backgrounds, else the
 // smallest blend toward `toward` that does (found by bisection).
 Colour ensure_contrast(Colour colour, Colour background_a, Colour background_b, Colour toward);
+
+// CIEDE2000 colour difference, and the part of it left when the lightness
+// term is taken out (how far two colours differ in hue and colourfulness).
+double colour_difference(Colour a, Colour b);
+double chromatic_difference(Colour a, Colour b);
 
 Palette derive_palette(const Theme& theme);
 
