@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "compiler/compiler.h"
 #include "svg/document.h"
 #include "svg/output.h"
 #include "svg/style.h"
@@ -207,6 +208,33 @@ TEST(SvgStyle, DeclarationsToAttributes) {
     EXPECT_FALSE(apply_style_declarations({b}).bold) << b;
   EXPECT_TRUE(apply_style_declarations({"font-style:italic"}).italic);
   EXPECT_FALSE(apply_style_declarations({"font-style:oblique"}).italic);
+}
+
+TEST(SvgStyle, CharacterCodesInStatementsLeaveNoPlaceholders) {
+  // "#name;" reaches style and class statements as the compile entry's
+  // placeholder characters; attributes must carry none of them.
+  for (const char* src : {
+           "block-beta\n  a b\n  style a fill:#f9f,stroke:#quot;red#quot;\n  classDef hot "
+           "fill:#quot;blue#quot;\n"
+           "  class b hot\n",
+           "treemap-beta\n\"Root\"\n  \"Leaf\": 10:::hot\nclassDef hot fill:#quot;red#quot;\n",
+       }) {
+    auto r = orvane::compile_diagram(src, "{}", 0);
+    ASSERT_TRUE(r) << src;
+    EXPECT_EQ(r->svg.find("\xEF\xAC\x82"), std::string::npos) << src;
+    EXPECT_EQ(r->svg.find("\xC2\xB6\xC3\x9F"), std::string::npos) << src;
+    EXPECT_NE(r->svg.find("&quot;"), std::string::npos) << src;
+  }
+  // Decoded before the safety check: a coded ";" is refused like a written one.
+  const std::string open = "\xEF\xAC\x82\xC2\xB0", close = "\xC2\xB6\xC3\x9F";
+  EXPECT_EQ(apply_style_declarations({"fill:" + open + "quot" + close + "x"}).shape_style,
+            " style=\"fill:&quot;x;\"");
+  EXPECT_EQ(apply_style_declarations({"fill:red" + open +
+                                      "\xC2\xB0"
+                                      "59" +
+                                      close + "x:y"})
+                .shape_style,
+            "");
 }
 
 TEST(SvgStyle, NumberConversionAndClassTokens) {

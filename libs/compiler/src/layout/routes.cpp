@@ -582,6 +582,10 @@ struct Router {
     std::vector<double> pts;
     pts.push_back(nodes[u].order_pos + finite_or_zero(pu));
     pts.push_back(nodes[u].layer_pos + 0.5 * g.layer_extent[u]);
+    // A node shorter than its layer leaves room beside a taller neighbour: the
+    // route keeps to the node's own column until the layer ends, so it never
+    // cuts across that neighbour on its way out.
+    if (bottom[g.layer[u]] - pts[1] > 0.5) pts.insert(pts.end(), {pts[0], bottom[g.layer[u]]});
     if (split(e)) {
       const std::size_t len = chain_length(e);
       if ((compact || chan) && !edge_pieces[e].empty()) {
@@ -609,8 +613,10 @@ struct Router {
         }
       }
     }
-    pts.push_back(nodes[w].order_pos + finite_or_zero(pw));
-    pts.push_back(nodes[w].layer_pos - 0.5 * g.layer_extent[w]);
+    const double wx = nodes[w].order_pos + finite_or_zero(pw);
+    const double wy = nodes[w].layer_pos - 0.5 * g.layer_extent[w];
+    if (wy - top[g.layer[w]] > 0.5) pts.insert(pts.end(), {wx, top[g.layer[w]]});
+    pts.insert(pts.end(), {wx, wy});
     if (rev) {
       const std::size_t count = pts.size() / 2;
       for (std::size_t i = 0; i < count / 2; ++i) {

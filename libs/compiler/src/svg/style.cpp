@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "svg/output.h"
+#include "text/entities.h"
 #include "util/js_number.h"
 #include "util/unicode.h"
 
@@ -179,7 +180,9 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
     const std::size_t colon = decl.find(':');
     if (colon == std::string_view::npos || colon == 0) continue;
     const std::string name = util::unicode_lower(util::js_trim(decl.substr(0, colon)));
-    const std::string stripped = strip_important(decl.substr(colon + 1));
+    // Character codes come back as characters here as in labels, before the
+    // safety check, so a decoded ";" or "<" is refused like a written one.
+    const std::string stripped = strip_important(text::decoded(decl.substr(colon + 1)));
     const std::string_view value = util::js_trim(stripped);
     if (value.empty() || is_unsafe_style_value(value)) continue;
     for (const Property& p : kProperties) {

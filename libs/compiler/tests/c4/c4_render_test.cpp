@@ -211,5 +211,34 @@ TEST(C4Render, LabelsOffsetsAndFitting) {
   EXPECT_LE(wide->width, 420);
 }
 
+TEST(C4Render, LabelsKeepClearOfBoundaryTitles) {
+  // The relation enters the boundary right beside its title: the label's
+  // middle position would cover the name.
+  auto r = render(
+      "C4Context\nPerson(cust, \"Customer\", \"A bank customer\")\n"
+      "Enterprise_Boundary(b0, \"Big Bank plc\") {\n"
+      "  System(banking, \"Internet Banking\", \"Lets customers see their accounts\")\n"
+      "  System_Ext(mail, \"Mail system\", \"Internal mail\")\n}\n"
+      "Rel(cust, banking, \"Uses\")\nRel(banking, mail, \"Sends e-mail using\")\n");
+  ASSERT_TRUE(r);
+  std::smatch b, l;
+  ASSERT_TRUE(std::regex_search(
+      r->svg, b,
+      std::regex(
+          R"re(data-id="b0"><rect x="([-0-9.]+)" y="([-0-9.]+)".*?y="([-0-9.]+)"[^>]*>\[ENTERPRISE\])re")));
+  ASSERT_TRUE(std::regex_search(
+      r->svg, l,
+      std::regex(
+          R"re(data-id="cust-banking"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)")re")));
+  // The title block: from 10 below the boundary's top to the type line's
+  // baseline, "Big Bank plc" wide at 16 px (0.6 em per character).
+  const double hx0 = std::stod(b[1]) + 16, hy0 = std::stod(b[2]) + 10, hx1 = hx0 + 12 * 0.6 * 16,
+               hy1 = std::stod(b[3]);
+  const double lx0 = std::stod(l[1]), ly0 = std::stod(l[2]), lx1 = lx0 + std::stod(l[3]),
+               ly1 = ly0 + std::stod(l[4]);
+  EXPECT_FALSE(lx0 < hx1 && hx0 < lx1 && ly0 < hy1 && hy0 < ly1)
+      << "label (" << lx0 << "," << ly0 << ")-(" << lx1 << "," << ly1 << ") covers the title";
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::c4

@@ -290,3 +290,48 @@ TEST(LayeredLayout, CompactChannelsPutConflictingPiecesOnTracks) {
 }
 
 }  // namespace
+
+// True when the segment (a, b) passes through the inside of the box.
+bool segment_enters(double ax, double ay, double bx, double by, double x0, double y0, double x1, double y1) {
+  for (int k = 0; k <= 64; ++k) {
+    const double t = k / 64.0, x = ax + (bx - ax) * t, y = ay + (by - ay) * t;
+    if (x > x0 + 0.5 && x < x1 - 0.5 && y > y0 + 0.5 && y < y1 - 0.5) return true;
+  }
+  return false;
+}
+
+TEST(LayeredLayout, RoutesAtShortNodesKeepClearOfTallNeighbours) {
+  // A short node beside a tall one, joined to a node that lies partly below
+  // (above) the tall one: a route from (to) mid-layer would cut the tall box.
+  struct Case {
+    std::vector<LayoutNode> nodes;
+    std::vector<LayoutEdge> edges;
+  };
+  std::vector<Case> cases{
+      {{node(20, 40), node(200, 300), node(20, 40)}, {edge(0, 2), edge(1, 2)}},
+      {{node(20, 40), node(20, 40), node(200, 300)}, {edge(0, 1), edge(0, 2)}},
+  };
+  for (Case& c : cases) {
+    layered_layout(c.nodes, c.edges, options(10));
+    for (const LayoutEdge& e : c.edges) {
+      ASSERT_GE(e.points.size(), 4u);
+      for (std::size_t v = 0; v < c.nodes.size(); ++v) {
+        if (v == e.source || v == e.target) continue;
+        const LayoutNode& n = c.nodes[v];
+        const double x0 = n.order_pos - n.order_extent / 2, x1 = n.order_pos + n.order_extent / 2;
+        const double y0 = n.layer_pos - n.layer_extent / 2, y1 = n.layer_pos + n.layer_extent / 2;
+        for (std::size_t i = 0; i + 3 < e.points.size(); i += 2)
+          EXPECT_FALSE(
+              segment_enters(e.points[i], e.points[i + 1], e.points[i + 2], e.points[i + 3], x0, y0, x1, y1))
+              << "edge " << e.source << "->" << e.target << " crosses node " << v;
+      }
+    }
+  }
+  // The route runs straight down from the short source to the end of its
+  // layer, and straight down into the short target from the start of its own.
+  EXPECT_DOUBLE_EQ(cases[0].edges[0].points[2], cases[0].edges[0].points[0]);
+  EXPECT_DOUBLE_EQ(cases[0].edges[0].points[3], 200);
+  const std::vector<double>& in = cases[1].edges[0].points;
+  EXPECT_DOUBLE_EQ(in[in.size() - 4], in[in.size() - 2]);
+  EXPECT_DOUBLE_EQ(in[in.size() - 3], 70);
+}

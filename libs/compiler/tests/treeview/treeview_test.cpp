@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,36 @@ TEST(TreeViewRender, RowsGuidesIconsAndCompactForm) {
   ASSERT_TRUE(first && narrow);
   EXPECT_LT(narrow->width, first->width);
   EXPECT_GT(narrow->height, first->height);
+}
+
+// Name x of every row, keyed by the row's data-id.
+std::map<std::string, double> name_x(const std::string& svg) {
+  std::map<std::string, double> out;
+  const std::regex row(
+      R"re(data-id="([^"]*)">(?:<svg[^>]*>.*?</svg>)?<text class="orvane-label" x="([-0-9.]+)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), row); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = std::stod((*it)[2]);
+  return out;
+}
+
+TEST(TreeViewRender, ChildrenStandRightOfTheirParent) {
+  // Every mix of icons between a folder's group and its children's group.
+  for (const char* src : {
+           "treeView-beta\nroot/\n  dir/ icon(folder)\n    kid.c\n  other.txt\n",
+           "treeView-beta\nroot/\n  dir/ icon(folder)\n    kid.c icon(file)\n",
+           "treeView-beta\nroot/\n  dir/\n    kid.c icon(file)\n",
+           "treeView-beta\nroot/\n  dir/\n    kid.c\n",
+       }) {
+    auto r = compile(src);
+    ASSERT_TRUE(r) << src;
+    auto x = name_x(r->svg);
+    ASSERT_TRUE(x.count("root") && x.count("dir") && x.count("kid.c")) << src;
+    EXPECT_GT(x["dir"], x["root"]) << src;
+    EXPECT_GT(x["kid.c"], x["dir"]) << src;
+  }
+  // Without icons the indent per level stays 20.
+  auto plain = name_x(compile("treeView-beta\nroot/\n  dir/\n    kid.c\n")->svg);
+  EXPECT_DOUBLE_EQ(plain["kid.c"] - plain["dir"], 20);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,36 @@ TEST(WardleyRender, AnnotationsNotesAccelerators) {
   auto only_markers = compile("wardley-beta\nannotation 1,[0.5, 0.5] \"\"\n");
   ASSERT_TRUE(only_markers);
   EXPECT_EQ(only_markers->svg.find("orvane-wardley-annotations"), std::string::npos);
+}
+
+TEST(WardleyRender, LabelsKeepClearOfAnnotationMarkers) {
+  // Markers just up-right of their components, where labels go first.
+  auto r = compile(
+      "wardley-beta\ncomponent Cup of Tea [0.79, 0.61]\ncomponent Hot Water [0.52, 0.80]\n"
+      "Cup of Tea -> Hot Water\nannotation 1,[0.80, 0.63] \"speed\"\nannotation 2,[0.53, 0.83] "
+      "\"quality\"\n");
+  ASSERT_TRUE(r);
+  const std::regex marker(
+      R"re(orvane-wardley-annotation" data-id="[^"]*"><circle cx="([-0-9.]+)" cy="([-0-9.]+)" r="([-0-9.]+)")re");
+  const std::regex label(
+      R"re(<text class="orvane-label" font-size="13" xml:space="preserve"><tspan x="([-0-9.]+)" y="([-0-9.]+)">([^<]*)<)re");
+  std::vector<std::array<double, 3>> markers;
+  for (auto it = std::sregex_iterator(r->svg.begin(), r->svg.end(), marker); it != std::sregex_iterator();
+       ++it)
+    markers.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+  ASSERT_EQ(markers.size(), 2u);
+  int labels = 0;
+  for (auto it = std::sregex_iterator(r->svg.begin(), r->svg.end(), label); it != std::sregex_iterator();
+       ++it) {
+    ++labels;
+    // One line at 13 px, 0.6 em per character, from 13 above the baseline.
+    const double x0 = std::stod((*it)[1]), y1 = std::stod((*it)[2]) + 4, y0 = y1 - 17;
+    const double x1 = x0 + 0.6 * 13 * static_cast<double>((*it)[3].length());
+    for (const auto& [cx, cy, R] : markers)
+      EXPECT_FALSE(x0 < cx + R && cx - R < x1 && y0 < cy + R && cy - R < y1)
+          << (*it)[3] << " lies under the marker at " << cx << "," << cy;
+  }
+  EXPECT_EQ(labels, 2);
 }
 
 TEST(WardleyRender, NarrowPasses) {

@@ -144,15 +144,20 @@ TreeViewDrawing render_tree_view(const TreeViewModel& m, const util::ConfigValue
     std::size_t node;
     std::int64_t depth;
     bool icon_column;
+    double x;
   };
   std::vector<Item> stack;
-  auto push_children = [&](std::size_t parent, std::int64_t depth) {
+  // Children start one step right of their parent's name: a parent whose
+  // siblings reserve the icon column moves its children along with its name,
+  // so an icon-less child never stands left of its parent.
+  auto push_children = [&](std::size_t parent, std::int64_t depth, double x, double parent_text_x) {
     const std::vector<std::size_t>& kids = m.nodes[parent].children;
     bool any = false;
     for (std::size_t c : kids) any = any || resolve_node_icon(m.nodes[c], icons).has_value();
-    for (std::size_t k = kids.size(); k-- > 0;) stack.push_back({kids[k], depth, any});
+    const double kid_x = std::max(x, parent_text_x - (any ? fs + 6 : 0));
+    for (std::size_t k = kids.size(); k-- > 0;) stack.push_back({kids[k], depth, any, kid_x});
   };
-  push_children(0, 0);
+  push_children(0, 0, 0, 0);
   double y = 0, name_right = 0;
   while (!stack.empty()) {
     const Item it = stack.back();
@@ -161,7 +166,7 @@ TreeViewDrawing render_tree_view(const TreeViewModel& m, const util::ConfigValue
     Row r;
     r.node = it.node;
     r.name = decoded(node.name);
-    r.x = static_cast<double>(it.depth) * step;
+    r.x = it.x;
     r.text_x = r.x + (it.icon_column ? fs + 6 : 0);
     if (compact) {
       const double width = std::max(wrap - r.text_x, 40.0);
@@ -196,8 +201,9 @@ TreeViewDrawing render_tree_view(const TreeViewModel& m, const util::ConfigValue
     const double right =
         r.text_x + (compact ? r.name_layout.width : text::measure_text_width(r.name, fs).width);
     name_right = std::max(name_right, right);
+    const double row_x = r.x, row_text_x = r.text_x;
     rows.push_back(std::move(r));
-    push_children(it.node, it.depth + 1);
+    push_children(it.node, it.depth + 1, row_x + step, row_text_x + step);
   }
   const double total_height = y;
   const double desc_x = name_right + 16;
@@ -228,7 +234,10 @@ TreeViewDrawing render_tree_view(const TreeViewModel& m, const util::ConfigValue
   for (const Row& r : rows) {
     const std::vector<std::size_t>& kids = m.nodes[r.node].children;
     if (kids.empty()) continue;
-    const double x1 = r.x + x0;
+    // The guide hangs from where the children's indent is measured: the
+    // parent's left edge, or its name when the children moved with it.
+    const double kid_x = rows[row_of[kids.front()]].x;
+    const double x1 = std::max(r.x, kid_x - step) + x0;
     const double top = r.y + y0 + r.h - 2;
     const double gx = std::max(x1 + 7, x1 + step - padding_x);
     const double rr = std::min(gx - x1, 4.0);

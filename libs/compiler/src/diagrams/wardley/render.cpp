@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -359,6 +360,17 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
     box.add(target.x - 6, target.y - 6, target.x + 6, target.y + 6);
   }
 
+  // The squares the annotation markers will cover, for the labels to avoid.
+  std::vector<std::array<double, 4>> marker_boxes;
+  for (const Annotation& a : map.annotations) {
+    const double R =
+        std::max(lay(util::js_number_string(a.number), small_fs, 4000, true).width / 2 + 4, 10.0);
+    for (const auto& [e, v] : a.points) {
+      const Point p = at(e, v);
+      marker_boxes.push_back({p.x - R, p.y - R, p.x + R, p.y + R});
+    }
+  }
+
   // Components.
   std::string nodes;
   auto offset = [](double v) { return std::clamp(v, -5000.0, 5000.0); };
@@ -437,11 +449,25 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
         const double below = y + gap + 0.75 * label_fs;
         const Point choices[4] = {
             {x + gap, y - gap}, {x + gap, below}, {x - gap - l.width, y - gap}, {x - gap - l.width, below}};
+        // A side is free when no link marks it and no annotation marker
+        // would cover the label there; without such a side, links decide.
+        auto covered = [&](const Point& p) {
+          const double l0 = p.x, t0 = p.y - label_fs, r0 = p.x + l.width, b0 = t0 + l.height + 4;
+          for (const auto& [mx0, my0, mx1, my1] : marker_boxes)
+            if (l0 < mx1 && mx0 < r0 && t0 < my1 && my0 < b0) return true;
+          return false;
+        };
         corner = choices[0];
-        for (int k = 0; k < 4; ++k)
+        bool found = false;
+        for (int k = 0; k < 4 && !found; ++k)
+          if (!sides[i][k] && !covered(choices[k])) {
+            corner = choices[k];
+            found = true;
+          }
+        for (int k = 0; k < 4 && !found; ++k)
           if (!sides[i][k]) {
             corner = choices[k];
-            break;
+            found = true;
           }
       }
       if (corner) {

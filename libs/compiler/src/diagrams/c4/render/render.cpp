@@ -520,6 +520,7 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
   const std::string s_txt = js_num(S), s1_txt = js_num(S - 1);
   std::string clusters, edges, nodes, edge_labels;
   std::vector<std::size_t> obstacle_shapes;
+  std::vector<std::array<double, 4>> header_boxes;
   for (std::size_t i : order) {
     const BoundaryLayout& b = bl[i];
     if (i != 0) {
@@ -540,6 +541,9 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
           b.header[2],
           " class=\"orvane-c4-descr\" font-size=\"" + s_txt + "\" fill=\"var(--_m)\"" + st.text_style,
           bx.x + 16, y);
+      const double header_w = std::max({b.header[0].width, b.header[1].width, b.header[2].width});
+      if (y + b.header[2].height > bx.y + 10 && header_w > 0)
+        header_boxes.push_back({bx.x + 16, bx.y + 10, bx.x + 16 + header_w, y + b.header[2].height});
       const bool node = e.node_type && !e.node_type->empty();
       clusters += "<g class=\"orvane-cluster orvane-c4-" + std::string(node ? "node" : "boundary") +
                   "\" data-id=\"" + svg::write_label_text(e.alias) + "\"><rect x=\"" + num(bx.x) + "\" y=\"" +
@@ -616,6 +620,8 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       const PlacedBox& bx = boxes[i];
       label_obstacles.push_back({bx.x + 8, bx.y + 8, bx.x + bx.width - 8, bx.y + bx.height - 8});
     }
+  // A label placed over a boundary's title hides the boundary's name.
+  if (detailed) label_obstacles.insert(label_obstacles.end(), header_boxes.begin(), header_boxes.end());
   std::set<std::pair<std::size_t, std::size_t>> pair_set(pairs.begin(), pairs.end());
   Router router{boxes, obstacle_shapes, {}, {}};
   for (std::size_t i : order) {
