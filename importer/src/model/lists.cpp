@@ -205,6 +205,21 @@ ParagraphStyleKind classify_style_name(std::string_view name) {
   return kNoStyle;
 }
 
+std::optional<std::uint8_t> heading_style_level(std::string_view name) {
+  const std::string lower = text::ascii_lower(name);
+  if (!lower.starts_with("heading ")) return std::nullopt;
+  std::string_view rest = text::trim(std::string_view(lower).substr(8));
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  unsigned v = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (v > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(v);
+}
+
 StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherited) {
   StyleFlags out{};
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = direct[i] == kUnset ? inherited[i] : direct[i];

@@ -65,6 +65,9 @@ using StyleRunAccumulator = std::variant<std::monostate, QuoteRun, CodeRun>;
 void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines, Blocks& out);
 void flush_styled_run(StyleRunAccumulator& acc, Blocks& out);
 ParagraphStyleKind classify_style_name(std::string_view name);
+// N for a style named "heading N" in any case (an optional "+", digits up to
+// 255); none for other names.
+std::optional<std::uint8_t> heading_style_level(std::string_view name);
 
 using StyleFlags = std::array<TriState, 4>;
 StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherited);

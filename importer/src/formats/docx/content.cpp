@@ -87,11 +87,9 @@ ParagraphStyleInfo own_style_info(const StyleEntry& entry) {
       if (lower == "title") {
         info.heading = ParagraphStyleInfo::Heading::Level;
         info.heading_level = 1;
-      } else if (lower.starts_with("heading ")) {
-        if (const auto n = parse_unsigned(text::trim(std::string_view(lower).substr(8)), 255)) {
-          info.heading = ParagraphStyleInfo::Heading::Level;
-          info.heading_level = static_cast<std::uint8_t>(*n);
-        }
+      } else if (const auto n = model::heading_style_level(*name)) {
+        info.heading = ParagraphStyleInfo::Heading::Level;
+        info.heading_level = *n;
       }
       info.kind = model::classify_style_name(*name);
     }
