@@ -75,6 +75,12 @@ StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherit
 // ------------------------------------------------------------ links and text
 
 bool has_uri_scheme(std::string_view text);
+// A target that runs script or opens a document of its own when followed:
+// javascript:, vbscript:, and data: other than an image. The scheme is read
+// as a browser reads it after a Markdown reader has decoded the destination
+// (leading blanks, tabs and line breaks dropped, escapes and character
+// references undone).
+bool is_script_link(std::string_view target);
 LinkTarget classify_link_target(std::string_view text);
 LinkTarget link_target_for(bool external, std::string_view text);
 Inlines parse_field_instruction(std::string_view instruction, Inlines result);

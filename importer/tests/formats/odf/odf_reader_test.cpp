@@ -127,8 +127,9 @@ TEST(OdfText, StylesLinksSpacesAndBookmarks) {
       text_doc(
           "",
           R"(<text:h><text:bookmark text:name="Intro"/>Intro</text:h><text:p><text:a xlink:href="#Intro|outline">go</text:a> )"
-          R"(<text:a xlink:href="other.odt">rel</text:a> <text:a xlink:href="x">  </text:a></text:p>)"),
-      "# Intro\n\n[go](#intro) [rel](other.odt)\n");
+          R"(<text:a xlink:href="other.odt">rel</text:a> <text:a xlink:href="x">  </text:a>)"
+          R"(<text:a xlink:href="vbscript:msgbox">click</text:a></text:p>)"),
+      "# Intro\n\n[go](#intro) [rel](other.odt)  click\n");
 }
 
 TEST(OdfText, StyleCycleFailsWithTheQuotedKey) {

@@ -112,6 +112,8 @@ TEST(RtfReader, ConvertsBodyConstructs) {
       {"unbalanced", "{\\rtf1 a}}b\\par", "ab\n"},
       {"hyperlink", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt see}}\\par}",
        "[see](https://x.org/)\n"},
+      {"script hyperlink is its text",
+       "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(4)\"}{\\fldrslt click}}\\par}", "click\n"},
       {"footnote", "{\\rtf1 a{\\footnote b}c\\par}", "a[^1]c\n\n[^1]: b\n"},
       {"blank footnote", "{\\rtf1 a{\\footnote   }c\\par}", "ac\n"},
       {"bookmark", "{\\rtf1 {\\*\\bkmkstart intro}x{\\*\\bkmkend intro}\\par}", "x\n"},
