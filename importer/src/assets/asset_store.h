@@ -47,8 +47,6 @@ class AssetStore {
   std::uint64_t total_bytes_ = 0;
 };
 
-inline AssetStore new_asset_store() { return AssetStore{}; }
-
 // MIME type of a picture from the extension of its file name or part path.
 std::string_view mime_from_extension(std::string_view name);
 

@@ -31,6 +31,21 @@ std::expected<RelatedImage, ImportError> load_related_image(
   return registered;
 }
 
+std::expected<model::Image, ImportError> load_embedded_object(
+    package::archive::Package& package, const package::relationships::RelationshipMap& relationships,
+    std::string_view part_path, AssetStore& store, std::optional<std::string_view> relationship_id,
+    std::string label) {
+  if (!relationship_id) return model::Image::without_target(std::move(label));
+  auto part = package::relationships::read_related_part(package, relationships, part_path, *relationship_id);
+  if (!part) return std::unexpected(part.error());
+  if (!*part) return model::Image::without_target(std::move(label));
+  const std::string& bytes = *(*part)->bytes;
+  auto ref = store.register_asset("application/vnd.ms-ole-object", (*part)->path,
+                                  {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  if (!ref) return std::unexpected(ref.error());
+  return model::Image::from_asset(std::move(label), *ref);
+}
+
 namespace {
 
 constexpr std::size_t kMaxMetafileBytes = 134217728;

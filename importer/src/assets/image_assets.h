@@ -13,6 +13,7 @@
 
 #include "assets/asset_store.h"
 #include "importer/error.h"
+#include "model/model.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 
@@ -28,6 +29,14 @@ struct RelatedImage {
 std::expected<RelatedImage, ImportError> load_related_image(
     package::archive::Package& package, const package::relationships::RelationshipMap& relationships,
     std::string_view part_path, AssetStore& store, std::string_view relationship_id);
+
+// An embedded object (OLE) of an OOXML part as an image inline labelled
+// `label`: its part registered as an asset when the relationship names one
+// in the package, else the label alone.
+std::expected<model::Image, ImportError> load_embedded_object(
+    package::archive::Package& package, const package::relationships::RelationshipMap& relationships,
+    std::string_view part_path, AssetStore& store, std::optional<std::string_view> relationship_id,
+    std::string label);
 
 struct BlipPicture {
   std::vector<std::uint8_t> bytes;

@@ -15,10 +15,6 @@ namespace folivex::entry {
 
 uint8_t format_from_mimetype(std::string_view mimetype);
 uint8_t format_from_main_namespace(std::optional<std::string_view> namespace_uri);
-inline uint8_t classify_package_mimetype(std::string_view m) { return format_from_mimetype(m); }
-inline uint8_t classify_main_namespace(std::optional<std::string_view> ns) {
-  return format_from_main_namespace(ns);
-}
 
 std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes, uint8_t format);
 

@@ -24,7 +24,7 @@ ReadResult refuse_pdf(std::span<const std::uint8_t>) {
       ImportError::unsupported("PDF converts directly to Markdown; use to_markdown or to_markdown_bytes"));
 }
 
-// Formats whose readers are not built yet.
+// The legacy readers under the table's signature.
 ReadResult read_rtf(std::span<const std::uint8_t> bytes) { return rtf::read_rtf(bytes); }
 ReadResult read_word_97(std::span<const std::uint8_t> bytes) { return doc::read_doc(bytes); }
 ReadResult read_ppt(std::span<const std::uint8_t> bytes) { return ppt::read_ppt(bytes); }

@@ -205,6 +205,21 @@ ParagraphStyleKind classify_style_name(std::string_view name) {
   return kNoStyle;
 }
 
+std::optional<std::uint8_t> heading_style_level(std::string_view name) {
+  const std::string lower = text::ascii_lower(name);
+  if (!lower.starts_with("heading ")) return std::nullopt;
+  std::string_view rest = text::trim(std::string_view(lower).substr(8));
+  if (rest.starts_with('+')) rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  unsigned v = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (v > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(v);
+}
+
 StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherited) {
   StyleFlags out{};
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = direct[i] == kUnset ? inherited[i] : direct[i];
@@ -225,6 +240,77 @@ bool has_uri_scheme(std::string_view t) {
   }
   if (colon == 1 && t.size() >= 3 && (t[2] == '/' || t[2] == '\\')) return false;
   return true;
+}
+
+namespace {
+
+// The next character of a link destination as a Markdown reader decodes it:
+// a backslash escape or a character reference gives the character it names.
+char32_t next_decoded(std::string_view t, std::size_t& pos) {
+  const char c = t[pos];
+  if (c == '\\' && pos + 1 < t.size() && text::is_ascii_punct(static_cast<unsigned char>(t[pos + 1]))) {
+    pos += 2;
+    return static_cast<unsigned char>(t[pos - 1]);
+  }
+  if (c == '&') {
+    const std::size_t semi = t.find(';', pos);
+    if (semi != std::string_view::npos && semi - pos <= 10) {
+      const std::string_view ref = t.substr(pos + 1, semi - pos - 1);
+      std::optional<char32_t> v;
+      if (ref == "colon") v = U':';
+      if (ref == "Tab") v = U'\t';
+      if (ref == "NewLine") v = U'\n';
+      if (ref.size() >= 2 && ref[0] == '#') {
+        const bool hex = ref[1] == 'x' || ref[1] == 'X';
+        const std::string_view digits = ref.substr(hex ? 2 : 1);
+        char32_t n = 0;
+        bool ok = !digits.empty() && digits.size() <= 7;
+        for (char d : digits) {
+          int dv = -1;
+          if (d >= '0' && d <= '9') dv = d - '0';
+          if (hex && d >= 'a' && d <= 'f') dv = d - 'a' + 10;
+          if (hex && d >= 'A' && d <= 'F') dv = d - 'A' + 10;
+          if (dv < 0) ok = false;
+          if (ok) n = n * (hex ? 16 : 10) + static_cast<char32_t>(dv);
+        }
+        if (ok) v = n;
+      }
+      if (v) {
+        pos = semi + 1;
+        return *v;
+      }
+    }
+  }
+  return text::next_char(t, pos);
+}
+
+}  // namespace
+
+bool is_script_link(std::string_view t) {
+  std::size_t pos = 0;
+  std::string scheme;
+  char32_t c = 0;
+  // Leading blanks and controls, and tabs and line breaks anywhere, are
+  // dropped by browsers before the scheme is read.
+  bool leading = true;
+  while (pos < t.size()) {
+    c = next_decoded(t, pos);
+    if (leading && c <= 0x20) continue;
+    leading = false;
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == ':' || c >= 0x80 || scheme.size() > 16) break;
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (c != ':') return false;
+  if (scheme == "javascript" || scheme == "vbscript") return true;
+  if (scheme != "data") return false;
+  std::string type;
+  while (pos < t.size() && type.size() < 6) {
+    c = next_decoded(t, pos);
+    if (c == '\t' || c == '\n' || c == '\r' || (type.empty() && c == ' ')) continue;
+    type += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : (c < 0x80 ? c : 0));
+  }
+  return type != "image/";
 }
 
 LinkTarget classify_link_target(std::string_view t) {

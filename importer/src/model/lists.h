@@ -65,6 +65,9 @@ using StyleRunAccumulator = std::variant<std::monostate, QuoteRun, CodeRun>;
 void push_styled_paragraph(StyleRunAccumulator& acc, ParagraphStyleKind kind, Inlines inlines, Blocks& out);
 void flush_styled_run(StyleRunAccumulator& acc, Blocks& out);
 ParagraphStyleKind classify_style_name(std::string_view name);
+// N for a style named "heading N" in any case (an optional "+", digits up to
+// 255); none for other names.
+std::optional<std::uint8_t> heading_style_level(std::string_view name);
 
 using StyleFlags = std::array<TriState, 4>;
 StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherited);
@@ -72,6 +75,12 @@ StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherit
 // ------------------------------------------------------------ links and text
 
 bool has_uri_scheme(std::string_view text);
+// A target that runs script or opens a document of its own when followed:
+// javascript:, vbscript:, and data: other than an image. The scheme is read
+// as a browser reads it after a Markdown reader has decoded the destination
+// (leading blanks, tabs and line breaks dropped, escapes and character
+// references undone).
+bool is_script_link(std::string_view target);
 LinkTarget classify_link_target(std::string_view text);
 LinkTarget link_target_for(bool external, std::string_view text);
 Inlines parse_field_instruction(std::string_view instruction, Inlines result);

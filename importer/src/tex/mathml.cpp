@@ -264,7 +264,7 @@ void write_identifier(XmlNode el, TexWriter& w) {
     write_tex_group(w, num);
     push_tex_char(w, U'/');
     write_tex_group(w, den);
-  } else if (auto lt = attr(el, "linethickness"); lt && is_zero_thickness(*lt)) {
+  } else if (auto lt = attr(el, "linethickness"); lt && is_zero_length(*lt)) {
     push_raw_tex(w, "{");
     append_fragment(w, num);
     push_raw_tex(w, "\\atop");

@@ -29,7 +29,6 @@ struct TexWriter {
 // ------------------------------------------------------------ tables
 
 std::optional<std::string_view> symbol_command(char32_t c);
-inline std::optional<std::string_view> tex_symbol_name(char32_t c) { return symbol_command(c); }
 std::optional<std::string_view> accent_command(char32_t c);
 // "." for a missing character or one without an entry.
 std::string_view delimiter_command(std::optional<char32_t> c);
@@ -39,7 +38,6 @@ bool ends_with_control_word(std::string_view text);
 // ------------------------------------------------------------ writer
 
 void append_tex(TexWriter& w, std::string_view tex);
-inline void push_tex(TexWriter& w, std::string_view tex) { append_tex(w, tex); }
 void push_tex_char(TexWriter& w, char32_t c);
 void push_raw_tex(TexWriter& w, std::string_view tex);
 // Appends a finished piece and takes over its flag.
@@ -55,27 +53,14 @@ void math_text_to_tex(TexWriter& w, std::string_view text);
 void write_font_run(TexWriter& w, std::uint8_t font, std::string_view text);
 std::string tidy_tex(std::string tex);
 
-inline void push_group(TexWriter& w, const TexFragment& f) { write_tex_group(w, f); }
-inline void push_command_group(TexWriter& w, std::string_view cmd, const TexFragment& f) {
-  write_tex_command(w, cmd, f);
-}
-inline void push_script_base(TexWriter& w, const TexFragment& f) { write_script_arg(w, f); }
-inline void push_math_char(TexWriter& w, char32_t c) { write_math_char(w, c); }
-inline void push_math_text(TexWriter& w, std::string_view t) { math_text_to_tex(w, t); }
-inline void push_text_mode(TexWriter& w, std::string_view t) { write_text_command(w, t); }
-
 // ------------------------------------------------------------ Office Math properties
 
 inline constexpr std::string_view kOfficeMathNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/math";
 
 std::optional<std::string> math_run_property(package::xml::XmlNode element, std::string_view name);
-inline std::optional<std::string> omml_run_property(package::xml::XmlNode e, std::string_view name) {
-  return math_run_property(e, name);
-}
 std::optional<char32_t> first_char(std::string_view value);
 bool is_top_value(std::string_view value);
 bool is_zero_length(std::string_view value);
-inline bool is_zero_thickness(std::string_view value) { return is_zero_length(value); }
 
 }  // namespace folivex::tex

@@ -17,10 +17,7 @@ namespace folivex::testing {
 namespace {
 
 std::filesystem::path data_path(const std::string& name) {
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR")) {
-    return std::filesystem::path(root) / "importer/tests/data/ooxml" / name;
-  }
-  return std::filesystem::path(__FILE__).parent_path() / "../data/ooxml" / name;
+  return std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/data/ooxml" / name;
 }
 
 std::string convert_file(const std::string& name) {

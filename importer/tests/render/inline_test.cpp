@@ -63,6 +63,41 @@ TEST(InlineRendering, FormsOfEachInlineKind) {
   }
 }
 
+// Targets that would run script or open a document of their own when
+// another Markdown renderer makes them live: the link is written as its text.
+TEST(InlineRendering, ScriptLinksAreWrittenAsTheirText) {
+  RenderContext ctx;
+  struct Case {
+    LinkKind kind;
+    const char* target;
+    const char* out;
+  } cases[] = {
+      {LinkKind::Url, "javascript:alert(4)", "click"},
+      {LinkKind::Url, "JavaScript:alert(4)", "click"},
+      {LinkKind::Path, " \x01javascript:alert(4)", "click"},
+      {LinkKind::Path, "java\tscr\nipt:alert(4)", "click"},
+      {LinkKind::Path, "javascript&#58;alert(4)", "click"},
+      {LinkKind::Path, "&#x6A;avascript\\:alert(4)", "click"},
+      {LinkKind::Url, "vbscript:msgbox(1)", "click"},
+      {LinkKind::Url, "data:text/html,<script>alert(1)</script>", "click"},
+      {LinkKind::Url, "data:,x", "click"},
+      {LinkKind::Url, "DATA:image/png;base64,AAAA", "[click](DATA:image/png;base64,AAAA)"},
+      {LinkKind::Url, "https://x.org/javascript:a", "[click](https://x.org/javascript:a)"},
+      {LinkKind::Url, "javascripts:a", "[click](javascripts:a)"},
+      {LinkKind::Url, "mailto:a@x.org", "[click](mailto:a@x.org)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render::markdown::render_inlines(run(link(c.kind, c.target, run(txt("click")))), kBlockMode,
+                                               false, ctx),
+              c.out)
+        << c.target;
+  }
+  // Without text nothing is left, not even the target.
+  EXPECT_EQ(render::markdown::render_inlines(run(txt("a "), link(LinkKind::Url, "javascript:x", {})),
+                                             kBlockMode, false, ctx),
+            "a ");
+}
+
 TEST(InlineRendering, TableCellsAreOneLine) {
   RenderContext ctx;
   struct Case {

@@ -60,6 +60,15 @@ TEST(OfficeMath, Forms) {
       {"empty begin, bar end",
        "<m:d><m:dPr><m:begChr m:val=\"\"/><m:endChr m:val=\"|\"/></m:dPr>" + e(run("x")) + "</m:d>",
        "\\left.x\\right|"},
+      // Word writes the angle brackets as U+3008/U+3009; the other two pairs are their twins.
+      {"angle brackets",
+       "<m:d><m:dPr><m:begChr m:val=\"\xE3\x80\x88\"/><m:endChr m:val=\"\xE3\x80\x89\"/></m:dPr>" +
+           e(run("a")) +
+           "</m:d><m:d><m:dPr><m:begChr m:val=\"\xE2\x9F\xA8\"/><m:endChr m:val=\"\xE2\x9F\xA9\"/></m:dPr>" +
+           e(run("b")) +
+           "</m:d><m:d><m:dPr><m:begChr m:val=\"\xE2\x8C\xA9\"/><m:endChr m:val=\"\xE2\x8C\xAA\"/></m:dPr>" +
+           e(run("c")) + "</m:d>",
+       "\\left\\langle a\\right\\rangle\\left\\langle b\\right\\rangle\\left\\langle c\\right\\rangle"},
       {"empty separator",
        "<m:d><m:dPr><m:sepChr m:val=\"\"/></m:dPr>" + e(run("a")) + e(run("b")) + e(run("c")) + "</m:d>",
        "\\left(a,b,c\\right)"},

@@ -108,7 +108,8 @@ TEST(TexTables, LookupsAndControlWords) {
   EXPECT_EQ(function_name_tex("Sin"), "\\operatorname{Sin}");
   EXPECT_FALSE(function_name_tex("sin2").has_value());
   EXPECT_FALSE(function_name_tex("").has_value());
-  EXPECT_EQ(delimiter_command(U'\u2329'), ".");
+  EXPECT_EQ(delimiter_command(U'\u2329'), "\\langle");
+  EXPECT_EQ(delimiter_command(U'x'), ".");
   EXPECT_EQ(delimiter_command(U'|'), "|");
   EXPECT_EQ(delimiter_command(U'\u2016'), "\\Vert");
   EXPECT_EQ(delimiter_command(std::nullopt), ".");

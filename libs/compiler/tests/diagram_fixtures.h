@@ -18,13 +18,7 @@ namespace orvane::testing {
 
 // The .txt diagrams of tests/<kind>/data, found from any working directory.
 inline std::vector<std::filesystem::path> fixture_files(std::string_view kind) {
-  std::string dir;
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR")) {
-    dir = std::string(root) + "/libs/compiler/tests/" + std::string(kind) + "/data";
-  } else {
-    const std::string here = __FILE__;
-    dir = here.substr(0, here.rfind('/')) + "/" + std::string(kind) + "/data";
-  }
+  const std::string dir = OSTREL_TEST_MODULE_DIR "/tests/" + std::string(kind) + "/data";
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".txt") files.push_back(e.path());

@@ -24,7 +24,6 @@ constexpr std::string_view kContentLog = "folivex::formats::docx::content";
 constexpr std::string_view kWpNs = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 constexpr std::string_view kVmlNs = "urn:schemas-microsoft-com:vml";
 constexpr std::string_view kOfficeVmlNs = "urn:schemas-microsoft-com:office:office";
-constexpr std::string_view kOleMime = "application/vnd.ms-ole-object";
 
 constexpr std::string_view kUnderstood[] = {
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
@@ -87,11 +86,9 @@ ParagraphStyleInfo own_style_info(const StyleEntry& entry) {
       if (lower == "title") {
         info.heading = ParagraphStyleInfo::Heading::Level;
         info.heading_level = 1;
-      } else if (lower.starts_with("heading ")) {
-        if (const auto n = parse_unsigned(text::trim(std::string_view(lower).substr(8)), 255)) {
-          info.heading = ParagraphStyleInfo::Heading::Level;
-          info.heading_level = static_cast<std::uint8_t>(*n);
-        }
+      } else if (const auto n = model::heading_style_level(*name)) {
+        info.heading = ParagraphStyleInfo::Heading::Level;
+        info.heading_level = *n;
       }
       info.kind = model::classify_style_name(*name);
     }
@@ -530,21 +527,11 @@ ImportResult<void> convert_docx_drawing(ParagraphAccumulator& acc, xml::XmlNode 
   }
   // 5. Embedded object.
   if (const auto ole = xml::find_descendant(element, kOfficeVmlNs, "OLEObject")) {
-    std::string label = embedded_object_label(alt, *ole);
-    if (const auto id = relationship_attribute(*ole, "id")) {
-      auto part = rel::read_related_part(*ctx.package, *ctx.relationships, ctx.part_path, *id);
-      if (!part) return std::unexpected(part.error());
-      if (*part) {
-        const std::string& bytes = *(*part)->bytes;
-        auto ref =
-            ctx.assets->register_asset(std::string(kOleMime), (*part)->path,
-                                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-        if (!ref) return std::unexpected(ref.error());
-        push_inline(acc, model::Image::from_asset(std::move(label), *ref));
-        return {};
-      }
-    }
-    push_inline(acc, model::Image::without_target(std::move(label)));
+    auto image =
+        assets::load_embedded_object(*ctx.package, *ctx.relationships, ctx.part_path, *ctx.assets,
+                                     relationship_attribute(*ole, "id"), embedded_object_label(alt, *ole));
+    if (!image) return std::unexpected(image.error());
+    push_inline(acc, std::move(*image));
     return {};
   }
   // 6. Picture.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +38,16 @@ std::uint64_t read_count(XmlNode el, std::string_view ns, std::string_view name,
 
 using FormControlMap = std::unordered_map<std::string, Inlines>;
 
+// Row or column indexes as (first, count) runs.
+using IndexRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Collapsed and filtered rows and columns are hidden in the sheet, so they
+// are left out as the workbook readers leave them out.
+bool hidden_by_visibility(XmlNode el) {
+  auto v = xml::attribute(el, kTableNs, "visibility");
+  return v && (*v == "collapse" || *v == "filter");
+}
+
 struct OdfTableState {
   tables::TableBuilder builder{false};
   FormControlMap controls;
@@ -45,6 +56,7 @@ struct OdfTableState {
   std::uint64_t pending_empty_rows = 0;
   std::uint64_t header_rows = 0;
   std::uint64_t row_count = 0;
+  IndexRuns hidden_rows;
 };
 
 struct RowCellSpec {
@@ -346,9 +358,11 @@ ImportResult<void> convert_table_rows(XmlNode container, OdfContext& ctx, OdfTab
     if (!c.is_element() || c.namespace_uri() != kTableNs) continue;
     const std::string_view n = c.name();
     if (n == "table-row") {
-      if (auto r = convert_table_row(c, ctx, st, read_count(c, kTableNs, "number-rows-repeated", UINT64_MAX));
-          !r)
-        return r;
+      const std::uint64_t repeated = read_count(c, kTableNs, "number-rows-repeated", UINT64_MAX);
+      // Pending empty rows come out before this one when it has content.
+      if (hidden_by_visibility(c))
+        st.hidden_rows.emplace_back(sat_add(st.row_count, st.pending_empty_rows), repeated);
+      if (auto r = convert_table_row(c, ctx, st, repeated); !r) return r;
     } else if (n == "table-rows" || n == "table-row-group") {
       if (auto r = convert_table_rows(c, ctx, st, false); !r) return r;
     } else if (n == "table-header-rows") {
@@ -358,6 +372,127 @@ ImportResult<void> convert_table_rows(XmlNode container, OdfContext& ctx, OdfTab
     }
   }
   return {};
+}
+
+// Column definitions in document order, through their groups.
+IndexRuns read_hidden_columns(XmlNode table) {
+  IndexRuns out;
+  std::uint64_t next = 0;
+  std::vector<XmlNode> stack;
+  auto push_children = [&](XmlNode n) {
+    const std::size_t at = stack.size();
+    for (XmlNode c : n.children()) {
+      if (c.is_element() && c.namespace_uri() == kTableNs) stack.push_back(c);
+    }
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(at), stack.end());
+  };
+  push_children(table);
+  while (!stack.empty()) {
+    const XmlNode c = stack.back();
+    stack.pop_back();
+    const std::string_view n = c.name();
+    if (n == "table-column") {
+      const std::uint64_t repeated = read_count(c, kTableNs, "number-columns-repeated", UINT64_MAX);
+      if (hidden_by_visibility(c)) out.emplace_back(next, repeated);
+      next = sat_add(next, repeated);
+    } else if (n == "table-columns" || n == "table-column-group" || n == "table-header-columns") {
+      push_children(c);
+    }
+  }
+  return out;
+}
+
+std::vector<bool> hidden_marks(const IndexRuns& runs, std::size_t n) {
+  std::vector<std::int64_t> delta(n + 1, 0);
+  for (auto [first, count] : runs) {
+    if (first >= n) continue;
+    ++delta[first];
+    --delta[std::min<std::uint64_t>(n, sat_add(first, count))];
+  }
+  std::vector<bool> marks(n, false);
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    depth += delta[i];
+    marks[i] = depth > 0;
+  }
+  return marks;
+}
+
+// The grid without its hidden rows and columns: a span keeps the visible
+// part of its region, and the content of a hidden anchor moves to the
+// region's first visible row and column, as the workbook readers' grid step
+// does; a region with nothing visible disappears with its content.
+ImportResult<model::Table> drop_hidden(model::Table table, const IndexRuns& hidden_rows,
+                                       const IndexRuns& hidden_cols, std::uint64_t& header_rows) {
+  const std::size_t n = table.rows.size();
+  std::size_t width = 0;
+  for (const model::TableRow& r : table.rows) width = std::max(width, r.size());
+  const std::vector<bool> hrow = hidden_marks(hidden_rows, n);
+  const std::vector<bool> hcol = hidden_marks(hidden_cols, width);
+  if (std::find(hrow.begin(), hrow.end(), true) == hrow.end() &&
+      std::find(hcol.begin(), hcol.end(), true) == hcol.end()) {
+    return table;
+  }
+  // Visible indexes before each index, and the first visible one from each.
+  auto prefix = [](const std::vector<bool>& hidden) {
+    std::vector<std::size_t> before(hidden.size() + 1, 0);
+    for (std::size_t i = 0; i < hidden.size(); ++i) before[i + 1] = before[i] + (hidden[i] ? 0 : 1);
+    return before;
+  };
+  auto first_visible = [](const std::vector<bool>& hidden) {
+    std::vector<std::size_t> next(hidden.size() + 1, hidden.size());
+    for (std::size_t i = hidden.size(); i-- > 0;) next[i] = hidden[i] ? next[i + 1] : i;
+    return next;
+  };
+  const auto rows_before = prefix(hrow), cols_before = prefix(hcol);
+  const auto next_row = first_visible(hrow), next_col = first_visible(hcol);
+  auto visible_spans = [&](std::size_t r, std::size_t c, const model::CellSlot& cell) {
+    const std::size_t r_end = std::min(n, r + std::max<std::uint32_t>(cell.rowspan, 1));
+    const std::size_t c_end = std::min(width, c + std::max<std::uint32_t>(cell.colspan, 1));
+    return std::pair{static_cast<std::uint32_t>(cols_before[c_end] - cols_before[c]),
+                     static_cast<std::uint32_t>(rows_before[r_end] - rows_before[r])};
+  };
+  auto blank = [](const model::TableSlot& s) {
+    const auto* cell = std::get_if<model::CellSlot>(&s);
+    return cell != nullptr && cell->blocks.empty() && cell->colspan <= 1 && cell->rowspan <= 1;
+  };
+
+  tables::TableBuilder builder{false};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (hrow[i]) continue;
+    builder.start_row();
+    model::TableRow& row = table.rows[i];
+    // Blank cells that only hidden ones followed are trailing blanks now.
+    std::size_t end = row.size();
+    while (end > 0 && (hcol[end - 1] || blank(row[end - 1]))) --end;
+    for (std::size_t j = 0; j < end; ++j) {
+      if (hcol[j]) continue;
+      if (auto* cell = std::get_if<model::CellSlot>(&row[j])) {
+        const auto [cs, rs] = visible_spans(i, j, *cell);
+        if (auto r = builder.push_table_cell(std::move(cell->blocks), cs, rs); !r) {
+          return std::unexpected(r.error());
+        }
+        continue;
+      }
+      const auto& cover = std::get<model::CoveredSlot>(row[j]);
+      model::CellSlot* origin = nullptr;
+      if (cover.row < n && cover.col < table.rows[cover.row].size()) {
+        origin = std::get_if<model::CellSlot>(&table.rows[cover.row][cover.col]);
+      }
+      if (origin != nullptr && (hrow[cover.row] || hcol[cover.col]) && next_row[cover.row] == i &&
+          next_col[cover.col] == j) {
+        const auto [cs, rs] = visible_spans(cover.row, cover.col, *origin);
+        if (auto r = builder.push_table_cell(std::move(origin->blocks), cs, rs); !r) {
+          return std::unexpected(r.error());
+        }
+        continue;
+      }
+      tables::push_covered_cell(builder);
+    }
+  }
+  const std::uint64_t declared = std::min<std::uint64_t>(header_rows, n);
+  header_rows = rows_before[static_cast<std::size_t>(declared)];
+  return tables::place_table_grid(std::move(builder), table.flag);
 }
 
 }  // namespace
@@ -460,8 +595,12 @@ ImportResult<Blocks> convert_odf_table(XmlNode table, OdfContext& ctx) {
   st.controls = read_form_controls(table);
   if (auto r = convert_table_rows(table, ctx, st, true); !r) return std::unexpected(r.error());
   model::Table t = tables::place_table_grid(std::move(st.builder), 0);
+  std::uint64_t header_rows = st.header_rows;
+  auto visible = drop_hidden(std::move(t), st.hidden_rows, read_hidden_columns(table), header_rows);
+  if (!visible) return std::unexpected(visible.error());
+  t = std::move(*visible);
   if (t.rows.empty()) return Blocks{};
-  t.header_rows = tables::finish_table(t.rows, st.header_rows);
+  t.header_rows = tables::finish_table(t.rows, header_rows);
   return Blocks{Block(std::move(t))};
 }
 

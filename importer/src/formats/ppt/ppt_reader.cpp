@@ -392,6 +392,12 @@ ReadResult read_ppt(Bytes bytes) {
   if (!*road) {
     ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget,
                       "ppt persist directory unusable; recovering text in raw stream order");
+    // Without a first record there is nothing the raw walk could read: the
+    // stream is damaged (a size field of a version-3 file beyond 32 bits
+    // reads as an empty stream), not an empty presentation.
+    if (!record_at(stream, 0)) {
+      return std::unexpected(ImportError::malformed("PowerPoint Document", "no readable record"));
+    }
     state = PptReaderState{};
     state.raw_order = true;
     if (auto r = walk_record_container(state, stream); !r) return std::unexpected(r.error());

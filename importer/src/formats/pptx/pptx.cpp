@@ -31,7 +31,6 @@ const std::string kSlideRel = std::string(kRelBase) + "slide";
 const std::string kNotesSlideRel = std::string(kRelBase) + "notesSlide";
 const std::string kSlideLayoutRel = std::string(kRelBase) + "slideLayout";
 const std::string kSlideMasterRel = std::string(kRelBase) + "slideMaster";
-constexpr std::string_view kOleMime = "application/vnd.ms-ole-object";
 
 constexpr std::string_view kShapeTreeNamespaces[] = {
     "http://schemas.openxmlformats.org/presentationml/2006/main",
@@ -190,21 +189,11 @@ ImportResult<void> convert_graphic_frame(xml::XmlNode frame, const dml::SlideCon
   if (const auto ole = xml::find_descendant(frame, kPresentationNs, "oleObj")) {
     const std::string prog(xml::attribute(*ole, kPresentationNs, "progId").value_or("object"));
     const std::string name(text::trim(xml::attribute(*ole, kPresentationNs, "name").value_or("")));
-    std::string label = name.empty() ? "Embedded object: " + prog : name;
-    if (const auto id = rel_attr(*ole, "id")) {
-      auto part = rel::read_related_part(*ctx.package, *ctx.relationships, ctx.part_path, *id);
-      if (!part) return std::unexpected(part.error());
-      if (*part) {
-        const std::string& bytes = *(*part)->bytes;
-        auto ref =
-            ctx.assets->register_asset(std::string(kOleMime), (*part)->path,
-                                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-        if (!ref) return std::unexpected(ref.error());
-        out.push_back(model::paragraph({model::Image::from_asset(std::move(label), *ref)}));
-        return {};
-      }
-    }
-    out.push_back(model::paragraph({model::Image::without_target(std::move(label))}));
+    auto image =
+        assets::load_embedded_object(*ctx.package, *ctx.relationships, ctx.part_path, *ctx.assets,
+                                     rel_attr(*ole, "id"), name.empty() ? "Embedded object: " + prog : name);
+    if (!image) return std::unexpected(image.error());
+    out.push_back(model::paragraph({std::move(*image)}));
     return {};
   }
   if (const auto chart = xml::find_descendant(frame, dml::kChartNs, "chart")) {

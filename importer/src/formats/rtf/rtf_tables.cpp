@@ -114,6 +114,11 @@ void read_style_slice(std::string_view slice, std::uint16_t cp,
           append_sniffed_text(decoded, name, cp);
           while (!decoded.empty() && decoded.back() == ';') decoded.pop_back();
           open->style_class = model::classify_style_name(decoded);
+          // LibreOffice names its heading styles without an outline level.
+          if (!open->outline_level) {
+            if (auto n = model::heading_style_level(decoded); n && *n >= 1 && *n <= 9)
+              open->outline_level = *n;
+          }
           raw[open->number] = *open;
           open.reset();
         }

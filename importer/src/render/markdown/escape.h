@@ -54,9 +54,6 @@ RunClass classify_delimiter_run(const std::vector<char32_t>& chars, std::size_t 
 // Sets the flag of every class that some run of the characters can close.
 void mark_closing_runs(const std::vector<char32_t>& chars, CloserFlags& flags);
 void mark_closing_runs(std::string_view text, CloserFlags& flags);
-inline void escapable_delimiters(std::string_view text, CloserFlags& flags) {
-  mark_closing_runs(text, flags);
-}
 
 // The bytes that escaping may change in heading or cell text; text without
 // them is copied unchanged there.
@@ -84,8 +81,5 @@ std::string encode_link_destination(std::string_view target);
 // List labels: controls become spaces, then escaped as the start of a line
 // (block mode) with markup following.
 std::string escape_label_text(std::string_view text, InlineMode mode);
-inline std::string escape_list_label(std::string_view text, InlineMode mode) {
-  return escape_label_text(text, mode);
-}
 
 }  // namespace folivex::render::markdown

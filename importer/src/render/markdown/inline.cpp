@@ -135,6 +135,13 @@ bool any_has_backtick(const Inlines& run) {
   return std::any_of(run.begin(), run.end(), [](const Inline& i) { return model::inline_has_backtick(i); });
 }
 
+// Links to targets that cannot be resolved or must not be followed are
+// written as their text alone.
+bool written_as_text(const model::LinkTarget& t, const RenderContext& ctx) {
+  if (t.kind == model::LinkKind::Internal) return !ctx.resolve_internal_target(t.text);
+  return model::is_script_link(t.text);
+}
+
 CloserFlags later_closer_flags(const Item& it, const RenderContext& ctx, int depth) {
   CloserFlags f{};
   auto set = [&f](DelimiterClass c) { f[static_cast<std::size_t>(c)] = true; };
@@ -171,7 +178,7 @@ CloserFlags later_closer_flags(const Item& it, const RenderContext& ctx, int dep
       break;
     case Item::Kind::Link: {
       const model::LinkTarget& t = it.link->target;
-      if (t.kind == model::LinkKind::Internal && !ctx.resolve_internal_target(t.text)) {
+      if (written_as_text(t, ctx)) {
         if (depth < kMaxLinkDepth) {
           for (const Item& c : flatten_inlines(it.link->children, ctx)) {
             or_into(f, later_closer_flags(c, ctx, depth + 1));
@@ -229,6 +236,10 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
     return;
   }
   std::string dest;
+  if (link.target.kind != model::LinkKind::Internal && model::is_script_link(link.target.text)) {
+    render_inlines_into(out, link.children, mode, in_link_text, ctx, depth + 1);
+    return;
+  }
   if (link.target.kind == model::LinkKind::Internal) {
     const auto anchor = ctx.resolve_internal_target(link.target.text);
     if (!anchor) {

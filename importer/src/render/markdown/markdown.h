@@ -51,9 +51,6 @@ std::string render_inlines(const model::Inlines& inlines, InlineMode mode, bool 
 std::string render_table_cell(const model::Blocks& blocks, const RenderContext& ctx);
 // Appends the cell's line to `out`.
 void render_table_cell_into(std::string& out, const model::Blocks& blocks, const RenderContext& ctx);
-inline std::string render_cell_text(const model::Blocks& blocks, const RenderContext& ctx) {
-  return render_table_cell(blocks, ctx);
-}
 
 // A plain text cell (one paragraph of one unstyled run) rendered as
 // render_table_cell_into would render it, appended to `out`.

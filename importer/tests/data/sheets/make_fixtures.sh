@@ -18,4 +18,10 @@ for fmt in xlsx xls; do
   soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" rich.fods >/dev/null
   cp "$tmp/lo/rich.$fmt" "lo-rich.$fmt"
 done
+# Hidden rows and columns, written by LibreOffice in both of its formats.
+/usr/bin/python3 make_hidden_workbook.py "$tmp/hidden.xlsx"
+for fmt in xlsx ods; do
+  soffice --headless --calc --convert-to "$fmt" --outdir "$tmp/lo" "$tmp/hidden.xlsx" >/dev/null
+  cp "$tmp/lo/hidden.$fmt" "lo-hidden.$fmt"
+done
 rm -rf "$tmp"

@@ -113,6 +113,12 @@ TEST(DocxBody, ConvertsParagraphKinds) {
          "\"https://example.com\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
              r("site") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
        "[site](https://example.com)\n"},
+      {"script hyperlink field is its text",
+       p("",
+         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> HYPERLINK "
+         "\"javascript:alert(4)\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+             r("click") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+       "click\n"},
       {"pageref field shows its result",
        p("", r("see ") +
                  "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGEREF x"

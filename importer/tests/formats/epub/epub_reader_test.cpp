@@ -76,6 +76,12 @@ TEST(EpubPackage, ContainerAndSpineFailures) {
             "# Only Title\n");
 }
 
+TEST(EpubPackage, ScriptLinksAreTheirText) {
+  EXPECT_EQ(chapter(R"x(<p><a href="javascript:alert(4)">click</a> <a href=" JavaScript:x">two</a> )x"
+                    R"x(<a href="data:text/html,x">three</a> <a href="https://x.org/">four</a></p>)x"),
+            "click two three [four](https://x.org/)\n");
+}
+
 TEST(EpubPackage, LinksBetweenChaptersAndAnchors) {
   const std::string o = opf({"ch1.xhtml", "ch2.xhtml"});
   const std::string c1 = xhtml(

@@ -127,8 +127,9 @@ TEST(OdfText, StylesLinksSpacesAndBookmarks) {
       text_doc(
           "",
           R"(<text:h><text:bookmark text:name="Intro"/>Intro</text:h><text:p><text:a xlink:href="#Intro|outline">go</text:a> )"
-          R"(<text:a xlink:href="other.odt">rel</text:a> <text:a xlink:href="x">  </text:a></text:p>)"),
-      "# Intro\n\n[go](#intro) [rel](other.odt)\n");
+          R"(<text:a xlink:href="other.odt">rel</text:a> <text:a xlink:href="x">  </text:a>)"
+          R"(<text:a xlink:href="vbscript:msgbox">click</text:a></text:p>)"),
+      "# Intro\n\n[go](#intro) [rel](other.odt)  click\n");
 }
 
 TEST(OdfText, StyleCycleFailsWithTheQuotedKey) {
@@ -187,6 +188,24 @@ TEST(OdfTables, RepeatsSpansAndTrailingBlanks) {
       {R"(<table:table-row table:number-rows-repeated="5"><table:table-cell/></table:table-row>)", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(table_doc(c.rows), c.expected) << c.rows;
+}
+
+// Filtered rows count as hidden like collapsed ones, column definitions are
+// counted through their groups and repeats, and a declared header row that
+// is hidden no longer counts.
+TEST(OdfTables, HiddenRowsAndColumnsAreLeftOut) {
+  const std::string cell = "<table:table-cell><text:p>";
+  const std::string end = "</text:p></table:table-cell>";
+  EXPECT_EQ(table_doc(R"(<table:table-column-group><table:table-column table:number-columns-repeated="2"/>)"
+                      R"(<table:table-column table:visibility="filter"/></table:table-column-group>)"
+                      R"(<table:table-column table:visibility="visible"/>)"
+                      R"(<table:table-header-rows><table:table-row table:visibility="collapse">)" +
+                      cell + "h" + end + R"(</table:table-row></table:table-header-rows><table:table-row>)" +
+                      cell + "a" + end + cell + "b" + end + cell + "secret" + end + cell + "d" + end +
+                      R"(</table:table-row><table:table-row table:visibility="filter">)" + cell + "gone" +
+                      end + "</table:table-row><table:table-row>" + cell + "e" + end + cell + "f" + end +
+                      cell + "only hidden" + end + "</table:table-row>"),
+            "|  |  |  |\n| --- | --- | --- |\n| a | b | d |\n| e | f |  |\n");
 }
 
 TEST(OdfTables, ValueTextsOfBlankCells) {

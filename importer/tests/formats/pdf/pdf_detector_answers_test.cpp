@@ -12,8 +12,7 @@ namespace folivex::formats::pdf {
 namespace {
 
 std::vector<std::uint8_t> detector_fixture(const std::string& name) {
-  const char* root = std::getenv("OSTREL_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/pdf-analyser/tests/data/detector/" + name,
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/../pdf-analyser/tests/data/detector/" + name,
                    std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

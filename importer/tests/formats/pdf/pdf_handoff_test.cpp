@@ -105,8 +105,8 @@ TEST(PdfHandOff, AnalyserErrorsMapToImportErrors) {
 }
 
 std::vector<std::uint8_t> fixture(const std::string& name) {
-  const char* root = std::getenv("OSTREL_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/pdf-analyser/tests/data/" + name, std::ios::binary);
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/../pdf-analyser/tests/data/" + name,
+                   std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -235,6 +235,23 @@ TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
   EXPECT_EQ(pngs, 1u);
 }
 
+// The directory entry's size set to 2^60: a version-3 file keeps only the
+// low 32 bits, so the stream reads as empty, which is damage, not a deck.
+TEST(PptReader, UnreadableStreamOfARealFileIsAnError) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/ppt/data/libreoffice.ppt",
+                   std::ios::binary);
+  std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(file.empty());
+  std::string name;
+  for (char c : std::string_view("PowerPoint Document")) name += le16(static_cast<std::uint8_t>(c));
+  const std::size_t entry = file.find(name + le16(0));
+  ASSERT_NE(entry, std::string::npos);
+  ASSERT_EQ(entry % 128, 0u);
+  cfb_detail::put32(file, entry + 0x78, 0);
+  cfb_detail::put32(file, entry + 0x7C, 1u << 28);
+  EXPECT_EQ(convert(file), "ERROR: malformed document (PowerPoint Document): no readable record");
+}
+
 TEST(PptReader, FailuresHaveTheirTexts) {
   std::string user(16, '\0');
   cfb_detail::put32(user, 12, 0xF3D1C4DF);

@@ -99,11 +99,21 @@ TEST(RtfReader, ConvertsBodyConstructs) {
       {"paragraphs", "{\\rtf1 one\\par two\\par}", "one\n\ntwo\n"},
       {"heading from style", "{\\rtf1{\\stylesheet{\\s3\\b\\outlinelevel1 Heading 2;}}{\\pard\\s3 x\\par}}",
        "## x\n"},
+      {"heading from style name", "{\\rtf1{\\stylesheet{\\s1\\b heading 1;}}{\\pard\\s1 x\\par}}", "# x\n"},
+      {"style outline level over name",
+       "{\\rtf1{\\stylesheet{\\s1\\outlinelevel2 Heading 1;}}{\\pard\\s1 x\\par}}", "### x\n"},
+      {"paragraph outline level over name",
+       "{\\rtf1{\\stylesheet{\\s1 Heading 1;}}{\\pard\\s1\\outlinelevel1 x\\par}}", "## x\n"},
+      {"name without level",
+       "{\\rtf1{\\stylesheet{\\s1 Heading;}{\\s2 heading 10;}}\\pard\\s1 x\\par\\pard\\s2 y\\par}",
+       "x\n\ny\n"},
       {"quote style", "{\\rtf1{\\stylesheet{\\s5 Quote;;}}\\pard\\s5 q\\par\\pard after\\par}",
        "> q\n\nafter\n"},
       {"unbalanced", "{\\rtf1 a}}b\\par", "ab\n"},
       {"hyperlink", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt see}}\\par}",
        "[see](https://x.org/)\n"},
+      {"script hyperlink is its text",
+       "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(4)\"}{\\fldrslt click}}\\par}", "click\n"},
       {"footnote", "{\\rtf1 a{\\footnote b}c\\par}", "a[^1]c\n\n[^1]: b\n"},
       {"blank footnote", "{\\rtf1 a{\\footnote   }c\\par}", "ac\n"},
       {"bookmark", "{\\rtf1 {\\*\\bkmkstart intro}x{\\*\\bkmkend intro}\\par}", "x\n"},
@@ -166,7 +176,7 @@ TEST(RtfReader, ReadsALibreOfficeDocument) {
   ASSERT_FALSE(rtf.empty());
   const std::string md = markdown(rtf);
   SCOPED_TRACE(md);
-  for (const char* want : {"**Top heading**", "## Second level", "### Third level", "**bold**", "*italic*",
+  for (const char* want : {"# Top heading", "## Second level", "### Third level", "**bold**", "*italic*",
                            "[link](https://example.com/page)", "Привет мир", "漢字のテキスト", "1. One",
                            "| **Name** | **Value** |", "| Merged |  |", "Merged"}) {
     EXPECT_NE(md.find(want), std::string::npos) << want;

@@ -47,6 +47,22 @@ TEST(WorkbookFixtures, ProducersAgreeCellByCell) {
   }
 }
 
+// One workbook saved by LibreOffice in both formats: the hidden column, the
+// hidden rows and what only they hold are left out of both alike, and the
+// merges keep their visible part.
+TEST(WorkbookFixtures, HiddenRowsAndColumnsLeftOutAlike) {
+  const auto ods = convert_fixture("lo-hidden.ods");
+  const auto xlsx = convert_fixture("lo-hidden.xlsx");
+  ASSERT_EQ(ods.size(), 1u);
+  EXPECT_EQ(ods[0].rows, (std::vector<Row>{{"Name", "Team", "Hours"},
+                                           {"Ada", "Core", "38"},
+                                           {"Cy", "Core", "12"},
+                                           {"Total across", "", "90"},
+                                           {"Moved", "Core", "2"}}));
+  ASSERT_EQ(xlsx.size(), 1u);
+  EXPECT_EQ(xlsx[0].rows, ods[0].rows);
+}
+
 TEST(WorkbookFixtures, ConvertOnASmallStack) {
   for (const char* name : {"lo-report.xlsx", "lo-report.xls", "lo-rich.xls"}) {
     const auto bytes = read_fixture(name);

@@ -21,12 +21,7 @@
 namespace orvane::diagrams::flowchart {
 namespace {
 
-std::string data_dir() {
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR"))
-    return std::string(root) + "/libs/compiler/tests/flowchart/data";
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data";
-}
+std::string data_dir() { return OSTREL_TEST_MODULE_DIR "/tests/flowchart/data"; }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,12 +13,7 @@
 
 namespace {
 
-std::string data_dir() {
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR"))
-    return std::string(root) + "/libs/compiler/tests/gantt/data";
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data";
-}
+std::string data_dir() { return OSTREL_TEST_MODULE_DIR "/tests/gantt/data"; }
 
 std::string trim(std::string s) {
   const auto b = s.find_first_not_of(" \t");

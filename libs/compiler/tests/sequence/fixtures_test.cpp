@@ -18,12 +18,7 @@
 namespace orvane::diagrams::sequence {
 namespace {
 
-std::string data_dir() {
-  if (const char* root = std::getenv("OSTREL_SOURCE_DIR"))
-    return std::string(root) + "/libs/compiler/tests/sequence/data";
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data";
-}
+std::string data_dir() { return OSTREL_TEST_MODULE_DIR "/tests/sequence/data"; }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
