@@ -1,6 +1,7 @@
 // Loading and the whole-document road over generated files of many pages.
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,69 @@ std::string generated(int pages, bool short_entries) {
   return out;
 }
 
+// A file of `pages` identical pages of a few lines of Helvetica text.
+std::string text_pages(int pages) {
+  std::vector<std::string> bodies;
+  bodies.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  bodies.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  std::string content = "BT /F1 11 Tf 72 720 Td 14 TL";
+  for (int line = 0; line < 6; ++line) content += " (A line of plain text on a page of its own document.) '";
+  content += " ET";
+  for (int i = 0; i < pages; ++i) {
+    bodies.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+        ">> /Contents " +
+        std::to_string(5 + 2 * i) + " 0 R >>");
+    bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                     "\nendstream");
+  }
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    const std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A one-page file followed by `count` small objects that nothing refers to.
+std::string unused_objects(int count) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const auto add = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const std::string content = "BT /F1 12 Tf 72 720 Td (The one page of text.) Tj ET";
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+      "/Contents 5 0 R >>");
+  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  for (int i = 0; i < count; ++i) add("<< /N " + std::to_string(i) + " >>");
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    const std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
 void BM_LoadDocument(benchmark::State& state) {
   const std::string pdf = generated(static_cast<int>(state.range(0)), false);
   for (auto _ : state) benchmark::DoNotOptimize(pagesift::load_document(pdf, std::nullopt));
@@ -55,6 +119,31 @@ void BM_ProcessPdf(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
 }
 BENCHMARK(BM_ProcessPdf)->Arg(10)->Arg(1000);
+
+// The whole road over identical text pages: the fitted exponent shows whether
+// the cost stays linear in the page count.
+void BM_ProcessTextPages(benchmark::State& state) {
+  const std::string pdf = text_pages(static_cast<int>(state.range(0)));
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
+  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ProcessTextPages)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity();
+
+// One page of text among a million objects that nothing uses: the work should
+// follow what the pages use, not the size of the object table.
+void BM_ProcessUnusedObjects(benchmark::State& state) {
+  const std::string pdf = unused_objects(static_cast<int>(state.range(0)));
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
+  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+}
+BENCHMARK(BM_ProcessUnusedObjects)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RebuildXrefTables(benchmark::State& state) {
   const std::string pdf = generated(static_cast<int>(state.range(0)), true);

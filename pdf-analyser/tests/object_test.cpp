@@ -106,6 +106,24 @@ TEST(ObjectStreams, AStreamOverTheBoundResolvesAsNotFound) {
 }
 #endif
 
+// The box repairs look only at objects whose text names a box; a compressed
+// object cannot be a stream, so the table's in-file entries are enough.
+TEST(ObjectTable, EntriesAndObjectsThatNameAKey) {
+  auto objects = testing::minimal_objects(1);
+  objects.push_back(testing::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 0 0]", "q Q"));
+  objects.push_back("<< /N 1 >>");
+  objects.push_back("<< /BBox [0 0 1 1] >>");
+  auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
+  ASSERT_TRUE(loaded);
+  const object::Document& doc = loaded->document;
+  EXPECT_EQ(doc.object_count(), 6u);
+  EXPECT_EQ(doc.highest_object_number(), 6u);
+  EXPECT_EQ(doc.xref_entry({4, 0})->kind, object::XrefKind::InFile);
+  EXPECT_FALSE(doc.xref_entry({9, 0}));
+  EXPECT_EQ(doc.stream_candidates("/BBox"), (std::vector<object::ObjectId>{{4, 0}, {6, 0}}));
+  EXPECT_TRUE(doc.stream_candidates("/Nothing").empty());
+}
+
 TEST(ObjectAccess, WrongKindsGiveEmptyValues) {
   auto loaded = load_document(testing::build_pdf(testing::minimal_objects(1)), std::nullopt);
   ASSERT_TRUE(loaded);

@@ -477,9 +477,12 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
   std::vector<Row> rows;
   // Rows by page and 5-unit band of their first baseline: a row can only take
   // items less than 5 from that baseline, so two neighbouring bands hold
-  // every candidate.
+  // every candidate. Bands saturate in 32 bits, so far-off baselines share
+  // the end bands (the distance test still decides) and b ± 1 cannot wrap.
   std::map<std::pair<std::uint32_t, std::int64_t>, std::vector<std::size_t>> bands;
-  const auto band = [](float y) { return static_cast<std::int64_t>(std::floor(y / 5.0f)); };
+  const auto band = [](float y) -> std::int64_t {
+    return ostrel::base::saturating_cast<std::int32_t>(std::floor(y / 5.0f));
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
     const float d = row_size(it);

@@ -128,7 +128,11 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
     // still finds the newest run that accepts.
     std::vector<std::vector<std::size_t>> runs;
     std::map<std::int64_t, std::vector<std::size_t>> bands;
-    const auto band_of = [](float y) { return static_cast<std::int64_t>(std::floor(y / 0.75f)); };
+    // Saturated in 32 bits so that far-off baselines share the end bands and
+    // b ± 1 cannot wrap.
+    const auto band_of = [](float y) -> std::int64_t {
+      return ostrel::base::saturating_cast<std::int32_t>(std::floor(y / 0.75f));
+    };
     for (std::size_t m : markers) {
       const TextItem& mi = items[m];
       std::optional<std::size_t> chosen;

@@ -25,7 +25,8 @@ bool zero_area(const object::Object& bbox) {
 
 std::vector<object::ObjectId> zero_area_forms(const object::Document& document) {
   std::vector<object::ObjectId> out;
-  for (const auto& [id, obj] : document.all_objects()) {
+  for (const object::ObjectId id : document.stream_candidates("/BBox")) {
+    const object::Object obj = document.object(id);
     if (!obj.is_stream()) continue;
     if (!is_form(obj.get("/Subtype"))) continue;
     if (zero_area(obj.get("/BBox"))) out.push_back(id);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/page_index.h"
 #include "lib/services.h"
 
 namespace pagesift {
@@ -19,19 +20,17 @@ LayoutComplexity detect_layout_complexity(Services& s, const std::vector<TextIte
                                           const std::vector<LineSegment>& lines,
                                           const PageLineTables& line_tables) {
   LayoutComplexity out;
-  std::vector<std::uint32_t> pages;
-  for (const auto& item : table_items) pages.push_back(item.page);
-  std::sort(pages.begin(), pages.end());
-  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  if (pages.empty()) return out;
+  const auto item_index = index_by_page(table_items);
+  if (item_index.empty()) return out;
+  const auto rect_index = index_by_page(rects);
+  const auto line_index = index_by_page(lines);
   const float body = s.dominant_font_size(table_items);
   static const std::vector<Region> kNoRegions;
 
-  for (std::uint32_t p : pages) {
-    std::vector<TextItem> page_items;
-    for (const auto& item : table_items) {
-      if (item.page == p) page_items.push_back(item);
-    }
+  for (const auto& [p, unused] : item_index) {
+    const std::vector<TextItem> page_items = page_entries(table_items, item_index, p);
+    const std::vector<Rect> page_rects = page_entries(rects, rect_index, p);
+    const std::vector<LineSegment> page_lines = page_entries(lines, line_index, p);
     // NaN coordinates are passed over by fmin/fmax.
     float lo = std::numeric_limits<float>::quiet_NaN();
     float hi = std::numeric_limits<float>::quiet_NaN();
@@ -58,16 +57,12 @@ LayoutComplexity detect_layout_complexity(Services& s, const std::vector<TextIte
       std::vector<Rect> span_rects;
       std::vector<LineSegment> span_lines;
       if (unbounded) {
-        for (const auto& r : rects) {
-          if (r.page == p) span_rects.push_back(r);
-        }
-        for (const auto& l : lines) {
-          if (l.page == p) span_lines.push_back(l);
-        }
+        span_rects = page_rects;
+        span_lines = page_lines;
       } else {
-        span_rects = s.rects_overlapping_span(rects, p, x0, x1);
-        for (const auto& l : lines) {
-          if (l.page == p && std::max(l.x0, l.x1) > x0 && std::min(l.x0, l.x1) < x1) span_lines.push_back(l);
+        span_rects = s.rects_overlapping_span(page_rects, p, x0, x1);
+        for (const auto& l : page_lines) {
+          if (std::max(l.x0, l.x1) > x0 && std::min(l.x0, l.x1) < x1) span_lines.push_back(l);
         }
       }
       table_page = counts(s.detect_rect_tables(span_items, span_rects, p)) ||
@@ -78,12 +73,15 @@ LayoutComplexity detect_layout_complexity(Services& s, const std::vector<TextIte
     if (table_page) out.table_pages.push_back(p);
   }
 
-  for (std::uint32_t p : pages) {
+  const auto column_index = index_by_page(column_items);
+  for (const auto& [p, unused] : item_index) {
     const auto regions_it = line_tables.find(p);
     const std::vector<Region>& regions = regions_it == line_tables.end() ? kNoRegions : regions_it->second;
     std::vector<TextItem> items;
-    for (const auto& item : column_items) {
-      if (item.page == p && !s.item_in_region(item, regions)) items.push_back(item);
+    if (const auto c = column_index.find(p); c != column_index.end()) {
+      for (std::size_t i : c->second) {
+        if (!s.item_in_region(column_items[i], regions)) items.push_back(column_items[i]);
+      }
     }
     const bool has_table = std::binary_search(out.table_pages.begin(), out.table_pages.end(), p);
     if (s.analyze_layout(items, p, has_table).size() > 1) out.multi_column_pages.push_back(p);

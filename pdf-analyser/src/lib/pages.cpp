@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "detector/text_quality.h"
+#include "lib/page_index.h"
 #include "lib/pipeline.h"
 #include "lib/text_stats.h"
 
@@ -56,6 +57,9 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
   const float body = s.dominant_font_size(kept);
   const auto pages = doc.pages();
 
+  const PageIndex kept_index = index_by_page(kept);
+  const PageIndex rect_index = index_by_page(ex.rects);
+  const PageIndex line_index = index_by_page(ex.lines);
   PagesResult result;
   PageFlags flags;
   for (std::uint32_t i : requested) {
@@ -69,19 +73,15 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     std::vector<std::uint8_t> marks;
     // The marks index the kept list (page numbers already stripped).
     const std::size_t n = std::min(kept.size(), info.marks.size());
-    for (std::size_t k = 0; k < n; ++k) {
-      if (kept[k].page != p) continue;
-      items.push_back(kept[k]);
-      marks.push_back(info.marks[k]);
+    if (const auto it = kept_index.find(p); it != kept_index.end()) {
+      for (std::size_t k : it->second) {
+        if (k >= n) break;
+        items.push_back(kept[k]);
+        marks.push_back(info.marks[k]);
+      }
     }
-    std::vector<Rect> rects;
-    std::vector<LineSegment> lines;
-    for (const auto& r : ex.rects) {
-      if (r.page == p) rects.push_back(r);
-    }
-    for (const auto& l : ex.lines) {
-      if (l.page == p) lines.push_back(l);
-    }
+    const std::vector<Rect> rects = page_entries(ex.rects, rect_index, p);
+    const std::vector<LineSegment> lines = page_entries(ex.lines, line_index, p);
     const bool gid = ex.gid_pages.contains(p);
     const bool listed_garbled = std::binary_search(garbled.pages.begin(), garbled.pages.end(), p);
 

@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "detector/text_quality.h"
+#include "lib/page_index.h"
 #include "lib/pipeline.h"
 #include "lib/text_stats.h"
 
@@ -31,8 +32,9 @@ std::vector<std::uint32_t> all_pages(std::uint32_t page_count) {
 }
 
 void append_missing(std::vector<std::uint32_t>& list, const auto& pages) {
+  std::set<std::uint32_t> listed(list.begin(), list.end());
   for (std::uint32_t p : pages) {
-    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+    if (listed.insert(p).second) list.push_back(p);
   }
   std::sort(list.begin(), list.end());
 }
@@ -118,11 +120,12 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   // 4. Garbage on the pages the detector sent to OCR.
   if (detection.pdf_type == PdfType::TextBased && !detection.pages_needing_ocr.empty()) {
     std::set<std::uint32_t> garbage;
+    const PageIndex by_page = index_by_page(extraction.items);
     for (std::uint32_t p : detection.pages_needing_ocr) {
       if (!passes(filter, p)) continue;
       std::string text;
-      for (const auto& item : extraction.items) {
-        if (item.page == p) text += item.text;
+      if (const auto it = by_page.find(p); it != by_page.end()) {
+        for (std::size_t i : it->second) text += extraction.items[i].text;
       }
       if (string_is_garbled(text)) garbage.insert(p);
     }

@@ -30,6 +30,9 @@ struct Document::Impl {
   std::shared_ptr<const std::string> bytes;
   std::unique_ptr<QPDF> qpdf;
   std::optional<std::vector<QPDFObjectHandle>> pages;  // walked once
+  // The reader hands out its table as a copy; it is taken once.
+  std::optional<std::vector<XrefEntry>> xref;
+  std::optional<std::vector<std::uint64_t>> offsets;  // of the in-file entries, ascending
 };
 
 struct ObjectAccess {
@@ -207,13 +210,40 @@ std::optional<std::string> decode_handle(QPDFObjectHandle h, std::size_t limit, 
   return out;
 }
 
+std::vector<XrefEntry> read_xref(QPDF& q) {
+  std::vector<XrefEntry> out;
+  const auto table = q.getXRefTable();
+  out.reserve(table.size());
+  for (const auto& [og, entry] : table) {
+    XrefEntry e;
+    e.id = id_of(og);
+    switch (entry.getType()) {
+      case 1:
+        e.kind = XrefKind::InFile;
+        e.offset = entry.getOffset() > 0 ? static_cast<std::uint64_t>(entry.getOffset()) : 0;
+        break;
+      case 2:
+        e.kind = XrefKind::Compressed;
+        e.container = static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0));
+        e.index = static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0));
+        break;
+      default:
+        e.kind = XrefKind::Free;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
 // The reader decodes object streams whole when it first resolves an object in
 // one; a stream over the bound is emptied first so that its objects resolve
 // as not found instead.
-void bound_object_streams(QPDF& q) {
+void bound_object_streams(QPDF& q, const std::vector<XrefEntry>& xref) {
   std::set<int> containers;
-  for (const auto& [og, entry] : q.getXRefTable()) {
-    if (entry.getType() == 2) containers.insert(entry.getObjStreamNumber());
+  for (const XrefEntry& e : xref) {
+    if (e.kind == XrefKind::Compressed &&
+        e.container <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+      containers.insert(static_cast<int>(e.container));
   }
   for (int n : containers) {
     try {
@@ -459,7 +489,8 @@ LoadResult Document::load(std::shared_ptr<const std::string> bytes, std::optiona
     const std::string pw = password ? std::string(*password) : std::string();
     q.processMemoryFile("input.pdf", impl->bytes->data(), impl->bytes->size(),
                         password ? pw.c_str() : nullptr);
-    bound_object_streams(q);
+    impl->xref = read_xref(q);
+    bound_object_streams(q, *impl->xref);
     return LoadResult{Document(std::move(impl)), ReaderError{}};
   } catch (const QPDFSystemError& e) {
     return fail(ReaderErrorKind::Io, e.what());
@@ -562,23 +593,11 @@ Object Document::object(ObjectId id) const noexcept {
   }
 }
 
-std::size_t Document::object_count() const noexcept {
-  try {
-    return impl_->qpdf->getXRefTable().size();
-  } catch (...) {
-    return 0;
-  }
-}
+std::size_t Document::object_count() const noexcept { return xref_entries().size(); }
 
 std::uint32_t Document::highest_object_number() const noexcept {
-  try {
-    const auto table = impl_->qpdf->getXRefTable();
-    if (table.empty()) return 0;
-    const int n = table.rbegin()->first.getObj();
-    return n > 0 ? static_cast<std::uint32_t>(n) : 0;
-  } catch (...) {
-    return 0;
-  }
+  const auto& table = xref_entries();
+  return table.empty() ? 0 : table.back().id.number;
 }
 
 std::vector<std::pair<ObjectId, Object>> Document::all_objects() const noexcept {
@@ -599,26 +618,44 @@ std::size_t Document::loaded_object_count() const noexcept {
   return n;
 }
 
-std::vector<XrefEntry> Document::xref_entries() const noexcept {
-  std::vector<XrefEntry> out;
+const std::vector<XrefEntry>& Document::xref_entries() const noexcept {
+  static const std::vector<XrefEntry> kNone;
   try {
-    for (const auto& [og, entry] : impl_->qpdf->getXRefTable()) {
-      XrefEntry e;
-      e.id = id_of(og);
-      switch (entry.getType()) {
-        case 1:
-          e.kind = XrefKind::InFile;
-          e.offset = entry.getOffset() > 0 ? static_cast<std::uint64_t>(entry.getOffset()) : 0;
-          break;
-        case 2:
-          e.kind = XrefKind::Compressed;
-          e.container = static_cast<std::uint32_t>(std::max(entry.getObjStreamNumber(), 0));
-          e.index = static_cast<std::uint32_t>(std::max(entry.getObjStreamIndex(), 0));
-          break;
-        default:
-          e.kind = XrefKind::Free;
+    if (!impl_->xref) impl_->xref = read_xref(*impl_->qpdf);
+    return *impl_->xref;
+  } catch (...) {
+    return kNone;
+  }
+}
+
+std::optional<XrefEntry> Document::xref_entry(ObjectId id) const noexcept {
+  const auto& table = xref_entries();
+  const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                   [](const XrefEntry& e, const ObjectId& key) { return e.id < key; });
+  if (it == table.end() || it->id != id) return std::nullopt;
+  return *it;
+}
+
+std::vector<ObjectId> Document::stream_candidates(std::string_view key) const noexcept {
+  std::vector<ObjectId> out;
+  try {
+    const std::string_view file = *impl_->bytes;
+    if (!impl_->offsets) {
+      std::vector<std::uint64_t> offsets;
+      for (const XrefEntry& e : xref_entries()) {
+        if (e.kind == XrefKind::InFile) offsets.push_back(e.offset);
       }
-      out.push_back(e);
+      std::sort(offsets.begin(), offsets.end());
+      offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+      impl_->offsets = std::move(offsets);
+    }
+    const auto& offsets = *impl_->offsets;
+    for (const XrefEntry& e : xref_entries()) {
+      if (e.kind != XrefKind::InFile || e.offset >= file.size()) continue;
+      // The object's text runs to the next object of the table (or the end).
+      const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.offset);
+      const std::uint64_t end = next != offsets.end() && *next < file.size() ? *next : file.size();
+      if (file.substr(e.offset, end - e.offset).find(key) != std::string_view::npos) out.push_back(e.id);
     }
   } catch (...) {
     out.clear();

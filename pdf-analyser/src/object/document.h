@@ -168,7 +168,14 @@ class Document {
   std::vector<std::pair<ObjectId, Object>> all_objects() const noexcept;
   // Objects that the reader could read (resolves them all).
   std::size_t loaded_object_count() const noexcept;
-  std::vector<XrefEntry> xref_entries() const noexcept;
+  // The cross-reference table in object order, read once per document.
+  const std::vector<XrefEntry>& xref_entries() const noexcept;
+  std::optional<XrefEntry> xref_entry(ObjectId id) const noexcept;
+  // Objects stored in the file itself whose text (up to the next object of
+  // the table) holds `key`: a superset of the streams whose dictionary has the
+  // key, found from the bytes without reading every object. Streams cannot
+  // live in object streams, so none is missed.
+  std::vector<ObjectId> stream_candidates(std::string_view key) const noexcept;
   // Reads `text` as one object and puts it in the table under `id`.
   bool replace_object(ObjectId id, const std::string& text) noexcept;
 

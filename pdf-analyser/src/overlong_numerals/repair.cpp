@@ -67,10 +67,8 @@ std::optional<ObjectId> parse_reference(std::string_view s, std::size_t pos) {
 }
 
 bool has_entry(const object::Document& doc, ObjectId id) {
-  for (const auto& e : doc.xref_entries()) {
-    if (e.id == id && e.kind != object::XrefKind::Free) return true;
-  }
-  return false;
+  const auto e = doc.xref_entry(id);
+  return e && e->kind != object::XrefKind::Free;
 }
 
 bool reference_is_form(const object::Document& doc, ObjectId id) {
@@ -243,7 +241,8 @@ std::optional<std::size_t> find_top_level_key(std::string_view d, std::string_vi
 
 std::vector<std::uint32_t> missing_bbox_targets(const object::Document& document) {
   std::vector<std::uint32_t> out;
-  for (const auto& [id, obj] : document.all_objects()) {
+  for (const ObjectId id : document.stream_candidates("/BBox")) {
+    const Object obj = document.object(id);
     if (!obj.is_stream() || !subtype_is_form(document, obj.get("/Subtype"))) continue;
     const auto target = obj.get("/BBox").reference();
     if (target && document.object({target->number, 0}).is_null()) out.push_back(target->number);
@@ -257,11 +256,21 @@ object::Document repair_overlong_numerals(object::Document document,
                                           const std::shared_ptr<const std::string>& bytes,
                                           std::optional<std::string_view> password) {
   const std::string_view file = *bytes;
-  const auto entries = document.xref_entries();
-  std::set<std::uint32_t> present;
-  for (const auto& [id, obj] : document.all_objects()) {
-    if (!obj.is_null()) present.insert(id.number);
-  }
+  const auto& entries = document.xref_entries();
+  // Whether an object of this number loads; asked only of objects whose text
+  // may hold a box, so that the table is not read whole.
+  std::map<std::uint32_t, bool> present_cache;
+  const auto present = [&](std::uint32_t number) {
+    const auto [it, fresh] = present_cache.try_emplace(number, false);
+    if (fresh) {
+      const auto first =
+          std::lower_bound(entries.begin(), entries.end(), ObjectId{number, 0},
+                           [](const object::XrefEntry& e, const ObjectId& k) { return e.id < k; });
+      for (auto e = first; e != entries.end() && e->id.number == number && !it->second; ++e)
+        it->second = !document.object(e->id).is_null();
+    }
+    return it->second;
+  };
   std::vector<std::uint64_t> offsets;
   for (const auto& e : entries) {
     if (e.kind == object::XrefKind::InFile) offsets.push_back(e.offset);
@@ -293,7 +302,9 @@ object::Document repair_overlong_numerals(object::Document document,
   // taken from the file's own text.
   for (const auto& e : entries) {
     if (e.kind != object::XrefKind::InFile || e.offset >= file.size()) continue;
-    if (present.contains(e.id.number)) {
+    // Text without a box key gives nothing to repair.
+    if (extent(e.offset).find("/BBox") == std::string_view::npos) continue;
+    if (present(e.id.number)) {
       // Only a loaded form whose box reference went unread needs its text.
       const Object o = document.object(e.id);
       // (The reader reports a key whose value failed to read as absent.)
@@ -329,7 +340,7 @@ object::Document repair_overlong_numerals(object::Document document,
     if (!bbox) continue;
     const std::size_t v = skip_white(dict, *bbox + 5);
     if (v < dict.size() && dict[v] == '[') {
-      if (!present.contains(e.id.number)) saturate_in_file(dict, v, e.offset + open + 2);
+      if (!present(e.id.number)) saturate_in_file(dict, v, e.offset + open + 2);
     } else if (const auto ref = parse_reference(dict, v)) {
       targets.push_back(ref->number);
     }
@@ -339,7 +350,7 @@ object::Document repair_overlong_numerals(object::Document document,
   std::sort(targets.begin(), targets.end());
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
   for (std::uint32_t n : targets) {
-    if (present.contains(n)) continue;
+    if (present(n)) continue;
     const auto it =
         std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id.number == n; });
     if (it == entries.end() || it->kind != object::XrefKind::InFile || it->offset >= file.size()) continue;
@@ -370,7 +381,7 @@ object::Document repair_overlong_numerals(object::Document document,
   std::sort(missing.begin(), missing.end());
   missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
   if (missing.empty()) return document;
-  const auto now = document.xref_entries();
+  const auto& now = document.xref_entries();
   std::set<std::uint32_t> containers;
   for (const auto& e : now) {
     if (e.kind == object::XrefKind::Compressed &&

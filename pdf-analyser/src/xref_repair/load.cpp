@@ -37,15 +37,18 @@ LoadAttempt load_with_password(const std::shared_ptr<const std::string>& bytes,
 std::expected<LoadedDocument, PdfError> finish_load(object::Document document) {
   const auto pages = document.pages();
   if (pages.empty()) return std::unexpected(PdfError::parse("document has no readable pages"));
-  const std::uint64_t loaded = document.loaded_object_count();
-  const std::uint64_t highest = document.highest_object_number();
-  const std::uint64_t missing = highest > loaded ? highest - loaded : 0;
-  if (missing >= 1001 && missing * 64 > highest && ostrel::base::log_enabled()) {
-    log_pagesift(
-        LogLevel::Warn,
-        fmt::format("loaded {} of {} xref object slots; the rest are free xref entries or object streams "
-                    "skipped over the {}-byte decompression bound, and will resolve as not-found",
-                    loaded, highest, object::kObjectStreamDecodeLimit));
+  // Counting the loaded objects reads every object, so only a log asks for it.
+  if (ostrel::base::log_enabled()) {
+    const std::uint64_t loaded = document.loaded_object_count();
+    const std::uint64_t highest = document.highest_object_number();
+    const std::uint64_t missing = highest > loaded ? highest - loaded : 0;
+    if (missing >= 1001 && missing * 64 > highest) {
+      log_pagesift(
+          LogLevel::Warn,
+          fmt::format("loaded {} of {} xref object slots; the rest are free xref entries or object streams "
+                      "skipped over the {}-byte decompression bound, and will resolve as not-found",
+                      loaded, highest, object::kObjectStreamDecodeLimit));
+    }
   }
   form_bbox_repair::widen_zero_area_bboxes(document);
   const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(pages.size(), UINT32_MAX));

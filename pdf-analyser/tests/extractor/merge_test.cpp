@@ -35,6 +35,19 @@ TEST(Merge, RowsShareABaselineWithinTheSmallerSize) {
   EXPECT_TRUE(merge_page_items({}).empty());
 }
 
+// A text matrix far off the page (a fuzzer's -1e20) must neither overflow the
+// row bands nor join rows that are far apart.
+TEST(Merge, FarOffBaselinesKeepTheirOwnRows) {
+  const auto rows =
+      group_items_into_rows({glyphs("a", 0, -1e20f, 5), glyphs("b", 10, 100, 5), glyphs("c", 20, -1e20f, 5),
+                             glyphs("d", 0, 1e20f, 5), glyphs("e", 0, -1e12f, 5)});
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(rows[1], (std::vector<std::size_t>{1}));
+  EXPECT_EQ(rows[2], (std::vector<std::size_t>{3}));
+  EXPECT_EQ(rows[3], (std::vector<std::size_t>{4}));
+}
+
 TEST(Merge, GlyphByGlyphWordsAndLines) {
   // Five letters with gaps of 0.05 of the size: one word, no spaces.
   std::vector<TextItem> word;

@@ -230,6 +230,11 @@ TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
   ASSERT_EQ(h2o.size(), 2u);
   EXPECT_EQ(h2o[0].text, "H\u2082");
   EXPECT_EQ(h2o[1].text, "O");
+  // Baselines far off the page still fold, without overflowing the bands.
+  for (float y : {-1e20f, 1e20f}) {
+    auto far = mark_scripts({run("x", 100, y, 6, 10), run("2", 106, y, 3, 6), run("y", 200, 500, 6, 10)});
+    EXPECT_EQ(far.size(), 3u) << y;
+  }
 }
 
 }  // namespace
