@@ -559,11 +559,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     }
   }
   // Tables the structure tree declares come first; they need no free items.
+  // The detector matched their cells, so a small table on a page of prose
+  // is kept whatever share of the band it holds.
   if (in.struct_tables && !in.struct_tables->empty()) {
-    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page)) {
-      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(st.items.size()) < 0.5f) continue;
+    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
       st.accept(t, nullptr, true);
-    }
   }
   const auto rect =
       tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);

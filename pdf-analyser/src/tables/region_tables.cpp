@@ -7,6 +7,7 @@
 #include <map>
 
 #include "bidi/reading_order.h"
+#include "layout/text_util.h"
 
 namespace pagesift::tables {
 namespace {
@@ -80,6 +81,49 @@ std::optional<std::size_t> spanned_column(const std::vector<float>& columns, con
     found = k;
   }
   return found;
+}
+
+}  // namespace
+
+namespace {
+
+// A cell that wraps puts lines of one or two pieces under its row. Such a
+// row goes into the row above when all its filled cells are filled there
+// too, it fills at most half the columns, and either its first cell is
+// empty or it stands within 1.3 font sizes of that row.
+void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
+                       const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  if (cells.size() < 2 || cells.size() != centres.size() || cells.size() != grid.size()) return;
+  const std::size_t ncols = cells.front().size();
+  CellRows kept{cells.front()};
+  std::vector<float> kept_centres{centres.front()};
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    const auto& row = cells[r];
+    auto& above = kept.back();
+    std::size_t filled = 0;
+    bool covered = row.size() == above.size();
+    for (std::size_t c = 0; c < row.size() && covered; ++c) {
+      if (text::trim(row[c]).empty()) continue;
+      ++filled;
+      covered = !text::trim(above[c]).empty();
+    }
+    float size = 0;
+    for (const auto& cell : grid[r]) {
+      for (const auto& ref : cell) size = std::max(size, ref.second->font_size);
+    }
+    const bool near = kept_centres.back() - centres[r] <= 1.3f * size;
+    if (covered && filled > 0 && 2 * filled <= ncols && (text::trim(row[0]).empty() || near)) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (text::trim(row[c]).empty()) continue;
+        above[c] += " " + std::string(text::trim(row[c]));
+      }
+      continue;
+    }
+    kept.push_back(row);
+    kept_centres.push_back(centres[r]);
+  }
+  cells = std::move(kept);
+  centres = std::move(kept_centres);
 }
 
 }  // namespace
@@ -210,6 +254,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       cells[r][c] = join_cell_text(refs);
     }
   }
+  if (strict) fold_wrapped_rows(cells, row_centres, grid);
   if (!validate_region_table(cells, ncols, strict)) return std::nullopt;
   debug(kTarget, "table detected: {} rows x {} cols, {} items", cells.size(), ncols, used.size());
   return make_table(std::move(columns), std::move(row_centres), std::move(cells), std::move(used));

@@ -122,6 +122,17 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
     EXPECT_TRUE(has(s.code, "curl -s https://api.example.com/v2/shipments/42 \\\n")) << name << md;
     EXPECT_TRUE(has(s.code, "import hashlib\nimport hmac\n")) << name << md;
     EXPECT_EQ(s.unclosed_fences, 0u) << name;
+
+    // Ruled under its header only, with wrapped descriptions and
+    // right-aligned amounts.
+    ASSERT_FALSE(s.tables.empty()) << name << "\n" << md;
+    const std::vector<std::vector<std::string>> charges = {
+        {"Item", "Description", "Amount"},
+        {"Packing boxes", "Forty double-walled boxes with tape and labels for every room", "120.00"},
+        {"Van hire", "One day with a driver and fuel for up to one hundred kilometres", "1,450.50"},
+        {"Cleaning", "End-of-tenancy cleaning of the old flat", "310.00"},
+        {"Storage", "Four weeks in a dry unit near the new address, insured", "95.25"}};
+    EXPECT_EQ(s.tables[0], charges) << name;
   }
 }
 

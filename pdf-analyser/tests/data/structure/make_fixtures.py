@@ -73,7 +73,7 @@ CHARGES = [
     ("Storage", "Four weeks in a dry unit near the new address, insured", "95.25"),
 ]
 
-INVENTORY = [(f"Room {k}", f"Shelf {k}", f"{k * 3}") for k in range(1, 49)]
+INVENTORY = [(f"Room {k}", f"Shelf {k}", f"{(k * 7) % 13 + 1}") for k in range(1, 49)]
 
 
 def document():
