@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "bidi/reading_order.h"
 #include "layout/text_util.h"
@@ -140,16 +141,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   const auto bounds = find_column_boundaries(available);
   std::vector<float> columns = bounds.centres;
   if (strict) {
-    // Items within the threshold of each centre, counted over the sorted x values.
-    std::vector<float> xs;
-    for (const auto& r : available) xs.push_back(r.second->x);
-    std::sort(xs.begin(), xs.end(), total_less);
+    // One column holding most of the region is running text. Counted in
+    // rows, not items: a cell line split into many items, or a column of
+    // wrapped lines, does not outweigh the other columns by its pieces.
+    const auto rows = find_row_centres(available);
     const float t = bounds.threshold;
-    for (float c : columns) {
-      const auto lo = std::upper_bound(xs.begin(), xs.end(), c - t, total_less);
-      const auto hi = std::lower_bound(xs.begin(), xs.end(), c + t, total_less);
-      const auto near = hi > lo ? hi - lo : 0;
-      if (static_cast<float>(near) / static_cast<float>(available.size()) > 0.6f) {
+    std::set<std::pair<std::size_t, std::size_t>> occupied;
+    for (const auto& r : available) {
+      if (columns.empty() || rows.empty()) break;
+      const std::size_t c = heur::nearest_index(columns, r.second->x, false);
+      if (!(std::fabs(r.second->x - columns[c]) < t)) continue;
+      const float b = baseline(*r.second);
+      occupied.emplace(c, heur::nearest_index(rows, b, true));
+    }
+    std::vector<std::size_t> per_column(columns.size());
+    for (const auto& [c, r] : occupied) ++per_column[c];
+    for (std::size_t n : per_column) {
+      if (static_cast<float>(n) / static_cast<float>(std::max<std::size_t>(occupied.size(), 1)) > 0.6f) {
         columns.clear();
         break;
       }
