@@ -153,6 +153,15 @@ bool is_parallel_prose_table(const Table& table) {
   }
   const std::size_t D = distinct.size();
   for (std::size_t c = 0; c < C; ++c) {
+    // A column that repeats a value below its first row holds values
+    // (units, states, names), not the pieces of a sentence.
+    std::set<std::string_view> seen;
+    bool values = false;
+    for (std::size_t r = 1; r < cells.size() && !values; ++r) {
+      const auto t = cell_at(cells[r], c);
+      if (!t.empty()) values = !seen.insert(t).second;
+    }
+    if (values) continue;
     std::string_view upper;
     std::size_t here = 0;
     for (const auto& row : cells) {
