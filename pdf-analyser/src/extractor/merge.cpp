@@ -349,6 +349,10 @@ bool can_join(const TextItem& open, const TextItem& next, float gap, bool overla
   }
   if (!upright(open.rotation) || !upright(next.rotation) || open.advance_known != next.advance_known)
     return false;
+  // A code run and the prose after it stay apart: the joined item would
+  // carry the first run's font for both.
+  if ((open.monospace == 1 && next.monospace == 0) || (open.monospace == 0 && next.monospace == 1))
+    return false;
   // Items of different marked content keep their own identifiers.
   if (open.mcid != next.mcid) return false;
   const float factor = overlap && is_bullet(trimmed(open.text)) ? 1.2f : 0.5f;

@@ -102,18 +102,17 @@ std::vector<float> thin_sizes(std::vector<float> c) {
 }  // namespace
 
 std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float base) {
-  std::vector<float> c, bold;
+  // Bold sizes a little above the body always count: a large title must not
+  // push the smaller bold headings below it out of the levels.
+  std::vector<float> c;
   for (const auto& l : lines) {
     if (l.items.empty()) continue;
     const float s = l.items.front().font_size;
-    const bool alpha = text::has_alpha(plain_text(l));
-    if (!alpha) continue;
-    if (s / base >= 1.2f) c.push_back(s);
-    if (l.items.front().bold && s / base >= 1.05f) bold.push_back(s);
+    const float r = s / base;
+    if (!(r >= 1.2f || (l.items.front().bold && r >= 1.05f))) continue;
+    if (text::has_alpha(plain_text(l))) c.push_back(s);
   }
-  auto kept = thin_sizes(std::move(c));
-  if (kept.empty()) kept = thin_sizes(std::move(bold));
-  return kept;
+  return thin_sizes(std::move(c));
 }
 
 float paragraph_threshold(const std::vector<TextLine>& lines, float base) {

@@ -26,12 +26,13 @@ std::string plain_text(const TextLine& line) {
 }
 
 namespace {
-constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6"};
-}
+// The en dash is the second-level bullet of common word processors.
+constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6", "\u2013"};
+}  // namespace
 
 bool starts_with_bullet(std::string_view text) {
   const auto t = trim_start(text);
-  for (auto p : {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "- ", "* "}) {
+  for (auto p : {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "\u2013 ", "- ", "* "}) {
     if (t.starts_with(p)) return true;
   }
   return false;
@@ -39,7 +40,7 @@ bool starts_with_bullet(std::string_view text) {
 
 bool is_list_item(std::string_view text) {
   const auto t = trim_start(text);
-  for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "}) {
+  for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 ", "\u2013 "}) {
     if (t.starts_with(p)) return true;
   }
   const auto cs = chars_of(t);
@@ -107,17 +108,30 @@ bool is_monospace_font(std::string_view name) {
   return false;
 }
 
-bool is_code_line(const std::vector<TextItem>& items) {
+bool monospace_line(const TextLine& line) {
+  return std::any_of(line.items.begin(), line.items.end(),
+                     [](const TextItem& it) { return is_monospace_font(it.font); });
+}
+
+bool is_code_line(const std::vector<TextItem>& items, bool in_code_run) {
   if (items.empty()) return false;
-  std::size_t total = 0, mono = 0;
+  std::size_t total = 0, mono = 0, urls = 0;
   for (const auto& it : items) {
     const auto t = trim(it.text);
     const std::size_t n = text::char_count(t);
     total += n;
-    if (it.underline || it.kind == ItemKind::Other || t.find("://") != std::string_view::npos) continue;
-    const std::size_t w = t.starts_with("www.") ? 0 : n;
-    if (is_monospace_font(it.font)) mono += w;
+    if (it.underline || it.kind == ItemKind::Other || !is_monospace_font(it.font)) continue;
+    // A link set in a monospace font is no code by itself; beside code on
+    // its line (curl https://…) or within a code block it is.
+    std::size_t url = 0;
+    for (auto w : text::words(t)) {
+      if (w.find("://") != std::string_view::npos || w.starts_with("www.")) url += text::char_count(w);
+    }
+    url = std::min(url, n);
+    urls += url;
+    mono += n - url;
   }
+  if (mono > 0 || in_code_run) mono += urls;
   return total > 0 && 10 * mono >= 9 * total;
 }
 

@@ -37,6 +37,24 @@ const structure_tree::StructRole* line_struct_role(const TextLine& line, const M
 
 bool role_is(const structure_tree::StructRole* r, std::string_view name) { return r && r->is(name); }
 
+// A code span that begins a sentence gives the line's first item the Code
+// role; the line is code only when every item with a role has that role.
+bool code_role_line(const TextLine& line, const McidRoles* roles) {
+  if (!roles) return false;
+  const auto page = roles->find(line.page);
+  if (page == roles->end()) return false;
+  bool any = false;
+  for (const auto& it : line.items) {
+    const auto id = text::item_mcid(it);
+    if (!id) continue;
+    const auto r = page->second.find(*id);
+    if (r == page->second.end()) continue;
+    if (!r->second.is("Code")) return false;
+    any = true;
+  }
+  return any;
+}
+
 bool excluding_role(const structure_tree::StructRole* r) {
   if (!r || r->other) return false;
   static const std::set<std::string> kEx = {"BlockQuote", "Caption",  "TOC",   "TOCI",    "Index", "L",
@@ -109,7 +127,7 @@ bool quotation_test(const std::string& joined) {
 }
 
 struct LineFacts {
-  std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded;
+  std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded, own_font, region_lines;
   std::set<unsigned> suppressed;
 };
 
@@ -168,6 +186,31 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
     if (v.first > 9 && static_cast<float>(v.second.size()) > 0.25f * static_cast<float>(v.first)) continue;
     f.isolated.insert(v.second.begin(), v.second.end());
   }
+  // A heading style may differ from the body by family or slant only: a
+  // short line set wholly in fonts that no running text uses, starting at
+  // the left edge of running text on its page, stands out as a heading.
+  std::set<std::string> prose_fonts;
+  std::map<std::uint32_t, std::vector<float>> prose_starts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || text::word_count(texts[i]) < 8) continue;
+    for (const auto& it : lines[i].items) prose_fonts.insert(it.font);
+    prose_starts[lines[i].page].push_back(lines[i].items.front().x);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& items = lines[i].items;
+    const std::size_t words = text::word_count(texts[i]);
+    if (items.empty() || words == 0 || words > 10 || !(items.front().font_size >= 0.95f * b)) continue;
+    if (std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
+          return prose_fonts.contains(it.font) || is_monospace_font(it.font);
+        }))
+      continue;
+    const auto starts = prose_starts.find(lines[i].page);
+    if (starts == prose_starts.end()) continue;
+    const float x = items.front().x;
+    if (std::any_of(starts->second.begin(), starts->second.end(),
+                    [&](float px) { return std::fabs(px - x) <= 3.0f; }))
+      f.own_font.insert(i);
+  }
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -177,6 +220,7 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
         for (const auto& it : lines[i].items) {
           if (item_in_region(it, r->second)) {
             f.excluded.insert(i);
+            f.region_lines.insert(i);
             break;
           }
         }
@@ -211,7 +255,8 @@ void flush_code_block(std::string& out, std::string& buffer) {
   if (text::char_count(t) > 2) {
     // A fence longer than any backtick run inside keeps the code intact.
     const std::string fence = longest_fence(buffer);
-    if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
+    if (!out.empty() && !out.ends_with('\n')) out += '\n';
+    if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
     out += fence + "\n" + buffer + fence + "\n";
   } else if (!t.empty()) {
     out += std::string(t) + "\n\n";
@@ -254,6 +299,31 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
   for (std::size_t i = 0; i < ndots; ++i) built += spaced ? " ." : ".";
   out.insert(insert, built);
   return true;
+}
+
+// The text of a code line from its items' places: in a monospace font the
+// gap between two items is a whole number of character cells, and every
+// one of them is a space (the prose rules of the line text would glue an
+// option to its command).
+std::string code_text(const TextLine& line, const std::string& plain) {
+  std::string out;
+  float right = 0;
+  for (std::size_t k = 0; k < line.items.size(); ++k) {
+    const TextItem& it = line.items[k];
+    const std::size_t n = text::char_count(it.text);
+    if (n == 0 || !(it.width > 0) || !is_monospace_font(it.font)) return plain;
+    const float cell = it.width / static_cast<float>(n);
+    if (k > 0) {
+      const float gap = (it.x - right) / cell;
+      if (!(gap > -0.5f && gap < 200.0f)) return plain;
+      std::size_t spaces = ostrel::base::saturating_cast<std::size_t>(std::round(gap));
+      if (spaces == 0 && gap > 0.3f) spaces = 1;
+      out.append(spaces, ' ');
+    }
+    out += it.text;
+    right = it.x + it.width;
+  }
+  return std::string(text::trim(out));
 }
 
 TextLine escaped_copy(const TextLine& line) {
@@ -440,6 +510,27 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   std::optional<std::uint32_t> contents_page;
 
+  // Nesting of list items: the marker x of each open level and the column
+  // its text starts at. An item whose marker stands clearly right of the
+  // previous item's goes one level down; one further left goes back up.
+  std::vector<std::pair<float, std::size_t>> list_levels;
+  auto list_indent = [&](float mx, std::size_t marker_width) {
+    const float step = 0.6f * body;
+    if (!list_open) list_levels.clear();
+    while (!list_levels.empty() && mx < list_levels.back().first - step) list_levels.pop_back();
+    std::size_t column = 0;
+    if (!list_levels.empty() && mx > list_levels.back().first + step && list_levels.size() < 8) {
+      column = list_levels.back().second;
+      list_levels.emplace_back(mx, column + marker_width);
+    } else if (!list_levels.empty()) {
+      const std::size_t above = list_levels.size() >= 2 ? list_levels[list_levels.size() - 2].second : 0;
+      column = above;
+      list_levels.back() = {mx, above + marker_width};
+    } else {
+      list_levels.emplace_back(mx, marker_width);
+    }
+    return std::string(column, ' ');
+  };
   auto close_paragraph = [&] {
     if (paragraph_open) {
       out += "\n\n";
@@ -554,12 +645,20 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const std::string& plain = plains[li];
     if (display.empty()) continue;
     const auto* role = line_struct_role(line, in.roles);
-    const bool code_line = role_is(role, "Code") ||
-                           (sw.detect_code && (code_open || !paragraph_open) && is_code_line(line.items));
+    // A paragraph that ends in a colon right above monospace lines
+    // introduces them ("Run this:"), it does not go on in them.
+    auto introduces_code = [&] { return paragraph_open && text::trim_end(out).ends_with(':'); };
+    const auto role_level = heading_role_level(role);
+    const bool heading_role = role_level && !facts.suppressed.contains(*role_level);
+    const bool code_line =
+        (role_is(role, "Code") && code_role_line(line, in.roles)) ||
+        (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
+         is_code_line(line.items, code_open));
     if (code_open || code_line || column_jump || agap > T) {
       if (code_open && !code_line) {
         flush_code_block(out, code);
         code_open = false;
+        list_open = false;
       }
     } else if (plain.find_first_not_of(". ") == std::string::npos &&
                std::count(plain.begin(), plain.end(), '.') >= 2) {
@@ -569,7 +668,17 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         continue;
       }
     }
+    // A line that goes anywhere but the code buffer ends the open block
+    // first, so that nothing is written inside or after its closing fence.
+    auto end_code = [&] {
+      if (code_open || !code.empty()) {
+        flush_code_block(out, code);
+        code_open = false;
+        list_open = false;
+      }
+    };
     auto write_heading = [&](unsigned level) {
+      end_code();
       close_paragraph();
       block_gap();
       std::string htext = sw.decoration_markup ? std::string(text::trim(line_text(shown, false, false, true)))
@@ -581,12 +690,13 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     };
     // Captions.
     if (role_is(role, "Caption") || is_caption(plain)) {
+      end_code();
       close_paragraph();
       out += escape_line_start(display) + "\n\n";
       continue;
     }
-    if (auto lvl = heading_role_level(role); lvl && !facts.suppressed.contains(*lvl)) {
-      write_heading(*lvl);
+    if (heading_role) {
+      write_heading(*role_level);
       continue;
     }
     // Heading from font size.
@@ -595,7 +705,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     bool size_filters_pass = false;
     std::optional<unsigned> size_level;
     if (sw.detect_headings && !excluding_role(role) && !facts.bold_quotation.contains(li)) {
-      const bool skip = plain.size() < 4 || code_line ||
+      // Rotated text (watermarks, side labels) and lines inside a table's
+      // rules are never headings.
+      const bool rotated = std::any_of(line.items.begin(), line.items.end(),
+                                       [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
+      const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||
                         ends_with_leader_page_number(plain) || looks_like_formula_text(plain) ||
@@ -637,11 +751,22 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           float score = 0.5f * c + (all_bold ? 0.3f : 0.0f) + (!paragraph_open ? 0.2f : 0.0f) +
                         (isolated ? 0.3f : 0.0f);
           bool heading = false;
+          // A short line in the body's size and font is no heading for
+          // standing alone: dates, closings and notes do that too. Without
+          // bold it needs a rare size or a font of its own, and a line that
+          // ends a sentence or a clause is text.
+          const char last = plain.empty() ? ' ' : plain.back();
+          const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
+          const bool own_font = facts.own_font.contains(li);
           if (words >= 1 && words <= 15) {
             if (all_bold) {
               heading = is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open);
+            } else if (sentence_end) {
+              heading = false;
+            } else if (own_font) {
+              heading = !paragraph_open;
             } else if (isolated) {
-              heading = words >= 2 && score >= 0.5f && !paragraph_open;
+              heading = words >= 2 && c >= 0.5f && score >= 0.5f && !paragraph_open;
             } else {
               heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !paragraph_open;
             }
@@ -665,18 +790,21 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
     const bool list_text = is_list_item(plain);
     if (role_is(role, "LI") && !list_text && !list_open) {
+      end_code();
       close_paragraph();
-      out += "- " + escape_line_start(display) + "\n";
+      out += list_indent(x, 2) + "- " + escape_line_start(display) + "\n";
       list_open = true;
       list_x = x;
       list_x_known = true;
       continue;
     }
     if (sw.detect_lists && list_text) {
+      end_code();
       close_paragraph();
       std::string item = format_list_item(display);
       if (item.starts_with("\\* ")) item = "- " + item.substr(3);
-      out += item + "\n";
+      const std::size_t marker = item.find(' ');
+      out += list_indent(x, marker == std::string::npos ? 2 : marker + 1) + item + "\n";
       list_open = true;
       list_x = x;
       list_x_known = true;
@@ -707,7 +835,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
       if (x > code_x0 && cw > 0)
         lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
-      code += std::string(std::min<std::size_t>(lead, 80), ' ') + plain + "\n";
+      code += std::string(std::min<std::size_t>(lead, 80), ' ') + code_text(line, plain) + "\n";
       code_open = true;
       list_open = false;
       continue;

@@ -28,7 +28,9 @@ bool is_list_item(std::string_view text);
 bool starts_with_bullet(std::string_view text);
 std::string format_list_item(std::string_view text);
 bool is_caption(std::string_view text);
-bool is_code_line(const std::vector<TextItem>& items);
+bool is_code_line(const std::vector<TextItem>& items, bool in_code_run = false);
+// Some item of the line is set in a monospace font.
+bool monospace_line(const TextLine& line);
 bool is_monospace_font(std::string_view name);
 bool has_dot_leaders(std::string_view text);
 bool ends_with_leader_page_number(std::string_view text);

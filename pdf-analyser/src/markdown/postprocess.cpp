@@ -47,7 +47,30 @@ std::vector<std::string_view> split_lines(std::string_view s) {
   return out;
 }
 
-bool is_fence_line(std::string_view line) { return text::trim_start(line).starts_with("```"); }
+// Fenced code: an opening fence is a run of three or more backticks with an
+// optional info string free of backticks; only a line of at least as many
+// backticks and nothing else closes it. Lines in between are code, whatever
+// they begin with.
+struct Fences {
+  std::size_t open = 0;  // length of the open fence; 0 outside code
+
+  // Whether the line opens or closes a block; updates the state.
+  bool step(std::string_view line) {
+    const std::string_view t = text::trim_start(line);
+    std::size_t n = 0;
+    while (n < t.size() && t[n] == '`') ++n;
+    const std::string_view rest = t.substr(n);
+    if (open == 0) {
+      if (n < 3 || rest.find('`') != std::string_view::npos) return false;
+      open = n;
+      return true;
+    }
+    if (n < open || !text::trim(rest).empty()) return false;
+    open = 0;
+    return true;
+  }
+  bool inside() const { return open > 0; }
+};
 
 enum class HyphenDecision { Join, KeepHyphen, Leave };
 
@@ -191,13 +214,9 @@ void collapse_inner_spaces(std::string& text) {
 std::string repair_hyphenation(const std::string& input) {
   const Patterns& p = patterns();
   std::string vocab;
-  bool in_code = false;
+  Fences fences;
   for (auto line : split_lines(input)) {
-    if (is_fence_line(line)) {
-      in_code = !in_code;
-      continue;
-    }
-    if (in_code) continue;
+    if (fences.step(line) || fences.inside()) continue;
     vocab.append(line);
     vocab += '\n';
   }
@@ -221,17 +240,12 @@ std::string repair_hyphenation(const std::string& input) {
     }
   }
   std::string out;
-  in_code = false;
+  Fences code;
   bool first = true;
   for (auto line : split_lines(input)) {
     if (!first) out += '\n';
     first = false;
-    if (is_fence_line(line)) {
-      in_code = !in_code;
-      out.append(line);
-      continue;
-    }
-    if (in_code || text::trim_start(line).starts_with('|')) {
+    if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|')) {
       out.append(line);
       continue;
     }
@@ -269,14 +283,12 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   // running prose only.
   auto prose_only = [](const std::string& in, auto fn) {
     std::string out;
-    bool in_code = false, first = true;
+    Fences code;
+    bool first = true;
     for (auto line : split_lines(in)) {
       if (!first) out += '\n';
       first = false;
-      if (is_fence_line(line)) {
-        in_code = !in_code;
-        out.append(line);
-      } else if (in_code || text::trim_start(line).starts_with('|')) {
+      if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|')) {
         out.append(line);
       } else {
         out += fn(line);

@@ -133,7 +133,9 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
     const float z = c.items.empty() ? b : c.items.front().font_size;
     const std::size_t w = text::word_count(pt) + text::word_count(ct);
     bool join = lp && lc && *lp == *lc && p.page == c.page && dy > 0 && dy < 2 * z && w < 21;
-    if (!join && !lp && !lc && p.page == c.page && !p.items.empty()) {
+    // Bold code (highlighted keywords) is not a wrapped bold line.
+    if (!join && !lp && !lc && p.page == c.page && !p.items.empty() && !monospace_line(p) &&
+        !monospace_line(c)) {
       const bool all_bold =
           std::all_of(p.items.begin(), p.items.end(), [](const TextItem& i) { return i.bold; }) &&
           std::all_of(c.items.begin(), c.items.end(), [](const TextItem& i) { return i.bold; });
@@ -186,7 +188,7 @@ bool is_numbered_subheading(std::string_view raw) {
 namespace {
 
 bool bold_body_line(const TextLine& l, float b) {
-  if (l.items.empty()) return false;
+  if (l.items.empty() || monospace_line(l)) return false;
   const float s = l.items.front().font_size;
   if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
   for (const auto& it : l.items) {

@@ -153,6 +153,15 @@ bool is_parallel_prose_table(const Table& table) {
   }
   const std::size_t D = distinct.size();
   for (std::size_t c = 0; c < C; ++c) {
+    // A column that repeats a value below its first row holds values
+    // (units, states, names), not the pieces of a sentence.
+    std::set<std::string_view> seen;
+    bool values = false;
+    for (std::size_t r = 1; r < cells.size() && !values; ++r) {
+      const auto t = cell_at(cells[r], c);
+      if (!t.empty()) values = !seen.insert(t).second;
+    }
+    if (values) continue;
     std::string_view upper;
     std::size_t here = 0;
     for (const auto& row : cells) {
@@ -559,11 +568,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     }
   }
   // Tables the structure tree declares come first; they need no free items.
+  // The detector matched their cells, so a small table on a page of prose
+  // is kept whatever share of the band it holds.
   if (in.struct_tables && !in.struct_tables->empty()) {
-    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page)) {
-      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(st.items.size()) < 0.5f) continue;
+    for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
       st.accept(t, nullptr, true);
-    }
   }
   const auto rect =
       tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);

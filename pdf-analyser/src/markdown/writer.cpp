@@ -260,7 +260,7 @@ bool item_in_region(const TextItem& item, const std::vector<Region>& regions) {
     if (r.y0 <= item.y && item.y <= r.y1) return true;
     if (!(r.y0 - 20 <= item.y && item.y <= r.y1 + 20) || t.empty()) continue;
     if (t == "-" || t == "*" || t == "\u2022" || t == "\u25CF" || t == "\u25CB" || t == "\u25E6" ||
-        is_list_item(t))
+        t == "\u2013" || is_list_item(t))
       continue;
     const float rx0 = std::min(r.x0, r.x1), rx1 = std::max(r.x0, r.x1);
     const float ry0 = std::min(r.y0, r.y1), ry1 = std::max(r.y0, r.y1);

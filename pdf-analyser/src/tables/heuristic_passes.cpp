@@ -102,7 +102,18 @@ class ByY {
 struct Group {
   float y;
   std::vector<float> starts;
+  std::vector<float> ends = {};  // right edges, clustered like the starts
+  float size = 0;                // largest font size of the row
 };
+
+std::vector<float> cluster_starts(std::vector<float> xs) {
+  std::stable_sort(xs.begin(), xs.end(), total_less);
+  std::vector<float> out;
+  for (float x : xs) {
+    if (out.empty() || x - out.back() > 20) out.push_back(x);
+  }
+  return out;
+}
 
 // Mean over all pairs of groups of the share of cluster starts that have a
 // partner within 10 in the other group. Starts of one group lie more than 20
@@ -327,16 +338,20 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     const std::size_t g = placer.place(it->y, count);
     if (g == groups.size()) groups.push_back({it->y, {}});
     groups[g].starts.push_back(it->x);
+    groups[g].ends.push_back(it->x + it->width);
+    groups[g].size = std::max(groups[g].size, it->font_size);
   }
-  std::vector<Group> qualifying;
+  std::vector<Group> qualifying, single;
   for (auto& g : groups) {
-    std::stable_sort(g.starts.begin(), g.starts.end(), total_less);
-    std::vector<float> starts;
-    for (float x : g.starts) {
-      if (starts.empty() || x - starts.back() > 20) starts.push_back(x);
+    std::vector<float> starts = cluster_starts(g.starts);
+    if (starts.size() >= 2) {
+      qualifying.push_back({g.y, std::move(starts), cluster_starts(g.ends), g.size});
+    } else if (starts.size() == 1) {
+      single.push_back({g.y, std::move(starts), {}, g.size});
     }
-    if (starts.size() >= 2) qualifying.push_back({g.y, std::move(starts)});
   }
+  std::stable_sort(single.begin(), single.end(),
+                   [](const Group& a, const Group& b) { return total_less(b.y, a.y); });
   debug(kTarget, "find_table_regions_strict: {} row groups, {} qualifying (2+ X-clusters)", groups.size(),
         qualifying.size());
   std::vector<StrictRegion> out;
@@ -359,9 +374,27 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   }
   for (const auto& run : runs) {
     if (run.size() < 3) continue;
-    const double score = alignment_score(run);
+    // Right-aligned number columns line up at their right edges.
+    std::vector<Group> by_ends;
+    for (const auto& g : run) by_ends.push_back({g.y, g.ends});
+    const double score = std::max(alignment_score(run), alignment_score(by_ends));
     debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", run.size(), score);
-    if (score >= 0.5) out.push_back({run.front().y - 5, run.back().y + 5});
+    if (score < 0.5) continue;
+    // The last row's cells may wrap onto lines of one piece each, set
+    // line under line below it in one of its later columns.
+    float bottom = run.front().y;
+    const float size = run.front().size;
+    const auto& row_starts = run.front().starts;
+    for (const auto& g : single) {
+      if (!(g.y < bottom)) continue;
+      if (!(bottom - g.y <= 1.3f * std::max(size, g.size))) break;
+      const float x = g.starts.front();
+      const bool later_column = std::any_of(row_starts.begin() + 1, row_starts.end(),
+                                            [&](float c) { return std::fabs(c - x) < 10; });
+      if (!later_column) break;
+      bottom = g.y;
+    }
+    out.push_back({bottom - 5, run.back().y + 5});
   }
   return out;
 }

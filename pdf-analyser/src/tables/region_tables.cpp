@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "bidi/reading_order.h"
+#include "layout/text_util.h"
 
 namespace pagesift::tables {
 namespace {
@@ -84,6 +86,49 @@ std::optional<std::size_t> spanned_column(const std::vector<float>& columns, con
 
 }  // namespace
 
+namespace {
+
+// A cell that wraps puts lines of one or two pieces under its row. Such a
+// row goes into the row above when all its filled cells are filled there
+// too, it fills at most half the columns, and either its first cell is
+// empty or it stands within 1.3 font sizes of that row.
+void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
+                       const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  if (cells.size() < 2 || cells.size() != centres.size() || cells.size() != grid.size()) return;
+  const std::size_t ncols = cells.front().size();
+  CellRows kept{cells.front()};
+  std::vector<float> kept_centres{centres.front()};
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    const auto& row = cells[r];
+    auto& above = kept.back();
+    std::size_t filled = 0;
+    bool covered = row.size() == above.size();
+    for (std::size_t c = 0; c < row.size() && covered; ++c) {
+      if (text::trim(row[c]).empty()) continue;
+      ++filled;
+      covered = !text::trim(above[c]).empty();
+    }
+    float size = 0;
+    for (const auto& cell : grid[r]) {
+      for (const auto& ref : cell) size = std::max(size, ref.second->font_size);
+    }
+    const bool near = kept_centres.back() - centres[r] <= 1.3f * size;
+    if (covered && filled > 0 && 2 * filled <= ncols && (text::trim(row[0]).empty() || near)) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (text::trim(row[c]).empty()) continue;
+        above[c] += " " + std::string(text::trim(row[c]));
+      }
+      continue;
+    }
+    kept.push_back(row);
+    kept_centres.push_back(centres[r]);
+  }
+  cells = std::move(kept);
+  centres = std::move(kept_centres);
+}
+
+}  // namespace
+
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,
                                             const std::function<bool(std::size_t)>& is_set_aside) {
   std::vector<ItemRef> available;
@@ -96,16 +141,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   const auto bounds = find_column_boundaries(available);
   std::vector<float> columns = bounds.centres;
   if (strict) {
-    // Items within the threshold of each centre, counted over the sorted x values.
-    std::vector<float> xs;
-    for (const auto& r : available) xs.push_back(r.second->x);
-    std::sort(xs.begin(), xs.end(), total_less);
+    // One column holding most of the region is running text. Counted in
+    // rows, not items: a cell line split into many items, or a column of
+    // wrapped lines, does not outweigh the other columns by its pieces.
+    const auto rows = find_row_centres(available);
     const float t = bounds.threshold;
-    for (float c : columns) {
-      const auto lo = std::upper_bound(xs.begin(), xs.end(), c - t, total_less);
-      const auto hi = std::lower_bound(xs.begin(), xs.end(), c + t, total_less);
-      const auto near = hi > lo ? hi - lo : 0;
-      if (static_cast<float>(near) / static_cast<float>(available.size()) > 0.6f) {
+    std::set<std::pair<std::size_t, std::size_t>> occupied;
+    for (const auto& r : available) {
+      if (columns.empty() || rows.empty()) break;
+      const std::size_t c = heur::nearest_index(columns, r.second->x, false);
+      if (!(std::fabs(r.second->x - columns[c]) < t)) continue;
+      const float b = baseline(*r.second);
+      occupied.emplace(c, heur::nearest_index(rows, b, true));
+    }
+    std::vector<std::size_t> per_column(columns.size());
+    for (const auto& [c, r] : occupied) ++per_column[c];
+    for (std::size_t n : per_column) {
+      if (static_cast<float>(n) / static_cast<float>(std::max<std::size_t>(occupied.size(), 1)) > 0.6f) {
         columns.clear();
         break;
       }
@@ -210,6 +262,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       cells[r][c] = join_cell_text(refs);
     }
   }
+  if (strict) fold_wrapped_rows(cells, row_centres, grid);
   if (!validate_region_table(cells, ncols, strict)) return std::nullopt;
   debug(kTarget, "table detected: {} rows x {} cols, {} items", cells.size(), ncols, used.size());
   return make_table(std::move(columns), std::move(row_centres), std::move(cells), std::move(used));

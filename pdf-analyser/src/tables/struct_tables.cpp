@@ -60,6 +60,8 @@ CellMatch match_cell(const std::vector<TextItem>& items, const structure_tree::S
     if (!std::isnan(it->x)) m.min_x = m.min_x ? std::min(*m.min_x, it->x) : it->x;
     if (!std::isnan(it->y)) m.top_y = m.top_y ? std::max(*m.top_y, it->y) : it->y;
   }
+  // A wrapped cell's lines end in their spaces: one space between them.
+  for (std::size_t k; (k = m.text.find("  ")) != std::string::npos;) m.text.erase(k, 1);
   return m;
 }
 

@@ -134,5 +134,32 @@ TEST(ConvertToMarkdown, ImageOnASideBySidePageIsPlacedInItsHalf) {
       << md;
 }
 
+// Code, then a monospace list item (a manual's parameter list) and a prose
+// line under it: the code block closes before the item, on a line of its
+// own, and the item's continuation does not go after the fence.
+TEST(CodeBlocks, FenceLinesHoldOnlyTheFence) {
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  std::vector<TextLine> lines = {line("Parameters of the call:", 72, 700), line("int x = 1;", 72, 686),
+                                 line("int y = 2;", 72, 672), line("- Stream}", 72, 658),
+                                 line("returns the stream.", 80, 644)};
+  for (std::size_t k = 1; k < 4; ++k) lines[k].items[0].font = "DejaVuSansMono";
+  ConvertInput in;
+  in.options = &options;
+  const std::string md = convert_lines_to_markdown(lines, in);
+  std::size_t fences = 0;
+  for (std::size_t at = 0, end; at < md.size(); at = end + 1) {
+    end = md.find('\n', at);
+    if (end == std::string::npos) end = md.size();
+    const std::string_view l(md.data() + at, end - at);
+    if (l.starts_with("```")) {
+      EXPECT_EQ(l, "```") << md;
+      ++fences;
+    }
+  }
+  EXPECT_EQ(fences % 2, 0u) << md;
+  EXPECT_NE(md.find("int x = 1;\nint y = 2;\n```"), std::string::npos) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

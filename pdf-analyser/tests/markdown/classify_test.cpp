@@ -29,6 +29,12 @@ TEST(LineTests, CaptionsCodeAndLeaders) {
   auto url = mono;
   url.text = "https://example.org";
   EXPECT_FALSE(is_code_line({url}));
+  EXPECT_TRUE(is_code_line({url}, true));  // within a code block
+  auto curl = mono;
+  curl.text = "curl -s https://example.org/v2/items \\";
+  EXPECT_TRUE(is_code_line({curl}));
+  auto prose = testing::item("See", 72, 500);
+  EXPECT_FALSE(is_code_line({prose, url}));
   EXPECT_FALSE(is_monospace_font("Monotype Corsiva"));
   EXPECT_TRUE(is_monospace_font("LiberationMono-Regular"));
   auto body = testing::item("x", 72, 500);
@@ -90,6 +96,12 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
   std::vector<TextLine> lines = {line(24, 700), line(18, 680),    line(14, 660),
                                  line(13, 640), line(12.9f, 620), line(18.2f, 600)};
   EXPECT_EQ(heading_font_sizes(lines, 10), (std::vector<float>{24, 18.2f, 14, 13}));
+  // A title does not push the bold headings a little above the body out.
+  std::vector<TextLine> titled = {line(16, 700), line(14, 680), line(12, 660), line(14, 640)};
+  titled[1].items[0].bold = titled[3].items[0].bold = true;
+  EXPECT_EQ(heading_font_sizes(titled, 12), (std::vector<float>{16, 14}));
+  titled[1].items[0].bold = titled[3].items[0].bold = false;
+  EXPECT_EQ(heading_font_sizes(titled, 12), (std::vector<float>{16}));
   std::vector<TextLine> gaps;
   for (int i = 0; i < 6; ++i) gaps.push_back(line(10, 700.0f - 14 * i));
   EXPECT_FLOAT_EQ(paragraph_threshold(gaps, 10), 18.2f);

@@ -52,6 +52,14 @@ TEST(Postprocess, CodeAndTablesKeepTheirText) {
   EXPECT_NE(out.find("| a - b | x.... |"), std::string::npos) << out;
 }
 
+// Only a line of backticks closes a block: code that begins with backticks,
+// or a longer fence's inner fence, stays code and keeps its text.
+TEST(Postprocess, OnlyABareFenceClosesCode) {
+  const std::string in = "````\n```\na - b\n```x c - d\n````\ne - f";
+  const std::string out = postprocess_markdown(in, with_leaders());
+  EXPECT_EQ(out, "````\n```\na - b\n```x c - d\n````\ne-f\n");
+}
+
 TEST(Escaping, DocumentTextStaysText) {
   EXPECT_EQ(escape_inline("<script> a*b_c [x] `y` \\ &amp"),
             "&lt;script> a\\*b\\_c \\[x\\] \\`y\\` \\\\ &amp;amp");

@@ -81,17 +81,14 @@ Tagged tagged_page(std::size_t extra) {
   return t;
 }
 
-TEST(TablePhaseBands, StructureTablesCoveringHalfTheBandAreTaken) {
-  struct Case {
-    std::size_t extra;
-    bool taken;
-  };
-  for (const auto& c : std::vector<Case>{{0, true}, {4, true}, {5, false}}) {
-    const auto t = tagged_page(c.extra);
+// A table the tree declares and the detector matches is taken however much
+// prose shares its band.
+TEST(TablePhaseBands, StructureTablesAreTakenWhateverTheirShareOfTheBand) {
+  for (std::size_t extra : {0, 4, 5, 40}) {
+    const auto t = tagged_page(extra);
     const auto found = detect_document_tables(t.items, {}, {}, nullptr, 10.0f, nullptr, &t.tables);
     const auto got = page_tables(found, 1);
-    ASSERT_EQ(got.size(), c.taken ? 1u : 0u) << c.extra;
-    if (!c.taken) continue;
+    ASSERT_EQ(got.size(), 1u) << extra;
     EXPECT_EQ(got[0], (std::vector<std::vector<std::string>>{{"r0c0", "r0c1"}, {"r1c0", "r1c1"}}));
     EXPECT_EQ(found.consumed, (std::unordered_set<std::size_t>{0, 1, 2, 3}));
   }

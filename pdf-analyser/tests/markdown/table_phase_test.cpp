@@ -443,6 +443,17 @@ TEST(TablePhaseProse, NumberedAndProseGridsAreRejected) {
   EXPECT_FALSE(is_parallel_prose_table(prose_table(2, prose)));  // a full grid
 }
 
+// Lower-case values under a header read like sentence pieces; a column that
+// repeats its values holds data, so a register of states and tiers stays.
+TEST(TablePhaseProse, ValueColumnsGiveNoFragments) {
+  const tables::CellRows tasks{{"Task", "Status", "Owner", "Tier"},
+                               {"Backup", "open", "alice", "gold"},
+                               {"Restore", "closed", "bob", "silver"},
+                               {"Audit", "open", "carol", "gold"},
+                               {"Upgrade", "closed", "dave", "silver"}};
+  EXPECT_FALSE(is_parallel_prose_table(prose_table(4, tasks)));
+}
+
 TEST(TablePhaseProse, OutOfRangeShapesAndRealTablesStay) {
   tables::CellRows numbered;
   for (int i = 1; i <= 5; ++i) numbered.push_back({std::to_string(i) + ".", "The " + kSentence + "."});

@@ -121,9 +121,13 @@ TEST(HeurRegionTable, ColumnCountLimits) {
   const auto one = parts({100});
   EXPECT_FALSE(detect_table_in_region(refs(one), false, kNone));
   EXPECT_TRUE(log.has("rejected 1 cols (need 2..25)"));
-  // Strict: a column holding more than 60 % of the items makes no columns.
+  // Strict: a column filling more than 60 % of the occupied cells (rows
+  // times columns) makes no columns; more pieces in its own cells do not.
+  auto pieces = parts({100, 300});
+  for (int r = 0; r < 5; ++r) pieces.push_back(item("more", 100, 700.f - 14.f * static_cast<float>(r) - 5));
+  EXPECT_TRUE(detect_table_in_region(refs(pieces), true, kNone));
   auto heavy = parts({100, 300});
-  for (int r = 0; r < 5; ++r) heavy.push_back(item("more", 100, 700.f - 14.f * static_cast<float>(r) - 5));
+  for (int r = 0; r < 5; ++r) heavy.push_back(item("more text", 100, 630.f - 14.f * static_cast<float>(r)));
   EXPECT_FALSE(detect_table_in_region(refs(heavy), true, kNone));
   EXPECT_TRUE(log.has("rejected 0 cols (need 2..25)"));
 }

@@ -293,8 +293,8 @@ TEST(HeuristicTables, InvoiceColumnsAndProseVeto) {
   EXPECT_EQ(rows[4], (std::vector<std::string>{"Folder", "10", "0.80"}));
   EXPECT_TRUE(detect_heuristic_tables(invoice, true, 10, 400).empty());
 
-  // A wrapped item name makes a row of one cell: in the body font every row
-  // of a table must hold two cells or more.
+  // A wrapped item name makes a line of one cell under its row: it goes into
+  // that row's cell, and the body-font table keeps its three rows.
   std::vector<TextItem> wrapped;
   const char* rows3[4][3] = {{"Item", "Quantity", "Price"},
                              {"Stapler, heavy", "1", "9.90"},
@@ -306,7 +306,13 @@ TEST(HeuristicTables, InvoiceColumnsAndProseVeto) {
     }
   }
   wrapped.push_back(item("Thank you", 72, 640));
-  EXPECT_TRUE(detect_heuristic_tables(wrapped, false, 10, 400).empty());
+  const auto folded = detect_heuristic_tables(wrapped, false, 10, 400);
+  ASSERT_EQ(folded.size(), 1u);
+  const auto folded_rows = parse_pipe_table(format_table_markdown(folded[0]));
+  ASSERT_EQ(folded_rows.size(), 3u);
+  EXPECT_EQ(folded_rows[1], (std::vector<std::string>{"Stapler, heavy duty", "1", "9.90"}));
+  // A lone line under the last row at the first column's edge is text.
+  EXPECT_EQ(folded[0].item_indices.size(), 10u);
 
   std::vector<TextItem> prose;
   for (int r = 0; r < 8; ++r) {

@@ -1,0 +1,156 @@
+// Everyday documents through the whole road, read back with our own Markdown
+// parser: headings with their levels, list items with their depth, table
+// cells and code blocks that close.
+#include <gtest/gtest.h>
+
+#include <markdown_parser/markdown_parser.h>
+
+#include <algorithm>
+
+#include "pagesift/analyser.h"
+#include "support/layout_items.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+struct Structure {
+  std::vector<std::pair<int, std::string>> headings;
+  std::vector<std::pair<int, std::string>> items;  // depth from 0, text
+  std::vector<std::vector<std::vector<std::string>>> tables;
+  std::vector<std::string> paragraphs;
+  std::vector<std::string> code;
+  std::size_t unclosed_fences = 0;
+};
+
+Structure read_back(const std::string& md) {
+  mdp::NodeArena arena;
+  mdp::ParserOptions options;
+  options.table = true;
+  const mdp::NodeId doc = mdp::parse_markdown_document(arena, md, options);
+  Structure s;
+  std::vector<std::pair<mdp::NodeId, int>> stack{{doc, -1}};  // node, list depth
+  while (!stack.empty()) {
+    const auto [n, depth] = stack.back();
+    stack.pop_back();
+    const auto& node = arena[n];
+    int inner = depth;
+    switch (node.kind) {
+      case mdp::NodeKind::Heading:
+        s.headings.emplace_back(node.heading().level, testing::inline_text(arena, n));
+        break;
+      case mdp::NodeKind::List:
+        inner = depth + 1;
+        break;
+      case mdp::NodeKind::Paragraph: {
+        const std::string t = testing::inline_text(arena, n);
+        if (arena[node.parent].kind == mdp::NodeKind::Item) {
+          s.items.emplace_back(depth, t);
+        } else {
+          s.paragraphs.push_back(t);
+        }
+        break;
+      }
+      case mdp::NodeKind::CodeBlock:
+        s.code.push_back(node.code_block().literal);
+        if (node.code_block().fenced && !node.code_block().closed) ++s.unclosed_fences;
+        break;
+      case mdp::NodeKind::Table: {
+        auto& t = s.tables.emplace_back();
+        for (mdp::NodeId r = node.first_child; r != mdp::kNoNode; r = arena[r].next_sibling) {
+          auto& row = t.emplace_back();
+          for (mdp::NodeId c = arena[r].first_child; c != mdp::kNoNode; c = arena[c].next_sibling)
+            row.push_back(testing::inline_text(arena, c));
+        }
+        continue;
+      }
+      default:
+        break;
+    }
+    std::vector<mdp::NodeId> kids;
+    for (mdp::NodeId c = node.first_child; c != mdp::kNoNode; c = arena[c].next_sibling) kids.push_back(c);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, inner);
+  }
+  return s;
+}
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("structure/" + name)));
+  if (!r || !r->markdown) return {};
+  return *r->markdown;
+}
+
+bool has(const std::vector<std::string>& v, std::string_view part) {
+  return std::any_of(v.begin(), v.end(),
+                     [&](const std::string& s) { return s.find(part) != std::string::npos; });
+}
+
+// A Writer document with a title, three heading levels, "–" sub-bullets and
+// code, exported without and with tags.
+TEST(StructureFixtures, WriterHeadingsListsAndCode) {
+  for (const char* name : {"lo_structure.pdf", "lo_structure_tagged.pdf"}) {
+    const std::string md = convert(name);
+    const Structure s = read_back(md);
+    auto level_of = [&](std::string_view text) {
+      for (const auto& [l, t] : s.headings)
+        if (t == text) return l;
+      return 0;
+    };
+    const int title = level_of("Moving House Guide");
+    const int h1 = level_of("1. Planning the Move");
+    const int h2 = level_of("Overview");
+    const int h3 = level_of("Before the Day");
+    EXPECT_GT(title, 0) << name << "\n" << md;
+    EXPECT_GT(h1, 0) << name;
+    EXPECT_GT(h2, h1) << name;
+    EXPECT_GT(h3, h2) << name;
+    EXPECT_EQ(level_of("Costs"), h2) << name;
+    EXPECT_EQ(level_of("Booking Online"), h2) << name;
+
+    const std::vector<std::pair<int, std::string>> items = {{0, "Two weeks before the move"},
+                                                            {1, "Clear out the loft"},
+                                                            {1, "Label every box by room"},
+                                                            {0, "One week before the move"},
+                                                            {1, "Confirm the van"},
+                                                            {1, "Pack the kitchen last"},
+                                                            {0, "On the day"}};
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+
+    // Prose after a code span stays prose; the shell line with its address
+    // and the highlighted imports are code, one line each.
+    EXPECT_TRUE(has(s.paragraphs, "creates a booking and returns its number to the caller.")) << name << md;
+    EXPECT_TRUE(has(s.code, "curl -s https://api.example.com/v2/shipments/42 \\\n")) << name << md;
+    EXPECT_TRUE(has(s.code, "import hashlib\nimport hmac\n")) << name << md;
+    EXPECT_EQ(s.unclosed_fences, 0u) << name;
+
+    // Ruled under its header only, with wrapped descriptions and
+    // right-aligned amounts.
+    ASSERT_FALSE(s.tables.empty()) << name << "\n" << md;
+    const std::vector<std::vector<std::string>> charges = {
+        {"Item", "Description", "Amount"},
+        {"Packing boxes", "Forty double-walled boxes with tape and labels for every room", "120.00"},
+        {"Van hire", "One day with a driver and fuel for up to one hundred kilometres", "1,450.50"},
+        {"Cleaning", "End-of-tenancy cleaning of the old flat", "310.00"},
+        {"Storage", "Four weeks in a dry unit near the new address, insured", "95.25"}};
+    EXPECT_EQ(s.tables[0], charges) << name;
+  }
+}
+
+// A page printed by Chromium: heading levels from sizes, a table ruled under
+// its header, and a shell block after the paragraph that introduces it.
+TEST(StructureFixtures, BrowserPrintedPage) {
+  const std::string md = convert("chromium_release_notes.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "Release Notes"}, {2, "New Features"}, {3, "Limits"}, {2, "Upgrading"}};
+  EXPECT_EQ(s.headings, headings) << md;
+  ASSERT_EQ(s.tables.size(), 1u) << md;
+  EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"Business", "Unlimited users", "250,000"}));
+  EXPECT_TRUE(has(s.code, "curl -sL https://downloads.example.com/client/latest.tar.gz -o client.tar.gz\n"))
+      << md;
+  EXPECT_TRUE(has(s.paragraphs, "Then restart the service.")) << md;
+  EXPECT_EQ(s.unclosed_fences, 0u);
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
