@@ -1,0 +1,30 @@
+// Text of documents made by real producers (see the fixtures' scripts in
+// tests/data/text): what the Markdown says, read as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("text/" + name)));
+  EXPECT_TRUE(r) << name;
+  if (!r) return {};
+  EXPECT_TRUE(r->pages_needing_ocr.empty()) << name;
+  EXPECT_TRUE(r->markdown) << name;
+  return r->markdown ? *r->markdown : std::string{};
+}
+
+// Contents with spaced leaders and Python in Courier, in the standard fonts.
+TEST(RealText, StandardFontsNeedNoOcr) {
+  const std::string md = convert("standard_fonts.pdf");
+  EXPECT_NE(md.find("Installation and setup"), std::string::npos) << md;
+  EXPECT_NE(md.find("(0.5,0.3,0.1)"), std::string::npos) << md;
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
