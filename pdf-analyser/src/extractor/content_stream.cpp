@@ -865,6 +865,23 @@ class Interpreter {
       result_.items[c.index].text = std::move(c.text);
   }
 
+  // A spacing accent that ends `text`, with the first letter of `next`
+  // moved back under it: the precomposed letter in place of both.
+  static void compose_over_accent(std::string& text, std::string& next) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t len = 0;
+    const char32_t accent = ostrel::base::decode_utf8(text, start, &len);
+    std::size_t next_len = 0;
+    const char32_t base = ostrel::base::decode_utf8(next, 0, &next_len);
+    if (len == 0 || next_len == 0 || !u_isalpha(static_cast<UChar32>(base))) return;
+    const char32_t composite = compose_spacing_accent(accent, base);
+    if (composite == 0) return;
+    text.resize(start);
+    ostrel::base::append_utf8(text, composite);
+    next.erase(0, next_len);
+  }
+
   static float gap_threshold(const ExtractFont* font) {
     if (font == nullptr || !font->has_widths) return 120.0f;
     float space = 250;
@@ -945,10 +962,14 @@ class Interpreter {
       length = 0;
       want_space = false;
     };
+    // How far the adjustments since the last string moved back, to put the
+    // next letter under a spacing accent (TeX's \'e: "´", back, "e").
+    float back = 0;
     for (std::size_t ei = 0; ei < elems.size(); ++ei) {
       const Operand& o = ops.operands[elems[ei]];
       if (o.is_number()) {
         const float shift = -o.real / 1000.0f * f.g.font_size;
+        if (shift < 0) back -= shift;
         move_text(f, shift);
         if (open) {
           if (!skip && -o.real > seg_limit) {
@@ -997,6 +1018,9 @@ class Interpreter {
         text.push_back(' ');
       }
       want_space = false;
+      if (open && back >= 0.2f * std::fabs(f.g.font_size) && !decoded->empty() && !text.empty())
+        compose_over_accent(text, *decoded);
+      back = 0;
       if (respaced) {
         tail.present = true;
         tail.respaced = std::move(respaced->text);

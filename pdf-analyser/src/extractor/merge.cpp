@@ -460,6 +460,18 @@ bool is_overlap_row(const std::vector<TextItem>& items, std::vector<std::size_t>
 
 }  // namespace
 
+char32_t compose_spacing_accent(char32_t accent, char32_t base) {
+  const char32_t mark = combining_of_accent(accent);
+  if (mark == 0) return 0;
+  if (base == 0x131) base = 'i';
+  if (base == 0x237) base = 'j';
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return 0;
+  const UChar32 comp = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+  return comp < 0 ? 0 : static_cast<char32_t>(comp);
+}
+
 bool is_mark_like_item(const TextItem& it) {
   const std::u32string t = trimmed(it.text);
   if (t.empty() || t.size() > 2 || it.kind != ItemKind::Text) return false;

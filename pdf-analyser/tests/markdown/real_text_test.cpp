@@ -26,5 +26,15 @@ TEST(RealText, StandardFontsNeedNoOcr) {
   EXPECT_NE(md.find("(0.5,0.3,0.1)"), std::string::npos) << md;
 }
 
+// pdfTeX paints TeX's accents as glyphs of their own over the letter, and
+// breaks words at line ends.
+TEST(RealText, AccentsComposeAndBrokenWordsJoin) {
+  const std::string md = convert("accents.pdf");
+  for (const char* word : {"François", "Métro", "Gödel", "Čapek", "André", "café", "naïve", "rôle", "à la",
+                           "menü", "consistently", "distinguishes", "conventions"})
+    EXPECT_NE(md.find(word), std::string::npos) << word << "\n" << md;
+  EXPECT_EQ(md.find("- "), std::string::npos) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
