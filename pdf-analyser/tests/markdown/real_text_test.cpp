@@ -36,5 +36,20 @@ TEST(RealText, AccentsComposeAndBrokenWordsJoin) {
   EXPECT_EQ(md.find("- "), std::string::npos) << md;
 }
 
+std::size_t count(const std::string& md, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The instructions printed at the top of every page are body text; the
+// short line in the margin above them is the running head.
+TEST(RealText, RepeatedBodyTextStaysRunningHeadGoes) {
+  const std::string md = convert("repeated_intro.pdf");
+  EXPECT_EQ(count(md, "Read every question before you start."), 3U) << md;
+  EXPECT_EQ(count(md, "Physics exam, spring term"), 1U) << md;
+  EXPECT_EQ(count(md, "Question "), 3U) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
