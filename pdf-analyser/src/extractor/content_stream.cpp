@@ -348,6 +348,11 @@ class Interpreter {
           }
         }
       }
+      // A box filled in a colour: white text on it is visible (a slide's
+      // title bar).
+      if ((op == "f" || op == "F" || op == "f*") && path_kind_ == PathKind::Rect && !f.g.fill_white &&
+          coloured_boxes_.size() < 256)
+        coloured_boxes_.push_back(path_rect_);
       path_kind_ = PathKind::None;
       clip_pending_ = false;
     } else if (op == "cm") {
@@ -450,7 +455,16 @@ class Interpreter {
 
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
   bool hidden(const Frame& f) const {
-    return invisible(f) || (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7));
+    return invisible(f) ||
+           (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7) && !on_coloured_box(f));
+  }
+
+  bool on_coloured_box(const Frame& f) const {
+    if (coloured_boxes_.empty()) return false;
+    const Matrix m = f.tm.then(f.g.ctm);
+    return std::any_of(coloured_boxes_.begin(), coloured_boxes_.end(), [&](const ClipState& b) {
+      return m.e >= b.x0 && m.e <= b.x1 && m.f >= b.y0 && m.f <= b.y1;
+    });
   }
 
   float advance_of(const Frame& f, std::string_view bytes) const {
@@ -1348,6 +1362,7 @@ class Interpreter {
   std::size_t clip_overflow_ = 0;
   PathKind path_kind_ = PathKind::None;
   ClipState path_rect_;
+  std::vector<ClipState> coloured_boxes_;  // device space
   bool clip_pending_ = false;
   bool text_clip_ = false;
   bool last_has_clip_ = false;

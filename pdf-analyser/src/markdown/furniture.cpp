@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/utf8.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -204,8 +206,29 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     if (p.size() >= min_pages && !is_structural_line(k) && positions_consistent(avg_span, k, group_h))
       group_keys.insert(k);
   }
-  if (single_keys.empty() && group_keys.empty()) return lines;
+  // Runs repeated at the same place on most pages (a slide's navigation bar,
+  // whose highlighted entry changes from page to page): a margin line made
+  // of two or more such runs goes on every page.
+  const auto run_key = [&](const TextItem& it) {
+    return fmt::format("{}|{}|{}", text::round_key(it.x), ykey(it.y), text::trim(it.text));
+  };
+  std::map<std::string, std::set<std::uint32_t>> run_pages;
+  for (const auto& l : lines) {
+    if (!in_edge(l.page, l.y)) continue;
+    for (const auto& it : l.items) run_pages[run_key(it)].insert(l.page);
+  }
   std::set<std::size_t> removal;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.size() < 2 || !in_edge(l.page, l.y) || protect.contains({l.page, ykey(l.y)}) ||
+        text::char_count(texts[i]) > 100 || is_structural_line(text::trim(texts[i])))
+      continue;
+    if (std::all_of(l.items.begin(), l.items.end(), [&](const TextItem& it) {
+          return text::trim(it.text).empty() || run_pages[run_key(it)].size() >= min_pages;
+        }))
+      removal.insert(i);
+  }
+  if (single_keys.empty() && group_keys.empty() && removal.empty()) return lines;
   std::map<std::string, std::uint32_t> first_single, first_group;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!in_edge(lines[i].page, lines[i].y) || protect.contains({lines[i].page, ykey(lines[i].y)})) continue;

@@ -51,5 +51,16 @@ TEST(RealText, RepeatedBodyTextStaysRunningHeadGoes) {
   EXPECT_EQ(count(md, "Question "), 3U) << md;
 }
 
+// Beamer: titles in white on coloured bars are text, every frame title is a
+// heading, and the navigation bar at the top of each slide is furniture.
+TEST(RealText, SlideTitlesAreHeadingsNavigationGoes) {
+  const std::string md = convert("slides.pdf");
+  for (const char* title : {"# Sorting in Linear Time\n", "# Why sorting matters\n",
+                            "# Comparison sorts are slow\n", "# Counting sort\n", "# Radix sort\n"})
+    EXPECT_NE(md.find(title), std::string::npos) << title << md;
+  EXPECT_EQ(md.find("Good News"), std::string::npos) << md;
+  EXPECT_NE(md.find("Databases keep their indexes sorted."), std::string::npos) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
