@@ -62,5 +62,13 @@ TEST(RealText, SlideTitlesAreHeadingsNavigationGoes) {
   EXPECT_NE(md.find("Databases keep their indexes sorted."), std::string::npos) << md;
 }
 
+// A browser's print: link annotations over text are links, not underlines.
+TEST(RealText, LinkedTextIsALink) {
+  const std::string md = convert("links.pdf");
+  EXPECT_NE(md.find("Read more on [the site](https://example.org/water) before"), std::string::npos) << md;
+  EXPECT_NE(md.find("write to [the office](mailto:office@example.org)."), std::string::npos) << md;
+  EXPECT_EQ(md.find("<u>"), std::string::npos) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
