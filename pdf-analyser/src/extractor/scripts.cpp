@@ -180,8 +180,11 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
         if (std::find(run.begin(), run.end(), bi) != run.end()) continue;
         const TextItem& b = items[bi];
         const float ratio = size / b.font_size;
-        if (ratio < 0.4f || ratio > 0.75f) continue;
         const float dy = f.y - b.y;
+        // Browsers set scripts at five sixths of the size, clearly raised
+        // or lowered.
+        const bool large = ratio > 0.75f && ratio <= 0.85f && std::fabs(dy) >= 0.2f * b.font_size;
+        if (ratio < 0.4f || (ratio > 0.75f && !large)) continue;
         if (dy < -0.45f * b.font_size || dy > 0.6f * b.font_size || std::fabs(dy) < 0.1f * b.font_size)
           continue;
         const bool after = centre(b) <= span_centre;

@@ -70,5 +70,12 @@ TEST(RealText, LinkedTextIsALink) {
   EXPECT_EQ(md.find("<u>"), std::string::npos) << md;
 }
 
+// The browser's <sub> and <sup>: five sixths of the size, joined to the base.
+TEST(RealText, BrowserScriptsJoinTheirBase) {
+  const std::string md = convert("links.pdf");
+  for (const char* word : {"H₂O", "CO₂.", "mc²", "x²."})
+    EXPECT_NE(md.find(word), std::string::npos) << word << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
