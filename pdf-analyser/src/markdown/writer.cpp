@@ -65,21 +65,26 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   layout::PageBoxes image_rects;
   // Link annotations with a web or mail address; the text they cover
   // becomes the link's text.
-  std::map<std::uint32_t, std::vector<const TextItem*>> links;
+  std::map<std::uint32_t, std::vector<std::pair<const TextItem*, std::string>>> links;
   for (const TextItem& it : items) {
     if (it.kind != ItemKind::Link || !std::isfinite(it.x) || !std::isfinite(it.y) ||
         !std::isfinite(it.width) || !std::isfinite(it.height))
       continue;
-    const std::string_view t = it.link_target;
-    if (t.starts_with("http://") || t.starts_with("https://") || t.starts_with("mailto:"))
-      if (t.find_first_of(" ()<>[]") == std::string_view::npos) links[it.page].push_back(&it);
+    // Producers end some addresses with a NUL byte.
+    std::string_view t = it.link_target;
+    while (!t.empty() && t.back() == '\0') t.remove_suffix(1);
+    if (!(t.starts_with("http://") || t.starts_with("https://") || t.starts_with("mailto:"))) continue;
+    if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }) ||
+        t.find_first_of("()<>[]\x7F") != std::string_view::npos)
+      continue;
+    links[it.page].push_back({&it, std::string(t)});
   }
   const auto link_of = [&](const TextItem& it) -> std::string {
     const auto p = links.find(it.page);
     if (p == links.end()) return {};
     const float cx = it.x + 0.5f * it.width, cy = it.y + 0.3f * it.font_size;
-    for (const TextItem* l : p->second) {
-      if (cx >= l->x && cx <= l->x + l->width && cy >= l->y && cy <= l->y + l->height) return l->link_target;
+    for (const auto& [l, target] : p->second) {
+      if (cx >= l->x && cx <= l->x + l->width && cy >= l->y && cy <= l->y + l->height) return target;
     }
     return {};
   };
