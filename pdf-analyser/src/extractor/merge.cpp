@@ -105,6 +105,27 @@ float ratio_threshold(std::vector<float> gaps, float fs, bool cjk) {
   return best < 1.4f ? kInf : mid * fs;
 }
 
+// The pieces of large brackets, braces and integrals that the glyph list
+// puts in the private-use area (U+F8E5 to U+F8FE), as their Unicode
+// pieces; the radical's extension bar has none and is dropped.
+char32_t bracket_piece(char32_t c) {
+  static constexpr char32_t kPieces[] = {
+      0,      0x23D0, 0x23AF, 0xAE,   0xA9,   0x2122, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7,
+      0x23A8, 0x23A9, 0x23AA, 0x23AE, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD};
+  return kPieces[c - 0xF8E5];
+}
+
+std::string map_bracket_pieces(const std::string& text) {
+  const std::u32string c = chars_of(text);
+  if (std::none_of(c.begin(), c.end(), [](char32_t ch) { return ch >= 0xF8E5 && ch <= 0xF8FE; })) return text;
+  std::string out;
+  for (char32_t ch : c) {
+    if (ch >= 0xF8E5 && ch <= 0xF8FE) ch = bracket_piece(ch);
+    if (ch != 0) ostrel::base::append_utf8(out, ch);
+  }
+  return out;
+}
+
 std::string normalise_presentation_forms(const std::string& text) {
   const std::u32string c = chars_of(text);
   if (std::none_of(c.begin(), c.end(), [](char32_t ch) {
@@ -635,7 +656,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       for (char32_t c : chars_of(current.text)) {
         if (c != 0xFFFE) ostrel::base::append_utf8(cleaned, c);
       }
-      current.text = normalise_presentation_forms(cleaned);
+      current.text = map_bracket_pieces(normalise_presentation_forms(cleaned));
       out.push_back(std::move(current));
       open = false;
     };

@@ -36,6 +36,16 @@ TEST(RealText, AccentsComposeAndBrokenWordsJoin) {
   EXPECT_EQ(md.find("- "), std::string::npos) << md;
 }
 
+// The TeX and LaTeX logos' raised and lowered letters read as one word; the
+// pieces of a tall parenthesis are Unicode's pieces, not private-use codes.
+TEST(RealText, LogosJoinAndBracketPiecesAreUnicode) {
+  const std::string md = convert("accents.pdf");
+  EXPECT_NE(md.find("with TEX and LATEX is"), std::string::npos) << md;
+  EXPECT_NE(md.find("\u239B"), std::string::npos) << md;    // ⎛
+  EXPECT_NE(md.find("\u239D"), std::string::npos) << md;    // ⎝
+  EXPECT_EQ(md.find("\xEF\xA3"), std::string::npos) << md;  // U+F8C0..U+F8FF
+}
+
 std::size_t count(const std::string& md, const std::string& what) {
   std::size_t n = 0;
   for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + 1)) ++n;
