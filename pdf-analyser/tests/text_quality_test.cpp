@@ -121,6 +121,17 @@ TEST(ItemVerdicts, ClassifyTheKindsOfGarbage) {
   for (const auto& c : cases) EXPECT_EQ(classify_item_text(c.text), c.verdict) << c.text;
 }
 
+TEST(ItemVerdicts, LeadersEmphasisAndCodeAreText) {
+  // Spaced leaders of a contents line, and marks repeated after a word.
+  EXPECT_EQ(classify_item_text("1.1 About this document" + repeat(" . ", 28) + "6"), ItemTextVerdict::Clean);
+  EXPECT_EQ(classify_item_text("Omega 3 solves EVERYTHING" + repeat("!?", 16)), ItemTextVerdict::Clean);
+  // Program text in a monospaced font is symbol-heavy by nature.
+  const std::string code = "for rgb in [(1,0,0), (0,1,0), (0,0,1), (0.5,0.3,0.1), (0.4,0.5,0.3)]:";
+  EXPECT_EQ(classify_item_text(code), ItemTextVerdict::Garbled);
+  EXPECT_EQ(classify_item_text(code, true), ItemTextVerdict::Clean);
+  EXPECT_EQ(classify_item_text(repeat("\xC3\x83\xC2\xA9", 10), true), ItemTextVerdict::Garbled);
+}
+
 TextItem item(std::uint32_t page, std::string text, ItemKind kind = ItemKind::Content) {
   TextItem t;
   t.page = page;

@@ -1,6 +1,8 @@
 // Prints the extracted items of a PDF page (or of every page) so that the
-// extraction can be read by eye: pdf-items FILE [PAGE]
+// extraction can be read by eye: pdf-items FILE [PAGE]. With --detect first,
+// it prints the type verdict and the detector's per-page evidence instead.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <charconv>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/log.h"
 #include "extractor/extractor.h"
 #include "fonts/fonts.h"
 #include "object/document.h"
@@ -33,8 +36,13 @@ const char* kind_name(pagesift::ItemKind k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool detect = argc > 1 && std::string_view(argv[1]) == "--detect";
+  if (detect) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: pdf-items FILE [PAGE]\n");
+    std::fprintf(stderr, "usage: pdf-items [--detect] FILE [PAGE]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -59,6 +67,31 @@ int main(int argc, char** argv) {
   if (!loaded.document) {
     std::fprintf(stderr, "pdf-items: %s\n", loaded.error.message.c_str());
     return 1;
+  }
+  if (detect) {
+    ostrel::base::set_log_sink([](ostrel::base::LogLevel, std::string_view target, std::string_view message) {
+      fmt::print("[{}] {}\n", target, message);
+    });
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                             bytes->size());
+    const auto r = pagesift::process_pdf(span);
+    if (!r) {
+      fmt::print("{}\n", pagesift::display(r.error()));
+      return 1;
+    }
+    fmt::print("type={} confidence={:.2f} needing_ocr=[{}]\n", pagesift::pdf_type_name(r->pdf_type),
+               r->confidence, fmt::join(r->pages_needing_ocr, ","));
+    // The importer's second look, page by page, at the pages listed.
+    std::vector<std::uint32_t> indices;
+    for (const std::uint32_t page : r->pages_needing_ocr) indices.push_back(page - 1);
+    if (indices.empty()) return 0;
+    const auto second = pagesift::process_pdf_pages(span, std::move(indices));
+    if (!second) return 1;
+    for (const auto& page : second->pages) {
+      fmt::print("page {} on its own: {}{}\n", page.page_index + 1, page.needs_ocr ? "needs OCR" : "text",
+                 page.reason ? " (" + *page.reason + ")" : std::string{});
+    }
+    return 0;
   }
   const auto table = pagesift::fonts::build_font_table(*loaded.document);
   const auto result = pagesift::extractor::extract_pages(

@@ -3,11 +3,13 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 
 #include "base/utf8.h"
 #include "lib/text_stats.h"
+#include "markdown/internal.h"
 
 namespace pagesift {
 namespace {
@@ -99,9 +101,39 @@ bool text_looks_garbled(std::string_view text) {
     while (j < chars.size() && chars[j] == chars[i]) ++j;
     const char32_t c = chars[i];
     const std::size_t run = j - i;
-    if (run >= 3 && (c == '.' || c == '_' || c == 0xB7)) {
-      i = j;
-      continue;
+    if (c == '.' || c == '_' || c == 0xB7) {
+      // Leaders, also the spaced kind (". . . ."): three or more marks with
+      // only white space between them.
+      std::size_t marks = run, end = j, k = j;
+      while (k < chars.size()) {
+        while (k < chars.size() && is_unicode_space(chars[k])) ++k;
+        std::size_t m = k;
+        while (m < chars.size() && chars[m] == c) ++m;
+        if (m == k) break;
+        marks += m - k;
+        end = k = m;
+      }
+      if (marks >= 3) {
+        i = end;
+        continue;
+      }
+    }
+    if (c < 0x80 && std::ispunct(static_cast<int>(c)) && i > 0 && is_alphanumeric(chars[i - 1])) {
+      // One or two marks repeated right after a word ("EVERYTHING!?!?!?")
+      // are one emphatic mark, not decoding debris.
+      std::size_t k = i;
+      char32_t a = c, b = 0;
+      while (k < chars.size() && chars[k] < 0x80 && std::ispunct(static_cast<int>(chars[k])) &&
+             (chars[k] == a || chars[k] == b || b == 0)) {
+        if (chars[k] != a) b = chars[k];
+        ++k;
+      }
+      if (k - i >= 4 &&
+          (k == chars.size() || !(chars[k] < 0x80 && std::ispunct(static_cast<int>(chars[k]))))) {
+        ++bad;
+        i = k;
+        continue;
+      }
     }
     if (!is_unicode_space(c) && c != '#' && c != '*' && c != '-' && c != '|') {
       if (is_alphanumeric(c)) {
@@ -127,7 +159,7 @@ bool looks_like_dollar_garbage(std::string_view text) {
   return 2 * seams > dollars || seams > 20;
 }
 
-ItemTextVerdict classify_item_text(std::string_view text) {
+ItemTextVerdict classify_item_text(std::string_view text, bool code) {
   const std::string_view trimmed = trim(text);
   if (trimmed.empty()) return ItemTextVerdict::Clean;
   if (looks_like_dollar_garbage(trimmed)) return ItemTextVerdict::Garbled;
@@ -150,7 +182,7 @@ ItemTextVerdict classify_item_text(std::string_view text) {
     }
   }
   if (p > 0 && (longest >= 3 || (2 * p >= n && p != 1 && n >= 5))) return ItemTextVerdict::Garbled;
-  if (string_is_garbled(trimmed)) return ItemTextVerdict::Garbled;
+  if (code ? has_latin1_debris(trimmed) : string_is_garbled(trimmed)) return ItemTextVerdict::Garbled;
   std::uint64_t w = 0;
   std::uint64_t c1 = 0;
   const auto end_word = [&] {
@@ -182,7 +214,8 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     const auto chars = decode(item.text);
     for (char32_t c : chars) tally.chars += is_unicode_space(c) ? 0 : 1;
     tally.stats.add_text(item.text);
-    switch (classify_item_text(item.text)) {
+    const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
+    switch (classify_item_text(item.text, code)) {
       case ItemTextVerdict::Garbled:
         add_page_flag(flags, item.page, kGarbledFlag);
         break;

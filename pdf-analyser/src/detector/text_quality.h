@@ -21,7 +21,9 @@ struct GarbledPages {
 
 bool text_looks_garbled(std::string_view text);
 bool looks_like_dollar_garbage(std::string_view text);
-ItemTextVerdict classify_item_text(std::string_view text);
+// A code item (set in a monospaced font) skips the letters-against-symbols
+// ratio: program text is symbol-heavy by nature.
+ItemTextVerdict classify_item_text(std::string_view text, bool code = false);
 GarbledPages detect_garbled_pages(std::span<const TextItem> items);
 
 }  // namespace pagesift

@@ -348,6 +348,11 @@ class Interpreter {
           }
         }
       }
+      // A box filled in a colour: white text on it is visible (a slide's
+      // title bar).
+      if ((op == "f" || op == "F" || op == "f*") && path_kind_ == PathKind::Rect && !f.g.fill_white &&
+          coloured_boxes_.size() < 256)
+        coloured_boxes_.push_back(path_rect_);
       path_kind_ = PathKind::None;
       clip_pending_ = false;
     } else if (op == "cm") {
@@ -450,7 +455,16 @@ class Interpreter {
 
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
   bool hidden(const Frame& f) const {
-    return invisible(f) || (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7));
+    return invisible(f) ||
+           (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7) && !on_coloured_box(f));
+  }
+
+  bool on_coloured_box(const Frame& f) const {
+    if (coloured_boxes_.empty()) return false;
+    const Matrix m = f.tm.then(f.g.ctm);
+    return std::any_of(coloured_boxes_.begin(), coloured_boxes_.end(), [&](const ClipState& b) {
+      return m.e >= b.x0 && m.e <= b.x1 && m.f >= b.y0 && m.f <= b.y1;
+    });
   }
 
   float advance_of(const Frame& f, std::string_view bytes) const {
@@ -865,6 +879,23 @@ class Interpreter {
       result_.items[c.index].text = std::move(c.text);
   }
 
+  // A spacing accent that ends `text`, with the first letter of `next`
+  // moved back under it: the precomposed letter in place of both.
+  static void compose_over_accent(std::string& text, std::string& next) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t len = 0;
+    const char32_t accent = ostrel::base::decode_utf8(text, start, &len);
+    std::size_t next_len = 0;
+    const char32_t base = ostrel::base::decode_utf8(next, 0, &next_len);
+    if (len == 0 || next_len == 0 || !u_isalpha(static_cast<UChar32>(base))) return;
+    const char32_t composite = compose_spacing_accent(accent, base);
+    if (composite == 0) return;
+    text.resize(start);
+    ostrel::base::append_utf8(text, composite);
+    next.erase(0, next_len);
+  }
+
   static float gap_threshold(const ExtractFont* font) {
     if (font == nullptr || !font->has_widths) return 120.0f;
     float space = 250;
@@ -945,10 +976,14 @@ class Interpreter {
       length = 0;
       want_space = false;
     };
+    // How far the adjustments since the last string moved back, to put the
+    // next letter under a spacing accent (TeX's \'e: "´", back, "e").
+    float back = 0;
     for (std::size_t ei = 0; ei < elems.size(); ++ei) {
       const Operand& o = ops.operands[elems[ei]];
       if (o.is_number()) {
         const float shift = -o.real / 1000.0f * f.g.font_size;
+        if (shift < 0) back -= shift;
         move_text(f, shift);
         if (open) {
           if (!skip && -o.real > seg_limit) {
@@ -997,6 +1032,9 @@ class Interpreter {
         text.push_back(' ');
       }
       want_space = false;
+      if (open && back >= 0.2f * std::fabs(f.g.font_size) && !decoded->empty() && !text.empty())
+        compose_over_accent(text, *decoded);
+      back = 0;
       if (respaced) {
         tail.present = true;
         tail.respaced = std::move(respaced->text);
@@ -1324,6 +1362,7 @@ class Interpreter {
   std::size_t clip_overflow_ = 0;
   PathKind path_kind_ = PathKind::None;
   ClipState path_rect_;
+  std::vector<ClipState> coloured_boxes_;  // device space
   bool clip_pending_ = false;
   bool text_clip_ = false;
   bool last_has_clip_ = false;

@@ -105,6 +105,27 @@ float ratio_threshold(std::vector<float> gaps, float fs, bool cjk) {
   return best < 1.4f ? kInf : mid * fs;
 }
 
+// The pieces of large brackets, braces and integrals that the glyph list
+// puts in the private-use area (U+F8E5 to U+F8FE), as their Unicode
+// pieces; the radical's extension bar has none and is dropped.
+char32_t bracket_piece(char32_t c) {
+  static constexpr char32_t kPieces[] = {
+      0,      0x23D0, 0x23AF, 0xAE,   0xA9,   0x2122, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7,
+      0x23A8, 0x23A9, 0x23AA, 0x23AE, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD};
+  return kPieces[c - 0xF8E5];
+}
+
+std::string map_bracket_pieces(const std::string& text) {
+  const std::u32string c = chars_of(text);
+  if (std::none_of(c.begin(), c.end(), [](char32_t ch) { return ch >= 0xF8E5 && ch <= 0xF8FE; })) return text;
+  std::string out;
+  for (char32_t ch : c) {
+    if (ch >= 0xF8E5 && ch <= 0xF8FE) ch = bracket_piece(ch);
+    if (ch != 0) ostrel::base::append_utf8(out, ch);
+  }
+  return out;
+}
+
 std::string normalise_presentation_forms(const std::string& text) {
   const std::u32string c = chars_of(text);
   if (std::none_of(c.begin(), c.end(), [](char32_t ch) {
@@ -464,6 +485,18 @@ bool is_overlap_row(const std::vector<TextItem>& items, std::vector<std::size_t>
 
 }  // namespace
 
+char32_t compose_spacing_accent(char32_t accent, char32_t base) {
+  const char32_t mark = combining_of_accent(accent);
+  if (mark == 0) return 0;
+  if (base == 0x131) base = 'i';
+  if (base == 0x237) base = 'j';
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return 0;
+  const UChar32 comp = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+  return comp < 0 ? 0 : static_cast<char32_t>(comp);
+}
+
 bool is_mark_like_item(const TextItem& it) {
   const std::u32string t = trimmed(it.text);
   if (t.empty() || t.size() > 2 || it.kind != ItemKind::Text) return false;
@@ -630,7 +663,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       for (char32_t c : chars_of(current.text)) {
         if (c != 0xFFFE) ostrel::base::append_utf8(cleaned, c);
       }
-      current.text = normalise_presentation_forms(cleaned);
+      current.text = map_bracket_pieces(normalise_presentation_forms(cleaned));
       out.push_back(std::move(current));
       open = false;
     };

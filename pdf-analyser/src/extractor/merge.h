@@ -14,6 +14,10 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
 
 bool is_mark_like_item(const TextItem& item);
 
+// The precomposed letter of a spacing accent (´ ¨ ¸ ...) over `base`
+// (dotless i and j count as i and j), or 0 when there is none.
+char32_t compose_spacing_accent(char32_t accent, char32_t base);
+
 // Whitespace or "-" within the first 24 characters after leading whitespace.
 bool has_break_near_start(std::string_view text);
 

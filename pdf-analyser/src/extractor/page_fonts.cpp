@@ -323,6 +323,18 @@ FontSet load_font_set(const object::Document* document, const object::Object& re
   set.tables = fonts::build_page_font_tables(*document, dicts, *document_fonts);
   const auto factors = fonts::read_font_bbox(*document, dicts);
   for (auto& [key, font] : set.fonts) {
+    // An Identity font without ToUnicode still decodes when the document's
+    // maps hold one for it (its program's cmap, its character collection).
+    bool decodes = false;
+    if (font->gid_encoded && set.tables->document_code_maps != nullptr) {
+      if (const auto k = set.tables->document_map_keys.find(key); k != set.tables->document_map_keys.end())
+        decodes = set.tables->document_code_maps->contains(k->second);
+    }
+    if (decodes) {
+      auto copy = std::make_shared<ExtractFont>(*font);
+      copy->gid_encoded = false;
+      font = std::move(copy);
+    }
     const auto w = set.tables->widths.find(key);
     const auto f = factors.find(key);
     const fonts::FontStyle style = fonts::load_font_info(*document, dicts[key], document_fonts->caches);

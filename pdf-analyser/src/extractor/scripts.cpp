@@ -80,6 +80,26 @@ struct Run {
   bool has_base = false;
 };
 
+// The raised A of the LaTeX logo: one capital letter set between two
+// capitals that touch it on both sides is a letter of the word, not a script.
+bool logo_letter(const std::vector<TextItem>& items, const std::vector<std::size_t>& group,
+                 const std::vector<std::size_t>& run, const Run& best) {
+  if (run.size() != 1 || !best.after) return false;
+  const TextItem& a = items[run.front()];
+  const std::u32string t = chars_of(a.text);
+  const TextItem& b = items[best.base];
+  if (t.size() != 1 || !u_isupper(static_cast<UChar32>(t[0])) ||
+      !u_isupper(static_cast<UChar32>(last_char(b.text))))
+    return false;
+  return std::any_of(group.begin(), group.end(), [&](std::size_t i) {
+    const TextItem& n = items[i];
+    const float gap = n.x - right(a);
+    return i != best.base && i != run.front() && std::fabs(n.y - b.y) <= 0.1f * b.font_size &&
+           gap >= -0.5f * b.font_size && gap <= 0.1f * b.font_size &&
+           u_isupper(static_cast<UChar32>(first_char(n.text)));
+  });
+}
+
 }  // namespace
 
 std::string script_digits(std::string_view text, bool superscript) {
@@ -184,8 +204,11 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
         if (std::find(run.begin(), run.end(), bi) != run.end()) continue;
         const TextItem& b = items[bi];
         const float ratio = size / b.font_size;
-        if (ratio < 0.4f || ratio > 0.75f) continue;
         const float dy = f.y - b.y;
+        // Browsers set scripts at five sixths of the size, clearly raised
+        // or lowered.
+        const bool large = ratio > 0.75f && ratio <= 0.85f && std::fabs(dy) >= 0.2f * b.font_size;
+        if (ratio < 0.4f || (ratio > 0.75f && !large)) continue;
         if (dy < -0.45f * b.font_size || dy > 0.6f * b.font_size || std::fabs(dy) < 0.1f * b.font_size)
           continue;
         const bool after = centre(b) <= span_centre;
@@ -207,6 +230,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
         }
       }
       if (!best.has_base) continue;
+      if (logo_letter(items, group, run, best)) continue;
       for (std::size_t i : run) member_of[i] = static_cast<int>(records.size());
       records.push_back(std::move(best));
     }

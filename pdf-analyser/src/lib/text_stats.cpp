@@ -114,8 +114,9 @@ bool TextStats::looks_garbled() const {
   return substituted;
 }
 
-bool string_is_garbled(std::string_view text) {
-  if (text_looks_garbled(text)) return true;
+bool string_is_garbled(std::string_view text) { return text_looks_garbled(text) || has_latin1_debris(text); }
+
+bool has_latin1_debris(std::string_view text) {
   if (text.empty()) return false;
   std::uint64_t counted = 0;
   std::uint64_t c1 = 0;

@@ -24,6 +24,9 @@ struct TextStats {
 
 // Mojibake: Latin-1 debris and C1 controls instead of text.
 bool string_is_garbled(std::string_view text);
+// The Latin-1 and C1 debris half of `string_is_garbled`, without its
+// letters-against-symbols ratio.
+bool has_latin1_debris(std::string_view text);
 
 // Unicode White_Space.
 bool is_unicode_space(char32_t c);

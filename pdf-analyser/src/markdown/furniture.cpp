@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/utf8.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -124,16 +126,45 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   float avg_span = spans.empty() ? 1.0f : static_cast<float>(span_sum / static_cast<double>(spans.size()));
   if (!(avg_span > 1.0f)) avg_span = 1.0f;
 
-  // The edge zone: the five lowest and five highest heights of a page, found
-  // by binary search in its sorted heights.
+  // The margin bands of a page: at most three heights at its top (bottom)
+  // set apart from the rest by a gap well above the page's usual line gap.
+  // Text repeated inside the body (an exam's instructions) is not furniture.
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> bands;  // heights in the bottom, top band
+  for (const auto& [p, h] : heights) {
+    if (h.size() <= 3) {
+      bands[p] = {h.size(), h.size()};
+      continue;
+    }
+    std::vector<float> gaps;
+    for (std::size_t i = 1; i < h.size(); ++i) gaps.push_back(h[i] - h[i - 1]);
+    std::vector<float> sorted = gaps;
+    std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
+    const float wide = 1.8f * std::max(sorted[(sorted.size() - 1) / 2], 1.0f);
+    std::size_t bottom = 0, top = 0;
+    for (std::size_t i = 0; i < 3 && i < gaps.size(); ++i) {
+      if (gaps[i] >= wide) {
+        bottom = i + 1;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < 3 && i < gaps.size(); ++i) {
+      if (gaps[gaps.size() - 1 - i] >= wide) {
+        top = i + 1;
+        break;
+      }
+    }
+    bands[p] = {bottom, top};
+  }
+  // The edge zone: the five lowest and five highest heights of a page that
+  // lie in its margin bands, found by binary search in its sorted heights.
   auto in_edge = [&](std::uint32_t page, float y) {
     const auto& h = heights[page];
-    if (h.size() <= 10) return true;
     auto pos = std::lower_bound(h.begin(), h.end(), y - 0.1f, text::total_lt);
     while (pos != h.end() && *pos <= y - 0.1f) ++pos;
     if (pos == h.end() || !(std::fabs(*pos - y) < 0.1f)) return false;
     const std::size_t i = static_cast<std::size_t>(pos - h.begin());
-    return i <= 4 || i + 5 >= h.size();
+    const auto [bottom, top] = bands[page];
+    return i < bottom || i + top >= h.size();
   };
   auto ykey = [](float y) { return text::round_key(y * 10.0f); };
   std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<std::size_t>> groups;
@@ -152,7 +183,7 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!in_edge(lines[i].page, lines[i].y) || is_structural_line(text::trim(texts[i]))) continue;
     const std::string key = furniture_key(texts[i]);
-    if (text::char_count(key) < 10 || is_single_char_run(key)) continue;
+    if (text::char_count(key) < 10 || text::char_count(key) > 100 || is_single_char_run(key)) continue;
     single_pages[key].insert(lines[i].page);
     single_h[key].push_back(lines[i].y);
   }
@@ -175,8 +206,29 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     if (p.size() >= min_pages && !is_structural_line(k) && positions_consistent(avg_span, k, group_h))
       group_keys.insert(k);
   }
-  if (single_keys.empty() && group_keys.empty()) return lines;
+  // Runs repeated at the same place on most pages (a slide's navigation bar,
+  // whose highlighted entry changes from page to page): a margin line made
+  // of two or more such runs goes on every page.
+  const auto run_key = [&](const TextItem& it) {
+    return fmt::format("{}|{}|{}", text::round_key(it.x), ykey(it.y), text::trim(it.text));
+  };
+  std::map<std::string, std::set<std::uint32_t>> run_pages;
+  for (const auto& l : lines) {
+    if (!in_edge(l.page, l.y)) continue;
+    for (const auto& it : l.items) run_pages[run_key(it)].insert(l.page);
+  }
   std::set<std::size_t> removal;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.size() < 2 || !in_edge(l.page, l.y) || protect.contains({l.page, ykey(l.y)}) ||
+        text::char_count(texts[i]) > 100 || is_structural_line(text::trim(texts[i])))
+      continue;
+    if (std::all_of(l.items.begin(), l.items.end(), [&](const TextItem& it) {
+          return text::trim(it.text).empty() || run_pages[run_key(it)].size() >= min_pages;
+        }))
+      removal.insert(i);
+  }
+  if (single_keys.empty() && group_keys.empty() && removal.empty()) return lines;
   std::map<std::string, std::uint32_t> first_single, first_group;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!in_edge(lines[i].page, lines[i].y) || protect.contains({lines[i].page, ykey(lines[i].y)})) continue;

@@ -51,16 +51,33 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
   std::string out;
   const auto& items = line.items;
   if (!with_bold && !with_italic && !with_decorations) {
+    std::string link;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) {
-        if (space_between_items(items[i - 1], items[i], out, line.join_reference)) out += ' ';
-        if (stacked_script_digits(items[i - 1], items[i]).stacked) out += '/';
+      bool space = false;
+      if (i > 0) space = space_between_items(items[i - 1], items[i], out, line.join_reference);
+      const std::string& want_link = items[i].kind == ItemKind::Text ? items[i].link_target : std::string{};
+      if (want_link != link) {
+        if (!link.empty()) out += "](" + link + ")";
+        if (space) out += ' ';
+        space = false;
+        link = want_link;
+        if (!link.empty()) out += '[';
       }
+      if (space) out += ' ';
+      if (i > 0 && stacked_script_digits(items[i - 1], items[i]).stacked) out += '/';
       push_text_with_script_markup(out, items[i]);
     }
+    if (!link.empty()) out += "](" + link + ")";
     return out;
   }
   bool italic = false, bold = false, underline = false, strike = false;
+  std::string link;  // the target of the open link, outermost of the spans
+  const auto close_spans = [&] {
+    if (italic) out += '*', italic = false;
+    if (bold) out += "**", bold = false;
+    if (underline) out += "</u>", underline = false;
+    if (strike) out += "</s>", strike = false;
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
     const std::string_view trimmed = trim(item.text);
@@ -70,8 +87,18 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
       space = space_between_items(items[i - 1], item, out, line.join_reference);
       if (!space && item.text.starts_with(' ') && !out.ends_with(' ')) space = true;
     }
+    const std::string& want_link = item.kind == ItemKind::Text ? item.link_target : std::string{};
+    if (want_link != link) {
+      close_spans();
+      if (!link.empty()) out += "](" + link + ")";
+      if (space) out += ' ';
+      space = false;
+      link = want_link;
+      if (!link.empty()) out += '[';
+    }
     const bool want_strike = with_decorations && item.strikethrough;
-    const bool want_underline = with_decorations && item.underline && !want_strike;
+    // A link's underline is its decoration, not the text's.
+    const bool want_underline = with_decorations && item.underline && !want_strike && link.empty();
     const bool plain_emphasis = !want_underline && !want_strike;
     bool want_bold = with_bold && item.bold && plain_emphasis;
     bool want_italic = with_italic && item.italic && plain_emphasis;
@@ -108,10 +135,8 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
     push_text_with_script_markup(out, shown);
     out += wrap_close;
   }
-  if (italic) out += '*';
-  if (bold) out += "**";
-  if (underline) out += "</u>";
-  if (strike) out += "</s>";
+  close_spans();
+  if (!link.empty()) out += "](" + link + ")";
   return out;
 }
 

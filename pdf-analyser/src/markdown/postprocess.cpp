@@ -1,5 +1,7 @@
 // Final rewrites of the Markdown text: leaders, spaces, hyphenated words,
 // stray page numbers, bare web addresses, blank-line runs.
+#include <unicode/uchar.h>
+
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -82,6 +84,11 @@ HyphenDecision hyphen_decision(std::string_view left, std::string_view right,
   if (compounds.contains(l + "-" + r)) return HyphenDecision::KeepHyphen;
   if (right.empty()) return HyphenDecision::Leave;
   if (text::is_upper(text::first_char(right))) return HyphenDecision::KeepHyphen;
+  // "pre- and post-war": a prefix standing for a compound still to come.
+  if (r == "and" || r == "or" || r == "nor") return HyphenDecision::Leave;
+  // A word broken at the line end and joined to its lower-case rest
+  // ("improve- ments", "fol- low").
+  if (u_islower(static_cast<UChar32>(text::first_char(right)))) return HyphenDecision::Join;
   if (text::char_count(right) < 4) return HyphenDecision::Leave;
   if (words.contains(l) && words.contains(r)) return HyphenDecision::KeepHyphen;
   return HyphenDecision::Leave;

@@ -63,6 +63,31 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   std::vector<std::uint8_t> flags;
   PageBlocks images;
   layout::PageBoxes image_rects;
+  // Link annotations with a web or mail address; the text they cover
+  // becomes the link's text.
+  std::map<std::uint32_t, std::vector<std::pair<const TextItem*, std::string>>> links;
+  for (const TextItem& it : items) {
+    if (it.kind != ItemKind::Link || !std::isfinite(it.x) || !std::isfinite(it.y) ||
+        !std::isfinite(it.width) || !std::isfinite(it.height))
+      continue;
+    // Producers end some addresses with a NUL byte.
+    std::string_view t = it.link_target;
+    while (!t.empty() && t.back() == '\0') t.remove_suffix(1);
+    if (!(t.starts_with("http://") || t.starts_with("https://") || t.starts_with("mailto:"))) continue;
+    if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }) ||
+        t.find_first_of("()<>[]\x7F") != std::string_view::npos)
+      continue;
+    links[it.page].push_back({&it, std::string(t)});
+  }
+  const auto link_of = [&](const TextItem& it) -> std::string {
+    const auto p = links.find(it.page);
+    if (p == links.end()) return {};
+    const float cx = it.x + 0.5f * it.width, cy = it.y + 0.3f * it.font_size;
+    for (const auto& [l, target] : p->second) {
+      if (cx >= l->x && cx <= l->x + l->width && cy >= l->y && cy <= l->y + l->height) return target;
+    }
+    return {};
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
     if (text::is_text_item(it)) {
@@ -71,6 +96,7 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
           !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset))
         continue;
       texts.push_back(it);
+      texts.back().link_target = link_of(it);
       const auto* marks = context.layout_marks;
       flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
     } else if (it.kind == ItemKind::Image) {

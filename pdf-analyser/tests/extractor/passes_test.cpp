@@ -222,8 +222,11 @@ TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
       EXPECT_GT(out[1].script_offset * c.dy, 0) << c.script;
     }
   }
-  // Too large, or raised too little, to be a script.
-  EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 504, 3, 8)}).size(), 2u);
+  // Too large, or raised too little, to be a script; at five sixths of the
+  // size (a browser's sup) only when raised by a fifth of it.
+  EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 504, 3, 9)}).size(), 2u);
+  EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 501.5f, 3, 8)}).size(), 2u);
+  EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 504, 3, 8)}).size(), 1u);
   EXPECT_EQ(mark_scripts({run("x", 100, 500, 6, 10), run("2", 106, 500.5f, 3, 6)}).size(), 2u);
   auto h2o =
       mark_scripts({run("H", 100, 500, 7, 10), run("2", 107.5f, 498, 3, 6), run("O", 111, 500, 7, 10)});

@@ -158,6 +158,14 @@ TEST(PredefinedCMaps, KnownCodesAndParents) {
   EXPECT_EQ(japan->lookup(1), " ");
   EXPECT_EQ(japan->lookup(843), "\xE3\x81\x82");
   EXPECT_EQ(japan->code_byte_length, 2);
+  // Texts far from the previous one (U+8ABF, then U+8D99; U+73CD after
+  // U+F900-range Hanja) keep their high bits.
+  const auto korea = load_predefined_ucs2_cmap("Korea1");
+  ASSERT_TRUE(korea);
+  EXPECT_EQ(korea->lookup(0x1AA3), "\xE8\xAA\xBF");
+  EXPECT_EQ(korea->lookup(0x1AA4), "\xE8\xB6\x99");
+  EXPECT_EQ(korea->lookup(0x1B0A), "\xE4\xB8\xAD");
+  EXPECT_EQ(korea->lookup(0x1B50), "\xE7\x8F\x8D");
   EXPECT_FALSE(load_predefined_unicode_cmap("UniJIS-UCS2-H"));
   EXPECT_TRUE(load_predefined_unicode_cmap("Adobe-GB1-UCS2"));
   EXPECT_FALSE(load_predefined_cid_cmap("../78-EUC-H"));

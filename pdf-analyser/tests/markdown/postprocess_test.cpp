@@ -25,7 +25,9 @@ TEST(Postprocess, Rewrites) {
       {"An example here. exam- ple", "An example here. example\n"},
       {"self-contained and self- contained", "self-contained and self-contained\n"},
       {"North- West", "North-West\n"},
-      {"pre- war", "pre- war\n"},
+      // A lower-case rest joins, however short; a prefix before "and" stays.
+      {"fol- low the improve- ments", "follow the improvements\n"},
+      {"pre- and post-war, 1990- 2000", "pre- and post-war, 1990- 2000\n"},
       {"A bold example: **exam-** **ple**", "A bold example: **example**\n"},
       {"An example: **exam-** *ple*", "An example: **exam-** *ple*\n"},
       {"Text\n\n12\n", "Text\n"},

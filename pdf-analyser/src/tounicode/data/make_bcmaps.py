@@ -125,7 +125,11 @@ def add(records, kind, width, dest_width, item):
     if r and r.kind == kind and r.width == width and r.dest_width == dest_width:
         prev = r.items[-1]
         prev_end = prev[1] if kind in (0, 3, 5) else prev[0]
-        if item[0] > prev_end:
+        # A text's step from the previous one is stored zigzagged in the
+        # text's own width, so it must fit in one bit less; a larger jump
+        # (U+0ABF to U+8D99) starts a new record.
+        fits = kind != 4 or -(1 << (8 * dest_width - 1)) <= item[1] - prev[1] - 1 < 1 << (8 * dest_width - 1)
+        if item[0] > prev_end and fits:
             r.items.append(item)
             return
     r = Record(kind, width, dest_width)

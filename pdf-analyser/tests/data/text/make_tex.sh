@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Makes the pdfTeX fixtures of the text tests from the .tex sources next to
+# this script. Needs pdflatex (Debian's texlive). Run from anywhere.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for name in accents slides; do
+  cp "$here/$name.tex" "$work/"
+  (cd "$work" && pdflatex -interaction=batchmode "$name.tex" >/dev/null && pdflatex -interaction=batchmode "$name.tex" >/dev/null)
+  cp "$work/$name.pdf" "$here/"
+done

@@ -1,0 +1,91 @@
+// Text of documents made by real producers (see the fixtures' scripts in
+// tests/data/text): what the Markdown says, read as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("text/" + name)));
+  EXPECT_TRUE(r) << name;
+  if (!r) return {};
+  EXPECT_TRUE(r->pages_needing_ocr.empty()) << name;
+  EXPECT_TRUE(r->markdown) << name;
+  return r->markdown ? *r->markdown : std::string{};
+}
+
+// Contents with spaced leaders and Python in Courier, in the standard fonts.
+TEST(RealText, StandardFontsNeedNoOcr) {
+  const std::string md = convert("standard_fonts.pdf");
+  EXPECT_NE(md.find("Installation and setup"), std::string::npos) << md;
+  EXPECT_NE(md.find("(0.5,0.3,0.1)"), std::string::npos) << md;
+}
+
+// pdfTeX paints TeX's accents as glyphs of their own over the letter, and
+// breaks words at line ends.
+TEST(RealText, AccentsComposeAndBrokenWordsJoin) {
+  const std::string md = convert("accents.pdf");
+  for (const char* word : {"François", "Métro", "Gödel", "Čapek", "André", "café", "naïve", "rôle", "à la",
+                           "menü", "consistently", "distinguishes", "conventions"})
+    EXPECT_NE(md.find(word), std::string::npos) << word << "\n" << md;
+  EXPECT_EQ(md.find("- "), std::string::npos) << md;
+}
+
+// The TeX and LaTeX logos' raised and lowered letters read as one word; the
+// pieces of a tall parenthesis are Unicode's pieces, not private-use codes.
+TEST(RealText, LogosJoinAndBracketPiecesAreUnicode) {
+  const std::string md = convert("accents.pdf");
+  EXPECT_NE(md.find("with TEX and LATEX is"), std::string::npos) << md;
+  EXPECT_NE(md.find("\u239B"), std::string::npos) << md;    // ⎛
+  EXPECT_NE(md.find("\u239D"), std::string::npos) << md;    // ⎝
+  EXPECT_EQ(md.find("\xEF\xA3"), std::string::npos) << md;  // U+F8C0..U+F8FF
+}
+
+std::size_t count(const std::string& md, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The instructions printed at the top of every page are body text; the
+// short line in the margin above them is the running head.
+TEST(RealText, RepeatedBodyTextStaysRunningHeadGoes) {
+  const std::string md = convert("repeated_intro.pdf");
+  EXPECT_EQ(count(md, "Read every question before you start."), 3U) << md;
+  EXPECT_EQ(count(md, "Physics exam, spring term"), 1U) << md;
+  EXPECT_EQ(count(md, "Question "), 3U) << md;
+}
+
+// Beamer: titles in white on coloured bars are text, every frame title is a
+// heading, and the navigation bar at the top of each slide is furniture.
+TEST(RealText, SlideTitlesAreHeadingsNavigationGoes) {
+  const std::string md = convert("slides.pdf");
+  for (const char* title : {"# Sorting in Linear Time\n", "# Why sorting matters\n",
+                            "# Comparison sorts are slow\n", "# Counting sort\n", "# Radix sort\n"})
+    EXPECT_NE(md.find(title), std::string::npos) << title << md;
+  EXPECT_EQ(md.find("Good News"), std::string::npos) << md;
+  EXPECT_NE(md.find("Databases keep their indexes sorted."), std::string::npos) << md;
+}
+
+// A browser's print: link annotations over text are links, not underlines.
+TEST(RealText, LinkedTextIsALink) {
+  const std::string md = convert("links.pdf");
+  EXPECT_NE(md.find("Read more on [the site](https://example.org/water) before"), std::string::npos) << md;
+  EXPECT_NE(md.find("write to [the office](mailto:office@example.org)."), std::string::npos) << md;
+  EXPECT_EQ(md.find("<u>"), std::string::npos) << md;
+}
+
+// The browser's <sub> and <sup>: five sixths of the size, joined to the base.
+TEST(RealText, BrowserScriptsJoinTheirBase) {
+  const std::string md = convert("links.pdf");
+  for (const char* word : {"H₂O", "CO₂.", "mc²", "x²."})
+    EXPECT_NE(md.find(word), std::string::npos) << word << md;
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
