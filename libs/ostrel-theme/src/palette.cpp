@@ -269,6 +269,9 @@ std::array<Colour, 8> derive_series(const Theme& theme, const Palette& p) {
     }
     lightness /= static_cast<double>(source.size());
     chroma = std::max(chroma / static_cast<double>(source.size()), kNewColourChroma);
+    // A theme of greys has no colourful lightness of its own: start the new
+    // hues mid-way, and the contrast search moves them to the readable side.
+    if (chromatic.empty()) lightness = theme.is_light ? 0.55 : 0.75;
   }
   struct Candidate {
     Colour colour;
