@@ -26,6 +26,13 @@ TEST(RealText, StandardFontsNeedNoOcr) {
   EXPECT_NE(md.find("(0.5,0.3,0.1)"), std::string::npos) << md;
 }
 
+// Identity-H codes without ToUnicode or font program: the font's Korea1
+// character collection gives the text, so the page is not a scan.
+TEST(RealText, CompositeFontDecodesThroughItsCollection) {
+  const std::string md = convert("identity_korea.pdf");
+  EXPECT_NE(md.find("Speaker: \u8D99\u73CD\u7165"), std::string::npos) << md;
+}
+
 // pdfTeX paints TeX's accents as glyphs of their own over the letter, and
 // breaks words at line ends.
 TEST(RealText, AccentsComposeAndBrokenWordsJoin) {
