@@ -11,7 +11,6 @@
 #include "headless_internal.h"
 #include "math/math_images.h"
 #include "ostrel_headless/ostrel_headless.h"
-#include "ostrel_markdown/sha256.h"
 #include "raster/rasterize.h"
 #include "work/ordered_pool.h"
 
@@ -101,16 +100,13 @@ RenderedAssets merge_rendered_assets(std::vector<RenderedImage> diagrams,
 
 RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Palette& palette,
                                       const FontChoice& fonts) {
-  // The process's first images would also pay for setting up the digest
-  // library and the SVG renderer, which the font search before them does not
-  // need: the pool sets them up meanwhile.
+  // The process's first image would also pay for setting up the SVG renderer
+  // (its types, cairo, the parser), which the font search before it does not
+  // need: the pool sets it up meanwhile.
   std::optional<work::Background> warm_up;
   static std::once_flag first_call;
   std::call_once(first_call, [&] {
     warm_up.emplace([] {
-      markdown::Sha256 sha;
-      sha.update("x");
-      sha.finish();
       raster::rasterize_svg(
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"><path d=\"M0 0h1v1z\"/></svg>",
           {}, 1.0f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "compiler/compiler.h"
 #include "diagram/diagram_images.h"
 #include "headless_internal.h"
@@ -158,6 +160,25 @@ TEST(DiagramImages, APageIsTheSameDrawnOnOneThreadOrMany) {
   EXPECT_GE(embedded, 25u);
   for (unsigned workers : {8u, 3u, 8u}) EXPECT_EQ(page(workers), one) << workers << " workers";
   work::set_worker_count(0);
+
+  // Previews on several threads at once share the pool.
+  diagram::diagram_cache().clear();
+  math::math_cache().clear();
+  std::vector<std::string> pages(4);
+  {
+    std::vector<std::thread> previews;
+    for (std::string& out : pages)
+      previews.emplace_back([&] {
+        for (int round = 0; round < 3; ++round) {
+          const RenderedAssets assets = render_embedded_assets(doc, palette, preview_fonts());
+          const std::string html = markdown::render_preview_html(doc, palette, build_data_uri_map(assets),
+                                                                 build_image_metrics_map(assets));
+          if (round == 0 || html != one) out = html;
+        }
+      });
+    for (std::thread& t : previews) t.join();
+  }
+  for (const std::string& html : pages) EXPECT_TRUE(html == one);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <pango/pangofc-fontmap.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -203,21 +204,50 @@ PangoFontMap* new_font_map(const std::vector<std::string>& files, const std::str
 // is finishing can be freed under it (a crash one drawing in some hundreds
 // under load), and building a map per drawing is slow besides. The maps are
 // never freed: a thread uses a handful, and none may end under Pango's sort.
+// When a thread ends, its maps are parked for later threads to take on.
+struct KeptMap {
+  std::vector<std::string> files;
+  std::string default_family;
+  PangoFontMap* map;
+};
+
+std::mutex& parked_mutex() {
+  static std::mutex* const mutex = new std::mutex();
+  return *mutex;
+}
+
+std::vector<KeptMap>& parked_maps() {
+  static std::vector<KeptMap>* const parked = new std::vector<KeptMap>();
+  return *parked;
+}
+
+struct ThreadMaps {
+  std::vector<KeptMap> kept;
+  ~ThreadMaps() {
+    const std::lock_guard lock(parked_mutex());
+    for (KeptMap& k : kept) parked_maps().push_back(std::move(k));
+  }
+};
+
 // None when the thread already keeps its limit of maps.
 PangoFontMap* kept_font_map(const std::vector<std::string>& files, const std::string& default_family) {
-  struct Kept {
-    std::vector<std::string> files;
-    std::string default_family;
-    PangoFontMap* map;
-  };
   constexpr size_t kMaxKept = 16;
-  thread_local std::vector<Kept>* const kept = new std::vector<Kept>();
-  for (const Kept& k : *kept) {
-    if (k.files == files && k.default_family == default_family) return k.map;
+  thread_local ThreadMaps maps;
+  const auto same = [&](const KeptMap& k) { return k.files == files && k.default_family == default_family; };
+  for (const KeptMap& k : maps.kept)
+    if (same(k)) return k.map;
+  if (maps.kept.size() >= kMaxKept) return nullptr;
+  {
+    const std::lock_guard lock(parked_mutex());
+    auto& parked = parked_maps();
+    if (auto it = std::find_if(parked.begin(), parked.end(), same); it != parked.end()) {
+      maps.kept.push_back(std::move(*it));
+      parked.erase(it);
+      return maps.kept.back().map;
+    }
   }
-  if (kept->size() >= kMaxKept) return nullptr;
   PangoFontMap* map = new_font_map(files, default_family);
-  if (map != nullptr) kept->push_back(Kept{files, default_family, map});
+  if (map != nullptr) maps.kept.push_back(KeptMap{files, default_family, map});
   return map;
 }
 

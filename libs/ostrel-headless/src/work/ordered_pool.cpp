@@ -23,9 +23,11 @@ unsigned machine_workers() {
 }
 
 // Threads that live as long as the process (never joined: the images plugin
-// stays loaded, and a thread keeps its font maps for its whole life). The
-// first thread starts the others, so the caller waits for one start only. A
-// forked child has none of its parent's threads and starts a pool of its own.
+// stays loaded, and a thread keeps its font maps for its whole life). They
+// start as work waits for them, up to the machine's count, each started by
+// the one before, so a caller waits for one start at most and a page with
+// one image starts one thread. A forked child has none of its parent's
+// threads and starts a pool of its own.
 class Pool {
  public:
   static Pool& instance() {
@@ -36,45 +38,54 @@ class Pool {
     return *pool;
   }
 
-  size_t size() const { return threads_; }
+  size_t size() {
+    const std::lock_guard lock(mutex_);
+    return max_;
+  }
 
   void post(std::function<void()> task) {
-    {
-      const std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    ready_.notify_one();
+    std::unique_lock lock(mutex_);
+    tasks_.push_back(std::move(task));
+    if (idle_ > 0) ready_.notify_one();
+    start_if_needed(lock);
   }
 
  private:
-  explicit Pool(unsigned threads) : owner_(getpid()), threads_(threads) {
-    if (threads == 0) return;
+  explicit Pool(size_t max) : owner_(getpid()), max_(max) {}
+
+  // Starts one more thread when tasks wait that no idle thread will take and
+  // no start is under way. Called with the lock held; returns with it held.
+  void start_if_needed(std::unique_lock<std::mutex>& lock) {
+    if (starting_ || tasks_.size() <= idle_ || started_ >= max_) return;
+    starting_ = true;
+    ++started_;
+    lock.unlock();
+    bool ok = true;
     try {
-      std::thread([this] {
-        for (size_t i = 1; i < threads_; ++i) {
-          try {
-            std::thread([this] { serve(); }).detach();
-          } catch (...) {
-            break;  // fewer threads: the callers draw the rest themselves
-          }
-        }
-        serve();
-      }).detach();
+      std::thread([this] { serve(); }).detach();
     } catch (...) {
-      threads_ = 0;
+      ok = false;  // fewer threads: the callers draw the rest themselves
+    }
+    lock.lock();
+    if (!ok) {
+      starting_ = false;
+      max_ = --started_;
     }
   }
 
   void serve() {
+    std::unique_lock lock(mutex_);
+    starting_ = false;
     while (true) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !tasks_.empty(); });
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
+      ++idle_;
+      ready_.wait(lock, [&] { return !tasks_.empty(); });
+      --idle_;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      start_if_needed(lock);  // the next one starts while this one works
+      lock.unlock();
       task();
+      lock.lock();
     }
   }
 
@@ -82,7 +93,10 @@ class Pool {
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
   const pid_t owner_;
-  size_t threads_ = 0;
+  size_t max_;
+  size_t started_ = 0;
+  size_t idle_ = 0;
+  bool starting_ = false;
 };
 
 // One call's items. Shared with the helpers it posted, which may start after
@@ -124,16 +138,23 @@ void prepare_xml() {
 struct Background::State {
   std::mutex mutex;
   std::condition_variable finished;
+  bool claimed = false;
   bool done = false;
 };
 
 Background::Background(std::function<void()> task) : state_(std::make_shared<State>()) {
   if (worker_count() < 2 || Pool::instance().size() == 0) {
+    state_->claimed = true;
     state_->done = true;
     return;
   }
   prepare_xml();
   Pool::instance().post([state = state_, task = std::move(task)] {
+    {
+      const std::lock_guard lock(state->mutex);
+      if (state->claimed) return;
+      state->claimed = true;
+    }
     try {
       task();
     } catch (...) {
@@ -146,6 +167,10 @@ Background::Background(std::function<void()> task) : state_(std::make_shared<Sta
 
 Background::~Background() {
   std::unique_lock lock(state_->mutex);
+  if (!state_->claimed) {
+    state_->claimed = true;  // no thread took it in time: it is not needed any more
+    return;
+  }
   state_->finished.wait(lock, [&] { return state_->done; });
 }
 

@@ -22,9 +22,9 @@ void set_worker_count(unsigned count);
 void run_in_order(size_t count, const std::function<void(size_t)>& produce,
                   const std::function<bool(size_t)>& consume);
 
-// A task run on a pool thread beside the caller's own work, finished by the
-// time the object is gone (its end waits). Nothing runs when the caller is
-// to draw alone.
+// A task run on a pool thread beside the caller's own work, when a thread
+// takes it before the object is gone; the end waits for a task that has
+// started and drops one that has not.
 class Background {
  public:
   explicit Background(std::function<void()> task);
