@@ -201,5 +201,36 @@ TEST(ArchitectureSvg, NarrowDrawing) {
   EXPECT_LT(narrow->width, wide->width);
 }
 
+TEST(ArchitectureRender, CrossedGroupTitlesStandOverTheEdges) {
+  // The line into "Photo store" runs down through the only place the wide
+  // header could take.
+  auto r = compile(
+      "architecture-beta\n  service client(internet)[Client]\n  service cdn(internet)[CDN]\n"
+      "  group core(server)[Core photo services]\n  service up(server)[Upload service] in core\n"
+      "  service store(disk)[Photo store] in core\n  client:R --> L:cdn\n  up:R --> L:store\n"
+      "  cdn:B --> T:store\n");
+  ASSERT_TRUE(r);
+  std::smatch band, line;
+  ASSERT_TRUE(std::regex_search(
+      r->svg, band,
+      std::regex(
+          R"re(<g class="orvane-cluster-titles"><g class="orvane-cluster-title"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)" fill="var\(--_bg\)"/><rect [^>]*fill-opacity="0.5"/>.*?Core photo services<)re")));
+  ASSERT_TRUE(std::regex_search(
+      r->svg, line,
+      std::regex(R"re(data-id="cdn-store"><path d="M([-0-9.]+),([-0-9.]+)L([-0-9.]+),([-0-9.]+)")re")));
+  // Over the edges, and across the vertical line into the store.
+  EXPECT_GT(r->svg.find("orvane-cluster-titles"), r->svg.find("orvane-edges"));
+  const double x0 = std::stod(band[1]), y0 = std::stod(band[2]);
+  const double x = std::stod(line[1]);
+  EXPECT_DOUBLE_EQ(x, std::stod(line[3]));
+  EXPECT_TRUE(x > x0 && x < x0 + std::stod(band[3]));
+  EXPECT_LT(std::stod(line[2]), y0);
+  EXPECT_GT(std::stod(line[4]), y0 + std::stod(band[4]));
+  // A header that no line crosses stays in its group.
+  auto clear = compile("architecture-beta\n  group core(server)[Core]\n  service a(server)[A] in core\n");
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(clear->svg.find("orvane-cluster-titles"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::architecture

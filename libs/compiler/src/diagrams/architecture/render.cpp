@@ -823,7 +823,7 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
   const double tx = round_half_up((width - content_w) / 2 - content.x0);
   const double ty = round_half_up(s.outer + title_off - content.y0);
 
-  std::string groups_out, edges_out, labels_out, nodes_out;
+  std::string groups_out, titles_out, edges_out, labels_out, nodes_out;
   for (std::size_t g = 0; g < G; ++g) {
     const GroupBox& b = gb[g];
     const Rect& r = b.rect;
@@ -853,10 +853,30 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
         x = std::max(x, bl + 6);
       }
       if (x + b.hw > r.x1 - 4) x = r.x0 + 10;
-      if (b.icon > 0) write_arch_icon(groups_out, *m.groups[g].icon, x, mid - b.icon / 2, b.icon);
+      bool crossed = false;
+      for (double bl : blockers)
+        if (bl < r.x1 - 4 && bl > x - 6 && bl < x + b.hw + 6) crossed = true;
+      // Without a free place the header stands above the edges, on a band of
+      // the group's own fill (one layer per enclosing group), so a line
+      // passes behind it instead of striking through the letters.
+      std::string& out = crossed ? titles_out : groups_out;
+      if (crossed) {
+        auto band = [&](std::string_view fill) {
+          out += "<rect x=\"" + format_number(x - 4) + "\" y=\"" +
+                 format_number(mid - b.title.height / 2 + 0.25 * s.font) + "\" width=\"" +
+                 format_number(b.hw + 8) + "\" height=\"" + format_number(b.title.height - 0.4 * s.font) +
+                 "\" " + std::string(fill) + "/>";
+        };
+        out += "<g class=\"orvane-cluster-title\">";
+        band("fill=\"var(--_bg)\"");
+        for (std::size_t e = N + g; e != grid.root; e = grid.el[e].parent)
+          band("fill=\"var(--_a)\" fill-opacity=\"0.5\"");
+      }
+      if (b.icon > 0) write_arch_icon(out, *m.groups[g].icon, x, mid - b.icon / 2, b.icon);
       const double lx = x + (b.icon > 0 ? s.title_font + 6 : 0);
-      groups_out += svg::write_text_block(b.title, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"",
-                                          nullptr, lx + b.title.width / 2, mid);
+      out += svg::write_text_block(b.title, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"", nullptr,
+                                   lx + b.title.width / 2, mid);
+      if (crossed) out += "</g>";
     }
     groups_out += "</g>";
   }
@@ -911,6 +931,7 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
         "<g class=\"orvane-edges\" fill=\"none\" stroke=\"var(--_l)\" stroke-linecap=\"round\" "
         "stroke-linejoin=\"round\">" +
         edges_out + "</g>";
+  if (!titles_out.empty()) inner += "<g class=\"orvane-cluster-titles\">" + titles_out + "</g>";
   if (!labels_out.empty())
     inner += "<g class=\"orvane-edge-labels\" font-size=\"" + util::js_number_string(s.label_font) + "\">" +
              labels_out + "</g>";
