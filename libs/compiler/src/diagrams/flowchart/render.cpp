@@ -394,31 +394,14 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
       clusters += p.style.shape_style;
       clusters += "/>";
       if (moved && p.style.shape_style.empty()) {
-        // An edge crosses the title: the title stands on a band of its
-        // cluster's own fill, one layer per enclosing cluster, so the edge
-        // passes behind it instead of striking through the letters.
-        std::string band;
-        auto band_rect = [&](std::string_view fill) {
-          band += "<rect x=\"";
-          svg::write_number(band, tx - p.label.width / 2 - 4);
-          band += "\" y=\"";
-          svg::write_number(band, ty - p.label.height / 2 - 2);
-          band += "\" width=\"";
-          svg::write_number(band, p.label.width + 8);
-          band += "\" height=\"";
-          svg::write_number(band, p.label.height + 4);
-          band += "\" ";
-          band += fill;
-          band += "/>";
-        };
-        band_rect("fill=\"var(--_bg)\"");
-        for (std::int32_t c = static_cast<std::int32_t>(i); c >= 0 && static_cast<std::size_t>(c) < N;
-             c = gnodes[static_cast<std::size_t>(c)].parent) {
-          band_rect("fill=\"var(--_a)\" fill-opacity=\"0.5\"");
-          if (gnodes[static_cast<std::size_t>(c)].parent == c) break;
-        }
-        titles += "<g class=\"orvane-cluster-title\">" + band +
-                  svg::write_text_block(p.label, attrs, nullptr, tx, ty) + "</g>";
+        // An edge crosses the title: it stands on a band of its cluster's
+        // own fill, so the edge passes behind it instead of striking through.
+        std::size_t depth = 0;
+        for (std::int32_t c = static_cast<std::int32_t>(i);
+             c >= 0 && static_cast<std::size_t>(c) < N && depth <= N;
+             c = gnodes[static_cast<std::size_t>(c)].parent)
+          ++depth;
+        titles += svg::write_cluster_title_band(p.label, attrs, tx, ty, depth);
       } else if (moved) {
         titles += label_box(p.label, attrs, tx, ty);
       } else
