@@ -356,8 +356,13 @@ bool cluster_title_crossed(const RouteIndex& index, double left, double top, dou
   return false;
 }
 
+std::vector<std::string> default_cluster_fills(std::size_t depth) {
+  return std::vector<std::string>(std::max<std::size_t>(depth, 1),
+                                  " fill=\"var(--_a)\" fill-opacity=\"0.5\"");
+}
+
 std::string write_cluster_title_band(const text::TextMetrics& title, std::string_view text_attributes,
-                                     double cx, double cy, std::size_t depth) {
+                                     double cx, double cy, const std::vector<std::string>& fills) {
   std::string band;
   auto rect = [&](std::string_view fill) {
     band += "<rect x=\"";
@@ -368,14 +373,13 @@ std::string write_cluster_title_band(const text::TextMetrics& title, std::string
     write_number(band, title.width + 8);
     band += "\" height=\"";
     write_number(band, title.height + 4);
-    band += "\" ";
+    band += '"';
     band += fill;
     band += "/>";
   };
   std::string out = "<g class=\"orvane-cluster-title\">";
-  rect("fill=\"var(--_bg)\"");
-  for (std::size_t k = 0; k < std::max<std::size_t>(depth, 1); ++k)
-    rect("fill=\"var(--_a)\" fill-opacity=\"0.5\"");
+  rect(" fill=\"var(--_bg)\"");
+  for (const std::string& f : fills) rect(f);
   out += band;
   out += write_text_block(title, text_attributes, nullptr, cx, cy);
   out += "</g>";

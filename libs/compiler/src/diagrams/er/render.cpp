@@ -575,7 +575,7 @@ ErDrawing render_er_svg(const ErDiagram& diagram, const util::ConfigValue& confi
            c >= 0 && static_cast<std::size_t>(c) < gnodes.size() && depth <= gnodes.size();
            c = gnodes[static_cast<std::size_t>(c)].parent)
         ++depth;
-      titles += svg::write_cluster_title_band(b.label, attrs, lx, ly, depth);
+      titles += svg::write_cluster_title_band(b.label, attrs, lx, ly, svg::default_cluster_fills(depth));
     } else {
       clusters += svg::write_text_block(b.label, attrs, nullptr, lx, ly);
     }

@@ -401,7 +401,7 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
              c >= 0 && static_cast<std::size_t>(c) < N && depth <= N;
              c = gnodes[static_cast<std::size_t>(c)].parent)
           ++depth;
-        titles += svg::write_cluster_title_band(p.label, attrs, tx, ty, depth);
+        titles += svg::write_cluster_title_band(p.label, attrs, tx, ty, svg::default_cluster_fills(depth));
       } else if (moved) {
         titles += label_box(p.label, attrs, tx, ty);
       } else
