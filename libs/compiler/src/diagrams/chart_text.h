@@ -3,12 +3,14 @@
 // finishing of accessibility texts, the title choice, settings lookup and
 // the plain label layout.
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "text/label.h"
 #include "util/config_value.h"
+#include "util/token_stream.h"
 #include "util/unicode.h"
 
 namespace orvane::diagrams::chart {
@@ -39,6 +41,30 @@ inline std::optional<std::string> finish_acc_title(const std::optional<std::stri
   if (!t || t->empty()) return std::nullopt;
   return std::string(util::js_trim_start(*t));
 }
+
+// The token-table rows of a grammar's title, accTitle and accDescr statements.
+struct HeadingRows {
+  std::uint16_t title, acc_title, acc_descr;
+};
+
+// The texts of those statements; a later statement replaces an earlier one
+// of its kind. Each grammar finishes them by its own rules.
+struct HeadingTexts {
+  std::optional<std::string> title, acc_title, acc_descr;
+
+  // Keeps the token's text when its row is one of the three.
+  bool take(std::uint16_t row, std::string_view token, HeadingRows rows) {
+    if (row == rows.title)
+      title = util::parse_title_statement(token);
+    else if (row == rows.acc_title)
+      acc_title = util::parse_acc_title(token);
+    else if (row == rows.acc_descr)
+      acc_descr = util::parse_acc_descr(token);
+    else
+      return false;
+    return true;
+  }
+};
 
 inline std::optional<std::string> choose_title(const std::optional<std::string>& statement,
                                                const std::optional<std::string>& front_matter) {

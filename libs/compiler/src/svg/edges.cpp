@@ -346,6 +346,46 @@ void index_rounded_points(RouteIndex& index, const std::vector<double>& points) 
     index[route_row_key(points[i + 1])].push_back(points[i]);
 }
 
+bool cluster_title_crossed(const RouteIndex& index, double left, double top, double width, double tx,
+                           double title_width) {
+  if (title_width <= 0) return false;
+  const auto row = index.find(route_row_key(top));
+  if (row == index.end()) return false;
+  for (double x : row->second)
+    if (x > left && x < left + width && std::fabs(x - tx) < title_width / 2 + 4) return true;
+  return false;
+}
+
+std::vector<std::string> default_cluster_fills(std::size_t depth) {
+  return std::vector<std::string>(std::max<std::size_t>(depth, 1),
+                                  " fill=\"var(--_a)\" fill-opacity=\"0.5\"");
+}
+
+std::string write_cluster_title_band(const text::TextMetrics& title, std::string_view text_attributes,
+                                     double cx, double cy, const std::vector<std::string>& fills) {
+  std::string band;
+  auto rect = [&](std::string_view fill) {
+    band += "<rect x=\"";
+    write_number(band, cx - title.width / 2 - 4);
+    band += "\" y=\"";
+    write_number(band, cy - title.height / 2 - 2);
+    band += "\" width=\"";
+    write_number(band, title.width + 8);
+    band += "\" height=\"";
+    write_number(band, title.height + 4);
+    band += '"';
+    band += fill;
+    band += "/>";
+  };
+  std::string out = "<g class=\"orvane-cluster-title\">";
+  rect(" fill=\"var(--_bg)\"");
+  for (const std::string& f : fills) rect(f);
+  out += band;
+  out += write_text_block(title, text_attributes, nullptr, cx, cy);
+  out += "</g>";
+  return out;
+}
+
 double cluster_title_x(double height, double width, double cx, double cy, const RouteIndex* index,
                        double title_width, double margin) {
   if (title_width == 0) return cx;

@@ -49,5 +49,16 @@ std::int64_t route_row_key(double y);
 void index_rounded_points(RouteIndex& index, const std::vector<double>& points);
 double cluster_title_x(double height, double width, double cx, double cy, const RouteIndex* index,
                        double title_width, double margin);
+// True when a route point on the cluster's top border lies within the
+// title's half width + 4 of the title centre tx.
+bool cluster_title_crossed(const RouteIndex& index, double left, double top, double width, double tx,
+                           double title_width);
+// A crossed title for the layer above the edges: the text on a band of the
+// background and then, innermost last, the fill attributes of every cluster
+// it stands in, so the band looks like the cluster around it.
+std::string write_cluster_title_band(const text::TextMetrics& title, std::string_view text_attributes,
+                                     double cx, double cy, const std::vector<std::string>& fills);
+// The fill layers of a cluster `depth` levels deep with the default fill.
+std::vector<std::string> default_cluster_fills(std::size_t depth);
 
 }  // namespace orvane::svg

@@ -130,6 +130,26 @@ TEST(AgentFlow, RealFlowsCompileToCleanSvg) {
   }
 }
 
+TEST(AgentFlow, CrossedGroupTitlesStandOverTheEdges) {
+  auto r = compile(
+      "agentflow-beta TB\n  user[User] --> planner\n  tools[Tool registry] --> planner\n"
+      "  flow team[Planning and research team]\n    planner[Planner] --> worker[Worker]\n  end\n");
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_TRUE(well_formed(r->svg));
+  // The title moves above the edges, on the background and the group's own
+  // tint, and is written once.
+  const std::size_t band =
+      r->svg.find("<g class=\"orvane-cluster-titles\"><g class=\"orvane-cluster-title\"><rect");
+  ASSERT_NE(band, std::string::npos);
+  EXPECT_GT(band, r->svg.find("orvane-edges"));
+  const std::string layer = r->svg.substr(band, r->svg.find("</g></g>", band) - band);
+  EXPECT_NE(layer.find("fill=\"var(--_bg)\""), std::string::npos);
+  EXPECT_NE(layer.find("fill-opacity=\"0.06\""), std::string::npos);
+  EXPECT_EQ(layer.find("stroke="), std::string::npos);
+  EXPECT_EQ(count_of(r->svg, ">Planning and research team<"), 1u);
+  EXPECT_NE(layer.find(">Planning and research team<"), std::string::npos);
+}
+
 TEST(AgentFlow, KindsChooseOutlinesAndClasses) {
   auto out = compile(
       "agentflow-beta\n"

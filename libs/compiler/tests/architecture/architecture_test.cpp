@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
 
 #include "../chart_test_util.h"
@@ -199,6 +200,74 @@ TEST(ArchitectureSvg, NarrowDrawing) {
   auto narrow = compile(src, R"({"maxWidth":300})");
   ASSERT_TRUE(wide && narrow);
   EXPECT_LT(narrow->width, wide->width);
+}
+
+TEST(ArchitectureRender, CrossedGroupTitlesStandOverTheEdges) {
+  // The line into "Photo store" runs down through the only place the wide
+  // header could take.
+  auto r = compile(
+      "architecture-beta\n  service client(internet)[Client]\n  service cdn(internet)[CDN]\n"
+      "  group core(server)[Core photo services]\n  service up(server)[Upload service] in core\n"
+      "  service store(disk)[Photo store] in core\n  client:R --> L:cdn\n  up:R --> L:store\n"
+      "  cdn:B --> T:store\n");
+  ASSERT_TRUE(r);
+  std::smatch band, line;
+  ASSERT_TRUE(std::regex_search(
+      r->svg, band,
+      std::regex(
+          R"re(<g class="orvane-cluster-titles"><g class="orvane-cluster-title"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)" fill="var\(--_bg\)"/><rect [^>]*fill-opacity="0.5"/>.*?Core photo services<)re")));
+  ASSERT_TRUE(std::regex_search(
+      r->svg, line,
+      std::regex(R"re(data-id="cdn-store"><path d="M([-0-9.]+),([-0-9.]+)L([-0-9.]+),([-0-9.]+)")re")));
+  // Over the edges, and across the vertical line into the store.
+  EXPECT_GT(r->svg.find("orvane-cluster-titles"), r->svg.find("orvane-edges"));
+  const double x0 = std::stod(band[1]), y0 = std::stod(band[2]);
+  const double x = std::stod(line[1]);
+  EXPECT_DOUBLE_EQ(x, std::stod(line[3]));
+  EXPECT_TRUE(x > x0 && x < x0 + std::stod(band[3]));
+  EXPECT_LT(std::stod(line[2]), y0);
+  EXPECT_GT(std::stod(line[4]), y0 + std::stod(band[4]));
+  // A header that no line crosses stays in its group.
+  auto clear = compile("architecture-beta\n  group core(server)[Core]\n  service a(server)[A] in core\n");
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(clear->svg.find("orvane-cluster-titles"), std::string::npos);
+}
+
+TEST(ArchitectureRender, LinesGoRoundServicesBetweenTheirEnds) {
+  // One row; the bottom-to-top lines must pass the services between their ends.
+  auto r = compile(
+      "architecture-beta\n  group photos(cloud)[Photo service]\n  service web(internet)[Web app] in photos\n"
+      "  service up(server)[Upload service] in photos\n  service store(disk)[Photo store] in photos\n"
+      "  service thumbs(server)[Thumbnailer] in photos\n  align row web up store thumbs\n"
+      "  web:B --> T:store\n  up:B --> T:thumbs\n");
+  ASSERT_TRUE(r);
+  std::map<std::string, std::pair<double, double>> at;
+  const std::regex node(R"re(data-id="([a-z]+)" transform="translate\(([-0-9.]+),([-0-9.]+)\)")re");
+  for (auto it = std::sregex_iterator(r->svg.begin(), r->svg.end(), node); it != std::sregex_iterator(); ++it)
+    at[(*it)[1]] = {std::stod((*it)[2]), std::stod((*it)[3])};
+  ASSERT_EQ(at.size(), 4u);
+  const std::regex edge(R"re(data-id="([a-z]+)-([a-z]+)"><path d="([^"]*)")re"), num(R"(-?[0-9.]+)");
+  int edges = 0;
+  for (auto it = std::sregex_iterator(r->svg.begin(), r->svg.end(), edge); it != std::sregex_iterator();
+       ++it) {
+    ++edges;
+    const std::string from = (*it)[1], to = (*it)[2], d = (*it)[3];
+    std::vector<double> v;
+    for (auto n = std::sregex_iterator(d.begin(), d.end(), num); n != std::sregex_iterator(); ++n)
+      v.push_back(std::stod((*n)[0]));
+    // Rounded corners add control points on the same lines, so the
+    // polyline through all numbers is the route.
+    for (const auto& [id, p] : at) {
+      if (id == from || id == to) continue;
+      const double x0 = p.first - 24, x1 = p.first + 24, y0 = p.second, y1 = p.second + 48;
+      for (std::size_t k = 0; k + 3 < v.size(); k += 2) {
+        const double lx = std::min(v[k], v[k + 2]), hx = std::max(v[k], v[k + 2]);
+        const double ly = std::min(v[k + 1], v[k + 3]), hy = std::max(v[k + 1], v[k + 3]);
+        EXPECT_FALSE(lx < x1 && hx > x0 && ly < y1 && hy > y0) << from << "-" << to << " runs through " << id;
+      }
+    }
+  }
+  EXPECT_EQ(edges, 2);
 }
 
 }  // namespace

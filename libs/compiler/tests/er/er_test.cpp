@@ -285,6 +285,39 @@ TEST(ErRender, InternalLinksAndSpacing) {
   EXPECT_EQ(off->svg.find("<a class="), std::string::npos);
 }
 
+TEST(ErRender, CrossedSubgraphTitlesStandOverTheLines) {
+  auto r = compile(
+      "erDiagram\n  CUSTOMER ||--o{ ORDER : places\n  ACCOUNT ||--o{ ORDER : pays\n"
+      "  subgraph Sales[\"Sales records and orders\"]\n    ORDER ||--|{ LINE : contains\n  end\n");
+  ASSERT_TRUE(r) << r.error().message;
+  std::smatch band;
+  ASSERT_TRUE(std::regex_search(
+      r->svg, band,
+      std::regex(
+          R"re(<g class="orvane-cluster-titles"><g class="orvane-cluster-title"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)" fill="var\(--_bg\)"/><rect [^>]*fill-opacity="0.5"/><text[^>]*>Sales records and orders<)re")));
+  EXPECT_GT(r->svg.find("orvane-cluster-titles"), r->svg.find("orvane-edges"));
+  EXPECT_EQ(count_of(r->svg, ">Sales records and orders<"), 1u);
+  // Every line that passes the band's middle does so under the band.
+  const double x0 = std::stod(band[1]), x1 = x0 + std::stod(band[3]);
+  const double ym = std::stod(band[2]) + std::stod(band[4]) / 2;
+  int crossing = 0;
+  const std::regex path(R"re(<path d="([^"]*)")re"), num(R"(-?[0-9.]+)");
+  for (auto it = std::sregex_iterator(r->svg.begin(), r->svg.end(), path); it != std::sregex_iterator();
+       ++it) {
+    const std::string d = (*it)[1];
+    std::vector<double> v;
+    for (auto n = std::sregex_iterator(d.begin(), d.end(), num); n != std::sregex_iterator(); ++n)
+      v.push_back(std::stod((*n)[0]));
+    for (std::size_t k = 0; k + 3 < v.size(); k += 2)
+      if ((v[k + 1] - ym) * (v[k + 3] - ym) < 0) {
+        const double x = v[k] + (v[k + 2] - v[k]) * (ym - v[k + 1]) / (v[k + 3] - v[k + 1]);
+        EXPECT_TRUE(x > x0 && x < x1) << d;
+        ++crossing;
+      }
+  }
+  EXPECT_GT(crossing, 0);
+}
+
 TEST(PortSpread, GapsOnOneSide) {
   // Three edges leave the bottom of a box centred at (50, 20), 40 high.
   for (const auto& [span, cap, gap] : std::vector<std::tuple<double, double, double>>{

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <string>
 
 #include "compiler/compiler.h"
@@ -104,6 +105,40 @@ TEST(FlowRender, ClustersAndCollapse) {
     collapsed = collapsed || (n.id == "S" && n.shape == "collapsedGroup");
   }
   EXPECT_TRUE(collapsed);
+}
+
+TEST(FlowRender, CrossedClusterTitlesStandOverTheEdges) {
+  // Two edges enter the cluster right through its title.
+  const std::string svg = svg_of(
+      "flowchart TD\n  A[Client] --> D\n  C[Cache] --> D\n  subgraph S[Order services]\n"
+      "    D[Orders] --> E[Billing]\n  end\n");
+  std::smatch band;
+  ASSERT_TRUE(std::regex_search(
+      svg, band,
+      std::regex(
+          R"re(<g class="orvane-cluster-title"><rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)" fill="var\(--_bg\)"/><rect [^>]*fill="var\(--_a\)" fill-opacity="0.5"/><text[^>]*>Order services<)re")));
+  const double x0 = std::stod(band[1]), y0 = std::stod(band[2]);
+  const double x1 = x0 + std::stod(band[3]), y1 = y0 + std::stod(band[4]);
+  // The band comes after every edge and covers where each edge meets it.
+  EXPECT_GT(svg.find("orvane-cluster-title\""), svg.rfind("class=\"orvane-edge\""));
+  int covered = 0;
+  const std::regex path(R"re(data-id="L_[AC]_D_0"><path d="([^"]*)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator(); ++it) {
+    const std::string d = (*it)[1];
+    const std::regex num(R"(-?[0-9.]+)");
+    std::vector<double> v;
+    for (auto n = std::sregex_iterator(d.begin(), d.end(), num); n != std::sregex_iterator(); ++n)
+      v.push_back(std::stod((*n)[0]));
+    // Where the line between two path points passes the band's middle.
+    const double ym = (y0 + y1) / 2;
+    for (std::size_t k = 0; k + 3 < v.size(); k += 2)
+      if ((v[k + 1] - ym) * (v[k + 3] - ym) < 0) {
+        const double x = v[k] + (v[k + 2] - v[k]) * (ym - v[k + 1]) / (v[k + 3] - v[k + 1]);
+        EXPECT_TRUE(x > x0 && x < x1) << d;
+        ++covered;
+      }
+  }
+  EXPECT_GT(covered, 0);
 }
 
 TEST(FlowRender, Resolution) {

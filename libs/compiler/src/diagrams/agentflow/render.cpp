@@ -347,7 +347,7 @@ RenderResult render_agentflow(const Graph& g, const Diagram& d, const util::Conf
   }
 
   RenderResult result;
-  std::string clusters, nodes, edges, edge_labels;
+  std::string clusters, titles, nodes, edges, edge_labels;
   const auto& link_schemes = policy.link_schemes ? *policy.link_schemes : text::default_link_schemes();
   for (std::size_t i = 0; i < N; ++i) {
     const Node& node = d.nodes[i];
@@ -374,9 +374,24 @@ RenderResult render_agentflow(const Graph& g, const Diagram& d, const util::Conf
       clusters += style_attributes(colour, "0.06", p.style.shape_style);
       clusters += p.style.shape_style;
       clusters += "/>";
-      clusters += svg::write_text_block(
-          p.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + p.style.text_style, nullptr, tx,
-          ty);
+      const std::string attrs = " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + p.style.text_style;
+      // A title that an edge crosses stands above the edges on a band of the
+      // fills of its cluster and those around it, so the edge passes behind.
+      if (p.style.shape_style.empty() &&
+          svg::cluster_title_crossed(crossings, gn.x - gn.width / 2, gn.y - gn.height / 2, gn.width, tx,
+                                     p.label.width)) {
+        std::vector<std::string> fills;
+        for (std::int32_t c = static_cast<std::int32_t>(i);
+             c >= 0 && static_cast<std::size_t>(c) < N && fills.size() <= N;
+             c = gnodes[static_cast<std::size_t>(c)].parent)
+          fills.insert(fills.begin(),
+                       " fill=\"" +
+                           svg::series_color(d.nodes[static_cast<std::size_t>(c)].color_index.value_or(7)) +
+                           "\" fill-opacity=\"0.06\"");
+        titles += svg::write_cluster_title_band(p.label, attrs, tx, ty, fills);
+      } else {
+        clusters += svg::write_text_block(p.label, attrs, nullptr, tx, ty);
+      }
       clusters += "</g>";
       continue;
     }
@@ -502,6 +517,7 @@ RenderResult render_agentflow(const Graph& g, const Diagram& d, const util::Conf
     svg::write_number(body, edge_fs);
     body += "\">" + edge_labels + "</g>";
   }
+  if (!titles.empty()) body += "<g class=\"orvane-cluster-titles\">" + titles + "</g>";
   body += "<g class=\"orvane-nodes\">" + nodes + "</g>";
   auto view = [](const std::optional<std::string>& s) {
     return s ? std::optional<std::string_view>(*s) : std::nullopt;

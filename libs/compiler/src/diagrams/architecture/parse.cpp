@@ -226,7 +226,7 @@ std::expected<ArchitectureModel, CompileError> parse_architecture(
   std::vector<ArchNode> services, junctions;
   std::vector<ArchEdge> edges;
   std::vector<ArchAlignment> aligns;
-  std::optional<std::string> title, acc_title, acc_descr;
+  chart::HeadingTexts heads;
   auto optional_parent = [&](std::optional<std::string>& parent) -> std::optional<CompileError> {
     if (row() != kIn) return std::nullopt;
     ++st.cursor;
@@ -340,14 +340,7 @@ std::expected<ArchitectureModel, CompileError> parse_architecture(
         ++st.cursor;
       }
       edges.push_back(std::move(e));
-    } else if (r == kAccDescr) {
-      acc_descr = util::parse_acc_descr(text());
-      ++st.cursor;
-    } else if (r == kAccTitle) {
-      acc_title = util::parse_acc_title(text());
-      ++st.cursor;
-    } else if (r == kTitle) {
-      title = util::parse_title_statement(text());
+    } else if (heads.take(r, text(), {kTitle, kAccTitle, kAccDescr})) {
       ++st.cursor;
     } else {
       return fail("a group, a service, a junction, an edge, an alignment, a title, or a line break");
@@ -355,9 +348,9 @@ std::expected<ArchitectureModel, CompileError> parse_architecture(
     if (row() != kNewline && row() != util::kEndRule) return fail("a line break or the end of input");
   }
 
-  if (acc_descr && !acc_descr->empty()) m.acc_descr = chart::finish_acc_descr(*acc_descr);
-  m.acc_title = chart::finish_acc_title(acc_title);
-  m.title = chart::choose_title(title, front_title);
+  if (heads.acc_descr && !heads.acc_descr->empty()) m.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+  m.acc_title = chart::finish_acc_title(heads.acc_title);
+  m.title = chart::choose_title(heads.title, front_title);
 
   auto register_element = [&](std::string_view kind, const std::string& id,
                               const std::optional<std::string>& parent,

@@ -437,7 +437,14 @@ struct Anchor {
   Pt centre;
 };
 
-std::vector<Pt> route(Anchor A, Anchor B) {
+// True when an axis-aligned segment runs through the inside of the box.
+bool cuts(Pt p, Pt q, const Rect& r) {
+  const double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y),
+               y1 = std::max(p.y, q.y);
+  return x0 < r.x1 - 0.5 && x1 > r.x0 + 0.5 && y0 < r.y1 - 0.5 && y1 > r.y0 + 0.5;
+}
+
+std::vector<Pt> route(Anchor A, Anchor B, const std::vector<Rect>& others) {
   const Dir dA = A.d, dB = B.d;
   if (std::fabs(A.p.x - B.p.x) < 1e-9 && std::fabs(A.p.y - B.p.y) < 1e-9 && dA.x == dB.x) {
     const double ax = std::abs(dA.x), ay = std::abs(dA.y);
@@ -457,24 +464,47 @@ std::vector<Pt> route(Anchor A, Anchor B) {
   }
   const bool opposite = dA.x == -dB.x && dA.y == -dB.y;
   auto six = [&]() -> std::vector<Pt> {
+    auto path = [&](double m) -> std::vector<Pt> {
+      if (hA) return {a, a1, {a1.x, m}, {b1.x, m}, b1, b};
+      return {a, a1, {m, a1.y}, {m, b1.y}, b1, b};
+    };
+    double m;
     if (hA) {
-      double m;
       if (A.box.y1 + 12 <= B.box.y0)
         m = (A.box.y1 + B.box.y0) / 2;
       else if (B.box.y1 + 12 <= A.box.y0)
         m = (B.box.y1 + A.box.y0) / 2;
       else
         m = std::max(A.box.y1, B.box.y1) + 12;
-      return {a, a1, {a1.x, m}, {b1.x, m}, b1, b};
-    }
-    double m;
-    if (A.box.x1 + 12 <= B.box.x0)
+    } else if (A.box.x1 + 12 <= B.box.x0) {
       m = (A.box.x1 + B.box.x0) / 2;
-    else if (B.box.x1 + 12 <= A.box.x0)
+    } else if (B.box.x1 + 12 <= A.box.x0) {
       m = (B.box.x1 + A.box.x0) / 2;
-    else
+    } else {
       m = std::max(A.box.x1, B.box.x1) + 12;
-    return {a, a1, {m, a1.y}, {m, b1.y}, b1, b};
+    }
+    // A middle line through another service would read as a link to it:
+    // then the line goes round, past the far side of whatever blocks it,
+    // beyond both ends first and the other way second.
+    auto blocker = [&](const std::vector<Pt>& r) -> const Rect* {
+      for (std::size_t i = 0; i + 1 < r.size(); ++i)
+        for (const Rect& o : others)
+          if (cuts(r[i], r[i + 1], o)) return &o;
+      return nullptr;
+    };
+    std::vector<Pt> best = path(m);
+    if (!blocker(best)) return best;
+    for (int sense : {1, -1}) {
+      double line = sense > 0 ? (hA ? std::max(A.box.y1, B.box.y1) : std::max(A.box.x1, B.box.x1)) + 12
+                              : (hA ? std::min(A.box.y0, B.box.y0) : std::min(A.box.x0, B.box.x0)) - 12;
+      for (std::size_t step = 0; step <= others.size(); ++step) {
+        std::vector<Pt> r = path(line);
+        const Rect* o = blocker(r);
+        if (!o) return r;
+        line = sense > 0 ? (hA ? o->y1 : o->x1) + 12 : (hA ? o->y0 : o->x0) - 12;
+      }
+    }
+    return best;
   };
   if (opposite) {
     if (!ahead(a, dA, b)) return six();
@@ -755,7 +785,13 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
     Drawn d;
     d.a = anchor(si, e.source_side, e.source_group);
     d.b = anchor(ti, e.target_side, e.target_group);
-    std::vector<Pt> pts = route(d.a, d.b);
+    std::vector<Rect> others;
+    for (std::size_t i = 0; i < N; ++i)
+      if (i != si && i != ti && m.nodes[i].is_service) {
+        const double x = node_centre_x(i), top = node_top(i);
+        others.push_back({x - node_w[i] / 2, top, x + node_w[i] / 2, top + node_h[i]});
+      }
+    std::vector<Pt> pts = route(d.a, d.b, others);
     if (d.a.junction_group) pts.insert(pts.begin(), d.a.centre);
     if (d.b.junction_group) pts.push_back(d.b.centre);
     d.simple = simplify(pts);
@@ -823,7 +859,7 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
   const double tx = round_half_up((width - content_w) / 2 - content.x0);
   const double ty = round_half_up(s.outer + title_off - content.y0);
 
-  std::string groups_out, edges_out, labels_out, nodes_out;
+  std::string groups_out, titles_out, edges_out, labels_out, nodes_out;
   for (std::size_t g = 0; g < G; ++g) {
     const GroupBox& b = gb[g];
     const Rect& r = b.rect;
@@ -835,12 +871,17 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
     if (b.hw > 0) {
       const double mid = r.y0 + 6 + b.hh / 2;
       std::vector<double> blockers;
+      std::vector<std::pair<double, double>> runs;  // horizontal runs through the header's line
       for (const auto& d : drawn) {
         if (!d) continue;
         for (std::size_t q = 0; q + 1 < d->simple.size(); ++q) {
           const Pt& p0 = d->simple[q];
           const Pt& p1 = d->simple[q + 1];
-          if (std::fabs(p1.y - p0.y) < 0.01) continue;
+          if (std::fabs(p1.y - p0.y) < 0.01) {
+            if (std::fabs(p0.y - mid) < b.title.height / 2)
+              runs.push_back({std::min(p0.x, p1.x), std::max(p0.x, p1.x)});
+            continue;
+          }
           const double lo = std::min(p0.y, p1.y), hi = std::max(p0.y, p1.y);
           if (p0.x > r.x0 && p0.x < r.x1 && lo < r.y0 + b.hh + 12 && hi > r.y0) blockers.push_back(p0.x);
         }
@@ -853,10 +894,32 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
         x = std::max(x, bl + 6);
       }
       if (x + b.hw > r.x1 - 4) x = r.x0 + 10;
-      if (b.icon > 0) write_arch_icon(groups_out, *m.groups[g].icon, x, mid - b.icon / 2, b.icon);
+      bool crossed = false;
+      for (double bl : blockers)
+        if (bl < r.x1 - 4 && bl > x - 6 && bl < x + b.hw + 6) crossed = true;
+      for (const auto& [x0, x1] : runs)
+        if (x0 < x + b.hw && x1 > x) crossed = true;
+      // Without a free place the header stands above the edges, on a band of
+      // the group's own fill (one layer per enclosing group), so a line
+      // passes behind it instead of striking through the letters.
+      std::string& out = crossed ? titles_out : groups_out;
+      if (crossed) {
+        auto band = [&](std::string_view fill) {
+          out += "<rect x=\"" + format_number(x - 4) + "\" y=\"" +
+                 format_number(mid - b.title.height / 2 + 0.25 * s.font) + "\" width=\"" +
+                 format_number(b.hw + 8) + "\" height=\"" + format_number(b.title.height - 0.4 * s.font) +
+                 "\" " + std::string(fill) + "/>";
+        };
+        out += "<g class=\"orvane-cluster-title\">";
+        band("fill=\"var(--_bg)\"");
+        for (std::size_t e = N + g; e != grid.root; e = grid.el[e].parent)
+          band("fill=\"var(--_a)\" fill-opacity=\"0.5\"");
+      }
+      if (b.icon > 0) write_arch_icon(out, *m.groups[g].icon, x, mid - b.icon / 2, b.icon);
       const double lx = x + (b.icon > 0 ? s.title_font + 6 : 0);
-      groups_out += svg::write_text_block(b.title, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"",
-                                          nullptr, lx + b.title.width / 2, mid);
+      out += svg::write_text_block(b.title, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"", nullptr,
+                                   lx + b.title.width / 2, mid);
+      if (crossed) out += "</g>";
     }
     groups_out += "</g>";
   }
@@ -911,6 +974,7 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
         "<g class=\"orvane-edges\" fill=\"none\" stroke=\"var(--_l)\" stroke-linecap=\"round\" "
         "stroke-linejoin=\"round\">" +
         edges_out + "</g>";
+  if (!titles_out.empty()) inner += "<g class=\"orvane-cluster-titles\">" + titles_out + "</g>";
   if (!labels_out.empty())
     inner += "<g class=\"orvane-edge-labels\" font-size=\"" + util::js_number_string(s.label_font) + "\">" +
              labels_out + "</g>";

@@ -62,11 +62,6 @@ const std::vector<TokenRule>& cynefin_rules() {
 
 std::uint16_t row_at(const util::TokenStream& st) { return st.tokens[st.cursor].rule; }
 
-std::optional<std::string> finish_acc_title(const std::optional<std::string>& t) {
-  if (!t || t->empty()) return std::nullopt;
-  return std::string(util::js_trim_start(*t));
-}
-
 }  // namespace
 
 std::optional<std::size_t> match_cynefin_domain_name(std::string_view s, std::size_t p) {
@@ -116,7 +111,7 @@ std::expected<CynefinDiagram, CompileError> parse_cynefin(std::string_view sourc
 
   std::vector<DomainBlock> blocks;
   CynefinDiagram d;
-  std::optional<std::string> title, acc_title, acc_descr;
+  chart::HeadingTexts heads;
   while (row_at(st) != util::kEndRule) {
     const std::uint16_t r = row_at(st);
     const std::string_view text = st.text(st.tokens[st.cursor]);
@@ -148,10 +143,7 @@ std::expected<CynefinDiagram, CompileError> parse_cynefin(std::string_view sourc
         }
         blocks.push_back(std::move(b));
       }
-    } else if (r == kAccDescr || r == kAccTitle || r == kTitle) {
-      if (r == kAccDescr) acc_descr = util::parse_acc_descr(text);
-      if (r == kAccTitle) acc_title = util::parse_acc_title(text);
-      if (r == kTitle) title = util::parse_title_statement(text);
+    } else if (heads.take(r, text, {kTitle, kAccTitle, kAccDescr})) {
       ++st.cursor;
       if (auto e = line_end()) return std::unexpected(std::move(*e));
     } else {
@@ -172,10 +164,10 @@ std::expected<CynefinDiagram, CompileError> parse_cynefin(std::string_view sourc
   std::erase_if(d.transitions, [](const DomainTransition& t) { return t.from == t.to; });
   for (DomainTransition& t : d.transitions)
     if (t.label && t.label->empty()) t.label.reset();
-  if (acc_descr && !acc_descr->empty()) d.acc_descr = chart::finish_acc_descr(*acc_descr);
-  d.acc_title = finish_acc_title(acc_title);
-  if (title && !title->empty())
-    d.title = title;
+  if (heads.acc_descr && !heads.acc_descr->empty()) d.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+  d.acc_title = chart::finish_acc_title(heads.acc_title);
+  if (heads.title && !heads.title->empty())
+    d.title = heads.title;
   else
     d.title = front_title;
   return d;

@@ -539,7 +539,7 @@ ErDrawing render_er_svg(const ErDiagram& diagram, const util::ConfigValue& confi
   const double svg_w = std::ceil(content_w + 2 * pad), svg_h = std::ceil(band + lh + 2 * pad);
 
   ErDrawing result;
-  std::string clusters, edges_out, labels_out, nodes_out;
+  std::string clusters, titles, edges_out, labels_out, nodes_out;
   svg::RouteIndex route_index;
   for (GraphEdge& g : gedges) {
     for (std::size_t p = 0; p + 2 < g.points.size(); p += 3) {
@@ -564,9 +564,21 @@ ErDrawing render_er_svg(const ErDiagram& diagram, const util::ConfigValue& confi
         "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" +
         b.style.shape_style + "/>";
     const double lx = svg::cluster_title_x(h, w, cx, cy, &route_index, b.label.width, 20);
-    clusters += svg::write_text_block(
-        b.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + b.style.text_style, nullptr, lx,
-        cy - h / 2 + 8 + b.label.height / 2);
+    const std::string attrs = " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + b.style.text_style;
+    const double ly = cy - h / 2 + 8 + b.label.height / 2;
+    // A title that a relationship crosses stands above the lines on a band
+    // of its subgraph's fill, so the line passes behind it.
+    if (b.style.shape_style.empty() &&
+        svg::cluster_title_crossed(route_index, cx - w / 2, cy - h / 2, w, lx, b.label.width)) {
+      std::size_t depth = 0;
+      for (std::int32_t c = static_cast<std::int32_t>(i);
+           c >= 0 && static_cast<std::size_t>(c) < gnodes.size() && depth <= gnodes.size();
+           c = gnodes[static_cast<std::size_t>(c)].parent)
+        ++depth;
+      titles += svg::write_cluster_title_band(b.label, attrs, lx, ly, svg::default_cluster_fills(depth));
+    } else {
+      clusters += svg::write_text_block(b.label, attrs, nullptr, lx, ly);
+    }
     clusters += "</g>";
   }
   // Relationships.
@@ -735,6 +747,7 @@ ErDrawing render_er_svg(const ErDiagram& diagram, const util::ConfigValue& confi
             edges_out + "</g>";
   if (!labels_out.empty())
     body += "<g class=\"orvane-edge-labels\" font-size=\"" + num(base_attr) + "\">" + labels_out + "</g>";
+  if (!titles.empty()) body += "<g class=\"orvane-cluster-titles\">" + titles + "</g>";
   if (!nodes_out.empty()) body += "<g class=\"orvane-nodes\">" + nodes_out + "</g>";
   result.svg = svg::write_svg_document("er", options, diagram.acc_title, diagram.acc_descr, body, svg_w,
                                        svg_h, base_font);

@@ -353,7 +353,7 @@ std::expected<EventModel, CompileError> parse_eventmodeling(std::string_view sou
   EventModel m;
   std::vector<RawFrame> raw;
   std::vector<std::pair<std::string, std::string>> data_blocks;
-  std::optional<std::string> title, acc_title, acc_descr;
+  chart::HeadingTexts heads;
   while (ps.row() != util::kEndRule) {
     const std::uint16_t r = ps.row();
     const std::size_t pos = st.tokens[st.cursor].start;
@@ -449,14 +449,7 @@ std::expected<EventModel, CompileError> parse_eventmodeling(std::string_view sou
       if (auto t = util::expect_token(st, kThen); !t) return std::unexpected(t.error());
       if (auto e = refs(s.then)) return std::unexpected(*e);
       m.specs.push_back(std::move(s));
-    } else if (r == kTitle) {
-      title = util::parse_title_statement(ps.text());
-      ++st.cursor;
-    } else if (r == kAccTitle) {
-      acc_title = util::parse_acc_title(ps.text());
-      ++st.cursor;
-    } else if (r == kAccDescr) {
-      acc_descr = util::parse_acc_descr(ps.text());
+    } else if (heads.take(r, ps.text(), {kTitle, kAccTitle, kAccDescr})) {
       ++st.cursor;
     } else {
       return ps.fail(kStatementPhrase);
@@ -562,9 +555,9 @@ std::expected<EventModel, CompileError> parse_eventmodeling(std::string_view sou
   m.lanes = std::move(sorted);
   for (EmFrame& f : m.frames) f.lane = new_index[f.lane];
 
-  if (acc_descr) m.acc_descr = chart::finish_acc_descr(*acc_descr);
-  if (acc_title) m.acc_title = std::string(util::js_trim_start(*acc_title));
-  m.title = chart::choose_title(title, front_title);
+  if (heads.acc_descr) m.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+  if (heads.acc_title) m.acc_title = std::string(util::js_trim_start(*heads.acc_title));
+  m.title = chart::choose_title(heads.title, front_title);
   return m;
 }
 

@@ -393,9 +393,18 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
           "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"";
       clusters += p.style.shape_style;
       clusters += "/>";
-      if (moved)
+      if (moved && p.style.shape_style.empty()) {
+        // An edge crosses the title: it stands on a band of its cluster's
+        // own fill, so the edge passes behind it instead of striking through.
+        std::size_t depth = 0;
+        for (std::int32_t c = static_cast<std::int32_t>(i);
+             c >= 0 && static_cast<std::size_t>(c) < N && depth <= N;
+             c = gnodes[static_cast<std::size_t>(c)].parent)
+          ++depth;
+        titles += svg::write_cluster_title_band(p.label, attrs, tx, ty, svg::default_cluster_fills(depth));
+      } else if (moved) {
         titles += label_box(p.label, attrs, tx, ty);
-      else
+      } else
         clusters += svg::write_text_block(p.label, attrs, nullptr, tx, ty);
       clusters += "</g>";
       continue;

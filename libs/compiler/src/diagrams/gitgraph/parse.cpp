@@ -1,5 +1,6 @@
 #include <limits>
 
+#include "diagrams/chart_text.h"
 #include "diagrams/gitgraph/gitgraph.h"
 #include "layout/direction_retry.h"
 #include "util/js_number.h"
@@ -295,6 +296,7 @@ std::expected<GitDocument, CompileError> parse_git_graph(std::string_view source
       ++p.st.cursor;
     }
   }
+  chart::HeadingTexts heads;
   while (!p.at_end()) {
     const std::uint16_t r = p.row();
     std::expected<void, CompileError> done;
@@ -330,11 +332,8 @@ std::expected<GitDocument, CompileError> parse_git_graph(std::string_view source
       case kTitle:
       case kAccTitle:
       case kAccDescr: {
-        const std::string_view text = p.st.text(*p.st.current());
+        heads.take(r, p.st.text(*p.st.current()), {kTitle, kAccTitle, kAccDescr});
         ++p.st.cursor;
-        if (r == kTitle) doc.title = util::parse_title_statement(text);
-        if (r == kAccTitle) doc.acc_title = util::parse_acc_title(text);
-        if (r == kAccDescr) doc.acc_descr = util::parse_acc_descr(text);
         done = p.statement_end();
         break;
       }
@@ -343,6 +342,9 @@ std::expected<GitDocument, CompileError> parse_git_graph(std::string_view source
     }
     if (!done) return Fail(std::move(done.error()));
   }
+  doc.title = std::move(heads.title);
+  doc.acc_title = std::move(heads.acc_title);
+  doc.acc_descr = std::move(heads.acc_descr);
   return doc;
 }
 

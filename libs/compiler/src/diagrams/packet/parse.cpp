@@ -118,7 +118,7 @@ std::expected<PacketDiagram, CompileError> parse_packet(std::string_view source,
   } else if (auto t = util::expect_token(st, kPacket); !t) {
     return std::unexpected(t.error());
   }
-  std::optional<std::string> title, acc_title, acc_descr;
+  chart::HeadingTexts heads;
   std::vector<Field> fields;
   while (row_at() != util::kEndRule) {
     const std::uint16_t r = row_at();
@@ -127,14 +127,7 @@ std::expected<PacketDiagram, CompileError> parse_packet(std::string_view source,
       ++st.cursor;
       continue;
     }
-    if (r == kTitle) {
-      title = util::parse_title_statement(text);
-      ++st.cursor;
-    } else if (r == kAccTitle) {
-      acc_title = util::parse_acc_title(text);
-      ++st.cursor;
-    } else if (r == kAccDescr) {
-      acc_descr = util::parse_acc_descr(text);
+    if (heads.take(r, text, {kTitle, kAccTitle, kAccDescr})) {
       ++st.cursor;
     } else if (r == kInt || r == kPlus) {
       Field f;
@@ -221,9 +214,9 @@ std::expected<PacketDiagram, CompileError> parse_packet(std::string_view source,
     prev_end = end;
   }
   if (!row.empty() && d.rows.size() < kMaxRows) d.rows.push_back(std::move(row));
-  if (acc_descr) d.acc_descr = chart::finish_acc_descr(*acc_descr);
-  d.acc_title = chart::finish_acc_title(acc_title);
-  d.title = chart::choose_title(title, front_title);
+  if (heads.acc_descr) d.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+  d.acc_title = chart::finish_acc_title(heads.acc_title);
+  d.title = chart::choose_title(heads.title, front_title);
   return d;
 }
 

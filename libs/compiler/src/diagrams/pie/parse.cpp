@@ -115,7 +115,7 @@ std::expected<PieChart, CompileError> parse_pie(std::string_view source,
     ++st.cursor;
     chart.show_data = true;
   }
-  std::optional<std::string> title, acc_title, acc_descr;
+  chart::HeadingTexts heads;
   std::vector<PieSlice> parsed;
   while (row_at(st) != util::kEndRule) {
     const std::uint16_t r = row_at(st);
@@ -124,14 +124,7 @@ std::expected<PieChart, CompileError> parse_pie(std::string_view source,
       ++st.cursor;
       continue;
     }
-    if (r == kTitle) {
-      title = util::parse_title_statement(text);
-      ++st.cursor;
-    } else if (r == kAccTitle) {
-      acc_title = util::parse_acc_title(text);
-      ++st.cursor;
-    } else if (r == kAccDescr) {
-      acc_descr = util::parse_acc_descr(text);
+    if (heads.take(r, text, {kTitle, kAccTitle, kAccDescr})) {
       ++st.cursor;
     } else if (r == kString) {
       std::string label = util::unquote_string_literal(text);
@@ -156,9 +149,9 @@ std::expected<PieChart, CompileError> parse_pie(std::string_view source,
     if (!seen.insert(s.label).second) continue;
     chart.slices.push_back(s);
   }
-  if (acc_descr) chart.acc_descr = chart::finish_acc_descr(*acc_descr);
-  chart.acc_title = chart::finish_acc_title(acc_title);
-  chart.title = chart::choose_title(title, front_title);
+  if (heads.acc_descr) chart.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+  chart.acc_title = chart::finish_acc_title(heads.acc_title);
+  chart.title = chart::choose_title(heads.title, front_title);
   return chart;
 }
 

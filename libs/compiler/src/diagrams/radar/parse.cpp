@@ -179,7 +179,7 @@ class Parser {
       if (row() == kColon) ++st_.cursor;
     }
     skip_newlines();
-    std::optional<std::string> title, acc_title, acc_descr;
+    chart::HeadingTexts heads;
     while (row() != util::kEndRule) {
       const std::uint16_t r = row();
       const std::string_view text = st_.text(st_.tokens[st_.cursor]);
@@ -206,13 +206,7 @@ class Parser {
         }
         continue;
       }
-      if (r == kTitle) {
-        title = util::parse_title_statement(text);
-      } else if (r == kAccTitle) {
-        acc_title = util::parse_acc_title(text);
-      } else if (r == kAccDescr) {
-        acc_descr = util::parse_acc_descr(text);
-      } else {
+      if (!heads.take(r, text, {kTitle, kAccTitle, kAccDescr})) {
         return std::unexpected(
             util::expected_but_found_error(st_, "an axis, a curve, an option, a title, or a line break"));
       }
@@ -254,9 +248,9 @@ class Parser {
       }
       c.curves.push_back(std::move(curve));
     }
-    if (acc_descr) c.acc_descr = chart::finish_acc_descr(*acc_descr);
-    c.acc_title = chart::finish_acc_title(acc_title);
-    c.title = chart::choose_title(title, front_title);
+    if (heads.acc_descr) c.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+    c.acc_title = chart::finish_acc_title(heads.acc_title);
+    c.title = chart::choose_title(heads.title, front_title);
     return c;
   }
 

@@ -210,19 +210,12 @@ std::expected<TreemapModel, CompileError> parse_treemap(std::string_view source,
   auto cur_text = [&] { return st.text(st.tokens[st.cursor]); };
   if (auto k = util::expect_token(st, kKeyword); !k) return std::unexpected(k.error());
 
-  std::optional<std::string> title, acc_title, acc_descr;
+  chart::HeadingTexts heads;
   std::vector<NodeStatement> nodes;
   std::vector<ClassStatement> class_statements;
   while (row() != util::kEndRule) {
     const std::uint16_t r = row();
-    if (r == kAccDescr || r == kAccTitle || r == kTitle) {
-      const std::string_view t = cur_text();
-      if (r == kAccDescr)
-        acc_descr = util::parse_acc_descr(t);
-      else if (r == kAccTitle)
-        acc_title = util::parse_acc_title(t);
-      else
-        title = util::parse_title_statement(t);
+    if (heads.take(r, cur_text(), {kTitle, kAccTitle, kAccDescr})) {
       ++st.cursor;
       continue;
     }
@@ -318,9 +311,9 @@ std::expected<TreemapModel, CompileError> parse_treemap(std::string_view source,
       stack.push_back({idx, n.indent});
   }
   while (!stack.empty()) pop();
-  if (acc_descr) m.acc_descr = chart::finish_acc_descr(*acc_descr);
-  if (acc_title) m.acc_title = std::string(util::js_trim_start(*acc_title));
-  m.title = chart::choose_title(title, front_title);
+  if (heads.acc_descr) m.acc_descr = chart::finish_acc_descr(*heads.acc_descr);
+  if (heads.acc_title) m.acc_title = std::string(util::js_trim_start(*heads.acc_title));
+  m.title = chart::choose_title(heads.title, front_title);
   return m;
 }
 
