@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/writer.h"
 #include "tables/column_tables.h"
@@ -481,7 +482,8 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
   auto markdown = tables::format_table_markdown(table);
   if (text::trim(markdown).empty()) return false;
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
-                              table.columns.empty() ? 0.0f : table.columns[0]});
+                              table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
+                              table.rows.empty() ? std::nullopt : std::optional<float>(table.rows.back())});
   return true;
 }
 
@@ -796,42 +798,91 @@ std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
 }
 
 void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
-  std::set<std::uint32_t> text_pages;
-  for (const auto& it : remaining) text_pages.insert(it.page);
-  // Only a page holding one table and nothing else starts or goes on with a run.
-  const auto table_only = [&](std::uint32_t p) {
-    const auto t = tables.find(p);
-    return t != tables.end() && t->second.size() == 1 && !text_pages.contains(p);
+  // The text left on each page, page-number tokens aside: a table goes on
+  // over a page break when nothing stands below it on its page and nothing
+  // above its continuation on the next.
+  std::map<std::uint32_t, std::vector<float>> text_ys;
+  for (const auto& it : remaining) {
+    const auto t = text::trim(it.text);
+    if (!t.empty() && !layout::is_page_number_token(t)) text_ys[it.page].push_back(it.y);
+  }
+  const auto page_ys = [&](std::uint32_t p) -> const std::vector<float>* {
+    const auto f = text_ys.find(p);
+    return f == text_ys.end() ? nullptr : &f->second;
+  };
+  // The page's lowest table when nothing is set below it.
+  const auto last_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+    const auto& list = tables[p];
+    if (list.empty()) return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      if (list[i].bottom.value_or(list[i].y) < list[k].bottom.value_or(list[k].y)) k = i;
+    }
+    const auto* ys = page_ys(p);
+    if (!ys) return k;
+    const float bottom = list[k].bottom.value_or(list[k].y);
+    if (!list[k].bottom) return std::nullopt;
+    for (float y : *ys) {
+      if (y < bottom - 2) return std::nullopt;
+    }
+    return k;
+  };
+  // The page's highest table when nothing is set above it.
+  const auto first_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+    const auto& list = tables[p];
+    if (list.empty()) return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      if (list[i].y > list[k].y) k = i;
+    }
+    if (const auto* ys = page_ys(p)) {
+      for (float y : *ys) {
+        if (y > list[k].y + 2) return std::nullopt;
+      }
+    }
+    return k;
   };
   std::vector<std::uint32_t> pages;
   for (const auto& [p, v] : tables) pages.push_back(p);
   std::size_t i = 0;
   while (i < pages.size()) {
     const std::uint32_t p = pages[i];
-    const std::size_t c = table_only(p) ? table_column_count(tables[p].front().markdown) : 0;
+    const auto k = last_table(p);
+    const std::size_t c = k ? table_column_count(tables[p][*k].markdown) : 0;
     if (c == 0) {
       ++i;
       continue;
     }
-    auto& head = tables[p].front().markdown;
-    const auto head_lines = split_lines(head);
-    const std::string header(head_lines.empty() ? std::string_view{} : head_lines[0]);
     std::string tail;
     std::size_t j = i + 1;
-    while (j < pages.size() && pages[j] == pages[j - 1] + 1 && table_only(pages[j]) &&
-           table_column_count(tables[pages[j]].front().markdown) == c) {
-      const auto lines = split_lines(tables[pages[j]].front().markdown);
+    std::string header;
+    {
+      const auto head_lines = split_lines(tables[p][*k].markdown);
+      header = std::string(head_lines.empty() ? std::string_view{} : head_lines[0]);
+    }
+    while (j < pages.size() && pages[j] == pages[j - 1] + 1) {
+      const std::uint32_t q = pages[j];
+      const auto f = first_table(q);
+      if (!f || table_column_count(tables[q][*f].markdown) != c) break;
+      const auto lines = split_lines(tables[q][*f].markdown);
       // A repeated header goes; a first row that differs is data and stays.
       if (lines[0] != header) tail += std::string(lines[0]) + "\n";
-      for (std::size_t k = 2; k < lines.size(); ++k) tail += std::string(lines[k]) + "\n";
-      tables.erase(pages[j]);
+      for (std::size_t r = 2; r < lines.size(); ++r) {
+        if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
+      }
+      const bool goes_on = tables[q].size() == 1 && last_table(q) == f;
+      tables[q].erase(tables[q].begin() + static_cast<std::ptrdiff_t>(*f));
+      if (tables[q].empty()) tables.erase(q);
       ++j;
+      if (!goes_on) break;
     }
     if (!tail.empty()) {
+      auto& head = tables[p][*k].markdown;
       if (!head.ends_with('\n')) head += '\n';
       head += tail;
     }
-    i = j;
+    // A page whose first table joined the run may still hold other tables.
+    i = (j > i + 1 && tables.contains(pages[j - 1])) ? j - 1 : j;
   }
 }
 

@@ -134,6 +134,13 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
         {"Storage", "Four weeks in a dry unit near the new address, insured", "95.25"}};
     EXPECT_EQ(s.tables[0], charges) << name;
   }
+  // The inventory runs from the foot of page 3 over page 4, its header
+  // repeated there: one table of 48 rows.
+  const Structure s = read_back(convert("lo_structure.pdf"));
+  ASSERT_EQ(s.tables.size(), 2u);
+  ASSERT_EQ(s.tables[1].size(), 49u);
+  EXPECT_EQ(s.tables[1][0], (std::vector<std::string>{"Room", "Shelf", "Boxes"}));
+  EXPECT_EQ(s.tables[1][48], (std::vector<std::string>{"Room 48", "Shelf 48", "12"}));
 }
 
 // A page printed by Chromium: heading levels from sizes, a table ruled under
