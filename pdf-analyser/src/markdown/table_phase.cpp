@@ -797,15 +797,22 @@ std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
   return out;
 }
 
-void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
+std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
   // The text left on each page, page-number tokens aside: a table goes on
   // over a page break when nothing stands below it on its page and nothing
   // above its continuation on the next.
   std::map<std::uint32_t, std::vector<float>> text_ys;
-  for (const auto& it : remaining) {
+  std::map<std::uint32_t, std::vector<std::size_t>> text_at;
+  for (std::size_t n = 0; n < remaining.size(); ++n) {
+    const auto& it = remaining[n];
     const auto t = text::trim(it.text);
-    if (!t.empty() && !layout::is_page_number_token(t)) text_ys[it.page].push_back(it.y);
+    if (!t.empty() && !layout::is_page_number_token(t)) {
+      text_ys[it.page].push_back(it.y);
+      text_at[it.page].push_back(n);
+    }
   }
+  std::vector<std::size_t> repeated_header;
+  std::set<std::string> header_cells;  // of the run being built
   const auto page_ys = [&](std::uint32_t p) -> const std::vector<float>* {
     const auto f = text_ys.find(p);
     return f == text_ys.end() ? nullptr : &f->second;
@@ -827,17 +834,22 @@ void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& rem
     }
     return k;
   };
-  // The page's highest table when nothing is set above it.
+  // The page's highest table when nothing is set above it but a repeat of
+  // the run's header row (tagged exports leave it out of the table).
+  std::vector<std::size_t> header_above;
   const auto first_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+    header_above.clear();
     const auto& list = tables[p];
     if (list.empty()) return std::nullopt;
     std::size_t k = 0;
     for (std::size_t i = 1; i < list.size(); ++i) {
       if (list[i].y > list[k].y) k = i;
     }
-    if (const auto* ys = page_ys(p)) {
-      for (float y : *ys) {
-        if (y > list[k].y + 2) return std::nullopt;
+    if (const auto at = text_at.find(p); at != text_at.end()) {
+      for (std::size_t n : at->second) {
+        if (!(remaining[n].y > list[k].y + 2)) continue;
+        if (!header_cells.contains(std::string(text::trim(remaining[n].text)))) return std::nullopt;
+        header_above.push_back(n);
       }
     }
     return k;
@@ -859,6 +871,15 @@ void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& rem
     {
       const auto head_lines = split_lines(tables[p][*k].markdown);
       header = std::string(head_lines.empty() ? std::string_view{} : head_lines[0]);
+      header_cells.clear();
+      std::string_view row = header;
+      while (!row.empty()) {
+        const auto bar = row.find('|');
+        const auto cell = text::trim(row.substr(0, bar));
+        if (!cell.empty()) header_cells.insert(std::string(cell));
+        if (bar == std::string_view::npos) break;
+        row.remove_prefix(bar + 1);
+      }
     }
     while (j < pages.size() && pages[j] == pages[j - 1] + 1) {
       const std::uint32_t q = pages[j];
@@ -870,6 +891,7 @@ void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& rem
       for (std::size_t r = 2; r < lines.size(); ++r) {
         if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
       }
+      repeated_header.insert(repeated_header.end(), header_above.begin(), header_above.end());
       const bool goes_on = tables[q].size() == 1 && last_table(q) == f;
       tables[q].erase(tables[q].begin() + static_cast<std::ptrdiff_t>(*f));
       if (tables[q].empty()) tables.erase(q);
@@ -884,6 +906,7 @@ void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& rem
     // A page whose first table joined the run may still hold other tables.
     i = (j > i + 1 && tables.contains(pages[j - 1])) ? j - 1 : j;
   }
+  return repeated_header;
 }
 
 }  // namespace pagesift::markdown

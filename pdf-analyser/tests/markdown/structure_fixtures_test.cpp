@@ -133,14 +133,15 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
         {"Cleaning", "End-of-tenancy cleaning of the old flat", "310.00"},
         {"Storage", "Four weeks in a dry unit near the new address, insured", "95.25"}};
     EXPECT_EQ(s.tables[0], charges) << name;
+
+    // The inventory runs from the foot of page 3 over page 4, its header
+    // repeated there (outside the tagged table): one table of 48 rows.
+    ASSERT_EQ(s.tables.size(), 2u) << name;
+    ASSERT_EQ(s.tables[1].size(), 49u) << name;
+    EXPECT_EQ(s.tables[1][0], (std::vector<std::string>{"Room", "Shelf", "Boxes"})) << name;
+    EXPECT_EQ(s.tables[1][48], (std::vector<std::string>{"Room 48", "Shelf 48", "12"})) << name;
+    EXPECT_FALSE(has(s.paragraphs, "Room Shelf Boxes")) << name;
   }
-  // The inventory runs from the foot of page 3 over page 4, its header
-  // repeated there: one table of 48 rows.
-  const Structure s = read_back(convert("lo_structure.pdf"));
-  ASSERT_EQ(s.tables.size(), 2u);
-  ASSERT_EQ(s.tables[1].size(), 49u);
-  EXPECT_EQ(s.tables[1][0], (std::vector<std::string>{"Room", "Shelf", "Boxes"}));
-  EXPECT_EQ(s.tables[1][48], (std::vector<std::string>{"Room 48", "Shelf 48", "12"}));
 }
 
 // A page printed by Chromium: heading levels from sizes, a table ruled under

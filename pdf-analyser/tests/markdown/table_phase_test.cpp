@@ -321,6 +321,14 @@ TEST(TablePhaseMerge, TablesOfConsecutiveTableOnlyPagesJoin) {
   merge_continued_tables(prose,
                          {item("Above", 72, 500, 4), item("12", 300, 40, 4), item("Below", 72, 600, 5)});
   EXPECT_EQ(table_pages(prose), (std::set<std::uint32_t>{4}));
+  // The header row repeated as text above the continuation goes with it.
+  PageBlocks repeated;
+  repeated[4].push_back({pipe({head, "|1|2|3|"}), 300, 72, std::nullopt, 280.0f});
+  repeated[5].push_back({pipe({"|4|5|6|", "|7|8|9|"}), 740, 72, std::nullopt, 700.0f});
+  const std::vector<TextItem> header_text = {item("A", 72, 760, 5), item("B", 200, 760, 5),
+                                             item("C", 300, 760, 5)};
+  EXPECT_EQ(merge_continued_tables(repeated, header_text), (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(repeated[4][0].markdown, "|A|B|C|\n|---|---|---|\n|1|2|3|\n|4|5|6|\n|7|8|9|\n");
   PageBlocks under = prose;
   under[4][0].markdown = pipe({head, "|1|2|3|"});
   under[5].push_back({pipe({head, "|4|5|6|"}), 760, 72, std::nullopt, 700.0f});
