@@ -169,6 +169,18 @@ TEST(HeurRegionTable, ItemsBeyondTheAdmissibleDistanceStayOut) {
   }
 }
 
+// A header at the left of a right-aligned column heads that column when it
+// stands clear of the column before it; one close to that column stays out.
+TEST(HeurRegionTable, HeaderLeftOfARightAlignedColumn) {
+  for (const auto& [x, placed] : std::vector<std::pair<float, bool>>{{420, true}, {340, false}}) {
+    auto items = parts({100, 300, 500});
+    items.insert(items.begin(), {item("Part", 100, 714), item("Count", 300, 714), item("Price", x, 714, 30)});
+    const auto t = detect_table_in_region(refs(items), true, kNone);
+    ASSERT_TRUE(t) << x;
+    EXPECT_EQ(t->cells[0][2] == "Price", placed) << x;
+  }
+}
+
 TEST(HeurRegionTable, TitleLineAboveTheGridIsCutOff) {
   auto items = parts({100, 200, 300, 400});
   items.push_back(item("Parts list", 100, 720));
