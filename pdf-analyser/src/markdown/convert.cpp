@@ -765,13 +765,20 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           const char last = plain.empty() ? ' ' : plain.back();
           const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
           const bool own_font = facts.own_font.contains(li);
+          // A line in a font of its own set close under a finished sentence
+          // still starts a section.
+          const std::string_view before = text::trim_end(out);
+          const char end = before.empty() ? '.' : before.back();
+          const bool own_after_sentence =
+              own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
           if (words >= 1 && words <= 15) {
             if (all_bold) {
-              heading = is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open);
+              heading =
+                  is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open) || own_after_sentence;
             } else if (sentence_end) {
               heading = false;
             } else if (own_font) {
-              heading = !paragraph_open;
+              heading = !paragraph_open || own_after_sentence;
             } else if (isolated) {
               heading = words >= 2 && c >= 0.5f && score >= 0.5f && !paragraph_open;
             } else {

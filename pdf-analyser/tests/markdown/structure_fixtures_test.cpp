@@ -144,6 +144,25 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
   }
 }
 
+// Minutes in Word's default styles, exported by Writer: a title above bold
+// headings a little larger than the body, a third level in the body's size
+// in a sans face of its own, and the letter's closing lines left as text.
+TEST(StructureFixtures, WordStylesMinutes) {
+  const std::string md = convert("docx_minutes.pdf");
+  const Structure s = read_back(md);
+  std::vector<std::pair<int, std::string>> headings(s.headings.begin() + (s.headings.empty() ? 0 : 1),
+                                                    s.headings.end());
+  const std::vector<std::pair<int, std::string>> want = {
+      {2, "1. Minutes of the Previous Meeting"}, {3, "Overview"}, {4, "Details"}};
+  EXPECT_EQ(headings, want) << md;
+  const std::vector<std::pair<int, std::string>> items = {{0, "Budget approved"},
+                                                          {1, "Sub point for budget approved"},
+                                                          {0, "New members welcomed"},
+                                                          {1, "Sub point for new members welcomed"}};
+  EXPECT_EQ(s.items, items) << md;
+  EXPECT_TRUE(has(s.paragraphs, "1 March 2027 All times are UTC. Yours sincerely,")) << md;
+}
+
 // A page printed by Chromium: heading levels from sizes, a table ruled under
 // its header, and a shell block after the paragraph that introduces it.
 TEST(StructureFixtures, BrowserPrintedPage) {
