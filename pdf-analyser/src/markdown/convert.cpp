@@ -646,8 +646,15 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (display.empty()) continue;
     const auto* role = line_struct_role(line, in.roles);
     // A paragraph that ends in a colon right above monospace lines
-    // introduces them ("Run this:"), it does not go on in them.
-    auto introduces_code = [&] { return paragraph_open && text::trim_end(out).ends_with(':'); };
+    // introduces them ("Run this:"), it does not go on in them; nor does a
+    // paragraph go on in two monospace lines in a row, which are a block
+    // set close under it rather than code words of its sentence.
+    auto introduces_code = [&] {
+      if (!paragraph_open) return false;
+      if (text::trim_end(out).ends_with(':')) return true;
+      return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
+             line.y - lines[li + 1].y <= T;
+    };
     const auto role_level = heading_role_level(role);
     const bool heading_role = role_level && !facts.suppressed.contains(*role_level);
     const bool code_line =
@@ -758,13 +765,20 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           const char last = plain.empty() ? ' ' : plain.back();
           const bool sentence_end = last == '.' || last == ',' || last == ';' || last == ':';
           const bool own_font = facts.own_font.contains(li);
+          // A line in a font of its own set close under a finished sentence
+          // still starts a section.
+          const std::string_view before = text::trim_end(out);
+          const char end = before.empty() ? '.' : before.back();
+          const bool own_after_sentence =
+              own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
           if (words >= 1 && words <= 15) {
             if (all_bold) {
-              heading = is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open);
+              heading =
+                  is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open) || own_after_sentence;
             } else if (sentence_end) {
               heading = false;
             } else if (own_font) {
-              heading = !paragraph_open;
+              heading = !paragraph_open || own_after_sentence;
             } else if (isolated) {
               heading = words >= 2 && c >= 0.5f && score >= 0.5f && !paragraph_open;
             } else {

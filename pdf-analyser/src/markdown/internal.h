@@ -86,6 +86,7 @@ struct PageBlock {
   float y = 0;
   float x = 0;
   std::optional<SideBySide> side_by_side = std::nullopt;
+  std::optional<float> bottom = std::nullopt;  // a table's lowest row
 };
 using PageBlocks = std::map<std::uint32_t, std::vector<PageBlock>>;
 struct ConvertInput {

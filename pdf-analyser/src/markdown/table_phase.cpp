@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/writer.h"
 #include "tables/column_tables.h"
@@ -481,7 +482,8 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
   auto markdown = tables::format_table_markdown(table);
   if (text::trim(markdown).empty()) return false;
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
-                              table.columns.empty() ? 0.0f : table.columns[0]});
+                              table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
+                              table.rows.empty() ? std::nullopt : std::optional<float>(table.rows.back())});
   return true;
 }
 
@@ -795,44 +797,116 @@ std::set<std::uint32_t> table_pages(const PageBlocks& tables) {
   return out;
 }
 
-void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
-  std::set<std::uint32_t> text_pages;
-  for (const auto& it : remaining) text_pages.insert(it.page);
-  // Only a page holding one table and nothing else starts or goes on with a run.
-  const auto table_only = [&](std::uint32_t p) {
-    const auto t = tables.find(p);
-    return t != tables.end() && t->second.size() == 1 && !text_pages.contains(p);
+std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining) {
+  // The text left on each page, page-number tokens aside: a table goes on
+  // over a page break when nothing stands below it on its page and nothing
+  // above its continuation on the next.
+  std::map<std::uint32_t, std::vector<float>> text_ys;
+  std::map<std::uint32_t, std::vector<std::size_t>> text_at;
+  for (std::size_t n = 0; n < remaining.size(); ++n) {
+    const auto& it = remaining[n];
+    const auto t = text::trim(it.text);
+    if (!t.empty() && !layout::is_page_number_token(t)) {
+      text_ys[it.page].push_back(it.y);
+      text_at[it.page].push_back(n);
+    }
+  }
+  std::vector<std::size_t> repeated_header;
+  std::set<std::string> header_cells;  // of the run being built
+  const auto page_ys = [&](std::uint32_t p) -> const std::vector<float>* {
+    const auto f = text_ys.find(p);
+    return f == text_ys.end() ? nullptr : &f->second;
+  };
+  // The page's lowest table when nothing is set below it.
+  const auto last_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+    const auto& list = tables[p];
+    if (list.empty()) return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      if (list[i].bottom.value_or(list[i].y) < list[k].bottom.value_or(list[k].y)) k = i;
+    }
+    const auto* ys = page_ys(p);
+    if (!ys) return k;
+    const float bottom = list[k].bottom.value_or(list[k].y);
+    if (!list[k].bottom) return std::nullopt;
+    for (float y : *ys) {
+      if (y < bottom - 2) return std::nullopt;
+    }
+    return k;
+  };
+  // The page's highest table when nothing is set above it but a repeat of
+  // the run's header row (tagged exports leave it out of the table).
+  std::vector<std::size_t> header_above;
+  const auto first_table = [&](std::uint32_t p) -> std::optional<std::size_t> {
+    header_above.clear();
+    const auto& list = tables[p];
+    if (list.empty()) return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      if (list[i].y > list[k].y) k = i;
+    }
+    if (const auto at = text_at.find(p); at != text_at.end()) {
+      for (std::size_t n : at->second) {
+        if (!(remaining[n].y > list[k].y + 2)) continue;
+        if (!header_cells.contains(std::string(text::trim(remaining[n].text)))) return std::nullopt;
+        header_above.push_back(n);
+      }
+    }
+    return k;
   };
   std::vector<std::uint32_t> pages;
   for (const auto& [p, v] : tables) pages.push_back(p);
   std::size_t i = 0;
   while (i < pages.size()) {
     const std::uint32_t p = pages[i];
-    const std::size_t c = table_only(p) ? table_column_count(tables[p].front().markdown) : 0;
+    const auto k = last_table(p);
+    const std::size_t c = k ? table_column_count(tables[p][*k].markdown) : 0;
     if (c == 0) {
       ++i;
       continue;
     }
-    auto& head = tables[p].front().markdown;
-    const auto head_lines = split_lines(head);
-    const std::string header(head_lines.empty() ? std::string_view{} : head_lines[0]);
     std::string tail;
     std::size_t j = i + 1;
-    while (j < pages.size() && pages[j] == pages[j - 1] + 1 && table_only(pages[j]) &&
-           table_column_count(tables[pages[j]].front().markdown) == c) {
-      const auto lines = split_lines(tables[pages[j]].front().markdown);
+    std::string header;
+    {
+      const auto head_lines = split_lines(tables[p][*k].markdown);
+      header = std::string(head_lines.empty() ? std::string_view{} : head_lines[0]);
+      header_cells.clear();
+      std::string_view row = header;
+      while (!row.empty()) {
+        const auto bar = row.find('|');
+        const auto cell = text::trim(row.substr(0, bar));
+        if (!cell.empty()) header_cells.insert(std::string(cell));
+        if (bar == std::string_view::npos) break;
+        row.remove_prefix(bar + 1);
+      }
+    }
+    while (j < pages.size() && pages[j] == pages[j - 1] + 1) {
+      const std::uint32_t q = pages[j];
+      const auto f = first_table(q);
+      if (!f || table_column_count(tables[q][*f].markdown) != c) break;
+      const auto lines = split_lines(tables[q][*f].markdown);
       // A repeated header goes; a first row that differs is data and stays.
       if (lines[0] != header) tail += std::string(lines[0]) + "\n";
-      for (std::size_t k = 2; k < lines.size(); ++k) tail += std::string(lines[k]) + "\n";
-      tables.erase(pages[j]);
+      for (std::size_t r = 2; r < lines.size(); ++r) {
+        if (!lines[r].empty()) tail += std::string(lines[r]) + "\n";
+      }
+      repeated_header.insert(repeated_header.end(), header_above.begin(), header_above.end());
+      const bool goes_on = tables[q].size() == 1 && last_table(q) == f;
+      tables[q].erase(tables[q].begin() + static_cast<std::ptrdiff_t>(*f));
+      if (tables[q].empty()) tables.erase(q);
       ++j;
+      if (!goes_on) break;
     }
     if (!tail.empty()) {
+      auto& head = tables[p][*k].markdown;
       if (!head.ends_with('\n')) head += '\n';
       head += tail;
     }
-    i = j;
+    // A page whose first table joined the run may still hold other tables.
+    i = (j > i + 1 && tables.contains(pages[j - 1])) ? j - 1 : j;
   }
+  return repeated_header;
 }
 
 }  // namespace pagesift::markdown

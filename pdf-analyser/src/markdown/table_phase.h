@@ -110,7 +110,9 @@ void drop_consumed_items(std::vector<TextItem>& texts, std::vector<std::uint8_t>
 std::size_t table_column_count(std::string_view markdown);
 // Joins a table that goes on over the next pages into its first page's
 // entry. `remaining` are the text items no table took over.
-void merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining);
+// Returns the positions in `remaining` of the text that repeats a joined
+// table's header above its continuation; the caller drops it.
+std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::vector<TextItem>& remaining);
 std::set<std::uint32_t> table_pages(const PageBlocks& tables);
 
 }  // namespace pagesift::markdown

@@ -169,7 +169,18 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   for (const auto& [p, list] : regions) {
     for (const auto& r : list) charts[p].push_back({r.x0, r.y0, r.x1, r.y1});
   }
-  merge_continued_tables(found.tables, remaining);
+  {
+    auto repeated = merge_continued_tables(found.tables, remaining);
+    std::sort(repeated.begin(), repeated.end());
+    if (!repeated.empty()) {
+      std::vector<TextItem> kept;
+      kept.reserve(remaining.size());
+      for (std::size_t n = 0; n < remaining.size(); ++n) {
+        if (!std::binary_search(repeated.begin(), repeated.end(), n)) kept.push_back(std::move(remaining[n]));
+      }
+      remaining = std::move(kept);
+    }
+  }
   std::vector<TextLine> lines = order_assembled_pages(
       std::move(remaining), splits, line_values, table_pages(found.tables), regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty())

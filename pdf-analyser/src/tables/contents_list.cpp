@@ -94,6 +94,25 @@ struct Entry {
 
 }  // namespace
 
+namespace {
+
+// "3", "2.1", "4.2.1.", "(a)", "IV.", "B." and the like.
+bool is_section_marker(std::string_view t) {
+  t = trim(t);
+  if (t.empty() || t.size() > 10) return false;
+  if (std::all_of(t.begin(), t.end(),
+                  [](char c) { return is_digit(c) || c == '.' || c == ')' || c == '(' || c == ':'; }))
+    return std::any_of(t.begin(), t.end(), is_digit);
+  std::string_view stem = t;
+  while (!stem.empty() && (stem.back() == '.' || stem.back() == ')')) stem.remove_suffix(1);
+  if (stem.size() == t.size() || stem.empty()) return false;
+  if (stem.size() == 1 && std::isalpha(static_cast<unsigned char>(stem[0]))) return true;
+  return std::all_of(stem.begin(), stem.end(),
+                     [](char c) { return std::string_view("IVXLC").find(c) != std::string_view::npos; });
+}
+
+}  // namespace
+
 std::optional<Table> detect_contents_list(const std::vector<ItemRef>& items) {
   const auto centres = find_row_centres(items);
   if (centres.size() < 4) return std::nullopt;
@@ -140,11 +159,23 @@ std::optional<Table> detect_contents_list(const std::vector<ItemRef>& items) {
     }
     const auto value = parse_page_ref(trim(p.text));
     if (!value) continue;
-    std::size_t gaps = 0;
+    std::size_t gaps = 0, split = 0;
     for (std::size_t k = 1; k < labels.size(); ++k) {
-      if (labels[k]->x - (labels[k - 1]->x + labels[k - 1]->width) > 20) ++gaps;
+      if (labels[k]->x - (labels[k - 1]->x + labels[k - 1]->width) > 20) {
+        ++gaps;
+        split = k;
+      }
     }
     if (gaps >= 2) continue;
+    // One wide gap parts a section number from its title; parting two texts
+    // it makes the row a table's (a name, a description and a number).
+    if (gaps == 1) {
+      const auto at = labels.begin() + static_cast<std::ptrdiff_t>(split);
+      const std::string lead = join_trimmed(std::vector<const TextItem*>(labels.begin(), at));
+      const std::string rest = join_trimmed(std::vector<const TextItem*>(at, labels.end()));
+      const bool leader = rest.find_first_not_of(". \u00B7\u2024\u2026") == std::string::npos;
+      if (!leader && !is_section_marker(lead)) continue;
+    }
     std::string label = join_trimmed(others);
     if (!label_reads_as_text(label)) continue;
     e.entry = true;

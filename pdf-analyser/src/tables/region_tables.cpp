@@ -201,7 +201,20 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
     if (!(std::fabs(it.x - columns[c]) < admissible)) {
       // A header wider than its right-aligned column starts far left of the
       // data; it belongs to the one column whose centre its text spans.
-      const auto spanned = spanned_column(columns, it);
+      // A header set at the left of a right-aligned number column stands
+      // clear of the column before it: in the top row it heads the column
+      // to its right, when that cell is still empty.
+      auto spanned = spanned_column(columns, it);
+      const float hb = baseline(it);
+      if (!spanned && std::fabs(hb - row_centres.front()) < 15) {
+        const auto right = std::upper_bound(columns.begin(), columns.end(), it.x, total_less);
+        if (right != columns.end() && right != columns.begin() && it.x > *(right - 1) + admissible) {
+          const auto k = static_cast<std::size_t>(right - columns.begin());
+          const bool next_clear = k + 1 == columns.size() || it.x + it.width < columns[k + 1] - admissible;
+          if (next_clear && heur::nearest_index(row_centres, hb, true) == 0 && grid[0][k].empty())
+            spanned = k;
+        }
+      }
       if (!spanned) continue;
       c = *spanned;
     }

@@ -161,5 +161,24 @@ TEST(CodeBlocks, FenceLinesHoldOnlyTheFence) {
   EXPECT_NE(md.find("int x = 1;\nint y = 2;\n```"), std::string::npos) << md;
 }
 
+// Items nest by their marker's place: an en-dash item set right of a
+// numbered one is its child, written under the number's text; an item back
+// at the left goes on with the outer list.
+TEST(ListItems, NestByMarkerPlace) {
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  const std::vector<TextLine> lines = {
+      line("1. Two weeks before", 72, 700),    line("\u2013 Clear out the loft", 90, 686),
+      line("\u2013 Label the boxes", 90, 672), line("2. One week before", 72, 658),
+      line("\u2022 Confirm the van", 72, 630), line("\u2022 Pack the kitchen", 72, 616)};
+  ConvertInput in;
+  in.options = &options;
+  const std::string md = convert_lines_to_markdown(lines, in);
+  EXPECT_EQ(md,
+            "1. Two weeks before\n   - Clear out the loft\n   - Label the boxes\n2. One week before\n"
+            "- Confirm the van\n- Pack the kitchen\n")
+      << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -133,7 +133,34 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
         {"Cleaning", "End-of-tenancy cleaning of the old flat", "310.00"},
         {"Storage", "Four weeks in a dry unit near the new address, insured", "95.25"}};
     EXPECT_EQ(s.tables[0], charges) << name;
+
+    // The inventory runs from the foot of page 3 over page 4, its header
+    // repeated there (outside the tagged table): one table of 48 rows.
+    ASSERT_EQ(s.tables.size(), 2u) << name;
+    ASSERT_EQ(s.tables[1].size(), 49u) << name;
+    EXPECT_EQ(s.tables[1][0], (std::vector<std::string>{"Room", "Shelf", "Boxes"})) << name;
+    EXPECT_EQ(s.tables[1][48], (std::vector<std::string>{"Room 48", "Shelf 48", "12"})) << name;
+    EXPECT_FALSE(has(s.paragraphs, "Room Shelf Boxes")) << name;
   }
+}
+
+// Minutes in Word's default styles, exported by Writer: a title above bold
+// headings a little larger than the body, a third level in the body's size
+// in a sans face of its own, and the letter's closing lines left as text.
+TEST(StructureFixtures, WordStylesMinutes) {
+  const std::string md = convert("docx_minutes.pdf");
+  const Structure s = read_back(md);
+  std::vector<std::pair<int, std::string>> headings(s.headings.begin() + (s.headings.empty() ? 0 : 1),
+                                                    s.headings.end());
+  const std::vector<std::pair<int, std::string>> want = {
+      {2, "1. Minutes of the Previous Meeting"}, {3, "Overview"}, {4, "Details"}};
+  EXPECT_EQ(headings, want) << md;
+  const std::vector<std::pair<int, std::string>> items = {{0, "Budget approved"},
+                                                          {1, "Sub point for budget approved"},
+                                                          {0, "New members welcomed"},
+                                                          {1, "Sub point for new members welcomed"}};
+  EXPECT_EQ(s.items, items) << md;
+  EXPECT_TRUE(has(s.paragraphs, "1 March 2027 All times are UTC. Yours sincerely,")) << md;
 }
 
 // A page printed by Chromium: heading levels from sizes, a table ruled under

@@ -297,8 +297,7 @@ TEST(TablePhaseMerge, TablesOfConsecutiveTableOnlyPagesJoin) {
   ASSERT_EQ(table_pages(t), (std::set<std::uint32_t>{4}));
   EXPECT_EQ(t[4][0].markdown, "|A|B|C|\n|---|---|---|\n|1|2|3|\n|4|5|6|\n|7|8|9|\n");
 
-  // Not consecutive, a page with text, two tables on a page, other columns:
-  // nothing joins.
+  // Not consecutive, other columns, text between the parts: nothing joins.
   PageBlocks gap;
   gap[4].push_back({pipe({head, "|1|2|3|"}), 700, 72});
   gap[6].push_back({pipe({head, "|7|8|9|"}), 700, 72});
@@ -309,8 +308,36 @@ TEST(TablePhaseMerge, TablesOfConsecutiveTableOnlyPagesJoin) {
   text[5].push_back({pipe({head, "|4|5|6|"}), 700, 72});
   text[6].push_back({pipe({head, "|7|8|9|"}), 700, 72});
   text[4][0].markdown = pipe({head, "|1|2|3|"});
+  // Text under the continuation on page 5 ends the run there.
   merge_continued_tables(text, {item("Some text", 72, 400, 5)});
-  EXPECT_EQ(table_pages(text), (std::set<std::uint32_t>{4, 5, 6}));
+  EXPECT_EQ(table_pages(text), (std::set<std::uint32_t>{4, 6}));
+  EXPECT_EQ(text[4][0].markdown, "|A|B|C|\n|---|---|---|\n|1|2|3|\n|4|5|6|\n");
+
+  // A table at the foot of a page of prose goes on at the head of the next
+  // page, before its prose; a page number under it does not stop it.
+  PageBlocks prose;
+  prose[4].push_back({pipe({head, "|1|2|3|"}), 300, 72, std::nullopt, 280.0f});
+  prose[5].push_back({pipe({head, "|4|5|6|"}), 760, 72, std::nullopt, 700.0f});
+  merge_continued_tables(prose,
+                         {item("Above", 72, 500, 4), item("12", 300, 40, 4), item("Below", 72, 600, 5)});
+  EXPECT_EQ(table_pages(prose), (std::set<std::uint32_t>{4}));
+  // The header row repeated as text above the continuation goes with it.
+  PageBlocks repeated;
+  repeated[4].push_back({pipe({head, "|1|2|3|"}), 300, 72, std::nullopt, 280.0f});
+  repeated[5].push_back({pipe({"|4|5|6|", "|7|8|9|"}), 740, 72, std::nullopt, 700.0f});
+  const std::vector<TextItem> header_text = {item("A", 72, 760, 5), item("B", 200, 760, 5),
+                                             item("C", 300, 760, 5)};
+  EXPECT_EQ(merge_continued_tables(repeated, header_text), (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(repeated[4][0].markdown, "|A|B|C|\n|---|---|---|\n|1|2|3|\n|4|5|6|\n|7|8|9|\n");
+  PageBlocks under = prose;
+  under[4][0].markdown = pipe({head, "|1|2|3|"});
+  under[5].push_back({pipe({head, "|4|5|6|"}), 760, 72, std::nullopt, 700.0f});
+  merge_continued_tables(under, {item("Under the table", 72, 200, 4)});
+  EXPECT_EQ(table_pages(under), (std::set<std::uint32_t>{4, 5}));
+  PageBlocks over = under;
+  over[4][0].markdown = pipe({head, "|1|2|3|"});
+  merge_continued_tables(over, {item("Over the table", 72, 780, 5)});
+  EXPECT_EQ(table_pages(over), (std::set<std::uint32_t>{4, 5}));
 
   PageBlocks two;
   two[4].push_back({pipe({head, "|1|2|3|"}), 700, 72});

@@ -55,7 +55,16 @@ TEST(HeurContentsList, ListsThatAreNoContents) {
   small_page.back().font_size = 7;  // under three quarters of the label's 10
   auto gaps = contents({{"1. Scope", "1"}, {"2. Terms", "5"}, {"3. Methods", "9"}, {"4. Results", "14"}});
   gaps.push_back(item("extra", 140, 700, 20));  // three label items, two gaps over 20
+  // A name, a description and a right-aligned count: a table's rows.
+  std::vector<TextItem> register_rows;
+  for (int r = 0; r < 5; ++r) {
+    const float y = 700.f - 16.f * static_cast<float>(r);
+    register_rows.push_back(item("field_" + std::to_string(r), 72, y, 40));
+    register_rows.push_back(item("Time of the last scan", 200, y, 100));
+    register_rows.push_back(item(std::to_string(10 * r + 7), 480, y, 20));
+  }
   const std::vector<Case> cases{
+      {"name, text and number", register_rows, ""},
       {"three lines", contents({{"1. Scope", "1"}, {"2. Terms", "5"}, {"3. Methods", "9"}}), ""},
       {"small page number", small_page, "contents list rejected: 3 numbered rows of 3"},
       {"label in three pieces", gaps, "contents list rejected: 3 numbered rows of 3"},
@@ -157,6 +166,18 @@ TEST(HeurRegionTable, ItemsBeyondTheAdmissibleDistanceStayOut) {
     if (in && c.width > 0) {
       EXPECT_EQ(t->cells[2][1], "9 31.50");  // ordered by x
     }
+  }
+}
+
+// A header at the left of a right-aligned column heads that column when it
+// stands clear of the column before it; one close to that column stays out.
+TEST(HeurRegionTable, HeaderLeftOfARightAlignedColumn) {
+  for (const auto& [x, placed] : std::vector<std::pair<float, bool>>{{420, true}, {340, false}}) {
+    auto items = parts({100, 300, 500});
+    items.insert(items.begin(), {item("Part", 100, 714), item("Count", 300, 714), item("Price", x, 714, 30)});
+    const auto t = detect_table_in_region(refs(items), true, kNone);
+    ASSERT_TRUE(t) << x;
+    EXPECT_EQ(t->cells[0][2] == "Price", placed) << x;
   }
 }
 

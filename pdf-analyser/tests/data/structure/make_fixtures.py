@@ -3,9 +3,11 @@
 headings 1-3, an oblique sans heading style over a serif body, bullets with
 "–" sub-bullets, a table ruled under its header only with wrapped cells and
 right-aligned numbers, a table continued on the next page, code) exported
-untagged and tagged, and a page printed by Chromium from HTML.
+untagged and tagged; minutes written with python-docx in Word's default
+styles and exported by Writer; and a page printed by Chromium from HTML.
 
-Run: /usr/bin/python3 make_fixtures.py (needs soffice and chromium)."""
+Run: /usr/bin/python3 make_fixtures.py (needs soffice, python3-docx and
+chromium)."""
 import html
 import os
 import shutil
@@ -208,6 +210,25 @@ tar xzf client.tar.gz</pre>
 '''
 
 
+def minutes(path):
+    import docx
+    d = docx.Document()
+    d.add_heading("Annual Meeting", 0)
+    d.add_paragraph("The committee met on the first Monday of March and agreed on the points below.")
+    d.add_heading("1. Minutes of the Previous Meeting", 1)
+    d.add_paragraph("The minutes were read and approved without changes by all members present.")
+    d.add_heading("Overview", 2)
+    d.add_paragraph("Attendance was good and the budget was discussed at length by the treasurer.")
+    d.add_heading("Details", 3)
+    for t in ["Budget approved", "New members welcomed"]:
+        d.add_paragraph(t, style="List Bullet")
+        d.add_paragraph("Sub point for " + t.lower(), style="List Bullet 2")
+    d.add_paragraph("1 March 2027")
+    d.add_paragraph("All times are UTC.")
+    d.add_paragraph("Yours sincerely,")
+    d.save(path)
+
+
 def soffice(src, outdir, filt, profile):
     subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
                     "--convert-to", filt, "--outdir", outdir, src],
@@ -227,6 +248,10 @@ def main():
         soffice(tagged, tmp, 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}',
                 os.path.join(tmp, "profile"))
         shutil.move(os.path.join(tmp, "lo_structure_tagged.pdf"), os.path.join(HERE, "lo_structure_tagged.pdf"))
+        word = os.path.join(tmp, "docx_minutes.docx")
+        minutes(word)
+        soffice(word, tmp, "pdf", os.path.join(tmp, "profile"))
+        shutil.move(os.path.join(tmp, "docx_minutes.pdf"), os.path.join(HERE, "docx_minutes.pdf"))
         page = os.path.join(tmp, "release_notes.html")
         with open(page, "w", encoding="utf-8") as f:
             f.write(HTML)
