@@ -41,6 +41,25 @@ bool is_private_use(char32_t c) {
   return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
 }
 
+// A symbol, mark or punctuation beyond Latin-1 that a font's encoding or
+// ToUnicode map decoded to an assigned character: arrows, math, box
+// drawing, accents. That is text even without letters; mis-decoded text
+// shows up as ASCII or Latin-1 debris, controls, private-use codes or
+// replacement characters instead.
+bool is_decoded_symbol(char32_t c) {
+  if (c < 0x100 || (c >= 0xFFF0 && c <= 0xFFFF) || is_private_use(c)) return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_UNASSIGNED:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::string_view trim(std::string_view text) {
   // Trim by byte positions of the first and last non-space characters.
   std::size_t start = 0;
@@ -136,7 +155,7 @@ bool text_looks_garbled(std::string_view text) {
       }
     }
     if (!is_unicode_space(c) && c != '#' && c != '*' && c != '-' && c != '|') {
-      if (is_alphanumeric(c)) {
+      if (is_alphanumeric(c) || is_decoded_symbol(c)) {
         good += run;
       } else {
         bad += run;
