@@ -198,6 +198,18 @@ TEST(GarbledPages, FlagsPagesByItemsReplacementsAndStatistics) {
   EXPECT_FALSE(detect_garbled_pages({}).any);
 }
 
+// One line of private-use figures among a page of text leaves the page
+// readable; the same line with little text around it does not.
+TEST(GarbledPages, AFewGarbledRunsInAPageOfTextAreNoScan) {
+  const std::string figures = repeat("\xEF\x9C\xB0", 10) + " ABC abc";  // U+F730
+  std::vector<TextItem> items;
+  for (int i = 0; i < 8; ++i) items.push_back(item(1, english_sample()));
+  items.push_back(item(1, figures));
+  items.push_back(item(2, english_sample().substr(0, 150)));
+  items.push_back(item(2, figures));
+  EXPECT_EQ(detect_garbled_pages(items).pages, (std::vector<std::uint32_t>{2}));
+}
+
 TEST(GarbledPages, ReplacementRatioRules) {
   const std::string fffd = "\xEF\xBF\xBD";
   // Three items with three replacements each in 120 characters.

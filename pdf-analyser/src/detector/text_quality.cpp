@@ -105,6 +105,7 @@ struct PageTextTally {
   std::uint64_t replacement_chars = 0;
   std::uint64_t replacement_items = 0;
   std::uint64_t longest_replacement_run = 0;
+  std::uint64_t garbled_chars = 0;
   TextStats stats;
 };
 
@@ -231,12 +232,14 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
     const auto chars = decode(item.text);
-    for (char32_t c : chars) tally.chars += is_unicode_space(c) ? 0 : 1;
+    std::uint64_t visible = 0;
+    for (char32_t c : chars) visible += is_unicode_space(c) ? 0 : 1;
+    tally.chars += visible;
     tally.stats.add_text(item.text);
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
     switch (classify_item_text(item.text, code)) {
       case ItemTextVerdict::Garbled:
-        add_page_flag(flags, item.page, kGarbledFlag);
+        tally.garbled_chars += visible;
         break;
       case ItemTextVerdict::ReplacementChars: {
         const auto r = count_replacements(chars);
@@ -250,7 +253,13 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     }
   }
   for (const auto& [page, t] : tallies) {
-    if (flags.contains(page)) continue;
+    // A few garbled runs (a line of private-use figures) among a page of
+    // text that decodes leave the page readable; OCR is for pages whose
+    // text is garbage.
+    if (t.garbled_chars > 0 && 20 * t.garbled_chars >= t.chars) {
+      add_page_flag(flags, page, kGarbledFlag);
+      continue;
+    }
     bool flagged = false;
     if (t.replacement_chars > 0 && t.chars > 0) {
       if (t.chars <= 80 && t.longest_replacement_run >= 2) {
