@@ -77,6 +77,17 @@ TEST(RealText, RepeatedBodyTextStaysRunningHeadGoes) {
   EXPECT_EQ(count(md, "Question "), 3U) << md;
 }
 
+// A running head that names the chapter changes from chapter to chapter and
+// is still a running head on every page.
+TEST(RealText, RunningHeadWithChapterTitlesGoes) {
+  const std::string md = convert("chapter_heads.pdf");
+  EXPECT_EQ(md.find("User Guide"), std::string::npos) << md;
+  EXPECT_EQ(md.find("Chapter "), std::string::npos) << md;
+  for (const char* line :
+       {"Line 1 of page 1 explains", "Line 12 of page 4 explains", "Line 6 of page 9 explains"})
+    EXPECT_NE(md.find(line), std::string::npos) << line << md;
+}
+
 // Beamer: titles in white on coloured bars are text, every frame title is a
 // heading, and the navigation bar at the top of each slide is furniture.
 TEST(RealText, SlideTitlesAreHeadingsNavigationGoes) {
