@@ -24,6 +24,27 @@ TEST(LetterShareTest, CountsOnlyNonIgnoredCharacters) {
   EXPECT_FALSE(text_looks_garbled(repeat("Ünïcödé wörds ", 10)));
 }
 
+// Symbols decoded to assigned characters are text; what a broken encoding
+// leaves behind is not.
+TEST(LetterShareTest, DecodedSymbolsAreTextDebrisIsNot) {
+  struct Case {
+    std::string text;
+    bool garbled;
+  };
+  const Case cases[] = {
+      {repeat("\u2194", 60), false},                      // ↔ drawn as a long arrow
+      {repeat("\u2200\u2203 \u2264\u2265 ", 20), false},  // math
+      {repeat("\u2500\u2502\u250C\u2510", 15), false},    // box drawing
+      {repeat("\U0001D44E\u20D7 = ", 20), false},         // math italic with a combining arrow
+      {repeat("\xC2\xA4\xC2\xAC", 30), true},             // Latin-1 debris
+      {repeat("\xEE\x80\x81", 60), true},                 // private use
+      {repeat("\xEF\xBF\xBD", 60), true},                 // replacement characters
+      {repeat("\x01\x02", 30), true},                     // controls
+      {repeat("\xE2\x80\x8B\xCD\xB8", 30), true},         // format and unassigned
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_looks_garbled(c.text), c.garbled) << c.text;
+}
+
 TEST(DollarGarbage, NeedsElevenDollarsAndSeams) {
   EXPECT_FALSE(looks_like_dollar_garbage(repeat("a$b", 10)));
   EXPECT_TRUE(looks_like_dollar_garbage(repeat("a$b ", 11)));
@@ -99,6 +120,26 @@ TEST(LetterStatistics, GuardsAndCaseChanges) {
   EXPECT_DOUBLE_EQ(none.english_similarity(), 1.0);
 }
 
+// The English letter frequencies are no measure of a text in which a quarter
+// of the Latin letters carry diacritics, and hexadecimal codes ("x4A") are
+// no camel-cased garbage; a substituted English text stays garbled.
+TEST(LetterStatistics, DiacriticsAndHexadecimalCodesAreText) {
+  TextStats polish;
+  const std::string pangram = " Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144. ";
+  polish.add_text(repeat("T1/lmr/m/n/10:" + pangram + "T1/lmr/bx/sl/10:" + pangram, 15));
+  ASSERT_GE(polish.letters, 200u);
+  EXPECT_FALSE(polish.looks_garbled());
+  TextStats codes;
+  codes.add_text(repeat("glyph xAB xCD 0xEF sym ", 30));
+  EXPECT_FALSE(codes.looks_garbled());
+  TextStats camel;
+  camel.add_text(repeat("xRtkPzmQ xAz ", 40));
+  EXPECT_TRUE(camel.looks_garbled());
+  TextStats accented;
+  accented.add_text(substituted(english_sample()) + repeat("\u00E9", 20));
+  EXPECT_TRUE(accented.looks_garbled());
+}
+
 TEST(ItemVerdicts, ClassifyTheKindsOfGarbage) {
   struct Case {
     std::string text;
@@ -155,6 +196,18 @@ TEST(GarbledPages, FlagsPagesByItemsReplacementsAndStatistics) {
   EXPECT_TRUE(g.any);
   EXPECT_EQ(g.flags.at(3), (std::vector<std::string>{"suspected_garbled_text"}));
   EXPECT_FALSE(detect_garbled_pages({}).any);
+}
+
+// One line of private-use figures among a page of text leaves the page
+// readable; the same line with little text around it does not.
+TEST(GarbledPages, AFewGarbledRunsInAPageOfTextAreNoScan) {
+  const std::string figures = repeat("\xEF\x9C\xB0", 10) + " ABC abc";  // U+F730
+  std::vector<TextItem> items;
+  for (int i = 0; i < 8; ++i) items.push_back(item(1, english_sample()));
+  items.push_back(item(1, figures));
+  items.push_back(item(2, english_sample().substr(0, 150)));
+  items.push_back(item(2, figures));
+  EXPECT_EQ(detect_garbled_pages(items).pages, (std::vector<std::uint32_t>{2}));
 }
 
 TEST(GarbledPages, ReplacementRatioRules) {

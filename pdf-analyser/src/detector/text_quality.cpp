@@ -41,6 +41,25 @@ bool is_private_use(char32_t c) {
   return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
 }
 
+// A symbol, mark or punctuation beyond Latin-1 that a font's encoding or
+// ToUnicode map decoded to an assigned character: arrows, math, box
+// drawing, accents. That is text even without letters; mis-decoded text
+// shows up as ASCII or Latin-1 debris, controls, private-use codes or
+// replacement characters instead.
+bool is_decoded_symbol(char32_t c) {
+  if (c < 0x100 || (c >= 0xFFF0 && c <= 0xFFFF) || is_private_use(c)) return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_UNASSIGNED:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_PRIVATE_USE_CHAR:
+    case U_SURROGATE:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::string_view trim(std::string_view text) {
   // Trim by byte positions of the first and last non-space characters.
   std::size_t start = 0;
@@ -86,6 +105,7 @@ struct PageTextTally {
   std::uint64_t replacement_chars = 0;
   std::uint64_t replacement_items = 0;
   std::uint64_t longest_replacement_run = 0;
+  std::uint64_t garbled_chars = 0;
   TextStats stats;
 };
 
@@ -136,7 +156,7 @@ bool text_looks_garbled(std::string_view text) {
       }
     }
     if (!is_unicode_space(c) && c != '#' && c != '*' && c != '-' && c != '|') {
-      if (is_alphanumeric(c)) {
+      if (is_alphanumeric(c) || is_decoded_symbol(c)) {
         good += run;
       } else {
         bad += run;
@@ -212,12 +232,14 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
     const auto chars = decode(item.text);
-    for (char32_t c : chars) tally.chars += is_unicode_space(c) ? 0 : 1;
+    std::uint64_t visible = 0;
+    for (char32_t c : chars) visible += is_unicode_space(c) ? 0 : 1;
+    tally.chars += visible;
     tally.stats.add_text(item.text);
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
     switch (classify_item_text(item.text, code)) {
       case ItemTextVerdict::Garbled:
-        add_page_flag(flags, item.page, kGarbledFlag);
+        tally.garbled_chars += visible;
         break;
       case ItemTextVerdict::ReplacementChars: {
         const auto r = count_replacements(chars);
@@ -231,7 +253,13 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     }
   }
   for (const auto& [page, t] : tallies) {
-    if (flags.contains(page)) continue;
+    // A few garbled runs (a line of private-use figures) among a page of
+    // text that decodes leave the page readable; OCR is for pages whose
+    // text is garbage.
+    if (t.garbled_chars > 0 && 20 * t.garbled_chars >= t.chars) {
+      add_page_flag(flags, page, kGarbledFlag);
+      continue;
+    }
     bool flagged = false;
     if (t.replacement_chars > 0 && t.chars > 0) {
       if (t.chars <= 80 && t.longest_replacement_run >= 2) {

@@ -57,9 +57,46 @@ bool is_blank(std::string_view text) {
   return blank;
 }
 
+namespace {
+
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Length in bytes of a hexadecimal number written "x4A" or "0x4A" at byte
+// `i`, or 0. Its "xA" reads as a lower-case letter before a capital, the sign
+// of camel-cased garbage, so tables of character codes would look garbled.
+std::size_t hex_number_at(std::string_view t, std::size_t i) {
+  if (i > 0 && is_ascii_alnum(t[i - 1])) return 0;
+  std::size_t k = i;
+  if (k < t.size() && t[k] == '0') ++k;
+  if (k >= t.size() || t[k] != 'x') return 0;
+  std::size_t end = ++k;
+  while (end < t.size() && is_hex_digit(t[end])) ++end;
+  if (end == k || (end < t.size() && is_ascii_alnum(t[end]))) return 0;
+  return end - i;
+}
+
+}  // namespace
+
 void TextStats::add_text(std::string_view text) {
   int previous = -1;  // previous ASCII letter, or none
-  for_each_char(text, [&](char32_t c) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == '0' || text[pos] == 'x') {
+      if (const std::size_t n = hex_number_at(text, pos)) {
+        pos += n;
+        previous = -1;
+        continue;
+      }
+    }
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    pos += len;
     const bool upper = c >= 'A' && c <= 'Z';
     const bool lower = c >= 'a' && c <= 'z';
     if (upper || lower) {
@@ -72,7 +109,7 @@ void TextStats::add_text(std::string_view text) {
         if (previous >= 'a' && previous <= 'z' && upper) ++case_changes;
       }
       previous = static_cast<int>(c);
-      return;
+      continue;
     }
     if (c > 0xA9 && is_alphabetic(c)) {
       if ((c >= 0xC0 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF)) {
@@ -82,7 +119,7 @@ void TextStats::add_text(std::string_view text) {
       }
     }
     previous = -1;
-  });
+  }
 }
 
 double TextStats::english_similarity() const {
@@ -108,7 +145,10 @@ bool TextStats::looks_garbled() const {
   if (letters < 200) return false;
   if (other_letters > letters + accented) return false;
   if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return false;
-  const bool substituted = english_similarity() < 0.6 && sorted_similarity() >= 0.9;
+  // English letter frequencies say nothing of a text in which a quarter of
+  // the Latin letters carry diacritics (Polish, Czech, Vietnamese).
+  const bool diacritics = 4 * accented >= letters + accented;
+  const bool substituted = !diacritics && english_similarity() < 0.6 && sorted_similarity() >= 0.9;
   if (pairs < 100) return substituted;
   if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return true;
   return substituted;

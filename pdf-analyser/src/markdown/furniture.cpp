@@ -217,15 +217,27 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     if (!in_edge(l.page, l.y)) continue;
     for (const auto& it : l.items) run_pages[run_key(it)].insert(l.page);
   }
+  // A running head whose chapter title changes ("User Guide  Chapter 2 ..."):
+  // a run at the same place on most pages, and the whole line repeated at
+  // that height on other pages of the chapter.
+  std::map<std::pair<std::string, std::int32_t>, std::set<std::uint32_t>> line_pages;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.size() >= 2 && in_edge(lines[i].page, lines[i].y))
+      line_pages[{furniture_key(texts[i]), ykey(lines[i].y)}].insert(lines[i].page);
+  }
   std::set<std::size_t> removal;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
     if (l.items.size() < 2 || !in_edge(l.page, l.y) || protect.contains({l.page, ykey(l.y)}) ||
         text::char_count(texts[i]) > 100 || is_structural_line(text::trim(texts[i])))
       continue;
-    if (std::all_of(l.items.begin(), l.items.end(), [&](const TextItem& it) {
-          return text::trim(it.text).empty() || run_pages[run_key(it)].size() >= min_pages;
-        }))
+    const auto repeated = [&](const TextItem& it) {
+      return !text::trim(it.text).empty() && run_pages[run_key(it)].size() >= min_pages;
+    };
+    if (std::all_of(l.items.begin(), l.items.end(),
+                    [&](const TextItem& it) { return text::trim(it.text).empty() || repeated(it); }) ||
+        (std::any_of(l.items.begin(), l.items.end(), repeated) &&
+         line_pages[{furniture_key(texts[i]), ykey(l.y)}].size() >= 2))
       removal.insert(i);
   }
   if (single_keys.empty() && group_keys.empty() && removal.empty()) return lines;

@@ -53,6 +53,15 @@ TEST(RealText, LogosJoinAndBracketPiecesAreUnicode) {
   EXPECT_EQ(md.find("\xEF\xA3"), std::string::npos) << md;  // U+F8C0..U+F8FF
 }
 
+// A specimen sheet: rows of arrows and math symbols, Polish pangrams dense in
+// diacritics and a table of hexadecimal character codes are all text.
+TEST(RealText, SymbolsPangramsAndCodeTablesNeedNoOcr) {
+  const std::string md = convert("symbols.pdf");
+  for (const char* text : {"\u2194\u2194\u2194\u2194\u2194\u2194\u2194\u2194", "\u2200\u2203\u2200\u2203",
+                           "Za\u017C\u00F3\u0142\u0107", "x4A J", "xC9 \u00C9"})
+    EXPECT_NE(md.find(text), std::string::npos) << text << "\n" << md;
+}
+
 std::size_t count(const std::string& md, const std::string& what) {
   std::size_t n = 0;
   for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + 1)) ++n;
@@ -66,6 +75,17 @@ TEST(RealText, RepeatedBodyTextStaysRunningHeadGoes) {
   EXPECT_EQ(count(md, "Read every question before you start."), 3U) << md;
   EXPECT_EQ(count(md, "Physics exam, spring term"), 1U) << md;
   EXPECT_EQ(count(md, "Question "), 3U) << md;
+}
+
+// A running head that names the chapter changes from chapter to chapter and
+// is still a running head on every page.
+TEST(RealText, RunningHeadWithChapterTitlesGoes) {
+  const std::string md = convert("chapter_heads.pdf");
+  EXPECT_EQ(md.find("User Guide"), std::string::npos) << md;
+  EXPECT_EQ(md.find("Chapter "), std::string::npos) << md;
+  for (const char* line :
+       {"Line 1 of page 1 explains", "Line 12 of page 4 explains", "Line 6 of page 9 explains"})
+    EXPECT_NE(md.find(line), std::string::npos) << line << md;
 }
 
 // Beamer: titles in white on coloured bars are text, every frame title is a

@@ -5,6 +5,8 @@ standard_fonts.pdf: a contents page with spaced dot leaders and a page of
 Python in Courier, all in the non-embedded standard fonts.
 repeated_intro.pdf: an exam of three pages whose introduction paragraph is
 printed on every page under a short running head and above a page footer.
+chapter_heads.pdf: a guide of nine pages whose running head names the
+chapter ("User Guide" on the left, "Chapter 2 Paths and lines" on the right).
 Needs python3-reportlab: /usr/bin/python3 make_reportlab.py
 """
 import os
@@ -81,5 +83,26 @@ def repeated_intro():
     c.save()
 
 
+def chapter_heads():
+    c = canvas.Canvas(os.path.join(HERE, "chapter_heads.pdf"), pagesize=A4, invariant=1)
+    chapters = ["Introduction", "Paths and lines", "Fonts and text", "Page templates"]
+    pages = [1, 1, 1, 2, 2, 3, 3, 4, 4]
+    for n, ch in enumerate(pages, 1):
+        c.setFont("Times-Roman", 10)
+        c.drawString(72, H - 42, "User Guide")
+        c.drawRightString(W - 72, H - 42, f"Chapter {ch} {chapters[ch - 1]}")
+        c.line(72, H - 50, W - 72, H - 50)
+        c.setFont("Times-Roman", 11)
+        y = H - 100
+        for k in range(12):
+            c.drawString(72, y, f"Line {k + 1} of page {n} explains one more step of {chapters[ch - 1].lower()}.")
+            y -= 14
+        c.setFont("Times-Roman", 10)
+        c.drawCentredString(W / 2, 54, f"Page {n}")
+        c.showPage()
+    c.save()
+
+
 standard_fonts()
 repeated_intro()
+chapter_heads()
