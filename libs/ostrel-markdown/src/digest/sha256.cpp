@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define OSTREL_SHA_EXTENSIONS 1
 #endif
@@ -26,8 +27,14 @@ constexpr uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); 
 #ifdef OSTREL_SHA_EXTENSIONS
 // The processor's SHA instructions, four times the written-out rounds on the
 // font files the image caches hash whole.
+// Asked of cpuid itself: clang's __builtin_cpu_supports does not know "sha".
 bool have_sha_extensions() {
-  static const bool have = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  static const bool have = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1)) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & bit_SHA) != 0;
+  }();
   return have;
 }
 
