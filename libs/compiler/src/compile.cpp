@@ -131,6 +131,10 @@ std::expected<DiagramOutput, CompileError> compile_diagram(std::string_view sour
   return diagrams::compile_diagram_with(source, options, now, diagrams::default_dispatch_table());
 }
 
+std::string decode_character_references(std::string_view source) {
+  return text::decoded(protect_character_codes(source));
+}
+
 namespace diagrams {
 
 CompileResult compile_diagram_with(std::string_view source, std::string_view options_text, double now,

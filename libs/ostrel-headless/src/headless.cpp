@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "compiler/compiler.h"
 #include "diagram/diagram_images.h"
 #include "fonts/coverage.h"
 #include "fonts/system_fonts.h"
@@ -23,7 +24,7 @@ std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, c
   if (blocks.empty()) return {};
   std::string sources;
   for (const auto& block : blocks) sources += block.code;
-  const auto faces = fonts::load_document_faces(choice, {}, {}, fonts::distinct_code_points(sources));
+  const auto faces = fonts::load_document_faces(choice, {}, {}, diagram_code_points(sources));
   if (!faces) return {};
   return diagram::render_diagram_blocks(markdown, palette, *faces, 1.0f);
 }
@@ -41,6 +42,14 @@ std::vector<math::MathImage> render_document_math(std::string_view markdown, con
 }
 
 }  // namespace
+
+std::vector<char32_t> diagram_code_points(std::string_view sources) {
+  // A label may name a character by reference ("#9829;", "&hearts;") that
+  // the source itself never holds; the faces must draw it all the same.
+  std::string text(sources);
+  text += orvane::decode_character_references(sources);
+  return fonts::distinct_code_points(text);
+}
 
 FontSetup setup_fonts(const std::vector<std::string>& families) {
   FontSetup setup;

@@ -56,5 +56,16 @@ TEST(GlyphCoverage, CollectionWithADamagedFaceIsUnusable) {
   EXPECT_FALSE(parse_font_file(std::make_shared<const std::vector<uint8_t>>(16, uint8_t{7})));
 }
 
+TEST(GlyphCoverage, FontsTheSvgRendererCannotDrawWithAreUnparsable) {
+  // FreeType opens this Type 1 font and maps U+2665 to its glyph; the SVG
+  // renderer would draw a missing-glyph box in its place.
+  const Bytes type1 = read(std::string(OSTREL_HEADLESS_TEST_DATA) + "/heart.pfa");
+  ASSERT_GT(type1->size(), 1000u);
+  EXPECT_FALSE(parse_font_file(type1));
+  const FontFileFaces faces{type1, {FaceEntry{0, "TestHeart", "Test Heart"}}};
+  EXPECT_FALSE(build_face_coverage(faces, 0, {0x2665}));
+  EXPECT_EQ(face_has_glyph(faces, 0, 0x2665).kind, GlyphProbeKind::Unparsable);
+}
+
 }  // namespace
 }  // namespace ostrel::headless::fonts

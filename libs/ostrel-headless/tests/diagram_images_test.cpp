@@ -97,6 +97,37 @@ TEST(DiagramImages, CharacterNoFontDrawsLeavesTheDocumentWithoutDiagrams) {
   EXPECT_TRUE(render_embedded_assets(doc, palette_of("nord"), preview_fonts()).images.empty());
 }
 
+TEST(DiagramImages, CharacterReferencesAreAskedOfTheFonts) {
+  const struct {
+    const char* source;
+    std::vector<char32_t> added;  // beyond the source's own characters
+  } cases[] = {
+      {"a #9829;", {0x2665}},
+      {"a #hearts;", {0x2665}},
+      {"a &hearts; &amp;", {0x2665}},
+      {"#foo; &bogus; #;", {}},  // nothing a label would decode
+  };
+  for (const auto& c : cases) {
+    const std::vector<char32_t> own = fonts::distinct_code_points(c.source);
+    std::vector<char32_t> expected = own;
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(diagram_code_points(c.source), expected) << c.source;
+  }
+}
+
+TEST(DiagramImages, ReferencedCharacterTheMonospaceFaceLacksIsDrawnByAFallback) {
+  // Latin Modern Mono has no heart; the source names it only by reference.
+  const FontChoice lm{"sans-serif",        "serif", "Latin Modern Mono", "sans-serif", "serif",
+                      "Latin Modern Mono", 0};
+  auto lm_faces = fonts::load_class_faces(lm, fonts::FamilyClass::Mono, {U'a'});
+  if (!testing::have_fonts() || !lm_faces || lm_faces->front().family != "Latin Modern Mono" ||
+      fonts::face_has_glyph(*lm_faces->front().file, lm_faces->front().index, 0x2665).has_glyph)
+    GTEST_SKIP() << "fonts missing";
+  const auto assets =
+      render_embedded_assets(fenced("mindmap\n  root\n    a #9829;\n"), palette_of("nord"), lm);
+  EXPECT_EQ(assets.images.size(), 1u);
+}
+
 // Fills the cache with stand-in images of the given size under the keys that
 // these sources get, so the budget is exercised without huge drawings. The
 // block after the one that no longer fits is a real diagram: it is never

@@ -69,4 +69,9 @@ struct DiagramOptions {
 std::expected<DiagramOutput, CompileError> compile_diagram(std::string_view source, std::string_view options,
                                                            double now);
 
+// The source with every character reference that labels decode (HTML ones
+// and the "#name;" form) replaced by its character: the text whose
+// characters a diagram of it may draw.
+std::string decode_character_references(std::string_view source);
+
 }  // namespace orvane

@@ -34,6 +34,12 @@ class Face {
     if (lib == nullptr ||
         FT_New_Memory_Face(lib, bytes.data(), static_cast<FT_Long>(bytes.size()), index, &face_) != 0)
       face_ = nullptr;
+    // FreeType also opens Type 1, bitmap and other non-OpenType formats,
+    // which the SVG renderer cannot draw with: those count as unparsable.
+    if (face_ && !FT_IS_SFNT(face_)) {
+      FT_Done_Face(face_);
+      face_ = nullptr;
+    }
     // Only Unicode maps answer: FreeType selects one when the font has it.
     if (face_ && (face_->charmap == nullptr || face_->charmap->encoding != FT_ENCODING_UNICODE)) {
       if (FT_Select_Charmap(face_, FT_ENCODING_UNICODE) != 0) unicode_ = false;
