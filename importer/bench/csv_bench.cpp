@@ -92,6 +92,24 @@ void BM_CsvWideToMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvWideToMarkdown)->Arg(20000)->Arg(80000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// One quoted field of many megabytes: its text should be copied a bounded
+// number of times (peak memory under /usr/bin/time -v shows it).
+void BM_CsvOneHugeField(benchmark::State& state) {
+  std::string csv = "name,notes\nalpha,\"";
+  const auto bytes_wanted = static_cast<std::size_t>(state.range(0));
+  csv.reserve(bytes_wanted + 64);
+  while (csv.size() < bytes_wanted) csv += "word ";
+  csv += "\"\nbeta,short\n";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
+  for (auto _ : state) {
+    auto md = folivex::to_markdown_bytes(bytes, static_cast<uint8_t>(folivex::InputFormat::Csv));
+    if (!md) state.SkipWithError("conversion failed");
+    benchmark::DoNotOptimize(md);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(csv.size()));
+}
+BENCHMARK(BM_CsvOneHugeField)->Arg(200 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 // main() comes from the module's other benchmark file (one bench program per module).

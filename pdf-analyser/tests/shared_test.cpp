@@ -1,7 +1,10 @@
 // The shared small computations.
 #include <gtest/gtest.h>
 
-#include "lib/shared.h"
+#include "lib/shared_fonts.h"
+#include "lib/shared_markdown.h"
+#include "lib/shared_tables.h"
+#include "lib/shared_text.h"
 
 namespace pagesift {
 namespace {
@@ -36,7 +39,7 @@ TEST(SharedComputations, TableCells) {
   EXPECT_TRUE(all_cells_short_numbers({}));
   EXPECT_TRUE(all_strings_short({std::string(240, 'a')}));
   EXPECT_FALSE(all_strings_short({std::string(241, 'a')}));
-  EXPECT_EQ(rect_table_iter_helper({{{"a"}, {"a", "b", "c"}}, {{"a", "b"}}}), 3u);
+  EXPECT_EQ(widest_row({{{"a"}, {"a", "b", "c"}}, {{"a", "b"}}}), 3u);
 }
 
 TEST(SharedComputations, ItemExtentsSkipNaN) {
@@ -58,8 +61,8 @@ TEST(SharedComputations, ItemExtentsSkipNaN) {
   narrow.font_size = 10;  // width unknown: 4 × 10 × 0.5 = 20
   EXPECT_EQ(min_y_clear_of_x({narrow}, 100, 10), std::numeric_limits<float>::infinity());
   EXPECT_EQ(min_y_clear_of_x({narrow}, 100, 20), 10.0f);
-  EXPECT_TRUE(float_triplet_scan({{5, 0, 10}}, 0, 10, 0, 10, {}));
-  EXPECT_FALSE(float_triplet_scan({{5, 0, 10}}, 0, 10, 0, 10, {{5, 0, 10}}));
+  EXPECT_TRUE(untaken_rule_within({{5, 0, 10}}, 0, 10, 0, 10, {}));
+  EXPECT_FALSE(untaken_rule_within({{5, 0, 10}}, 0, 10, 0, 10, {{5, 0, 10}}));
 }
 
 }  // namespace

@@ -44,6 +44,22 @@ std::string lower(std::string_view s) {
 
 std::string norm(std::string_view s) { return lower(text::trim(s)); }
 
+// Whether norm(s) is `normed`, without building norm(s): a long cell stops
+// at its first difference instead of being copied.
+bool norm_equals(std::string_view s, std::string_view normed) {
+  s = text::trim(s);
+  std::string piece;
+  std::size_t pos = 0;
+  std::size_t at = 0;
+  while (pos < s.size()) {
+    piece.clear();
+    text::append_lower(piece, text::next_char(s, pos));
+    if (normed.compare(at, piece.size(), piece) != 0) return false;
+    at += piece.size();
+  }
+  return at == normed.size();
+}
+
 }  // namespace
 
 std::size_t count_numeric_parts(std::string_view text, std::string_view separators) {
@@ -80,16 +96,25 @@ CellValueKind classify_cell_value(std::string_view raw) {
     std::string cleaned;
     std::size_t pos = 0;
     bool digit = false;
+    bool decimal_chars = true;
     while (pos < n.size()) {
       const char32_t c = text::next_char(n, pos);
       if (c == ' ' || c == ',' || c == '_' || c == 0xA0) continue;
       if (text::is_ascii_digit(c)) digit = true;
+      // No other character can be part of a decimal: a long text stops here
+      // instead of being copied whole.
+      if (!text::is_ascii_digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+        decimal_chars = false;
+        break;
+      }
       text::append_utf8(cleaned, c);
     }
-    if (digit && parses_as_decimal(cleaned)) return CellValueKind::Number;
+    if (decimal_chars && digit && parses_as_decimal(cleaned)) return CellValueKind::Number;
   }
-  const std::string low = text::ascii_lower(t);
-  if (low == "yes" || low == "no" || low == "true" || low == "false") return CellValueKind::Boolean;
+  if (t.size() <= 5) {
+    const std::string low = text::ascii_lower(t);
+    if (low == "yes" || low == "no" || low == "true" || low == "false") return CellValueKind::Boolean;
+  }
   const std::size_t split = t.find_first_of("T ");
   std::string_view date = t;
   std::optional<std::string_view> time;
@@ -212,7 +237,7 @@ std::size_t header_row_count(const std::vector<TableRow>& rows, std::size_t decl
     } else {
       const std::string h = norm(header[col]);
       for (std::string_view v : values) {
-        if (norm(v) == h) {
+        if (norm_equals(v, h)) {
           repeat = true;
           break;
         }

@@ -109,22 +109,27 @@ struct PagesResult {
   std::vector<PageDiagnosis> page_diagnoses;
 };
 
-enum class PdfErrorKind : std::uint8_t { Io, Parse, Encrypted, InvalidStructure, NotPdf };
+enum class PdfErrorKind : std::uint8_t { Io, Parse, Encrypted, InvalidStructure, NotPdf, ResourceLimit };
 
-// The analyser's one error. `message` is the payload of Io, Parse and NotPdf.
+// The analyser's one error. `message` is the payload of Io, Parse and NotPdf,
+// and the detail of ResourceLimit, whose `limit` names the limit (static text).
 struct PdfError {
   PdfErrorKind kind = PdfErrorKind::Parse;
   std::string message;
+  std::string_view limit;
 
-  static PdfError io(std::string m) { return {PdfErrorKind::Io, std::move(m)}; }
-  static PdfError parse(std::string m) { return {PdfErrorKind::Parse, std::move(m)}; }
-  static PdfError encrypted() { return {PdfErrorKind::Encrypted, {}}; }
-  static PdfError invalid_structure() { return {PdfErrorKind::InvalidStructure, {}}; }
-  static PdfError not_pdf(std::string m) { return {PdfErrorKind::NotPdf, std::move(m)}; }
+  static PdfError io(std::string m) { return {PdfErrorKind::Io, std::move(m), {}}; }
+  static PdfError parse(std::string m) { return {PdfErrorKind::Parse, std::move(m), {}}; }
+  static PdfError encrypted() { return {PdfErrorKind::Encrypted, {}, {}}; }
+  static PdfError invalid_structure() { return {PdfErrorKind::InvalidStructure, {}, {}}; }
+  static PdfError not_pdf(std::string m) { return {PdfErrorKind::NotPdf, std::move(m), {}}; }
+  static PdfError resource_limit(std::string_view limit, std::string detail) {
+    return {PdfErrorKind::ResourceLimit, std::move(detail), limit};
+  }
 };
 
 // "IO error: …", "PDF parsing error: …", "PDF is encrypted", "Invalid PDF
-// structure", "Not a PDF: …".
+// structure", "Not a PDF: …", "PDF resource limit exceeded (…): …".
 std::string display(const PdfError& error);
 
 // Whether the bytes can be a PDF at all; names what they look like otherwise.

@@ -374,6 +374,7 @@ class Scanner {
         } else if (!in_array_) {
           // Copy: the operator may push a frame and move the lexer's storage.
           const std::string op(t);
+          if (f.page_level) ++scan_.page_operators;
           operate(op);
           operands_.clear();
         }
@@ -1072,6 +1073,7 @@ ContentScan scan_page_content(const object::Document&, const Object& page, Shown
   auto content = page_content(page, kPageContentLimit);
   if (!content) {
     scan.incomplete = true;
+    scan.content_over_limit = true;
     return scan;
   }
   Scanner scanner(scan, shown, font_names, true);

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "detector/content_scan.h"
 #include "detector/sfnt_cmap.h"
+#include "extractor/content_decode.h"
 #include "extractor/text_string.h"
 #include "tounicode/cmap.h"
 
@@ -344,6 +345,14 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   e.hidden_text_ops = scan.hidden_text_ops;
   e.form_bytes = scan.form_bytes;
   e.form_bytes_exceeded = scan.form_bytes_exceeded;
+  // The extractor reads the same content under the same limits.
+  if (scan.content_over_limit) {
+    e.limit = LimitHit{0, kContentBytesLimit,
+                       fmt::format("content stream exceeds {} decompressed bytes", kPageContentLimit)};
+  } else if (scan.page_operators > extractor::kMaxOperations) {
+    e.limit = LimitHit{0, kOperationsLimit,
+                       fmt::format("content stream exceeds {} operations", extractor::kMaxOperations)};
+  }
   ScanCounters counters = scan.counters;
 
   const double area = scan.page_box.width() * scan.page_box.height();
@@ -476,7 +485,15 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
   std::uint32_t over_budget = 0;
   const auto examine = [&](std::uint32_t p) -> const PageEvidence& {
     auto it = evidence.find(p);
-    if (it == evidence.end()) it = evidence.emplace(p, scan_page_resources(document, tree[p - 1])).first;
+    if (it == evidence.end()) {
+      it = evidence.emplace(p, scan_page_resources(document, tree[p - 1])).first;
+      if (it->second.limit) {
+        LimitHit hit = *it->second.limit;
+        hit.page = p;
+        hit.detail = fmt::format("page {}: {}", p, hit.detail);
+        r.limit_hits.push_back(std::move(hit));
+      }
+    }
     return it->second;
   };
 
@@ -646,6 +663,7 @@ Detection to_detection(DetectionResult r) {
   d.modification_date = std::move(r.modification_date);
   d.pages_needing_ocr = std::move(r.pages_needing_ocr);
   d.flags = std::move(r.page_flags);
+  d.limit_hits = std::move(r.limit_hits);
   return d;
 }
 

@@ -18,6 +18,7 @@
 namespace pagesift::detector {
 
 struct PageEvidence {
+  std::optional<LimitHit> limit;  // a limit that keeps the page's text from extraction
   std::uint32_t text_ops = 0;
   std::uint32_t executed_text_ops = 0;
   std::uint32_t hidden_text_ops = 0;
@@ -56,6 +57,7 @@ struct DetectionResult {
   float confidence = 0;
   bool ocr_recommended = false;
   PdfType pdf_type = PdfType::TextBased;
+  std::vector<LimitHit> limit_hits;
 };
 
 DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t page_count,

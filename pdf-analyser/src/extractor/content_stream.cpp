@@ -1434,7 +1434,11 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
   if (decoded.kind == DecodedKind::TooManyOperations) {
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} operations", page_number,
                      kMaxOperations));
-    return PageRun{};
+    PageRun empty;
+    empty.limit =
+        LimitHit{page_number, kOperationsLimit,
+                 fmt::format("page {}: content stream exceeds {} operations", page_number, kMaxOperations)};
+    return empty;
   }
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
   Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
@@ -1458,7 +1462,11 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   if (!content) {
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
                      page_number, kMaxContentBytes, content.error()));
-    return PageRun{};
+    PageRun empty;
+    empty.limit = LimitHit{
+        page_number, kContentBytesLimit,
+        fmt::format("page {}: content stream exceeds {} decompressed bytes", page_number, kMaxContentBytes)};
+    return empty;
   }
   return run_bytes(&document, *content, std::move(resources), page_number, options, fonts, budget,
                    document_fonts);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "extractor/geometry.h"
 #include "extractor/page_fonts.h"
 #include "extractor/text_item.h"
+#include "lib/resource_limits.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
 
@@ -64,6 +66,7 @@ struct PageRun {
   bool logical_order = false;         // right-to-left texts were put into reading order
   std::vector<FontUsage> font_usage;  // only when the options ask for it
   std::vector<std::string> usage_fonts;
+  std::optional<LimitHit> limit;  // set when a limit left the page empty
 };
 
 // Nesting caps of the state stacks (q, marked content); deeper pushes are

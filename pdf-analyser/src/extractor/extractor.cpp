@@ -264,6 +264,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));
       continue;
     }
+    if (run->limit) ex.limit_hits.push_back(std::move(*run->limit));
     const std::uint32_t code = run->rotation;
     if (code != 0) result.page_rotations[number] = code;
     const PageBox box = page_box(page);

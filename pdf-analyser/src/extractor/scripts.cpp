@@ -251,7 +251,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
     for (std::size_t i : rec.members) {
       joined += items[i].text;
       mark = mark || items[i].script_mark;
-      same_marks = same_marks && items[i].struck == b.struck &&
+      same_marks = same_marks && items[i].crossed_by_rule == b.crossed_by_rule &&
                    (items[i].underline == b.underline || (b.underline && !items[i].underline));
       for (char32_t c : chars_of(items[i].text)) {
         ++count;

@@ -36,13 +36,14 @@ struct TextItem {
   std::uint32_t page = 1;
   float script_offset = 0;  // above 0 superscript, below 0 subscript
   std::optional<std::uint8_t> render_mode;
-  bool advance_known = true;
-  bool script_mark = false;
+  bool advance_known = true;  // the run's width came from glyph advances
+  bool script_mark = false;   // the run was set as a sub- or superscript
   bool bold = false;
   bool italic = false;
-  bool underline = false;
-  bool struck = false;
-  bool strikethrough = false;
+  bool underline = false;        // a rule runs just under the run
+  bool crossed_by_rule = false;  // a rule crosses the run's middle
+  bool strikethrough = false;    // that rule also passed the strike-through test
+
   std::uint8_t monospace = 2;  // 0 proportional, 1 monospaced, 2 unknown
   std::optional<std::uint8_t> bold_source;
 };

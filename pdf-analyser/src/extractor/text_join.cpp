@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "lib/shared.h"
+#include "lib/shared_text.h"
 
 namespace pagesift {
 namespace {

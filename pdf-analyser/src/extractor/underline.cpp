@@ -516,7 +516,7 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
     items[i].underline = items[i].underline || underline[i];
-    items[i].struck = items[i].struck || struck[i];
+    items[i].crossed_by_rule = items[i].crossed_by_rule || struck[i];
     items[i].strikethrough = items[i].strikethrough || strike[i];
   }
 }

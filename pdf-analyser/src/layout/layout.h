@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "lib/services.h"
-#include "lib/shared.h"
+#include "lib/shared_markdown.h"
+#include "lib/shared_text.h"
+#include "lib/text_line.h"
 
 namespace pagesift::layout {
 
@@ -35,7 +37,7 @@ bool is_page_number_token(std::string_view text);
 // the pages to be extracted again (the selection as the second page set).
 std::expected<Extraction, PdfError> extract_items_with_retry(
     Services& services, const object::Document& document, const FontTable& fonts,
-    const std::optional<std::set<std::uint32_t>>& selection, bool flag, std::size_t page_count);
+    const std::optional<std::set<std::uint32_t>>& selection, bool layout, std::size_t page_count);
 
 // Columns.
 using ColumnBounds = std::vector<std::pair<float, float>>;

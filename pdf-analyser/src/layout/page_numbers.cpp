@@ -439,8 +439,8 @@ StrippedItems strip_page_numbers(std::vector<TextItem> items, std::size_t page_c
 
 std::expected<Extraction, PdfError> extract_items_with_retry(
     Services& services, const object::Document& document, const FontTable& fonts,
-    const std::optional<std::set<std::uint32_t>>& selection, bool flag, std::size_t page_count) {
-  const ExtractSwitches switches{600, false, flag};
+    const std::optional<std::set<std::uint32_t>>& selection, bool layout, std::size_t page_count) {
+  const ExtractSwitches switches{600, false, layout};
   if (!selection) return services.extract_text_items(document, fonts, std::nullopt, switches, nullptr);
   auto first = services.extract_text_items(document, fonts, *selection, switches, nullptr);
   if (!first) return first;

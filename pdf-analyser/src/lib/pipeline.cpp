@@ -44,6 +44,17 @@ std::uint64_t elapsed_ms(Clock::time_point start) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// A limit that left a page without its text, when that page would otherwise
+// go to OCR or the document would end without text: the failure is the limit.
+std::optional<PdfError> limit_failure(const std::vector<LimitHit>& hits,
+                                      const std::vector<std::uint32_t>& ocr_pages, bool no_text) {
+  for (const LimitHit& hit : hits) {
+    if (no_text || std::find(ocr_pages.begin(), ocr_pages.end(), hit.page) != ocr_pages.end())
+      return PdfError::resource_limit(hit.limit, hit.detail);
+  }
+  return std::nullopt;
+}
+
 void copy_info(PdfResult& r, Detection& d) {
   r.title = std::move(d.title);
   r.author = std::move(d.author);
@@ -77,6 +88,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   // 2. Nothing to extract.
   if (options.mode == ProcessMode::DetectOnly || detection.pdf_type == PdfType::Scanned ||
       detection.pdf_type == PdfType::ImageBased) {
+    if (options.mode != ProcessMode::DetectOnly) {
+      if (auto failure = limit_failure(detection.limit_hits, detection.pages_needing_ocr, false))
+        return std::unexpected(std::move(*failure));
+    }
     result.pages_needing_ocr = std::move(detection.pages_needing_ocr);
     result.page_diagnoses = diagnoses_from(detection.flags);
     copy_info(result, detection);
@@ -258,6 +273,14 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     markdown.reset();
     if (logging)
       debug(fmt::format("all {} pages have gid-encoded fonts — suppressing markdown output", page_count));
+  }
+
+  // A limit, not OCR, is the reason for pages it left empty.
+  {
+    std::vector<LimitHit> hits = std::move(detection.limit_hits);
+    for (LimitHit& hit : extraction.limit_hits) hits.push_back(std::move(hit));
+    const bool no_text = options.mode != ProcessMode::Analyze && (!markdown || is_blank(*markdown));
+    if (auto failure = limit_failure(hits, ocr_pages, no_text)) return std::unexpected(std::move(*failure));
   }
 
   // 17. Result.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extractor/text_item.h"
+#include "lib/resource_limits.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
 #include "structure_tree/tree.h"
@@ -36,6 +37,7 @@ struct Extraction {
   std::set<std::uint32_t> gid_pages;  // glyph-id encoded fonts without a Unicode mapping
   std::vector<std::pair<std::string, std::array<std::uint32_t, 3>>> font_counters;  // by font name
   std::map<std::uint32_t, float> line_values;  // per-page gap factors, handed to the writer's lines
+  std::vector<LimitHit> limit_hits;            // pages left without their text by a limit
 };
 
 struct Detection {
@@ -45,6 +47,7 @@ struct Detection {
       modification_date;
   std::vector<std::uint32_t> pages_needing_ocr;
   PageFlags flags;
+  std::vector<LimitHit> limit_hits;  // pages whose content a limit kept from the scan
 };
 
 struct PageScan {

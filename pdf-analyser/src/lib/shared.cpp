@@ -1,4 +1,7 @@
-#include "lib/shared.h"
+#include "lib/shared_fonts.h"
+#include "lib/shared_markdown.h"
+#include "lib/shared_tables.h"
+#include "lib/shared_text.h"
 
 #include <unicode/uchar.h>
 
@@ -92,14 +95,14 @@ float min_y_clear_of_x(const std::vector<TextItem>& items, float limit, float x)
   return best;
 }
 
-bool markdown_item_scan_a(const std::vector<std::size_t>& line_indices, const std::vector<TextLine>& lines,
-                          float size) {
+bool any_line_clearly_larger(const std::vector<std::size_t>& line_indices, const std::vector<TextLine>& lines,
+                             float size) {
   return std::any_of(line_indices.begin(), line_indices.end(),
                      [&](std::size_t i) { return i < lines.size() && largest_size(lines[i]) > 1.2f * size; });
 }
 
-bool markdown_item_scan_b(const std::vector<std::size_t>& line_indices, const std::vector<TextLine>& lines,
-                          float size) {
+bool any_line_nearly_as_large(const std::vector<std::size_t>& line_indices,
+                              const std::vector<TextLine>& lines, float size) {
   return std::any_of(line_indices.begin(), line_indices.end(), [&](std::size_t i) {
     return i < lines.size() && largest_size(lines[i]) >= 0.98f * size;
   });
@@ -199,11 +202,11 @@ bool all_strings_short(const std::vector<std::string>& texts) {
                      [](const std::string& t) { return chars_of(t).size() < 241; });
 }
 
-bool float_triplet_scan(const std::vector<Triplet>& candidates, float b0, float b1, float b2, float b3,
-                        const std::vector<Triplet>& taken) {
+bool untaken_rule_within(const std::vector<VerticalRule>& candidates, float x_min, float x_max, float y_min,
+                         float y_max, const std::vector<VerticalRule>& taken) {
   for (const auto& c : candidates) {
-    if (!(c.x >= b0 - 2 && c.x <= b1 + 2 && c.y2 >= b2 - 6 && c.y1 <= b3 + 6)) continue;
-    const bool already = std::any_of(taken.begin(), taken.end(), [&](const Triplet& t) {
+    if (!(c.x >= x_min - 2 && c.x <= x_max + 2 && c.y2 >= y_min - 6 && c.y1 <= y_max + 6)) continue;
+    const bool already = std::any_of(taken.begin(), taken.end(), [&](const VerticalRule& t) {
       return t.x == c.x && t.y1 == c.y1 && t.y2 == c.y2;
     });
     if (!already) return true;
@@ -227,7 +230,7 @@ float heuristic_table_metric(const std::vector<std::vector<TextItem>>& rows, con
   return best;
 }
 
-std::size_t rect_table_iter_helper(const std::vector<CellRows>& row_lists) {
+std::size_t widest_row(const std::vector<CellRows>& row_lists) {
   std::size_t most = 0;
   for (const auto& rows : row_lists) {
     for (const auto& row : rows) most = std::max(most, row.size());

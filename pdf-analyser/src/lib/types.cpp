@@ -87,6 +87,8 @@ std::string display(const PdfError& error) {
       return "Invalid PDF structure";
     case PdfErrorKind::NotPdf:
       return fmt::format("Not a PDF: {}", error.message);
+    case PdfErrorKind::ResourceLimit:
+      return fmt::format("PDF resource limit exceeded ({}): {}", error.limit, error.message);
   }
   return "PDF parsing error";
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "lib/services.h"
-#include "lib/shared.h"
+#include "lib/shared_markdown.h"
+#include "lib/shared_tables.h"
+#include "lib/text_line.h"
 #include "markdown/page_bands.h"
 #include "structure_tree/tree.h"
 

@@ -3,7 +3,7 @@
 // optionally emphasis and decoration spans.
 #include <string>
 
-#include "lib/shared.h"
+#include "lib/text_line.h"
 
 namespace pagesift::markdown {
 

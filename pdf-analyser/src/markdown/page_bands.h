@@ -14,7 +14,7 @@
 
 #include "layout/layout.h"
 #include "lib/services.h"
-#include "lib/shared.h"
+#include "lib/text_line.h"
 
 namespace pagesift::markdown {
 

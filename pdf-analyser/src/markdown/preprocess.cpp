@@ -226,7 +226,7 @@ bool merge_step_disabled() {
   return v != nullptr && ostrel::base::is_valid_utf8(v);
 }
 
-std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float b, float T) {
+std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float body, float threshold) {
   // Lines by page, so the neighbour test looks at one page only.
   std::map<std::uint32_t, std::vector<std::size_t>> by_page;
   for (std::size_t i = 0; i < lines.size(); ++i) by_page[lines[i].page].push_back(i);
@@ -240,12 +240,12 @@ std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float b, floa
   std::vector<TextLine> out;
   std::size_t i = 0;
   while (i < lines.size()) {
-    if (!bold_body_line(lines[i], b)) {
+    if (!bold_body_line(lines[i], body)) {
       out.push_back(std::move(lines[i]));
       ++i;
       continue;
     }
-    const std::size_t e = run_end(lines, i, b, T);
+    const std::size_t e = run_end(lines, i, body, threshold);
     const std::size_t n = e - i;
     std::size_t words = 0;
     for (std::size_t k = i; k < e; ++k) words += text::word_count(plain_text(lines[k]));
@@ -258,8 +258,8 @@ std::vector<TextLine> merge_bold_runs(std::vector<TextLine> lines, float b, floa
         const auto& X = extents[k];
         const bool overlaps = E.second > X.first && E.first < X.second;
         if (!overlaps) continue;
-        if (lines[k].y > lines[i].y && lines[k].y - lines[i].y <= T) above = true;
-        if (lines[k].y < lines[e - 1].y && lines[e - 1].y - lines[k].y <= T) below = true;
+        if (lines[k].y > lines[i].y && lines[k].y - lines[i].y <= threshold) above = true;
+        if (lines[k].y < lines[e - 1].y && lines[e - 1].y - lines[k].y <= threshold) below = true;
       }
       const bool numbered = is_numbered_subheading(plain_text(lines[i]));
       merge = above ? numbered : (!below || numbered);

@@ -513,12 +513,108 @@ bool Document::is_encrypted() const noexcept {
   }
 }
 
+void Document::mend_objects_on_read() noexcept {
+  try {
+    impl_->qpdf->setAttemptRecovery(true);
+  } catch (...) {
+  }
+}
+
 namespace {
+
+// Deeper values are written as null when an object is read again below.
+constexpr int kNestingLimit = 256;
+constexpr std::size_t kRereadTextLimit = 16'777'216;
+
+// The text of the object at `offset` after its "N G obj" header, up to its
+// "endobj", with every value nested deeper than kNestingLimit written as null.
+// None for a stream, a missing header or end, or an object nested no deeper.
+std::optional<std::string> flattened_object_text(std::string_view file, std::uint64_t offset) {
+  if (offset >= file.size()) return std::nullopt;
+  std::string_view text = file.substr(offset, kRereadTextLimit);
+  const std::size_t header = text.substr(0, 64).find("obj");
+  if (header == std::string_view::npos) return std::nullopt;
+  std::string out;
+  int depth = 0;
+  int skipping = 0;  // depth of the value being dropped, 0 when copying
+  bool flattened = false;
+  std::size_t i = header + 3;
+  const auto emit = [&](std::string_view piece) {
+    if (skipping == 0) out += piece;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '%') {
+      const std::size_t eol = text.find_first_of("\r\n", i);
+      i = eol == std::string_view::npos ? text.size() : eol;
+    } else if (c == '(') {
+      const std::size_t start = i;
+      int parens = 0;
+      for (; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '(') {
+          ++parens;
+        } else if (text[i] == ')' && --parens == 0) {
+          ++i;
+          break;
+        }
+      }
+      emit(text.substr(start, i - start));
+    } else if (c == '<' && i + 1 < text.size() && text[i + 1] != '<') {
+      const std::size_t close = text.find('>', i);
+      const std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+      emit(text.substr(i, end - i));
+      i = end;
+    } else if (c == '[' || (c == '<' && i + 1 < text.size())) {
+      const std::size_t len = c == '[' ? 1 : 2;
+      ++depth;
+      if (skipping == 0 && depth > kNestingLimit) {
+        skipping = depth;
+        flattened = true;
+        out += " null ";
+      }
+      emit(text.substr(i, len));
+      i += len;
+    } else if (c == ']' || (c == '>' && i + 1 < text.size() && text[i + 1] == '>')) {
+      const std::size_t len = c == ']' ? 1 : 2;
+      emit(text.substr(i, len));
+      if (skipping == depth) skipping = 0;
+      depth = std::max(depth - 1, 0);
+      i += len;
+    } else if (depth == 0 && text.compare(i, 6, "endobj") == 0) {
+      if (!flattened) return std::nullopt;
+      return out;
+    } else if (depth == 0 && text.compare(i, 6, "stream") == 0) {
+      return std::nullopt;
+    } else {
+      emit(text.substr(i, 1));
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+// An object the reader refused, read again with its too-deep values as null:
+// a page with a broken key that nothing uses keeps its other keys.
+QPDFObjectHandle reread_flattened(Document::Impl& d, QPDFObjectHandle node) {
+  if (!node.isIndirect() || !d.xref) return node;
+  const ObjectId id = id_of(node.getObjGen());
+  const auto it = std::lower_bound(d.xref->begin(), d.xref->end(), id,
+                                   [](const XrefEntry& e, const ObjectId& key) { return e.id < key; });
+  if (it == d.xref->end() || it->id != id || it->kind != XrefKind::InFile) return node;
+  const auto text = flattened_object_text(*d.bytes, it->offset);
+  if (!text) return node;
+  QPDFObjectHandle parsed = QPDFObjectHandle::parse(d.qpdf.get(), *text, "object read again");
+  d.qpdf->replaceObject(node.getObjGen(), parsed);
+  return d.qpdf->getObject(node.getObjGen());
+}
 
 // The page tree's leaves in order. The reader's own enumeration recurses as
 // deep as the tree nests, so the walk is done here with an explicit stack; a
 // node met twice (a cycle, or a shared kid) is not walked again.
-std::vector<QPDFObjectHandle> walk_pages(QPDF& q) {
+std::vector<QPDFObjectHandle> walk_pages(Document::Impl& d) {
+  QPDF& q = *d.qpdf;
   std::vector<QPDFObjectHandle> out;
   std::set<QPDFObjGen> seen;
   std::vector<QPDFObjectHandle> stack;
@@ -527,6 +623,13 @@ std::vector<QPDFObjectHandle> walk_pages(QPDF& q) {
     QPDFObjectHandle node = stack.back();
     stack.pop_back();
     try {
+      bool unreadable = false;
+      try {
+        unreadable = node.isNull();
+      } catch (...) {
+        unreadable = true;
+      }
+      if (unreadable) node = reread_flattened(d, node);
       if (!node.isDictionary()) continue;
       if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
       QPDFObjectHandle kids = node.getKey("/Kids");
@@ -549,7 +652,7 @@ std::vector<QPDFObjectHandle> walk_pages(QPDF& q) {
 std::vector<ObjectId> Document::pages() const noexcept {
   std::vector<ObjectId> out;
   try {
-    if (!impl_->pages) impl_->pages = walk_pages(*impl_->qpdf);
+    if (!impl_->pages) impl_->pages = walk_pages(*impl_);
     for (const QPDFObjectHandle& p : *impl_->pages) out.push_back(id_of(p.getObjGen()));
   } catch (...) {
     out.clear();
@@ -559,7 +662,7 @@ std::vector<ObjectId> Document::pages() const noexcept {
 
 Object Document::page(std::uint32_t page_number) const noexcept {
   try {
-    if (!impl_->pages) impl_->pages = walk_pages(*impl_->qpdf);
+    if (!impl_->pages) impl_->pages = walk_pages(*impl_);
     const auto& all = *impl_->pages;
     if (page_number == 0 || page_number > all.size()) return {};
     return ObjectAccess::wrap(all[page_number - 1]);

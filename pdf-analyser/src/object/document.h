@@ -154,6 +154,10 @@ class Document {
   Document& operator=(Document&&) noexcept;
 
   bool is_encrypted() const noexcept;
+  // From now on the reader mends objects as it reads them (a stream whose
+  // /Length is wrong is cut at its "endstream"). Loading itself stays strict,
+  // so that the container repairs get their chance first.
+  void mend_objects_on_read() noexcept;
   // Page objects in page-tree order (page number = index + 1); empty when the
   // page tree cannot be read.
   std::vector<ObjectId> pages() const noexcept;

@@ -14,9 +14,9 @@ std::vector<Table> detect_heuristic_tables(const std::vector<TextItem>& items, b
   // Where the two underline flags disagree, only the strict one counts.
   std::optional<std::vector<TextItem>> copy;
   if (std::any_of(items.begin(), items.end(),
-                  [](const TextItem& t) { return heur::underlined(t) != heur::underlined_strict(t); })) {
+                  [](const TextItem& t) { return heur::crossed_by_rule(t) != heur::struck_through(t); })) {
     copy = items;
-    for (auto& t : *copy) heur::set_underlined(t, heur::underlined_strict(t));
+    for (auto& t : *copy) heur::set_crossed_by_rule(t, heur::struck_through(t));
   }
   const auto& page = copy ? *copy : items;
 

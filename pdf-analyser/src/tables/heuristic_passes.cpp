@@ -196,7 +196,8 @@ void recover_header_row(Table& table, const std::vector<TextItem>& prepared, flo
   std::vector<std::size_t> cands;
   for (std::size_t i = 0; i < prepared.size(); ++i) {
     const auto& it = prepared[i];
-    if (!heur::underlined(it) && it.font_size > 0.9f * body_font_size && top < it.y && it.y <= top + pitch) {
+    if (!heur::crossed_by_rule(it) && it.font_size > 0.9f * body_font_size && top < it.y &&
+        it.y <= top + pitch) {
       cands.push_back(i);
     }
   }

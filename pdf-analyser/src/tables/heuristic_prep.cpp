@@ -60,7 +60,7 @@ bool qualifies(const std::vector<const TextItem*>& run, bool wide) {
 }
 
 unsigned flag_pair(const TextItem& t) {
-  return (heur::underline_mark(t) ? 2u : 0u) | (heur::underlined(t) ? 1u : 0u);
+  return (heur::underline_mark(t) ? 2u : 0u) | (heur::crossed_by_rule(t) ? 1u : 0u);
 }
 
 bool is_numeric_token(std::string_view t) {
@@ -117,7 +117,7 @@ ItemEligibility underline_eligibility(const std::vector<TextItem>& items, float 
   ItemEligibility out;
   std::vector<std::size_t> under;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (heur::underlined(items[i])) under.push_back(i);
+    if (heur::crossed_by_rule(items[i])) under.push_back(i);
   }
   std::stable_sort(under.begin(), under.end(),
                    [&](std::size_t a, std::size_t b) { return total_less(items[a].y, items[b].y); });
@@ -168,7 +168,7 @@ ItemEligibility underline_eligibility(const std::vector<TextItem>& items, float 
 
   std::vector<std::size_t> plain;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!heur::underlined(items[i])) plain.push_back(i);
+    if (!heur::crossed_by_rule(items[i])) plain.push_back(i);
   }
   std::stable_sort(plain.begin(), plain.end(),
                    [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
@@ -201,7 +201,7 @@ ItemEligibility underline_eligibility(const std::vector<TextItem>& items, float 
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& it = items[i];
     const auto* band = band_of(out.bands, it.y);
-    if (heur::underlined(it)) {
+    if (heur::crossed_by_rule(it)) {
       out.eligible[i] = 0;
     } else if (band) {
       if (band->wide && band->column_ranges.empty()) {
@@ -257,14 +257,14 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
       float right = p.x + p.width;
       std::vector<std::size_t> sources{m[a]};
       bool any_marked = marked.contains(m[a]);
-      bool any_b = heur::aux_flag_b(p), same_offset = true;
+      bool any_b = heur::script_mark(p), same_offset = true;
       unsigned pairs_seen = 1u << flag_pair(p);
       std::size_t b = a + 1;
       for (; b < m.size(); ++b) {
         const TextItem& q = items[m[b]];
         if (!(std::fabs(q.font_size - p.font_size) <= 0.2f * p.font_size)) break;
         if (!heur::is_upright(p) || !heur::is_upright(q)) break;
-        if (heur::aux_flag_a(q) != heur::aux_flag_a(p)) break;
+        if (heur::advance_known(q) != heur::advance_known(p)) break;
         if (!marked.empty() && (any_marked || marked.contains(m[b]))) {
           // Some member's pair of flags differs from q's unless every member has q's pair.
           const unsigned mine = flag_pair(q);
@@ -278,13 +278,13 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
         sources.push_back(m[b]);
         pairs_seen |= 1u << flag_pair(q);
         any_marked = any_marked || marked.contains(m[b]);
-        any_b = any_b || heur::aux_flag_b(q);
+        any_b = any_b || heur::script_mark(q);
         same_offset = same_offset && q.script_offset == p.script_offset;
       }
       TextItem run = p;
       run.text = std::move(text);
       run.width = right - p.x;
-      heur::set_aux_flag_b(run, any_b);
+      heur::set_script_mark(run, any_b);
       if (!same_offset) run.script_offset = 0;
       const std::size_t run_index = out.run_sources.size();
       bool ok = true;

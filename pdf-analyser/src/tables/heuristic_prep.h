@@ -1,6 +1,6 @@
 #pragma once
 // Preparing a page's items for the whitespace-table search: which items may
-// take part (underlined table rows), and the line runs the search works on.
+// take part (table rows crossed by a rule), and the line runs the search works on.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
@@ -17,7 +17,7 @@ struct UnderlineBand {
   std::vector<Span> spans;  // ascending, widened
   float y0 = 0, y1 = 0;
   bool wide = false;
-  std::vector<const TextItem*> members;  // not underlined, ascending x
+  std::vector<const TextItem*> members;  // not crossed by a rule, ascending x
   std::vector<Span> column_ranges;
 };
 

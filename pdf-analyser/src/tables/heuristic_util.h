@@ -20,18 +20,18 @@ namespace pagesift::tables::heur {
 inline constexpr std::string_view kTarget = "pagesift::tables::detect_heuristic";
 inline constexpr std::string_view kGridTarget = "pagesift::tables::grid";
 
-// The decoration flags of extraction in their declared order: the marked
-// set, the matched rule and the matched rule that passed the second test
-// (which implies the matched one).
+// The decoration flags of extraction in their declared order: the rule under
+// the run, the rule through it and the rule through it that passed the second
+// test (which implies the one before).
 inline bool underline_mark(const TextItem& t) { return t.underline; }
-inline bool underlined(const TextItem& t) { return t.struck; }
-inline bool underlined_strict(const TextItem& t) { return t.strikethrough; }
-inline void set_underlined(TextItem& t, bool v) { t.struck = v; }
+inline bool crossed_by_rule(const TextItem& t) { return t.crossed_by_rule; }
+inline bool struck_through(const TextItem& t) { return t.strikethrough; }
+inline void set_crossed_by_rule(TextItem& t, bool v) { t.crossed_by_rule = v; }
 // Flags extraction sets when it builds an item: runs only merge when the first
 // agrees, the second is kept when any merged item has it.
-inline bool aux_flag_a(const TextItem& t) { return t.advance_known; }
-inline bool aux_flag_b(const TextItem& t) { return t.script_mark; }
-inline void set_aux_flag_b(TextItem& t, bool v) { t.script_mark = v; }
+inline bool advance_known(const TextItem& t) { return t.advance_known; }
+inline bool script_mark(const TextItem& t) { return t.script_mark; }
+inline void set_script_mark(TextItem& t, bool v) { t.script_mark = v; }
 
 using ItemRef = std::pair<std::size_t, const TextItem*>;
 

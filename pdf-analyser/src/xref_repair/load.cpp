@@ -51,6 +51,7 @@ std::expected<LoadedDocument, PdfError> finish_load(object::Document document) {
     }
   }
   form_bbox_repair::widen_zero_area_bboxes(document);
+  document.mend_objects_on_read();
   const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(pages.size(), UINT32_MAX));
   return LoadedDocument{std::move(document), count};
 }

@@ -58,12 +58,12 @@ TEST(Decorations, UnderlinesStrikesAndRulesThatAreNeither) {
   std::vector<TextItem> items = {word(100, 500, 40)};
   mark_decorations(items, 1, {rule(100, 140, 498)}, {});
   EXPECT_TRUE(items[0].underline);
-  EXPECT_FALSE(items[0].struck);
+  EXPECT_FALSE(items[0].crossed_by_rule);
 
   // Through the middle: struck, not underlined.
   items = {word(100, 500, 40)};
   mark_decorations(items, 1, {rule(100, 140, 503)}, {});
-  EXPECT_TRUE(items[0].struck);
+  EXPECT_TRUE(items[0].crossed_by_rule);
   EXPECT_TRUE(items[0].strikethrough);
   EXPECT_FALSE(items[0].underline);
 
@@ -86,7 +86,7 @@ TEST(Decorations, UnderlinesStrikesAndRulesThatAreNeither) {
   // A strike that ends on a vertical rule of a grid is no strike-through.
   items = {word(100, 500, 40)};
   mark_decorations(items, 1, {rule(100, 140, 503), StrokedSegment{120, 480, 120, 520, 0.5f, 1}}, {});
-  EXPECT_FALSE(items[0].struck);
+  EXPECT_FALSE(items[0].crossed_by_rule);
 }
 
 TEST(Decorations, EachRuleFindsTheItemsAtItsHeightOnABusyPage) {
@@ -108,11 +108,11 @@ TEST(Decorations, EachRuleFindsTheItemsAtItsHeightOnABusyPage) {
   for (std::size_t i = 0; i < 200; ++i) EXPECT_EQ(items[i].underline, i % 5 == 0) << i;
   EXPECT_FALSE(items[200].underline);
   EXPECT_FALSE(items[201].underline);
-  for (const auto& it : items) EXPECT_FALSE(it.struck);
+  for (const auto& it : items) EXPECT_FALSE(it.crossed_by_rule);
 }
 
 TEST(Decorations, BrokenRowsAndBoxedStacksAreNoUnderlines) {
-  const auto underlined = [](const std::vector<TextItem>& items) {
+  const auto crossed_by_rule = [](const std::vector<TextItem>& items) {
     std::size_t n = 0;
     for (const auto& it : items) n += it.underline;
     return n;
@@ -122,11 +122,11 @@ TEST(Decorations, BrokenRowsAndBoxedStacksAreNoUnderlines) {
   std::vector<TextItem> row = {word(100, 500, 40), word(160, 500, 40), word(220, 500, 40)};
   auto items = row;
   mark_decorations(items, 1, {rule(100, 140, 498), rule(160, 200, 498), rule(220, 260, 498)}, {});
-  EXPECT_EQ(underlined(items), 0u);
+  EXPECT_EQ(crossed_by_rule(items), 0u);
   row[1].x = 145;
   items = row;
   mark_decorations(items, 1, {rule(100, 140, 498), rule(145, 185, 498), rule(220, 260, 498)}, {});
-  EXPECT_EQ(underlined(items), 3u);
+  EXPECT_EQ(crossed_by_rule(items), 3u);
 
   // Three similar rules stacked under three lines of words: underlines,
   // unless a tall box encloses them.
@@ -134,18 +134,18 @@ TEST(Decorations, BrokenRowsAndBoxedStacksAreNoUnderlines) {
   const std::vector<StrokedSegment> rules = {rule(100, 140, 498), rule(100, 140, 518), rule(100, 140, 538)};
   items = stack;
   mark_decorations(items, 1, rules, {});
-  EXPECT_EQ(underlined(items), 3u);
+  EXPECT_EQ(crossed_by_rule(items), 3u);
   items = stack;
   mark_decorations(items, 1, rules, {PageRect{95, 490, 60, 60, 1}});
-  EXPECT_EQ(underlined(items), 0u);
+  EXPECT_EQ(crossed_by_rule(items), 0u);
   // Rules on another page play no part.
   items = stack;
   mark_decorations(items, 1, rules, {PageRect{95, 490, 60, 60, 2}});
-  EXPECT_EQ(underlined(items), 3u);
+  EXPECT_EQ(crossed_by_rule(items), 3u);
 }
 
 TEST(Decorations, ATableTopRuleUnderALongerSentenceIsNoUnderline) {
-  const auto underlined = [](const std::vector<TextItem>& items) {
+  const auto crossed_by_rule = [](const std::vector<TextItem>& items) {
     std::size_t n = 0;
     for (const auto& it : items) n += it.underline;
     return n;
@@ -155,11 +155,11 @@ TEST(Decorations, ATableTopRuleUnderALongerSentenceIsNoUnderline) {
   const std::vector<StrokedSegment> rules = {rule(100, 240, 597), rule(100, 240, 580), rule(100, 240, 540)};
   std::vector<TextItem> items = {word(100, 600, 180)};
   mark_decorations(items, 1, rules, {});
-  EXPECT_EQ(underlined(items), 0u);
+  EXPECT_EQ(crossed_by_rule(items), 0u);
   // The same rules, each as long as the sentence standing on it: underlines.
   items = {word(100, 600, 140), word(100, 583, 140), word(100, 543, 140)};
   mark_decorations(items, 1, rules, {});
-  EXPECT_EQ(underlined(items), 3u);
+  EXPECT_EQ(crossed_by_rule(items), 3u);
 }
 
 TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
@@ -194,8 +194,8 @@ TEST(Decorations, AFootnoteDigitTouchingAStruckWordIsStruckToo) {
   for (const auto& c : cases) {
     std::vector<TextItem> items = {c.base, c.digit};
     mark_decorations(items, 1, {rule(100, 143.5f, 503)}, {});
-    EXPECT_TRUE(items[0].struck) << c.digit.text;
-    EXPECT_EQ(items[1].struck, c.struck) << c.base.text << " " << c.digit.text;
+    EXPECT_TRUE(items[0].crossed_by_rule) << c.digit.text;
+    EXPECT_EQ(items[1].crossed_by_rule, c.struck) << c.base.text << " " << c.digit.text;
     EXPECT_EQ(items[1].strikethrough, c.struck) << c.digit.text;
   }
 }

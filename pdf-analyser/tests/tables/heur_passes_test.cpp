@@ -215,7 +215,7 @@ TEST(HeurDriver, PassesBySize) {
 TEST(HeurDriver, LooseUnderlineFlagsCountOnlyWhenStrict) {
   const auto plain = parts_page(10);
   auto flagged = plain;
-  for (auto& it : flagged) it.struck = true;  // matched rules that failed the second test
+  for (auto& it : flagged) it.crossed_by_rule = true;  // matched rules that failed the second test
   const auto a = detect_heuristic_tables(plain, false, 10, 400);
   const auto b = detect_heuristic_tables(flagged, false, 10, 400);
   ASSERT_EQ(a.size(), 1u);
@@ -252,7 +252,7 @@ TEST(HeurDriver, BadNumbersNeverCrashOrClaimOutsideThePage) {
         float* f[] = {&items[i].x, &items[i].y, &items[i].width, &items[i].font_size, &items[i].rotation};
         *f[field] = bad;
       }
-      items[4].struck = true;
+      items[4].crossed_by_rule = true;
       items[5].underline = true;
       for (const float body : {10.0f, bad}) {
         for (const auto& t : detect_heuristic_tables(items, false, body, bad)) {

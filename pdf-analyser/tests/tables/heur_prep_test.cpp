@@ -12,7 +12,7 @@ using testing_heur::item;
 
 TextItem under(std::string text, float x, float y, float width, bool mark = false) {
   auto it = item(std::move(text), x, y, width);
-  it.struck = it.strikethrough = true;  // the rule-matched flags
+  it.crossed_by_rule = it.strikethrough = true;  // the rule-matched flags
   it.underline = mark;
   return it;
 }
@@ -46,7 +46,7 @@ TEST(HeurUnderlineBands, WideBandWithoutColumnsShutsOutItsItems) {
 }
 
 TEST(HeurUnderlineBands, ColumnOfMarkedItemsKeepsItsColumn) {
-  // A narrow band: underlined rows with an aligned column of three rows.
+  // A narrow band: rule-crossed rows with an aligned column of three rows.
   std::vector<TextItem> items{under("x", 100, 700, 20), under("y", 100, 690, 20)};
   auto m = item("1", 102, 700, 10);
   m.underline = true;
@@ -152,7 +152,7 @@ TEST(HeurLineRuns, ARunIsEligibleOnlyWhenAllItsSourcesAre) {
   std::vector<TextItem> items{under("u", 100, 700, 20), under("v", 100, 690, 20), item("w", 121, 700, 20)};
   const auto e = underline_eligibility(items, 400);
   const auto p = prepare_line_runs(items, e);
-  // "u" and "w" merge (gap 1); "u" is underlined, so the run is not eligible.
+  // "u" and "w" merge (gap 1); "u" is crossed by a rule, so the run is not eligible.
   ASSERT_EQ(p.items.size(), 2u);
   EXPECT_EQ(p.items[0].text, "u w");
   EXPECT_EQ(p.eligible, (std::vector<std::uint8_t>{0, 0}));

@@ -75,7 +75,13 @@ bool starts(std::span<const std::uint8_t> b, std::initializer_list<std::uint8_t>
 // CR, LF or CR LF, any number of fields per record.
 class RecordReader {
  public:
-  RecordReader(std::string_view text, char delimiter) : s_(text), delim_(delimiter) {}
+  // Without `keep_text` only the shape of the records is read: quoted fields
+  // come out empty instead of copied.
+  RecordReader(std::string_view text, char delimiter, bool keep_text = true)
+      : s_(text), delim_(delimiter), keep_text_(keep_text) {}
+
+  // Gives back the copy of the last quoted field.
+  void release() { std::string().swap(scratch_); }
 
   // Fills `fields` with the next record; false at the end of the text.
   bool next(std::vector<std::string>& fields) {
@@ -100,14 +106,14 @@ class RecordReader {
         while (pos_ < s_.size()) {
           const std::size_t q = s_.find('"', pos_);
           if (q == std::string_view::npos) {
-            scratch_.append(s_.substr(pos_));
+            if (keep_text_) scratch_.append(s_.substr(pos_));
             pos_ = s_.size();
             break;
           }
-          scratch_.append(s_.substr(pos_, q - pos_));
+          if (keep_text_) scratch_.append(s_.substr(pos_, q - pos_));
           pos_ = q + 1;
           if (pos_ < s_.size() && s_[pos_] == '"') {
-            scratch_ += '"';
+            if (keep_text_) scratch_ += '"';
             ++pos_;
             continue;
           }
@@ -133,7 +139,7 @@ class RecordReader {
         end_of_record = true;
       }
       if (quoted) {
-        scratch_.append(tail);
+        if (keep_text_) scratch_.append(tail);
         on_field(std::string_view(scratch_));
       } else {
         on_field(tail);
@@ -150,6 +156,7 @@ class RecordReader {
  private:
   std::string_view s_;
   char delim_;
+  bool keep_text_;
   std::size_t pos_ = 0;
   std::string scratch_;  // a quoted field's text
 };
@@ -220,9 +227,15 @@ char choose_delimiter(std::string_view text) {
   std::uint32_t best = 0;
   for (char cand : kCandidates) {
     std::map<std::size_t, std::uint32_t> freq;
-    RecordReader reader(text, cand);
-    std::vector<std::string> fields;
-    for (int i = 0; i < 20 && reader.next(fields); ++i) ++freq[fields.size()];
+    // Only the field counts matter: no field is copied.
+    RecordReader reader(text, cand, false);
+    std::size_t count = 0;
+    const auto counted = [&count](std::string_view) { ++count; };
+    for (int i = 0; i < 20; ++i) {
+      count = 0;
+      if (!reader.next_fields(counted)) break;
+      ++freq[count];
+    }
     std::size_t mode = 0;
     std::uint32_t mode_freq = 0;
     for (const auto& [count, n] : freq) {
@@ -320,6 +333,8 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
     table.end_row();
     if (!row_blank) kept_rows = table.row_ends.size();
   }
+  reader.release();
+  std::string().swap(sanitized);
   // Trailing rows whose cells are all blank go, as the table builder drops them.
   table.drop_rows_from(kept_rows);
   if (sample.size() > kept_rows) sample.resize(kept_rows);
@@ -333,6 +348,7 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
         "max_grid_slots", "document tables cover " + std::to_string(slots) + " grid positions"));
   }
   const bool header = tables::header_row_count(sample, 0) != 0;
+  std::vector<model::TableRow>().swap(sample);
   std::string out;
   if (!render::markdown::write_table_text(out, table, header)) return out;
   out += '\n';

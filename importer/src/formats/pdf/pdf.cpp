@@ -38,6 +38,8 @@ ImportError import_error_from(const pagesift::PdfError& error) {
       return ImportError::malformed("invalid PDF structure");
     case pagesift::PdfErrorKind::NotPdf:
       return ImportError::malformed("not a PDF: " + error.message);
+    case pagesift::PdfErrorKind::ResourceLimit:
+      return ImportError::resource_limit(error.limit, error.message);
   }
   return ImportError::malformed(error.message);
 }
@@ -60,6 +62,17 @@ std::expected<std::string, ImportError> finish_conversion(
     // pass: the Markdown of the whole document comes from the first.
     if (!pages->pages_needing_ocr.empty()) {
       return std::unexpected(ImportError::needs_ocr(std::move(pages->pages_needing_ocr), result.page_count));
+    }
+    // Unless the first pass wrote none (a page judged by its image): the
+    // pages' own text is then the document's, rather than no text at all.
+    if (!result.markdown || blank(*result.markdown)) {
+      std::string joined;
+      for (const auto& page : pages->pages) {
+        if (blank(page.markdown)) continue;
+        if (!joined.empty()) joined += joined.back() == '\n' ? "\n" : "\n\n";
+        joined += page.markdown;
+      }
+      if (!joined.empty()) result.markdown = std::move(joined);
     }
   }
   if (result.broken_font_encodings) {

@@ -54,6 +54,22 @@ TEST(PdfHandOff, PagesClearedByTheSecondPassKeepTheFirstMarkdown) {
   EXPECT_EQ(second.asked, (Indices{1, 4}));
 }
 
+// A page judged by its image in the first pass, whose text the page pass
+// reads: the text is the document's, not "no extractable text".
+TEST(PdfHandOff, PagesClearedWithoutAFirstMarkdownGiveTheirOwnText) {
+  SecondPass second;
+  PagesResult cleared;
+  cleared.pages = {{0, "First page.\n", std::nullopt, false},
+                   {1, " \n", std::nullopt, false},
+                   {2, "Third page.", std::nullopt, false}};
+  second.answer = cleared;
+  PdfResult image = first_pass(std::nullopt, {1, 2, 3});
+  image.pdf_type = pagesift::PdfType::ImageBased;
+  const auto r = finish_conversion(image, second.fn());
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "First page.\n\nThird page.\n");
+}
+
 TEST(PdfHandOff, NoTextIsUnsupportedWithTheVerdict) {
   SecondPass second;
   PdfResult scanned = first_pass(" \n\t\n");
@@ -90,6 +106,9 @@ TEST(PdfHandOff, AnalyserErrorsMapToImportErrors) {
       {PdfError::parse("document has no readable pages"), ImportErrorKind::Malformed,
        "malformed document: document has no readable pages"},
       {PdfError::io("read failed"), ImportErrorKind::Io, ""},
+      {PdfError::resource_limit("max_operations", "page 1: content stream exceeds 1000000 operations"),
+       ImportErrorKind::ResourceLimit,
+       "resource limit exceeded (max_operations): page 1: content stream exceeds 1000000 operations"},
   };
   for (const auto& c : cases) {
     const auto r = finish_conversion(std::unexpected(c.in), second.fn());
@@ -123,6 +142,48 @@ TEST(PdfHandOff, ImporterEntryRunsTheAnalyser) {
   const auto locked =
       to_markdown_bytes(fixture("letter_user_password.pdf"), static_cast<std::uint8_t>(InputFormat::Pdf));
   EXPECT_EQ(locked.error().kind(), ImportErrorKind::Encrypted);
+}
+
+// One page: a 20-point image and one line of text.
+std::string small_image_and_a_line() {
+  const std::string content =
+      "BT /F1 12 Tf 72 720 Td (A line of text beside a small picture.) Tj ET\nq 20 0 0 20 72 600 cm /Im1 Do "
+      "Q\n";
+  const std::string pixels(20 * 20 * 3, '\xff');
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> /XObject << "
+      "/Im1 6 0 R >> >> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width 20 /Height 20 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Length " +
+          std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+  };
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    const std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+TEST(PdfHandOff, APageWithTextIsNotRefusedForItsImage) {
+  const std::string pdf = small_image_and_a_line();
+  const auto r = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()},
+                                   static_cast<std::uint8_t>(InputFormat::Pdf));
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_NE(r->find("A line of text beside a small picture."), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Limits that can leave a page without its text. A page that ends without
+// text because of one is not sent to OCR: the analysis fails with the name of
+// the limit, so that the caller learns why.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pagesift {
+
+inline constexpr std::string_view kContentBytesLimit = "max_content_bytes";
+inline constexpr std::string_view kOperationsLimit = "max_operations";
+
+struct LimitHit {
+  std::uint32_t page = 0;
+  std::string_view limit;  // one of the names above
+  std::string detail;
+};
+
+}  // namespace pagesift

@@ -1,0 +1,19 @@
+#pragma once
+// A line of a page as the layout and the Markdown writer pass it along.
+#include <cstdint>
+#include <vector>
+
+#include "extractor/text_item.h"
+
+namespace pagesift {
+
+// One line of a page in reading order, with the join reference value that
+// the join test reads.
+struct TextLine {
+  std::vector<TextItem> items;
+  float join_reference = 0;  // the page's line value, carried unchanged
+  float y = 0;               // baseline key of the first item
+  std::uint32_t page = 0;    // page of the first item
+};
+
+}  // namespace pagesift
