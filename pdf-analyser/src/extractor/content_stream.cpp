@@ -880,20 +880,33 @@ class Interpreter {
   }
 
   // A spacing accent that ends `text`, with the first letter of `next`
-  // moved back under it: the precomposed letter in place of both.
-  static void compose_over_accent(std::string& text, std::string& next) {
+  // moved back under it, or a letter that ends `text` with a spacing accent
+  // starting `next` moved back over it (TeX's \ooalign, as for \c{C}): the
+  // precomposed letter in place of both. Returns where in `text` it went.
+  enum class Composed { None, AccentFirst, LetterFirst };
+  static Composed compose_over_accent(std::string& text, std::string& next, std::size_t* at) {
     std::size_t start = text.size() - 1;
     while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     std::size_t len = 0;
-    const char32_t accent = ostrel::base::decode_utf8(text, start, &len);
+    const char32_t last = ostrel::base::decode_utf8(text, start, &len);
     std::size_t next_len = 0;
-    const char32_t base = ostrel::base::decode_utf8(next, 0, &next_len);
-    if (len == 0 || next_len == 0 || !u_isalpha(static_cast<UChar32>(base))) return;
-    const char32_t composite = compose_spacing_accent(accent, base);
-    if (composite == 0) return;
+    const char32_t first = ostrel::base::decode_utf8(next, 0, &next_len);
+    if (len == 0 || next_len == 0) return Composed::None;
+    Composed order = Composed::None;
+    char32_t composite = 0;
+    if (u_isalpha(static_cast<UChar32>(first)) && (composite = compose_spacing_accent(last, first)) != 0) {
+      order = Composed::AccentFirst;
+    } else if (u_isalpha(static_cast<UChar32>(last)) &&
+               (composite = compose_spacing_accent(first, last)) != 0) {
+      order = Composed::LetterFirst;
+    } else {
+      return Composed::None;
+    }
     text.resize(start);
     ostrel::base::append_utf8(text, composite);
     next.erase(0, next_len);
+    *at = start;
+    return order;
   }
 
   static float gap_threshold(const ExtractFont* font) {
@@ -979,6 +992,18 @@ class Interpreter {
     // How far the adjustments since the last string moved back, to put the
     // next letter under a spacing accent (TeX's \'e: "´", back, "e").
     float back = 0;
+    // A gap before an accent, or after an accent set over the letter before
+    // it, is no word gap when a back-move takes it back. Kept: where the last
+    // string ended, the space put before it and where its gap began, and the
+    // end of the letter under an accent that ended the last string.
+    float string_end = 0;
+    std::size_t gap_space = std::string::npos;
+    float gap_from = 0;
+    bool covered = false;
+    float covered_end = 0;
+    const auto cancelled = [&](float from) {
+      return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
+    };
     for (std::size_t ei = 0; ei < elems.size(); ++ei) {
       const Operand& o = ops.operands[elems[ei]];
       if (o.is_number()) {
@@ -1025,15 +1050,30 @@ class Interpreter {
           respaced.reset();
         }
       }
+      const std::size_t last_space = gap_space;
+      gap_space = std::string::npos;
       if (!open) {
         open = true;
         start = f.tm;
-      } else if (want_space && !ends_with_white(text) && !decoded->empty()) {
+      } else if (want_space && !ends_with_white(text) && !decoded->empty() &&
+                 !(covered && cancelled(covered_end))) {
+        gap_space = text.size();
+        gap_from = string_end;
         text.push_back(' ');
       }
       want_space = false;
-      if (open && back >= 0.2f * std::fabs(f.g.font_size) && !decoded->empty() && !text.empty())
-        compose_over_accent(text, *decoded);
+      covered = false;
+      if (open && back >= 0.2f * std::fabs(f.g.font_size) && !decoded->empty() && !text.empty()) {
+        std::size_t at = 0;
+        const Composed c = compose_over_accent(text, *decoded, &at);
+        if (c == Composed::AccentFirst && last_space != std::string::npos && last_space + 1 == at &&
+            cancelled(gap_from)) {
+          text.erase(last_space, 1);
+        } else if (c == Composed::LetterFirst && decoded->empty()) {
+          covered = true;
+          covered_end = std::max(string_end, length + advance);
+        }
+      }
       back = 0;
       if (respaced) {
         tail.present = true;
@@ -1044,6 +1084,7 @@ class Interpreter {
       }
       text += *decoded;
       length += advance;
+      if (!covered) string_end = length;
       move_text(f, advance);
     }
     flush();

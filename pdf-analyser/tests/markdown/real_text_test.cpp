@@ -43,6 +43,20 @@ TEST(RealText, AccentsComposeAndBrokenWordsJoin) {
   EXPECT_EQ(md.find("- "), std::string::npos) << md;
 }
 
+// Letters with an accent below or above, built by pdfTeX from the letter and
+// a spacing accent in either order, with kerns and back-moves between them:
+// each is one precomposed letter, and only the gaps that stay are spaces.
+TEST(RealText, AccentsBuiltFromTwoGlyphsAreOneLetter) {
+  const std::string md = convert("accent_fonts.pdf");
+  const std::string words =
+      "Zażółć gęślą jaźń; façade, Şişli, Ţară ţara; ĄĘ ÇŞ; café, naïve, île, à, ñ, å, ő, č, ğ, ā.";
+  for (const char* font : {"Times: ", "Palatino: ", "Helvetica: "})
+    EXPECT_NE(md.find(font + words), std::string::npos) << font << "\n" << md;
+  EXPECT_NE(md.find("Computer Modern: façade, Şişli, ÇŞ; café, naïve, île, à, ñ, å, ő, č, ğ, ā."),
+            std::string::npos)
+      << md;
+}
+
 // The TeX and LaTeX logos' raised and lowered letters read as one word; the
 // pieces of a tall parenthesis are Unicode's pieces, not private-use codes.
 TEST(RealText, LogosJoinAndBracketPiecesAreUnicode) {
@@ -57,8 +71,9 @@ TEST(RealText, LogosJoinAndBracketPiecesAreUnicode) {
 // diacritics and a table of hexadecimal character codes are all text.
 TEST(RealText, SymbolsPangramsAndCodeTablesNeedNoOcr) {
   const std::string md = convert("symbols.pdf");
-  for (const char* text : {"\u2194\u2194\u2194\u2194\u2194\u2194\u2194\u2194", "\u2200\u2203\u2200\u2203",
-                           "Za\u017C\u00F3\u0142\u0107", "x4A J", "xC9 \u00C9"})
+  for (const char* text :
+       {"\u2194\u2194\u2194\u2194\u2194\u2194\u2194\u2194", "\u2200\u2203\u2200\u2203",
+        "Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105 ja\u017A\u0144.", "x4A J", "xC9 \u00C9"})
     EXPECT_NE(md.find(text), std::string::npos) << text << "\n" << md;
 }
 
