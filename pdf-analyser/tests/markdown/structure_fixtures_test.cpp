@@ -177,6 +177,27 @@ TEST(StructureFixtures, BrowserPrintedPage) {
       << md;
   EXPECT_TRUE(has(s.paragraphs, "Then restart the service.")) << md;
   EXPECT_EQ(s.unclosed_fences, 0u);
+  const std::vector<std::pair<int, std::string>> items = {{0, "Uploads resume after a lost connection"},
+                                                          {1, "Parts already sent are kept"},
+                                                          {1, "Progress is shown per file"},
+                                                          {0, "Exports can be written as CSV"}};
+  EXPECT_EQ(s.items, items) << md;
+}
+
+// Chromium draws bullets as shapes: discs, rings one level down, squares
+// below that and for the square style. Numbers stay text.
+TEST(StructureFixtures, BrowserPrintedListsWithDrawnBullets) {
+  const std::string md = convert("chromium_lists.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> items = {
+      {0, "Kitchen things"},    {0, "Books and papers"}, {1, "Letters"},         {1, "Photo albums"},
+      {2, "Loose prints"},      {0, "Clothes"},          {0, "Label the boxes"}, {0, "Seal the boxes"},
+      {0, "Square marker one"}, {0, "Square marker two"}};
+  EXPECT_EQ(s.items, items) << md;
+  EXPECT_NE(md.find("1. Label the boxes\n2. Seal the boxes\n"), std::string::npos) << md;
+  const std::vector<std::string> paragraphs = {"Pack the things below in the order given.",
+                                               "Everything else goes in the car."};
+  EXPECT_EQ(s.paragraphs, paragraphs) << md;
 }
 
 }  // namespace
