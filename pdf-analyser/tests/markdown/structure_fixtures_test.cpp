@@ -150,11 +150,11 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
 TEST(StructureFixtures, WordStylesMinutes) {
   const std::string md = convert("docx_minutes.pdf");
   const Structure s = read_back(md);
-  std::vector<std::pair<int, std::string>> headings(s.headings.begin() + (s.headings.empty() ? 0 : 1),
-                                                    s.headings.end());
+  // The title style's rule across the column is a border, no underline.
   const std::vector<std::pair<int, std::string>> want = {
-      {2, "1. Minutes of the Previous Meeting"}, {3, "Overview"}, {4, "Details"}};
-  EXPECT_EQ(headings, want) << md;
+      {1, "Annual Meeting"}, {2, "1. Minutes of the Previous Meeting"}, {3, "Overview"}, {4, "Details"}};
+  EXPECT_EQ(s.headings, want) << md;
+  EXPECT_EQ(md.find("<u>"), std::string::npos) << md;
   const std::vector<std::pair<int, std::string>> items = {{0, "Budget approved"},
                                                           {1, "Sub point for budget approved"},
                                                           {0, "New members welcomed"},
