@@ -184,6 +184,22 @@ TEST(StructureFixtures, BrowserPrintedPage) {
   EXPECT_EQ(s.items, items) << md;
 }
 
+// An answer sheet: bold labels above empty answer boxes and labels beside
+// them are no headings and stand apart from the text, while a bold heading
+// over a sentence stays one.
+TEST(StructureFixtures, AnswerSheetLabelsAreNoHeadings) {
+  const std::string md = convert("answer_sheet.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> headings = {{1, "Geography Test: Answer Sheet"},
+                                                             {2, "Part A"}};
+  EXPECT_EQ(s.headings, headings) << md;
+  for (const char* label :
+       {"Name", "Candidate number", "Capital of Peru", "Longest river", "Highest mountain"})
+    EXPECT_NE(std::find(s.paragraphs.begin(), s.paragraphs.end(), label), s.paragraphs.end()) << label << md;
+  EXPECT_TRUE(has(s.paragraphs, "crossed-out answers are not read.")) << md;
+  EXPECT_FALSE(has(s.paragraphs, "read. Name")) << md;
+}
+
 // Chromium draws bullets as shapes: discs, rings one level down, squares
 // below that and for the square style. Numbers stay text.
 TEST(StructureFixtures, BrowserPrintedListsWithDrawnBullets) {

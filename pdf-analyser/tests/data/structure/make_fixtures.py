@@ -5,10 +5,11 @@ headings 1-3, an oblique sans heading style over a serif body, bullets with
 right-aligned numbers, a table continued on the next page, code) exported
 untagged and tagged; minutes written with python-docx in Word's default
 styles and exported by Writer; and two pages printed by Chromium from HTML
-(release notes, and lists whose bullets Chromium draws as shapes).
+(release notes, and lists whose bullets Chromium draws as shapes); and an
+exam answer sheet drawn with ReportLab (labels above and beside empty boxes).
 
 Run: /usr/bin/python3 make_fixtures.py [NAME.pdf ...] (needs soffice,
-python3-docx and chromium); with names, only those fixtures are made."""
+python3-docx, python3-reportlab and chromium); with names, only those fixtures are made."""
 import html
 import os
 import shutil
@@ -248,6 +249,43 @@ def chromium(html_text, name, tmp):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def answer_sheet(path):
+    from reportlab.lib.pagesizes import A4
+    from reportlab.pdfgen import canvas
+    c = canvas.Canvas(path, pagesize=A4)
+    c.setTitle("Answer sheet")
+    _, top = A4
+    c.setFont("Helvetica-Bold", 16)
+    c.drawString(72, top - 72, "Geography Test: Answer Sheet")
+    c.setFont("Helvetica", 11)
+    y = top - 100
+    for line in ["Write each answer in the box below its question. Use capital letters and",
+                 "black ink. Boxes left empty score no marks; crossed-out answers are not read."]:
+        c.drawString(72, y, line)
+        y -= 14
+    y -= 16
+    for label in ["Name", "Candidate number"]:
+        c.drawString(72, y, label)
+        c.rect(200, y - 6, 300, 20)
+        y -= 30
+    y -= 10
+    c.setFont("Helvetica-Bold", 11)
+    c.drawString(72, y, "Part A")
+    c.setFont("Helvetica", 11)
+    y -= 16
+    c.drawString(72, y, "Answer every question of this part in a few words.")
+    y -= 30
+    for q in ["Capital of Peru", "Longest river", "Highest mountain"]:
+        c.setFont("Helvetica-Bold", 11)
+        c.drawString(72, y, q)
+        c.rect(72, y - 60, 450, 50)
+        y -= 80
+    c.setFont("Helvetica", 11)
+    c.drawString(72, y, "Hand the sheet in when the time is up.")
+    c.showPage()
+    c.save()
+
+
 def minutes(path):
     import docx
     d = docx.Document()
@@ -299,6 +337,8 @@ def main(wanted):
             shutil.move(os.path.join(tmp, "docx_minutes.pdf"), os.path.join(HERE, "docx_minutes.pdf"))
         if want("chromium_release_notes.pdf"):
             chromium(HTML, "chromium_release_notes.pdf", tmp)
+        if want("answer_sheet.pdf"):
+            answer_sheet(os.path.join(HERE, "answer_sheet.pdf"))
         if want("chromium_lists.pdf"):
             chromium(LISTS_HTML, "chromium_lists.pdf", tmp)
     finally:
