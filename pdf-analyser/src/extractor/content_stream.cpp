@@ -17,6 +17,7 @@
 #include "extractor/merge.h"
 #include "extractor/paths.h"
 #include "extractor/scripts.h"
+#include "extractor/shape_bullets.h"
 #include "extractor/text_paint.h"
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
@@ -424,21 +425,41 @@ class Interpreter {
       if (args.size() >= 2) paths_.move_to(num(0), num(1));
     } else if (op == "l") {
       if (args.size() >= 2) paths_.line_to(num(0), num(1));
+    } else if (op == "c" || op == "v" || op == "y") {
+      float xy[6];
+      const std::size_t n = std::min<std::size_t>(args.size(), 6);
+      for (std::size_t i = 0; i < n; ++i) xy[i] = num(i);
+      paths_.curve_points(xy, n);
     } else if (op == "h") {
       paths_.close();
     } else if (op == "re") {
       if (args.size() >= 4) paths_.rect(num(0), num(1), num(2), num(3), f.g.ctm);
     } else if (op == "S" || op == "B" || op == "B*") {
+      note_shape(f, op != "S", false);
       paths_.stroke(false, f.g.line_width, f.g.ctm);
     } else if (op == "s" || op == "b" || op == "b*") {
+      note_shape(f, op != "s", true);
       paths_.stroke(true, f.g.line_width, f.g.ctm);
     } else if (op == "f" || op == "F" || op == "f*") {
+      note_shape(f, true, true);
       paths_.fill(f.g.ctm);
     } else if (op == "W" || op == "W*") {
       paths_.clip(f.g.ctm);
     } else if (op == "n") {
       paths_.end_path();
     }
+  }
+
+  // Small painted shapes, kept as possible list markers: filled ones, and
+  // stroked closed curves (rings); a stroked box is a checkbox or a frame.
+  void note_shape(const Frame& f, bool filled, bool closing) {
+    const auto o = paths_.outline(f.g.ctm);
+    if (!o || shapes_.size() > kMaxShapes) return;
+    const float w = o->x1 - o->x0, h = o->y1 - o->y0;
+    if (!(w > 0.5f && h > 0.5f && w <= 24 && h <= 24)) return;
+    if (!filled && !(o->curved && (o->closed || closing))) return;
+    shapes_.push_back(ShapeMark{o->x0, o->y0, o->x1, o->y1,
+                                filled ? f.g.paint.fill_rgb : f.g.paint.stroke_rgb, current_mcid(f)});
   }
 
   void next_line(Frame& f) {
@@ -1299,6 +1320,8 @@ class Interpreter {
     record_item_clips();
     result_.items =
         mark_scripts(merge_page_items(std::move(result_.items), std::move(item_clips_), protected_));
+    // A page full of small shapes is a drawing, not a list.
+    if (result_.rotation == 0 && shapes_.size() <= kMaxShapes) add_shape_bullets(result_.items, shapes_);
   }
 
   // Right-to-left runs drawn on a forward baseline hold their glyphs in
@@ -1395,6 +1418,8 @@ class Interpreter {
   const fonts::DocumentFonts* document_fonts_;
   ExpansionBudget& budget_;
   PathState paths_;
+  static constexpr std::size_t kMaxShapes = 2000;
+  std::vector<ShapeMark> shapes_;
   std::vector<PageRect> filled_;
   PageRun result_;
   enum class PathKind : std::uint8_t { None, Rect, Other };

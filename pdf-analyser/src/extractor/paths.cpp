@@ -30,13 +30,50 @@ bool differs(float ax, float ay, float bx, float by) {
 }  // namespace
 
 void PathState::reset() {
+  has_box_ = curved_ = closed_path_ = false;
   has_start_ = false;
   sx_ = cx_;
   sy_ = cy_;
   has_current_ = false;
 }
 
+void PathState::widen(float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (!has_box_) {
+    bx0_ = bx1_ = x;
+    by0_ = by1_ = y;
+    has_box_ = true;
+    return;
+  }
+  bx0_ = std::min(bx0_, x);
+  bx1_ = std::max(bx1_, x);
+  by0_ = std::min(by0_, y);
+  by1_ = std::max(by1_, y);
+}
+
+void PathState::curve_points(const float* xy, std::size_t count) {
+  if (has_current_) widen(cx_, cy_);
+  for (std::size_t i = 0; i + 1 < count; i += 2) widen(xy[i], xy[i + 1]);
+  curved_ = true;
+}
+
+std::optional<PathState::Outline> PathState::outline(const Matrix& m) const {
+  if (!has_box_) return std::nullopt;
+  const float xs[4] = {m.x(bx0_, by0_), m.x(bx1_, by0_), m.x(bx0_, by1_), m.x(bx1_, by1_)};
+  const float ys[4] = {m.y(bx0_, by0_), m.y(bx1_, by0_), m.y(bx0_, by1_), m.y(bx1_, by1_)};
+  const Outline o{*std::min_element(xs, xs + 4),
+                  *std::min_element(ys, ys + 4),
+                  *std::max_element(xs, xs + 4),
+                  *std::max_element(ys, ys + 4),
+                  curved_,
+                  closed_path_};
+  if (!std::isfinite(o.x0) || !std::isfinite(o.y0) || !std::isfinite(o.x1) || !std::isfinite(o.y1))
+    return std::nullopt;
+  return o;
+}
+
 void PathState::move_to(float x, float y) {
+  widen(x, y);
   sx_ = cx_ = x;
   sy_ = cy_ = y;
   has_current_ = has_start_ = true;
@@ -44,12 +81,14 @@ void PathState::move_to(float x, float y) {
 
 void PathState::line_to(float x, float y) {
   if (!has_current_) return;
+  widen(x, y);
   pending_.push_back({cx_, cy_, x, y});
   cx_ = x;
   cy_ = y;
 }
 
 void PathState::close() {
+  closed_path_ = closed_path_ || has_box_;
   if (has_current_ && has_start_) {
     if (differs(cx_, cy_, sx_, sy_)) pending_.push_back({cx_, cy_, sx_, sy_});
     cx_ = sx_;
@@ -63,6 +102,9 @@ void PathState::close() {
 
 void PathState::rect(float x, float y, float w, float h, const Matrix& m) {
   const PageRect r{m.x(x, y), m.y(x, y), w * m.a, h * m.d, page_};
+  widen(x, y);
+  widen(x + w, y + h);
+  closed_path_ = true;
   pending_rects_.push_back(r);
   all_re_.push_back(r);
 }

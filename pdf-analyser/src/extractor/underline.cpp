@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -510,6 +511,18 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
       }
     }
     if (fraction || l.flag != 0) continue;
+    // A rule that reaches far past the text along it is a border (a title
+    // style's rule across the column), not an underline.
+    float minx = std::numeric_limits<float>::infinity(), maxr = -minx, f = 0;
+    for (std::size_t i : bands.near(l.y)) {
+      const TextItem& it = items[i];
+      if (!in_underline_band(it, l.y) || std::min(l.x1, it.x + it.width) <= std::max(l.x0, it.x)) continue;
+      minx = std::min(minx, it.x);
+      maxr = std::max(maxr, it.x + it.width);
+      f = std::max(f, it.font_size);
+    }
+    const float reach = std::max(2 * f, 12.0f);
+    if (l.x0 < minx - reach || l.x1 > maxr + reach) continue;
     for (std::size_t i : bands.near(l.y)) {
       if (in_underline_band(items[i], l.y) && covers(l, items[i])) underline[i] = true;
     }

@@ -37,6 +37,46 @@ const structure_tree::StructRole* line_struct_role(const TextLine& line, const M
 
 bool role_is(const structure_tree::StructRole* r, std::string_view name) { return r && r->is(name); }
 
+// An empty drawn box between a line and the one above it (an answer box
+// under its question): text does not run on across it.
+bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* boxes) {
+  if (!boxes || line.items.empty()) return false;
+  const auto p = boxes->find(line.page);
+  if (p == boxes->end()) return false;
+  const float base = line.items.front().y, fs = line.items.front().font_size;
+  float left = line.items.front().x, right = left;
+  for (const auto& it : line.items) {
+    left = std::min(left, it.x);
+    right = std::max(right, it.x + it.width);
+  }
+  return std::any_of(p->second.begin(), p->second.end(), [&](const layout::PageBox& b) {
+    return b.bottom >= base + 0.5f * fs && b.top <= above_y && b.left <= right && b.right >= left;
+  });
+}
+
+// A line set just above an empty drawn box that starts where it starts, or
+// with one a little to its right, labels an answer box of a form: no
+// heading.
+bool labels_empty_box(const TextLine& line, const layout::PageBoxes* boxes) {
+  if (!boxes || line.items.empty()) return false;
+  const auto p = boxes->find(line.page);
+  if (p == boxes->end()) return false;
+  const float base = line.items.front().y, fs = line.items.front().font_size;
+  if (!(fs > 0)) return false;
+  float left = line.items.front().x, right = left;
+  for (const auto& it : line.items) {
+    left = std::min(left, it.x);
+    right = std::max(right, it.x + it.width);
+  }
+  const float mid = base + 0.3f * fs;
+  return std::any_of(p->second.begin(), p->second.end(), [&](const layout::PageBox& b) {
+    const bool below = b.top <= base && b.top >= base - 2 * fs && b.top - b.bottom >= 1.2f * fs &&
+                       std::fabs(b.left - left) <= fs && b.right >= right;
+    const bool beside = b.bottom <= mid && b.top >= mid && b.left >= right - 1 && b.left - right <= 10 * fs;
+    return below || beside;
+  });
+}
+
 // A code span that begins a sentence gives the line's first item the Code
 // role; the line is code only when every item with a role has that role.
 bool code_role_line(const TextLine& line, const McidRoles* roles) {
@@ -553,6 +593,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
   };
 
+  bool after_label = false;  // the last line labels an answer box
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const TextLine& line = lines[li];
     bool page_join = false;
@@ -632,8 +673,13 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
                   text::is_lower(text::first_char(plains[li]));
     }
+    // A label of an answer box stands apart from the text around it.
+    const bool box_label = labels_empty_box(line, in.empty_boxes);
+    const bool label_break =
+        box_label || after_label || (gap > 0 && saved_y < kTop && box_between(line, saved_y, in.empty_boxes));
+    after_label = box_label;
     if (paragraph_open && !page_join &&
-        (agap > T || column_jump ||
+        (agap > T || column_jump || label_break ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;
@@ -787,6 +833,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           }
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
+          if (box_label) heading = false;
           if (heading)
             size_level = static_cast<unsigned>(std::min<std::size_t>(std::max<std::size_t>(n, 1) + 1, 6));
         }
@@ -796,7 +843,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       write_heading(*size_level);
       continue;
     }
-    if (size_filters_pass) {
+    if (size_filters_pass && !box_label) {
       if (auto a = assigned.find(li); a != assigned.end()) {
         write_heading(a->second);
         continue;

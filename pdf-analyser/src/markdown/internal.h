@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/layout.h"
 #include "lib/services.h"
 #include "lib/shared_markdown.h"
 #include "lib/shared_tables.h"
@@ -97,6 +98,8 @@ struct ConvertInput {
   const PageBlocks* images = nullptr;
   const PageLineTables* regions = nullptr;
   const McidRoles* roles = nullptr;
+  // Drawn boxes that hold no text or image: the answer boxes of a form.
+  const layout::PageBoxes* empty_boxes = nullptr;
   std::set<std::uint32_t> layout_pages;
   bool no_merge = false;
 };

@@ -54,6 +54,48 @@ std::size_t count_row_aligned_items(const std::vector<const TextItem*>& a,
 
 }  // namespace
 
+namespace {
+
+// Boxes at least 10 units each way with no text item's middle and no image
+// inside them.
+layout::PageBoxes empty_boxes_of(const std::vector<Rect>& rects, const std::vector<TextItem>& texts,
+                                 const layout::PageBoxes& images) {
+  layout::PageBoxes out;
+  for (const Rect& r : rects) {
+    const layout::PageBox b{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1),
+                            std::max(r.y0, r.y1)};
+    if (!(b.right - b.left >= 10 && b.top - b.bottom >= 10) || !std::isfinite(b.right - b.left) ||
+        !std::isfinite(b.top - b.bottom))
+      continue;
+    out[r.page].push_back(b);
+  }
+  if (out.empty()) return out;
+  const auto inside = [](const layout::PageBox& b, float x, float y) {
+    return x > b.left && x < b.right && y > b.bottom && y < b.top;
+  };
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> middles;
+  for (const auto& it : texts) {
+    if (out.contains(it.page)) middles[it.page].emplace_back(it.x + it.width / 2, it.y + it.height / 2);
+  }
+  for (auto& [page, boxes] : out) {
+    const auto& mids = middles[page];
+    std::erase_if(boxes, [&](const layout::PageBox& b) {
+      for (const auto& [x, y] : mids) {
+        if (inside(b, x, y)) return true;
+      }
+      if (const auto im = images.find(page); im != images.end()) {
+        for (const auto& i : im->second) {
+          if (inside(b, (i.left + i.right) / 2, (i.bottom + i.top) / 2)) return true;
+        }
+      }
+      return false;
+    });
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& segments,
                                 const MarkdownContext& context) {
@@ -187,8 +229,10 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     lines = remove_page_furniture(std::move(lines), context.page_count);
   lines = move_footnotes_out_of_sentences(std::move(lines), body);
 
+  const layout::PageBoxes empty_boxes = empty_boxes_of(rects, texts, image_rects);
   ConvertInput in;
   in.options = &options;
+  in.empty_boxes = &empty_boxes;
   in.images = &images;
   in.tables = &found.tables;
   in.regions = &regions;

@@ -172,5 +172,39 @@ TEST(Interpreter, FillColourReachesTheItems) {
   EXPECT_EQ(r.items[0].render_mode, 0);
 }
 
+// Browsers draw list bullets as small shapes; one that stands where a
+// bullet stands becomes a bullet item of its line, other shapes do not.
+TEST(Interpreter, SmallShapesLeftOfALineAreItsBullet) {
+  const std::string text = " BT /F1 12 Tf 100 700 Td (Kitchen things) Tj ET";
+  const std::string disc = "90 702 m 92 702 92 706 90 706 c 88 706 88 702 90 702 c h ";
+  const struct {
+    std::string content;
+    Texts expected;
+  } cases[] = {
+      {disc + "f" + text, {"\u2022", "Kitchen things"}},
+      {disc + "S" + text, {"\u2022", "Kitchen things"}},         // a ring
+      {"88 702 4 4 re f" + text, {"\u2022", "Kitchen things"}},  // a square
+      {text + " /P <</MCID 4>> BDC " + disc + "f EMC", {"\u2022", "Kitchen things"}},
+      {"88 702 4 4 re S" + text, {"Kitchen things"}},               // a checkbox
+      {"84 698 12 12 re f" + text, {"Kitchen things"}},             // larger than a letter
+      {"1 0 0 rg 88 702 4 4 re f 0 g" + text, {"Kitchen things"}},  // a swatch in its own colour
+      {"88 703 8 1 re f" + text, {"Kitchen things"}},               // a dash-like rule
+      {"88 695 4 4 re f" + text, {"Kitchen things"}},               // under the baseline
+      {"40 702 4 4 re f" + text, {"Kitchen things"}},               // far from the text
+      {"88 702 4 4 re f BT /F1 12 Tf 50 700 Td (Ticked) Tj ET" + text, {"Ticked", "Kitchen things"}},
+      {"88 702 4 4 re f BT /F1 12 Tf 100 700 Td (- Kitchen) Tj ET", {"- Kitchen"}},
+  };
+  for (const auto& c : cases) {
+    const PageRun r = run(c.content);
+    EXPECT_EQ(texts(r), c.expected) << c.content;
+  }
+  const PageRun r = run(text + " /P <</MCID 4>> BDC " + disc + "f EMC");
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_EQ(r.items[0].mcid, 4);
+  EXPECT_FLOAT_EQ(r.items[0].x, 88);
+  EXPECT_FLOAT_EQ(r.items[0].y, 700);
+  EXPECT_EQ(r.items[1].mcid, std::nullopt);
+}
+
 }  // namespace
 }  // namespace pagesift::extractor

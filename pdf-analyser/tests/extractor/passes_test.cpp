@@ -162,6 +162,30 @@ TEST(Decorations, ATableTopRuleUnderALongerSentenceIsNoUnderline) {
   EXPECT_EQ(crossed_by_rule(items), 3u);
 }
 
+TEST(Decorations, ARuleReachingFarPastTheTextIsABorder) {
+  // A 26-unit title 197 wide; rules 12 below its baseline.
+  const struct {
+    float x0, x1;
+    bool underline;
+  } cases[] = {
+      {90, 287, true},   // as long as the title
+      {86, 300, true},   // a little past it
+      {90, 522, false},  // across the column: the title style's border
+      {20, 360, false},  // far past both ends of a centred title
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items = {word(90, 692, 197, 26)};
+    mark_decorations(items, 1, {rule(c.x0, c.x1, 680), rule(c.x0, c.x1, 680)}, {});
+    EXPECT_EQ(items[0].underline, c.underline) << c.x0 << " " << c.x1;
+  }
+  // An underlined word within a longer line keeps its underline: the rule
+  // stays within the line's text.
+  std::vector<TextItem> items = {word(100, 500, 40), word(142, 500, 200)};
+  mark_decorations(items, 1, {rule(100, 140, 498)}, {});
+  EXPECT_TRUE(items[0].underline);
+  EXPECT_FALSE(items[1].underline);
+}
+
 TEST(Decorations, AShortBarOverADigitIsAFractionBar) {
   TextItem numerator = word(100, 505, 6);
   numerator.text = "1";

@@ -150,11 +150,11 @@ TEST(StructureFixtures, WriterHeadingsListsAndCode) {
 TEST(StructureFixtures, WordStylesMinutes) {
   const std::string md = convert("docx_minutes.pdf");
   const Structure s = read_back(md);
-  std::vector<std::pair<int, std::string>> headings(s.headings.begin() + (s.headings.empty() ? 0 : 1),
-                                                    s.headings.end());
+  // The title style's rule across the column is a border, no underline.
   const std::vector<std::pair<int, std::string>> want = {
-      {2, "1. Minutes of the Previous Meeting"}, {3, "Overview"}, {4, "Details"}};
-  EXPECT_EQ(headings, want) << md;
+      {1, "Annual Meeting"}, {2, "1. Minutes of the Previous Meeting"}, {3, "Overview"}, {4, "Details"}};
+  EXPECT_EQ(s.headings, want) << md;
+  EXPECT_EQ(md.find("<u>"), std::string::npos) << md;
   const std::vector<std::pair<int, std::string>> items = {{0, "Budget approved"},
                                                           {1, "Sub point for budget approved"},
                                                           {0, "New members welcomed"},
@@ -177,6 +177,43 @@ TEST(StructureFixtures, BrowserPrintedPage) {
       << md;
   EXPECT_TRUE(has(s.paragraphs, "Then restart the service.")) << md;
   EXPECT_EQ(s.unclosed_fences, 0u);
+  const std::vector<std::pair<int, std::string>> items = {{0, "Uploads resume after a lost connection"},
+                                                          {1, "Parts already sent are kept"},
+                                                          {1, "Progress is shown per file"},
+                                                          {0, "Exports can be written as CSV"}};
+  EXPECT_EQ(s.items, items) << md;
+}
+
+// An answer sheet: bold labels above empty answer boxes and labels beside
+// them are no headings and stand apart from the text, while a bold heading
+// over a sentence stays one.
+TEST(StructureFixtures, AnswerSheetLabelsAreNoHeadings) {
+  const std::string md = convert("answer_sheet.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> headings = {{1, "Geography Test: Answer Sheet"},
+                                                             {2, "Part A"}};
+  EXPECT_EQ(s.headings, headings) << md;
+  for (const char* label :
+       {"Name", "Candidate number", "Capital of Peru", "Longest river", "Highest mountain"})
+    EXPECT_NE(std::find(s.paragraphs.begin(), s.paragraphs.end(), label), s.paragraphs.end()) << label << md;
+  EXPECT_TRUE(has(s.paragraphs, "crossed-out answers are not read.")) << md;
+  EXPECT_FALSE(has(s.paragraphs, "read. Name")) << md;
+}
+
+// Chromium draws bullets as shapes: discs, rings one level down, squares
+// below that and for the square style. Numbers stay text.
+TEST(StructureFixtures, BrowserPrintedListsWithDrawnBullets) {
+  const std::string md = convert("chromium_lists.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> items = {
+      {0, "Kitchen things"},    {0, "Books and papers"}, {1, "Letters"},         {1, "Photo albums"},
+      {2, "Loose prints"},      {0, "Clothes"},          {0, "Label the boxes"}, {0, "Seal the boxes"},
+      {0, "Square marker one"}, {0, "Square marker two"}};
+  EXPECT_EQ(s.items, items) << md;
+  EXPECT_NE(md.find("1. Label the boxes\n2. Seal the boxes\n"), std::string::npos) << md;
+  const std::vector<std::string> paragraphs = {"Pack the things below in the order given.",
+                                               "Everything else goes in the car."};
+  EXPECT_EQ(s.paragraphs, paragraphs) << md;
 }
 
 }  // namespace

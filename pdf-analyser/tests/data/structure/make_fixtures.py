@@ -4,13 +4,16 @@ headings 1-3, an oblique sans heading style over a serif body, bullets with
 "–" sub-bullets, a table ruled under its header only with wrapped cells and
 right-aligned numbers, a table continued on the next page, code) exported
 untagged and tagged; minutes written with python-docx in Word's default
-styles and exported by Writer; and a page printed by Chromium from HTML.
+styles and exported by Writer; and two pages printed by Chromium from HTML
+(release notes, and lists whose bullets Chromium draws as shapes); and an
+exam answer sheet drawn with ReportLab (labels above and beside empty boxes).
 
-Run: /usr/bin/python3 make_fixtures.py (needs soffice, python3-docx and
-chromium)."""
+Run: /usr/bin/python3 make_fixtures.py [NAME.pdf ...] (needs soffice,
+python3-docx, python3-reportlab and chromium); with names, only those fixtures are made."""
 import html
 import os
 import shutil
+import sys
 import subprocess
 import tempfile
 
@@ -210,6 +213,79 @@ tar xzf client.tar.gz</pre>
 '''
 
 
+LISTS_HTML = '''<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Packing list</title>
+<style>
+ @page { size: A4; margin: 2cm; }
+ body { font-family: "DejaVu Serif"; font-size: 12pt; }
+ h1 { font-family: "DejaVu Sans"; font-size: 20pt; }
+ ul.sq { list-style-type: square; }
+</style></head><body>
+<h1>Packing List</h1>
+<p>Pack the things below in the order given.</p>
+<ul>
+ <li>Kitchen things</li>
+ <li>Books and papers
+  <ul><li>Letters</li><li>Photo albums
+   <ul><li>Loose prints</li></ul></li></ul></li>
+ <li>Clothes</li>
+</ul>
+<ol>
+ <li>Label the boxes</li>
+ <li>Seal the boxes</li>
+</ol>
+<ul class="sq"><li>Square marker one</li><li>Square marker two</li></ul>
+<p>Everything else goes in the car.</p>
+</body></html>
+'''
+
+
+def chromium(html_text, name, tmp):
+    page = os.path.join(tmp, name.replace(".pdf", ".html"))
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(html_text)
+    subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+                    f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}", page],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def answer_sheet(path):
+    from reportlab.lib.pagesizes import A4
+    from reportlab.pdfgen import canvas
+    c = canvas.Canvas(path, pagesize=A4)
+    c.setTitle("Answer sheet")
+    _, top = A4
+    c.setFont("Helvetica-Bold", 16)
+    c.drawString(72, top - 72, "Geography Test: Answer Sheet")
+    c.setFont("Helvetica", 11)
+    y = top - 100
+    for line in ["Write each answer in the box below its question. Use capital letters and",
+                 "black ink. Boxes left empty score no marks; crossed-out answers are not read."]:
+        c.drawString(72, y, line)
+        y -= 14
+    y -= 16
+    for label in ["Name", "Candidate number"]:
+        c.drawString(72, y, label)
+        c.rect(200, y - 6, 300, 20)
+        y -= 30
+    y -= 10
+    c.setFont("Helvetica-Bold", 11)
+    c.drawString(72, y, "Part A")
+    c.setFont("Helvetica", 11)
+    y -= 16
+    c.drawString(72, y, "Answer every question of this part in a few words.")
+    y -= 30
+    for q in ["Capital of Peru", "Longest river", "Highest mountain"]:
+        c.setFont("Helvetica-Bold", 11)
+        c.drawString(72, y, q)
+        c.rect(72, y - 60, 450, 50)
+        y -= 80
+    c.setFont("Helvetica", 11)
+    c.drawString(72, y, "Hand the sheet in when the time is up.")
+    c.showPage()
+    c.save()
+
+
 def minutes(path):
     import docx
     d = docx.Document()
@@ -235,31 +311,38 @@ def soffice(src, outdir, filt, profile):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def main():
+def main(wanted):
+    def want(name):
+        return not wanted or name in wanted
+
     tmp = tempfile.mkdtemp()
     try:
         src = os.path.join(tmp, "lo_structure.fodt")
         with open(src, "w", encoding="utf-8") as f:
             f.write(fodt(document()))
-        soffice(src, tmp, "pdf", os.path.join(tmp, "profile"))
-        shutil.move(os.path.join(tmp, "lo_structure.pdf"), os.path.join(HERE, "lo_structure.pdf"))
-        tagged = os.path.join(tmp, "lo_structure_tagged.fodt")
-        shutil.copy(src, tagged)
-        soffice(tagged, tmp, 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}',
-                os.path.join(tmp, "profile"))
-        shutil.move(os.path.join(tmp, "lo_structure_tagged.pdf"), os.path.join(HERE, "lo_structure_tagged.pdf"))
-        word = os.path.join(tmp, "docx_minutes.docx")
-        minutes(word)
-        soffice(word, tmp, "pdf", os.path.join(tmp, "profile"))
-        shutil.move(os.path.join(tmp, "docx_minutes.pdf"), os.path.join(HERE, "docx_minutes.pdf"))
-        page = os.path.join(tmp, "release_notes.html")
-        with open(page, "w", encoding="utf-8") as f:
-            f.write(HTML)
-        subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-                        f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/chromium_release_notes.pdf",
-                        page], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if want("lo_structure.pdf"):
+            soffice(src, tmp, "pdf", os.path.join(tmp, "profile"))
+            shutil.move(os.path.join(tmp, "lo_structure.pdf"), os.path.join(HERE, "lo_structure.pdf"))
+        if want("lo_structure_tagged.pdf"):
+            tagged = os.path.join(tmp, "lo_structure_tagged.fodt")
+            shutil.copy(src, tagged)
+            soffice(tagged, tmp, 'pdf:writer_pdf_Export:{"UseTaggedPDF":{"type":"boolean","value":"true"}}',
+                    os.path.join(tmp, "profile"))
+            shutil.move(os.path.join(tmp, "lo_structure_tagged.pdf"),
+                        os.path.join(HERE, "lo_structure_tagged.pdf"))
+        if want("docx_minutes.pdf"):
+            word = os.path.join(tmp, "docx_minutes.docx")
+            minutes(word)
+            soffice(word, tmp, "pdf", os.path.join(tmp, "profile"))
+            shutil.move(os.path.join(tmp, "docx_minutes.pdf"), os.path.join(HERE, "docx_minutes.pdf"))
+        if want("chromium_release_notes.pdf"):
+            chromium(HTML, "chromium_release_notes.pdf", tmp)
+        if want("answer_sheet.pdf"):
+            answer_sheet(os.path.join(HERE, "answer_sheet.pdf"))
+        if want("chromium_lists.pdf"):
+            chromium(LISTS_HTML, "chromium_lists.pdf", tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
 
-main()
+main(sys.argv[1:])

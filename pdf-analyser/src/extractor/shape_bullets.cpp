@@ -1,0 +1,130 @@
+#include "extractor/shape_bullets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string_view>
+
+#include "base/utf8.h"
+
+namespace pagesift::extractor {
+namespace {
+
+bool upright_text(const TextItem& it) {
+  if (it.kind != ItemKind::Text || !(it.width > 0) || !(it.font_size > 0)) return false;
+  if (!std::isfinite(it.x) || !std::isfinite(it.y)) return false;
+  if (it.text.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  return it.rotation <= 2 || it.rotation >= 358;
+}
+
+bool starts_with_marker(std::string_view t) {
+  const auto a = t.find_first_not_of(" \t\r\n");
+  if (a == std::string_view::npos) return false;
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(t, a, &len);
+  for (char32_t m : {U'-', U'*', U'\u00B7', U'\u2013', U'\u2022', U'\u2023', U'\u2043', U'\u25AA', U'\u25AB',
+                     U'\u25A0', U'\u25A1', U'\u25CB', U'\u25CF', U'\u25E6'}) {
+    if (c == m) return true;
+  }
+  return false;
+}
+
+// Bullets take the colour of their text; legend swatches and icons rarely do.
+bool same_colour(const std::optional<Rgb>& a, const std::optional<Rgb>& b) {
+  if (!a || !b) return !a && !b;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::abs(int{(*a)[i]} - int{(*b)[i]}) > 32) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark>& shapes) {
+  if (shapes.empty()) return;
+  std::vector<std::pair<float, std::size_t>> by_y;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (upright_text(items[i])) by_y.emplace_back(items[i].y, i);
+  }
+  if (by_y.empty()) return;
+  std::sort(by_y.begin(), by_y.end());
+  // Items whose baseline lies in [lo, hi], in y order.
+  const auto near = [&](float lo, float hi) {
+    const auto b = std::lower_bound(by_y.begin(), by_y.end(), std::make_pair(lo, std::size_t{0}));
+    auto e = b;
+    while (e != by_y.end() && e->first <= hi) ++e;
+    return std::make_pair(b, e);
+  };
+  std::vector<std::optional<std::size_t>> bullet_of(items.size());  // item -> shape
+  std::set<std::size_t> marked;
+  for (std::size_t si = 0; si < shapes.size(); ++si) {
+    const ShapeMark& s = shapes[si];
+    const float w = s.x1 - s.x0, h = s.y1 - s.y0;
+    if (!(w > 0 && h > 0) || std::max(w, h) > 1.5f * std::min(w, h)) continue;
+    const float cy = (s.y0 + s.y1) / 2;
+    // The marked item: the nearest one to the right whose x-height band
+    // holds the shape, which is no larger than a lower-case letter.
+    std::optional<std::size_t> first;
+    float best = 0;
+    auto [b, e] = near(cy - 80, cy + 1);
+    for (auto it = b; it != e; ++it) {
+      const TextItem& t = items[it->second];
+      const float fs = t.font_size;
+      const float rise = cy - t.y, gap = t.x - s.x1;
+      if (std::max(w, h) > 0.6f * fs || std::min(w, h) < 0.15f * fs) continue;
+      if (rise < 0.1f * fs || rise > 0.6f * fs || s.y0 < t.y - 0.15f * fs || s.y1 > t.y + 0.85f * fs)
+        continue;
+      if (gap < 0.15f * fs || gap > 3 * fs) continue;
+      if (!first || gap < best) {
+        first = it->second;
+        best = gap;
+      }
+    }
+    if (!first || marked.contains(*first)) continue;
+    const TextItem& t = items[*first];
+    if (starts_with_marker(t.text) || !same_colour(s.colour, t.fill_colour)) continue;
+    // Nothing of the line stands before the marked item near the shape: a
+    // shape inside a line is no marker (text far left is another column).
+    const float fs = t.font_size;
+    bool alone = true;
+    auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
+    for (auto it = lb; it != le && alone; ++it) {
+      const TextItem& u = items[it->second];
+      if (it->second == *first) continue;
+      alone = !(u.x < t.x && u.x + u.width > s.x0 - 2 * fs);
+    }
+    if (!alone) continue;
+    marked.insert(*first);
+    bullet_of[*first] = si;
+  }
+  if (marked.empty()) return;
+  std::vector<TextItem> out;
+  out.reserve(items.size() + marked.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (const auto si = bullet_of[i]) {
+      const ShapeMark& s = shapes[*si];
+      const TextItem& t = items[i];
+      TextItem bullet;
+      bullet.mcid = s.mcid;
+      bullet.text = "\u2022";
+      bullet.font = t.font;
+      bullet.font_key = t.font_key;
+      bullet.fill_colour = t.fill_colour;
+      bullet.stroke_colour = t.stroke_colour;
+      bullet.x = s.x0;
+      bullet.y = t.y;
+      bullet.width = s.x1 - s.x0;
+      bullet.height = t.height;
+      bullet.font_size = t.font_size;
+      bullet.page = t.page;
+      bullet.rotation = t.rotation;
+      bullet.render_mode = t.render_mode;
+      bullet.monospace = t.monospace;
+      out.push_back(std::move(bullet));
+    }
+    out.push_back(std::move(items[i]));
+  }
+  items = std::move(out);
+}
+
+}  // namespace pagesift::extractor
