@@ -104,6 +104,12 @@ bool excluding_role(const structure_tree::StructRole* r) {
   return kEx.contains(r->name);
 }
 
+float largest_size(const TextLine& line) {
+  float s = 0;
+  for (const auto& it : line.items) s = std::max(s, it.font_size);
+  return s;
+}
+
 std::optional<unsigned> heading_role_level(const structure_tree::StructRole* r) {
   if (!r || r->other) return std::nullopt;
   if (r->name == "H" || r->name == "H1") return 1;
@@ -545,7 +551,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   std::string out, code;
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
-  float list_x = 0;
+  float list_x = 0, list_size = 0;  // the open item's indent and largest font size
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   std::optional<std::uint32_t> contents_page;
@@ -763,7 +769,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
-                        (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain)) ||
+                        (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
+                         !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||
                         ends_with_leader_page_number(plain) || looks_like_formula_text(plain) ||
                         (contents_page && *contents_page == line.page);
@@ -857,6 +864,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       list_open = true;
       list_x = x;
       list_x_known = true;
+      list_size = largest_size(line);
       continue;
     }
     if (sw.detect_lists && list_text) {
@@ -869,6 +877,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       list_open = true;
       list_x = x;
       list_x_known = true;
+      list_size = largest_size(line);
       continue;
     }
     // A continuation stays within the paragraph gap: a paragraph or code set

@@ -79,6 +79,19 @@ std::vector<float> endpoint_columns(const std::vector<RuleSegment>& h) {
   return kept;
 }
 
+// A band between two rules that no column rule crosses is no row of a
+// column-ruled grid: a heading's or title's rule above the table would
+// otherwise take the text down to the table into one first row.
+void trim_uncrossed_bands(std::vector<float>& re, const std::vector<RuleSegment>& v) {
+  const auto crossed = [&](float lo, float hi) {
+    return std::any_of(v.begin(), v.end(), [&](const RuleSegment& r) {
+      return std::min(r.end, hi) - std::max(r.start, lo) >= 0.5f * (hi - lo);
+    });
+  };
+  while (re.size() >= 2 && !crossed(re[re.size() - 2], re.back())) re.pop_back();
+  while (re.size() >= 2 && !crossed(re[0], re[1])) re.erase(re.begin());
+}
+
 std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
                                const std::vector<RuleSegment>& v, std::uint32_t page) {
   std::vector<float> ce;
@@ -89,10 +102,17 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   std::vector<float> hp;
   for (const auto& r : h) hp.push_back(r.pos);
   auto re = cluster_positions(hp, 3.0f);
+  std::vector<RuleSegment> rows_h = h;
   if (!use_endpoints) {
     std::vector<float> vp;
     for (const auto& r : v) vp.push_back(r.pos);
     ce = cluster_positions(vp, 3.0f);
+    trim_uncrossed_bands(re, v);
+    if (re.size() >= 2) {
+      std::erase_if(rows_h, [&](const RuleSegment& r) {
+        return !(r.pos >= re.front() - 3.0f && r.pos <= re.back() + 3.0f);
+      });
+    }
   }
   if (re.size() < 3 || ce.size() < 3) return {};
   if (re.size() > 80 || ce.size() > 21) return {};
@@ -101,8 +121,8 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   const float ht = std::fabs(re.back() - re.front());
   if (!(ht >= 20)) return {};
   if (w > 500 && ht > 700 && h.size() < 5 && v.size() < 5) return {};
-  const auto spanning_h = count_long_rules(h, w, 0.5f, false);
-  const auto partial_h = count_long_rules(h, w, 0.15f, false);
+  const auto spanning_h = count_long_rules(rows_h, w, 0.5f, false);
+  const auto partial_h = count_long_rules(rows_h, w, 0.15f, false);
   if (spanning_h < 3 && partial_h < 6) return {};
   std::size_t spanning_v = 0;
   if (!use_endpoints) {

@@ -250,11 +250,24 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     std::vector<float> heights;
     for (const auto& r : filtered) heights.push_back(r.height);
     const float median = median_of(heights);
+    // A rectangle from the page's corner that holds every other one is the
+    // page's background even when tall shaded rows lift the median height.
+    const auto holds_all = [&](std::size_t k) {
+      const auto& b = filtered[k];
+      for (std::size_t j = 0; j < filtered.size(); ++j) {
+        const auto& r = filtered[j];
+        if (j == k) continue;
+        if (!(r.x >= b.x - 1 && r.y >= b.y - 1 && r.x + r.width <= b.x + b.width + 1 &&
+              r.y + r.height <= b.y + b.height + 1 && r.height < 0.5f * b.height))
+          return false;
+      }
+      return true;
+    };
     std::vector<std::size_t> members;
     std::vector<CellRect> clustered;
     for (std::size_t i = 0; i < filtered.size(); ++i) {
       const auto& r = filtered[i];
-      if (r.x < 5 && r.y < 5 && r.height > 20 * median) continue;
+      if (r.x < 5 && r.y < 5 && (r.height > 20 * median || holds_all(i))) continue;
       members.push_back(i);
       clustered.push_back(r);
     }

@@ -163,6 +163,28 @@ TEST(StructureFixtures, WordStylesMinutes) {
   EXPECT_TRUE(has(s.paragraphs, "1 March 2027 All times are UTC. Yours sincerely,")) << md;
 }
 
+// A "Light List" table (one rule under its header, a wrapped first cell)
+// right after a heading, a paragraph and bullets: the table holds its own
+// rows only, the text above keeps its headings and items.
+TEST(StructureFixtures, WordTableUnderListAndProse) {
+  const std::string md = convert("docx_checklist.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "Moving house checklist"}, {2, "Overview"}, {3, "Two weeks before"}, {3, "Costs"}};
+  EXPECT_EQ(s.headings, headings) << md;
+  const std::vector<std::pair<int, std::string>> items = {
+      {0, "Clear out the attic"}, {1, "Give away old books"}, {0, "Label the boxes"}};
+  EXPECT_EQ(s.items, items) << md;
+  EXPECT_TRUE(has(s.paragraphs, "This list helps you plan a move.")) << md;
+  ASSERT_EQ(s.tables.size(), 1u) << md;
+  const std::vector<std::vector<std::string>> costs = {
+      {"Item", "Supplier", "Price"},
+      {"Van hire for the whole weekend including insurance", "Rent-a-van", "240.00"},
+      {"Boxes", "Paper Co", "35.50"},
+      {"Cleaning", "Shiny Ltd", "120.00"}};
+  EXPECT_EQ(s.tables[0], costs) << md;
+}
+
 // A page printed by Chromium: heading levels from sizes, a table ruled under
 // its header, and a shell block after the paragraph that introduces it.
 TEST(StructureFixtures, BrowserPrintedPage) {

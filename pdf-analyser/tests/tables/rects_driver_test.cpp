@@ -59,6 +59,30 @@ TEST(RectDriver, Prefilters) {
   }
 }
 
+// Word's banded tables: tall shaded rows painted twice lift the median
+// height, yet the page-sized rectangle from the corner is still the page's
+// background, and the headings above the table stay out of it.
+TEST(RectDriver, PageBackgroundUnderTallShadedRows) {
+  std::vector<CellRect> rects;
+  for (float y : {400.f, 330.f}) {
+    for (int twice = 0; twice < 2; ++twice) {
+      for (int c = 0; c < 3; ++c) rects.push_back({84.6f + 144 * static_cast<float>(c), y, 144, 47, 1});
+    }
+  }
+  rects.push_back({0, 0, 612, 792, 1});
+  std::vector<TextItem> items = {item("Overview", 90, 700), item("Two weeks before", 90, 600)};
+  for (float y : {430.f, 360.f}) {
+    for (const char* t : {"Boxes", "Paper Co", "35.50"}) items.push_back(item(t, 90, y));
+  }
+  for (std::size_t i = 2; i < items.size(); ++i) items[i].x += 144 * static_cast<float>((i - 2) % 3);
+  RecordSink sink;
+  const auto tables = detect_rect_tables(items, rects, 1);
+  EXPECT_TRUE(sink.has("page 1: 1 origin-anchored page-bg rects excluded from clustering"));
+  for (const auto& t : tables) {
+    for (auto i : t.item_indices) EXPECT_GE(i, 2u);
+  }
+}
+
 TEST(RectDriver, FirstStrategyThatReadsTheClusterWins) {
   // Wide cells: a grid, and stripes by their widths too; the grid is read first.
   const auto cells = cell_grid(50, 700, 2, 4, 250, 20);

@@ -58,6 +58,22 @@ TEST(RuledTables, FullGridBecomesPipeTable) {
   EXPECT_EQ(parse_pipe_table(md)[2], (std::vector<std::string>{"Pears", "12", "0.80"}));
 }
 
+// A title's rule above the grid and a rule under a note below it bound
+// bands no column rule crosses: their text stays outside the table.
+TEST(RuledTables, RulesOutsideTheColumnRulesAddNoRows) {
+  auto p = ruled_grid();
+  p.lines.push_back(hline(780, 100, 400));
+  p.lines.push_back(hline(560, 100, 400));
+  p.items.push_back(item("Overview of the costs", 100, 760));
+  p.items.push_back(item("A paragraph of prose that runs across the column", 100, 740, 300));
+  p.items.push_back(item("Prices include tax", 100, 600));
+  const auto tables = detect_ruled_tables(p.items, p.lines, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_FLOAT_EQ(tables[0].rows.front(), 700);
+  EXPECT_EQ(format_table_markdown(tables[0]),
+            "|Item|Qty|Price|\n|---|---|---|\n|Apples|3|1.20|\n|Pears|12|0.80|\n");
+}
+
 TEST(RuledTables, LinesThatMakeNoTable) {
   struct Case {
     const char* name;

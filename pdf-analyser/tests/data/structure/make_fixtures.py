@@ -4,7 +4,8 @@ headings 1-3, an oblique sans heading style over a serif body, bullets with
 "–" sub-bullets, a table ruled under its header only with wrapped cells and
 right-aligned numbers, a table continued on the next page, code) exported
 untagged and tagged; minutes written with python-docx in Word's default
-styles and exported by Writer; and two pages printed by Chromium from HTML
+styles and exported by Writer; a checklist whose "Light List" table follows a
+heading, a paragraph and bullets; two pages printed by Chromium from HTML
 (release notes, and lists whose bullets Chromium draws as shapes); and an
 exam answer sheet drawn with ReportLab (labels above and beside empty boxes).
 
@@ -305,6 +306,33 @@ def minutes(path):
     d.save(path)
 
 
+def checklist(path):
+    """Word's default styles; a "Light List" table (rule under the header only) whose first
+    cell wraps, right under a heading, a paragraph and a short bullet list."""
+    import docx
+    d = docx.Document()
+    d.add_heading("Moving house checklist", 0)
+    d.add_heading("Overview", 1)
+    d.add_paragraph("This list helps you plan a move. It is meant for families and small offices alike, "
+                    "and covers the weeks before and after the day.")
+    d.add_heading("Two weeks before", 2)
+    d.add_paragraph("Clear out the attic", style="List Bullet")
+    d.add_paragraph("Give away old books", style="List Bullet 2")
+    d.add_paragraph("Label the boxes", style="List Bullet")
+    d.add_heading("Costs", 2)
+    rows = [("Item", "Supplier", "Price"),
+            ("Van hire for the whole weekend including insurance", "Rent-a-van", "240.00"),
+            ("Boxes", "Paper Co", "35.50"),
+            ("Cleaning", "Shiny Ltd", "120.00")]
+    t = d.add_table(rows=len(rows), cols=3)
+    t.style = "Light List"
+    for r, row in enumerate(rows):
+        for c, text in enumerate(row):
+            t.cell(r, c).text = text
+    d.add_paragraph("Call the API with curl -s https://example.com/v2/moves to check.")
+    d.save(path)
+
+
 def soffice(src, outdir, filt, profile):
     subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
                     "--convert-to", filt, "--outdir", outdir, src],
@@ -335,6 +363,11 @@ def main(wanted):
             minutes(word)
             soffice(word, tmp, "pdf", os.path.join(tmp, "profile"))
             shutil.move(os.path.join(tmp, "docx_minutes.pdf"), os.path.join(HERE, "docx_minutes.pdf"))
+        if want("docx_checklist.pdf"):
+            moving = os.path.join(tmp, "docx_checklist.docx")
+            checklist(moving)
+            soffice(moving, tmp, "pdf", os.path.join(tmp, "profile"))
+            shutil.move(os.path.join(tmp, "docx_checklist.pdf"), os.path.join(HERE, "docx_checklist.pdf"))
         if want("chromium_release_notes.pdf"):
             chromium(HTML, "chromium_release_notes.pdf", tmp)
         if want("answer_sheet.pdf"):
