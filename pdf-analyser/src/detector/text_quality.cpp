@@ -14,18 +14,18 @@ namespace {
 
 constexpr const char* kGarbledFlag = "suspected_garbled_text";
 
-std::vector<char32_t> decode(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
+// Calls `f` with each character in turn; the text is never copied, as one
+// item may hold a whole page of one shown string.
+template <class F>
+void each_char(std::string_view text, F&& f) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
     const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
     if (len == 0) break;
-    out.push_back(c);
+    f(c);
     pos += len;
   }
-  return out;
 }
 
 bool is_alphanumeric(char32_t c) {
@@ -65,10 +65,10 @@ struct ReplacementCount {
   std::uint64_t longest_run = 0;
 };
 
-ReplacementCount count_replacements(const std::vector<char32_t>& chars) {
+struct ReplacementTally {
   ReplacementCount r;
   std::uint64_t run = 0;
-  for (char32_t c : chars) {
+  void add(char32_t c) {
     if (c == 0xFFFD) {
       ++r.count;
       r.longest_run = std::max(r.longest_run, ++run);
@@ -76,8 +76,7 @@ ReplacementCount count_replacements(const std::vector<char32_t>& chars) {
       run = 0;
     }
   }
-  return r;
-}
+};
 
 struct PageTextTally {
   std::uint64_t chars = 0;
@@ -90,19 +89,13 @@ struct PageTextTally {
 }  // namespace
 
 bool text_looks_garbled(std::string_view text) {
-  const auto chars = decode(text);
   std::uint64_t good = 0;
   std::uint64_t bad = 0;
-  std::size_t i = 0;
-  while (i < chars.size()) {
-    std::size_t j = i;
-    while (j < chars.size() && chars[j] == chars[i]) ++j;
-    const char32_t c = chars[i];
-    const std::size_t run = j - i;
-    if (run >= 3 && (c == '.' || c == '_' || c == 0xB7)) {
-      i = j;
-      continue;
-    }
+  char32_t c = 0;
+  std::uint64_t run = 0;
+  const auto end_run = [&] {
+    if (run == 0) return;
+    if (run >= 3 && (c == '.' || c == '_' || c == 0xB7)) return;
     if (!is_unicode_space(c) && c != '#' && c != '*' && c != '-' && c != '|') {
       if (is_alphanumeric(c)) {
         good += run;
@@ -110,8 +103,17 @@ bool text_looks_garbled(std::string_view text) {
         bad += run;
       }
     }
-    i = j;
-  }
+  };
+  each_char(text, [&](char32_t next) {
+    if (run > 0 && next == c) {
+      ++run;
+      return;
+    }
+    end_run();
+    c = next;
+    run = 1;
+  });
+  end_run();
   const std::uint64_t total = good + bad;
   return total >= 50 && 2 * good < total;
 }
@@ -131,15 +133,14 @@ ItemTextVerdict classify_item_text(std::string_view text) {
   const std::string_view trimmed = trim(text);
   if (trimmed.empty()) return ItemTextVerdict::Clean;
   if (looks_like_dollar_garbage(trimmed)) return ItemTextVerdict::Garbled;
-  const auto chars = decode(trimmed);
   std::uint64_t n = 0;
   std::uint64_t p = 0;
   std::uint64_t run = 0;
   std::uint64_t longest = 0;
-  for (char32_t c : chars) {
+  each_char(trimmed, [&](char32_t c) {
     if (is_unicode_space(c)) {
       run = 0;
-      continue;
+      return;
     }
     ++n;
     if (is_private_use(c)) {
@@ -148,7 +149,7 @@ ItemTextVerdict classify_item_text(std::string_view text) {
     } else {
       run = 0;
     }
-  }
+  });
   if (p > 0 && (longest >= 3 || (2 * p >= n && p != 1 && n >= 5))) return ItemTextVerdict::Garbled;
   if (string_is_garbled(trimmed)) return ItemTextVerdict::Garbled;
   std::uint64_t w = 0;
@@ -159,16 +160,20 @@ ItemTextVerdict classify_item_text(std::string_view text) {
     c1 = 0;
     return garbled;
   };
-  for (char32_t c : chars) {
+  bool garbled_word = false;
+  ReplacementTally replacements;
+  each_char(trimmed, [&](char32_t c) {
+    replacements.add(c);
+    if (garbled_word) return;
     if (is_unicode_space(c)) {
-      if (end_word()) return ItemTextVerdict::Garbled;
-      continue;
+      garbled_word = end_word();
+      return;
     }
     ++w;
     if (c >= 0x80 && c <= 0x9F) ++c1;
-  }
-  if (end_word()) return ItemTextVerdict::Garbled;
-  const auto r = count_replacements(chars);
+  });
+  if (garbled_word || end_word()) return ItemTextVerdict::Garbled;
+  const ReplacementCount& r = replacements.r;
   if (r.count >= 3 || r.longest_run >= 2) return ItemTextVerdict::ReplacementChars;
   return ItemTextVerdict::Clean;
 }
@@ -179,15 +184,18 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
   for (const TextItem& item : items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
-    const auto chars = decode(item.text);
-    for (char32_t c : chars) tally.chars += is_unicode_space(c) ? 0 : 1;
+    ReplacementTally replacements;
+    each_char(item.text, [&](char32_t c) {
+      tally.chars += is_unicode_space(c) ? 0 : 1;
+      replacements.add(c);
+    });
     tally.stats.add_text(item.text);
     switch (classify_item_text(item.text)) {
       case ItemTextVerdict::Garbled:
         add_page_flag(flags, item.page, kGarbledFlag);
         break;
       case ItemTextVerdict::ReplacementChars: {
-        const auto r = count_replacements(chars);
+        const ReplacementCount& r = replacements.r;
         tally.replacement_chars += r.count;
         tally.replacement_items += 1;
         tally.longest_replacement_run = std::max(tally.longest_replacement_run, r.longest_run);
