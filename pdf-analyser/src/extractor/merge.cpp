@@ -133,28 +133,42 @@ float ratio_threshold(std::vector<float> gaps, float fs, bool cjk) {
   return best < 1.4f ? kInf : mid * fs;
 }
 
-std::string normalise_presentation_forms(const std::string& text) {
-  const std::u32string c = chars_of(text);
-  if (std::none_of(c.begin(), c.end(), [](char32_t ch) {
-        return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
-      })) {
-    return text;
+// Calls `f` with each character in turn, without a decoded copy of the text.
+template <class F>
+void each_char(std::string_view t, F&& f) {
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    f(c);
+    pos += len;
   }
+}
+
+bool is_presentation_form(char32_t ch) {
+  return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
+}
+
+std::string normalise_presentation_forms(std::string text) {
+  bool any = false;
+  each_char(text, [&](char32_t ch) { any = any || is_presentation_form(ch); });
+  if (!any) return text;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   std::string out;
-  for (char32_t ch : c) {
-    if (U_SUCCESS(status) && ((ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE))) {
+  each_char(text, [&](char32_t ch) {
+    if (U_SUCCESS(status) && is_presentation_form(ch)) {
       icu::UnicodeString s(static_cast<UChar32>(ch));
       UErrorCode st = U_ZERO_ERROR;
       const icu::UnicodeString n = nfkc->normalize(s, st);
       if (U_SUCCESS(st)) {
         n.toUTF8String(out);
-        continue;
+        return;
       }
     }
     ostrel::base::append_utf8(out, ch);
-  }
+  });
   return out;
 }
 
@@ -653,10 +667,11 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       current.x = left;
       current.width = right_edge - left;
       std::string cleaned;
-      for (char32_t c : chars_of(current.text)) {
+      cleaned.reserve(current.text.size());
+      each_char(current.text, [&](char32_t c) {
         if (c != 0xFFFE) ostrel::base::append_utf8(cleaned, c);
-      }
-      current.text = normalise_presentation_forms(cleaned);
+      });
+      current.text = normalise_presentation_forms(std::move(cleaned));
       out.push_back(std::move(current));
       open = false;
     };

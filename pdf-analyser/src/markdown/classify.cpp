@@ -42,7 +42,8 @@ bool is_list_item(std::string_view text) {
   for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 "}) {
     if (t.starts_with(p)) return true;
   }
-  const auto cs = chars_of(t);
+  // Only the first five characters count; they lie within 20 bytes.
+  const auto cs = chars_of(t.substr(0, 20));
   const std::size_t n = std::min<std::size_t>(cs.size(), 5);
   bool digit = false;
   std::size_t mark = n;
