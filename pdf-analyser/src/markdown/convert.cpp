@@ -246,7 +246,7 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
   const std::string_view run(cleaned.data() + tail, cleaned.size() - tail);
   if (std::count(run.begin(), run.end(), '.') < 4) return false;
   bool alnum = false;
-  for (char32_t c : text::chars_of(cleaned)) alnum |= text::is_alnum(c);
+  for (char32_t c : text::code_points(cleaned)) alnum |= text::is_alnum(c);
   if (!has_dot_leaders(cleaned) || !alnum) return false;
   const auto ndots = static_cast<std::size_t>(std::count(dots.begin(), dots.end(), '.'));
   const bool spaced = text::trim(run).find(' ') != std::string_view::npos;

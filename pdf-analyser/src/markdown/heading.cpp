@@ -155,7 +155,7 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
     if (!c.numbering && !c.bold) {
       std::size_t L = 0, U = 0;
       for (auto w : ws) {
-        for (char32_t ch : text::chars_of(w)) {
+        for (char32_t ch : text::code_points(w)) {
           if (text::is_alpha(ch)) {
             ++L;
             U += text::is_upper(ch);
