@@ -103,6 +103,8 @@ bool is_page_number_token(std::string_view raw) {
     const std::string_view inner = trim(t.substr(1, t.size() - 2));
     if (!inner.empty() && text::all_ascii_digits(inner)) return true;
   }
+  // Every form below has at most four words; a longer line is not split.
+  if (text::word_count(t) > 4) return false;
   const auto w = text::words(t);
   auto num = [](std::string_view s) { return text::all_ascii_digits(s); };
   if (w.size() == 3 && num(w[0]) && w[1] == "of" && num(w[2])) return true;
