@@ -239,7 +239,16 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
   std::string cleaned(out.substr(start, insert - start));
   for (std::string_view tok :
        {"**", "*", "<u>", "</u>", "<s>", "</s>", "<sup>", "</sup>", "<sub>", "</sub>"}) {
-    for (std::size_t k; (k = cleaned.find(tok)) != std::string::npos;) cleaned.erase(k, tok.size());
+    // One pass per token: a token that an earlier removal brings together
+    // goes too, as it would by erasing the first one again and again (each
+    // token's removals lead to one result whatever their order).
+    std::string kept;
+    kept.reserve(cleaned.size());
+    for (char c : cleaned) {
+      kept += c;
+      if (kept.ends_with(tok)) kept.resize(kept.size() - tok.size());
+    }
+    cleaned = std::move(kept);
   }
   std::size_t tail = cleaned.size();
   while (tail > 0 && (cleaned[tail - 1] == '.' || cleaned[tail - 1] == ' ')) --tail;
