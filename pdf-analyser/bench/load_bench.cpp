@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pagesift/analyser.h"
@@ -106,6 +107,37 @@ std::string unused_objects(int count) {
   return out;
 }
 
+// A one-page file whose page shows a single string of `bytes` letters and spaces.
+std::string huge_string(std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes);
+  static constexpr std::string_view kWord = "lorem ipsum dolor sit amet ";
+  while (text.size() < bytes) text += kWord;
+  text.resize(bytes);
+  const std::string content = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  const auto add = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+      "/Contents 5 0 R >>");
+  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    const std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
 void BM_LoadDocument(benchmark::State& state) {
   const std::string pdf = generated(static_cast<int>(state.range(0)), false);
   for (auto _ : state) benchmark::DoNotOptimize(pagesift::load_document(pdf, std::nullopt));
@@ -144,6 +176,22 @@ void BM_ProcessUnusedObjects(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
 }
 BENCHMARK(BM_ProcessUnusedObjects)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One page that shows a single string of 5, 10 and 20 MB: the fitted exponent
+// shows whether the cost stays linear in the length of one value.
+void BM_ProcessHugeString(benchmark::State& state) {
+  const std::string pdf = huge_string(static_cast<std::size_t>(state.range(0)) << 20);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
+  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ProcessHugeString)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity();
 
 void BM_RebuildXrefTables(benchmark::State& state) {
   const std::string pdf = generated(static_cast<int>(state.range(0)), true);

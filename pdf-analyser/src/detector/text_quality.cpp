@@ -16,18 +16,18 @@ namespace {
 
 constexpr const char* kGarbledFlag = "suspected_garbled_text";
 
-std::vector<char32_t> decode(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
+// Calls `f` with each character in turn; the text is never copied, as one
+// item may hold a whole page of one shown string.
+template <class F>
+void each_char(std::string_view text, F&& f) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
     const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
     if (len == 0) break;
-    out.push_back(c);
+    f(c);
     pos += len;
   }
-  return out;
 }
 
 bool is_alphanumeric(char32_t c) {
@@ -60,6 +60,20 @@ bool is_decoded_symbol(char32_t c) {
   }
 }
 
+std::vector<char32_t> decode(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    out.push_back(c);
+    pos += len;
+  }
+  return out;
+}
+
 std::string_view trim(std::string_view text) {
   // Trim by byte positions of the first and last non-space characters.
   std::size_t start = 0;
@@ -86,10 +100,10 @@ struct ReplacementCount {
   std::uint64_t longest_run = 0;
 };
 
-ReplacementCount count_replacements(const std::vector<char32_t>& chars) {
+struct ReplacementTally {
   ReplacementCount r;
   std::uint64_t run = 0;
-  for (char32_t c : chars) {
+  void add(char32_t c) {
     if (c == 0xFFFD) {
       ++r.count;
       r.longest_run = std::max(r.longest_run, ++run);
@@ -97,8 +111,7 @@ ReplacementCount count_replacements(const std::vector<char32_t>& chars) {
       run = 0;
     }
   }
-  return r;
-}
+};
 
 struct PageTextTally {
   std::uint64_t chars = 0;
@@ -183,15 +196,14 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
   const std::string_view trimmed = trim(text);
   if (trimmed.empty()) return ItemTextVerdict::Clean;
   if (looks_like_dollar_garbage(trimmed)) return ItemTextVerdict::Garbled;
-  const auto chars = decode(trimmed);
   std::uint64_t n = 0;
   std::uint64_t p = 0;
   std::uint64_t run = 0;
   std::uint64_t longest = 0;
-  for (char32_t c : chars) {
+  each_char(trimmed, [&](char32_t c) {
     if (is_unicode_space(c)) {
       run = 0;
-      continue;
+      return;
     }
     ++n;
     if (is_private_use(c)) {
@@ -200,7 +212,7 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
     } else {
       run = 0;
     }
-  }
+  });
   if (p > 0 && (longest >= 3 || (2 * p >= n && p != 1 && n >= 5))) return ItemTextVerdict::Garbled;
   if (code ? has_latin1_debris(trimmed) : string_is_garbled(trimmed)) return ItemTextVerdict::Garbled;
   std::uint64_t w = 0;
@@ -211,16 +223,20 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
     c1 = 0;
     return garbled;
   };
-  for (char32_t c : chars) {
+  bool garbled_word = false;
+  ReplacementTally replacements;
+  each_char(trimmed, [&](char32_t c) {
+    replacements.add(c);
+    if (garbled_word) return;
     if (is_unicode_space(c)) {
-      if (end_word()) return ItemTextVerdict::Garbled;
-      continue;
+      garbled_word = end_word();
+      return;
     }
     ++w;
     if (c >= 0x80 && c <= 0x9F) ++c1;
-  }
-  if (end_word()) return ItemTextVerdict::Garbled;
-  const auto r = count_replacements(chars);
+  });
+  if (garbled_word || end_word()) return ItemTextVerdict::Garbled;
+  const ReplacementCount& r = replacements.r;
   if (r.count >= 3 || r.longest_run >= 2) return ItemTextVerdict::ReplacementChars;
   return ItemTextVerdict::Clean;
 }
@@ -231,9 +247,12 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
   for (const TextItem& item : items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
-    const auto chars = decode(item.text);
+    ReplacementTally replacements;
     std::uint64_t visible = 0;
-    for (char32_t c : chars) visible += is_unicode_space(c) ? 0 : 1;
+    each_char(item.text, [&](char32_t c) {
+      visible += is_unicode_space(c) ? 0 : 1;
+      replacements.add(c);
+    });
     tally.chars += visible;
     tally.stats.add_text(item.text);
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
@@ -242,7 +261,7 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
         tally.garbled_chars += visible;
         break;
       case ItemTextVerdict::ReplacementChars: {
-        const auto r = count_replacements(chars);
+        const ReplacementCount& r = replacements.r;
         tally.replacement_chars += r.count;
         tally.replacement_items += 1;
         tally.longest_replacement_run = std::max(tally.longest_replacement_run, r.longest_run);

@@ -42,6 +42,34 @@ std::u32string trimmed(std::string_view t) {
   return c.substr(a, b - a);
 }
 
+// The trimmed text when it has at most `limit` characters, else nothing; it
+// reads no further than it must and never holds more than `limit + 1`
+// characters, as one item may hold a whole page of one shown string.
+std::optional<std::u32string> trimmed_upto(std::string_view t, std::size_t limit) {
+  std::u32string out;
+  std::size_t kept = 0;  // out[0, kept) ends with a non-white character
+  bool full = false;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    pos += len;
+    if (white(c)) {
+      if (kept == 0 || full) continue;
+      out.push_back(c);
+      full = out.size() > limit;
+      continue;
+    }
+    if (full) return std::nullopt;
+    out.push_back(c);
+    kept = out.size();
+    if (kept > limit) return std::nullopt;
+  }
+  out.resize(kept);
+  return out;
+}
+
 bool combining(char32_t c) {
   const auto u = static_cast<UChar32>(c);
   return (U_GET_GC_MASK(u) & U_GC_M_MASK) != 0 || u_getCombiningClass(u) != 0;
@@ -105,6 +133,19 @@ float ratio_threshold(std::vector<float> gaps, float fs, bool cjk) {
   return best < 1.4f ? kInf : mid * fs;
 }
 
+// Calls `f` with each character in turn, without a decoded copy of the text.
+template <class F>
+void each_char(std::string_view t, F&& f) {
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    f(c);
+    pos += len;
+  }
+}
+
 // The pieces of large brackets, braces and integrals that the glyph list
 // puts in the private-use area (U+F8E5 to U+F8FE), as their Unicode
 // pieces; the radical's extension bar has none and is dropped.
@@ -115,39 +156,44 @@ char32_t bracket_piece(char32_t c) {
   return kPieces[c - 0xF8E5];
 }
 
-std::string map_bracket_pieces(const std::string& text) {
-  const std::u32string c = chars_of(text);
-  if (std::none_of(c.begin(), c.end(), [](char32_t ch) { return ch >= 0xF8E5 && ch <= 0xF8FE; })) return text;
+bool is_bracket_piece(char32_t ch) { return ch >= 0xF8E5 && ch <= 0xF8FE; }
+
+std::string map_bracket_pieces(std::string text) {
+  bool any = false;
+  each_char(text, [&](char32_t ch) { any = any || is_bracket_piece(ch); });
+  if (!any) return text;
   std::string out;
-  for (char32_t ch : c) {
-    if (ch >= 0xF8E5 && ch <= 0xF8FE) ch = bracket_piece(ch);
+  out.reserve(text.size());
+  each_char(text, [&](char32_t ch) {
+    if (is_bracket_piece(ch)) ch = bracket_piece(ch);
     if (ch != 0) ostrel::base::append_utf8(out, ch);
-  }
+  });
   return out;
 }
 
-std::string normalise_presentation_forms(const std::string& text) {
-  const std::u32string c = chars_of(text);
-  if (std::none_of(c.begin(), c.end(), [](char32_t ch) {
-        return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
-      })) {
-    return text;
-  }
+bool is_presentation_form(char32_t ch) {
+  return (ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE);
+}
+
+std::string normalise_presentation_forms(std::string text) {
+  bool any = false;
+  each_char(text, [&](char32_t ch) { any = any || is_presentation_form(ch); });
+  if (!any) return text;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   std::string out;
-  for (char32_t ch : c) {
-    if (U_SUCCESS(status) && ((ch >= 0xFB1D && ch <= 0xFDFF) || (ch >= 0xFE70 && ch <= 0xFEFE))) {
+  each_char(text, [&](char32_t ch) {
+    if (U_SUCCESS(status) && is_presentation_form(ch)) {
       icu::UnicodeString s(static_cast<UChar32>(ch));
       UErrorCode st = U_ZERO_ERROR;
       const icu::UnicodeString n = nfkc->normalize(s, st);
       if (U_SUCCESS(st)) {
         n.toUTF8String(out);
-        continue;
+        return;
       }
     }
     ostrel::base::append_utf8(out, ch);
-  }
+  });
   return out;
 }
 
@@ -340,8 +386,8 @@ bool small_caps_continuation(const TextItem& open, const TextItem& next, float g
   }
   if (last_letter != 0 && is_upper_letter(last_letter)) return true;
   if (o.empty() || !is_digit_char(o.back())) return false;
-  const std::u32string t = trimmed(next.text);
-  return t == U"ST" || t == U"ND" || t == U"RD" || t == U"TH";
+  const auto t = trimmed_upto(next.text, 2);
+  return t && (*t == U"ST" || *t == U"ND" || *t == U"RD" || *t == U"TH");
 }
 
 // Runs inside two different clips that lie side by side (table cells) stay
@@ -498,10 +544,10 @@ char32_t compose_spacing_accent(char32_t accent, char32_t base) {
 }
 
 bool is_mark_like_item(const TextItem& it) {
-  const std::u32string t = trimmed(it.text);
-  if (t.empty() || t.size() > 2 || it.kind != ItemKind::Text) return false;
+  const auto t = trimmed_upto(it.text, 2);
+  if (!t || t->empty() || it.kind != ItemKind::Text) return false;
   if (it.advance_known && std::fabs(it.width) <= 0.01f * std::fabs(it.font_size)) return true;
-  return std::all_of(t.begin(), t.end(), combining);
+  return std::all_of(t->begin(), t->end(), combining);
 }
 
 std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<TextItem>& items) {
@@ -620,12 +666,14 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       std::size_t next_start = 0;
       for (std::size_t k = 0; k < row.size(); ++k) {
         const TextItem& s = items[row[k]];
-        if (k < next_start || trimmed(s.text).size() != 1 || !(s.font_size > 0)) continue;
+        if (k < next_start || !(s.font_size > 0)) continue;
+        const auto first = trimmed_upto(s.text, 1);
+        if (!first || first->size() != 1) continue;
         const float fs = s.font_size;
         float edge = s.x + effective_width(s);
         std::vector<float> gaps;
         std::size_t end = k + 1;
-        bool cjk = is_cjk(trimmed(s.text)[0]);
+        bool cjk = is_cjk((*first)[0]);
         for (; end < row.size(); ++end) {
           const TextItem& n = items[row[end]];
           if (!(std::fabs(n.font_size - fs) <= 0.2f * fs) || n.bold != s.bold || n.italic != s.italic ||
@@ -636,10 +684,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
             edge = std::max(edge, n.x + effective_width(n));
             continue;
           }
-          const std::u32string t = trimmed(n.text);
+          const auto t = trimmed_upto(n.text, 1);
           const float g = n.x - edge;
-          if (t.size() != 1 || g < -0.5f * fs || g > 0.5f * fs) break;
-          cjk = cjk || is_cjk(t[0]);
+          if (!t || t->size() != 1 || g < -0.5f * fs || g > 0.5f * fs) break;
+          cjk = cjk || is_cjk((*t)[0]);
           gaps.push_back(g / fs);
           edge = n.x + effective_width(n);
         }
@@ -660,10 +708,11 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       current.x = left;
       current.width = right_edge - left;
       std::string cleaned;
-      for (char32_t c : chars_of(current.text)) {
+      cleaned.reserve(current.text.size());
+      each_char(current.text, [&](char32_t c) {
         if (c != 0xFFFE) ostrel::base::append_utf8(cleaned, c);
-      }
-      current.text = map_bracket_pieces(normalise_presentation_forms(cleaned));
+      });
+      current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
       out.push_back(std::move(current));
       open = false;
     };

@@ -31,6 +31,32 @@ std::vector<char32_t> chars_of(std::string_view text) {
   return out;
 }
 
+// Walks the characters of a whole shown string without a decoded copy of it.
+template <class F>
+void each_char(std::string_view text, F&& f) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    f(c);
+    pos += len;
+  }
+}
+
+template <class P>
+bool any_char(std::string_view text, P&& pred) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    if (pred(c)) return true;
+    pos += len;
+  }
+  return false;
+}
+
 void append(std::string& out, char32_t c) { ostrel::base::append_utf8(out, c); }
 
 bool usable(const std::optional<std::string>& t) {
@@ -81,16 +107,16 @@ char32_t byte_char(std::uint8_t b, bool text_font) {
 
 std::string repair_c1_controls(std::string text, bool text_font) {
   if (!text_font) return text;
-  const auto cs = chars_of(text);
-  if (std::none_of(cs.begin(), cs.end(), [](char32_t c) { return c >= 0x80 && c <= 0x9F; })) return text;
+  if (!any_char(text, [](char32_t c) { return c >= 0x80 && c <= 0x9F; })) return text;
   std::string out;
-  for (char32_t c : cs) {
+  out.reserve(text.size());
+  each_char(text, [&](char32_t c) {
     if (c >= 0x80 && c <= 0x9F && windows_1252_upper(static_cast<std::uint8_t>(c)) != 0) {
       append(out, windows_1252_upper(static_cast<std::uint8_t>(c)));
     } else {
       append(out, c);
     }
-  }
+  });
   return out;
 }
 
@@ -645,10 +671,9 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
     }
   }
   DecodedText result;
-  const auto cs = chars_of(*text);
-  if (std::any_of(cs.begin(), cs.end(), [](char32_t c) { return c >= 0xF000 && c <= 0xF0FF; })) {
+  if (any_char(*text, [](char32_t c) { return c >= 0xF000 && c <= 0xF0FF; })) {
     std::string out;
-    for (char32_t c : cs) {
+    each_char(*text, [&](char32_t c) {
       char32_t r = c;
       if (c == 0xF0A1 || c == 0xF0A7 || c == 0xF0B7) {
         r = 0x2022;
@@ -659,12 +684,12 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
       }
       if (r != c) result.symbol_remapped = true;
       append(out, r);
-    }
+    });
     text = std::move(out);
   }
   if (base_font && lower_ascii(without_subset(*base_font)) == "texcmmathssymbols") {
     std::string out;
-    for (char32_t c : chars_of(*text)) {
+    each_char(*text, [&](char32_t c) {
       switch (c) {
         case 0xBC:
           out += '=';
@@ -684,7 +709,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
         default:
           append(out, c);
       }
-    }
+    });
     text = std::move(out);
   }
   result.text = repair_c1_controls(std::move(*text), text_font);

@@ -407,7 +407,7 @@ bool items_read_as_prose(const Items& items) {
     joined += text::trim(it->text);
   }
   std::size_t letters = 0, east_asian = 0;
-  for (char32_t c : text::chars_of(joined)) {
+  for (char32_t c : text::code_points(joined)) {
     letters += text::is_alpha(c);
     east_asian += is_cjk_char(c);
   }

@@ -16,7 +16,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::size_t letter_count(std::string_view t) {
   std::size_t n = 0;
-  for (char32_t c : text::chars_of(t)) n += text::is_alpha(c);
+  for (char32_t c : text::code_points(t)) n += text::is_alpha(c);
   return n;
 }
 

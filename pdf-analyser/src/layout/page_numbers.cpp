@@ -17,13 +17,13 @@ using text::trim;
 
 bool has_letter(std::string_view s) { return text::has_alpha(s); }
 bool has_digit(std::string_view s) {
-  for (char32_t c : text::chars_of(s)) {
+  for (char32_t c : text::code_points(s)) {
     if (text::is_numeric(c)) return true;
   }
   return false;
 }
 bool has_non_digit_non_space(std::string_view s) {
-  for (char32_t c : text::chars_of(s)) {
+  for (char32_t c : text::code_points(s)) {
     if (!text::is_numeric(c) && !text::is_space(c)) return true;
   }
   return false;
@@ -103,6 +103,8 @@ bool is_page_number_token(std::string_view raw) {
     const std::string_view inner = trim(t.substr(1, t.size() - 2));
     if (!inner.empty() && text::all_ascii_digits(inner)) return true;
   }
+  // Every form below has at most four words; a longer line is not split.
+  if (text::word_count(t) > 4) return false;
   const auto w = text::words(t);
   auto num = [](std::string_view s) { return text::all_ascii_digits(s); };
   if (w.size() == 3 && num(w[0]) && w[1] == "of" && num(w[2])) return true;
@@ -221,7 +223,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
           if (cands[run[k]] && (k == 0 || k + 1 == run.size())) ends.emplace_back(run[k], *cands[run[k]]);
         }
         std::size_t alnum = 0;
-        for (char32_t c : text::chars_of(other)) alnum += text::is_numeric(c) || text::is_alpha(c);
+        for (char32_t c : text::code_points(other)) alnum += text::is_numeric(c) || text::is_alpha(c);
         if (!ends.empty() && alnum > 7) {
           std::string key;
           for (std::size_t i : run) {

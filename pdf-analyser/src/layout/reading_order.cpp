@@ -22,7 +22,7 @@ bool page_is_rtl(const std::vector<TextItem>& items) {
       for (char c : it.text) other += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
       continue;
     }
-    for (char32_t c : text::chars_of(it.text)) {
+    for (char32_t c : text::code_points(it.text)) {
       if (!text::is_alpha(c)) continue;
       if (c >= 0x300 && c <= 0x36F) continue;
       const bool r = (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) ||

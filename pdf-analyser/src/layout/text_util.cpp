@@ -22,6 +22,14 @@ inline char32_t next_char(std::string_view text, std::size_t pos, std::size_t* l
 
 }  // namespace
 
+char32_t char_at(std::string_view text, std::size_t pos, std::size_t* len) {
+  if (pos >= text.size()) {
+    *len = 0;
+    return 0;
+  }
+  return next_char(text, pos, len);
+}
+
 std::vector<char32_t> chars_of(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
@@ -157,7 +165,7 @@ std::string to_lower(std::string_view text) {
     return ascii_lower(text);
   std::string out;
   out.reserve(text.size());
-  for (char32_t c : chars_of(text)) {
+  for (char32_t c : code_points(text)) {
     if (c < 0x80) {
       out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     } else {

@@ -14,6 +14,48 @@
 namespace pagesift::text {
 
 std::vector<char32_t> chars_of(std::string_view text);
+// The character at `pos` and its length in *len (0 at the end), as chars_of
+// reads them.
+char32_t char_at(std::string_view text, std::size_t pos, std::size_t* len);
+
+// The characters of a text one at a time, as chars_of gives them but without
+// a decoded copy (one text may hold a whole page of one shown string). It
+// views the text: range-for over it needs a text that outlives the loop.
+class CodePoints {
+ public:
+  class iterator {
+   public:
+    iterator(std::string_view text, std::size_t pos) : text_(text), pos_(pos) { read(); }
+    char32_t operator*() const { return c_; }
+    iterator& operator++() {
+      pos_ += len_;
+      read();
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return pos_ == other.pos_; }
+    bool operator!=(const iterator& other) const { return pos_ != other.pos_; }
+
+   private:
+    void read() {
+      if (pos_ < text_.size()) c_ = char_at(text_, pos_, &len_);
+      if (pos_ >= text_.size() || len_ == 0) {
+        pos_ = text_.size();
+        len_ = 0;
+      }
+    }
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    char32_t c_ = 0;
+  };
+  explicit CodePoints(std::string_view text) : text_(text) {}
+  iterator begin() const { return {text_, 0}; }
+  iterator end() const { return {text_, text_.size()}; }
+
+ private:
+  std::string_view text_;
+};
+inline CodePoints code_points(std::string_view text) { return CodePoints(text); }
 std::size_t char_count(std::string_view text);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);

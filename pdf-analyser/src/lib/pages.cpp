@@ -20,7 +20,8 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     std::span<const std::uint8_t> bytes, std::optional<std::vector<std::uint32_t>> page_indices,
     Services& s) {
   if (auto ok = check_pdf_bytes(bytes); !ok) return std::unexpected(std::move(ok.error()));
-  auto loaded = load_document(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+  auto loaded = load_document(object::SharedBytes::borrowed(std::string_view(
+                                  reinterpret_cast<const char*>(bytes.data()), bytes.size())),
                               std::nullopt);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   const object::Document& doc = loaded->document;
@@ -149,8 +150,9 @@ std::expected<PdfResult, PdfError> process_pdf_with_services(std::span<const std
   if (auto ok = check_pdf_bytes(bytes); !ok) return std::unexpected(std::move(ok.error()));
   std::optional<std::string_view> password;
   if (options.password) password = *options.password;
-  auto loaded =
-      load_document(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), password);
+  auto loaded = load_document(object::SharedBytes::borrowed(std::string_view(
+                                  reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+                              password);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   const std::uint32_t page_count = loaded->page_count;
   return run_pipeline(std::move(*loaded), page_count, std::move(options), start, services);

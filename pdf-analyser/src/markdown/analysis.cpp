@@ -50,7 +50,7 @@ float correct_base_size(const std::vector<TextLine>& lines, float base) {
   for (const auto& l : lines) {
     const std::string t = plain_text(l);
     std::size_t alpha = 0;
-    for (char32_t c : text::chars_of(t)) alpha += text::is_alpha(c);
+    for (char32_t c : text::code_points(t)) alpha += text::is_alpha(c);
     const auto s = weighted_size_mode(l.items);
     if (alpha < 3 || !s) continue;
     ++S;
@@ -60,7 +60,7 @@ float correct_base_size(const std::vector<TextLine>& lines, float base) {
     const auto ws = text::words(t);
     std::size_t lower = 0;
     for (auto w : ws) {
-      for (char32_t c : text::chars_of(w)) {
+      for (char32_t c : text::code_points(w)) {
         if (text::is_alpha(c)) {
           lower += !text::is_upper(c);
           break;

@@ -43,7 +43,8 @@ bool is_list_item(std::string_view text) {
   for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 ", "\u2013 "}) {
     if (t.starts_with(p)) return true;
   }
-  const auto cs = chars_of(t);
+  // Only the first five characters count; they lie within 20 bytes.
+  const auto cs = chars_of(t.substr(0, 20));
   const std::size_t n = std::min<std::size_t>(cs.size(), 5);
   bool digit = false;
   std::size_t mark = n;
@@ -139,7 +140,7 @@ bool has_dot_leaders(std::string_view text) {
   if (text.find("....") != std::string_view::npos) return true;
   char32_t prev = ' ';
   int counter = 0;
-  for (char32_t c : chars_of(text)) {
+  for (char32_t c : text::code_points(text)) {
     if (c == '.') {
       counter = prev == ' ' ? counter + 1 : 0;
     } else if (c == ' ') {
@@ -206,7 +207,7 @@ bool looks_like_formula_text(std::string_view text) {
   const auto t = trim_end(text);
   const auto ws = text::words(t);
   if (!t.empty() && ws.size() <= 2) {
-    for (char32_t c : chars_of(t)) {
+    for (char32_t c : text::code_points(t)) {
       if (text::is_alpha(c)) {
         if (text::is_lower(c)) return true;
         break;
@@ -264,7 +265,7 @@ bool looks_like_formula_text(std::string_view text) {
   for (auto w : ws) {
     std::string letters;
     char32_t first = 0;
-    for (char32_t c : chars_of(w)) {
+    for (char32_t c : text::code_points(w)) {
       if (!text::is_alpha(c)) continue;
       if (!first) first = c;
       ostrel::base::append_utf8(letters, c);

@@ -330,14 +330,23 @@ bool attach_dot_leader_line(std::string& out, std::string_view dots) {
   std::string cleaned(out.substr(start, insert - start));
   for (std::string_view tok :
        {"**", "*", "<u>", "</u>", "<s>", "</s>", "<sup>", "</sup>", "<sub>", "</sub>"}) {
-    for (std::size_t k; (k = cleaned.find(tok)) != std::string::npos;) cleaned.erase(k, tok.size());
+    // One pass per token: a token that an earlier removal brings together
+    // goes too, as it would by erasing the first one again and again (each
+    // token's removals lead to one result whatever their order).
+    std::string kept;
+    kept.reserve(cleaned.size());
+    for (char c : cleaned) {
+      kept += c;
+      if (kept.ends_with(tok)) kept.resize(kept.size() - tok.size());
+    }
+    cleaned = std::move(kept);
   }
   std::size_t tail = cleaned.size();
   while (tail > 0 && (cleaned[tail - 1] == '.' || cleaned[tail - 1] == ' ')) --tail;
   const std::string_view run(cleaned.data() + tail, cleaned.size() - tail);
   if (std::count(run.begin(), run.end(), '.') < 4) return false;
   bool alnum = false;
-  for (char32_t c : text::chars_of(cleaned)) alnum |= text::is_alnum(c);
+  for (char32_t c : text::code_points(cleaned)) alnum |= text::is_alnum(c);
   if (!has_dot_leaders(cleaned) || !alnum) return false;
   const auto ndots = static_cast<std::size_t>(std::count(dots.begin(), dots.end(), '.'));
   const bool spaced = text::trim(run).find(' ') != std::string_view::npos;

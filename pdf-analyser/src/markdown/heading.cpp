@@ -111,6 +111,9 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
     const auto s = weighted_size_mode(l.items);
     if (!s || *s < 0.72f * base) continue;
     const std::string& t = texts[i];
+    // Longer lines are never headings (the test below); they are not split
+    // into words, as one line may hold a whole page of text.
+    if (text::char_count(t) > 140) continue;
     const auto ws = text::words(t);
     if (ws.empty()) continue;
     Candidate c;
@@ -152,7 +155,7 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
     if (!c.numbering && !c.bold) {
       std::size_t L = 0, U = 0;
       for (auto w : ws) {
-        for (char32_t ch : text::chars_of(w)) {
+        for (char32_t ch : text::code_points(w)) {
           if (text::is_alpha(ch)) {
             ++L;
             U += text::is_upper(ch);

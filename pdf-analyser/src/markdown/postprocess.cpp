@@ -220,17 +220,24 @@ void collapse_inner_spaces(std::string& text) {
 
 std::string repair_hyphenation(const std::string& input) {
   const Patterns& p = patterns();
-  std::string vocab;
-  Fences fences;
-  for (auto line : split_lines(input)) {
-    if (fences.step(line) || fences.inside()) continue;
-    vocab.append(line);
-    vocab += '\n';
-  }
-  vocab = replace_each(vocab, p.marked_break, 4, [](auto&) { return std::string(" "); });
-  vocab = replace_each(vocab, p.broken_word, 2, [](auto&) { return std::string(" "); });
+  // Both break patterns hold a hyphen: text without one is left as it is.
+  if (input.find('-') == std::string::npos) return input;
   std::set<std::string> words, compounds;
-  {
+  // The vocabulary is read from the whole text, so it is built only when a
+  // line first holds a break to decide.
+  bool vocabulary_read = false;
+  const auto read_vocabulary = [&] {
+    if (vocabulary_read) return;
+    vocabulary_read = true;
+    std::string vocab;
+    Fences fences;
+    for (auto line : split_lines(input)) {
+      if (fences.step(line) || fences.inside()) continue;
+      vocab.append(line);
+      vocab += '\n';
+    }
+    vocab = replace_each(vocab, p.marked_break, 4, [](auto&) { return std::string(" "); });
+    vocab = replace_each(vocab, p.broken_word, 2, [](auto&) { return std::string(" "); });
     std::string_view in(vocab);
     re2::StringPiece sp(in.data(), in.size()), m[2];
     std::size_t pos = 0;
@@ -245,14 +252,19 @@ std::string repair_hyphenation(const std::string& input) {
                        text::to_lower(std::string_view(h[2].data(), h[2].size())));
       pos = static_cast<std::size_t>(h[0].data() - in.data()) + h[0].size();
     }
-  }
+  };
+  const auto decide = [&](std::string_view left, std::string_view right) {
+    read_vocabulary();
+    return hyphen_decision(left, right, words, compounds);
+  };
   std::string out;
   Fences code;
   bool first = true;
   for (auto line : split_lines(input)) {
     if (!first) out += '\n';
     first = false;
-    if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|')) {
+    if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|') ||
+        line.find('-') == std::string_view::npos) {
       out.append(line);
       continue;
     }
@@ -260,7 +272,7 @@ std::string repair_hyphenation(const std::string& input) {
       std::string closing(g[2]);
       for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
       if (closing != g[3]) return std::string(g[0]);
-      switch (hyphen_decision(g[1], g[4], words, compounds)) {
+      switch (decide(g[1], g[4])) {
         case HyphenDecision::Join:
           return std::string(g[1]) + std::string(g[4]);
         case HyphenDecision::KeepHyphen:
@@ -270,7 +282,7 @@ std::string repair_hyphenation(const std::string& input) {
       }
     });
     out += replace_each(pass1, p.broken_word, 2, [&](const std::vector<std::string_view>& g) {
-      switch (hyphen_decision(g[1], g[2], words, compounds)) {
+      switch (decide(g[1], g[2])) {
         case HyphenDecision::Join:
           return std::string(g[1]) + std::string(g[2]);
         case HyphenDecision::KeepHyphen:

@@ -27,7 +27,7 @@ struct Object::Impl {
 };
 
 struct Document::Impl {
-  std::shared_ptr<const std::string> bytes;
+  SharedBytes bytes;
   std::unique_ptr<QPDF> qpdf;
   std::optional<std::vector<QPDFObjectHandle>> pages;  // walked once
   // The reader hands out its table as a copy; it is taken once.
@@ -471,14 +471,13 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-LoadResult Document::load(std::shared_ptr<const std::string> bytes, std::optional<std::string_view> password,
+LoadResult Document::load(SharedBytes bytes, std::optional<std::string_view> password,
                           bool recover) noexcept {
   const auto fail = [](ReaderErrorKind kind, std::string message) {
     return LoadResult{std::nullopt, ReaderError{kind, std::move(message)}};
   };
   try {
     register_filters();
-    if (!bytes) bytes = std::make_shared<const std::string>();
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
     impl->qpdf = std::make_unique<QPDF>();
@@ -487,7 +486,9 @@ LoadResult Document::load(std::shared_ptr<const std::string> bytes, std::optiona
     q.setSuppressWarnings(true);
     q.setAttemptRecovery(recover);
     const std::string pw = password ? std::string(*password) : std::string();
-    q.processMemoryFile("input.pdf", impl->bytes->data(), impl->bytes->size(),
+    // The reader reads the buffer in place, without a copy of its own.
+    const std::string_view file = *impl->bytes;
+    q.processMemoryFile("input.pdf", file.empty() ? "" : file.data(), file.size(),
                         password ? pw.c_str() : nullptr);
     impl->xref = read_xref(q);
     bound_object_streams(q, *impl->xref);

@@ -20,6 +20,28 @@ namespace pagesift::object {
 // loads or resolves objects.
 inline constexpr std::size_t kObjectStreamDecodeLimit = 8'388'608;
 
+// The bytes a document reads from, and what keeps them alive: a shared copy,
+// or nothing when the caller keeps its own buffer alive for as long as the
+// document lives (the reader reads lazily, so it reads them until then).
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(std::shared_ptr<const std::string> owned)  // NOLINT(google-explicit-constructor)
+      : owner_(std::move(owned)), view_(owner_ ? std::string_view(*owner_) : std::string_view()) {}
+  static SharedBytes borrowed(std::string_view view) {
+    SharedBytes b;
+    b.view_ = view;
+    return b;
+  }
+  std::string_view operator*() const { return view_; }
+  const std::string_view* operator->() const { return &view_; }
+  void remove_prefix(std::size_t n) { view_.remove_prefix(n); }
+
+ private:
+  std::shared_ptr<const std::string> owner_;
+  std::string_view view_;
+};
+
 struct ObjectId {
   std::uint32_t number = 0;
   std::uint16_t generation = 0;
@@ -146,8 +168,7 @@ class Document {
   // Loads from memory. The document keeps the bytes alive (the reader reads
   // lazily). `recover` lets the reader rebuild damaged cross-reference data
   // itself; without it the first damage is an error.
-  static LoadResult load(std::shared_ptr<const std::string> bytes, std::optional<std::string_view> password,
-                         bool recover) noexcept;
+  static LoadResult load(SharedBytes bytes, std::optional<std::string_view> password, bool recover) noexcept;
 
   ~Document();
   Document(Document&&) noexcept;

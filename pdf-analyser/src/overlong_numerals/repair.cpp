@@ -252,8 +252,7 @@ std::vector<std::uint32_t> missing_bbox_targets(const object::Document& document
   return out;
 }
 
-object::Document repair_overlong_numerals(object::Document document,
-                                          const std::shared_ptr<const std::string>& bytes,
+object::Document repair_overlong_numerals(object::Document document, const object::SharedBytes& bytes,
                                           std::optional<std::string_view> password) {
   const std::string_view file = *bytes;
   const auto& entries = document.xref_entries();

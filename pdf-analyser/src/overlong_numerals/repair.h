@@ -35,8 +35,7 @@ std::optional<std::size_t> find_top_level_key(std::string_view dict_text, std::s
 std::vector<std::uint32_t> missing_bbox_targets(const object::Document& document);
 
 // Returns the document to use from now on.
-object::Document repair_overlong_numerals(object::Document document,
-                                          const std::shared_ptr<const std::string>& bytes,
+object::Document repair_overlong_numerals(object::Document document, const object::SharedBytes& bytes,
                                           std::optional<std::string_view> password);
 
 }  // namespace pagesift::overlong_numerals

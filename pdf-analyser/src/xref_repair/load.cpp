@@ -17,15 +17,15 @@ void log_pagesift(LogLevel level, const std::string& message) {
 
 using LoadAttempt = std::expected<object::Document, object::ReaderError>;
 
-LoadAttempt attempt(const std::shared_ptr<const std::string>& bytes, std::optional<std::string_view> password,
+LoadAttempt attempt(const object::SharedBytes& bytes, std::optional<std::string_view> password,
                     bool recover) {
   object::LoadResult r = object::Document::load(bytes, password, recover);
   if (r.document) return std::move(*r.document);
   return std::unexpected(std::move(r.error));
 }
 
-LoadAttempt load_with_password(const std::shared_ptr<const std::string>& bytes,
-                               std::optional<std::string_view> password, bool recover) {
+LoadAttempt load_with_password(const object::SharedBytes& bytes, std::optional<std::string_view> password,
+                               bool recover) {
   const std::string_view p = password.value_or(std::string_view());
   auto first = attempt(bytes, p, recover);
   if (first || p.empty()) return first;
@@ -60,7 +60,7 @@ std::expected<LoadedDocument, PdfError> finish_load(object::Document document) {
 
 namespace xref_repair {
 
-std::expected<object::Document, object::ReaderError> load_once(std::shared_ptr<const std::string> bytes,
+std::expected<object::Document, object::ReaderError> load_once(object::SharedBytes bytes,
                                                                std::optional<std::string_view> password,
                                                                bool recover) {
   auto plain = attempt(bytes, std::nullopt, recover);
@@ -76,16 +76,20 @@ std::expected<object::Document, object::ReaderError> load_once(std::shared_ptr<c
 
 std::expected<LoadedDocument, PdfError> load_document(std::string_view bytes,
                                                       std::optional<std::string_view> password) {
-  if (const auto header = find_pdf_header(bytes); header && *header > 0) {
+  return load_document(object::SharedBytes(std::make_shared<const std::string>(bytes)), password);
+}
+
+std::expected<LoadedDocument, PdfError> load_document(object::SharedBytes input,
+                                                      std::optional<std::string_view> password) {
+  if (const auto header = find_pdf_header(*input); header && *header > 0) {
     if (ostrel::base::log_enabled()) {
       log_pagesift(LogLevel::Debug,
                    fmt::format("dropping {} leading bytes before the %PDF- header", *header));
     }
-    bytes.remove_prefix(*header);
+    input.remove_prefix(*header);
   }
   // Bare structure type names need no patching here: the structure tree
   // reader takes a type that the object reader kept as a string or keyword.
-  auto input = std::make_shared<const std::string>(bytes);
 
   // The reader reads objects lazily, so damage may only show when the pages
   // are walked: a load whose pages cannot be read counts as failed too, and
@@ -106,7 +110,7 @@ std::expected<LoadedDocument, PdfError> load_document(std::string_view bytes,
   xref_repair::push_candidate(candidates, xref_repair::append_startxref(*input), *input);
   xref_repair::push_candidate(candidates, xref_repair::rebuild_xref_tables(*input), *input);
   for (auto& candidate : candidates) {
-    auto owned = std::make_shared<const std::string>(std::move(candidate));
+    object::SharedBytes owned(std::make_shared<const std::string>(std::move(candidate)));
     auto loaded = xref_repair::load_once(owned, password);
     if (loaded) {
       auto finished =

@@ -23,12 +23,16 @@ struct LoadedDocument {
 // Offset of the "%PDF-" header within the first 1033 bytes, if any.
 std::optional<std::size_t> find_pdf_header(std::string_view bytes);
 
+// Loads a copy of `bytes`.
 std::expected<LoadedDocument, PdfError> load_document(std::string_view bytes,
+                                                      std::optional<std::string_view> password);
+// Loads `bytes` in place: the caller keeps them alive while the document lives.
+std::expected<LoadedDocument, PdfError> load_document(object::SharedBytes bytes,
                                                       std::optional<std::string_view> password);
 
 namespace xref_repair {
 
-std::expected<object::Document, object::ReaderError> load_once(std::shared_ptr<const std::string> bytes,
+std::expected<object::Document, object::ReaderError> load_once(object::SharedBytes bytes,
                                                                std::optional<std::string_view> password,
                                                                bool recover = false);
 

@@ -230,5 +230,31 @@ TEST(Merge, ReplacementTextIsNeverABaseForAnAccent) {
   EXPECT_EQ(texts(merge_page_items({e, accent, before, next}, clips)), (Texts{"\u00E9", "12", "34"}));
 }
 
+// A mark is at most two combining characters once the white space around it
+// is trimmed, however long that white space or the text after it runs.
+TEST(Merge, MarkLikeRunsAreTwoCombiningCharactersAtMost) {
+  const std::string spaces(100'000, ' ');
+  const struct {
+    std::string text;
+    bool mark;
+  } cases[] = {
+      {"\u0301", true},
+      {" \t\u0301\u0308 ", true},
+      {"\u0301" + spaces, true},
+      {spaces + "\u0301" + spaces, true},
+      {"\u0301 \u0301", false},
+      {"\u0301\u0301\u0301", false},
+      {"\u0301" + spaces + "\u0301", false},
+      {"a", false},
+      {spaces, false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    TextItem t = glyphs("", 0, 100, 5);
+    t.text = c.text;
+    EXPECT_EQ(is_mark_like_item(t), c.mark) << c.text.size() << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::extractor
