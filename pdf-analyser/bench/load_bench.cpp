@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
 #include "xref_repair/repair.h"
 
 namespace {
@@ -63,48 +64,25 @@ std::string text_pages(int pages) {
     bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                      "\nendstream");
   }
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    const std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pagesift::testing::build_pdf(bodies);
+}
+
+// The catalog, page tree, page, Helvetica and contents of a one-page file.
+std::vector<std::string> one_page_of(const std::string& content) {
+  return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+          "/Contents 5 0 R >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+          pagesift::testing::stream_body("", content)};
 }
 
 // A one-page file followed by `count` small objects that nothing refers to.
 std::string unused_objects(int count) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  const auto add = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
   const std::string content = "BT /F1 12 Tf 72 720 Td (The one page of text.) Tj ET";
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
-      "/Contents 5 0 R >>");
-  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  for (int i = 0; i < count; ++i) add("<< /N " + std::to_string(i) + " >>");
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    const std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  std::vector<std::string> bodies = one_page_of(content);
+  bodies.reserve(bodies.size() + static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) bodies.push_back("<< /N " + std::to_string(i) + " >>");
+  return pagesift::testing::build_pdf(bodies);
 }
 
 // A one-page file whose page shows a single string of `bytes` letters and spaces.
@@ -114,28 +92,12 @@ std::string huge_string(std::size_t bytes) {
   static constexpr std::string_view kWord = "lorem ipsum dolor sit amet ";
   while (text.size() < bytes) text += kWord;
   text.resize(bytes);
-  const std::string content = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  const auto add = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
-      "/Contents 5 0 R >>");
-  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    const std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return pagesift::testing::build_pdf(one_page_of("BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET"));
+}
+
+void process_each(benchmark::State& state, const std::string& pdf) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
+  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
 }
 
 void BM_LoadDocument(benchmark::State& state) {
@@ -147,8 +109,7 @@ BENCHMARK(BM_LoadDocument)->Arg(10)->Arg(1000);
 
 void BM_ProcessPdf(benchmark::State& state) {
   const std::string pdf = generated(static_cast<int>(state.range(0)), false);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+  process_each(state, pdf);
 }
 BENCHMARK(BM_ProcessPdf)->Arg(10)->Arg(1000);
 
@@ -156,8 +117,7 @@ BENCHMARK(BM_ProcessPdf)->Arg(10)->Arg(1000);
 // the cost stays linear in the page count.
 void BM_ProcessTextPages(benchmark::State& state) {
   const std::string pdf = text_pages(static_cast<int>(state.range(0)));
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+  process_each(state, pdf);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ProcessTextPages)
@@ -172,8 +132,7 @@ BENCHMARK(BM_ProcessTextPages)
 // follow what the pages use, not the size of the object table.
 void BM_ProcessUnusedObjects(benchmark::State& state) {
   const std::string pdf = unused_objects(static_cast<int>(state.range(0)));
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+  process_each(state, pdf);
 }
 BENCHMARK(BM_ProcessUnusedObjects)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -181,8 +140,7 @@ BENCHMARK(BM_ProcessUnusedObjects)->Arg(1'000'000)->Unit(benchmark::kMillisecond
 // shows whether the cost stays linear in the length of one value.
 void BM_ProcessHugeString(benchmark::State& state) {
   const std::string pdf = huge_string(static_cast<std::size_t>(state.range(0)) << 20);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-  for (auto _ : state) benchmark::DoNotOptimize(pagesift::process_pdf(bytes));
+  process_each(state, pdf);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ProcessHugeString)
