@@ -119,17 +119,21 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
   // Text and level of the last output line, measured again only when it grows.
   std::string pt;
   std::optional<unsigned> lp;
+  // Baseline of the last line joined into it: a title wrapped over three
+  // lines is as far from its third line as the second is from the first.
+  float last_y = 0;
   for (auto& c : lines) {
     std::string ct = plain_text(c);
     const auto lc = heading_level_for_line(c, H, roles, b);
     if (out.empty()) {
+      last_y = c.y;
       out.push_back(std::move(c));
       pt = std::move(ct);
       lp = lc;
       continue;
     }
     TextLine& p = out.back();
-    const float dy = p.y - c.y;
+    const float dy = last_y - c.y;
     const float z = c.items.empty() ? b : c.items.front().font_size;
     const std::size_t w = text::word_count(pt) + text::word_count(ct);
     bool join = lp && lc && *lp == *lc && p.page == c.page && dy > 0 && dy < 2 * z && w < 21;
@@ -150,7 +154,9 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
       for (std::size_t i = 1; i < c.items.size(); ++i) p.items.push_back(std::move(c.items[i]));
       pt = plain_text(p);
       lp = heading_level_for_line(p, H, roles, b);
+      last_y = c.y;
     } else if (!join) {
+      last_y = c.y;
       out.push_back(std::move(c));
       pt = std::move(ct);
       lp = lc;

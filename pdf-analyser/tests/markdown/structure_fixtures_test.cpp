@@ -238,5 +238,19 @@ TEST(StructureFixtures, BrowserPrintedListsWithDrawnBullets) {
   EXPECT_EQ(s.paragraphs, paragraphs) << md;
 }
 
+// Other producers' structure (make_producers.py).
+
+// A title wrapped over three lines by Writer is one heading above the
+// document's two sections.
+TEST(StructureFixtures, TitleWrappedOverThreeLines) {
+  const std::string md = convert("lo_wrapped_title.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "A Practical Guide to Moving a Whole Household from One City to Another"},
+      {2, "Before the Move"},
+      {2, "On the Day"}};
+  EXPECT_EQ(s.headings, want) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
