@@ -414,6 +414,9 @@ bool can_join(const TextItem& open, const TextItem& next, float gap, bool overla
       open.strikethrough != next.strikethrough) {
     return false;
   }
+  // A joined item carries one bold flag: a bold option and the plain words
+  // after it ("-c nor --sort is specified") stay two items.
+  if (open.bold != next.bold) return false;
   if (!upright(open.rotation) || !upright(next.rotation) || open.advance_known != next.advance_known)
     return false;
   // A code run and the prose after it stay apart: the joined item would
