@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "layout/layout.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
@@ -225,7 +226,34 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     if (lines[i].items.size() >= 2 && in_edge(lines[i].page, lines[i].y))
       line_pages[{furniture_key(texts[i]), ykey(lines[i].y)}].insert(lines[i].page);
   }
+  // A footer set as one string with its page number ("GNU grep 3.8
+  // 2019-12-29 1"): the same text at the same place on most pages, only the
+  // number changing, goes on every page, the first included.
+  const auto numbered_key = [&](std::size_t i) {
+    const TextItem& it = lines[i].items.front();
+    return fmt::format("{}|{}|{}", text::round_key(it.x), ykey(lines[i].y), furniture_key(texts[i]));
+  };
+  std::map<std::string, std::set<std::uint32_t>> numbered_pages;
+  std::map<std::string, std::set<std::string>> numbered_texts;
+  std::vector<bool> numbered(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.size() != 1 || !in_edge(l.page, l.y) || is_structural_line(text::trim(texts[i]))) continue;
+    const std::string key = furniture_key(texts[i]);
+    const auto words = text::words(texts[i]);
+    if (text::char_count(key) < 10 || words.empty() || !layout::is_page_number_token(words.back()) ||
+        key.size() + 1 >= std::string(text::trim(texts[i])).size())
+      continue;
+    numbered[i] = true;
+    numbered_pages[numbered_key(i)].insert(l.page);
+    numbered_texts[numbered_key(i)].insert(std::string(text::trim(texts[i])));
+  }
   std::set<std::size_t> removal;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!numbered[i] || protect.contains({lines[i].page, ykey(lines[i].y)})) continue;
+    const std::string k = numbered_key(i);
+    if (numbered_pages[k].size() >= min_pages && numbered_texts[k].size() >= min_pages) removal.insert(i);
+  }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
     if (l.items.size() < 2 || !in_edge(l.page, l.y) || protect.contains({l.page, ykey(l.y)}) ||
