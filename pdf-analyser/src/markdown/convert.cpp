@@ -172,6 +172,30 @@ bool quotation_test(const std::string& joined) {
   return false;
 }
 
+// A tagged paragraph of a man page: a bold tag at the left and its
+// description indented, beside the tag or from the next line on.
+bool tag_line(const std::vector<TextLine>& lines, std::size_t li, float body, float T) {
+  const auto& items = lines[li].items;
+  if (items.empty() || !items.front().bold || monospace_line(lines[li])) return false;
+  const float x = items.front().x;
+  for (std::size_t k = 1; k < items.size(); ++k) {
+    const float gap = items[k].x - (items[k - 1].x + std::max(items[k - 1].width, 0.0f));
+    if (items[k].x >= x + 2 * body && gap >= body) return !items[k].bold;
+  }
+  if (li + 1 >= lines.size() || lines[li + 1].page != lines[li].page || lines[li + 1].items.empty())
+    return false;
+  const float dy = lines[li].y - lines[li + 1].y;
+  return dy > 0 && dy <= T && lines[li + 1].items.front().x >= x + 1.5f * body;
+}
+
+// A bold line in the body's size that starts with a dash names an option.
+bool option_line(const TextLine& line, std::string_view plain, float body) {
+  if (line.items.empty() || !line.items.front().bold || !(line.items.front().font_size < 1.2f * body))
+    return false;
+  const char32_t c = text::first_char(plain);
+  return c == '-' || c == 0x2212;
+}
+
 struct LineFacts {
   std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded, own_font, region_lines;
   std::set<unsigned> suppressed;
@@ -608,7 +632,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
   };
 
-  bool after_label = false;  // the last line labels an answer box
+  bool after_label = false;    // the last line labels an answer box
+  std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const TextLine& line = lines[li];
     bool page_join = false;
@@ -693,8 +718,12 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool label_break =
         box_label || after_label || (gap > 0 && saved_y < kTop && box_between(line, saved_y, in.empty_boxes));
     after_label = box_label;
+    // A tag ends the tagged paragraph before it, and so does text back at
+    // the tag's column.
+    const bool tagged = tag_line(lines, li, body, T);
+    const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
-        (agap > T || column_jump || label_break ||
+        (agap > T || column_jump || label_break || tag_break ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;
@@ -778,6 +807,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
+                        option_line(line, plain, body) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||
@@ -925,6 +955,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     } else {
       if (list_open && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
       out += escape_line_start(display);
+      tag_x = tagged ? std::optional<float>(x) : std::nullopt;
     }
     bold_paragraph = (bold_paragraph && paragraph_open) ||
                      (!paragraph_open && facts.bold_paragraph.contains(li)) ||

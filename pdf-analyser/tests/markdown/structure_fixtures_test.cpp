@@ -252,5 +252,70 @@ TEST(StructureFixtures, TitleWrappedOverThreeLines) {
   EXPECT_EQ(s.headings, want) << md;
 }
 
+// Without spaces, with U+2212 as "-": the drivers set the same options
+// with other dashes and word gaps.
+std::string squeezed(std::string_view t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t.compare(i, 3, "\u2212") == 0) {
+      out += '-';
+      i += 2;
+    } else if (t[i] != ' ') {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
+// Man pages of this machine through groff's PDF driver and through
+// PostScript and ps2pdf: every tagged paragraph (a bold option, its
+// description indented) is a block of its own, options are no headings,
+// bold ends with the option, and the footer repeated on every page goes.
+TEST(StructureFixtures, ManPagesTaggedParagraphs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> headings;
+    std::vector<std::string> options;
+    const char* footer;
+  };
+  const std::vector<std::string> ls_headings = {
+      "NAME", "SYNOPSIS", "DESCRIPTION", "Exit status:", "AUTHOR", "REPORTING BUGS", "COPYRIGHT", "SEE ALSO"};
+  const std::vector<std::string> ls_options = {
+      "-a,--all", "-A,--almost-all", "--author", "-b,--escape", "-c",       "-C", "-d,--directory",
+      "-l",       "-r,--reverse",    "-1",       "--help",      "--version"};
+  const std::vector<Case> cases = {
+      {"man_ls_pdf.pdf", ls_headings, ls_options, "GNU coreutils 9.1"},
+      {"man_ls_ps.pdf", ls_headings, ls_options, "GNU coreutils 9.1"},
+      {"man_grep_pdf.pdf",
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "Generic Program Information", "Pattern Syntax",
+        "Matching Control", "General Output Control", "Output Line Prefix Control", "Context Line Control",
+        "File and Directory Selection"},
+       {"--help", "-V,--version", "-E,--extended-regexp", "-F,--fixed-strings", "-i,--ignore-case",
+        "-v,--invert-match", "-c,--count"},
+       "GNU grep 3.8"}};
+  for (const auto& c : cases) {
+    const std::string md = convert(c.name);
+    const Structure s = read_back(md);
+    std::vector<std::string> headings;
+    for (const auto& [level, text] : s.headings) headings.push_back(text);
+    EXPECT_EQ(headings, c.headings) << c.name << "\n" << md;
+    EXPECT_EQ(md.find(c.footer), std::string::npos) << c.name;
+    for (std::size_t k = 0; k < c.options.size(); ++k) {
+      const std::string& opt = c.options[k];
+      const auto starts = [&](const std::string& p) {
+        const std::string q = squeezed(p);
+        return q.starts_with(opt) && (q.size() == opt.size() || q[opt.size()] != '-');
+      };
+      const auto it = std::find_if(s.paragraphs.begin(), s.paragraphs.end(), starts);
+      ASSERT_NE(it, s.paragraphs.end()) << c.name << ": " << opt << "\n" << md;
+      if (k + 1 < c.options.size() && c.options[k + 1].size() > 3) {
+        EXPECT_EQ(squeezed(*it).find(c.options[k + 1]), std::string::npos) << c.name << ": " << *it;
+      }
+    }
+  }
+  const std::string ps = convert("man_ls_ps.pdf");
+  EXPECT_NE(ps.find("**\u2212cftuvSUX** nor **\u2212\u2212sort** is specified."), std::string::npos) << ps;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
