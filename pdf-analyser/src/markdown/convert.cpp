@@ -196,6 +196,28 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
   return c == '-' || c == 0x2212;
 }
 
+// Depth of the section number that starts a heading ("2." 1, "2.1." 2,
+// "2.1.1" 3), 0 without one.
+std::size_t section_depth(std::string_view plain) {
+  const auto words = text::words(plain);
+  if (words.empty()) return 0;
+  std::string_view w = words.front();
+  const bool dot = w.ends_with('.');
+  if (dot) w.remove_suffix(1);
+  std::size_t depth = 0;
+  while (!w.empty()) {
+    std::size_t d = 0;
+    while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+    if (d == 0 || d > 3) return 0;
+    ++depth;
+    w.remove_prefix(d);
+    if (w.empty()) break;
+    if (w.front() != '.' || w.size() == 1) return 0;
+    w.remove_prefix(1);
+  }
+  return dot || depth >= 2 ? depth : 0;
+}
+
 struct LineFacts {
   std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded, own_font, region_lines;
   std::set<unsigned> suppressed;
@@ -880,8 +902,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
           if (box_label) heading = false;
+          // Section numbers in the body's size give the level below the
+          // first body-size one.
           if (heading)
-            size_level = static_cast<unsigned>(std::min<std::size_t>(std::max<std::size_t>(n, 1) + 1, 6));
+            size_level = static_cast<unsigned>(std::min<std::size_t>(
+                std::max<std::size_t>(n, 1) + std::max<std::size_t>(section_depth(plain), 1), 6));
         }
       }
     }

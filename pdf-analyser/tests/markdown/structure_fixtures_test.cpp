@@ -317,5 +317,17 @@ TEST(StructureFixtures, ManPagesTaggedParagraphs) {
   EXPECT_NE(ps.find("**\u2212cftuvSUX** nor **\u2212\u2212sort** is specified."), std::string::npos) << ps;
 }
 
+// groff -ms numbered headings are bold in the body's size: their section
+// numbers give the levels, under the title.
+TEST(StructureFixtures, GroffNumberedHeadings) {
+  const std::string md = convert("groff_ms.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> want = {
+      {1, "Notes on a Small Parser"}, {2, "1. Introduction"}, {3, "1.1. Scope"},
+      {4, "1.1.1. Limits"},           {2, "2. Design"},       {3, "2.1. Errors"}};
+  EXPECT_EQ(s.headings, want) << md;
+  EXPECT_TRUE(has(s.paragraphs, "The design keeps one position and never looks back.")) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
