@@ -487,6 +487,55 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
   return true;
 }
 
+// Code is never a table: monospace lines in a run (two or more, each close
+// under the one before) stay out of the text-aligned detector, so aligned
+// trailing comments make no columns and text between two code blocks stays
+// text. Returns the positions (into `items`) that are not such code.
+std::vector<std::size_t> without_code_runs(const std::vector<TextItem>& items,
+                                           const std::vector<std::size_t>& positions) {
+  std::vector<std::size_t> order = positions;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (items[a].y != items[b].y) return text::total_gt(items[a].y, items[b].y);
+    return text::total_lt(items[a].x, items[b].x);
+  });
+  struct Row {
+    std::vector<std::size_t> members;
+    float y = 0, size = 0;
+    bool code = false;
+  };
+  std::vector<Row> rows;
+  for (std::size_t p : order) {
+    const TextItem& it = items[p];
+    if (rows.empty() || !(std::fabs(rows.back().y - it.y) <= 0.3f * std::max(rows.back().size, 1.0f)))
+      rows.push_back({{}, it.y, it.font_size, false});
+    rows.back().members.push_back(p);
+    rows.back().size = std::max(rows.back().size, it.font_size);
+  }
+  for (auto& r : rows) {
+    std::vector<TextItem> line;
+    line.reserve(r.members.size());
+    for (std::size_t p : r.members) line.push_back(items[p]);
+    r.code = is_code_line(line);
+  }
+  std::unordered_set<std::size_t> code;
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t e = i + 1;
+    if (rows[i].code) {
+      while (e < rows.size() && rows[e].code && rows[e - 1].y - rows[e].y <= 3.0f * rows[e - 1].size) ++e;
+    }
+    if (e - i >= 2) {
+      for (std::size_t k = i; k < e; ++k) code.insert(rows[k].members.begin(), rows[k].members.end());
+    }
+    i = e;
+  }
+  if (code.empty()) return positions;
+  std::vector<std::size_t> out;
+  for (std::size_t p : positions) {
+    if (!code.contains(p)) out.push_back(p);
+  }
+  return out;
+}
+
 // The group's items outside the masked regions, with their indices in the page's texts.
 struct GroupItems {
   std::vector<TextItem> items;
@@ -536,7 +585,8 @@ struct BandState {
                        [&](std::size_t i) { return mask.contains(i); });
   }
 
-  void accept_heuristic(const std::vector<std::size_t>& positions) {
+  void accept_heuristic(const std::vector<std::size_t>& all) {
+    const std::vector<std::size_t> positions = without_code_runs(items, all);
     if (positions.size() < 6) return;
     std::vector<TextItem> sub;
     sub.reserve(positions.size());
@@ -654,7 +704,21 @@ namespace {
 void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   if (in.bands.size() < 2 || out.tables.contains(in.page) || in.group.empty()) return;
   phase_log("page {}: merged-band retry ({} items, was_split={})", in.page, in.group.size(), true);
-  const auto [items, index] = items_outside_regions(in);
+  auto [items, index] = items_outside_regions(in);
+  {
+    std::vector<std::size_t> all(items.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const auto kept = without_code_runs(items, all);
+    if (kept.size() != all.size()) {
+      GroupItems rest;
+      for (std::size_t i : kept) {
+        rest.items.push_back(std::move(items[i]));
+        rest.index.push_back(index[i]);
+      }
+      items = std::move(rest.items);
+      index = std::move(rest.index);
+    }
+  }
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;

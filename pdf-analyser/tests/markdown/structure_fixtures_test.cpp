@@ -329,5 +329,53 @@ TEST(StructureFixtures, GroffNumberedHeadings) {
   EXPECT_TRUE(has(s.paragraphs, "The design keeps one position and never looks back.")) << md;
 }
 
+// Printed <pre> blocks are code, never a table, also with aligned trailing
+// comments, and the paragraph between two of them stays between them.
+TEST(StructureFixtures, PrintedCodeIsNoTable) {
+  const std::string agent =
+      "const x = 1\nconst mockAgent = new MockAgent()   # first value\n"
+      "setGlobalDispatcher(mockAgent)      # every request\n";
+  const std::string pool =
+      "const pool = mockAgent.get('http://localhost')\npool.intercept({ path: '/users' }) # the path\n"
+      "    .reply(200, { id: 1 })         # the answer\n";
+  const std::string parser = "int parse_header(const char *p, size_t n)   /* entry point */\n{\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> code;  // leading part of each block
+    std::vector<std::string> paragraphs;
+  };
+  const std::vector<Case> cases = {{"chromium_pre.pdf",
+                                    {agent, pool},
+                                    {"Create the agent once, before the first request is sent:",
+                                     "Then tell it which calls to expect and what each one answers.",
+                                     "Requests that match no interceptor fail with an error."}},
+                                   {"wkhtml_pre.pdf",
+                                    {agent, pool},
+                                    {"Create the agent once, before the first request is sent:",
+                                     "Then tell it which calls to expect and what each one answers.",
+                                     "Requests that match no interceptor fail with an error."}},
+                                   {"wkhtml_comments.pdf",
+                                    {parser},
+                                    {"The parser reads one header line and counts its fields.",
+                                     "It never reads past the first line break."}},
+                                   {"enscript_comments.pdf", {parser}, {}}};
+  for (const auto& c : cases) {
+    const std::string md = convert(c.name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << c.name << "\n" << md;
+    ASSERT_EQ(s.code.size(), c.code.size()) << c.name << "\n" << md;
+    for (std::size_t k = 0; k < c.code.size(); ++k)
+      EXPECT_TRUE(s.code[k].starts_with(c.code[k])) << c.name << "\n" << s.code[k];
+    EXPECT_EQ(s.paragraphs, c.paragraphs) << c.name << "\n" << md;
+    EXPECT_EQ(s.unclosed_fences, 0u) << c.name;
+  }
+  // The text between the two blocks is read between them.
+  const std::string md = convert("wkhtml_pre.pdf");
+  const auto first = md.find("# every request"), between = md.find("Then tell it"),
+             second = md.find("const pool");
+  EXPECT_LT(first, between) << md;
+  EXPECT_LT(between, second) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Remakes the fixtures of other producers' structure: a python-docx title
 wrapped over three lines, exported by Writer; two <pre> blocks with a
-paragraph between printed by headless Chromium; code with aligned trailing
+paragraph between printed by headless Chromium and by wkhtmltopdf; code with aligned trailing
 comments printed by wkhtmltopdf and by enscript; groff -ms numbered headings;
 man pages of this machine through groff's PDF driver (ls(1), the first three
 pages of grep(1)) and through PostScript and ps2pdf (ls(1)); and a text
@@ -94,11 +94,11 @@ def chromium(tmp):
                    check=True, **QUIET)
 
 
-def wkhtmltopdf(tmp):
-    page = os.path.join(tmp, "wk.html")
+def wkhtmltopdf(html_text, name, tmp):
+    page = os.path.join(tmp, name.replace(".pdf", ".html"))
     with open(page, "w", encoding="utf-8") as f:
-        f.write(WK_HTML)
-    subprocess.run(["wkhtmltopdf", "-q", page, os.path.join(HERE, "wkhtml_comments.pdf")], check=True, **QUIET)
+        f.write(html_text)
+    subprocess.run(["wkhtmltopdf", "-q", page, os.path.join(HERE, name)], check=True, **QUIET)
 
 
 def enscript(tmp):
@@ -191,7 +191,8 @@ def specimen(tmp):
 MAKERS = {
     "lo_wrapped_title.pdf": wrapped_title,
     "chromium_pre.pdf": chromium,
-    "wkhtml_comments.pdf": wkhtmltopdf,
+    "wkhtml_comments.pdf": lambda tmp: wkhtmltopdf(WK_HTML, "wkhtml_comments.pdf", tmp),
+    "wkhtml_pre.pdf": lambda tmp: wkhtmltopdf(PRE_HTML, "wkhtml_pre.pdf", tmp),
     "enscript_comments.pdf": enscript,
     "groff_ms.pdf": groff_ms,
     "man_ls_pdf.pdf": lambda tmp: man_pdf("ls", "man_ls_pdf.pdf", tmp),
