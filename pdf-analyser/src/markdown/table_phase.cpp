@@ -487,53 +487,98 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
   return true;
 }
 
+struct ItemRow {
+  std::vector<std::size_t> members;  // positions, left to right
+  float y = 0, size = 0;
+};
+
+// The positions grouped into rows by baseline, from the top down.
+std::vector<ItemRow> item_rows(const std::vector<TextItem>& items,
+                               const std::vector<std::size_t>& positions) {
+  std::vector<std::size_t> order = positions;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (items[a].y != items[b].y) return text::total_gt(items[a].y, items[b].y);
+    return text::total_lt(items[a].x, items[b].x);
+  });
+  std::vector<ItemRow> rows;
+  for (std::size_t p : order) {
+    const TextItem& it = items[p];
+    if (rows.empty() || !(std::fabs(rows.back().y - it.y) <= 0.3f * std::max(rows.back().size, 1.0f)))
+      rows.push_back({{}, it.y, it.font_size});
+    rows.back().members.push_back(p);
+    rows.back().size = std::max(rows.back().size, it.font_size);
+  }
+  return rows;
+}
+
+std::vector<TextItem> row_items(const std::vector<TextItem>& items, const ItemRow& r) {
+  std::vector<TextItem> line;
+  line.reserve(r.members.size());
+  for (std::size_t p : r.members) line.push_back(items[p]);
+  return line;
+}
+
 // Code is never a table: monospace lines in a run (two or more, each close
 // under the one before) stay out of the text-aligned detector, so aligned
 // trailing comments make no columns and text between two code blocks stays
 // text. Returns the positions (into `items`) that are not such code.
 std::vector<std::size_t> without_code_runs(const std::vector<TextItem>& items,
                                            const std::vector<std::size_t>& positions) {
-  std::vector<std::size_t> order = positions;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (items[a].y != items[b].y) return text::total_gt(items[a].y, items[b].y);
-    return text::total_lt(items[a].x, items[b].x);
-  });
-  struct Row {
-    std::vector<std::size_t> members;
-    float y = 0, size = 0;
-    bool code = false;
-  };
-  std::vector<Row> rows;
-  for (std::size_t p : order) {
-    const TextItem& it = items[p];
-    if (rows.empty() || !(std::fabs(rows.back().y - it.y) <= 0.3f * std::max(rows.back().size, 1.0f)))
-      rows.push_back({{}, it.y, it.font_size, false});
-    rows.back().members.push_back(p);
-    rows.back().size = std::max(rows.back().size, it.font_size);
-  }
-  for (auto& r : rows) {
-    std::vector<TextItem> line;
-    line.reserve(r.members.size());
-    for (std::size_t p : r.members) line.push_back(items[p]);
-    r.code = is_code_line(line);
-  }
-  std::unordered_set<std::size_t> code;
+  const std::vector<ItemRow> rows = item_rows(items, positions);
+  std::vector<bool> code(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) code[i] = is_code_line(row_items(items, rows[i]));
+  std::unordered_set<std::size_t> taken;
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t e = i + 1;
-    if (rows[i].code) {
-      while (e < rows.size() && rows[e].code && rows[e - 1].y - rows[e].y <= 3.0f * rows[e - 1].size) ++e;
+    if (code[i]) {
+      while (e < rows.size() && code[e] && rows[e - 1].y - rows[e].y <= 3.0f * rows[e - 1].size) ++e;
     }
     if (e - i >= 2) {
-      for (std::size_t k = i; k < e; ++k) code.insert(rows[k].members.begin(), rows[k].members.end());
+      for (std::size_t k = i; k < e; ++k) taken.insert(rows[k].members.begin(), rows[k].members.end());
     }
     i = e;
   }
-  if (code.empty()) return positions;
+  if (taken.empty()) return positions;
   std::vector<std::size_t> out;
   for (std::size_t p : positions) {
-    if (!code.contains(p)) out.push_back(p);
+    if (!taken.contains(p)) out.push_back(p);
   }
   return out;
+}
+
+// A heading between aligned rows (a specimen's title and the headings over
+// its glyph grids) belongs to no table: the positions are cut into the runs
+// between such lines, which stay out of every run. A heading line is one
+// piece of at most twelve words with a letter, in a heading size (1.2 x the
+// body) and larger than the rows around it.
+std::vector<std::vector<std::size_t>> runs_between_headings(const std::vector<TextItem>& items,
+                                                            const std::vector<std::size_t>& positions,
+                                                            float body) {
+  const std::vector<ItemRow> rows = item_rows(items, positions);
+  std::vector<float> sizes;
+  for (std::size_t p : positions) sizes.push_back(items[p].font_size);
+  std::vector<std::vector<std::size_t>> runs(1);
+  if (sizes.empty() || !(body > 0)) {
+    runs.front() = positions;
+    return runs;
+  }
+  std::stable_sort(sizes.begin(), sizes.end(), text::total_lt);
+  const float cell = sizes[sizes.size() / 2];
+  for (const auto& r : rows) {
+    const TextItem& it = items[r.members.front()];
+    const std::string_view t = text::trim(it.text);
+    const bool heading = r.members.size() == 1 && it.font_size >= 1.2f * body &&
+                         it.font_size >= 1.1f * cell && text::has_alpha(t) && text::word_count(t) <= 12;
+    if (heading) {
+      if (!runs.back().empty()) runs.emplace_back();
+      continue;
+    }
+    runs.back().insert(runs.back().end(), r.members.begin(), r.members.end());
+  }
+  if (runs.size() > 1 && runs.back().empty()) runs.pop_back();
+  if (runs.size() == 1) runs.front() = positions;
+  for (auto& run : runs) std::stable_sort(run.begin(), run.end());
+  return runs;
 }
 
 // The group's items outside the masked regions, with their indices in the page's texts.
@@ -586,7 +631,10 @@ struct BandState {
   }
 
   void accept_heuristic(const std::vector<std::size_t>& all) {
-    const std::vector<std::size_t> positions = without_code_runs(items, all);
+    for (const auto& run : runs_between_headings(items, without_code_runs(items, all), in.body_size))
+      accept_heuristic_run(run);
+  }
+  void accept_heuristic_run(const std::vector<std::size_t>& positions) {
     if (positions.size() < 6) return;
     std::vector<TextItem> sub;
     sub.reserve(positions.size());

@@ -377,5 +377,24 @@ TEST(StructureFixtures, PrintedCodeIsNoTable) {
   EXPECT_LT(between, second) << md;
 }
 
+// A font specimen drawn with cairo: each glyph grid is a table of its own
+// under its heading; the title and the headings stay text, in place.
+TEST(StructureFixtures, SpecimenHeadingsStayBetweenTables) {
+  const std::string md = convert("cairo_specimen.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "DejaVu Sans Specimen"}, {2, "Uppercase"}, {2, "Lowercase"}, {2, "Digits and Signs"}};
+  EXPECT_EQ(s.headings, headings) << md;
+  ASSERT_EQ(s.tables.size(), 3u) << md;
+  EXPECT_EQ(s.tables[0][0], (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H"})) << md;
+  EXPECT_EQ(s.tables[1][0], (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"})) << md;
+  EXPECT_EQ(s.tables[2][0], (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7"})) << md;
+  EXPECT_LT(md.find("## Uppercase"), md.find("|A|")) << md;
+  EXPECT_LT(md.find("|A|"), md.find("## Lowercase")) << md;
+  EXPECT_LT(md.find("## Lowercase"), md.find("|a|")) << md;
+  EXPECT_LT(md.find("|a|"), md.find("## Digits and Signs")) << md;
+  EXPECT_LT(md.find("## Digits and Signs"), md.find("|0|")) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

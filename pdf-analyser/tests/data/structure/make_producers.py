@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Remakes the fixtures of other producers' structure: a python-docx title
 wrapped over three lines, exported by Writer; two <pre> blocks with a
-paragraph between printed by headless Chromium and by wkhtmltopdf; code with aligned trailing
-comments printed by wkhtmltopdf and by enscript; groff -ms numbered headings;
-man pages of this machine through groff's PDF driver (ls(1), the first three
-pages of grep(1)) and through PostScript and ps2pdf (ls(1)); and a text
-specimen page drawn by cairo through pango-view.
+paragraph between printed by headless Chromium and by wkhtmltopdf; code
+with aligned trailing comments printed by wkhtmltopdf and by enscript; groff
+-ms numbered headings; man pages of this machine through groff's PDF driver
+(ls(1), the first three pages of grep(1)) and through PostScript and ps2pdf
+(ls(1)); and a font specimen page, glyph grids under headings, drawn with
+python3-cairo.
 
 Run: /usr/bin/python3 make_producers.py [NAME.pdf ...] (needs soffice,
 python3-docx, chromium, wkhtmltopdf, enscript, groff, man-db, ghostscript,
-qpdf and pango-view); with names, only those fixtures are made."""
+qpdf and python3-cairo); with names, only those fixtures are made."""
 import os
 import shutil
 import subprocess
@@ -164,28 +165,33 @@ def man_ps(page, name, tmp):
     subprocess.run(["ps2pdf", ps, os.path.join(HERE, name)], check=True, **QUIET)
 
 
-SPECIMEN = '''<span size="xx-large" weight="bold">Sans Specimen</span>
-
-<span size="large" weight="bold">Regular</span>
-The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs.
-Sphinx of black quartz, judge my vow. How vexingly quick daft zebras jump!
-
-<span size="large" weight="bold">Italic</span>
-<i>The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs.</i>
-<i>Sphinx of black quartz, judge my vow. How vexingly quick daft zebras jump!</i>
-
-<span size="large" weight="bold">Digits and Signs</span>
-0123456789  ! ? ( ) [ ] { } @ # % &amp; * + = / : ; , .
-Prices rose from 12.50 to 14.75 in the second quarter of the year.
-'''
-
-
 def specimen(tmp):
-    src = os.path.join(tmp, "specimen.txt")
-    with open(src, "w", encoding="utf-8") as f:
-        f.write(SPECIMEN)
-    subprocess.run(["pango-view", "--markup", "--no-display", "--font=Sans 11", "--width=480",
-                    "--margin=48", f"--output={HERE}/cairo_specimen.pdf", src], check=True, **QUIET)
+    import cairo
+    surface = cairo.PDFSurface(os.path.join(HERE, "cairo_specimen.pdf"), 595, 842)
+    c = cairo.Context(surface)
+
+    def text(x, y, t, size, bold=False):
+        c.select_font_face("DejaVu Sans", cairo.FONT_SLANT_NORMAL,
+                           cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+        c.set_font_size(size)
+        c.move_to(x, y)
+        c.show_text(t)
+
+    y = 72
+    text(56, y, "DejaVu Sans Specimen", 22, True)
+    y += 30
+    text(56, y, "Every letter and digit of the face, one to a cell.", 10)
+    y += 30
+    for title, chars in (("Uppercase", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), ("Lowercase", "abcdefghijklmnopqrstuvwxyz"),
+                         ("Digits and Signs", "0123456789+-*/=()[]{}")):
+        text(56, y, title, 14, True)
+        y += 24
+        for r in range(0, len(chars), 8):
+            for k, ch in enumerate(chars[r:r + 8]):
+                text(56 + 40 * k, y, ch, 11)
+            y += 18
+        y += 10
+    surface.finish()
 
 
 MAKERS = {
