@@ -173,19 +173,20 @@ bool quotation_test(const std::string& joined) {
 }
 
 // A tagged paragraph of a man page: a bold tag at the left and its
-// description indented, beside the tag or from the next line on.
-bool tag_line(const std::vector<TextLine>& lines, std::size_t li, float body, float T) {
+// description indented by at least `indent` body sizes, beside the tag or
+// from the next line on.
+bool tag_line(const std::vector<TextLine>& lines, std::size_t li, float body, float T, float indent) {
   const auto& items = lines[li].items;
   if (items.empty() || !items.front().bold || monospace_line(lines[li])) return false;
   const float x = items.front().x;
   for (std::size_t k = 1; k < items.size(); ++k) {
     const float gap = items[k].x - (items[k - 1].x + std::max(items[k - 1].width, 0.0f));
-    if (items[k].x >= x + 2 * body && gap >= body) return !items[k].bold;
+    if (items[k].x >= x + std::max(indent, 2.0f) * body && gap >= body) return !items[k].bold;
   }
   if (li + 1 >= lines.size() || lines[li + 1].page != lines[li].page || lines[li + 1].items.empty())
     return false;
   const float dy = lines[li].y - lines[li + 1].y;
-  return dy > 0 && dy <= T && lines[li + 1].items.front().x >= x + 1.5f * body;
+  return dy > 0 && dy <= T && lines[li + 1].items.front().x >= x + indent * body;
 }
 
 // A bold line in the body's size that starts with a dash names an option.
@@ -654,6 +655,24 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
   };
 
+  // Left edges of running text on each page: a tag in the body's size set
+  // where three or more lines of text start, its description indented well
+  // under it, stands in the text and is no heading (a section heading
+  // stands out to the left).
+  std::map<std::uint32_t, std::vector<float>> text_starts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5)
+      text_starts[lines[i].page].push_back(lines[i].items.front().x);
+  }
+  auto tag_in_text = [&](std::size_t i) {
+    const auto& items = lines[i].items;
+    if (items.empty() || !(items.front().font_size < 1.2f * body) || !tag_line(lines, i, body, T, 3.0f))
+      return false;
+    const auto starts = text_starts.find(lines[i].page);
+    return starts != text_starts.end() &&
+           std::count_if(starts->second.begin(), starts->second.end(),
+                         [&](float sx) { return std::fabs(sx - items.front().x) <= 1.0f; }) >= 3;
+  };
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
   for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -742,7 +761,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     after_label = box_label;
     // A tag ends the tagged paragraph before it, and so does text back at
     // the tag's column.
-    const bool tagged = tag_line(lines, li, body, T);
+    const bool tagged = tag_line(lines, li, body, T, 1.5f);
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break ||
@@ -829,7 +848,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
-                        option_line(line, plain, body) ||
+                        option_line(line, plain, body) || tag_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||

@@ -203,9 +203,18 @@ bool bold_body_line(const TextLine& l, float b) {
   return true;
 }
 
+// A bold line that starts with a dash names an option: it starts a tagged
+// paragraph, it does not go on a bold line above.
+bool starts_with_dash(const TextLine& l) {
+  const char32_t c =
+      text::first_char(text::trim(l.items.empty() ? std::string_view() : l.items.front().text));
+  return c == '-' || c == 0x2212;
+}
+
 std::size_t run_end(const std::vector<TextLine>& lines, std::size_t i, float b, float T) {
   std::size_t j = i + 1;
-  while (j < lines.size() && bold_body_line(lines[j], b) && lines[j].page == lines[j - 1].page) {
+  while (j < lines.size() && bold_body_line(lines[j], b) && lines[j].page == lines[j - 1].page &&
+         !starts_with_dash(lines[j])) {
     const float dy = lines[j - 1].y - lines[j].y;
     const float dx = std::fabs(lines[j - 1].items.front().x - lines[j].items.front().x);
     if (!(dy > 0 && dy <= T && dx <= 40)) break;

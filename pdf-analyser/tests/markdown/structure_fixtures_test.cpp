@@ -292,14 +292,22 @@ TEST(StructureFixtures, ManPagesTaggedParagraphs) {
         "File and Directory Selection"},
        {"--help", "-V,--version", "-E,--extended-regexp", "-F,--fixed-strings", "-i,--ignore-case",
         "-v,--invert-match", "-c,--count"},
-       "GNU grep 3.8"}};
+       "GNU grep 3.8"},
+      // Tags without a dash (environment variables) set in the text's
+      // column are no headings either.
+      {"man_tar_pdf.pdf",
+       {"Output stream selection"},
+       {"--overwrite", "--overwrite-dir", "-O,--to-stdout", "TAR_FILETYPE", "TAR_MODE", "TAR_FILENAME"},
+       ""}};
   for (const auto& c : cases) {
     const std::string md = convert(c.name);
     const Structure s = read_back(md);
     std::vector<std::string> headings;
     for (const auto& [level, text] : s.headings) headings.push_back(text);
     EXPECT_EQ(headings, c.headings) << c.name << "\n" << md;
-    EXPECT_EQ(md.find(c.footer), std::string::npos) << c.name;
+    if (*c.footer) {
+      EXPECT_EQ(md.find(c.footer), std::string::npos) << c.name;
+    }
     for (std::size_t k = 0; k < c.options.size(); ++k) {
       const std::string& opt = c.options[k];
       const auto starts = [&](const std::string& p) {

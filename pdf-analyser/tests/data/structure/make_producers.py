@@ -4,7 +4,7 @@ wrapped over three lines, exported by Writer; two <pre> blocks with a
 paragraph between printed by headless Chromium and by wkhtmltopdf; code
 with aligned trailing comments printed by wkhtmltopdf and by enscript; groff
 -ms numbered headings; man pages of this machine through groff's PDF driver
-(ls(1), the first three pages of grep(1)) and through PostScript and ps2pdf
+(ls(1), the first three pages of grep(1), page 5 of tar(1)) and through PostScript and ps2pdf
 (ls(1)); and a font specimen page, glyph grids under headings, drawn with
 python3-cairo.
 
@@ -204,6 +204,7 @@ MAKERS = {
     "man_ls_pdf.pdf": lambda tmp: man_pdf("ls", "man_ls_pdf.pdf", tmp),
     "man_grep_pdf.pdf": lambda tmp: man_pdf("grep", "man_grep_pdf.pdf", tmp, "1-3"),
     "man_ls_ps.pdf": lambda tmp: man_ps("ls", "man_ls_ps.pdf", tmp),
+    "man_tar_pdf.pdf": lambda tmp: man_pdf("tar", "man_tar_pdf.pdf", tmp, "5"),
     "cairo_specimen.pdf": specimen,
 }
 
