@@ -664,14 +664,18 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5)
       text_starts[lines[i].page].push_back(lines[i].items.front().x);
   }
+  for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
   auto tag_in_text = [&](std::size_t i) {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !tag_line(lines, i, body, T, 3.0f))
       return false;
     const auto starts = text_starts.find(lines[i].page);
-    return starts != text_starts.end() &&
-           std::count_if(starts->second.begin(), starts->second.end(),
-                         [&](float sx) { return std::fabs(sx - items.front().x) <= 1.0f; }) >= 3;
+    if (starts == text_starts.end()) return false;
+    const float x = items.front().x;
+    if (!std::isfinite(x)) return false;
+    const auto lo = std::lower_bound(starts->second.begin(), starts->second.end(), x - 1.0f, text::total_lt);
+    const auto hi = std::upper_bound(lo, starts->second.end(), x + 1.0f, text::total_lt);
+    return hi - lo >= 3;
   };
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
