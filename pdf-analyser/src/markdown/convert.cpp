@@ -655,6 +655,29 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
   };
 
+  // Section numbers of headings in the body's size give their levels: one
+  // level deeper than a larger numbered heading per extra number ("3.1" at
+  // level 3, so "3.1.2" at 4); without such a heading the shallowest number
+  // among the bold body-size lines takes the first body-size level.
+  std::size_t min_body_depth = 6;
+  std::map<long, std::size_t> offsets;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
+    const std::size_t d = section_depth(plains[i]);
+    if (d == 0) continue;
+    if (bold_body_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
+    if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
+    if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
+      ++offsets[static_cast<long>(*level) - static_cast<long>(d)];
+  }
+  std::optional<long> depth_offset;
+  std::size_t best = 0;
+  for (const auto& [o, c] : offsets) {
+    if (c > best) {
+      best = c;
+      depth_offset = o;
+    }
+  }
   // Left edges of running text on each page: a tag in the body's size set
   // where three or more lines of text start, its description indented well
   // under it, stands in the text and is no heading (a section heading
@@ -665,6 +688,34 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       text_starts[lines[i].page].push_back(lines[i].items.front().x);
   }
   for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
+  // Tagged paragraphs come in lists: a tag counts where the page has another
+  // at its x.
+  std::vector<bool> tag_lines(lines.size(), false);
+  {
+    std::map<std::uint32_t, std::vector<float>> tag_xs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!tag_line(lines, i, body, T, 1.5f)) continue;
+      tag_lines[i] = true;
+      tag_xs[lines[i].page].push_back(lines[i].items.front().x);
+    }
+    for (auto& [p, v] : tag_xs) std::stable_sort(v.begin(), v.end(), text::total_lt);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!tag_lines[i]) continue;
+      const auto& v = tag_xs[lines[i].page];
+      const float x = lines[i].items.front().x;
+      const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
+      const auto hi = std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt);
+      // A tag of its own stands out to the left of the text above and under
+      // it (a man page's subsection heading over its first paragraph).
+      const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
+      const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
+                             lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
+                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
+                             start(i - 1) >= x + 1.5f * body &&
+                             std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
+      tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
+    }
+  }
   auto tag_in_text = [&](std::size_t i) {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !tag_line(lines, i, body, T, 3.0f))
@@ -765,7 +816,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     after_label = box_label;
     // A tag ends the tagged paragraph before it, and so does text back at
     // the tag's column.
-    const bool tagged = tag_line(lines, li, body, T, 1.5f);
+    const bool tagged = tag_lines[li];
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break ||
@@ -925,11 +976,14 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
           if (box_label) heading = false;
-          // Section numbers in the body's size give the level below the
-          // first body-size one.
-          if (heading)
-            size_level = static_cast<unsigned>(std::min<std::size_t>(
-                std::max<std::size_t>(n, 1) + std::max<std::size_t>(section_depth(plain), 1), 6));
+          // Section numbers in the body's size give the levels, the
+          // shallowest of them taking the first body-size level.
+          const std::size_t depth = section_depth(plain);
+          const std::size_t deeper = depth > min_body_depth ? depth - min_body_depth : 0;
+          std::size_t level = std::max<std::size_t>(n, 1) + 1 + deeper;
+          if (depth > 0 && depth_offset && static_cast<long>(depth) + *depth_offset >= 1)
+            level = static_cast<std::size_t>(static_cast<long>(depth) + *depth_offset);
+          if (heading) size_level = static_cast<unsigned>(std::min<std::size_t>(level, 6));
         }
       }
     }

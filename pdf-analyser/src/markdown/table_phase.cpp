@@ -518,32 +518,27 @@ std::vector<TextItem> row_items(const std::vector<TextItem>& items, const ItemRo
   return line;
 }
 
-// Code is never a table: monospace lines in a run (two or more, each close
-// under the one before) stay out of the text-aligned detector, so aligned
-// trailing comments make no columns and text between two code blocks stays
-// text. Returns the positions (into `items`) that are not such code.
-std::vector<std::size_t> without_code_runs(const std::vector<TextItem>& items,
-                                           const std::vector<std::size_t>& positions) {
+// Code is never a table: a text-aligned table whose rows are mostly
+// monospace lines in a run (two or more, each close under the one before)
+// is printed code, its columns made by aligned trailing comments; its items
+// stay text, and text between two code blocks stays between them.
+bool is_code_table(const std::vector<TextItem>& items, const std::vector<std::size_t>& members) {
+  std::vector<std::size_t> positions;
+  for (std::size_t i : members) {
+    if (i < items.size()) positions.push_back(i);
+  }
   const std::vector<ItemRow> rows = item_rows(items, positions);
-  std::vector<bool> code(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) code[i] = is_code_line(row_items(items, rows[i]));
-  std::unordered_set<std::size_t> taken;
-  for (std::size_t i = 0; i < rows.size();) {
-    std::size_t e = i + 1;
-    if (code[i]) {
-      while (e < rows.size() && code[e] && rows[e - 1].y - rows[e].y <= 3.0f * rows[e - 1].size) ++e;
-    }
-    if (e - i >= 2) {
-      for (std::size_t k = i; k < e; ++k) taken.insert(rows[k].members.begin(), rows[k].members.end());
-    }
-    i = e;
+  std::size_t code = 0, run = 0;
+  bool in_run = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool c = is_code_line(row_items(items, rows[i]));
+    const bool close = i > 0 && rows[i - 1].y - rows[i].y <= 3.0f * rows[i - 1].size;
+    run = c ? (in_run && close ? run + 1 : 1) : 0;
+    in_run = c;
+    if (run == 2) code += 2;
+    if (run > 2) ++code;
   }
-  if (taken.empty()) return positions;
-  std::vector<std::size_t> out;
-  for (std::size_t p : positions) {
-    if (!taken.contains(p)) out.push_back(p);
-  }
-  return out;
+  return code >= 2 && 2 * code >= rows.size();
 }
 
 // A heading between aligned rows (a specimen's title and the headings over
@@ -631,8 +626,7 @@ struct BandState {
   }
 
   void accept_heuristic(const std::vector<std::size_t>& all) {
-    for (const auto& run : runs_between_headings(items, without_code_runs(items, all), in.body_size))
-      accept_heuristic_run(run);
+    for (const auto& run : runs_between_headings(items, all, in.body_size)) accept_heuristic_run(run);
   }
   void accept_heuristic_run(const std::vector<std::size_t>& positions) {
     if (positions.size() < 6) return;
@@ -649,6 +643,10 @@ struct BandState {
       }
       if (is_repeated_furniture_table(sub, t.item_indices, keys)) {
         log_rejected(in.page, t, "running header/footer");
+        continue;
+      }
+      if (is_code_table(sub, t.item_indices)) {
+        log_rejected(in.page, t, "code");
         continue;
       }
       accept(t, &positions, false);
@@ -752,21 +750,7 @@ namespace {
 void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   if (in.bands.size() < 2 || out.tables.contains(in.page) || in.group.empty()) return;
   phase_log("page {}: merged-band retry ({} items, was_split={})", in.page, in.group.size(), true);
-  auto [items, index] = items_outside_regions(in);
-  {
-    std::vector<std::size_t> all(items.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    const auto kept = without_code_runs(items, all);
-    if (kept.size() != all.size()) {
-      GroupItems rest;
-      for (std::size_t i : kept) {
-        rest.items.push_back(std::move(items[i]));
-        rest.index.push_back(index[i]);
-      }
-      items = std::move(rest.items);
-      index = std::move(rest.index);
-    }
-  }
+  const auto [items, index] = items_outside_regions(in);
   static const RunningTextKeys kNoKeys;
   const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
@@ -778,6 +762,10 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
     }
     if (is_repeated_furniture_table(items, t.item_indices, keys)) {
       log_rejected(in.page, t, "merged-band running header/footer");
+      continue;
+    }
+    if (is_code_table(items, t.item_indices)) {
+      log_rejected(in.page, t, "merged-band code");
       continue;
     }
     if (!push_page_table(out, in.page, t)) continue;
