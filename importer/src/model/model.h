@@ -228,6 +228,8 @@ struct Document {
   Blocks blocks;
   std::vector<Note> notes;    // in the order the reader met them
   std::vector<Asset> assets;  // not read by the Markdown renderer
+  // What the reader knows it left out, told to the user beside the Markdown.
+  std::vector<std::string> warnings;
 };
 
 // ---------------------------------------------------------------- queries
