@@ -83,6 +83,30 @@ TEST(WorkbookFixtures, RichTextRunsJoin) {
   }
 }
 
+// SheetJS writes every cell after the first of a row as a compact XLSB
+// record; its XLSB files, with shared or inline strings, read as its XLSX.
+TEST(WorkbookFixtures, SheetJsXlsbReadsAsItsXlsxTwin) {
+  const auto xlsx = convert_fixture("sheetjs-fruit.xlsx");
+  ASSERT_EQ(xlsx.size(), 2u);
+  EXPECT_EQ(xlsx[0].heading, "Fruit");
+  EXPECT_EQ(xlsx[0].rows, (std::vector<Row>{{"Name", "Qty", "Price", "Organic", "Note"},
+                                            {"apple", "3", "1.25", "TRUE", "crisp"},
+                                            {"pear", "12", "0.50", "FALSE", "ripe"},
+                                            {"plum", "-5", "4.4", "TRUE", "#DIV/0!"},
+                                            {"fig", "250000", "123456.789", "FALSE", "dried"},
+                                            {"kiwi", "", "2.75", "", "late"}}));
+  EXPECT_EQ(xlsx[1].rows, (std::vector<Row>{{"Shelf", "Count"}, {"top", "7"}, {"low", "0"}}));
+  for (const char* name : {"sheetjs-fruit.xlsb", "sheetjs-fruit-inline.xlsb"}) {
+    SCOPED_TRACE(name);
+    const auto xlsb = convert_fixture(name);
+    ASSERT_EQ(xlsb.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(xlsb[i].heading, xlsx[i].heading);
+      EXPECT_EQ(xlsb[i].rows, xlsx[i].rows);
+    }
+  }
+}
+
 #endif
 
 }  // namespace
