@@ -378,8 +378,13 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   }
 
   std::vector<const SheetInfo*> visible;
+  std::vector<std::string> hidden;
   for (const SheetInfo& si : g.sheets) {
-    if (si.visible) visible.push_back(&si);
+    if (si.visible) {
+      visible.push_back(&si);
+    } else {
+      hidden.push_back(si.name);
+    }
   }
   model::Document doc;
   CellTextBudget budget;
@@ -402,6 +407,7 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   if (!visible.empty() && failed == visible.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  warn_hidden_sheets_left_out(doc, hidden, visible.size());
   return doc;
 }
 

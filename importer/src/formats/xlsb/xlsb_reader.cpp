@@ -379,6 +379,7 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
 
   bool date1904 = false;
   std::vector<std::pair<std::string, std::string>> listed;  // name, relationship id
+  std::vector<std::string> hidden;
   {
     RecordCursor c{as_bytes(*wb_keep)};
     while (true) {
@@ -404,7 +405,10 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
         auto name = read_xl_wide_string(rec.payload, pos);
         if (!name) return std::unexpected(name.error());
         std::string clean = model::sanitize_text(*name);
-        if (state == 1 || state == 2) continue;
+        if (state == 1 || state == 2) {
+          hidden.push_back(std::move(clean));
+          continue;
+        }
         if (!id) {
           warn(fmt::format("skipping sheet {} with no worksheet relationship", clean));
           continue;
@@ -481,6 +485,7 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
   if (!sheets.empty() && failed == sheets.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }
 

@@ -107,6 +107,72 @@ TEST(WorkbookFixtures, SheetJsXlsbReadsAsItsXlsxTwin) {
   }
 }
 
+ImportResult<MarkdownConversion> convert_with_warnings(const std::string& name) {
+  const auto bytes = read_fixture(name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return to_markdown_with_warnings(bytes, static_cast<std::uint8_t>(InputFormat::Spreadsheet));
+}
+
+// String cells whose shared string is gone: a warning naming the cells when
+// the rest converts, else an error naming what is missing.
+TEST(WorkbookFixtures, LostStringCellsAreNamed) {
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;  // when it converts
+    std::string message;    // the warning, or the error
+  };
+  const Case cases[] = {
+      {"damaged-sst-past-end.xlsx",
+       {{"Fruit", "Price"}, {"apple", "1.5"}, {"", "2.25"}, {"", "0.75"}},
+       "Prices: 2 text cells were left out (A3, A4): they name no entry of the 3 shared strings"},
+      {"damaged-sst-indexes.xlsx",
+       {{"Fruit", "Price"}, {"", "1.5"}, {"", "2.25"}, {"", "0.75"}},
+       "Prices: 3 text cells were left out (A2, A3, A4): they name no entry of the 5 shared strings"},
+      {"damaged-no-sst.xlsx",
+       {{"1.5"}, {"2.25"}, {"0.75"}},  // under an empty header row
+       "Prices: 5 text cells were left out (A1, B1, A2, A3, A4): the workbook has no shared strings part "
+       "(xl/sharedStrings.xml)"},
+      {"damaged-no-sst-text-only.xlsx", {}, "missing required part: xl/sharedStrings.xml"},
+      {"damaged-sst-empty-text-only.xlsx",
+       {},
+       "malformed document (xl/sharedStrings.xml): text cells Prices!A1, Prices!B1, Prices!A2, Prices!B2 "
+       "name "
+       "no entry of the 0 shared strings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = convert_with_warnings(c.name);
+    if (c.rows.empty()) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(describe_error(r.error()), c.message);
+      continue;
+    }
+    ASSERT_TRUE(r) << describe_error(r.error());
+    EXPECT_EQ(r->warnings, std::vector<std::string>{c.message});
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 1u) << r->markdown;
+    EXPECT_EQ(sheets[0].rows, c.rows);
+  }
+  // Intact workbooks warn of nothing, hidden sheets beside shown ones neither.
+  for (const char* name : {"lo-report.xlsx", "lo-report.xls", "sheetjs-fruit.xlsb"}) {
+    auto r = convert_with_warnings(name);
+    ASSERT_TRUE(r) << name;
+    EXPECT_TRUE(r->warnings.empty()) << name;
+  }
+}
+
+TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {
+  for (const char* name :
+       {"sheetjs-hidden-only.xlsx", "sheetjs-hidden-only.xlsb", "sheetjs-hidden-only.xls"}) {
+    SCOPED_TRACE(name);
+    auto r = convert_with_warnings(name);
+    ASSERT_TRUE(r) << describe_error(r.error());
+    EXPECT_EQ(r->markdown, "");
+    EXPECT_EQ(r->warnings,
+              std::vector<std::string>{"the visible sheets are empty; the hidden sheet was left out: Data"});
+  }
+}
+
 #endif
 
 }  // namespace
