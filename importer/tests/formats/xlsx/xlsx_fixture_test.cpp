@@ -173,6 +173,19 @@ TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {
   }
 }
 
+TEST(WorkbookFixtures, OlderExcelStreamsAreRefusedByName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sheetjs-biff2.xls", "unsupported input: Excel 2 workbooks are not supported"},
+      {"sheetjs-biff3.xls", "unsupported input: Excel 3 and 4 workbooks are not supported"},
+      {"sheetjs-biff4.xls", "unsupported input: Excel 3 and 4 workbooks are not supported"},
+  };
+  for (const auto& [name, message] : cases) {
+    auto r = convert_with_warnings(name);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(describe_error(r.error()), message) << name;
+  }
+}
+
 #endif
 
 }  // namespace
