@@ -186,6 +186,19 @@ TEST(WorkbookFixtures, OlderExcelStreamsAreRefusedByName) {
   }
 }
 
+// Excel wrote this compound file with its last sector cut short; the
+// applications read the missing rest as zeros.
+TEST(WorkbookFixtures, ShortLastSectorReads) {
+  const auto sheets = convert_fixture("excel-short-last-sector.xls");
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0].heading, "TS_All Prods");
+  EXPECT_EQ(sheets[3].heading, "OCPO");
+  ASSERT_GE(sheets[0].rows.size(), 4u);  // under an empty header row
+  EXPECT_EQ(sheets[0].rows[0][1], "Bursa Malaysia Derivatives Trading Summary");
+  EXPECT_EQ(sheets[0].rows[3], (Row{"01.KLCI FUTURES (FKLI)", "KLCI FUTURES (FKLI)", "6,359", "", "0",
+                                    "25,866", "", "", "", "", "", "", "", "", "", ""}));
+}
+
 #endif
 
 }  // namespace
