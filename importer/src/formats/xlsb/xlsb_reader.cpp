@@ -270,6 +270,9 @@ ImportResult<void> read_sheet_records(Bytes part, const std::vector<std::string>
         // after the row's previous cell.
         const bool compact = rec.type >= kShortBlank && rec.type <= kShortIsst;
         const std::size_t head = compact ? 4 : 8;
+        // A full blank only places the next compact cell; a short one is
+        // skipped, as blanks always were.
+        if (rec.type == kCellBlank && p.size() < head) break;
         if (p.size() < head) return std::unexpected(truncated());
         if (row == kMaxRows) {
           debug("skipping cell record before any row header");

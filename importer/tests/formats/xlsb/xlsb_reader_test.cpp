@@ -143,9 +143,9 @@ TEST(XlsbReader, CompactCellRecordsFollowThePreviousCell) {
            short_cell(14, 0, "\x07") + short_cell(15, 0, "\x01") + short_cell(16, 1, f64(4.26)) +
            short_cell(17, 0, wide("inline")) + short_cell(18, 0, le32(0)),
        {{"Name", "3", "#DIV/0!", "TRUE", "4.3", "inline", "shared"}}},
-      {"blanks take their column, full blanks too",
+      {"blanks take their column, full blanks too; a cut-off full blank is skipped",
        row_hdr(0) + cell(6, 0, 0, wide("a")) + short_cell(12, 0, "") + short_cell(17, 0, wide("c")) +
-           cell(1, 4, 0, "") + short_cell(17, 0, wide("f")),
+           cell(1, 4, 0, "") + rec(1, "\x01\x02") + short_cell(17, 0, wide("f")),
        {{"a", "", "c", "", "", "f"}}},
       {"a full record after a gap sets the column again",
        row_hdr(0) + cell(6, 0, 0, wide("a")) + cell(6, 3, 0, wide("d")) + short_cell(17, 0, wide("e")),
