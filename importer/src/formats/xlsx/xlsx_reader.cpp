@@ -414,8 +414,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   const std::string sst_path =
       related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.xml");
   {
-    const std::string& path = sst_path;
-    auto sst = arc::read_optional_xml_part(pkg, path);
+    auto sst = arc::read_optional_xml_part(pkg, sst_path);
     if (!sst) return std::unexpected(sst.error());
     if (*sst) {
       if (auto root = top_element_any(**sst, "sst")) {
@@ -426,7 +425,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
       }
     }
     if (!wb.has_shared_part) {
-      auto raw = arc::read_optional_part(pkg, path);
+      auto raw = arc::read_optional_part(pkg, sst_path);
       if (!raw) return std::unexpected(raw.error());
       wb.shared_part_corrupt = raw->has_value();
     }

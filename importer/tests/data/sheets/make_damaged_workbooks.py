@@ -69,6 +69,8 @@ no_sst_edits = [
     ("[Content_Types].xml", lambda x: re.sub(r"<Override [^>]*sharedStrings[^>]*/>", "", x)),
 ]
 write("damaged-no-sst.xlsx", rewrite(mixed, no_sst_edits, drop=("xl/sharedStrings.xml",)))
+# A shared-strings part that is no XML at all.
+write("damaged-sst-unreadable.xlsx", rewrite(mixed, [("xl/sharedStrings.xml", lambda x: "<<< not xml")]))
 text_only = workbook([["Fruit", "Colour"], ["apple", "red"]])
 write("damaged-no-sst-text-only.xlsx", rewrite(text_only, no_sst_edits, drop=("xl/sharedStrings.xml",)))
 write("damaged-sst-empty-text-only.xlsx",

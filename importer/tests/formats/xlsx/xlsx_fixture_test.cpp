@@ -132,6 +132,11 @@ TEST(WorkbookFixtures, LostStringCellsAreNamed) {
        {{"1.5"}, {"2.25"}, {"0.75"}},  // under an empty header row
        "Prices: 5 text cells were left out (A1, B1, A2, A3, A4): the workbook has no shared strings part "
        "(xl/sharedStrings.xml)"},
+      {"damaged-sst-unreadable.xlsx",
+       {{"1.5"}, {"2.25"}, {"0.75"}},
+       "Prices: 5 text cells were left out (A1, B1, A2, A3, A4): the shared strings part "
+       "(xl/sharedStrings.xml) "
+       "cannot be read"},
       {"damaged-no-sst-text-only.xlsx", {}, "missing required part: xl/sharedStrings.xml"},
       {"damaged-sst-empty-text-only.xlsx",
        {},
