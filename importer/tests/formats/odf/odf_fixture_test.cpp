@@ -120,5 +120,11 @@ TEST(OdfFixture, SpreadsheetAndPresentationConvertEndToEnd) {
 #endif
 }
 
+TEST(OdfFixture, AbiWordStyleThatIsItsOwnParentConverts) {
+  // AbiWord's "Normal" names itself as parent; its heading style is bold text.
+  EXPECT_EQ(convert(fixture("abiword.odt"), InputFormat::Odt),
+            "**Survey**\n\nAnswers were **collected** in May.\n");
+}
+
 }  // namespace
 }  // namespace folivex::testing
