@@ -126,5 +126,11 @@ TEST(OdfFixture, AbiWordStyleThatIsItsOwnParentConverts) {
             "**Survey**\n\nAnswers were **collected** in May.\n");
 }
 
+TEST(OdfFixture, TableReplacementPictureIsNoSlideImage) {
+  // LibreOffice stores Pictures/TablePreview1.svm beside the slide's table.
+  EXPECT_EQ(convert(fixture("table.odp"), InputFormat::Odp),
+            "Budget\n\n| Item | Cost |\n| --- | --- |\n| Servers | 400 |\n");
+}
+
 }  // namespace
 }  // namespace folivex::testing
