@@ -195,6 +195,24 @@ TEST(EpubXhtml, BlocksListsAndWhitespace) {
   for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
 }
 
+TEST(EpubXhtml, HardBreaksAtTheEndOfABlockOrLink) {
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"<p>line<br/></p><div>block<br/> <br/></div>", "line\n\nblock\n"},
+      {R"(<p>a <a href="https://x.org/page">link<br/></a></p>)", "a [link](https://x.org/page)\n"},
+      {R"(<p><a href="https://x.org/">https://x.org/<br/> </a></p>)", "[https://x.org/](https://x.org/)\n"},
+      {R"(<p>see <a href="https://x.org/">x<br/></a>next</p>)", "see [x](https://x.org/)\\\nnext\n"},
+      {"<ul><li>item<br/></li></ul><h2>Head<br/></h2>", "- item\n\n## Head\n"},
+      {"<p>one<br/>two</p>", "one\\\ntwo\n"},
+      // A bare address before a break: a backslash there would join the address.
+      {"<p>visit https://x.org/a<br/>then www.x.org<br/>and (see https://x.org)<br/>end</p>",
+       "visit https://x.org/a \\\nthen www.x.org \\\nand (see https://x.org)\\\nend\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
+}
+
 TEST(EpubCss, CascadeOrderAndSubset) {
   std::vector<CssRule> rules;
   formats::epub::parse_css_stylesheet(
