@@ -3,6 +3,9 @@
 // tables, pictures, notes and links between slides.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "../../package/log_capture.h"
 #include "../ooxml_fixture.h"
 
@@ -284,6 +287,29 @@ TEST(Pptx, FailuresHaveTheirMessages) {
   ASSERT_FALSE(r);
   EXPECT_EQ(describe_error(r.error()),
             "malformed document (ppt/presentation.xml): presentation has no slide list");
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/pptx/data/" + name,
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Pptx, DecksOfOtherProducers) {
+  // LibreOffice: two slides without a title placeholder, then a titled one.
+  auto r = convert(fixture("untitled.pptx"), 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r,
+            "## Slide 1\n\nOpening words without a title.\n\n## Slide 2\n\nA second untitled slide.\n\n"
+            "## Closing\n\n- Thanks\n");
+  // PowerPoint 2010 saves a deck without slides with no slide list.
+  package::testing::LogCapture logs;
+  const std::string empty = fixture("powerpoint-empty.pptx");
+  ASSERT_FALSE(empty.empty());
+  r = convert(empty, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "");
+  EXPECT_TRUE(logs.has("folivex::formats::pptx", "the presentation has no slides"));
 }
 
 }  // namespace
