@@ -156,7 +156,7 @@ class RtfReader {
   bool display_math_seen_ = false;
   assets::AssetStore assets_;
   bool unbalanced_ = false;
-  bool group_opened_ = false;  // the last token opened a group
+  bool group_opened_ = false;  // nothing but white space since the last group opened
 };
 
 // ---------------------------------------------------------------- text
@@ -310,7 +310,9 @@ bool is_skipped_destination(std::string_view name) {
 }
 
 Status RtfReader::token(const RtfToken& t) {
-  const bool group_opened = std::exchange(group_opened_, t.kind == TokenKind::GroupStart);
+  const bool white = t.kind == TokenKind::TextByte && (t.byte == ' ' || t.byte == '\r' || t.byte == '\n');
+  const bool group_opened =
+      std::exchange(group_opened_, t.kind == TokenKind::GroupStart || (group_opened_ && white));
   switch (t.kind) {
     case TokenKind::GroupStart:
       flush_pending_text();

@@ -119,6 +119,7 @@ TEST(RtfReader, ConvertsBodyConstructs) {
        "[see](https://x.org/)\n"},
       {"starred result in a skipped group",
        "{\\rtf1 {\\header{\\field{\\*\\fldinst PAGE}{\\*\\fldrslt 1}}}x\\par}", "x\n"},
+      {"star after white space opens its group", "{\\rtf1 { \\*\\foo skipped}kept\\par}", "kept\n"},
       {"star inside a group marks nothing", "{\\rtf1 {\\b\\*\\cs12 bold} text\\par}", "**bold** text\n"},
       {"footnote", "{\\rtf1 a{\\footnote b}c\\par}", "a[^1]c\n\n[^1]: b\n"},
       {"blank footnote", "{\\rtf1 a{\\footnote   }c\\par}", "ac\n"},
