@@ -32,6 +32,11 @@ TEST(RealDocuments, LegacyBinaryNamedDocx) {
       "format?)");
 }
 
+TEST(RealDocuments, InsertedSymbolsOfAPythonDocxDocument) {
+  // The Symbol font's codes by its encoding, another symbol font's as its private-use character.
+  EXPECT_EQ(convert_file("symbols.docx"), "one \u03B2G at 160\u00B0C, \u00B12 and a mark \uF04A\n");
+}
+
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
 
 // The block structure of parsed Markdown with the text of headings, items,
