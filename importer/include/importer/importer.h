@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "importer/error.h"
 
@@ -48,6 +49,11 @@ uint8_t sniff_format(std::span<const uint8_t> bytes);
 // Converts one document held in memory. `format` 0..11 is taken as given;
 // kUnknownFormat (or any other value) means: recognise it from the content.
 std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format);
+
+// The same; what the Markdown leaves out of the document (PDF pages that
+// need OCR while others have text) is added to `warnings`, one sentence each.
+std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format,
+                                                          std::vector<std::string>& warnings);
 
 // Reads the file and converts it; the format comes from the path's extension,
 // falling back to recognition by content. Read failures give ImportErrorKind::Io.

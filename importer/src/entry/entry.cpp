@@ -252,16 +252,23 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   return read(bytes);
 }
 
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes) {
-  return formats::pdf::convert_pdf(bytes);
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::string>& warnings) {
+  return formats::pdf::convert_pdf(bytes, warnings);
 }
 
 }  // namespace entry
 
 std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format) {
+  std::vector<std::string> warnings;
+  return to_markdown_bytes(bytes, format, warnings);
+}
+
+std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format,
+                                                          std::vector<std::string>& warnings) {
   auto resolved = entry::detect_format(bytes, format);
   if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == InputFormat::Pdf) return entry::convert_pdf(bytes);
+  if (*resolved == InputFormat::Pdf) return entry::convert_pdf(bytes, warnings);
   // A CSV table can hold millions of cells; rendering them as they are read
   // gives the same text without building the document first.
   if (*resolved == InputFormat::Csv) return formats::csv::csv_to_markdown(bytes);

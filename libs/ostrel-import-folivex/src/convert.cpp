@@ -12,7 +12,7 @@ namespace {
 std::expected<ConversionOutput, ConversionError> import_bytes(std::span<const std::uint8_t> bytes,
                                                               std::uint8_t format,
                                                               std::vector<std::string> warnings) {
-  auto markdown = folivex::to_markdown_bytes(bytes, format);
+  auto markdown = folivex::to_markdown_bytes(bytes, format, warnings);
   if (!markdown) return std::unexpected(map_import_error(markdown.error()));
   return ConversionOutput{std::move(*markdown), std::move(warnings)};
 }
