@@ -158,11 +158,10 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     if (is_garbled) add_page_flag(flags, p, "suspected_garbled_text");
     if (scanned) add_page_flag(flags, p, "scanned");
     if (vector_text) add_page_flag(flags, p, "vector_text");
-    // The text layer was read: it is the page's text, and the scan below it
-    // no longer asks for OCR unless the text is garbage.
-    bool blocked = is_garbled || vector_text || ((invisible || scanned) && is_blank(markdown));
-    if (!invisible) blocked = blocked || scanned;
-    const bool needs_ocr = blocked || is_blank(markdown) || gid || text_looks_garbled(markdown);
+    // A text layer over the scan was read as the page's text: the scan asks
+    // for OCR only when the layer gave none.
+    const bool needs_ocr = is_garbled || vector_text || (scanned && !invisible) || is_blank(markdown) ||
+                           gid || text_looks_garbled(markdown);
     // Neither text nor an image: a page of drawings, with nothing to recognise.
     if (needs_ocr && no_marks && !gid && !flags.contains(p) && is_blank(markdown))
       add_page_flag(flags, p, "no_text");

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the fixtures of the text-or-OCR verdicts with real producers: groff
 # (-Tpdf, and -Tps through ps2pdf), Apache FOP, Ghostscript (page images),
-# qpdf (pages joined), MuPDF (an HTML page with box-drawing characters), LibreOffice Draw (drawings only) and tesseract (a
-# searchable scan). Run it from anywhere; it writes next to itself.
+# img2pdf and qpdf (a text page and a scanned page in one file), MuPDF (an
+# HTML page with box-drawing characters), LibreOffice Draw (drawings only)
+# and tesseract (a searchable scan). Run it from anywhere; it writes next to
+# itself.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
