@@ -19,9 +19,14 @@ std::uint32_t page_number(std::uint32_t index) { return index == UINT32_MAX ? UI
 void take_text_layers(Extraction& into, Extraction layer, const std::set<std::uint32_t>& pages) {
   const auto on = [&](const auto& v) { return pages.contains(v.page); };
   const auto by_page = [](const auto& a, const auto& b) { return a.page < b.page; };
+  const auto off = [&](const auto& v) { return !pages.contains(v.page); };
   std::erase_if(into.items, on);
   std::erase_if(into.rects, on);
   std::erase_if(into.lines, on);
+  // Only the layer pages are taken, whatever else the extraction gave.
+  std::erase_if(layer.items, off);
+  std::erase_if(layer.rects, off);
+  std::erase_if(layer.lines, off);
   into.items.insert(into.items.end(), std::make_move_iterator(layer.items.begin()),
                     std::make_move_iterator(layer.items.end()));
   into.rects.insert(into.rects.end(), layer.rects.begin(), layer.rects.end());
@@ -33,9 +38,15 @@ void take_text_layers(Extraction& into, Extraction layer, const std::set<std::ui
     into.gid_pages.erase(p);
     into.line_values.erase(p);
   }
-  for (std::uint32_t p : layer.gid_pages) into.gid_pages.insert(p);
-  for (const auto& [p, v] : layer.line_values) into.line_values[p] = v;
-  into.limit_hits.insert(into.limit_hits.end(), layer.limit_hits.begin(), layer.limit_hits.end());
+  for (std::uint32_t p : layer.gid_pages) {
+    if (pages.contains(p)) into.gid_pages.insert(p);
+  }
+  for (const auto& [p, v] : layer.line_values) {
+    if (pages.contains(p)) into.line_values[p] = v;
+  }
+  for (const LimitHit& hit : layer.limit_hits) {
+    if (pages.contains(hit.page)) into.limit_hits.push_back(hit);
+  }
 }
 
 std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
@@ -74,8 +85,8 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
   if (!extracted) return std::unexpected(std::move(extracted.error()));
   Extraction& ex = *extracted;
   if (!layer_pages.empty()) {
-    auto layer =
-        s.extract_text_items(doc, *fonts, std::nullopt, ExtractSwitches{600, true, false}, &layer_pages);
+    auto layer = s.extract_text_items(doc, *fonts, PageFilter(layer_pages), ExtractSwitches{600, true, false},
+                                      &layer_pages);
     if (!layer) return std::unexpected(std::move(layer.error()));
     take_text_layers(ex, std::move(*layer), layer_pages);
   }

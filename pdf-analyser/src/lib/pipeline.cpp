@@ -135,7 +135,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
             layers.insert(page);
         }
         if (!layers.empty()) {
-          auto layer = s.extract_text_items(doc, *fonts, filter, ExtractSwitches{600, true, true}, &layers);
+          auto layer = s.extract_text_items(doc, *fonts, PageFilter(layers), ExtractSwitches{600, true, true},
+                                            &layers);
           if (layer) take_text_layers(extraction, std::move(*layer), layers);
         }
       }

@@ -91,6 +91,8 @@ TEST(PdfDetectorAnswers, OrdinaryTextPagesAndTextLayersGiveTheirWords) {
       {"ocr/searchable_tesseract.pdf",
        {"page was printed and scanned again", "second paragraph of the scanned page"}},
       {"detector/ocr_layer.pdf", {"The quick brown fox jumps over the lazy dog while quick brown fox"}},
+      {"ocr/text_and_searchable_scan.pdf",
+       {"counted the birds that nest among the rocks", "page was printed and scanned again"}},
   };
   for (const auto& [file, words] : cases) {
     SCOPED_TRACE(file);
@@ -100,6 +102,12 @@ TEST(PdfDetectorAnswers, OrdinaryTextPagesAndTextLayersGiveTheirWords) {
     EXPECT_EQ(r.markdown->find("\xEF\xBF\xBD"), std::string::npos);
     EXPECT_TRUE(r.warnings.empty());
   }
+  // The layer replaces the scanned page's text only: the typeset page is read once.
+  const Converted both = convert("ocr/text_and_searchable_scan.pdf");
+  ASSERT_TRUE(both.markdown);
+  const std::string sentence = "counted the birds";
+  const std::size_t first = both.markdown->find(sentence);
+  EXPECT_EQ(both.markdown->find(sentence, first + 1), std::string::npos);
 }
 
 TEST(PdfDetectorAnswers, DrawingsOnlyHaveNoTextRatherThanNeedingOcr) {

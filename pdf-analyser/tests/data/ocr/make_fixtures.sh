@@ -111,3 +111,5 @@ cp drawing.pdf "$here/drawings_libreoffice.pdf"
 # A searchable scan: tesseract writes the page image with its text invisible on top.
 tesseract scan.png searchable pdf >/dev/null 2>&1
 cp searchable.pdf "$here/searchable_tesseract.pdf"
+# A text page and a searchable scan in one file.
+qpdf --empty --pages text.pdf searchable.pdf -- "$here/text_and_searchable_scan.pdf"
