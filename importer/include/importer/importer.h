@@ -51,7 +51,8 @@ uint8_t sniff_format(std::span<const uint8_t> bytes);
 std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format);
 
 // The Markdown of a conversion and what the reader says it had to leave out
-// (cells it could not read, sheets it did not show).
+// (cells it could not read, sheets it did not show, PDF pages that need OCR
+// while others have text), one sentence each.
 struct MarkdownConversion {
   std::string markdown;
   std::vector<std::string> warnings;

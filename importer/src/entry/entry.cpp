@@ -252,8 +252,9 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   return read(bytes);
 }
 
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes) {
-  return formats::pdf::convert_pdf(bytes);
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::string>& warnings) {
+  return formats::pdf::convert_pdf(bytes, warnings);
 }
 
 }  // namespace entry
@@ -267,7 +268,12 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
     if (!r) return std::unexpected(std::move(r.error()));
     return MarkdownConversion{std::move(*r), {}};
   };
-  if (*resolved == InputFormat::Pdf) return only_text(entry::convert_pdf(bytes));
+  if (*resolved == InputFormat::Pdf) {
+    std::vector<std::string> warnings;
+    auto markdown = entry::convert_pdf(bytes, warnings);
+    if (!markdown) return std::unexpected(std::move(markdown.error()));
+    return MarkdownConversion{std::move(*markdown), std::move(warnings)};
+  }
   // A CSV table can hold millions of cells; rendering them as they are read
   // gives the same text without building the document first.
   if (*resolved == InputFormat::Csv) return only_text(formats::csv::csv_to_markdown(bytes));
