@@ -225,12 +225,14 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     auto it = manifest.find(std::string(*idref));
     if (it == manifest.end()) {
       warn("skipping spine entry " + std::string(*idref) + ": not in the manifest");
+      doc.warnings.push_back("chapter " + std::string(*idref) + " was left out: the spine names it, the manifest does not");
       continue;
     }
     ++referenced;
     auto path = rel::resolve_part_path(opf_name, it->second);
     if (!path) {
       warn("skipping chapter with unresolvable href " + it->second + ": " + describe_error(path.error()));
+      doc.warnings.push_back("chapter " + it->second + " was left out: its address cannot be resolved");
       continue;
     }
     if (chapter_set.insert(path->path).second) chapters.push_back(path->path);

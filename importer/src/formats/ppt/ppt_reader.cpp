@@ -464,9 +464,11 @@ ReadResult read_ppt(Bytes bytes) {
   auto pictures = picture_stream ? pictures_of(Bytes(*picture_stream))
                                  : std::expected<std::vector<assets::Asset>, ImportError>{};
   if (!pictures) return std::unexpected(pictures.error());
-  if (state.slides == 0)
-    ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, "the presentation has no slides");
   model::Document doc;
+  if (state.slides == 0) {
+    ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, "the presentation has no slides");
+    doc.warnings.push_back("the presentation has no slides");
+  }
   doc.blocks = assemble_slides(std::move(state));
   doc.assets = std::move(*pictures);
   return doc;

@@ -451,7 +451,9 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
   // PowerPoint saves a deck without slides with no slide list at all.
   if (listed == 0) {
     warn("the presentation has no slides");
-    return model::Document{};
+    model::Document empty;
+    empty.warnings.push_back("the presentation has no slides");
+    return empty;
   }
   if (slides.empty())
     return std::unexpected(ImportError::malformed(pres_path, "presentation has no slide list"));
