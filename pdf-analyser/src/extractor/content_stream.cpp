@@ -558,14 +558,15 @@ class Interpreter {
     return {d.e, d.f};
   }
 
-  LastGlyph glyph_at_end(const Frame& f, std::string_view bytes) const {
+  // The last glyph of `bytes`, shown from the text position with `advance`.
+  LastGlyph glyph_at_end(const Frame& f, std::string_view bytes, float advance) const {
     const ExtractFont* font = font_of(f);
     const std::size_t step = font != nullptr && font->two_byte ? 2 : 1;
     LastGlyph g;
     if (bytes.size() < step) return g;
     g.code = std::string(bytes.substr(bytes.size() - step));
     g.font_key = f.g.font_key;
-    std::tie(g.x, g.y) = text_point(f, advance_of(f, bytes.substr(0, bytes.size() - step)));
+    std::tie(g.x, g.y) = text_point(f, advance - advance_of(f, g.code));
     return g;
   }
 
@@ -919,7 +920,7 @@ class Interpreter {
     emit(f, *decoded, trm, known, overprint ? overprint->extent : advance);
     note_usage(f, trm, advance, result_.items.size() > before);
     if (result_.items.size() > before) {
-      last_glyph_ = glyph_at_end(f, shown);
+      last_glyph_ = glyph_at_end(f, shown, advance);
       last_glyph_.item = result_.items.size() - 1;
     }
     move_text(f, advance);
@@ -1238,7 +1239,7 @@ class Interpreter {
         move_text(f, advance);
         continue;
       }
-      segment_glyph = glyph_at_end(f, drawn);
+      segment_glyph = glyph_at_end(f, drawn, advance);
       auto decoded = decode_counted(f, font, shown);
       if (!decoded) continue;
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
