@@ -52,16 +52,17 @@ TEST(WordFixtures, ManPageOptionsKeepTheirSpaces) {
 }
 
 // A spaced hyphen stays spaced in every producer; words of another font
-// (typewriter, bold) are set a word space apart from their neighbours.
+// (DBLaTeX sets commands in bold, options and file names in typewriter)
+// keep the word spaces that justification shrank.
 TEST(WordFixtures, SpacedHyphensAndFontChangesKeepTheirSpaces) {
   const std::vector<Case> cases = {
       {"hyphen_libreoffice.pdf",
        {"Example - Basic usage", "Second example \u2013 an en dash", "well-known"},
        {"Example-Basic"}},
       {"packaging_dblatex.pdf",
-       {"Run the dh sequencer from the debian/rules file", "with the dpkg tool", "The --build option",
-        "buildpackage selects", "Example - Basic packaging", "the control file"},
-       {"The--build", "buildpackageselects", "Example-Basic", "thedh", "thedpkg"}},
+       {"run the dh sequencer from the debian/rules file", "with the dpkg tool", "The --build option",
+        "of dpkg-buildpackage selects", "Example - Basic packaging", "the control file"},
+       {"The--build", "ofdpkg", "buildpackageselects", "Example-Basic", "thedh", "thedpkg"}},
   };
   for (const auto& c : cases) check(c);
 }
