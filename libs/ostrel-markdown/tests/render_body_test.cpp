@@ -394,9 +394,13 @@ TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
     expected += one;
   }
   EXPECT_EQ(body(md), expected);
-  const auto spans = collect_math_spans(md);
-  ASSERT_EQ(spans.size(), 3000u);
-  EXPECT_EQ(md.substr(spans.back().start, spans.back().end - spans.back().start), "$m$");
+  // A formula written again is listed once, at its first place.
+  const auto spans = collect_math_spans(md + "$n$ $$m$$");
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(md.substr(spans[0].start, spans[0].end - spans[0].start), "$m$");
+  EXPECT_EQ(spans[1].tex, "n");
+  EXPECT_EQ(spans[2].start, md.size() + 4);
+  EXPECT_TRUE(spans[2].display);
 }
 
 // The tree is given back chunk by chunk while the page is written: the

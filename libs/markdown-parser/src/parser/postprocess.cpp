@@ -172,13 +172,31 @@ struct TextPiece {
 // Maps byte counts of a merged text back to source columns.
 class TextPieces {
  public:
-  void add(const SourceSpan& span, size_t length) { pieces_.push_back({span, length}); }
+  // A piece that carries on a literal one on its line joins it: a run of
+  // thousands of one-byte texts (unmatched brackets) is one piece.
+  void add(const SourceSpan& span, size_t length) {
+    if (!pieces_.empty() && is_literal(span, length)) {
+      TextPiece& last = pieces_.back();
+      if (is_literal(last.span, last.length) && last.span.end.line == span.start.line &&
+          last.span.end.column + 1 == span.start.column) {
+        last.span.end = span.end;
+        last.length += length;
+        return;
+      }
+    }
+    pieces_.push_back({span, length});
+  }
   // Empties the map for the next text, keeping its storage.
   void clear() {
     pieces_.clear();
     index_ = 0;
   }
   size_t size() const { return pieces_.size(); }
+
+  static bool is_literal(const SourceSpan& span, size_t length) {
+    return span.start.line == span.end.line && span.end.column >= span.start.column &&
+           span.end.column - span.start.column + 1 == length;
+  }
 
   // Whether the byte at this offset of the merged text stands as itself in
   // the source: not the result of an escape or an entity, whose piece covers

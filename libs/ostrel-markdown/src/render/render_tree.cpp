@@ -501,6 +501,8 @@ SharedParse::SharedParse(std::string_view markdown) : state_(std::make_unique<St
   state_->highlighting = std::make_unique<HighlightAhead>(scan_fenced_blocks(markdown));
 }
 
+void SharedParse::drop_tree() { state_->tree.reset(); }
+
 SharedParse::~SharedParse() {
   if (current_scope == state_.get()) current_scope = nullptr;
 }
