@@ -132,8 +132,10 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
        " (table (head (cell \"Item\") (cell \"Cost\")) (row (cell \"Servers\") (cell \"400\")))"
        " (h2 \"Questions\") (p \"Back to the start\")"},
       // pptxgenjs caches 0.1 + 0.2 as 0.30000000000000004; a chart shows it as a cell would.
+      // The slide has no title placeholder: it still starts a section.
       {"pptxgenjs-chart.pptx",
-       "(p \"Harvest\") (p \"Tonnes\") (table (head (cell) (cell \"Apples\") (cell \"Pears\"))"
+       "(h2 \"Slide 1\") (p \"Harvest\") (p \"Tonnes\") (table (head (cell) (cell \"Apples\") (cell "
+       "\"Pears\"))"
        " (row (cell \"Q1\") (cell \"0.3\") (cell \"2.4\")) (row (cell \"Q2\") (cell \"3.3\") (cell \"2.1\"))"
        " (row (cell \"Q3\") (cell \"4.35\") (cell \"1250\")))"},
   };

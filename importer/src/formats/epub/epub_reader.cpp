@@ -225,7 +225,8 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     auto it = manifest.find(std::string(*idref));
     if (it == manifest.end()) {
       warn("skipping spine entry " + std::string(*idref) + ": not in the manifest");
-      doc.warnings.push_back("chapter " + std::string(*idref) + " was left out: the spine names it, the manifest does not");
+      doc.warnings.push_back("chapter " + std::string(*idref) +
+                             " was left out: the spine names it, the manifest does not");
       continue;
     }
     ++referenced;

@@ -119,6 +119,13 @@ TEST(EpubPackage, BrokenPackagesNameWhatIsMissing) {
                 {{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}, {"OEBPS/ch.xhtml", ch}})),
             "text\n");
   EXPECT_TRUE(logs.has("folivex::formats::epub", "skipping spine entry lost: not in the manifest"));
+  const std::string zip =
+      make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}, {"OEBPS/ch.xhtml", ch}});
+  const auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->warnings,
+            std::vector<std::string>{"chapter lost was left out: the spine names it, the manifest does not"});
 }
 
 TEST(EpubPackage, ScriptLinksAreTheirText) {

@@ -310,6 +310,12 @@ TEST(Pptx, DecksOfOtherProducers) {
   ASSERT_TRUE(r) << describe_error(r.error());
   EXPECT_EQ(*r, "");
   EXPECT_TRUE(logs.has("folivex::formats::pptx", "the presentation has no slides"));
+  // The conversion says so to the user.
+  const auto w = to_markdown_with_warnings(
+      {reinterpret_cast<const std::uint8_t*>(empty.data()), empty.size()}, kUnknownFormat);
+  ASSERT_TRUE(w) << describe_error(w.error());
+  EXPECT_EQ(w->markdown, "");
+  EXPECT_EQ(w->warnings, std::vector<std::string>{"the presentation has no slides"});
 }
 
 }  // namespace
