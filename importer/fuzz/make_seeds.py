@@ -267,7 +267,11 @@ def xlsb_seeds():
     sst = rec(19, b"\0" + wide("shared")) + rec(19, b"\0" + wide("two"))
     styles = (rec(44, struct.pack("<H", 164) + wide("0.00%")) + rec(47, le32(0)) + rec(617, b"")
               + rec(47, struct.pack("<HH", 0, 0)) + rec(47, struct.pack("<HH", 0, 164)) + rec(618, b""))
-    write_seeds("importer", "importer_xlsb_records_fuzzer", {"sheet": sheet, "strings": sst, "styles": styles})
+    # SheetJS writes every cell after the first of a row as a compact record.
+    with zipfile.ZipFile(os.path.join(IMP, "tests/data/sheets/sheetjs-fruit.xlsb")) as z:
+        compact = z.read("xl/worksheets/sheet1.bin")
+    write_seeds("importer", "importer_xlsb_records_fuzzer",
+                {"sheet": sheet, "strings": sst, "styles": styles, "sheetjs_sheet": compact})
 
 
 # ------------------------------------------------------------ PDF analyser

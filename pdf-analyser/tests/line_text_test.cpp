@@ -55,7 +55,13 @@ TEST(LineText, SizeAndHyphenJoins) {
   small.y = 103;
   TextItem big = at(0, 10, "E");
   EXPECT_FALSE(space_between_items(big, small, "E", 0));
-  EXPECT_FALSE(space_between_items(at(0, 30, "well-"), at(40, 30, "known"), "well-", 0));
+  EXPECT_FALSE(space_between_items(at(0, 30, "well-"), at(30.5, 30, "known"), "well-", 0));
+  EXPECT_FALSE(space_between_items(at(0, 30, "well"), at(30, 30, "-known"), "well", 0));
+  // A hyphen or dash a word gap away from its neighbours stands between words.
+  EXPECT_TRUE(space_between_items(at(0, 20, "pre-"), at(23, 15, "and"), "pre-", 0));
+  EXPECT_TRUE(space_between_items(at(0, 35, "Example"), at(37.5, 3.3, "-"), "Example", 0));
+  EXPECT_TRUE(space_between_items(at(37.5, 3.3, "-"), at(43.3, 25, "Basic"), "Example -", 0));
+  EXPECT_TRUE(space_between_items(at(0, 15, "The"), at(17.5, 8, "-c"), "The", 0));
   EXPECT_FALSE(space_between_items(at(0, 30, "word"), at(31, 5, ","), "word", 0));
   EXPECT_TRUE(space_between_items(at(0, 30, "two"), at(40, 30, "words"), "two", 0));
 }

@@ -71,6 +71,8 @@ TEST(PageSelection, BlankOrGlyphIdPagesNeedOcrWithoutAReason) {
   FakeServices s;
   s.visible.items = {text_item(1, "  \n "), text_item(2, kClean)};
   s.visible.gid_pages = {2};
+  for (std::uint32_t p = 1; p <= 3; ++p)
+    s.scans[page_object(p)] = PageScan{20, 0, 60, false, true, false, false};
   const PagesResult r = run(s, 3, std::vector<std::uint32_t>{0, 1, 2});
   for (const auto& page : r.pages) {
     EXPECT_TRUE(page.needs_ocr) << page.page_index;
@@ -78,6 +80,33 @@ TEST(PageSelection, BlankOrGlyphIdPagesNeedOcrWithoutAReason) {
   }
   EXPECT_EQ(r.pages_needing_ocr, (Pages{1, 2, 3}));
   EXPECT_TRUE(r.page_diagnoses.empty());
+}
+
+// Neither a text operator nor an image: drawings only, nothing to recognise.
+TEST(PageSelection, PagesWithoutTextOrImagesAreMarkedNoText) {
+  FakeServices s;
+  s.scans[page_object(2)] = PageScan{0, 1, 0, false, false, false, false};
+  const PagesResult r = run(s, 2, std::vector<std::uint32_t>{0, 1});
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_EQ(r.pages[0].reason, "no_text");
+  EXPECT_FALSE(r.pages[1].reason);
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{1, 2}));
+}
+
+// A scan with its recognised text drawn invisibly on top: the layer is the
+// page's text.
+TEST(PageSelection, AnInvisibleTextLayerOverTheScanIsThePagesText) {
+  FakeServices s;
+  s.with_invisible.items = {text_item(1, kClean)};
+  s.scans[page_object(1)] = PageScan{30, 1, 0, true, true, true, false};
+  s.scans[page_object(2)] = PageScan{30, 1, 0, true, true, true, false};
+  const PagesResult r = run(s, 2, std::vector<std::uint32_t>{0, 1});
+  ASSERT_EQ(r.pages.size(), 2u);
+  EXPECT_FALSE(r.pages[0].needs_ocr);
+  EXPECT_EQ(r.pages[0].markdown, kClean);
+  EXPECT_TRUE(r.pages[1].needs_ocr);
+  EXPECT_EQ(r.pages[1].reason, "invisible_text_layer");
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{2}));
 }
 
 TEST(PageSelection, GarbledPagesAreFlagged) {

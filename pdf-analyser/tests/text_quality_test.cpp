@@ -24,6 +24,17 @@ TEST(LetterShareTest, CountsOnlyNonIgnoredCharacters) {
   EXPECT_FALSE(text_looks_garbled(repeat("Ünïcödé wörds ", 10)));
 }
 
+// A run of one mark under a title is a rule, also with the Markdown escapes
+// between its marks; short runs and mixed marks still count.
+TEST(LetterShareTest, RuleLinesOfOneMarkCountAsNothing) {
+  for (const char* mark : {"=", "~", "*", "_", "\\=", "\\_", "\\*", "+"}) {
+    EXPECT_FALSE(text_looks_garbled("Install notes\n" + repeat(mark, 55) + "\nUnpack it.")) << mark;
+  }
+  EXPECT_TRUE(text_looks_garbled(repeat("=+", 30) + " notes"));
+  EXPECT_TRUE(text_looks_garbled(repeat("==== ", 15) + "notes"));
+  EXPECT_TRUE(text_looks_garbled(repeat("\xEE\x80\x81", 60)));
+}
+
 // Symbols decoded to assigned characters are text; what a broken encoding
 // leaves behind is not.
 TEST(LetterShareTest, DecodedSymbolsAreTextDebrisIsNot) {

@@ -184,5 +184,18 @@ for f in page image cut; do
 done
 "$ostrel" convert "$src/pdf-analyser/tests/data/letter.pdf" -o "$work/letter.md" 2> "$work/letter.err" || true
 check "a pdf with text converts to its text" has "$work/letter.md" "Page 1 of a short letter."
+ocr=$src/pdf-analyser/tests/data/ocr
+"$ostrel" convert "$ocr/text_and_scan.pdf" -o "$work/scan.md" 2> "$work/scan.err" && rc=0 || rc=$?
+check "a text page and a scanned page convert" test "$rc" -eq 0
+check "with the text page's words" has "$work/scan.md" "counted the birds that nest among the rocks"
+check "and a warning naming the scanned page" has "$work/scan.err" "warning: page 2 of 2 needs OCR"
+"$ostrel" convert "$src/pdf-analyser/tests/data/detector/scanned.pdf" -o "$work/scanned.md" 2> "$work/scanned.err" \
+  && rc=0 || rc=$?
+check "a scanned pdf fails" test "$rc" -eq 1
+check "saying it needs OCR, not that it cannot be previewed" \
+  has "$work/scanned.err" "This document needs OCR before it can be converted."
+"$ostrel" convert "$ocr/drawings_libreoffice.pdf" -o "$work/drawings.md" 2> "$work/drawings.err" && rc=0 || rc=$?
+check "a pdf of drawings only fails" test "$rc" -eq 1
+check "saying it has no text" has "$work/drawings.err" "PDF has no extractable text"
 
 if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi

@@ -59,10 +59,26 @@ int fail(const std::string& message) {
 }
 
 // The user's sentence, with the lower layer's own reason when it says more.
-int fail(const OstrelError& e) {
-  std::string message = e.userMessage();
+int fail(const OstrelError& e, std::string message) {
   if (!e.detail().empty() && e.detail() != message) message += " (" + e.detail() + ")";
   return fail(message);
+}
+
+int fail(const OstrelError& e) { return fail(e, e.userMessage()); }
+
+// The framework's sentences speak of the preview; a conversion says what it
+// could not do instead.
+int fail_conversion(const OstrelError& e) {
+  switch (e.errorCase()) {
+    case OstrelError::Case::encrypted:
+      return fail(e, "This document is encrypted and cannot be converted.");
+    case OstrelError::Case::needsOCR:
+      return fail(e, "This document needs OCR before it can be converted.");
+    case OstrelError::Case::resourceLimit:
+      return fail(e, "This document exceeds the conversion resource limit.");
+    default:
+      return fail(e);
+  }
 }
 
 // "no such file: PATH" and the like, for a file that cannot be an input at all.
@@ -268,7 +284,7 @@ int convert(const Args& a) {
     if (auto error = write_output(a.out, Data(std::string_view(conversion.markdown)))) return fail(*error);
     return 0;
   } catch (const OstrelError& e) {
-    return fail(e);
+    return fail_conversion(e);
   }
 }
 

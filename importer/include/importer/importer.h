@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "importer/error.h"
 
@@ -48,6 +49,18 @@ uint8_t sniff_format(std::span<const uint8_t> bytes);
 // Converts one document held in memory. `format` 0..11 is taken as given;
 // kUnknownFormat (or any other value) means: recognise it from the content.
 std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format);
+
+// The Markdown of a conversion and what the reader says it had to leave out
+// (cells it could not read, sheets it did not show, PDF pages that need OCR
+// while others have text), one sentence each.
+struct MarkdownConversion {
+  std::string markdown;
+  std::vector<std::string> warnings;
+};
+
+// As to_markdown_bytes, with the reader's warnings.
+std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::span<const uint8_t> bytes,
+                                                                         uint8_t format);
 
 // Reads the file and converts it; the format comes from the path's extension,
 // falling back to recognition by content. Read failures give ImportErrorKind::Io.

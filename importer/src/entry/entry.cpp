@@ -252,22 +252,42 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   return read(bytes);
 }
 
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes) {
-  return formats::pdf::convert_pdf(bytes);
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::string>& warnings) {
+  return formats::pdf::convert_pdf(bytes, warnings);
 }
 
 }  // namespace entry
 
-std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format) {
+std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::span<const uint8_t> bytes,
+                                                                         uint8_t format) {
   auto resolved = entry::detect_format(bytes, format);
   if (!resolved) return std::unexpected(resolved.error());
-  if (*resolved == InputFormat::Pdf) return entry::convert_pdf(bytes);
+  auto only_text =
+      [](std::expected<std::string, ImportError> r) -> std::expected<MarkdownConversion, ImportError> {
+    if (!r) return std::unexpected(std::move(r.error()));
+    return MarkdownConversion{std::move(*r), {}};
+  };
+  if (*resolved == InputFormat::Pdf) {
+    std::vector<std::string> warnings;
+    auto markdown = entry::convert_pdf(bytes, warnings);
+    if (!markdown) return std::unexpected(std::move(markdown.error()));
+    return MarkdownConversion{std::move(*markdown), std::move(warnings)};
+  }
   // A CSV table can hold millions of cells; rendering them as they are read
   // gives the same text without building the document first.
-  if (*resolved == InputFormat::Csv) return formats::csv::csv_to_markdown(bytes);
+  if (*resolved == InputFormat::Csv) return only_text(formats::csv::csv_to_markdown(bytes));
   auto doc = entry::parse_document(bytes, *resolved);
   if (!doc) return std::unexpected(doc.error());
-  return render::markdown::render_markdown(*doc);
+  auto markdown = render::markdown::render_markdown(*doc);
+  if (!markdown) return std::unexpected(markdown.error());
+  return MarkdownConversion{std::move(*markdown), std::move(doc->warnings)};
+}
+
+std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format) {
+  auto r = to_markdown_with_warnings(bytes, format);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::move(r->markdown);
 }
 
 std::expected<std::string, ImportError> to_markdown(const std::filesystem::path& path) {

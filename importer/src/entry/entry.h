@@ -22,6 +22,7 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
                                                            InputFormat format);
 
 // The PDF road; the document model is not used.
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes);
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::string>& warnings);
 
 }  // namespace folivex::entry

@@ -18,6 +18,8 @@ std::uint8_t word_number_style(std::int64_t nfc) {
       return kUpperLetter;
     case 4:
       return kLowerLetter;
+    case 5:
+      return kOrdinal;
     case 23:
       return kBullet;
     case 255:
@@ -31,6 +33,15 @@ std::string format_list_number(ListNumberStyle style, std::uint64_t n) {
   switch (style) {
     case kDecimal:
       return std::to_string(n);
+    case kOrdinal: {
+      const std::uint64_t tens = n % 100, ones = n % 10;
+      const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                           : ones == 1              ? "st"
+                           : ones == 2              ? "nd"
+                           : ones == 3              ? "rd"
+                                                    : "th";
+      return std::to_string(n) + suffix;
+    }
     case kLowerLetter:
     case kUpperLetter: {
       if (n == 0) return "0";

@@ -31,7 +31,7 @@ inline constexpr TriState kUnset = 2;
 constexpr bool is_on(TriState t) { return t == kOn; }
 constexpr TriState tri(bool b) { return b ? kOn : kOff; }
 
-// 0 bullet, 1 decimal, 2 lower letter, 3 upper letter, 4 lower roman, 5 upper roman.
+// 0 bullet, 1 decimal, 2 lower letter, 3 upper letter, 4 lower roman, 5 upper roman, 6 ordinal.
 using ListNumberStyle = std::uint8_t;
 inline constexpr ListNumberStyle kBullet = 0;
 inline constexpr ListNumberStyle kDecimal = 1;
@@ -39,6 +39,7 @@ inline constexpr ListNumberStyle kLowerLetter = 2;
 inline constexpr ListNumberStyle kUpperLetter = 3;
 inline constexpr ListNumberStyle kLowerRoman = 4;
 inline constexpr ListNumberStyle kUpperRoman = 5;
+inline constexpr ListNumberStyle kOrdinal = 6;  // 1st, 2nd, 3rd
 
 using assets::Asset;
 using assets::AssetRef;
@@ -228,6 +229,8 @@ struct Document {
   Blocks blocks;
   std::vector<Note> notes;    // in the order the reader met them
   std::vector<Asset> assets;  // not read by the Markdown renderer
+  // What the reader knows it left out, told to the user beside the Markdown.
+  std::vector<std::string> warnings;
 };
 
 // ---------------------------------------------------------------- queries

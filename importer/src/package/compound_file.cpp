@@ -47,6 +47,14 @@ std::expected<std::vector<std::uint32_t>, std::string> CompoundFile::chain(
   return out;
 }
 
+const std::uint8_t* CompoundFile::sector_data(std::uint32_t n) const {
+  if (n > kMaxRegular) return nullptr;
+  const std::uint64_t off = (static_cast<std::uint64_t>(n) + 1) << shift_;
+  if (off + (std::uint64_t{1} << shift_) <= bytes_.size()) return bytes_.data() + off;
+  if (!tail_.empty() && off == tail_offset_) return tail_.data();
+  return nullptr;
+}
+
 std::expected<CompoundFile, std::string> CompoundFile::open(std::span<const std::uint8_t> b) {
   return open_impl(b, false);
 }
@@ -75,11 +83,14 @@ std::expected<CompoundFile, std::string> CompoundFile::open_impl(std::span<const
   const std::size_t sector_size = std::size_t{1} << cf.shift_;
   // Sector numbers that can lie in the file (the header fills sector -1).
   cf.sector_count_ = b.size() / sector_size + 1;
-  auto sector = [&](std::uint32_t n) -> const std::uint8_t* {
-    const std::uint64_t off = (static_cast<std::uint64_t>(n) + 1) << cf.shift_;
-    if (n > kMaxRegular || off + sector_size > b.size()) return nullptr;
-    return b.data() + off;
-  };
+  // Excel writes files whose last sector stops short; as the applications
+  // do, the missing rest reads as zeros.
+  if (const std::size_t rest = b.size() % sector_size; rest != 0) {
+    cf.tail_offset_ = b.size() - rest;
+    cf.tail_.assign(b.begin() + static_cast<std::ptrdiff_t>(cf.tail_offset_), b.end());
+    cf.tail_.resize(sector_size, 0);
+  }
+  auto sector = [&cf](std::uint32_t n) { return cf.sector_data(n); };
 
   // FAT sectors: 109 in the header, the rest along the DIFAT chain.
   const std::uint32_t fat_count = u32(h + 0x2C);
@@ -229,9 +240,8 @@ std::expected<std::vector<std::uint8_t>, std::string> CompoundFile::read_stream(
       if (off + unit > mini_stream_.size()) return std::unexpected(std::string("mini sector out of range"));
       p = mini_stream_.data() + off;
     } else {
-      const std::uint64_t off = (static_cast<std::uint64_t>(s) + 1) << shift_;
-      if (off + unit > bytes_.size()) return std::unexpected(std::string("sector out of range"));
-      p = bytes_.data() + off;
+      p = sector_data(s);
+      if (p == nullptr) return std::unexpected(std::string("sector out of range"));
     }
     const std::size_t take = std::min<std::size_t>(unit, static_cast<std::size_t>(d.size) - out.size());
     out.insert(out.end(), p, p + take);

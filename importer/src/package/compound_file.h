@@ -50,7 +50,12 @@ class CompoundFile {
   std::expected<std::vector<std::uint32_t>, std::string> chain(std::uint32_t start,
                                                                const std::vector<std::uint32_t>& table,
                                                                std::size_t limit) const;
+  // A whole sector, or null when it lies outside the file.
+  const std::uint8_t* sector_data(std::uint32_t sector) const;
   std::span<const std::uint8_t> bytes_;
+  // The file's last sector zero-padded when the file stops inside it.
+  std::vector<std::uint8_t> tail_;
+  std::uint64_t tail_offset_ = 0;
   std::uint32_t shift_ = 9;
   std::uint32_t mini_shift_ = 6;
   std::uint32_t cutoff_ = 4096;

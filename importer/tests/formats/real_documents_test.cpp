@@ -32,6 +32,11 @@ TEST(RealDocuments, LegacyBinaryNamedDocx) {
       "format?)");
 }
 
+TEST(RealDocuments, InsertedSymbolsOfAPythonDocxDocument) {
+  // The Symbol font's codes by its encoding, another symbol font's as its private-use character.
+  EXPECT_EQ(convert_file("symbols.docx"), "one \u03B2G at 160\u00B0C, \u00B12 and a mark \uF04A\n");
+}
+
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
 
 // The block structure of parsed Markdown with the text of headings, items,
@@ -126,6 +131,13 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
        " (quote (p \"Welcome everyone.\")) (h2 \"Budget\")"
        " (table (head (cell \"Item\") (cell \"Cost\")) (row (cell \"Servers\") (cell \"400\")))"
        " (h2 \"Questions\") (p \"Back to the start\")"},
+      // pptxgenjs caches 0.1 + 0.2 as 0.30000000000000004; a chart shows it as a cell would.
+      // The slide has no title placeholder: it still starts a section.
+      {"pptxgenjs-chart.pptx",
+       "(h2 \"Slide 1\") (p \"Harvest\") (p \"Tonnes\") (table (head (cell) (cell \"Apples\") (cell "
+       "\"Pears\"))"
+       " (row (cell \"Q1\") (cell \"0.3\") (cell \"2.4\")) (row (cell \"Q2\") (cell \"3.3\") (cell \"2.1\"))"
+       " (row (cell \"Q3\") (cell \"4.35\") (cell \"1250\")))"},
   };
   for (const auto& [file, want] : cases) {
     const std::string md = convert_file(file);

@@ -26,11 +26,22 @@ TEST(ListNumbers, FormatsEveryStyle) {
       {kLowerRoman, 4000, "4000"},
       {kLowerRoman, 0, "0"},
       {kUpperRoman, 14, "XIV"},
+      {kOrdinal, 1, "1st"},
+      {kOrdinal, 2, "2nd"},
+      {kOrdinal, 3, "3rd"},
+      {kOrdinal, 4, "4th"},
+      {kOrdinal, 0, "0th"},
+      {kOrdinal, 11, "11th"},
+      {kOrdinal, 12, "12th"},
+      {kOrdinal, 113, "113th"},
+      {kOrdinal, 21, "21st"},
+      {kOrdinal, 102, "102nd"},
       {kBullet, 3, "-"},
       {9, 3, "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(format_list_number(c.style, c.n), c.text) << c.n;
   EXPECT_EQ(list_marker(kLowerRoman, 3), "iii.");
+  EXPECT_EQ(word_number_style(5), kOrdinal);
   EXPECT_EQ(list_marker(kBullet, 3), "-");
   EXPECT_EQ(list_marker(kDecimal, UINT64_MAX), "18446744073709551615.");
 }

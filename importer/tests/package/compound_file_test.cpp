@@ -78,7 +78,8 @@ TEST(CompoundFile, DamageIsAnErrorNotACrash) {
             "resource limit exceeded (max_entry_bytes): Workbook stream exceeds the read cap");
   // Every truncation opens or fails cleanly.
   for (std::size_t cut = 0; cut < good.size(); cut += 97) {
-    auto c = CompoundFile::open(bytes_of(good.substr(0, cut)));
+    const std::string head = good.substr(0, cut);  // the file keeps a view of its bytes
+    auto c = CompoundFile::open(bytes_of(head));
     if (c) (void)read_cfb_stream(*c, "Workbook");
   }
 }

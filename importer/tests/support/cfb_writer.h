@@ -13,6 +13,7 @@ struct CfbEntrySpec {
   std::string name;  // ASCII
   std::string data;
   bool storage = false;
+  int parent = -1;  // index of the storage entry it lies in; -1: the root
 };
 
 namespace cfb_detail {
@@ -25,7 +26,7 @@ inline void put32(std::string& s, std::size_t off, std::uint32_t v) {
 }
 }  // namespace cfb_detail
 
-// Entries are linked as right siblings in the given order.
+// Entries of one storage are linked as right siblings in the given order.
 inline std::string build_cfb(const std::vector<CfbEntrySpec>& entries, int version = 3) {
   using namespace cfb_detail;
   const std::size_t ss = version == 4 ? 4096 : 512;
@@ -87,10 +88,18 @@ inline std::string build_cfb(const std::vector<CfbEntrySpec>& entries, int versi
     put32(d, 0x78, static_cast<std::uint32_t>(size));
     dir += d;
   };
-  dir_entry("Root Entry", 5, kFree, entries.empty() ? kFree : 1, mini_start, mini.size());
+  // The first entry after `from` lying in `parent`, as a directory index.
+  auto next_in = [&](int parent, std::size_t from) -> std::uint32_t {
+    for (std::size_t j = from; j < entries.size(); ++j) {
+      if (entries[j].parent == parent) return static_cast<std::uint32_t>(j + 1);
+    }
+    return kFree;
+  };
+  dir_entry("Root Entry", 5, kFree, next_in(-1, 0), mini_start, mini.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::uint32_t right = i + 1 < entries.size() ? static_cast<std::uint32_t>(i + 2) : kFree;
-    dir_entry(entries[i].name, entries[i].storage ? 1 : 2, right, kFree, starts[i],
+    const std::uint32_t right = next_in(entries[i].parent, i + 1);
+    const std::uint32_t child = entries[i].storage ? next_in(static_cast<int>(i), 0) : kFree;
+    dir_entry(entries[i].name, entries[i].storage ? 1 : 2, right, child, starts[i],
               entries[i].storage ? 0 : entries[i].data.size());
   }
   const std::uint32_t dir_start = add_chain(dir);

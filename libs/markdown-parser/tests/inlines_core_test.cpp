@@ -136,13 +136,13 @@ TEST(InlineDelimiters, ExtensionsMatchByTheirOwnRules) {
       {"~~a~", R"(Text "~~" Text "a" Text "~")", strike},
       {"~a~", R"(Strikethrough(Text "a"))", strike},
       {"~~a~~", R"(Strikethrough(Text "a"))", strike},
-      {"~~~a~~~", R"(Text "~~~" Text "a" Text "~~~")", strike},
+      {"~~~a~~~", R"(Text "~~~a~~~")", strike},
       {"~a~", R"(Subscript(Text "a"))", strike_sub},
       {"~~a~~", R"(Strikethrough(Text "a"))", strike_sub},
       {"~~a~~", R"(LiteralDelimiter "~~"(Text "a"))", sub},
       {"==a==", R"(Highlight(Text "a"))", highlight},
-      {"=a=", R"(Text "=" Text "a" Text "=")", highlight},
-      {"+++a+++", R"(Text "+++" Text "a" Text "+++")", insert},
+      {"=a=", R"(Text "=a=")", highlight},
+      {"+++a+++", R"(Text "+++a+++")", insert},
       {"++a++", R"(Insert(Text "a"))", insert},
       {"|a|", R"(LiteralDelimiter "|"(Text "a"))", spoiler},
       {"||a||", R"(Spoiler(Text "a"))", spoiler},
@@ -181,7 +181,8 @@ TEST(InlineDoubleBrackets, LinkTextAndDestinationByTheSwitches) {
       {"[[shown|dest]]", R"(DoubleBracketLink<dest>(Text "shown"))", reversed},
       {"![[pic.png]]", R"(DoubleBracketLink<pic.png>(Text "pic.png"))", normal},
       {"[[a\\*b]]", R"(DoubleBracketLink<a*b>(Text "a" Text "*" Text "b"))", normal},
-      {"[[open", R"(Text "[" Text "[" Text "open")", normal},
+      // Brackets with no "]" after them are one text.
+      {"[[open", R"(Text "[[" Text "open")", normal},
   });
 }
 

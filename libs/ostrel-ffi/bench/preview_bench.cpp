@@ -136,6 +136,21 @@ void BM_PreviewOneParagraph(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewOneParagraph)->Unit(benchmark::kMillisecond);
 
+// 10 MB on one line of one short unit repeated: formulas, unmatched brackets,
+// angle brackets, unfinished links and unmatched emphasis. Each shape once:
+// what the tree, the delimiters and the texts hold per input byte.
+void BM_PreviewOneLineOfMarks(benchmark::State& state) {
+  static constexpr const char* kUnits[] = {"$a", "[", "<a", "[a](", "*a_"};
+  const std::string unit = kUnits[state.range(0)];
+  std::string doc;
+  doc.reserve(10'000'000 + unit.size());
+  while (doc.size() < 10'000'000) doc += unit;
+  doc += '\n';
+  run_preview(state, doc);
+  state.SetLabel(unit + " x " + std::to_string(10'000'000 / unit.size()));
+}
+BENCHMARK(BM_PreviewOneLineOfMarks)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A table of 100,000 rows, as a converted CSV file makes: mostly cell tags.
 void BM_PreviewLargeTable(benchmark::State& state) {
   static const std::string doc = [] {

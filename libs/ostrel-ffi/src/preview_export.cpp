@@ -40,14 +40,19 @@ ResultBuffer render_preview(const uint8_t* markdown, intptr_t markdown_len, cons
   const theme::Theme& used = chosen ? *chosen : theme::fallback_theme(false);
 
   // The collectors, the image renderer and the page share one parse.
-  const markdown::SharedParse shared_parse(text);
+  markdown::SharedParse shared_parse(text);
   const bool needs_images =
       !markdown::collect_diagram_blocks(text).empty() || !markdown::collect_math_spans(text).empty();
   const theme::Palette palette = theme::derive_palette(used);
   ImageMaps images;
   if (needs_images) {
     // Without the image road the page keeps the diagrams' code and the TeX.
-    if (RenderImagesFn render = image_renderer()) images = render(text, palette);
+    if (RenderImagesFn render = image_renderer()) {
+      // The image road parses the text on its own: the page parses it again
+      // afterwards rather than hold a second tree meanwhile.
+      shared_parse.drop_tree();
+      images = render(text, palette);
+    }
   }
   std::string html = markdown::render_preview_html(text, palette, images.data_uris, images.sizes);
   JsonObject doc;

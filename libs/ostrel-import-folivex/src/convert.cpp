@@ -12,9 +12,10 @@ namespace {
 std::expected<ConversionOutput, ConversionError> import_bytes(std::span<const std::uint8_t> bytes,
                                                               std::uint8_t format,
                                                               std::vector<std::string> warnings) {
-  auto markdown = folivex::to_markdown_bytes(bytes, format);
-  if (!markdown) return std::unexpected(map_import_error(markdown.error()));
-  return ConversionOutput{std::move(*markdown), std::move(warnings)};
+  auto converted = folivex::to_markdown_with_warnings(bytes, format);
+  if (!converted) return std::unexpected(map_import_error(converted.error()));
+  for (std::string& w : converted->warnings) warnings.push_back(std::move(w));
+  return ConversionOutput{std::move(converted->markdown), std::move(warnings)};
 }
 
 }  // namespace

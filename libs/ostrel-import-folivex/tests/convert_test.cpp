@@ -15,6 +15,67 @@ namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
+// A ZIP archive of stored entries.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto le = [](std::string& out, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto crc32 = [](const std::string& d) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (unsigned char b : d) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  std::string out, dir;
+  for (const auto& [name, data] : entries) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+    const std::uint32_t crc = crc32(data), size = static_cast<std::uint32_t>(data.size());
+    const std::uint32_t name_size = static_cast<std::uint32_t>(name.size());
+    le(out, 0x04034b50, 4);
+    le(out, 20, 2);
+    le(out, 0, 2);
+    le(out, 0, 2);
+    le(out, 0, 4);
+    le(out, crc, 4);
+    le(out, size, 4);
+    le(out, size, 4);
+    le(out, name_size, 2);
+    le(out, 0, 2);
+    out += name + data;
+    le(dir, 0x02014b50, 4);
+    le(dir, 20, 2);
+    le(dir, 20, 2);
+    le(dir, 0, 2);
+    le(dir, 0, 2);
+    le(dir, 0, 4);
+    le(dir, crc, 4);
+    le(dir, size, 4);
+    le(dir, size, 4);
+    le(dir, name_size, 2);
+    le(dir, 0, 2);
+    le(dir, 0, 2);
+    le(dir, 0, 2);
+    le(dir, 0, 2);
+    le(dir, 0, 4);
+    le(dir, offset, 4);
+    dir += name;
+  }
+  const std::uint32_t dir_offset = static_cast<std::uint32_t>(out.size());
+  const std::uint32_t count = static_cast<std::uint32_t>(entries.size());
+  out += dir;
+  le(out, 0x06054b50, 4);
+  le(out, 0, 2);
+  le(out, 0, 2);
+  le(out, count, 2);
+  le(out, count, 2);
+  le(out, static_cast<std::uint32_t>(dir.size()), 4);
+  le(out, dir_offset, 4);
+  le(out, 0, 2);
+  return out;
+}
+
 TEST(Extension, LeadingDotsGoAndAsciiLettersAreLowerCased) {
   struct Case {
     std::string_view input;
@@ -117,6 +178,19 @@ TEST(Convert, CsvCarriesItsDecodingWarningsAndOtherFormatsNone) {
             (std::vector<std::string>{"CSV was decoded as UTF-16 LE; verify non-ASCII content",
                                       "CSV decode produced 1 replacement characters (U+FFFD) in 9 "
                                       "characters; verify non-ASCII content"}));
+}
+
+TEST(Convert, ReadersWarningsReachTheResult) {
+  const std::string workbook = stored_zip(
+      {{"xl/workbook.xml",
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"Data\" sheetId=\"1\" state=\"hidden\" r:id=\"rId1\"/></sheets></workbook>"}});
+  const auto result = convert_document(bytes(workbook), "xlsx");
+  ASSERT_TRUE(result.has_value()) << result.error().detail;
+  EXPECT_EQ(result->markdown, "");
+  EXPECT_EQ(result->warnings,
+            std::vector<std::string>{"every sheet is hidden; the hidden sheet was left out: Data"});
 }
 
 TEST(Convert, DamagedPackageIsAnInvalidDocumentWithTheImportersText) {

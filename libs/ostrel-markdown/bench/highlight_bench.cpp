@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -141,6 +142,75 @@ void BM_FrontMatterFlood(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(markdown.size()));
 }
 BENCHMARK(BM_FrontMatterFlood)->Unit(benchmark::kMillisecond);
+
+// Whole pages whose code is hostile: the page's highlighting budget bounds
+// the preview whatever the number and size of its blocks, and an ordinary
+// README is the control. Wall time, and the CPU time of every thread.
+std::string fenced(std::string_view language, std::string_view code, int copies) {
+  std::string out;
+  for (int i = 0; i < copies; ++i) {
+    out += "```";
+    out += language;
+    out += "\n";
+    out += code;
+    out += "\n```\n\n";
+  }
+  return out;
+}
+
+std::string hostile_page(int64_t which) {
+  switch (which) {
+    case 0: {  // one 3.2 MB block of CSS that is no CSS
+      std::string css;
+      for (int i = 0; css.size() < 3'200'000; ++i)
+        css += "!@ #" + std::to_string(i) + " ]]{{ ;; <> ~~ ,, %%\n";
+      return fenced("css", css, 1);
+    }
+    case 1:
+    case 2: {  // 50 or 250 blocks of 20 KB of regular-expression openers
+      std::string js = "/";
+      for (int i = 0; i < 10000; ++i) js += "[/";
+      return fenced("js", js, which == 1 ? 50 : 250);
+    }
+    case 3: {  // 100 blocks of 48 KB of TOML that does not close
+      std::string toml;
+      for (int i = 0; toml.size() < 48'000; ++i) toml += "key" + std::to_string(i) + " = [ { a = [ \"x\", \n";
+      return fenced("toml", toml, 100);
+    }
+    default: {  // a real README
+      std::ifstream in(std::string(OSTREL_NODE_MODULES) + "/node-addon-api/README.md", std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      return text.str();
+    }
+  }
+}
+
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void BM_HostilePage(benchmark::State& state) {
+  static constexpr const char* kNames[] = {"css 3.2 MB", "js 50 x 20 KB", "js 250 x 20 KB",
+                                           "toml 100 x 48 KB", "README"};
+  const std::string markdown = hostile_page(state.range(0));
+  if (markdown.empty()) {
+    state.SkipWithError("README not found");
+    return;
+  }
+  double cpu = 0;
+  for (auto _ : state) {
+    const double before = process_cpu_seconds();
+    std::string html = ostrel::markdown::render_body(markdown, {}, {});
+    cpu += process_cpu_seconds() - before;
+    benchmark::DoNotOptimize(html);
+  }
+  state.counters["cpu_s_all_threads"] = cpu / static_cast<double>(state.iterations());
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_HostilePage)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_PlainCodeBlock(benchmark::State& state) {
   const std::string source = javascript_source();

@@ -167,12 +167,43 @@ TEST(HighlightCodeBlock, FloodsOfUnclosedOpenersKeepTheirText) {
 }
 
 // The query over one long call chain grows with the square of its length
-// (some 5 s for this one); the block's time budget cuts it short and the
-// block is written plain.
-TEST(HighlightCodeBlock, OneLongExpressionIsWrittenPlainWithinItsBudget) {
+// (some 2 to 5 s for this one, with the machine); the page's time budget cuts
+// it short and the block is written plain, and a page whose budget is spent
+// writes even a short block plain.
+TEST(HighlightCodeBlock, BlocksAreWrittenPlainOnceThePageBudgetIsSpent) {
   std::string code = "x";
   for (int i = 0; i < 10000; ++i) code += ".f()";
-  EXPECT_EQ(highlight_code_block("js", code), highlight_code_block("text", code));
+  platform::highlight::SharedBudget page(50'000'000);
+  EXPECT_EQ(highlight_code_block("js", code, &page), highlight_code_block("text", code));
+  EXPECT_TRUE(page.spent());
+  EXPECT_EQ(highlight_code_block("js", "let a = 1;", &page), highlight_code_block("text", "let a = 1;"));
+  // Ordinary blocks take a small part of it.
+  platform::highlight::SharedBudget fresh(50'000'000);
+  EXPECT_NE(highlight_code_block("js", "let a = 1;", &fresh).find("tok-keyword"), std::string::npos);
+  EXPECT_FALSE(fresh.spent());
+}
+
+// A block that is not code of its grammar (the parser recovering from errors
+// over most of it) is given up early and written plain, however much time is
+// left; a long block of real code with a few errors still highlights.
+TEST(HighlightCodeBlock, BlocksOfMostlyErrorsAreGivenUpEarly) {
+  std::string garbage;
+  for (int i = 0; garbage.size() < 64 * 1024; ++i)
+    garbage += "!@ #" + std::to_string(i) + " ]]{{ ;; <> ~~ ,, %%\n";
+  EXPECT_EQ(highlight_code_block("css", garbage), highlight_code_block("text", garbage));
+  std::string code;
+  for (int i = 0; code.size() < 64 * 1024; ++i) {
+    code += ".rule-" + std::to_string(i) + " { color: red; margin: " + std::to_string(i) + "px; }\n";
+    if (i % 100 == 0) code += "}} oops\n";
+  }
+  EXPECT_NE(highlight_code_block("css", code).find("tok-property"), std::string::npos);
+  // Cut off after its first lines, a file inside one call is an open error
+  // node around complete code: no garbage.
+  std::string wrapped = "module.exports = grammar({\n";
+  for (int i = 0; wrapped.size() < 64 * 1024; ++i)
+    wrapped += "  rule" + std::to_string(i) + ": $ => seq('a', $.b),\n";
+  wrapped += "});\n";
+  EXPECT_NE(highlight_code_block("js", wrapped).find("tok-property"), std::string::npos);
 }
 
 // A grammar's scanner saves its state into a fixed buffer after every token;

@@ -113,8 +113,10 @@ TEST(PageShell, BaseSheetLinesInOrderThenBlankLinesBetweenBlocks) {
       "solid; vertical-align: -.05em; }",
       ".ov-alert { padding: .6rem 1rem; }",
       ".ov-alert-title { margin: 0 0 .3rem; font-weight: 700; }",
-      ".footnote-definition { display: flex; gap: .5em; font-size: .9em; }",
-      ".footnote-definition > p, .footnote-definition > .ov-math-block { margin: 0; }",
+      ".footnote-definition { display: grid; grid-template-columns: max-content minmax(0, 1fr); column-gap: "
+      ".5em; row-gap: .5em; font-size: .9em; }",
+      ".footnote-definition > * { grid-column: 2; margin: 0; }",
+      ".footnote-definition > .footnote-definition-label { grid-column: 1; grid-row: 1; }",
       "",
       "html, body { color: #A0000E; background: #A0000A; }",
       "h1, h2, h3, h4, h5, h6 { color: #A00001; }",

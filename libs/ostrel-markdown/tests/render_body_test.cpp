@@ -33,12 +33,40 @@ TEST(RenderBody, PreviewMarkup) {
                                              "b</li>\n<li>c\n<ul>\n<li class=\"ov-task\">" + done +
                                              "d</li>\n</ul>\n</li>\n</ul>\n"},
       {"3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
-      {"![alt *x*](http://e/x.png)",
+      // A document image's mark carries its description, escaped.
+      {"![alt *x* `<c>`](http://e/x.png)",
+       "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable: alt x "
+       "&lt;c&gt;\">"
+       "Image unavailable: alt x &lt;c&gt;</span></p>\n"},
+      {"![](x.png) ![ ](y.png)",
        "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
-       "unavailable</span></p>\n"},
+       "unavailable</span> <span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image "
+       "unavailable\">Image unavailable</span></p>\n"},
       {"> [!WARNING]\n> be careful\n",
        "<blockquote class=\"ov-alert ov-alert-warning\">\n<p class=\"ov-alert-title\">Warning</p>\n<p>be "
        "careful</p>\n</blockquote>\n"},
+      // Text after the marker is the alert's first paragraph, not lost.
+      {"> [!WARNING] Do not run this in production.\n",
+       "<blockquote class=\"ov-alert ov-alert-warning\">\n<p class=\"ov-alert-title\">Warning</p>\n<p>Do not "
+       "run this in production.</p>\n</blockquote>\n"},
+      {"> [!TIP] A &amp; B\n> more\n",
+       "<blockquote class=\"ov-alert ov-alert-tip\">\n<p class=\"ov-alert-title\">Tip</p>\n<p>A &amp; "
+       "B</p>\n<p>more</p>\n</blockquote>\n"},
+      // An escaped bracket is literal text, not a task mark; an entity after
+      // the mark does not stop one.
+      {"- \\[ ] escaped\n- [ ] a &amp; b\n",
+       "<ul>\n<li>[ ] escaped</li>\n<li class=\"ov-task\">" + open + "a &amp; b</li>\n</ul>\n"},
+      {"- &#91; ] e\n", "<ul>\n<li>[ ] e</li>\n</ul>\n"},
+      // A byte-order mark before front matter goes with it.
+      {"\xEF\xBB\xBF---\ntitle: x\n---\n# B\n",
+       "<table><thead><tr><th>Field</th><th>Value</th></tr></thead><tbody>\n<tr><td>title</td><td>x</td></"
+       "tr>\n"
+       "</tbody></table>\n<h1>B</h1>\n"},
+      // Comments show nothing; an unclosed one stays text.
+      {"- a\n\n<!-- -->\n\n- b\n", "<ul>\n<li>a</li>\n</ul>\n<ul>\n<li>b</li>\n</ul>\n"},
+      {"a <!-- x --> b\n", "<p>a  b</p>\n"},
+      {"<!-- x --> tail\n", " tail\n"},
+      {"<!-- open\n", "&lt;!-- open\n"},
       {"$a<b$", "<p>$a&lt;b$</p>\n"},
       {"==hi==", "<p><mark>hi</mark></p>\n"},
       {"~~x~~", "<p><del>x</del></p>\n"},
@@ -64,7 +92,7 @@ TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
                   {diagram_asset_key("graph TD\n"), "data:image/png;base64,BBB="}};
   ImageMetricsMap sizes{{math_asset_key("a", false), {12, 10, 8}},
                         {diagram_asset_key("graph TD"), {120.5f, 40, {}}}};
-  const std::string html = render_body("![doc](x.png) $a$\n\n```mermaid\ngraph TD\n```\n", uris, sizes);
+  const std::string html = render_body("![](x.png) $a$\n\n```mermaid\ngraph TD\n```\n", uris, sizes);
   EXPECT_EQ(html,
             "<p><span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable\">Image "
             "unavailable</span> <img class=\"ov-math\" style=\"width:12px;height:10px;vertical-align:-2px;\" "
@@ -366,9 +394,13 @@ TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
     expected += one;
   }
   EXPECT_EQ(body(md), expected);
-  const auto spans = collect_math_spans(md);
-  ASSERT_EQ(spans.size(), 3000u);
-  EXPECT_EQ(md.substr(spans.back().start, spans.back().end - spans.back().start), "$m$");
+  // A formula written again is listed once, at its first place.
+  const auto spans = collect_math_spans(md + "$n$ $$m$$");
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(md.substr(spans[0].start, spans[0].end - spans[0].start), "$m$");
+  EXPECT_EQ(spans[1].tex, "n");
+  EXPECT_EQ(spans[2].start, md.size() + 4);
+  EXPECT_TRUE(spans[2].display);
 }
 
 // The tree is given back chunk by chunk while the page is written: the

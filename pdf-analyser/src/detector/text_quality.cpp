@@ -30,6 +30,9 @@ void each_char(std::string_view text, F&& f) {
   }
 }
 
+// Marks of one symbol in a row that make a rule line rather than debris.
+constexpr std::size_t kRuleMarks = 10;
+
 bool is_alphanumeric(char32_t c) {
   const auto u = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
@@ -148,6 +151,25 @@ bool text_looks_garbled(std::string_view text) {
       }
       if (marks >= 3) {
         i = end;
+        continue;
+      }
+    }
+    if (c < 0x80 && std::ispunct(static_cast<int>(c))) {
+      // A rule: one symbol repeated ("=====", "~~~~~" under a title), also
+      // with the Markdown escapes between the marks ("\_\_\_").
+      std::size_t marks = 0, k = i;
+      while (k < chars.size()) {
+        if (chars[k] == c) {
+          ++marks;
+          ++k;
+        } else if (chars[k] == '\\' && k + 1 < chars.size() && chars[k + 1] == c) {
+          ++k;
+        } else {
+          break;
+        }
+      }
+      if (marks >= kRuleMarks) {
+        i = k;
         continue;
       }
     }

@@ -30,6 +30,8 @@ namespace {
 
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
 constexpr std::uint8_t kMaxFormDepth = 5;
+// The narrowest word gap of tightly justified text, in thousandths of an em.
+constexpr float kTightWordGap = 150.0f;
 
 void warn(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
@@ -497,6 +499,105 @@ class Interpreter {
     return estimate_string_advance(bytes, font != nullptr && font->two_byte, size, f.g.tc, f.g.tw);
   }
 
+  // A string whose negative character spacing draws each glyph a second
+  // time over itself (Ghostscript's fake bold): the codes that land within
+  // 0.1 em of the same code before them are dropped. Gives the kept codes
+  // and the width they cover, or nothing when no code is drawn twice.
+  struct Overprint {
+    std::string bytes;
+    float extent = 0;
+  };
+  std::optional<Overprint> drop_overprinted_codes(const Frame& f, std::string_view bytes) const {
+    const ExtractFont* font = font_of(f);
+    const float size = std::fabs(f.g.font_size);
+    if (font == nullptr || !font->has_widths || !(size > 0) || !(f.g.tc <= -0.1f * size)) return std::nullopt;
+    const std::size_t step = font->two_byte ? 2 : 1;
+    if (bytes.size() < 2 * step || bytes.size() % step != 0) return std::nullopt;
+    Overprint out;
+    bool dropped = false;
+    float pos = 0;
+    float kept_at = 0;
+    std::string_view kept;
+    for (std::size_t i = 0; i < bytes.size(); i += step) {
+      const std::string_view code = bytes.substr(i, step);
+      const auto it = font->widths.find(static_cast<std::uint16_t>(
+          step == 1 ? static_cast<std::uint8_t>(code[0])
+                    : (static_cast<std::uint8_t>(code[0]) << 8) | static_cast<std::uint8_t>(code[1])));
+      const float w =
+          (it != font->widths.end() ? it->second : font->default_width) * font->width_scale * f.g.font_size;
+      if (!kept.empty() && code == kept && std::fabs(pos - kept_at) <= 0.1f * size) {
+        dropped = true;
+      } else {
+        out.bytes.append(code);
+        kept = code;
+        kept_at = pos;
+      }
+      out.extent = std::max(out.extent, pos + w);
+      pos += w + f.g.tc + (step == 1 && code[0] == ' ' ? f.g.tw : 0);
+    }
+    if (!dropped) return std::nullopt;
+    return out;
+  }
+
+  // The last glyph of the last item, kept to find it drawn a second time
+  // over itself by the next run (fake bold split across operators).
+  struct LastGlyph {
+    std::size_t item = static_cast<std::size_t>(-1);
+    std::string code;
+    std::string font_key;
+    float x = 0, y = 0;
+  };
+
+  // Where the glyph after `advance` text space units starts, in device space.
+  std::pair<float, float> text_point(const Frame& f, float advance) const {
+    Matrix m = f.tm;
+    const float t = advance * f.g.th;
+    m.e += t * m.a;
+    m.f += t * m.b;
+    const Matrix d = m.then(f.g.ctm);
+    return {d.e, d.f};
+  }
+
+  // The last glyph of `bytes`, shown from the text position with `advance`.
+  LastGlyph glyph_at_end(const Frame& f, std::string_view bytes, float advance) const {
+    const ExtractFont* font = font_of(f);
+    const std::size_t step = font != nullptr && font->two_byte ? 2 : 1;
+    LastGlyph g;
+    if (bytes.size() < step) return g;
+    g.code = std::string(bytes.substr(bytes.size() - step));
+    g.font_key = f.g.font_key;
+    std::tie(g.x, g.y) = text_point(f, advance - advance_of(f, g.code));
+    return g;
+  }
+
+  bool redraws_last_glyph(const Frame& f, std::string_view bytes) const {
+    const LastGlyph& g = last_glyph_;
+    if (result_.items.empty() || g.item + 1 != result_.items.size() || g.code.empty() ||
+        g.font_key != f.g.font_key || bytes.size() < g.code.size() ||
+        bytes.substr(0, g.code.size()) != g.code) {
+      return false;
+    }
+    const float tolerance = 0.1f * std::fabs(result_.items.back().font_size);
+    const auto [x, y] = text_point(f, 0);
+    return std::fabs(x - g.x) <= tolerance && std::fabs(y - g.y) <= tolerance;
+  }
+
+  // Steps over the first glyph of a run that redraws the last item's last
+  // glyph; a word gap carried by that glyph's spacing goes to the last item.
+  // Gives the text space the glyph took.
+  float skip_redrawn_glyph(Frame& f) {
+    const std::string& code = last_glyph_.code;
+    const float size = std::fabs(f.g.font_size);
+    const float extra = f.g.tc + (code.size() == 1 && code[0] == ' ' ? f.g.tw : 0);
+    if (size > 0 && extra / size * 1000 > gap_threshold(f, font_of(f))) {
+      std::string& last = result_.items.back().text;
+      if (!ends_with_white(last)) last.push_back(' ');
+    }
+    const float dropped = advance_of(f, code);
+    move_text(f, dropped);
+    return dropped;
+  }
+
   static void move_text(Frame& f, float advance) {
     const float t = advance * f.g.th;
     f.tm.e += t * f.tm.a;
@@ -669,6 +770,18 @@ class Interpreter {
       pending_whitespace(f, g);
       return;
     }
+    // The same text drawn again a fraction of a point beside itself is the
+    // producer's fake bold: it is read once.
+    if (!result_.items.empty()) {
+      const TextItem& last = result_.items.back();
+      const float s = std::fabs(size);
+      if (last.page == page_ && last.kind == ItemKind::Text && last.text == text &&
+          std::fabs(std::fabs(last.font_size) - s) <= 0.01f * s && std::fabs(last.y - g.y) <= 0.1f * s &&
+          std::fabs(last.x - g.x) <= 0.1f * s && std::fabs(last.width - g.width) <= 0.1f * s &&
+          last.font_key == f.g.font_key) {
+        return;
+      }
+    }
     resolve_whitespace(f, text, g, size);
     const float dx = trm.a;
     const float dy = trm.b;
@@ -787,16 +900,32 @@ class Interpreter {
     }
     const ExtractFont* font = font_of(f);
     if (!s.text.empty()) apply_candidate(f);
-    const auto decoded = decode_counted(f, font, s.text);
+    float advance = advance_of(f, s.text);
+    std::string_view shown = s.text;
+    if (redraws_last_glyph(f, shown)) {
+      const std::size_t n = last_glyph_.code.size();
+      advance -= skip_redrawn_glyph(f);
+      shown.remove_prefix(n);
+    }
+    if (shown.empty()) {
+      move_text(f, advance);
+      return;
+    }
+    const auto overprint = drop_overprinted_codes(f, shown);
+    const auto decoded = decode_counted(f, font, overprint ? std::string_view(overprint->bytes) : shown);
     if (!decoded) return;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     const bool known = font != nullptr && font->has_widths;
-    const float advance = advance_of(f, s.text);
     const std::size_t before = result_.items.size();
-    emit(f, *decoded, trm, known, advance);
+    emit(f, *decoded, trm, known, overprint ? overprint->extent : advance);
     note_usage(f, trm, advance, result_.items.size() > before);
+    if (result_.items.size() > before) {
+      last_glyph_ = glyph_at_end(f, shown, advance);
+      last_glyph_.item = result_.items.size() - 1;
+    }
     move_text(f, advance);
-    if (result_.items.size() > before) respace_short_run(f, s.text, *decoded);
+    if (result_.items.size() > before && !overprint && shown.size() == s.text.size())
+      respace_short_run(f, s.text, *decoded);
   }
 
   static bool gap_needs_space(char32_t prev, char32_t next) {
@@ -828,7 +957,7 @@ class Interpreter {
     if (!(size > 0) || bytes.size() % len != 0) return std::nullopt;
     const std::size_t n = bytes.size() / len;
     if (n != 2 && n != 3) return std::nullopt;
-    const float thr = gap_threshold(font);
+    const float thr = gap_threshold(f, font);
     const auto space_code = [&](std::size_t i) {
       return len == 1 ? bytes[i] == ' ' : (bytes[2 * i] == 0 && bytes[2 * i + 1] == ' ');
     };
@@ -930,12 +1059,27 @@ class Interpreter {
     return order;
   }
 
-  static float gap_threshold(const ExtractFont* font) {
+  // The space code's width sets the threshold only when that code shows a
+  // space: TeX's T1 fonts put a visible space there, and a CID font's code 3
+  // may be any glyph, both far wider than the font's word gaps.
+  float gap_threshold(const Frame& f, const ExtractFont* font) {
     if (font == nullptr || !font->has_widths) return 120.0f;
+    const auto known = gap_thresholds_.find(font);
+    if (known != gap_thresholds_.end()) return known->second;
     float space = 250;
-    const auto it = font->widths.find(font->two_byte ? 3 : 32);
-    if (it != font->widths.end() && it->second != 0) space = it->second;
-    return std::max(space * font->width_scale * 1000.0f * 0.4f, 80.0f);
+    const std::uint16_t code = font->two_byte ? 3 : 32;
+    const auto it = font->widths.find(code);
+    if (it != font->widths.end() && it->second != 0) {
+      const std::string bytes = font->two_byte ? std::string{'\0', static_cast<char>(code)}
+                                               : std::string(1, static_cast<char>(code));
+      const auto text = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+      if (text && !text->empty() && text->find_first_not_of(" \t\r\n\xC2\xA0") == std::string::npos) {
+        space = it->second;
+      }
+    }
+    const float thr = std::max(space * font->width_scale * 1000.0f * 0.4f, 80.0f);
+    gap_thresholds_.emplace(font, thr);
+    return thr;
   }
 
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
@@ -949,7 +1093,7 @@ class Interpreter {
       }
     }
     const ExtractFont* font = font_of(f);
-    const float thr = gap_threshold(font);
+    const float thr = gap_threshold(f, font);
     float seg_limit = 4 * thr;
     float space_limit = thr;
     if (!skip && !actual_text_active(f)) {
@@ -974,6 +1118,15 @@ class Interpreter {
         const float w = v.in_word_gap;
         seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + thr : w + 4 * thr;
         space_limit = w + thr;
+      } else if (thr > kTightWordGap) {
+        // Justification shrinks word gaps far below a wide space glyph:
+        // a gap of 0.15 em well above the line's own kerns is a word gap.
+        float kern = 0;
+        for (const auto& e : tj) {
+          if (e.kind == TjElement::Kind::Number && -e.number > 0 && -e.number < kTightWordGap)
+            kern = std::max(kern, -e.number);
+        }
+        space_limit = std::min(thr, std::max(kTightWordGap, 2 * kern));
       }
     }
     // Strings between wide adjustments form one run each.
@@ -983,6 +1136,7 @@ class Interpreter {
     bool known = font != nullptr && font->has_widths;
     bool open = false;
     bool want_space = false;
+    LastGlyph segment_glyph;  // the last glyph of the open run
     // The last string's respacing when no number after it confirmed it: the
     // text after the array may still confirm it (as for a shown string).
     struct Tail {
@@ -998,6 +1152,10 @@ class Interpreter {
       if (open) {
         const std::size_t before = result_.items.size();
         emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+        if (result_.items.size() > before) {
+          last_glyph_ = segment_glyph;
+          last_glyph_.item = result_.items.size() - 1;
+        }
         if (tail.present && !tail.flushed && result_.items.size() > before) {
           tail.flushed = true;
           tail.item = result_.items.size() - 1;
@@ -1022,6 +1180,8 @@ class Interpreter {
     float gap_from = 0;
     bool covered = false;
     float covered_end = 0;
+    const std::size_t code_length = font != nullptr && font->two_byte ? 2 : 1;
+    std::string last_code;  // the last code shown
     const auto cancelled = [&](float from) {
       return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
     };
@@ -1042,7 +1202,7 @@ class Interpreter {
         continue;
       }
       if (!o.is_string()) continue;
-      const float advance = advance_of(f, o.text);
+      float advance = advance_of(f, o.text);
       if (skip) {
         move_text(f, advance);
         continue;
@@ -1052,8 +1212,35 @@ class Interpreter {
         move_text(f, advance);
         continue;
       }
-      if (!o.text.empty()) apply_candidate(f);
-      auto decoded = decode_counted(f, font, o.text);
+      // An empty string shows nothing: a word gap before it still stands.
+      if (o.text.empty()) continue;
+      apply_candidate(f);
+      // The glyph just shown drawn again over itself after a back move
+      // (groff's and enscript's fake bold) is shown once.
+      std::string_view shown = o.text;
+      std::string_view drawn = o.text;  // the codes from the text position on
+      if (open && back > 0 && !last_code.empty() && shown.size() >= last_code.size() &&
+          shown.substr(0, last_code.size()) == last_code &&
+          std::fabs(back - advance_of(f, last_code)) <= 0.1f * std::fabs(f.g.font_size)) {
+        shown.remove_prefix(last_code.size());
+      } else if (!open && redraws_last_glyph(f, shown)) {
+        const std::size_t n = last_glyph_.code.size();
+        advance -= skip_redrawn_glyph(f);
+        shown.remove_prefix(n);
+        drawn = shown;
+      }
+      last_code = o.text.substr(o.text.size() - std::min(o.text.size(), code_length));
+      if (shown.empty()) {
+        back = 0;
+        if (open) {
+          length += advance;
+          if (!covered) string_end = length;
+        }
+        move_text(f, advance);
+        continue;
+      }
+      segment_glyph = glyph_at_end(f, drawn, advance);
+      auto decoded = decode_counted(f, font, shown);
       if (!decoded) continue;
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
                  decoded->find_first_not_of(" \t\r\n") != std::string::npos);
@@ -1061,7 +1248,7 @@ class Interpreter {
       // number after it takes that spacing back.
       tail = Tail{};
       std::optional<Respaced> respaced;
-      if (!decoded->empty()) respaced = respace_codes(f, o.text, *decoded);
+      if (!decoded->empty() && shown.size() == o.text.size()) respaced = respace_codes(f, o.text, *decoded);
       if (respaced && ei + 1 < elems.size() && ops.operands[elems[ei + 1]].is_number()) {
         const float n = ops.operands[elems[ei + 1]].real;
         const float size = f.g.font_size;
@@ -1108,6 +1295,9 @@ class Interpreter {
       if (!covered) string_end = length;
       move_text(f, advance);
     }
+    // A word gap after the last string (groff ends an array with the space
+    // before a font change) belongs to this run, whatever font follows.
+    if (open && want_space && !text.empty() && !ends_with_white(text)) text.push_back(' ');
     flush();
     if (tail.present && tail.flushed && tail.item + 1 == result_.items.size()) {
       const Matrix& m = f.g.ctm;
@@ -1436,6 +1626,8 @@ class Interpreter {
   std::vector<ItemClip> item_clips_;
   std::vector<bool> protected_;  // items made from replacement text
   std::unordered_map<std::string, std::uint32_t> usage_index_;
+  std::unordered_map<const ExtractFont*, float> gap_thresholds_;
+  LastGlyph last_glyph_;
   struct UsageDelta {
     bool present = false;
     std::string font;

@@ -727,10 +727,11 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         const float gap = rtl ? left - (next.x + next.width) : next.x - right_edge;
         if (can_join(current, next, gap, overlap) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k]))) {
+          // A change of weight is no reason for a wider gap: a word space
+          // shrunk by justification is still a word space there.
           float t = threshold[k] >= 0 && threshold[prev_k] >= 0
                         ? threshold[k]
-                        : std::max(std::min(prev.font_size, next.font_size), 1.0f) *
-                              (prev.bold != next.bold ? 0.25f : 0.13f);
+                        : std::max(std::min(prev.font_size, next.font_size), 1.0f) * 0.13f;
           const bool spaced = !current.text.empty() && !white(last_char(current.text)) &&
                               !next.text.empty() && !white(first_char(next.text));
           if (gap > t && spaced) current.text.push_back(' ');

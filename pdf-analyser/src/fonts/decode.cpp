@@ -209,6 +209,11 @@ void decode_code(const tounicode::ToUnicodeCMap& map, std::uint16_t code, Candid
     out.clear();
     append(out, it->second);
     ++c.codes;
+  } else if (code == 0 && map.code_byte_length != 1) {
+    // Glyph 0 is .notdef: a character the font lacked (MuPDF draws the
+    // box-drawing ones so); it shows no text.
+    out.clear();
+    ++c.undecoded;
   } else {
     out = std::string(kReplacement);
     ++c.codes;

@@ -59,6 +59,42 @@ struct Occurrence {
   std::vector<std::pair<std::size_t, std::uint32_t>> ends;
 };
 
+// A number with the next or the previous number of a list standing below or
+// above it at the same indent, a few lines away, is a list's tag ("2" atop a
+// page of a man page's exit statuses), not the page's number.
+void reject_list_tags(const std::vector<TextItem>& items,
+                      const std::vector<std::optional<std::uint32_t>>& cands,
+                      const std::vector<std::size_t>& page_items, PageNumberMasks& m) {
+  struct Tag {
+    std::size_t index;
+    std::uint32_t value;
+  };
+  std::vector<Tag> numbers;
+  for (std::size_t i : page_items) {
+    const std::string_view t = trim(items[i].text);
+    if (t.size() > 4 || !text::all_ascii_digits(t)) continue;
+    std::uint32_t v = 0;
+    for (char c : t) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    numbers.push_back(Tag{i, v});
+  }
+  for (const Tag& c : numbers) {
+    if (!cands[c.index] || m.rejected[c.index]) continue;
+    const TextItem& a = items[c.index];
+    const float fs = a.font_size;
+    if (!(fs > 0)) continue;
+    for (const Tag& o : numbers) {
+      const TextItem& b = items[o.index];
+      const float dy = std::fabs(b.y - a.y);
+      if (o.index == c.index || !(std::fabs(b.x - a.x) <= 0.5f * fs) || !(dy >= 3.0f && dy < 4 * fs))
+        continue;
+      if (o.value + 1 == c.value || c.value + 1 == o.value) {
+        m.rejected[c.index] = true;
+        break;
+      }
+    }
+  }
+}
+
 // A number that stands alone in its run but in a row of three or more runs,
 // with a row just above or below it of three or more runs, one of which
 // starts or ends where the number does, is a cell of a table that reaches
@@ -268,6 +304,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
       }
     }
     reject_table_cells(items, cands, line_runs, m);
+    reject_list_tags(items, cands, indices, m);
   }
 
   // 5. Recurring runs across pages.

@@ -16,6 +16,39 @@ std::uint32_t page_number(std::uint32_t index) { return index == UINT32_MAX ? UI
 
 }  // namespace
 
+void take_text_layers(Extraction& into, Extraction layer, const std::set<std::uint32_t>& pages) {
+  const auto on = [&](const auto& v) { return pages.contains(v.page); };
+  const auto by_page = [](const auto& a, const auto& b) { return a.page < b.page; };
+  const auto off = [&](const auto& v) { return !pages.contains(v.page); };
+  std::erase_if(into.items, on);
+  std::erase_if(into.rects, on);
+  std::erase_if(into.lines, on);
+  // Only the layer pages are taken, whatever else the extraction gave.
+  std::erase_if(layer.items, off);
+  std::erase_if(layer.rects, off);
+  std::erase_if(layer.lines, off);
+  into.items.insert(into.items.end(), std::make_move_iterator(layer.items.begin()),
+                    std::make_move_iterator(layer.items.end()));
+  into.rects.insert(into.rects.end(), layer.rects.begin(), layer.rects.end());
+  into.lines.insert(into.lines.end(), layer.lines.begin(), layer.lines.end());
+  std::stable_sort(into.items.begin(), into.items.end(), by_page);
+  std::stable_sort(into.rects.begin(), into.rects.end(), by_page);
+  std::stable_sort(into.lines.begin(), into.lines.end(), by_page);
+  for (std::uint32_t p : pages) {
+    into.gid_pages.erase(p);
+    into.line_values.erase(p);
+  }
+  for (std::uint32_t p : layer.gid_pages) {
+    if (pages.contains(p)) into.gid_pages.insert(p);
+  }
+  for (const auto& [p, v] : layer.line_values) {
+    if (pages.contains(p)) into.line_values[p] = v;
+  }
+  for (const LimitHit& hit : layer.limit_hits) {
+    if (pages.contains(hit.page)) into.limit_hits.push_back(hit);
+  }
+}
+
 std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     std::span<const std::uint8_t> bytes, std::optional<std::vector<std::uint32_t>> page_indices,
     Services& s) {
@@ -39,10 +72,24 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
   for (std::uint32_t i : requested) {
     if (i != UINT32_MAX) page_set.insert(i + 1);
   }
+  const auto pages = doc.pages();
+  std::map<std::uint32_t, PageScan> scans;
+  std::set<std::uint32_t> layer_pages;
+  for (std::uint32_t p : page_set) {
+    if (p > page_count || p > pages.size()) continue;
+    const PageScan& scan = scans[p] = s.scan_page_resources(doc, pages[p - 1]);
+    if (scan.invisible_text_layer) layer_pages.insert(p);
+  }
   auto extracted = s.extract_text_items(doc, *fonts, std::nullopt, ExtractSwitches{600, false, false},
                                         page_set.empty() ? nullptr : &page_set);
   if (!extracted) return std::unexpected(std::move(extracted.error()));
   Extraction& ex = *extracted;
+  if (!layer_pages.empty()) {
+    auto layer = s.extract_text_items(doc, *fonts, PageFilter(layer_pages), ExtractSwitches{600, true, false},
+                                      &layer_pages);
+    if (!layer) return std::unexpected(std::move(layer.error()));
+    take_text_layers(ex, std::move(*layer), layer_pages);
+  }
 
   const GarbledPages garbled = detect_garbled_pages(ex.items);
   LayoutInfo info = s.collect_page_layout_info(ex.items, page_count);
@@ -56,7 +103,6 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
   const LayoutComplexity layout =
       detect_layout_complexity(s, ex.items, kept, ex.rects, ex.lines, line_tables);
   const float body = s.dominant_font_size(kept);
-  const auto pages = doc.pages();
 
   const PageIndex kept_index = index_by_page(kept);
   const PageIndex rect_index = index_by_page(ex.rects);
@@ -89,15 +135,16 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     bool scanned = false;
     bool invisible = false;
     bool vector_text = false;
-    if (p <= pages.size()) {
-      const PageScan scan = s.scan_page_resources(doc, pages[p - 1]);
+    bool no_marks = false;
+    if (const auto it = scans.find(p); it != scans.end()) {
+      const PageScan& scan = it->second;
       scanned = scan.template_page &&
                 (scan.text_ops < 10 || (scan.text_ops < 50 && scan.images < 2 && scan.letters_digits < 10 &&
                                         (!scan.decodable_fonts || scan.text_ops < 10)));
       invisible = scan.invisible_text_layer;
       vector_text = scan.vector_text;
+      no_marks = scan.text_ops == 0 && scan.images == 0 && !scan.template_page;
     }
-
     std::string markdown;
     bool is_garbled = false;
     if (listed_garbled) {
@@ -122,9 +169,15 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     if (is_garbled) add_page_flag(flags, p, "suspected_garbled_text");
     if (scanned) add_page_flag(flags, p, "scanned");
     if (vector_text) add_page_flag(flags, p, "vector_text");
+    // A text layer over the scan was read as the page's text: the scan asks
+    // for OCR only when the layer gave none.
+    const bool needs_ocr = is_garbled || vector_text || (scanned && !invisible) || is_blank(markdown) ||
+                           gid || text_looks_garbled(markdown);
+    // Neither text nor an image: a page of drawings, with nothing to recognise.
+    if (needs_ocr && no_marks && !gid && !flags.contains(p) && is_blank(markdown))
+      add_page_flag(flags, p, "no_text");
     std::optional<std::string> reason;
     if (const auto it = flags.find(p); it != flags.end() && !it->second.empty()) reason = it->second.front();
-    const bool needs_ocr = reason || is_blank(markdown) || gid || text_looks_garbled(markdown);
     if (needs_ocr) {
       result.pages.push_back(PageResult{i, {}, std::move(reason), true});
       result.pages_needing_ocr.push_back(p);

@@ -127,6 +127,18 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       if (retry) {
         auto second = extract(true);
         if (second) extraction = std::move(*second);
+      } else {
+        std::set<std::uint32_t> layers;
+        for (const auto& [page, list] : detection.flags) {
+          if (passes(filter, page) &&
+              std::find(list.begin(), list.end(), "invisible_text_layer") != list.end())
+            layers.insert(page);
+        }
+        if (!layers.empty()) {
+          auto layer = s.extract_text_items(doc, *fonts, PageFilter(layers), ExtractSwitches{600, true, true},
+                                            &layers);
+          if (layer) take_text_layers(extraction, std::move(*layer), layers);
+        }
       }
     }
   }

@@ -12,4 +12,9 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
                                                 PdfOptions options, Clock::time_point start,
                                                 Services& services);
 
+// Invisible text over a page-covering image is the page's recognised text:
+// the pages' items, rectangles and lines are replaced by those of `layer`, an
+// extraction of the same pages with invisible text kept.
+void take_text_layers(Extraction& into, Extraction layer, const std::set<std::uint32_t>& pages);
+
 }  // namespace pagesift

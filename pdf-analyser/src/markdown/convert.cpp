@@ -997,7 +997,27 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         continue;
       }
     }
-    const bool list_text = is_list_item(plain);
+    // A wrapped line of an open sentence that starts with a number ("4.8
+    // million a year earlier") goes on with the sentence when the line
+    // before it reached the right margin.
+    const auto continues_sentence = [&] {
+      if (!paragraph_open || li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T)
+        return false;
+      const std::string_view tail = text::trim_end(out);
+      if (tail.empty()) return false;
+      const char last = tail.back();
+      if (last == '.' || last == '!' || last == '?' || last == ':' || last == ';') return false;
+      const auto right = [](const TextLine& l) {
+        float r = -std::numeric_limits<float>::infinity();
+        for (const auto& it : l.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
+        return r;
+      };
+      float margin = std::max(right(lines[li - 1]), right(line));
+      if (li + 1 < lines.size() && lines[li + 1].page == line.page)
+        margin = std::max(margin, right(lines[li + 1]));
+      return right(lines[li - 1]) >= margin - 0.5f * body;
+    };
+    const bool list_text = is_list_item(plain) && !continues_sentence();
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();

@@ -27,6 +27,19 @@ std::string_view trim(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+// A hyphen or dash seam joins only pieces that touch: one set a word gap
+// apart stands between two words ("Example - Basic", "The -c option").
+bool word_gap_apart(const TextItem& previous, const TextItem& next) {
+  const float fs = previous.font_size;
+  if (!previous.advance_known || !(previous.width > 0) || !(fs > 0) || next.x < previous.x) return false;
+  const auto upright = [](float r) {
+    const float a = std::fmod(std::fmod(r, 360.0f) + 360.0f, 360.0f);
+    return a <= 45 || a >= 315;
+  };
+  if (!upright(previous.rotation) || !upright(next.rotation)) return false;
+  return next.x - (previous.x + previous.width) >= 0.15f * fs;
+}
+
 }  // namespace
 
 bool space_between_items(const TextItem& previous, const TextItem& next, const std::string& written,
@@ -40,7 +53,8 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   if (ratio < 0.85f && dy > 1) return false;
   if (ratio >= 0.85f && inverse < 0.85f && dy > 1) return false;
   const std::string_view next_trimmed = trim(next.text);
-  if (written.ends_with('-') || next_trimmed == "-" || next_trimmed.starts_with('-') ||
+  const bool hyphen_seam = written.ends_with('-') || next_trimmed == "-" || next_trimmed.starts_with('-');
+  if ((hyphen_seam && !word_gap_apart(previous, next)) ||
       joins_without_space(previous, next, join_reference)) {
     return false;
   }

@@ -17,14 +17,9 @@ namespace {
 #define PAGESIFT_WS      \
   "\\t\\n\\x{0B}\\f\\r " \
   "\\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
-#define PAGESIFT_LATIN                                                                                       \
-  "a-zA-Z\\x{E1}\\x{E0}\\x{E2}\\x{E3}\\x{E9}\\x{E8}\\x{EA}\\x{ED}\\x{EF}\\x{F3}\\x{F4}\\x{F5}\\x{F6}\\x{FA}" \
-  "\\x{E7}\\x{F1}\\x{C1}\\x{C0}\\x{C2}\\x{C3}\\x{C9}\\x{C8}\\x{CA}\\x{CD}\\x{CF}\\x{D3}\\x{D4}\\x{D5}\\x{"   \
-  "D6}\\x{DA}\\x{C7}\\x{D1}"
 
 struct Patterns {
   RE2 url{"(https?://[^" PAGESIFT_WS "<>\\)\\]]+[^" PAGESIFT_WS "<>\\)\\]\\.\\,;])"};
-  RE2 spaced_hyphen{"([" PAGESIFT_LATIN "]) - ([" PAGESIFT_LATIN "])"};
   RE2 dot_leader{"\\.{4,}"};
   RE2 marked_break{"(\\p{L}{2,})-(\\*{1,2}|</s>) (\\*{1,2}|<s>)(\\p{L}{2,})"};
   RE2 hyphen_pair{"(\\p{L}{2,})-(\\p{L}{2,})"};
@@ -325,14 +320,9 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
     collapse_inner_spaces(s);
     return s;
   });
-  if (sw.fix_hyphenation) {
-    text = prose_only(text, [&](std::string_view l) {
-      return replace_each(l, p.spaced_hyphen, 2, [](const std::vector<std::string_view>& g) {
-        return std::string(g[1]) + "-" + std::string(g[2]);
-      });
-    });
-    text = repair_hyphenation(text);
-  }
+  // A hyphen between two spaces is the document's own ("Example - Basic"):
+  // only hyphens at a line break are repaired.
+  if (sw.fix_hyphenation) text = repair_hyphenation(text);
   if (sw.strip_page_number_lines) text = strip_page_number_lines(text);
   if (sw.link_urls) text = prose_only(text, [](std::string_view l) { return link_urls(std::string(l)); });
   text = prose_only(text, [](std::string_view l) {

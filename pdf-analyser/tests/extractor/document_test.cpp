@@ -118,13 +118,15 @@ TEST(Forms, ASelfPaintingFormStopsAtTheDepthLimit) {
 }
 
 TEST(Forms, TheBudgetBoundsFormWorkOnAPage) {
-  // Each form paints the next twice: 2^40 runs without a budget.
+  // Each form paints the next twice: 2^40 runs without a budget. The second
+  // paint is moved aside and each level shows its text at a height of its
+  // own, so that no run falls on the one before it (that would be overprint).
   std::vector<std::string> forms;
   for (int i = 0; i < 40; ++i) {
     const std::string next = std::to_string(6 + i);
     forms.push_back(
         stream_body("/Type /XObject /Subtype /Form /Resources << /XObject << /N " + next + " 0 R >> >>",
-                    "BT (x) Tj ET /N Do /N Do"));
+                    "/N Do 1 0 0 1 30 0 cm /N Do BT 1 0 0 1 0 " + std::to_string(3 * i) + " Tm (x) Tj ET"));
   }
   forms.push_back(stream_body("/Type /XObject /Subtype /Form", "BT (end) Tj ET"));
   const auto doc = load(one_page("/Resources << /XObject << /N 5 0 R >> >>", "/N Do /N Do", forms));
@@ -352,6 +354,61 @@ TEST(Fonts, TheFontStageReadsWeightsFromNamesAsExtractionDoes) {
     EXPECT_EQ(style.weight, c.weight) << c.name;
     EXPECT_EQ(style.weight, font_weight_from_name(c.name)) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace pagesift::extractor
+
+namespace pagesift::extractor {
+namespace {
+
+std::vector<std::string> courier_texts(const std::string& content) {
+  std::string widths;
+  for (int c = 32; c <= 126; ++c) widths += "600 ";
+  const std::string metrics = "/FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>";
+  const auto doc =
+      load(one_page("/MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >>", content,
+                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier " + metrics,
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Bold " + metrics}));
+  FontCache fonts;
+  ExpansionBudget budget;
+  const auto r = interpret_page(doc, doc.page(1), 1, InterpretOptions{600}, fonts, budget);
+  EXPECT_TRUE(r);
+  std::vector<std::string> out;
+  if (r) {
+    for (const auto& i : r->items) out.push_back(i.text);
+  }
+  return out;
+}
+
+// Courier's space is 600 wide, so its plain threshold is 240 thousandths.
+TEST(WordGaps, ArrayGapsAgainstTheEmAndTheLinesKerns) {
+  using T = std::vector<std::string>;
+  // Shrunk word gaps of 0.17 em beside kerns of 0.012 em are spaces.
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(tight) -170 (wor) -12 (ds) -170 (close)] TJ ET"),
+            (T{"tight words close"}));
+  // Beside moves of 0.1 em inside words, 0.17 em is no word gap.
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(ab) -100 (cd) -170 (ef)] TJ ET"), (T{"abcdef"}));
+  // A word gap ending the array stays with its run, whatever font follows.
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(When) -250] TJ /F2 10 Tf [(bash)] TJ ET"),
+            (T{"When bash"}));
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(The) -250 ()] TJ /F2 10 Tf [(-c) -250] TJ ET"),
+            (T{"The -c "}));
+}
+
+// A glyph drawn again over itself (a back move by its own width, or
+// character spacing that takes its width back) is read once.
+TEST(WordGaps, OverprintedGlyphsReadOnce) {
+  using T = std::vector<std::string>;
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(S) 600 (SA) 599.5 (AM) 600 (M)] TJ ET"), (T{"SAM"}));
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td -6 Tc (SS) Tj 0 Tc 6 0 Td (AB) Tj ET"), (T{"SAB"}));
+  // The next run starting over the last glyph drawn.
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td (AB) Tj 6 0 Td (BC) Tj ET"), (T{"ABC"}));
+  // The same text drawn twice, 0.4 point apart.
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td (Bold) Tj ET BT /F1 10 Tf 72.4 700 Td (Bold) Tj ET"),
+            (T{"Bold"}));
+  // Repeated letters set apart stay, and so does a glyph one width further on.
+  EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(S) -10 (S)] TJ (SS) Tj ET"), (T{"SSSS"}));
 }
 
 }  // namespace

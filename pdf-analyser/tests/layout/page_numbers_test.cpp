@@ -90,6 +90,25 @@ TEST(DetectPageNumbers, PageLabelMarksOnlyTheNumber) {
   EXPECT_TRUE(m.furniture[1]);
 }
 
+// A list's number at the top of a page, with the next number of the list
+// below it at the same indent, is a tag, not the page's number; a lone
+// number there, or one without the list's next number, still is.
+TEST(DetectPageNumbers, ListTagsAtThePageTopAreNoPageNumbers) {
+  const auto rejected = [](std::vector<TextItem> items) {
+    std::vector<std::optional<std::uint32_t>> cands;
+    for (const auto& it : items) cands.push_back(page_number_candidate(it));
+    const auto m = detect_page_numbers(items, cands, 5);
+    return m.rejected;
+  };
+  const auto tag = [](const char* t, float y) { return item(t, 108, y, 2, 10, 5); };
+  EXPECT_EQ(rejected({tag("2", 758), item("The command was given a wrong option.", 144, 758, 2),
+                      tag("3", 741), item("The file could not be read.", 144, 741, 2)}),
+            (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(rejected({tag("2", 758), tag("5", 741)}), (std::vector<bool>{false, false}));
+  EXPECT_EQ(rejected({tag("2", 758), tag("3", 640)}), (std::vector<bool>{false, false}));
+  EXPECT_EQ(rejected({tag("2", 758)}), (std::vector<bool>{false}));
+}
+
 TEST(ExtractItemsWithRetry, RepeatsOnlyForASelectionInDoubt) {
   const std::string pdf = testing::build_pdf(testing::minimal_objects(3));
   auto loaded = load_document(pdf, std::nullopt);

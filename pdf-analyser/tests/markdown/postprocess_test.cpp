@@ -20,8 +20,8 @@ TEST(Postprocess, Rewrites) {
       {"", "\n"},
       {"Contents........12", "Contents ... 12\n"},
       {"three... dots", "three... dots\n"},
-      {"well - known, 1 - 2", "well-known, 1 - 2\n"},
-      {"a - b - c", "a-b - c\n"},
+      {"Example - Basic, 1 - 2", "Example - Basic, 1 - 2\n"},
+      {"a - b - c", "a - b - c\n"},
       {"An example here. exam- ple", "An example here. example\n"},
       {"self-contained and self- contained", "self-contained and self-contained\n"},
       {"North- West", "North-West\n"},
@@ -59,7 +59,7 @@ TEST(Postprocess, CodeAndTablesKeepTheirText) {
 TEST(Postprocess, OnlyABareFenceClosesCode) {
   const std::string in = "````\n```\na - b\n```x c - d\n````\ne - f";
   const std::string out = postprocess_markdown(in, with_leaders());
-  EXPECT_EQ(out, "````\n```\na - b\n```x c - d\n````\ne-f\n");
+  EXPECT_EQ(out, "````\n```\na - b\n```x c - d\n````\ne - f\n");
 }
 
 TEST(Escaping, DocumentTextStaysText) {

@@ -442,6 +442,40 @@ std::uint64_t sibling_scan_cost(TSNode root, std::uint64_t limit) {
   return cost;
 }
 
+// Bytes of the tree that the parser skipped: error nodes within an error
+// node, and error nodes of bare text. The outermost error node alone is no
+// sign of garbage: text cut off in the middle of a construct (an unclosed
+// bracket, a file's wrapping call) ends in one, around tokens and complete
+// constructs that all fit the grammar.
+std::uint32_t skipped_bytes(TSNode root) {
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  std::uint32_t bytes = 0;
+  std::uint32_t depth = 0;
+  constexpr std::uint32_t kOutside = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t error_depth = kOutside;  // of the outermost error node entered
+  for (bool more = true; more;) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const bool error = ts_node_is_error(node);
+    if (error && (error_depth != kOutside || ts_node_child_count(node) == 0)) {
+      bytes += ts_node_end_byte(node) - ts_node_start_byte(node);
+    } else if (ts_node_has_error(node) && ts_tree_cursor_goto_first_child(&cursor)) {
+      if (error && error_depth == kOutside) error_depth = depth;
+      ++depth;
+      continue;
+    }
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        more = false;
+        break;
+      }
+      --depth;
+      if (error_depth == depth) error_depth = kOutside;
+    }
+  }
+  ts_tree_cursor_delete(&cursor);
+  return bytes;
+}
+
 // Error recovery in the parser can be quadratic in the length of a run of
 // tokens that never resolves (thousands of unbalanced quotes), and so can the
 // query over a tree as deep as one long expression (`a+a+…`, a call chain);
@@ -458,10 +492,25 @@ std::int64_t thread_cpu_nanos() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// A parse that has been recovering from errors over most of what it read
+// is not code of its grammar: past this much text it is given up.
+constexpr std::uint32_t kErrorCheckBytes = 16 * 1024;
+// A long source is first parsed this far (to a line end): when error nodes
+// cover most of that, the source is not code of its grammar, and error
+// recovery over all of it could take seconds.
+constexpr std::size_t kPrefixCheckBytes = 4 * 1024;
+
 struct WorkBudget {
   std::int64_t deadline = 0;
+  SharedBudget* shared = nullptr;
+  std::int64_t charged_until = 0;  // thread CPU time already taken from `shared`
   std::uint32_t calls = 0;
   bool spent = false;
+  // Bytes the parser read, and those it read while every version of its
+  // stack was in error recovery.
+  std::uint32_t read = 0;
+  std::uint32_t read_in_error = 0;
+  bool mostly_errors = false;
 };
 
 // The parser and the query cursor ask every hundred operations; reading the
@@ -470,11 +519,27 @@ struct WorkBudget {
 bool over_budget(WorkBudget& budget) {
   if (budget.spent) return true;
   if (++budget.calls % 32 != 0) return false;
-  budget.spent = thread_cpu_nanos() > budget.deadline;
+  const std::int64_t now = thread_cpu_nanos();
+  budget.spent = now > budget.deadline;
+  if (budget.shared != nullptr) {
+    if (!budget.shared->charge(now - budget.charged_until)) budget.spent = true;
+    budget.charged_until = now;
+  }
   return budget.spent;
 }
 
-bool parse_over_budget(TSParseState* state) { return over_budget(*static_cast<WorkBudget*>(state->payload)); }
+bool parse_over_budget(TSParseState* state) {
+  auto& budget = *static_cast<WorkBudget*>(state->payload);
+  if (state->current_byte_offset > budget.read) {
+    if (state->has_error) budget.read_in_error += state->current_byte_offset - budget.read;
+    budget.read = state->current_byte_offset;
+    if (budget.read >= kErrorCheckBytes && budget.read_in_error > budget.read / 2) {
+      budget.mostly_errors = true;
+      return true;
+    }
+  }
+  return over_budget(budget);
+}
 
 bool query_over_budget(TSQueryCursorState* state) {
   return over_budget(*static_cast<WorkBudget*>(state->payload));
@@ -502,6 +567,17 @@ constexpr std::uint64_t kScanCostAllowance = std::uint64_t{1} << 20;
 }  // namespace
 
 struct HighlightEvents::State {
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  // What the highlight spent since the budget last looked is taken too, so
+  // that many small blocks add up.
+  ~State() {
+    if (budget.shared == nullptr) return;
+    const std::int64_t spent = thread_cpu_nanos() - budget.charged_until;
+    if (spent > 0) budget.shared->charge(spent);
+  }
+
   const Impl* config = nullptr;
   std::string_view source;
   std::unique_ptr<TSTree, TreeDeleter> tree;
@@ -803,7 +879,8 @@ Highlighter::Highlighter() : parser_(ts_parser_new()) {}
 Highlighter::~Highlighter() = default;
 
 std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const HighlightConfiguration& config,
-                                                                      std::string_view source) {
+                                                                      std::string_view source,
+                                                                      SharedBudget* shared) {
   auto* parser = static_cast<TSParser*>(parser_.get());
   const Impl& impl = *config.impl_;
   if (!ts_parser_set_language(parser, impl.language)) {
@@ -812,9 +889,29 @@ std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const High
   if (source.size() > std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(HighlightError::parse_failed);
   }
+  if (shared != nullptr && shared->spent()) return std::unexpected(HighlightError::too_complex);
   auto state = std::make_unique<HighlightEvents::State>();
-  state->budget.deadline =
-      thread_cpu_nanos() + kNanosAllowance + static_cast<std::int64_t>(source.size()) * kNanosPerByte;
+  const std::int64_t start = thread_cpu_nanos();
+  state->budget.deadline = start + kNanosAllowance + static_cast<std::int64_t>(source.size()) * kNanosPerByte;
+  state->budget.shared = shared;
+  state->budget.charged_until = start;
+  if (source.size() >= kErrorCheckBytes) {
+    const std::size_t line_end = source.rfind('\n', kPrefixCheckBytes);
+    const std::string_view prefix =
+        source.substr(0, line_end == std::string_view::npos ? kPrefixCheckBytes : line_end + 1);
+    StringInput prefix_text{prefix};
+    const TSInput prefix_input{&prefix_text, read_string_input, TSInputEncodingUTF8, nullptr};
+    TSTree* tree = ts_parser_parse_with_options(parser, nullptr, prefix_input,
+                                                TSParseOptions{&state->budget, parse_over_budget});
+    if (tree == nullptr) {
+      ts_parser_reset(parser);
+      return std::unexpected(HighlightError::too_complex);
+    }
+    const std::uint32_t errors = skipped_bytes(ts_tree_root_node(tree));
+    ts_tree_delete(tree);
+    if (errors > prefix.size() / 2) return std::unexpected(HighlightError::too_complex);
+    state->budget.read = state->budget.read_in_error = 0;
+  }
   StringInput input_text{source};
   const TSInput input{&input_text, read_string_input, TSInputEncodingUTF8, nullptr};
   TSTree* tree =
@@ -822,8 +919,8 @@ std::expected<HighlightEvents, HighlightError> Highlighter::highlight(const High
   if (tree == nullptr) {
     // A cancelled parse leaves state behind for resuming; this parser starts afresh next time.
     ts_parser_reset(parser);
-    return std::unexpected(thread_cpu_nanos() > state->budget.deadline ? HighlightError::too_complex
-                                                                       : HighlightError::parse_failed);
+    const bool stopped = state->budget.spent || state->budget.mostly_errors;
+    return std::unexpected(stopped ? HighlightError::too_complex : HighlightError::parse_failed);
   }
   const std::uint64_t limit = source.size() * kScanCostPerByte + kScanCostAllowance;
   if (sibling_scan_cost(ts_tree_root_node(tree), limit) > limit) {

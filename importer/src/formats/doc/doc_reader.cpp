@@ -17,6 +17,7 @@
 #include "package/compound_file.h"
 #include "tables/table_builder.h"
 #include "text/code_page.h"
+#include "text/symbol_font.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::doc {
@@ -211,6 +212,7 @@ struct DocContext {
   // Shared by the main text and the note bodies.
   ListCounters counters;
   assets::AssetStore assets;
+  std::vector<std::string> fonts;  // names by font number
 };
 
 Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
@@ -356,6 +358,12 @@ class Converter {
           break;
         default:
           if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) break;
+          if (c == U'(') {
+            if (auto symbol = symbol_at(i)) {
+              append(*symbol, i);
+              break;
+            }
+          }
           append(c, i);
           break;
       }
@@ -378,6 +386,23 @@ class Converter {
     const CharFlags f = char_flags_at(ctx_, i, flags_cache_);
     b_.set_flags(f);
     b_.add_char(c);
+  }
+
+  // Insert Symbol writes "(" in place of the character; its run names the font and the code.
+  std::optional<char32_t> symbol_at(std::size_t i) const {
+    std::optional<char32_t> out;
+    auto look = [&](Bytes modifiers) {
+      walk_modifiers(modifiers, [&](std::uint16_t op, Bytes operand) {
+        if (op != 0x6A09 || operand.size() != 4) return;
+        const std::uint16_t font = u16_at(operand, 0);
+        const std::string_view name = font < ctx_.fonts.size() ? ctx_.fonts[font] : std::string_view();
+        out = text::symbol_font_char(name, u16_at(operand, 2));
+      });
+    };
+    if (const PropertyRun* run = find_run(ctx_.char_runs, ctx_.text.fc[i]))
+      look(as_bytes(run->char_modifiers));
+    look(modifier_bytes(ctx_, i));
+    return out;
   }
 
   void flush_items() {
@@ -576,6 +601,36 @@ std::vector<std::uint32_t> read_plc_positions(Bytes word, Bytes table, std::size
   return out;
 }
 
+// The font names of the SttbfFfn, by font number; empty where unreadable.
+std::vector<std::string> read_font_names(Bytes word, Bytes table) {
+  std::vector<std::string> names;
+  if (word.size() < 282) return names;
+  const std::uint64_t fc = u32_at(word, 274);
+  const std::uint64_t lcb = u32_at(word, 278);
+  if (lcb < 4 || fc > table.size() || table.size() - fc < lcb) return names;
+  const Bytes sttb = table.subspan(fc, lcb);
+  const std::uint16_t count = u16_at(sttb, 0);
+  std::uint64_t at = 4;
+  for (std::uint16_t i = 0; i < count && at < sttb.size(); ++i) {
+    const std::uint64_t size = sttb[at];
+    const std::uint64_t end = std::min<std::uint64_t>(at + 1 + size, sttb.size());
+    std::string name;
+    // The name (UTF-16, ended by a zero) follows 39 bytes of font properties.
+    for (std::uint64_t p = at + 40; p + 1 < end; p += 2) {
+      const char16_t u = u16_at(sttb, p);
+      if (u == 0) break;
+      text::append_utf8(name, u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : char32_t{u});
+    }
+    names.push_back(std::move(name));
+    at = end;
+  }
+  return names;
+}
+
+ImportError word95_unsupported() {
+  return ImportError::unsupported("Word 6.0/95 documents are not supported");
+}
+
 std::optional<std::vector<std::uint8_t>> table_stream(const package::cfb::CompoundFile& cf, bool one_table) {
   for (std::string_view name : {one_table ? "1Table" : "0Table", one_table ? "0Table" : "1Table"}) {
     if (auto s = package::cfb::read_cfb_stream(cf, name)) return std::move(*s);
@@ -653,18 +708,23 @@ std::expected<std::vector<Piece>, ImportError> parse_piece_table(Bytes plc,
 }
 
 ReadResult read_doc(Bytes bytes) {
+  // Word for Windows 1 and 2 wrote their FIB at the start of a plain file.
+  if (bytes.size() >= 2 && (u16_at(bytes, 0) == 0xA59B || u16_at(bytes, 0) == 0xA5DB)) {
+    return std::unexpected(ImportError::unsupported("Word 2 documents are not supported"));
+  }
   auto cf = package::cfb::CompoundFile::open(bytes);
   if (!cf) return std::unexpected(malformed(fmt::format("not an OLE2 compound file: {}", cf.error())));
   auto word_stream = package::cfb::read_cfb_stream(*cf, "WordDocument");
   if (!word_stream) return std::unexpected(word_stream.error());
   const Bytes word(*word_stream);
+  if (word.size() >= 2 && u16_at(word, 0) == 0xA5DC) return std::unexpected(word95_unsupported());
   if (word.size() < 2 || u16_at(word, 0) != 0xA5EC) {
     return std::unexpected(ImportError::malformed("WordDocument", "invalid FIB magic"));
   }
   const std::uint16_t flags = word.size() >= 12 ? u16_at(word, 10) : 0;
   if (flags & 0x0100) return std::unexpected(ImportError::encrypted());
   if (word.size() >= 4 && u16_at(word, 2) < kWord97Fib) {
-    return std::unexpected(ImportError::unsupported("Word 6.0 and Word 95 documents (older than Word 97)"));
+    return std::unexpected(word95_unsupported());
   }
   const std::vector<std::uint8_t> table_bytes =
       table_stream(*cf, flags & 0x0200).value_or(std::vector<std::uint8_t>{});
@@ -731,7 +791,8 @@ ReadResult read_doc(Bytes bytes) {
                  read_list_instances(word, table),
                  {},
                  {},
-                 {}};
+                 {},
+                 read_font_names(word, table)};
   struct PendingNote {
     std::string id;
     std::size_t first = 0;

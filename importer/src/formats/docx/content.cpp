@@ -1,6 +1,7 @@
 #include "formats/docx/content.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 
 #include "assets/image_assets.h"
@@ -8,6 +9,7 @@
 #include "tables/table_builder.h"
 #include "tex/omml.h"
 #include "tex/tex.h"
+#include "text/symbol_font.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::docx {
@@ -401,6 +403,18 @@ ImportResult<void> read_docx_run_content(ParagraphAccumulator& acc, xml::XmlNode
     if (name == "t") {
       std::string t = model::sanitize_text(xml::descendant_text(c));
       if (!t.empty()) push_inline(acc, text_inline(std::move(t), flags));
+    } else if (name == "sym") {
+      // Insert Symbol: a code of the named font, 0x20-0xFF or F020-F0FF in hexadecimal.
+      const std::string_view code = xml::attribute(c, kWordNs, "char").value_or("");
+      std::uint32_t value = 0;
+      const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), value, 16);
+      if (ec == std::errc() && end == code.data() + code.size() && !code.empty() && value <= 0xFFFF) {
+        std::string t;
+        text::append_utf8(t, text::symbol_font_char(xml::attribute(c, kWordNs, "font").value_or(""),
+                                                    static_cast<char32_t>(value)));
+        t = model::sanitize_text(t);
+        if (!t.empty()) push_inline(acc, text_inline(std::move(t), flags));
+      }
     } else if (name == "br" || name == "cr") {
       push_inline(acc, model::LineBreak{});
     } else if (name == "tab" || name == "ptab") {

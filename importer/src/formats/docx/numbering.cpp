@@ -22,6 +22,7 @@ std::uint8_t format_from_name(std::optional<std::string_view> v) {
   if (name == "upperLetter") return model::kUpperLetter;
   if (name == "lowerRoman") return model::kLowerRoman;
   if (name == "upperRoman") return model::kUpperRoman;
+  if (name == "ordinal") return model::kOrdinal;
   return model::kDecimal;
 }
 
@@ -93,6 +94,8 @@ NumberingLevel read_numbering_level(xml::ChildRange children) {
   std::optional<std::string_view> fmt;
   if (const auto f = first_child(children, "numFmt")) fmt = word_val(*f);
   level.format = format_from_name(fmt);
+  // A level without a start value counts from 0, as Word shows it.
+  level.start = 0;
   if (const auto s = first_child(children, "start")) {
     if (const auto v = word_val(*s)) {
       if (const auto n = parse_start_value(*v)) level.start = *n;

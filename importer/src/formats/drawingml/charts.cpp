@@ -1,8 +1,11 @@
 #include "formats/drawingml/charts.h"
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
+#include "formats/sheets/number_format.h"
 #include "importer/limits.h"
 #include "model/lists.h"
 #include "tables/table_builder.h"
@@ -32,11 +35,25 @@ void for_each_descendant(xml::XmlNode start, F&& f) {
   }
 }
 
+// A number cache holds the shortest round-trip text of each double
+// ("4.4000000000000004"); it is shown as a cell in the General format shows it.
+std::string general_number_text(std::string text) {
+  const std::string_view t = text::trim(text);
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return text;
+  return sheets::format_cell_number(nullptr, v, false);
+}
+
 std::vector<std::string> cached_values(std::optional<xml::XmlNode> e) {
   std::vector<std::string> out;
   if (!e) return out;
+  const bool numeric =
+      xml::find_descendant(*e, kChartNs, "numCache") || xml::find_descendant(*e, kChartNs, "numLit");
   for_each_descendant(*e, [&](xml::XmlNode n) {
-    if (n.is(kChartNs, "v")) out.push_back(model::sanitize_text(xml::descendant_text(n)));
+    if (!n.is(kChartNs, "v")) return;
+    std::string text = model::sanitize_text(xml::descendant_text(n));
+    out.push_back(numeric ? general_number_text(std::move(text)) : std::move(text));
   });
   return out;
 }

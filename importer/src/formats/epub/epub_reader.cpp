@@ -45,6 +45,13 @@ std::optional<XmlNode> first_child_named(XmlNode parent, std::string_view name) 
   return std::nullopt;
 }
 
+std::optional<XmlNode> first_child_element(XmlNode parent) {
+  for (XmlNode c : parent.children()) {
+    if (c.is_element()) return c;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string_view> attr(XmlNode el, std::string_view name) {
   return xml::attribute_any_namespace(el, name);
 }
@@ -174,6 +181,14 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   const std::string opf_name(*full_path);
   auto opf = arc::read_xml_part(pkg, opf_name);
   if (!opf) return std::unexpected(opf.error());
+  // A rootfile naming the container itself or a chapter would convert to nothing.
+  const auto opf_top = first_child_element(opf->root());
+  if (!opf_top || opf_top->name() != "package") {
+    return std::unexpected(ImportError::malformed(
+        opf_name, opf_top
+                      ? "not a package document (its root element is <" + std::string(opf_top->name()) + ">)"
+                      : "not a package document"));
+  }
 
   model::Document doc;
   if (auto title = first_named(opf->root(), "title")) {
@@ -208,15 +223,26 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     auto idref = attr(ref, "idref");
     if (!idref) continue;
     auto it = manifest.find(std::string(*idref));
-    if (it == manifest.end()) continue;
+    if (it == manifest.end()) {
+      warn("skipping spine entry " + std::string(*idref) + ": not in the manifest");
+      doc.warnings.push_back("chapter " + std::string(*idref) +
+                             " was left out: the spine names it, the manifest does not");
+      continue;
+    }
     ++referenced;
     auto path = rel::resolve_part_path(opf_name, it->second);
     if (!path) {
       warn("skipping chapter with unresolvable href " + it->second + ": " + describe_error(path.error()));
+      doc.warnings.push_back("chapter " + it->second + " was left out: its address cannot be resolved");
       continue;
     }
     if (chapter_set.insert(path->path).second) chapters.push_back(path->path);
   }
+
+  if (itemrefs.empty())
+    return std::unexpected(ImportError::malformed(opf_name, "the spine lists no chapters"));
+  if (referenced == 0)
+    return std::unexpected(ImportError::malformed(opf_name, "no spine entry names an item of the manifest"));
 
   assets::AssetStore store;
   SheetCache sheets;

@@ -74,6 +74,23 @@ std::optional<bool> inline_decision(const Inline& root) {
   }
 }
 
+// Where the run's closing line breaks begin (with blank text among them);
+// the run's size when it does not end with a break.
+std::size_t trailing_breaks_start(const Inlines& run) {
+  std::size_t start = run.size();
+  bool any_break = false;
+  while (start > 0) {
+    const Inline& i = run[start - 1];
+    if (i.get_if<model::LineBreak>()) {
+      any_break = true;
+    } else if (const auto* t = i.get_if<model::Text>(); !t || !text::is_blank(t->text)) {
+      break;
+    }
+    --start;
+  }
+  return any_break ? start : run.size();
+}
+
 void push_element_anchors(HtmlContext& ctx, XmlNode el) {
   if (auto id = attr(el, "id"); id && !id->empty())
     ctx.pending.push_back(model::Bookmark{ctx.resolver->anchor_name(*id)});
@@ -330,7 +347,16 @@ ImportResult<void> convert_link(HtmlContext& ctx, XmlNode el, const InlineStyle&
     for (Inline& i : *content) ctx.pending.push_back(std::move(i));
     return {};
   }
+  // A break that ends the link's text follows the link, so that no address
+  // written next to it takes the break's backslash.
+  const std::size_t kept = trailing_breaks_start(*content);
+  Inlines tail(std::make_move_iterator(content->begin() + static_cast<std::ptrdiff_t>(kept)),
+               std::make_move_iterator(content->end()));
+  content->erase(content->begin() + static_cast<std::ptrdiff_t>(kept), content->end());
   ctx.pending.push_back(model::Link{std::move(*target), std::move(*content)});
+  for (Inline& i : tail) {
+    if (i.get_if<model::LineBreak>()) ctx.pending.push_back(std::move(i));
+  }
   return {};
 }
 
@@ -387,6 +413,7 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
     auto content = html_children_to_inlines(ctx, el, style, true);
     if (!content) return std::unexpected(content.error());
     for (Inline& i : *content) run.push_back(std::move(i));
+    run.erase(run.begin() + static_cast<std::ptrdiff_t>(trailing_breaks_start(run)), run.end());
     const bool has_anchor =
         std::any_of(run.begin(), run.end(), [](const Inline& i) { return i.get_if<model::Bookmark>(); });
     if (!model::inlines_blank(run) || has_anchor) ctx.blocks.push_back(model::Paragraph{std::move(run)});
@@ -476,6 +503,9 @@ void flush_html_paragraph(HtmlContext& ctx) {
   if (!ctx.pending.empty()) {
     Inlines run = std::move(ctx.pending);
     ctx.pending.clear();
+    // A break at the end of a block shows nothing.
+    if (!ctx.keep_closing_breaks)
+      run.erase(run.begin() + static_cast<std::ptrdiff_t>(trailing_breaks_start(run)), run.end());
     const bool has_anchor =
         std::any_of(run.begin(), run.end(), [](const Inline& i) { return i.get_if<model::Bookmark>(); });
     if (!model::inlines_blank(run) || has_anchor) ctx.blocks.push_back(model::Paragraph{std::move(run)});
@@ -509,15 +539,21 @@ ImportResult<Blocks> html_children_to_blocks(HtmlContext& parent, XmlNode elemen
 
 ImportResult<Inlines> html_children_to_inlines(HtmlContext& parent, XmlNode element, const InlineStyle& style,
                                                bool at_break) {
-  auto blocks = html_children_to_blocks(parent, element, style, at_break);
-  if (!blocks) return std::unexpected(blocks.error());
+  HtmlContext ctx;
+  ctx.rules = parent.rules;
+  ctx.resolver = parent.resolver;
+  ctx.at_break = at_break;
+  ctx.keep_closing_breaks = true;
+  if (auto r = convert_html_children(ctx, element, style); !r) return std::unexpected(r.error());
+  flush_html_paragraph(ctx);
+  Blocks& blocks = ctx.blocks;
   Inlines out;
-  if (blocks->size() == 1) {
-    if (auto* p = (*blocks)[0].get_if<model::Paragraph>()) return std::move(p->inlines);
+  if (blocks.size() == 1) {
+    if (auto* p = blocks[0].get_if<model::Paragraph>()) return std::move(p->inlines);
   }
-  for (std::size_t i = 0; i < blocks->size(); ++i) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (i > 0) out.emplace_back().value.emplace<model::LineBreak>();
-    Block& b = (*blocks)[i];
+    Block& b = blocks[i];
     Inlines* src = nullptr;
     if (auto* p = b.get_if<model::Paragraph>()) src = &p->inlines;
     if (auto* h = b.get_if<model::Heading>()) src = &h->inlines;

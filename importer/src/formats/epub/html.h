@@ -31,6 +31,8 @@ struct HtmlContext {
   const CssRuleSet* rules = nullptr;
   HtmlResolver* resolver = nullptr;
   bool at_break = true;
+  // Inline content (a link's text) keeps the breaks that close it; its caller places them.
+  bool keep_closing_breaks = false;
   // What the scan of run_ends_with_space learnt about pending[0, scanned):
   // the decision of its last deciding inline, or none when all were skipped.
   std::size_t scanned = 0;

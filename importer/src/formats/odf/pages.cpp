@@ -55,6 +55,8 @@ ImportResult<void> convert_frame_rule(XmlNode frame, OdfContext& ctx, Blocks& ti
         break;
       }
     } else if (c.is(kDrawNs, "image")) {
+      // The picture beside a table (Pictures/TablePreview*.svm) only stands in for it.
+      if (xml::find_child(frame, kTableNs, "table")) continue;
       Inlines inl;
       Blocks extra;
       if (auto r = convert_odf_frame(frame, ctx, inl, extra); !r) return std::unexpected(r.error());

@@ -120,7 +120,9 @@ void read_odf_styles(OdfStyleSheet& sheet, xml::XmlNode part_root) {
           if (!name) continue;
           const std::string_view family = xml::attribute(s, kStyleNs, "family").value_or("");
           OdfStyleEntry entry{s, std::nullopt};
-          if (auto p = xml::attribute(s, kStyleNs, "parent-style-name")) entry.parent = style_key(family, *p);
+          // AbiWord names a style as its own parent; that is no parent at all.
+          if (auto p = xml::attribute(s, kStyleNs, "parent-style-name"); p && *p != *name)
+            entry.parent = style_key(family, *p);
           sheet.styles.insert_or_assign(style_key(family, *name), std::move(entry));
         } else if (s.is(kStyleNs, "default-style")) {
           auto family = xml::attribute(s, kStyleNs, "family");
@@ -138,6 +140,19 @@ void read_odf_styles(OdfStyleSheet& sheet, xml::XmlNode part_root) {
   }
 }
 
+namespace {
+
+// The key's family and name in words, for a message a user reads.
+std::string describe_style_key(std::string_view key) {
+  const auto sep = key.find('\0');
+  if (sep == std::string_view::npos) return "style " + debug_quoted(key);
+  const std::string_view family = key.substr(0, sep);
+  return (family.empty() ? std::string() : std::string(family) + " ") + "style " +
+         debug_quoted(key.substr(sep + 1));
+}
+
+}  // namespace
+
 ImportResult<InlineStyle> resolve_style_flags(const OdfStyleSheet& sheet, std::string_view family,
                                               std::string_view name) {
   std::string key = style_key(family, name);
@@ -147,7 +162,8 @@ ImportResult<InlineStyle> resolve_style_flags(const OdfStyleSheet& sheet, std::s
   auto it = sheet.styles.find(key);
   while (it != sheet.styles.end()) {
     if (!visited.insert(it->first).second) {
-      return std::unexpected(ImportError::malformed("style inheritance cycle at " + debug_quoted(it->first)));
+      return std::unexpected(
+          ImportError::malformed("style inheritance cycle at " + describe_style_key(it->first)));
     }
     chain.push_back(&*it);
     if (!it->second.parent) break;

@@ -45,9 +45,8 @@ ImportError import_error_from(const pagesift::PdfError& error) {
 }
 
 std::expected<std::string, ImportError> finish_conversion(
-    std::expected<pagesift::PdfResult, pagesift::PdfError> first,
-    const std::function<std::expected<pagesift::PagesResult, pagesift::PdfError>(std::vector<std::uint32_t>)>&
-        analyse_pages) {
+    std::expected<pagesift::PdfResult, pagesift::PdfError> first, const PagesAnalysis& analyse_pages,
+    const SelectedAnalysis& analyse_selected, std::vector<std::string>& warnings) {
   if (!first) return std::unexpected(import_error_from(first.error()));
   pagesift::PdfResult& result = *first;
   if (!result.pages_needing_ocr.empty()) {
@@ -58,20 +57,48 @@ std::expected<std::string, ImportError> finish_conversion(
     for (std::uint32_t page : result.pages_needing_ocr) indices.push_back(page - 1);
     auto pages = analyse_pages(std::move(indices));
     if (!pages) return std::unexpected(import_error_from(pages.error()));
-    // Only the list of pages that still need OCR is taken from the second
-    // pass: the Markdown of the whole document comes from the first.
-    if (!pages->pages_needing_ocr.empty()) {
-      return std::unexpected(ImportError::needs_ocr(std::move(pages->pages_needing_ocr), result.page_count));
+    // A page that shows neither text nor an image (drawings only) has no
+    // text to recognise: it waits for no OCR.
+    std::set<std::uint32_t> empty_pages;
+    for (const auto& page : pages->pages) {
+      if (page.needs_ocr && page.reason == "no_text") empty_pages.insert(page.page_index + 1);
     }
-    // Unless the first pass wrote none (a page judged by its image): the
-    // pages' own text is then the document's, rather than no text at all.
-    if (!result.markdown || blank(*result.markdown)) {
+    std::vector<std::uint32_t> still;
+    for (std::uint32_t page : pages->pages_needing_ocr) {
+      if (!empty_pages.contains(page)) still.push_back(page);
+    }
+    // The pages' own text, for when the document's Markdown has none of it
+    // (a page judged by its image, read from its text layer).
+    const auto cleared_text = [&] {
       std::string joined;
       for (const auto& page : pages->pages) {
-        if (blank(page.markdown)) continue;
+        if (page.needs_ocr || blank(page.markdown)) continue;
         if (!joined.empty()) joined += joined.back() == '\n' ? "\n" : "\n\n";
         joined += page.markdown;
       }
+      return joined;
+    };
+    if (!still.empty()) {
+      // The pages with text are converted without the others; only when
+      // none has text is the document refused.
+      const std::set<std::uint32_t> waiting(still.begin(), still.end());
+      std::set<std::uint32_t> readable;
+      for (std::uint32_t p = 1; p <= result.page_count && p != 0; ++p) {
+        if (!waiting.contains(p)) readable.insert(p);
+      }
+      std::optional<std::string> text;
+      if (!readable.empty()) {
+        auto part = analyse_selected(std::move(readable));
+        if (!part) return std::unexpected(import_error_from(part.error()));
+        text = std::move(part->markdown);
+      }
+      if (!text || blank(*text)) text = cleared_text();
+      ImportError ocr = ImportError::needs_ocr(std::move(still), result.page_count);
+      if (blank(*text)) return std::unexpected(std::move(ocr));
+      warnings.push_back(describe_error(ocr));
+      result.markdown = std::move(text);
+    } else if (!result.markdown || blank(*result.markdown)) {
+      std::string joined = cleared_text();
       if (!joined.empty()) result.markdown = std::move(joined);
     }
   }
@@ -89,10 +116,19 @@ std::expected<std::string, ImportError> finish_conversion(
   return markdown;
 }
 
-std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes) {
-  return finish_conversion(pagesift::process_pdf(bytes), [&](std::vector<std::uint32_t> indices) {
-    return pagesift::process_pdf_pages(bytes, std::move(indices));
-  });
+std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,
+                                                    std::vector<std::string>& warnings) {
+  return finish_conversion(
+      pagesift::process_pdf(bytes),
+      [&](std::vector<std::uint32_t> indices) {
+        return pagesift::process_pdf_pages(bytes, std::move(indices));
+      },
+      [&](std::set<std::uint32_t> pages) {
+        pagesift::PdfOptions options;
+        options.page_filter = std::move(pages);
+        return pagesift::process_pdf_with_options(bytes, std::move(options));
+      },
+      warnings);
 }
 
 }  // namespace folivex::formats::pdf

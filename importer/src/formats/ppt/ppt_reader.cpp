@@ -15,6 +15,7 @@
 #include "importer/limits.h"
 #include "package/bytes.h"
 #include "package/compound_file.h"
+#include "text/unicode.h"
 
 namespace folivex::formats::ppt {
 
@@ -34,6 +35,7 @@ constexpr std::uint16_t kMainMaster = 0x03F8;
 constexpr std::uint16_t kHandout = 0x0FC9;
 constexpr std::uint16_t kSlideList = 0x0FF0;
 constexpr std::uint16_t kUserEditAtom = 0x0FF5;
+constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
 
@@ -130,6 +132,9 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kSlideList:
         if (r->instance() != 0) continue;
         break;
+      case kSlideContainer:
+        if (state.raw_order) ++state.slides;
+        break;
       case kCryptSession:
         state.encrypted_seen = true;
         continue;
@@ -200,7 +205,8 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
     if (r->type == kSlidePersistAtom) {
       auto key = walk_persist_slide(state, w, cur);
       if (!key) return std::unexpected(key.error());
-      end_slide_group(state, *key);
+      end_slide_group(state, *key, cur && !w.notes);
+      if (!w.notes) ++state.slides;
       state.in_notes = w.notes;
       if (r->body.size() >= 4) {
         cur = CurrentSlide{u32_at(r->body, 0), r->body.size() >= 16 ? u32_at(r->body, 12) : 0};
@@ -226,7 +232,7 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
   }
   auto key = walk_persist_slide(state, w, cur);
   if (!key) return std::unexpected(key.error());
-  end_slide_group(state, *key);
+  end_slide_group(state, *key, cur && !w.notes);
   return {};
 }
 
@@ -339,11 +345,9 @@ std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes 
 
 }  // namespace
 
-std::expected<std::vector<assets::Asset>, ImportError> read_pictures_stream(
-    const package::cfb::CompoundFile& cf) {
-  auto pictures = package::cfb::read_cfb_stream(cf, "Pictures");
-  if (!pictures) return std::vector<assets::Asset>{};
-  const Bytes s(*pictures);
+namespace {
+
+std::expected<std::vector<assets::Asset>, ImportError> pictures_of(const Bytes s) {
   assets::AssetStore store;
   std::uint64_t number = 0;
   for (std::uint64_t p = 0;;) {
@@ -373,18 +377,70 @@ std::expected<std::vector<assets::Asset>, ImportError> read_pictures_stream(
   return store.take_assets();
 }
 
+// The stream or storage named `name` (any case) among the children of `storage`.
+std::optional<std::uint32_t> child_entry(const package::cfb::CompoundFile& cf, std::uint32_t storage,
+                                         std::string_view name) {
+  const auto& entries = cf.entries();
+  if (storage >= entries.size()) return std::nullopt;
+  std::vector<std::uint32_t> stack{entries[storage].child};
+  std::size_t visited = 0;
+  while (!stack.empty() && visited++ <= entries.size()) {
+    const std::uint32_t i = stack.back();
+    stack.pop_back();
+    if (i >= entries.size()) continue;
+    if (text::ascii_iequals(entries[i].name, name)) return i;
+    stack.push_back(entries[i].left);
+    stack.push_back(entries[i].right);
+  }
+  return std::nullopt;
+}
+
+// A stream of the storage the presentation is read from: the root, or the
+// PowerPoint 97 copy that a PowerPoint 95 dual save keeps beside its own.
+ImportResult<std::vector<std::uint8_t>> stream_of(const package::cfb::CompoundFile& cf,
+                                                  std::optional<std::uint32_t> storage,
+                                                  std::string_view name) {
+  if (!storage) return package::cfb::read_cfb_stream(cf, name);
+  const auto entry = child_entry(cf, *storage, name);
+  if (!entry || cf.entries()[*entry].kind != package::cfb::EntryKind::Stream)
+    return std::unexpected(ImportError::missing_part(std::string(name)));
+  return package::cfb::read_cfb_entry(cf, *entry);
+}
+
+}  // namespace
+
+std::expected<std::vector<assets::Asset>, ImportError> read_pictures_stream(
+    const package::cfb::CompoundFile& cf) {
+  auto pictures = package::cfb::read_cfb_stream(cf, "Pictures");
+  if (!pictures) return std::vector<assets::Asset>{};
+  return pictures_of(Bytes(*pictures));
+}
+
 ReadResult read_ppt(Bytes bytes) {
   auto cf = package::cfb::CompoundFile::open(bytes);
   if (!cf)
     return std::unexpected(ImportError::malformed(fmt::format("not an OLE2 compound file: {}", cf.error())));
-  auto doc_stream = package::cfb::read_cfb_stream(*cf, "PowerPoint Document");
+  std::optional<std::uint32_t> storage;
+  if (auto dual = cf->find_root_child("PP97_DUALSTORAGE");
+      dual && cf->entries()[*dual].kind == package::cfb::EntryKind::Storage) {
+    storage = *dual;
+  } else if (cf->find_root_child("PP40")) {
+    return std::unexpected(ImportError::unsupported("PowerPoint 4 presentations are not supported"));
+  }
+  auto doc_stream = stream_of(*cf, storage, "PowerPoint Document");
   if (!doc_stream) return std::unexpected(doc_stream.error());
-  auto user_stream = package::cfb::read_cfb_stream(*cf, "Current User");
+  auto user_stream = stream_of(*cf, storage, "Current User");
   const std::vector<std::uint8_t> user_bytes =
       user_stream ? std::move(*user_stream) : std::vector<std::uint8_t>{};
   const Bytes stream(*doc_stream);
   const Bytes user(user_bytes);
   if (user.size() >= 16 && u32_at(user, 12) == 0xF3D1C4DF) return std::unexpected(ImportError::encrypted());
+  // PowerPoint 95 writes its own "Current User" (no CurrentUserAtom) and the
+  // "Header" and "PersistentStorage Directory" streams that 97 never writes.
+  if (!storage && (user.size() < 4 || u16_at(user, 2) != kCurrentUserAtom) &&
+      (cf->find_root_child("Header") || cf->find_root_child("PersistentStorage Directory"))) {
+    return std::unexpected(ImportError::unsupported("PowerPoint 95 presentations are not supported"));
+  }
 
   PptReaderState state;
   auto road = read_persist_road(state, stream, user);
@@ -404,9 +460,15 @@ ReadResult read_ppt(Bytes bytes) {
     end_slide_group(state, std::nullopt);
   }
   if (state.encrypted_seen) return std::unexpected(ImportError::encrypted());
-  auto pictures = read_pictures_stream(*cf);
+  auto picture_stream = stream_of(*cf, storage, "Pictures");
+  auto pictures = picture_stream ? pictures_of(Bytes(*picture_stream))
+                                 : std::expected<std::vector<assets::Asset>, ImportError>{};
   if (!pictures) return std::unexpected(pictures.error());
   model::Document doc;
+  if (state.slides == 0) {
+    ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, "the presentation has no slides");
+    doc.warnings.push_back("the presentation has no slides");
+  }
   doc.blocks = assemble_slides(std::move(state));
   doc.assets = std::move(*pictures);
   return doc;

@@ -24,7 +24,7 @@ std::uint64_t utf16_length(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
 void append_text(PptReaderState& state, std::u32string text) {
   if (!state.pending) {
-    state.pending = PendingText{std::move(text), {}, {}};
+    state.pending = PendingText{std::move(text), {}, {}, {}};
     state.text_type = 1;
     return;
   }
@@ -133,6 +133,20 @@ struct RunCursor {
   }
 };
 
+// Every slide is a section of its own: its title first, or a heading with its number.
+void start_slide_section(model::Blocks& blocks, std::uint64_t number) {
+  const auto title = std::find_if(blocks.begin(), blocks.end(), [](const model::Block& b) {
+    const auto* h = b.get_if<model::Heading>();
+    return h && h->level == 2;
+  });
+  if (title != blocks.end()) {
+    std::rotate(blocks.begin(), title, title + 1);
+    return;
+  }
+  std::string name = "Slide " + std::to_string(number);
+  blocks.insert(blocks.begin(), model::Heading{{model::plain(std::move(name))}, std::nullopt, 2});
+}
+
 struct Paragraph {
   model::Inlines inlines;
   std::uint16_t indent = 0;
@@ -159,6 +173,14 @@ void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body) {
     }
     case 0x0FA1:
       if (state.pending) read_style_runs(*state.pending, body);
+      break;
+    case 0x0FD8:  // slide number
+    case 0x0FF7:  // date and time
+    case 0x0FF8:  // date of the headers and footers
+    case 0x0FF9:  // header
+    case 0x0FFA:  // footer
+    case 0x1015:  // date and time with a format
+      if (state.pending && body.size() >= 4) state.pending->field_positions.push_back(u32_at(body, 0));
       break;
     case 0x0FD3:
       ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget,
@@ -209,7 +231,16 @@ void flush_text_block(PptReaderState& state) {
     paragraphs.push_back(std::move(current));
     current = Paragraph{};
   };
+  // A field's text is made when the slide is shown; the file holds only a "*" in its place.
+  std::sort(pending.field_positions.begin(), pending.field_positions.end());
+  std::uint64_t offset = 0;
   for (char32_t c : pending.text) {
+    const std::uint64_t at = std::exchange(offset, offset + utf16_length(c));
+    if (c == U'*' && std::binary_search(pending.field_positions.begin(), pending.field_positions.end(), at)) {
+      para.advance(1);
+      chars.advance(1);
+      continue;
+    }
     const std::uint16_t level = indent_now();
     const MasterLevelStyle* ls = level_style(level);
     const CharacterRun* cr = chars.current();
@@ -270,11 +301,11 @@ void flush_text_block(PptReaderState& state) {
   }
 }
 
-void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key) {
+void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key, bool slide) {
   flush_text_block(state);
   flush_items(state);
-  if (state.current.empty()) return;
-  state.groups.push_back({std::exchange(state.current, {}), key, state.in_notes});
+  if (state.current.empty() && !slide) return;
+  state.groups.push_back({std::exchange(state.current, {}), key, state.in_notes, slide});
 }
 
 model::Blocks assemble_slides(PptReaderState&& state) {
@@ -292,8 +323,10 @@ model::Blocks assemble_slides(PptReaderState&& state) {
     placed[i] = true;
     out.push_back(model::Quote{std::move(notes[i]->blocks)});
   };
+  std::uint64_t slide_number = 0;
   for (SlideGroup& g : state.groups) {
     if (g.notes) continue;
+    if (g.slide) start_slide_section(g.blocks, ++slide_number);
     for (model::Block& b : g.blocks) out.push_back(std::move(b));
     if (!g.key) continue;
     if (auto it = by_key.find(*g.key); it != by_key.end()) {

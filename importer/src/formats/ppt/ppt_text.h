@@ -32,12 +32,15 @@ struct PendingText {
   std::u32string text;
   std::vector<ParagraphRun> paragraph_runs;
   std::vector<CharacterRun> character_runs;
+  std::vector<std::uint32_t>
+      field_positions;  // UTF-16 offsets of date, time, number, header and footer fields
 };
 
 struct SlideGroup {
   model::Blocks blocks;
   std::optional<std::uint32_t> key;  // slide id
   bool notes = false;
+  bool slide = false;  // one whole slide of the slide list, kept even when empty
 };
 
 struct PptMaster {
@@ -55,6 +58,7 @@ struct PptReaderState {
   std::size_t master_index = 0;
   std::uint64_t text_blocks = 0;
   std::uint64_t records = 0;
+  std::uint64_t slides = 0;  // slides of the slide list
   bool in_notes = false;
   bool encrypted_seen = false;
   bool raw_order = false;
@@ -63,7 +67,7 @@ struct PptReaderState {
 // Text headers, characters, bytes and style runs; every other atom is ignored.
 void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body);
 void flush_text_block(PptReaderState& state);
-void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key);
+void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key, bool slide = false);
 // Slides in order, each followed by its notes pages as quotes.
 model::Blocks assemble_slides(PptReaderState&& state);
 

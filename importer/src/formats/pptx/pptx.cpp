@@ -1,5 +1,6 @@
 #include "formats/pptx/pptx.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 
@@ -263,6 +264,22 @@ void convert_title(xml::XmlNode body, const dml::SlideContext& ctx, const dml::P
   out.emplace_back(std::move(h));
 }
 
+// Every slide is a section of its own: its title first, or a heading with its number.
+void start_slide_section(model::Blocks& blocks, std::size_t number) {
+  const auto title = std::find_if(blocks.begin(), blocks.end(), [](const model::Block& b) {
+    const auto* h = b.get_if<model::Heading>();
+    return h && h->level == 2 && h->id;
+  });
+  if (title != blocks.end()) {
+    std::rotate(blocks.begin(), title, title + 1);
+    return;
+  }
+  model::Heading h;
+  h.inlines.push_back(model::plain("Slide " + std::to_string(number)));
+  h.level = 2;
+  blocks.insert(blocks.begin(), std::move(h));
+}
+
 ImportResult<void> convert_picture(xml::XmlNode pic, const dml::SlideContext& ctx, model::Blocks& out) {
   std::string alt;
   if (const auto nv = xml::find_descendant(pic, kPresentationNs, "cNvPr")) {
@@ -417,9 +434,11 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
       dml::read_list_style(xml::find_descendant(pres_root, kPresentationNs, "defaultTextStyle"));
 
   std::vector<std::string> slides;
+  std::size_t listed = 0;
   if (const auto list = xml::find_descendant(pres_root, kPresentationNs, "sldIdLst")) {
     for (xml::XmlNode id : list->children()) {
       if (!id.is(kPresentationNs, "sldId")) continue;
+      ++listed;
       const auto rid = rel_attr(id, "id");
       if (!rid) continue;
       const auto r = pres_rels->find(std::string(*rid));
@@ -428,6 +447,13 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
       if (!resolved) continue;
       slides.push_back(std::move(resolved->path));
     }
+  }
+  // PowerPoint saves a deck without slides with no slide list at all.
+  if (listed == 0) {
+    warn("the presentation has no slides");
+    model::Document empty;
+    empty.warnings.push_back("the presentation has no slides");
+    return empty;
   }
   if (slides.empty())
     return std::unexpected(ImportError::malformed(pres_path, "presentation has no slide list"));
@@ -476,8 +502,10 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     if (auto r = slide_layout(pres, slide_rels[i], path, ctx); !r) return std::unexpected(r.error());
     if (linked.contains(path))
       doc.blocks.push_back(model::paragraph({model::Bookmark{pres.anchors.at(path)}}));
-    if (auto r = convert_shape_tree(sp_tree->children(), ctx, doc.blocks); !r)
-      return std::unexpected(r.error());
+    model::Blocks slide;
+    if (auto r = convert_shape_tree(sp_tree->children(), ctx, slide); !r) return std::unexpected(r.error());
+    start_slide_section(slide, i + 1);
+    for (model::Block& b : slide) doc.blocks.push_back(std::move(b));
     if (auto r = convert_notes(pres, slide_rels[i], path, doc.blocks); !r) return std::unexpected(r.error());
   }
   if (skipped == slides.size()) {

@@ -156,6 +156,7 @@ class RtfReader {
   bool display_math_seen_ = false;
   assets::AssetStore assets_;
   bool unbalanced_ = false;
+  bool group_opened_ = false;  // nothing but white space since the last group opened
 };
 
 // ---------------------------------------------------------------- text
@@ -309,6 +310,9 @@ bool is_skipped_destination(std::string_view name) {
 }
 
 Status RtfReader::token(const RtfToken& t) {
+  const bool white = t.kind == TokenKind::TextByte && (t.byte == ' ' || t.byte == '\r' || t.byte == '\n');
+  const bool group_opened =
+      std::exchange(group_opened_, t.kind == TokenKind::GroupStart || (group_opened_ && white));
   switch (t.kind) {
     case TokenKind::GroupStart:
       flush_pending_text();
@@ -339,6 +343,8 @@ Status RtfReader::token(const RtfToken& t) {
       }
       return {};
     case TokenKind::ControlSymbol:
+      // "\*" marks a destination only where it opens its group; elsewhere (StarWriter) it marks nothing.
+      if (t.byte == '*' && !group_opened) return {};
       control_symbol(t.byte);
       return {};
     case TokenKind::ControlWord:
@@ -497,6 +503,8 @@ Status RtfReader::control_word(const RtfToken& t) {
   } else if (w == "fldrslt") {
     flush_pending_text();
     g_.destination = Destination::Body;
+    // A result marked "{\*\fldrslt" (AbiWord) is still the field's visible text.
+    if (!stack_.empty()) g_.ignorable = stack_.back().ignorable;
   } else if (w == "footnote") {
     flush_pending_text();
     g_.in_note = true;

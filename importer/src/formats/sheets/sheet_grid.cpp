@@ -368,4 +368,35 @@ void append_sheet_blocks(model::Blocks& out, bool headings, const std::string& n
   out.emplace_back(std::move(table));
 }
 
+std::string cell_reference(std::uint32_t row, std::uint32_t col) {
+  std::string letters;
+  for (std::uint64_t c = std::uint64_t{col} + 1; c > 0; c = (c - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  }
+  return fmt::format("{}{}", letters, std::uint64_t{row} + 1);
+}
+
+std::string listed_items(const std::vector<std::string>& items, std::size_t cap) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size() && i < cap; ++i) {
+    if (i) out += ", ";
+    out += items[i];
+  }
+  if (items.size() > cap) out += fmt::format(" and {} more", items.size() - cap);
+  return out;
+}
+
+void warn_hidden_sheets_left_out(model::Document& doc, const std::vector<std::string>& hidden,
+                                 std::size_t visible_count) {
+  if (hidden.empty() || !doc.blocks.empty()) return;
+  const char* what = hidden.size() == 1 ? "sheet was" : "sheets were";
+  if (visible_count == 0) {
+    doc.warnings.push_back(
+        fmt::format("every sheet is hidden; the hidden {} left out: {}", what, listed_items(hidden)));
+  } else {
+    doc.warnings.push_back(
+        fmt::format("the visible sheets are empty; the hidden {} left out: {}", what, listed_items(hidden)));
+  }
+}
+
 }  // namespace folivex::formats::sheets

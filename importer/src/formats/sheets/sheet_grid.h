@@ -111,4 +111,15 @@ double decode_rk(std::uint32_t r);
 // Appends the level-2 heading (when `headings`) and the table of one sheet.
 void append_sheet_blocks(model::Blocks& out, bool headings, const std::string& name, model::Table table);
 
+// A cell's A1-style reference ("B3").
+std::string cell_reference(std::uint32_t row, std::uint32_t col);
+
+// Up to `cap` items joined with ", ", then the number of the rest.
+std::string listed_items(const std::vector<std::string>& items, std::size_t cap = 10);
+
+// When a workbook shows nothing and hidden sheets were left out, the
+// document says so; an empty output must not look like an empty workbook.
+void warn_hidden_sheets_left_out(model::Document& doc, const std::vector<std::string>& hidden,
+                                 std::size_t visible_count);
+
 }  // namespace folivex::formats::sheets

@@ -38,6 +38,7 @@ std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std
   // Encrypted workbooks were refused before dispatch; any other compound
   // file is a legacy workbook.
   if (package::cfb::has_cfb_signature(bytes)) return xls::read_xls(bytes);
+  if (auto older = xls::older_excel_error(bytes)) return std::unexpected(std::move(*older));
   auto opened = arc::open_package(as_chars(bytes));
   if (!opened) {
     if (opened.error().kind() == ImportErrorKind::Malformed)

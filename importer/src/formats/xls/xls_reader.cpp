@@ -344,6 +344,18 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
 
 }  // namespace
 
+std::optional<ImportError> older_excel_error(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8) return std::nullopt;
+  const std::uint16_t type = u16(bytes.data());
+  const std::uint16_t size = u16(bytes.data() + 2);
+  // The BOF of Excel 2 carries 4 bytes, those of Excel 3 and 4 carry 6.
+  if (size < 4 || size > 16 || size > bytes.size() - 4) return std::nullopt;
+  if (type == 0x0009) return ImportError::unsupported("Excel 2 workbooks are not supported");
+  if (type == 0x0209 || type == 0x0409)
+    return ImportError::unsupported("Excel 3 and 4 workbooks are not supported");
+  return std::nullopt;
+}
+
 ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   auto cf = package::cfb::CompoundFile::open(bytes);
   if (!cf)
@@ -365,6 +377,7 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   auto first = record_at(s, 0);
   if (!first) return std::unexpected(ImportError::malformed("empty workbook stream"));
   if (first->type != kBof) {
+    if (auto older = older_excel_error(s)) return std::unexpected(std::move(*older));
     return std::unexpected(ImportError::malformed("workbook stream does not start with a BOF record"));
   }
   Globals g;
@@ -378,8 +391,13 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   }
 
   std::vector<const SheetInfo*> visible;
+  std::vector<std::string> hidden;
   for (const SheetInfo& si : g.sheets) {
-    if (si.visible) visible.push_back(&si);
+    if (si.visible) {
+      visible.push_back(&si);
+    } else {
+      hidden.push_back(si.name);
+    }
   }
   model::Document doc;
   CellTextBudget budget;
@@ -402,6 +420,7 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   if (!visible.empty() && failed == visible.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  warn_hidden_sheets_left_out(doc, hidden, visible.size());
   return doc;
 }
 

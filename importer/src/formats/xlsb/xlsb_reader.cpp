@@ -30,6 +30,7 @@ constexpr std::string_view kStylesRel =
 
 enum : std::uint16_t {
   kRowHdr = 0,
+  kCellBlank = 1,
   kCellRk = 2,
   kCellError = 3,
   kCellBool = 4,
@@ -40,6 +41,13 @@ enum : std::uint16_t {
   kFmlaNum = 9,
   kFmlaBool = 10,
   kFmlaError = 11,
+  kShortBlank = 12,
+  kShortRk = 13,
+  kShortError = 14,
+  kShortBool = 15,
+  kShortReal = 16,
+  kShortSt = 17,
+  kShortIsst = 18,
   kSstItem = 19,
   kFmt = 44,
   kXf = 47,
@@ -217,6 +225,7 @@ ImportResult<void> read_sheet_records(Bytes part, const std::vector<std::string>
   RecordCursor c{part};
   // kMaxRows: no row header yet, or one past the grid.
   std::uint32_t row = kMaxRows;
+  std::uint64_t next_col = 0;  // column of a compact cell record
   while (true) {
     auto r = next_xlsb_record(c);
     if (!r) return std::unexpected(r.error());
@@ -235,8 +244,10 @@ ImportResult<void> read_sheet_records(Bytes part, const std::vector<std::string>
         if (p.size() < 12) return std::unexpected(truncated());
         if (d[11] & 0x10) sheet.hidden_rows.insert(idx);
         row = idx;
+        next_col = 0;
         break;
       }
+      case kCellBlank:
       case kCellRk:
       case kCellError:
       case kCellBool:
@@ -247,55 +258,80 @@ ImportResult<void> read_sheet_records(Bytes part, const std::vector<std::string>
       case kFmlaNum:
       case kFmlaBool:
       case kFmlaError:
-      case kCellRString: {
-        if (p.size() < 8) return std::unexpected(truncated());
+      case kCellRString:
+      case kShortBlank:
+      case kShortRk:
+      case kShortError:
+      case kShortBool:
+      case kShortReal:
+      case kShortSt:
+      case kShortIsst: {
+        // The short forms leave out the column: they stand in the column
+        // after the row's previous cell.
+        const bool compact = rec.type >= kShortBlank && rec.type <= kShortIsst;
+        const std::size_t head = compact ? 4 : 8;
+        // A full blank only places the next compact cell; a short one is
+        // skipped, as blanks always were.
+        if (rec.type == kCellBlank && p.size() < head) break;
+        if (p.size() < head) return std::unexpected(truncated());
         if (row == kMaxRows) {
           debug("skipping cell record before any row header");
           break;
         }
-        const std::uint32_t col = u32(d);
+        const std::uint64_t col = compact ? next_col : u32(d);
+        next_col = col + 1;
         if (col >= kMaxColumns) break;
-        const std::uint32_t xf = u32(d + 4) & 0xFFFFFF;
+        const std::uint32_t xf = u32(d + head - 4) & 0xFFFFFF;
         const NumberFormat* fmt = xf < formats.size() ? formats[xf].get() : nullptr;
+        const std::uint8_t* v = d + head;
         std::string text;
         switch (rec.type) {
+          case kCellBlank:
+          case kShortBlank:
+            break;
           case kCellRk:
-            if (p.size() < 12) return std::unexpected(truncated());
-            text = format_cell_number(fmt, decode_rk(u32(d + 8)), date1904);
+          case kShortRk:
+            if (p.size() < head + 4) return std::unexpected(truncated());
+            text = format_cell_number(fmt, decode_rk(u32(v)), date1904);
             break;
           case kCellReal:
           case kFmlaNum:
-            if (p.size() < 16) return std::unexpected(truncated());
-            text = format_cell_number(fmt, f64(d + 8), date1904);
+          case kShortReal:
+            if (p.size() < head + 8) return std::unexpected(truncated());
+            text = format_cell_number(fmt, f64(v), date1904);
             break;
           case kCellError:
           case kFmlaError:
-            if (p.size() < 9) return std::unexpected(truncated());
-            if (auto t = cell_error_text(d[8])) {
+          case kShortError:
+            if (p.size() < head + 1) return std::unexpected(truncated());
+            if (auto t = cell_error_text(v[0])) {
               text = *t;
             } else {
-              debug(fmt::format("unknown error cell code {:#04x}", d[8]));
+              debug(fmt::format("unknown error cell code {:#04x}", v[0]));
             }
             break;
           case kCellBool:
           case kFmlaBool:
-            if (p.size() < 9) return std::unexpected(truncated());
-            if (d[8] > 1) continue;
-            text = d[8] == 1 ? "TRUE" : "FALSE";
+          case kShortBool:
+            if (p.size() < head + 1) return std::unexpected(truncated());
+            if (v[0] > 1) continue;
+            text = v[0] == 1 ? "TRUE" : "FALSE";
             break;
           case kCellSt:
           case kFmlaString:
-          case kCellRString: {
-            std::size_t pos = rec.type == kCellRString ? 9 : 8;
-            if (rec.type == kCellRString && p.size() < 9) return std::unexpected(truncated());
+          case kCellRString:
+          case kShortSt: {
+            std::size_t pos = rec.type == kCellRString ? head + 1 : head;
+            if (rec.type == kCellRString && p.size() < head + 1) return std::unexpected(truncated());
             auto s = read_xl_wide_string(p, pos);
             if (!s) return std::unexpected(s.error());
             text = format_cell_text(fmt, model::sanitize_text(*s));
             break;
           }
-          case kCellIsst: {
-            if (p.size() < 12) return std::unexpected(truncated());
-            const std::uint32_t idx = u32(d + 8);
+          case kCellIsst:
+          case kShortIsst: {
+            if (p.size() < head + 4) return std::unexpected(truncated());
+            const std::uint32_t idx = u32(v);
             if (idx < shared.size()) {
               text = format_cell_text(fmt, shared[idx]);
             } else {
@@ -306,7 +342,9 @@ ImportResult<void> read_sheet_records(Bytes part, const std::vector<std::string>
           default:
             break;
         }
-        if (auto ok = set_cell_text(sheet, budget, row, col, std::move(text)); !ok) return ok;
+        if (auto ok = set_cell_text(sheet, budget, row, static_cast<std::uint32_t>(col), std::move(text));
+            !ok)
+          return ok;
         break;
       }
       case kColInfo: {
@@ -344,6 +382,7 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
 
   bool date1904 = false;
   std::vector<std::pair<std::string, std::string>> listed;  // name, relationship id
+  std::vector<std::string> hidden;
   {
     RecordCursor c{as_bytes(*wb_keep)};
     while (true) {
@@ -369,7 +408,10 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
         auto name = read_xl_wide_string(rec.payload, pos);
         if (!name) return std::unexpected(name.error());
         std::string clean = model::sanitize_text(*name);
-        if (state == 1 || state == 2) continue;
+        if (state == 1 || state == 2) {
+          hidden.push_back(std::move(clean));
+          continue;
+        }
         if (!id) {
           warn(fmt::format("skipping sheet {} with no worksheet relationship", clean));
           continue;
@@ -446,6 +488,7 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
   if (!sheets.empty() && failed == sheets.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }
 

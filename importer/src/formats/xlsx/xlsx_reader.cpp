@@ -108,6 +108,8 @@ std::optional<double> parse_number(std::string_view s) {
 struct Workbook {
   bool date1904 = false;
   std::vector<std::string> shared;
+  bool has_shared_part = false;      // a readable shared-strings part was found
+  bool shared_part_corrupt = false;  // there is one, but it cannot be read
   std::map<std::uint32_t, std::string> custom;
   std::vector<SharedFormat> formats;
 };
@@ -115,6 +117,23 @@ struct Workbook {
 struct SheetEntry {
   std::string name;
   std::string path;
+};
+
+// String cells of one sheet whose text could not be found: the count and
+// the first few references.
+struct LostCells {
+  std::string sheet;
+  std::uint64_t count = 0;
+  std::vector<std::string> refs;
+  static constexpr std::size_t kKept = 10;
+  void add(std::uint32_t row, std::uint32_t col) {
+    if (++count <= kKept) refs.push_back(cell_reference(row, col));
+  }
+  std::string listed() const {
+    std::string out = listed_items(refs, kKept);
+    if (count > refs.size()) out += fmt::format(" and {} more", count - refs.size());
+    return out;
+  }
 };
 
 ImportResult<void> read_styles(arc::Package& pkg, const std::string& path, Workbook& wb) {
@@ -160,7 +179,8 @@ std::string_view element_text(xml::XmlNode e, std::string& scratch) {
   return scratch;
 }
 
-std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb, const NumberFormat* fmt) {
+std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb, const NumberFormat* fmt,
+                      bool& lost) {
   std::string scratch;
   std::string_view v;
   if (auto ve = first_child(c, "v")) v = element_text(*ve, scratch);
@@ -168,6 +188,7 @@ std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb,
     const auto idx = parse_u64(text::trim(v));
     if (!idx || *idx >= wb.shared.size()) {
       debug(fmt::format("shared string index {} out of range", v));
+      lost = true;
       return {};
     }
     return format_cell_text(fmt, wb.shared[static_cast<std::size_t>(*idx)]);
@@ -196,8 +217,8 @@ std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb,
 }
 
 ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const Workbook& wb,
-                              CellTextBudget& budget, std::uint64_t& grid, bool headings,
-                              model::Blocks& out) {
+                              CellTextBudget& budget, std::uint64_t& grid, bool headings, model::Blocks& out,
+                              LostCells& lost) {
   auto tree = arc::read_optional_xml_part(pkg, entry.path);
   if (!tree) return std::unexpected(tree.error());
   std::optional<xml::XmlNode> ws;
@@ -255,7 +276,9 @@ ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const 
         if (cr >= kMaxRows || cc >= kMaxColumns) continue;
         if (style_text) style = parse_u64(*style_text).value_or(0);
         const NumberFormat* fmt = style < wb.formats.size() ? wb.formats[style].get() : nullptr;
-        std::string t = cell_text(c, type_text.value_or("n"), wb, fmt);
+        bool gone = false;
+        std::string t = cell_text(c, type_text.value_or("n"), wb, fmt, gone);
+        if (gone) lost.add(cr, cc);
         if (auto ok = set_cell_text(sheet, budget, cr, cc, std::move(t)); !ok) {
           return std::unexpected(ok.error());
         }
@@ -292,6 +315,47 @@ ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const 
   if (!table) return std::unexpected(table.error());
   if (*table) append_sheet_blocks(out, headings, entry.name, std::move(**table));
   return true;
+}
+
+// String cells that name no shared string: a warning per sheet when the rest
+// of the workbook converts, else an error that names what is missing.
+ImportResult<void> report_lost_cells(const std::vector<LostCells>& lost, const Workbook& wb,
+                                     const std::string& sst_path, model::Document& doc) {
+  if (lost.empty()) return {};
+  if (doc.blocks.empty()) {
+    if (wb.shared_part_corrupt) {
+      return std::unexpected(
+          ImportError::malformed(sst_path, "the shared strings of the text cells cannot be read"));
+    }
+    if (!wb.has_shared_part) return std::unexpected(ImportError::missing_part(sst_path));
+    LostCells all;
+    for (const LostCells& l : lost) {
+      for (const std::string& r : l.refs) {
+        if (all.refs.size() < LostCells::kKept) all.refs.push_back(fmt::format("{}!{}", l.sheet, r));
+      }
+      all.count += l.count;
+    }
+    const std::string listed = all.listed();
+    return std::unexpected(ImportError::malformed(
+        sst_path,
+        fmt::format("{} {} {} no entry of the {} shared strings", all.count == 1 ? "text cell" : "text cells",
+                    listed, all.count == 1 ? "names" : "name", wb.shared.size())));
+  }
+  for (const LostCells& l : lost) {
+    const std::string cells = l.count == 1 ? "1 text cell was" : fmt::format("{} text cells were", l.count);
+    if (wb.shared_part_corrupt) {
+      doc.warnings.push_back(fmt::format("{}: {} left out ({}): the shared strings part ({}) cannot be read",
+                                         l.sheet, cells, l.listed(), sst_path));
+    } else if (!wb.has_shared_part) {
+      doc.warnings.push_back(fmt::format("{}: {} left out ({}): the workbook has no shared strings part ({})",
+                                         l.sheet, cells, l.listed(), sst_path));
+    } else {
+      doc.warnings.push_back(fmt::format("{}: {} left out ({}): {} no entry of the {} shared strings",
+                                         l.sheet, cells, l.listed(), l.count == 1 ? "it names" : "they name",
+                                         wb.shared.size()));
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -347,16 +411,23 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   if (auto pr = xml::find_descendant(wbtree->root(), kMainNs, "workbookPr"))
     wb.date1904 = truth(attr(*pr, "date1904"));
 
+  const std::string sst_path =
+      related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.xml");
   {
-    const std::string path = related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.xml");
-    auto sst = arc::read_optional_xml_part(pkg, path);
+    auto sst = arc::read_optional_xml_part(pkg, sst_path);
     if (!sst) return std::unexpected(sst.error());
     if (*sst) {
       if (auto root = top_element_any(**sst, "sst")) {
+        wb.has_shared_part = true;
         for (xml::XmlNode si : root->children()) {
           if (is_main(si, "si")) wb.shared.push_back(model::sanitize_text(rich_string_text(si)));
         }
       }
+    }
+    if (!wb.has_shared_part) {
+      auto raw = arc::read_optional_part(pkg, sst_path);
+      if (!raw) return std::unexpected(raw.error());
+      wb.shared_part_corrupt = raw->has_value();
     }
   }
   if (auto r = read_styles(pkg, related_part_path(*rels, workbook_path, kStylesRel, "styles.xml"), wb); !r) {
@@ -364,12 +435,14 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   }
 
   std::vector<SheetEntry> sheets;
+  std::vector<std::string> hidden;
   if (auto list = xml::find_descendant(wbtree->root(), kMainNs, "sheets")) {
     for (xml::XmlNode s : list->children()) {
       if (!is_main(s, "sheet")) continue;
       const auto state = attr(s, "state");
       if (state == std::optional<std::string_view>("hidden") ||
           state == std::optional<std::string_view>("veryHidden")) {
+        hidden.push_back(model::sanitize_text(attr(s, "name").value_or("")));
         continue;
       }
       const std::string name(attr(s, "name").value_or(""));
@@ -402,14 +475,20 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t failed = 0;
+  std::vector<LostCells> lost;
   for (const SheetEntry& e : sheets) {
-    auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc.blocks);
+    LostCells sheet_lost;
+    sheet_lost.sheet = e.name;
+    auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc.blocks, sheet_lost);
     if (!ok) return std::unexpected(ok.error());
     if (!*ok) ++failed;
+    if (sheet_lost.count > 0) lost.push_back(std::move(sheet_lost));
   }
   if (!sheets.empty() && failed == sheets.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  if (auto r = report_lost_cells(lost, wb, sst_path, doc); !r) return std::unexpected(r.error());
+  warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }
 

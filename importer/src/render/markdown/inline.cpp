@@ -127,6 +127,18 @@ std::vector<Item> flatten_inlines(const Inlines& run, const RenderContext& ctx) 
   return items;
 }
 
+// True when the text ends with a word that Markdown renderers link as a web
+// address (one holding "://" or starting with "www.").
+bool ends_with_web_address(std::string_view out) {
+  std::size_t start = out.size();
+  while (start > 0 && !text::is_white_space(static_cast<unsigned char>(out[start - 1])) &&
+         out[start - 1] != '(' && out[start - 1] != '<')
+    --start;
+  const std::string_view word = out.substr(start);
+  if (word.empty() || word.back() == ')' || word.back() == '>') return false;
+  return word.find("://") != std::string_view::npos || text::ascii_iequals(word.substr(0, 4), "www.");
+}
+
 void or_into(CloserFlags& a, const CloserFlags& b) {
   for (std::size_t i = 0; i < kDelimiterClasses; ++i) a[i] = a[i] || b[i];
 }
@@ -383,7 +395,12 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
         }
         break;
       case Item::Kind::LineBreak:
-        out += mode == kBlockMode ? "\\\n" : mode == kHeadingMode ? " " : "\n";
+        if (mode == kBlockMode) {
+          // Renderers that link bare addresses would take a backslash right after one into it.
+          out += ends_with_web_address(out) ? " \\\n" : "\\\n";
+        } else {
+          out += mode == kHeadingMode ? " " : "\n";
+        }
         break;
       case Item::Kind::Math:
         write_inline_math(it.text, mode, out);

@@ -4,6 +4,7 @@
 set -e
 cd "$(dirname "$0")"
 /usr/bin/python3 make_report_docx.py
+/usr/bin/python3 make_symbols_docx.py
 rm -f dot.png
 soffice --headless --convert-to docx notes.fodt >/dev/null
 soffice --headless --convert-to doc notes.fodt >/dev/null

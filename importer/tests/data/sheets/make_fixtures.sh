@@ -25,3 +25,8 @@ for fmt in xlsx ods; do
   cp "$tmp/lo/hidden.$fmt" "lo-hidden.$fmt"
 done
 rm -rf "$tmp"
+# String cells whose shared strings are cut short, name no entry, or have no
+# part at all: LibreOffice's files, damaged by the script.
+/usr/bin/python3 make_damaged_workbooks.py .
+# The SheetJS fixtures (compact XLSB cell records, a data sheet that is
+# hidden, Excel 2 to 4 record streams) need npm: make_sheetjs_fixtures.sh.

@@ -96,7 +96,11 @@ TEST(DocReader, FailuresHaveTheirTexts) {
        "malformed document (WordDocument): invalid FIB magic"},
       {"encrypted", word_file(text, 3, {}, 0x0300), "document is encrypted"},
       {"word 95", word_file(text, 3, {}, 0x0200, 0x0065),
-       "unsupported input: Word 6.0 and Word 95 documents (older than Word 97)"},
+       "unsupported input: Word 6.0/95 documents are not supported"},
+      {"word 95 magic", build_cfb({{"WordDocument", "\xDC\xA5\x65\x00" + std::string(60, '\0')}}),
+       "unsupported input: Word 6.0/95 documents are not supported"},
+      {"word 2", "\xDB\xA5\x2D\x00" + std::string(60, '\0'),
+       "unsupported input: Word 2 documents are not supported"},
       {"clx out of bounds", word_file(text, 3, std::string(1, '\x07')), "malformed document: malformed Clx"},
       {"prc without pcdt", word_file(text, 3, std::string("\x01\x01\x00\x00", 4)),
        "malformed document: malformed Clx"},
@@ -307,6 +311,16 @@ TEST(DocReader, NumberedHeadingsAndListLabels) {
             "> A quoted line.\n\n"
             "7) Seventh step\n\n<!-- -->\n\n3) Eighth step\n\n"
             "# 2. Results\n\nClosing words.\n");
+}
+
+TEST(DocReader, InsertedSymbolsOfAWordDocument) {
+  const std::string md = convert(fixture("word-symbols.doc"));
+  SCOPED_TRACE(md);
+  for (const char* want :
+       {"TEST\u00AE", "111 \u03BCg.h/mL (AUC) and 15 \u03BCg/mL (Cmax).", "Greek mu\u03BC"}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want;
+  }
+  EXPECT_EQ(md.find("TEST("), std::string::npos);
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ TEST(DocxBody, ConvertsParagraphKinds) {
       {"bold off on a derived style", p("<w:pStyle w:val=\"NotBold\"/>", r("x")), "x\n"},
       {"strike off with dstrike on", p("", r("x", "<w:strike w:val=\"0\"/><w:dstrike/>")), "~~x~~\n"},
       {"italic", p("", r("it", "<w:i/>") + r(" plain")), "*it* plain\n"},
+      {"inserted symbols",
+       p("", r("one ") + "<w:r><w:sym w:font=\"Symbol\" w:char=\"F062\"/></w:r>" + r("G, 160") +
+                 "<w:r><w:sym w:font=\"symbol\" w:char=\"b0\"/><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>"
+                 "<w:sym w:font=\"Symbol\" w:char=\"F0FF\"/><w:sym w:font=\"Symbol\" w:char=\"zz\"/></w:r>"),
+       "one \u03B2G, 160\u00B0\uF04A\uF0FF\n"},
       {"tab in bold run is plain", p("", "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>"),
        "**a b**\n"},
       {"hyperlink field",

@@ -31,8 +31,9 @@ ImportResult<NumberingDefinitions> read(const Parsed& p) {
                         p.styles);
 }
 
-std::string lvl(int ilvl, const std::string& fmt, const std::string& text, const std::string& extra = "") {
-  return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\">" +
+std::string lvl(int ilvl, const std::string& fmt, const std::string& text, const std::string& extra = "",
+                const std::string& start = "<w:start w:val=\"1\"/>") {
+  return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\">" + start +
          (fmt.empty() ? std::string() : "<w:numFmt w:val=\"" + fmt + "\"/>") +
          (text.empty() ? std::string() : "<w:lvlText w:val=\"" + text + "\"/>") + extra + "</w:lvl>";
 }
@@ -67,6 +68,16 @@ TEST(DocxNumbering, LabelsAndCounters) {
   EXPECT_EQ(run_levels(defs->at(3), {0, 0}), (std::vector<std::string>{"|5", "|6"}));
   // Level 12 is served by level 8, a default bullet level.
   EXPECT_EQ(run_levels(defs->at(1), {12}), (std::vector<std::string>{"|0"}));
+}
+
+TEST(DocxNumbering, LevelWithoutStartCountsFromZeroAndOrdinals) {
+  auto p = parse("<w:abstractNum w:abstractNumId=\"0\">" + lvl(0, "decimal", "%1.", "", "") +
+                 lvl(1, "ordinal", "%2", "", "<w:start w:val=\"11\"/>") +
+                 "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  EXPECT_EQ(run_levels(defs->at(1), {0, 0, 1, 1, 1, 0, 1}),
+            (std::vector<std::string>{"|0", "|1", "11th|11", "12th|12", "13th|13", "|2", "11th|11"}));
 }
 
 TEST(DocxNumbering, LevelReaders) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../package/log_capture.h"
 #include "../../support/small_stack.h"
 #include "../../support/zip_builder.h"
 #include "formats/epub/css.h"
@@ -71,9 +72,60 @@ TEST(EpubPackage, ContainerAndSpineFailures) {
   const std::string o = opf({"missing.xhtml", "gone.xhtml"});
   EXPECT_EQ(convert_zip(make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}})),
             "error: malformed document: no chapter in the book could be read");
-  const std::string empty = opf({}, "Only Title");
-  EXPECT_EQ(convert_zip(make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", empty}})),
-            "# Only Title\n");
+}
+
+TEST(EpubPackage, BrokenPackagesNameWhatIsMissing) {
+  auto rooted_at = [](const std::string& path) {
+    return R"(<container><rootfiles><rootfile full-path=")" + path + R"("/></rootfiles></container>)";
+  };
+  const std::string ch = xhtml("<p>text</p>");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> parts;
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {"rootfile names the container",
+       {{"META-INF/container.xml", rooted_at("META-INF/container.xml")}},
+       "error: malformed document (META-INF/container.xml): not a package document (its root element is "
+       "<container>)"},
+      {"rootfile names a chapter",
+       {{"META-INF/container.xml", rooted_at("OEBPS/ch.xhtml")}, {"OEBPS/ch.xhtml", ch}},
+       "error: malformed document (OEBPS/ch.xhtml): not a package document (its root element is <html>)"},
+      {"package document that is no package",
+       {{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", "<notapackage/>"}},
+       "error: malformed document (OEBPS/content.opf): not a package document (its root element is "
+       "<notapackage>)"},
+      {"empty spine",
+       {{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", opf({}, "Only Title")}},
+       "error: malformed document (OEBPS/content.opf): the spine lists no chapters"},
+      {"spine entries not in the manifest",
+       {{"META-INF/container.xml", kContainer},
+        {"OEBPS/content.opf",
+         R"(<package><manifest/><spine><itemref idref="a"/><itemref idref="b"/></spine></package>)"}},
+       "error: malformed document (OEBPS/content.opf): no spine entry names an item of the manifest"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ZipEntry> entries;
+    for (const auto& [name, data] : c.parts) entries.push_back({name, data});
+    EXPECT_EQ(convert_zip(make_zip(entries)), c.result) << c.name;
+  }
+
+  // Where the rest of the book converts, a lost chapter is a warning.
+  package::testing::LogCapture logs;
+  const std::string o = R"(<package><manifest><item id="c" href="ch.xhtml"/></manifest>)"
+                        R"(<spine><itemref idref="c"/><itemref idref="lost"/></spine></package>)";
+  EXPECT_EQ(convert_zip(make_zip(
+                {{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}, {"OEBPS/ch.xhtml", ch}})),
+            "text\n");
+  EXPECT_TRUE(logs.has("folivex::formats::epub", "skipping spine entry lost: not in the manifest"));
+  const std::string zip =
+      make_zip({{"META-INF/container.xml", kContainer}, {"OEBPS/content.opf", o}, {"OEBPS/ch.xhtml", ch}});
+  const auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->warnings,
+            std::vector<std::string>{"chapter lost was left out: the spine names it, the manifest does not"});
 }
 
 TEST(EpubPackage, ScriptLinksAreTheirText) {
@@ -146,6 +198,24 @@ TEST(EpubXhtml, BlocksListsAndWhitespace) {
       {R"(<p><img src="none.png"/><img src="none.png" alt="Alt"/><img src="data:image/png;base64,AA" alt="d"/></p>)",
        "Alt![d](data:image/png;base64,AA)\n"},
       {R"(<p>x <math><mi>y</mi></math></p><math display="block"><mi>z</mi></math>)", "x $y$\n\n$$\nz\n$$\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
+}
+
+TEST(EpubXhtml, HardBreaksAtTheEndOfABlockOrLink) {
+  struct Case {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"<p>line<br/></p><div>block<br/> <br/></div>", "line\n\nblock\n"},
+      {R"(<p>a <a href="https://x.org/page">link<br/></a></p>)", "a [link](https://x.org/page)\n"},
+      {R"(<p><a href="https://x.org/">https://x.org/<br/> </a></p>)", "[https://x.org/](https://x.org/)\n"},
+      {R"(<p>see <a href="https://x.org/">x<br/></a>next</p>)", "see [x](https://x.org/)\\\nnext\n"},
+      {"<ul><li>item<br/></li></ul><h2>Head<br/></h2>", "- item\n\n## Head\n"},
+      {"<p>one<br/>two</p>", "one\\\ntwo\n"},
+      // A bare address before a break: a backslash there would join the address.
+      {"<p>visit https://x.org/a<br/>then www.x.org<br/>and (see https://x.org)<br/>end</p>",
+       "visit https://x.org/a \\\nthen www.x.org \\\nand (see https://x.org)\\\nend\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
 }

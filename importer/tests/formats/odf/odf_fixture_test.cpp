@@ -120,5 +120,17 @@ TEST(OdfFixture, SpreadsheetAndPresentationConvertEndToEnd) {
 #endif
 }
 
+TEST(OdfFixture, AbiWordStyleThatIsItsOwnParentConverts) {
+  // AbiWord's "Normal" names itself as parent; its heading style is bold text.
+  EXPECT_EQ(convert(fixture("abiword.odt"), InputFormat::Odt),
+            "**Survey**\n\nAnswers were **collected** in May.\n");
+}
+
+TEST(OdfFixture, TableReplacementPictureIsNoSlideImage) {
+  // LibreOffice stores Pictures/TablePreview1.svm beside the slide's table.
+  EXPECT_EQ(convert(fixture("table.odp"), InputFormat::Odp),
+            "Budget\n\n| Item | Cost |\n| --- | --- |\n| Servers | 400 |\n");
+}
+
 }  // namespace
 }  // namespace folivex::testing

@@ -132,12 +132,19 @@ TEST(OdfText, StylesLinksSpacesAndBookmarks) {
       "# Intro\n\n[go](#intro) [rel](other.odt)  click\n");
 }
 
-TEST(OdfText, StyleCycleFailsWithTheQuotedKey) {
+TEST(OdfText, StyleCycleFailsNamingTheStyleAndItsFamily) {
   const std::string styles =
       R"(<style:style style:name="A" style:family="paragraph" style:parent-style-name="B"/>)"
       R"(<style:style style:name="B" style:family="paragraph" style:parent-style-name="A"/>)";
   EXPECT_EQ(text_doc(styles, R"(<text:p text:style-name="A">x</text:p>)"),
-            "error: malformed document: style inheritance cycle at \"paragraph\\0A\"");
+            "error: malformed document: style inheritance cycle at paragraph style \"A\"");
+}
+
+TEST(OdfText, StyleNamingItselfAsParentHasNoParent) {
+  const std::string styles =
+      R"(<style:style style:name="Normal" style:family="paragraph" style:parent-style-name="Normal">)"
+      R"(<style:text-properties fo:font-weight="bold"/></style:style>)";
+  EXPECT_EQ(text_doc(styles, R"(<text:p text:style-name="Normal">x</text:p>)"), "**x**\n");
 }
 
 TEST(OdfFrames, FormulaImageAndTextBox) {

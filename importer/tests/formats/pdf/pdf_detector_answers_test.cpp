@@ -1,4 +1,5 @@
-// What the user is told about documents the type detector sends to OCR.
+// What the user is told about documents the type detector sends to OCR, and
+// what is read of documents only some of whose pages need it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,26 +12,110 @@
 namespace folivex::formats::pdf {
 namespace {
 
-std::vector<std::uint8_t> detector_fixture(const std::string& name) {
-  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/../pdf-analyser/tests/data/detector/" + name,
+std::vector<std::uint8_t> analyser_fixture(const std::string& name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/../pdf-analyser/tests/data/" + name,
                    std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(PdfDetectorAnswers, ScansAndImageDocumentsNameTheirPages) {
+struct Converted {
+  std::expected<std::string, ImportError> markdown;
+  std::vector<std::string> warnings;
+};
+
+Converted convert(const std::string& name) {
+  const auto bytes = analyser_fixture(name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  Converted out{std::string{}, {}};
+  out.markdown = convert_pdf(bytes, out.warnings);
+  return out;
+}
+
+TEST(PdfDetectorAnswers, ScansAndUndecodableDocumentsStillNeedOcr) {
   const std::pair<const char*, const char*> cases[] = {
-      {"scanned.pdf", "all 3 pages need OCR"},
-      {"ocr_layer.pdf", "all 2 pages need OCR"},
-      {"vector_text.pdf", "page 1 of 1 needs OCR"},
+      {"detector/scanned.pdf", "all 3 pages need OCR"},
+      {"detector/vector_text.pdf", "page 1 of 1 needs OCR"},
+      {"detector/garbled_tounicode.pdf", "all 2 pages need OCR"},
+      {"detector/identity_h_no_tounicode.pdf", "all 2 pages need OCR"},
   };
   for (const auto& [file, text] : cases) {
     SCOPED_TRACE(file);
-    const auto bytes = detector_fixture(file);
-    ASSERT_FALSE(bytes.empty());
-    const auto r = convert_pdf(bytes);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(describe_error(r.error()), text);
+    const Converted r = convert(file);
+    ASSERT_FALSE(r.markdown);
+    EXPECT_EQ(describe_error(r.markdown.error()), text);
+    EXPECT_TRUE(r.warnings.empty());
   }
+}
+
+// The pages with text are the document; the others are named in a warning.
+TEST(PdfDetectorAnswers, ReadablePagesConvertWithAWarningForTheOthers) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> words;
+    const char* absent;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"ocr/text_and_scan.pdf",
+       {"# Field notes", "counted the birds that nest among the rocks",
+        "the stepping stones were under water"},
+       "scanned again",
+       "page 2 of 2 needs OCR"},
+      {"detector/mixed.pdf",
+       {"The quick brown fox jumps over the lazy dog"},
+       nullptr,
+       "page 2 of 4 needs OCR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Converted r = convert(c.file);
+    ASSERT_TRUE(r.markdown) << describe_error(r.markdown.error());
+    for (const char* w : c.words) EXPECT_NE(r.markdown->find(w), std::string::npos) << w;
+    if (c.absent) {
+      EXPECT_EQ(r.markdown->find(c.absent), std::string::npos);
+    }
+    EXPECT_EQ(r.warnings, std::vector<std::string>{c.warning});
+  }
+}
+
+// Ordinary text pages that were once taken for garbage or for scans: title
+// rules of one repeated mark, a text layer over a scan (tesseract, and
+// reportlab's invisible text over a page image), box-drawing characters that
+// MuPDF drew as glyph 0.
+TEST(PdfDetectorAnswers, OrdinaryTextPagesAndTextLayersGiveTheirWords) {
+  const std::pair<const char*, std::vector<const char*>> cases[] = {
+      {"ocr/rule_tilde_fop.pdf", {"Release notes", "~~~~~~~~~~", "mends the installer"}},
+      {"ocr/rule_equals_groff.pdf", {"==========", "Unpack the archive and run the setup script."}},
+      {"ocr/rule_underscore_ps2pdf.pdf", {"\\_\\_\\_\\_\\_", "Unpack the archive and run the setup script."}},
+      {"ocr/box_drawing_mupdf.pdf", {"gateway", "service", "store", "Each layer keeps its own log"}},
+      {"ocr/searchable_tesseract.pdf",
+       {"page was printed and scanned again", "second paragraph of the scanned page"}},
+      {"detector/ocr_layer.pdf", {"The quick brown fox jumps over the lazy dog while quick brown fox"}},
+      {"ocr/text_and_searchable_scan.pdf",
+       {"counted the birds that nest among the rocks", "page was printed and scanned again"}},
+  };
+  for (const auto& [file, words] : cases) {
+    SCOPED_TRACE(file);
+    const Converted r = convert(file);
+    ASSERT_TRUE(r.markdown) << describe_error(r.markdown.error());
+    for (const char* w : words) EXPECT_NE(r.markdown->find(w), std::string::npos) << w;
+    EXPECT_EQ(r.markdown->find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_TRUE(r.warnings.empty());
+  }
+  // The layer replaces the scanned page's text only: the typeset page is read once.
+  const Converted both = convert("ocr/text_and_searchable_scan.pdf");
+  ASSERT_TRUE(both.markdown);
+  const std::string sentence = "counted the birds";
+  const std::size_t first = both.markdown->find(sentence);
+  EXPECT_EQ(both.markdown->find(sentence, first + 1), std::string::npos);
+}
+
+TEST(PdfDetectorAnswers, DrawingsOnlyHaveNoTextRatherThanNeedingOcr) {
+  const Converted r = convert("ocr/drawings_libreoffice.pdf");
+  ASSERT_FALSE(r.markdown);
+  EXPECT_EQ(r.markdown.error().kind(), ImportErrorKind::Unsupported);
+  EXPECT_EQ(describe_error(r.markdown.error()),
+            "unsupported input: PDF has no extractable text (Scanned, 1 pages)");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "formats/pdf/pdf.h"
 #include "importer/importer.h"
@@ -27,6 +28,20 @@ struct SecondPass {
   }
 };
 
+// The third pass: the document again with only the readable pages.
+struct SelectedPass {
+  std::expected<PdfResult, PdfError> answer = PdfResult{};
+  std::optional<std::set<std::uint32_t>> asked;
+  auto fn() {
+    return [this](std::set<std::uint32_t> pages) {
+      asked = pages;
+      return answer;
+    };
+  }
+};
+
+std::vector<std::string> no_warnings;
+
 PdfResult first_pass(std::optional<std::string> markdown, Indices ocr = {}, std::uint32_t pages = 3) {
   PdfResult r;
   r.markdown = std::move(markdown);
@@ -40,15 +55,62 @@ TEST(PdfHandOff, PagesThatStillNeedOcrAreReported) {
   PagesResult still;
   still.pages_needing_ocr = {1, 2, 3};
   second.answer = still;
-  const auto r = finish_conversion(first_pass("text", {1, 2, 3}), second.fn());
+  const auto r =
+      finish_conversion(first_pass("text", {1, 2, 3}), second.fn(), SelectedPass{}.fn(), no_warnings);
   ASSERT_FALSE(r);
   EXPECT_EQ(describe_error(r.error()), "all 3 pages need OCR");
   EXPECT_EQ(second.asked, (Indices{0, 1, 2}));
 }
 
+// Some pages still need OCR: the document is analysed again without them,
+// and they are named in a warning.
+TEST(PdfHandOff, ReadablePagesConvertWithoutThoseThatStillNeedOcr) {
+  SecondPass second;
+  PagesResult still;
+  still.pages = {{1, "", "scanned", true}, {3, "", std::nullopt, true}};
+  still.pages_needing_ocr = {2, 4};
+  second.answer = still;
+  SelectedPass selected;
+  PdfResult readable;
+  readable.markdown = "# Pages one and three";
+  selected.answer = readable;
+  std::vector<std::string> warnings;
+  const auto r = finish_conversion(first_pass("all pages", {2, 4}, 5), second.fn(), selected.fn(), warnings);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "# Pages one and three\n");
+  EXPECT_EQ(selected.asked, (std::set<std::uint32_t>{1, 3, 5}));
+  EXPECT_EQ(warnings, std::vector<std::string>{"pages 2, 4 of 5 need OCR"});
+
+  // Without text on the other pages the document needs OCR, as before.
+  selected.answer = first_pass(" \n");
+  warnings.clear();
+  const auto none = finish_conversion(first_pass("x", {2, 4}, 5), second.fn(), selected.fn(), warnings);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(describe_error(none.error()), "pages 2, 4 of 5 need OCR");
+  EXPECT_TRUE(warnings.empty());
+}
+
+// A page of drawings has nothing to recognise: it neither refuses the
+// document nor asks for OCR.
+TEST(PdfHandOff, PagesWithoutTextOrImagesAreNotSentToOcr) {
+  SecondPass second;
+  PagesResult empty;
+  empty.pages = {{0, "", "no_text", true}};
+  empty.pages_needing_ocr = {1};
+  second.answer = empty;
+  std::vector<std::string> warnings;
+  PdfResult drawings = first_pass(std::nullopt, {1}, 1);
+  drawings.pdf_type = pagesift::PdfType::Scanned;
+  const auto r = finish_conversion(drawings, second.fn(), SelectedPass{}.fn(), warnings);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(describe_error(r.error()), "unsupported input: PDF has no extractable text (Scanned, 1 pages)");
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST(PdfHandOff, PagesClearedByTheSecondPassKeepTheFirstMarkdown) {
   SecondPass second;
-  const auto r = finish_conversion(first_pass("# Title\n\nBody", {2, 5}, 5), second.fn());
+  const auto r = finish_conversion(first_pass("# Title\n\nBody", {2, 5}, 5), second.fn(), SelectedPass{}.fn(),
+                                   no_warnings);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, "# Title\n\nBody\n");
   EXPECT_EQ(second.asked, (Indices{1, 4}));
@@ -65,7 +127,7 @@ TEST(PdfHandOff, PagesClearedWithoutAFirstMarkdownGiveTheirOwnText) {
   second.answer = cleared;
   PdfResult image = first_pass(std::nullopt, {1, 2, 3});
   image.pdf_type = pagesift::PdfType::ImageBased;
-  const auto r = finish_conversion(image, second.fn());
+  const auto r = finish_conversion(image, second.fn(), SelectedPass{}.fn(), no_warnings);
   ASSERT_TRUE(r) << describe_error(r.error());
   EXPECT_EQ(*r, "First page.\n\nThird page.\n");
 }
@@ -74,20 +136,24 @@ TEST(PdfHandOff, NoTextIsUnsupportedWithTheVerdict) {
   SecondPass second;
   PdfResult scanned = first_pass(" \n\t\n");
   scanned.pdf_type = pagesift::PdfType::Scanned;
-  const auto r = finish_conversion(scanned, second.fn());
+  const auto r = finish_conversion(scanned, second.fn(), SelectedPass{}.fn(), no_warnings);
   ASSERT_FALSE(r);
   EXPECT_EQ(describe_error(r.error()), "unsupported input: PDF has no extractable text (Scanned, 3 pages)");
   EXPECT_FALSE(second.asked);
-  const auto none = finish_conversion(first_pass(std::nullopt), second.fn());
+  const auto none =
+      finish_conversion(first_pass(std::nullopt), second.fn(), SelectedPass{}.fn(), no_warnings);
   EXPECT_EQ(describe_error(none.error()),
             "unsupported input: PDF has no extractable text (TextBased, 3 pages)");
 }
 
 TEST(PdfHandOff, OneFinalNewlineIsEnsured) {
   SecondPass second;
-  EXPECT_EQ(*finish_conversion(first_pass("# Heading"), second.fn()), "# Heading\n");
-  EXPECT_EQ(*finish_conversion(first_pass("# Heading\n"), second.fn()), "# Heading\n");
-  EXPECT_EQ(*finish_conversion(first_pass("  text\n\n"), second.fn()), "  text\n\n");
+  EXPECT_EQ(*finish_conversion(first_pass("# Heading"), second.fn(), SelectedPass{}.fn(), no_warnings),
+            "# Heading\n");
+  EXPECT_EQ(*finish_conversion(first_pass("# Heading\n"), second.fn(), SelectedPass{}.fn(), no_warnings),
+            "# Heading\n");
+  EXPECT_EQ(*finish_conversion(first_pass("  text\n\n"), second.fn(), SelectedPass{}.fn(), no_warnings),
+            "  text\n\n");
 }
 
 TEST(PdfHandOff, AnalyserErrorsMapToImportErrors) {
@@ -111,7 +177,7 @@ TEST(PdfHandOff, AnalyserErrorsMapToImportErrors) {
        "resource limit exceeded (max_operations): page 1: content stream exceeds 1000000 operations"},
   };
   for (const auto& c : cases) {
-    const auto r = finish_conversion(std::unexpected(c.in), second.fn());
+    const auto r = finish_conversion(std::unexpected(c.in), second.fn(), SelectedPass{}.fn(), no_warnings);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), c.kind);
     if (*c.text) {
@@ -119,7 +185,7 @@ TEST(PdfHandOff, AnalyserErrorsMapToImportErrors) {
     }
   }
   second.answer = std::unexpected(PdfError::encrypted());
-  const auto r = finish_conversion(first_pass("x", {1}), second.fn());
+  const auto r = finish_conversion(first_pass("x", {1}), second.fn(), SelectedPass{}.fn(), no_warnings);
   EXPECT_EQ(r.error().kind(), ImportErrorKind::Encrypted);
 }
 

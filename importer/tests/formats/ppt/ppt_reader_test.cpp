@@ -93,6 +93,9 @@ struct Presentation {
   }
   // Closes the stream with a persist directory and a user edit; the file.
   std::string file(std::uint32_t doc_ref, bool with_user = true) {
+    return build_cfb(streams(doc_ref, with_user));
+  }
+  std::vector<CfbEntrySpec> streams(std::uint32_t doc_ref, bool with_user = true) {
     std::string dir;
     for (const auto& [id, off] : persist) dir += le32((1u << 20) | id) + le32(off);
     const auto dir_at = static_cast<std::uint32_t>(stream.size());
@@ -102,7 +105,7 @@ struct Presentation {
     std::string user = le32(20) + le32(20) + le32(8) + le32(0xE391C05F) + le32(edit_at);
     std::vector<CfbEntrySpec> entries{{"PowerPoint Document", stream}};
     if (with_user) entries.push_back({"Current User", user});
-    return build_cfb(entries);
+    return entries;
   }
 };
 
@@ -148,6 +151,52 @@ TEST(PptReader, FollowsThePersistRoadInPresentationOrder) {
             "- **Only line**\n\n"
             "> Orphan note\n");
   EXPECT_FALSE(log.has(kTarget, kFallback));
+}
+
+// A slide of body text whose date field (a "*" at offset 5) is marked by a
+// date-time atom, then a slide with its title after its body; a notes page
+// with a footer field.
+std::string untitled_deck(bool with_slides = true) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  const std::string date = rec(0x0FF7, le32(5) + le32(0));
+  p.add(2, slide(0, text_block(1, u"Date *") + date + text_block(1, u"Only body")));
+  p.add(3, slide(0, text_block(1, u"Body first") + text_block(0, u"Late title")));
+  p.add(5, notes(100, text_block(2, u"*") + rec(0x0FFA, le32(0))));
+  const std::string slides =
+      box(0x0FF0, with_slides ? slide_persist(2, 100) + slide_persist(3, 101) : std::string(), 0);
+  const std::string notes_list = box(0x0FF0, with_slides ? slide_persist(5, 0) : std::string(), 2);
+  p.add(1, box(0x03E8, slides + notes_list));
+  return p.file(1);
+}
+
+TEST(PptReader, EverySlideIsASectionAndFieldsLeaveNoPlaceholder) {
+  EXPECT_EQ(convert(untitled_deck()), "## Slide 1\n\nDate\n\nOnly body\n\n## Late title\n\nBody first\n");
+  LogCapture log;
+  EXPECT_EQ(convert(untitled_deck(false)), "");
+  EXPECT_TRUE(log.has(kTarget, "the presentation has no slides"));
+}
+
+TEST(PptReader, OlderFormatsAndTheDualSave) {
+  const std::string pp95_user = le32(11) + "Daniel Noll";
+  const std::string pp95 = le32(3) + le32(0xFFFF) + std::string(8, '\0');
+  std::vector<CfbEntrySpec> old_deck{
+      {"PowerPoint Document", pp95}, {"Current User", pp95_user}, {"Header", "h"}};
+  EXPECT_EQ(convert(build_cfb(old_deck)),
+            "ERROR: unsupported input: PowerPoint 95 presentations are not supported");
+  EXPECT_EQ(convert(build_cfb({{"PP40", "x"}})),
+            "ERROR: unsupported input: PowerPoint 4 presentations are not supported");
+  // A dual save keeps a whole PowerPoint 97 copy in its own storage.
+  old_deck.push_back({"PP97_DUALSTORAGE", "", true});
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  p.add(2, slide(0, text_block(0, u"Copy")));
+  p.add(1, box(0x03E8, box(0x0FF0, slide_persist(2, 100), 0)));
+  for (CfbEntrySpec& e : p.streams(1)) {
+    e.parent = static_cast<int>(old_deck.size() - 1);
+    old_deck.push_back(std::move(e));
+  }
+  EXPECT_EQ(convert(build_cfb(old_deck)), "## Copy\n");
 }
 
 TEST(PptReader, FallsBackToStorageOrderWithoutCurrentUser) {

@@ -3,6 +3,9 @@
 // tables, pictures, notes and links between slides.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "../../package/log_capture.h"
 #include "../ooxml_fixture.h"
 
@@ -95,6 +98,9 @@ TEST(Pptx, SlidesTitlesAndBodies) {
       {"slides in list order",
        {slide_xml(sp(kTitle, ap("", "A"))), slide_xml(sp(kTitle, ap("", "B")))},
        "## A\n\n## B\n"},
+      {"every slide is a section, its title first",
+       {slide_xml(sp("", ap("", "first"))), slide_xml(sp("", ap("", "body")) + sp(kTitle, ap("", "Late")))},
+       "## Slide 1\n\nfirst\n\n## Late\n\nbody\n"},
       {"two-paragraph title",
        {slide_xml(sp(kTitle, ap("", "Line one") + ap("", "Line two")))},
        "## Line one Line two\n"},
@@ -105,17 +111,17 @@ TEST(Pptx, SlidesTitlesAndBodies) {
        {slide_xml(sp("", ap(autonum("arabicParenR"), "a") + ap(autonum("arabicParenR"), "b") +
                              ap(autonum("arabicParenR"), "c") + ap("<a:pPr><a:buNone/></a:pPr>", "plain") +
                              ap(autonum("arabicParenR"), "d")))},
-       "1) a\n2) b\n3) c\n\nplain\n\n4) d\n"},
+       "## Slide 1\n\n1) a\n2) b\n3) c\n\nplain\n\n4) d\n"},
       {"period numbers use the default marker",
        {slide_xml(sp("", ap(autonum("alphaLcPeriod"), "x") + ap(autonum("alphaLcPeriod"), "y")))},
-       "- a. x\n- b. y\n"},
+       "## Slide 1\n\n- a. x\n- b. y\n"},
       {"buNone switches off an inherited bullet",
        {slide_xml(sp(kBody, ap("<a:pPr><a:buNone/></a:pPr>", "p")))},
-       "p\n"},
+       "## Slide 1\n\np\n"},
       {"date, footer and slide number placeholders are dropped",
        {slide_xml(sp("<p:ph type=\"dt\"/>", ap("", "2024")) + sp("<p:ph type=\"sldNum\"/>", ap("", "3")) +
                   sp("<p:ph type=\"hdr\"/>", ap("", "header")))},
-       "- header\n"},
+       "## Slide 1\n\n- header\n"},
       {"table with spans and header",
        {slide_xml(
            "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tblPr firstRow=\"1\"/>"
@@ -124,21 +130,21 @@ TEST(Pptx, SlidesTitlesAndBodies) {
            "<a:tr><a:tc><a:txBody><a:p><a:r><a:t>a|b</a:t></a:r></a:p></a:txBody></a:tc>"
            "<a:tc><a:txBody><a:p/></a:txBody></a:tc></a:tr>"
            "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>")},
-       "| wide |  |\n| --- | --- |\n| a\\|b |  |\n"},
+       "## Slide 1\n\n| wide |  |\n| --- | --- |\n| a\\|b |  |\n"},
       {"alternate content takes the understood choice",
        {slide_xml("<mc:AlternateContent><mc:Choice Requires=\"a14\"><p:grpSp>" + sp("", ap("", "choice")) +
                   "</p:grpSp></mc:Choice><mc:Fallback>" + sp("", ap("", "fallback")) +
                   "</mc:Fallback></mc:AlternateContent>")},
-       "choice\n"},
+       "## Slide 1\n\nchoice\n"},
       {"equation paragraph becomes display math",
        {slide_xml(sp("",
                      "<a:p><a14:m><m:oMathPara><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></m:oMathPara>"
                      "</a14:m></a:p>"))},
-       "$$\nx\n$$\n"},
+       "## Slide 1\n\n$$\nx\n$$\n"},
       {"picture without image keeps its description",
        {slide_xml("<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"p\" descr=\"A chart\"/></p:nvPicPr>"
                   "<p:blipFill><a:blip r:embed=\"rIdMissing\"/></p:blipFill></p:pic>")},
-       "A chart\n"},
+       "## Slide 1\n\nA chart\n"},
   };
   for (const Case& c : cases) {
     Deck d;
@@ -156,7 +162,7 @@ TEST(Pptx, AutomaticNumbersAcrossLevels) {
   };
   Deck d;
   d.slides = {slide_xml(sp("", numbered(0) + numbered(1) + numbered(1) + numbered(0) + numbered(1)))};
-  EXPECT_EQ(d.markdown(), "1) l0\n\n   1) l1\n   2) l1\n\n2) l0\n\n   1) l1\n");
+  EXPECT_EQ(d.markdown(), "## Slide 1\n\n1) l0\n\n   1) l1\n   2) l1\n\n2) l0\n\n   1) l1\n");
 }
 
 TEST(Pptx, RunLinksAndFlags) {
@@ -169,7 +175,7 @@ TEST(Pptx, RunLinksAndFlags) {
   d.rels = {{{"rIdA", "hyperlink", "#intro", "external"},
              {"rIdB", "notesSlide", "../notesSlides/notesSlide1.xml"},
              {"rIdC", "hyperlink", "docs/readme.txt", "external"}}};
-  EXPECT_EQ(d.markdown(), "a[b](../notesSlides/notesSlide1.xml)[c](docs/readme.txt)~~s~~\n");
+  EXPECT_EQ(d.markdown(), "## Slide 1\n\na[b](../notesSlides/notesSlide1.xml)[c](docs/readme.txt)~~s~~\n");
 }
 
 TEST(Pptx, NotesAndSlideLinks) {
@@ -183,7 +189,8 @@ TEST(Pptx, NotesAndSlideLinks) {
       std::string("<p:notes ") + kNs + "><p:cSld><p:spTree>" + sp("<p:ph type=\"sldImg\"/>", ap("", "img")) +
       sp("<p:ph type=\"body\" idx=\"1\"/>", ap("", "Say hello")) +
       sp("<p:ph type=\"sldNum\"/>", ap("", "1")) + "</p:spTree></p:cSld></p:notes>";
-  EXPECT_EQ(d.markdown(), "[next](#slide-2)\n\n> Say hello\n\n<a id=\"slide-2\"></a>\n\n## Second\n");
+  EXPECT_EQ(d.markdown(),
+            "## Slide 1\n\n[next](#slide-2)\n\n> Say hello\n\n<a id=\"slide-2\"></a>\n\n## Second\n");
 }
 
 TEST(Pptx, GraphicFramesAndFilteredSlides) {
@@ -219,7 +226,8 @@ TEST(Pptx, GraphicFramesAndFilteredSlides) {
                                                "</p:spTree></p:cSld></p:notes>";
   // A scatter chart has no categories and no title: nothing. The notes hold
   // only the slide image: no quote.
-  EXPECT_EQ(d.markdown(), "![Spec](ppt/embeddings/doc.bin)\n\nEmbedded object: object\n\n- Ship\n");
+  EXPECT_EQ(d.markdown(),
+            "## Slide 1\n\n![Spec](ppt/embeddings/doc.bin)\n\nEmbedded object: object\n\n- Ship\n");
 
   // An sldId whose relationship is unknown is left out of the slide list.
   Parts p;
@@ -232,7 +240,7 @@ TEST(Pptx, GraphicFramesAndFilteredSlides) {
   p.add("ppt/slides/b.xml", slide_xml(sp("", ap("", "only"))));
   auto r = convert(p.zip(), 5);
   ASSERT_TRUE(r) << describe_error(r.error());
-  EXPECT_EQ(*r, "only\n");
+  EXPECT_EQ(*r, "## Slide 1\n\nonly\n");
 }
 
 TEST(Pptx, SpansOfAllTablesAreCharged) {
@@ -263,12 +271,51 @@ TEST(Pptx, FailuresHaveTheirMessages) {
   EXPECT_EQ(describe_error(r.error()), "malformed document: no slide in the presentation could be read");
   EXPECT_TRUE(logs.has("folivex::formats::pptx", "skipping unusable slide ppt/slides/slide1.xml"));
 
+  // PowerPoint writes a deck without slides with no slide list.
   Parts no_list;
   no_list.add("ppt/presentation.xml", std::string("<p:presentation ") + kNs + "/>");
   r = convert(no_list.zip(), 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "");
+  EXPECT_TRUE(logs.has("folivex::formats::pptx", "the presentation has no slides"));
+
+  Parts unresolved;
+  unresolved.add("ppt/presentation.xml",
+                 std::string("<p:presentation ") + kNs +
+                     "><p:sldIdLst><p:sldId id=\"256\" r:id=\"rIdGone\"/></p:sldIdLst></p:presentation>");
+  r = convert(unresolved.zip(), 5);
   ASSERT_FALSE(r);
   EXPECT_EQ(describe_error(r.error()),
             "malformed document (ppt/presentation.xml): presentation has no slide list");
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/pptx/data/" + name,
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Pptx, DecksOfOtherProducers) {
+  // LibreOffice: two slides without a title placeholder, then a titled one.
+  auto r = convert(fixture("untitled.pptx"), 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r,
+            "## Slide 1\n\nOpening words without a title.\n\n## Slide 2\n\nA second untitled slide.\n\n"
+            "## Closing\n\n- Thanks\n");
+  // PowerPoint 2010 saves a deck without slides with no slide list.
+  package::testing::LogCapture logs;
+  const std::string empty = fixture("powerpoint-empty.pptx");
+  ASSERT_FALSE(empty.empty());
+  r = convert(empty, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "");
+  EXPECT_TRUE(logs.has("folivex::formats::pptx", "the presentation has no slides"));
+  // The conversion says so to the user.
+  const auto w = to_markdown_with_warnings(
+      {reinterpret_cast<const std::uint8_t*>(empty.data()), empty.size()}, kUnknownFormat);
+  ASSERT_TRUE(w) << describe_error(w.error());
+  EXPECT_EQ(w->markdown, "");
+  EXPECT_EQ(w->warnings, std::vector<std::string>{"the presentation has no slides"});
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ TEST(RtfReader, ConvertsBodyConstructs) {
        "[see](https://x.org/)\n"},
       {"script hyperlink is its text",
        "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(4)\"}{\\fldrslt click}}\\par}", "click\n"},
+      {"starred field result",
+       "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\*\\fldrslt see}}\\par}",
+       "[see](https://x.org/)\n"},
+      {"starred result in a skipped group",
+       "{\\rtf1 {\\header{\\field{\\*\\fldinst PAGE}{\\*\\fldrslt 1}}}x\\par}", "x\n"},
+      {"star after white space opens its group", "{\\rtf1 { \\*\\foo skipped}kept\\par}", "kept\n"},
+      {"star inside a group marks nothing", "{\\rtf1 {\\b\\*\\cs12 bold} text\\par}", "**bold** text\n"},
       {"footnote", "{\\rtf1 a{\\footnote b}c\\par}", "a[^1]c\n\n[^1]: b\n"},
       {"blank footnote", "{\\rtf1 a{\\footnote   }c\\par}", "ac\n"},
       {"bookmark", "{\\rtf1 {\\*\\bkmkstart intro}x{\\*\\bkmkend intro}\\par}", "x\n"},
@@ -169,10 +176,25 @@ TEST(RtfReader, DeepNestingIsFlattened) {
   EXPECT_EQ(markdown(math).rfind("ERROR", 0), std::string::npos);
 }
 
-TEST(RtfReader, ReadsALibreOfficeDocument) {
-  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/rtf/data/libreoffice.rtf",
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/rtf/data/" + name,
                    std::ios::binary);
-  const std::string rtf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RtfReader, ReadsAnAbiWordDocument) {
+  const std::string rtf = fixture("abiword.rtf");
+  ASSERT_FALSE(rtf.empty());
+  const std::string md = markdown(rtf);
+  SCOPED_TRACE(md);
+  for (const char* want : {"# Survey", "See the [survey page](https://example.org/survey).",
+                           "Answers were **collected** in May."}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want;
+  }
+}
+
+TEST(RtfReader, ReadsALibreOfficeDocument) {
+  const std::string rtf = fixture("libreoffice.rtf");
   ASSERT_FALSE(rtf.empty());
   const std::string md = markdown(rtf);
   SCOPED_TRACE(md);

@@ -122,6 +122,69 @@ TEST(XlsbReader, WorkbookEndToEnd) {
   EXPECT_EQ(sheets[1].rows, (std::vector<Row>{{"x"}}));
 }
 
+// The compact cell records carry no column: each stands in the column after
+// the row's previous cell, whatever record that cell was.
+TEST(XlsbReader, CompactCellRecordsFollowThePreviousCell) {
+  auto short_cell = [](std::uint16_t type, std::uint32_t xf, const std::string& value) {
+    return rec(type, le32(xf) + value);
+  };
+  const std::string styles = rec(44, le16(164) + wide("0.0")) + rec(617, "") + rec(47, le16(0) + le16(0)) +
+                             rec(47, le16(0) + le16(164)) + rec(618, "");
+  const std::string sst = rec(19, '\0' + wide("shared"));
+  using Row = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string records;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"every kind after a full record",
+       row_hdr(0) + cell(6, 0, 0, wide("Name")) + short_cell(13, 0, le32(0x000004B3)) +
+           short_cell(14, 0, "\x07") + short_cell(15, 0, "\x01") + short_cell(16, 1, f64(4.26)) +
+           short_cell(17, 0, wide("inline")) + short_cell(18, 0, le32(0)),
+       {{"Name", "3", "#DIV/0!", "TRUE", "4.3", "inline", "shared"}}},
+      {"blanks take their column, full blanks too; a cut-off full blank is skipped",
+       row_hdr(0) + cell(6, 0, 0, wide("a")) + short_cell(12, 0, "") + short_cell(17, 0, wide("c")) +
+           cell(1, 4, 0, "") + rec(1, "\x01\x02") + short_cell(17, 0, wide("f")),
+       {{"a", "", "c", "", "", "f"}}},
+      {"a full record after a gap sets the column again",
+       row_hdr(0) + cell(6, 0, 0, wide("a")) + cell(6, 3, 0, wide("d")) + short_cell(17, 0, wide("e")),
+       {{"a", "", "", "d", "e"}}},
+      {"a row header starts again at the first column",
+       row_hdr(0) + cell(6, 1, 0, wide("b")) + short_cell(17, 0, wide("c")) + row_hdr(1) +
+           short_cell(17, 0, wide("x")) + short_cell(17, 0, wide("y")),
+       {{"", "b", "c"}, {"x", "y", ""}}},
+      {"before any row header, and past the last column, nothing",
+       short_cell(17, 0, wide("lost")) + row_hdr(0) + cell(6, 16383, 0, wide("last")) +
+           short_cell(17, 0, wide("past")),
+       {{"last"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto md = convert(package(sheet_entry(0, "rId1", "S"),
+                              {{"xl/_rels/workbook.bin.rels", rels({{"rId1", "worksheets/s.bin"}})},
+                               {"xl/styles.bin", styles},
+                               {"xl/sharedStrings.bin", sst},
+                               {"xl/worksheets/s.bin", c.records}}));
+    ASSERT_TRUE(md) << describe_error(md.error());
+    const auto sheets = parse_sheets(*md);
+    ASSERT_EQ(sheets.size(), 1u) << *md;
+    EXPECT_EQ(sheets[0].rows, c.rows) << *md;
+  }
+  // A compact record shorter than its value drops the sheet, as a full one does.
+  for (const std::string& bad : {rec(16, le32(0) + "\x01"), rec(13, "\x00\x00"), rec(18, le32(0))}) {
+    auto md = convert(package(
+        sheet_entry(0, "rId1", "Bad") + sheet_entry(0, "rId2", "Good"),
+        {{"xl/_rels/workbook.bin.rels", rels({{"rId1", "worksheets/a.bin"}, {"rId2", "worksheets/b.bin"}})},
+         {"xl/worksheets/a.bin", row_hdr(0) + cell(6, 0, 0, wide("x")) + bad},
+         {"xl/worksheets/b.bin", row_hdr(0) + cell(6, 0, 0, wide("ok"))}}));
+    ASSERT_TRUE(md) << describe_error(md.error());
+    const auto sheets = parse_sheets(*md);
+    ASSERT_EQ(sheets.size(), 1u) << *md;
+    EXPECT_EQ(sheets[0].heading, "Good");
+  }
+}
+
 TEST(XlsbReader, MalformedSheetsAndParts) {
   const std::string wb = sheet_entry(0, "rId1", "Bad") + sheet_entry(0, "rId2", "Good");
   const std::string good = row_hdr(0) + cell(6, 0, 0, wide("ok"));

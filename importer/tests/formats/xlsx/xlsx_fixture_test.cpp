@@ -83,6 +83,127 @@ TEST(WorkbookFixtures, RichTextRunsJoin) {
   }
 }
 
+// SheetJS writes every cell after the first of a row as a compact XLSB
+// record; its XLSB files, with shared or inline strings, read as its XLSX.
+TEST(WorkbookFixtures, SheetJsXlsbReadsAsItsXlsxTwin) {
+  const auto xlsx = convert_fixture("sheetjs-fruit.xlsx");
+  ASSERT_EQ(xlsx.size(), 2u);
+  EXPECT_EQ(xlsx[0].heading, "Fruit");
+  EXPECT_EQ(xlsx[0].rows, (std::vector<Row>{{"Name", "Qty", "Price", "Organic", "Note"},
+                                            {"apple", "3", "1.25", "TRUE", "crisp"},
+                                            {"pear", "12", "0.50", "FALSE", "ripe"},
+                                            {"plum", "-5", "4.4", "TRUE", "#DIV/0!"},
+                                            {"fig", "250000", "123456.789", "FALSE", "dried"},
+                                            {"kiwi", "", "2.75", "", "late"}}));
+  EXPECT_EQ(xlsx[1].rows, (std::vector<Row>{{"Shelf", "Count"}, {"top", "7"}, {"low", "0"}}));
+  for (const char* name : {"sheetjs-fruit.xlsb", "sheetjs-fruit-inline.xlsb"}) {
+    SCOPED_TRACE(name);
+    const auto xlsb = convert_fixture(name);
+    ASSERT_EQ(xlsb.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(xlsb[i].heading, xlsx[i].heading);
+      EXPECT_EQ(xlsb[i].rows, xlsx[i].rows);
+    }
+  }
+}
+
+ImportResult<MarkdownConversion> convert_with_warnings(const std::string& name) {
+  const auto bytes = read_fixture(name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return to_markdown_with_warnings(bytes, static_cast<std::uint8_t>(InputFormat::Spreadsheet));
+}
+
+// String cells whose shared string is gone: a warning naming the cells when
+// the rest converts, else an error naming what is missing.
+TEST(WorkbookFixtures, LostStringCellsAreNamed) {
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;  // when it converts
+    std::string message;    // the warning, or the error
+  };
+  const Case cases[] = {
+      {"damaged-sst-past-end.xlsx",
+       {{"Fruit", "Price"}, {"apple", "1.5"}, {"", "2.25"}, {"", "0.75"}},
+       "Prices: 2 text cells were left out (A3, A4): they name no entry of the 3 shared strings"},
+      {"damaged-sst-indexes.xlsx",
+       {{"Fruit", "Price"}, {"", "1.5"}, {"", "2.25"}, {"", "0.75"}},
+       "Prices: 3 text cells were left out (A2, A3, A4): they name no entry of the 5 shared strings"},
+      {"damaged-no-sst.xlsx",
+       {{"1.5"}, {"2.25"}, {"0.75"}},  // under an empty header row
+       "Prices: 5 text cells were left out (A1, B1, A2, A3, A4): the workbook has no shared strings part "
+       "(xl/sharedStrings.xml)"},
+      {"damaged-sst-unreadable.xlsx",
+       {{"1.5"}, {"2.25"}, {"0.75"}},
+       "Prices: 5 text cells were left out (A1, B1, A2, A3, A4): the shared strings part "
+       "(xl/sharedStrings.xml) "
+       "cannot be read"},
+      {"damaged-no-sst-text-only.xlsx", {}, "missing required part: xl/sharedStrings.xml"},
+      {"damaged-sst-empty-text-only.xlsx",
+       {},
+       "malformed document (xl/sharedStrings.xml): text cells Prices!A1, Prices!B1, Prices!A2, Prices!B2 "
+       "name "
+       "no entry of the 0 shared strings"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = convert_with_warnings(c.name);
+    if (c.rows.empty()) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(describe_error(r.error()), c.message);
+      continue;
+    }
+    ASSERT_TRUE(r) << describe_error(r.error());
+    EXPECT_EQ(r->warnings, std::vector<std::string>{c.message});
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 1u) << r->markdown;
+    EXPECT_EQ(sheets[0].rows, c.rows);
+  }
+  // Intact workbooks warn of nothing, hidden sheets beside shown ones neither.
+  for (const char* name : {"lo-report.xlsx", "lo-report.xls", "sheetjs-fruit.xlsb"}) {
+    auto r = convert_with_warnings(name);
+    ASSERT_TRUE(r) << name;
+    EXPECT_TRUE(r->warnings.empty()) << name;
+  }
+}
+
+TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {
+  for (const char* name :
+       {"sheetjs-hidden-only.xlsx", "sheetjs-hidden-only.xlsb", "sheetjs-hidden-only.xls"}) {
+    SCOPED_TRACE(name);
+    auto r = convert_with_warnings(name);
+    ASSERT_TRUE(r) << describe_error(r.error());
+    EXPECT_EQ(r->markdown, "");
+    EXPECT_EQ(r->warnings,
+              std::vector<std::string>{"the visible sheets are empty; the hidden sheet was left out: Data"});
+  }
+}
+
+TEST(WorkbookFixtures, OlderExcelStreamsAreRefusedByName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"sheetjs-biff2.xls", "unsupported input: Excel 2 workbooks are not supported"},
+      {"sheetjs-biff3.xls", "unsupported input: Excel 3 and 4 workbooks are not supported"},
+      {"sheetjs-biff4.xls", "unsupported input: Excel 3 and 4 workbooks are not supported"},
+  };
+  for (const auto& [name, message] : cases) {
+    auto r = convert_with_warnings(name);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(describe_error(r.error()), message) << name;
+  }
+}
+
+// Excel wrote this compound file with its last sector cut short; the
+// applications read the missing rest as zeros.
+TEST(WorkbookFixtures, ShortLastSectorReads) {
+  const auto sheets = convert_fixture("excel-short-last-sector.xls");
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0].heading, "TS_All Prods");
+  EXPECT_EQ(sheets[3].heading, "OCPO");
+  ASSERT_GE(sheets[0].rows.size(), 4u);  // under an empty header row
+  EXPECT_EQ(sheets[0].rows[0][1], "Bursa Malaysia Derivatives Trading Summary");
+  EXPECT_EQ(sheets[0].rows[3], (Row{"01.KLCI FUTURES (FKLI)", "KLCI FUTURES (FKLI)", "6,359", "", "0",
+                                    "25,866", "", "", "", "", "", "", "", "", "", ""}));
+}
+
 #endif
 
 }  // namespace

@@ -172,13 +172,47 @@ struct TextPiece {
 // Maps byte counts of a merged text back to source columns.
 class TextPieces {
  public:
-  void add(const SourceSpan& span, size_t length) { pieces_.push_back({span, length}); }
+  // A piece that carries on a literal one on its line joins it: a run of
+  // thousands of one-byte texts (unmatched brackets) is one piece.
+  void add(const SourceSpan& span, size_t length) {
+    if (!pieces_.empty() && is_literal(span, length)) {
+      TextPiece& last = pieces_.back();
+      if (is_literal(last.span, last.length) && last.span.end.line == span.start.line &&
+          last.span.end.column + 1 == span.start.column) {
+        last.span.end = span.end;
+        last.length += length;
+        return;
+      }
+    }
+    pieces_.push_back({span, length});
+  }
   // Empties the map for the next text, keeping its storage.
   void clear() {
     pieces_.clear();
     index_ = 0;
   }
   size_t size() const { return pieces_.size(); }
+
+  static bool is_literal(const SourceSpan& span, size_t length) {
+    return span.start.line == span.end.line && span.end.column >= span.start.column &&
+           span.end.column - span.start.column + 1 == length;
+  }
+
+  // Whether the byte at this offset of the merged text stands as itself in
+  // the source: not the result of an escape or an entity, whose piece covers
+  // more columns than it has bytes.
+  bool literal_at(size_t offset) {
+    for (size_t i = index_; i < pieces_.size(); ++i) {
+      const TextPiece& piece = pieces_[i];
+      if (offset < piece.length) {
+        if (piece.span.start.line != piece.span.end.line) return true;
+        const uint32_t columns = piece.span.end.column - piece.span.start.column + 1;
+        return piece.span.end.column < piece.span.start.column || columns == piece.length;
+      }
+      offset -= piece.length;
+    }
+    return true;
+  }
 
   // Consumes n bytes; answers the position of the last of them (for n = 0 the
   // column before the current piece).
@@ -343,7 +377,8 @@ class TextPass {
     if (!in_item && !in_cell) return std::nullopt;
     const std::string_view s = a_[text].text();
     auto mark = find_task_mark(s, p_.options.relaxed_task_marks);
-    if (!mark) return std::nullopt;
+    // An escaped bracket is literal text, not a task mark.
+    if (!mark || !pieces.literal_at(mark->open) || !pieces.literal_at(mark->close)) return std::nullopt;
     const SourceSpan text_span = a_[text].span;
     const SourceSpan mark_span{
         {text_span.start.line, text_span.start.column + static_cast<uint32_t>(mark->open)},

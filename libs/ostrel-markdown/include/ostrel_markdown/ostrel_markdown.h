@@ -69,6 +69,11 @@ class SharedParse {
   SharedParse(const SharedParse&) = delete;
   SharedParse& operator=(const SharedParse&) = delete;
 
+  // Drops the tree parsed so far; the next user parses anew. For a caller
+  // about to hand the text to code that parses it on its own, so that two
+  // trees of a large document are never held at once.
+  void drop_tree();
+
   struct State;
 
  private:

@@ -149,15 +149,17 @@ std::string diff_form(std::string_view code) {
 
 }  // namespace
 
-std::string highlight_code_block(std::string_view info, std::string_view code) {
+std::string highlight_code_block(std::string_view info, std::string_view code, hl::SharedBudget* budget) {
   const auto language = language_from_info(info);
   if (!language) return plain_form(code);
   if (*language == HighlightLanguage::Diff) return diff_form(code);
+  // Once the page's highlighting time is spent, its blocks are written plain.
+  if (budget != nullptr && budget->spent()) return plain_form(code);
   const hl::HighlightConfiguration* config = highlight_config_for(*language);
   if (config == nullptr) return plain_form(code);
 
   hl::Highlighter highlighter;
-  auto events = highlighter.highlight(*config, code);
+  auto events = highlighter.highlight(*config, code, budget);
   if (!events) return plain_form(code);
   SpanWriter writer(code);
   while (auto event = events->next()) {

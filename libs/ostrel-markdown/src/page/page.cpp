@@ -56,8 +56,12 @@ void append_base_sheet(std::string& out, const theme::Palette& p) {
       "border: 1.5px solid; vertical-align: -.05em; }\n"
       ".ov-alert { padding: .6rem 1rem; }\n"
       ".ov-alert-title { margin: 0 0 .3rem; font-weight: 700; }\n"
-      ".footnote-definition { display: flex; gap: .5em; font-size: .9em; }\n"
-      ".footnote-definition > p, .footnote-definition > .ov-math-block { margin: 0; }\n";
+      // The label stands beside the note's first block; the note's blocks
+      // stand under each other in the second column.
+      ".footnote-definition { display: grid; grid-template-columns: max-content minmax(0, 1fr); "
+      "column-gap: .5em; row-gap: .5em; font-size: .9em; }\n"
+      ".footnote-definition > * { grid-column: 2; margin: 0; }\n"
+      ".footnote-definition > .footnote-definition-label { grid-column: 1; grid-row: 1; }\n";
 }
 
 void append_theme_css(std::string& out, const theme::Palette& p) {

@@ -1,6 +1,9 @@
 #include "ostrel_markdown/ostrel_markdown.h"
 #include "render/render_tree.h"
 
+#include <string_view>
+#include <unordered_set>
+
 namespace ostrel::markdown {
 
 namespace {
@@ -30,9 +33,13 @@ std::vector<MathSpan> collect_math_spans(std::string_view markdown) {
   std::optional<RenderTree> own;
   const RenderTree& tree = tree_of(markdown, own);
   std::vector<MathSpan> spans;
+  // A formula written again is the same image: only its first place is
+  // listed, so a page of a million copies of one formula lists one.
+  std::unordered_set<std::string_view> seen[2];
   tree.for_each_marked(RenderTree::kHasMath, [&](const RenderNode& n) {
-    if (n.kind == RenderKind::InlineMath || n.kind == RenderKind::DisplayMath)
-      spans.push_back({n.text, n.start(), n.end(), n.kind == RenderKind::DisplayMath});
+    if (n.kind != RenderKind::InlineMath && n.kind != RenderKind::DisplayMath) return;
+    const bool display = n.kind == RenderKind::DisplayMath;
+    if (seen[display].insert(n.text).second) spans.push_back({n.text, n.start(), n.end(), display});
   });
   return spans;
 }

@@ -82,19 +82,12 @@ class PreviewMapper final : public cm::EventPull {
     }
     while (Event* next = events_.next()) {
       Event& e = *next;
-      if (image_skip_ > 0) {
-        if (e.kind == EventKind::Start && e.tag == Tag::Image) ++image_skip_;
-        if (e.kind == EventKind::End && e.tag == Tag::Image) --image_skip_;
-        continue;
-      }
       switch (e.kind) {
         case EventKind::Start:
           if (e.tag == Tag::BlockQuote && e.alert) return html(alert_start(*e.alert));
-          if (e.tag == Tag::Image) {
-            // Document images are never loaded by the preview.
-            image_skip_ = 1;
-            return html(std::string(kImageUnavailable));
-          }
+          // Document images are never loaded by the preview; the mark
+          // carries the image's description.
+          if (e.tag == Tag::Image) return html(unavailable_image());
           // The start is kept: the stream reuses its storage as it reads on.
           if (e.tag == Tag::CodeBlock) return put(code_block(std::move(e)));
           return &e;
@@ -119,6 +112,29 @@ class PreviewMapper final : public cm::EventPull {
     return &own_;
   }
   Event* html(std::string text) { return put(Event::leaf(EventKind::Html, std::move(text))); }
+
+  // Consumes an image's events through its end; answers the mark that stands
+  // in for it, with the text of its alt events.
+  std::string unavailable_image() {
+    std::string alt;
+    for (size_t depth = 1; depth > 0;) {
+      Event* next = events_.next();
+      if (next == nullptr) break;
+      const Event& e = *next;
+      if (e.kind == EventKind::Start && e.tag == Tag::Image) ++depth;
+      if (e.kind == EventKind::End && e.tag == Tag::Image) --depth;
+      if (e.kind == EventKind::Text || e.kind == EventKind::Code || e.kind == EventKind::InlineMath)
+        alt += e.text;
+      if (e.kind == EventKind::SoftBreak || e.kind == EventKind::HardBreak) alt += ' ';
+    }
+    const size_t first = alt.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string(kImageUnavailable);
+    alt = alt.substr(first, alt.find_last_not_of(' ') + 1 - first);
+    std::string escaped;
+    cm::escape_html(escaped, alt);
+    return "<span class=\"ov-image-unavailable\" role=\"img\" aria-label=\"Image unavailable: " + escaped +
+           "\">Image unavailable: " + escaped + "</span>";
+  }
 
   Event math(const Event& e) {
     const bool display = e.kind == EventKind::DisplayMath;
@@ -170,14 +186,13 @@ class PreviewMapper final : public cm::EventPull {
     }
     if (std::optional<std::string> done = ahead_.take(info, code))
       return Event::leaf(EventKind::Html, std::move(*done));
-    return Event::leaf(EventKind::Html, highlight_code_block(info, code));
+    return Event::leaf(EventKind::Html, highlight_code_block(info, code, ahead_.budget()));
   }
 
   EventStream& events_;
   HighlightAhead& ahead_;
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
-  int image_skip_ = 0;
   uint64_t embedded_bytes_ = 0;
   Event own_;
   bool own_live_ = false;

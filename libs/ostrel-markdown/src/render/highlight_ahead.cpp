@@ -154,7 +154,7 @@ void HighlightAhead::work() {
     JobState state = JobState::Done;
     std::string html;
     try {
-      html = highlight_code_block(jobs_[i].info, jobs_[i].code);
+      html = highlight_code_block(jobs_[i].info, jobs_[i].code, &budget_);
     } catch (...) {
       // The writer highlights this block itself and meets the failure there.
       state = JobState::Failed;

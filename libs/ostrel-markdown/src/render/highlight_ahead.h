@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform_highlight/highlight.h"
 #include "render/render_tree.h"
 
 namespace ostrel::markdown {
@@ -33,6 +35,10 @@ class HighlightAhead {
   // Markup done ahead and not yet taken is held; past this much, workers wait
   // for the writer, so the page's peak memory stays what it was.
   static constexpr size_t kWaitingMarkupBytes = 1 << 20;
+  // The CPU time the highlighting of one page may take in all, on every
+  // thread: a page comes back in seconds whatever its code; blocks reached
+  // after it is spent are written plain. Ordinary pages take a small part.
+  static constexpr std::int64_t kPageBudgetNanos = 3'000'000'000;
 
   // Nothing ahead: the writer highlights every block.
   HighlightAhead() = default;
@@ -47,6 +53,9 @@ class HighlightAhead {
   // The markup of this block when it was done ahead; none when it was not or
   // its highlighting failed.
   std::optional<std::string> take(std::string_view info, std::string_view code);
+
+  // The page's highlighting budget, for the blocks the writer does itself.
+  platform::highlight::SharedBudget* budget() { return &budget_; }
 
  private:
   enum class JobState : unsigned char { Waiting, Done, Failed };
@@ -64,6 +73,7 @@ class HighlightAhead {
   void release(Job& job);
   static void forget_code(Job& job);
 
+  platform::highlight::SharedBudget budget_{kPageBudgetNanos};
   std::vector<Job> jobs_;
   std::vector<size_t> order_;  // the workers' order of the jobs
   size_t pos_ = 0;             // where the writer's search for its next block starts

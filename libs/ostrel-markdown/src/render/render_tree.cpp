@@ -137,6 +137,24 @@ std::optional<std::string> allowed_html(const mdp::NodeArena& arena, mdp::NodeId
   return std::nullopt;
 }
 
+// HTML text without its complete comments: a comment shows nothing, so it
+// is left out rather than shown as text. An unclosed one stays.
+std::string without_comments(std::string_view html) {
+  std::string out;
+  size_t pos = 0;
+  for (;;) {
+    const size_t open = html.find("<!--", pos);
+    const size_t close = open == std::string_view::npos ? open : html.find("-->", open + 4);
+    if (close == std::string_view::npos) break;
+    out += html.substr(pos, open - pos);
+    pos = close + 3;
+  }
+  out += html.substr(pos);
+  return out;
+}
+
+bool is_blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 AlertType alert_type(mdp::AlertType t) {
   switch (t) {
     case mdp::AlertType::Note:
@@ -358,13 +376,23 @@ class Builder {
           *skip_next_sibling = consumes_next;
           return parent;
         }
+        // An inline comment is the whole node.
+        if (n.text().starts_with("<!--")) return parent;
         const RenderId id = add(RenderKind::LiteralText, parent, node);
         tree_[id].text = n.text();
         return parent;
       }
       case NodeKind::HtmlBlock: {
+        const std::string_view literal = n.html_block().literal;
+        if (literal.find("<!--") == std::string_view::npos) {
+          const RenderId id = add(RenderKind::LiteralText, parent, node);
+          tree_[id].text = literal;
+          return parent;
+        }
+        std::string text = without_comments(literal);
+        if (is_blank(text)) return parent;
         const RenderId id = add(RenderKind::LiteralText, parent, node);
-        tree_[id].text = n.html_block().literal;
+        tree_[id].text = std::move(text);
         return parent;
       }
       case NodeKind::Verbatim: {
@@ -401,6 +429,13 @@ class Builder {
       case NodeKind::Alert: {
         const RenderId id = add(RenderKind::Alert, parent, node);
         tree_[id].alert = alert_type(n.alert().alert_type);
+        // The page heads every alert with its type's name, so text after the
+        // marker is kept as the alert's first paragraph.
+        if (n.alert().title && !n.alert().title->empty()) {
+          const RenderId paragraph = tree_.add(RenderKind::Paragraph, id);
+          const RenderId text = tree_.add(RenderKind::Text, paragraph);
+          tree_[text].text = *n.alert().title;
+        }
         return id;
       }
       default:
@@ -430,7 +465,10 @@ bool is_diagram_info(std::string_view info) { return info.substr(0, info.find(' 
 
 RenderTree parse_markdown(std::string_view markdown) {
   mdp::ParserOptions options = mdp::preview_options();
-  const std::string_view first_line = markdown.substr(0, markdown.find_first_of("\r\n"));
+  // A byte-order mark before the fence goes with the front matter.
+  std::string_view text = markdown;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::string_view first_line = text.substr(0, text.find_first_of("\r\n"));
   if (first_line == "---" || first_line == "+++") options.front_matter_fence = std::string(first_line);
   mdp::NodeArena arena;
   const mdp::NodeId root = mdp::parse_markdown_document(arena, markdown, options);
@@ -462,6 +500,8 @@ SharedParse::SharedParse(std::string_view markdown) : state_(std::make_unique<St
   // The code blocks a scan finds begin highlighting while the text is parsed.
   state_->highlighting = std::make_unique<HighlightAhead>(scan_fenced_blocks(markdown));
 }
+
+void SharedParse::drop_tree() { state_->tree.reset(); }
 
 SharedParse::~SharedParse() {
   if (current_scope == state_.get()) current_scope = nullptr;

@@ -59,25 +59,26 @@ struct RenderExtra {
   std::optional<std::string> info_rest;  // CodeBlock: the rest of it
   std::vector<Alignment> alignments;     // Table
   uint64_t start_number = 1;             // List
-  // Byte range in the source: CodeBlock, InlineMath, DisplayMath, FrontMatter
-  // and the front-matter table, whose users ask for it.
-  size_t start = 0;
-  size_t end = 0;
 };
 
 struct RenderNode {
   RenderKind kind = RenderKind::Document;
-  bool fenced = false;                // CodeBlock
-  bool ordered = false;               // List
-  bool tight = false;                 // List
-  uint8_t level = 1;                  // Heading
-  bool checked = false;               // TaskItem
-  AlertType alert = AlertType::Note;  // Alert
-  FrontMatterLanguage language = FrontMatterLanguage::Yaml;
+  uint8_t level = 1;                      // Heading
+  bool fenced : 1 = false;                // CodeBlock
+  bool ordered : 1 = false;               // List
+  bool tight : 1 = false;                 // List
+  bool checked : 1 = false;               // TaskItem
+  AlertType alert : 3 = AlertType::Note;  // Alert
+  FrontMatterLanguage language : 1 = FrontMatterLanguage::Yaml;
   // Children in order, linked: no list of its own per node.
   RenderId first_child = kNoRender;
   RenderId last_child = kNoRender;
   RenderId next_sibling = kNoRender;
+  // Byte range in the source: CodeBlock, InlineMath, DisplayMath, FrontMatter
+  // and the front-matter table, whose users ask for it. Kept in the node: a
+  // document may hold millions of formulas. Sources are far below 4 GiB.
+  uint32_t range_start = 0;
+  uint32_t range_end = 0;
   // Text, LiteralText, CodeSpan, code text, TeX, front matter body, footnote
   // and definition names, link and image destinations, a table cell's one
   // plain text.
@@ -94,14 +95,15 @@ struct RenderNode {
     static const RenderExtra kEmpty;
     return extra_record ? *extra_record : kEmpty;
   }
-  size_t start() const { return extra_or_empty().start; }
-  size_t end() const { return extra_or_empty().end; }
+  size_t start() const { return range_start; }
+  size_t end() const { return range_end; }
   void set_range(size_t start, size_t end) {
-    RenderExtra& e = extra();
-    e.start = start;
-    e.end = end;
+    range_start = static_cast<uint32_t>(std::min<size_t>(start, UINT32_MAX));
+    range_end = static_cast<uint32_t>(std::min<size_t>(end, UINT32_MAX));
   }
 };
+// Millions of nodes make a large document's tree: the node stays this size.
+static_assert(sizeof(RenderNode) == 64);
 
 // Render nodes in chunks of a fixed count: a large tree grows without copying
 // itself and takes up the memory the parser's arena gives back chunk by chunk

@@ -3,6 +3,7 @@
 // grammar's highlights (and locals) query once; a highlighter parses a source
 // text and yields properly nested highlight start/end events with the source
 // ranges between them.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -42,6 +43,23 @@ enum class HighlightError {
   invalid_language,  // the parser refused the grammar
   parse_failed,      // the parser gave no tree
   too_complex,       // the parse or the query ran out of proportion to the source
+};
+
+// CPU time that several highlights share, say every block of one page: each
+// highlight takes what it spends from it, on whatever thread it runs, and
+// stops once it is gone.
+class SharedBudget {
+ public:
+  explicit SharedBudget(std::int64_t nanos) : left_(nanos) {}
+  SharedBudget(const SharedBudget&) = delete;
+  SharedBudget& operator=(const SharedBudget&) = delete;
+
+  bool spent() const { return left_.load(std::memory_order_relaxed) <= 0; }
+  // Takes this much; answers whether some is left.
+  bool charge(std::int64_t nanos) { return left_.fetch_sub(nanos, std::memory_order_relaxed) - nanos > 0; }
+
+ private:
+  std::atomic<std::int64_t> left_;
 };
 
 struct HighlightStart {
@@ -121,9 +139,11 @@ class Highlighter {
   Highlighter(const Highlighter&) = delete;
   Highlighter& operator=(const Highlighter&) = delete;
 
-  // Parses the source with the configuration's grammar.
+  // Parses the source with the configuration's grammar. With a shared
+  // budget, the parse and the query also stop once that is spent.
   std::expected<HighlightEvents, HighlightError> highlight(const HighlightConfiguration& config,
-                                                           std::string_view source);
+                                                           std::string_view source,
+                                                           SharedBudget* shared = nullptr);
 
  private:
   struct ParserDeleter {

@@ -2,6 +2,7 @@
 // The inline parser of one block's text (or of one inline footnote's content).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,11 +122,15 @@ class InlineParser {
   std::string text_;
   PooledText pooled_;
   size_t pos_ = 0;
+  // Offset of the text's last "]" (npos for none), found on first need.
+  static constexpr size_t kUnknown = std::string::npos - 1;
+  size_t last_close_bracket_ = kUnknown;
   const LineMap& lines_;
   size_t base_ = 0;
   uint32_t nesting_depth_ = 0;
 
-  std::vector<Delimiter> delimiters_;
+  // A deque: a long run of delimiters grows it without copying it whole.
+  std::deque<Delimiter> delimiters_;
   int32_t last_delimiter_ = kNoDelimiter;
 
   // A completed link deactivates the link openers below it (links do not
@@ -163,6 +168,19 @@ class InlineParser {
   // Extended autolinks: the "no autolink before" mark and search caches.
   AutolinkScan autolink_scan_;
   // The last text run that ended a node (for the scheme letters of URLs).
+  // The last node appended when it is plain text that no delimiter or
+  // bracket refers to, and where it ends: a delimiter run that stays text
+  // joins it, and so does a text run after such a delimiter run, so that a
+  // long run of unmatched delimiters does not cost a node each.
+  NodeId plain_tail_ = kNoNode;
+  size_t plain_tail_end_ = 0;
+  bool plain_tail_is_run_ = false;  // the tail ends in a text run
+  NodeId fresh_plain_ = kNoNode;    // what this dispatch made as such a tail
+  bool merged_ = false;             // this dispatch joined the tail
+  // Openers of "*" and "_" on the delimiter stack: a run that can only close
+  // finds none when there are none, so it is plain text at once.
+  std::array<uint32_t, 2> emphasis_openers_{};
+  bool try_join_tail(size_t start, size_t end, bool is_run);
   NodeId last_run_node_ = kNoNode;
   size_t last_run_start_ = 0;
   size_t last_run_end_ = 0;

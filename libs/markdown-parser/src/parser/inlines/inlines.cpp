@@ -95,8 +95,15 @@ bool InlineParser::run() {
 
 bool InlineParser::parse_next_inline() {
   const bool more = pos_ < text_.size();
+  fresh_plain_ = kNoNode;
+  merged_ = false;
   const NodeId node = dispatch();
-  if (node != kNoNode) arena.append(container_, node);
+  if (node != kNoNode) {
+    arena.append(container_, node);
+    if (node != fresh_plain_) plain_tail_ = kNoNode;
+  } else if (!merged_) {
+    plain_tail_ = kNoNode;
+  }
   return more;
 }
 
@@ -201,6 +208,14 @@ NodeId InlineParser::dispatch() {
         const NodeId link = handle_double_bracket_link(false);
         if (link != kNoNode) return link;
       }
+      // With no "]" after it, no bracket of the run can open anything: the
+      // run is plain text, without a bracket entry and a node for each.
+      if (last_close_bracket_ == kUnknown) last_close_bracket_ = text_.rfind(']');
+      if (last_close_bracket_ == std::string::npos || last_close_bracket_ < pos_) {
+        const size_t start = pos_;
+        while (pos_ < n && text_[pos_] == '[') ++pos_;
+        return make_text(std::string(pos_ - start, '['), start, pos_);
+      }
       const size_t start = pos_++;
       const NodeId opener = make_text("[", start, pos_);
       open_bracket_entry(false, opener, start);
@@ -258,6 +273,14 @@ NodeId InlineParser::scan_text_run() {
     while (end > start && (text_[end - 1] == ' ' || text_[end - 1] == '\t')) --end;
   }
   if (end == start) return kNoNode;
+  // After a delimiter run that stays text, the run joins it.
+  if (end > pooled_.size() && plain_tail_ != kNoNode && !plain_tail_is_run_ &&
+      try_join_tail(start, end, true)) {
+    last_run_node_ = plain_tail_;
+    last_run_start_ = start;
+    last_run_end_ = end;
+    return kNoNode;
+  }
   const SourceSpan span = span_of_offsets(start, end);
   NodeId node;
   if (end <= pooled_.size()) {
@@ -269,7 +292,22 @@ NodeId InlineParser::scan_text_run() {
   last_run_node_ = node;
   last_run_start_ = start;
   last_run_end_ = end;
+  if (end > pooled_.size()) {
+    fresh_plain_ = plain_tail_ = node;
+    plain_tail_end_ = end;
+    plain_tail_is_run_ = true;
+  }
   return node;
+}
+
+bool InlineParser::try_join_tail(size_t start, size_t end, bool is_run) {
+  if (plain_tail_end_ != start || arena[container_].last_child != plain_tail_) return false;
+  arena.append_text(plain_tail_, std::string_view(text_).substr(start, end - start));
+  arena[plain_tail_].span.end = point_at(end - 1);
+  plain_tail_end_ = end;
+  plain_tail_is_run_ = is_run;
+  merged_ = true;
+  return true;
 }
 
 NodeId InlineParser::handle_line_end() {
@@ -658,13 +696,6 @@ NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
     can_close = right;
   }
 
-  std::string literal;
-  if (quote && options.smart)
-    literal = byte == '"' ? (can_close ? "\u201D" : "\u201C") : "\u2019";
-  else
-    literal = text_.substr(start, length);
-  const NodeId node = make_text(std::move(literal), start, end);
-
   bool push = can_open || can_close;
   if (push) {
     if (quote)
@@ -673,6 +704,23 @@ NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
       push = length == 2;
     else if (byte == '~' && options.strikethrough)
       push = length <= 2;
+  }
+  // A run of "*" or "_" that can only close, with no opener of its kind on
+  // the stack, can never match: openers only leave the stack.
+  const int emphasis = byte == '*' ? 0 : byte == '_' ? 1 : -1;
+  if (push && emphasis >= 0 && !can_open && emphasis_openers_[emphasis] == 0) push = false;
+
+  if (!push && !quote && plain_tail_ != kNoNode && try_join_tail(start, end, false)) return kNoNode;
+  std::string literal;
+  if (quote && options.smart)
+    literal = byte == '"' ? (can_close ? "\u201D" : "\u201C") : "\u2019";
+  else
+    literal = text_.substr(start, length);
+  const NodeId node = make_text(std::move(literal), start, end);
+  if (!push && !quote) {
+    fresh_plain_ = plain_tail_ = node;
+    plain_tail_end_ = end;
+    plain_tail_is_run_ = false;
   }
   if (push) {
     Delimiter d;
@@ -690,6 +738,7 @@ NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
 
 int32_t InlineParser::push_delimiter(const Delimiter& d) {
   const int32_t index = static_cast<int32_t>(delimiters_.size());
+  if (d.can_open && (d.byte == '*' || d.byte == '_')) ++emphasis_openers_[d.byte == '*' ? 0 : 1];
   delimiters_.push_back(d);
   delimiters_[index].previous = last_delimiter_;
   delimiters_[index].next = kNoDelimiter;
@@ -700,6 +749,7 @@ int32_t InlineParser::push_delimiter(const Delimiter& d) {
 
 void InlineParser::drop_delimiter(int32_t index) {
   Delimiter& d = delimiters_[index];
+  if (d.can_open && (d.byte == '*' || d.byte == '_')) --emphasis_openers_[d.byte == '*' ? 0 : 1];
   if (d.previous != kNoDelimiter) delimiters_[d.previous].next = d.next;
   if (d.next != kNoDelimiter) {
     delimiters_[d.next].previous = d.previous;
