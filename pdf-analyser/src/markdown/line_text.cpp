@@ -100,6 +100,9 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
     if (i > 0 && !out.empty()) {
       space = space_between_items(items[i - 1], item, out, line.join_reference);
       if (!space && item.text.starts_with(' ') && !out.ends_with(' ')) space = true;
+      // The space that ended the previous run (groff ends a run with the
+      // space before a font change) stands before this one.
+      if (!space && items[i - 1].text.ends_with(' ') && !out.ends_with(' ')) space = true;
     }
     const std::string& want_link = item.kind == ItemKind::Text ? item.link_target : std::string{};
     if (want_link != link) {

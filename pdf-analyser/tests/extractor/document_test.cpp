@@ -389,11 +389,12 @@ TEST(WordGaps, ArrayGapsAgainstTheEmAndTheLinesKerns) {
             (T{"tight words close"}));
   // Beside moves of 0.1 em inside words, 0.17 em is no word gap.
   EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(ab) -100 (cd) -170 (ef)] TJ ET"), (T{"abcdef"}));
-  // A word gap ending the array stays with its run, whatever font follows.
+  // A word gap ending the array stays with its run, whatever font follows
+  // (the bold run after it is an item of its own).
   EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(When) -250] TJ /F2 10 Tf [(bash)] TJ ET"),
-            (T{"When bash"}));
+            (T{"When ", "bash"}));
   EXPECT_EQ(courier_texts("BT /F1 10 Tf 72 700 Td [(The) -250 ()] TJ /F2 10 Tf [(-c) -250] TJ ET"),
-            (T{"The -c "}));
+            (T{"The ", "-c "}));
 }
 
 // A glyph drawn again over itself (a back move by its own width, or

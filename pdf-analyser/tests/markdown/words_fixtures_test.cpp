@@ -34,18 +34,19 @@ void check(const Case& c) {
 }
 
 // groff ends a text array with the space before a font change; bold and
-// italic words inside a sentence keep their spaces, and so does a hyphen
-// set between two spaces.
+// italic words inside a sentence keep their spaces and their markup alone,
+// and so does a hyphen set between two spaces.
 TEST(WordFixtures, ManPageOptionsKeepTheirSpaces) {
   const std::vector<Case> cases = {
       {"man_groff.pdf",
-       {"When shelltool is invoked", "The -c option makes shelltool read", "first *string* argument",
-        "the *prompt* variable", "given with --rcfile replaces", "*file* names the script",
-        "Example - Basic usage", "Example \u2014 the long dash", "shelltool - run commands"},
+       {"When **shelltool** is invoked", "The **-c** option makes **shelltool** read",
+        "first *string* argument", "the *prompt* variable", "given with **--rcfile** replaces",
+        "*file* names the script", "Example - Basic usage", "Example \u2014 the long dash",
+        "shelltool - run commands"},
        {"Whenshelltool", "The-c", "-coption", "makesshelltool", "-ioption", "Example-Basic"}},
       {"man_ps2pdf.pdf",
-       {"When shelltool is invoked", "The \u2212c option makes shelltool read", "first *string* argument",
-        "Example \u2212 Basic usage"},
+       {"When **shelltool** is invoked", "The **\u2212c** option makes **shelltool** read",
+        "first *string* argument", "Example \u2212 Basic usage"},
        {"Whenshelltool", "Example\u2212Basic"}},
   };
   for (const auto& c : cases) check(c);
@@ -60,8 +61,8 @@ TEST(WordFixtures, SpacedHyphensAndFontChangesKeepTheirSpaces) {
        {"Example - Basic usage", "Second example \u2013 an en dash", "well-known"},
        {"Example-Basic"}},
       {"packaging_dblatex.pdf",
-       {"run the dh sequencer from the debian/rules file", "with the dpkg tool", "The --build option",
-        "of dpkg-buildpackage selects", "Example - Basic packaging", "the control file"},
+       {"run the **dh** sequencer from the debian/rules file", "with the **dpkg** tool", "The --build option",
+        "of **dpkg-buildpackage** selects", "Example - Basic packaging", "the control file"},
        {"The--build", "ofdpkg", "buildpackageselects", "Example-Basic", "thedh", "thedpkg"}},
   };
   for (const auto& c : cases) check(c);
