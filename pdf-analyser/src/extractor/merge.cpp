@@ -414,9 +414,6 @@ bool can_join(const TextItem& open, const TextItem& next, float gap, bool overla
       open.strikethrough != next.strikethrough) {
     return false;
   }
-  // A joined item carries one bold flag: a bold option and the plain words
-  // after it ("-c nor --sort is specified") stay two items.
-  if (open.bold != next.bold) return false;
   if (!upright(open.rotation) || !upright(next.rotation) || open.advance_known != next.advance_known)
     return false;
   // A code run and the prose after it stay apart: the joined item would
@@ -735,12 +732,17 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
           const bool spaced = !current.text.empty() && !white(last_char(current.text)) &&
                               !next.text.empty() && !white(first_char(next.text));
           if (gap > t && spaced) current.text.push_back(' ');
-          current.text += next.text;
-          left = std::min(left, std::min(next.x, next.x + next.width));
-          right_edge = std::max(right_edge, std::max(next.x, next.x + next.width));
-          current.underline = current.underline || next.underline;
-          prev_k = k;
-          continue;
+          // A joined item carries one bold flag: a bold option and the plain
+          // words after it ("-c nor --sort is specified") stay two items, the
+          // word space between them ending the first.
+          if (current.bold == next.bold) {
+            current.text += next.text;
+            left = std::min(left, std::min(next.x, next.x + next.width));
+            right_edge = std::max(right_edge, std::max(next.x, next.x + next.width));
+            current.underline = current.underline || next.underline;
+            prev_k = k;
+            continue;
+          }
         }
         finish();
       }
