@@ -45,7 +45,14 @@ class Data {
 // An error of the platform layer (file reads and writes, moves).
 class PlatformError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // Why a read failed, where the caller may tell the user.
+  enum class Reason { other, noSuchFile, notRegularFile, tooLarge };
+  explicit PlatformError(const std::string& what, Reason reason = Reason::other)
+      : std::runtime_error(what), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
 };
 
 // ---- Foundation: file URLs --------------------------------------------------
