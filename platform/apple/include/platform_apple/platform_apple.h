@@ -249,7 +249,8 @@ PreviewResult requestPreview(QLPreviewProvider& provider, const URL& fileURL);
 
 // The extension entry: creates the principal class and serves one preview
 // request per file argument, writing each reply's data to standard output
-// (or to the file after "-o"). Returns the process exit status.
+// (or to the file after "-o"). Returns the process exit status: 0, 1 when a
+// request got no reply, 2 for a usage error; "--help" prints the usage.
 using PrincipalClassFactory = std::function<std::shared_ptr<QLPreviewProvider>()>;
 int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principalClass);
 
