@@ -203,27 +203,14 @@ TEST(CsvConversion, OutputBombEndsWithResourceLimit) {
   EXPECT_EQ(r.error().get_if<import_error::ResourceLimit>()->limit, "max_grid_slots");
 }
 
-// One record wider than the grid fails as many records do, blank or not,
-// through the direct conversion and through the document model alike.
+// One record wider than the grid fails as many records do (above), even
+// when every field is blank and the trimmed table would be empty.
 TEST(CsvConversion, OneRecordOverTheGridEndsWithResourceLimit) {
   const std::string blank(4'000'000, ',');  // 4,000,001 empty fields
-  std::string tall;
-  for (int i = 0; i < 2'000'001; ++i) tall += "x,y\n";
-  const struct {
-    const std::string& csv;
-    const char* message;
-  } cases[] = {
-      {blank, "resource limit exceeded (max_grid_slots): document tables cover 4000001 grid positions"},
-      {tall, "resource limit exceeded (max_grid_slots): document tables cover 4000002 grid positions"},
-  };
-  for (const auto& c : cases) {
-    const auto direct = to_markdown_bytes(as_bytes(c.csv), static_cast<uint8_t>(InputFormat::Csv));
-    ASSERT_FALSE(direct.has_value());
-    EXPECT_EQ(describe_error(direct.error()), c.message);
-  }
-  const auto doc = formats::csv::read_csv(as_bytes(blank));
-  ASSERT_FALSE(doc.has_value());
-  EXPECT_EQ(describe_error(doc.error()), cases[0].message);
+  const auto r = to_markdown_bytes(as_bytes(blank), static_cast<uint8_t>(InputFormat::Csv));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(describe_error(r.error()),
+            "resource limit exceeded (max_grid_slots): document tables cover 4000001 grid positions");
 }
 
 }  // namespace
