@@ -16,6 +16,9 @@ TEST(OstrelError, UserMessages) {
       {OstrelError::malformed(), "This document is malformed or unsupported."},
       {OstrelError::sandboxRead(), "Ostrel could not read this document. Check its permissions."},
       {OstrelError::unsupportedFormat(), "This file format is not supported."},
+      {OstrelError::fileNotFound(), "This file does not exist."},
+      {OstrelError::notRegularFile(), "This is not a regular file and cannot be previewed."},
+      {OstrelError::emptyDocument(), "This document is empty."},
   };
   for (const auto& [error, message] : cases) EXPECT_EQ(error.userMessage(), message);
   EXPECT_EQ(OstrelError::conversion("a"), OstrelError::conversion("a"));

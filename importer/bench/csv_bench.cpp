@@ -58,7 +58,8 @@ void BM_CsvDocumentToMarkdown(benchmark::State& state) {
   const std::string csv = make_csv(static_cast<std::size_t>(state.range(0)));
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size());
   for (auto _ : state) {
-    auto md = folivex::render::markdown::render_markdown(folivex::formats::csv::read_csv(bytes));
+    auto doc = folivex::formats::csv::read_csv(bytes);
+    auto md = doc ? folivex::render::markdown::render_markdown(*doc) : std::unexpected(doc.error());
     if (!md) state.SkipWithError("conversion failed");
     benchmark::DoNotOptimize(md);
   }

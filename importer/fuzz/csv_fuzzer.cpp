@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   auto md = folivex::to_markdown_bytes(bytes, static_cast<uint8_t>(folivex::InputFormat::Csv));
   if (md && !md->empty() && md->back() != '\n') __builtin_trap();
-  auto via_model = folivex::render::markdown::render_markdown(folivex::formats::csv::read_csv(bytes));
+  auto doc = folivex::formats::csv::read_csv(bytes);
+  auto via_model = doc ? folivex::render::markdown::render_markdown(*doc) : std::unexpected(doc.error());
   if (md.has_value() != via_model.has_value()) __builtin_trap();
   if (md && *md != *via_model) __builtin_trap();
   return 0;

@@ -22,17 +22,14 @@ std::string lower_ascii(std::string s) {
 std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<std::string>& themeOverride) {
   const std::string extension = lower_ascii(fileURL.pathExtension());
   if (!SupportedFormats::quickLookExtensions().count(extension)) throw OstrelError::unsupportedFormat();
-  Data bytes;
-  try {
-    bytes = readContentsOf(fileURL, ReadingOptions::mappedIfSafe);
-  } catch (const PlatformError& e) {
-    throw OstrelError::sandboxRead().withDetail(e.what());
-  }
+  Data bytes = readDocument(fileURL);
   Data markdown;
   std::vector<OstrelConversionWarning> warnings;
   if (SupportedFormats::markdownExtensions().count(extension)) {
     markdown = bytes;
   } else {
+    // An empty Markdown file is an empty page; an empty document is no document.
+    if (bytes.empty()) throw OstrelError::emptyDocument();
     OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
     markdown = Data(std::string_view(conversion.markdown));
     warnings = std::move(conversion.warnings);
@@ -62,6 +59,24 @@ std::shared_ptr<QLPreviewReply> make_reply(std::string page) {
 }
 
 }  // namespace
+
+Data readDocument(const URL& fileURL) {
+  try {
+    return readContentsOf(fileURL, ReadingOptions::mappedIfSafe);
+  } catch (const PlatformError& e) {
+    switch (e.reason()) {
+      case PlatformError::Reason::noSuchFile:
+        throw OstrelError::fileNotFound().withDetail(e.what());
+      case PlatformError::Reason::notRegularFile:
+        throw OstrelError::notRegularFile().withDetail(e.what());
+      case PlatformError::Reason::tooLarge:
+        throw OstrelError::resourceLimit().withDetail(e.what());
+      case PlatformError::Reason::other:
+        break;
+    }
+    throw OstrelError::sandboxRead().withDetail(e.what());
+  }
+}
 
 void PreviewProvider::providePreviewForFileRequest(const QLFilePreviewRequest& request,
                                                    PreviewCompletionHandler handler) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,44 +84,72 @@ TEST_F(PreviewProviderTest, MarkdownUsesTheToneOrTheOverride) {
   EXPECT_NE(preview(md).html.find(kLightPage), std::string::npos);
 }
 
-TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePage) {
-  struct Case {
+// Each failure names its own reason on the themed page, and the observer
+// hears the same error with the lower layer's detail.
+TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
+  const testing::TempDir dir;
+  const auto at = [&](const std::string& name) { return dir.path() + "/" + name; };
+  ASSERT_EQ(::mkfifo(at("pipe.md").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(at("x.docx").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("nowhere.md", at("dangling.md").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", at("zero.md").c_str()), 0);
+  for (const char* name : {"empty.docx", "empty.xlsx", "empty.csv"}) std::ofstream(at(name)).close();
+  // Sparse: just over the read limit without taking the space.
+  const int fd = ::open(at("huge.md").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kMaxReadBytes + 1), 0);
+  ::close(fd);
+  std::ofstream(at("bad.md"), std::ios::binary) << "\xff\xfe";
+  std::ofstream(at("paper.pdf"), std::ios::binary) << "%PDF-1.4";
+  std::ofstream(at("README"), std::ios::binary) << "x";
+
+  const OstrelError notRegular = OstrelError::notRegularFile();
+  const OstrelError missing = OstrelError::fileNotFound();
+  const OstrelError empty = OstrelError::emptyDocument();
+  const struct {
     std::string path;
+    OstrelError error;
     std::string message;
+    std::string detail;  // part of what the observer hears
   } cases[] = {
-      {temp_file("paper.pdf", "%PDF-1.4"), "This file format is not supported."},
-      {temp_file("README", "x"), "This file format is not supported."},
-      {"/nonexistent/x.md", "Ostrel could not read this document. Check its permissions."},
-      {temp_file("bad.md", "\xff\xfe"), "This document is malformed or unsupported."},
+      {at("pipe.md"), notRegular, "This is not a regular file and cannot be previewed.",
+       "not a regular file"},
+      {at("zero.md"), notRegular, "This is not a regular file and cannot be previewed.",
+       "not a regular file"},
+      {at("x.docx"), notRegular, "This is not a regular file and cannot be previewed.", "is a directory"},
+      {at("missing.md"), missing, "This file does not exist.", "No such file"},
+      {at("dangling.md"), missing, "This file does not exist.", "No such file"},
+      {"/nonexistent/x.md", missing, "This file does not exist.", "No such file"},
+      {at("empty.docx"), empty, "This document is empty.", ""},
+      {at("empty.xlsx"), empty, "This document is empty.", ""},
+      {at("empty.csv"), empty, "This document is empty.", ""},
+      {at("huge.md"), OstrelError::resourceLimit(), "This document exceeds the preview resource limit.",
+       "larger than 256 MiB"},
+      {at("paper.pdf"), OstrelError::unsupportedFormat(), "This file format is not supported.", ""},
+      {at("README"), OstrelError::unsupportedFormat(), "This file format is not supported.", ""},
+      {at("bad.md"), OstrelError::malformed(), "This document is malformed or unsupported.",
+       "markdown is not valid UTF-8"},
   };
   for (const auto& c : cases) {
-    Reply r = preview(c.path);
-    EXPECT_FALSE(r.error);
-    EXPECT_NE(r.html.find("<h1>Preview unavailable</h1>\n<p>" + c.message + "</p>"), std::string::npos)
-        << c.path;
-    EXPECT_NE(r.html.find(kLightPage), std::string::npos) << "the fallback page is themed";
-  }
-}
-
-// A FIFO would block the open and a device would be read without end; both
-// are refused at once, and the observer hears the error with its reason.
-TEST_F(PreviewProviderTest, OnlyRegularFilesAreRead) {
-  const std::string fifo = temp_file("placeholder", "") + "-pipe.md";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string zero = fifo + "-zero.md";
-  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
-  for (const std::string& path : {fifo, zero}) {
     auto provider = std::make_shared<PreviewProvider>();
     std::optional<OstrelError> heard;
     provider->onFailure = [&](const OstrelError& e) { heard = e; };
-    PreviewResult result = requestPreview(*provider, URL::fileURL(path));
-    ASSERT_TRUE(result.reply);
-    EXPECT_NE(std::string(result.reply->data().string_view()).find("Ostrel could not read this document."),
-              std::string::npos);
-    ASSERT_TRUE(heard) << path;
-    EXPECT_EQ(*heard, OstrelError::sandboxRead());
-    EXPECT_NE(heard->detail().find("not a regular file"), std::string::npos) << heard->detail();
+    PreviewResult result = requestPreview(*provider, URL::fileURL(c.path));
+    EXPECT_FALSE(result.error);
+    ASSERT_TRUE(result.reply) << c.path;
+    const std::string html(result.reply->data().string_view());
+    EXPECT_NE(html.find("<h1>Preview unavailable</h1>\n<p>" + c.message + "</p>"), std::string::npos)
+        << c.path;
+    EXPECT_NE(html.find(kLightPage), std::string::npos) << "the fallback page is themed";
+    ASSERT_TRUE(heard) << c.path;
+    EXPECT_EQ(*heard, c.error) << c.path;
+    EXPECT_NE(heard->detail().find(c.detail), std::string::npos) << heard->detail();
   }
+  // An empty Markdown file is an empty page, not a failure.
+  std::ofstream(at("empty.md")).close();
+  Reply r = preview(at("empty.md"));
+  EXPECT_EQ(r.html.find("Preview unavailable"), std::string::npos);
+  EXPECT_NE(r.html.find(kLightPage), std::string::npos);
 }
 
 // A core whose conversion succeeds with warnings and whose preview fails for

@@ -57,11 +57,33 @@ check "invalid UTF-8 markdown gets the unavailable page" has "$work/bad.html" "T
 check "the core's own reason is on standard error" has "$work/bad.err" "markdown is not valid UTF-8"
 
 check "a missing file exits 1" run 1 "$work/o" "$work/missing.err" "$ostrel" preview "$work/missing.md" -o "$work/missing.html"
-check "unreadable file gets the read message" has "$work/missing.html" "Ostrel could not read this document."
+check "a missing file's page says so" has "$work/missing.html" "<p>This file does not exist.</p>"
 check "a missing file is named as missing" has "$work/missing.err" "ostrel: no such file: $work/missing.md"
 mkdir "$work/folder.md"
 check "a directory exits 1" run 1 "$work/o" "$work/dir.err" "$ostrel" preview "$work/folder.md"
 check "a directory is named as one" has "$work/dir.err" "is a directory: $work/folder.md"
+mkdir "$work/folder.docx"
+ln -s nowhere.md "$work/dangling.md"
+: > "$work/empty.docx"
+: > "$work/empty.xlsx"
+: > "$work/empty.csv"
+# file, message: the page of each road's failure, and convert's reason.
+while IFS='|' read -r name message; do
+  check "$name previews with exit 1" run 1 "$work/o" "$work/road.err" "$ostrel" preview "$work/$name" -o "$work/road.html"
+  check "$name's page says why" has "$work/road.html" "<p>$message</p>"
+  check "$name converts with exit 1" run 1 "$work/o" "$work/road.err" "$ostrel" convert "$work/$name"
+done <<'CASES'
+folder.docx|This is not a regular file and cannot be previewed.
+dangling.md|This file does not exist.
+empty.docx|This document is empty.
+empty.xlsx|This document is empty.
+empty.csv|This document is empty.
+CASES
+check "convert names an empty document" has "$work/road.err" "ostrel: This document is empty."
+check "convert names a dangling link as missing" run 1 "$work/o" "$work/dangling.err" "$ostrel" convert "$work/dangling.md"
+check "as missing" has "$work/dangling.err" "no such file: $work/dangling.md"
+printf '' > "$work/empty.md"
+check "an empty Markdown file is an empty page" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/empty.md"
 
 printf 'a,b\n1,2\n' > "$work/data.csv"
 if "$ostrel" convert "$work/data.csv" -o "$work/data.md" 2> "$work/err.txt"; then
@@ -103,15 +125,18 @@ check "and says so" has "$work/theme.err" "unknown theme \"no-such\""
 # Reading only regular files of bounded size.
 mkfifo "$work/pipe.md"
 check "a FIFO is refused, not waited on" run 1 "$work/o" "$work/fifo.err" timeout 20 "$ostrel" preview "$work/pipe.md" -o "$work/fifo.html"
-check "with the read message" has "$work/fifo.html" "Ostrel could not read this document."
+check "saying it is not a regular file" has "$work/fifo.html" "<p>This is not a regular file and cannot be previewed.</p>"
 check "naming why" has "$work/fifo.err" "not a regular file"
 check "convert refuses a FIFO too" run 1 "$work/o" "$work/fifo2.err" timeout 20 "$ostrel" convert "$work/pipe.md"
 ln -s /dev/zero "$work/zero.md"
 check "a device behind a link is refused" run 1 "$work/o" "$work/zero.err" timeout 20 "$ostrel" preview "$work/zero.md"
 check "naming why" has "$work/zero.err" "not a regular file"
 truncate -s 257M "$work/huge.md"
-check "a file over 256 MiB is refused" run 1 "$work/o" "$work/huge.err" timeout 20 "$ostrel" preview "$work/huge.md"
+check "a file over 256 MiB is refused" run 1 "$work/o" "$work/huge.err" timeout 20 "$ostrel" preview "$work/huge.md" -o "$work/huge.html"
 check "naming the limit" has "$work/huge.err" "larger than 256 MiB"
+check "as the resource limit" has "$work/huge.html" "<p>This document exceeds the preview resource limit.</p>"
+check "convert refuses it too" run 1 "$work/o" "$work/huge2.err" timeout 20 "$ostrel" convert "$work/huge.md"
+check "as the resource limit" has "$work/huge2.err" "This document exceeds the preview resource limit."
 rm "$work/huge.md"
 
 # Where -o writes.

@@ -267,13 +267,14 @@ int convert(const Args& a) {
   try {
     Data bytes;
     try {
-      bytes = platform::readContentsOf(source, platform::ReadingOptions::mappedIfSafe);
-    } catch (const platform::PlatformError& e) {
+      bytes = readDocument(source);
+    } catch (const OstrelError&) {
       if (auto missing = missing_input(a.file)) return fail(*missing);
-      throw OstrelError::sandboxRead().withDetail(e.what());
+      throw;
     }
     const std::string extension = SupportedFormats::normalizedExtension(source);
     if (!SupportedFormats::serviceExtensions().count(extension)) throw OstrelError::unsupportedFormat();
+    if (bytes.empty()) throw OstrelError::emptyDocument();
     const OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
     for (const auto& w : conversion.warnings) std::fprintf(stderr, "warning: %s\n", w.message.c_str());
     if (a.beside) {

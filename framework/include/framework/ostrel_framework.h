@@ -41,6 +41,12 @@ class OstrelError : public std::exception {
   static OstrelError malformed() { return OstrelError(Case::malformed); }
   static OstrelError sandboxRead() { return OstrelError(Case::sandboxRead); }
   static OstrelError unsupportedFormat() { return OstrelError(Case::unsupportedFormat); }
+  // Messages of the framework's own, for what a preview finds at the path.
+  static OstrelError fileNotFound() { return conversion("This file does not exist."); }
+  static OstrelError notRegularFile() {
+    return conversion("This is not a regular file and cannot be previewed.");
+  }
+  static OstrelError emptyDocument() { return conversion("This document is empty."); }
 
   Case errorCase() const { return case_; }
   // The conversion text (empty for the other cases).

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <span>
 #include <unordered_set>
 
 #include "tables/table_builder.h"
@@ -166,6 +167,15 @@ std::size_t header_row_count(const std::vector<TableRow>& rows, std::size_t decl
     if (cell == nullptr || cell->colspan != 1 || cell->rowspan != 1) return 0;
   }
   const std::size_t sample_end = std::min<std::size_t>(rows.size(), 51);
+  std::vector<std::vector<std::string>> texts;
+  texts.reserve(sample_end);
+  for (std::size_t i = 0; i < sample_end; ++i) texts.push_back(row_cell_texts(rows[i]));
+  return header_row_count_of_texts(texts);
+}
+
+std::size_t header_row_count_of_texts(const std::vector<std::vector<std::string>>& rows) {
+  if (rows.size() < 2) return 0;
+  const std::size_t sample_end = std::min<std::size_t>(rows.size(), 51);
   std::map<std::size_t, std::size_t> freq;
   for (std::size_t i = 1; i < sample_end; ++i) ++freq[rows[i].size()];
   std::size_t mode = 0;
@@ -176,10 +186,9 @@ std::size_t header_row_count(const std::vector<TableRow>& rows, std::size_t decl
       mode = len;
     }
   }
-  if (mode != first.size()) return 0;
-  const std::vector<std::string> header = row_cell_texts(first);
-  std::vector<std::vector<std::string>> sample;
-  for (std::size_t i = 1; i < sample_end; ++i) sample.push_back(row_cell_texts(rows[i]));
+  const std::vector<std::string>& header = rows.front();
+  if (mode != header.size()) return 0;
+  const std::span<const std::vector<std::string>> sample(rows.data() + 1, sample_end - 1);
   auto used = [](const std::vector<std::string>& texts) {
     std::size_t k = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {

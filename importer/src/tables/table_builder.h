@@ -85,6 +85,9 @@ std::vector<std::string> row_cell_texts(const model::TableRow& row);
 // The number of header rows of a finished grid: the declared count clipped
 // to the rows, else 0 or 1 inferred from the cell texts.
 std::size_t header_row_count(const std::vector<model::TableRow>& rows, std::size_t declared);
+// The inferred count (0 or 1) for rows of one-position cells given by their
+// texts: the first row and the rows after it that the decision samples.
+std::size_t header_row_count_of_texts(const std::vector<std::vector<std::string>>& rows);
 inline std::size_t finish_table(const std::vector<model::TableRow>& rows, std::size_t declared) {
   return header_row_count(rows, declared);
 }

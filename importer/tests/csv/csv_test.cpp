@@ -178,7 +178,8 @@ TEST(CsvConversion, DirectRenderingMatchesTheDocument) {
   };
   for (const std::string& in : inputs) {
     auto direct = formats::csv::csv_to_markdown(as_bytes(in));
-    auto via_model = render::markdown::render_markdown(formats::csv::read_csv(as_bytes(in)));
+    auto doc = formats::csv::read_csv(as_bytes(in));
+    auto via_model = doc ? render::markdown::render_markdown(*doc) : std::unexpected(doc.error());
     ASSERT_EQ(direct.has_value(), via_model.has_value()) << in;
     if (direct) {
       EXPECT_EQ(*direct, *via_model) << in;
@@ -200,6 +201,16 @@ TEST(CsvConversion, OutputBombEndsWithResourceLimit) {
   EXPECT_EQ(r.error().kind(), ImportErrorKind::ResourceLimit);
   ASSERT_NE(r.error().get_if<import_error::ResourceLimit>(), nullptr);
   EXPECT_EQ(r.error().get_if<import_error::ResourceLimit>()->limit, "max_grid_slots");
+}
+
+// One record wider than the grid fails as many records do (above), even
+// when every field is blank and the trimmed table would be empty.
+TEST(CsvConversion, OneRecordOverTheGridEndsWithResourceLimit) {
+  const std::string blank(4'000'000, ',');  // 4,000,001 empty fields
+  const auto r = to_markdown_bytes(as_bytes(blank), static_cast<uint8_t>(InputFormat::Csv));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(describe_error(r.error()),
+            "resource limit exceeded (max_grid_slots): document tables cover 4000001 grid positions");
 }
 
 }  // namespace

@@ -97,12 +97,25 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
   // Non-blocking, so a FIFO cannot hold the open; only regular files are
   // read at all, so a device behind a link cannot feed bytes without end.
   FileDescriptor file{::open(url.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (file.fd < 0) throw PlatformError(errno_text("cannot open", url.path()));
+  if (file.fd < 0) {
+    using enum PlatformError::Reason;
+    const PlatformError::Reason reason = (errno == ENOENT || errno == ENOTDIR) ? noSuchFile
+                                         : errno == ENXIO                      ? notRegularFile  // a socket
+                                         : (errno == EFBIG || errno == EOVERFLOW) ? tooLarge
+                                                                                  : other;
+    throw PlatformError(errno_text("cannot open", url.path()), reason);
+  }
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
-  if (S_ISDIR(st.st_mode)) throw PlatformError("cannot read " + url.path() + ": is a directory");
-  if (!S_ISREG(st.st_mode)) throw PlatformError("cannot read " + url.path() + ": not a regular file");
-  if (st.st_size > kMaxReadBytes) throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB");
+  if (S_ISDIR(st.st_mode))
+    throw PlatformError("cannot read " + url.path() + ": is a directory",
+                        PlatformError::Reason::notRegularFile);
+  if (!S_ISREG(st.st_mode))
+    throw PlatformError("cannot read " + url.path() + ": not a regular file",
+                        PlatformError::Reason::notRegularFile);
+  if (st.st_size > kMaxReadBytes)
+    throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB",
+                        PlatformError::Reason::tooLarge);
 
   const size_t size = static_cast<size_t>(st.st_size);
   if (options == ReadingOptions::mappedIfSafe && size > 0) {
@@ -124,7 +137,8 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadBytes))
-      throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB");
+      throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB",
+                          PlatformError::Reason::tooLarge);
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   return Data(std::move(bytes));

@@ -33,18 +33,47 @@ PreviewResult requestPreview(QLPreviewProvider& provider, const URL& fileURL) {
   return shared->result;
 }
 
+namespace {
+
+void print_usage(FILE* to, const char* program) {
+  std::fprintf(to,
+               "usage: %s FILE... [-o OUT.html]\n"
+               "Writes the preview page of each FILE to standard output, or to OUT.html.\n"
+               "Exits 1 when a page could not be made or says that the preview failed,\n"
+               "2 on a usage error.\n",
+               program);
+}
+
+}  // namespace
+
 int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principalClass) {
+  const char* program = argc > 0 ? argv[0] : "OstrelPreview";
+  if (const char* slash = std::strrchr(program, '/')) program = slash + 1;
   std::vector<std::string> files;
   std::string out_path;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      print_usage(stdout, program);
+      return 0;
+    }
+    if (arg == "-o") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: -o needs a file name\n", program);
+        print_usage(stderr, program);
+        return 2;
+      }
       out_path = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "%s: unknown option: %s\n", program, argv[i]);
+      print_usage(stderr, program);
+      return 2;
     } else {
-      files.emplace_back(argv[i]);
+      files.emplace_back(arg);
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s FILE... [-o OUT]\n", argc > 0 ? argv[0] : "OstrelPreview");
+    print_usage(stderr, program);
     return 2;
   }
   auto provider = principalClass();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform_apple/platform_apple.h"
@@ -45,6 +46,16 @@ TEST(Data, TakingAStringKeepsItsStorage) {
   EXPECT_TRUE(Data::taking(std::string()).empty());
 }
 
+// Why reading `path` fails; nothing when it is read.
+std::optional<PlatformError::Reason> read_failure(const std::string& path) {
+  try {
+    readContentsOf(URL::fileURL(path));
+  } catch (const PlatformError& e) {
+    return e.reason();
+  }
+  return std::nullopt;
+}
+
 TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
   const testing::TempDir temp;
   const std::string& dir = temp.path();
@@ -53,8 +64,11 @@ TEST(Files, ReadMappedAndPlainGiveTheSameBytes) {
   EXPECT_EQ(readContentsOf(file, ReadingOptions::mappedIfSafe).string_view(),
             std::string_view("hello\0world", 11));
   EXPECT_EQ(readContentsOf(file).size(), 11u);
-  EXPECT_THROW(readContentsOf(URL::fileURL(dir + "/missing")), PlatformError);
-  EXPECT_THROW(readContentsOf(URL::fileURL(dir)), PlatformError);
+  EXPECT_EQ(read_failure(dir + "/missing"), PlatformError::Reason::noSuchFile);
+  EXPECT_EQ(read_failure(dir + "/x.bin/below"), PlatformError::Reason::noSuchFile);
+  ASSERT_EQ(::symlink("nowhere", (dir + "/dangling").c_str()), 0);
+  EXPECT_EQ(read_failure(dir + "/dangling"), PlatformError::Reason::noSuchFile);
+  EXPECT_EQ(read_failure(dir), PlatformError::Reason::notRegularFile);
 }
 
 TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
@@ -62,7 +76,7 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
   const std::string& dir = temp.path();
   // A FIFO with no writer would block a plain open for ever.
   ASSERT_EQ(::mkfifo((dir + "/pipe.md").c_str(), 0600), 0);
-  EXPECT_THROW(readContentsOf(URL::fileURL(dir + "/pipe.md")), PlatformError);
+  EXPECT_EQ(read_failure(dir + "/pipe.md"), PlatformError::Reason::notRegularFile);
   // A device behind a link would feed bytes without end.
   ASSERT_EQ(::symlink("/dev/zero", (dir + "/zero.md").c_str()), 0);
   try {
@@ -70,6 +84,7 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
     ADD_FAILURE() << "a device was read";
   } catch (const PlatformError& e) {
     EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    EXPECT_EQ(e.reason(), PlatformError::Reason::notRegularFile);
   }
   // A sparse file just over the limit is refused before any byte is read.
   const std::string huge = dir + "/huge.md";
@@ -77,7 +92,7 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, kMaxReadBytes + 1), 0);
   ::close(fd);
-  EXPECT_THROW(readContentsOf(URL::fileURL(huge)), PlatformError);
+  EXPECT_EQ(read_failure(huge), PlatformError::Reason::tooLarge);
   ASSERT_EQ(::truncate(huge.c_str(), kMaxReadBytes), 0);
   EXPECT_EQ(readContentsOf(URL::fileURL(huge), ReadingOptions::mappedIfSafe).size(),
             static_cast<size_t>(kMaxReadBytes));

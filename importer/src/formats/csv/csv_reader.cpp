@@ -1,5 +1,6 @@
 #include "formats/csv/csv_reader.h"
 
+#include <algorithm>
 #include <map>
 
 #include "importer/limits.h"
@@ -182,6 +183,55 @@ bool plain_ascii(std::string_view s) {
   return true;
 }
 
+// Grid positions of the records read so far (rows times the widest row).
+// The table is refused while it is read, as soon as it covers more than the
+// budget: one record of millions of fields is held no longer than many
+// records are. Trailing blank rows count, as they are read like any other.
+class GridCharge {
+ public:
+  // A row that does not come (the end of the text) sets nothing that is read.
+  void start_row() {
+    ++rows_;
+    width_ = 0;
+    widest_allowed_ = kImportLimits.max_grid_slots / rows_;
+    over_ = over_ || widest_ > widest_allowed_;
+  }
+  // False once the grid is over the budget.
+  bool add_field() {
+    if (++width_ > widest_) {
+      widest_ = width_;
+      over_ = over_ || widest_ > widest_allowed_;
+    }
+    return !over_;
+  }
+  bool over() const { return over_; }
+
+ private:
+  std::uint64_t rows_ = 0;
+  std::uint64_t width_ = 0;
+  std::uint64_t widest_ = 0;
+  std::uint64_t widest_allowed_ = 0;
+  bool over_ = false;
+};
+
+// The grid-limit error, naming what every record of the text covers.
+ImportError grid_limit_error(std::string_view text, char delimiter) {
+  RecordReader reader(text, delimiter, false);
+  std::uint64_t rows = 0;
+  std::uint64_t widest = 0;
+  std::uint64_t width = 0;
+  const auto counted = [&width](std::string_view) { ++width; };
+  while (true) {
+    width = 0;
+    if (!reader.next_fields(counted)) break;
+    ++rows;
+    widest = std::max(widest, width);
+  }
+  const std::uint64_t slots = (widest != 0 && rows > UINT64_MAX / widest) ? UINT64_MAX : rows * widest;
+  return ImportError::resource_limit("max_grid_slots",
+                                     "document tables cover " + std::to_string(slots) + " grid positions");
+}
+
 }  // namespace
 
 std::string decode_csv_bytes(std::span<const std::uint8_t> bytes) {
@@ -255,7 +305,7 @@ char choose_delimiter(std::string_view text) {
   return chosen;
 }
 
-model::Document read_csv(std::span<const std::uint8_t> bytes) {
+std::expected<model::Document, ImportError> read_csv(std::span<const std::uint8_t> bytes) {
   std::string storage;
   const std::string_view text = decode_into(bytes, storage);
   const char delim = choose_delimiter(text);
@@ -263,8 +313,10 @@ model::Document read_csv(std::span<const std::uint8_t> bytes) {
   // (what placing span-less rows amounts to) without an intermediate copy.
   tables::TableBuilder builder(false);
   RecordReader reader(text, delim);
+  GridCharge grid;
   std::size_t last_width = 0;
-  auto on_field = [&builder](std::string_view f) {
+  auto on_field = [&builder, &grid](std::string_view f) {
+    if (!grid.add_field()) return;
     std::string t = plain_ascii(f) ? std::string(f) : model::sanitize_text(f);
     model::Blocks cell;
     cell.reserve(1);
@@ -274,10 +326,12 @@ model::Document read_csv(std::span<const std::uint8_t> bytes) {
   while (true) {
     builder.start_row();
     builder.rows().back().reserve(last_width);
+    grid.start_row();
     if (!reader.next_fields(on_field)) {
       builder.rows().pop_back();
       break;
     }
+    if (grid.over()) return std::unexpected(grid_limit_error(text, delim));
     last_width = builder.rows().back().size();
   }
   model::Document doc;
@@ -292,20 +346,22 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
   std::string storage;
   const std::string_view text = decode_into(bytes, storage);
   const char delim = choose_delimiter(text);
-  // Cells are rendered as they are read, into one buffer; only the rows the
-  // header decision samples are kept as model rows.
+  // Cells are rendered as they are read, into one buffer; only the texts of
+  // the rows the header decision samples are kept.
   constexpr std::size_t kSampledRows = 51;
   const render::markdown::RenderContext ctx;
   render::markdown::TableText table;
   table.texts.reserve(text.size() + text.size() / 8);
-  std::vector<model::TableRow> sample;
+  std::vector<std::vector<std::string>> sample;
   sample.reserve(kSampledRows);
   std::size_t kept_rows = 0;  // rows up to the last one with a non-blank cell
   RecordReader reader(text, delim);
+  GridCharge grid;
   std::string sanitized;
   bool row_blank = true;
-  model::TableRow* sample_row = nullptr;
+  std::vector<std::string>* sample_row = nullptr;
   auto on_field = [&](std::string_view f) {
+    if (!grid.add_field()) return;
     if (plain_ascii(f)) {
       // Printable ASCII is blank only when it is all spaces.
       if (row_blank && f.find_first_not_of(' ') != std::string_view::npos) row_blank = false;
@@ -314,11 +370,7 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
       f = sanitized;
       if (row_blank && !text::is_blank(f)) row_blank = false;
     }
-    if (sample_row != nullptr) {
-      model::Blocks cell;
-      cell.push_back(model::paragraph_text(std::string(f)));
-      sample_row->emplace_back(model::CellSlot{std::move(cell), 1, 1});
-    }
+    if (sample_row != nullptr) sample_row->emplace_back(f);
     render::markdown::render_text_cell_into(table.texts, f, ctx);
     table.end_cell(false);
   };
@@ -326,10 +378,12 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
     row_blank = true;
     sample_row = nullptr;
     if (table.row_ends.size() < kSampledRows) sample_row = &sample.emplace_back();
+    grid.start_row();
     if (!reader.next_fields(on_field)) {
       if (sample_row != nullptr) sample.pop_back();
       break;
     }
+    if (grid.over()) return std::unexpected(grid_limit_error(text, delim));
     table.end_row();
     if (!row_blank) kept_rows = table.row_ends.size();
   }
@@ -338,17 +392,10 @@ std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uin
   // Trailing rows whose cells are all blank go, as the table builder drops them.
   table.drop_rows_from(kept_rows);
   if (sample.size() > kept_rows) sample.resize(kept_rows);
+  // The grid was charged while it was read; dropping rows only shrinks it.
   if (kept_rows == 0) return std::string();
-  const std::size_t width = table.width();
-  const std::uint64_t slots = (width != 0 && kept_rows > UINT64_MAX / width)
-                                  ? UINT64_MAX
-                                  : static_cast<std::uint64_t>(kept_rows) * width;
-  if (slots > kImportLimits.max_grid_slots) {
-    return std::unexpected(ImportError::resource_limit(
-        "max_grid_slots", "document tables cover " + std::to_string(slots) + " grid positions"));
-  }
-  const bool header = tables::header_row_count(sample, 0) != 0;
-  std::vector<model::TableRow>().swap(sample);
+  const bool header = tables::header_row_count_of_texts(sample) != 0;
+  std::vector<std::vector<std::string>>().swap(sample);
   std::string out;
   if (!render::markdown::write_table_text(out, table, header)) return out;
   out += '\n';

@@ -24,8 +24,9 @@ char choose_delimiter(std::string_view text);
 std::vector<std::vector<std::string>> parse_records(std::string_view text, char delimiter,
                                                     std::size_t max_records = SIZE_MAX);
 
-// Never fails: an input without records gives a document without blocks.
-model::Document read_csv(std::span<const std::uint8_t> bytes);
+// An input without records gives a document without blocks; a table over
+// max_grid_slots fails while it is read.
+std::expected<model::Document, ImportError> read_csv(std::span<const std::uint8_t> bytes);
 
 // What rendering the document of read_csv gives, without building it.
 std::expected<std::string, ImportError> csv_to_markdown(std::span<const std::uint8_t> bytes);

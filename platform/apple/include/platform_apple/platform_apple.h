@@ -45,7 +45,14 @@ class Data {
 // An error of the platform layer (file reads and writes, moves).
 class PlatformError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // Why a read failed, where the caller may tell the user.
+  enum class Reason { other, noSuchFile, notRegularFile, tooLarge };
+  explicit PlatformError(const std::string& what, Reason reason = Reason::other)
+      : std::runtime_error(what), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
 };
 
 // ---- Foundation: file URLs --------------------------------------------------
@@ -242,7 +249,8 @@ PreviewResult requestPreview(QLPreviewProvider& provider, const URL& fileURL);
 
 // The extension entry: creates the principal class and serves one preview
 // request per file argument, writing each reply's data to standard output
-// (or to the file after "-o"). Returns the process exit status.
+// (or to the file after "-o"). Returns the process exit status: 0, 1 when a
+// request got no reply, 2 for a usage error; "--help" prints the usage.
 using PrincipalClassFactory = std::function<std::shared_ptr<QLPreviewProvider>()>;
 int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principalClass);
 
