@@ -136,7 +136,7 @@ check "a file over 256 MiB is refused" run 1 "$work/o" "$work/huge.err" timeout 
 check "naming the limit" has "$work/huge.err" "larger than 256 MiB"
 check "as the resource limit" has "$work/huge.html" "<p>This document exceeds the preview resource limit.</p>"
 check "convert refuses it too" run 1 "$work/o" "$work/huge2.err" timeout 20 "$ostrel" convert "$work/huge.md"
-check "as the resource limit" has "$work/huge2.err" "This document exceeds the preview resource limit."
+check "as the resource limit" has "$work/huge2.err" "This document exceeds the conversion resource limit."
 rm "$work/huge.md"
 
 # Where -o writes.
