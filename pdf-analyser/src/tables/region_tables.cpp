@@ -88,14 +88,71 @@ std::optional<std::size_t> spanned_column(const std::vector<float>& columns, con
 
 namespace {
 
+std::size_t filled_cells(const std::vector<std::string>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const std::string& c) { return !text::trim(c).empty(); }));
+}
+
+// A word too long for its column is cut at the column's edge without a
+// hyphen: the line before the cut holds that word alone, reaches the
+// column's right edge, and the line after goes on in lower case.
+bool broken_word(std::string_view cell, std::string_view next, const std::vector<ItemRef>& line,
+                 float column_right) {
+  if (line.empty() || cell.empty() || next.empty()) return false;
+  float right = -std::numeric_limits<float>::infinity(), size = 0;
+  std::string line_text;
+  for (const auto& ref : line) {
+    right = std::max(right, heur::right_edge(*ref.second));
+    size = std::max(size, ref.second->font_size);
+    line_text += ref.second->text;
+  }
+  const auto word = text::trim(line_text);
+  if (word.empty() || !cell.ends_with(word)) return false;
+  for (char32_t c : text::code_points(word)) {
+    if (text::is_space(c)) return false;
+  }
+  char32_t last = 0, first = 0;
+  for (char32_t c : text::code_points(word)) last = c;
+  for (char32_t c : text::code_points(next)) {
+    first = c;
+    break;
+  }
+  return text::is_alpha(last) && text::is_lower(first) && right >= column_right - 0.7f * size;
+}
+
 // A cell that wraps puts lines of one or two pieces under its row. Such a
-// row goes into the row above when all its filled cells are filled there
-// too, it fills at most half the columns, and either its first cell is
-// empty or it stands within 1.3 font sizes of that row.
+// line goes into the row above when all its filled cells are filled there
+// too, it fills at most half the columns and fewer than that row, and
+// either its first cell is empty, or it stands within 1.3 font sizes of the
+// row's first line, or within 1.5 font sizes (a line's pitch at the usual
+// spacings) of the line above it and closer than full rows stand to each
+// other (a label wrapping onto a third line is measured from the second).
 void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
                        const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   if (cells.size() < 2 || cells.size() != centres.size() || cells.size() != grid.size()) return;
   const std::size_t ncols = cells.front().size();
+  // The rightmost text of each column: where its lines are cut.
+  std::vector<float> column_right(ncols, -std::numeric_limits<float>::infinity());
+  for (const auto& row : grid) {
+    for (std::size_t c = 0; c < ncols && c < row.size(); ++c) {
+      for (const auto& ref : row[c])
+        column_right[c] = std::max(column_right[c], heur::right_edge(*ref.second));
+    }
+  }
+  // The grid row of each column's last line in the row being built.
+  std::vector<std::size_t> last_line(ncols, 0);
+  // The pitch of rows that fill most of their cells: a label's wrapped line
+  // stands closer to its row than rows stand to each other.
+  std::vector<float> full_gaps;
+  std::optional<float> last_full;
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    if (2 * filled_cells(cells[r]) <= ncols) continue;
+    if (last_full) full_gaps.push_back(*last_full - centres[r]);
+    last_full = centres[r];
+  }
+  std::sort(full_gaps.begin(), full_gaps.end(), total_less);
+  const float row_pitch =
+      full_gaps.size() >= 2 ? full_gaps[full_gaps.size() / 2] : std::numeric_limits<float>::infinity();
   CellRows kept{cells.front()};
   std::vector<float> kept_centres{centres.front()};
   for (std::size_t r = 1; r < cells.size(); ++r) {
@@ -112,16 +169,23 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
     for (const auto& cell : grid[r]) {
       for (const auto& ref : cell) size = std::max(size, ref.second->font_size);
     }
-    const bool near = kept_centres.back() - centres[r] <= 1.3f * size;
-    if (covered && filled > 0 && 2 * filled <= ncols && (text::trim(row[0]).empty() || near)) {
+    const float gap = centres[r - 1] - centres[r];
+    const bool near =
+        kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
+    if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
+        (text::trim(row[0]).empty() || near)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
-        if (text::trim(row[c]).empty()) continue;
-        above[c] += " " + std::string(text::trim(row[c]));
+        const auto t = text::trim(row[c]);
+        if (t.empty()) continue;
+        const bool joined = c < ncols && broken_word(above[c], t, grid[last_line[c]][c], column_right[c]);
+        above[c] += joined ? std::string(t) : " " + std::string(t);
+        if (c < ncols) last_line[c] = r;
       }
       continue;
     }
     kept.push_back(row);
     kept_centres.push_back(centres[r]);
+    std::fill(last_line.begin(), last_line.end(), r);
   }
   cells = std::move(kept);
   centres = std::move(kept_centres);
@@ -154,10 +218,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       const float b = baseline(*r.second);
       occupied.emplace(c, heur::nearest_index(rows, b, true));
     }
+    // A line with nothing in the first column whose cells are all filled on
+    // the line above continues that line's cells: it is no row of its own.
+    std::map<std::size_t, std::set<std::size_t>> by_row;
+    for (const auto& [c, r] : occupied) by_row[r].insert(c);
     std::vector<std::size_t> per_column(columns.size());
-    for (const auto& [c, r] : occupied) ++per_column[c];
+    std::size_t counted = 0;
+    for (const auto& [r, cols] : by_row) {
+      const auto above = r > 0 ? by_row.find(r - 1) : by_row.end();
+      const bool continues =
+          !cols.contains(0) && above != by_row.end() &&
+          std::all_of(cols.begin(), cols.end(), [&](std::size_t c) { return above->second.contains(c); });
+      if (continues) continue;
+      for (std::size_t c : cols) ++per_column[c];
+      counted += cols.size();
+    }
     for (std::size_t n : per_column) {
-      if (static_cast<float>(n) / static_cast<float>(std::max<std::size_t>(occupied.size(), 1)) > 0.6f) {
+      if (static_cast<float>(n) / static_cast<float>(std::max<std::size_t>(counted, 1)) > 0.6f) {
         columns.clear();
         break;
       }
@@ -275,8 +352,9 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       cells[r][c] = join_cell_text(refs);
     }
   }
+  const CellRows lines = strict ? cells : CellRows{};
   if (strict) fold_wrapped_rows(cells, row_centres, grid);
-  if (!validate_region_table(cells, ncols, strict)) return std::nullopt;
+  if (!validate_region_table(cells, ncols, strict, strict ? &lines : nullptr)) return std::nullopt;
   debug(kTarget, "table detected: {} rows x {} cols, {} items", cells.size(), ncols, used.size());
   return make_table(std::move(columns), std::move(row_centres), std::move(cells), std::move(used));
 }
