@@ -426,7 +426,20 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
       if (!continues_cell(run.front(), g.starts.front(), g.right, bottom - g.y < 0.8f * median)) break;
       bottom = g.y;
     }
-    out.push_back({bottom - 5, run.back().y + 5});
+    // Headers set at the foot of their row may wrap upwards onto lines of
+    // one piece each, closer to the header than rows stand apart.
+    float top = run.back().y;
+    const Group& head = run.back();
+    for (auto it =
+             std::partition_point(single.begin(), single.end(), [&](const Group& g) { return g.y > top; });
+         it != single.begin();) {
+      --it;
+      if (!(it->y > top)) continue;
+      if (!(it->y - top <= 1.5f * std::max(head.size, it->size)) || !(it->y - top < 0.85f * median)) break;
+      if (!continues_cell(head, it->starts.front(), it->right, it->y - top < 0.8f * median)) break;
+      top = it->y;
+    }
+    out.push_back({bottom - 5, top + 5});
   }
   return out;
 }

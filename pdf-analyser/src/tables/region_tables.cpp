@@ -193,14 +193,118 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
 
 }  // namespace
 
-std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,
+namespace {
+
+bool has_alnum(std::string_view t) {
+  for (char32_t c : text::code_points(t)) {
+    if (text::is_alnum(c)) return true;
+  }
+  return false;
+}
+
+// Columns are found from left edges, so a right-aligned column, whose left
+// edges spread with the widths of its entries, can fall into the column on
+// its right. Items whose right edges agree within 1.5 on at least three
+// rows, with their left edges spread, are one column: for the column
+// search they all start where the widest of them starts. Only items that
+// hold a letter or digit, stand a gap of a font size or more after
+// the item before them on their line and do not start at the region's
+// left edge take part. The result refers to copies kept in `store`.
+std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, std::vector<TextItem>& store) {
+  std::vector<ItemRef> out = items;
+  if (items.size() < 3) return out;
+  const auto rows = find_row_centres(items);
+  float region_left = std::numeric_limits<float>::infinity();
+  for (const auto& [i, it] : items) region_left = std::min(region_left, it->x);
+  // Items of each row by left edge, to find the one before each item.
+  std::vector<std::size_t> row_of(items.size());
+  std::vector<std::vector<std::size_t>> by_row(rows.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    row_of[k] = heur::nearest_index(rows, baseline(*items[k].second), true);
+    by_row[row_of[k]].push_back(k);
+  }
+  for (auto& list : by_row) {
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+      return total_less(items[a].second->x, items[b].second->x);
+    });
+  }
+  std::vector<std::size_t> cands;
+  for (const auto& list : by_row) {
+    float before = -std::numeric_limits<float>::infinity();
+    for (std::size_t k : list) {
+      const TextItem& it = *items[k].second;
+      const bool clear = it.x - before >= it.font_size;
+      before = std::max(before, heur::right_edge(it));
+      if (clear && it.x > region_left + 10 && has_alnum(it.text)) cands.push_back(k);
+    }
+  }
+  std::stable_sort(cands.begin(), cands.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(heur::right_edge(*items[a].second), heur::right_edge(*items[b].second));
+  });
+  std::vector<std::pair<std::size_t, float>> moves;  // item, new left edge
+  for (std::size_t a = 0; a < cands.size();) {
+    const float first = heur::right_edge(*items[cands[a]].second);
+    std::size_t b = a + 1;
+    while (b < cands.size() && heur::right_edge(*items[cands[b]].second) - first <= 1.5f) ++b;
+    std::set<std::size_t> rows_hit;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (std::size_t k = a; k < b; ++k) {
+      const TextItem& it = *items[cands[k]].second;
+      rows_hit.insert(row_of[cands[k]]);
+      lo = std::min(lo, it.x);
+      hi = std::max(hi, it.x);
+    }
+    if (rows_hit.size() >= 3 && hi - lo > 1.5f) {
+      for (std::size_t k = a; k < b; ++k) moves.emplace_back(cands[k], lo);
+    }
+    a = b;
+  }
+  if (moves.empty()) return out;
+  store.reserve(moves.size());
+  for (const auto& [k, left] : moves) {
+    TextItem copy = *items[k].second;
+    copy.width = heur::right_edge(copy) - left;
+    copy.x = left;
+    store.push_back(std::move(copy));
+    out[k].second = &store.back();
+  }
+  return out;
+}
+
+// A first row whose filled cells all go on in the next row, which fills
+// more cells, with no number in it, standing closer above that row than
+// rows stand apart (0.85 of the median gap): the wrapped top lines of
+// headers set at the foot of their row.
+bool header_parts_above(const CellRows& rows, const std::vector<float>& centres) {
+  if (rows.size() < 3 || centres.size() != rows.size()) return false;
+  std::size_t top = 0;
+  for (std::size_t c = 0; c < rows[0].size(); ++c) {
+    const auto t = text::trim(rows[0][c]);
+    if (t.empty()) continue;
+    if (is_numeric_like(t) || c >= rows[1].size() || text::trim(rows[1][c]).empty()) return false;
+    ++top;
+  }
+  if (top == 0 || filled_cells(rows[1]) <= top) return false;
+  std::vector<float> gaps;
+  for (std::size_t r = 1; r < centres.size(); ++r) gaps.push_back(centres[r - 1] - centres[r]);
+  std::vector<float> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end(), total_less);
+  return gaps[0] < 0.85f * sorted[sorted.size() / 2];
+}
+
+}  // namespace
+
+std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, bool strict,
                                             const std::function<bool(std::size_t)>& is_set_aside) {
+  // Geometry for the column search; cells take the given items.
+  std::vector<TextItem> moved;
+  const std::vector<ItemRef> items = right_aligned_columns(given, moved);
   std::vector<ItemRef> available;
   for (const auto& ref : items) {
     if (!is_set_aside(ref.first)) available.push_back(ref);
   }
   if (available.empty()) return std::nullopt;
-  if (auto contents = detect_contents_list(items)) return contents;
+  if (auto contents = detect_contents_list(given)) return contents;
 
   const auto bounds = find_column_boundaries(available);
   std::vector<float> columns = bounds.centres;
@@ -272,8 +376,9 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
                                                       std::vector<std::vector<ItemRef>>(ncols));
   std::vector<std::size_t> used;
-  for (const auto& ref : items) {
-    const TextItem& it = *ref.second;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const auto& ref = given[n];
+    const TextItem& it = *items[n].second;
     std::size_t c = heur::nearest_index(columns, it.x, false);
     if (!(std::fabs(it.x - columns[c]) < admissible)) {
       // A header wider than its right-aligned column starts far left of the
@@ -317,7 +422,16 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       scan[r][c] = join_cell_text(refs);
     }
   }
-  const std::size_t start = start_row(scan);
+  // A header set at the foot of its row has its wrapped parts on a line
+  // above it; that line is trimmed with the header, or kept and folded in.
+  const bool foot_header = header_parts_above(scan, row_centres);
+  std::size_t start = 0;
+  if (foot_header) {
+    const std::size_t below = start_row(CellRows(scan.begin() + 1, scan.end()));
+    start = below == 0 ? 0 : below + 1;
+  } else {
+    start = start_row(scan);
+  }
   if (start > 0) {
     // Only the items of the cut rows leave the table: a kept row within 15 of a
     // cut one keeps its items, whose text stays in its cells.
@@ -351,6 +465,16 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       for (const auto& ref : cell) refs.push_back(ref.second);
       cells[r][c] = join_cell_text(refs);
     }
+  }
+  if (foot_header && start == 0) {
+    for (std::size_t c = 0; c < ncols; ++c) {
+      const auto top = text::trim(cells[0][c]);
+      if (!top.empty()) cells[1][c] = std::string(top) + " " + cells[1][c];
+      grid[1][c].insert(grid[1][c].begin(), grid[0][c].begin(), grid[0][c].end());
+    }
+    cells.erase(cells.begin());
+    grid.erase(grid.begin());
+    row_centres.erase(row_centres.begin());
   }
   const CellRows lines = strict ? cells : CellRows{};
   if (strict) fold_wrapped_rows(cells, row_centres, grid);

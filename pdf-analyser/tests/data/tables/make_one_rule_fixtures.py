@@ -144,6 +144,13 @@ def foot_headers(path):
             ("Manual handling", "1", "15", "80")]
     one_rule_table(d, rows, [4.5, 2.2, 3.0, 2.2], right=(1, 2, 3), valign_bottom=True)
     d.add_paragraph("Book a place at least two weeks before the course starts.")
+    d.add_paragraph("The rooms below hold the courses; one heading wraps.")
+    rows = [("Room", "Floor", "Seats available", "Rate"),
+            ("Hall", "Ground", "40", "60"),
+            ("Studio", "First", "12", "25"),
+            ("Attic", "Second", "8", "15")]
+    one_rule_table(d, rows, [4.5, 2.2, 2.0, 2.2], right=(2, 3), valign_bottom=True)
+    d.add_paragraph("Rates are per hour.")
     d.save(path)
 
 
