@@ -397,10 +397,22 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     }
     return bottom;
   };
+  // Neighbours far apart that share no column start or end are a table and
+  // the list or table next to it, even within the run threshold.
+  const auto share_a_column = [](const Group& a, const Group& b) {
+    const auto near = [](const std::vector<float>& u, const std::vector<float>& v, float tol) {
+      return std::any_of(u.begin(), u.end(), [&](float x) {
+        return std::any_of(v.begin(), v.end(), [&](float y) { return std::fabs(x - y) < tol; });
+      });
+    };
+    return near(a.starts, b.starts, 10) || near(a.raw_ends, b.raw_ends, 1.5f);
+  };
   std::vector<std::vector<Group>> runs{{qualifying.front()}};
   for (std::size_t k = 1; k < qualifying.size(); ++k) {
     const float below = runs.back().back().y;
-    if (qualifying[k].y - below <= threshold || wrapped_bottom(qualifying[k], below) - below <= threshold) {
+    const float reach = std::min(qualifying[k].y, wrapped_bottom(qualifying[k], below)) - below;
+    const bool apart = reach > 2 * median && !share_a_column(qualifying[k], runs.back().back());
+    if (!apart && (qualifying[k].y - below <= threshold || reach <= threshold)) {
       runs.back().push_back(std::move(qualifying[k]));
     } else {
       runs.push_back({std::move(qualifying[k])});

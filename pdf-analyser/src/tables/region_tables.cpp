@@ -271,6 +271,21 @@ std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, st
   return out;
 }
 
+// A first column holding nothing but list marks: a bulleted list whose
+// marks stand apart from their text.
+bool bullet_column(const CellRows& rows) {
+  std::size_t marks = 0;
+  for (const auto& row : rows) {
+    const auto t = row.empty() ? std::string_view{} : text::trim(row[0]);
+    if (t.empty()) continue;
+    static constexpr std::string_view kMarks[] = {"\u2022", "\u25CF", "\u25CB", "\u25E6", "\u25AA",
+                                                  "\u25A0", "\u2013", "\u00B7", "-",      "*"};
+    if (std::find(std::begin(kMarks), std::end(kMarks), t) == std::end(kMarks)) return false;
+    ++marks;
+  }
+  return marks >= 2;
+}
+
 // A first row whose filled cells all go on in the next row, which fills
 // more cells, with no number in it, standing closer above that row than
 // rows stand apart (0.85 of the median gap): the wrapped top lines of
@@ -478,6 +493,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   }
   const CellRows lines = strict ? cells : CellRows{};
   if (strict) fold_wrapped_rows(cells, row_centres, grid);
+  if (bullet_column(cells)) {
+    debug(kTarget, "  detect_table_in_region: rejected a first column of list bullets");
+    return std::nullopt;
+  }
   if (!validate_region_table(cells, ncols, strict, strict ? &lines : nullptr)) return std::nullopt;
   debug(kTarget, "table detected: {} rows x {} cols, {} items", cells.size(), ncols, used.size());
   return make_table(std::move(columns), std::move(row_centres), std::move(cells), std::move(used));

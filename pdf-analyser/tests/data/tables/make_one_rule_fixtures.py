@@ -190,11 +190,15 @@ def table_and_list(path):
             ("Market Square", "09:00", "17:30"),
             ("Harbour", "10:00", "16:00")]
     one_rule_table(d, rows, [5.0, 3.0, 3.0])
-    for t in ["Every branch is closed on public holidays.",
-              "The Station branch also opens on Sunday mornings.",
-              "Parking is free at the Harbour branch for one hour.",
-              "The Market Square branch has step-free access."]:
-        d.add_paragraph(t, style="List Bullet")
+    for k, t in enumerate(["Every branch is closed on public holidays.",
+                           "The Station branch also opens on Sunday mornings.",
+                           "Parking is free at the Harbour branch for one hour.",
+                           "The Market Square branch has step-free access."]):
+        par = d.add_paragraph(t, style="List Bullet")
+        par.paragraph_format.left_indent = Cm(2.0)
+        par.paragraph_format.first_line_indent = Cm(-1.0)
+        if k == 0:
+            par.paragraph_format.space_before = Pt(30)
     d.save(path)
 
 
