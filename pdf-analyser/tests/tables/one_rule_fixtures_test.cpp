@@ -1,6 +1,7 @@
 // Word tables ruled only under their header, exported untagged by Writer,
-// through the whole road and read back with our own Markdown parser: the
-// cells of every table, and the headings and list items around them.
+// and groff tbl tables, through the whole road and read back with our own
+// Markdown parser: the cells of every table, and the headings and list
+// items around them.
 #include <gtest/gtest.h>
 
 #include <markdown_parser/markdown_parser.h>
@@ -154,6 +155,26 @@ TEST(OneRuleTables, TableContinuedUnderARepeatedHeaderIsOne) {
   EXPECT_EQ(t[2], (std::vector<std::string>{"Ben Carter", "Bexley", "2002", "4"}));
   EXPECT_EQ(t[16], (std::vector<std::string>{"Paul Quinn", "Hythe", "2016", "2"}));
   EXPECT_EQ(got.outline.headings.size(), 1u) << got.markdown;
+}
+
+// groff's PDF driver sets each table row as one run, its cells held apart
+// by spaces: the rows keep their cells, the header stays with its table,
+// and a label with one figure beside it stays a row of its own.
+TEST(OneRuleTables, GroffTblRowsSplitIntoTheirCells) {
+  const auto got = read_back("groff_tbl.pdf");
+  const std::vector<Rows> tables = {{{"Site", "Manager", "Pallets", "Shelves"},
+                                     {"Northfield", "A. Brown", "1250", "340"},
+                                     {"Riverside", "C. Davis", "980", "275"},
+                                     {"Hilltop", "E. Fisher", "1410", "402"},
+                                     {"Lakeside", "G. Hughes", "760", "198"}},
+                                    {{"Scanner", "Added in", "Also used at"},
+                                     {"Handheld", "2019", "Northfield"},
+                                     {"Fixed gate", "2020", ""},
+                                     {"Forklift", "2021", ""},
+                                     {"Drone", "2023", "Hilltop"},
+                                     {"Ceiling", "2024", ""}}};
+  EXPECT_EQ(got.tables, tables) << got.markdown;
+  EXPECT_EQ(got.outline.headings, (std::vector<std::pair<int, std::string>>{{1, "Storage Report"}}));
 }
 
 }  // namespace
