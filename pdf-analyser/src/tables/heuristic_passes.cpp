@@ -104,7 +104,7 @@ struct Group {
   std::vector<float> starts;
   std::vector<float> ends = {};      // right edges, clustered like the starts
   float size = 0;                    // largest font size of the row
-  std::vector<float> raw_ends = {};  // every item's right edge
+  std::vector<float> raw_ends = {};  // every item's right edge, ascending
   float right = 0;                   // rightmost right edge
 };
 
@@ -365,7 +365,10 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     float right = -std::numeric_limits<float>::infinity();
     for (float e : g.ends) right = std::max(right, e);
     if (starts.size() >= 2) {
-      qualifying.push_back({g.y, std::move(starts), cluster_starts(g.ends), g.size, g.ends, right});
+      std::vector<float> raw_ends = g.ends;
+      std::stable_sort(raw_ends.begin(), raw_ends.end(), total_less);
+      qualifying.push_back(
+          {g.y, std::move(starts), cluster_starts(g.ends), g.size, std::move(raw_ends), right});
     } else if (starts.size() == 1) {
       single.push_back({g.y, std::move(starts), {}, g.size, {}, right});
     }
@@ -400,10 +403,17 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   // Neighbours far apart that share no column start or end are a table and
   // the list or table next to it, even within the run threshold.
   const auto share_a_column = [](const Group& a, const Group& b) {
+    // Both lists ascending: one walk finds a pair within `tol`.
     const auto near = [](const std::vector<float>& u, const std::vector<float>& v, float tol) {
-      return std::any_of(u.begin(), u.end(), [&](float x) {
-        return std::any_of(v.begin(), v.end(), [&](float y) { return std::fabs(x - y) < tol; });
-      });
+      for (std::size_t i = 0, j = 0; i < u.size() && j < v.size();) {
+        if (std::fabs(u[i] - v[j]) < tol) return true;
+        if (total_less(u[i], v[j])) {
+          ++i;
+        } else {
+          ++j;
+        }
+      }
+      return false;
     };
     return near(a.starts, b.starts, 10) || near(a.raw_ends, b.raw_ends, 1.5f);
   };
