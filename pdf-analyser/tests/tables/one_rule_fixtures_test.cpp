@@ -1,7 +1,7 @@
 // Word tables ruled only under their header, exported untagged by Writer,
-// and groff tbl tables, through the whole road and read back with our own
-// Markdown parser: the cells of every table, and the headings and list
-// items around them.
+// a Calc print, a slide's table and groff tbl tables, through the whole
+// road and read back with our own Markdown parser: the cells of every
+// table, and the headings and list items around them.
 #include <gtest/gtest.h>
 
 #include <markdown_parser/markdown_parser.h>
@@ -46,6 +46,7 @@ ReadBack read_back(const std::string& name) {
 struct Case {
   const char* file;
   std::vector<Rows> tables;
+  std::size_t headings = 1;  // the title's
 };
 
 TEST(OneRuleTables, EveryShapeKeepsItsCells) {
@@ -125,7 +126,15 @@ TEST(OneRuleTables, EveryShapeKeepsItsCells) {
          {"A-1002", "Mill Lane Bakery", "2026-03-05", "4.75", "95.00"},
          {"A-1003", "North Cycles", "2026-03-09", "120.00", "480.00"},
          {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
-         {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}}},
+         {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}},
+       0},
+      // A slide's table, its header row in white on a dark fill.
+      {"impress_table.pdf",
+       {{{"Quarter", "Visitors", "Sales", "Margin"},
+         {"Q1", "1,200", "34,500", "12.5"},
+         {"Q2", "1,450", "41,200", "13.1"},
+         {"Q3", "1,380", "39,800", "12.9"},
+         {"Q4", "1,710", "48,900", "14.2"}}}},
       // Words Writer breaks at the edge of a narrow column, without a hyphen.
       {"docx_broken_word.pdf",
        {{{"Module", "Area", "Credits"},
@@ -138,9 +147,7 @@ TEST(OneRuleTables, EveryShapeKeepsItsCells) {
     const auto got = read_back(c.file);
     EXPECT_EQ(got.tables, c.tables) << c.file << "\n" << got.markdown;
     // The title stays the one heading: no header line becomes a heading.
-    EXPECT_EQ(got.outline.headings.size(), std::string_view(c.file).starts_with("docx_") ? 1u : 0u)
-        << c.file << "\n"
-        << got.markdown;
+    EXPECT_EQ(got.outline.headings.size(), c.headings) << c.file << "\n" << got.markdown;
   }
 }
 
