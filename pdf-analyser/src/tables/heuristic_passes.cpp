@@ -119,8 +119,12 @@ bool continues_cell(const Group& row, float start, float end, bool first_column)
     if (k > 0 || (first_column && (k + 1 == s.size() || end < s[k + 1] - 2))) return true;
   }
   const float first_end = s.size() > 1 ? s[1] : -std::numeric_limits<float>::infinity();
-  return std::any_of(row.raw_ends.begin(), row.raw_ends.end(),
-                     [&](float e) { return e > first_end && std::fabs(e - end) <= 1.5f; });
+  const auto& ends = row.raw_ends;  // ascending
+  for (auto e = std::lower_bound(ends.begin(), ends.end(), end - 1.5f, total_less);
+       e != ends.end() && *e <= end + 1.5f; ++e) {
+    if (*e > first_end) return true;
+  }
+  return false;
 }
 
 std::vector<float> cluster_starts(std::vector<float> xs) {

@@ -223,18 +223,24 @@ namespace {
 
 // A proportional run that holds its cells apart with runs of three spaces
 // or more (groff's PDF output sets a table row so): its pieces, each with
-// its start as a share of the run's characters.
-std::vector<std::pair<std::string, float>> spaced_cells(const TextItem& run) {
-  std::vector<std::pair<std::string, float>> out;
+// its start and its length as shares of the run's characters.
+struct SpacedCell {
+  std::string text;
+  float start = 0, share = 0;
+};
+
+std::vector<SpacedCell> spaced_cells(const TextItem& run) {
+  std::vector<SpacedCell> out;
   if (run.monospace == 1 || !(run.width > 0) || run.text.find("   ") == std::string::npos) return out;
   const auto cps = code_points(run.text);
+  const auto total = static_cast<float>(cps.size());
   std::size_t k = 0;
   while (k < cps.size()) {
     while (k < cps.size() && cps[k] == ' ') ++k;
     if (k == cps.size()) break;
     const std::size_t start = k;
+    std::size_t end = k, spaces = 0;
     std::string piece;
-    std::size_t spaces = 0;
     for (; k < cps.size(); ++k) {
       if (cps[k] == ' ') {
         if (++spaces >= 3) break;
@@ -242,8 +248,10 @@ std::vector<std::pair<std::string, float>> spaced_cells(const TextItem& run) {
       }
       for (; spaces > 0; --spaces) piece += ' ';
       ostrel::base::append_utf8(piece, cps[k]);
+      end = k + 1;
     }
-    out.emplace_back(std::move(piece), static_cast<float>(start) / static_cast<float>(cps.size()));
+    out.push_back(
+        {std::move(piece), static_cast<float>(start) / total, static_cast<float>(end - start) / total});
   }
   return out;
 }
@@ -327,14 +335,13 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
       std::optional<std::vector<std::string>> tokens;
       if (!(run.width <= 20 * run.font_size) && !two_letters_in_a_row(run.text))
         tokens = numeric_tokens(run.text);
-      auto cells = tokens ? std::vector<std::pair<std::string, float>>{} : spaced_cells(run);
+      auto cells = tokens ? std::vector<SpacedCell>{} : spaced_cells(run);
       if (cells.size() >= 2) {
-        for (auto& [piece_text, offset] : cells) {
+        for (auto& cell : cells) {
           TextItem piece = run;
-          piece.text = std::move(piece_text);
-          piece.x = run.x + offset * run.width;
-          piece.width = run.width * static_cast<float>(code_points(piece.text).size()) /
-                        static_cast<float>(std::max<std::size_t>(code_points(run.text).size(), 1));
+          piece.text = std::move(cell.text);
+          piece.x = run.x + cell.start * run.width;
+          piece.width = cell.share * run.width;
           out.items.push_back(std::move(piece));
           out.run.push_back(run_index);
           out.eligible.push_back(ok ? 1 : 0);
