@@ -318,8 +318,10 @@ class Interpreter {
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
     } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
+      trace_polygon(f, op, ops, args);
       path_kind_ = PathKind::Other;
     } else if (op == "re") {
+      polygon_open_ = false;
       const Matrix& m = f.g.ctm;
       bool single = path_kind_ == PathKind::None && m.finite() && m.b == 0 && m.c == 0 && args.size() == 4;
       for (std::size_t i = 0; single && i < 4; ++i) single = ops.operands[args[i]].is_number();
@@ -353,10 +355,14 @@ class Interpreter {
       }
       // A box filled in a colour: white text on it is visible (a slide's
       // title bar).
-      if ((op == "f" || op == "F" || op == "f*") && path_kind_ == PathKind::Rect && !f.g.fill_white &&
-          coloured_boxes_.size() < 256)
-        coloured_boxes_.push_back(path_rect_);
+      // Cells of a slide's table are drawn as four lines each, not as `re`.
+      const auto polygon = path_kind_ == PathKind::Other ? polygon_box() : std::nullopt;
+      if ((op == "f" || op == "F" || op == "f*") && (path_kind_ == PathKind::Rect || polygon) &&
+          !f.g.fill_white && coloured_boxes_.size() < 256)
+        coloured_boxes_.push_back(path_kind_ == PathKind::Rect ? path_rect_ : *polygon);
       path_kind_ = PathKind::None;
+      polygon_.clear();
+      polygon_open_ = false;
       clip_pending_ = false;
     } else if (op == "cm") {
       bool ok = args.size() == 6;
@@ -480,6 +486,56 @@ class Interpreter {
   bool hidden(const Frame& f) const {
     return invisible(f) ||
            (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7) && !on_coloured_box(f));
+  }
+
+  // The device-space corners of a path begun with `m` and drawn with `l`
+  // under a matrix without turn or skew, while it may still be a box.
+  void trace_polygon(const Frame& f, std::string_view op, const ContentOps& ops,
+                     const std::vector<std::uint32_t>& args) {
+    const Matrix& m = f.g.ctm;
+    const bool point = (op == "m" || op == "l") && args.size() == 2 && ops.operands[args[0]].is_number() &&
+                       ops.operands[args[1]].is_number() && m.finite() && m.b == 0 && m.c == 0;
+    if (op == "m") {
+      polygon_.clear();
+      polygon_open_ = point && path_kind_ == PathKind::None;
+    } else if (op == "h") {
+      return;
+    } else if (op != "l" || !point || polygon_.size() >= 5) {
+      polygon_open_ = false;
+    }
+    if (!polygon_open_) return;
+    const float x = m.a * ops.operands[args[0]].real + m.e, y = m.d * ops.operands[args[1]].real + m.f;
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      polygon_open_ = false;
+      return;
+    }
+    polygon_.emplace_back(x, y);
+  }
+
+  // The box a traced path outlines: four corners (a fifth back at the
+  // first), each side upright or level.
+  std::optional<ClipState> polygon_box() const {
+    if (!polygon_open_ || polygon_.size() < 4) return std::nullopt;
+    std::vector<std::pair<float, float>> pts = polygon_;
+    if (pts.size() == 5) {
+      if (std::fabs(pts[4].first - pts[0].first) > 0.01f || std::fabs(pts[4].second - pts[0].second) > 0.01f)
+        return std::nullopt;
+      pts.pop_back();
+    }
+    ClipState box{ClipState::Rectangle, pts[0].first, pts[0].second, pts[0].first, pts[0].second};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto& a = pts[i];
+      const auto& b = pts[(i + 1) % 4];
+      const bool level = std::fabs(a.second - b.second) <= 0.01f,
+                 upright = std::fabs(a.first - b.first) <= 0.01f;
+      if (level == upright) return std::nullopt;
+      box.x0 = std::min(box.x0, a.first);
+      box.x1 = std::max(box.x1, a.first);
+      box.y0 = std::min(box.y0, a.second);
+      box.y1 = std::max(box.y1, a.second);
+    }
+    if (!(box.x0 < box.x1 && box.y0 < box.y1)) return std::nullopt;
+    return box;
   }
 
   bool on_coloured_box(const Frame& f) const {
@@ -1618,7 +1674,9 @@ class Interpreter {
   std::size_t clip_overflow_ = 0;
   PathKind path_kind_ = PathKind::None;
   ClipState path_rect_;
-  std::vector<ClipState> coloured_boxes_;  // device space
+  std::vector<ClipState> coloured_boxes_;         // device space
+  std::vector<std::pair<float, float>> polygon_;  // device space, at most five corners
+  bool polygon_open_ = false;
   bool clip_pending_ = false;
   bool text_clip_ = false;
   bool last_has_clip_ = false;

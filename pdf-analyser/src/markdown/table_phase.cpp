@@ -13,6 +13,7 @@
 #include "layout/text_util.h"
 #include "markdown/writer.h"
 #include "tables/column_tables.h"
+#include "tables/page_foot_rows.h"
 #include "tables/struct_tables.h"
 #include "tables/tables.h"
 
@@ -481,6 +482,11 @@ namespace {
 bool push_page_table(TableCollection& out, std::uint32_t page, const Table& table) {
   auto markdown = tables::format_table_markdown(table);
   if (text::trim(markdown).empty()) return false;
+  if (!table.rows.empty() && !table.cells.empty()) {
+    const auto known = out.top.find(page);
+    if (known == out.top.end() || table.rows[0] > known->second.y)
+      out.top[page] = {table.rows[0], table.columns, table.cells[0]};
+  }
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
                               table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
                               table.rows.empty() ? std::nullopt : std::optional<float>(table.rows.back())});
@@ -777,6 +783,42 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
 
 }  // namespace
 
+namespace {
+
+// A table whose first page holds only its header and one row, under which
+// the page ends: the next page's highest table repeats that header.
+void foot_header_rows(const std::vector<TextItem>& texts, TableCollection& out) {
+  std::map<std::uint32_t, const TableCollection::TopTable*> wanted;  // page -> next page's table
+  for (const auto& [page, top] : out.top) {
+    if (page > 0) wanted[page - 1] = &top;
+  }
+  if (wanted.empty()) return;
+  std::map<std::uint32_t, std::vector<tables::heur::ItemRef>> free_items;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (wanted.contains(texts[i].page) && !out.consumed.contains(i))
+      free_items[texts[i].page].emplace_back(i, &texts[i]);
+  }
+  std::vector<std::pair<std::uint32_t, tables::Table>> found;
+  for (const auto& [page, items] : free_items) {
+    const auto* next = wanted[page];
+    auto t = tables::detect_foot_header_rows(items, next->columns, next->first_row);
+    if (!t) continue;
+    // Nothing of the page's own tables stands below the two rows.
+    const auto& own = out.tables.find(page);
+    if (own != out.tables.end() &&
+        std::any_of(own->second.begin(), own->second.end(),
+                    [&](const PageBlock& b) { return !(b.bottom.value_or(b.y) > t->rows.front()); }))
+      continue;
+    found.emplace_back(page, std::move(*t));
+  }
+  for (auto& [page, t] : found) {
+    if (!push_page_table(out, page, t)) continue;
+    out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
+  }
+}
+
+}  // namespace
+
 void detect_page_tables(const PageTableInput& in, TableCollection& out) {
   if (!in.texts) return;
   for (const auto& band : in.bands) run_band(in, band, out);
@@ -844,6 +886,7 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
     }
     detect_page_tables(in, out);
   }
+  foot_header_rows(texts, out);
   return out;
 }
 

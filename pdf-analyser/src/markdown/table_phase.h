@@ -61,6 +61,13 @@ bool is_repeated_furniture_table(const std::vector<TextItem>& items, const std::
 struct TableCollection {
   PageBlocks tables;                         // by page, in recording order
   std::unordered_set<std::size_t> consumed;  // text indices taken over by a table
+  // Each page's highest table: its top row, column starts and first row's cells.
+  struct TopTable {
+    float y = 0;
+    std::vector<float> columns;
+    std::vector<std::string> first_row;
+  };
+  std::map<std::uint32_t, TopTable> top;
 };
 
 // One band of a page: positions into the page's group, and its shapes.

@@ -213,8 +213,9 @@ std::string format_table_markdown(const Table& table) {
     std::size_t f = 0;
     while (f < n && trim(row[f]).empty()) ++f;
     const bool short_value = r == 1 && strip_tags(rest[0]).size() < 6;
+    // A label with figures beside it is a row of data, also with one figure.
     bool data_row = false;
-    if (r >= 2) {
+    if (r >= 2 || (r == 1 && !c0.empty())) {
       std::size_t len = 0, numeric = 0;
       for (const auto& s : rest) {
         const auto plain = strip_tags(s);

@@ -102,9 +102,30 @@ class ByY {
 struct Group {
   float y;
   std::vector<float> starts;
-  std::vector<float> ends = {};  // right edges, clustered like the starts
-  float size = 0;                // largest font size of the row
+  std::vector<float> ends = {};      // right edges, clustered like the starts
+  float size = 0;                    // largest font size of the row
+  std::vector<float> raw_ends = {};  // every item's right edge, ascending
+  float right = 0;                   // rightmost right edge
 };
+
+// Whether a line of one piece under (or over) a row continues one of the
+// row's cells: it starts where a later cell starts, or ends where a later
+// cell ends (a right-aligned cell), or, when `first_column` allows it, lies
+// within the first column's span (up to the row's next start).
+bool continues_cell(const Group& row, float start, float end, bool first_column) {
+  const auto& s = row.starts;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (!(std::fabs(s[k] - start) < 10)) continue;
+    if (k > 0 || (first_column && (k + 1 == s.size() || end < s[k + 1] - 2))) return true;
+  }
+  const float first_end = s.size() > 1 ? s[1] : -std::numeric_limits<float>::infinity();
+  const auto& ends = row.raw_ends;  // ascending
+  for (auto e = std::lower_bound(ends.begin(), ends.end(), end - 1.5f, total_less);
+       e != ends.end() && *e <= end + 1.5f; ++e) {
+    if (*e > first_end) return true;
+  }
+  return false;
+}
 
 std::vector<float> cluster_starts(std::vector<float> xs) {
   std::stable_sort(xs.begin(), xs.end(), total_less);
@@ -345,10 +366,15 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   std::vector<Group> qualifying, single;
   for (auto& g : groups) {
     std::vector<float> starts = cluster_starts(g.starts);
+    float right = -std::numeric_limits<float>::infinity();
+    for (float e : g.ends) right = std::max(right, e);
     if (starts.size() >= 2) {
-      qualifying.push_back({g.y, std::move(starts), cluster_starts(g.ends), g.size});
+      std::vector<float> raw_ends = g.ends;
+      std::stable_sort(raw_ends.begin(), raw_ends.end(), total_less);
+      qualifying.push_back(
+          {g.y, std::move(starts), cluster_starts(g.ends), g.size, std::move(raw_ends), right});
     } else if (starts.size() == 1) {
-      single.push_back({g.y, std::move(starts), {}, g.size});
+      single.push_back({g.y, std::move(starts), {}, g.size, {}, right});
     }
   }
   std::stable_sort(single.begin(), single.end(),
@@ -365,9 +391,42 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   std::stable_sort(gaps.begin(), gaps.end(), total_less);
   const float median = gaps[gaps.size() / 2];
   const float threshold = 3 * median > 25 ? 3 * median : 25.0f;
+  // The lowest line a row's cells wrap onto: rows of tall cells stand far
+  // apart, but their wrapped lines bridge the gap to the next row.
+  const auto wrapped_bottom = [&](const Group& row, float floor) {
+    float bottom = row.y;
+    auto it =
+        std::partition_point(single.begin(), single.end(), [&](const Group& g) { return !(g.y < bottom); });
+    for (; it != single.end() && it->y > floor; ++it) {
+      if (!(bottom - it->y <= 1.5f * std::max(row.size, it->size))) break;
+      if (!continues_cell(row, it->starts.front(), it->right, bottom - it->y < 0.8f * median)) break;
+      bottom = it->y;
+    }
+    return bottom;
+  };
+  // Neighbours far apart that share no column start or end are a table and
+  // the list or table next to it, even within the run threshold.
+  const auto share_a_column = [](const Group& a, const Group& b) {
+    // Both lists ascending: one walk finds a pair within `tol`.
+    const auto near = [](const std::vector<float>& u, const std::vector<float>& v, float tol) {
+      for (std::size_t i = 0, j = 0; i < u.size() && j < v.size();) {
+        if (std::fabs(u[i] - v[j]) < tol) return true;
+        if (total_less(u[i], v[j])) {
+          ++i;
+        } else {
+          ++j;
+        }
+      }
+      return false;
+    };
+    return near(a.starts, b.starts, 10) || near(a.raw_ends, b.raw_ends, 1.5f);
+  };
   std::vector<std::vector<Group>> runs{{qualifying.front()}};
   for (std::size_t k = 1; k < qualifying.size(); ++k) {
-    if (qualifying[k].y - runs.back().back().y <= threshold) {
+    const float below = runs.back().back().y;
+    const float reach = std::min(qualifying[k].y, wrapped_bottom(qualifying[k], below)) - below;
+    const bool apart = reach > 2 * median && !share_a_column(qualifying[k], runs.back().back());
+    if (!apart && (qualifying[k].y - below <= threshold || reach <= threshold)) {
       runs.back().push_back(std::move(qualifying[k]));
     } else {
       runs.push_back({std::move(qualifying[k])});
@@ -382,20 +441,31 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", run.size(), score);
     if (score < 0.5) continue;
     // The last row's cells may wrap onto lines of one piece each, set
-    // line under line below it in one of its later columns.
+    // line under line below it.
     float bottom = run.front().y;
     const float size = run.front().size;
-    const auto& row_starts = run.front().starts;
     for (const auto& g : single) {
       if (!(g.y < bottom)) continue;
-      if (!(bottom - g.y <= 1.3f * std::max(size, g.size))) break;
-      const float x = g.starts.front();
-      const bool later_column = std::any_of(row_starts.begin() + 1, row_starts.end(),
-                                            [&](float c) { return std::fabs(c - x) < 10; });
-      if (!later_column) break;
+      if (!(bottom - g.y <= 1.5f * std::max(size, g.size))) break;
+      // A first-column line is a wrapped label only where rows stand
+      // further apart than lines: else it is a row of its own.
+      if (!continues_cell(run.front(), g.starts.front(), g.right, bottom - g.y < 0.8f * median)) break;
       bottom = g.y;
     }
-    out.push_back({bottom - 5, run.back().y + 5});
+    // Headers set at the foot of their row may wrap upwards onto lines of
+    // one piece each, closer to the header than rows stand apart.
+    float top = run.back().y;
+    const Group& head = run.back();
+    for (auto it =
+             std::partition_point(single.begin(), single.end(), [&](const Group& g) { return g.y > top; });
+         it != single.begin();) {
+      --it;
+      if (!(it->y > top)) continue;
+      if (!(it->y - top <= 1.5f * std::max(head.size, it->size)) || !(it->y - top < 0.85f * median)) break;
+      if (!continues_cell(head, it->starts.front(), it->right, it->y - top < 0.8f * median)) break;
+      top = it->y;
+    }
+    out.push_back({bottom - 5, top + 5});
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "base/utf8.h"
+
 namespace pagesift::tables {
 namespace {
 
@@ -217,6 +219,45 @@ ItemEligibility underline_eligibility(const std::vector<TextItem>& items, float 
   return out;
 }
 
+namespace {
+
+// A proportional run that holds its cells apart with runs of three spaces
+// or more (groff's PDF output sets a table row so): its pieces, each with
+// its start and its length as shares of the run's characters.
+struct SpacedCell {
+  std::string text;
+  float start = 0, share = 0;
+};
+
+std::vector<SpacedCell> spaced_cells(const TextItem& run) {
+  std::vector<SpacedCell> out;
+  if (run.monospace == 1 || !(run.width > 0) || run.text.find("   ") == std::string::npos) return out;
+  const auto cps = code_points(run.text);
+  const auto total = static_cast<float>(cps.size());
+  std::size_t k = 0;
+  while (k < cps.size()) {
+    while (k < cps.size() && cps[k] == ' ') ++k;
+    if (k == cps.size()) break;
+    const std::size_t start = k;
+    std::size_t end = k, spaces = 0;
+    std::string piece;
+    for (; k < cps.size(); ++k) {
+      if (cps[k] == ' ') {
+        if (++spaces >= 3) break;
+        continue;
+      }
+      for (; spaces > 0; --spaces) piece += ' ';
+      ostrel::base::append_utf8(piece, cps[k]);
+      end = k + 1;
+    }
+    out.push_back(
+        {std::move(piece), static_cast<float>(start) / total, static_cast<float>(end - start) / total});
+  }
+  return out;
+}
+
+}  // namespace
+
 PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEligibility& eligibility) {
   // Lines: an item joins the first line made whose y is within 5. Line ys are
   // at least 5 apart, so at most two lines lie in an item's window.
@@ -294,7 +335,18 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
       std::optional<std::vector<std::string>> tokens;
       if (!(run.width <= 20 * run.font_size) && !two_letters_in_a_row(run.text))
         tokens = numeric_tokens(run.text);
-      if (tokens) {
+      auto cells = tokens ? std::vector<SpacedCell>{} : spaced_cells(run);
+      if (cells.size() >= 2) {
+        for (auto& cell : cells) {
+          TextItem piece = run;
+          piece.text = std::move(cell.text);
+          piece.x = run.x + cell.start * run.width;
+          piece.width = cell.share * run.width;
+          out.items.push_back(std::move(piece));
+          out.run.push_back(run_index);
+          out.eligible.push_back(ok ? 1 : 0);
+        }
+      } else if (tokens) {
         const float slot = run.width / static_cast<float>(tokens->size());
         for (std::size_t i = 0; i < tokens->size(); ++i) {
           TextItem piece = run;

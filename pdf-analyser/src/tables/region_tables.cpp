@@ -88,14 +88,71 @@ std::optional<std::size_t> spanned_column(const std::vector<float>& columns, con
 
 namespace {
 
+std::size_t filled_cells(const std::vector<std::string>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const std::string& c) { return !text::trim(c).empty(); }));
+}
+
+// A word too long for its column is cut at the column's edge without a
+// hyphen: the line before the cut holds that word alone, reaches the
+// column's right edge, and the line after goes on in lower case.
+bool broken_word(std::string_view cell, std::string_view next, const std::vector<ItemRef>& line,
+                 float column_right) {
+  if (line.empty() || cell.empty() || next.empty()) return false;
+  float right = -std::numeric_limits<float>::infinity(), size = 0;
+  std::string line_text;
+  for (const auto& ref : line) {
+    right = std::max(right, heur::right_edge(*ref.second));
+    size = std::max(size, ref.second->font_size);
+    line_text += ref.second->text;
+  }
+  const auto word = text::trim(line_text);
+  if (word.empty() || !cell.ends_with(word)) return false;
+  for (char32_t c : text::code_points(word)) {
+    if (text::is_space(c)) return false;
+  }
+  char32_t last = 0, first = 0;
+  for (char32_t c : text::code_points(word)) last = c;
+  for (char32_t c : text::code_points(next)) {
+    first = c;
+    break;
+  }
+  return text::is_alpha(last) && text::is_lower(first) && right >= column_right - 0.7f * size;
+}
+
 // A cell that wraps puts lines of one or two pieces under its row. Such a
-// row goes into the row above when all its filled cells are filled there
-// too, it fills at most half the columns, and either its first cell is
-// empty or it stands within 1.3 font sizes of that row.
+// line goes into the row above when all its filled cells are filled there
+// too, it fills at most half the columns and fewer than that row, and
+// either its first cell is empty, or it stands within 1.3 font sizes of the
+// row's first line, or within 1.5 font sizes (a line's pitch at the usual
+// spacings) of the line above it and closer than full rows stand to each
+// other (a label wrapping onto a third line is measured from the second).
 void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
                        const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   if (cells.size() < 2 || cells.size() != centres.size() || cells.size() != grid.size()) return;
   const std::size_t ncols = cells.front().size();
+  // The rightmost text of each column: where its lines are cut.
+  std::vector<float> column_right(ncols, -std::numeric_limits<float>::infinity());
+  for (const auto& row : grid) {
+    for (std::size_t c = 0; c < ncols && c < row.size(); ++c) {
+      for (const auto& ref : row[c])
+        column_right[c] = std::max(column_right[c], heur::right_edge(*ref.second));
+    }
+  }
+  // The grid row of each column's last line in the row being built.
+  std::vector<std::size_t> last_line(ncols, 0);
+  // The pitch of rows that fill most of their cells: a label's wrapped line
+  // stands closer to its row than rows stand to each other.
+  std::vector<float> full_gaps;
+  std::optional<float> last_full;
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    if (2 * filled_cells(cells[r]) <= ncols) continue;
+    if (last_full) full_gaps.push_back(*last_full - centres[r]);
+    last_full = centres[r];
+  }
+  std::sort(full_gaps.begin(), full_gaps.end(), total_less);
+  const float row_pitch =
+      full_gaps.size() >= 2 ? full_gaps[full_gaps.size() / 2] : std::numeric_limits<float>::infinity();
   CellRows kept{cells.front()};
   std::vector<float> kept_centres{centres.front()};
   for (std::size_t r = 1; r < cells.size(); ++r) {
@@ -112,16 +169,23 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
     for (const auto& cell : grid[r]) {
       for (const auto& ref : cell) size = std::max(size, ref.second->font_size);
     }
-    const bool near = kept_centres.back() - centres[r] <= 1.3f * size;
-    if (covered && filled > 0 && 2 * filled <= ncols && (text::trim(row[0]).empty() || near)) {
+    const float gap = centres[r - 1] - centres[r];
+    const bool near =
+        kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
+    if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
+        (text::trim(row[0]).empty() || near)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
-        if (text::trim(row[c]).empty()) continue;
-        above[c] += " " + std::string(text::trim(row[c]));
+        const auto t = text::trim(row[c]);
+        if (t.empty()) continue;
+        const bool joined = c < ncols && broken_word(above[c], t, grid[last_line[c]][c], column_right[c]);
+        above[c] += joined ? std::string(t) : " " + std::string(t);
+        if (c < ncols) last_line[c] = r;
       }
       continue;
     }
     kept.push_back(row);
     kept_centres.push_back(centres[r]);
+    std::fill(last_line.begin(), last_line.end(), r);
   }
   cells = std::move(kept);
   centres = std::move(kept_centres);
@@ -129,14 +193,133 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
 
 }  // namespace
 
-std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,
+namespace {
+
+bool has_alnum(std::string_view t) {
+  for (char32_t c : text::code_points(t)) {
+    if (text::is_alnum(c)) return true;
+  }
+  return false;
+}
+
+// Columns are found from left edges, so a right-aligned column, whose left
+// edges spread with the widths of its entries, can fall into the column on
+// its right. Items whose right edges agree within 1.5 on at least three
+// rows, with their left edges spread, are one column: for the column
+// search they all start where the widest of them starts. Only items that
+// hold a letter or digit, stand a gap of a font size or more after
+// the item before them on their line and do not start at the region's
+// left edge take part. The result refers to copies kept in `store`.
+std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, std::vector<TextItem>& store) {
+  std::vector<ItemRef> out = items;
+  if (items.size() < 3) return out;
+  const auto rows = find_row_centres(items);
+  float region_left = std::numeric_limits<float>::infinity();
+  for (const auto& [i, it] : items) region_left = std::min(region_left, it->x);
+  // Items of each row by left edge, to find the one before each item.
+  std::vector<std::size_t> row_of(items.size());
+  std::vector<std::vector<std::size_t>> by_row(rows.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    row_of[k] = heur::nearest_index(rows, baseline(*items[k].second), true);
+    by_row[row_of[k]].push_back(k);
+  }
+  for (auto& list : by_row) {
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+      return total_less(items[a].second->x, items[b].second->x);
+    });
+  }
+  std::vector<std::size_t> cands;
+  for (const auto& list : by_row) {
+    float before = -std::numeric_limits<float>::infinity();
+    for (std::size_t k : list) {
+      const TextItem& it = *items[k].second;
+      const bool clear = it.x - before >= it.font_size;
+      before = std::max(before, heur::right_edge(it));
+      if (clear && it.x > region_left + 10 && has_alnum(it.text)) cands.push_back(k);
+    }
+  }
+  std::stable_sort(cands.begin(), cands.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(heur::right_edge(*items[a].second), heur::right_edge(*items[b].second));
+  });
+  std::vector<std::pair<std::size_t, float>> moves;  // item, new left edge
+  for (std::size_t a = 0; a < cands.size();) {
+    const float first = heur::right_edge(*items[cands[a]].second);
+    std::size_t b = a + 1;
+    while (b < cands.size() && heur::right_edge(*items[cands[b]].second) - first <= 1.5f) ++b;
+    std::set<std::size_t> rows_hit;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (std::size_t k = a; k < b; ++k) {
+      const TextItem& it = *items[cands[k]].second;
+      rows_hit.insert(row_of[cands[k]]);
+      lo = std::min(lo, it.x);
+      hi = std::max(hi, it.x);
+    }
+    if (rows_hit.size() >= 3 && hi - lo > 1.5f) {
+      for (std::size_t k = a; k < b; ++k) moves.emplace_back(cands[k], lo);
+    }
+    a = b;
+  }
+  if (moves.empty()) return out;
+  store.reserve(moves.size());
+  for (const auto& [k, left] : moves) {
+    TextItem copy = *items[k].second;
+    copy.width = heur::right_edge(copy) - left;
+    copy.x = left;
+    store.push_back(std::move(copy));
+    out[k].second = &store.back();
+  }
+  return out;
+}
+
+// A first column holding nothing but list marks: a bulleted list whose
+// marks stand apart from their text.
+bool bullet_column(const CellRows& rows) {
+  std::size_t marks = 0;
+  for (const auto& row : rows) {
+    const auto t = row.empty() ? std::string_view{} : text::trim(row[0]);
+    if (t.empty()) continue;
+    static constexpr std::string_view kMarks[] = {"\u2022", "\u25CF", "\u25CB", "\u25E6", "\u25AA",
+                                                  "\u25A0", "\u2013", "\u00B7", "-",      "*"};
+    if (std::find(std::begin(kMarks), std::end(kMarks), t) == std::end(kMarks)) return false;
+    ++marks;
+  }
+  return marks >= 2;
+}
+
+// A first row whose filled cells all go on in the next row, which fills
+// more cells, with no number in it, standing closer above that row than
+// rows stand apart (0.85 of the median gap): the wrapped top lines of
+// headers set at the foot of their row.
+bool header_parts_above(const CellRows& rows, const std::vector<float>& centres) {
+  if (rows.size() < 3 || centres.size() != rows.size()) return false;
+  std::size_t top = 0;
+  for (std::size_t c = 0; c < rows[0].size(); ++c) {
+    const auto t = text::trim(rows[0][c]);
+    if (t.empty()) continue;
+    if (is_numeric_like(t) || c >= rows[1].size() || text::trim(rows[1][c]).empty()) return false;
+    ++top;
+  }
+  if (top == 0 || filled_cells(rows[1]) <= top) return false;
+  std::vector<float> gaps;
+  for (std::size_t r = 1; r < centres.size(); ++r) gaps.push_back(centres[r - 1] - centres[r]);
+  std::vector<float> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end(), total_less);
+  return gaps[0] < 0.85f * sorted[sorted.size() / 2];
+}
+
+}  // namespace
+
+std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, bool strict,
                                             const std::function<bool(std::size_t)>& is_set_aside) {
+  // Geometry for the column search; cells take the given items.
+  std::vector<TextItem> moved;
+  const std::vector<ItemRef> items = right_aligned_columns(given, moved);
   std::vector<ItemRef> available;
   for (const auto& ref : items) {
     if (!is_set_aside(ref.first)) available.push_back(ref);
   }
   if (available.empty()) return std::nullopt;
-  if (auto contents = detect_contents_list(items)) return contents;
+  if (auto contents = detect_contents_list(given)) return contents;
 
   const auto bounds = find_column_boundaries(available);
   std::vector<float> columns = bounds.centres;
@@ -154,10 +337,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       const float b = baseline(*r.second);
       occupied.emplace(c, heur::nearest_index(rows, b, true));
     }
+    // A line with nothing in the first column whose cells are all filled on
+    // the line above continues that line's cells: it is no row of its own.
+    std::map<std::size_t, std::set<std::size_t>> by_row;
+    for (const auto& [c, r] : occupied) by_row[r].insert(c);
     std::vector<std::size_t> per_column(columns.size());
-    for (const auto& [c, r] : occupied) ++per_column[c];
+    std::size_t counted = 0;
+    for (const auto& [r, cols] : by_row) {
+      const auto above = r > 0 ? by_row.find(r - 1) : by_row.end();
+      const bool continues =
+          !cols.contains(0) && above != by_row.end() &&
+          std::all_of(cols.begin(), cols.end(), [&](std::size_t c) { return above->second.contains(c); });
+      if (continues) continue;
+      for (std::size_t c : cols) ++per_column[c];
+      counted += cols.size();
+    }
     for (std::size_t n : per_column) {
-      if (static_cast<float>(n) / static_cast<float>(std::max<std::size_t>(occupied.size(), 1)) > 0.6f) {
+      if (static_cast<float>(n) / static_cast<float>(std::max<std::size_t>(counted, 1)) > 0.6f) {
         columns.clear();
         break;
       }
@@ -195,8 +391,9 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
                                                       std::vector<std::vector<ItemRef>>(ncols));
   std::vector<std::size_t> used;
-  for (const auto& ref : items) {
-    const TextItem& it = *ref.second;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const auto& ref = given[n];
+    const TextItem& it = *items[n].second;
     std::size_t c = heur::nearest_index(columns, it.x, false);
     if (!(std::fabs(it.x - columns[c]) < admissible)) {
       // A header wider than its right-aligned column starts far left of the
@@ -240,7 +437,16 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       scan[r][c] = join_cell_text(refs);
     }
   }
-  const std::size_t start = start_row(scan);
+  // A header set at the foot of its row has its wrapped parts on a line
+  // above it; that line is trimmed with the header, or kept and folded in.
+  const bool foot_header = header_parts_above(scan, row_centres);
+  std::size_t start = 0;
+  if (foot_header) {
+    const std::size_t below = start_row(CellRows(scan.begin() + 1, scan.end()));
+    start = below == 0 ? 0 : below + 1;
+  } else {
+    start = start_row(scan);
+  }
   if (start > 0) {
     // Only the items of the cut rows leave the table: a kept row within 15 of a
     // cut one keeps its items, whose text stays in its cells.
@@ -275,8 +481,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, b
       cells[r][c] = join_cell_text(refs);
     }
   }
+  if (foot_header && start == 0) {
+    for (std::size_t c = 0; c < ncols; ++c) {
+      const auto top = text::trim(cells[0][c]);
+      if (!top.empty()) cells[1][c] = std::string(top) + " " + cells[1][c];
+      grid[1][c].insert(grid[1][c].begin(), grid[0][c].begin(), grid[0][c].end());
+    }
+    cells.erase(cells.begin());
+    grid.erase(grid.begin());
+    row_centres.erase(row_centres.begin());
+  }
+  const CellRows lines = strict ? cells : CellRows{};
   if (strict) fold_wrapped_rows(cells, row_centres, grid);
-  if (!validate_region_table(cells, ncols, strict)) return std::nullopt;
+  if (bullet_column(cells)) {
+    debug(kTarget, "  detect_table_in_region: rejected a first column of list bullets");
+    return std::nullopt;
+  }
+  if (!validate_region_table(cells, ncols, strict, strict ? &lines : nullptr)) return std::nullopt;
   debug(kTarget, "table detected: {} rows x {} cols, {} items", cells.size(), ncols, used.size());
   return make_table(std::move(columns), std::move(row_centres), std::move(cells), std::move(used));
 }

@@ -25,12 +25,14 @@ std::vector<float> find_row_centres(const std::vector<ItemRef>& items);
 
 std::optional<Table> detect_contents_list(const std::vector<ItemRef>& items);
 
-// Whether a grid of cell texts still reads as a table.
-bool validate_region_table(const CellRows& cells, std::size_t columns, bool strict);
+// Whether a grid of cell texts still reads as a table; `lines`, when given,
+// holds the cells' lines before wrapped lines were folded into their rows.
+bool validate_region_table(const CellRows& cells, std::size_t columns, bool strict,
+                           const CellRows* lines = nullptr);
 bool is_key_value_layout(const CellRows& cells);
 bool has_consistent_columns(const CellRows& cells);
 bool has_table_like_content(const CellRows& cells, bool strict);
-bool is_paragraph_content(const CellRows& cells);
+bool is_paragraph_content(const CellRows& cells, const CellRows* lines = nullptr);
 
 // `is_set_aside` keeps an item out of the column and row statistics.
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& items, bool strict,

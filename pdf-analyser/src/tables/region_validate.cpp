@@ -25,8 +25,20 @@ std::size_t nonempty(const std::vector<std::string>& row) {
 
 bool contains(std::string_view s, std::string_view w) { return s.find(w) != std::string_view::npos; }
 
+// A time of day: H:MM or HH:MM, seconds optional.
+bool is_clock_time(std::string_view t) {
+  const auto colon = t.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 2) return false;
+  const auto rest = t.substr(colon + 1);
+  if (rest.size() != 2 && !(rest.size() == 5 && rest[2] == ':')) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i != colon && !(i == colon + 3 && rest.size() == 5) && !is_digit(t[i])) return false;
+  }
+  return true;
+}
+
 bool is_data_cell(std::string_view t) {
-  if (is_numeric_like(t)) return true;
+  if (is_numeric_like(t) || is_clock_time(t)) return true;
   const std::size_t digits = static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_digit));
   if (t.size() <= 10 && digits >= 4 && (contains(t, "/") || contains(t, "-")) &&
       std::all_of(t.begin(), t.end(), [](char c) { return is_digit(c) || c == '/' || c == '-'; })) {
@@ -132,7 +144,7 @@ bool has_table_like_content(const CellRows& cells, bool strict) {
   return count > 0 && bytes / count < 26;
 }
 
-bool is_paragraph_content(const CellRows& cells) {
+bool is_paragraph_content(const CellRows& cells, const CellRows* lines) {
   const std::size_t ncols = cells.empty() ? 0 : cells.front().size();
   const std::size_t slots = cells.size() * ncols;
   std::vector<std::string_view> texts;
@@ -144,25 +156,41 @@ bool is_paragraph_content(const CellRows& cells) {
   }
   const std::size_t n = texts.size();
   if (slots == 0 || n < 4) return false;
-  std::size_t hyphenated = 0, spaced = 0, long_texts = 0, bytes = 0;
+  std::size_t hyphenated = 0, spaced = 0;
   for (auto t : texts) {
-    bytes += t.size();
-    if (t.size() > 60) ++long_texts;
     if (is_letter_spaced(t)) ++spaced;
     if (t.size() >= 2 && t.back() == '-') {
       const auto cps = code_points(t.substr(0, t.size() - 1));
       if (!cps.empty() && is_letter(cps.back())) ++hyphenated;
     }
   }
+  // Lengths are those of the lines a cell was set on: a cell of wrapped
+  // lines folded into one is long without being a line of prose.
+  std::size_t measured = 0, long_texts = 0, bytes = 0;
+  const auto measure = [&](std::string_view t) {
+    ++measured;
+    bytes += t.size();
+    if (t.size() > 60) ++long_texts;
+  };
+  if (lines) {
+    for (const auto& row : *lines) {
+      for (const auto& c : row) {
+        if (const auto t = trim(c); !t.empty()) measure(t);
+      }
+    }
+  } else {
+    for (auto t : texts) measure(t);
+  }
   const float fn = static_cast<float>(n);
+  const float fm = static_cast<float>(std::max<std::size_t>(measured, 1));
   if (static_cast<float>(hyphenated) / fn > 0.03f) return true;
   if (cells.size() >= 11 && 1.0f - fn / static_cast<float>(slots) > 0.55f) return true;
   if (spaced > 0 && static_cast<float>(spaced) / fn > 0.08f) return true;
-  if (static_cast<float>(long_texts) / fn > 0.3f) return true;
-  return static_cast<float>(long_texts) / fn > 0.2f && static_cast<float>(bytes) / fn > 40.0f;
+  if (static_cast<float>(long_texts) / fm > 0.3f) return true;
+  return static_cast<float>(long_texts) / fm > 0.2f && static_cast<float>(bytes) / fm > 40.0f;
 }
 
-bool validate_region_table(const CellRows& cells, std::size_t columns, bool strict) {
+bool validate_region_table(const CellRows& cells, std::size_t columns, bool strict, const CellRows* lines) {
   using heur::debug;
   using heur::kTarget;
   const std::size_t rows = cells.size();
@@ -214,7 +242,7 @@ bool validate_region_table(const CellRows& cells, std::size_t columns, bool stri
     debug(kTarget, "  validation 7 fail: no table-like content");
     return false;
   }
-  if (!toc && is_paragraph_content(cells)) {
+  if (!toc && is_paragraph_content(cells, lines)) {
     debug(kTarget, "  validation 9 fail: paragraph content");
     return false;
   }

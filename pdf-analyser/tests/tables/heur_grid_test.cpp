@@ -133,6 +133,22 @@ TEST(HeurValidation, GridsThatAreNoTables) {
        false,
        false,
        "validation 9 fail: paragraph content"},
+      {"times of day beside long events are data",
+       {{"Time", "Event"},
+        {"08:15", "The team met at the hangar and checked the weather report."},
+        {"9:40", "Fuelling began after the safety officer had signed the list."},
+        {"10:05:30", "A valve on the second stage showed a small leak."}},
+       true,
+       true,
+       ""},
+      {"the same without times of day",
+       {{"Time", "Event"},
+        {"08:1", "The team met at the hangar and checked the weather report."},
+        {"123:40", "Fuelling began after the safety officer had signed the list."},
+        {"10:05:3", "A valve on the second stage showed a small leak."}},
+       true,
+       false,
+       "validation 7 fail"},
   };
   for (const auto& c : cases) {
     Records log(testing_heur::kTarget);
@@ -143,6 +159,27 @@ TEST(HeurValidation, GridsThatAreNoTables) {
       EXPECT_TRUE(log.lines.empty()) << c.name;
     }
   }
+}
+
+// The prose test reads the lengths of the lines a cell was set on: cells of
+// wrapped lines folded into one are long without being prose.
+TEST(RegionValidation, FoldedCellsAreMeasuredByTheirLines) {
+  const std::string a = "A bright room on the ground floor that opens onto",
+                    b = "the garden, with a large table, a projector and",
+                    c = "a whiteboard, and a kitchen for tea and coffee.";
+  const std::string cell = a + " " + b + " " + c;
+  const CellRows folded{{"Room", "Description", "Seats"},
+                        {"Garden", cell, "24"},
+                        {"Library", cell, "10"},
+                        {"Workshop", cell, "16"}};
+  CellRows lines{{"Room", "Description", "Seats"}};
+  for (const char* room : {"Garden", "Library", "Workshop"}) {
+    lines.push_back({room, a, "12"});
+    lines.push_back({"", b, ""});
+    lines.push_back({"", c, ""});
+  }
+  EXPECT_FALSE(validate_region_table(folded, 3, true));
+  EXPECT_TRUE(validate_region_table(folded, 3, true, &lines));
 }
 
 TEST(HeurValidation, DataCellsOfMeasuresDatesAndCodes) {

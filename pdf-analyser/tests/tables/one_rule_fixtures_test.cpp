@@ -1,0 +1,198 @@
+// Word tables ruled only under their header, exported untagged by Writer,
+// a Calc print, a slide's table and groff tbl tables, through the whole
+// road and read back with our own Markdown parser: the cells of every
+// table, and the headings and list items around them.
+#include <gtest/gtest.h>
+
+#include <markdown_parser/markdown_parser.h>
+
+#include "pagesift/analyser.h"
+#include "support/layout_items.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::tables {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct ReadBack {
+  std::vector<Rows> tables;
+  testing::Outline outline;
+  std::string markdown;
+};
+
+ReadBack read_back(const std::string& name) {
+  ReadBack out;
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("tables/" + name)));
+  if (!r || !r->markdown) return out;
+  out.markdown = *r->markdown;
+  out.outline = testing::outline(out.markdown);
+  mdp::NodeArena arena;
+  mdp::ParserOptions options;
+  options.table = true;
+  const mdp::NodeId doc = mdp::parse_markdown_document(arena, out.markdown, options);
+  for (mdp::NodeId n = arena[doc].first_child; n != mdp::kNoNode; n = arena[n].next_sibling) {
+    if (arena[n].kind != mdp::NodeKind::Table) continue;
+    auto& t = out.tables.emplace_back();
+    for (mdp::NodeId r = arena[n].first_child; r != mdp::kNoNode; r = arena[r].next_sibling) {
+      auto& row = t.emplace_back();
+      for (mdp::NodeId c = arena[r].first_child; c != mdp::kNoNode; c = arena[c].next_sibling)
+        row.push_back(testing::inline_text(arena, c));
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* file;
+  std::vector<Rows> tables;
+  std::size_t headings = 1;  // the title's
+};
+
+TEST(OneRuleTables, EveryShapeKeepsItsCells) {
+  const std::vector<Case> cases = {
+      // Row labels wrapping onto two and three lines beside right-aligned figures.
+      {"docx_wrapped_labels.pdf",
+       {{{"Region", "2024", "2025", "Change"},
+         {"Northern coastal districts and the islands", "1,204", "1,388", "15.3"},
+         {"Central plain", "2,310", "2,295", "-0.6"},
+         {"Mountain valleys of the south west including the border towns", "845", "910", "7.7"},
+         {"Capital city", "5,120", "5,402", "5.5"},
+         {"Eastern river delta and its market towns", "1,675", "1,702", "1.6"}}}},
+      // Times beside events that wrap in the second column.
+      {"docx_event_log.pdf",
+       {{{"Time", "Event"},
+         {"08:15", "The team met at the hangar and checked the weather."},
+         {"09:40", "Fuelling began."},
+         {"10:05", "A valve on the second stage showed a small leak, fixed within twenty minutes."},
+         {"11:30", "Launch."},
+         {"12:10", "First signals from the satellite reached the ground station."},
+         {"13:00", "The press office issued its statement."}}}},
+      // A right-aligned column of numbers and words just left of a left-aligned one.
+      {"docx_right_aligned.pdf",
+       {{{"Article", "On hand", "Unit", "Reorder"},
+         {"Hinges", "1,250", "piece", "weekly"},
+         {"Brackets", "none", "pair", "300"},
+         {"Screws, wood", "18,400", "box", "5,000"},
+         {"Wall plugs", "9", "bag", "monthly"},
+         {"Washers", "740", "piece", "1,000"}}}},
+      // Header cells set at the foot of their row, wrapping above it: two in
+      // the first table, one in the second.
+      {"docx_foot_headers.pdf",
+       {{{"Course", "Length in days", "Places offered per session", "Price"},
+         {"First aid", "2", "12", "180"},
+         {"Fire safety", "1", "20", "95"},
+         {"Forklift driving", "3", "6", "420"},
+         {"Manual handling", "1", "15", "80"}},
+        {{"Room", "Floor", "Seats available", "Rate"},
+         {"Hall", "Ground", "40", "60"},
+         {"Studio", "First", "12", "25"},
+         {"Attic", "Second", "8", "15"}}}},
+      // Rows of four-line cells, a denser two-column list further down the page.
+      {"docx_tall_cells.pdf",
+       {{{"Room", "Description", "Seats"},
+         {"Garden room",
+          "A bright room on the ground floor that opens onto the garden, with a large table, a projector, a "
+          "whiteboard and a small kitchen in the corner for tea and coffee during long meetings.",
+          "24"},
+         {"Library",
+          "A quiet room on the first floor lined with shelves of reference books, with four reading desks, "
+          "two "
+          "armchairs and a printer that members may use for a small fee per page.",
+          "10"},
+         {"Workshop",
+          "A large room in the basement with benches, hand tools, a pillar drill and a dust extractor, "
+          "booked "
+          "by the hour by the woodworking group and by members who have passed the induction.",
+          "16"}},
+        {{"Monday", "Call the office"},
+         {"Tuesday", "Write to the secretary"},
+         {"Wednesday", "Ask at the desk"},
+         {"Thursday", "Use the form on the board"},
+         {"Friday", "Leave a note in the book"},
+         {"Saturday", "Ask the caretaker"},
+         {"Sunday", "Send a message"}}}},
+      // A table with a bulleted list right under it.
+      {"docx_table_and_list.pdf",
+       {{{"Branch", "Opens", "Closes"},
+         {"High Street", "08:00", "18:00"},
+         {"Station", "07:00", "20:00"},
+         {"Market Square", "09:00", "17:30"},
+         {"Harbour", "10:00", "16:00"}}}},
+      // A Calc print: prices right-aligned under left-aligned headers.
+      {"calc_orders.pdf",
+       {{{"Order", "Customer", "Date", "Unit price", "Total"},
+         {"A-1001", "Harbour Books", "2026-03-02", "12.50", "250.00"},
+         {"A-1002", "Mill Lane Bakery", "2026-03-05", "4.75", "95.00"},
+         {"A-1003", "North Cycles", "2026-03-09", "120.00", "480.00"},
+         {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
+         {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}},
+       0},
+      // A slide's table, its header row in white on a dark fill.
+      {"impress_table.pdf",
+       {{{"Quarter", "Visitors", "Sales", "Margin"},
+         {"Q1", "1,200", "34,500", "12.5"},
+         {"Q2", "1,450", "41,200", "13.1"},
+         {"Q3", "1,380", "39,800", "12.9"},
+         {"Q4", "1,710", "48,900", "14.2"}}}},
+      // Words Writer breaks at the edge of a narrow column, without a hyphen.
+      {"docx_broken_word.pdf",
+       {{{"Module", "Area", "Credits"},
+         {"Introduction", "Telecommunication", "20"},
+         {"Networks", "Communication", "15"},
+         {"Signals", "Instrumentation", "15"},
+         {"Project", "Management", "10"}}}},
+  };
+  for (const auto& c : cases) {
+    const auto got = read_back(c.file);
+    EXPECT_EQ(got.tables, c.tables) << c.file << "\n" << got.markdown;
+    // The title stays the one heading: no header line becomes a heading.
+    EXPECT_EQ(got.outline.headings.size(), c.headings) << c.file << "\n" << got.markdown;
+  }
+}
+
+TEST(OneRuleTables, ListUnderATableStaysAList) {
+  const auto got = read_back("docx_table_and_list.pdf");
+  const std::vector<std::string> items = {"Every branch is closed on public holidays.",
+                                          "The Station branch also opens on Sunday mornings.",
+                                          "Parking is free at the Harbour branch for one hour.",
+                                          "The Market Square branch has step-free access."};
+  EXPECT_EQ(got.outline.list_items, items) << got.markdown;
+}
+
+// The table's first page holds its header and one row; the next page
+// repeats the header above the other fifteen.
+TEST(OneRuleTables, TableContinuedUnderARepeatedHeaderIsOne) {
+  const auto got = read_back("docx_repeated_header.pdf");
+  ASSERT_EQ(got.tables.size(), 1u) << got.markdown;
+  const auto& t = got.tables[0];
+  ASSERT_EQ(t.size(), 17u) << got.markdown;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"Name", "Town", "Joined", "Seasons"}));
+  EXPECT_EQ(t[1], (std::vector<std::string>{"Alice Brown", "Ashford", "2001", "1"}));
+  EXPECT_EQ(t[2], (std::vector<std::string>{"Ben Carter", "Bexley", "2002", "4"}));
+  EXPECT_EQ(t[16], (std::vector<std::string>{"Paul Quinn", "Hythe", "2016", "2"}));
+  EXPECT_EQ(got.outline.headings.size(), 1u) << got.markdown;
+}
+
+// groff's PDF driver sets each table row as one run, its cells held apart
+// by spaces: the rows keep their cells, the header stays with its table,
+// and a label with one figure beside it stays a row of its own.
+TEST(OneRuleTables, GroffTblRowsSplitIntoTheirCells) {
+  const auto got = read_back("groff_tbl.pdf");
+  const std::vector<Rows> tables = {{{"Site", "Manager", "Pallets", "Shelves"},
+                                     {"Northfield", "A. Brown", "1250", "340"},
+                                     {"Riverside", "C. Davis", "980", "275"},
+                                     {"Hilltop", "E. Fisher", "1410", "402"},
+                                     {"Lakeside", "G. Hughes", "760", "198"}},
+                                    {{"Scanner", "Added in", "Also used at"},
+                                     {"Handheld", "2019", "Northfield"},
+                                     {"Fixed gate", "2020", ""},
+                                     {"Forklift", "2021", ""},
+                                     {"Drone", "2023", "Hilltop"},
+                                     {"Ceiling", "2024", ""}}};
+  EXPECT_EQ(got.tables, tables) << got.markdown;
+  EXPECT_EQ(got.outline.headings, (std::vector<std::pair<int, std::string>>{{1, "Storage Report"}}));
+}
+
+}  // namespace
+}  // namespace pagesift::tables
