@@ -211,9 +211,12 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
 }
 
 std::string class_tokens(std::string_view text) {
+  // A character code ("#quot;") is decoded first, so neither its placeholder
+  // nor its name becomes a class.
+  const std::string decoded = text::decoded(text);
   std::string out;
   bool in_run = false;
-  for (char c : text) {
+  for (char c : decoded) {
     const bool keep = util::is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
     if (keep) {
       if (!in_run) out.push_back(' ');

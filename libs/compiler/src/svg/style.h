@@ -31,6 +31,7 @@ std::string strip_important(std::string_view text);
 void push_declaration(std::string& out, std::string_view name, std::string_view value);
 void set_declaration(std::vector<StyleDeclaration>& list, std::string_view name, std::string_view value);
 double style_number(std::string_view text);
+// The ASCII word runs of user class names, character codes decoded first.
 std::string class_tokens(std::string_view text);
 
 }  // namespace orvane::svg
