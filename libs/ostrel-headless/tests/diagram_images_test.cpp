@@ -92,9 +92,45 @@ TEST(DiagramImages, ChartSeriesTakeTheThemesSeriesColours) {
             diagram::diagram_cache_key("pie\n", changed, digest, 1.0f));
 }
 
-TEST(DiagramImages, CharacterNoFontDrawsLeavesTheDocumentWithoutDiagrams) {
-  const std::string doc = fenced(kSequence) + fenced("sequenceDiagram\n  A->>B: \xF4\x8F\xBF\xBD\n");
-  EXPECT_TRUE(render_embedded_assets(doc, palette_of("nord"), preview_fonts()).images.empty());
+TEST(DiagramImages, ACharacterNoFontDrawsCostsNoImage) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  // U+10FFFD is in no font: its diagram takes the missing glyph, and the
+  // plain diagram and the formula beside it are drawn as ever.
+  const std::string odd = "flowchart LR\n  a[Deploy \xF4\x8F\xBF\xBD] --> b[Done]\n";
+  const std::string doc = fenced(odd) + fenced(kSequence) + "Inline $x^2$ math.\n";
+  const RenderedAssets assets = render_embedded_assets(doc, palette_of("nord"), preview_fonts());
+  ASSERT_EQ(assets.images.size(), 3u);
+  EXPECT_EQ(assets.images[0].key, markdown::diagram_asset_key(odd));
+  EXPECT_EQ(assets.images[1].key, markdown::diagram_asset_key(kSequence));
+  EXPECT_TRUE(assets.images[2].key.starts_with("ostrel-math:"));
+}
+
+TEST(DiagramImages, EmojiAndDingbatsAreDrawnByTheSymbolFace) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  // The tests' own fontconfig lists the bootstrap's fonts, Symbola among them.
+  const auto mono = fonts::load_class_faces(preview_fonts(), fonts::FamilyClass::Mono,
+                                            {U'a', 0x2705, 0x274C, 0x1F680, 0x2714});
+  ASSERT_TRUE(mono) << static_cast<int>(mono.error().kind);
+  EXPECT_EQ(mono->back().family, "Symbola");
+  const std::string doc = fenced("flowchart LR\n  a[\xE2\x9C\x85 build] --> b[\xF0\x9F\x9A\x80 ship]\n");
+  EXPECT_EQ(render_embedded_assets(doc, palette_of("nord"), preview_fonts()).images.size(), 1u);
+}
+
+TEST(DiagramImages, CharactersTheWritersAddAreAskedOfTheFonts) {
+  // A railroad terminal of one space is drawn as U+2423, which the source
+  // never holds; a kind that adds nothing asks for nothing more.
+  const std::vector<char32_t> railroad = diagram_code_points({"railroad-ebnf-beta\na = \" \" ;\n"});
+  EXPECT_NE(std::find(railroad.begin(), railroad.end(), char32_t{0x2423}), railroad.end());
+  const std::vector<char32_t> pie = diagram_code_points({"pie\n\"A\": 1\n"});
+  EXPECT_EQ(pie, fonts::distinct_code_points("pie\n\"A\": 1\n"));
+  // A monospace family without U+2423 still gets a face that has it.
+  const FontChoice noto{"sans-serif", "serif", "Noto Sans", "sans-serif", "serif", "Noto Sans", 0};
+  const auto faces = fonts::load_class_faces(noto, fonts::FamilyClass::Mono, railroad);
+  if (!testing::have_fonts() || !faces || faces->front().family != "Noto Sans" ||
+      fonts::face_has_glyph(*faces->front().file, faces->front().index, 0x2423).has_glyph)
+    GTEST_SKIP() << "fonts missing";
+  EXPECT_TRUE(std::any_of(faces->begin(), faces->end(),
+                          [](const fonts::FontFace& f) { return fonts::face_covers(f.coverage, 0x2423); }));
 }
 
 TEST(DiagramImages, CharacterReferencesAreAskedOfTheFonts) {
@@ -111,7 +147,7 @@ TEST(DiagramImages, CharacterReferencesAreAskedOfTheFonts) {
     const std::vector<char32_t> own = fonts::distinct_code_points(c.source);
     std::vector<char32_t> expected = own;
     expected.insert(expected.end(), c.added.begin(), c.added.end());
-    EXPECT_EQ(diagram_code_points(c.source), expected) << c.source;
+    EXPECT_EQ(diagram_code_points({c.source}), expected) << c.source;
   }
 }
 
