@@ -24,7 +24,7 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"stroke:var(--_l,#333);fill:var(--nope,var(--_bg))", "stroke:#AABBCC;fill:#112233"},
       {"var(--_c)", "#0A0B0C"},
       {"a var(--unknown) b", "a  b"},
-      {"var(--x, var(--y, var(--_m)))", "#445566"},
+      {"var(--x, var(--y, var(--_c)))", "#0A0B0C"},
       {"font-family:var(--orvane-font,monospace)", "font-family:'DejaVu Sans Mono'"},
       {"var(--_fg", "var(--_fg"},
       {"x var(--_sw) var(--_r) var( --_w )", "x 2px 0 bold"},

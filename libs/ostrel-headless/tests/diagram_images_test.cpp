@@ -250,3 +250,56 @@ TEST(DiagramImages, APageIsTheSameDrawnOnOneThreadOrMany) {
 
 }  // namespace
 }  // namespace ostrel::headless
+
+namespace ostrel::headless {
+namespace {
+
+// The fills of the text elements of a diagram drawn in a theme that name
+// their colour, with the first characters of each text.
+std::vector<std::pair<std::string, std::string>> text_fills(std::string_view source,
+                                                            const theme::Palette& p) {
+  const auto compiled = orvane::compile_diagram(source, diagram::kCompileOptions, 0.0);
+  EXPECT_TRUE(compiled) << source;
+  if (!compiled) return {};
+  const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+    const size_t end = svg.find('>', at);
+    const std::string tag = svg.substr(at, end - at);
+    const size_t fill = tag.find(" fill=\"#");
+    if (fill == std::string::npos) continue;
+    const size_t close = svg.find("</text>", end);
+    out.emplace_back(tag.substr(fill + 7, 7), svg.substr(end + 1, std::min<size_t>(close - end - 1, 30)));
+  }
+  return out;
+}
+
+TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
+  const char* sources[] = {
+      "xychart-beta\n  x-axis [a, b, c]\n  y-axis 0 --> 10\n  bar [1, 5, 9]\n",
+      "gantt\n  dateFormat YYYY-MM-DD\n  section A\n  Done :done, a1, 2024-01-01, 3d\n  Next :a2, after a1, "
+      "2d\n",
+      "C4Context\n  Person(u, \"User\", \"Uses the system every day\")\n",
+      "requirementDiagram\n  requirement r {\n    id: 1\n    text: the text\n  }\n",
+      "sequenceDiagram\n  A->>B: hi\n  alt when ready\n    B->>A: ok\n  end\n  loop every day\n    A->>B: "
+      "x\n  end\n",
+      "cynefin-beta\n  complex \"probe\"\n",
+      "eventmodeling\n  tf 01 cmd Place\n  tf 02 evt Placed\n",
+  };
+  for (const theme::Theme& t : theme::all_themes()) {
+    const theme::Palette p = theme::derive_palette(t);
+    const theme::Colour muted = diagram::readable_muted(p);
+    for (theme::Colour under : {p.image_background, p.surface, p.surface_alt})
+      EXPECT_GE(theme::contrast_ratio(muted, under), 4.5) << t.slug;
+    for (const char* source : sources)
+      for (const auto& [fill, text] : text_fills(source, p)) {
+        const theme::Colour c = static_cast<theme::Colour>(std::stoul(fill.substr(1), nullptr, 16));
+        if (c == p.image_background) continue;  // drawn on a bar or a box of its own
+        EXPECT_GE(theme::contrast_ratio(c, p.image_background), 4.5)
+            << t.slug << " " << fill << " '" << text << "' in " << source;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::headless

@@ -144,13 +144,22 @@ std::string css_font_list(const std::vector<fonts::FontFace>& mono) {
   return list;
 }
 
+theme::Colour readable_muted(const theme::Palette& p) {
+  // Secondary text (axis ticks, descriptions, guards) stands on the
+  // background and on node fills: the theme's muted hue, made as light or
+  // dark as it must be to read on each.
+  const bool dark = theme::contrast_ratio(p.image_background, 0xFFFFFF) >
+                    theme::contrast_ratio(p.image_background, 0x000000);
+  return theme::keep_hue_readable(p.image_muted, {p.image_background, p.surface, p.surface_alt}, dark);
+}
+
 PropertyTable build_property_table(const theme::Palette& p, const std::string& font_list) {
   using theme::format_css_colour;
   PropertyTable table = {{"--_bg", format_css_colour(p.image_background)},
                          {"--orvane-bg", format_css_colour(p.image_background)},
                          {"--_fg", format_css_colour(p.text)},
                          {"--orvane-fg", format_css_colour(p.text)},
-                         {"--_m", format_css_colour(p.image_muted)},
+                         {"--_m", format_css_colour(readable_muted(p))},
                          {"--_l", format_css_colour(p.text)},
                          {"--_s", format_css_colour(p.surface)},
                          {"--_a", format_css_colour(p.surface_alt)},
