@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform_math/mathml_layout.h"
@@ -473,6 +474,7 @@ TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
   REQUIRE_FONT();
   MathLayout l = lay(F, "\\frac{1}{2}", false);
   std::string svg = write_svg(F->font, l);
+  const InkOverhang ink = ink_overhang(F->font, l);
   auto fmt = [](float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", double(v));
@@ -481,11 +483,43 @@ TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
     if (s.back() == '.') s.pop_back();
     return s;
   };
-  std::string view = "viewBox=\"0 0 " + fmt(l.width + 4) + " " + fmt(l.ascent + l.descent + 4) + "\"";
+  // A margin of 2 above and below; at the sides only the ink's overhang.
+  std::string view =
+      "viewBox=\"0 0 " + fmt(l.width + ink.left + ink.right) + " " + fmt(l.ascent + l.descent + 4) + "\"";
   EXPECT_NE(svg.find(view), std::string::npos) << svg.substr(0, 200);
   EXPECT_NE(svg.find("<g fill=\"black\"><path d=\"M"), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\""), std::string::npos);
   EXPECT_TRUE(svg.ends_with("</g></svg>"));
+}
+
+TEST(MathmlLayout, InlineFormulaCarriesNoSideMarginBeyondItsInk) {
+  REQUIRE_FONT();
+  // "$\cos 2x$," must not leave a gap before the comma: the first and last
+  // ink lie within a pixel of the image's sides.
+  for (const char* tex : {"\\cos 2x", "f", "x^2", "a+b"}) {
+    MathLayout l = lay(F, tex, false);
+    const InkOverhang ink = ink_overhang(F->font, l);
+    EXPECT_GE(ink.left, 0.f) << tex;
+    EXPECT_LT(ink.left + ink.right, 2.f) << tex;
+    const std::string svg = write_svg(F->font, l);
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t at = svg.find("d=\""); at != std::string::npos; at = svg.find("d=\"", at + 1)) {
+      // Glyph paths hold only M, L, Q, C and Z: their numbers are x y pairs.
+      const size_t end = svg.find('"', at + 3);
+      std::string numbers = svg.substr(at + 3, end - at - 3);
+      for (char& c : numbers)
+        if (std::isalpha(static_cast<unsigned char>(c))) c = ' ';
+      std::istringstream in(numbers);
+      float x = 0, y = 0;
+      while (in >> x >> y) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+    const float width = l.width + ink.left + ink.right;
+    EXPECT_LT(lo, 1.5f) << tex;
+    EXPECT_GT(hi, width - 1.5f) << tex;
+  }
 }
 
 MathLayout lay_mathml(const Font* f, const std::string& mathml) {
