@@ -36,6 +36,11 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"var(--orvane-series-8,#000)", "#FEDCBA"},
       {"color-mix(in srgb,var(--_fg),var(--_bg) 75%)", "#374859"},
       {"color-mix(in oklab,#000000 50%,#FFFFFF)", "color-mix(in oklab,#000000 50%,#FFFFFF)"},
+      // Text on a user's fill: the theme colour that stands out more from it.
+      {"fill:color-contrast(#fde2e2 vs var(--_fg), var(--_bg));", "fill:#112233;"},
+      {"fill:color-contrast(#000 vs var(--_fg), var(--_bg))", "fill:#AABBCC"},
+      {"fill:color-contrast(rgb(250, 250, 240) vs var(--_fg), var(--_bg))", "fill:#112233"},
+      {"fill:color-contrast(rgb(250 vs var(--_fg), var(--_bg))", "fill:#AABBCC"},  // unreadable: text colour
       {"color-mix(in srgb,red 50%,#FFFFFF)", "color-mix(in srgb,red 50%,#FFFFFF)"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_css_vars(c.in, table()), c.out) << c.in;

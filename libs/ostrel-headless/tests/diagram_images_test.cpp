@@ -303,3 +303,48 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
 
 }  // namespace
 }  // namespace ostrel::headless
+
+namespace ostrel::headless {
+namespace {
+
+// A style that sets a fill and no text colour: the label takes whichever of
+// the theme's text and background colours stands out more from the fill.
+TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
+  const struct {
+    const char* source;
+    const char* label;
+    theme::Colour fill;
+  } cases[] = {
+      {"flowchart LR\n  a[Urgent] --> b[Plain]\n  classDef urgent fill:#fde2e2\n  class a urgent\n",
+       ">Urgent", 0xFDE2E2},
+      {"flowchart LR\n  a[Night] --> b\n  style a fill:#102030\n", ">Night", 0x102030},
+      {"classDiagram\n  class Order:::hot\n  classDef hot fill:#fde2e2\n", ">Order<", 0xFDE2E2},
+      {"classDiagram\n  class Order\n  style Order fill:#e6f0ff\n", ">Order<", 0xE6F0FF},
+      {"flowchart LR\n  a[Box] --> b\n  style a fill:lightyellow\n", ">Box", 0xFFFFE0},
+      {"erDiagram\n  ORDER ||--o{ LINE : has\n  style ORDER fill:#fde2e2\n", ">ORDER", 0xFDE2E2},
+      {"treemap-beta\n\"Root\"\n  \"Leaf\": 10:::hot\nclassDef hot fill:#fde2e2\n", ">Leaf", 0xFDE2E2},
+      {"stateDiagram-v2\n  A --> B\n  classDef hot fill:#102030\n  class A hot\n", ">A<", 0x102030},
+  };
+  for (const char* slug : {"tokyo-night", "flexoki-light"}) {
+    const theme::Palette p = palette_of(slug);
+    for (const auto& c : cases) {
+      const auto compiled = orvane::compile_diagram(c.source, diagram::kCompileOptions, 0.0);
+      ASSERT_TRUE(compiled) << c.source;
+      const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+      EXPECT_EQ(svg.find("color-contrast"), std::string::npos) << svg;
+      const size_t label = svg.find(c.label);
+      ASSERT_NE(label, std::string::npos) << c.source;
+      const size_t open = svg.rfind("<text", label);
+      const size_t style = svg.find("style=\"fill:#", open);
+      ASSERT_LT(style, label) << slug << " " << c.source;
+      const auto text = static_cast<theme::Colour>(std::stoul(svg.substr(style + 13, 6), nullptr, 16));
+      const double on_fg = theme::contrast_ratio(p.text, c.fill),
+                   on_bg = theme::contrast_ratio(p.image_background, c.fill);
+      EXPECT_EQ(text, on_bg > on_fg ? p.image_background : p.text) << slug << " " << c.source;
+      EXPECT_GE(theme::contrast_ratio(text, c.fill), 4.5) << slug << " " << c.source;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::headless

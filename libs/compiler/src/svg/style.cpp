@@ -191,6 +191,11 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
       if (p.lists & kText) set_declaration(text, name == "color" ? "fill" : name, value);
     }
   }
+  // A fill without a text colour: the text takes whichever of the theme's
+  // text and background colours stands out more from that fill (the image
+  // renderer works the choice out once the theme's colours are known).
+  if (const auto* fill = find(shape, "fill"); fill && !find(text, "fill"))
+    set_declaration(text, "fill", "color-contrast(" + fill->value + " vs var(--_fg), var(--_bg))");
   ElementStyle s;
   if (shape.empty() && text.empty()) return s;
   s.shape_style = join(shape, false);
