@@ -309,6 +309,29 @@ namespace {
 
 // A style that sets a fill and no text colour: the label takes whichever of
 // the theme's text and background colours stands out more from the fill.
+TEST(DiagramContrast, SequenceIconsReachThreeToOneInEveryTheme) {
+  const auto compiled = orvane::compile_diagram(
+      "sequenceDiagram\n  actor U\n  participant C@{ \"type\" : \"control\" }\n"
+      "  participant B@{ \"type\" : \"boundary\" }\n  participant E@{ \"type\" : \"entity\" }\n  U->>C: go\n",
+      diagram::kCompileOptions, 0.0);
+  ASSERT_TRUE(compiled);
+  for (const theme::Theme& t : theme::all_themes()) {
+    const theme::Palette p = theme::derive_palette(t);
+    const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+    size_t icons = 0;
+    for (size_t at = svg.find("orvane-actor-"); at != std::string::npos;
+         at = svg.find("orvane-actor-", at + 1)) {
+      const size_t end = svg.find("</g>", at);
+      for (size_t s = svg.find("stroke=\"#", at); s < end; s = svg.find("stroke=\"#", s + 1)) {
+        const auto c = static_cast<theme::Colour>(std::stoul(svg.substr(s + 9, 6), nullptr, 16));
+        EXPECT_GE(theme::contrast_ratio(c, p.image_background), 3.0) << t.slug;
+        ++icons;
+      }
+    }
+    EXPECT_GT(icons, 4u);
+  }
+}
+
 TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
   const struct {
     const char* source;
