@@ -883,14 +883,19 @@ class Layout {
       up = std::max(up, ax + t / 2 + gap_num + num.descent);
       down = std::max(down, den.ascent + gap_den + t / 2 - ax);
     } else {
+      // In text style TeX shifts a stack no further than a fraction (num2 and
+      // denom2); some fonts' stack shifts are far larger, which made \binom in
+      // a line of text as tall as a displayed one.
       float gap;
       if (st.display) {
         up = c(HB_OT_MATH_CONSTANT_STACK_TOP_DISPLAY_STYLE_SHIFT_UP, st);
         down = c(HB_OT_MATH_CONSTANT_STACK_BOTTOM_DISPLAY_STYLE_SHIFT_DOWN, st);
         gap = c(HB_OT_MATH_CONSTANT_STACK_DISPLAY_STYLE_GAP_MIN, st);
       } else {
-        up = c(HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP, st);
-        down = c(HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN, st);
+        up = std::min(c(HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP, st),
+                      c(HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_SHIFT_UP, st));
+        down = std::min(c(HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN, st),
+                        c(HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_SHIFT_DOWN, st));
         gap = c(HB_OT_MATH_CONSTANT_STACK_GAP_MIN, st);
       }
       float actual = (up - num.descent) - (den.ascent - down);

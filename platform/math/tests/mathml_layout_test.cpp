@@ -390,6 +390,39 @@ TEST(MathmlLayout, ArrayRowsAndColumnsAreSpacedAsInTeX) {
   EXPECT_NEAR((top + bottom) / 2, -constant(F, HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 1.f);
 }
 
+TEST(MathmlLayout, MatrixFencesStandClearAndInlineBinomialsKeepTextSize) {
+  REQUIRE_FONT();
+  // TeX leaves 2 to 3 px between a matrix's fence and its entries at 16 px.
+  for (const char* tex : {"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}",
+                          "\\begin{bmatrix} a & b \\\\ c & d \\end{bmatrix}",
+                          "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}"}) {
+    MathLayout m = lay(F, tex, true);
+    float min_x = 1e9f, max_x = -1e9f;
+    for (auto& g : m.glyphs) min_x = std::min(min_x, g.x), max_x = std::max(max_x, g.x);
+    float open_right = -1e9f, close_left = 1e9f, entries_left = 1e9f, entries_right = -1e9f;
+    for (auto& g : m.glyphs) {
+      const Ink i = ink(F, g);
+      if (g.x == min_x) {
+        open_right = std::max(open_right, i.right);
+      } else if (g.x == max_x) {
+        close_left = std::min(close_left, i.left);
+      } else {
+        entries_left = std::min(entries_left, i.left);
+        entries_right = std::max(entries_right, i.right);
+      }
+    }
+    EXPECT_GE(entries_left - open_right, 2.f) << tex;
+    EXPECT_GE(close_left - entries_right, 2.f) << tex;
+    EXPECT_LE(entries_left - open_right, 4.f) << tex;
+  }
+  // A binomial in a line of text takes text-style parentheses (about 1.2 em
+  // in all), not the display size it keeps in a display.
+  MathLayout inline_binom = lay(F, "\\binom{n}{k}", false);
+  EXPECT_LE((inline_binom.ascent + inline_binom.descent) / 16.f, 1.45f);
+  MathLayout display_binom = lay(F, "\\binom{n}{k}", true);
+  EXPECT_GE((display_binom.ascent + display_binom.descent) / 16.f, 2.2f);
+}
+
 TEST(MathmlLayout, AccentsSitOverTheirBaseAndBarsAreRules) {
   REQUIRE_FONT();
   for (const char* tex : {"\\hat{x}", "\\dot{x}", "\\vec{x}", "\\tilde{x}", "\\bar{x}"}) {
