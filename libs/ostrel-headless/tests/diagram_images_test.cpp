@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <thread>
 
 #include "compiler/compiler.h"
@@ -254,23 +257,62 @@ TEST(DiagramImages, APageIsTheSameDrawnOnOneThreadOrMany) {
 namespace ostrel::headless {
 namespace {
 
-// The fills of the text elements of a diagram drawn in a theme that name
-// their colour, with the first characters of each text.
-std::vector<std::pair<std::string, std::string>> text_fills(std::string_view source,
-                                                            const theme::Palette& p) {
+// Every run of text of a diagram drawn in a theme: the colour it is drawn
+// in (inherited as the rasteriser inherits it), whether it is outlined with
+// the background colour, and its first characters.
+struct TextRun {
+  theme::Colour fill;
+  bool halo;
+  std::string text;
+};
+
+std::optional<theme::Colour> colour_of(std::string_view v) {
+  if (v.size() != 7 || v[0] != '#') return std::nullopt;
+  return static_cast<theme::Colour>(std::stoul(std::string(v.substr(1)), nullptr, 16));
+}
+
+std::vector<TextRun> text_runs(std::string_view source, const theme::Palette& p) {
   const auto compiled = orvane::compile_diagram(source, diagram::kCompileOptions, 0.0);
   EXPECT_TRUE(compiled) << source;
   if (!compiled) return {};
   const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
-  std::vector<std::pair<std::string, std::string>> out;
-  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
-    const size_t end = svg.find('>', at);
-    const std::string tag = svg.substr(at, end - at);
-    const size_t fill = tag.find(" fill=\"#");
-    if (fill == std::string::npos) continue;
-    const size_t close = svg.find("</text>", end);
-    out.emplace_back(tag.substr(fill + 7, 7), svg.substr(end + 1, std::min<size_t>(close - end - 1, 30)));
+  xmlDoc* doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), nullptr, nullptr, XML_PARSE_NONET);
+  EXPECT_TRUE(doc);
+  if (!doc) return {};
+  std::vector<TextRun> out;
+  struct Item {
+    xmlNode* node;
+    theme::Colour fill;
+    std::optional<theme::Colour> stroke;
+  };
+  std::vector<Item> stack = {{xmlDocGetRootElement(doc), p.text, std::nullopt}};
+  while (!stack.empty()) {
+    Item item = stack.back();
+    stack.pop_back();
+    if (item.node->type == XML_TEXT_NODE) {
+      const std::string text = reinterpret_cast<const char*>(item.node->content);
+      if (text.find_first_not_of(" \n") != std::string::npos)
+        out.push_back({item.fill, item.stroke == p.image_background, text.substr(0, 30)});
+      continue;
+    }
+    if (item.node->type != XML_ELEMENT_NODE) continue;
+    const auto attr = [&](const char* name) -> std::string {
+      xmlChar* v = xmlGetProp(item.node, reinterpret_cast<const xmlChar*>(name));
+      std::string r = v ? reinterpret_cast<const char*>(v) : "";
+      xmlFree(v);
+      return r;
+    };
+    if (auto c = colour_of(attr("fill"))) item.fill = *c;
+    if (auto c = colour_of(attr("stroke"))) item.stroke = *c;
+    const std::string style = attr("style");
+    if (const size_t at = style.find("fill:#"); at != std::string::npos)
+      if (auto c = colour_of(std::string_view(style).substr(at + 5, 7))) item.fill = *c;
+    const std::string_view name = reinterpret_cast<const char*>(item.node->name);
+    if (name == "title" || name == "desc") continue;
+    for (xmlNode* child = item.node->last; child; child = child->prev)
+      stack.push_back({child, item.fill, item.stroke});
   }
+  xmlFreeDoc(doc);
   return out;
 }
 
@@ -292,12 +334,23 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
     for (theme::Colour under : {p.image_background, p.surface, p.surface_alt})
       EXPECT_GE(theme::contrast_ratio(muted, under), 4.5) << t.slug;
     for (const char* source : sources)
-      for (const auto& [fill, text] : text_fills(source, p)) {
-        const theme::Colour c = static_cast<theme::Colour>(std::stoul(fill.substr(1), nullptr, 16));
-        if (c == p.image_background) continue;  // drawn on a bar or a box of its own
-        EXPECT_GE(theme::contrast_ratio(c, p.image_background), 4.5)
-            << t.slug << " " << fill << " '" << text << "' in " << source;
+      for (const TextRun& run : text_runs(source, p)) {
+        if (run.fill == p.image_background) continue;  // drawn on a bar or a box of its own
+        EXPECT_GE(theme::contrast_ratio(run.fill, p.image_background), 4.5)
+            << t.slug << " " << theme::format_css_colour(run.fill) << " '" << run.text << "' in " << source;
       }
+    // Labels on translucent flows and regions are outlined with the
+    // background, so they read against it whatever the band's colour.
+    for (const char* source : {"sankey-beta\nSolar,Grid,40\nWind,Grid,30\nGrid,Homes,50\n",
+                               "venn-beta\n  set A[\"Alpha\"]\n  set B[\"Beta\"]\n  union A,B[\"Both\"]\n"}) {
+      const std::vector<TextRun> runs = text_runs(source, p);
+      EXPECT_GE(runs.size(), 3u) << source;
+      for (const TextRun& run : runs) {
+        EXPECT_TRUE(run.halo) << t.slug << " '" << run.text << "' in " << source;
+        EXPECT_GE(theme::contrast_ratio(run.fill, p.image_background), 4.5)
+            << t.slug << " '" << run.text << "' in " << source;
+      }
+    }
   }
 }
 

@@ -668,7 +668,8 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
                                            nullptr, W / 2, title.height / 2 + pad);
   body += "<g class=\"orvane-venn-sets\">" + circles_text + "</g>";
   if (!overlaps.empty()) body += "<g class=\"orvane-venn-overlaps\">" + overlaps + "</g>";
-  if (!labels.empty()) body += "<g class=\"orvane-venn-labels\">" + labels + "</g>";
+  if (!labels.empty())
+    body += "<g class=\"orvane-venn-labels\"" + std::string(svg::kTextHalo) + ">" + labels + "</g>";
   DiagramOutput out;
   out.svg = svg::write_svg_document("venn", options, std::nullopt, std::nullopt, body, W, H, fs);
   out.width = W;
