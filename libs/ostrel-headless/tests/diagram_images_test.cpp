@@ -419,6 +419,23 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
       EXPECT_EQ(text, on_bg > on_fg ? p.image_background : p.text) << slug << " " << c.source;
       EXPECT_GE(theme::contrast_ratio(text, c.fill), 4.5) << slug << " " << c.source;
     }
+    // A sequence box of the user's colour: its title takes the colour that
+    // stands out, the messages over it are outlined with the background.
+    const char* boxed =
+        "sequenceDiagram\n  box rgb(230,240,255) Team\n    participant A\n    participant B\n  end\n"
+        "  A->>B: hello there\n";
+    bool title = false, message = false;
+    for (const TextRun& run : text_runs(boxed, p)) {
+      if (run.text.starts_with("Team")) {
+        title = true;
+        EXPECT_GE(theme::contrast_ratio(run.fill, 0xE6F0FF), 4.5) << slug;
+      }
+      if (run.text.starts_with("hello")) {
+        message = true;
+        EXPECT_TRUE(run.halo) << slug;
+      }
+    }
+    EXPECT_TRUE(title && message) << slug;
   }
 }
 
