@@ -41,7 +41,9 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"fill:color-contrast(#000 vs var(--_fg), var(--_bg))", "fill:#AABBCC"},
       {"fill:color-contrast(rgb(250, 250, 240) vs var(--_fg), var(--_bg))", "fill:#112233"},
       {"fill:color-contrast(rgb(250 vs var(--_fg), var(--_bg))", "fill:#AABBCC"},  // unreadable: text colour
-      {"color-mix(in srgb,red 50%,#FFFFFF)", "color-mix(in srgb,red 50%,#FFFFFF)"},
+      {"color-mix(in srgb,red 50%,#FFFFFF)", "#FF8080"},  // a user's colour name mixes too
+      {"color-mix(in srgb,#eef 20%,#000000)", "#303033"},
+      {"color-mix(in srgb,bogus 50%,#FFFFFF)", "color-mix(in srgb,bogus 50%,#FFFFFF)"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_css_vars(c.in, table()), c.out) << c.in;
 }

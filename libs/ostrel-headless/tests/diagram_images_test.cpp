@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cmath>
 #include <thread>
 
 #include "compiler/compiler.h"
@@ -436,6 +437,24 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
       }
     }
     EXPECT_TRUE(title && message) << slug;
+    // A Venn set's fill lies at 20 % over the background: its label is
+    // chosen against that blend, not against the fill itself.
+    const theme::Colour bg = p.image_background;
+    theme::Colour blend = 0;
+    for (int shift = 16; shift >= 0; shift -= 8)
+      blend |= static_cast<theme::Colour>(
+                   std::lround(0.2 * ((0xEEEEFF >> shift) & 0xFF) + 0.8 * ((bg >> shift) & 0xFF)))
+               << shift;
+    bool venn = false;
+    for (const TextRun& run :
+         text_runs("venn-beta\n  set A[\"Alpha\"]\n  set B[\"Beta\"]\n  style A fill:#eef\n", p))
+      if (run.text.starts_with("Alpha")) {
+        venn = true;
+        const bool fg_better = theme::contrast_ratio(p.text, blend) >= theme::contrast_ratio(bg, blend);
+        EXPECT_EQ(run.fill, fg_better ? p.text : bg) << slug;
+        EXPECT_GE(theme::contrast_ratio(run.fill, blend), 4.4) << slug;
+      }
+    EXPECT_TRUE(venn) << slug;
   }
 }
 

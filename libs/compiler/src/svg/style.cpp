@@ -215,6 +215,19 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   return s;
 }
 
+std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent) {
+  static constexpr std::string_view kOpen = "color-contrast(";
+  const std::size_t at = text_style.find(kOpen);
+  if (at == std::string::npos) return text_style;
+  const std::size_t vs = text_style.find(" vs ", at);
+  if (vs == std::string::npos) return text_style;
+  const std::size_t from = at + kOpen.size();
+  const std::string fill = text_style.substr(from, vs - from);
+  text_style.replace(from, vs - from,
+                     "color-mix(in srgb," + fill + " " + std::string(percent) + ",var(--_bg))");
+  return text_style;
+}
+
 std::string class_tokens(std::string_view text) {
   // A character code ("#quot;") is decoded first, so neither its placeholder
   // nor its name becomes a class.

@@ -37,6 +37,11 @@ double style_number(std::string_view text);
 inline constexpr std::string_view kTextHalo =
     " stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
 
+// A text style whose fill was left to the renderer's contrast choice, for
+// text on that fill drawn at `percent` opacity over the background: the
+// choice is made against the blend the text really stands on.
+std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent);
+
 // The ASCII word runs of user class names, character codes decoded first.
 std::string class_tokens(std::string_view text);
 

@@ -202,11 +202,14 @@ std::optional<unsigned> hex_colour(std::string_view t) {
   return v;
 }
 
-// One colour of a mix: "#RRGGBB" with an optional percentage.
+std::optional<unsigned> parse_colour(std::string_view t);
+
+// One colour of a mix: "#RRGGBB" (or a user's "#RGB" or colour name) with
+// an optional percentage.
 bool mix_part(std::string_view part, unsigned& colour, std::optional<double>& percent) {
   part = trim(part);
   const size_t space = part.find(' ');
-  const auto c = hex_colour(part.substr(0, space));
+  const auto c = parse_colour(part.substr(0, space));
   if (!c) return false;
   colour = *c;
   if (space != std::string_view::npos) {
