@@ -194,8 +194,19 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   // A fill without a text colour: the text takes whichever of the theme's
   // text and background colours stands out more from that fill (the image
   // renderer works the choice out once the theme's colours are known).
-  if (const auto* fill = find(shape, "fill"); fill && !find(text, "fill"))
-    set_declaration(text, "fill", "color-contrast(" + fill->value + " vs var(--_fg), var(--_bg))");
+  if (const auto* fill = find(shape, "fill"); fill && !find(text, "fill")) {
+    std::string under = fill->value;
+    // A translucent fill: the text stands on its blend with the background.
+    if (const auto* opacity = find(shape, "fill-opacity")) {
+      const double o = style_number(opacity->value);
+      if (o >= 0 && o < 1) {
+        std::string percent;
+        util::js_number_to_string(percent, std::round(o * 100));
+        under = "color-mix(in srgb," + under + " " + percent + "%,var(--_bg))";
+      }
+    }
+    set_declaration(text, "fill", "color-contrast(" + under + " vs var(--_fg), var(--_bg))");
+  }
   ElementStyle s;
   if (shape.empty() && text.empty()) return s;
   s.shape_style = join(shape, false);
