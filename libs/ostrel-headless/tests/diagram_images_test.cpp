@@ -455,6 +455,32 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
         EXPECT_GE(theme::contrast_ratio(run.fill, blend), 4.4) << slug;
       }
     EXPECT_TRUE(venn) << slug;
+    // An entity's striped rows lay the background at 60 % over its fill.
+    const auto mixed = [&](theme::Colour fill, double t) {
+      theme::Colour out = 0;
+      for (int shift = 16; shift >= 0; shift -= 8)
+        out |= static_cast<theme::Colour>(
+                   std::lround(t * ((fill >> shift) & 0xFF) + (1 - t) * ((bg >> shift) & 0xFF)))
+               << shift;
+      return out;
+    };
+    const auto better = [&](theme::Colour under) {
+      return theme::contrast_ratio(p.text, under) >= theme::contrast_ratio(bg, under) ? p.text : bg;
+    };
+    int rows = 0;
+    for (const TextRun& run : text_runs("erDiagram\n  CUSTOMER {\n    string ident\n    string email\n  }\n  "
+                                        "style CUSTOMER fill:#ff9966\n",
+                                        p)) {
+      if (run.text.starts_with("ident")) {
+        ++rows;
+        EXPECT_EQ(run.fill, better(mixed(0xFF9966, 0.4))) << slug;
+      }
+      if (run.text.starts_with("email")) {
+        ++rows;
+        EXPECT_EQ(run.fill, better(0xFF9966)) << slug;
+      }
+    }
+    EXPECT_EQ(rows, 2) << slug;
   }
 }
 
