@@ -2,6 +2,10 @@
 
 set(OSTREL_COMMON_OPTIONS -ffp-contract=off)
 set(OSTREL_WARNINGS -Wall -Wextra -Werror)
+# The fontconfig configuration that tests run under: the bootstrap's fonts only.
+set(OSTREL_TEST_FONTCONFIG ${CMAKE_CURRENT_LIST_DIR}/../scripts/fonts/fonts.conf)
+cmake_path(NORMAL_PATH OSTREL_TEST_FONTCONFIG)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/test_fontconfig.cpp.in ${CMAKE_BINARY_DIR}/test_fontconfig.cpp @ONLY)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # libstdc++ 12 hides <expected> unless concepts report C++20 level; clang 16
   # implements what it needs but still reports the older value.
@@ -69,7 +73,7 @@ function(ostrel_test name)
   if(OSTREL_FUZZ)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_BINARY_DIR}/test_fontconfig.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   ostrel_target_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -80,7 +84,7 @@ function(ostrel_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "OSTREL_SOURCE_DIR=${CMAKE_SOURCE_DIR};FONTCONFIG_FILE=${OSTREL_TEST_FONTCONFIG};ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
 # ostrel_benchmark(name SOURCES ... DEPS ...) - a Google Benchmark program under bench/.

@@ -3,6 +3,8 @@
 # scratch folder, with the defaults and the appearance set through the
 # stand-ins' files and environment.
 set -euo pipefail
+# The bootstrap's fonts only, whatever else the machine has.
+export FONTCONFIG_FILE="$(cd "$(dirname "$0")/../.." && pwd)/scripts/fonts/fonts.conf"
 ostrel=$1
 src=$2
 work=$(mktemp -d)

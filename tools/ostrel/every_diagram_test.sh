@@ -2,6 +2,8 @@
 # End to end through the ostrel command: a document with one diagram of
 # every kind previews with one image per diagram.
 set -euo pipefail
+# The bootstrap's fonts only, whatever else the machine has.
+export FONTCONFIG_FILE="$(cd "$(dirname "$0")/../.." && pwd)/scripts/fonts/fonts.conf"
 ostrel=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -135,6 +135,27 @@ std::string decode_character_references(std::string_view source) {
   return text::decoded(protect_character_codes(source));
 }
 
+std::string_view writer_characters(std::string_view source) {
+  auto pre = preprocess::preprocess_diagram_source(source);
+  if (!pre) return {};
+  auto kind = diagrams::detect_diagram_kind(pre->body);
+  if (!kind) return {};
+  struct Added {
+    std::string_view kind, characters;
+  };
+  static constexpr Added kAdded[] = {
+      {"railroad", "\xE2\x90\xA3\xE2\x88\x9E\xC3\x97\xE2\x89\xA5\xE2\x89\xA4\xE2\x80\x93"},  // ␣∞×≥≤–
+      {"eventmodeling", "\xC2\xB7"},                                                         // ·
+      {"class", "\xC2\xAB\xC2\xBB"},                                                         // «»
+      {"c4", "\xC2\xAB\xC2\xBB"},                                                            // «»
+      {"quadrantChart", "\xE2\x9F\xB6"},                                                     // ⟶
+      {"architecture", "\xE2\x80\xA6"},                                                      // …
+  };
+  for (const Added& a : kAdded)
+    if (a.kind == *kind) return a.characters;
+  return {};
+}
+
 namespace diagrams {
 
 CompileResult compile_diagram_with(std::string_view source, std::string_view options_text, double now,

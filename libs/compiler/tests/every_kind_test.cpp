@@ -2,6 +2,7 @@
 // the public entry, and no kind is left without a compile function.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 
@@ -69,6 +70,35 @@ TEST(EveryKind, EachKindCompilesAMinimalSource) {
     EXPECT_EQ(r->kind, c.kind);
     EXPECT_TRUE(testing::well_formed(r->svg)) << c.kind;
     EXPECT_GT(r->width, 0) << c.kind;
+  }
+}
+
+// A class statement naming a character code ("#quot;") must not write the
+// compile entry's placeholder, nor the code's name, into a class attribute.
+TEST(EveryKind, CharacterCodesInClassNamesStayOutOfClassAttributes) {
+  const char* sources[] = {
+      "block-beta\nweb[\"Web\"]\nclass web #quot; #lt;b#gt;\n",
+      "stateDiagram-v2\n[*] --> A\nclass A x#quot;y\n",
+      "erDiagram\nA ||--o{ B : r\nclass A x#quot;y\n",
+      "mindmap\nroot\n  child\n  :::p#lt;q\n",
+      "kanban\nTodo\n  t1[Write]\n  :::p#lt;q\n",
+      "requirementDiagram\nrequirement r {\nid: 1\n}\nr:::x#quot;y\n",
+  };
+  const std::regex class_attr("class=\"([^\"]*)\"");
+  for (const char* source : sources) {
+    auto r = testing::compile(source);
+    ASSERT_TRUE(r.has_value()) << source << ": " << r.error().message;
+    bool user_class = false;
+    for (std::sregex_iterator it(r->svg.begin(), r->svg.end(), class_attr), end; it != end; ++it) {
+      const std::string value = (*it)[1];
+      EXPECT_EQ(value.find("\xEF\xAC\x82"), std::string::npos) << source << ": " << value;
+      EXPECT_EQ(value.find("\xC2\xB6"), std::string::npos) << source << ": " << value;
+      for (const char* name : {" quot", " lt", " gt"})
+        EXPECT_EQ(value.find(name), std::string::npos) << value;
+      user_class = user_class || value.find(" b") != std::string::npos ||
+                   value.find(" x y") != std::string::npos || value.find(" p q") != std::string::npos;
+    }
+    EXPECT_TRUE(user_class) << source;  // the letters around the codes stay classes
   }
 }
 

@@ -174,7 +174,13 @@ TEST(SvgStyle, DeclarationsToAttributes) {
   ElementStyle a = apply_style_declarations({"fill:#f9f", "stroke:#333"});
   EXPECT_EQ(a.shape_style, " style=\"fill:#f9f;stroke:#333;\"");
   EXPECT_EQ(a.fill_free_style, " style=\"stroke:#333;\"");
-  EXPECT_EQ(a.text_style, "");
+  // A fill without a text colour lets the renderer pick the theme colour
+  // that stands out from it; a text colour of its own is kept.
+  EXPECT_EQ(a.text_style, " style=\"fill:color-contrast(#f9f vs var(--_fg), var(--_bg));\"");
+  EXPECT_EQ(apply_style_declarations({"fill:#f9f", "color:#123"}).text_style, " style=\"fill:#123;\"");
+  EXPECT_EQ(
+      apply_style_declarations({"fill:#f9f", "fill-opacity:0.25"}).text_style,
+      " style=\"fill:color-contrast(color-mix(in srgb,#f9f 25%,var(--_bg)) vs var(--_fg), var(--_bg));\"");
   EXPECT_EQ(a.stroke, "#333");
   ElementStyle c = apply_style_declarations({"color:red"});
   EXPECT_EQ(c.text_style, " style=\"fill:red;\"");

@@ -1,5 +1,6 @@
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,9 +23,18 @@ std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, c
                                                     const FontChoice& choice) {
   const auto blocks = markdown::collect_diagram_blocks(markdown);
   if (blocks.empty()) return {};
-  std::string sources;
-  for (const auto& block : blocks) sources += block.code;
-  const auto faces = fonts::load_document_faces(choice, {}, {}, diagram_code_points(sources));
+  std::vector<std::string_view> sources;
+  for (const auto& block : blocks) sources.push_back(block.code);
+  std::vector<char32_t> wanted = diagram_code_points(sources);
+  auto faces = fonts::load_document_faces(choice, {}, {}, wanted);
+  if (!faces && faces.error().kind == fonts::FontLoadErrorKind::Uncovered) {
+    // A character no installed face has must not stop any diagram: the faces
+    // are those for the rest, and it takes their missing glyph.
+    const std::vector<char32_t>& missing = faces.error().uncovered;
+    std::erase_if(wanted,
+                  [&](char32_t c) { return std::find(missing.begin(), missing.end(), c) != missing.end(); });
+    faces = fonts::load_document_faces(choice, {}, {}, wanted);
+  }
   if (!faces) return {};
   return diagram::render_diagram_blocks(markdown, palette, *faces, 1.0f);
 }
@@ -43,11 +53,14 @@ std::vector<math::MathImage> render_document_math(std::string_view markdown, con
 
 }  // namespace
 
-std::vector<char32_t> diagram_code_points(std::string_view sources) {
+std::vector<char32_t> diagram_code_points(const std::vector<std::string_view>& sources) {
   // A label may name a character by reference ("#9829;", "&hearts;") that
-  // the source itself never holds; the faces must draw it all the same.
-  std::string text(sources);
-  text += orvane::decode_character_references(sources);
+  // the source itself never holds, and a writer may draw one of its own (a
+  // railroad's visible space); the faces must draw them all the same.
+  std::string text;
+  for (std::string_view source : sources) text += source;
+  for (std::string_view source : sources) text += orvane::decode_character_references(source);
+  for (std::string_view source : sources) text += orvane::writer_characters(source);
   return fonts::distinct_code_points(text);
 }
 

@@ -9,8 +9,9 @@
 namespace ostrel::headless {
 
 // The characters the monospace faces must draw for these diagram sources:
-// their own and those their character references name.
-std::vector<char32_t> diagram_code_points(std::string_view sources);
+// their own, those their character references name and those their kinds'
+// writers add.
+std::vector<char32_t> diagram_code_points(const std::vector<std::string_view>& sources);
 
 // Appends the formula images up to the first that the document's budget
 // cannot take.

@@ -24,7 +24,7 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"stroke:var(--_l,#333);fill:var(--nope,var(--_bg))", "stroke:#AABBCC;fill:#112233"},
       {"var(--_c)", "#0A0B0C"},
       {"a var(--unknown) b", "a  b"},
-      {"var(--x, var(--y, var(--_m)))", "#445566"},
+      {"var(--x, var(--y, var(--_c)))", "#0A0B0C"},
       {"font-family:var(--orvane-font,monospace)", "font-family:'DejaVu Sans Mono'"},
       {"var(--_fg", "var(--_fg"},
       {"x var(--_sw) var(--_r) var( --_w )", "x 2px 0 bold"},
@@ -36,7 +36,14 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"var(--orvane-series-8,#000)", "#FEDCBA"},
       {"color-mix(in srgb,var(--_fg),var(--_bg) 75%)", "#374859"},
       {"color-mix(in oklab,#000000 50%,#FFFFFF)", "color-mix(in oklab,#000000 50%,#FFFFFF)"},
-      {"color-mix(in srgb,red 50%,#FFFFFF)", "color-mix(in srgb,red 50%,#FFFFFF)"},
+      // Text on a user's fill: the theme colour that stands out more from it.
+      {"fill:color-contrast(#fde2e2 vs var(--_fg), var(--_bg));", "fill:#112233;"},
+      {"fill:color-contrast(#000 vs var(--_fg), var(--_bg))", "fill:#AABBCC"},
+      {"fill:color-contrast(rgb(250, 250, 240) vs var(--_fg), var(--_bg))", "fill:#112233"},
+      {"fill:color-contrast(rgb(250 vs var(--_fg), var(--_bg))", "fill:#AABBCC"},  // unreadable: text colour
+      {"color-mix(in srgb,red 50%,#FFFFFF)", "#FF8080"},  // a user's colour name mixes too
+      {"color-mix(in srgb,#eef 20%,#000000)", "#303033"},
+      {"color-mix(in srgb,bogus 50%,#FFFFFF)", "color-mix(in srgb,bogus 50%,#FFFFFF)"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_css_vars(c.in, table()), c.out) << c.in;
 }

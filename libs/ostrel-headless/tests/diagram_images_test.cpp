@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cmath>
 #include <thread>
 
 #include "compiler/compiler.h"
@@ -92,9 +96,45 @@ TEST(DiagramImages, ChartSeriesTakeTheThemesSeriesColours) {
             diagram::diagram_cache_key("pie\n", changed, digest, 1.0f));
 }
 
-TEST(DiagramImages, CharacterNoFontDrawsLeavesTheDocumentWithoutDiagrams) {
-  const std::string doc = fenced(kSequence) + fenced("sequenceDiagram\n  A->>B: \xF4\x8F\xBF\xBD\n");
-  EXPECT_TRUE(render_embedded_assets(doc, palette_of("nord"), preview_fonts()).images.empty());
+TEST(DiagramImages, ACharacterNoFontDrawsCostsNoImage) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  // U+10FFFD is in no font: its diagram takes the missing glyph, and the
+  // plain diagram and the formula beside it are drawn as ever.
+  const std::string odd = "flowchart LR\n  a[Deploy \xF4\x8F\xBF\xBD] --> b[Done]\n";
+  const std::string doc = fenced(odd) + fenced(kSequence) + "Inline $x^2$ math.\n";
+  const RenderedAssets assets = render_embedded_assets(doc, palette_of("nord"), preview_fonts());
+  ASSERT_EQ(assets.images.size(), 3u);
+  EXPECT_EQ(assets.images[0].key, markdown::diagram_asset_key(odd));
+  EXPECT_EQ(assets.images[1].key, markdown::diagram_asset_key(kSequence));
+  EXPECT_TRUE(assets.images[2].key.starts_with("ostrel-math:"));
+}
+
+TEST(DiagramImages, EmojiAndDingbatsAreDrawnByTheSymbolFace) {
+  if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
+  // The tests' own fontconfig lists the bootstrap's fonts, Symbola among them.
+  const auto mono = fonts::load_class_faces(preview_fonts(), fonts::FamilyClass::Mono,
+                                            {U'a', 0x2705, 0x274C, 0x1F680, 0x2714});
+  ASSERT_TRUE(mono) << static_cast<int>(mono.error().kind);
+  EXPECT_EQ(mono->back().family, "Symbola");
+  const std::string doc = fenced("flowchart LR\n  a[\xE2\x9C\x85 build] --> b[\xF0\x9F\x9A\x80 ship]\n");
+  EXPECT_EQ(render_embedded_assets(doc, palette_of("nord"), preview_fonts()).images.size(), 1u);
+}
+
+TEST(DiagramImages, CharactersTheWritersAddAreAskedOfTheFonts) {
+  // A railroad terminal of one space is drawn as U+2423, which the source
+  // never holds; a kind that adds nothing asks for nothing more.
+  const std::vector<char32_t> railroad = diagram_code_points({"railroad-ebnf-beta\na = \" \" ;\n"});
+  EXPECT_NE(std::find(railroad.begin(), railroad.end(), char32_t{0x2423}), railroad.end());
+  const std::vector<char32_t> pie = diagram_code_points({"pie\n\"A\": 1\n"});
+  EXPECT_EQ(pie, fonts::distinct_code_points("pie\n\"A\": 1\n"));
+  // A monospace family without U+2423 still gets a face that has it.
+  const FontChoice noto{"sans-serif", "serif", "Noto Sans", "sans-serif", "serif", "Noto Sans", 0};
+  const auto faces = fonts::load_class_faces(noto, fonts::FamilyClass::Mono, railroad);
+  if (!testing::have_fonts() || !faces || faces->front().family != "Noto Sans" ||
+      fonts::face_has_glyph(*faces->front().file, faces->front().index, 0x2423).has_glyph)
+    GTEST_SKIP() << "fonts missing";
+  EXPECT_TRUE(std::any_of(faces->begin(), faces->end(),
+                          [](const fonts::FontFace& f) { return fonts::face_covers(f.coverage, 0x2423); }));
 }
 
 TEST(DiagramImages, CharacterReferencesAreAskedOfTheFonts) {
@@ -111,7 +151,7 @@ TEST(DiagramImages, CharacterReferencesAreAskedOfTheFonts) {
     const std::vector<char32_t> own = fonts::distinct_code_points(c.source);
     std::vector<char32_t> expected = own;
     expected.insert(expected.end(), c.added.begin(), c.added.end());
-    EXPECT_EQ(diagram_code_points(c.source), expected) << c.source;
+    EXPECT_EQ(diagram_code_points({c.source}), expected) << c.source;
   }
 }
 
@@ -210,6 +250,238 @@ TEST(DiagramImages, APageIsTheSameDrawnOnOneThreadOrMany) {
     for (std::thread& t : previews) t.join();
   }
   for (const std::string& html : pages) EXPECT_TRUE(html == one);
+}
+
+}  // namespace
+}  // namespace ostrel::headless
+
+namespace ostrel::headless {
+namespace {
+
+// Every run of text of a diagram drawn in a theme: the colour it is drawn
+// in (inherited as the rasteriser inherits it), whether it is outlined with
+// the background colour, and its first characters.
+struct TextRun {
+  theme::Colour fill;
+  bool halo;
+  std::string text;
+};
+
+std::optional<theme::Colour> colour_of(std::string_view v) {
+  if (v.size() != 7 || v[0] != '#') return std::nullopt;
+  return static_cast<theme::Colour>(std::stoul(std::string(v.substr(1)), nullptr, 16));
+}
+
+std::vector<TextRun> text_runs(std::string_view source, const theme::Palette& p) {
+  const auto compiled = orvane::compile_diagram(source, diagram::kCompileOptions, 0.0);
+  EXPECT_TRUE(compiled) << source;
+  if (!compiled) return {};
+  const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+  xmlDoc* doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), nullptr, nullptr, XML_PARSE_NONET);
+  EXPECT_TRUE(doc);
+  if (!doc) return {};
+  std::vector<TextRun> out;
+  struct Item {
+    xmlNode* node;
+    theme::Colour fill;
+    std::optional<theme::Colour> stroke;
+  };
+  std::vector<Item> stack = {{xmlDocGetRootElement(doc), p.text, std::nullopt}};
+  while (!stack.empty()) {
+    Item item = stack.back();
+    stack.pop_back();
+    if (item.node->type == XML_TEXT_NODE) {
+      const std::string text = reinterpret_cast<const char*>(item.node->content);
+      if (text.find_first_not_of(" \n") != std::string::npos)
+        out.push_back({item.fill, item.stroke == p.image_background, text.substr(0, 30)});
+      continue;
+    }
+    if (item.node->type != XML_ELEMENT_NODE) continue;
+    const auto attr = [&](const char* name) -> std::string {
+      xmlChar* v = xmlGetProp(item.node, reinterpret_cast<const xmlChar*>(name));
+      std::string r = v ? reinterpret_cast<const char*>(v) : "";
+      xmlFree(v);
+      return r;
+    };
+    if (auto c = colour_of(attr("fill"))) item.fill = *c;
+    if (auto c = colour_of(attr("stroke"))) item.stroke = *c;
+    const std::string style = attr("style");
+    if (const size_t at = style.find("fill:#"); at != std::string::npos)
+      if (auto c = colour_of(std::string_view(style).substr(at + 5, 7))) item.fill = *c;
+    const std::string_view name = reinterpret_cast<const char*>(item.node->name);
+    if (name == "title" || name == "desc") continue;
+    for (xmlNode* child = item.node->last; child; child = child->prev)
+      stack.push_back({child, item.fill, item.stroke});
+  }
+  xmlFreeDoc(doc);
+  return out;
+}
+
+TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
+  const char* sources[] = {
+      "xychart-beta\n  x-axis [a, b, c]\n  y-axis 0 --> 10\n  bar [1, 5, 9]\n",
+      "gantt\n  dateFormat YYYY-MM-DD\n  section A\n  Done :done, a1, 2024-01-01, 3d\n  Next :a2, after a1, "
+      "2d\n",
+      "C4Context\n  Person(u, \"User\", \"Uses the system every day\")\n",
+      "requirementDiagram\n  requirement r {\n    id: 1\n    text: the text\n  }\n",
+      "sequenceDiagram\n  A->>B: hi\n  alt when ready\n    B->>A: ok\n  end\n  loop every day\n    A->>B: "
+      "x\n  end\n",
+      "cynefin-beta\n  complex \"probe\"\n",
+      "eventmodeling\n  tf 01 cmd Place\n  tf 02 evt Placed\n",
+  };
+  for (const theme::Theme& t : theme::all_themes()) {
+    const theme::Palette p = theme::derive_palette(t);
+    const theme::Colour muted = diagram::readable_muted(p);
+    for (theme::Colour under : {p.image_background, p.surface, p.surface_alt})
+      EXPECT_GE(theme::contrast_ratio(muted, under), 4.5) << t.slug;
+    for (const char* source : sources)
+      for (const TextRun& run : text_runs(source, p)) {
+        if (run.fill == p.image_background) continue;  // drawn on a bar or a box of its own
+        EXPECT_GE(theme::contrast_ratio(run.fill, p.image_background), 4.5)
+            << t.slug << " " << theme::format_css_colour(run.fill) << " '" << run.text << "' in " << source;
+      }
+    // Labels on translucent flows and regions are outlined with the
+    // background, so they read against it whatever the band's colour.
+    for (const char* source : {"sankey-beta\nSolar,Grid,40\nWind,Grid,30\nGrid,Homes,50\n",
+                               "venn-beta\n  set A[\"Alpha\"]\n  set B[\"Beta\"]\n  union A,B[\"Both\"]\n"}) {
+      const std::vector<TextRun> runs = text_runs(source, p);
+      EXPECT_GE(runs.size(), 3u) << source;
+      for (const TextRun& run : runs) {
+        EXPECT_TRUE(run.halo) << t.slug << " '" << run.text << "' in " << source;
+        EXPECT_GE(theme::contrast_ratio(run.fill, p.image_background), 4.5)
+            << t.slug << " '" << run.text << "' in " << source;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::headless
+
+namespace ostrel::headless {
+namespace {
+
+// A style that sets a fill and no text colour: the label takes whichever of
+// the theme's text and background colours stands out more from the fill.
+TEST(DiagramContrast, SequenceIconsReachThreeToOneInEveryTheme) {
+  const auto compiled = orvane::compile_diagram(
+      "sequenceDiagram\n  actor U\n  participant C@{ \"type\" : \"control\" }\n"
+      "  participant B@{ \"type\" : \"boundary\" }\n  participant E@{ \"type\" : \"entity\" }\n  U->>C: go\n",
+      diagram::kCompileOptions, 0.0);
+  ASSERT_TRUE(compiled);
+  for (const theme::Theme& t : theme::all_themes()) {
+    const theme::Palette p = theme::derive_palette(t);
+    const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+    size_t icons = 0;
+    for (size_t at = svg.find("orvane-actor-"); at != std::string::npos;
+         at = svg.find("orvane-actor-", at + 1)) {
+      const size_t end = svg.find("</g>", at);
+      for (size_t s = svg.find("stroke=\"#", at); s < end; s = svg.find("stroke=\"#", s + 1)) {
+        const auto c = static_cast<theme::Colour>(std::stoul(svg.substr(s + 9, 6), nullptr, 16));
+        EXPECT_GE(theme::contrast_ratio(c, p.image_background), 3.0) << t.slug;
+        ++icons;
+      }
+    }
+    EXPECT_GT(icons, 4u);
+  }
+}
+
+TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
+  const struct {
+    const char* source;
+    const char* label;
+    theme::Colour fill;
+  } cases[] = {
+      {"flowchart LR\n  a[Urgent] --> b[Plain]\n  classDef urgent fill:#fde2e2\n  class a urgent\n",
+       ">Urgent", 0xFDE2E2},
+      {"flowchart LR\n  a[Night] --> b\n  style a fill:#102030\n", ">Night", 0x102030},
+      {"classDiagram\n  class Order:::hot\n  classDef hot fill:#fde2e2\n", ">Order<", 0xFDE2E2},
+      {"classDiagram\n  class Order\n  style Order fill:#e6f0ff\n", ">Order<", 0xE6F0FF},
+      {"flowchart LR\n  a[Box] --> b\n  style a fill:lightyellow\n", ">Box", 0xFFFFE0},
+      {"erDiagram\n  ORDER ||--o{ LINE : has\n  style ORDER fill:#fde2e2\n", ">ORDER", 0xFDE2E2},
+      {"treemap-beta\n\"Root\"\n  \"Leaf\": 10:::hot\nclassDef hot fill:#fde2e2\n", ">Leaf", 0xFDE2E2},
+      {"stateDiagram-v2\n  A --> B\n  classDef hot fill:#102030\n  class A hot\n", ">A<", 0x102030},
+  };
+  for (const char* slug : {"tokyo-night", "flexoki-light"}) {
+    const theme::Palette p = palette_of(slug);
+    for (const auto& c : cases) {
+      const auto compiled = orvane::compile_diagram(c.source, diagram::kCompileOptions, 0.0);
+      ASSERT_TRUE(compiled) << c.source;
+      const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+      EXPECT_EQ(svg.find("color-contrast"), std::string::npos) << svg;
+      const size_t label = svg.find(c.label);
+      ASSERT_NE(label, std::string::npos) << c.source;
+      const size_t open = svg.rfind("<text", label);
+      const size_t style = svg.find("style=\"fill:#", open);
+      ASSERT_LT(style, label) << slug << " " << c.source;
+      const auto text = static_cast<theme::Colour>(std::stoul(svg.substr(style + 13, 6), nullptr, 16));
+      const double on_fg = theme::contrast_ratio(p.text, c.fill),
+                   on_bg = theme::contrast_ratio(p.image_background, c.fill);
+      EXPECT_EQ(text, on_bg > on_fg ? p.image_background : p.text) << slug << " " << c.source;
+      EXPECT_GE(theme::contrast_ratio(text, c.fill), 4.5) << slug << " " << c.source;
+    }
+    // A sequence box of the user's colour: its title takes the colour that
+    // stands out, the messages over it are outlined with the background.
+    const char* boxed =
+        "sequenceDiagram\n  box rgb(230,240,255) Team\n    participant A\n    participant B\n  end\n"
+        "  A->>B: hello there\n";
+    bool title = false, message = false;
+    for (const TextRun& run : text_runs(boxed, p)) {
+      if (run.text.starts_with("Team")) {
+        title = true;
+        EXPECT_GE(theme::contrast_ratio(run.fill, 0xE6F0FF), 4.5) << slug;
+      }
+      if (run.text.starts_with("hello")) {
+        message = true;
+        EXPECT_TRUE(run.halo) << slug;
+      }
+    }
+    EXPECT_TRUE(title && message) << slug;
+    // A Venn set's fill lies at 20 % over the background: its label is
+    // chosen against that blend, not against the fill itself.
+    const theme::Colour bg = p.image_background;
+    theme::Colour blend = 0;
+    for (int shift = 16; shift >= 0; shift -= 8)
+      blend |= static_cast<theme::Colour>(
+                   std::lround(0.2 * ((0xEEEEFF >> shift) & 0xFF) + 0.8 * ((bg >> shift) & 0xFF)))
+               << shift;
+    bool venn = false;
+    for (const TextRun& run :
+         text_runs("venn-beta\n  set A[\"Alpha\"]\n  set B[\"Beta\"]\n  style A fill:#eef\n", p))
+      if (run.text.starts_with("Alpha")) {
+        venn = true;
+        const bool fg_better = theme::contrast_ratio(p.text, blend) >= theme::contrast_ratio(bg, blend);
+        EXPECT_EQ(run.fill, fg_better ? p.text : bg) << slug;
+        EXPECT_GE(theme::contrast_ratio(run.fill, blend), 4.4) << slug;
+      }
+    EXPECT_TRUE(venn) << slug;
+    // An entity's striped rows lay the background at 60 % over its fill.
+    const auto mixed = [&](theme::Colour fill, double t) {
+      theme::Colour out = 0;
+      for (int shift = 16; shift >= 0; shift -= 8)
+        out |= static_cast<theme::Colour>(
+                   std::lround(t * ((fill >> shift) & 0xFF) + (1 - t) * ((bg >> shift) & 0xFF)))
+               << shift;
+      return out;
+    };
+    const auto better = [&](theme::Colour under) {
+      return theme::contrast_ratio(p.text, under) >= theme::contrast_ratio(bg, under) ? p.text : bg;
+    };
+    int rows = 0;
+    for (const TextRun& run : text_runs("erDiagram\n  CUSTOMER {\n    string ident\n    string email\n  }\n  "
+                                        "style CUSTOMER fill:#ff9966\n",
+                                        p)) {
+      if (run.text.starts_with("ident")) {
+        ++rows;
+        EXPECT_EQ(run.fill, better(mixed(0xFF9966, 0.4))) << slug;
+      }
+      if (run.text.starts_with("email")) {
+        ++rows;
+        EXPECT_EQ(run.fill, better(0xFF9966)) << slug;
+      }
+    }
+    EXPECT_EQ(rows, 2) << slug;
+  }
 }
 
 }  // namespace

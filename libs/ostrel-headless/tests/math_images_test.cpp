@@ -86,7 +86,9 @@ TEST(MathImages, MetricsPutTheBaselineOnTheTextBaseline) {
   ASSERT_TRUE(formula);
   const auto layout = platform::math::layout_formula(*font, *formula, 16.0f);
   ASSERT_GT(layout.descent, 0.0f);
-  EXPECT_FLOAT_EQ(images[0].width, layout.width + 4);
+  const auto ink = platform::math::ink_overhang(*font, layout);
+  EXPECT_FLOAT_EQ(images[0].width, layout.width + ink.left + ink.right);  // no side margin
+  EXPECT_LT(images[0].width, layout.width + 1);
   EXPECT_FLOAT_EQ(images[0].height, layout.ascent + layout.descent + 4);
   EXPECT_FLOAT_EQ(images[0].baseline, layout.ascent + 2);
   EXPECT_EQ(images[0].pixels,

@@ -52,14 +52,15 @@ TEST(Rasterize, ScaleEnlargesInQuarterStepsWithinThePixelCeiling) {
   EXPECT_EQ(capped->pixel_width, 3750u);  // sqrt(16e6 / 9e6) = 1.33 -> 1.25
 }
 
-TEST(Rasterize, TextNeedsAMonospaceFaceForEveryCharacter) {
+TEST(Rasterize, TextNeedsAMonospaceFaceButNotEveryCharacterDrawn) {
   if (!testing::have_fonts()) GTEST_SKIP() << "fonts missing";
   const std::string latin = svg_of_size("80", "20", "<text x='2' y='15'>Abc <tspan>d</tspan></text>");
   EXPECT_FALSE(rasterize_svg(latin, {}, 1.0f));  // no faces
   EXPECT_TRUE(rasterize_svg(latin, mono_faces({U'A', U'b', U'c', U'd'}), 1.0f));
-  // The system has a CJK font, but the document loaded only DejaVu Sans Mono.
+  // The system has a CJK font, but the document loaded only DejaVu Sans Mono:
+  // the character takes the missing glyph instead of costing the image.
   const std::string cjk = svg_of_size("80", "20", "<text x='2' y='15'>A\xE6\xBC\xA2</text>");
-  EXPECT_FALSE(rasterize_svg(cjk, mono_faces({U'A'}), 1.0f));
+  EXPECT_TRUE(rasterize_svg(cjk, mono_faces({U'A'}), 1.0f));
   EXPECT_TRUE(rasterize_svg(cjk, mono_faces({U'A', 0x6F22}), 1.0f));
   // White space alone still needs a face; text outside `text` is not checked.
   EXPECT_FALSE(rasterize_svg(svg_of_size("10", "10", "<text> </text>"), {}, 1.0f));

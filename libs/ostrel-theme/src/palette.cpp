@@ -348,6 +348,26 @@ double contrast_ratio(Colour a, Colour b) {
   return ratio_of_luminances(relative_luminance(a), relative_luminance(b));
 }
 
+Colour keep_hue_readable(Colour colour, std::initializer_list<Colour> backgrounds, bool lighter,
+                         double minimum) {
+  const auto worst = [&](Colour c) {
+    double r = 21.0;
+    for (Colour b : backgrounds) r = std::min(r, contrast_ratio(c, b));
+    return r;
+  };
+  if (worst(colour) >= minimum) return colour;
+  const Triple lab = oklab(colour);
+  const double chroma = std::hypot(lab.y, lab.z);
+  const double hue = std::atan2(lab.z, lab.y) * 180.0 / std::numbers::pi;
+  double lightness = lab.x;
+  Colour out = colour;
+  for (int step = 0; step < 200 && worst(out) < minimum; ++step) {
+    lightness = std::clamp(lightness + (lighter ? 0.005 : -0.005), 0.0, 1.0);
+    out = from_oklch(lightness, chroma, hue);
+  }
+  return out;
+}
+
 Colour ensure_contrast(Colour colour, Colour background_a, Colour background_b, Colour toward) {
   const double la = relative_luminance(background_a);
   const double lb = relative_luminance(background_b);

@@ -883,14 +883,19 @@ class Layout {
       up = std::max(up, ax + t / 2 + gap_num + num.descent);
       down = std::max(down, den.ascent + gap_den + t / 2 - ax);
     } else {
+      // In text style TeX shifts a stack no further than a fraction (num2 and
+      // denom2); some fonts' stack shifts are far larger, which made \binom in
+      // a line of text as tall as a displayed one.
       float gap;
       if (st.display) {
         up = c(HB_OT_MATH_CONSTANT_STACK_TOP_DISPLAY_STYLE_SHIFT_UP, st);
         down = c(HB_OT_MATH_CONSTANT_STACK_BOTTOM_DISPLAY_STYLE_SHIFT_DOWN, st);
         gap = c(HB_OT_MATH_CONSTANT_STACK_DISPLAY_STYLE_GAP_MIN, st);
       } else {
-        up = c(HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP, st);
-        down = c(HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN, st);
+        up = std::min(c(HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP, st),
+                      c(HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_SHIFT_UP, st));
+        down = std::min(c(HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN, st),
+                        c(HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_SHIFT_DOWN, st));
         gap = c(HB_OT_MATH_CONSTANT_STACK_GAP_MIN, st);
       }
       float actual = (up - num.descent) - (den.ascent - down);
@@ -1528,13 +1533,42 @@ MathLayout layout_formula(const MathFont& font, const MathFormula& formula, floa
   return out;
 }
 
+InkOverhang ink_overhang(const MathFont& font, const MathLayout& layout) {
+  float lo = 0, hi = layout.width;
+  const auto take = [&](float x) {
+    if (std::isfinite(x)) {
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+  };
+  for (const PlacedGlyph& g : layout.glyphs) {
+    if (!font.impl) break;
+    // The control points bound each curve, so their extent holds the ink.
+    for (const OutlineOp& op : font.impl->outline(g.glyph)) {
+      const int n = op.op == 'C' ? 3 : op.op == 'Q' ? 2 : 1;
+      for (int i = 0; i < n; ++i) take(g.x + op.pts[2 * i] * g.scale);
+    }
+  }
+  for (const PlacedRule& r : layout.rules) {
+    take(r.x);
+    take(r.x + r.width);
+  }
+  for (const PlacedStroke& k : layout.strokes) {
+    const float half = k.thickness / 2;
+    take(std::min(k.x0, k.x1) - half);
+    take(std::max(k.x0, k.x1) + half);
+  }
+  return {std::max(0.f, -lo), std::max(0.f, hi - layout.width)};
+}
+
 std::string write_svg(const MathFont& font, const MathLayout& layout) {
   constexpr float margin = 2;
-  float w = layout.width + 2 * margin;
+  const InkOverhang ink = ink_overhang(font, layout);
+  float w = layout.width + ink.left + ink.right;
   float h = layout.ascent + layout.descent + 2 * margin;
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(w) + "\" height=\"" + num(h) +
                     "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\"><g fill=\"black\">";
-  float ox = margin, oy = margin + layout.ascent;
+  float ox = ink.left, oy = margin + layout.ascent;
   for (const PlacedGlyph& g : layout.glyphs) {
     if (!font.impl) break;
     const auto& ops = font.impl->outline(g.glyph);

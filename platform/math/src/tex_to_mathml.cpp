@@ -1149,7 +1149,12 @@ class Parser {
       strut = buf;
     }
     std::string xml;
-    if (open) xml += std::string("<mrow><mo>") + (std::string_view(open) == "{" ? "{" : open) + "</mo>";
+    // A matrix's fences stand a little clear of its entries, as TeX's do
+    // (2 to 3 px at 16 px); the font's own bearings leave about 1 px.
+    const bool matrix_fence = open && name.ends_with("matrix");
+    if (open)
+      xml += std::string(matrix_fence ? "<mrow><mo rspace=\"0.125em\">" : "<mrow><mo>") +
+             (std::string_view(open) == "{" ? "{" : open) + "</mo>";
     xml += "<mtable";
     if (!columnalign.empty()) xml += " columnalign=\"" + columnalign + "\"";
     if (!columnlines.empty()) xml += " columnlines=\"" + columnlines + "\"";
@@ -1178,7 +1183,7 @@ class Parser {
     }
     xml += "</mtable>";
     if (open) {
-      if (close) xml += std::string("<mo>") + close + "</mo>";
+      if (close) xml += std::string(matrix_fence ? "<mo lspace=\"0.125em\">" : "<mo>") + close + "</mo>";
       xml += "</mrow>";
     }
     Node n{std::move(xml)};
@@ -1287,7 +1292,12 @@ class Parser {
       bool binom = name.find("binom") != std::string_view::npos;
       std::string xml = binom ? "<mfrac linethickness=\"0\">" : "<mfrac>";
       xml += num + den + "</mfrac>";
-      if (binom) xml = "<mrow><mo>(</mo>" + xml + "<mo>)</mo></mrow>";
+      // TeX sets a binomial's parentheses at the style's delimiter size, not
+      // to its content: 1.01 em in text style.
+      if (binom)
+        xml = style_display ? "<mrow><mo>(</mo>" + xml + "<mo>)</mo></mrow>"
+                            : "<mrow><mo minsize=\"1.01em\" maxsize=\"1.01em\">(</mo>" + xml +
+                                  "<mo minsize=\"1.01em\" maxsize=\"1.01em\">)</mo></mrow>";
       if (style_display != saved)
         xml = std::string("<mstyle displaystyle=\"") + (style_display ? "true" : "false") + "\">" + xml +
               "</mstyle>";

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform_math/mathml_layout.h"
@@ -389,6 +390,39 @@ TEST(MathmlLayout, ArrayRowsAndColumnsAreSpacedAsInTeX) {
   EXPECT_NEAR((top + bottom) / 2, -constant(F, HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 1.f);
 }
 
+TEST(MathmlLayout, MatrixFencesStandClearAndInlineBinomialsKeepTextSize) {
+  REQUIRE_FONT();
+  // TeX leaves 2 to 3 px between a matrix's fence and its entries at 16 px.
+  for (const char* tex : {"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}",
+                          "\\begin{bmatrix} a & b \\\\ c & d \\end{bmatrix}",
+                          "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}"}) {
+    MathLayout m = lay(F, tex, true);
+    float min_x = 1e9f, max_x = -1e9f;
+    for (auto& g : m.glyphs) min_x = std::min(min_x, g.x), max_x = std::max(max_x, g.x);
+    float open_right = -1e9f, close_left = 1e9f, entries_left = 1e9f, entries_right = -1e9f;
+    for (auto& g : m.glyphs) {
+      const Ink i = ink(F, g);
+      if (g.x == min_x) {
+        open_right = std::max(open_right, i.right);
+      } else if (g.x == max_x) {
+        close_left = std::min(close_left, i.left);
+      } else {
+        entries_left = std::min(entries_left, i.left);
+        entries_right = std::max(entries_right, i.right);
+      }
+    }
+    EXPECT_GE(entries_left - open_right, 2.f) << tex;
+    EXPECT_GE(close_left - entries_right, 2.f) << tex;
+    EXPECT_LE(entries_left - open_right, 4.f) << tex;
+  }
+  // A binomial in a line of text takes text-style parentheses (about 1.2 em
+  // in all), not the display size it keeps in a display.
+  MathLayout inline_binom = lay(F, "\\binom{n}{k}", false);
+  EXPECT_LE((inline_binom.ascent + inline_binom.descent) / 16.f, 1.45f);
+  MathLayout display_binom = lay(F, "\\binom{n}{k}", true);
+  EXPECT_GE((display_binom.ascent + display_binom.descent) / 16.f, 2.2f);
+}
+
 TEST(MathmlLayout, AccentsSitOverTheirBaseAndBarsAreRules) {
   REQUIRE_FONT();
   for (const char* tex : {"\\hat{x}", "\\dot{x}", "\\vec{x}", "\\tilde{x}", "\\bar{x}"}) {
@@ -473,6 +507,7 @@ TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
   REQUIRE_FONT();
   MathLayout l = lay(F, "\\frac{1}{2}", false);
   std::string svg = write_svg(F->font, l);
+  const InkOverhang ink = ink_overhang(F->font, l);
   auto fmt = [](float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", double(v));
@@ -481,11 +516,43 @@ TEST(MathmlLayout, SvgHasTheMarginAndTheBlackGroup) {
     if (s.back() == '.') s.pop_back();
     return s;
   };
-  std::string view = "viewBox=\"0 0 " + fmt(l.width + 4) + " " + fmt(l.ascent + l.descent + 4) + "\"";
+  // A margin of 2 above and below; at the sides only the ink's overhang.
+  std::string view =
+      "viewBox=\"0 0 " + fmt(l.width + ink.left + ink.right) + " " + fmt(l.ascent + l.descent + 4) + "\"";
   EXPECT_NE(svg.find(view), std::string::npos) << svg.substr(0, 200);
   EXPECT_NE(svg.find("<g fill=\"black\"><path d=\"M"), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\""), std::string::npos);
   EXPECT_TRUE(svg.ends_with("</g></svg>"));
+}
+
+TEST(MathmlLayout, InlineFormulaCarriesNoSideMarginBeyondItsInk) {
+  REQUIRE_FONT();
+  // "$\cos 2x$," must not leave a gap before the comma: the first and last
+  // ink lie within a pixel of the image's sides.
+  for (const char* tex : {"\\cos 2x", "f", "x^2", "a+b"}) {
+    MathLayout l = lay(F, tex, false);
+    const InkOverhang ink = ink_overhang(F->font, l);
+    EXPECT_GE(ink.left, 0.f) << tex;
+    EXPECT_LT(ink.left + ink.right, 2.f) << tex;
+    const std::string svg = write_svg(F->font, l);
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t at = svg.find("d=\""); at != std::string::npos; at = svg.find("d=\"", at + 1)) {
+      // Glyph paths hold only M, L, Q, C and Z: their numbers are x y pairs.
+      const size_t end = svg.find('"', at + 3);
+      std::string numbers = svg.substr(at + 3, end - at - 3);
+      for (char& c : numbers)
+        if (std::isalpha(static_cast<unsigned char>(c))) c = ' ';
+      std::istringstream in(numbers);
+      float x = 0, y = 0;
+      while (in >> x >> y) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+    const float width = l.width + ink.left + ink.right;
+    EXPECT_LT(lo, 1.5f) << tex;
+    EXPECT_GT(hi, width - 1.5f) << tex;
+  }
 }
 
 MathLayout lay_mathml(const Font* f, const std::string& mathml) {

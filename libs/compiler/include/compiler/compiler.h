@@ -74,4 +74,9 @@ std::expected<DiagramOutput, CompileError> compile_diagram(std::string_view sour
 // characters a diagram of it may draw.
 std::string decode_character_references(std::string_view source);
 
+// The characters that the writers of the source's kind may draw of their own
+// (a railroad terminal's visible space, repeat counts, guillemets...), which
+// the source itself need not hold; empty when no kind is detected.
+std::string_view writer_characters(std::string_view source);
+
 }  // namespace orvane

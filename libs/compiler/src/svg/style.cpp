@@ -191,6 +191,22 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
       if (p.lists & kText) set_declaration(text, name == "color" ? "fill" : name, value);
     }
   }
+  // A fill without a text colour: the text takes whichever of the theme's
+  // text and background colours stands out more from that fill (the image
+  // renderer works the choice out once the theme's colours are known).
+  if (const auto* fill = find(shape, "fill"); fill && !find(text, "fill")) {
+    std::string under = fill->value;
+    // A translucent fill: the text stands on its blend with the background.
+    if (const auto* opacity = find(shape, "fill-opacity")) {
+      const double o = style_number(opacity->value);
+      if (o >= 0 && o < 1) {
+        std::string percent;
+        util::js_number_to_string(percent, std::round(o * 100));
+        under = "color-mix(in srgb," + under + " " + percent + "%,var(--_bg))";
+      }
+    }
+    set_declaration(text, "fill", "color-contrast(" + under + " vs var(--_fg), var(--_bg))");
+  }
   ElementStyle s;
   if (shape.empty() && text.empty()) return s;
   s.shape_style = join(shape, false);
@@ -210,10 +226,26 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   return s;
 }
 
+std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent) {
+  static constexpr std::string_view kOpen = "color-contrast(";
+  const std::size_t at = text_style.find(kOpen);
+  if (at == std::string::npos) return text_style;
+  const std::size_t vs = text_style.find(" vs ", at);
+  if (vs == std::string::npos) return text_style;
+  const std::size_t from = at + kOpen.size();
+  const std::string fill = text_style.substr(from, vs - from);
+  text_style.replace(from, vs - from,
+                     "color-mix(in srgb," + fill + " " + std::string(percent) + ",var(--_bg))");
+  return text_style;
+}
+
 std::string class_tokens(std::string_view text) {
+  // A character code ("#quot;") is decoded first, so neither its placeholder
+  // nor its name becomes a class.
+  const std::string decoded = text::decoded(text);
   std::string out;
   bool in_run = false;
-  for (char c : text) {
+  for (char c : decoded) {
     const bool keep = util::is_ascii_alnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
     if (keep) {
       if (!in_run) out.push_back(' ');

@@ -31,6 +31,18 @@ std::string strip_important(std::string_view text);
 void push_declaration(std::string& out, std::string_view name, std::string_view value);
 void set_declaration(std::vector<StyleDeclaration>& list, std::string_view name, std::string_view value);
 double style_number(std::string_view text);
+// Attributes that outline text with the background colour, drawn under its
+// fill, so a label on a translucent band or region still reads against the
+// background.
+inline constexpr std::string_view kTextHalo =
+    " stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
+
+// A text style whose fill was left to the renderer's contrast choice, for
+// text on that fill drawn at `percent` opacity over the background: the
+// choice is made against the blend the text really stands on.
+std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent);
+
+// The ASCII word runs of user class names, character codes decoded first.
 std::string class_tokens(std::string_view text);
 
 }  // namespace orvane::svg

@@ -162,7 +162,9 @@ TEST(Sankey, SvgOutput) {
   EXPECT_TRUE(
       has(s, "<text x=\"16\" y=\"204.9\" text-anchor=\"start\">a <tspan class=\"orvane-sankey-value\""));
   EXPECT_TRUE(has(s, "<text x=\"584\" y=\"204.9\" text-anchor=\"end\">b <tspan"));
-  EXPECT_TRUE(has(s, "<g class=\"orvane-labels\" font-size=\"14\">"));
+  EXPECT_TRUE(has(s,
+                  "<g class=\"orvane-labels\" stroke=\"var(--_bg)\" stroke-width=\"3\" "
+                  "stroke-linejoin=\"round\" paint-order=\"stroke\" font-size=\"14\">"));
   EXPECT_TRUE(has(s, "<title>a \xE2\x86\x92 b: 5</title>"));
 
   auto flat = compile("---\nconfig:\n  sankey:\n    showValues: false\n---\nsankey\na,b,0\n");

@@ -144,13 +144,22 @@ std::string css_font_list(const std::vector<fonts::FontFace>& mono) {
   return list;
 }
 
+theme::Colour readable_muted(const theme::Palette& p) {
+  // Secondary text (axis ticks, descriptions, guards) stands on the
+  // background and on node fills: the theme's muted hue, made as light or
+  // dark as it must be to read on each.
+  const bool dark = theme::contrast_ratio(p.image_background, 0xFFFFFF) >
+                    theme::contrast_ratio(p.image_background, 0x000000);
+  return theme::keep_hue_readable(p.image_muted, {p.image_background, p.surface, p.surface_alt}, dark);
+}
+
 PropertyTable build_property_table(const theme::Palette& p, const std::string& font_list) {
   using theme::format_css_colour;
   PropertyTable table = {{"--_bg", format_css_colour(p.image_background)},
                          {"--orvane-bg", format_css_colour(p.image_background)},
                          {"--_fg", format_css_colour(p.text)},
                          {"--orvane-fg", format_css_colour(p.text)},
-                         {"--_m", format_css_colour(p.image_muted)},
+                         {"--_m", format_css_colour(readable_muted(p))},
                          {"--_l", format_css_colour(p.text)},
                          {"--_s", format_css_colour(p.surface)},
                          {"--_a", format_css_colour(p.surface_alt)},
@@ -193,11 +202,14 @@ std::optional<unsigned> hex_colour(std::string_view t) {
   return v;
 }
 
-// One colour of a mix: "#RRGGBB" with an optional percentage.
+std::optional<unsigned> parse_colour(std::string_view t);
+
+// One colour of a mix: "#RRGGBB" (or a user's "#RGB" or colour name) with
+// an optional percentage.
 bool mix_part(std::string_view part, unsigned& colour, std::optional<double>& percent) {
   part = trim(part);
   const size_t space = part.find(' ');
-  const auto c = hex_colour(part.substr(0, space));
+  const auto c = parse_colour(part.substr(0, space));
   if (!c) return false;
   colour = *c;
   if (space != std::string_view::npos) {
@@ -246,10 +258,89 @@ std::string mix_colours(std::string text) {
   }
 }
 
+std::optional<unsigned> channel(std::string_view t) {
+  t = trim(t);
+  unsigned v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || v > 255) return std::nullopt;
+  return v;
+}
+
+// A user's fill colour: "#RGB", "#RRGGBB", "rgb(r, g, b)" or a common name.
+std::optional<unsigned> parse_colour(std::string_view t) {
+  t = trim(t);
+  if (t.size() == 4 && t[0] == '#') {
+    const std::string wide = {'#', t[1], t[1], t[2], t[2], t[3], t[3]};
+    return hex_colour(wide);
+  }
+  if (t.size() == 7) return hex_colour(t);
+  if (t.starts_with("rgb(") && t.ends_with(")")) {
+    std::string_view args = t.substr(4, t.size() - 5);
+    const char split = args.find(',') != std::string_view::npos ? ',' : ' ';
+    unsigned out = 0;
+    for (int i = 0; i < 3; ++i) {
+      args = trim(args);
+      const size_t at = i < 2 ? args.find(split) : args.size();
+      if (at == std::string_view::npos) return std::nullopt;
+      const auto c = channel(args.substr(0, at));
+      if (!c) return std::nullopt;
+      out = (out << 8) | *c;
+      args = i < 2 ? args.substr(at + 1) : std::string_view{};
+    }
+    return out;
+  }
+  static constexpr std::pair<std::string_view, unsigned> kNames[] = {
+      {"white", 0xFFFFFF},      {"black", 0x000000},       {"red", 0xFF0000},       {"green", 0x008000},
+      {"blue", 0x0000FF},       {"yellow", 0xFFFF00},      {"orange", 0xFFA500},    {"pink", 0xFFC0CB},
+      {"purple", 0x800080},     {"gray", 0x808080},        {"grey", 0x808080},      {"lightblue", 0xADD8E6},
+      {"lightgreen", 0x90EE90}, {"lightgray", 0xD3D3D3},   {"lightgrey", 0xD3D3D3}, {"lime", 0x00FF00},
+      {"navy", 0x000080},       {"teal", 0x008080},        {"maroon", 0x800000},    {"gold", 0xFFD700},
+      {"salmon", 0xFA8072},     {"lightyellow", 0xFFFFE0}, {"darkgreen", 0x006400}, {"darkblue", 0x00008B},
+  };
+  for (const auto& [name, value] : kNames)
+    if (t.size() == name.size() && std::equal(t.begin(), t.end(), name.begin(), [](char a, char b) {
+          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        }))
+      return value;
+  return std::nullopt;
+}
+
+// "color-contrast(F vs A, B)" over resolved colours becomes whichever of A
+// and B stands out more from F; when F is no colour it can read, A.
+std::string contrast_colours(std::string text) {
+  static constexpr std::string_view kOpen = "color-contrast(";
+  size_t from = 0;
+  while (true) {
+    const size_t at = text.find(kOpen, from);
+    if (at == std::string::npos) return text;
+    // The candidates after " vs " are plain colours by now; the fill before
+    // it may hold parentheses of its own, balanced or not.
+    from = at + 1;
+    const size_t vs_at = text.find(" vs ", at);
+    if (vs_at == std::string::npos) return text;
+    const size_t close = text.find(')', vs_at);
+    if (close == std::string::npos) return text;
+    const std::string_view args(text.data() + at + kOpen.size(), close - at - kOpen.size());
+    const size_t vs = vs_at - at - kOpen.size();
+    const std::string_view candidates = args.substr(vs + 4);
+    const size_t comma = candidates.find(',');
+    if (comma == std::string_view::npos) continue;
+    const auto a = hex_colour(trim(candidates.substr(0, comma)));
+    const auto b = hex_colour(trim(candidates.substr(comma + 1)));
+    if (!a || !b) continue;
+    unsigned chosen = *a;
+    if (const auto fill = parse_colour(args.substr(0, vs)))
+      if (theme::contrast_ratio(*b, *fill) > theme::contrast_ratio(*a, *fill)) chosen = *b;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", chosen);
+    text.replace(at, close + 1 - at, hex);
+  }
+}
+
 }  // namespace
 
 std::string resolve_css_vars(std::string_view css, const PropertyTable& table) {
-  return mix_colours(resolve_css_var_references(css, table));
+  return contrast_colours(mix_colours(resolve_css_var_references(css, table)));
 }
 
 std::string resolve_css_var_references(std::string_view css, const PropertyTable& table) {

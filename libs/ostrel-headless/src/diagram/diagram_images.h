@@ -38,6 +38,9 @@ inline constexpr std::string_view kCompileOptions =
 
 using PropertyTable = std::vector<std::pair<std::string_view, std::string>>;
 
+// The muted colour that diagram text is drawn in: readable on the background
+// and on node fills.
+theme::Colour readable_muted(const theme::Palette& palette);
 PropertyTable build_property_table(const theme::Palette& palette, const std::string& font_list);
 std::string css_font_list(const std::vector<fonts::FontFace>& mono);
 std::string resolve_css_vars(std::string_view css, const PropertyTable& table);

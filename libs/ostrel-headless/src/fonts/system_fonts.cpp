@@ -173,7 +173,11 @@ std::expected<std::vector<FontFace>, FontLoadError> load_class_faces(
   };
   std::vector<char32_t> missing;
   bool finished = false;
-  for (std::string_view candidate : cjk_candidates(choice.cjk_preference)) {
+  // After the CJK families, the monochrome symbol face for emoji and
+  // dingbats, ahead of whatever else has them (colour emoji faces do not draw).
+  std::vector<std::string_view> candidates = cjk_candidates(choice.cjk_preference);
+  candidates.push_back("Symbola");
+  for (std::string_view candidate : candidates) {
     if ((finished = done(missing))) break;
     auto font = sys::best_match(candidate);
     if (!font) continue;

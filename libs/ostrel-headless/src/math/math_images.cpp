@@ -88,9 +88,12 @@ std::optional<MathImage> typeset_formula(const markdown::MathSpan& span, const p
 
   const pm::MathLayout layout = pm::layout_formula(font, *formula, kFontSize);
   const float a = layout.ascent, d = layout.descent;
-  const float w = layout.width + 4.0f, h = a + d + 4.0f;
+  // No margin at the sides beyond the ink's overhang, so a comma after an
+  // inline formula follows it as it would a word.
+  const pm::InkOverhang ink = pm::ink_overhang(font, layout);
+  const float w = layout.width + ink.left + ink.right, h = a + d + 4.0f;
   if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(a) || !std::isfinite(d) || a < 0 || d < 0 ||
-      !(w > 4.0f) || !(h > 4.0f))
+      !(w > 0.0f) || !(h > 4.0f))
     return std::nullopt;
   for (const pm::PlacedGlyph& glyph : layout.glyphs)
     if (glyph.glyph == 0) return std::nullopt;

@@ -60,21 +60,9 @@ std::optional<RasterImage> rasterize_svg(std::string_view svg, const fonts::Face
   if (!text) return std::nullopt;
   const auto& mono = faces.mono;
 
-  // Every character that needs a glyph must be drawable by a monospace face.
-  const std::vector<char32_t> needed = fonts::distinct_code_points(*text);
-  if (!needed.empty()) {
-    std::vector<bool> covered(needed.size(), false);
-    for (const fonts::FontFace& face : mono) {
-      if (!face.file) continue;
-      auto coverage = fonts::build_face_coverage(*face.file, face.index, needed);
-      if (!coverage) continue;
-      for (size_t i = 0; i < needed.size(); ++i)
-        if (fonts::face_covers(*coverage, needed[i])) covered[i] = true;
-    }
-    for (bool c : covered)
-      if (!c) return std::nullopt;
-  }
-
+  // A character that no monospace face draws takes the first face's missing
+  // glyph: the document's faces were searched for it already, and one
+  // character must not cost the whole diagram.
   std::vector<std::string> files;
   for (const fonts::FontFace& face : mono)
     if (!face.path.empty() && std::find(files.begin(), files.end(), face.path) == files.end())

@@ -3,6 +3,7 @@
 // diagram and math images are coloured from.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ double contrast_ratio(Colour a, Colour b);
 // The colour itself when it reaches 4.5:1 on both backgrounds, else the
 // smallest blend toward `toward` that does (found by bisection).
 Colour ensure_contrast(Colour colour, Colour background_a, Colour background_b, Colour toward);
+
+// The colour with its hue and colourfulness kept and its lightness moved
+// away from the backgrounds (toward black or white, as `lighter` says) until
+// it reaches `minimum` on each of them; the end of the range when none does.
+Colour keep_hue_readable(Colour colour, std::initializer_list<Colour> backgrounds, bool lighter,
+                         double minimum = 4.5);
 
 // CIEDE2000 colour difference, and the part of it left when the lightness
 // term is taken out (how far two colours differ in hue and colourfulness).

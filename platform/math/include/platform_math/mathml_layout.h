@@ -94,8 +94,17 @@ struct MathLayout {
 
 MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size);
 
+// How far ink reaches past the layout's left edge (x = 0) and right edge
+// (x = width): an italic letter's overhang, a slanted stroke's end.
+struct InkOverhang {
+  float left = 0, right = 0;
+};
+InkOverhang ink_overhang(const MathFont& font, const MathLayout& layout);
+
 // SVG of the layout: glyph outlines and strokes as `path`s and rules as
-// `rect`s in one group with fill="black", with a margin of 2 on every side.
+// `rect`s in one group with fill="black", with a margin of 2 above and below
+// and, at the sides, only the ink's overhang: a formula in a line of text
+// sits as close to its neighbours as a word would.
 std::string write_svg(const MathFont& font, const MathLayout& layout);
 
 // A math font installed on the system: "STIX Two Math", then the preferred

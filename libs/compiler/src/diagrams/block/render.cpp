@@ -596,7 +596,7 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       for (const std::string& c : *b.classes) classes += " " + c;
     nodes_out += "<g class=\"orvane-node orvane-shape-" +
                  std::string(n.kind == NodeKind::Arrow ? "block-arrow" : n.shape) +
-                 svg::escape_xml_text(classes) + "\" data-id=\"" + svg::write_label_text(b.id.value_or("")) +
+                 svg::class_tokens(classes) + "\" data-id=\"" + svg::write_label_text(b.id.value_or("")) +
                  "\" transform=\"translate(" + format_number(n.cx) + "," + format_number(n.cy) + ")\">";
     const std::string fill = " fill=\"var(--_s)\" stroke=\"var(--_b)\"" + n.style.shape_style;
     Pt label_at{0, 0};

@@ -720,13 +720,17 @@ ErDrawing render_er_svg(const ErDiagram& diagram, const util::ConfigValue& confi
       static constexpr std::string_view kinds[4] = {" class=\"orvane-er-type\" fill=\"var(--_m)\"",
                                                     " class=\"orvane-er-name\"", "",
                                                     " class=\"orvane-er-comment\" fill=\"var(--_m)\""};
-      const std::string key_attrs = " class=\"orvane-er-keys\" font-size=\"" + num(b.key_font) +
-                                    "\" fill=\"var(--_m)\"" + b.style.text_style;
+      // A striped row stands on the background laid at 60 % over the fill.
+      const std::string striped_style = svg::contrast_over_translucent_fill(b.style.text_style, "40%");
       top = -h / 2 + b.header;
       const double base_off = 4.5 + round_half_up(1.5 * b.attr_font) / 2 + 0.35 * b.attr_font;
-      for (const Row& row : b.rows) {
+      for (std::size_t r = 0; r < b.rows.size(); ++r) {
+        const Row& row = b.rows[r];
+        const std::string& style = r % 2 == 0 ? striped_style : b.style.text_style;
+        const std::string key_attrs =
+            " class=\"orvane-er-keys\" font-size=\"" + num(b.key_font) + "\" fill=\"var(--_m)\"" + style;
         for (int c = 0; c < 4; ++c) {
-          const std::string attrs = c == 2 ? key_attrs : std::string(kinds[c]) + b.style.text_style;
+          const std::string attrs = c == 2 ? key_attrs : std::string(kinds[c]) + style;
           write_er_cell_text(inner, -w / 2 + b.offsets[c], top + base_off, row.cells[c], attrs);
         }
         top += row.height;

@@ -212,7 +212,8 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   body += "<g transform=\"translate(";
   write_pair(body, P - min_x + (full_w - content_w) / 2, gap + P - min_y);
   body += ")\"><g class=\"orvane-sankey-links\" fill-opacity=\"0.4\">" + links +
-          "</g><g class=\"orvane-sankey-nodes\">" + nodes + "</g><g class=\"orvane-labels\" font-size=\"";
+          "</g><g class=\"orvane-sankey-nodes\">" + nodes + "</g><g class=\"orvane-labels\"" +
+          std::string(svg::kTextHalo) + " font-size=\"";
   util::js_number_to_string(body, LF);
   body += "\">" + labels + "</g></g>";
   DiagramOutput out;

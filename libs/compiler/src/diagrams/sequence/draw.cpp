@@ -239,7 +239,7 @@ void write_shape_circle(std::string& out, double cx, double cy, double r) {
   svg::write_number_attr(out, "cx", cx);
   svg::write_number_attr(out, "cy", cy);
   svg::write_number_attr(out, "r", r);
-  out += " fill=\"var(--_s)\" stroke=\"var(--_b)\"/>";
+  out += " fill=\"var(--_s)\" stroke=\"var(--_m)\"/>";
 }
 
 void write_queue_arc(std::string& out, double ry, char flag, double x, double y) {
@@ -263,7 +263,9 @@ std::string write_participant_shape(const ParticipantLayout& p, bool footer, dou
   out += svg::write_label_text(p.name);
   out += "\">";
   const std::string_view k = p.kind;
-  const std::string_view line_attrs = "\" fill=\"none\" stroke=\"var(--_b)\"/>";
+  // Icons are drawn in the muted colour, which reads on the background: the
+  // border colour of boxes would leave a stick figure at 1.4:1.
+  const std::string_view line_attrs = "\" fill=\"none\" stroke=\"var(--_m)\"/>";
   if (k == "actor") {
     write_shape_circle(out, X, T + 7, 6);
     out += "<path d=\"M";

@@ -541,6 +541,7 @@ class Renderer {
     std::string lifelines;
     std::vector<std::string> activations;
     std::string frames, edges, destroys, edge_labels, notes, nodes;
+    bool coloured_backdrop = false;  // a box or rect of the user's colour lies under messages
   };
 
   std::size_t following_starts(std::size_t i, const std::string& receiver) const {
@@ -572,6 +573,7 @@ class Renderer {
         const std::string decl = "fill:" + f.color;
         fill = svg::apply_style_declarations({decl}).shape_style;
       }
+      L.coloured_backdrop = L.coloured_backdrop || !fill.empty();
       r += fill.empty() ? std::string(" fill-opacity=\"0.5\"") : fill;
       r += "/>";
       L.rects.push_back(std::move(r));
@@ -926,16 +928,19 @@ class Renderer {
         L.boxes += "\" height=\"";
         num(L.boxes, bottom);
         L.boxes += "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" stroke=\"var(--_b)\"";
-        std::string fill;
+        std::string fill, label_style;
         if (b.color != "transparent") {
           const std::string decl = "fill:" + b.color;
-          fill = svg::apply_style_declarations({decl}).shape_style;
+          const svg::ElementStyle style = svg::apply_style_declarations({decl});
+          fill = style.shape_style;
+          label_style = style.text_style;  // the theme colour that stands out from the fill
         }
+        L.coloured_backdrop = L.coloured_backdrop || !fill.empty();
         L.boxes += fill.empty() ? std::string(" fill-opacity=\"0.5\"") : fill;
         L.boxes += "/>";
         L.boxes +=
-            svg::write_text_block(g.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"", nullptr,
-                                  (left + right) / 2, g.label.height / 2 + s_.box_margin / 2 + 2);
+            svg::write_text_block(g.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + label_style,
+                                  nullptr, (left + right) / 2, g.label.height / 2 + s_.box_margin / 2 + 2);
         L.boxes += "</g>";
       }
     }
@@ -1007,7 +1012,10 @@ class Renderer {
         "<g class=\"orvane-destroys\" fill=\"none\" stroke=\"var(--_l)\" stroke-width=\"1.5\" "
         "stroke-linecap=\"round\">",
         L.destroys);
-    font_layer("orvane-edge-labels", "", L.edge_labels);
+    // Over a box or rect of the user's colour a message label is outlined
+    // with the background, so it reads whatever that colour is.
+    font_layer("orvane-edge-labels", L.coloured_backdrop ? svg::kTextHalo : std::string_view{},
+               L.edge_labels);
     font_layer("orvane-notes", " fill=\"var(--_a)\" stroke=\"var(--_b)\"", L.notes);
     layer("<g class=\"orvane-nodes\">", L.nodes);
     body += "</g>";

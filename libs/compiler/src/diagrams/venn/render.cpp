@@ -652,12 +652,14 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
           util::js_number_to_string(attrs, l.font_size);
           attrs += '"';
         }
-        attrs += g.style.text_style;
+        // Set regions are filled at 20 % over the background.
+        attrs += svg::contrast_over_translucent_fill(g.style.text_style, "20%");
       } else {
         attrs = " class=\"orvane-venn-text\" data-id=\"" + svg::escape_xml_text(text::decoded(*l.id)) +
                 "\" font-size=\"";
         util::js_number_to_string(attrs, l.font_size);
-        attrs += "\" fill=\"var(--_m)\"" + style_for_sets({*l.id}).text_style;
+        attrs += "\" fill=\"var(--_m)\"" +
+                 svg::contrast_over_translucent_fill(style_for_sets({*l.id}).text_style, "20%");
       }
       labels += svg::write_text_block(l.layout, attrs, nullptr, x, cursor + l.layout.height / 2);
       cursor += l.layout.height;
@@ -668,7 +670,8 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
                                            nullptr, W / 2, title.height / 2 + pad);
   body += "<g class=\"orvane-venn-sets\">" + circles_text + "</g>";
   if (!overlaps.empty()) body += "<g class=\"orvane-venn-overlaps\">" + overlaps + "</g>";
-  if (!labels.empty()) body += "<g class=\"orvane-venn-labels\">" + labels + "</g>";
+  if (!labels.empty())
+    body += "<g class=\"orvane-venn-labels\"" + std::string(svg::kTextHalo) + ">" + labels + "</g>";
   DiagramOutput out;
   out.svg = svg::write_svg_document("venn", options, std::nullopt, std::nullopt, body, W, H, fs);
   out.width = W;
