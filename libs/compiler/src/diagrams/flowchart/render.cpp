@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "diagrams/flowchart/flowchart.h"
+#include "layout/clearance.h"
 #include "layout/compound.h"
 #include "layout/direction_retry.h"
 #include "svg/document.h"
@@ -317,6 +318,41 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
     const auto sz = layout::compound::compound_layout(gnodes, gedges, diagram_dir, lo);
     lw = sz.width;
     lh = sz.height;
+    // A route that a nested or cross-direction layout led through a node
+    // it does not end at goes round that node.
+    std::vector<layout::ClearBox> boxes(N);
+    std::vector<std::uint8_t> boxed(N, 0);
+    for (std::size_t i = 0; i < N; ++i) boxed[i] = layout::node_box(gnodes[i], boxes[i]) ? 1 : 0;
+    double reach = 24;
+    for (std::size_t i = 0; i < N; ++i)
+      if (boxed[i])
+        reach = std::max({reach, boxes[i].right - boxes[i].left + 24, boxes[i].bottom - boxes[i].top + 24});
+    std::vector<layout::ClearBox> others;
+    for (const DrawEdge& d : drawn) {
+      if (d.source == d.target) continue;
+      const RenderEdge& e = res.edges[d.edge];
+      const auto& pts = gedges[d.layout].points;
+      if (pts.size() < 6) continue;
+      // Only boxes near the route can be met by it or by a detour round a
+      // box it meets.
+      double l = pts[0], t = pts[1], r = pts[0], b = pts[1];
+      for (std::size_t k = 0; k + 1 < pts.size(); k += 3) {
+        l = std::min(l, pts[k]);
+        r = std::max(r, pts[k]);
+        t = std::min(t, pts[k + 1]);
+        b = std::max(b, pts[k + 1]);
+      }
+      others.clear();
+      for (std::size_t i = 0; i < N; ++i)
+        if (boxed[i] && i != d.source && i != d.target && boxes[i].right > l - reach &&
+            boxes[i].left < r + reach && boxes[i].bottom > t - reach && boxes[i].top < b + reach)
+          others.push_back({boxes[i].left - 1, boxes[i].top - 1, boxes[i].right + 1, boxes[i].bottom + 1});
+      const auto shape = !e.curve                       ? layout::PieceShape::Smooth
+                         : *e.curve == "linear"         ? layout::PieceShape::Straight
+                         : e.curve->starts_with("step") ? layout::PieceShape::Span
+                                                        : layout::PieceShape::Smooth;
+      layout::route_round_boxes(gedges[d.layout].points, others, 12, shape);
+    }
   }
   if (!std::isfinite(lw)) lw = 0;
   if (!std::isfinite(lh)) lh = 0;
