@@ -109,6 +109,10 @@ bool clear_run(const std::vector<P>& run, std::span<const ClearBox> boxes, Piece
 bool piece_enters(const double* a, const double* b, const ClearBox& box, PieceShape shape) {
   const double dx = b[0] - a[0], dy = b[1] - a[1];
   if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  // Every shape stays within the box its two points span.
+  if (std::max(a[0], b[0]) <= box.left || std::min(a[0], b[0]) >= box.right ||
+      std::max(a[1], b[1]) <= box.top || std::min(a[1], b[1]) >= box.bottom)
+    return false;
   const bool aligned = std::fabs(dx) < kSame || std::fabs(dy) < kSame;
   if (aligned || shape == PieceShape::Straight) return segment_enters(a[0], a[1], b[0], b[1], box);
   if (shape == PieceShape::Span) {
