@@ -145,6 +145,28 @@ bool piece_enters(const double* a, const double* b, const ClearBox& box, PieceSh
   return false;
 }
 
+void piece_point(const double* a, const double* b, double t, PieceShape shape, double& x, double& y) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1];
+  const bool aligned = std::fabs(dx) < kSame || std::fabs(dy) < kSame;
+  if (aligned || shape != PieceShape::Smooth) {
+    x = a[0] + dx * t;
+    y = a[1] + dy * t;
+    return;
+  }
+  double c1x = a[0], c1y = a[1], c2x = b[0], c2y = b[1];
+  if (b[2] == 0) {
+    const double v = dy * std::clamp(4 * std::fabs(dy) / std::fabs(dx), 0.25, 0.5);
+    c1y += v;
+    c2y -= v;
+  } else {
+    const double h = dx * std::clamp(4 * std::fabs(dx) / std::fabs(dy), 0.25, 0.5);
+    c1x += h;
+    c2x -= h;
+  }
+  x = cubic(a[0], c1x, c2x, b[0], t);
+  y = cubic(a[1], c1y, c2y, b[1], t);
+}
+
 bool route_round_boxes(std::vector<double>& points, std::span<const ClearBox> boxes, double margin,
                        PieceShape shape) {
   if (boxes.empty() || points.size() < 6) return false;

@@ -25,6 +25,9 @@ enum class PieceShape { Smooth, Straight, Span };
 // flag) enters the box.
 bool piece_enters(const double* a, const double* b, const ClearBox& box, PieceShape shape);
 
+// The point at parameter t (0 to 1) of the drawn piece from `a` to `b`.
+void piece_point(const double* a, const double* b, double t, PieceShape shape, double& x, double& y);
+
 // Reroutes `points` (triples) round every box that one of its pieces enters,
 // `margin` away from it; the first and last points stay. A box that no
 // detour clears is left as it is. Returns true when the route changed.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -45,6 +47,32 @@ std::vector<std::string> edges_through_nodes(const std::string& svg) {
     for (const auto& [id, box] : d.nodes)
       if (id != e.from && id != e.to && orvane::testing::path_enters(e.d, box.shrunk(1)))
         faults.push_back(e.from + "->" + e.to + " through " + id);
+  return faults;
+}
+
+// Labels left away from their edge's drawn line, as a detour can leave them.
+std::vector<std::string> labels_off_their_edges(const std::string& svg) {
+  std::map<std::string, std::string> paths;
+  static const std::regex edge("<g class=\"orvane-edge\" data-id=\"([^\"]+)\"[^>]*><path d=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it)
+    paths[(*it)[1]] = (*it)[2];
+  std::vector<std::string> faults;
+  static const std::regex label("<g class=\"orvane-edge-label\" data-id=\"([^\"]+)\">(<rect [^>]*>)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+    const auto path = paths.find((*it)[1]);
+    if (path == paths.end()) continue;
+    const Box b = orvane::testing::rect_box((*it)[2]);
+    const orvane::testing::Pt c{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    double nearest = 1e18;
+    for (const auto& line : orvane::testing::path_polylines(path->second))
+      for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        const double dx = line[k + 1].x - line[k].x, dy = line[k + 1].y - line[k].y, len = dx * dx + dy * dy;
+        const double t =
+            len > 0 ? std::clamp(((c.x - line[k].x) * dx + (c.y - line[k].y) * dy) / len, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(line[k].x + t * dx - c.x, line[k].y + t * dy - c.y));
+      }
+    if (nearest > std::max(b.right - b.left, b.bottom - b.top) / 2 + 12) faults.push_back((*it)[1]);
+  }
   return faults;
 }
 
@@ -129,6 +157,11 @@ TEST(FlowClearance, GeneratedChartsRouteRoundEveryOtherNode) {
     if (!faults.empty()) {
       ++faulty_charts;
       ADD_FAILURE() << "seed " << seed << ": " << faults.front() << "\n" << src;
+    }
+    const auto strays = labels_off_their_edges(svg);
+    if (!strays.empty()) {
+      ++faulty_charts;
+      ADD_FAILURE() << "seed " << seed << ": the label of " << strays.front() << " is off its edge\n" << src;
     }
     if (faulty_charts > 3) break;
   }

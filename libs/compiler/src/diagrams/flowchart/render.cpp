@@ -351,7 +351,47 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
                          : *e.curve == "linear"         ? layout::PieceShape::Straight
                          : e.curve->starts_with("step") ? layout::PieceShape::Span
                                                         : layout::PieceShape::Smooth;
-      layout::route_round_boxes(gedges[d.layout].points, others, 12, shape);
+      GraphEdge& g = gedges[d.layout];
+      if (!layout::route_round_boxes(g.points, others, 12, shape) || !(g.label_width > 0)) continue;
+      // A label left beside the way the route no longer takes moves onto
+      // the detoured route: to the middle of a piece, clear of every node,
+      // nearest where it stood.
+      const auto& q = g.points;
+      auto off_route = [&](double x, double y) {
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k + 5 < q.size(); k += 3)
+          for (int j = 0; j <= 16; ++j) {
+            double px, py;
+            layout::piece_point(&q[k], &q[k + 3], j / 16.0, shape, px, py);
+            best = std::min(best, std::hypot(px - x, py - y));
+          }
+        return best;
+      };
+      if (off_route(g.label_x, g.label_y) <= std::max(g.label_width, g.label_height) / 2 + 4) continue;
+      double best_x = g.label_x, best_y = g.label_y, best_d = std::numeric_limits<double>::infinity();
+      bool best_free = false;
+      for (std::size_t k = 0; k + 5 < q.size(); k += 3)
+        for (const double t : {0.5, 0.25, 0.75}) {
+          const bool aligned = std::fabs(q[k] - q[k + 3]) < 0.01 || std::fabs(q[k + 1] - q[k + 4]) < 0.01;
+          if (!aligned && t != 0.5) continue;
+          double x, y;
+          layout::piece_point(&q[k], &q[k + 3], t, shape, x, y);
+          bool free = true;
+          for (std::size_t i = 0; i < N && free; ++i)
+            if (boxed[i] && x - g.label_width / 2 < boxes[i].right + 2 &&
+                boxes[i].left - 2 < x + g.label_width / 2 && y - g.label_height / 2 < boxes[i].bottom + 2 &&
+                boxes[i].top - 2 < y + g.label_height / 2)
+              free = false;
+          const double dist = std::hypot(x - g.label_x, y - g.label_y);
+          if ((free && !best_free) || (free == best_free && dist < best_d)) {
+            best_x = x;
+            best_y = y;
+            best_d = dist;
+            best_free = free;
+          }
+        }
+      g.label_x = best_x;
+      g.label_y = best_y;
     }
   }
   if (!std::isfinite(lw)) lw = 0;
