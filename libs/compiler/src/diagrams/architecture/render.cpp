@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "diagrams/architecture/architecture.h"
@@ -444,7 +445,31 @@ bool cuts(Pt p, Pt q, const Rect& r) {
   return x0 < r.x1 - 0.5 && x1 > r.x0 + 0.5 && y0 < r.y1 - 0.5 && y1 > r.y0 + 0.5;
 }
 
-std::vector<Pt> route(Anchor A, Anchor B, const std::vector<Rect>& others) {
+// The horizontal band of a group's header: a line running along it would
+// pass under the title.
+struct Band {
+  double x0, x1, y0, y1;
+};
+
+// The first box that a route runs through, or none.
+const Rect* route_blocker(const std::vector<Pt>& r, const std::vector<Rect>& others) {
+  for (std::size_t i = 0; i + 1 < r.size(); ++i)
+    for (const Rect& o : others)
+      if (cuts(r[i], r[i + 1], o)) return &o;
+  return nullptr;
+}
+
+bool runs_along(const std::vector<Pt>& r, const std::vector<Band>& bands) {
+  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
+    if (std::fabs(r[i].y - r[i + 1].y) >= 0.01) continue;
+    const double x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
+    for (const Band& b : bands)
+      if (r[i].y > b.y0 && r[i].y < b.y1 && x0 < b.x1 && x1 > b.x0) return true;
+  }
+  return false;
+}
+
+std::vector<Pt> route(Anchor A, Anchor B, const std::vector<Rect>& others, const std::vector<Band>& bands) {
   const Dir dA = A.d, dB = B.d;
   if (std::fabs(A.p.x - B.p.x) < 1e-9 && std::fabs(A.p.y - B.p.y) < 1e-9 && dA.x == dB.x) {
     const double ax = std::abs(dA.x), ay = std::abs(dA.y);
@@ -456,11 +481,23 @@ std::vector<Pt> route(Anchor A, Anchor B, const std::vector<Rect>& others) {
   const bool hA = dA.x != 0;
   auto ahead = [](Pt from, Dir d, Pt to) { return (to.x - from.x) * d.x + (to.y - from.y) * d.y > 0; };
   const bool perpendicular = (dA.x != 0) != (dB.x != 0);
+  auto clear = [&](const std::vector<Pt>& r) { return !route_blocker(r, others) && !runs_along(r, bands); };
   if (perpendicular) {
     const Pt c = hA ? Pt{b.x, a.y} : Pt{a.x, b.y};
-    if (ahead(a, dA, c) && ahead(b, dB, c)) return {a, c, b};
-    if (hA) return {a, a1, {a1.x, b1.y}, b1, b};
-    return {a, a1, {b1.x, a1.y}, b1, b};
+    std::vector<std::vector<Pt>> shapes;
+    if (ahead(a, dA, c) && ahead(b, dB, c)) shapes.push_back({a, c, b});
+    if (hA)
+      shapes.push_back({a, a1, {a1.x, b1.y}, b1, b});
+    else
+      shapes.push_back({a, a1, {b1.x, a1.y}, b1, b});
+    // The other corner, when the first way runs through a service.
+    if (hA)
+      shapes.push_back({a, a1, {b1.x, a1.y}, b1, b});
+    else
+      shapes.push_back({a, a1, {a1.x, b1.y}, b1, b});
+    for (const auto& r : shapes)
+      if (clear(r)) return r;
+    return shapes.front();
   }
   const bool opposite = dA.x == -dB.x && dA.y == -dB.y;
   auto six = [&]() -> std::vector<Pt> {
@@ -486,48 +523,72 @@ std::vector<Pt> route(Anchor A, Anchor B, const std::vector<Rect>& others) {
     // A middle line through another service would read as a link to it:
     // then the line goes round, past the far side of whatever blocks it,
     // beyond both ends first and the other way second.
-    auto blocker = [&](const std::vector<Pt>& r) -> const Rect* {
-      for (std::size_t i = 0; i + 1 < r.size(); ++i)
-        for (const Rect& o : others)
-          if (cuts(r[i], r[i + 1], o)) return &o;
-      return nullptr;
-    };
+    auto blocker = [&](const std::vector<Pt>& r) { return route_blocker(r, others); };
+    // A way along a group's header is taken only when no other is clear.
     std::vector<Pt> best = path(m);
-    if (!blocker(best)) return best;
+    std::optional<std::vector<Pt>> fallback;
+    if (!blocker(best)) {
+      if (!runs_along(best, bands)) return best;
+      fallback = best;
+    }
     for (int sense : {1, -1}) {
       double line = sense > 0 ? (hA ? std::max(A.box.y1, B.box.y1) : std::max(A.box.x1, B.box.x1)) + 12
                               : (hA ? std::min(A.box.y0, B.box.y0) : std::min(A.box.x0, B.box.x0)) - 12;
       for (std::size_t step = 0; step <= others.size(); ++step) {
         std::vector<Pt> r = path(line);
         const Rect* o = blocker(r);
-        if (!o) return r;
+        if (!o) {
+          if (!runs_along(r, bands)) return r;
+          if (!fallback) fallback = std::move(r);
+          break;
+        }
         line = sense > 0 ? (hA ? o->y1 : o->x1) + 12 : (hA ? o->y0 : o->x0) - 12;
       }
     }
-    return best;
+    return fallback ? *fallback : best;
   };
   if (opposite) {
     if (!ahead(a, dA, b)) return six();
     const double across = hA ? std::fabs(a.y - b.y) : std::fabs(a.x - b.x);
-    if (across < 0.5) return {a, b};
+    // A way through a service in between goes round it instead.
+    auto or_round = [&](std::vector<Pt> r) { return clear(r) ? r : six(); };
+    if (across < 0.5) return or_round({a, b});
     double m;
     if (hA) {
       const double gap0 = dA.x > 0 ? A.box.x1 : B.box.x1, gap1 = dA.x > 0 ? B.box.x0 : A.box.x0;
       m = gap1 > gap0 ? (gap0 + gap1) / 2 : (a.x + b.x) / 2;
-      return {a, {m, a.y}, {m, b.y}, b};
+      return or_round({a, {m, a.y}, {m, b.y}, b});
     }
     const double gap0 = dA.y > 0 ? A.box.y1 : B.box.y1, gap1 = dA.y > 0 ? B.box.y0 : A.box.y0;
     m = gap1 > gap0 ? (gap0 + gap1) / 2 : (a.y + b.y) / 2;
-    return {a, {a.x, m}, {b.x, m}, b};
+    return or_round({a, {a.x, m}, {b.x, m}, b});
   }
   const double across = hA ? std::fabs(a.y - b.y) : std::fabs(a.x - b.x);
   if (across < 1) return six();
-  if (hA) {
-    const double line = dA.x > 0 ? std::max(a.x, b.x) + 12 : std::min(a.x, b.x) - 12;
-    return {a, {line, a.y}, {line, b.y}, b};
+  // Both ends face one way: the loop past them stays clear of services and
+  // header bands, stepping further out past whatever it meets.
+  const double sense = hA ? dA.x : dA.y;
+  double line = hA ? (dA.x > 0 ? std::max(a.x, b.x) + 12 : std::min(a.x, b.x) - 12)
+                   : (dA.y > 0 ? std::max(a.y, b.y) + 12 : std::min(a.y, b.y) - 12);
+  auto loop = [&](double l) -> std::vector<Pt> {
+    if (hA) return {a, {l, a.y}, {l, b.y}, b};
+    return {a, {a.x, l}, {b.x, l}, b};
+  };
+  const std::vector<Pt> first = loop(line);
+  for (std::size_t step = 0; step <= others.size() + bands.size(); ++step) {
+    const std::vector<Pt> r = loop(line);
+    if (clear(r)) return r;
+    double next = line;
+    if (const Rect* o = route_blocker(r, others))
+      next = hA ? (sense > 0 ? o->x1 : o->x0) : (sense > 0 ? o->y1 : o->y0);
+    else
+      for (const Band& bd : bands)
+        if (line > bd.y0 && line < bd.y1) next = sense > 0 ? bd.y1 : bd.y0;
+    next += 12 * sense;
+    if ((next - line) * sense <= 0) break;
+    line = next;
   }
-  const double line = dA.y > 0 ? std::max(a.y, b.y) + 12 : std::min(a.y, b.y) - 12;
-  return {a, {a.x, line}, {b.x, line}, b};
+  return first;
 }
 
 text::TextMetrics icon_text_block(std::string_view text, const Settings& s, double& font) {
@@ -778,6 +839,10 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
     Pt label{};
   };
   std::vector<std::optional<Drawn>> drawn(m.edges.size());
+  std::vector<Band> bands;
+  for (std::size_t g = 0; g < G; ++g)
+    if (gb[g].hw > 0)
+      bands.push_back({gb[g].rect.x0, gb[g].rect.x1, gb[g].rect.y0, gb[g].rect.y0 + 6 + gb[g].hh});
   for (std::size_t k = 0; k < m.edges.size(); ++k) {
     const ArchEdge& e = m.edges[k];
     const std::size_t si = m.node_index.find(e.source_id)->second,
@@ -791,7 +856,7 @@ RenderedArchitecture render_architecture(const ArchitectureModel& m, const util:
         const double x = node_centre_x(i), top = node_top(i);
         others.push_back({x - node_w[i] / 2, top, x + node_w[i] / 2, top + node_h[i]});
       }
-    std::vector<Pt> pts = route(d.a, d.b, others);
+    std::vector<Pt> pts = route(d.a, d.b, others, bands);
     if (d.a.junction_group) pts.insert(pts.begin(), d.a.centre);
     if (d.b.junction_group) pts.push_back(d.b.centre);
     d.simple = simplify(pts);

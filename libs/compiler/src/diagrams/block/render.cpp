@@ -445,8 +445,20 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
   std::vector<std::size_t> boxes;
   for (std::size_t i = 1; i < nodes.size(); ++i)
     if (nodes[i].kind == NodeKind::Shape || nodes[i].kind == NodeKind::Arrow) boxes.push_back(i);
+  // Group titles are kept clear of edges too.
+  std::vector<LayoutNode> title_boxes;
+  for (std::size_t i = 1; i < nodes.size(); ++i)
+    if (nodes[i].kind == NodeKind::Composite && has_text(nodes[i].label)) {
+      LayoutNode t;
+      t.cx = nodes[i].cx;
+      t.cy = nodes[i].cy - nodes[i].height / 2 + s.gap + nodes[i].label_height / 2;
+      t.width = nodes[i].label.width + 8;
+      t.height = nodes[i].label_height;
+      title_boxes.push_back(std::move(t));
+    }
   const bool count_crossings =
-      static_cast<double>(m.edges.size()) * static_cast<double>(boxes.size()) <= kRouteWorkBound;
+      static_cast<double>(m.edges.size()) * static_cast<double>(boxes.size() + title_boxes.size()) <=
+      kRouteWorkBound;
 
   std::string edges_out, labels_out;
   std::map<std::size_t, int> loops;
@@ -475,16 +487,32 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       std::vector<std::vector<Pt>> cands;
       // An elbow whose corner would fall inside the end block runs straight
       // into its near side instead.
-      const std::vector<Pt> horiz =
+      // The middle of the span two blocks share across the other axis, if
+      // they share one: a straight line there joins them.
+      const double x_lo = std::max(a.cx - a.width / 2, b.cx - b.width / 2),
+                   x_hi = std::min(a.cx + a.width / 2, b.cx + b.width / 2);
+      const double y_lo = std::max(a.cy - a.height / 2, b.cy - b.height / 2),
+                   y_hi = std::min(a.cy + a.height / 2, b.cy + b.height / 2);
+      std::vector<Pt> horiz =
           std::fabs(dy) <= b.height / 2
               ? std::vector<Pt>{{a.cx + sx * a.width / 2, a.cy}, {b.cx - sx * b.width / 2, a.cy}}
               : std::vector<Pt>{
                     {a.cx + sx * a.width / 2, a.cy}, {b.cx, a.cy}, {b.cx, b.cy - sy * b.height / 2}};
-      const std::vector<Pt> vert =
+      std::vector<Pt> vert =
           std::fabs(dx) <= b.width / 2
               ? std::vector<Pt>{{a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy - sy * b.height / 2}}
               : std::vector<Pt>{
                     {a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy}, {b.cx - sx * b.width / 2, b.cy}};
+      // An elbow whose corner falls inside the start block would start
+      // inside it: the blocks overlap across, so a straight line joins them.
+      if (horiz.size() == 3 && std::fabs(dx) < a.width / 2 && x_hi > x_lo) {
+        const double x = (x_lo + x_hi) / 2;
+        horiz = {{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}};
+      }
+      if (vert.size() == 3 && std::fabs(dy) < a.height / 2 && y_hi > y_lo) {
+        const double y = (y_lo + y_hi) / 2;
+        vert = {{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}};
+      }
       if (std::fabs(dx) >= std::fabs(dy)) {
         cands.push_back(horiz);
         cands.push_back(vert);
@@ -493,13 +521,26 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
         cands.push_back(horiz);
       }
       cands.push_back({outline_point(a, dx, dy), outline_point(b, -dx, -dy)});
+      // Round a block in the way: along the gap just past one end, across,
+      // then straight into the other end.
+      for (double y : {a.cy + sy * (a.height + s.gap) / 2, b.cy - sy * (b.height + s.gap) / 2})
+        if (std::fabs(dy) > (a.height + b.height) / 2)
+          cands.push_back(
+              {{a.cx, a.cy + sy * a.height / 2}, {a.cx, y}, {b.cx, y}, {b.cx, b.cy - sy * b.height / 2}});
+      for (double x : {a.cx + sx * (a.width + s.gap) / 2, b.cx - sx * (b.width + s.gap) / 2})
+        if (std::fabs(dx) > (a.width + b.width) / 2)
+          cands.push_back(
+              {{a.cx + sx * a.width / 2, a.cy}, {x, a.cy}, {x, b.cy}, {b.cx - sx * b.width / 2, b.cy}});
       std::size_t best = 0;
       if (count_crossings) {
         auto crossings = [&](const std::vector<Pt>& c) {
           int n = 0;
-          for (std::size_t q = 0; q + 1 < c.size(); ++q)
+          for (std::size_t q = 0; q + 1 < c.size(); ++q) {
             for (std::size_t bi : boxes)
               if (bi != si->second && bi != ti->second && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
+            for (const LayoutNode& t : title_boxes)
+              if (segment_hits(c[q], c[q + 1], t)) ++n;
+          }
           return n;
         };
         int best_count = crossings(cands[0]);
@@ -607,8 +648,12 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       nodes_out += "\" stroke-linejoin=\"round\"" + fill + "/>";
       label_at = arrow_label_offset(n);
     } else {
+      // A circle fills the shorter side of its cell, as its outline points
+      // assume, instead of overflowing a wide and low cell.
+      const bool round = n.shape == "circle" || n.shape == "dbl-circ";
+      const double side = std::min(n.width, n.height);
       nodes_out += svg::write_node_shape(n.shape, fill, " stroke=\"var(--_b)\"" + n.style.fill_free_style,
-                                         n.width, n.height);
+                                         round ? side : n.width, round ? side : n.height);
     }
     nodes_out += svg::write_text_block(n.label, " class=\"orvane-label\"" + n.style.text_style, nullptr,
                                        label_at.x, label_at.y);

@@ -64,6 +64,33 @@ struct Point {
   double x = 0, y = 0;
 };
 
+// The box of a transition label, tested against what it must not cover.
+struct LabelArea {
+  double x0, y0, x1, y1;
+  bool meets_box(double l, double t, double r, double b) const {
+    return x0 < r && l < x1 && y0 < b && t < y1;
+  }
+  bool meets_ellipse(double cx, double cy, double rx, double ry) const {
+    if (!(rx > 0) || !(ry > 0)) return false;
+    const double nx = std::clamp(cx, x0, x1), ny = std::clamp(cy, y0, y1);
+    const double qx = (nx - cx) / rx, qy = (ny - cy) / ry;
+    return qx * qx + qy * qy < 1;
+  }
+  // Points as x, y pairs; `margin` widens the box.
+  bool meets_polyline(const std::vector<double>& p, double margin) const {
+    const double l = x0 - margin, t = y0 - margin, r = x1 + margin, b = y1 + margin;
+    for (std::size_t i = 0; i + 3 < p.size(); i += 2) {
+      // Sampled finely enough for label-sized boxes.
+      for (int k = 0; k <= 8; ++k) {
+        const double u = k / 8.0;
+        const double x = p[i] + (p[i + 2] - p[i]) * u, y = p[i + 1] + (p[i + 3] - p[i + 1]) * u;
+        if (x > l && x < r && y > t && y < b) return true;
+      }
+    }
+    return false;
+  }
+};
+
 TextMetrics lines(std::string_view text, text::LabelStyle style, double size, double width) {
   return text::layout_label_lines(text, false, style, nullptr, size, width);
 }
@@ -430,6 +457,7 @@ CynefinDrawing render_cynefin(const CynefinDiagram& m, const util::ConfigValue& 
     return nullptr;
   };
   std::string edges;
+  std::vector<LabelArea> placed_labels;
   std::map<std::pair<std::string_view, std::string_view>, int> pair_counts;
   const std::string s1 = util::js_number_string(s.s1);
   for (const DomainTransition& t : m.transitions) {
@@ -488,12 +516,39 @@ CynefinDrawing render_cynefin(const CynefinDiagram& m, const util::ConfigValue& 
     edges += svg::write_marker("arrow_point", "var(--_l)", E.x, E.y, u.x, u.y);
     if (t.label) {
       const TextMetrics label = lines(*t.label, 0, s.s1, 200);
-      const Point Q = curve((t0 + t1) / 2);
       const double dist = std::abs(N.x) * label.width / 2 + std::abs(N.y) * label.height / 2 + 6;
       const double lo = pad + label.width / 2 + 4, hi = right - label.width / 2 - 4;
-      const double x = std::max(lo, std::min(Q.x + N.x * dist, hi));
+      // The label takes the first place along the arrow, on either side,
+      // where it covers no domain text, boundary, cliff, the confusion area
+      // or another label; failing that, the place that meets fewest.
+      Point best{};
+      int best_hits = -1;
+      for (const double along : {0.5, 0.35, 0.65, 0.2, 0.8, 0.1, 0.9})
+        for (const double sense : {1.0, -1.0})
+          for (const double extra : {0.0, 14.0, 28.0}) {
+            const Point Q = curve(t0 + (t1 - t0) * along);
+            const Point at{std::max(lo, std::min(Q.x + sense * N.x * (dist + extra), hi)),
+                           Q.y + sense * N.y * (dist + extra)};
+            const LabelArea area{at.x - label.width / 2, at.y - label.height / 2, at.x + label.width / 2,
+                                 at.y + label.height / 2};
+            int hits = 0;
+            for (const DomainBlockLayout& b : blocks)
+              hits += area.meets_box(b.x - b.width / 2, b.y - b.height / 2, b.x + b.width / 2,
+                                     b.y + b.height / 2);
+            hits += area.meets_ellipse(cx, cy, rx, ry);
+            for (const auto* l : {&V, &L, &R, &cliff}) hits += area.meets_polyline(*l, 3);
+            for (const LabelArea& o : placed_labels) hits += area.meets_box(o.x0, o.y0, o.x1, o.y1);
+            if (best_hits < 0 || hits < best_hits) {
+              best_hits = hits;
+              best = at;
+            }
+            if (hits == 0) goto placed;
+          }
+    placed:
+      placed_labels.push_back({best.x - label.width / 2, best.y - label.height / 2, best.x + label.width / 2,
+                               best.y + label.height / 2});
       edges += svg::write_text_block(label, " class=\"orvane-edge-label\" font-size=\"" + s1 + "\"", nullptr,
-                                     x, Q.y + N.y * dist);
+                                     best.x, best.y);
     }
     edges += "</g>";
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "diagrams/flowchart/flowchart.h"
+#include "layout/clearance.h"
 #include "layout/compound.h"
 #include "layout/direction_retry.h"
 #include "svg/document.h"
@@ -317,6 +318,81 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
     const auto sz = layout::compound::compound_layout(gnodes, gedges, diagram_dir, lo);
     lw = sz.width;
     lh = sz.height;
+    // A route that a nested or cross-direction layout led through a node
+    // it does not end at goes round that node.
+    std::vector<layout::ClearBox> boxes(N);
+    std::vector<std::uint8_t> boxed(N, 0);
+    for (std::size_t i = 0; i < N; ++i) boxed[i] = layout::node_box(gnodes[i], boxes[i]) ? 1 : 0;
+    double reach = 24;
+    for (std::size_t i = 0; i < N; ++i)
+      if (boxed[i])
+        reach = std::max({reach, boxes[i].right - boxes[i].left + 24, boxes[i].bottom - boxes[i].top + 24});
+    std::vector<layout::ClearBox> others;
+    for (const DrawEdge& d : drawn) {
+      if (d.source == d.target) continue;
+      const RenderEdge& e = res.edges[d.edge];
+      const auto& pts = gedges[d.layout].points;
+      if (pts.size() < 6) continue;
+      // Only boxes near the route can be met by it or by a detour round a
+      // box it meets.
+      double l = pts[0], t = pts[1], r = pts[0], b = pts[1];
+      for (std::size_t k = 0; k + 1 < pts.size(); k += 3) {
+        l = std::min(l, pts[k]);
+        r = std::max(r, pts[k]);
+        t = std::min(t, pts[k + 1]);
+        b = std::max(b, pts[k + 1]);
+      }
+      others.clear();
+      for (std::size_t i = 0; i < N; ++i)
+        if (boxed[i] && i != d.source && i != d.target && boxes[i].right > l - reach &&
+            boxes[i].left < r + reach && boxes[i].bottom > t - reach && boxes[i].top < b + reach)
+          others.push_back({boxes[i].left - 1, boxes[i].top - 1, boxes[i].right + 1, boxes[i].bottom + 1});
+      const auto shape = !e.curve                       ? layout::PieceShape::Smooth
+                         : *e.curve == "linear"         ? layout::PieceShape::Straight
+                         : e.curve->starts_with("step") ? layout::PieceShape::Span
+                                                        : layout::PieceShape::Smooth;
+      GraphEdge& g = gedges[d.layout];
+      if (!layout::route_round_boxes(g.points, others, 12, shape) || !(g.label_width > 0)) continue;
+      // A label left beside the way the route no longer takes moves onto
+      // the detoured route: to the middle of a piece, clear of every node,
+      // nearest where it stood.
+      const auto& q = g.points;
+      auto off_route = [&](double x, double y) {
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k + 5 < q.size(); k += 3)
+          for (int j = 0; j <= 16; ++j) {
+            double px, py;
+            layout::piece_point(&q[k], &q[k + 3], j / 16.0, shape, px, py);
+            best = std::min(best, std::hypot(px - x, py - y));
+          }
+        return best;
+      };
+      if (off_route(g.label_x, g.label_y) <= std::max(g.label_width, g.label_height) / 2 + 4) continue;
+      double best_x = g.label_x, best_y = g.label_y, best_d = std::numeric_limits<double>::infinity();
+      bool best_free = false;
+      for (std::size_t k = 0; k + 5 < q.size(); k += 3)
+        for (const double t : {0.5, 0.25, 0.75}) {
+          const bool aligned = std::fabs(q[k] - q[k + 3]) < 0.01 || std::fabs(q[k + 1] - q[k + 4]) < 0.01;
+          if (!aligned && t != 0.5) continue;
+          double x, y;
+          layout::piece_point(&q[k], &q[k + 3], t, shape, x, y);
+          bool free = true;
+          for (std::size_t i = 0; i < N && free; ++i)
+            if (boxed[i] && x - g.label_width / 2 < boxes[i].right + 2 &&
+                boxes[i].left - 2 < x + g.label_width / 2 && y - g.label_height / 2 < boxes[i].bottom + 2 &&
+                boxes[i].top - 2 < y + g.label_height / 2)
+              free = false;
+          const double dist = std::hypot(x - g.label_x, y - g.label_y);
+          if ((free && !best_free) || (free == best_free && dist < best_d)) {
+            best_x = x;
+            best_y = y;
+            best_d = dist;
+            best_free = free;
+          }
+        }
+      g.label_x = best_x;
+      g.label_y = best_y;
+    }
   }
   if (!std::isfinite(lw)) lw = 0;
   if (!std::isfinite(lh)) lh = 0;

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "diagrams/chart_text.h"
 #include "diagrams/sankey/sankey.h"
@@ -69,6 +72,89 @@ SankeySettings read_sankey_settings(const util::ConfigValue* sec, const DiagramO
   return s;
 }
 
+// Where a link that spans columns crosses one between its ends: the x
+// range of the column's nodes, and the centre of the band there.
+struct Pass {
+  double x0, x1, y;
+};
+
+// The passes of a link through the columns between its ends, when the plain
+// band would run through a node there: through the gap between the
+// column's nodes and their labels nearest the straight way, or past the
+// column's first or last; none when the band runs clear.
+std::vector<Pass> passes_round_columns(const SankeyLayout& L,
+                                       const std::vector<std::array<double, 4>>& label_boxes,
+                                       const LayoutLink& k, double NW) {
+  const LayoutNode& a = L.nodes[k.source];
+  const LayoutNode& b = L.nodes[k.target];
+  if (b.column <= a.column + 1) return {};
+  const double h = std::max(k.width, 1.0) / 2;
+  const double x0 = a.x + NW, x1 = b.x, mx = (x0 + x1) / 2;
+  if (!(x1 > x0)) return {};
+  // The plain band: both edges share x(t), so each sample is a vertical run.
+  auto band_at = [&](double t, double& x, double& y) {
+    const double u = 1 - t;
+    x = u * u * u * x0 + 3 * u * u * t * mx + 3 * u * t * t * mx + t * t * t * x1;
+    y = u * u * u * k.y0 + 3 * u * u * t * k.y0 + 3 * u * t * t * k.y1 + t * t * t * k.y1;
+  };
+  std::vector<std::array<double, 4>> obstacles;
+  for (std::size_t i = 0; i < L.nodes.size(); ++i) {
+    const LayoutNode& n = L.nodes[i];
+    if (n.column <= a.column || n.column >= b.column) continue;
+    obstacles.push_back({n.x, n.y, n.x + NW, n.y + std::max(n.height, 1.0)});
+  }
+  bool blocked = false;
+  for (int j = 0; j <= 64 && !blocked; ++j) {
+    double x, y;
+    band_at(j / 64.0, x, y);
+    for (const auto& o : obstacles)
+      if (x > o[0] && x < o[2] && y + h > o[1] && y - h < o[3]) blocked = true;
+  }
+  if (!blocked) return {};
+  std::vector<Pass> out;
+  for (std::uint32_t c = a.column + 1; c < b.column; ++c) {
+    double cx0 = std::numeric_limits<double>::infinity(), cx1 = -cx0;
+    std::vector<std::pair<double, double>> taken;
+    for (std::size_t i = 0; i < L.nodes.size(); ++i) {
+      const LayoutNode& n = L.nodes[i];
+      if (n.column != c) continue;
+      cx0 = std::min(cx0, n.x);
+      cx1 = std::max(cx1, n.x + NW);
+      taken.push_back({n.y, n.y + std::max(n.height, 1.0)});
+      // The label beside the node keeps the way clear of it too.
+      if (i < label_boxes.size()) taken.push_back({label_boxes[i][1], label_boxes[i][3]});
+    }
+    if (taken.empty()) continue;
+    cx0 = std::max(cx0 - 4, x0 + 1);
+    cx1 = std::min(cx1 + 4, x1 - 1);
+    if (!(cx1 > cx0)) return {};
+    std::sort(taken.begin(), taken.end());
+    // The free gaps of the column, and the one nearest the straight way.
+    const double want = k.y0 + (k.y1 - k.y0) * (((cx0 + cx1) / 2 - x0) / (x1 - x0));
+    double best = std::numeric_limits<double>::quiet_NaN(), best_d = std::numeric_limits<double>::infinity();
+    // Above or below the whole column when no gap inside is wide enough.
+    double from = -std::numeric_limits<double>::infinity();
+    auto gap = [&](double lo, double hi) {
+      lo += h + 3;
+      hi -= h + 3;
+      if (lo > hi) return;
+      const double y = std::clamp(want, lo, hi);
+      if (std::fabs(y - want) < best_d) {
+        best_d = std::fabs(y - want);
+        best = y;
+      }
+    };
+    for (const auto& [t0, t1] : taken) {
+      gap(from, t0);
+      from = std::max(from, t1);
+    }
+    gap(from, std::numeric_limits<double>::infinity());
+    if (std::isnan(best)) return {};
+    out.push_back({cx0, cx1, best});
+  }
+  return out;
+}
+
 CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* sec,
                             const DiagramOptions& options, double W) {
   const SankeySettings s = read_sankey_settings(sec, options);
@@ -110,6 +196,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
 
   double min_x = 0, max_x = W, min_y = 0, max_y = H;
   std::string nodes, labels, links;
+  std::vector<std::array<double, 4>> label_boxes;  // per node: left, top, right, bottom
   for (std::size_t i = 0; i < L.nodes.size(); ++i) {
     const LayoutNode& n = L.nodes[i];
     const std::string& name = model.nodes[i].name;
@@ -158,6 +245,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     }
     labels += "</text></g>";
     const double tw = text::measure_text_width(value.empty() ? name : name + " " + value, LF).width;
+    label_boxes.push_back({right ? lx : lx - tw, cy - 0.6 * LF, right ? lx + tw : lx, cy + 0.6 * LF});
     min_x = std::min(min_x, right ? lx : lx - tw);
     max_x = std::max(max_x, right ? lx + tw : lx);
     min_y = std::min(min_y, cy - 0.75 * LF);
@@ -175,21 +263,61 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     const double h = std::max(k.width, 1.0) / 2;
     links += "<path class=\"orvane-sankey-link\" data-id=\"" + svg::write_label_text(src) + "-&gt;" +
              svg::write_label_text(tgt) + "\" d=\"M";
-    write_pair(links, x0, k.y0 - h);
-    links += "C" + mx + ",";
-    write_number(links, k.y0 - h);
-    links += " " + mx + ",";
-    write_number(links, k.y1 - h);
-    links += ' ';
-    write_pair(links, x1, k.y1 - h);
-    links += "L";
-    write_pair(links, x1, k.y1 + h);
-    links += "C" + mx + ",";
-    write_number(links, k.y1 + h);
-    links += " " + mx + ",";
-    write_number(links, k.y0 + h);
-    links += ' ';
-    write_pair(links, x0, k.y0 + h);
+    const std::vector<Pass> passes = passes_round_columns(L, label_boxes, k, NW);
+    for (const Pass& q : passes) {
+      min_y = std::min(min_y, q.y - h);
+      max_y = std::max(max_y, q.y + h);
+    }
+    if (!passes.empty()) {
+      // Through the gaps of the columns it spans: a band from pass to pass,
+      // flat across each column, curved between them.
+      auto edge = [&](double side, bool back) {
+        std::vector<std::array<double, 2>> at{{x0, k.y0 + side}};
+        for (const Pass& q : passes) {
+          at.push_back({q.x0, q.y + side});
+          at.push_back({q.x1, q.y + side});
+        }
+        at.push_back({x1, k.y1 + side});
+        if (back) std::reverse(at.begin(), at.end());
+        for (std::size_t j = 1; j < at.size(); ++j) {
+          const auto& a = at[j - 1];
+          const auto& b = at[j];
+          if (a[1] == b[1]) {
+            links += "L";
+            write_pair(links, b[0], b[1]);
+            continue;
+          }
+          const std::string m = svg::format_number((a[0] + b[0]) / 2);
+          links += "C" + m + ",";
+          write_number(links, a[1]);
+          links += " " + m + ",";
+          write_number(links, b[1]);
+          links += ' ';
+          write_pair(links, b[0], b[1]);
+        }
+      };
+      write_pair(links, x0, k.y0 - h);
+      edge(-h, false);
+      links += "L";
+      write_pair(links, x1, k.y1 + h);
+      edge(h, true);
+    } else {
+      write_pair(links, x0, k.y0 - h);
+      links += "C" + mx + ",";
+      write_number(links, k.y0 - h);
+      links += " " + mx + ",";
+      write_number(links, k.y1 - h);
+      links += ' ';
+      write_pair(links, x1, k.y1 - h);
+      links += "L";
+      write_pair(links, x1, k.y1 + h);
+      links += "C" + mx + ",";
+      write_number(links, k.y1 + h);
+      links += " " + mx + ",";
+      write_number(links, k.y0 + h);
+      links += ' ';
+      write_pair(links, x0, k.y0 + h);
+    }
     const std::uint32_t colour_node = by_target ? k.target : k.source;
     links += "Z\" fill=\"" + svg::series_color(colour_node) + "\"";
     links += custom.empty() ? std::string(style_of(model.nodes[colour_node].name)) : custom;

@@ -401,6 +401,9 @@ StateDrawing render_state_model(const StateModel& model, const util::ConfigValue
       g.pad_top = d.title_height + 16;
       g.direction = n.dir ? direction_code(*n.dir) : layout::kTopToBottom;
       g.is_cluster = 1;
+      // Transitions meeting the composite on one side attach side by side
+      // along its inner width instead of sharing one point.
+      g.port_width = std::numeric_limits<double>::infinity();
     } else if (d.kind == kRegion) {
       g.pad_bottom = g.pad_side = g.pad_top = 10;
       g.direction = n.dir ? direction_code(*n.dir) : layout::kTopToBottom;

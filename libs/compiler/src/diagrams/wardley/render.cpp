@@ -273,6 +273,27 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
     return 6;
   };
 
+  // The squares the annotation markers will cover, for the labels to avoid.
+  std::vector<std::array<double, 4>> marker_boxes;
+  for (const Annotation& a : map.annotations) {
+    const double R =
+        std::max(lay(util::js_number_string(a.number), small_fs, 4000, true).width / 2 + 4, 10.0);
+    for (const auto& [e, v] : a.points) {
+      const Point p = at(e, v);
+      marker_boxes.push_back({p.x - R, p.y - R, p.x + R, p.y + R});
+    }
+  }
+
+  auto under_marker = [&](double l, double t, double r, double b) {
+    for (const auto& m : marker_boxes)
+      if (l < m[2] && m[0] < r && t < m[3] && m[1] < b) return true;
+    return false;
+  };
+
+  std::vector<std::array<double, 4>> link_label_boxes;
+  // Component marks and labels, which a note does not cover either.
+  std::vector<std::array<double, 4>> taken;
+
   // Links, marking the sides they leave from.
   enum Side { kUpRight = 0, kDownRight, kUpLeft, kDownLeft };
   std::vector<std::array<bool, 4>> sides(comps.size(), {false, false, false, false});
@@ -310,9 +331,23 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
       const TextMetrics m = lay(*l.label, link_fs, 200);
       const double sign = ux < 0 ? -1 : 1, nx = uy * sign, ny = -ux * sign;
       const double dist = std::abs(uy) * m.width / 2 + std::abs(ux) * m.height / 2 + 5;
-      const double cx = (p1.x + p2.x) / 2 + dist * nx, cy = (p1.y + p2.y) / 2 + dist * ny;
+      double cx = (p1.x + p2.x) / 2 + dist * nx, cy = (p1.y + p2.y) / 2 + dist * ny;
+      // A label that an annotation marker would cover takes the other side
+      // of its link, or a place further along it.
+      const std::pair<double, double> places[] = {{0.5, 1},   {0.5, -1}, {0.35, 1}, {0.35, -1}, {0.65, 1},
+                                                  {0.65, -1}, {0.2, 1},  {0.2, -1}, {0.8, 1},   {0.8, -1}};
+      for (const auto& [along, side] : places) {
+        const double qx = p1.x + (p2.x - p1.x) * along + side * dist * nx,
+                     qy = p1.y + (p2.y - p1.y) * along + side * dist * ny;
+        if (!under_marker(qx - m.width / 2, qy - m.height / 2, qx + m.width / 2, qy + m.height / 2)) {
+          cx = qx;
+          cy = qy;
+          break;
+        }
+      }
       label = svg::write_text_block(m, text_attributes("orvane-edge-label", " fill=\"var(--_m)\"", link_fs),
                                     nullptr, cx, cy);
+      link_label_boxes.push_back({cx - m.width / 2, cy - m.height / 2, cx + m.width / 2, cy + m.height / 2});
       box.add_centred(cx, cy, m);
     }
     links += "<g class=\"orvane-edge";
@@ -358,17 +393,6 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
     attr(trends, "cy", target.y);
     trends += " r=\"6\" fill=\"var(--_bg)\" stroke=\"var(--_c)\"/></g>";
     box.add(target.x - 6, target.y - 6, target.x + 6, target.y + 6);
-  }
-
-  // The squares the annotation markers will cover, for the labels to avoid.
-  std::vector<std::array<double, 4>> marker_boxes;
-  for (const Annotation& a : map.annotations) {
-    const double R =
-        std::max(lay(util::js_number_string(a.number), small_fs, 4000, true).width / 2 + 4, 10.0);
-    for (const auto& [e, v] : a.points) {
-      const Point p = at(e, v);
-      marker_boxes.push_back({p.x - R, p.y - R, p.x + R, p.y + R});
-    }
   }
 
   // Components.
@@ -434,6 +458,7 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
       g += svg::write_text_block(l, text_attributes("orvane-label", " font-weight=\"var(--_hw)\"", label_fs),
                                  nullptr, lx, ly);
       box.add_centred(lx, ly, l);
+      taken.push_back({lx - l.width / 2, ly - l.height / 2, lx + l.width / 2, ly + l.height / 2});
     } else {
       const TextMetrics l = lay(c.label, label_fs, axis_label_width);
       const std::string a = text_attributes("orvane-label", "", label_fs);
@@ -445,6 +470,7 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
       } else if (c.in_pipeline) {
         g += svg::write_text_block(l, a, nullptr, x, y + 16 + l.height / 2);
         box.add_centred(x, y + 16 + l.height / 2, l);
+        taken.push_back({x - l.width / 2, y + 16, x + l.width / 2, y + 16 + l.height});
       } else {
         const double below = y + gap + 0.75 * label_fs;
         const Point choices[4] = {
@@ -473,9 +499,12 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
       if (corner) {
         g += write_text_runs(l, a, corner->x, corner->y);
         box.add(corner->x, corner->y - label_fs, corner->x + l.width, corner->y - label_fs + l.height + 4);
+        taken.push_back(
+            {corner->x, corner->y - label_fs, corner->x + l.width, corner->y - label_fs + l.height + 4});
       }
     }
     box.add(x - 12, y - 12, x + 32, y + 12);
+    taken.push_back({x - 12, y - 12, x + 12, y + 12});
     const std::string_view kind = anchor              ? "anchor"
                                   : c.pipeline_parent ? "pipeline-parent"
                                   : c.in_pipeline     ? "pipeline-component"
@@ -556,8 +585,30 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
   // Notes.
   std::string notes;
   for (const Note& note : map.notes) {
-    const Point p = at(note.evolution, note.visibility);
+    Point p = at(note.evolution, note.visibility);
     const TextMetrics m = lay(note.text, label_fs, std::min(0.6 * W, 360.0), true);
+    // A note does not cover an annotation marker: it moves down or up, by
+    // the least found and within the map, to a place that covers no marker
+    // and, where one is near, no component or label either.
+    auto clear = [&](double y, bool all) {
+      const double l = p.x, t = y - label_fs, r = p.x + m.width, b = y - label_fs + m.height + 4;
+      if (t < 0 || b > bottom) return false;
+      if (all)
+        for (const auto* list : {&link_label_boxes, &taken})
+          for (const auto& o : *list)
+            if (l < o[2] && o[0] < r && t < o[3] && o[1] < b) return false;
+      return !under_marker(l, t, r, b);
+    };
+    if (under_marker(p.x, p.y - label_fs, p.x + m.width, p.y - label_fs + m.height + 4)) {
+      bool moved = false;
+      for (const bool all : {true, false})
+        for (int k = 1; k <= 40 && !moved; ++k)
+          for (const double y : {p.y + 4 * k, p.y - 4 * k})
+            if (!moved && clear(y, all)) {
+              p.y = y;
+              moved = true;
+            }
+    }
     notes += write_text_runs(
         m, text_attributes("orvane-wardley-note", " font-weight=\"var(--_hw)\"", label_fs), p.x, p.y);
     box.add(p.x, p.y - label_fs, p.x + m.width, p.y - label_fs + m.height + 4);

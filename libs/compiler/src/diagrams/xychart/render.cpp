@@ -389,6 +389,56 @@ CompileResult render_xychart(const XyChart& model, const util::ConfigValue& conf
   const double bar_w = slot_w - gap;
   const double centre = (static_cast<double>(slots) - 1) * 0.5;
   std::string bars, data_labels;
+  // The line series as drawn, in pixels, with their point markers: a data
+  // label that one would cross moves on past it.
+  std::vector<std::vector<std::pair<double, double>>> line_runs;
+  for (std::size_t i = 0; i < n && show_data; ++i) {
+    const XyPlot& p = model.plots[i];
+    if (p.kind != XyPlotKind::line) continue;
+    line_runs.emplace_back();
+    for (std::size_t k = 0; k < p.points.size(); ++k) {
+      const XyPoint& pt = p.points[k];
+      if (!pt.has_value || !std::isfinite(pt.value)) {
+        if (!line_runs.back().empty()) line_runs.emplace_back();
+        continue;
+      }
+      const double tx = x_fraction(k, p.points.size());
+      const double tv = clamp01(value_fraction(limit(pt.value), sides[i]));
+      line_runs.back().push_back(horizontal ? std::pair{left + tv * pw, top + tx * ph}
+                                            : std::pair{left + tx * pw, bottom - tv * ph});
+    }
+  }
+  auto crossed = [&](double x0, double y0, double x1, double y1) {
+    for (const auto& run : line_runs)
+      for (std::size_t k = 0; k < run.size(); ++k) {
+        const auto [ax, ay] = run[k];
+        if (ax > x0 - 3 && ax < x1 + 3 && ay > y0 - 3 && ay < y1 + 3) return true;
+        if (k + 1 == run.size()) continue;
+        const auto [bx, by] = run[k + 1];
+        // Samples along the segment, a pixel or two apart.
+        const double len = std::max(std::fabs(bx - ax), std::fabs(by - ay));
+        const int steps = static_cast<int>(std::min(4000.0, std::ceil(len / 2)));
+        for (int j = 1; j < steps; ++j) {
+          const double u = static_cast<double>(j) / steps;
+          const double x = ax + (bx - ax) * u, y = ay + (by - ay) * u;
+          if (x > x0 - 1 && x < x1 + 1 && y > y0 - 1 && y < y1 + 1) return true;
+        }
+      }
+    return false;
+  };
+  // A data label centred at (x, y), w by h, steps away from its bar along
+  // (dx, dy) until no line crosses it, within `room` steps; else it stays.
+  auto clear_of_lines = [&](double& x, double& y, double w, double h, double dx, double dy, int room) {
+    if (line_runs.empty()) return;
+    for (int j = 0; j <= room; ++j) {
+      const double cx = x + dx * j, cy = y + dy * j;
+      if (!crossed(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2)) {
+        x = cx;
+        y = cy;
+        return;
+      }
+    }
+  };
   std::map<StackKey, std::pair<double, double>> running;
   std::map<StackKey, double> stack_centres;
   std::size_t bar_k = 0;
@@ -446,13 +496,19 @@ CompileResult render_xychart(const XyChart& model, const util::ConfigValue& conf
       if (show_data && !stacked) {
         const std::string t = js(v);
         const double d = value_fraction(v, side) >= z ? 1 : -1;
+        const double tw = text::measure_text_width(t, FD).width;
         if (!horizontal) {
-          if (text::measure_text_width(t, FD).width + 2 <= band_px / static_cast<double>(slots))
-            write_plain_text(data_labels, t, X + BW / 2,
-                             (d == 1 ? Y : Y + BH) - d * (h_D * 0.5 + 2) + FD * 0.35, "middle");
+          if (tw + 2 <= band_px / static_cast<double>(slots)) {
+            double lx = X + BW / 2, ly = (d == 1 ? Y : Y + BH) - d * (h_D * 0.5 + 2);
+            const double reach = d == 1 ? ly - (top - top_extra) - h_D / 2 : bottom - ly - h_D / 2;
+            clear_of_lines(lx, ly, tw, h_D, 0, -d * h_D / 2,
+                           static_cast<int>(std::max(0.0, reach / (h_D / 2))));
+            write_plain_text(data_labels, t, lx, ly + FD * 0.35, "middle");
+          }
         } else if (FD <= bar_w) {
-          write_plain_text(data_labels, t, (d == 1 ? X + BW : X) + d * 6, Y + BH / 2 + FD * 0.35,
-                           d == 1 ? "start" : "end");
+          double lx = (d == 1 ? X + BW : X) + d * (6 + tw / 2), ly = Y + BH / 2;
+          clear_of_lines(lx, ly, tw, h_D, d * h_D / 2, 0, 12);
+          write_plain_text(data_labels, t, lx - d * tw / 2, ly + FD * 0.35, d == 1 ? "start" : "end");
         }
       }
     }

@@ -623,7 +623,16 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
   // A label placed over a boundary's title hides the boundary's name.
   if (detailed) label_obstacles.insert(label_obstacles.end(), header_boxes.begin(), header_boxes.end());
   std::set<std::pair<std::size_t, std::size_t>> pair_set(pairs.begin(), pairs.end());
-  Router router{boxes, obstacle_shapes, {}, {}};
+  // A line through a boundary's title strikes out its name: the titles are
+  // obstacles to the routes too, as boxes after all placed shapes.
+  std::vector<std::size_t> route_obstacles = obstacle_shapes;
+  const std::size_t first_header = boxes.size();
+  if (detailed)
+    for (const auto& h : header_boxes) {
+      route_obstacles.push_back(boxes.size());
+      boxes.push_back({h[3] - h[1], h[2] - h[0], h[0], h[1], 3});
+    }
+  Router router{boxes, route_obstacles, {}, {}};
   for (std::size_t i : order) {
     if (i == 0) continue;
     const PlacedBox& bx = boxes[bl[i].box];
@@ -706,15 +715,19 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     std::optional<RoutePath> ortho;
     if (!nested && detailed) {
       std::vector<std::size_t> crossed;
-      for (std::size_t i : obstacle_shapes)
-        if (i != from && i != to && segment_shape_entry(boxes[i], x1, y1, x2, y2) <= 1) crossed.push_back(i);
+      bool shape_crossed = false;
+      for (std::size_t i : route_obstacles)
+        if (i != from && i != to && segment_shape_entry(boxes[i], x1, y1, x2, y2) <= 1) {
+          crossed.push_back(i);
+          shape_crossed = shape_crossed || i < first_header;
+        }
       if (!crossed.empty() && x1 != x2 && y1 != y2) {
         std::uint8_t sides[2][2] = {};
         if (auto best = router.z_route(from, to, sides)) {
           const std::uint8_t o = best->orientation;
           router.record(best->points, from, sides[o][0], best->axis[0], to, sides[o][1], best->axis[1]);
           ortho = route_path_data(std::move(best->points), si, ei, {0, 0, o == 0 ? 88.0 : 160.0});
-        } else {
+        } else if (shape_crossed) {
           ++result.failed_routes;
         }
       } else if (!crossed.empty()) {
@@ -735,7 +748,7 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
           if (other.second < chosen.second) chosen = std::move(other), side = !first;
         }
         Router::LaneRoute& lane = chosen.first;
-        if (lane.rejected > 4) ++result.failed_routes;
+        if (lane.rejected > 4 && shape_crossed) ++result.failed_routes;
         router.record(lane.points, from, lane.side, lane.from_port, to, lane.side, lane.to_port);
         ortho = route_path_data(std::move(lane.points), si, ei,
                                 vertical ? LabelValues{30, side ? 1.0 : -1.0, 88} : LabelValues{0, 0, 160});
