@@ -954,6 +954,47 @@ class Interpreter {
       move_text(f, advance_of(f, s.text));
       return;
     }
+    if (split_at_wide_spaces(f, s.text)) return;
+    show_run(f, s);
+  }
+
+  // A string whose word spacing widens each space by one to eight ems (a
+  // PostScript table row set with widthshow, each cell gap one widened
+  // space) holds cells, not words: each piece between its spaces is shown
+  // as a run of its own, so the cells keep their own places. A wider space
+  // stands between the parts of a running head, which stay one line.
+  bool split_at_wide_spaces(Frame& f, const std::string& bytes) {
+    const ExtractFont* font = font_of(f);
+    const float size = std::fabs(f.g.font_size);
+    // The widening as drawn, and by word spacing: character spacing alone
+    // spaces out every glyph, and cancels word spacing in a fake bold.
+    const float extra = f.g.tc + f.g.tw;
+    if (font == nullptr || !font->has_widths || font->two_byte || !(size > 0) || !(extra >= size) ||
+        !(f.g.tw >= size) || !(extra <= 8 * size) || bytes.find(' ') == std::string::npos ||
+        bytes.find_first_not_of(' ') == std::string::npos) {
+      return false;
+    }
+    const auto space_text = decode_in_set(f.resources->fonts, f.g.font_key, font, " ");
+    if (!space_text || *space_text != " ") return false;
+    const float space = advance_of(f, " ");
+    std::size_t k = 0;
+    while (k < bytes.size()) {
+      if (bytes[k] == ' ') {
+        move_text(f, space);
+        ++k;
+        continue;
+      }
+      const std::size_t end = std::min(bytes.find(' ', k), bytes.size());
+      Operand piece;
+      piece.kind = OperandKind::String;
+      piece.text = bytes.substr(k, end - k);
+      show_run(f, piece);
+      k = end;
+    }
+    return true;
+  }
+
+  void show_run(Frame& f, const Operand& s) {
     const ExtractFont* font = font_of(f);
     if (!s.text.empty()) apply_candidate(f);
     float advance = advance_of(f, s.text);

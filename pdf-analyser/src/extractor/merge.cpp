@@ -392,11 +392,17 @@ bool small_caps_continuation(const TextItem& open, const TextItem& next, float g
 
 // Runs inside two different clips that lie side by side (table cells) stay
 // apart, when each run lies inside its own clip.
+// Text in a clip: a spreadsheet clips a cell's text to its cell, and the
+// advance box of text that fills the cell sticks out of it by the side
+// bearings or by the part cut off, so three quarters of the run and its
+// middle inside are enough.
 bool in_clip(const TextItem& it, const ItemClip& c) {
   if (!(it.width > 0) || !upright(it.rotation) || !it.advance_known) return false;
   const float e = 0.01f;
-  return it.x >= c.x0 - e && it.x <= c.x1 + e && it.x + it.width >= c.x0 - e && it.x + it.width <= c.x1 + e &&
-         it.y >= c.y0 - e && it.y <= c.y1 + e;
+  const float inside = std::min(it.x + it.width, c.x1 + e) - std::max(it.x, c.x0 - e);
+  const float centre = it.x + 0.5f * it.width;
+  return inside >= 0.75f * it.width && centre >= c.x0 && centre <= c.x1 && it.y >= c.y0 - e &&
+         it.y <= c.y1 + e;
 }
 
 bool separate_clips(const TextItem& open, const ItemClip* oc, const TextItem& next, const ItemClip* nc) {

@@ -187,6 +187,29 @@ TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
             std::vector<std::string>{"stays"});
 }
 
+TEST(WordGaps, SpacesWidenedByAnEmOrMoreHoldCellsApart) {
+  std::string widths;
+  for (int i = 32; i <= 126; ++i) widths += "500 ";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>";
+  const auto shown = [&](const std::string& tw) {
+    return extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>",
+                                 "BT /F1 10 Tf 100 700 Td " + tw + " Tw (North Brown 1250) Tj ET", {font})));
+  };
+  // A table row set with widthshow: one em and a half of word spacing, each
+  // cell at its own place (a glyph and a space are 5 wide).
+  const Extraction row = shown("15");
+  EXPECT_EQ(texts(row), (std::vector<std::string>{"North", "Brown", "1250"}));
+  ASSERT_EQ(row.items.size(), 3u);
+  EXPECT_FLOAT_EQ(row.items[1].x, 145);
+  EXPECT_FLOAT_EQ(row.items[2].x, 190);
+  // A line justified with less than an em per space, or a running head whose
+  // parts stand more than eight ems apart: one run.
+  for (const char* tw : {"9", "85"})
+    EXPECT_EQ(texts(shown(tw)), (std::vector<std::string>{"North Brown 1250"})) << tw;
+}
+
 TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
   std::string widths;
   for (int i = 32; i <= 126; ++i) widths += "500 ";

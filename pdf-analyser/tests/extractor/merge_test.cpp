@@ -212,6 +212,18 @@ TEST(Merge, RunsInSideBySideClipsStayApart) {
             Texts{"1234"});
   EXPECT_EQ(texts(merge_page_items({left, right}, {cells[0]})), Texts{"1234"});
   EXPECT_EQ(texts(merge_page_items({left, right}, {cells[0], {true, 200, 495, 230, 515}})), Texts{"1234"});
+  // A spreadsheet's full cells: each run sticks out of its clip by a side
+  // bearing or by the part cut off, and still belongs to it.
+  TextItem name = glyphs("Garage", 100, 500, 20);
+  TextItem date = glyphs("2026", 121, 500, 20);
+  name.advance_known = date.advance_known = true;
+  EXPECT_EQ(texts(merge_page_items({name, date}, {{true, 101, 495, 117, 515}, {true, 123, 495, 140, 515}})),
+            (Texts{"Garage", "2026"}));
+  // Less than three quarters inside, or its middle outside: not its clip.
+  EXPECT_EQ(texts(merge_page_items({name, date}, {{true, 101, 495, 113, 515}, {true, 123, 495, 140, 515}})),
+            Texts{"Garage2026"});
+  EXPECT_EQ(texts(merge_page_items({name, date}, {{true, 101, 495, 117, 515}, {true, 132, 495, 160, 515}})),
+            Texts{"Garage2026"});
 }
 
 TEST(Merge, ReplacementTextIsNeverABaseForAnAccent) {

@@ -1,5 +1,5 @@
 // Word tables ruled only under their header, exported untagged by Writer,
-// a Calc print, a slide's table and groff tbl tables, through the whole
+// Calc and gnumeric prints, a slide's table and groff tbl tables, through the whole
 // road and read back with our own Markdown parser: the cells of every
 // table, and the headings and list items around them.
 #include <gtest/gtest.h>
@@ -128,6 +128,17 @@ TEST(OneRuleTables, EveryShapeKeepsItsCells) {
          {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
          {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}},
        0},
+      // The same sheet printed by gnumeric, which clips each full cell's
+      // text to its cell: a date less than a space after the name beside
+      // it, a header word almost touching the next.
+      {"gnumeric_orders.pdf",
+       {{{"Order", "Customer", "Date", "Unit price", "Total"},
+         {"A-1001", "Harbour Books", "2026-03-02", "12.50", "250.00"},
+         {"A-1002", "Mill Lane Bakery", "2026-03-05", "4.75", "95.00"},
+         {"A-1003", "North Cycles", "2026-03-09", "120.00", "480.00"},
+         {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
+         {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}},
+       0},
       // A slide's table, its header row in white on a dark fill.
       {"impress_table.pdf",
        {{{"Quarter", "Visitors", "Sales", "Margin"},
@@ -175,10 +186,11 @@ TEST(OneRuleTables, TableContinuedUnderARepeatedHeaderIsOne) {
 }
 
 // groff's PDF driver sets each table row as one run, its cells held apart
-// by spaces: the rows keep their cells, the header stays with its table,
-// and a label with one figure beside it stays a row of its own.
+// by spaces; its PostScript driver through ps2pdf sets a row's cells as one
+// string, each cell gap one space widened by word spacing. Either way the
+// rows keep their cells, the header stays with its table, and a label with
+// one figure beside it stays a row of its own.
 TEST(OneRuleTables, GroffTblRowsSplitIntoTheirCells) {
-  const auto got = read_back("groff_tbl.pdf");
   const std::vector<Rows> tables = {{{"Site", "Manager", "Pallets", "Shelves"},
                                      {"Northfield", "A. Brown", "1250", "340"},
                                      {"Riverside", "C. Davis", "980", "275"},
@@ -190,8 +202,12 @@ TEST(OneRuleTables, GroffTblRowsSplitIntoTheirCells) {
                                      {"Forklift", "2021", ""},
                                      {"Drone", "2023", "Hilltop"},
                                      {"Ceiling", "2024", ""}}};
-  EXPECT_EQ(got.tables, tables) << got.markdown;
-  EXPECT_EQ(got.outline.headings, (std::vector<std::pair<int, std::string>>{{1, "Storage Report"}}));
+  for (const char* file : {"groff_tbl.pdf", "groff_tbl_ps.pdf"}) {
+    const auto got = read_back(file);
+    EXPECT_EQ(got.tables, tables) << file << "\n" << got.markdown;
+    EXPECT_EQ(got.outline.headings, (std::vector<std::pair<int, std::string>>{{1, "Storage Report"}}))
+        << file;
+  }
 }
 
 }  // namespace

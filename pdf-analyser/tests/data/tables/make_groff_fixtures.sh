@@ -1,9 +1,11 @@
 #!/bin/sh
-# Remakes groff_tbl.pdf: a groff -ms document with two tbl tables, one boxed
-# with a rule under its header, one without rules whose third column is
-# mostly empty, set by groff's PDF driver (which writes each table row as
-# one run of text with its cells held apart by spaces).
-# Run: sh make_groff_fixtures.sh (needs groff).
+# Remakes groff_tbl.pdf and groff_tbl_ps.pdf: a groff -ms document with two
+# tbl tables, one boxed with a rule under its header, one without rules
+# whose third column is mostly empty, set by groff's PDF driver (which
+# writes each table row as one run of text with its cells held apart by
+# spaces) and by its PostScript driver through ps2pdf (which sets the cells
+# of a row as one string, each cell gap one space widened by word spacing).
+# Run: sh make_groff_fixtures.sh (needs groff and ghostscript).
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -41,3 +43,4 @@ Ceiling;2024;
 Older scanners are kept as spares.
 MS
 groff -t -ms -Tpdf "$tmp/tbl.ms" > groff_tbl.pdf
+groff -t -ms -Tps "$tmp/tbl.ms" | ps2pdf - groff_tbl_ps.pdf
