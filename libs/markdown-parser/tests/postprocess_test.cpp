@@ -95,8 +95,19 @@ TEST(Footnotes, UnresolvedReferenceBecomesItsWrittenText) {
   arena.append(para, ref);
   ASSERT_TRUE(detail::process_footnotes(p));
   EXPECT_EQ(test::dump_tree(arena, para),
-            "Paragraph (1:1-1:9)\n  Text (1:1-1:1) \"x\"\n  Text (1:2-1:2) \"[\"\n  Text (1:3-1:3) \"^\"\n"
-            "  Text (1:4-1:10) \"mi&amp;\"\n  Text (1:11-1:11) \"]\"\n");
+            "Paragraph (1:1-1:9)\n  Text (1:1-1:1) \"x\"\n  Text (1:2-1:11) \"[^mi&amp;]\"\n");
+  // A piece whose columns differ from its bytes keeps the pieces apart.
+  const NodeId para2 = arena.alloc(NodeKind::Paragraph, std::monostate{}, SourceSpan{{2, 1}, {2, 9}});
+  arena.append(p.root, para2);
+  const NodeId ref2 = arena.alloc(NodeKind::FootnoteReference, default_value(NodeKind::FootnoteReference),
+                                  SourceSpan{{2, 1}, {2, 6}});
+  arena[ref2].footnote_reference().name = "m*";
+  arena[ref2].footnote_reference().footnote_texts = {{"^m", 2}, {"*", 2}};
+  arena.append(para2, ref2);
+  ASSERT_TRUE(detail::process_footnotes(p));
+  EXPECT_EQ(test::dump_tree(arena, para2),
+            "Paragraph (2:1-2:9)\n  Text (2:1-2:1) \"[\"\n  Text (2:2-2:3) \"^m\"\n  Text (2:4-2:5) \"*\"\n"
+            "  Text (2:6-2:6) \"]\"\n");
 }
 
 TEST(TaskItems, MarksAtTheStartOfItems) {

@@ -51,7 +51,10 @@ TEST(RenderBody, PreviewMarkup) {
        "run this in production.</p>\n</blockquote>\n"},
       {"> [!TIP] A &amp; B\n> more\n",
        "<blockquote class=\"ov-alert ov-alert-tip\">\n<p class=\"ov-alert-title\">Tip</p>\n<p>A &amp; "
-       "B</p>\n<p>more</p>\n</blockquote>\n"},
+       "B\nmore</p>\n</blockquote>\n"},
+      {"> [!NOTE] First\n>\n> second\n",
+       "<blockquote class=\"ov-alert ov-alert-note\">\n<p class=\"ov-alert-title\">Note</p>\n<p>First</p>\n"
+       "<p>second</p>\n</blockquote>\n"},
       // An escaped bracket is literal text, not a task mark; an entity after
       // the mark does not stop one.
       {"- \\[ ] escaped\n- [ ] a &amp; b\n",

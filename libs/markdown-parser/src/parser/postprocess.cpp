@@ -109,6 +109,20 @@ bool process_footnotes(Parser& p) {
     const uint32_t line = a[ref].span.start.line;
     uint32_t column = a[ref].span.start.column;
     NodeId previous = ref;
+    // Pieces that stand as themselves in the source are one text: a page of
+    // a million unresolved references then costs a node each, not three.
+    bool literal = true;
+    uint32_t width = 0;
+    std::string whole;
+    for (const auto& piece : pieces) {
+      literal = literal && piece.width == piece.text.size();
+      width += piece.width;
+      whole += piece.text;
+    }
+    if (literal) {
+      pieces.clear();
+      pieces.push_back({std::move(whole), width});
+    }
     for (auto& piece : pieces) {
       const uint32_t width = piece.width;
       const NodeId t = a.alloc(NodeKind::Text, std::string_view(piece.text),
@@ -118,6 +132,8 @@ bool process_footnotes(Parser& p) {
       column += width;
     }
     a.detach(ref);
+    // The reference is gone from the tree: its record is not held on.
+    a[ref].value = std::monostate{};
   }
 
   std::vector<size_t> order;
