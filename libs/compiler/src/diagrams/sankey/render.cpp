@@ -328,13 +328,31 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   // node's own runs there, or an earlier label, or another node: then the
   // node's other side, or a place above or below either side, whichever
   // first is free (else the least crowded).
+  // Each band's extent, so a test skips the bands that are far away.
+  std::vector<std::array<double, 4>> band_boxes;
+  for (std::size_t j = 0; j < L.links.size(); ++j) {
+    const double h = std::max(L.links[j].width, 1.0) / 2;
+    std::array<double, 4> e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const auto& p : band_lines[j])
+      e = {std::min(e[0], p[0]), std::min(e[1], p[1] - h), std::max(e[2], p[0]), std::max(e[3], p[1] + h)};
+    band_boxes.push_back(e);
+  }
+  // The search tests at most so many band pieces; labels after that keep
+  // their usual place.
+  constexpr std::size_t kLabelPieceBudget = 4'000'000;
+  std::size_t pieces = 0;
   auto crowding = [&](std::size_t i, double l, double t, double r, double b) {
     double hits = 0;
     for (std::size_t j = 0; j < L.links.size(); ++j) {
       const LayoutLink& k = L.links[j];
       if (k.source == i || k.target == i) continue;
+      const auto& e = band_boxes[j];
+      if (!(e[0] < r && e[2] > l && e[1] < b && e[3] > t)) continue;
       const double h = std::max(k.width, 1.0) / 2;
       const auto& line = band_lines[j];
+      pieces += line.size();
       for (std::size_t q = 0; q + 1 < line.size(); ++q) {
         const auto& a = line[q];
         const auto& c = line[q + 1];
@@ -348,6 +366,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     // Text over text or over a node cannot be read, and a label level with
     // another node of its column reads as that node's: far worse than a
     // flow behind the label's outline.
+    pieces += L.nodes.size();
     for (std::size_t j = 0; j < L.nodes.size(); ++j) {
       const LayoutNode& o = L.nodes[j];
       const double ob = o.y + std::max(o.height, 1.0);
@@ -366,7 +385,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     double best_hits = std::numeric_limits<double>::infinity();
     bool best_right = sp.right;
     double best_cy = sp.cy;
-    for (int c = 0; c < 10 && best_hits > 0; ++c) {
+    for (int c = 0; c < 10 && best_hits > 0 && pieces < kLabelPieceBudget; ++c) {
       const bool right = c % 2 == 0 ? sp.right : !sp.right;
       const int step = (c / 2 + 1) / 2;
       const double cy = sp.cy + (c / 2 % 2 == 1 ? -1 : 1) * step * 1.25 * LF;
@@ -375,6 +394,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
       const double hits = crowding(i, l, cy - 0.6 * LF, r, cy + 0.6 * LF);
       if (hits < best_hits) best_hits = hits, best_right = right, best_cy = cy;
     }
+    if (!std::isfinite(best_hits)) continue;
     sp.right = best_right;
     sp.cy = best_cy;
     const double lx = sp.right ? n.x + NW + 6 : n.x - 6;
