@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 
@@ -39,6 +40,55 @@ TEST(C4Geometry, RelationsGoRoundBoundaryTitles) {
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it) {
     ++relations;
     EXPECT_FALSE(path_enters((*it)[2].str(), title_box)) << (*it)[1] << " strikes through the title";
+  }
+  EXPECT_EQ(relations, 2);
+}
+
+TEST(C4Geometry, RelationsBendThreeTimesRoundTitlesTheyCannotPassOtherwise) {
+  // Internet Banking sits right under the long title and the push service
+  // beyond the title's end: no route with two bends gets past the title.
+  const std::string title = "Big Bank plc, retail and business banking group of companies worldwide";
+  auto out = compile_diagram(
+      "C4Context\nSystem_Ext(mail, \"E-mail system\")\nSystem_Ext(sms, \"SMS gateway\")\n"
+      "System_Ext(push, \"Push service\")\nEnterprise_Boundary(b0, \"" +
+          title +
+          "\") {\n  System(banking, \"Internet Banking\", \"Lets customers view accounts\")\n"
+          "  SystemDb(mainframe, \"Mainframe\", \"Stores accounts\")\n}\n"
+          "Rel(banking, push, \"Notifies\")\nRel(mainframe, push, \"Sends\")\n",
+      "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  const std::string& svg = out->svg;
+  std::string label;
+  for (const auto& t : tags(svg, "text"))
+    if (t.find("orvane-cluster-label") != std::string::npos) label = t;
+  ASSERT_FALSE(label.empty());
+  const double x = attr_number(label, "x"), baseline = attr_number(label, "y");
+  const double width = text::layout_label_lines(title, false, text::kBold, nullptr, 16, 4000).width;
+  const Box title_box{x, baseline - 14, x + width, baseline + 3};
+  // Shapes: the translate of each node group and its outline's half size
+  // (a rect's corner, or a cylinder's side and cap radius).
+  std::map<std::string, Box> shapes;
+  static const std::regex node(
+      "class=\"orvane-node [^\"]*\" data-id=\"([a-z]+)\" transform=\"translate\\(([-0-9.]+),([-0-9.]+)\\)\">"
+      "<(?:rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"|path d=\"M([-0-9.]+),([-0-9.]+)A[0-9.]+,([0-9.]+))");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), node); it != std::sregex_iterator(); ++it) {
+    const double cx = std::stod((*it)[2]), cy = std::stod((*it)[3]);
+    const bool rect = (*it)[4].matched;
+    const double hw = -std::stod(rect ? (*it)[4] : (*it)[6]);
+    const double hh = rect ? -std::stod((*it)[5]) : std::stod((*it)[8]) - std::stod((*it)[7]);
+    shapes[(*it)[1]] = {cx - hw, cy - hh, cx + hw, cy + hh};
+  }
+  ASSERT_EQ(shapes.size(), 5u);
+  static const std::regex edge("class=\"orvane-edge\" data-id=\"([a-z]+)-([a-z]+)\"><path d=\"([^\"]*)\"");
+  int relations = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it) {
+    ++relations;
+    const std::string d = (*it)[3];
+    EXPECT_FALSE(path_enters(d, title_box)) << (*it)[1] << " strikes through the title: " << d;
+    for (const auto& [name, box] : shapes) {
+      if (name == (*it)[1] || name == (*it)[2]) continue;
+      EXPECT_FALSE(path_enters(d, box)) << (*it)[1] << "-" << (*it)[2] << " runs through " << name;
+    }
   }
   EXPECT_EQ(relations, 2);
 }

@@ -197,6 +197,14 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   double min_x = 0, max_x = W, min_y = 0, max_y = H;
   std::string nodes, labels, links;
   std::vector<std::array<double, 4>> label_boxes;  // per node: left, top, right, bottom
+  struct Spot {
+    bool right;
+    double width, cy;
+    std::string value;
+  };
+  std::vector<Spot> spots;
+  // Each band as its centre line, sampled, with its half thickness.
+  std::vector<std::vector<std::array<double, 2>>> band_lines(L.links.size());
   for (std::size_t i = 0; i < L.nodes.size(); ++i) {
     const LayoutNode& n = L.nodes[i];
     const std::string& name = model.nodes[i].name;
@@ -216,40 +224,11 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
 
     const bool right = outlined ? n.column >= pivot_column : n.x < W / 2;
     const double lx = right ? n.x + NW + 6 : n.x - 6;
-    const std::string_view anchor = right ? "start" : "end";
-    const double cy = n.y + n.height / 2, ly = cy + 0.35 * LF;
-    const std::string value = s.show_values ? prefix + shown_value(n.value) + suffix : std::string();
-    auto text_open = [&](std::string_view extra) {
-      labels += "<text x=\"";
-      write_number(labels, lx);
-      labels += "\" y=\"";
-      write_number(labels, ly);
-      labels += "\" text-anchor=\"" + std::string(anchor) + "\"" + std::string(extra) + ">";
-    };
-    labels += "<g class=\"orvane-label\" data-id=\"" + data_id + "\">";
-    if (outlined) {
-      text_open(" fill=\"none\" stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\"");
-      svg::append_escaped_xml(labels, name);
-      if (!value.empty()) {
-        labels += ' ';
-        svg::append_escaped_xml(labels, value);
-      }
-      labels += "</text>";
-    }
-    text_open("");
-    svg::append_escaped_xml(labels, name);
-    if (!value.empty()) {
-      labels += " <tspan class=\"orvane-sankey-value\" fill=\"var(--_m)\">";
-      svg::append_escaped_xml(labels, value);
-      labels += "</tspan>";
-    }
-    labels += "</text></g>";
+    const double cy = n.y + n.height / 2;
+    std::string value = s.show_values ? prefix + shown_value(n.value) + suffix : std::string();
     const double tw = text::measure_text_width(value.empty() ? name : name + " " + value, LF).width;
     label_boxes.push_back({right ? lx : lx - tw, cy - 0.6 * LF, right ? lx + tw : lx, cy + 0.6 * LF});
-    min_x = std::min(min_x, right ? lx : lx - tw);
-    max_x = std::max(max_x, right ? lx + tw : lx);
-    min_y = std::min(min_y, cy - 0.75 * LF);
-    max_y = std::max(max_y, cy + 0.75 * LF);
+    spots.push_back({right, tw, cy, std::move(value)});
   }
 
   const std::string prefix_label = svg::write_label_text(prefix),
@@ -267,6 +246,26 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     for (const Pass& q : passes) {
       min_y = std::min(min_y, q.y - h);
       max_y = std::max(max_y, q.y + h);
+    }
+    std::vector<std::array<double, 2>>& line = band_lines[l];
+    auto sample = [&](double ax, double ay, double bx, double by) {
+      const double m = (ax + bx) / 2;
+      for (int j = line.empty() ? 0 : 1; j <= 24; ++j) {
+        const double t = j / 24.0, u = 1 - t;
+        line.push_back({u * u * u * ax + 3 * u * u * t * m + 3 * u * t * t * m + t * t * t * bx,
+                        (u * u * u + 3 * u * u * t) * ay + (3 * u * t * t + t * t * t) * by});
+      }
+    };
+    if (!passes.empty()) {
+      double px = x0, py = k.y0;
+      for (const Pass& q : passes) {
+        sample(px, py, q.x0, q.y);
+        line.push_back({q.x1, q.y});
+        px = q.x1, py = q.y;
+      }
+      sample(px, py, x1, k.y1);
+    } else {
+      sample(x0, k.y0, x1, k.y1);
     }
     if (!passes.empty()) {
       // Through the gaps of the columns it spans: a band from pass to pass,
@@ -323,6 +322,124 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     links += custom.empty() ? std::string(style_of(model.nodes[colour_node].name)) : custom;
     links += "><title>" + svg::write_label_text(src) + " \xE2\x86\x92 " + svg::write_label_text(tgt) + ": " +
              prefix_label + shown_value(model.links[l].value) + suffix_label + "</title></path>";
+  }
+
+  // Labels: beside their node as usual, unless a flow that is not the
+  // node's own runs there, or an earlier label, or another node: then the
+  // node's other side, or a place above or below either side, whichever
+  // first is free (else the least crowded).
+  // Each band's extent, so a test skips the bands that are far away.
+  std::vector<std::array<double, 4>> band_boxes;
+  for (std::size_t j = 0; j < L.links.size(); ++j) {
+    const double h = std::max(L.links[j].width, 1.0) / 2;
+    std::array<double, 4> e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const auto& p : band_lines[j])
+      e = {std::min(e[0], p[0]), std::min(e[1], p[1] - h), std::max(e[2], p[0]), std::max(e[3], p[1] + h)};
+    band_boxes.push_back(e);
+  }
+  // The search tests at most so many band pieces; labels after that keep
+  // their usual place.
+  constexpr std::size_t kLabelPieceBudget = 4'000'000;
+  std::size_t pieces = 0;
+  auto crowding = [&](std::size_t i, double l, double t, double r, double b) {
+    double hits = 0;
+    for (std::size_t j = 0; j < L.links.size(); ++j) {
+      const LayoutLink& k = L.links[j];
+      if (k.source == i || k.target == i) continue;
+      const auto& e = band_boxes[j];
+      if (!(e[0] < r && e[2] > l && e[1] < b && e[3] > t)) continue;
+      const double h = std::max(k.width, 1.0) / 2;
+      const auto& line = band_lines[j];
+      pieces += line.size();
+      for (std::size_t q = 0; q + 1 < line.size(); ++q) {
+        const auto& a = line[q];
+        const auto& c = line[q + 1];
+        if (std::max(a[0], c[0]) <= l || std::min(a[0], c[0]) >= r) continue;
+        if (std::min(a[1], c[1]) - h < b && std::max(a[1], c[1]) + h > t) {
+          hits += 1;
+          break;
+        }
+      }
+    }
+    // Text over text or over a node cannot be read, and a label level with
+    // another node of its column reads as that node's: far worse than a
+    // flow behind the label's outline.
+    pieces += L.nodes.size();
+    for (std::size_t j = 0; j < L.nodes.size(); ++j) {
+      const LayoutNode& o = L.nodes[j];
+      const double ob = o.y + std::max(o.height, 1.0);
+      if (j != i && o.x < r && o.x + NW > l && o.y < b && ob > t) hits += 100;
+      if (j != i && o.column == L.nodes[i].column && o.y < b && ob > t) hits += 100;
+      if (j < i) {
+        const auto& o2 = label_boxes[j];
+        if (o2[0] < r && o2[2] > l && o2[1] < b && o2[3] > t) hits += 100;
+      }
+    }
+    return hits;
+  };
+  for (std::size_t i = 0; i < L.nodes.size(); ++i) {
+    const LayoutNode& n = L.nodes[i];
+    Spot& sp = spots[i];
+    double best_hits = std::numeric_limits<double>::infinity();
+    bool best_right = sp.right;
+    double best_cy = sp.cy;
+    for (int c = 0; c < 10 && best_hits > 0 && pieces < kLabelPieceBudget; ++c) {
+      const bool right = c % 2 == 0 ? sp.right : !sp.right;
+      const int step = (c / 2 + 1) / 2;
+      const double cy = sp.cy + (c / 2 % 2 == 1 ? -1 : 1) * step * 1.25 * LF;
+      const double lx = right ? n.x + NW + 6 : n.x - 6;
+      const double l = right ? lx : lx - sp.width, r = right ? lx + sp.width : lx;
+      const double hits = crowding(i, l, cy - 0.6 * LF, r, cy + 0.6 * LF);
+      if (hits < best_hits) best_hits = hits, best_right = right, best_cy = cy;
+    }
+    if (!std::isfinite(best_hits)) continue;
+    sp.right = best_right;
+    sp.cy = best_cy;
+    const double lx = sp.right ? n.x + NW + 6 : n.x - 6;
+    label_boxes[i] = {sp.right ? lx : lx - sp.width, sp.cy - 0.6 * LF, sp.right ? lx + sp.width : lx,
+                      sp.cy + 0.6 * LF};
+  }
+  for (std::size_t i = 0; i < L.nodes.size(); ++i) {
+    const LayoutNode& n = L.nodes[i];
+    const Spot& sp = spots[i];
+    const std::string& name = model.nodes[i].name;
+    const bool right = sp.right;
+    const double lx = right ? n.x + NW + 6 : n.x - 6;
+    const std::string_view anchor = right ? "start" : "end";
+    const double cy = sp.cy, ly = cy + 0.35 * LF;
+    const std::string& value = sp.value;
+    auto text_open = [&](std::string_view extra) {
+      labels += "<text x=\"";
+      write_number(labels, lx);
+      labels += "\" y=\"";
+      write_number(labels, ly);
+      labels += "\" text-anchor=\"" + std::string(anchor) + "\"" + std::string(extra) + ">";
+    };
+    labels += "<g class=\"orvane-label\" data-id=\"" + svg::write_label_text(name) + "\">";
+    if (outlined) {
+      text_open(" fill=\"none\" stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\"");
+      svg::append_escaped_xml(labels, name);
+      if (!value.empty()) {
+        labels += ' ';
+        svg::append_escaped_xml(labels, value);
+      }
+      labels += "</text>";
+    }
+    text_open("");
+    svg::append_escaped_xml(labels, name);
+    if (!value.empty()) {
+      labels += " <tspan class=\"orvane-sankey-value\" fill=\"var(--_m)\">";
+      svg::append_escaped_xml(labels, value);
+      labels += "</tspan>";
+    }
+    labels += "</text></g>";
+    const double tw = sp.width;
+    min_x = std::min(min_x, right ? lx : lx - tw);
+    max_x = std::max(max_x, right ? lx + tw : lx);
+    min_y = std::min(min_y, cy - 0.75 * LF);
+    max_y = std::max(max_y, cy + 0.75 * LF);
   }
 
   const double title_max =

@@ -239,6 +239,213 @@ struct Router {
     return best;
   }
 
+  // Routes with three bends are searched only where no two-bend route is
+  // free; each relation tries at most so many candidates, and one render
+  // at most the total.
+  static constexpr std::size_t kBentCandidates = 2048;
+  static constexpr std::size_t kBentTotal = 100'000;
+  std::size_t bent_tried = 0;
+
+  struct BentRoute {
+    BestRoute best;
+    std::uint8_t from_side = 0, to_side = 0;
+  };
+
+  // Coordinates along one axis where a leg may run: the middle of every gap
+  // between the edges of the boxes near the route, and just past the
+  // outermost of them.
+  std::vector<double> free_positions(const std::vector<std::size_t>& near, std::size_t from, std::size_t to,
+                                     bool x_axis) const {
+    std::vector<double> edges;
+    auto add = [&](const PlacedBox& b) {
+      const double lo = x_axis ? b.x : b.y, hi = lo + (x_axis ? b.width : b.height);
+      edges.push_back(lo);
+      edges.push_back(hi);
+    };
+    for (std::size_t i : near) add(boxes[i]);
+    add(boxes[from]);
+    add(boxes[to]);
+    const std::vector<double>& borders = x_axis ? lanes.vertical_near : lanes.horizontal_near;
+    const double f_lo = std::min(x_axis ? boxes[from].x : boxes[from].y, x_axis ? boxes[to].x : boxes[to].y);
+    const double f_hi =
+        std::max(x_axis ? boxes[from].x + boxes[from].width : boxes[from].y + boxes[from].height,
+                 x_axis ? boxes[to].x + boxes[to].width : boxes[to].y + boxes[to].height);
+    for (std::size_t j = 0; j + 3 <= borders.size(); j += 3)
+      if (borders[j] > f_lo - kBentReach && borders[j] < f_hi + kBentReach) edges.push_back(borders[j]);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<double> out;
+    if (edges.empty() || !std::isfinite(edges.front()) || !std::isfinite(edges.back())) return out;
+    out.push_back(edges.front() - 20);
+    for (std::size_t j = 0; j + 1 < edges.size(); ++j)
+      if (edges[j + 1] - edges[j] > 12) out.push_back(safe_midpoint(edges[j], edges[j + 1]));
+    out.push_back(edges.back() + 20);
+    return out;
+  }
+
+  // Where a route may leave or enter a box's side: every 12 along the side
+  // from the usual port outward, skipping ports already taken.
+  std::vector<double> side_ports(std::size_t box, std::uint8_t side, double base, double low,
+                                 double high) const {
+    const auto it = used_ports.find(box);
+    std::vector<double> out;
+    for (int k = 0; k <= 16 && out.size() < 6; ++k) {
+      const double v = base + 12 * (k == 0 ? 0 : (k % 2 == 1 ? 1 : -1) * static_cast<double>((k + 1) / 2));
+      if (!(v >= low && v <= high)) continue;
+      bool taken = false;
+      if (it != used_ports.end())
+        for (const auto& [s, c] : it->second)
+          if (s == side && std::fabs(c - v) < 12) taken = true;
+      if (!taken) out.push_back(v);
+    }
+    if (out.empty()) out.push_back(base);
+    return out;
+  }
+
+  // How far beyond the two ends the legs of a three-bend route may run.
+  static constexpr double kBentReach = 160;
+
+  // A route with three bends: it leaves one box along one axis, turns
+  // twice through free corridors (round a boundary title, say) and enters
+  // the other box along the other axis; or one with a single bend. The
+  // shortest free one wins. Legs are tested as they are chosen, so a
+  // blocked first leg rules out every route that starts with it.
+  std::optional<BentRoute> bent_route(std::size_t from, std::size_t to) {
+    const PlacedBox &f = boxes[from], &t = boxes[to];
+    const double rx0 = std::min(f.x, t.x) - kBentReach, ry0 = std::min(f.y, t.y) - kBentReach;
+    const double rx1 = std::max(f.x + f.width, t.x + t.width) + kBentReach;
+    const double ry1 = std::max(f.y + f.height, t.y + t.height) + kBentReach;
+    if (!(std::isfinite(rx0) && std::isfinite(ry0) && std::isfinite(rx1) && std::isfinite(ry1))) return {};
+    std::vector<std::size_t> near;
+    for (std::size_t i : obstacles) {
+      if (i == from || i == to || i >= boxes.size()) continue;
+      const PlacedBox& b = boxes[i];
+      if (!(b.x > rx1 || b.x + b.width < rx0 || b.y > ry1 || b.y + b.height < ry0)) near.push_back(i);
+    }
+    RouteLanes near_lanes;
+    auto keep = [](const std::vector<double>& in, std::vector<double>& out, double c0, double c1, double lo,
+                   double hi) {
+      for (std::size_t j = 0; j + 3 <= in.size(); j += 3)
+        if (in[j] > c0 - 6 && in[j] < c1 + 6 && in[j + 2] > lo && in[j + 1] < hi)
+          out.insert(out.end(), {in[j], in[j + 1], in[j + 2]});
+    };
+    keep(lanes.vertical_near, near_lanes.vertical_near, rx0, rx1, ry0, ry1);
+    keep(lanes.vertical_routes, near_lanes.vertical_routes, rx0, rx1, ry0, ry1);
+    keep(lanes.horizontal_near, near_lanes.horizontal_near, ry0, ry1, rx0, rx1);
+    keep(lanes.horizontal_routes, near_lanes.horizontal_routes, ry0, ry1, rx0, rx1);
+    const std::vector<double> xs = free_positions(near, from, to, true);
+    const std::vector<double> ys = free_positions(near, from, to, false);
+    std::optional<BentRoute> out;
+    std::optional<BestRoute> best;
+    std::size_t tried = 0;
+    auto spent = [&] { return tried >= kBentCandidates || bent_tried >= kBentTotal; };
+    // One leg, given along the route's first axis (a, b) and second axis
+    // (c, d): clear of the other shapes, and of the end boxes unless it
+    // touches them as the first or last leg.
+    auto leg_free = [&](bool h_first, double a0, double b0, double a1, double b1, bool end_f, bool end_t) {
+      ++tried;
+      ++bent_tried;
+      const double x0 = h_first ? a0 : b0, y0 = h_first ? b0 : a0, x1 = h_first ? a1 : b1,
+                   y1 = h_first ? b1 : a1;
+      // An axis-parallel leg meets a closed box when their extents overlap.
+      const double lx = std::min(x0, x1), hx = std::max(x0, x1), ly = std::min(y0, y1), hy = std::max(y0, y1);
+      auto meets = [&](const PlacedBox& b) {
+        return lx <= b.x + b.width && hx >= b.x && ly <= b.y + b.height && hy >= b.y;
+      };
+      for (std::size_t k : near)
+        if (meets(boxes[k])) return false;
+      return (end_f || !meets(f)) && (end_t || !meets(t));
+    };
+    auto finish = [&](std::vector<double>&& p, std::uint8_t o, std::uint8_t fs, std::uint8_t ts, double pf,
+                      double pt) {
+      cut_ends(p, from, to);
+      const double axis[2] = {pf, pt};
+      // Every leg was tested against the shapes already; the cut ends only
+      // moved inside their own boxes.
+      static const std::vector<std::size_t> kNone;
+      if (consider_route(best, std::move(p), o, axis, boxes, kNone, near_lanes, from, to))
+        out = BentRoute{*best, fs, ts};
+    };
+    // The drawn length is at least that of the legs between the box sides.
+    auto beaten = [&](double length) { return best && !(length < best->cost); };
+    for (std::uint8_t o = 0; o < 2; ++o) {
+      // o = 0: out along x, in along y; o = 1 the other way round. Names
+      // below: a is the first axis (x when o = 0), b the second.
+      const bool h = o == 0;
+      const std::vector<double>& firsts = h ? xs : ys;
+      const std::vector<double>& seconds = h ? ys : xs;
+      const double f_lo = h ? f.x : f.y, f_hi = f_lo + (h ? f.width : f.height);
+      const double t_lo = h ? t.y : t.x, t_hi = t_lo + (h ? t.height : t.width);
+      const double f_start = h ? f.y : f.x, f_len = h ? f.height : f.width;
+      const double t_start = h ? t.x : t.y, t_len = h ? t.width : t.height;
+      const double f_c = f_start + f_len / 2, t_mid = t_start + t_len / 2;
+      const double f_mid_a = f_lo + (f_hi - f_lo) / 2, t_c_b = t_lo + (t_hi - t_lo) / 2;
+      auto f_side_code = [&](bool far) { return h ? (far ? kRight : kLeft) : (far ? kBottom : kTop); };
+      auto t_side_code = [&](bool far) { return h ? (far ? kBottom : kTop) : (far ? kRight : kLeft); };
+      // One bend, where the corner lies beyond both boxes' sides.
+      for (const bool f_far : {true, false})
+        for (const bool t_far : {true, false}) {
+          const std::uint8_t fs = f_side_code(f_far), ts = t_side_code(t_far);
+          const auto f_ports =
+              side_ports(from, fs, f_c + toward(f_c, t_c_b) * f_len / 4, f_start + 8, f_start + f_len - 8);
+          const auto t_ports = side_ports(to, ts, t_mid + toward(t_mid, f_mid_a) * t_len / 4, t_start + 8,
+                                          t_start + t_len - 8);
+          const double f_side = f_far ? f_hi : f_lo, t_side = t_far ? t_hi : t_lo;
+          for (double pf : f_ports)
+            for (double pt : t_ports) {
+              if (!(f_far ? pt > f_hi + 6 : pt < f_lo - 6) || !(t_far ? pf > t_hi + 6 : pf < t_lo - 6))
+                continue;
+              if (beaten(std::fabs(pt - f_side) + std::fabs(t_side - pf))) continue;
+              if (spent()) return out;
+              if (!leg_free(h, f_side, pf, pt, pf, true, false) ||
+                  !leg_free(h, pt, pf, pt, t_side, false, true))
+                continue;
+              finish(h ? std::vector<double>{f_side, pf, pt, pf, pt, t_side}
+                       : std::vector<double>{pf, f_side, pf, pt, t_side, pt},
+                     o, fs, ts, pf, pt);
+            }
+        }
+      for (double c1 : firsts) {
+        const bool f_far = c1 > f_hi + 6;
+        if (!f_far && !(c1 < f_lo - 6)) continue;
+        const std::uint8_t fs = f_side_code(f_far);
+        const double f_side = f_far ? f_hi : f_lo;
+        const auto f_ports =
+            side_ports(from, fs, f_c + toward(f_c, t_c_b) * f_len / 4, f_start + 8, f_start + f_len - 8);
+        for (double pf : f_ports) {
+          if (spent()) return out;
+          if (!leg_free(h, f_side, pf, c1, pf, true, false)) continue;
+          for (double c2 : seconds) {
+            const bool t_far = c2 > t_hi + 6;
+            if (!t_far && !(c2 < t_lo - 6)) continue;
+            // No short jogs: a middle leg is at least as long as a corner's two radii.
+            if (std::fabs(c2 - pf) < 16) continue;
+            const std::uint8_t ts = t_side_code(t_far);
+            const double t_side = t_far ? t_hi : t_lo;
+            if (beaten(std::fabs(c1 - f_side) + std::fabs(c2 - pf) + std::fabs(t_side - c2))) continue;
+            if (spent()) return out;
+            if (!leg_free(h, c1, pf, c1, c2, false, false)) continue;
+            const auto t_ports =
+                side_ports(to, ts, t_mid + toward(t_mid, c1) * t_len / 4, t_start + 8, t_start + t_len - 8);
+            for (double pt : t_ports) {
+              if (std::fabs(pt - c1) < 16) continue;
+              if (beaten(std::fabs(c1 - f_side) + std::fabs(c2 - pf) + std::fabs(pt - c1) +
+                         std::fabs(t_side - c2)))
+                continue;
+              if (spent()) return out;
+              if (!leg_free(h, c1, c2, pt, c2, false, false) || !leg_free(h, pt, c2, pt, t_side, false, true))
+                continue;
+              finish(h ? std::vector<double>{f_side, pf, c1, pf, c1, c2, pt, c2, pt, t_side}
+                       : std::vector<double>{pf, f_side, pf, c1, c2, c1, c2, pt, t_side, pt},
+                     o, fs, ts, pf, pt);
+            }
+          }
+        }
+      }
+    }
+    return out;
+  }
+
   struct LaneRoute {
     std::vector<double> points;
     double from_port = 0, to_port = 0;
@@ -727,6 +934,23 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
           const std::uint8_t o = best->orientation;
           router.record(best->points, from, sides[o][0], best->axis[0], to, sides[o][1], best->axis[1]);
           ortho = route_path_data(std::move(best->points), si, ei, {0, 0, o == 0 ? 88.0 : 160.0});
+        } else if (auto bent = router.bent_route(from, to)) {
+          BestRoute& b = bent->best;
+          router.record(b.points, from, bent->from_side, b.axis[0], to, bent->to_side, b.axis[1]);
+          // Its legs may run beyond the boxes: the drawing holds them all.
+          for (std::size_t j = 0; j + 1 < b.points.size(); j += 2) bounds.add(b.points[j], b.points[j + 1]);
+          // The label goes on the longest leg, usually the run through the corridor.
+          std::size_t leg = 0;
+          double longest = -1;
+          for (std::size_t j = 0; j + 4 <= b.points.size(); j += 2) {
+            const double len =
+                std::fabs(b.points[j + 2] - b.points[j]) + std::fabs(b.points[j + 3] - b.points[j + 1]);
+            if (len > longest) longest = len, leg = j;
+          }
+          const double lx0 = b.points[leg], ly0 = b.points[leg + 1], lx1 = b.points[leg + 2],
+                       ly1 = b.points[leg + 3];
+          ortho = route_path_data(std::move(b.points), si, ei, {0, 0, lx0 == lx1 ? 88.0 : 160.0});
+          ortho->second_x = lx0, ortho->second_y = ly0, ortho->third_x = lx1, ortho->third_y = ly1;
         } else if (shape_crossed) {
           ++result.failed_routes;
         }
