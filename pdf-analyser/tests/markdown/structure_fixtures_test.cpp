@@ -311,6 +311,12 @@ TEST(StructureFixtures, ManPagesTaggedParagraphs) {
       {"man_man_ps.pdf",
        {"NAME", "SYNOPSIS", "DESCRIPTION", "EXAMPLES", "Getting help", "EXIT STATUS", "ENVIRONMENT"},
        {"MANPATH", "MANROFFOPT", "MANROFFSEQ", "MANSECT"},
+       ""},
+      // A bold example command under a section heading in a larger size is
+      // no part of the heading.
+      {"man_xargs_ps.pdf",
+       {"EXAMPLES", "EXIT STATUS"},
+       {"find/tmp-namecore-typef-print|xargs/bin/rm-f", "Findfilesnamedcore"},
        ""}};
   for (const auto& c : cases) {
     const std::string md = convert(c.name);
