@@ -727,6 +727,36 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
     return static_cast<std::size_t>(std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt) - lo);
   };
+  // Running text of each page, left and right edge: a line in the body's
+  // size set in from where text starts, under lines that span it, and not
+  // centred on them is an indented example or note, no heading (a heading
+  // stands at the text's edge, out to the left of it, or centred).
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
+  const auto right_edge = [](const TextLine& l) {
+    const auto& t = l.items.back();
+    return t.x + std::max(t.width, 0.0f);
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5)
+      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
+  }
+  auto indented_in_text = [&](std::size_t i) {
+    const auto& items = lines[i].items;
+    if (items.empty() || !(items.front().font_size < 1.2f * body)) return false;
+    const float x = items.front().x, r = right_edge(lines[i]);
+    if (!std::isfinite(x) || !std::isfinite(r)) return false;
+    const auto page = running.find(lines[i].page);
+    const auto starts = text_starts.find(lines[i].page);
+    if (page == running.end() || starts == text_starts.end() || starts_at(starts->second, x) >= 3)
+      return false;
+    std::vector<float> mids;
+    for (const auto& [a, b] : page->second) {
+      if (a <= x - 1.5f * body && b >= r) mids.push_back(0.5f * (a + b));
+    }
+    if (mids.size() < 3) return false;
+    std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end(), text::total_lt);
+    return std::fabs(0.5f * (x + r) - mids[mids.size() / 2]) > body;
+  };
   auto tag_in_text = [&](std::size_t i) {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !std::isfinite(items.front().x))
@@ -926,7 +956,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
-                        option_line(line, plain, body) || tag_in_text(li) ||
+                        option_line(line, plain, body) || tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||

@@ -317,6 +317,16 @@ TEST(StructureFixtures, ManPagesTaggedParagraphs) {
       {"man_xargs_ps.pdf",
        {"EXAMPLES", "EXIT STATUS"},
        {"find/tmp-namecore-typef-print|xargs/bin/rm-f", "Findfilesnamedcore"},
+       ""},
+      // Bold example commands set in from the text under their subsection
+      // headings are no headings.
+      {"man_find_pdf.pdf",
+       {"EXAMPLES", "Simple ‘find|xargs‘ approach", "Safer ‘find -print0 | xargs -0‘ approach",
+        "Processing arbitrary starting points", "Executing a command for each file",
+        "Traversing the filesystem just once - for 2 different actions"},
+       {"$find/tmp-namecore-typef-print|xargs/bin/rm-f", "Notethatthiswillwork",
+        "$find/tmp-namecore-typef-print0|xargs-0/bin/rm-f",
+        "$proggy|find-files0-from--maxdepth0-typef-empty"},
        ""}};
   for (const auto& c : cases) {
     const std::string md = convert(c.name);

@@ -4,10 +4,10 @@ wrapped over three lines, exported by Writer; two <pre> blocks with a
 paragraph between printed by headless Chromium and by wkhtmltopdf; code
 with aligned trailing comments printed by wkhtmltopdf and by enscript; groff
 -ms numbered headings; man pages of this machine through groff's PDF driver
-(ls(1), the first three pages of grep(1), page 5 of tar(1), pages 13-15 of git(1))
-and through PostScript and ps2pdf (ls(1), pages 1 and 8 of man(1), page 3 of
-xargs(1)); and a font specimen page, glyph grids under headings, drawn with
-python3-cairo.
+(ls(1), the first three pages of grep(1), page 5 of tar(1), pages 13-15 of
+git(1), page 21 of find(1)) and through PostScript and ps2pdf (ls(1), pages 1
+and 8 of man(1), page 3 of xargs(1)); and a font specimen page, glyph grids
+under headings, drawn with python3-cairo.
 
 Run: /usr/bin/python3 make_producers.py [NAME.pdf ...] (needs soffice,
 python3-docx, chromium, wkhtmltopdf, enscript, groff, man-db, ghostscript,
@@ -212,6 +212,7 @@ MAKERS = {
     "man_ls_ps.pdf": lambda tmp: man_ps("ls", "man_ls_ps.pdf", tmp),
     "man_tar_pdf.pdf": lambda tmp: man_pdf("tar", "man_tar_pdf.pdf", tmp, "5"),
     "man_git_pdf.pdf": lambda tmp: man_pdf("git", "man_git_pdf.pdf", tmp, "13-15"),
+    "man_find_pdf.pdf": lambda tmp: man_pdf("find", "man_find_pdf.pdf", tmp, "21"),
     "man_xargs_ps.pdf": lambda tmp: man_ps("xargs", "man_xargs_ps.pdf", tmp, "3"),
     "man_man_ps.pdf": lambda tmp: man_ps("man", "man_man_ps.pdf", tmp, "1,8"),
     "cairo_specimen.pdf": specimen,
