@@ -754,6 +754,9 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       if (a <= x - 1.5f * body && b >= r) mids.push_back(0.5f * (a + b));
     }
     if (mids.size() < 3) return false;
+    // Where text starts elsewhere in the document is the text's edge
+    // (a page of margin notes or code has few lines that start there).
+    if (starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 20)) return false;
     std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end(), text::total_lt);
     return std::fabs(0.5f * (x + r) - mids[mids.size() / 2]) > body;
   };
