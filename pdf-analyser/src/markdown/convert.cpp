@@ -765,8 +765,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (items.empty() || !(items.front().font_size < 1.2f * body) || !std::isfinite(items.front().x))
       return false;
     const float x = items.front().x;
-    // A description indented less than three body sizes must be text: a
-    // list under a bold line is a section's content.
     // A description indented less than three body sizes must hang: a
     // paragraph's first-line indent or a list under a bold line is a
     // section's content.
