@@ -183,10 +183,12 @@ bool tag_line(const std::vector<TextLine>& lines, std::size_t li, float body, fl
     const float gap = items[k].x - (items[k - 1].x + std::max(items[k - 1].width, 0.0f));
     if (items[k].x >= x + std::max(indent, 2.0f) * body && gap >= body) return !items[k].bold;
   }
-  if (li + 1 >= lines.size() || lines[li + 1].page != lines[li].page || lines[li + 1].items.empty())
-    return false;
+  if (li + 1 >= lines.size() || lines[li + 1].items.empty()) return false;
+  // A tag at the foot of a page has its description atop the next.
+  const bool turned = lines[li + 1].page == lines[li].page + 1;
+  if (lines[li + 1].page != lines[li].page && !turned) return false;
   const float dy = lines[li].y - lines[li + 1].y;
-  return dy > 0 && dy <= T && lines[li + 1].items.front().x >= x + indent * body;
+  return (turned || (dy > 0 && dy <= T)) && lines[li + 1].items.front().x >= x + indent * body;
 }
 
 // A bold line in the body's size that starts with a dash names an option.
@@ -716,17 +718,69 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
     }
   }
+  // The same over the whole document, for pages of nothing but tagged
+  // paragraphs (a list of environment variables).
+  std::vector<float> doc_starts;
+  for (const auto& [p, v] : text_starts) doc_starts.insert(doc_starts.end(), v.begin(), v.end());
+  std::stable_sort(doc_starts.begin(), doc_starts.end(), text::total_lt);
+  const auto starts_at = [](const std::vector<float>& v, float x) {
+    const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
+    return static_cast<std::size_t>(std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt) - lo);
+  };
+  // Running text of each page, left and right edge: a line in the body's
+  // size set in from where text starts, under lines that span it, and not
+  // centred on them is an indented example or note, no heading (a heading
+  // stands at the text's edge, out to the left of it, or centred).
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
+  const auto right_edge = [](const TextLine& l) {
+    const auto& t = l.items.back();
+    return t.x + std::max(t.width, 0.0f);
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5)
+      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
+  }
+  auto indented_in_text = [&](std::size_t i) {
+    const auto& items = lines[i].items;
+    if (items.empty() || !(items.front().font_size < 1.2f * body)) return false;
+    const float x = items.front().x, r = right_edge(lines[i]);
+    if (!std::isfinite(x) || !std::isfinite(r)) return false;
+    const auto page = running.find(lines[i].page);
+    const auto starts = text_starts.find(lines[i].page);
+    if (page == running.end() || starts == text_starts.end() || starts_at(starts->second, x) >= 3)
+      return false;
+    std::vector<float> mids;
+    for (const auto& [a, b] : page->second) {
+      if (a <= x - 1.5f * body && b >= r) mids.push_back(0.5f * (a + b));
+    }
+    if (mids.size() < 3) return false;
+    // Where text starts elsewhere in the document is the text's edge
+    // (a page of margin notes or code has few lines that start there).
+    if (starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 20)) return false;
+    std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end(), text::total_lt);
+    return std::fabs(0.5f * (x + r) - mids[mids.size() / 2]) > body;
+  };
   auto tag_in_text = [&](std::size_t i) {
     const auto& items = lines[i].items;
-    if (items.empty() || !(items.front().font_size < 1.2f * body) || !tag_line(lines, i, body, T, 3.0f))
+    if (items.empty() || !(items.front().font_size < 1.2f * body) || !std::isfinite(items.front().x))
+      return false;
+    const float x = items.front().x;
+    // A description indented less than three body sizes must hang: a
+    // paragraph's first-line indent or a list under a bold line is a
+    // section's content.
+    const bool wide = tag_line(lines, i, body, T, 3.0f);
+    const auto hangs = [&] {
+      if (i + 2 >= lines.size() || lines[i + 2].page != lines[i + 1].page) return true;
+      if (lines[i + 2].items.empty()) return false;
+      return std::fabs(lines[i + 2].items.front().x - lines[i + 1].items.front().x) <= 1.0f ||
+             tag_line(lines, i + 2, body, T, 1.5f);
+    };
+    if (!wide && (!tag_line(lines, i, body, T, 1.5f) || i + 1 >= lines.size() ||
+                  starts_with_bullet(plains[i + 1]) || is_list_item(plains[i + 1]) || !hangs()))
       return false;
     const auto starts = text_starts.find(lines[i].page);
-    if (starts == text_starts.end()) return false;
-    const float x = items.front().x;
-    if (!std::isfinite(x)) return false;
-    const auto lo = std::lower_bound(starts->second.begin(), starts->second.end(), x - 1.0f, text::total_lt);
-    const auto hi = std::upper_bound(lo, starts->second.end(), x + 1.0f, text::total_lt);
-    return hi - lo >= 3;
+    if (starts != text_starts.end() && starts_at(starts->second, x) >= 3) return true;
+    return tag_lines[i] && starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 10);
   };
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
@@ -903,7 +957,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
-                        option_line(line, plain, body) || tag_in_text(li) ||
+                        option_line(line, plain, body) || tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||

@@ -218,6 +218,9 @@ std::size_t run_end(const std::vector<TextLine>& lines, std::size_t i, float b, 
     const float dy = lines[j - 1].y - lines[j].y;
     const float dx = std::fabs(lines[j - 1].items.front().x - lines[j].items.front().x);
     if (!(dy > 0 && dy <= T && dx <= 40)) break;
+    // A wrapped line keeps its size: a bold line in another size under a
+    // heading (a man page's example command) is text of its own.
+    if (!(std::fabs(lines[j - 1].items.front().font_size - lines[j].items.front().font_size) < 0.5f)) break;
     ++j;
   }
   return j;

@@ -298,6 +298,35 @@ TEST(StructureFixtures, ManPagesTaggedParagraphs) {
       {"man_tar_pdf.pdf",
        {"Output stream selection"},
        {"--overwrite", "--overwrite-dir", "-O,--to-stdout", "TAR_FILETYPE", "TAR_MODE", "TAR_FILENAME"},
+       ""},
+      // Pages of nothing but such tags: git(1) indents its descriptions by
+      // only two body sizes, one tag stands at a page's foot; man(1)'s
+      // environment page has no running text in the tags' column.
+      {"man_git_pdf.pdf",
+       {"IDENTIFIER TERMINOLOGY", "SYMBOLIC IDENTIFIERS", "FILE/DIRECTORY STRUCTURE", "TERMINOLOGY",
+        "ENVIRONMENT VARIABLES", "The Git Repository", "Git Commits", "Git Diffs"},
+       {"GIT_INDEX_FILE", "GIT_INDEX_VERSION", "GIT_OBJECT_DIRECTORY", "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+        "GIT_COMMON_DIR", "GIT_DEFAULT_HASH"},
+       ""},
+      {"man_man_ps.pdf",
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "EXAMPLES", "Getting help", "EXIT STATUS", "ENVIRONMENT"},
+       {"MANPATH", "MANROFFOPT", "MANROFFSEQ", "MANSECT"},
+       ""},
+      // A bold example command under a section heading in a larger size is
+      // no part of the heading.
+      {"man_xargs_ps.pdf",
+       {"EXAMPLES", "EXIT STATUS"},
+       {"find/tmp-namecore-typef-print|xargs/bin/rm-f", "Findfilesnamedcore"},
+       ""},
+      // Bold example commands set in from the text under their subsection
+      // headings are no headings.
+      {"man_find_pdf.pdf",
+       {"EXAMPLES", "Simple ‘find|xargs‘ approach", "Safer ‘find -print0 | xargs -0‘ approach",
+        "Processing arbitrary starting points", "Executing a command for each file",
+        "Traversing the filesystem just once - for 2 different actions"},
+       {"$find/tmp-namecore-typef-print|xargs/bin/rm-f", "Notethatthiswillwork",
+        "$find/tmp-namecore-typef-print0|xargs-0/bin/rm-f",
+        "$proggy|find-files0-from--maxdepth0-typef-empty"},
        ""}};
   for (const auto& c : cases) {
     const std::string md = convert(c.name);

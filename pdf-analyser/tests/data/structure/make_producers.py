@@ -4,9 +4,10 @@ wrapped over three lines, exported by Writer; two <pre> blocks with a
 paragraph between printed by headless Chromium and by wkhtmltopdf; code
 with aligned trailing comments printed by wkhtmltopdf and by enscript; groff
 -ms numbered headings; man pages of this machine through groff's PDF driver
-(ls(1), the first three pages of grep(1), page 5 of tar(1)) and through PostScript and ps2pdf
-(ls(1)); and a font specimen page, glyph grids under headings, drawn with
-python3-cairo.
+(ls(1), the first three pages of grep(1), page 5 of tar(1), pages 13-15 of
+git(1), page 21 of find(1)) and through PostScript and ps2pdf (ls(1), pages 1
+and 8 of man(1), page 3 of xargs(1)); and a font specimen page, glyph grids
+under headings, drawn with python3-cairo.
 
 Run: /usr/bin/python3 make_producers.py [NAME.pdf ...] (needs soffice,
 python3-docx, chromium, wkhtmltopdf, enscript, groff, man-db, ghostscript,
@@ -158,11 +159,16 @@ def man_pdf(page, name, tmp, pages=None):
         shutil.copy(raw, os.path.join(HERE, name))
 
 
-def man_ps(page, name, tmp):
+def man_ps(page, name, tmp, pages=None):
     ps = os.path.join(tmp, page + ".ps")
     with open(ps, "wb") as out:
         subprocess.run(["man", "-Tps", page], check=True, stdout=out, stderr=subprocess.DEVNULL)
-    subprocess.run(["ps2pdf", ps, os.path.join(HERE, name)], check=True, **QUIET)
+    raw = os.path.join(tmp, page + "_ps.pdf")
+    subprocess.run(["ps2pdf", ps, raw], check=True, **QUIET)
+    if pages:
+        subprocess.run(["qpdf", raw, "--pages", raw, pages, "--", os.path.join(HERE, name)], check=True)
+    else:
+        shutil.copy(raw, os.path.join(HERE, name))
 
 
 def specimen(tmp):
@@ -205,6 +211,10 @@ MAKERS = {
     "man_grep_pdf.pdf": lambda tmp: man_pdf("grep", "man_grep_pdf.pdf", tmp, "1-3"),
     "man_ls_ps.pdf": lambda tmp: man_ps("ls", "man_ls_ps.pdf", tmp),
     "man_tar_pdf.pdf": lambda tmp: man_pdf("tar", "man_tar_pdf.pdf", tmp, "5"),
+    "man_git_pdf.pdf": lambda tmp: man_pdf("git", "man_git_pdf.pdf", tmp, "13-15"),
+    "man_find_pdf.pdf": lambda tmp: man_pdf("find", "man_find_pdf.pdf", tmp, "21"),
+    "man_xargs_ps.pdf": lambda tmp: man_ps("xargs", "man_xargs_ps.pdf", tmp, "3"),
+    "man_man_ps.pdf": lambda tmp: man_ps("man", "man_man_ps.pdf", tmp, "1,8"),
     "cairo_specimen.pdf": specimen,
 }
 
