@@ -226,7 +226,9 @@ ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const 
   if (!ws) {
     warn(fmt::format("skipping unreadable sheet {}", entry.name));
     std::string why;
-    if (*tree) {
+    if (*tree && top_element_any(**tree, "chartsheet")) {
+      why = "it is a chart sheet";
+    } else if (*tree) {
       why = fmt::format("its part {} is not a worksheet", entry.path);
     } else {
       const arc::PartProblem p = arc::diagnose_unusable_part(pkg, entry.path);

@@ -191,8 +191,10 @@ TEST(WorkbookFixtures, LostSheetsAreNamed) {
        "sheet Stock was left out: the workbook has no part xl/worksheets/sheet2.xml"},
       {"broken XML", "<worksheet><sheetData",
        "sheet Stock was left out: its part xl/worksheets/sheet2.xml is not well-formed XML ("},
-      {"not a worksheet", "<chartsheet/>",
+      {"not a worksheet", "<sheetData/>",
        "sheet Stock was left out: its part xl/worksheets/sheet2.xml is not a worksheet"},
+      {"chart sheet", "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>",
+       "sheet Stock was left out: it is a chart sheet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
