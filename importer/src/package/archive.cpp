@@ -162,6 +162,15 @@ ImportResult<std::optional<xml::XmlTree>> read_optional_xml_part(Package& packag
   return std::optional<xml::XmlTree>();
 }
 
+PartProblem diagnose_unusable_part(Package& package, std::string_view name) {
+  auto bytes = read_entry(package, name);
+  if (!bytes) return {PartFault::Unreadable, describe_error(bytes.error())};
+  if (!*bytes) return {PartFault::Missing, {}};
+  auto tree = xml::parse_xml(***bytes);
+  if (!tree) return {PartFault::NotXml, describe_error(tree.error())};
+  return {PartFault::Unreadable, {}};
+}
+
 ImportResult<xml::XmlTree> read_xml_part(Package& package, std::string_view name) {
   auto bytes = read_entry(package, name);
   if (!bytes) return std::unexpected(std::move(bytes.error()));

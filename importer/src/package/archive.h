@@ -62,6 +62,15 @@ ImportResult<std::optional<SharedBytes>> read_optional_part(Package& package, st
 // and skipped; resource limits are errors.
 ImportResult<std::optional<xml::XmlTree>> read_optional_xml_part(Package& package, std::string_view name);
 
+// Why `read_optional_xml_part` gave nothing for a part, for a reader's
+// warning about what it left out.
+enum class PartFault { Missing, Unreadable, NotXml };
+struct PartProblem {
+  PartFault fault = PartFault::Missing;
+  std::string detail;  // the read or parse error in words; empty when missing
+};
+PartProblem diagnose_unusable_part(Package& package, std::string_view name);
+
 // A required XML part: absent is `MissingPart`; read and parse errors pass on.
 ImportResult<xml::XmlTree> read_xml_part(Package& package, std::string_view name);
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,45 @@ inline std::string build_zip(const std::vector<std::pair<std::string, std::strin
   stored.reserve(entries.size());
   for (const auto& [name, data] : entries) stored.push_back({name, data, false});
   return make_zip(stored);
+}
+
+// The entries of an archive, in order, with their uncompressed bytes.
+inline std::vector<std::pair<std::string, std::string>> read_zip(const std::string& zip) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(zip.data(), zip.size(), 0, &error);
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+  if (!za) throw std::runtime_error("zip_open_from_source");
+  std::vector<std::pair<std::string, std::string>> entries;
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) throw std::runtime_error("zip_stat");
+    std::string data(static_cast<std::size_t>(st.size), '\0');
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (!f || zip_fread(f, data.data(), st.size) != static_cast<zip_int64_t>(st.size))
+      throw std::runtime_error("zip_fread");
+    zip_fclose(f);
+    entries.emplace_back(st.name, std::move(data));
+  }
+  zip_discard(za);
+  zip_error_fini(&error);
+  return entries;
+}
+
+// The archive again with one entry removed (`data` absent) or replaced.
+inline std::string zip_with(const std::string& zip, const std::string& name,
+                            const std::optional<std::string>& data) {
+  const auto entries = read_zip(zip);
+  std::vector<ZipEntry> kept;
+  for (const auto& [n, d] : entries) {
+    if (n != name) {
+      kept.push_back({n, d});
+    } else if (data) {
+      kept.push_back({n, *data});
+    }
+  }
+  return make_zip(kept);
 }
 
 // Overwrites the uncompressed size that the central directory declares for

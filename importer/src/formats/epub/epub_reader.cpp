@@ -164,6 +164,19 @@ ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter,
   return set;
 }
 
+std::string unusable_chapter_reason(arc::Package& pkg, const std::string& name) {
+  const arc::PartProblem p = arc::diagnose_unusable_part(pkg, name);
+  switch (p.fault) {
+    case arc::PartFault::Missing:
+      return "the book has no such part";
+    case arc::PartFault::NotXml:
+      return "it is not well-formed XML (" + p.detail + ")";
+    case arc::PartFault::Unreadable:
+      break;
+  }
+  return p.detail.empty() ? "it cannot be read" : "it cannot be read (" + p.detail + ")";
+}
+
 }  // namespace
 
 ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
@@ -255,12 +268,14 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       const auto* limit = tree.error().get_if<import_error::ResourceLimit>();
       if (limit && limit->limit == "max_xml_depth") {
         warn("skipping chapter " + name + ": " + describe_error(tree.error()));
+        doc.warnings.push_back("chapter " + name + " was left out: " + describe_error(tree.error()));
         continue;
       }
       return std::unexpected(tree.error());
     }
     if (!*tree) {
       warn("skipping unusable chapter " + name);
+      doc.warnings.push_back("chapter " + name + " was left out: " + unusable_chapter_reason(pkg, name));
       continue;
     }
     auto html = first_child_named((*tree)->root(), "html");
@@ -268,6 +283,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     if (html) body = first_child_named(*html, "body");
     if (!body) {
       warn("skipping chapter " + name + ": no body element");
+      doc.warnings.push_back("chapter " + name + " was left out: it has no body element");
       continue;
     }
     auto rules = chapter_rules(*html, name, pkg, sheets);

@@ -153,10 +153,19 @@ ImportResult<Blocks> convert_spreadsheet_tables(XmlNode spreadsheet, OdfContext&
 
 ImportResult<Blocks> convert_draw_page(XmlNode presentation, OdfContext& ctx) {
   Blocks out;
+  std::size_t number = 0;
   for (XmlNode page : presentation.children()) {
     if (!page.is(kDrawNs, "page")) continue;
+    ++number;
     Blocks titles, body, notes;
     if (auto r = convert_page_children(page, ctx, titles, body, notes); !r) return std::unexpected(r.error());
+    // Every slide is a section of its own: an untitled one gets a heading with its number.
+    if (titles.empty()) {
+      model::Heading h;
+      h.inlines.push_back(model::plain("Slide " + std::to_string(number)));
+      h.level = 2;
+      titles.push_back(std::move(h));
+    }
     append(out, std::move(titles));
     append(out, std::move(body));
     if (!notes.empty()) out.push_back(model::Quote{std::move(notes)});

@@ -410,6 +410,21 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
   return {};
 }
 
+std::string unusable_slide_reason(arc::Package& pkg, const std::string& path) {
+  const arc::PartProblem p = arc::diagnose_unusable_part(pkg, path);
+  switch (p.fault) {
+    case arc::PartFault::Missing:
+      return "the presentation has no part " + path;
+    case arc::PartFault::NotXml:
+      return "its part " + path + " is not well-formed XML (" + p.detail + ")";
+    case arc::PartFault::Unreadable:
+      break;
+  }
+  std::string why = "its part " + path + " cannot be read";
+  if (!p.detail.empty()) why += " (" + p.detail + ")";
+  return why;
+}
+
 }  // namespace
 
 ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
@@ -485,6 +500,8 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     if (!tree) return std::unexpected(tree.error());
     if (!*tree) {
       warn("skipping unusable slide " + path);
+      doc.warnings.push_back("slide " + std::to_string(i + 1) +
+                             " was left out: " + unusable_slide_reason(pkg, path));
       ++skipped;
       continue;
     }
@@ -493,6 +510,8 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     const auto sp_tree = csld ? xml::find_child(*csld, kPresentationNs, "spTree") : std::nullopt;
     if (!sp_tree) {
       warn("skipping slide " + path + ": no shape tree");
+      doc.warnings.push_back("slide " + std::to_string(i + 1) + " was left out: its part " + path +
+                             " has no shape tree");
       ++skipped;
       continue;
     }

@@ -218,13 +218,30 @@ std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb,
 
 ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const Workbook& wb,
                               CellTextBudget& budget, std::uint64_t& grid, bool headings, model::Blocks& out,
-                              LostCells& lost) {
+                              LostCells& lost, std::vector<std::string>& warnings) {
   auto tree = arc::read_optional_xml_part(pkg, entry.path);
   if (!tree) return std::unexpected(tree.error());
   std::optional<xml::XmlNode> ws;
   if (*tree) ws = top_element_any(**tree, "worksheet");
   if (!ws) {
     warn(fmt::format("skipping unreadable sheet {}", entry.name));
+    std::string why;
+    if (*tree && top_element_any(**tree, "chartsheet")) {
+      why = "it is a chart sheet";
+    } else if (*tree) {
+      why = fmt::format("its part {} is not a worksheet", entry.path);
+    } else {
+      const arc::PartProblem p = arc::diagnose_unusable_part(pkg, entry.path);
+      if (p.fault == arc::PartFault::Missing) {
+        why = fmt::format("the workbook has no part {}", entry.path);
+      } else if (p.fault == arc::PartFault::NotXml) {
+        why = fmt::format("its part {} is not well-formed XML ({})", entry.path, p.detail);
+      } else {
+        why = fmt::format("its part {} cannot be read", entry.path);
+        if (!p.detail.empty()) why += fmt::format(" ({})", p.detail);
+      }
+    }
+    warnings.push_back(fmt::format("sheet {} was left out: {}", model::sanitize_text(entry.name), why));
     return false;
   }
   SheetContent sheet;
@@ -436,6 +453,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
 
   std::vector<SheetEntry> sheets;
   std::vector<std::string> hidden;
+  std::vector<std::string> dropped;
   if (auto list = xml::find_descendant(wbtree->root(), kMainNs, "sheets")) {
     for (xml::XmlNode s : list->children()) {
       if (!is_main(s, "sheet")) continue;
@@ -460,18 +478,24 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
       }
       if (r == nullptr) {
         warn(fmt::format("skipping sheet {} with no worksheet relationship", name));
+        dropped.push_back(fmt::format("sheet {} was left out: the workbook names no part for it",
+                                      model::sanitize_text(name)));
         continue;
       }
       auto path = rel::resolve_part_path(workbook_path, r->target);
       if (!path) {
         warn(fmt::format("skipping sheet {} with unresolvable target: {}", name,
                          describe_error(path.error())));
+        dropped.push_back(
+            fmt::format("sheet {} was left out: the address of its part cannot be resolved ({})",
+                        model::sanitize_text(name), describe_error(path.error())));
         continue;
       }
       sheets.push_back({name, path->path});
     }
   }
   model::Document doc;
+  doc.warnings = std::move(dropped);
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t failed = 0;
@@ -479,7 +503,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   for (const SheetEntry& e : sheets) {
     LostCells sheet_lost;
     sheet_lost.sheet = e.name;
-    auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc.blocks, sheet_lost);
+    auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc.blocks, sheet_lost, doc.warnings);
     if (!ok) return std::unexpected(ok.error());
     if (!*ok) ++failed;
     if (sheet_lost.count > 0) lost.push_back(std::move(sheet_lost));

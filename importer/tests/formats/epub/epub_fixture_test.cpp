@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../support/markdown_outline.h"
+#include "../../support/zip_builder.h"
 #include "importer/importer.h"
 
 namespace folivex::testing {
@@ -91,6 +92,51 @@ TEST(EpubFixture, BookConvertsEndToEnd) {
   EXPECT_EQ(block_outline(md),
             "h1 p h1 p p h2 ol HtmlBlock ol HtmlBlock ol HtmlBlock ul h2 table p p quote code h1 p p");
 #endif
+}
+
+// The book with its second chapter gone or broken converts without it and
+// names it; the deep chapter is named as left out in every case.
+TEST(EpubFixture, LostChaptersAreNamed) {
+  const std::string book = fixture("book.epub");
+  ASSERT_FALSE(book.empty());
+  auto convert_zip = [](const std::string& zip) {
+    return to_markdown_with_warnings({reinterpret_cast<const uint8_t*>(zip.data()), zip.size()},
+                                     static_cast<uint8_t>(InputFormat::Epub));
+  };
+  const auto intact = convert_zip(book);
+  ASSERT_TRUE(intact) << describe_error(intact.error());
+  ASSERT_EQ(intact->warnings.size(), 1u);
+  EXPECT_TRUE(intact->warnings[0].starts_with("chapter OEBPS/deep.xhtml was left out: "))
+      << intact->warnings[0];
+  struct Case {
+    const char* name;
+    std::optional<std::string> chapter2;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"deleted", std::nullopt, "chapter OEBPS/chapter2.xhtml was left out: the book has no such part"},
+      {"broken XML", "<html><body><p",
+       "chapter OEBPS/chapter2.xhtml was left out: it is not well-formed XML ("},
+      {"no body", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/></html>",
+       "chapter OEBPS/chapter2.xhtml was left out: it has no body element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = convert_zip(zip_with(book, "OEBPS/chapter2.xhtml", c.chapter2));
+    ASSERT_TRUE(r) << describe_error(r.error());
+    // The chapter is gone, and so is its anchor: the link to the note is plain text.
+    EXPECT_EQ(r->markdown.find("# Notes"), std::string::npos);
+    EXPECT_NE(r->markdown.find("# The First Chapter"), std::string::npos);
+    EXPECT_EQ(r->markdown.find("oebps-chapter2"), std::string::npos);
+    ASSERT_EQ(r->warnings.size(), 2u);
+    EXPECT_EQ(r->warnings[0], intact->warnings[0]);
+    EXPECT_TRUE(r->warnings[1].starts_with(c.warning)) << r->warnings[1];
+  }
+  // With no readable chapter left the book stays an error.
+  const std::string none = zip_with(book, "OEBPS/chapter1.xhtml", std::nullopt);
+  const auto r = convert_zip(zip_with(none, "OEBPS/chapter2.xhtml", std::nullopt));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(describe_error(r.error()), "malformed document: no chapter in the book could be read");
 }
 
 }  // namespace

@@ -129,7 +129,14 @@ TEST(OdfFixture, AbiWordStyleThatIsItsOwnParentConverts) {
 TEST(OdfFixture, TableReplacementPictureIsNoSlideImage) {
   // LibreOffice stores Pictures/TablePreview1.svm beside the slide's table.
   EXPECT_EQ(convert(fixture("table.odp"), InputFormat::Odp),
-            "Budget\n\n| Item | Cost |\n| --- | --- |\n| Servers | 400 |\n");
+            "## Slide 1\n\nBudget\n\n| Item | Cost |\n| --- | --- |\n| Servers | 400 |\n");
+}
+
+TEST(OdfFixture, EverySlideStartsItsOwnSection) {
+  // LibreOffice's ODP of the PPTX fixture whose first two slides have no title.
+  EXPECT_EQ(convert(fixture("untitled.odp"), InputFormat::Odp),
+            "## Slide 1\n\nOpening words without a title.\n\n## Slide 2\n\nA second untitled slide.\n\n"
+            "## Closing\n\n- Thanks\n");
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ TEST(OdfPages, TitlesBodyAndNotesInOrder) {
       R"(<draw:rect/><draw:ellipse><text:p>shape</text:p></draw:ellipse>)"
       R"(<presentation:notes><draw:page-thumbnail/><draw:frame><draw:text-box><text:p>note</text:p></draw:text-box></draw:frame></presentation:notes></draw:page>)";
   EXPECT_EQ(markdown(package("", "<office:presentation>" + page + "<draw:page/></office:presentation>")),
-            "## Title Two\n\nSub\n\nshape\n\n> note\n");
+            "## Title Two\n\nSub\n\nshape\n\n> note\n\n## Slide 2\n");
 }
 
 TEST(OdfOpener, BodyErrors) {

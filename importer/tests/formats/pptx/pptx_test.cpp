@@ -318,5 +318,40 @@ TEST(Pptx, DecksOfOtherProducers) {
   EXPECT_EQ(w->warnings, std::vector<std::string>{"the presentation has no slides"});
 }
 
+// A slide part that is gone or broken: the other slides convert and the user
+// is told which slide was lost; with every slide gone the deck is an error.
+TEST(Pptx, LostSlidesAreNamed) {
+  const std::string deck = fixture("untitled.pptx");
+  ASSERT_FALSE(deck.empty());
+  const std::string rest = "## Slide 1\n\nOpening words without a title.\n\n## Closing\n\n- Thanks\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> slide2;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"deleted", std::nullopt, "slide 2 was left out: the presentation has no part ppt/slides/slide2.xml"},
+      {"broken XML", "<sld><cSld",
+       "slide 2 was left out: its part ppt/slides/slide2.xml is not well-formed XML ("},
+      {"no shape tree", "<sld/>", "slide 2 was left out: its part ppt/slides/slide2.xml has no shape tree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string damaged = zip_with(deck, "ppt/slides/slide2.xml", c.slide2);
+    const auto w = to_markdown_with_warnings(
+        {reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()}, kUnknownFormat);
+    ASSERT_TRUE(w) << describe_error(w.error());
+    EXPECT_EQ(w->markdown, rest);
+    ASSERT_EQ(w->warnings.size(), 1u);
+    EXPECT_TRUE(w->warnings[0].starts_with(c.warning)) << w->warnings[0];
+  }
+  std::string none = deck;
+  for (const char* s : {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml", "ppt/slides/slide3.xml"})
+    none = zip_with(none, s, std::nullopt);
+  const auto r = convert(none, 5);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(describe_error(r.error()), "malformed document: no slide in the presentation could be read");
+}
+
 }  // namespace
 }  // namespace folivex::testing

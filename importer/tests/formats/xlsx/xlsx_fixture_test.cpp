@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/small_stack.h"
+#include "../../support/zip_builder.h"
 #include "../support/sheet_markdown.h"
 
 namespace folivex::testing {
@@ -164,6 +165,50 @@ TEST(WorkbookFixtures, LostStringCellsAreNamed) {
     ASSERT_TRUE(r) << name;
     EXPECT_TRUE(r->warnings.empty()) << name;
   }
+}
+
+// A worksheet part that is gone or broken: the other sheets convert and the
+// user is told which sheet was lost; with every sheet gone it is an error.
+TEST(WorkbookFixtures, LostSheetsAreNamed) {
+  const auto bytes = read_fixture("sheetjs-fruit.xlsx");
+  const std::string book(bytes.begin(), bytes.end());
+  auto convert_zip = [](const std::string& zip) {
+    return to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()},
+                                     static_cast<std::uint8_t>(InputFormat::Spreadsheet));
+  };
+  const auto intact = convert_zip(book);
+  ASSERT_TRUE(intact) << describe_error(intact.error());
+  EXPECT_TRUE(intact->warnings.empty());
+  const std::string fruit = intact->markdown.substr(0, intact->markdown.find("## Stock"));
+  ASSERT_TRUE(fruit.starts_with("## Fruit\n\n| Name | Qty |")) << fruit;
+  struct Case {
+    const char* name;
+    std::optional<std::string> sheet2;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"deleted", std::nullopt,
+       "sheet Stock was left out: the workbook has no part xl/worksheets/sheet2.xml"},
+      {"broken XML", "<worksheet><sheetData",
+       "sheet Stock was left out: its part xl/worksheets/sheet2.xml is not well-formed XML ("},
+      {"not a worksheet", "<sheetData/>",
+       "sheet Stock was left out: its part xl/worksheets/sheet2.xml is not a worksheet"},
+      {"chart sheet", "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>",
+       "sheet Stock was left out: it is a chart sheet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = convert_zip(zip_with(book, "xl/worksheets/sheet2.xml", c.sheet2));
+    ASSERT_TRUE(r) << describe_error(r.error());
+    EXPECT_EQ(r->markdown + "\n", fruit);
+    ASSERT_EQ(r->warnings.size(), 1u);
+    EXPECT_TRUE(r->warnings[0].starts_with(c.warning)) << r->warnings[0];
+  }
+  const std::string none = zip_with(zip_with(book, "xl/worksheets/sheet1.xml", std::nullopt),
+                                    "xl/worksheets/sheet2.xml", std::nullopt);
+  const auto r = convert_zip(none);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(describe_error(r.error()), "malformed document: no sheet in the workbook could be read");
 }
 
 TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {

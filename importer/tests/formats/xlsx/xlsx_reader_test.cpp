@@ -191,6 +191,23 @@ TEST(XlsxReader, SheetListAndFailures) {
                              kUnknownFormat);
   ASSERT_FALSE(r);
   EXPECT_EQ(describe_error(r.error()), "malformed document: no sheet in the workbook could be read");
+  // A sheet whose relationship is gone is named as left out.
+  Book lost;
+  lost.sheets = {{"One", "<sheetData><row><c><v>1</v></c></row></sheetData>"}, {"Lost", ""}};
+  const std::string lost_zip = build(lost);
+  std::string wb;
+  for (const auto& [name, data] : read_zip(lost_zip)) {
+    if (name == "xl/workbook.xml") wb = data;
+  }
+  const auto id = wb.find("r:id=\"r2\"");
+  ASSERT_NE(id, std::string::npos);
+  wb.replace(id, 9, "r:id=\"rX\"");
+  const std::string relinked = zip_with(lost_zip, "xl/workbook.xml", wb);
+  const auto w = to_markdown_with_warnings(
+      {reinterpret_cast<const std::uint8_t*>(relinked.data()), relinked.size()}, kUnknownFormat);
+  ASSERT_TRUE(w) << describe_error(w.error());
+  EXPECT_EQ(w->warnings,
+            std::vector<std::string>{"sheet Lost was left out: the workbook names no part for it"});
 }
 
 TEST(XlsxReader, CheckboxesFromVmlDrawings) {

@@ -12,3 +12,8 @@ for f in *.fodt *.fods *.fodp; do
   esac
   soffice --headless --convert-to "$ext" --outdir . "$f"
 done
+# untitled.odp: Impress's own reading of the PPTX fixture whose first slides
+# have no title placeholder.
+tmp=$(mktemp -d)
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odp --outdir . ../../pptx/data/untitled.pptx
+rm -rf "$tmp"
