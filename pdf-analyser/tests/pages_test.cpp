@@ -3,6 +3,7 @@
 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+#include "lib/pipeline.h"
 #include "support/fake_services.h"
 #include "support/pdf_builder.h"
 
@@ -143,6 +144,49 @@ TEST(PageSelection, RealFileWithExtractedTextNeedsNoOcr) {
   const auto r = process_pdf_pages(testing::as_bytes(testing::fixture("letter.pdf")), std::nullopt);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->pages_needing_ocr.empty());
+}
+
+}  // namespace
+}  // namespace pagesift
+
+namespace pagesift {
+namespace {
+
+// A recogniser's invisible glyphs sized above their line pitch are brought
+// to typeset proportions; glyphs that already fit, visible text, other pages
+// and a page of too few lines to measure keep their sizes.
+TEST(TextLayerSizes, FitTheLinePitchKeepingTheirProportions) {
+  const auto item = [](std::uint32_t page, float y, float size, std::uint8_t mode) {
+    TextItem it = testing::text_item(page, "words", 72);
+    it.y = y;
+    it.font_size = size;
+    it.height = size;
+    it.render_mode = mode;
+    return it;
+  };
+  std::vector<TextItem> items;
+  // Page 1: a heading and body lines 12 apart in 15-point invisible text.
+  items.push_back(item(1, 760, 20, 3));
+  for (int k = 0; k < 6; ++k) items.push_back(item(1, 730.0f - 12.0f * k, 15, 3));
+  // Page 2: 9-point invisible text 12 apart already fits.
+  for (int k = 0; k < 4; ++k) items.push_back(item(2, 700.0f - 12.0f * k, 9, 3));
+  // Page 3: visible text; page 4: two lines only; page 5: not a layer page.
+  for (int k = 0; k < 4; ++k) items.push_back(item(3, 700.0f - 12.0f * k, 15, 0));
+  for (int k = 0; k < 2; ++k) items.push_back(item(4, 700.0f - 12.0f * k, 15, 3));
+  for (int k = 0; k < 4; ++k) items.push_back(item(5, 700.0f - 12.0f * k, 15, 3));
+  fit_text_layer_sizes(items, {1, 2, 3, 4});
+  EXPECT_NEAR(items[0].font_size, 20.0f * 10.0f / 15.0f, 1e-3);
+  for (const auto& it : items) {
+    SCOPED_TRACE(it.page);
+    if (it.page == 1 && it.y < 750) {
+      EXPECT_NEAR(it.font_size, 10.0f, 1e-3);
+      EXPECT_NEAR(it.height, 10.0f, 1e-3);
+    } else if (it.page == 2) {
+      EXPECT_EQ(it.font_size, 9.0f);
+    } else if (it.page > 2) {
+      EXPECT_EQ(it.font_size, 15.0f);
+    }
+  }
 }
 
 }  // namespace

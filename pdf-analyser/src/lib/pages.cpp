@@ -1,6 +1,7 @@
 // Chosen pages analysed one by one: is the page's own text usable, or does it
 // need OCR, and why.
 #include <algorithm>
+#include <cmath>
 
 #include "detector/text_quality.h"
 #include "lib/page_index.h"
@@ -16,7 +17,54 @@ std::uint32_t page_number(std::uint32_t index) { return index == UINT32_MAX ? UI
 
 }  // namespace
 
+void fit_text_layer_sizes(std::vector<TextItem>& items, const std::set<std::uint32_t>& pages) {
+  std::map<std::uint32_t, std::vector<TextItem*>> by_page;
+  for (auto& item : items) {
+    if (pages.contains(item.page) && item.render_mode == 3 && item.font_size > 0)
+      by_page[item.page].push_back(&item);
+  }
+  for (auto& [page, list] : by_page) {
+    std::vector<float> baselines;
+    std::map<long, std::size_t> sizes;
+    for (const TextItem* item : list) {
+      baselines.push_back(item->y);
+      sizes[std::lround(item->font_size * 10.0f)] += std::max<std::size_t>(item->text.size(), 1);
+    }
+    std::sort(baselines.begin(), baselines.end(), std::greater<>());
+    std::vector<float> pitches;
+    for (std::size_t i = 0; i + 1 < baselines.size(); ++i) {
+      const float d = baselines[i] - baselines[i + 1];
+      if (d > 1.0f) pitches.push_back(d);
+    }
+    if (pitches.size() < 2) continue;
+    std::sort(pitches.begin(), pitches.end());
+    const float pitch = pitches[pitches.size() / 2];
+    long dominant = 0;
+    std::size_t weight = 0;
+    for (const auto& [k, w] : sizes) {
+      if (w > weight) {
+        weight = w;
+        dominant = k;
+      }
+    }
+    // Recognisers size the invisible glyphs to the whole line box, so the
+    // size can exceed the line pitch, and a blank line between paragraphs
+    // is no wider than a line of such type. Typeset body text stands about
+    // 1.2 sizes apart: the layer's sizes are brought to that ratio, each
+    // keeping its proportion to the others.
+    const float size = static_cast<float>(dominant) / 10.0f;
+    const float fitted = pitch / 1.2f;
+    if (!(size > 0) || !(fitted < size)) continue;
+    const float factor = fitted / size;
+    for (TextItem* item : list) {
+      item->font_size *= factor;
+      item->height *= factor;
+    }
+  }
+}
+
 void take_text_layers(Extraction& into, Extraction layer, const std::set<std::uint32_t>& pages) {
+  fit_text_layer_sizes(layer.items, pages);
   const auto on = [&](const auto& v) { return pages.contains(v.page); };
   const auto by_page = [](const auto& a, const auto& b) { return a.page < b.page; };
   const auto off = [&](const auto& v) { return !pages.contains(v.page); };

@@ -105,6 +105,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     return s.extract_text_items(doc, *fonts, filter, ExtractSwitches{600, invisible, true}, nullptr);
   };
   Extraction extraction;
+  std::set<std::uint32_t> layers;
+  for (const auto& [page, list] : detection.flags) {
+    if (passes(filter, page) && std::find(list.begin(), list.end(), "invisible_text_layer") != list.end())
+      layers.insert(page);
+  }
   {
     auto first = extract(false);
     if (detection.pdf_type == PdfType::TextBased) {
@@ -126,14 +131,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       }
       if (retry) {
         auto second = extract(true);
-        if (second) extraction = std::move(*second);
-      } else {
-        std::set<std::uint32_t> layers;
-        for (const auto& [page, list] : detection.flags) {
-          if (passes(filter, page) &&
-              std::find(list.begin(), list.end(), "invisible_text_layer") != list.end())
-            layers.insert(page);
+        if (second) {
+          extraction = std::move(*second);
+          fit_text_layer_sizes(extraction.items, layers);
         }
+      } else {
         if (!layers.empty()) {
           auto layer = s.extract_text_items(doc, *fonts, PageFilter(layers), ExtractSwitches{600, true, true},
                                             &layers);
@@ -221,7 +223,42 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     context.line_tables = &line_tables;
     context.page_count = page_count;
     context.line_values = &extraction.line_values;
-    markdown = s.convert_to_markdown(kept, options.markdown, extraction.rects, extraction.lines, context);
+    // Text layers are read apart from the typeset pages: their sizes and line
+    // pitch come from a recogniser and must not change how the typeset pages
+    // are read. Each run of pages of one kind is converted on its own.
+    std::set<std::uint32_t> kept_pages;
+    for (const auto& item : kept) kept_pages.insert(item.page);
+    std::vector<std::pair<std::uint32_t, bool>> runs;  // first page, text layer
+    for (std::uint32_t p : kept_pages) {
+      const bool layer = layers.contains(p);
+      if (runs.empty() || runs.back().second != layer) runs.emplace_back(p, layer);
+    }
+    if (runs.size() < 2) {
+      markdown = s.convert_to_markdown(kept, options.markdown, extraction.rects, extraction.lines, context);
+    } else {
+      std::vector<std::uint32_t> firsts;
+      for (const auto& run : runs) firsts.push_back(run.first);
+      std::vector<std::vector<TextItem>> parts(runs.size());
+      std::vector<std::vector<std::uint8_t>> part_marks(runs.size());
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        const auto r = static_cast<std::size_t>(std::upper_bound(firsts.begin(), firsts.end(), kept[i].page) -
+                                                firsts.begin() - 1);
+        parts[r].push_back(std::move(kept[i]));  // kept is not read again
+        part_marks[r].push_back(marks[i]);
+      }
+      std::string joined;
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        MarkdownContext part_context = context;
+        part_context.layout_marks = &part_marks[r];
+        std::string text = s.convert_to_markdown(parts[r], options.markdown, extraction.rects,
+                                                 extraction.lines, part_context);
+        if (is_blank(text)) continue;
+        while (!joined.empty() && joined.back() == '\n') joined.pop_back();
+        if (!joined.empty()) joined += "\n\n";
+        joined += text;
+      }
+      markdown = std::move(joined);
+    }
   }
 
   // 11. Font counters.

@@ -17,4 +17,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
 // extraction of the same pages with invisible text kept.
 void take_text_layers(Extraction& into, Extraction layer, const std::set<std::uint32_t>& pages);
 
+// The invisible text of those pages gets font sizes that fit its line pitch,
+// as typeset text has them.
+void fit_text_layer_sizes(std::vector<TextItem>& items, const std::set<std::uint32_t>& pages);
+
 }  // namespace pagesift

@@ -110,6 +110,36 @@ TEST(PdfDetectorAnswers, OrdinaryTextPagesAndTextLayersGiveTheirWords) {
   EXPECT_EQ(both.markdown->find(sentence, first + 1), std::string::npos);
 }
 
+// A text layer's sizes and line pitch come from the recogniser: they leave
+// the typeset pages of the document as they read alone, and a blank line
+// between the layer's paragraphs parts them as on a typeset page.
+TEST(PdfDetectorAnswers, TextLayersKeepTheirParagraphsAndLeaveTypesetPagesAlone) {
+  const Converted alone = convert("ocr/text_and_scan.pdf");
+  const Converted both = convert("ocr/text_and_searchable_scan.pdf");
+  ASSERT_TRUE(alone.markdown && both.markdown);
+  std::string typeset = *alone.markdown;
+  while (!typeset.empty() && typeset.back() == '\n') typeset.pop_back();
+  EXPECT_TRUE(both.markdown->starts_with("# Field notes\n\n"));
+  EXPECT_TRUE(both.markdown->starts_with(typeset + "\n\n")) << *both.markdown;
+
+  for (const char* file : {"ocr/paragraphs_tesseract_300dpi.pdf", "ocr/paragraphs_tesseract_100dpi.pdf"}) {
+    SCOPED_TRACE(file);
+    const Converted r = convert(file);
+    ASSERT_TRUE(r.markdown) << describe_error(r.markdown.error());
+    std::vector<std::string> paragraphs;
+    for (std::size_t at = 0; at < r.markdown->size();) {
+      std::size_t end = r.markdown->find("\n\n", at);
+      if (end == std::string::npos) end = r.markdown->size();
+      if (end > at) paragraphs.push_back(r.markdown->substr(at, end - at));
+      at = end + 2;
+    }
+    ASSERT_EQ(paragraphs.size(), 3u) << *r.markdown;
+    EXPECT_NE(paragraphs[0].find("lighthouse keeper wrote the weather"), std::string::npos);
+    EXPECT_NE(paragraphs[1].find("In winter the lamp burned"), std::string::npos);
+    EXPECT_NE(paragraphs[2].find("last entry in the log"), std::string::npos);
+  }
+}
+
 TEST(PdfDetectorAnswers, DrawingsOnlyHaveNoTextRatherThanNeedingOcr) {
   const Converted r = convert("ocr/drawings_libreoffice.pdf");
   ASSERT_FALSE(r.markdown);

@@ -113,3 +113,30 @@ tesseract scan.png searchable pdf >/dev/null 2>&1
 cp searchable.pdf "$here/searchable_tesseract.pdf"
 # A text page and a searchable scan in one file.
 qpdf --empty --pages text.pdf searchable.pdf -- "$here/text_and_searchable_scan.pdf"
+
+# Searchable scans of a page of three paragraphs set a blank line apart,
+# recognised by tesseract from images at 300 and at 100 dpi (at 100 dpi
+# tesseract sizes the invisible text larger than its line pitch).
+cat > paragraphs.ms <<'ROFF'
+.nr PD 1v
+.nr PI 0
+.LP
+The lighthouse keeper wrote the weather into the log every evening, with
+the strength of the wind, the height of the waves and the ships that passed
+the point before dark.
+.LP
+In winter the lamp burned for sixteen hours a day, and the oil was carried up
+the stairs in two cans, one in each hand, so that the keeper would not have
+to climb the tower twice.
+.LP
+The last entry in the log was made on a calm night in March, when the new
+electric lamp was lit for the first time and the keeper went home.
+ROFF
+groff -ms -Tpdf paragraphs.ms > paragraphs.pdf
+for dpi in 300 100; do
+  # The top of the page only: the three paragraphs.
+  pdftoppm -r "$dpi" -gray -png -singlefile -W $((2480 * dpi / 300)) -H $((1100 * dpi / 300)) \
+    paragraphs.pdf "paragraphs_$dpi"
+  tesseract "paragraphs_$dpi.png" "paragraphs_$dpi" pdf >/dev/null 2>&1
+  cp "paragraphs_$dpi.pdf" "$here/paragraphs_tesseract_${dpi}dpi.pdf"
+done
