@@ -48,6 +48,24 @@ OstrelError failure_error(const json& object) {
   return OstrelError::conversion(message);
 }
 
+// The importer refuses old and unsupported kinds of a format with a sentence
+// of its own ("unsupported input: Word 6.0/95 documents are not supported");
+// that sentence is the user's reason. A PDF without text is refused the same
+// way, with the detector's verdict, which means nothing to the user.
+std::string unsupported_reason(std::string_view message) {
+  constexpr std::string_view core = "invalid document: ";
+  constexpr std::string_view prefix = "unsupported input: ";
+  if (message.starts_with(core)) message.remove_prefix(core.size());
+  if (!message.starts_with(prefix)) return {};
+  std::string_view detail = message.substr(prefix.size());
+  if (detail.starts_with("PDF has no extractable text")) return "This PDF has no text to convert.";
+  while (!detail.empty() && (detail.back() == ' ' || detail.back() == '.')) detail.remove_suffix(1);
+  if (detail.empty()) return {};
+  std::string reason(detail);
+  if (reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  return reason + ".";
+}
+
 // Parses the document and answers the object on success; throws the failure's
 // error, or malformed for anything that is not a result document.
 template <class Decode>
@@ -58,7 +76,10 @@ auto decode_response(std::string_view data, Decode&& decode) {
   std::optional<OstrelError> failure;
   try {
     if (bool_member(object, "ok")) return decode(object);
-    failure = failure_error(object).withDetail(string_member(object, "message"));
+    const std::string message = string_member(object, "message");
+    failure = failure_error(object).withDetail(message);
+    if (failure->errorCase() == OstrelError::Case::malformed)
+      failure = failure->withReason(unsupported_reason(message));
   } catch (const ShapeError&) {
     throw OstrelError::malformed();
   }

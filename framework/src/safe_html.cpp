@@ -24,7 +24,9 @@ std::string SafePreviewHTML::errorPage(const OstrelError& error) {
       "</head><body>";
   page += "<h1>Preview unavailable</h1><p>";
   page += escape(error.userMessage());
-  page += "</p></body></html>";
+  page += "</p>";
+  if (!error.reason().empty()) page += "<p>" + escape(error.reason()) + "</p>";
+  page += "</body></html>";
   return page;
 }
 

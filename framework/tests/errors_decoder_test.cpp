@@ -60,6 +60,43 @@ TEST(CoreResultDecoder, FailureCodesMapToCases) {
   for (const auto& [json, error] : cases) EXPECT_EQ(conversion_error(json), error) << json;
 }
 
+TEST(CoreResultDecoder, UnsupportedInputGivesTheUserItsReason) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {R"({"code":"invalid_document","message":"invalid document: unsupported input: Word 6.0/95 documents are not supported","ok":false})",
+       "Word 6.0/95 documents are not supported."},
+      {R"({"code":"invalid_document","message":"unsupported input: Word 6.0/95 documents are not supported","ok":false})",
+       "Word 6.0/95 documents are not supported."},
+      {R"({"code":"invalid_document","message":"unsupported input: Word 2 documents are not supported","ok":false})",
+       "Word 2 documents are not supported."},
+      {R"({"code":"invalid_document","message":"unsupported input: PowerPoint 95 presentations are not supported","ok":false})",
+       "PowerPoint 95 presentations are not supported."},
+      {R"({"code":"invalid_document","message":"unsupported input: PowerPoint 4 presentations are not supported","ok":false})",
+       "PowerPoint 4 presentations are not supported."},
+      {R"({"code":"invalid_document","message":"unsupported input: Excel 2 workbooks are not supported","ok":false})",
+       "Excel 2 workbooks are not supported."},
+      {R"({"code":"invalid_document","message":"unsupported input: Excel 3 and 4 workbooks are not supported","ok":false})",
+       "Excel 3 and 4 workbooks are not supported."},
+      // The detector's verdict and page count mean nothing to the user.
+      {R"j({"code":"invalid_document","message":"invalid document: unsupported input: PDF has no extractable text (Scanned, 1 pages)","ok":false})j",
+       "This PDF has no text to convert."},
+      // A damaged document has no reason for the user; its detail stays for logs.
+      {R"({"code":"invalid_document","message":"invalid document: malformed document: invalid FIB magic","ok":false})",
+       ""},
+      {R"({"code":"invalid_document","message":"unsupported input: ","ok":false})", ""},
+      {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})", ""},
+      {R"({"code":"conversion_failed","message":"unsupported input: x","ok":false})", ""},
+  };
+  for (const auto& [json, reason] : cases) {
+    const OstrelError error = conversion_error(json);
+    EXPECT_EQ(error.reason(), reason) << json;
+    if (error.errorCase() == OstrelError::Case::malformed) {
+      // The case and its sentence stay those of a malformed document.
+      EXPECT_EQ(error, OstrelError::malformed()) << json;
+      EXPECT_EQ(error.userMessage(), "This document is malformed or unsupported.");
+    }
+  }
+}
+
 TEST(CoreResultDecoder, SuccessDocuments) {
   const auto conversion = CoreResultDecoder::decodeConversion(
       R"({"markdown":"# a","ok":true,"warnings":[{"message":"w1"},{"message":"w2"}]})");

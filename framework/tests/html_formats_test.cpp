@@ -15,6 +15,13 @@ TEST(SafePreviewHTML, ErrorPageIsStaticAndEscaped) {
   EXPECT_EQ(page.rfind("</body></html>"), page.size() - 14);
   const std::string hostile = SafePreviewHTML::errorPage(OstrelError::conversion("<script>&\"x\"'"));
   EXPECT_NE(hostile.find("<p>&lt;script&gt;&amp;&quot;x&quot;'</p>"), std::string::npos);
+  // The core's reason follows the sentence in a paragraph of its own, escaped.
+  const std::string reason =
+      SafePreviewHTML::errorPage(OstrelError::malformed().withReason("Word <6> & \"95\" are not supported."));
+  EXPECT_NE(
+      reason.find("<p>This document is malformed or unsupported.</p><p>Word &lt;6&gt; &amp; &quot;95&quot; "
+                  "are not supported.</p></body></html>"),
+      std::string::npos);
 }
 
 TEST(SafePreviewHTML, WarningsBoxAfterFirstBody) {

@@ -39,9 +39,28 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
       warnings, OstrelConverter::renderPreview(markdown, themeOverride, tone).html());
 }
 
+// The core's reason is text, never markup: every ASCII punctuation character is
+// written escaped, so the page shows it as it is.
+std::string markdown_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == '\n' || u == '\r') {
+      out += ' ';
+      continue;
+    }
+    if ((u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) ||
+        (u >= 0x7B && u <= 0x7E))
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 std::string failure_page(const OstrelError& error, SystemTone tone,
                          const std::optional<std::string>& themeOverride) {
-  const std::string markdown = "# Preview unavailable\n\n" + error.userMessage();
+  std::string markdown = "# Preview unavailable\n\n" + error.userMessage();
+  if (!error.reason().empty()) markdown += "\n\n" + markdown_text(error.reason());
   try {
     return OstrelConverter::renderPreview(Data(std::string_view(markdown)), themeOverride, tone).html();
   } catch (...) {

@@ -102,6 +102,11 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
   std::ofstream(at("bad.md"), std::ios::binary) << "\xff\xfe";
   std::ofstream(at("paper.pdf"), std::ios::binary) << "%PDF-1.4";
   std::ofstream(at("README"), std::ios::binary) << "x";
+  // The start of a Word 2 document and of an Excel 4 workbook: formats before
+  // Office 97, refused with their own reason.
+  std::ofstream(at("word2.doc"), std::ios::binary) << std::string("\xDB\xA5\x2D\x00\x00\x00\x00\x00", 8);
+  std::ofstream(at("excel4.xls"), std::ios::binary)
+      << std::string("\x09\x04\x06\x00\x00\x00\x10\x00\x00\x00\x0A\x00\x00\x00", 14);
 
   const OstrelError notRegular = OstrelError::notRegularFile();
   const OstrelError missing = OstrelError::fileNotFound();
@@ -111,6 +116,7 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
     OstrelError error;
     std::string message;
     std::string detail;  // part of what the observer hears
+    std::string reason = {};
   } cases[] = {
       {at("pipe.md"), notRegular, "This is not a regular file and cannot be previewed.",
        "not a regular file"},
@@ -129,6 +135,10 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
       {at("README"), OstrelError::unsupportedFormat(), "This file format is not supported.", ""},
       {at("bad.md"), OstrelError::malformed(), "This document is malformed or unsupported.",
        "markdown is not valid UTF-8"},
+      {at("word2.doc"), OstrelError::malformed(), "This document is malformed or unsupported.",
+       "Word 2 documents are not supported", "Word 2 documents are not supported."},
+      {at("excel4.xls"), OstrelError::malformed(), "This document is malformed or unsupported.",
+       "Excel 3 and 4 workbooks are not supported", "Excel 3 and 4 workbooks are not supported."},
   };
   for (const auto& c : cases) {
     auto provider = std::make_shared<PreviewProvider>();
@@ -144,6 +154,11 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
     ASSERT_TRUE(heard) << c.path;
     EXPECT_EQ(*heard, c.error) << c.path;
     EXPECT_NE(heard->detail().find(c.detail), std::string::npos) << heard->detail();
+    EXPECT_EQ(heard->reason(), c.reason) << c.path;
+    // The page names the reason after the sentence.
+    if (!c.reason.empty()) {
+      EXPECT_NE(html.find("<p>" + c.message + "</p>\n<p>" + c.reason + "</p>"), std::string::npos) << html;
+    }
   }
   // An empty Markdown file is an empty page, not a failure.
   std::ofstream(at("empty.md")).close();

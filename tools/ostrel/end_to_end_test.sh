@@ -87,6 +87,24 @@ check "as missing" has "$work/dangling.err" "no such file: $work/dangling.md"
 printf '' > "$work/empty.md"
 check "an empty Markdown file is an empty page" run 0 "$work/o" "$work/e" "$ostrel" preview "$work/empty.md"
 
+# Formats before Office 97 are refused with their own reason: the page shows
+# it under the sentence, convert says it alone.
+cp "$src/tools/ostrel/data/Word95.doc" "$work/word95.doc"
+printf '\333\245\055\000\000\000\000\000' > "$work/word2.doc"
+printf '\011\004\006\000\000\000\020\000\000\000\012\000\000\000' > "$work/excel4.xls"
+while IFS='|' read -r name reason; do
+  check "$name previews with exit 1" run 1 "$work/o" "$work/old.err" "$ostrel" preview "$work/$name" -o "$work/old.html"
+  check "$name's page gives the reason" has "$work/old.html" "<p>This document is malformed or unsupported.</p>
+<p>$reason</p>"
+  check "$name's preview names it on standard error" has "$work/old.err" "ostrel: This document is malformed or unsupported. $reason"
+  check "$name converts with exit 1" run 1 "$work/o" "$work/old.err" "$ostrel" convert "$work/$name"
+  check "$name's conversion says why" cmp -s "$work/old.err" <(printf 'ostrel: %s\n' "$reason")
+done <<'CASES'
+word95.doc|Word 6.0/95 documents are not supported.
+word2.doc|Word 2 documents are not supported.
+excel4.xls|Excel 3 and 4 workbooks are not supported.
+CASES
+
 printf 'a,b\n1,2\n' > "$work/data.csv"
 if "$ostrel" convert "$work/data.csv" -o "$work/data.md" 2> "$work/err.txt"; then
   check "csv converts" has "$work/data.md" "|"
@@ -130,6 +148,8 @@ check "a FIFO is refused, not waited on" run 1 "$work/o" "$work/fifo.err" timeou
 check "saying it is not a regular file" has "$work/fifo.html" "<p>This is not a regular file and cannot be previewed.</p>"
 check "naming why" has "$work/fifo.err" "not a regular file"
 check "convert refuses a FIFO too" run 1 "$work/o" "$work/fifo2.err" timeout 20 "$ostrel" convert "$work/pipe.md"
+check "saying it cannot be converted" has "$work/fifo2.err" "ostrel: This is not a regular file and cannot be converted."
+check "not that it cannot be previewed" bash -c '! grep -q previewed "$1"' _ "$work/fifo2.err"
 ln -s /dev/zero "$work/zero.md"
 check "a device behind a link is refused" run 1 "$work/o" "$work/zero.err" timeout 20 "$ostrel" preview "$work/zero.md"
 check "naming why" has "$work/zero.err" "not a regular file"
@@ -223,6 +243,7 @@ check "saying it needs OCR, not that it cannot be previewed" \
   has "$work/scanned.err" "This document needs OCR before it can be converted."
 "$ostrel" convert "$ocr/drawings_libreoffice.pdf" -o "$work/drawings.md" 2> "$work/drawings.err" && rc=0 || rc=$?
 check "a pdf of drawings only fails" test "$rc" -eq 1
-check "saying it has no text" has "$work/drawings.err" "PDF has no extractable text"
+check "saying it has no text, not that it is malformed" \
+  cmp -s "$work/drawings.err" <(printf 'ostrel: This PDF has no text to convert.\n')
 
 if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi

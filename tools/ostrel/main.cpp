@@ -64,7 +64,11 @@ int fail(const OstrelError& e, std::string message) {
   return fail(message);
 }
 
-int fail(const OstrelError& e) { return fail(e, e.userMessage()); }
+// A reason the core gave for the user says it all; the detail would repeat it.
+int fail(const OstrelError& e) {
+  if (!e.reason().empty()) return fail(e.userMessage() + " " + e.reason());
+  return fail(e, e.userMessage());
+}
 
 // The framework's sentences speak of the preview; a conversion says what it
 // could not do instead.
@@ -76,7 +80,13 @@ int fail_conversion(const OstrelError& e) {
       return fail(e, "This document needs OCR before it can be converted.");
     case OstrelError::Case::resourceLimit:
       return fail(e, "This document exceeds the conversion resource limit.");
+    case OstrelError::Case::malformed:
+      // An unsupported kind of document is not a malformed one.
+      if (!e.reason().empty()) return fail(e.reason());
+      return fail(e);
     default:
+      if (e == OstrelError::notRegularFile())
+        return fail(e, "This is not a regular file and cannot be converted.");
       return fail(e);
   }
 }

@@ -61,6 +61,15 @@ class OstrelError : public std::exception {
     copy.detail_ = std::move(detail);
     return copy;
   }
+  // Why the document is refused, as a sentence for the user ("Word 6.0/95
+  // documents are not supported."), when the core names a reason the user can
+  // act on; empty otherwise. Not part of equality.
+  const std::string& reason() const { return reason_; }
+  OstrelError withReason(std::string reason) const {
+    OstrelError copy = *this;
+    copy.reason_ = std::move(reason);
+    return copy;
+  }
   const char* what() const noexcept override { return what_.c_str(); }
 
   friend bool operator==(const OstrelError& a, const OstrelError& b) {
@@ -73,6 +82,7 @@ class OstrelError : public std::exception {
   std::string text_;
   std::string what_;
   std::string detail_;
+  std::string reason_;
 };
 
 // ---- result records -------------------------------------------------------------
