@@ -118,11 +118,14 @@ struct Router {
   RouteLanes lanes;
   std::map<std::size_t, std::vector<std::pair<std::uint8_t, double>>> used_ports;
 
+  // Where a route may leave or enter a box's side: every 12 along the side
+  // from the usual port outward, skipping ports already taken; at most
+  // `most` of the first `steps` + 1 places.
   std::vector<double> free_port_positions(std::size_t box, std::uint8_t side, double base, double low,
-                                          double high) const {
+                                          double high, int steps = 8, std::size_t most = 4) const {
     const auto it = used_ports.find(box);
     std::vector<double> out;
-    for (int k = 0; k <= 8 && out.size() < 4; ++k) {
+    for (int k = 0; k <= steps && out.size() < most; ++k) {
       const double v = base + 12 * (k == 0 ? 0 : (k % 2 == 1 ? 1 : -1) * static_cast<double>((k + 1) / 2));
       if (!(v >= low && v <= high)) continue;
       bool taken = false;
@@ -283,23 +286,10 @@ struct Router {
     return out;
   }
 
-  // Where a route may leave or enter a box's side: every 12 along the side
-  // from the usual port outward, skipping ports already taken.
+  // The ports a three-bend route may use: a wider search than a Z route's.
   std::vector<double> side_ports(std::size_t box, std::uint8_t side, double base, double low,
                                  double high) const {
-    const auto it = used_ports.find(box);
-    std::vector<double> out;
-    for (int k = 0; k <= 16 && out.size() < 6; ++k) {
-      const double v = base + 12 * (k == 0 ? 0 : (k % 2 == 1 ? 1 : -1) * static_cast<double>((k + 1) / 2));
-      if (!(v >= low && v <= high)) continue;
-      bool taken = false;
-      if (it != used_ports.end())
-        for (const auto& [s, c] : it->second)
-          if (s == side && std::fabs(c - v) < 12) taken = true;
-      if (!taken) out.push_back(v);
-    }
-    if (out.empty()) out.push_back(base);
-    return out;
+    return free_port_positions(box, side, base, low, high, 16, 6);
   }
 
   // How far beyond the two ends the legs of a three-bend route may run.
