@@ -1230,8 +1230,19 @@ class Interpreter {
       if (v.glyph_positioned) {
         const Matrix m = f.tm.then(f.g.ctm);
         const float w = v.in_word_gap;
-        seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + thr : w + 4 * thr;
-        space_limit = w + thr;
+        // At a fixed pitch every glyph keeps its cell and a word gap is one
+        // more cell: a gap short of half a cell is the pitch's own unevenness
+        // (listings sets "argc," so), not a word gap.
+        float word = thr;
+        if (font != nullptr && font->has_widths && font->style.monospace == 1) {
+          for (const auto& [code, width] : font->widths) {
+            if (width == 0) continue;
+            word = std::max(word, 0.5f * width * font->width_scale * 1000.0f);
+            break;
+          }
+        }
+        seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + word : w + 4 * word;
+        space_limit = w + word;
       } else if (thr > kTightWordGap) {
         // Justification shrinks word gaps far below a wide space glyph:
         // a gap of 0.15 em well above the line's own kerns is a word gap.
