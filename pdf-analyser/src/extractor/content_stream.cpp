@@ -74,6 +74,9 @@ struct WordGapCandidate {
   std::string text;
   std::size_t index = 0;
   float sx = 0, sy = 0, dx = 0, dy = 0, g = 0, size = 0;
+  std::string font_key;
+  float space = 0;          // width of a word space, text space units
+  bool after_stop = false;  // the run's first gap follows a full stop or other stop
 };
 
 struct Frame {
@@ -1009,8 +1012,11 @@ class Interpreter {
       return;
     }
     const auto overprint = drop_overprinted_codes(f, shown);
-    const auto decoded = decode_counted(f, font, overprint ? std::string_view(overprint->bytes) : shown);
+    auto decoded = decode_counted(f, font, overprint ? std::string_view(overprint->bytes) : shown);
     if (!decoded) return;
+    if (!overprint) {
+      if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded)) decoded = std::move(closed);
+    }
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     const bool known = font != nullptr && font->has_widths;
     const std::size_t before = result_.items.size();
@@ -1043,6 +1049,7 @@ class Interpreter {
   struct Respaced {
     std::string text;
     float g = 0;  // spacing after the last code, text space units
+    bool after_stop = false;
   };
 
   // Two or three codes with wide character spacing between them, rebuilt
@@ -1086,7 +1093,43 @@ class Interpreter {
       }
     }
     if (!inserted) return std::nullopt;
-    return Respaced{std::move(rebuilt), f.g.tc + (space_code(n - 1) ? f.g.tw : 0)};
+    const char32_t stop = last_char(parts[0]);
+    const bool after_stop =
+        stop == '.' || stop == ',' || stop == ';' || stop == ':' || stop == '!' || stop == '?';
+    return Respaced{std::move(rebuilt), f.g.tc + (space_code(n - 1) ? f.g.tw : 0), after_stop};
+  }
+
+  // Negative word spacing that shrinks a space code to a kerning-sized move
+  // (a tenth of the font size at most: Ghostscript closes up a word it
+  // placed glyph by glyph this way, as in "iv e" for "ive") leaves no word
+  // gap: the text without those spaces. A fixed-pitch glyph sits inside
+  // its cell, so a shrunk space there still shows.
+  std::optional<std::string> drop_collapsed_spaces(Frame& f, const ExtractFont* font, std::string_view bytes,
+                                                   const std::string& decoded) {
+    const float size = f.g.font_size;
+    if (font == nullptr || !font->has_widths || font->two_byte || font->style.monospace == 1 || !(size > 0) ||
+        f.g.tc + f.g.tw >= 0 || bytes.find(' ') == std::string_view::npos) {
+      return std::nullopt;
+    }
+    const auto it = font->widths.find(32);
+    if (it == font->widths.end()) return std::nullopt;
+    const float advance = it->second * font->width_scale * size + f.g.tc + f.g.tw;
+    if (advance >= std::min(gap_threshold(f, font) / 1000, 0.1f) * size) return std::nullopt;
+    std::string rebuilt;
+    std::string joined;
+    bool dropped = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i, 1));
+      if (!t) return std::nullopt;
+      joined += *t;
+      if (bytes[i] == ' ' && *t == " ") {
+        dropped = true;
+      } else {
+        rebuilt += *t;
+      }
+    }
+    if (!dropped || joined != decoded) return std::nullopt;
+    return rebuilt;
   }
 
   // The rebuilt run is used when the next string starts where this run ends
@@ -1106,6 +1149,9 @@ class Interpreter {
     c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
     c.g = r->g;
     c.size = size;
+    c.font_key = f.g.font_key;
+    c.space = gap_threshold(f, font_of(f)) / 0.4f / 1000 * size;
+    c.after_stop = r->after_stop;
     f.candidate = std::move(c);
   }
 
@@ -1122,8 +1168,20 @@ class Interpreter {
     if (std::fabs(c.dy * px - c.dx * py) / l2 > 0.2f * std::fabs(c.size)) return;
     if (!(c.g > 0)) return;
     const float back = -(c.dx * px + c.dy * py) / l2;
-    if (back >= 0.7f * c.g && back <= c.g + 0.12f * std::fabs(c.size))
-      result_.items[c.index].text = std::move(c.text);
+    const float fs = std::fabs(c.size);
+    const bool undone = back >= 0.7f * c.g && back <= c.g + 0.12f * fs;
+    // Ghostscript keeps a word gap after the run when the run's gaps follow
+    // a full stop or the next run is in another font: the gap left after the
+    // last glyph is then about one space wide, and the run's own wide gaps
+    // are word gaps too ("e a" before a bold "?", ". A" before a word).
+    const float left = c.g - back;
+    const bool kept = (c.after_stop || c.font_key != f.g.font_key) && back >= -0.12f * fs &&
+                      left >= 0.8f * c.space && left <= c.g + 0.12f * fs;
+    if (!undone && !kept) return;
+    TextItem& item = result_.items[c.index];
+    item.text = std::move(c.text);
+    // The run ends at its last glyph, not after its trailing spacing.
+    if (!undone && item.advance_known) item.width = std::max(0.0f, item.width - c.g * std::sqrt(l2));
   }
 
   // A spacing accent that ends `text`, with the first letter of `next`
@@ -1213,8 +1271,19 @@ class Interpreter {
       if (v.glyph_positioned) {
         const Matrix m = f.tm.then(f.g.ctm);
         const float w = v.in_word_gap;
-        seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + thr : w + 4 * thr;
-        space_limit = w + thr;
+        // At a fixed pitch every glyph keeps its cell and a word gap is one
+        // more cell: a gap short of half a cell is the pitch's own unevenness
+        // (listings sets "argc," so), not a word gap.
+        float word = thr;
+        if (font != nullptr && font->has_widths && font->style.monospace == 1) {
+          for (const auto& [code, width] : font->widths) {
+            if (width == 0) continue;
+            word = std::max(word, 0.5f * width * font->width_scale * 1000.0f);
+            break;
+          }
+        }
+        seg_limit = std::fabs(m.a) >= std::fabs(m.b) ? w + word : w + 4 * word;
+        space_limit = w + word;
       } else if (thr > kTightWordGap) {
         // Justification shrinks word gaps far below a wide space glyph:
         // a gap of 0.15 em well above the line's own kerns is a word gap.
@@ -1241,6 +1310,7 @@ class Interpreter {
       std::string respaced;
       std::size_t offset = 0, length = 0;
       float g = 0;
+      bool after_stop = false;
       bool flushed = false;
       std::size_t item = 0;
       std::string item_text;
@@ -1386,6 +1456,7 @@ class Interpreter {
         tail.offset = text.size();
         tail.length = decoded->size();
         tail.g = respaced->g;
+        tail.after_stop = respaced->after_stop;
       }
       text += *decoded;
       length += advance;
@@ -1408,6 +1479,9 @@ class Interpreter {
       c.dy = (f.tm.a * m.b + f.tm.b * m.d) * f.g.th;
       c.g = tail.g;
       c.size = f.g.font_size;
+      c.font_key = f.g.font_key;
+      c.space = gap_threshold(f, font_of(f)) / 0.4f / 1000 * c.size;
+      c.after_stop = tail.after_stop;
       f.candidate = std::move(c);
     }
   }

@@ -102,8 +102,8 @@ bool is_monospace_font(std::string_view name) {
   const std::string l = text::to_lower(name);
   if (l.find("monotype") != std::string::npos) return false;
   for (auto k :
-       {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "source code",
-        "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"}) {
+       {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "cmtt",
+        "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"}) {
     if (l.find(k) != std::string::npos) return true;
   }
   return false;

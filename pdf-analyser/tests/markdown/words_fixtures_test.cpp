@@ -92,6 +92,32 @@ TEST(WordFixtures, FakeBoldOverprintReadsOnce) {
   for (const auto& c : cases) check(c);
 }
 
+// Ghostscript's runs from groff -Tps: a word broken at a kerning pair, or
+// closed up by a space that negative word spacing shrinks to nothing, reads
+// as one word; the word gap after a full stop, set as character spacing
+// of a two-letter run, stays a space before a plain, bold or italic word.
+TEST(WordFixtures, KernedRunsJoinAndStopsKeepTheirSpaces) {
+  check({"bash_ps2pdf.pdf",
+         {"it introduces a level of indirection", "the current directory. A null directory name",
+          "installs **bash**. A common value", "beginning at *offset*. A negative *offset* is taken"},
+         {"lev el", "directory.Anull", "**.Acommon", "*.Anegative", ".A"}});
+}
+
+// A listing at a fixed pitch (listings' columns=fixed in pdfTeX's
+// typewriter font) keeps its lines as a code block, with a space at each
+// gap of one more cell and none at the pitch's small unevenness.
+TEST(WordFixtures, FixedPitchListingKeepsItsLinesAndWords) {
+  check({"listing_pdftex.pdf",
+         {"one on each line; it is short enough to be read at a glance.\n\n```\n"
+          "int main(int argc, char **argv) {\n"
+          "  for (int i = 0; i < argc; ++i)\n"
+          "    printf(\"%s\\n\", argv[i]);\n"
+          "  return 0;\n"
+          "}\n```\n",
+          "After the listing the text goes on"},
+         {"intmain", "argc ,", "return0"}});
+}
+
 // A wrapped line of an open sentence that starts with a decimal number is
 // no numbered item: the sentence stays one paragraph, the next paragraph
 // stays apart.

@@ -2,8 +2,9 @@
 # Makes the word-gap fixtures from the sources next to this script, with
 # real producers: groff (-Tpdf, and -Tps through ps2pdf), pdfTeX, DBLaTeX,
 # enscript, LibreOffice (from a python3-docx document) and reportlab.
-# Needs groff, ghostscript, texlive (with lmodern), dblatex, enscript,
-# soffice, python3-docx and python3-reportlab. Run from anywhere.
+# Needs groff, ghostscript, texlive (with lmodern and listings), dblatex,
+# enscript, soffice, python3-docx, python3-reportlab, qpdf and the bash man
+# page (/usr/share/man/man1/bash.1.gz). Run from anywhere.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -58,6 +59,20 @@ for name in tight decimal; do
   pdflatex -interaction=batchmode "$name.tex" >/dev/null
   cp "$name.pdf" "$here/${name}_pdftex.pdf"
 done
+
+# A C listing in pdfTeX's typewriter font at a fixed pitch (listings with
+# columns=fixed): each glyph has its own cell, a word gap is one more cell.
+cp "$here/listing.tex" .
+pdflatex -interaction=batchmode listing.tex >/dev/null
+cp listing.pdf "$here/listing_pdftex.pdf"
+
+# Pages of the bash manual through groff -Tps and ps2pdf: Ghostscript
+# breaks words at kerning pairs into runs of their own, closes up a word
+# with a space shrunk by negative word spacing ("iv e"), and sets the word
+# gap after a full stop or before an italic or bold word as character
+# spacing of a two-letter run (".A" and "ea").
+zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps | ps2pdf - bash_all.pdf
+qpdf --empty --pages bash_all.pdf 18,23 -- "$here/bash_ps2pdf.pdf"
 
 # DocBook through DBLaTeX: commands, file names and options in other fonts.
 dblatex -q -P doc.collab.show=0 -P latex.output.revhistory=0 -P doc.toc.show=0 \
