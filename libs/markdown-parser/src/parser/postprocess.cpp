@@ -220,11 +220,10 @@ class TextPieces {
   bool literal_at(size_t offset) {
     for (size_t i = index_; i < pieces_.size(); ++i) {
       const TextPiece& piece = pieces_[i];
-      if (offset < piece.length) {
-        if (piece.span.start.line != piece.span.end.line) return true;
-        const uint32_t columns = piece.span.end.column - piece.span.start.column + 1;
-        return piece.span.end.column < piece.span.start.column || columns == piece.length;
-      }
+      // A piece over several lines, or with no columns, cannot tell.
+      if (offset < piece.length)
+        return piece.span.start.line != piece.span.end.line ||
+               piece.span.end.column < piece.span.start.column || is_literal(piece.span, piece.length);
       offset -= piece.length;
     }
     return true;
