@@ -392,13 +392,7 @@ class Builder {
         return parent;
       }
       case NodeKind::HtmlBlock: {
-        const std::string_view literal = n.html_block().literal;
-        if (literal.find("<!--") == std::string_view::npos) {
-          const RenderId id = add(RenderKind::LiteralText, parent, node);
-          tree_[id].text = literal;
-          return parent;
-        }
-        std::string text = without_comments(literal);
+        std::string text = without_comments(n.html_block().literal);
         if (is_blank(text)) return parent;
         const RenderId id = add(RenderKind::LiteralText, parent, node);
         tree_[id].text = std::move(text);
