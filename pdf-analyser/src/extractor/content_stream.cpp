@@ -579,11 +579,7 @@ class Interpreter {
     std::string_view kept;
     for (std::size_t i = 0; i < bytes.size(); i += step) {
       const std::string_view code = bytes.substr(i, step);
-      const auto it = font->widths.find(static_cast<std::uint16_t>(
-          step == 1 ? static_cast<std::uint8_t>(code[0])
-                    : (static_cast<std::uint8_t>(code[0]) << 8) | static_cast<std::uint8_t>(code[1])));
-      const float w =
-          (it != font->widths.end() ? it->second : font->default_width) * font->width_scale * f.g.font_size;
+      const float w = string_advance(code, *font, f.g.font_size, 0, 0);
       if (!kept.empty() && code == kept && std::fabs(pos - kept_at) <= 0.1f * size) {
         dropped = true;
       } else {

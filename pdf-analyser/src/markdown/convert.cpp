@@ -685,9 +685,20 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // under it, stands in the text and is no heading (a section heading
   // stands out to the left).
   std::map<std::uint32_t, std::vector<float>> text_starts;
+  // Running text of each page, left and right edge: a line in the body's
+  // size set in from where text starts, under lines that span it, and not
+  // centred on them is an indented example or note, no heading (a heading
+  // stands at the text's edge, out to the left of it, or centred).
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
+  const auto right_edge = [](const TextLine& l) {
+    const auto& t = l.items.back();
+    return t.x + std::max(t.width, 0.0f);
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5)
+    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5) {
       text_starts[lines[i].page].push_back(lines[i].items.front().x);
+      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
+    }
   }
   for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
   // Tagged paragraphs come in lists: a tag counts where the page has another
@@ -727,19 +738,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
     return static_cast<std::size_t>(std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt) - lo);
   };
-  // Running text of each page, left and right edge: a line in the body's
-  // size set in from where text starts, under lines that span it, and not
-  // centred on them is an indented example or note, no heading (a heading
-  // stands at the text's edge, out to the left of it, or centred).
-  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
-  const auto right_edge = [](const TextLine& l) {
-    const auto& t = l.items.back();
-    return t.x + std::max(t.width, 0.0f);
-  };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5)
-      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
-  }
   auto indented_in_text = [&](std::size_t i) {
     const auto& items = lines[i].items;
     if (items.empty() || !(items.front().font_size < 1.2f * body)) return false;

@@ -534,13 +534,11 @@ bool is_code_table(const std::vector<TextItem>& items, const std::vector<std::si
     if (i < items.size()) positions.push_back(i);
   }
   const std::vector<ItemRow> rows = item_rows(items, positions);
-  std::size_t code = 0, run = 0;
-  bool in_run = false;
+  std::size_t code = 0, run = 0;  // run: code lines in a row so far
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const bool c = is_code_line(row_items(items, rows[i]));
     const bool close = i > 0 && rows[i - 1].y - rows[i].y <= 3.0f * rows[i - 1].size;
-    run = c ? (in_run && close ? run + 1 : 1) : 0;
-    in_run = c;
+    run = c ? (run > 0 && close ? run + 1 : 1) : 0;
     if (run == 2) code += 2;
     if (run > 2) ++code;
   }
@@ -780,10 +778,6 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A table whose first page holds only its header and one row, under which
 // the page ends: the next page's highest table repeats that header.

@@ -191,10 +191,6 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
   centres = std::move(kept_centres);
 }
 
-}  // namespace
-
-namespace {
-
 bool has_alnum(std::string_view t) {
   for (char32_t c : text::code_points(t)) {
     if (text::is_alnum(c)) return true;

@@ -168,12 +168,16 @@ TEST(Fonts, WidthsAndToUnicodeOfASimpleFont) {
   EXPECT_EQ(e.items[0].font_key, "F1");
 }
 
-TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
+// A TrueType font whose printable glyphs are all half an em wide.
+std::string serif_font() {
   std::string widths;
   for (int i = 32; i <= 126; ++i) widths += "500 ";
-  const std::string font =
-      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
-      "] >>";
+  return "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+         "] >>";
+}
+
+TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
+  const std::string font = serif_font();
   const auto run_texts = [&](const std::string& content) {
     return texts(extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font}))));
   };
@@ -188,11 +192,7 @@ TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
 }
 
 TEST(WordGaps, SpacesWidenedByAnEmOrMoreHoldCellsApart) {
-  std::string widths;
-  for (int i = 32; i <= 126; ++i) widths += "500 ";
-  const std::string font =
-      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
-      "] >>";
+  const std::string font = serif_font();
   const auto shown = [&](const std::string& tw) {
     return extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>",
                                  "BT /F1 10 Tf 100 700 Td " + tw + " Tw (North Brown 1250) Tj ET", {font})));
@@ -211,11 +211,7 @@ TEST(WordGaps, SpacesWidenedByAnEmOrMoreHoldCellsApart) {
 }
 
 TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
-  std::string widths;
-  for (int i = 32; i <= 126; ++i) widths += "500 ";
-  const std::string font =
-      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
-      "] >>";
+  const std::string font = serif_font();
   const auto first_text = [&](const std::string& content) {
     const Extraction e = extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font})));
     return e.items.empty() ? std::string() : e.items[0].text;

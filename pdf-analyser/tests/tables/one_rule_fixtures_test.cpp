@@ -50,6 +50,13 @@ struct Case {
 };
 
 TEST(OneRuleTables, EveryShapeKeepsItsCells) {
+  // One sheet, printed by Calc and by gnumeric.
+  const Rows orders = {{"Order", "Customer", "Date", "Unit price", "Total"},
+                       {"A-1001", "Harbour Books", "2026-03-02", "12.50", "250.00"},
+                       {"A-1002", "Mill Lane Bakery", "2026-03-05", "4.75", "95.00"},
+                       {"A-1003", "North Cycles", "2026-03-09", "120.00", "480.00"},
+                       {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
+                       {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}};
   const std::vector<Case> cases = {
       // Row labels wrapping onto two and three lines beside right-aligned figures.
       {"docx_wrapped_labels.pdf",
@@ -120,25 +127,11 @@ TEST(OneRuleTables, EveryShapeKeepsItsCells) {
          {"Market Square", "09:00", "17:30"},
          {"Harbour", "10:00", "16:00"}}}},
       // A Calc print: prices right-aligned under left-aligned headers.
-      {"calc_orders.pdf",
-       {{{"Order", "Customer", "Date", "Unit price", "Total"},
-         {"A-1001", "Harbour Books", "2026-03-02", "12.50", "250.00"},
-         {"A-1002", "Mill Lane Bakery", "2026-03-05", "4.75", "95.00"},
-         {"A-1003", "North Cycles", "2026-03-09", "120.00", "480.00"},
-         {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
-         {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}},
-       0},
+      {"calc_orders.pdf", {orders}, 0},
       // The same sheet printed by gnumeric, which clips each full cell's
       // text to its cell: a date less than a space after the name beside
       // it, a header word almost touching the next.
-      {"gnumeric_orders.pdf",
-       {{{"Order", "Customer", "Date", "Unit price", "Total"},
-         {"A-1001", "Harbour Books", "2026-03-02", "12.50", "250.00"},
-         {"A-1002", "Mill Lane Bakery", "2026-03-05", "4.75", "95.00"},
-         {"A-1003", "North Cycles", "2026-03-09", "120.00", "480.00"},
-         {"A-1004", "Quayside Cafe", "2026-03-12", "3.20", "64.00"},
-         {"A-1005", "Riverside Garage", "2026-03-15", "45.00", "900.00"}}},
-       0},
+      {"gnumeric_orders.pdf", {orders}, 0},
       // A slide's table, its header row in white on a dark fill.
       {"impress_table.pdf",
        {{{"Quarter", "Visitors", "Sales", "Margin"},
