@@ -53,6 +53,23 @@ double cubic(double a, double b, double c, double d, double t) {
   return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
 }
 
+// The control points of the curve the edge writer draws between two points
+// that differ in both coordinates: it leaves and enters along the end
+// point's flow.
+void curve_controls(const double* a, const double* b, double& c1x, double& c1y, double& c2x, double& c2y) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1];
+  c1x = a[0], c1y = a[1], c2x = b[0], c2y = b[1];
+  if (b[2] == 0) {
+    const double v = dy * std::clamp(4 * std::fabs(dy) / std::fabs(dx), 0.25, 0.5);
+    c1y += v;
+    c2y -= v;
+  } else {
+    const double h = dx * std::clamp(4 * std::fabs(dx) / std::fabs(dy), 0.25, 0.5);
+    c1x += h;
+    c2x -= h;
+  }
+}
+
 ClearBox grown(const ClearBox& b, double m) { return {b.left - m, b.top - m, b.right + m, b.bottom + m}; }
 
 double piece_length(const P& a, const P& b) { return std::fabs(b.x - a.x) + std::fabs(b.y - a.y); }
@@ -120,20 +137,8 @@ bool piece_enters(const double* a, const double* b, const ClearBox& box, PieceSh
                         std::max(a[1], b[1])};
     return span.left < box.right && span.right > box.left && span.top < box.bottom && span.bottom > box.top;
   }
-  // The curve the edge writer draws: it leaves and enters along the end
-  // point's flow.
-  double c1x = a[0], c1y = a[1], c2x = b[0], c2y = b[1];
-  if (b[2] == 0) {
-    const double ax = std::fabs(dx) == 0 ? 1 : std::fabs(dx);
-    const double v = dy * std::clamp(4 * std::fabs(dy) / ax, 0.25, 0.5);
-    c1y += v;
-    c2y -= v;
-  } else {
-    const double ay = std::fabs(dy) == 0 ? 1 : std::fabs(dy);
-    const double h = dx * std::clamp(4 * std::fabs(dx) / ay, 0.25, 0.5);
-    c1x += h;
-    c2x -= h;
-  }
+  double c1x, c1y, c2x, c2y;
+  curve_controls(a, b, c1x, c1y, c2x, c2y);
   double px = a[0], py = a[1];
   for (int k = 1; k <= kCurveSteps; ++k) {
     const double t = static_cast<double>(k) / kCurveSteps;
@@ -153,16 +158,8 @@ void piece_point(const double* a, const double* b, double t, PieceShape shape, d
     y = a[1] + dy * t;
     return;
   }
-  double c1x = a[0], c1y = a[1], c2x = b[0], c2y = b[1];
-  if (b[2] == 0) {
-    const double v = dy * std::clamp(4 * std::fabs(dy) / std::fabs(dx), 0.25, 0.5);
-    c1y += v;
-    c2y -= v;
-  } else {
-    const double h = dx * std::clamp(4 * std::fabs(dx) / std::fabs(dy), 0.25, 0.5);
-    c1x += h;
-    c2x -= h;
-  }
+  double c1x, c1y, c2x, c2y;
+  curve_controls(a, b, c1x, c1y, c2x, c2y);
   x = cubic(a[0], c1x, c2x, b[0], t);
   y = cubic(a[1], c1y, c2y, b[1], t);
 }

@@ -13,28 +13,39 @@ namespace {
 
 using namespace orvane::testing;
 
-TEST(C4Geometry, RelationsGoRoundBoundaryTitles) {
-  // The straight line from the database up to the gateway would strike
-  // through the last word of the boundary's long title.
-  const std::string title = "Big Bank plc, retail and business banking group";
+// A context with three external systems and a boundary with a long title
+// round Internet Banking and the mainframe; `title_box` is where the
+// title's words are drawn.
+void compile_under_title(const std::string& title, const std::string& relations, std::string& svg,
+                         Box& title_box) {
   auto out = compile_diagram(
       "C4Context\nSystem_Ext(mail, \"E-mail system\")\nSystem_Ext(sms, \"SMS gateway\")\n"
       "System_Ext(push, \"Push service\")\nEnterprise_Boundary(b0, \"" +
           title +
           "\") {\n  System(banking, \"Internet Banking\", \"Lets customers view accounts\")\n"
-          "  SystemDb(mainframe, \"Mainframe\", \"Stores accounts\")\n}\n"
-          "Rel(mainframe, sms, \"Texts\")\nRel(banking, mail, \"Sends e-mail\")\n",
+          "  SystemDb(mainframe, \"Mainframe\", \"Stores accounts\")\n}\n" +
+          relations,
       "{}", 0);
   ASSERT_TRUE(out.has_value());
-  const std::string& svg = out->svg;
+  svg = out->svg;
   std::string label;
   for (const auto& t : tags(svg, "text"))
     if (t.find("orvane-cluster-label") != std::string::npos) label = t;
   ASSERT_FALSE(label.empty());
   const double x = attr_number(label, "x"), baseline = attr_number(label, "y");
   const double width = text::layout_label_lines(title, false, text::kBold, nullptr, 16, 4000).width;
-  ASSERT_GT(width, 300);
-  const Box title_box{x, baseline - 14, x + width, baseline + 3};
+  title_box = {x, baseline - 14, x + width, baseline + 3};
+}
+
+TEST(C4Geometry, RelationsGoRoundBoundaryTitles) {
+  // The straight line from the database up to the gateway would strike
+  // through the last word of the boundary's long title.
+  const std::string title = "Big Bank plc, retail and business banking group";
+  std::string svg;
+  Box title_box;
+  ASSERT_NO_FATAL_FAILURE(compile_under_title(
+      title, "Rel(mainframe, sms, \"Texts\")\nRel(banking, mail, \"Sends e-mail\")\n", svg, title_box));
+  ASSERT_GT(title_box.right - title_box.left, 300);
   static const std::regex edge("class=\"orvane-edge\" data-id=\"([a-z]+-[a-z]+)\"><path d=\"([^\"]*)\"");
   int relations = 0;
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it) {
@@ -48,23 +59,10 @@ TEST(C4Geometry, RelationsBendThreeTimesRoundTitlesTheyCannotPassOtherwise) {
   // Internet Banking sits right under the long title and the push service
   // beyond the title's end: no route with two bends gets past the title.
   const std::string title = "Big Bank plc, retail and business banking group of companies worldwide";
-  auto out = compile_diagram(
-      "C4Context\nSystem_Ext(mail, \"E-mail system\")\nSystem_Ext(sms, \"SMS gateway\")\n"
-      "System_Ext(push, \"Push service\")\nEnterprise_Boundary(b0, \"" +
-          title +
-          "\") {\n  System(banking, \"Internet Banking\", \"Lets customers view accounts\")\n"
-          "  SystemDb(mainframe, \"Mainframe\", \"Stores accounts\")\n}\n"
-          "Rel(banking, push, \"Notifies\")\nRel(mainframe, push, \"Sends\")\n",
-      "{}", 0);
-  ASSERT_TRUE(out.has_value());
-  const std::string& svg = out->svg;
-  std::string label;
-  for (const auto& t : tags(svg, "text"))
-    if (t.find("orvane-cluster-label") != std::string::npos) label = t;
-  ASSERT_FALSE(label.empty());
-  const double x = attr_number(label, "x"), baseline = attr_number(label, "y");
-  const double width = text::layout_label_lines(title, false, text::kBold, nullptr, 16, 4000).width;
-  const Box title_box{x, baseline - 14, x + width, baseline + 3};
+  std::string svg;
+  Box title_box;
+  ASSERT_NO_FATAL_FAILURE(compile_under_title(
+      title, "Rel(banking, push, \"Notifies\")\nRel(mainframe, push, \"Sends\")\n", svg, title_box));
   // Shapes: the translate of each node group and its outline's half size
   // (a rect's corner, or a cylinder's side and cap radius).
   std::map<std::string, Box> shapes;

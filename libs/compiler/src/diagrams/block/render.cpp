@@ -4,6 +4,7 @@
 
 #include "diagrams/block/block.h"
 #include "diagrams/chart_text.h"
+#include "layout/clearance.h"
 #include "svg/attributes.h"
 #include "svg/document.h"
 #include "svg/edges.h"
@@ -303,26 +304,10 @@ Pt outline_point(const LayoutNode& n, double dx, double dy) {
 
 // Whether the segment passes through the box shrunk by 1 on every side.
 bool segment_hits(Pt a, Pt b, const LayoutNode& n) {
-  const double x0 = n.cx - n.width / 2 + 1, x1 = n.cx + n.width / 2 - 1;
-  const double y0 = n.cy - n.height / 2 + 1, y1 = n.cy + n.height / 2 - 1;
-  if (x0 >= x1 || y0 >= y1) return false;
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] <= 0) return false;
-      continue;
-    }
-    const double r = q[k] / p[k];
-    if (p[k] < 0)
-      t0 = std::max(t0, r);
-    else
-      t1 = std::min(t1, r);
-    if (t0 >= t1) return false;
-  }
-  return true;
+  const layout::ClearBox box{n.cx - n.width / 2 + 1, n.cy - n.height / 2 + 1, n.cx + n.width / 2 - 1,
+                             n.cy + n.height / 2 - 1};
+  const double from[3] = {a.x, a.y, 0}, to[3] = {b.x, b.y, 0};
+  return layout::piece_enters(from, to, box, layout::PieceShape::Straight);
 }
 
 std::string pt(Pt p) { return format_number(p.x) + "," + format_number(p.y); }

@@ -197,6 +197,11 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   double min_x = 0, max_x = W, min_y = 0, max_y = H;
   std::string nodes, labels, links;
   std::vector<std::array<double, 4>> label_boxes;  // per node: left, top, right, bottom
+  // The box of a node's label on the given side, centred at `cy`.
+  auto label_box = [&](const LayoutNode& n, bool right, double width, double cy) -> std::array<double, 4> {
+    const double lx = right ? n.x + NW + 6 : n.x - 6;
+    return {right ? lx : lx - width, cy - 0.6 * LF, right ? lx + width : lx, cy + 0.6 * LF};
+  };
   struct Spot {
     bool right;
     double width, cy;
@@ -223,11 +228,10 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     nodes += "\" fill=\"" + svg::series_color(i) + "\"" + std::string(style_of(name)) + "/>";
 
     const bool right = outlined ? n.column >= pivot_column : n.x < W / 2;
-    const double lx = right ? n.x + NW + 6 : n.x - 6;
     const double cy = n.y + n.height / 2;
     std::string value = s.show_values ? prefix + shown_value(n.value) + suffix : std::string();
     const double tw = text::measure_text_width(value.empty() ? name : name + " " + value, LF).width;
-    label_boxes.push_back({right ? lx : lx - tw, cy - 0.6 * LF, right ? lx + tw : lx, cy + 0.6 * LF});
+    label_boxes.push_back(label_box(n, right, tw, cy));
     spots.push_back({right, tw, cy, std::move(value)});
   }
 
@@ -264,10 +268,6 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
         px = q.x1, py = q.y;
       }
       sample(px, py, x1, k.y1);
-    } else {
-      sample(x0, k.y0, x1, k.y1);
-    }
-    if (!passes.empty()) {
       // Through the gaps of the columns it spans: a band from pass to pass,
       // flat across each column, curved between them.
       auto edge = [&](double side, bool back) {
@@ -301,6 +301,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
       write_pair(links, x1, k.y1 + h);
       edge(h, true);
     } else {
+      sample(x0, k.y0, x1, k.y1);
       write_pair(links, x0, k.y0 - h);
       links += "C" + mx + ",";
       write_number(links, k.y0 - h);
@@ -343,7 +344,8 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   // their usual place.
   constexpr std::size_t kLabelPieceBudget = 4'000'000;
   std::size_t pieces = 0;
-  auto crowding = [&](std::size_t i, double l, double t, double r, double b) {
+  auto crowding = [&](std::size_t i, const std::array<double, 4>& box) {
+    const auto [l, t, r, b] = box;
     double hits = 0;
     for (std::size_t j = 0; j < L.links.size(); ++j) {
       const LayoutLink& k = L.links[j];
@@ -389,17 +391,13 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
       const bool right = c % 2 == 0 ? sp.right : !sp.right;
       const int step = (c / 2 + 1) / 2;
       const double cy = sp.cy + (c / 2 % 2 == 1 ? -1 : 1) * step * 1.25 * LF;
-      const double lx = right ? n.x + NW + 6 : n.x - 6;
-      const double l = right ? lx : lx - sp.width, r = right ? lx + sp.width : lx;
-      const double hits = crowding(i, l, cy - 0.6 * LF, r, cy + 0.6 * LF);
+      const double hits = crowding(i, label_box(n, right, sp.width, cy));
       if (hits < best_hits) best_hits = hits, best_right = right, best_cy = cy;
     }
     if (!std::isfinite(best_hits)) continue;
     sp.right = best_right;
     sp.cy = best_cy;
-    const double lx = sp.right ? n.x + NW + 6 : n.x - 6;
-    label_boxes[i] = {sp.right ? lx : lx - sp.width, sp.cy - 0.6 * LF, sp.right ? lx + sp.width : lx,
-                      sp.cy + 0.6 * LF};
+    label_boxes[i] = label_box(n, sp.right, sp.width, sp.cy);
   }
   for (std::size_t i = 0; i < L.nodes.size(); ++i) {
     const LayoutNode& n = L.nodes[i];
