@@ -526,34 +526,38 @@ ImportResult<void> convert_html_children(HtmlContext& ctx, XmlNode node, const I
   return {};
 }
 
-ImportResult<Blocks> html_children_to_blocks(HtmlContext& parent, XmlNode element, const InlineStyle& style,
-                                             bool at_break) {
+namespace {
+
+ImportResult<Blocks> child_blocks(HtmlContext& parent, XmlNode element, const InlineStyle& style,
+                                  bool at_break, bool keep_closing_breaks) {
   HtmlContext ctx;
   ctx.rules = parent.rules;
   ctx.resolver = parent.resolver;
   ctx.at_break = at_break;
+  ctx.keep_closing_breaks = keep_closing_breaks;
   if (auto r = convert_html_children(ctx, element, style); !r) return std::unexpected(r.error());
   flush_html_paragraph(ctx);
   return std::move(ctx.blocks);
 }
 
+}  // namespace
+
+ImportResult<Blocks> html_children_to_blocks(HtmlContext& parent, XmlNode element, const InlineStyle& style,
+                                             bool at_break) {
+  return child_blocks(parent, element, style, at_break, false);
+}
+
 ImportResult<Inlines> html_children_to_inlines(HtmlContext& parent, XmlNode element, const InlineStyle& style,
                                                bool at_break) {
-  HtmlContext ctx;
-  ctx.rules = parent.rules;
-  ctx.resolver = parent.resolver;
-  ctx.at_break = at_break;
-  ctx.keep_closing_breaks = true;
-  if (auto r = convert_html_children(ctx, element, style); !r) return std::unexpected(r.error());
-  flush_html_paragraph(ctx);
-  Blocks& blocks = ctx.blocks;
+  auto blocks = child_blocks(parent, element, style, at_break, true);
+  if (!blocks) return std::unexpected(blocks.error());
   Inlines out;
-  if (blocks.size() == 1) {
-    if (auto* p = blocks[0].get_if<model::Paragraph>()) return std::move(p->inlines);
+  if (blocks->size() == 1) {
+    if (auto* p = (*blocks)[0].get_if<model::Paragraph>()) return std::move(p->inlines);
   }
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+  for (std::size_t i = 0; i < blocks->size(); ++i) {
     if (i > 0) out.emplace_back().value.emplace<model::LineBreak>();
-    Block& b = blocks[i];
+    Block& b = (*blocks)[i];
     Inlines* src = nullptr;
     if (auto* p = b.get_if<model::Paragraph>()) src = &p->inlines;
     if (auto* h = b.get_if<model::Heading>()) src = &h->inlines;

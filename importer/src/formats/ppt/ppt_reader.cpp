@@ -343,10 +343,7 @@ std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes 
   return true;
 }
 
-}  // namespace
-
-namespace {
-
+// Every JPEG, PNG, EMF and WMF picture of a "Pictures" stream, as assets.
 std::expected<std::vector<assets::Asset>, ImportError> pictures_of(const Bytes s) {
   assets::AssetStore store;
   std::uint64_t number = 0;
@@ -408,13 +405,6 @@ ImportResult<std::vector<std::uint8_t>> stream_of(const package::cfb::CompoundFi
 }
 
 }  // namespace
-
-std::expected<std::vector<assets::Asset>, ImportError> read_pictures_stream(
-    const package::cfb::CompoundFile& cf) {
-  auto pictures = package::cfb::read_cfb_stream(cf, "Pictures");
-  if (!pictures) return std::vector<assets::Asset>{};
-  return pictures_of(Bytes(*pictures));
-}
 
 ReadResult read_ppt(Bytes bytes) {
   auto cf = package::cfb::CompoundFile::open(bytes);
