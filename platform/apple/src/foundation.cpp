@@ -2,13 +2,17 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform_apple/platform_apple.h"
 
@@ -144,34 +148,34 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
   return Data(std::move(bytes));
 }
 
-void writeWithoutOverwriting(const Data& data, const URL& url) {
-  FileDescriptor file{::open(url.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-  if (file.fd < 0) throw PlatformError(errno_text("cannot create", url.path()));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(file.fd, data.bytes() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw PlatformError(errno_text("cannot write", url.path()));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(file.fd) != 0) throw PlatformError(errno_text("cannot sync", url.path()));
-}
-
 namespace {
 
-void write_all(int fd, const Data& data, const std::string& path) {
+[[noreturn]] void throw_errno(std::string_view what, const std::string& path) {
+  const int code = errno;
+  throw PlatformError(std::string(what) + " " + path + ": " + std::strerror(code),
+                      PlatformError::Reason::other, code);
+}
+
+// 0, or the errno of the failed write.
+int write_bytes(int fd, const Data& data) {
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.bytes() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw PlatformError(errno_text("cannot write", path));
+      return errno;
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 && errno != EINVAL) throw PlatformError(errno_text("cannot sync", path));
+  return 0;
+}
+
+void write_all(int fd, const Data& data, const std::string& path) {
+  if (const int code = write_bytes(fd, data)) {
+    errno = code;
+    throw_errno("cannot write", path);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL) throw_errno("cannot sync", path);
 }
 
 // Gives an unnamed file (O_TMPFILE) a name; fails when the name is taken.
@@ -182,23 +186,58 @@ bool link_unnamed(int fd, const std::string& to) {
   return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Gives the replacement the replaced file's owner, group and mode. An owner
+// or group the user may not set stays the user's; a group that changed gets
+// no more access than anyone else, and a changed owner no set-user-ID bit.
+void keep_owner_and_mode(int fd, const struct stat& old, const std::string& path) {
+  mode_t mode = old.st_mode & 07777;
+  struct stat now {};
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM)
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  if (::fstat(fd, &now) == 0) {
+    if (now.st_gid != old.st_gid)
+      mode = (mode & ~(S_IRWXG | S_ISGID)) | (mode & S_IRWXG & ((mode & S_IRWXO) << 3));
+    if (now.st_uid != old.st_uid) mode &= ~S_ISUID;
+  }
+  if (::fchmod(fd, mode) != 0) throw_errno("cannot set the mode of", path);
+}
+
 }  // namespace
+
+void writeWithoutOverwriting(const Data& data, const URL& url) {
+  FileDescriptor file{::open(url.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  if (file.fd < 0) throw_errno("cannot create", url.path());
+  write_all(file.fd, data, url.path());
+}
 
 void writeAtomically(const Data& data, const URL& url, WriteOptions options) {
   const std::string path = url.path();
   const URL folder = url.deletingLastPathComponent();
+  struct stat existing {};
+  const bool replacing = options == WriteOptions::replaceExisting && ::stat(path.c_str(), &existing) == 0 &&
+                         S_ISREG(existing.st_mode);
+  // A file the user may not write is not replaced behind its back, even in a
+  // folder the user may write.
+  if (replacing && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    throw_errno("cannot replace", path);
+  // A replacement stays private until it has the replaced file's mode.
+  const mode_t mode = replacing ? 0600 : 0644;
+  const auto fill = [&](int fd) {
+    write_all(fd, data, path);
+    if (replacing) keep_owner_and_mode(fd, existing, path);
+  };
   const auto temporary_name = [&] {
     return folder.appendingPathComponent(".ostrel-" + newUUIDString() + ".tmp");
   };
 
   // An unnamed file in the destination's folder: a run killed before the
   // link leaves nothing behind.
-  FileDescriptor unnamed{::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644)};
+  FileDescriptor unnamed{::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)};
   if (unnamed.fd >= 0) {
-    write_all(unnamed.fd, data, path);
+    fill(unnamed.fd);
     if (options == WriteOptions::neverReplace) {
       if (link_unnamed(unnamed.fd, path)) return;
-      if (errno == EEXIST) throw PlatformError(errno_text("cannot create", path));
+      if (errno == EEXIST) throw_errno("cannot create", path);
     } else {
       // A link cannot replace a name: link beside it, then rename over it.
       const URL temporary = temporary_name();
@@ -207,24 +246,103 @@ void writeAtomically(const Data& data, const URL& url, WriteOptions options) {
         const int saved = errno;
         ::unlink(temporary.path().c_str());
         errno = saved;
-        throw PlatformError(errno_text("cannot replace", path));
+        throw_errno("cannot replace", path);
       }
     }
     // Linking is not allowed here (no /proc, say): fall back to a named file.
   }
 
   const URL temporary = temporary_name();
+  // Failures name the destination: the temporary name means nothing to the user.
+  FileDescriptor named{::open(temporary.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+  if (named.fd < 0) throw_errno("cannot create", path);
   try {
-    writeWithoutOverwriting(data, temporary);
+    fill(named.fd);
     if (options == WriteOptions::neverReplace) {
       FileManager::moveItem(temporary, url);
     } else if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
-      throw PlatformError(errno_text("cannot replace", path));
+      throw_errno("cannot replace", path);
     }
   } catch (const PlatformError&) {
     ::unlink(temporary.path().c_str());
     throw;
   }
+}
+
+namespace {
+
+// The name a write through `path` ends at: symbolic links followed to a name
+// that may not exist yet; nullopt for a loop.
+std::optional<std::string> final_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
+    if (n <= 0) return std::nullopt;
+    std::string link(buffer.data(), static_cast<size_t>(n));
+    if (link.front() != '/') {
+      const size_t slash = path.rfind('/');
+      link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+    path = std::move(link);
+  }
+  return std::nullopt;
+}
+
+bool is_null_device(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
+// Terminal majors (virtual consoles and serial lines, /dev/tty and the
+// console, pseudo-terminals): opening any other device could start it.
+bool may_be_terminal(const struct stat& st) {
+  if (!S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return m == 4 || m == 5 || (m >= 136 && m <= 143);
+}
+
+[[noreturn]] void refuse(int code) {
+  throw PlatformError(std::strerror(code), PlatformError::Reason::other, code);
+}
+
+}  // namespace
+
+void writeOutputFile(const Data& data, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode))
+      throw PlatformError("is a directory", PlatformError::Reason::notRegularFile, EISDIR);
+    const auto not_regular = [] {
+      return PlatformError("not a regular file", PlatformError::Reason::notRegularFile);
+    };
+    if (!S_ISFIFO(st.st_mode) && !is_null_device(st) && !may_be_terminal(st)) throw not_regular();
+    // Written in place through the path: /dev/stdout names no folder to put
+    // a temporary file in.
+    FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0) refuse(errno);
+    if (::fstat(file.fd, &st) != 0) refuse(errno);
+    if (!S_ISFIFO(st.st_mode) && !is_null_device(st) && !::isatty(file.fd)) throw not_regular();
+    if (const int code = write_bytes(file.fd, data)) refuse(code);
+    return;
+  }
+  const auto target = final_target(path);
+  if (!target) refuse(ELOOP);
+  try {
+    writeAtomically(data, URL::fileURL(*target), WriteOptions::replaceExisting);
+  } catch (const PlatformError& e) {
+    if (e.code() != 0) refuse(e.code());
+    throw;
+  }
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 namespace FileManager {
@@ -239,10 +357,9 @@ void moveItem(const URL& from, const URL& to) {
   if (::syscall(SYS_renameat2, AT_FDCWD, from.path().c_str(), AT_FDCWD, to.path().c_str(),
                 RENAME_NOREPLACE) == 0)
     return;
-  if (errno != EINVAL && errno != ENOSYS) throw PlatformError(errno_text("cannot move to", to.path()));
+  if (errno != EINVAL && errno != ENOSYS) throw_errno("cannot move to", to.path());
   // File systems without the flag: a hard link fails when the name is taken.
-  if (::link(from.path().c_str(), to.path().c_str()) != 0)
-    throw PlatformError(errno_text("cannot move to", to.path()));
+  if (::link(from.path().c_str(), to.path().c_str()) != 0) throw_errno("cannot move to", to.path());
   ::unlink(from.path().c_str());
 }
 

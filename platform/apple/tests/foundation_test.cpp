@@ -121,6 +121,69 @@ TEST(Files, AtomicWritesReplaceOnlyWhenAsked) {
   EXPECT_EQ(std::system(("test -z \"$(find " + dir + " -name '.ostrel-*')\"").c_str()), 0);
 }
 
+TEST(Files, AReplacedFileKeepsItsModeAndATakenNameSaysSo) {
+  const testing::TempDir temp;
+  const URL a = URL::fileURL(temp.path() + "/a.md");
+  for (const mode_t mode : {0600, 0640, 0604, 0755}) {
+    ::unlink(a.path().c_str());
+    writeWithoutOverwriting(Data(std::string_view("old")), a);
+    ASSERT_EQ(::chmod(a.path().c_str(), mode), 0);
+    writeAtomically(Data(std::string_view("new")), a, WriteOptions::replaceExisting);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(readContentsOf(a).string_view(), "new");
+  }
+  try {
+    writeAtomically(Data(std::string_view("x")), a, WriteOptions::neverReplace);
+    ADD_FAILURE();
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.code(), EEXIST) << e.what();
+  }
+}
+
+TEST(Files, AFileTheUserMayNotWriteIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const testing::TempDir temp;
+  const URL a = URL::fileURL(temp.path() + "/a.md");
+  writeWithoutOverwriting(Data(std::string_view("old")), a);
+  ASSERT_EQ(::chmod(a.path().c_str(), 0444), 0);
+  try {
+    writeOutputFile(Data(std::string_view("new")), a.path());
+    ADD_FAILURE();
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Permission denied");
+  }
+  EXPECT_EQ(readContentsOf(a).string_view(), "old");
+}
+
+TEST(Files, OutputFilesByKind) {
+  const testing::TempDir temp;
+  const std::string& dir = temp.path();
+  const auto refusal = [](const std::string& path) -> std::string {
+    try {
+      writeOutputFile(Data(std::string_view("x")), path);
+      return "";
+    } catch (const PlatformError& e) {
+      return e.what();
+    }
+  };
+  EXPECT_EQ(refusal(dir), "is a directory");
+  EXPECT_EQ(refusal("/dev/zero"), "not a regular file");
+  EXPECT_EQ(refusal("/dev/null"), "");
+  EXPECT_EQ(refusal(dir + "/no/such/folder.md"), "No such file or directory");
+  // Through a link: its target is written and the link stays a link.
+  writeWithoutOverwriting(Data(std::string_view("old")), URL::fileURL(dir + "/target.md"));
+  ASSERT_EQ(::symlink("target.md", (dir + "/link.md").c_str()), 0);
+  EXPECT_EQ(refusal(dir + "/link.md"), "");
+  EXPECT_EQ(readContentsOf(URL::fileURL(dir + "/target.md")).string_view(), "x");
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir + "/link.md").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(isSameFile(dir + "/link.md", dir + "/target.md"));
+  EXPECT_FALSE(isSameFile(dir + "/link.md", dir + "/missing.md"));
+}
+
 TEST(Files, NothingIsEverOverwritten) {
   const testing::TempDir temp;
   const std::string& dir = temp.path();

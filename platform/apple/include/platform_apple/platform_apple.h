@@ -47,12 +47,16 @@ class PlatformError : public std::runtime_error {
  public:
   // Why a read failed, where the caller may tell the user.
   enum class Reason { other, noSuchFile, notRegularFile, tooLarge };
-  explicit PlatformError(const std::string& what, Reason reason = Reason::other)
-      : std::runtime_error(what), reason_(reason) {}
+  explicit PlatformError(const std::string& what, Reason reason = Reason::other, int code = 0)
+      : std::runtime_error(what), reason_(reason), code_(code) {}
   Reason reason() const { return reason_; }
+  // The system's error number behind a failed call (EEXIST, EACCES, ...); 0
+  // when there is none.
+  int code() const { return code_; }
 
  private:
   Reason reason_;
+  int code_;
 };
 
 // ---- Foundation: file URLs --------------------------------------------------
@@ -89,8 +93,19 @@ void writeWithoutOverwriting(const Data& data, const URL& url);
 enum class WriteOptions { neverReplace, replaceExisting };
 // Writes the whole file or nothing: the bytes go to a temporary file in the
 // same folder (unnamed where the file system allows), which then takes the
-// name. With neverReplace an existing name is an error. Throws PlatformError.
+// name. With neverReplace an existing name is an error (code EEXIST). An
+// existing file is replaced only where the user may write it, and keeps its
+// permission bits, and its owner and group where the user may set them.
+// Throws PlatformError.
 void writeAtomically(const Data& data, const URL& url, WriteOptions options);
+
+// Writes a command's output file: a regular file or a new name is replaced
+// atomically, through symbolic links to their target; a pipe, a terminal or
+// the null device is written in place; anything else is refused. Throws
+// PlatformError whose text is the reason alone ("Permission denied").
+void writeOutputFile(const Data& data, const std::string& path);
+// Whether both paths name one existing file (through links, hard or symbolic).
+bool isSameFile(const std::string& a, const std::string& b);
 
 namespace FileManager {
 bool fileExists(const std::string& path);
