@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -21,14 +23,18 @@ URL OutputNaming::availableMarkdownURL(const URL& source, const std::function<bo
 }
 
 URL AtomicMarkdownWriter::write(std::string_view markdown, const URL& source) {
-  const URL destination = OutputNaming::availableMarkdownURL(
-      source, [](const URL& u) { return platform::FileManager::fileExists(u.path()); });
-  try {
-    platform::writeAtomically(Data(markdown), destination, platform::WriteOptions::neverReplace);
-    return destination;
-  } catch (const platform::PlatformError&) {
-    throw OstrelError::conversion(
-        "Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
+  const Data bytes(markdown);
+  for (;;) {
+    const URL destination = OutputNaming::availableMarkdownURL(
+        source, [](const URL& u) { return platform::FileManager::fileExists(u.path()); });
+    try {
+      platform::writeAtomically(bytes, destination, platform::WriteOptions::neverReplace);
+      return destination;
+    } catch (const platform::PlatformError& e) {
+      // Another writer took the name since it was chosen: the next free one.
+      if (e.code() == EEXIST) continue;
+      throw OstrelError::cannotWriteBeside().withDetail(e.code() != 0 ? std::strerror(e.code()) : e.what());
+    }
   }
 }
 

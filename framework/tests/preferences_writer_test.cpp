@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/ostrel_framework.h"
 #include "temp_dir.h"
@@ -76,6 +79,21 @@ TEST(AtomicMarkdownWriter, WritesBesideAndNeverReplaces) {
     EXPECT_NE(entry.path().filename().string().rfind(".ostrel-", 0), 0u) << entry.path();
 }
 
+TEST(AtomicMarkdownWriter, WritersRacingForOneNameEachTakeTheirOwn) {
+  const testing::TempDir temp;
+  const URL source = URL::fileURL(temp.path() + "/Report.docx");
+  constexpr int kWriters = 8;
+  std::vector<std::string> written(kWriters);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kWriters; ++i)
+    threads.emplace_back(
+        [&, i] { written[i] = AtomicMarkdownWriter::write(std::to_string(i), source).path(); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::set<std::string>(written.begin(), written.end()).size(), size_t{kWriters});
+  for (int i = 0; i < kWriters; ++i)
+    EXPECT_EQ(platform::readContentsOf(URL::fileURL(written[i])).string_view(), std::to_string(i));
+}
+
 TEST(AtomicMarkdownWriter, MissingFolderFailsWithTheSaveAsSentence) {
   try {
     AtomicMarkdownWriter::write("x", URL::fileURL("/nonexistent-ostrel-folder/a.pdf"));
@@ -97,6 +115,7 @@ TEST(AtomicMarkdownWriter, ReadOnlyFolderFailsCleanly) {
   } catch (const OstrelError& e) {
     EXPECT_EQ(e.userMessage(),
               "Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
+    EXPECT_EQ(e.detail(), "Permission denied");
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   ::chmod(dir.c_str(), 0755);

@@ -47,6 +47,11 @@ class OstrelError : public std::exception {
     return conversion("This is not a regular file and cannot be previewed.");
   }
   static OstrelError emptyDocument() { return conversion("This document is empty."); }
+  // Writing the Markdown beside its document failed; the detail is the
+  // system's reason.
+  static OstrelError cannotWriteBeside() {
+    return conversion("Ostrel could not write beside this document. Open Ostrel and use Save As instead.");
+  }
 
   Case errorCase() const { return case_; }
   // The conversion text (empty for the other cases).
@@ -194,6 +199,8 @@ struct OutputNaming {
   static URL availableMarkdownURL(const URL& source, const std::function<bool(const URL&)>& exists);
 };
 
+// Takes the name exclusively; a name another writer takes meanwhile makes it
+// choose the next free one.
 struct AtomicMarkdownWriter {
   static URL write(std::string_view markdown, const URL& source);
 };
