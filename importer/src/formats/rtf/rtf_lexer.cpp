@@ -1,5 +1,6 @@
 #include "formats/rtf/rtf_lexer.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace folivex::formats::rtf {
@@ -16,6 +17,24 @@ int hex_value(char c) {
 }
 
 }  // namespace
+
+void RtfLexer::skip_to_group_end() {
+  std::size_t depth = 0;
+  while (pos_ < in_.size()) {
+    const char c = in_[pos_];
+    if (c == '\\') {
+      pos_ = std::min(pos_ + 2, in_.size());
+      continue;
+    }
+    if (c == '}') {
+      if (depth == 0) return;
+      --depth;
+    } else if (c == '{') {
+      ++depth;
+    }
+    ++pos_;
+  }
+}
 
 RtfToken RtfLexer::next_token() {
   const std::size_t n = in_.size();
@@ -68,11 +87,16 @@ RtfToken RtfLexer::next_token() {
     if (pos_ < n && in_[pos_] == ' ') ++pos_;
     if (t.name == "bin") {
       std::size_t len = t.param && *t.param > 0 ? static_cast<std::size_t>(*t.param) : 0;
-      if (len > n - pos_) len = n - pos_;
       t.kind = TokenKind::Binary;
-      t.data = in_.substr(pos_, len);
       t.name = {};
       t.param.reset();
+      if (len > n - pos_) {
+        // A count past the end of the file cannot be right: drop the rest of
+        // the group the word stands in, not the rest of the document.
+        skip_to_group_end();
+        return t;
+      }
+      t.data = in_.substr(pos_, len);
       pos_ += len;
     }
     return t;

@@ -36,6 +36,8 @@ class RtfLexer {
   std::size_t position() const { return pos_; }
 
  private:
+  // Moves to the `}` that closes the current group (or the end).
+  void skip_to_group_end();
   std::string_view in_;
   std::size_t pos_ = 0;
 };

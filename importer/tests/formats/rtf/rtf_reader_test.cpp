@@ -139,6 +139,9 @@ TEST(RtfReader, ConvertsBodyConstructs) {
        "$$\na\n$$\n\n$$\nb\n$$\n"},
       {"png picture", "{\\rtf1 {\\pict\\pngblip 89504e47 0d0a}\\par}", "![](pict/0.png)\n"},
       {"nonshppict ignored", "{\\rtf1 {\\*\\nonshppict{\\pict\\pngblip 00}}x\\par}", "x\n"},
+      {"binary count past the end skips its group", "{\\rtf1 a{\\*\\x \\bin4000000000 abc}b\\par}", "ab\n"},
+      {"and only its group", "{\\rtf1 a{\\*\\x {q}\\bin999 {z}\\}y}b\\par}", "ab\n"},
+      {"binary count past the end of an open group", "{\\rtf1 a\\par{\\bin99 b", "a\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(markdown(c.rtf), c.markdown) << c.name;
 }
@@ -204,6 +207,18 @@ TEST(RtfReader, ReadsALibreOfficeDocument) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
   EXPECT_EQ(md.find("Times New Roman"), std::string::npos);
+}
+
+TEST(RtfReader, AnOverlongBinaryCountLosesOnlyItsGroup) {
+  std::string rtf = fixture("libreoffice.rtf");
+  const size_t at = rtf.find("Second level}");
+  ASSERT_NE(at, std::string::npos);
+  rtf.insert(at, "{\\*\\x \\bin4000000000 lost}");
+  const std::string md = markdown(rtf);
+  SCOPED_TRACE(md);
+  for (const char* want : {"## Second level", "### Third level", "| **Name** | **Value** |"})
+    EXPECT_NE(md.find(want), std::string::npos) << want;
+  EXPECT_EQ(md.find("lost"), std::string::npos);
 }
 
 }  // namespace
