@@ -21,7 +21,13 @@ std::string lower_ascii(std::string s) {
 // Steps 3 to 9 of a request: the final page, or a thrown error.
 std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<std::string>& themeOverride) {
   const std::string extension = lower_ascii(fileURL.pathExtension());
-  if (!SupportedFormats::quickLookExtensions().count(extension)) throw OstrelError::unsupportedFormat();
+  if (!SupportedFormats::quickLookExtensions().count(extension)) {
+    // A PDF is converted, never previewed: the page says where to go instead.
+    if (extension == "pdf")
+      throw OstrelError::unsupportedFormat().withReason(
+          "A PDF is converted to Markdown, not previewed: use `ostrel convert`.");
+    throw OstrelError::unsupportedFormat();
+  }
   Data bytes = readDocument(fileURL);
   Data markdown;
   std::vector<OstrelConversionWarning> warnings;

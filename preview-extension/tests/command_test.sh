@@ -6,19 +6,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 export OSTREL_APPEARANCE=light
-fails=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; fails=$((fails + 1)); fi
-}
-has() { grep -qF -- "$2" "$1"; }
-# run STATUS OUT ERR command...: runs the command, checks its exit status.
-run() {
-  local want=$1 out=$2 err=$3; shift 3
-  local got=0
-  "$@" > "$out" 2> "$err" < /dev/null || got=$?
-  [ "$got" -eq "$want" ] || { echo "     exit $got, wanted $want: $*"; return 1; }
-}
+. "$(dirname "$0")/../../tools/command_checks.sh"
 
 printf '# Hello\n' > "$work/doc.md"
 : > "$work/empty.docx"
@@ -54,7 +42,4 @@ check "with the usage" has "$work/unknown.err" "usage: OstrelPreview"
 check "-o without a name exits 2" run 2 "$work/o" "$work/e" "$preview" "$work/doc.md" -o
 check "no file exits 2" run 2 "$work/o" "$work/e" "$preview"
 
-if [ "$fails" -gt 0 ]; then
-  echo "$fails check(s) failed"
-  exit 1
-fi
+checks_done

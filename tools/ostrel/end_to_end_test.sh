@@ -11,12 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 export OSTREL_APPEARANCE=light
-fails=0
-check() { # description, command...
-  local what=$1; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; fails=$((fails + 1)); fi
-}
-has() { grep -qF -- "$2" "$1"; }
+. "$(dirname "$0")/../command_checks.sh"
 
 printf '# Hello\n\nSome *text* and ==marks==.\n' > "$work/doc.md"
 "$ostrel" preview "$work/doc.md" -o "$work/doc.html"
@@ -39,13 +34,6 @@ rm "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
 check "--theme sets the override for one run" has "$work/flag.html" "background: #2E3440"
 check "--theme leaves the defaults alone" test ! -e "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
 
-# run STATUS OUT ERR command...: runs the command, checks its exit status.
-run() {
-  local want=$1 out=$2 err=$3; shift 3
-  local got=0
-  "$@" > "$out" 2> "$err" || got=$?
-  [ "$got" -eq "$want" ] || { echo "     exit $got, wanted $want: $*"; return 1; }
-}
 
 printf '%%PDF-1.4\n' > "$work/paper.pdf"
 check "an error page exits 1" run 1 "$work/o" "$work/pdf.err" "$ostrel" preview "$work/paper.pdf" -o "$work/pdf.html"
@@ -246,4 +234,4 @@ check "a pdf of drawings only fails" test "$rc" -eq 1
 check "saying it has no text, not that it is malformed" \
   cmp -s "$work/drawings.err" <(printf 'ostrel: This PDF has no text to convert.\n')
 
-if [ "$fails" -ne 0 ]; then echo "$fails checks failed"; exit 1; fi
+checks_done

@@ -1,9 +1,7 @@
 // ostrel: preview a file as the file-preview extension would, or convert a
 // document to Markdown as the host application does.
-#include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -74,10 +72,11 @@ int fail(const OstrelError& e) {
 // could not do instead.
 int fail_conversion(const OstrelError& e) {
   switch (e.errorCase()) {
+    // The core's detail for these only restates the sentence.
     case OstrelError::Case::encrypted:
-      return fail(e, "This document is encrypted and cannot be converted.");
+      return fail("This document is encrypted and cannot be converted.");
     case OstrelError::Case::needsOCR:
-      return fail(e, "This document needs OCR before it can be converted.");
+      return fail("This document needs OCR before it can be converted.");
     case OstrelError::Case::resourceLimit:
       return fail(e, "This document exceeds the conversion resource limit.");
     case OstrelError::Case::malformed:
@@ -102,55 +101,14 @@ std::optional<std::string> missing_input(const std::string& path) {
   return std::nullopt;
 }
 
-// Follows symbolic links at `path` to the name that is written in the end
-// (which may not exist yet); nullopt for a loop.
-std::optional<std::string> final_target(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
-    if (n <= 0) return std::nullopt;
-    std::string link(buffer.data(), static_cast<size_t>(n));
-    if (link.front() != '/') {
-      const size_t slash = path.rfind('/');
-      link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
-    }
-    path = std::move(link);
-  }
-  return std::nullopt;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // Checks -o before any work: never the input itself (through any link).
 std::optional<std::string> refused_output(const std::string& out, const std::string& input) {
   if (out.empty() || out == "-") return std::nullopt;
-  if (same_file(out, input)) return "refusing to write over the input file: " + out;
+  if (platform::isSameFile(out, input)) return "refusing to write over the input file: " + out;
   return std::nullopt;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the whole output or nothing. A regular file (or a new name) is
-// replaced atomically, through any symbolic link to its target; a terminal,
-// /dev/null or a pipe is written through; anything else is refused.
+// Writes the whole output or nothing (see platform::writeOutputFile).
 std::optional<std::string> write_output(const std::string& path, const Data& data) {
   const std::string_view bytes = data.string_view();
   if (path.empty() || path == "-") {
@@ -158,25 +116,10 @@ std::optional<std::string> write_output(const std::string& path, const Data& dat
       return std::nullopt;
     return "could not write to standard output";
   }
-  const auto target = final_target(path);
-  if (!target) return "could not write " + path + ": too many levels of symbolic links";
-  struct stat st {};
-  if (::stat(target->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return "could not write " + path + ": is a directory";
-    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-      const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0) return "could not write " + path + ": " + std::strerror(errno);
-      const bool ok = write_all(fd, bytes);
-      ::close(fd);
-      if (!ok) return "could not write " + path;
-      return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) return "could not write " + path + ": not a regular file";
-  }
   try {
-    platform::writeAtomically(data, URL::fileURL(*target), platform::WriteOptions::replaceExisting);
+    platform::writeOutputFile(data, path);
   } catch (const platform::PlatformError& e) {
-    return "could not write " + path + " (" + e.what() + ")";
+    return "could not write " + path + ": " + e.what();
   }
   return std::nullopt;
 }
@@ -193,7 +136,7 @@ std::expected<Args, std::string> parse(int argc, char** argv) {
   for (; i < argc; ++i) {
     std::string arg = argv[i];
     std::optional<std::string> inline_value;
-    if (arg.starts_with("--")) {
+    if (arg.starts_with("--") || arg.starts_with("-o=")) {
       if (const size_t eq = arg.find('='); eq != std::string::npos) {
         inline_value = arg.substr(eq + 1);
         arg.resize(eq);
@@ -213,7 +156,7 @@ std::expected<Args, std::string> parse(int argc, char** argv) {
     } else if (arg == "--version") {
       a.version = true;
     } else if (arg == "-o") {
-      if (!value(a.out)) return std::unexpected("-o needs a file name");
+      if (!value(a.out) || a.out.empty()) return std::unexpected("-o needs a file name");
     } else if (arg == "--theme") {
       if (!value(a.theme)) return std::unexpected("--theme needs a slug");
     } else if (arg == "--appearance") {
@@ -288,9 +231,15 @@ int convert(const Args& a) {
     const OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
     for (const auto& w : conversion.warnings) std::fprintf(stderr, "warning: %s\n", w.message.c_str());
     if (a.beside) {
-      const URL written = AtomicMarkdownWriter::write(conversion.markdown, source);
-      std::fprintf(stderr, "wrote %s\n", written.path().c_str());
-      return 0;
+      try {
+        const URL written = AtomicMarkdownWriter::write(conversion.markdown, source);
+        std::fprintf(stderr, "wrote %s\n", written.path().c_str());
+        return 0;
+      } catch (const OstrelError& e) {
+        // The framework's sentence sends the user to an application window.
+        if (e != OstrelError::cannotWriteBeside()) throw;
+        return fail("could not write the Markdown beside " + a.file + ": " + e.detail());
+      }
     }
     if (auto error = write_output(a.out, Data(std::string_view(conversion.markdown)))) return fail(*error);
     return 0;

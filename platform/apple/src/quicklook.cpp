@@ -76,15 +76,15 @@ int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principa
     print_usage(stderr, program);
     return 2;
   }
-  auto provider = principalClass();
-  FILE* out = stdout;
-  if (!out_path.empty()) {
-    out = std::fopen(out_path.c_str(), "wb");
-    if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", out_path.c_str());
+  // Nothing is written before every input is read: the output may be one of them.
+  for (const auto& file : files) {
+    if (!out_path.empty() && isSameFile(out_path, file)) {
+      std::fprintf(stderr, "%s: refusing to write over the input file: %s\n", program, out_path.c_str());
       return 1;
     }
   }
+  auto provider = principalClass();
+  std::string pages;
   int status = 0;
   for (const auto& file : files) {
     PreviewResult result = requestPreview(*provider, URL::fileURL(file));
@@ -93,10 +93,21 @@ int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principa
       status = 1;
       continue;
     }
-    const Data data = result.reply->data();
-    std::fwrite(data.bytes(), 1, data.size(), out);
+    pages += result.reply->data().string_view();
   }
-  if (out != stdout) std::fclose(out);
+  if (out_path.empty()) {
+    if (std::fwrite(pages.data(), 1, pages.size(), stdout) != pages.size() || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "%s: could not write to standard output\n", program);
+      return 1;
+    }
+  } else {
+    try {
+      writeOutputFile(Data::taking(std::move(pages)), out_path);
+    } catch (const PlatformError& e) {
+      std::fprintf(stderr, "%s: could not write %s: %s\n", program, out_path.c_str(), e.what());
+      return 1;
+    }
+  }
   return status;
 }
 
