@@ -133,6 +133,10 @@ done
 "$ostrel" convert data.csv > "$work/direct.md"
 check "-o /dev/stdout into a pipe" test "$("$ostrel" convert data.csv -o /dev/stdout | cat)" = "$(cat "$work/direct.md")"
 check "-o /dev/fd/1 into a pipe" test "$("$ostrel" convert data.csv -o /dev/fd/1 | cat)" = "$(cat "$work/direct.md")"
+printf 'kept\n' > "$work/notes.md"
+"$ostrel" convert data.csv -o /dev/stdout >> "$work/notes.md"
+check "-o /dev/stdout appended to a file keeps what it held" \
+  test "$(cat "$work/notes.md")" = "$(printf 'kept\n'; cat "$work/direct.md")"
 check "-o >(command)" run 0 "$work/o" "$work/e" "$ostrel" convert data.csv -o >(cat > "$work/substituted.md")
 for _ in $(seq 50); do cmp -s "$work/substituted.md" "$work/direct.md" && break; sleep 0.1; done
 check "writes through it" cmp -s "$work/substituted.md" "$work/direct.md"

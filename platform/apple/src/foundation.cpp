@@ -308,19 +308,48 @@ bool may_be_terminal(const struct stat& st) {
   throw PlatformError(std::strerror(code), PlatformError::Reason::other, code);
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N
+// names, which the process already holds.
+std::optional<int> own_descriptor(std::string_view path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view digits = path.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    int fd = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      fd = fd * 10 + (c - '0');
+    }
+    return fd;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void writeOutputFile(const Data& data, const std::string& path) {
+  const auto not_regular = [] {
+    return PlatformError("not a regular file", PlatformError::Reason::notRegularFile);
+  };
   struct stat st {};
+  // A descriptor the shell opened is written through as it was opened, so
+  // `-o /dev/stdout >> notes.md` appends instead of replacing notes.md.
+  if (const auto fd = own_descriptor(path); fd && ::fstat(*fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      throw PlatformError("is a directory", PlatformError::Reason::notRegularFile, EISDIR);
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !is_null_device(st) && !::isatty(*fd))
+      throw not_regular();
+    if (const int code = write_bytes(*fd, data)) refuse(code);
+    return;
+  }
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode))
       throw PlatformError("is a directory", PlatformError::Reason::notRegularFile, EISDIR);
-    const auto not_regular = [] {
-      return PlatformError("not a regular file", PlatformError::Reason::notRegularFile);
-    };
     if (!S_ISFIFO(st.st_mode) && !is_null_device(st) && !may_be_terminal(st)) throw not_regular();
-    // Written in place through the path: /dev/stdout names no folder to put
-    // a temporary file in.
+    // Written in place: a pipe or a device has no folder to put a temporary
+    // file in, nor anything to replace.
     FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
     if (file.fd < 0) refuse(errno);
     if (::fstat(file.fd, &st) != 0) refuse(errno);
