@@ -40,7 +40,12 @@ TEST(BlockStarts, ExtensionBlocks) {
       // Alerts: one ">" opens one; two open a quote holding one; three need fenced quotes.
       {"", "> [!NOTE]\n> body\n", "Document\n  Alert\n    Paragraph\n      Text \"body\"\n"},
       {"", ">> [!NOTE]\n", "Document\n  BlockQuote\n    Alert\n"},
-      {"", ">>> [!tip] x\n", "Document\n  BlockQuote\n    BlockQuote\n      Alert\n"},
+      {"", ">>> [!tip] x\n",
+       "Document\n  BlockQuote\n    BlockQuote\n      Alert\n        Paragraph\n          Text \"x\"\n"},
+      // Text after a one-line marker is the first paragraph's text, never a block.
+      {"", "> [!NOTE] *a* # b\n> c\n",
+       "Document\n  Alert\n    Paragraph\n      Emphasis\n        Text \"a\"\n      Text \" # b\"\n      "
+       "SoftBreak\n      Text \"c\"\n"},
       {"fq", ">>> [!tip] x\nin\n>>>\nout\n",
        "Document\n  Alert\n    Paragraph\n      Text \"in\"\n  Paragraph\n    Text \"out\"\n"},
       {"", ">[!NOTE]\n", "Document\n  BlockQuote\n    Paragraph\n      Text \"[!NOTE]\"\n"},
