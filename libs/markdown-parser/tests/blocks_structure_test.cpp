@@ -240,7 +240,10 @@ TEST(BlockPayloads, CodeBlockText) {
       {"- ```\n  a\n\tb\n  \tc\n  ```\n", "a\n  b\n\tc\n"},
       {"    a\n\n\n    b\n  \n", "a\n\n\nb\n"},
       {">\t\ta\n>\t\tb\n", "  a\n  b\n"},
-      {"~~~ x\r\na\r\nb", "a\r\nb"},
+      // Lines are joined by LF whatever their line endings.
+      {"~~~ x\r\na\r\nb", "a\nb"},
+      {"```\ra\rb\r```\r", "a\nb\n"},
+      {"    a\r\n    b\r\n", "a\nb\n"},
       {"```\n", ""},
   };
   for (const auto& [input, literal] : cases) {

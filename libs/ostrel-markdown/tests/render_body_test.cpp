@@ -353,10 +353,11 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
       {" ```js\nx\n```\n```py\ny\n```\n", {{"py", "y\n"}}},  // indented fence: not guessed
       {"``` a`b\n```js\nx\n```\n", {{"js", "x\n"}}},         // not a fence
       {"```a\\b\nx\n```\n```c\ny\n```\n", {{"c", "y\n"}}},
-      // Code lines keep their own line ends, as the parser keeps them.
-      {"```js\r\nx\r\n\r\n```\r\n", {{"js", "x\r\n\r\n"}}},
-      {"```js \rx\r```\r", {{"js", "x\r"}}},
-      {"```js\r\r\nx\ny\r```\r\nz", {{"js", "\r\nx\ny\r"}}},
+      // Code lines are joined by LF whatever their line ends, as the parser
+      // joins them.
+      {"```js\r\nx\r\n\r\n```\r\n", {{"js", "x\n\n"}}},
+      {"```js \rx\r```\r", {{"js", "x\n"}}},
+      {"```js\r\r\nx\ny\r```\r\nz", {{"js", "\nx\ny\n"}}},
       {"```js\r\nlast", {{"js", "last\n"}}},
       {"    ```js\n    x\n", {}},
   };
