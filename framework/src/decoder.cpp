@@ -79,7 +79,9 @@ auto decode_response(std::string_view data, Decode&& decode) {
     const std::string message = string_member(object, "message");
     failure = failure_error(object).withDetail(message);
     if (failure->errorCase() == OstrelError::Case::malformed)
-      failure = failure->withReason(unsupported_reason(message));
+      failure = failure->withReason(message.starts_with("markdown is not valid UTF-8")
+                                        ? "The file is not valid UTF-8 text."
+                                        : unsupported_reason(message));
   } catch (const ShapeError&) {
     throw OstrelError::malformed();
   }

@@ -83,7 +83,10 @@ TEST(CoreResultDecoder, UnsupportedInputGivesTheUserItsReason) {
       {R"({"code":"invalid_document","message":"invalid document: malformed document: invalid FIB magic","ok":false})",
        ""},
       {R"({"code":"invalid_document","message":"unsupported input: ","ok":false})", ""},
-      {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})", ""},
+      // A page that is not UTF-8 says so; the user can save it in UTF-8.
+      {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})",
+       "The file is not valid UTF-8 text."},
+      {R"({"code":"invalid_utf8","message":"extension is not valid UTF-8","ok":false})", ""},
       {R"({"code":"conversion_failed","message":"unsupported input: x","ok":false})", ""},
   };
   for (const auto& [json, reason] : cases) {

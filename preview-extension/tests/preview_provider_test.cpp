@@ -135,7 +135,7 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
        "A PDF is converted to Markdown, not previewed: use `ostrel convert`."},
       {at("README"), OstrelError::unsupportedFormat(), "This file format is not supported.", ""},
       {at("bad.md"), OstrelError::malformed(), "This document is malformed or unsupported.",
-       "markdown is not valid UTF-8"},
+       "markdown is not valid UTF-8", "The file is not valid UTF-8 text."},
       {at("word2.doc"), OstrelError::malformed(), "This document is malformed or unsupported.",
        "Word 2 documents are not supported", "Word 2 documents are not supported."},
       {at("excel4.xls"), OstrelError::malformed(), "This document is malformed or unsupported.",

@@ -44,7 +44,8 @@ check "and the reason on standard error" has "$work/pdf.err" "ostrel: This file 
 printf '\xff\xfe bad' > "$work/bad.md"
 check "invalid UTF-8 exits 1" run 1 "$work/o" "$work/bad.err" "$ostrel" preview "$work/bad.md" -o "$work/bad.html"
 check "invalid UTF-8 markdown gets the unavailable page" has "$work/bad.html" "This document is malformed or unsupported."
-check "the core's own reason is on standard error" has "$work/bad.err" "markdown is not valid UTF-8"
+check "the page says why" has "$work/bad.html" "The file is not valid UTF-8 text."
+check "and so does standard error" has "$work/bad.err" "The file is not valid UTF-8 text."
 
 check "a missing file exits 1" run 1 "$work/o" "$work/missing.err" "$ostrel" preview "$work/missing.md" -o "$work/missing.html"
 check "a missing file's page says so" has "$work/missing.html" "<p>This file does not exist.</p>"

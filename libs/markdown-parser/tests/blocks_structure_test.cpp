@@ -40,7 +40,12 @@ TEST(BlockStarts, ExtensionBlocks) {
       // Alerts: one ">" opens one; two open a quote holding one; three need fenced quotes.
       {"", "> [!NOTE]\n> body\n", "Document\n  Alert\n    Paragraph\n      Text \"body\"\n"},
       {"", ">> [!NOTE]\n", "Document\n  BlockQuote\n    Alert\n"},
-      {"", ">>> [!tip] x\n", "Document\n  BlockQuote\n    BlockQuote\n      Alert\n"},
+      {"", ">>> [!tip] x\n",
+       "Document\n  BlockQuote\n    BlockQuote\n      Alert\n        Paragraph\n          Text \"x\"\n"},
+      // Text after a one-line marker is the first paragraph's text, never a block.
+      {"", "> [!NOTE] *a* # b\n> c\n",
+       "Document\n  Alert\n    Paragraph\n      Emphasis\n        Text \"a\"\n      Text \" # b\"\n      "
+       "SoftBreak\n      Text \"c\"\n"},
       {"fq", ">>> [!tip] x\nin\n>>>\nout\n",
        "Document\n  Alert\n    Paragraph\n      Text \"in\"\n  Paragraph\n    Text \"out\"\n"},
       {"", ">[!NOTE]\n", "Document\n  BlockQuote\n    Paragraph\n      Text \"[!NOTE]\"\n"},
@@ -235,7 +240,10 @@ TEST(BlockPayloads, CodeBlockText) {
       {"- ```\n  a\n\tb\n  \tc\n  ```\n", "a\n  b\n\tc\n"},
       {"    a\n\n\n    b\n  \n", "a\n\n\nb\n"},
       {">\t\ta\n>\t\tb\n", "  a\n  b\n"},
-      {"~~~ x\r\na\r\nb", "a\r\nb"},
+      // Lines are joined by LF whatever their line endings.
+      {"~~~ x\r\na\r\nb", "a\nb"},
+      {"```\ra\rb\r```\r", "a\nb\n"},
+      {"    a\r\n    b\r\n", "a\nb\n"},
       {"```\n", ""},
   };
   for (const auto& [input, literal] : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <utility>
@@ -36,6 +37,16 @@ TEST(HighlightCodeBlock, WritesTheWrapperAndTrailingLineFeedRule) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(highlight_code_block(c.info, c.code), c.expected) << c.info << ": " << c.code;
+  }
+  // A token that runs over the last line end (a YAML block scalar) adds no
+  // empty line.
+  for (const char* code : {"a: |\n  x\n", "a: >\n  x\n", "k:\n  - >-\n    y\n"}) {
+    const std::string html = highlight_code_block("yaml", code);
+    EXPECT_NE(html.find("tok-string"), std::string::npos) << code;
+    EXPECT_TRUE(html.ends_with("</span></code></pre>\n")) << html;
+    EXPECT_EQ(std::count(html.begin(), html.end(), '\n'),
+              std::count(code, code + std::char_traits<char>::length(code), '\n'))
+        << html;
   }
 }
 

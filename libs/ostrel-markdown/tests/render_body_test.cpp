@@ -52,9 +52,25 @@ TEST(RenderBody, PreviewMarkup) {
       {"> [!TIP] A &amp; B\n> more\n",
        "<blockquote class=\"ov-alert ov-alert-tip\">\n<p class=\"ov-alert-title\">Tip</p>\n<p>A &amp; "
        "B\nmore</p>\n</blockquote>\n"},
+      // The marker line's text is inline Markdown like the lines after it,
+      // and never opens a block.
+      {"> [!NOTE] Some *em*, `code` and [a link](https://e.org)\n> second *line*\n",
+       "<blockquote class=\"ov-alert ov-alert-note\">\n<p class=\"ov-alert-title\">Note</p>\n<p>Some "
+       "<em>em</em>, <code>code</code> and <a href=\"https://e.org\">a link</a>\nsecond "
+       "<em>line</em></p>\n</blockquote>\n"},
+      {"> [!NOTE] \\*not em\\* # no heading\n",
+       "<blockquote class=\"ov-alert ov-alert-note\">\n<p class=\"ov-alert-title\">Note</p>\n<p>*not em* "
+       "# no heading</p>\n</blockquote>\n"},
+      {"> [!NOTE]   \n> body\n",
+       "<blockquote class=\"ov-alert ov-alert-note\">\n<p class=\"ov-alert-title\">Note</p>\n<p>body</p>\n"
+       "</blockquote>\n"},
       {"> [!NOTE] First\n>\n> second\n",
        "<blockquote class=\"ov-alert ov-alert-note\">\n<p class=\"ov-alert-title\">Note</p>\n<p>First</p>\n"
        "<p>second</p>\n</blockquote>\n"},
+      // Code copied from the page carries no carriage returns.
+      {"```\r\nplain\r\nline2\r\n```\r\n\r\n    indented\r\n    code\r\n",
+       "<pre><code class=\"ov-code-block\">plain\nline2</code></pre>\n<pre><code "
+       "class=\"ov-code-block\">indented\ncode</code></pre>\n"},
       // An escaped bracket is literal text, not a task mark; an entity after
       // the mark does not stop one.
       {"- \\[ ] escaped\n- [ ] a &amp; b\n",
@@ -337,10 +353,11 @@ TEST(RenderBody, FencedBlocksAreGuessedFromTheText) {
       {" ```js\nx\n```\n```py\ny\n```\n", {{"py", "y\n"}}},  // indented fence: not guessed
       {"``` a`b\n```js\nx\n```\n", {{"js", "x\n"}}},         // not a fence
       {"```a\\b\nx\n```\n```c\ny\n```\n", {{"c", "y\n"}}},
-      // Code lines keep their own line ends, as the parser keeps them.
-      {"```js\r\nx\r\n\r\n```\r\n", {{"js", "x\r\n\r\n"}}},
-      {"```js \rx\r```\r", {{"js", "x\r"}}},
-      {"```js\r\r\nx\ny\r```\r\nz", {{"js", "\r\nx\ny\r"}}},
+      // Code lines are joined by LF whatever their line ends, as the parser
+      // joins them.
+      {"```js\r\nx\r\n\r\n```\r\n", {{"js", "x\n\n"}}},
+      {"```js \rx\r```\r", {{"js", "x\n"}}},
+      {"```js\r\r\nx\ny\r```\r\nz", {{"js", "\nx\ny\n"}}},
       {"```js\r\nlast", {{"js", "last\n"}}},
       {"    ```js\n    x\n", {}},
   };

@@ -281,6 +281,27 @@ class Layout {
     }
   }
 
+  // The highest and lowest ink of a box, y downwards from its baseline;
+  // none when it draws nothing.
+  std::optional<std::pair<float, float>> ink_span(const Box& b) const {
+    std::optional<std::pair<float, float>> span;
+    auto cover = [&](float top, float bottom) {
+      if (!(bottom > top)) return;
+      if (!span) span = {top, bottom};
+      span->first = std::min(span->first, top);
+      span->second = std::max(span->second, bottom);
+    };
+    for (const PlacedGlyph& g : b.glyphs) {
+      float a, d;
+      glyph_box_extents(g.glyph, g.scale, a, d);
+      cover(g.y - a, g.y + d);
+    }
+    for (const PlacedRule& r : b.rules) cover(r.y, r.y + r.height);
+    for (const PlacedStroke& k : b.strokes)
+      cover(std::min(k.y0, k.y1) - k.thickness / 2, std::max(k.y0, k.y1) + k.thickness / 2);
+    return span;
+  }
+
   // Shaped text at a style's size.
   Box text_box(const std::string& text, const Style& st) {
     Box b;
@@ -1447,13 +1468,28 @@ class Layout {
     b.width = x;
     float y = 0;  // top of the current row, downwards from the table top
     std::vector<std::pair<float, size_t>> baselines;
+    // Rows stand as their struts set them, but a row taller than its strut
+    // (a fraction in a matrix) would touch the next one: their ink keeps
+    // TeX's line skip apart.
+    const float min_ink_gap = 0.15f * em;
+    std::optional<float> ink_above;  // lowest ink of the rows so far
     for (size_t r = 0; r < cells.size(); ++r) {
       float asc = 0, desc = 0;
+      std::optional<std::pair<float, float>> row_ink;
       for (auto& cell : cells[r]) {
         asc = std::max(asc, cell.ascent);
         desc = std::max(desc, cell.descent);
+        if (auto ink = ink_span(cell)) {
+          if (!row_ink) row_ink = ink;
+          row_ink->first = std::min(row_ink->first, ink->first);
+          row_ink->second = std::max(row_ink->second, ink->second);
+        }
       }
       float baseline = y + asc;
+      if (ink_above && row_ink && baseline + row_ink->first - *ink_above < min_ink_gap)
+        baseline = *ink_above + min_ink_gap - row_ink->first;
+      if (row_ink)
+        ink_above = std::max(ink_above.value_or(baseline + row_ink->second), baseline + row_ink->second);
       for (size_t i = 0; i < cells[r].size(); ++i) {
         Box& cell = cells[r][i];
         auto a = pick(aligns, i);

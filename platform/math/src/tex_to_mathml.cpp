@@ -196,6 +196,256 @@ const std::unordered_map<std::string_view, Symbol>& symbols() {
         {"}", "}"},
         {"lbrack", "["},
         {"rbrack", "]"}});
+    // The other LaTeX and AMS symbols that have a character of their own.
+    mi({{"varkappa", "ϰ"},
+        {"digamma", "ϝ"},
+        {"eth", "ð"},
+        {"mho", "℧"},
+        {"hslash", "ℏ"},
+        {"complement", "∁"},
+        {"beth", "ℶ"},
+        {"gimel", "ℷ"},
+        {"daleth", "ℸ"},
+        {"Finv", "Ⅎ"},
+        {"Game", "⅁"},
+        {"Bbbk", "𝕜"},
+        {"backprime", "‵"},
+        {"lozenge", "◊"},
+        {"blacklozenge", "⧫"},
+        {"bigstar", "★"},
+        {"blacksquare", "■"},
+        {"blacktriangle", "▲"},
+        {"blacktriangledown", "▼"},
+        {"vartriangle", "△"},
+        {"triangledown", "▽"},
+        {"measuredangle", "∡"},
+        {"sphericalangle", "∢"},
+        {"circledS", "Ⓢ"},
+        {"diagup", "╱"},
+        {"diagdown", "╲"},
+        {"checkmark", "✓"},
+        {"maltese", "✠"},
+        {"yen", "¥"},
+        {"pounds", "£"},
+        {"copyright", "©"},
+        {"circledR", "®"},
+        {"S", "§"},
+        {"P", "¶"},
+        {"dag", "†"},
+        {"ddag", "‡"},
+        {"surd", "√"},
+        {"Box", "□"},
+        {"Diamond", "◇"},
+        {"degree", "°"}});
+    mo({{"lt", "<"},
+        {"gt", ">"},
+        {"leqq", "≦"},
+        {"geqq", "≧"},
+        {"eqslantless", "⪕"},
+        {"eqslantgtr", "⪖"},
+        {"lessapprox", "⪅"},
+        {"gtrapprox", "⪆"},
+        {"approxeq", "≊"},
+        {"lessdot", "⋖"},
+        {"gtrdot", "⋗"},
+        {"lll", "⋘"},
+        {"llless", "⋘"},
+        {"ggg", "⋙"},
+        {"gggtr", "⋙"},
+        {"lessgtr", "≶"},
+        {"gtrless", "≷"},
+        {"lesseqgtr", "⋚"},
+        {"gtreqless", "⋛"},
+        {"lesseqqgtr", "⪋"},
+        {"gtreqqless", "⪌"},
+        {"doteqdot", "≑"},
+        {"Doteq", "≑"},
+        {"risingdotseq", "≓"},
+        {"fallingdotseq", "≒"},
+        {"backsim", "∽"},
+        {"backsimeq", "⋍"},
+        {"subseteqq", "⫅"},
+        {"supseteqq", "⫆"},
+        {"Subset", "⋐"},
+        {"Supset", "⋑"},
+        {"sqsubset", "⊏"},
+        {"sqsupset", "⊐"},
+        {"sqsubseteq", "⊑"},
+        {"sqsupseteq", "⊒"},
+        {"preccurlyeq", "≼"},
+        {"succcurlyeq", "≽"},
+        {"curlyeqprec", "⋞"},
+        {"curlyeqsucc", "⋟"},
+        {"precsim", "≾"},
+        {"succsim", "≿"},
+        {"precapprox", "⪷"},
+        {"succapprox", "⪸"},
+        {"vartriangleleft", "⊲"},
+        {"vartriangleright", "⊳"},
+        {"trianglelefteq", "⊴"},
+        {"trianglerighteq", "⊵"},
+        {"lhd", "⊲"},
+        {"rhd", "⊳"},
+        {"unlhd", "⊴"},
+        {"unrhd", "⊵"},
+        {"vDash", "⊨"},
+        {"Vdash", "⊩"},
+        {"Vvdash", "⊪"},
+        {"smile", "⌣"},
+        {"frown", "⌢"},
+        {"smallsmile", "⌣"},
+        {"smallfrown", "⌢"},
+        {"bumpeq", "≏"},
+        {"Bumpeq", "≎"},
+        {"between", "≬"},
+        {"pitchfork", "⋔"},
+        {"varpropto", "∝"},
+        {"backepsilon", "∍"},
+        {"owns", "∋"},
+        {"blacktriangleleft", "◀"},
+        {"blacktriangleright", "▶"},
+        {"eqcirc", "≖"},
+        {"circeq", "≗"},
+        {"thicksim", "∼"},
+        {"thickapprox", "≈"},
+        {"shortmid", "∣"},
+        {"shortparallel", "∥"},
+        {"bowtie", "⋈"},
+        {"Join", "⋈"},
+        {"nequiv", "≢"},
+        {"nless", "≮"},
+        {"ngtr", "≯"},
+        {"nleq", "≰"},
+        {"ngeq", "≱"},
+        {"lneq", "⪇"},
+        {"gneq", "⪈"},
+        {"lneqq", "≨"},
+        {"gneqq", "≩"},
+        {"lnsim", "⋦"},
+        {"gnsim", "⋧"},
+        {"lnapprox", "⪉"},
+        {"gnapprox", "⪊"},
+        {"nprec", "⊀"},
+        {"nsucc", "⊁"},
+        {"npreceq", "⋠"},
+        {"nsucceq", "⋡"},
+        {"precneqq", "⪵"},
+        {"succneqq", "⪶"},
+        {"precnsim", "⋨"},
+        {"succnsim", "⋩"},
+        {"precnapprox", "⪹"},
+        {"succnapprox", "⪺"},
+        {"nsim", "≁"},
+        {"ncong", "≇"},
+        {"nmid", "∤"},
+        {"nshortmid", "∤"},
+        {"nparallel", "∦"},
+        {"nshortparallel", "∦"},
+        {"nvdash", "⊬"},
+        {"nvDash", "⊭"},
+        {"nVdash", "⊮"},
+        {"nVDash", "⊯"},
+        {"ntriangleleft", "⋪"},
+        {"ntriangleright", "⋫"},
+        {"ntrianglelefteq", "⋬"},
+        {"ntrianglerighteq", "⋭"},
+        {"nsubseteq", "⊈"},
+        {"nsupseteq", "⊉"},
+        {"supsetneq", "⊋"},
+        {"varsubsetneq", "⊊"},
+        {"varsupsetneq", "⊋"},
+        {"subsetneqq", "⫋"},
+        {"supsetneqq", "⫌"},
+        {"nsubset", "⊄"},
+        {"nsupset", "⊅"},
+        {"leadsto", "⇝"},
+        {"rightsquigarrow", "⇝"},
+        {"leftrightsquigarrow", "↭"},
+        {"leftharpoondown", "↽"},
+        {"rightharpoondown", "⇁"},
+        {"upharpoonleft", "↿"},
+        {"upharpoonright", "↾"},
+        {"restriction", "↾"},
+        {"downharpoonleft", "⇃"},
+        {"downharpoonright", "⇂"},
+        {"leftrightharpoons", "⇋"},
+        {"Updownarrow", "⇕"},
+        {"Lleftarrow", "⇚"},
+        {"Rrightarrow", "⇛"},
+        {"leftleftarrows", "⇇"},
+        {"rightrightarrows", "⇉"},
+        {"leftrightarrows", "⇆"},
+        {"rightleftarrows", "⇄"},
+        {"upuparrows", "⇈"},
+        {"downdownarrows", "⇊"},
+        {"twoheadleftarrow", "↞"},
+        {"twoheadrightarrow", "↠"},
+        {"leftarrowtail", "↢"},
+        {"rightarrowtail", "↣"},
+        {"looparrowleft", "↫"},
+        {"looparrowright", "↬"},
+        {"curvearrowleft", "↶"},
+        {"curvearrowright", "↷"},
+        {"circlearrowleft", "↺"},
+        {"circlearrowright", "↻"},
+        {"Lsh", "↰"},
+        {"Rsh", "↱"},
+        {"multimap", "⊸"},
+        {"nleftarrow", "↚"},
+        {"nrightarrow", "↛"},
+        {"nLeftarrow", "⇍"},
+        {"nRightarrow", "⇏"},
+        {"nleftrightarrow", "↮"},
+        {"nLeftrightarrow", "⇎"},
+        {"dashrightarrow", "⇢"},
+        {"dashleftarrow", "⇠"},
+        {"leftrightarrowtriangle", "⇿"},
+        {"longleftrightarrows", "⟺"},
+        {"circledast", "⊛"},
+        {"circledcirc", "⊚"},
+        {"circleddash", "⊝"},
+        {"boxplus", "⊞"},
+        {"boxminus", "⊟"},
+        {"boxtimes", "⊠"},
+        {"boxdot", "⊡"},
+        {"dotplus", "∔"},
+        {"divideontimes", "⋇"},
+        {"ltimes", "⋉"},
+        {"rtimes", "⋊"},
+        {"leftthreetimes", "⋋"},
+        {"rightthreetimes", "⋌"},
+        {"curlywedge", "⋏"},
+        {"curlyvee", "⋎"},
+        {"barwedge", "⌅"},
+        {"veebar", "⊻"},
+        {"doublebarwedge", "⩞"},
+        {"Cap", "⋒"},
+        {"doublecap", "⋒"},
+        {"Cup", "⋓"},
+        {"doublecup", "⋓"},
+        {"intercal", "⊺"},
+        {"centerdot", "⋅"},
+        {"smallsetminus", "∖"},
+        {"bigcirc", "◯"},
+        {"triangleleft", "◃"},
+        {"triangleright", "▹"},
+        {"bigtriangleup", "△"},
+        {"bigtriangledown", "▽"},
+        {"ulcorner", "⌜"},
+        {"urcorner", "⌝"},
+        {"llcorner", "⌞"},
+        {"lrcorner", "⌟"},
+        {"lgroup", "⟮"},
+        {"rgroup", "⟯"},
+        {"lmoustache", "⎰"},
+        {"rmoustache", "⎱"},
+        {"dotsc", "…"},
+        {"dotso", "…"},
+        {"dotsb", "⋯"},
+        {"dotsm", "⋯"},
+        {"dotsi", "⋯"},
+        {"iddots", "⋰"},
+        {"ldotp", "."}});
     for (auto [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"#", "#"}, {"$", "$"}, {"%", "%"}, {"&", "&"}, {"_", "_"}})
       t.emplace(name, Symbol{text, Kind::Ord});
@@ -340,10 +590,24 @@ Atom atom_of_operator(std::string_view t) {
     for (const char* b : {"+", "−", "±", "∓", "×", "÷", "⋅", "∗", "⋆", "∘", "∙", "⊕", "⊖", "⊗", "⊙",
                           "⊘", "∪", "∩", "∖", "∧", "∨", "⊔", "⊓", "⊎", "≀", "⨿", "†", "‡", "⋄", "mod"})
       m.emplace(b, Atom::Bin);
-    for (const char* o : {"(", "[", "{", "⟨", "⌊", "⌈"}) m.emplace(o, Atom::Open);
-    for (const char* c : {")", "]", "}", "⟩", "⌋", "⌉", "!", "?"}) m.emplace(c, Atom::Close);
+    // The AMS relations, arrows and operators.
+    for (const char* r :
+         {"≦", "≧", "⪕", "⪖", "⪅", "⪆", "≊", "⋖", "⋗", "⋘", "⋙", "≶", "≷", "⋚", "⋛", "⪋", "⪌", "≑", "≓",
+          "≒", "∽", "⋍", "⫅", "⫆", "⋐", "⋑", "⊏", "⊐", "⊑", "⊒", "≼", "≽", "⋞", "⋟", "≾", "≿", "⪷", "⪸",
+          "⊲", "⊳", "⊴", "⊵", "⊩", "⊪", "⌣", "⌢", "≏", "≎", "≬", "⋔", "∍", "◀", "▶", "≖", "≗", "⋈", "⪇",
+          "⪈", "≨", "≩", "⋦", "⋧", "⪉", "⪊", "⊀", "⊁", "⋠", "⋡", "⪵", "⪶", "⋨", "⋩", "⪹", "⪺", "≇", "∤",
+          "∦", "⊬", "⊭", "⊮", "⊯", "⋪", "⋫", "⋬", "⋭", "⊋", "⫋", "⫌", "⇝", "↭", "↽", "⇁", "↿", "↾", "⇃",
+          "⇂", "⇋", "⇕", "⇚", "⇛", "⇇", "⇉", "⇆", "⇄", "⇈", "⇊", "↞", "↠", "↢", "↣", "↫", "↬", "↶", "↷",
+          "↺", "↻", "↰", "↱", "⊸", "↚", "↛", "⇍", "⇏", "↮", "⇎", "⇢", "⇠", "⇿"})
+      m.emplace(r, Atom::Rel);
+    for (const char* b : {"⊛", "⊚", "⊝", "⊞", "⊟", "⊠", "⊡", "∔", "⋇", "⋉", "⋊", "⋋", "⋌",
+                          "⋏", "⋎", "⌅", "⊻", "⩞", "⋒", "⋓", "⊺", "◯", "◃", "▹", "△", "▽"})
+      m.emplace(b, Atom::Bin);
+    for (const char* o : {"(", "[", "{", "⟨", "⌊", "⌈", "⌜", "⌞", "⟮", "⎰"}) m.emplace(o, Atom::Open);
+    for (const char* c : {")", "]", "}", "⟩", "⌋", "⌉", "⌝", "⌟", "⟯", "⎱", "!", "?"})
+      m.emplace(c, Atom::Close);
     for (const char* c : {",", ";"}) m.emplace(c, Atom::Punct);
-    for (const char* c : {"…", "⋯"}) m.emplace(c, Atom::Inner);
+    for (const char* c : {"…", "⋯", "⋰"}) m.emplace(c, Atom::Inner);
     return m;
   }();
   if (auto it = table.find(t); it != table.end()) return it->second;
@@ -1416,6 +1680,36 @@ class Parser {
       escape_into(xml, *colour);
       xml += "\">" + body + "</mstyle>";
       return {std::move(xml)};
+    }
+    if (name == "xrightarrow" || name == "xleftarrow") {
+      // An arrow stretched under its label (and over the optional one below).
+      skip_space();
+      bool saved = display_;
+      bool saved_script = script_;
+      display_ = false;
+      script_ = true;
+      std::string below;
+      if (pos_ < src_.size() && src_[pos_] == '[') {
+        ++pos_;
+        auto nodes = parse_expression(Stop::Bracket);
+        if (!failed()) {
+          ++pos_;  // ']'
+          below = nodes.empty() ? "<mrow></mrow>" : wrap_row(nodes);
+        }
+      }
+      std::string above = failed() ? std::string() : parse_argument();
+      display_ = saved;
+      script_ = saved_script;
+      if (failed()) return {};
+      const std::string pad = "<mspace width=\"0.3em\"></mspace>";
+      auto padded = [&](const std::string& label) { return "<mrow>" + pad + label + pad + "</mrow>"; };
+      std::string arrow = "<mo stretchy=\"true\">";
+      arrow += name == "xrightarrow" ? "→" : "←";
+      arrow += "</mo>";
+      Node n{below.empty() ? "<mover>" + arrow + padded(above) + "</mover>"
+                           : "<munderover>" + arrow + padded(below) + padded(above) + "</munderover>"};
+      n.atom = Atom::Rel;
+      return n;
     }
     if (name == "overset" || name == "underset" || name == "stackrel") {
       bool saved = display_;

@@ -337,6 +337,80 @@ TEST(MathmlLayout, AtomsAreSpacedAsTeXSpacesThem) {
   EXPECT_NEAR((lt->x - pa->x - advance(F, *pa) - bar) / 16.f, 5.f / 18.f, 0.002f);
 }
 
+// Every row of an alignment puts its alignment point at one x, whatever the
+// widths and fractions on either side (Maxwell's equations from a real
+// guide among them).
+TEST(MathmlLayout, AlignedRowsLineUpAtTheirAlignmentPoint) {
+  REQUIRE_FONT();
+  const char* const cases[] = {
+      "\\begin{aligned} a+b+c+d &= 1 \\\\ x &= 2 \\end{aligned}",
+      "\n\\begin{aligned}\na+b+c+d &= 1 \\\\\nx &= 2\n\\end{aligned}\n",
+      "\\begin{aligned} \\nabla \\cdot \\mathbf{E} &= \\frac{\\rho}{\\varepsilon_0} \\\\ \\nabla \\cdot "
+      "\\mathbf{B} &= 0 \\\\ \\nabla \\times \\mathbf{E} &= -\\frac{\\partial \\mathbf{B}}{\\partial t} \\\\ "
+      "\\nabla \\times \\mathbf{B} &= \\mu_0 \\mathbf{J} + \\mu_0 \\varepsilon_0 \\frac{\\partial "
+      "\\mathbf{E}}{\\partial t} \\end{aligned}",
+      "\\begin{aligned} \\frac{a}{b} &= c & d &= \\frac{1}{2} \\\\ x &= yy & eee &= f \\end{aligned}",
+  };
+  for (const char* tex : cases) {
+    MathLayout m = lay(F, tex, true);
+    std::vector<float> xs;
+    for (auto& g : m.glyphs)
+      if (g.glyph == F->font.glyph_for('=')) xs.push_back(g.x);
+    ASSERT_GE(xs.size(), 2u) << tex;
+    std::sort(xs.begin(), xs.end());
+    // One alignment column, or two: the points of each column agree.
+    std::vector<float> columns{xs[0]};
+    for (float x : xs)
+      if (x - columns.back() > 2) columns.push_back(x);
+    for (float x : xs) {
+      float nearest = 1e9f;
+      for (float c : columns) nearest = std::min(nearest, std::abs(x - c));
+      EXPECT_LT(nearest, 0.01f) << tex;
+    }
+  }
+}
+
+// A fraction in a matrix or array keeps clear of the row below (a Jacobian
+// and a cross product from real documents).
+TEST(MathmlLayout, MatrixRowsOfFractionsDoNotTouch) {
+  REQUIRE_FONT();
+  const std::string jacobian =
+      "\\frac{\\partial f_1}{\\partial x_1} & \\frac{\\partial f_1}{\\partial x_2} \\\\ "
+      "\\frac{\\partial f_2}{\\partial x_1} & \\frac{\\partial f_2}{\\partial x_2}";
+  for (const char* env : {"pmatrix", "vmatrix", "bmatrix", "matrix", "array}{cc"}) {
+    const std::string name = std::string(env).substr(0, std::string(env).find('}'));
+    const std::string tex = std::string("\\begin{") + env + "} " + jacobian + " \\end{" + name + "}";
+    MathLayout m = lay(F, tex, true);
+    // Fences stand outside the fraction bars; only the cells' ink counts.
+    std::vector<std::pair<float, float>> bands;
+    float left = 1e9f, right = -1e9f;
+    for (const PlacedRule& r : m.rules)
+      if (r.width > r.height * 4) {
+        bands.push_back({r.y, r.y + r.height});
+        left = std::min(left, r.x);
+        right = std::max(right, r.x + r.width);
+      }
+    for (const PlacedGlyph& g : m.glyphs) {
+      const Ink i = ink(F, g);
+      if ((i.left + i.right) / 2 > left && (i.left + i.right) / 2 < right) bands.push_back({i.top, i.bottom});
+    }
+    std::sort(bands.begin(), bands.end());
+    std::vector<std::pair<float, float>> merged;
+    for (auto b : bands)
+      if (!merged.empty() && b.first <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, b.second);
+      else
+        merged.push_back(b);
+    // Numerator, bar and denominator of each row; the first row's
+    // denominator stands clear of the second row's numerator.
+    ASSERT_EQ(merged.size(), 6u) << tex;
+    EXPECT_GE(merged[3].first - merged[2].second, 0.1f * 16) << tex;
+  }
+  // Rows of plain letters keep their strut's spacing.
+  MathLayout plain = lay(F, "\\begin{pmatrix} a \\\\ b \\end{pmatrix}", true);
+  EXPECT_NEAR(find(F, plain, 0x1D44F)->y - find(F, plain, 0x1D44E)->y, 1.2f * 16, 0.01f);
+}
+
 TEST(MathmlLayout, BarsAreAsTallAsParentheses) {
   REQUIRE_FONT();
   MathLayout paren = lay(F, "(", false);

@@ -61,6 +61,59 @@ TEST(TexToMathml, ErrorsCarryTheMarkerAndNeverEscapeTheMerror) {
   }
 }
 
+// Symbol commands from a real symbol table: each is its one character.
+TEST(TexToMathml, StandardAndAmsSymbolsAreKnown) {
+  const std::pair<const char*, const char*> symbols[] = {{"\\varkappa", "ϰ"},
+                                                         {"\\leadsto", "⇝"},
+                                                         {"\\leftharpoondown", "↽"},
+                                                         {"\\rightharpoondown", "⇁"},
+                                                         {"\\Updownarrow", "⇕"},
+                                                         {"\\lt", "&lt;"},
+                                                         {"\\gt", "&gt;"},
+                                                         {"\\leqq", "≦"},
+                                                         {"\\geqq", "≧"},
+                                                         {"\\blacksquare", "■"},
+                                                         {"\\supsetneq", "⊋"},
+                                                         {"\\nleq", "≰"},
+                                                         {"\\mho", "℧"},
+                                                         {"\\circledast", "⊛"},
+                                                         {"\\lll", "⋘"},
+                                                         {"\\twoheadrightarrow", "↠"},
+                                                         {"\\boxplus", "⊞"},
+                                                         {"\\ulcorner", "⌜"},
+                                                         {"\\nmid", "∤"},
+                                                         {"\\beth", "ℶ"}};
+  for (const auto& [tex, text] : symbols) {
+    auto out = tex_to_mathml(std::string("a ") + tex + " b", DisplayStyle::Inline);
+    ASSERT_TRUE(out) << tex;
+    EXPECT_EQ(out->find("PARSE ERROR"), std::string::npos) << tex << ": " << *out;
+    EXPECT_NE(out->find(std::string(">") + text + "</"), std::string::npos) << tex << ": " << *out;
+  }
+  // Relations and operators are spaced as such.
+  EXPECT_NE(
+      tex_to_mathml("a\\leqq b", DisplayStyle::Inline)->find("lspace=\"0.2778em\" rspace=\"0.2778em\">≦"),
+      std::string::npos);
+  EXPECT_NE(
+      tex_to_mathml("a\\boxplus b", DisplayStyle::Inline)->find("lspace=\"0.2222em\" rspace=\"0.2222em\">⊞"),
+      std::string::npos);
+}
+
+TEST(TexToMathml, ExtensibleArrowsCarryTheirLabels) {
+  auto over = tex_to_mathml("A \\xrightarrow{f} B", DisplayStyle::Inline);
+  ASSERT_TRUE(over);
+  EXPECT_NE(
+      over->find("<mover><mo stretchy=\"true\">→</mo><mrow><mspace width=\"0.3em\"></mspace><mi>f</mi>"),
+      std::string::npos)
+      << *over;
+  auto both = tex_to_mathml("A \\xleftarrow[g]{f} B", DisplayStyle::Inline);
+  ASSERT_TRUE(both);
+  EXPECT_NE(both->find("<munderover><mo stretchy=\"true\">←</mo>"), std::string::npos) << *both;
+  EXPECT_LT(both->find("<mi>g</mi>"), both->find("<mi>f</mi>")) << *both;
+  auto open = tex_to_mathml("\\xrightarrow[g", DisplayStyle::Inline);
+  ASSERT_TRUE(open);
+  EXPECT_NE(open->find("PARSE ERROR"), std::string::npos);
+}
+
 TEST(TexToMathml, SourceLengthLimit) {
   std::string at_limit(tex_limits.max_source_bytes, 'x');
   auto ok = tex_to_mathml(at_limit, DisplayStyle::Inline);

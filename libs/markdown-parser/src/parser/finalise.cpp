@@ -80,6 +80,20 @@ void finish_code_block(Parser& p, NodeId node) {
       text.push_back('\n');
     }
   }
+  // Code is copied out of the page, so its lines are joined by LF whatever
+  // the file's line endings were.
+  if (text.find('\r') != std::string::npos) {
+    std::string joined;
+    joined.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r') {
+        joined.push_back(text[i]);
+      } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+        joined.push_back('\n');
+      }
+    }
+    text = std::move(joined);
+  }
   cb.literal = std::move(text);
 }
 

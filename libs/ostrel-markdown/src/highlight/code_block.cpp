@@ -103,6 +103,7 @@ class SpanWriter {
                 "max_output_bytes_per_code_byte exceeded; code block written plain");
       return std::nullopt;
     }
+    drop_empty_last_line();
     if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
     if (!ostrel::base::is_valid_utf8(out_)) return std::nullopt;
     out_.pop_back();
@@ -110,6 +111,22 @@ class SpanWriter {
   }
 
  private:
+  // A token that runs over the code's last line end (a YAML block scalar)
+  // leaves its spans reopened on a line of their own, which shows as an
+  // extra empty line.
+  void drop_empty_last_line() {
+    const std::size_t lf = out_.rfind('\n');
+    if (lf == std::string::npos) return;
+    // Escaped text holds no '<', so the tail is empty when it is tags only.
+    for (std::size_t i = lf + 1; i < out_.size();) {
+      if (out_[i] != '<') return;
+      const std::size_t close = out_.find('>', i);
+      if (close == std::string::npos) return;
+      i = close + 1;
+    }
+    out_.resize(lf + 1);
+  }
+
   void write_open(std::size_t highlight) {
     out_ += "<span class=\"";
     out_ += css_class_name(highlight_class_for(highlight));

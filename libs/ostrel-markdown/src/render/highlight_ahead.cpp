@@ -248,8 +248,6 @@ std::vector<AheadBlock> scan_fenced_blocks(std::string_view markdown) {
   for (size_t at = 0; at < markdown.size();) {
     const auto [end, ending] = line_end(markdown, at);
     const std::string_view line = markdown.substr(at, end - at);
-    // A code line keeps its own line ending; the last line gets a line feed.
-    const std::string_view line_with_end = markdown.substr(at, end - at + ending);
     at = end + ending;
     if (!open) {
       std::optional<Fence> f = fence_of(line);
@@ -268,9 +266,11 @@ std::vector<AheadBlock> scan_fenced_blocks(std::string_view markdown) {
       open.reset();
       continue;
     }
+    // Code lines are joined by LF whatever their line endings, as the parser
+    // joins them.
     if (keep) {
-      current.code += line_with_end;
-      if (ending == 0) current.code += '\n';
+      current.code += line;
+      current.code += '\n';
     }
   }
   // A block left open runs to the end of the text.

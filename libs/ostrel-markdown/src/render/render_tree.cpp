@@ -296,15 +296,7 @@ class Builder {
         return id;
       }
       case NodeKind::Paragraph: {
-        const RenderId id = add(RenderKind::Paragraph, parent, node);
-        if (node == alert_title_paragraph_) {
-          const RenderId title = tree_.add(RenderKind::Text, id);
-          tree_[title].text = std::move(alert_title_);
-          const RenderId line_break = tree_.add(RenderKind::Text, id);
-          tree_[line_break].text = "\n";
-          alert_title_paragraph_ = mdp::kNoNode;
-        }
-        return id;
+        return add(RenderKind::Paragraph, parent, node);
       }
       case NodeKind::Heading: {
         const RenderId id = add(RenderKind::Heading, parent, node);
@@ -432,21 +424,7 @@ class Builder {
       case NodeKind::Alert: {
         const RenderId id = add(RenderKind::Alert, parent, node);
         tree_[id].alert = alert_type(n.alert().alert_type);
-        // The page heads every alert with its type's name, so text after the
-        // marker is kept: it begins the paragraph on the next line, or is a
-        // paragraph of its own.
-        if (n.alert().title && !n.alert().title->empty()) {
-          const mdp::NodeId first = n.first_child;
-          if (first != mdp::kNoNode && arena_[first].kind == NodeKind::Paragraph &&
-              arena_[first].span.start.line == n.span.start.line + 1) {
-            alert_title_paragraph_ = first;
-            alert_title_ = *n.alert().title;
-          } else {
-            const RenderId paragraph = tree_.add(RenderKind::Paragraph, id);
-            const RenderId text = tree_.add(RenderKind::Text, paragraph);
-            tree_[text].text = *n.alert().title;
-          }
-        }
+        // Text after the marker is already the alert's first paragraph.
         return id;
       }
       default:
@@ -456,9 +434,6 @@ class Builder {
   }
 
   mdp::NodeArena& arena_;
-  // An alert's text after its marker, and the paragraph it begins.
-  mdp::NodeId alert_title_paragraph_ = mdp::kNoNode;
-  std::string alert_title_;
   std::string_view source_;
   std::string_view fence_;
   std::vector<size_t> lines_;

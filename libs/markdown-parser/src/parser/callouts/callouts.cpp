@@ -129,9 +129,22 @@ bool try_alert_start(Parser& p, NodeId& container, std::string_view line) {
   data->multiline = count >= 3;
   data->fence_length = count;
   data->fence_offset = p.indent;
+  const bool multiline = data->multiline;
   const uint32_t start_column = fco + 1;
   container = open_child_block(p, container, std::move(data), NodeKind::Alert, start_column);
-  advance_to_line_end(p, line);
+  if (multiline) {
+    advance_to_line_end(p, line);
+    return true;
+  }
+  // The text after a one-line marker begins the alert's first paragraph, so
+  // it is read as inline Markdown like the lines that follow it.
+  advance_by(p, line, i + static_cast<uint32_t>(close) + 1 - p.byte_offset, false);
+  scan_line_indent(p, line);
+  if (p.first_content_offset < end)
+    container =
+        open_child_block(p, container, std::monostate{}, NodeKind::Paragraph, p.first_content_offset + 1);
+  else
+    advance_to_line_end(p, line);
   return true;
 }
 
