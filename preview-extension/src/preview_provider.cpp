@@ -25,7 +25,7 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     // A PDF is converted, never previewed: the page says where to go instead.
     if (extension == "pdf")
       throw OstrelError::unsupportedFormat().withReason(
-          "A PDF is converted to Markdown, not previewed: use `ostrel convert`.");
+          "A PDF is converted to Markdown, not previewed: use ostrel convert.");
     throw OstrelError::unsupportedFormat();
   }
   Data bytes = readDocument(fileURL);

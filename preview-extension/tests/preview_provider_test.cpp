@@ -132,7 +132,7 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
       {at("huge.md"), OstrelError::resourceLimit(), "This document exceeds the preview resource limit.",
        "larger than 256 MiB"},
       {at("paper.pdf"), OstrelError::unsupportedFormat(), "This file format is not supported.", "",
-       "A PDF is converted to Markdown, not previewed: use `ostrel convert`."},
+       "A PDF is converted to Markdown, not previewed: use ostrel convert."},
       {at("README"), OstrelError::unsupportedFormat(), "This file format is not supported.", ""},
       {at("bad.md"), OstrelError::malformed(), "This document is malformed or unsupported.",
        "markdown is not valid UTF-8", "The file is not valid UTF-8 text."},
