@@ -405,7 +405,18 @@ class Converter {
     return out;
   }
 
+  // The list of the pending item that a new item at `level` follows, past
+  // the deeper items between them; none when a shallower item comes first.
+  const ListInstance* previous_item_list(std::uint64_t level) const {
+    for (std::size_t j = items_.size(); j-- > 0;) {
+      if (items_[j].level > level) continue;
+      return items_[j].level == level ? item_lists_[j] : nullptr;
+    }
+    return nullptr;
+  }
+
   void flush_items() {
+    item_lists_.clear();
     if (items_.empty()) return;
     for (model::Block& b : model::build_list_blocks(std::exchange(items_, {}))) out_.push_back(std::move(b));
   }
@@ -553,20 +564,24 @@ class Converter {
       const ListInstance substitute = ListInstance::empty(~static_cast<std::uint32_t>(*n));
       const ListInstance* inst = &substitute;
       if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) inst = &it->second;
-      const std::uint32_t list_id = inst->list_id;
       const std::uint8_t st = inst->level(std::min<std::uint64_t>(level, 8)).style;
       if (st != kNoNumber) {
         ListNumber num;
-        if (st != model::kBullet) num = next_list_number(ctx_.counters, *n, *inst, level);
+        if (st != model::kBullet) {
+          if (const ListInstance* previous = previous_item_list(level))
+            join_restart_copy(ctx_.counters, *previous, *inst, level);
+          num = next_list_number(ctx_.counters, *n, *inst, level);
+        }
         model::flush_styled_run(acc_, out_);
         model::PendingListItem item;
         item.blocks.push_back(model::paragraph(std::move(inl)));
         item.label = std::move(num.marker);
-        item.list_id = list_id;
+        item.list_id = ctx_.counters.counting_list(inst->list_id);
         item.style = st;
         item.level = level;
         item.number = num.number;
         items_.push_back(std::move(item));
+        item_lists_.push_back(inst == &substitute ? nullptr : inst);
         return {};
       }
     }
@@ -581,6 +596,7 @@ class Converter {
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
+  std::vector<const ListInstance*> item_lists_;  // beside items_; none for a substitute
   model::StyleRunAccumulator acc_;
   std::vector<TableRowState> rows_;
   std::vector<model::Blocks> row_;

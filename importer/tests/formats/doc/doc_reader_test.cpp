@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,6 +8,7 @@
 #include "../../support/cfb_writer.h"
 #include "../../support/markdown_outline.h"
 #include "formats/doc/doc_reader.h"
+#include "importer/importer.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -312,6 +314,37 @@ TEST(DocReader, NumberedHeadingsAndListLabels) {
             "7) Seventh step\n\n<!-- -->\n\n3) Eighth step\n\n"
             "# 2. Results\n\nClosing words.\n");
 }
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+TEST(DocReader, ListsRestartedAtTheirFirstItemReadAsTheirTwin) {
+  // LibreOffice writes the first item of each restarted list as a list of
+  // its own; the items keep their numbers and depths as in the .docx.
+  const std::string doc = convert(fixture("nested-lists.doc"));
+  auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                          "tests/formats/doc/data/nested-lists.docx");
+  ASSERT_TRUE(twin.has_value());
+  SCOPED_TRACE(doc);
+  const std::vector<std::string> want = {"0 1. Download the archive",
+                                         "1 - Pick the build for your system",
+                                         "1 - Check its checksum",
+                                         "0 2. Unpack it",
+                                         "0 3. Run the installer",
+                                         "1 1. Accept the licence",
+                                         "2 - Read it first",
+                                         "1 2. Choose a folder",
+                                         "0 4. Restart",
+                                         "0 - Works offline",
+                                         "1 1. After the first start",
+                                         "1 2. With a cached licence",
+                                         "0 - Needs 2 GB of disk",
+                                         "0 1. Open",
+                                         "0 2. Edit",
+                                         "0 3. Save"};
+  EXPECT_EQ(list_items(doc), want);
+  EXPECT_EQ(list_items(*twin), want);
+  EXPECT_EQ(block_outline(doc), block_outline(*twin));
+}
+#endif
 
 TEST(DocReader, InsertedSymbolsOfAWordDocument) {
   const std::string md = convert(fixture("word-symbols.doc"));
