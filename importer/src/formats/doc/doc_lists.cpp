@@ -149,9 +149,10 @@ std::uint32_t ListCounters::counting_list(std::uint32_t list_id) const {
   return it == joined.end() ? list_id : it->second;
 }
 
-bool join_restart_copy(ListCounters& counters, const ListInstance& previous, const ListInstance& current,
-                       std::uint64_t level) {
+bool join_restart_copy(ListCounters& counters, std::uint16_t previous_number, const ListInstance& previous,
+                       std::uint16_t current_number, const ListInstance& current, std::uint64_t level) {
   const std::size_t l = std::min<std::uint64_t>(level, 8);
+  if (previous_number <= current_number) return false;
   const std::uint32_t copy = counters.counting_list(previous.list_id);
   if (copy == counters.counting_list(current.list_id) || counters.joined.contains(current.list_id))
     return false;

@@ -79,14 +79,16 @@ struct ListNumber {
 };
 
 // A writer that restarts a list at one paragraph gives that paragraph a
-// one-item copy of the list and leaves the items after it in the original
-// list, which has not been used yet and so counts from its start again.
-// `current`, of an unused list, follows `previous` at the same level with
-// only deeper items between: when `previous` is such a copy (its list has
-// numbered one item at that level, with the same level definition), the
-// current list continues its numbering. True when it does.
-bool join_restart_copy(ListCounters& counters, const ListInstance& previous, const ListInstance& current,
-                       std::uint64_t level);
+// one-item copy of the list, made after all the others, and leaves the items
+// after it in the original list, which has not been used yet and so counts
+// from its start again. The list of `current` (instance number
+// `current_number`), not used before, follows `previous` at the same level
+// with only deeper items between: when `previous` is such a copy (a later
+// instance whose list has numbered one item at that level, with the same
+// level definition), the current list continues its numbering. True when
+// it does.
+bool join_restart_copy(ListCounters& counters, std::uint16_t previous_number, const ListInstance& previous,
+                       std::uint16_t current_number, const ListInstance& current, std::uint64_t level);
 
 ListNumber next_list_number(ListCounters& counters, std::uint16_t instance_number,
                             const ListInstance& instance, std::uint64_t level);

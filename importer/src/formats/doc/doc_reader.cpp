@@ -416,12 +416,16 @@ class Converter {
 
   // The list of the pending item that a new item at `level` follows, past
   // the deeper items between them; none when a shallower item comes first.
-  const ListInstance* previous_item_list(std::uint64_t level) const {
+  struct ItemList {
+    std::uint16_t number = 0;
+    const ListInstance* instance = nullptr;  // none for a substitute
+  };
+  ItemList previous_item_list(std::uint64_t level) const {
     for (std::size_t j = items_.size(); j-- > 0;) {
       if (items_[j].level > level) continue;
-      return items_[j].level == level ? item_lists_[j] : nullptr;
+      return items_[j].level == level ? item_lists_[j] : ItemList{};
     }
-    return nullptr;
+    return {};
   }
 
   // A floating shape's anchor shows the picture of its shape, once per
@@ -603,8 +607,8 @@ class Converter {
       if (st != kNoNumber) {
         ListNumber num;
         if (st != model::kBullet) {
-          if (const ListInstance* previous = previous_item_list(level))
-            join_restart_copy(ctx_.counters, *previous, *inst, level);
+          if (const ItemList previous = previous_item_list(level); previous.instance)
+            join_restart_copy(ctx_.counters, previous.number, *previous.instance, *n, *inst, level);
           num = next_list_number(ctx_.counters, *n, *inst, level);
         }
         model::flush_styled_run(acc_, out_);
@@ -616,7 +620,7 @@ class Converter {
         item.level = level;
         item.number = num.number;
         items_.push_back(std::move(item));
-        item_lists_.push_back(inst == &substitute ? nullptr : inst);
+        item_lists_.push_back({*n, inst == &substitute ? nullptr : inst});
         return {};
       }
     }
@@ -631,7 +635,7 @@ class Converter {
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
-  std::vector<const ListInstance*> item_lists_;  // beside items_; none for a substitute
+  std::vector<ItemList> item_lists_;  // beside items_
   model::StyleRunAccumulator acc_;
   std::vector<TableRowState> rows_;
   std::vector<model::Blocks> row_;

@@ -160,15 +160,17 @@ TEST(DocLists, AnUnusedListAfterAOneItemCopyContinuesIt) {
     const char* what;
     int copy_items;
     bool other_used;
+    std::uint16_t copy_number;  // the other list's instance is number 2
     ListInstance other;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"a one-item copy of the same level", 1, false, decimal_list(2), {"1", "2", "3"}},
-      {"a copy of two items is a list of its own", 2, false, decimal_list(2), {"1", "2", "1", "2"}},
-      {"a list used before goes on with its own count", 1, true, decimal_list(2), {"1", "1", "2", "3"}},
-      {"another number style", 1, false, decimal_list(2, model::kLowerLetter), {"1", "1", "2"}},
-      {"another start", 1, false, decimal_list(2, model::kDecimal, 3), {"1", "3", "4"}},
+      {"a one-item copy of the same level", 1, false, 5, decimal_list(2), {"1", "2", "3"}},
+      {"a copy of two items is a list of its own", 2, false, 5, decimal_list(2), {"1", "2", "1", "2"}},
+      {"a list used before goes on with its own count", 1, true, 5, decimal_list(2), {"1", "1", "2", "3"}},
+      {"another number style", 1, false, 5, decimal_list(2, model::kLowerLetter), {"1", "1", "2"}},
+      {"another start", 1, false, 5, decimal_list(2, model::kDecimal, 3), {"1", "3", "4"}},
+      {"a list made before the other is no copy of it", 1, false, 1, decimal_list(2), {"1", "1", "2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +180,7 @@ TEST(DocLists, AnUnusedListAfterAOneItemCopyContinuesIt) {
     if (c.other_used) got = markers(counters, c.other, {0});
     for (const std::string& m : markers(counters, copy, std::vector<std::uint64_t>(c.copy_items, 0)))
       got.push_back(m);
-    join_restart_copy(counters, copy, c.other, 0);
+    join_restart_copy(counters, c.copy_number, copy, 2, c.other, 0);
     for (const std::string& m : markers(counters, c.other, {0, 0})) got.push_back(m);
     EXPECT_EQ(got, c.want);
   }
