@@ -53,7 +53,10 @@ TEST(MasterTextStyles, LevelsPerTextType) {
   EXPECT_EQ(m.at(1)[0], (MasterLevelStyle{model::kOn, model::kOn, model::kOff}));
   EXPECT_EQ(m.at(1)[1].bullet, model::kOff);
   ASSERT_EQ(m.at(5).size(), 10u);
-  EXPECT_EQ(m.at(5)[0], (MasterLevelStyle{model::kOn, model::kUnset, model::kUnset}));
+  // The center body takes what it leaves open from the body, past the
+  // body's levels from its own level above.
+  EXPECT_EQ(m.at(5)[0], (MasterLevelStyle{model::kOn, model::kOn, model::kOff}));
+  EXPECT_EQ(m.at(5)[9], (MasterLevelStyle{model::kOff, model::kOn, model::kOff}));
 }
 
 TEST(MasterTextStyles, CutRecordsKeepEarlierLevels) {

@@ -144,11 +144,33 @@ ListInstances read_list_instances(Bytes word, Bytes table) {
   return out;
 }
 
+std::uint32_t ListCounters::counting_list(std::uint32_t list_id) const {
+  const auto it = joined.find(list_id);
+  return it == joined.end() ? list_id : it->second;
+}
+
+bool join_restart_copy(ListCounters& counters, std::uint16_t previous_number, const ListInstance& previous,
+                       std::uint16_t current_number, const ListInstance& current, std::uint64_t level) {
+  const std::size_t l = std::min<std::uint64_t>(level, 8);
+  if (previous_number <= current_number) return false;
+  const std::uint32_t copy = counters.counting_list(previous.list_id);
+  if (copy == counters.counting_list(current.list_id) || counters.joined.contains(current.list_id))
+    return false;
+  if (counters.counts.contains(current.list_id)) return false;
+  const auto used = counters.counts.find(copy);
+  if (used == counters.counts.end() || used->second[l] != 1) return false;
+  if (previous.level(l) != current.level(l) || previous.starts[l] != current.starts[l]) return false;
+  counters.joined.emplace(current.list_id, copy);
+  return true;
+}
+
 ListNumber next_list_number(ListCounters& counters, std::uint16_t n, const ListInstance& inst,
                             std::uint64_t level) {
   const auto l = static_cast<std::uint8_t>(std::min<std::uint64_t>(level, 8));
   const bool first = counters.numbered.insert({n, l}).second;
-  auto& values = counters.values[inst.list_id];
+  const std::uint32_t list_id = counters.counting_list(inst.list_id);
+  ++counters.counts[list_id][l];
+  auto& values = counters.values[list_id];
   std::uint64_t number = 0;
   if (first && inst.start_overrides[l]) {
     number = *inst.start_overrides[l];

@@ -22,6 +22,7 @@ inline constexpr std::uint8_t kNoNumber = model::kNoListNumber;
 
 struct LevelPlaceholder {
   std::uint8_t level = 0;  // 0-8
+  friend bool operator==(const LevelPlaceholder&, const LevelPlaceholder&) = default;
 };
 using NumberTextPiece = std::variant<std::string, LevelPlaceholder>;
 
@@ -32,6 +33,7 @@ struct ListLevelDef {
   std::uint8_t restart_limit = 0;
   std::uint32_t start = 1;
   std::uint8_t style = model::kBullet;  // a ListNumberStyle, or kNoNumber
+  friend bool operator==(const ListLevelDef&, const ListLevelDef&) = default;
 };
 
 using ListLevels = std::array<std::shared_ptr<const ListLevelDef>, 9>;
@@ -55,6 +57,13 @@ using ListInstances = std::unordered_map<std::uint16_t, ListInstance>;
 struct ListCounters {
   std::set<std::pair<std::uint16_t, std::uint8_t>> numbered;
   std::unordered_map<std::uint32_t, std::array<std::optional<std::uint64_t>, 9>> values;
+  // Items numbered per list and level.
+  std::unordered_map<std::uint32_t, std::array<std::uint64_t, 9>> counts;
+  // Lists numbered as the continuation of another one.
+  std::unordered_map<std::uint32_t, std::uint32_t> joined;
+
+  // The list whose counters a list id uses.
+  std::uint32_t counting_list(std::uint32_t list_id) const;
 };
 
 // One LVL at `offset`; the level and the offset just after it.
@@ -68,6 +77,18 @@ struct ListNumber {
   std::uint64_t number = 0;
   std::optional<std::string> marker;  // none when the model's own marker reads the same
 };
+
+// A writer that restarts a list at one paragraph gives that paragraph a
+// one-item copy of the list, made after all the others, and leaves the items
+// after it in the original list, which has not been used yet and so counts
+// from its start again. The list of `current` (instance number
+// `current_number`), not used before, follows `previous` at the same level
+// with only deeper items between: when `previous` is such a copy (a later
+// instance whose list has numbered one item at that level, with the same
+// level definition), the current list continues its numbering. True when
+// it does.
+bool join_restart_copy(ListCounters& counters, std::uint16_t previous_number, const ListInstance& previous,
+                       std::uint16_t current_number, const ListInstance& current, std::uint64_t level);
 
 ListNumber next_list_number(ListCounters& counters, std::uint16_t instance_number,
                             const ListInstance& instance, std::uint64_t level);

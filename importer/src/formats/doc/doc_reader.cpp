@@ -9,6 +9,7 @@
 
 #include "assets/image_assets.h"
 #include "base/log.h"
+#include "formats/doc/doc_drawing.h"
 #include "formats/doc/doc_lists.h"
 #include "formats/doc/doc_props.h"
 #include "importer/limits.h"
@@ -213,6 +214,11 @@ struct DocContext {
   ListCounters counters;
   assets::AssetStore assets;
   std::vector<std::string> fonts;  // names by font number
+  DrawingPictures drawing;
+  Bytes word;
+  Bytes table;
+  // Blip store entry to its asset; none for an entry without a picture.
+  std::unordered_map<std::uint32_t, std::optional<assets::AssetRef>> shape_assets;
 };
 
 Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
@@ -337,6 +343,9 @@ class Converter {
         case 0x0E:
           if (auto r = paragraph_mark(c, i); !r) return std::unexpected(r.error());
           break;
+        case 0x08:
+          if (auto r = floating_picture(i); !r) return std::unexpected(r.error());
+          break;
         case 0x0B:
           b_.push_inline(model::LineBreak{});
           break;
@@ -405,7 +414,45 @@ class Converter {
     return out;
   }
 
+  // The list of the pending item that a new item at `level` follows, past
+  // the deeper items between them; none when a shallower item comes first.
+  struct ItemList {
+    std::uint16_t number = 0;
+    const ListInstance* instance = nullptr;  // none for a substitute
+  };
+  ItemList previous_item_list(std::uint64_t level) const {
+    for (std::size_t j = items_.size(); j-- > 0;) {
+      if (items_[j].level > level) continue;
+      return items_[j].level == level ? item_lists_[j] : ItemList{};
+    }
+    return {};
+  }
+
+  // A floating shape's anchor shows the picture of its shape, once per
+  // entry of the drawing's blip store however many shapes show it.
+  std::expected<void, ImportError> floating_picture(std::size_t i) {
+    if (b_.in_instruction()) return {};
+    const auto anchor = ctx_.drawing.anchors.find(ctx_.text.cp[i]);
+    if (anchor == ctx_.drawing.anchors.end()) return {};
+    // Each entry is decoded once, however many anchors show it.
+    auto [known, fresh] = ctx_.shape_assets.try_emplace(anchor->second);
+    if (fresh) {
+      auto img = drawing_picture(ctx_.drawing, ctx_.word, ctx_.table, anchor->second);
+      if (!img) {
+        ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, "skipping shape with no supported picture");
+        return {};
+      }
+      auto ref = ctx_.assets.register_asset(
+          std::string(img->mime), fmt::format("data/shape{}.{}", anchor->second, img->extension), img->bytes);
+      if (!ref) return std::unexpected(ref.error());
+      known->second = std::move(*ref);
+    }
+    if (known->second) b_.push_inline(model::Image::from_asset("", *known->second));
+    return {};
+  }
+
   void flush_items() {
+    item_lists_.clear();
     if (items_.empty()) return;
     for (model::Block& b : model::build_list_blocks(std::exchange(items_, {}))) out_.push_back(std::move(b));
   }
@@ -427,7 +474,10 @@ class Converter {
                         "picture data out of bounds in the Data stream");
       return {};
     }
-    const std::uint64_t header = std::min<std::uint64_t>(u16_at(data, *loc + 4), lcb);
+    std::uint64_t header = std::min<std::uint64_t>(u16_at(data, *loc + 4), lcb);
+    // A linked picture (mapping mode 0x66) names its file before the drawing records.
+    if (header == 68 && u16_at(data, *loc + 6) == 0x66 && lcb > header)
+      header = std::min<std::uint64_t>(header + 1 + data[*loc + header], lcb);
     auto img = find_blip(data, *loc + header, *loc + lcb);
     if (!img) {
       ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget,
@@ -553,20 +603,24 @@ class Converter {
       const ListInstance substitute = ListInstance::empty(~static_cast<std::uint32_t>(*n));
       const ListInstance* inst = &substitute;
       if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) inst = &it->second;
-      const std::uint32_t list_id = inst->list_id;
       const std::uint8_t st = inst->level(std::min<std::uint64_t>(level, 8)).style;
       if (st != kNoNumber) {
         ListNumber num;
-        if (st != model::kBullet) num = next_list_number(ctx_.counters, *n, *inst, level);
+        if (st != model::kBullet) {
+          if (const ItemList previous = previous_item_list(level); previous.instance)
+            join_restart_copy(ctx_.counters, previous.number, *previous.instance, *n, *inst, level);
+          num = next_list_number(ctx_.counters, *n, *inst, level);
+        }
         model::flush_styled_run(acc_, out_);
         model::PendingListItem item;
         item.blocks.push_back(model::paragraph(std::move(inl)));
         item.label = std::move(num.marker);
-        item.list_id = list_id;
+        item.list_id = ctx_.counters.counting_list(inst->list_id);
         item.style = st;
         item.level = level;
         item.number = num.number;
         items_.push_back(std::move(item));
+        item_lists_.push_back({*n, inst == &substitute ? nullptr : inst});
         return {};
       }
     }
@@ -581,6 +635,7 @@ class Converter {
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
+  std::vector<ItemList> item_lists_;  // beside items_
   model::StyleRunAccumulator acc_;
   std::vector<TableRowState> rows_;
   std::vector<model::Blocks> row_;
@@ -792,7 +847,11 @@ ReadResult read_doc(Bytes bytes) {
                  {},
                  {},
                  {},
-                 read_font_names(word, table)};
+                 read_font_names(word, table),
+                 read_drawing_pictures(word, table),
+                 word,
+                 table,
+                 {}};
   struct PendingNote {
     std::string id;
     std::size_t first = 0;

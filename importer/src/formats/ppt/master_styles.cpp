@@ -1,5 +1,7 @@
 #include "formats/ppt/master_styles.h"
 
+#include <utility>
+
 namespace folivex::formats::ppt {
 
 namespace {
@@ -15,6 +17,34 @@ bool bit(std::uint32_t mask, int n) { return (mask >> n) & 1u; }
 
 constexpr std::uint16_t kTextMasterStyleAtom = 0x0FA3;
 constexpr std::size_t kMaxLevels = 10;
+
+void take_unspecified(MasterLevelStyle& level, const MasterLevelStyle& from) {
+  for (const auto& [own, other] : {std::pair{&level.bullet, from.bullet}, std::pair{&level.bold, from.bold},
+                                   std::pair{&level.italic, from.italic}}) {
+    if (*own == model::kUnset) *own = other;
+  }
+}
+
+// PowerPoint writes each level of a text style as what differs from the
+// level above it, and the center, half and quarter body (and the center
+// title) as what differs from the body (the title): a second-level bullet
+// of the body has no bullet flag of its own.
+void inherit_unspecified(MasterTextStyles& styles) {
+  for (auto& [type, levels] : styles) {
+    if (type >= 5) continue;
+    for (std::size_t k = 1; k < levels.size(); ++k) take_unspecified(levels[k], levels[k - 1]);
+  }
+  for (const auto& [type, base] : {std::pair<std::uint16_t, std::uint16_t>{5, 1}, {6, 0}, {7, 1}, {8, 1}}) {
+    const auto from = styles.find(base);
+    if (from == styles.end()) continue;
+    std::vector<MasterLevelStyle>& levels = styles[type];
+    if (levels.size() < from->second.size()) levels.resize(from->second.size());
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      if (k < from->second.size()) take_unspecified(levels[k], from->second[k]);
+      if (k > 0) take_unspecified(levels[k], levels[k - 1]);
+    }
+  }
+}
 
 }  // namespace
 
@@ -99,6 +129,7 @@ MasterTextStyles read_master_text_styles(std::span<const std::uint8_t> records) 
     }
     out.emplace(text_type, std::move(levels));
   }
+  inherit_unspecified(out);
   return out;
 }
 

@@ -141,6 +141,51 @@ TEST(DocLists, OverridesAndRestarts) {
   EXPECT_EQ(missing.read().at(1).list_id, ~std::uint32_t{1});
 }
 
+// A list of nine decimal levels "%1." starting at `start`, under `list_id`.
+ListInstance decimal_list(std::uint32_t list_id, std::uint8_t style = model::kDecimal,
+                          std::uint32_t start = 1) {
+  ListInstance inst = ListInstance::empty(list_id);
+  auto level = std::make_shared<ListLevelDef>();
+  level->style = style;
+  level->start = start;
+  level->pieces = {LevelPlaceholder{0}, std::string(".")};
+  inst.levels.fill(level);
+  inst.starts.fill(start);
+  return inst;
+}
+
+TEST(DocLists, AnUnusedListAfterAOneItemCopyContinuesIt) {
+  // The copy numbers `copy_items` items, then the other list numbers two.
+  struct Case {
+    const char* what;
+    int copy_items;
+    bool other_used;
+    std::uint16_t copy_number;  // the other list's instance is number 2
+    ListInstance other;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"a one-item copy of the same level", 1, false, 5, decimal_list(2), {"1", "2", "3"}},
+      {"a copy of two items is a list of its own", 2, false, 5, decimal_list(2), {"1", "2", "1", "2"}},
+      {"a list used before goes on with its own count", 1, true, 5, decimal_list(2), {"1", "1", "2", "3"}},
+      {"another number style", 1, false, 5, decimal_list(2, model::kLowerLetter), {"1", "1", "2"}},
+      {"another start", 1, false, 5, decimal_list(2, model::kDecimal, 3), {"1", "3", "4"}},
+      {"a list made before the other is no copy of it", 1, false, 1, decimal_list(2), {"1", "1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ListInstance copy = decimal_list(1);
+    ListCounters counters;
+    std::vector<std::string> got;
+    if (c.other_used) got = markers(counters, c.other, {0});
+    for (const std::string& m : markers(counters, copy, std::vector<std::uint64_t>(c.copy_items, 0)))
+      got.push_back(m);
+    join_restart_copy(counters, c.copy_number, copy, 2, c.other, 0);
+    for (const std::string& m : markers(counters, c.other, {0, 0})) got.push_back(m);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST(DocLists, DamagedLevelsAreDropped) {
   std::string cut = lvl(1, 0, u"\x00."sv);
   cut.resize(cut.size() - 1);

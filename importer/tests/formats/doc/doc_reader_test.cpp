@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,6 +8,8 @@
 #include "../../support/cfb_writer.h"
 #include "../../support/markdown_outline.h"
 #include "formats/doc/doc_reader.h"
+#include "formats/docx/docx.h"
+#include "importer/importer.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -220,16 +223,19 @@ std::string office_art(std::uint16_t ver_inst, std::uint16_t type, const std::st
 }
 
 // Picture data at Data offset 0: a PICF header, then a shape container
-// holding a blip store entry whose embedded blip is a PNG.
-std::string picture_data(std::uint16_t header) {
+// holding a blip store entry whose embedded blip is a PNG; a linked picture
+// names its file between them.
+std::string picture_data(std::uint16_t header, bool linked = false) {
   const std::string png = std::string(17, '\0') + "\x89PNG-bytes";
   std::string bse = std::string(33, '\0') + std::string(1, '\x02') + std::string(2, '\0') + "nm" +
                     office_art(0x6E00, 0xF01E, png);
   const std::string records = office_art(0x000F, 0xF004, office_art(0x0002, 0xF007, bse));
   std::string picf(68, '\0');
-  put32(picf, 0, static_cast<std::uint32_t>(68 + records.size()));
+  const std::string name = linked ? std::string("\x07") + "pic.png" : "";
+  put32(picf, 0, static_cast<std::uint32_t>(68 + name.size() + records.size()));
   put16(picf, 4, header);
-  return picf + records;
+  if (linked) put16(picf, 6, 0x66);
+  return picf + name + records;
 }
 
 TEST(DocReader, ListParagraphsAndPicturesFromTheirRuns) {
@@ -242,8 +248,16 @@ TEST(DocReader, ListParagraphsAndPicturesFromTheirRuns) {
   std::string loc(6, '\0');
   put16(loc, 0, 0x6A03);
   const std::string pic = "a\x01 b\x01\r";
-  for (const auto& [header, want_assets] : {std::pair<std::uint16_t, std::size_t>{68, 1}, {0xFFFF, 0}}) {
-    auto doc = read_doc(bytes_of(formatted_file(pic, {{1, 2, loc}, {4, 5, loc}}, {}, picture_data(header))));
+  struct PictureCase {
+    std::uint16_t header;
+    bool linked;
+    std::size_t want_assets;
+  };
+  for (const auto& [header, linked, want_assets] :
+       {PictureCase{68, false, 1}, PictureCase{68, true, 1}, PictureCase{0xFFFF, false, 0}}) {
+    SCOPED_TRACE(linked ? "linked" : "embedded");
+    auto doc =
+        read_doc(bytes_of(formatted_file(pic, {{1, 2, loc}, {4, 5, loc}}, {}, picture_data(header, linked))));
     ASSERT_TRUE(doc.has_value());
     ASSERT_EQ(doc->assets.size(), want_assets);
     auto md = render::markdown::render_markdown(*doc);
@@ -311,6 +325,73 @@ TEST(DocReader, NumberedHeadingsAndListLabels) {
             "> A quoted line.\n\n"
             "7) Seventh step\n\n<!-- -->\n\n3) Eighth step\n\n"
             "# 2. Results\n\nClosing words.\n");
+}
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+TEST(DocReader, ListsRestartedAtTheirFirstItemReadAsTheirTwin) {
+  // LibreOffice writes the first item of each restarted list as a list of
+  // its own; the items keep their numbers and depths as in the .docx.
+  const std::string doc = convert(fixture("nested-lists.doc"));
+  auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                          "tests/formats/doc/data/nested-lists.docx");
+  ASSERT_TRUE(twin.has_value());
+  SCOPED_TRACE(doc);
+  const std::vector<std::string> want = {"0 1. Download the archive",
+                                         "1 - Pick the build for your system",
+                                         "1 - Check its checksum",
+                                         "0 2. Unpack it",
+                                         "0 3. Run the installer",
+                                         "1 1. Accept the licence",
+                                         "2 - Read it first",
+                                         "1 2. Choose a folder",
+                                         "0 4. Restart",
+                                         "0 - Works offline",
+                                         "1 1. After the first start",
+                                         "1 2. With a cached licence",
+                                         "0 - Needs 2 GB of disk",
+                                         "0 1. Open",
+                                         "0 2. Edit",
+                                         "0 3. Save"};
+  EXPECT_EQ(list_items(doc), want);
+  EXPECT_EQ(list_items(*twin), want);
+  EXPECT_EQ(block_outline(doc), block_outline(*twin));
+}
+#endif
+
+// The bytes of each picture of the main text, in text order.
+std::vector<std::string> pictures_in_order(const model::Document& doc) {
+  std::vector<std::string> out;
+  for (const model::Block& b : doc.blocks) {
+    const auto* p = b.get_if<model::Paragraph>();
+    if (!p) continue;
+    for (const model::Inline& i : p->inlines) {
+      const auto* img = i.get_if<model::Image>();
+      if (!img || !img->asset || *img->asset >= doc.assets.size()) continue;
+      const auto& bytes = doc.assets[*img->asset].bytes;
+      out.emplace_back(bytes.begin(), bytes.end());
+    }
+  }
+  return out;
+}
+
+TEST(DocReader, InlineAndFloatingPicturesAsInTheTwin) {
+  const std::string file = fixture("pictures.doc");
+  auto doc = read_doc(bytes_of(file));
+  const std::string twin_file = fixture("pictures.docx");
+  auto twin = formats::docx::read_docx(bytes_of(twin_file));
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_TRUE(twin.has_value());
+  // In the line, beside a paragraph, at a character, the first one again; the
+  // drawn shape has no picture. One asset per picture of the drawing.
+  const std::vector<std::string> pictures = pictures_in_order(*doc);
+  ASSERT_EQ(pictures.size(), 4u);
+  EXPECT_EQ(pictures, pictures_in_order(*twin));
+  EXPECT_EQ(pictures[1], pictures[3]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_EQ(doc->assets.size(), 3u);
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_NE(md->find("Anchored at ![](data/shape2.png)this character."), std::string::npos) << *md;
 }
 
 TEST(DocReader, InsertedSymbolsOfAWordDocument) {

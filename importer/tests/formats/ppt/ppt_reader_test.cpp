@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +11,7 @@
 #include "../../support/cfb_writer.h"
 #include "../../support/markdown_outline.h"
 #include "formats/ppt/ppt_reader.h"
+#include "importer/importer.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -354,6 +357,91 @@ TEST(PptReader, TextAtomsAndStyleRuns) {
     EXPECT_EQ(convert(build_cfb({{"PowerPoint Document", c.records}})), c.markdown) << c.name;
   }
 }
+
+TEST(PptReader, MasterLevelsTakeWhatTheyLeaveOpenFromTheLevelAbove) {
+  // As PowerPoint writes a master: only the body's first level sets the
+  // bullet; the half body (with its level numbers) sets nothing.
+  const std::string body_level0 = le32(1) + le16(1) + le32(0);
+  std::string body = le16(5) + body_level0;
+  std::string half = le16(5);
+  for (std::uint16_t level = 0; level < 5; ++level) {
+    if (level > 0) body += le32(0) + le32(0);
+    half += le16(level) + le32(0) + le32(0);
+  }
+  const std::string master = box(0x03F8, rec(0x0FA3, body, 1) + rec(0x0FA3, half, 7));
+  // Three paragraphs at levels 0-2, then two at levels 0-1 in a half body, none with a bullet flag.
+  const std::string runs3 = le32(4) + le16(0) + le32(0) + le32(7) + le16(1) + le32(0) + le32(6) + le16(2) +
+                            le32(0) + le32(17) + le32(0);
+  const std::string runs2 = le32(5) + le16(0) + le32(0) + le32(9) + le16(1) + le32(0) + le32(14) + le32(0);
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  p.add(9, master);
+  p.add(2, slide(7, text_block(0, u"Plan") + text_block(1, u"Top\rSecond\rThird", runs3) +
+                        text_block(7, u"Half\rHalf two", runs2)));
+  p.add(1, box(0x03E8, box(0x0FF0, slide_persist(2, 100), 0) + box(0x0FF0, slide_persist(9, 7), 1)));
+  EXPECT_EQ(convert(p.file(1)),
+            "## Plan\n\n- Top\n\n  - Second\n\n    - Third\n\n<!-- -->\n\n- Half\n\n  - Half two\n");
+}
+
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PptReader, NestedListsReadAsTheirPptxTwin) {
+  const std::filesystem::path data =
+      std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/formats/ppt/data";
+  const std::vector<std::string> release = {"0 - Freeze the branch",
+                                            "1 - Only fixes after Monday",
+                                            "1 - Tag the candidate",
+                                            "0 - Test it",
+                                            "1 - On every platform",
+                                            "2 - Including the old ones",
+                                            "0 - Ship it"};
+  for (const char* deck : {"powerpoint-lists", "pptxgenjs-lists"}) {
+    SCOPED_TRACE(deck);
+    const std::string md = convert(read_file(data / (std::string(deck) + ".ppt")));
+    auto twin = to_markdown(data / (std::string(deck) + ".pptx"));
+    ASSERT_TRUE(twin.has_value());
+    const std::vector<std::string> items = list_items(md);
+    ASSERT_GE(items.size(), release.size()) << md;
+    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + release.size()), release);
+    // Numbered paragraphs read as bullets (their numbers are not read): the
+    // twins are compared by depth and text.
+    auto unmarked = [](std::vector<std::string> list) {
+      for (std::string& item : list) {
+        const std::size_t marker = item.find(' ') + 1;
+        item.erase(marker, item.find(' ', marker) + 1 - marker);
+      }
+      return list;
+    };
+    const std::vector<std::string> twin_items = unmarked(list_items(*twin));
+    EXPECT_EQ(unmarked(items), twin_items) << md;
+  }
+}
+
+// A deck PowerPoint wrote (a PowerPoint 95 save holding a PowerPoint 97
+// copy), from the shared office samples when they are beside the checkout.
+TEST(PptReader, SecondLevelBulletsOfAPowerPointDeck) {
+  const std::filesystem::path sample =
+      std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "../../shared/data/office-samples/bug56240.ppt";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no office samples beside the checkout";
+  const std::string md = convert(read_file(sample));
+  const std::vector<std::string> items = list_items(md);
+  // Level-2 paragraphs under level-1 ones whose bullet is off in the master.
+  const auto at = std::find(items.begin(), items.end(), "0 - Aufhebungsvertrag");
+  ASSERT_NE(at, items.end()) << md;
+  EXPECT_EQ(std::vector<std::string>(at, at + 5),
+            (std::vector<std::string>{"0 - Aufhebungsvertrag",
+                                      "0 - Verzicht auf Erhebung einer Kündigungsschutzklage?",
+                                      "0 - Abwicklungsvertrag", "0 - Vorgehen nach § 1a KSchG",
+                                      "0 - Modifiziertes Vorgehen nach § 1a KSchG"}));
+  EXPECT_NE(md.find("Individualrechtliche Möglichkeiten\n\n- Aufhebungsvertrag\n"), std::string::npos);
+  // As many items as LibreOffice reads from the deck (154 before the master levels were inherited).
+  EXPECT_EQ(items.size(), 161u);
+}
+#endif
 
 TEST(PptReader, PicturesStreamBecomesAssets) {
   const std::string jpeg = std::string(17, '\x01') + "JPEGDATA";

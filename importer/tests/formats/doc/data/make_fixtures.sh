@@ -1,13 +1,23 @@
 #!/bin/sh
 # Regenerates the LibreOffice-made Word 97 fixtures from their sources:
 # libreoffice.doc from the HTML page (headings, nested and restarted lists,
-# a table with merged cells, notes, a picture, Cyrillic and CJK text) and
+# a table with merged cells, notes, a picture, Cyrillic and CJK text),
 # numbered.doc from the flat ODF text (numbered headings, a list with its
-# own labels continued after a quote).
+# own labels continued after a quote) and nested-lists.doc from
+# nested-lists.docx, which python-docx writes (numbered and bulleted lists
+# with nested lists of their own; its twin for comparison), and pictures.doc
+# and its twin pictures.docx from the flat ODF text that make_pictures_fodt.py
+# writes (a picture in the line, floating pictures, a shape without one).
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
-soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" libreoffice_source.html numbered_source.fodt >/dev/null
+/usr/bin/python3 make_lists_docx.py nested-lists.docx
+/usr/bin/python3 make_pictures_fodt.py "$tmp/pictures.fodt"
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" "$tmp/pictures.fodt" >/dev/null
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx --outdir "$tmp" "$tmp/pictures.fodt" >/dev/null
+cp "$tmp/pictures.doc" "$tmp/pictures.docx" .
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" libreoffice_source.html numbered_source.fodt nested-lists.docx >/dev/null
 cp "$tmp/libreoffice_source.doc" libreoffice.doc
 cp "$tmp/numbered_source.doc" numbered.doc
+cp "$tmp/nested-lists.doc" nested-lists.doc
 rm -rf "$tmp"

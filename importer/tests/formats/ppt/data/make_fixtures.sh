@@ -1,7 +1,8 @@
 #!/bin/sh
-# Regenerates the LibreOffice-made PowerPoint 97 fixture from the OOXML slides
-# fixture (titles, nested bullets, speaker notes, a table, a link), with a
-# small PNG picture added to its last slide.
+# Regenerates the LibreOffice-made PowerPoint 97 fixtures: libreoffice.ppt
+# from the OOXML slides fixture (titles, nested bullets, speaker notes, a
+# table, a link), with a small PNG picture added to its last slide, and the
+# two decks of nested lists below.
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -26,4 +27,13 @@ open(path, "w", encoding="utf-8").write(src[:at] + frame + src[at:])
 PY
 soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" "$tmp/slides.fodp" >/dev/null
 cp "$tmp/slides.ppt" libreoffice.ppt
+
+# Twins of nested lists: PowerPoint's empty presentation with slides added
+# (bullets from its master) and a pptxgenjs deck, each saved as .ppt by
+# LibreOffice. pptxgenjs comes from the npm registry into a temporary folder.
+/usr/bin/python3 make_powerpoint_lists.py ../../pptx/data/powerpoint-empty.pptx powerpoint-lists.pptx
+(cd "$tmp" && npm init -y >/dev/null && npm install --no-audit --no-fund pptxgenjs@4.0.1 >/dev/null)
+NODE_PATH="$tmp/node_modules" node make_pptxgenjs_lists.js "$(pwd)"
+soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" powerpoint-lists.pptx pptxgenjs-lists.pptx >/dev/null
+cp "$tmp/powerpoint-lists.ppt" "$tmp/pptxgenjs-lists.ppt" .
 rm -rf "$tmp"
