@@ -121,7 +121,7 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
        " (p \"base bold\") (p \"repeated bold\") (p \"bold switched off\")"},
       {"notes.docx",
        "(h1 \"Field Notes\") (p \"The survey covered three sites. Results follow.\") (h2 \"Steps\")"
-       " (ol (li (p \"Collect samples\") (ul (li (p \"a. Label each one\")) (li (p \"b. Store them cold\"))))"
+       " (ol (li (p \"Collect samples\") (ol (li (p \"Label each one\")) (li (p \"Store them cold\"))))"
        " (li (p \"Send to the lab\")))"
        " (table (head (cell \"Site\") (cell \"Samples\")) (row (cell \"Ridge\") (cell \"12\"))"
        " (row (cell \"Valley (closed)\") (cell)))"

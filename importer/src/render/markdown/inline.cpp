@@ -292,6 +292,95 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
   out += ')';
 }
 
+bool emphasis_text(const Item& it) { return it.kind == Item::Kind::Text && it.formatted() && !it.code; }
+
+Item common_flags(const Item& a, const Item& b) {
+  Item c;
+  c.bold = a.bold && b.bold;
+  c.italic = a.italic && b.italic;
+  c.strike = a.strike && b.strike;
+  return c;
+}
+
+// Delimiters of `flags` around already trimmed text.
+void write_emphasis(std::string& out, std::string_view core, const Item& flags, InlineMode mode,
+                    bool in_link_text) {
+  if (flags.strike) out += "~~";
+  if (flags.bold) out += "**";
+  if (flags.italic) out += "*";
+  EscapeContext ec;
+  ec.in_emphasis = true;
+  ec.in_link_text = in_link_text;
+  escape_markdown_text_into(out, core, mode, ec);
+  if (flags.italic) out += "*";
+  if (flags.bold) out += "**";
+  if (flags.strike) out += "~~";
+}
+
+// Emphasised runs that touch (no white space between them) and share a flag
+// are written as one span of the shared flags holding the rest: written one by
+// one, a closer would run into the next opener ("***a****b*").
+std::size_t emphasis_group_end(const std::vector<Item>& items, std::size_t k) {
+  Item shared = items[k];
+  std::size_t j = k + 1;
+  while (j < items.size() && emphasis_text(items[j])) {
+    const std::string_view prev = items[j - 1].text;
+    const std::string_view cur = items[j].text;
+    if (text::trim_end(prev).size() != prev.size() || text::trim_start(cur).size() != cur.size()) break;
+    const Item c = common_flags(shared, items[j]);
+    if (!c.formatted()) break;
+    shared = c;
+    ++j;
+  }
+  return j;
+}
+
+void write_emphasis_group(std::string& out, const std::vector<Item>& items, std::size_t begin,
+                          std::size_t end, InlineMode mode, bool in_link_text) {
+  Item shared = items[begin];
+  for (std::size_t j = begin + 1; j < end; ++j) shared = common_flags(shared, items[j]);
+  const std::string_view first = items[begin].text;
+  const std::string_view last = items[end - 1].text;
+  const std::string_view lead = first.substr(0, first.size() - text::trim_start(first).size());
+  const std::string_view trail = last.substr(text::trim_end(last).size());
+  out.append(lead);
+  if (shared.strike) out += "~~";
+  if (shared.bold) out += "**";
+  if (shared.italic) out += "*";
+  for (std::size_t j = begin; j < end; ++j) {
+    std::string_view all = items[j].text;
+    if (j == begin) all.remove_prefix(lead.size());
+    if (j + 1 == end) all.remove_suffix(trail.size());
+    Item rest = items[j];
+    rest.bold = rest.bold && !shared.bold;
+    rest.italic = rest.italic && !shared.italic;
+    rest.strike = rest.strike && !shared.strike;
+    // Between letters a delimiter next to punctuation neither opens nor
+    // closes; such a run keeps only the shared emphasis.
+    const auto letter = [](char c) {
+      return !text::is_white_space(static_cast<unsigned char>(c)) &&
+             !text::is_ascii_punct(static_cast<unsigned char>(c));
+    };
+    const auto punct = [](char c) { return text::is_ascii_punct(static_cast<unsigned char>(c)); };
+    const bool opens = all.empty() || !punct(all.front()) || out.empty() || !letter(out.back());
+    const bool closes =
+        all.empty() || !punct(all.back()) || j + 1 == end || !letter(items[j + 1].text.front());
+    if (!opens || !closes) rest = Item{};
+    if (!rest.formatted()) {
+      EscapeContext ec;
+      ec.in_emphasis = true;
+      ec.in_link_text = in_link_text;
+      escape_markdown_text_into(out, all, mode, ec);
+      continue;
+    }
+    write_emphasis(out, all, rest, mode, in_link_text);
+  }
+  if (shared.italic) out += "*";
+  if (shared.bold) out += "**";
+  if (shared.strike) out += "~~";
+  out.append(trail);
+}
+
 void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
                          const RenderContext& ctx, int depth) {
   const std::size_t out_start = out.size();
@@ -335,6 +424,12 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
           escape_markdown_text_into(out, it.text, mode, ec);
           break;
         }
+        const std::size_t end = emphasis_group_end(items, k);
+        if (end > k + 1) {
+          write_emphasis_group(out, items, k, end, mode, in_link_text);
+          k = end - 1;
+          break;
+        }
         const std::string_view all = it.text;
         const std::string_view lead_trimmed = text::trim_start(all);
         const std::string_view core = text::trim_end(lead_trimmed);
@@ -342,16 +437,7 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
         if (it.code) {
           write_code_span(core, mode, out);
         } else {
-          if (it.strike) out += "~~";
-          if (it.bold) out += "**";
-          if (it.italic) out += "*";
-          EscapeContext ec;
-          ec.in_emphasis = true;
-          ec.in_link_text = in_link_text;
-          escape_markdown_text_into(out, core, mode, ec);
-          if (it.italic) out += "*";
-          if (it.bold) out += "**";
-          if (it.strike) out += "~~";
+          write_emphasis(out, core, it, mode, in_link_text);
         }
         out.append(lead_trimmed.substr(core.size()));
         break;
