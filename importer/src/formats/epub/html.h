@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/epub/css.h"
 #include "importer/error.h"
@@ -33,6 +34,8 @@ struct HtmlContext {
   bool at_break = true;
   // Inline content (a link's text) keeps the breaks that close it; its caller places them.
   bool keep_closing_breaks = false;
+  // Where footnotes and endnotes go; without it they stay in the text.
+  std::vector<model::Note>* notes = nullptr;
   // What the scan of run_ends_with_space learnt about pending[0, scanned):
   // the decision of its last deciding inline, or none when all were skipped.
   std::size_t scanned = 0;
@@ -52,7 +55,9 @@ bool run_ends_with_space(const model::Inlines& run, bool at_break);
 bool pending_ends_with_space(HtmlContext& ctx);
 
 // Converts one body: the blocks, or the first error.
+// Notes marked as such (`epub:type` or `role`) are moved to `notes` when given.
 ImportResult<model::Blocks> convert_html_body(package::xml::XmlNode body, const CssRuleSet& rules,
-                                              HtmlResolver& resolver);
+                                              HtmlResolver& resolver,
+                                              std::vector<model::Note>* notes = nullptr);
 
 }  // namespace folivex::formats::epub
