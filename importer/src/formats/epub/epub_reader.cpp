@@ -197,6 +197,51 @@ void drop_repeated_title(model::Blocks& blocks, std::string_view title) {
   }
 }
 
+// References to notes that no chapter holds (a chapter left out) stay the
+// links they were, so that their numbers are not lost.
+void unresolved_notes_to_links(model::Blocks& blocks, const HtmlNotes& notes) {
+  std::unordered_set<std::string> ids;
+  for (const model::Note& n : notes.notes) ids.insert(n.id);
+  std::vector<model::Blocks*> block_stack{&blocks};
+  std::vector<model::Inlines*> inline_stack;
+  while (!block_stack.empty()) {
+    model::Blocks* cur = block_stack.back();
+    block_stack.pop_back();
+    for (model::Block& b : *cur) {
+      if (auto* p = b.get_if<model::Paragraph>()) {
+        inline_stack.push_back(&p->inlines);
+      } else if (auto* h = b.get_if<model::Heading>()) {
+        inline_stack.push_back(&h->inlines);
+      } else if (auto* l = b.get_if<model::List>()) {
+        for (model::ListItem& i : l->items) block_stack.push_back(&i.blocks);
+      } else if (auto* q = b.get_if<model::Quote>()) {
+        block_stack.push_back(&q->blocks);
+      } else if (auto* t = b.get_if<model::Table>()) {
+        for (model::TableRow& r : t->rows) {
+          for (model::TableSlot& s : r) {
+            if (auto* c = std::get_if<model::CellSlot>(&s)) block_stack.push_back(&c->blocks);
+          }
+        }
+      }
+    }
+  }
+  while (!inline_stack.empty()) {
+    model::Inlines* run = inline_stack.back();
+    inline_stack.pop_back();
+    for (model::Inline& i : *run) {
+      if (auto* l = i.get_if<model::Link>()) {
+        inline_stack.push_back(&l->children);
+      } else if (auto* r = i.get_if<model::NoteRef>(); r && !ids.contains(r->id)) {
+        const auto text = notes.reference_texts.find(r->id);
+        model::Inlines shown;
+        if (text != notes.reference_texts.end() && !text->second.empty())
+          shown.push_back(model::plain(text->second));
+        i = model::Link{model::LinkTarget{model::LinkKind::Internal, r->id}, std::move(shown)};
+      }
+    }
+  }
+}
+
 std::string unusable_chapter_reason(arc::Package& pkg, const std::string& name) {
   const arc::PartProblem p = arc::diagnose_unusable_part(pkg, name);
   switch (p.fault) {
@@ -294,6 +339,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
 
   assets::AssetStore store;
   SheetCache sheets;
+  HtmlNotes notes;
   std::uint64_t converted = 0;
   for (const std::string& name : chapters) {
     std::string why;
@@ -327,7 +373,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     if (!rules) return std::unexpected(rules.error());
     doc.blocks.push_back(model::Paragraph{{model::Bookmark{name}}});
     ChapterResolver resolver(name, pkg, store, chapter_set);
-    auto blocks = convert_html_body(*body, *rules, resolver, &doc.notes);
+    auto blocks = convert_html_body(*body, *rules, resolver, &notes);
     if (!blocks) return std::unexpected(blocks.error());
     if (!book_title.empty()) drop_repeated_title(*blocks, book_title);
     for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
@@ -336,6 +382,9 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   if (referenced > 0 && converted == 0) {
     return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
   }
+  unresolved_notes_to_links(doc.blocks, notes);
+  for (model::Note& n : notes.notes) unresolved_notes_to_links(n.blocks, notes);
+  doc.notes = std::move(notes.notes);
   doc.assets = store.take_assets();
   return doc;
 }

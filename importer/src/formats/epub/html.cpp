@@ -190,6 +190,26 @@ bool is_notes_section(XmlNode el) {
   return marked_as(el, "footnotes") || marked_as(el, "endnotes") || marked_as(el, "rearnotes");
 }
 
+// A note that opens with a link showing its reference's number, that
+// link leads back to the reference.
+void drop_leading_backlink(Blocks& blocks, const std::unordered_map<std::string, std::string>& texts,
+                           const std::string& note) {
+  const auto it = texts.find(note);
+  if (it == texts.end() || blocks.empty()) return;
+  auto* p = blocks.front().get_if<model::Paragraph>();
+  if (!p) return;
+  auto first = std::find_if(p->inlines.begin(), p->inlines.end(), [](const Inline& i) {
+    const auto* t = i.get_if<model::Text>();
+    return !i.get_if<model::Bookmark>() && !(t && text::is_blank(t->text));
+  });
+  if (first == p->inlines.end()) return;
+  const auto* link = first->get_if<model::Link>();
+  if (!link || link->target.kind != model::LinkKind::Internal) return;
+  std::string shown;
+  model::inlines_plain_text(link->children, shown);
+  if (text::trim(shown) == it->second) p->inlines.erase(first);
+}
+
 ImportResult<void> convert_note(HtmlContext& ctx, XmlNode el, const InlineStyle& style, bool endnote) {
   auto id = attr(el, "id");
   // A note nested in its list item (an aside in an li) is the note itself.
@@ -203,7 +223,9 @@ ImportResult<void> convert_note(HtmlContext& ctx, XmlNode el, const InlineStyle&
     for (Block& b : *blocks) ctx.blocks.push_back(std::move(b));
     return {};
   }
-  ctx.notes->push_back(model::Note{ctx.resolver->anchor_name(*id), std::move(*blocks), endnote});
+  std::string name = ctx.resolver->anchor_name(*id);
+  drop_leading_backlink(*blocks, ctx.notes->reference_texts, name);
+  ctx.notes->notes.push_back(model::Note{std::move(name), std::move(*blocks), endnote});
   return {};
 }
 
@@ -421,6 +443,7 @@ ImportResult<void> convert_link(HtmlContext& ctx, XmlNode el, const InlineStyle&
     // The note's number is the reference's own; the way back is the reader's.
     if (marked_as(el, "backlink") || has_token(attr(el, "class"), "footnote-back")) return {};
     if (target && target->kind == model::LinkKind::Internal && marked_as(el, "noteref")) {
+      ctx.notes->reference_texts.emplace(target->text, text::trim(xml::descendant_text(el)));
       ctx.pending.push_back(model::NoteRef{target->text});
       return {};
     }
@@ -668,7 +691,7 @@ ImportResult<Inlines> html_children_to_inlines(HtmlContext& parent, XmlNode elem
 }
 
 ImportResult<Blocks> convert_html_body(XmlNode body, const CssRuleSet& rules, HtmlResolver& resolver,
-                                       std::vector<model::Note>* notes) {
+                                       HtmlNotes* notes) {
   HtmlContext ctx;
   ctx.notes = notes;
   ctx.rules = &rules;

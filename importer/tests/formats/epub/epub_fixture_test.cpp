@@ -191,5 +191,18 @@ TEST(EpubFixture, RawHtmlChaptersStayWhole) {
 #endif
 }
 
+// LibreOffice's EPUB 3 notes are asides that open with a link back to the
+// reference; they become footnotes without it.
+TEST(EpubFixture, LibreOfficeNotesAreFootnotes) {
+  const std::string md = convert(fixture("notes-libreoffice.epub"));
+  EXPECT_NE(md.find("The survey covered three sites.[^1] Results follow.[^2]\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("[^1]: Sites were chosen at random.\n\n[^2]: Raw data is archived.\n"), std::string::npos)
+      << md;
+  EXPECT_EQ(md.find("called"), std::string::npos) << md;
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_TRUE(block_outline(md).ends_with("table fndef fndef")) << block_outline(md);
+#endif
+}
+
 }  // namespace
 }  // namespace folivex::testing

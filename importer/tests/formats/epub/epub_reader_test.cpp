@@ -244,6 +244,9 @@ TEST(EpubXhtml, MarkedNotesBecomeFootnotes) {
         R"(<div xmlns:epub="http://www.idpf.org/2007/ops">)" + std::string(kRef) + c.notes + "</div>";
     EXPECT_EQ(chapter(body), "Fit[^1] out.\n\n[^1]: The note.\n") << c.name;
   }
+  // A reference whose note is nowhere keeps its number.
+  EXPECT_EQ(chapter(R"(<div xmlns:epub="http://www.idpf.org/2007/ops">)" + std::string(kRef) + "</div>"),
+            "Fit1 out.\n");
   // Without the marks a numbered list stays a list.
   EXPECT_EQ(chapter(R"(<p>Fit<a href="#n1">1</a>.</p><ol><li id="n1">The note.</li></ol>)"),
             "Fit1.\n\n1. The note.\n");
