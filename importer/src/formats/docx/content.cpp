@@ -108,6 +108,7 @@ ParagraphStyleInfo own_style_info(const StyleEntry& entry) {
   }
   if (ppr) {
     if (const auto numpr = word_child(*ppr, "numPr")) info.num_id = child_number(*numpr, "numId");
+    info.indent = paragraph_left_indent(*ppr);
   }
   if (const auto rpr = word_child(entry.element, "rPr")) {
     const auto props = rpr->children();
@@ -132,6 +133,7 @@ void inherit(ParagraphStyleInfo& info, const ParagraphStyleInfo& base) {
   }
   if (info.kind == model::kNoStyle) info.kind = base.kind;
   if (!info.num_id) info.num_id = base.num_id;
+  if (!info.indent) info.indent = base.indent;
   if (info.bold == model::kUnset) info.bold = base.bold;
   if (info.italic == model::kUnset) info.italic = base.italic;
   if (info.strike == model::kUnset) info.strike = base.strike;
@@ -674,7 +676,9 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
-    out.kind = PlainKind{ppr ? paragraph_left_indent(*ppr) : std::nullopt};
+    std::optional<std::int64_t> indent = ppr ? paragraph_left_indent(*ppr) : std::nullopt;
+    if (!indent && info) indent = info->indent;
+    out.kind = PlainKind{indent};
   }
   if (ppr) {
     if (const auto frame = word_child(*ppr, "framePr")) {

@@ -41,6 +41,7 @@ struct ParagraphStyleInfo {
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
   model::TriState strike = model::kUnset;
+  std::optional<std::int64_t> indent;  // left indentation, twips
 };
 
 // The lookup tables that one conversion fills as it meets styles.
