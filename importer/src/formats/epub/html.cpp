@@ -513,6 +513,17 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
     if (css.values[i] != kUnset) style[i] = css.values[i];
   }
 
+  if (ctx.notes) {
+    if (is_notes_section(el)) {
+      flush_html_paragraph(ctx);
+      auto r = convert_notes_section(ctx, el, style);
+      flush_html_paragraph(ctx);
+      return r;
+    }
+    if (const NoteKind k = note_kind(el); k != NoteKind::None && attr(el, "id")) {
+      return convert_note(ctx, el, style, k == NoteKind::Endnote);
+    }
+  }
   if (n == "p") {
     flush_html_paragraph(ctx);
     push_element_anchors(ctx, el);
@@ -560,17 +571,6 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
   }
   if (n == "table") return convert_table(ctx, el, style);
   if (n == "head" || n == "style" || n == "script" || n == "template" || n == "noscript") return {};
-  if (ctx.notes) {
-    if (is_notes_section(el)) {
-      flush_html_paragraph(ctx);
-      auto r = convert_notes_section(ctx, el, style);
-      flush_html_paragraph(ctx);
-      return r;
-    }
-    if (const NoteKind k = note_kind(el); k != NoteKind::None && attr(el, "id")) {
-      return convert_note(ctx, el, style, k == NoteKind::Endnote);
-    }
-  }
   push_element_anchors(ctx, el);
   if (is_html_container(n)) {
     bool block_level = false;

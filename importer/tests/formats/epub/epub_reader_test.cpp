@@ -238,6 +238,7 @@ TEST(EpubXhtml, MarkedNotesBecomeFootnotes) {
                         R"(epub:type="footnote"><p>The note.<a href="#r1" class="footnote-back">↩</a></p>)"
                         "</aside></li></ol></section>"},
       {"bare aside", R"(<aside epub:type="footnote" id="n1"><p>The note.</p></aside>)"},
+      {"paragraph", R"(<p epub:type="rearnote" id="n1">The note.</p>)"},
   };
   for (const Case& c : cases) {
     const std::string body =
