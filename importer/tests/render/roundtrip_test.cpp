@@ -360,6 +360,43 @@ TEST(MarkdownRoundTrip, TextGainsNoMarkup) {
   for (const std::string& f : failures_for(texts, 40)) ADD_FAILURE() << f;
 }
 
+// Every sequence of up to three runs with any mix of bold and italic reads
+// back with its text alone: no delimiter is left over as a literal star,
+// and none swallows text.
+TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
+  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e"};
+  std::vector<std::string> failures;
+  auto check = [&](const std::vector<std::pair<const char*, int>>& runs) {
+    Inlines inl;
+    std::string want;
+    for (const auto& [t, f] : runs) {
+      inl.push_back(Inline{Text{t, f & 1 ? kOn : kOff, f & 2 ? kOn : kOff, kOff}});
+      want += t;
+    }
+    auto md = render::markdown::render_markdown(doc(blocks(para(std::move(inl)))));
+    if (!md) return;
+    const std::string got = parse_back(*md);
+    std::string text;
+    for (std::size_t q = got.find('"'); q != std::string::npos; q = got.find('"', q + 1)) {
+      const std::size_t end = got.find('"', q + 1);
+      text += got.substr(q + 1, end - q - 1);
+      q = end;
+    }
+    if (text != want && failures.size() < 20) failures.push_back(*md + " read " + got);
+  };
+  for (const char* a : pieces) {
+    for (const char* b : pieces) {
+      for (int fa = 0; fa < 4; ++fa) {
+        for (int fb = 0; fb < 4; ++fb) {
+          check({{a, fa}, {b, fb}});
+          for (int fc = 0; fc < 4; ++fc) check({{a, fa}, {b, fb}, {"f", fc}});
+        }
+      }
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
 }  // namespace
 }  // namespace folivex::testing
 
