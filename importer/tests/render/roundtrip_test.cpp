@@ -364,7 +364,7 @@ TEST(MarkdownRoundTrip, TextGainsNoMarkup) {
 // back with its text alone: no delimiter is left over as a literal star,
 // and none swallows text.
 TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
-  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e"};
+  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e", "\u00e0"};
   std::vector<std::string> failures;
   auto check = [&](const std::vector<std::pair<const char*, int>>& runs) {
     Inlines inl;

@@ -352,7 +352,10 @@ std::size_t closer_stars(std::string_view s) {
   return n < s.size() && is_letter_char(s[s.size() - 1 - n]) ? n : 0;
 }
 
-bool is_space_char(char c) { return text::is_white_space(static_cast<unsigned char>(c)); }
+// Bytes of multi-byte characters count as letters.
+bool is_space_char(char c) {
+  return static_cast<unsigned char>(c) < 0x80 && text::is_white_space(static_cast<unsigned char>(c));
+}
 bool is_punct_char(char c) { return text::is_ascii_punct(static_cast<unsigned char>(c)); }
 // Between a letter and punctuation a delimiter neither opens nor closes.
 bool is_letter_char(char c) { return c != 0 && !is_space_char(c) && !is_punct_char(c); }
