@@ -517,6 +517,26 @@ void clear_inline_styles(Inlines& run, std::array<bool, 3> mask) {
   }
 }
 
+void clear_covering_emphasis(Inlines& run) {
+  std::array<bool, 3> covering{true, true, false};
+  bool any = false;
+  std::vector<const Inlines*> stack{&run};
+  while (!stack.empty()) {
+    const Inlines* cur = stack.back();
+    stack.pop_back();
+    for (const Inline& i : *cur) {
+      if (const auto* t = i.get_if<Text>(); t && !text::is_blank(t->text)) {
+        any = true;
+        covering[0] = covering[0] && is_on(t->bold);
+        covering[1] = covering[1] && is_on(t->italic);
+      } else if (const auto* l = i.get_if<Link>()) {
+        stack.push_back(&l->children);
+      }
+    }
+  }
+  if (any) clear_inline_styles(run, covering);
+}
+
 std::optional<std::vector<std::string>> display_math_only(const Inlines& run) {
   std::vector<std::string> out;
   for (const Inline& i : run) {

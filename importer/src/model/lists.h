@@ -93,6 +93,8 @@ void sanitize_text_in_place(std::string& text);
 std::string collapse_whitespace(std::string_view text);
 // Mask order: bold, italic, strike.
 void clear_inline_styles(Inlines& run, std::array<bool, 3> mask);
+// Clears bold and italic where every text of the run that is not blank has them.
+void clear_covering_emphasis(Inlines& run);
 // TeX of a paragraph that holds only formulas, or none.
 std::optional<std::vector<std::string>> display_math_only(const Inlines& run);
 std::vector<std::string> collect_inline_math_tex(const Inlines& run);

@@ -22,6 +22,7 @@ using ostrel::base::LogLevel;
 constexpr std::string_view kLogTarget = "folivex::package::xml";
 constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNs = "http://www.w3.org/2000/xmlns/";
+constexpr std::string_view kXhtmlNs = "http://www.w3.org/1999/xhtml";
 constexpr std::uint64_t kMaxNodes = kImportLimits.max_xml_nodes;
 constexpr std::size_t kMaxDepth = kImportLimits.max_xml_depth;
 // Pool offsets are 32-bit and lenient conversion may triple invalid bytes.
@@ -224,7 +225,7 @@ struct Frame {
 
 class Parser {
  public:
-  Parser(std::string_view doc, Storage& out) : doc_(doc), s_(out) {
+  Parser(std::string_view doc, Storage& out, bool html) : doc_(doc), s_(out), html_(html) {
     requires_budget_ = doc.size() * 2 + 4096;
   }
 
@@ -326,6 +327,8 @@ class Parser {
   std::optional<ImportError> parse_text(std::string_view text);
   std::optional<ImportError> start_tag(std::string_view content, bool empty);
   std::optional<ImportError> end_tag(std::string_view name);
+  std::optional<ImportError> html_end_tag(std::string_view name);
+  bool is_html_void(const NodeRec& rec) const;
   std::optional<ImportError> declare(std::string_view key, std::string_view value);
   void rewrite_requires(AttrRec& attr);
 
@@ -342,6 +345,7 @@ class Parser {
   std::unordered_map<std::string_view, std::uint32_t> interned_;
   std::uint64_t node_count_ = 0;
   std::size_t requires_budget_;
+  bool html_;
   bool repaired_ = false;
 };
 
@@ -357,6 +361,12 @@ std::optional<ImportError> Parser::parse_text(std::string_view text) {
     }
     if (amp == text.size()) break;
     const std::size_t stop = text.find_first_of(";&", amp + 1);
+    if (html_ && (stop == std::string_view::npos || text[stop] != ';')) {
+      if (auto e = count_node()) return e;
+      append_text("&", false);
+      i = amp + 1;
+      continue;
+    }
     if (stop == std::string_view::npos || text[stop] != ';') {
       return unparseable("unterminated character or entity reference at byte " +
                          std::to_string(static_cast<std::size_t>(text.data() - doc_.data()) + amp));
@@ -534,6 +544,7 @@ std::optional<ImportError> Parser::start_tag(std::string_view content, bool empt
     }
   }
 
+  if (html_ && !empty && is_html_void(rec)) empty = true;
   const auto index = static_cast<std::uint32_t>(s_.nodes.size());
   s_.nodes.push_back(rec);
   link_child(index);
@@ -544,7 +555,37 @@ std::optional<ImportError> Parser::start_tag(std::string_view content, bool empt
   return std::nullopt;
 }
 
+bool Parser::is_html_void(const NodeRec& rec) const {
+  static constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                               "input", "link", "meta", "param", "source", "track", "wbr"};
+  if (rec.ns != 0 && s_.namespaces[rec.ns - 1] != kXhtmlNs) return false;
+  const std::string_view name = s_.slice(rec.offset, rec.length);
+  return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+std::optional<ImportError> Parser::html_end_tag(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+  std::size_t match = frames_.size();
+  while (match-- > 1) {
+    const NodeRec& rec = s_.nodes[frames_[match].node];
+    if (s_.slice(rec.offset, rec.length) == local) break;
+  }
+  if (match == 0) {
+    // A stray end tag (or the end tag of a void element) closes nothing.
+    repaired_ = true;
+    return std::nullopt;
+  }
+  if (match + 1 != frames_.size()) repaired_ = true;
+  while (frames_.size() > match) {
+    unbind_to(frames_.back().binding_mark);
+    frames_.pop_back();
+  }
+  return std::nullopt;
+}
+
 std::optional<ImportError> Parser::end_tag(std::string_view name) {
+  if (html_) return html_end_tag(name);
   if (frames_.size() == 1) {
     return unparseable("end tag </" + lossy_utf8(name) + "> without an open element");
   }
@@ -667,16 +708,20 @@ std::optional<ImportError> Parser::run() {
   return std::nullopt;
 }
 
-}  // namespace
-
-ImportResult<XmlTree> parse_xml(std::string_view bytes) {
+ImportResult<XmlTree> parse_with(std::string_view bytes, bool html) {
   std::string decoded;
   const std::string_view doc = decode_part_bytes(bytes, decoded);
   auto storage = std::make_unique<Storage>();
-  Parser parser(doc, *storage);
+  Parser parser(doc, *storage, html);
   if (auto error = parser.run()) return std::unexpected(std::move(*error));
   return XmlTree(std::move(storage));
 }
+
+}  // namespace
+
+ImportResult<XmlTree> parse_xml(std::string_view bytes) { return parse_with(bytes, false); }
+
+ImportResult<XmlTree> parse_html_xml(std::string_view bytes) { return parse_with(bytes, true); }
 
 std::optional<std::string> normalize_strict_namespace(std::string_view uri) {
   constexpr std::string_view kStrict = "http://purl.oclc.org/ooxml/";

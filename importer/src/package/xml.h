@@ -207,6 +207,12 @@ class XmlTree {
 // `ResourceLimit`.
 ImportResult<XmlTree> parse_xml(std::string_view bytes);
 
+// As `parse_xml`, but recovers the way an HTML reader does from markup that
+// is not well-formed: an end tag closes the innermost open element of its
+// name (and what is open inside it) and is ignored when none is open, HTML
+// void elements never open, and a bare "&" is text.
+ImportResult<XmlTree> parse_html_xml(std::string_view bytes);
+
 // The Transitional form of a Strict Office Open XML URI, or none when `uri`
 // is not a Strict one.
 std::optional<std::string> normalize_strict_namespace(std::string_view uri);

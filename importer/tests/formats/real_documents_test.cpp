@@ -121,7 +121,7 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
        " (p \"base bold\") (p \"repeated bold\") (p \"bold switched off\")"},
       {"notes.docx",
        "(h1 \"Field Notes\") (p \"The survey covered three sites. Results follow.\") (h2 \"Steps\")"
-       " (ol (li (p \"Collect samples\") (ul (li (p \"a. Label each one\")) (li (p \"b. Store them cold\"))))"
+       " (ol (li (p \"Collect samples\") (ol (li (p \"Label each one\")) (li (p \"Store them cold\"))))"
        " (li (p \"Send to the lab\")))"
        " (table (head (cell \"Site\") (cell \"Samples\")) (row (cell \"Ridge\") (cell \"12\"))"
        " (row (cell \"Valley (closed)\") (cell)))"
@@ -142,6 +142,55 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
   for (const auto& [file, want] : cases) {
     const std::string md = convert_file(file);
     EXPECT_EQ(structure(md), want) << file << "\n" << md;
+  }
+}
+
+// Documents of several producers that once came out with stray emphasis
+// markers, split words, lists broken apart or lettered lists as bullets.
+TEST(RealDocuments, OfficeProducersParseBack) {
+  constexpr const char* kRuns =
+      "(h1 \"Runs and lists\") (p \"This is all in an italic style.\") (p \"Bold around bold italic and "
+      "back!\")"
+      " (p \"Drop caps open this paragraph, which goes on for a while.\")"
+      " (ol (li (p \"First step\")) (li (p \"Second step\") (p \"More about the second step, indented under "
+      "it.\"))"
+      " (li (p \"Third step\") (ol (li (p \"one choice\")) (li (p \"another choice\")))) (li (p \"Fourth "
+      "step\")))"
+      " (p \"After the list.\")";
+  constexpr const char* kRtf =
+      "(h1 \"Harbour Tools\") (p \"Command-line helpers for a marina office: berths, tides and the slipway "
+      "diary.\")"
+      " (h2 \"What is in the box\") (ul (li (p \"berth plans\")) (li (p \"tide tables with tide.py\")"
+      " (ul (li (p \"spring tides\")) (li (p \"neap tides\")))) (li (p \"the slipway diary\")))"
+      " (h2 \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
+      "text.\")"
+      " (h3 \"Mixed heading\")";
+  const std::pair<const char*, std::string> cases[] = {
+      {"data/office/runs.docx", kRuns},
+      {"data/office/runs-libreoffice.docx", kRuns},
+      {"data/office/roman.odt",
+       "(h1 \"Articles\") (p \"The club rules, in order.\") (ol (li (p \"Membership\")) (li (p "
+       "\"Subscriptions\")"
+       " (ul (li (p \"a) yearly\")) (li (p \"b) for life\")))) (li (p \"Meetings\"))) (p \"Appendices "
+       "follow.\")"
+       " (ol (li (p \"Third appendix\")) (li (p \"Fourth appendix\")))"},
+      {"formats/rtf/data/pandoc-shape.rtf", kRtf},
+      // LibreOffice keeps the bullets (as characters) but not the outline levels.
+      {"formats/rtf/data/libreoffice-bullets.rtf",
+       "(p \"Harbour Tools\") (p \"Command-line helpers for a marina office: berths, tides and the slipway "
+       "diary.\")"
+       " (p \"What is in the box\") (ul (li (p \"berth plans\")) (li (p \"tide tables with tide.py\")"
+       " (ul (li (p \"spring tides\")) (li (p \"neap tides\")))) (li (p \"the slipway diary\")))"
+       " (p \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
+       "text.\")"
+       " (p \"Mixed heading\")"},
+  };
+  for (const auto& [file, want] : cases) {
+    auto r = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests" / file);
+    ASSERT_TRUE(r) << file << ": " << describe_error(r.error());
+    EXPECT_EQ(structure(*r), want) << file << "\n" << *r;
+    // Headings carry no emphasis that covers them whole.
+    EXPECT_EQ(r->find("# **"), std::string::npos) << file;
   }
 }
 

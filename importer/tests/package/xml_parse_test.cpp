@@ -97,6 +97,38 @@ TEST(XmlParse, BuildsTreesWithMergedTextAndResolvedNames) {
   }
 }
 
+// Chapters of books are read the way an HTML reader reads markup that is
+// not well-formed; well-formed parts give the same tree as parse_xml.
+TEST(XmlParse, HtmlRecoveryClosesByNameAndKeepsWhatFollows) {
+  struct Case {
+    std::string_view input;
+    std::string_view tree;
+    bool repaired;
+  };
+  const Case cases[] = {
+      {"<body><ul><li>a</li></li></ul></ul><p>b</p></body>", "body(ul(li('a')),p('b'))", true},
+      {"</p><body>x</body></html>", "body('x')", true},
+      {"<p>a<img src='i.png'>b<br>c</p><h2>d</h2>", "p('a',img[src=i.png],'b',br,'c'),h2('d')", false},
+      {"<p>a<br></br>b<img/>c</p>", "p('a',br,'b',img,'c')", true},
+      {"<div><p>a<b>b</div><p>c</p>", "div(p('a',b('b'))),p('c')", true},
+      {"<p>fish & chips &amp; &copy2 &x;</p>", "p('fish & chips & &copy2 &x;')", false},
+      {"<h xmlns='http://www.w3.org/1999/xhtml'><br>x</h>",
+       "h{http://www.w3.org/1999/xhtml}(br{http://www.w3.org/1999/xhtml},'x')", false},
+      {"<svg xmlns='urn:svg'><link>x</link></svg>", "svg{urn:svg}(link{urn:svg}('x'))", false},
+      {"<a><b>", "a(b)", true},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    auto tree = parse_html_xml(c.input);
+    ASSERT_TRUE(tree) << c.input << ": " << describe_error(tree.error());
+    EXPECT_EQ(dump(*tree), c.tree) << c.input;
+    EXPECT_EQ(log.has("folivex::package::xml", kRecovered), c.repaired) << c.input;
+  }
+  const std::string_view well_formed = "<html xmlns='urn:h'><body><p id='a'>x<br/>y</p><hr/></body></html>";
+  EXPECT_EQ(dump(*parse_html_xml(well_formed)), parse_dump(well_formed));
+  EXPECT_FALSE(parse_html_xml("<p a='1"));
+}
+
 TEST(XmlParse, ScopesHoldWithManyDeclarations) {
   std::string decls;
   for (int i = 0; i < 40; ++i) decls += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";

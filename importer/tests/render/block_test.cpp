@@ -43,11 +43,12 @@ TEST(BlockRendering, EachVariant) {
             {item(blocks(para("a")), "4)"), item(blocks(para("b")), "5)"), item(blocks(para("c")), "9)"),
              item(blocks(para("d")), "a)"), item(blocks(para("e")), "2)")}),
        "4) a\n5) b\n- 9\\) c\n- a) d\n- 2\\) e"});
-  cases.push_back({"letters and romans after a bullet",
-                   list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "- III. x\n- IV. "});
+  cases.push_back({"letters and romans count as numbers",
+                   list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "3. x\n4. "});
   cases.push_back({"empty list", list(kBullet, 1, {}), "<nothing>"});
-  cases.push_back({"wide lettered marker keeps content out of code",
-                   list(kUpperLetter, 27, {item(blocks(para("a"), para("b")))}), "- AA. a\n\n     b"});
+  cases.push_back({"wide label keeps content out of code",
+                   list(kBullet, 1, {item(blocks(para("a"), para("b")), "(xxvii)")}),
+                   "- (xxvii) a\n\n     b"});
   cases.push_back({"decimal beyond nine digits", list(kDecimal, 1000000000, {item(blocks(para("x")))}),
                    "- 1000000000. x"});
   cases.push_back({"header-less table, trailing empty rows",

@@ -168,15 +168,15 @@ std::vector<Case> cases() {
   outer.push_back(item(blocks(para("four"), list(kUpperRoman, 4, std::move(romans)))));
   outer.push_back(item(blocks(para("labelled")), "(x)"));
   c.push_back({"nested lists of every style", doc(blocks(list(kBullet, 1, std::move(outer)))),
-               "(ul (li (p \"one\") (ol 9 (li (p \"two\") (ul (li (p \"a. three\")))) (li (p \"two b\"))))"
-               " (li (p \"four\") (ul (li (p \"IV. r\")))) (li (p \"(x) labelled\")))"});
+               "(ul (li (p \"one\") (ol 9 (li (p \"two\") (ol 1 (li (p \"three\")))) (li (p \"two b\"))))"
+               " (li (p \"four\") (ol 4 (li (p \"r\")))) (li (p \"(x) labelled\")))"});
   std::vector<ListItem> lower_roman;
   lower_roman.push_back(item(blocks(para("iv"))));
   std::vector<ListItem> upper_letter;
   upper_letter.push_back(item(blocks(para("cc"), list(kLowerRoman, 4, std::move(lower_roman)))));
   c.push_back({"letters and romans from large numbers",
                doc(blocks(list(kUpperLetter, 27, std::move(upper_letter)))),
-               "(ul (li (p \"AA. cc\") (ul (li (p \"iv. iv\")))))"});
+               "(ol 27 (li (p \"cc\") (ol 4 (li (p \"iv\")))))"});
   c.push_back({"long label with two blocks",
                doc(blocks(list(kBullet, 1, {item(blocks(para("first"), para("second")), "Step one:")}))),
                "(ul (li (p \"Step one: first\") (p \"second\")))"});
@@ -202,6 +202,25 @@ std::vector<Case> cases() {
       {"styles",
        doc(blocks(para(run(bold("b"), txt(" "), italic("i"), txt(" "), strike("s"), txt(" "), code("c`d"))))),
        "(p (strong \"b\") \" \" (em \"i\") \" \" (del \"s\") \" \" (tt \"c`d\"))", false});
+  // Touching runs that share emphasis: written one by one, a closer would
+  // run into the next opener and leave literal stars.
+  auto styled = [](const char* t, bool b, bool i, bool s = false) {
+    return Inline{Text{t, b ? kOn : kOff, i ? kOn : kOff, s ? kOn : kOff}};
+  };
+  c.push_back({"bold italic inside italic",
+               doc(blocks(para(run(styled("This is all in an ", false, true),
+                                   styled("italic style", true, true), styled(".", false, true))))),
+               "(p (em \"This is all in an\") \" \" (em (strong \"italic style\") \".\"))", false});
+  c.push_back(
+      {"italic inside bold, punctuation between letters",
+       doc(blocks(para(run(styled("Bold", true, false), styled("Mid", true, true),
+                           styled("Tail", true, false), txt(" "), styled("and back", true, false),
+                           styled("!", true, true), styled("(x)", true, true), styled("y", true, false))))),
+       "(p (strong \"Bold\" (em \"Mid\") \"Tail and back!(x)y\"))", false});
+  c.push_back({"strike around bold",
+               doc(blocks(para(run(styled("gone", false, false, true), styled("loud", true, false, true),
+                                   styled("ly", false, true, true))))),
+               "(p (del \"gone\" (strong \"loud\") (em \"ly\")))", false});
   c.push_back({"math", doc(blocks(para(run(txt("cost "), math("a+$b"))), Block{MathBlock{"x^2 $"}})),
                "(p \"cost \" (math \"a+\\$b\")) (p (dmath \"x^2 \\$\"))"});
   c.push_back({"rule", doc(blocks(para("a"), Block{Rule{}}, para("b"))), "(p \"a\") (hr) (p \"b\")"});
@@ -339,6 +358,43 @@ TEST(MarkdownRoundTrip, TextGainsNoMarkup) {
     texts.emplace_back(t);
   }
   for (const std::string& f : failures_for(texts, 40)) ADD_FAILURE() << f;
+}
+
+// Every sequence of up to three runs with any mix of bold and italic reads
+// back with its text alone: no delimiter is left over as a literal star,
+// and none swallows text.
+TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
+  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e", "\u00e0"};
+  std::vector<std::string> failures;
+  auto check = [&](const std::vector<std::pair<const char*, int>>& runs) {
+    Inlines inl;
+    std::string want;
+    for (const auto& [t, f] : runs) {
+      inl.push_back(Inline{Text{t, f & 1 ? kOn : kOff, f & 2 ? kOn : kOff, kOff}});
+      want += t;
+    }
+    auto md = render::markdown::render_markdown(doc(blocks(para(std::move(inl)))));
+    if (!md) return;
+    const std::string got = parse_back(*md);
+    std::string text;
+    for (std::size_t q = got.find('"'); q != std::string::npos; q = got.find('"', q + 1)) {
+      const std::size_t end = got.find('"', q + 1);
+      text += got.substr(q + 1, end - q - 1);
+      q = end;
+    }
+    if (text != want && failures.size() < 20) failures.push_back(*md + " read " + got);
+  };
+  for (const char* a : pieces) {
+    for (const char* b : pieces) {
+      for (int fa = 0; fa < 4; ++fa) {
+        for (int fb = 0; fb < 4; ++fb) {
+          check({{a, fa}, {b, fb}});
+          for (int fc = 0; fc < 4; ++fc) check({{a, fa}, {b, fb}, {"f", fc}});
+        }
+      }
+    }
+  }
+  for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
 }  // namespace

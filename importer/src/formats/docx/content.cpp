@@ -108,6 +108,7 @@ ParagraphStyleInfo own_style_info(const StyleEntry& entry) {
   }
   if (ppr) {
     if (const auto numpr = word_child(*ppr, "numPr")) info.num_id = child_number(*numpr, "numId");
+    info.indent = paragraph_left_indent(*ppr);
   }
   if (const auto rpr = word_child(entry.element, "rPr")) {
     const auto props = rpr->children();
@@ -132,6 +133,7 @@ void inherit(ParagraphStyleInfo& info, const ParagraphStyleInfo& base) {
   }
   if (info.kind == model::kNoStyle) info.kind = base.kind;
   if (!info.num_id) info.num_id = base.num_id;
+  if (!info.indent) info.indent = base.indent;
   if (info.bold == model::kUnset) info.bold = base.bold;
   if (info.italic == model::kUnset) info.italic = base.italic;
   if (info.strike == model::kUnset) info.strike = base.strike;
@@ -674,7 +676,15 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
-    out.kind = PlainKind{};
+    std::optional<std::int64_t> indent = ppr ? paragraph_left_indent(*ppr) : std::nullopt;
+    if (!indent && info) indent = info->indent;
+    out.kind = PlainKind{indent};
+  }
+  if (ppr) {
+    if (const auto frame = word_child(*ppr, "framePr")) {
+      const auto cap = xml::attribute(*frame, kWordNs, "dropCap");
+      out.drop_cap = cap && (*cap == "drop" || *cap == "margin");
+    }
   }
   return out;
 }
@@ -717,6 +727,29 @@ void flush_list_only(Blocks& out, BlockAccumulator& acc) {
 void flush(Blocks& out, BlockAccumulator& acc) {
   model::flush_styled_run(acc.styled, out);
   flush_list_only(out, acc);
+  if (!acc.drop_cap.empty()) out.push_back(model::paragraph(std::exchange(acc.drop_cap, {})));
+}
+
+// A drop cap is a framed paragraph of its own holding the first letters of
+// the next paragraph; they join that paragraph's text.
+void place_drop_cap(BlockAccumulator& acc, ContentSegments& segments) {
+  if (acc.drop_cap.empty()) return;
+  for (ContentSegment& s : segments) {
+    if (auto* run = std::get_if<Inlines>(&s.value); run && !model::inlines_blank(*run)) {
+      run->insert(run->begin(), std::make_move_iterator(acc.drop_cap.begin()),
+                  std::make_move_iterator(acc.drop_cap.end()));
+      acc.drop_cap.clear();
+      return;
+    }
+  }
+}
+
+// An indented paragraph after a list item, at least as far in as the item's
+// text, goes on with that item.
+bool continues_list_item(const BlockAccumulator& acc, const PlainKind& plain) {
+  if (acc.pending.empty() || !plain.indent || *plain.indent <= 0) return false;
+  const std::optional<std::int64_t>& item = acc.indents.back();
+  return !item || *plain.indent >= *item;
 }
 
 void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
@@ -778,6 +811,21 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
     } else if (name == "p") {
       auto para = classify_docx_paragraph(c, ctx);
       if (!para) return std::unexpected(para.error());
+      if (para->drop_cap && std::holds_alternative<PlainKind>(para->kind)) {
+        for (ContentSegment& s : para->segments) {
+          if (auto* run = std::get_if<Inlines>(&s.value)) {
+            for (Inline& i : *run) acc.drop_cap.push_back(std::move(i));
+          }
+        }
+        continue;
+      }
+      place_drop_cap(acc, para->segments);
+      if (auto* plain = std::get_if<PlainKind>(&para->kind); plain && continues_list_item(acc, *plain)) {
+        model::flush_styled_run(acc.styled, out);
+        for (model::Block& b : segments_to_blocks(std::move(para->segments)))
+          acc.pending.back().blocks.push_back(std::move(b));
+        continue;
+      }
       if (auto* h = std::get_if<HeadingKind>(&para->kind)) {
         flush(out, acc);
         emit_heading(*h, para->segments, out);

@@ -41,6 +41,7 @@ struct ParagraphStyleInfo {
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
   model::TriState strike = model::kUnset;
+  std::optional<std::int64_t> indent;  // left indentation, twips
 };
 
 // The lookup tables that one conversion fills as it meets styles.
@@ -106,17 +107,23 @@ struct ListItemKind {
 struct StyledKind {
   model::ParagraphStyleKind kind = model::kQuoteStyle;
 };
-struct PlainKind {};
+struct PlainKind {
+  // Direct left indentation (twips), when stated: a list's continuation.
+  std::optional<std::int64_t> indent;
+};
 
 struct ParagraphKind {
   std::variant<HeadingKind, ListItemKind, StyledKind, PlainKind> kind;
   ContentSegments segments;
+  bool drop_cap = false;
 };
 
 struct BlockAccumulator {
   model::StyleRunAccumulator styled;
   std::vector<model::PendingListItem> pending;
   std::vector<std::optional<std::int64_t>> indents;  // one per pending item
+  // A drop cap's letters, waiting for the paragraph they begin.
+  model::Inlines drop_cap;
 };
 
 // The namespaces whose alternate-content branches this reader understands.

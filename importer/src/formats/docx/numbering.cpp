@@ -59,6 +59,20 @@ struct AbstractNumbering {
 
 }  // namespace
 
+std::optional<std::int64_t> paragraph_left_indent(xml::XmlNode ppr) {
+  const auto ind = word_child(ppr, "ind");
+  if (!ind) return std::nullopt;
+  auto side = xml::attribute(*ind, kWordNs, "left");
+  if (!side) side = xml::attribute(*ind, kWordNs, "start");
+  if (!side) return std::nullopt;
+  std::string_view v = *side;
+  const bool negative = v.starts_with('-');
+  if (negative) v.remove_prefix(1);
+  const auto n = parse_unsigned(v, 1u << 30);
+  if (!n) return std::nullopt;
+  return negative ? -std::int64_t(*n) : std::int64_t(*n);
+}
+
 std::vector<LabelPiece> parse_level_text(std::string_view text) {
   std::vector<LabelPiece> out;
   std::string literal;
@@ -112,19 +126,7 @@ NumberingLevel read_numbering_level(xml::ChildRange children) {
     }
   }
   level.is_legal = read_toggle(children, "isLgl") == model::kOn;
-  if (const auto ppr = first_child(children, "pPr")) {
-    if (const auto ind = word_child(*ppr, "ind")) {
-      auto side = xml::attribute(*ind, kWordNs, "left");
-      if (!side) side = xml::attribute(*ind, kWordNs, "start");
-      if (side) {
-        std::string_view v = *side;
-        const bool negative = v.starts_with('-');
-        if (negative) v.remove_prefix(1);
-        if (const auto n = parse_unsigned(v, 1u << 30))
-          level.indent = negative ? -std::int64_t(*n) : std::int64_t(*n);
-      }
-    }
-  }
+  if (const auto ppr = first_child(children, "pPr")) level.indent = paragraph_left_indent(*ppr);
   return level;
 }
 

@@ -61,6 +61,8 @@ struct ParagraphNumber {
 };
 
 std::vector<LabelPiece> parse_level_text(std::string_view text);
+// The left (start) indentation of a paragraph's properties, in twips.
+std::optional<std::int64_t> paragraph_left_indent(package::xml::XmlNode ppr);
 std::optional<std::int64_t> parse_start_value(std::string_view text);
 NumberingLevel read_numbering_level(package::xml::ChildRange lvl_children);
 ImportResult<NumberingDefinitions> read_numbering(package::xml::ChildRange numbering_children,

@@ -164,6 +164,84 @@ ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter,
   return set;
 }
 
+// A chapter read as an HTML reader reads it: markup that is not well-formed
+// XML (pandoc copies raw HTML through) is repaired, not refused. An
+// unparseable chapter gives none and `why` says what failed.
+ImportResult<std::optional<xml::XmlTree>> read_chapter(arc::Package& pkg, const std::string& name,
+                                                       std::string& why) {
+  auto bytes = arc::read_optional_part(pkg, name);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (!*bytes) return std::optional<xml::XmlTree>();
+  auto tree = xml::parse_html_xml(***bytes);
+  if (tree) return std::optional<xml::XmlTree>(std::move(*tree));
+  if (tree.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(std::move(tree.error()));
+  why = "it is not well-formed XML (" + describe_error(tree.error()) + ")";
+  return std::optional<xml::XmlTree>();
+}
+
+// The book's title heading comes first already; a title page and a chapter
+// that opens with the title would repeat it. Only a chapter's first heading
+// is compared; its anchor stays for links to it.
+void drop_repeated_title(model::Blocks& blocks, std::string_view title) {
+  for (model::Block& b : blocks) {
+    auto* h = b.get_if<model::Heading>();
+    if (!h) continue;
+    std::string t;
+    model::inlines_plain_text(h->inlines, t);
+    if (h->level == 1 && model::collapse_whitespace(text::trim(t)) == title) {
+      model::Inlines anchor;
+      if (h->id) anchor.push_back(model::Bookmark{*h->id});
+      b = model::Paragraph{std::move(anchor)};
+    }
+    return;
+  }
+}
+
+// References to notes that no chapter holds (a chapter left out) stay the
+// links they were, so that their numbers are not lost.
+void unresolved_notes_to_links(model::Blocks& blocks, const HtmlNotes& notes) {
+  std::unordered_set<std::string> ids;
+  for (const model::Note& n : notes.notes) ids.insert(n.id);
+  std::vector<model::Blocks*> block_stack{&blocks};
+  std::vector<model::Inlines*> inline_stack;
+  while (!block_stack.empty()) {
+    model::Blocks* cur = block_stack.back();
+    block_stack.pop_back();
+    for (model::Block& b : *cur) {
+      if (auto* p = b.get_if<model::Paragraph>()) {
+        inline_stack.push_back(&p->inlines);
+      } else if (auto* h = b.get_if<model::Heading>()) {
+        inline_stack.push_back(&h->inlines);
+      } else if (auto* l = b.get_if<model::List>()) {
+        for (model::ListItem& i : l->items) block_stack.push_back(&i.blocks);
+      } else if (auto* q = b.get_if<model::Quote>()) {
+        block_stack.push_back(&q->blocks);
+      } else if (auto* t = b.get_if<model::Table>()) {
+        for (model::TableRow& r : t->rows) {
+          for (model::TableSlot& s : r) {
+            if (auto* c = std::get_if<model::CellSlot>(&s)) block_stack.push_back(&c->blocks);
+          }
+        }
+      }
+    }
+  }
+  while (!inline_stack.empty()) {
+    model::Inlines* run = inline_stack.back();
+    inline_stack.pop_back();
+    for (model::Inline& i : *run) {
+      if (auto* l = i.get_if<model::Link>()) {
+        inline_stack.push_back(&l->children);
+      } else if (auto* r = i.get_if<model::NoteRef>(); r && !ids.contains(r->id)) {
+        const auto text = notes.reference_texts.find(r->id);
+        model::Inlines shown;
+        if (text != notes.reference_texts.end() && !text->second.empty())
+          shown.push_back(model::plain(text->second));
+        i = model::Link{model::LinkTarget{model::LinkKind::Internal, r->id}, std::move(shown)};
+      }
+    }
+  }
+}
+
 std::string unusable_chapter_reason(arc::Package& pkg, const std::string& name) {
   const arc::PartProblem p = arc::diagnose_unusable_part(pkg, name);
   switch (p.fault) {
@@ -204,8 +282,10 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   }
 
   model::Document doc;
+  std::string book_title;
   if (auto title = first_named(opf->root(), "title")) {
     std::string t(text::trim(xml::descendant_text(*title)));
+    book_title = model::collapse_whitespace(t);
     if (!t.empty()) {
       model::Heading h;
       h.inlines.push_back(model::plain(std::move(t)));
@@ -259,9 +339,11 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
 
   assets::AssetStore store;
   SheetCache sheets;
+  HtmlNotes notes;
   std::uint64_t converted = 0;
   for (const std::string& name : chapters) {
-    auto tree = arc::read_optional_xml_part(pkg, name);
+    std::string why;
+    auto tree = read_chapter(pkg, name, why);
     if (!tree) {
       // A chapter nested deeper than the XML reader allows is one bad
       // chapter, not a bad book.
@@ -275,7 +357,8 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     }
     if (!*tree) {
       warn("skipping unusable chapter " + name);
-      doc.warnings.push_back("chapter " + name + " was left out: " + unusable_chapter_reason(pkg, name));
+      doc.warnings.push_back("chapter " + name +
+                             " was left out: " + (why.empty() ? unusable_chapter_reason(pkg, name) : why));
       continue;
     }
     auto html = first_child_named((*tree)->root(), "html");
@@ -290,14 +373,18 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     if (!rules) return std::unexpected(rules.error());
     doc.blocks.push_back(model::Paragraph{{model::Bookmark{name}}});
     ChapterResolver resolver(name, pkg, store, chapter_set);
-    auto blocks = convert_html_body(*body, *rules, resolver);
+    auto blocks = convert_html_body(*body, *rules, resolver, &notes);
     if (!blocks) return std::unexpected(blocks.error());
+    if (!book_title.empty()) drop_repeated_title(*blocks, book_title);
     for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
     ++converted;
   }
   if (referenced > 0 && converted == 0) {
     return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
   }
+  unresolved_notes_to_links(doc.blocks, notes);
+  for (model::Note& n : notes.notes) unresolved_notes_to_links(n.blocks, notes);
+  doc.notes = std::move(notes.notes);
   doc.assets = store.take_assets();
   return doc;
 }

@@ -152,6 +152,105 @@ std::optional<std::uint64_t> parse_u32(std::optional<std::string_view> v) {
 
 ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineStyle& parent_style);
 
+constexpr std::string_view kOpsNs = "http://www.idpf.org/2007/ops";
+
+bool has_token(std::optional<std::string_view> list, std::string_view token) {
+  if (!list) return false;
+  std::string_view v = *list;
+  while (!v.empty()) {
+    const std::size_t start = v.find_first_not_of(" \t\r\n\f");
+    if (start == std::string_view::npos) break;
+    v.remove_prefix(start);
+    const std::size_t end = std::min(v.find_first_of(" \t\r\n\f"), v.size());
+    if (v.substr(0, end) == token) return true;
+    v.remove_prefix(end);
+  }
+  return false;
+}
+
+// The note semantics of an element: EPUB 3's `epub:type` or the
+// digital-publishing `role` (as "doc-" plus the same word).
+bool marked_as(XmlNode el, std::string_view word) {
+  for (const auto& a : el.attributes()) {
+    if (a.name == "type" && a.namespace_uri && *a.namespace_uri == kOpsNs && has_token(a.value, word))
+      return true;
+  }
+  return has_token(attr(el, "role"), "doc-" + std::string(word));
+}
+
+enum class NoteKind : std::uint8_t { None, Footnote, Endnote };
+
+NoteKind note_kind(XmlNode el) {
+  if (marked_as(el, "footnote")) return NoteKind::Footnote;
+  if (marked_as(el, "endnote") || marked_as(el, "rearnote")) return NoteKind::Endnote;
+  return NoteKind::None;
+}
+
+bool is_notes_section(XmlNode el) {
+  return marked_as(el, "footnotes") || marked_as(el, "endnotes") || marked_as(el, "rearnotes");
+}
+
+// A note that opens with a link showing its reference's number, that
+// link leads back to the reference.
+void drop_leading_backlink(Blocks& blocks, const std::unordered_map<std::string, std::string>& texts,
+                           const std::string& note) {
+  const auto it = texts.find(note);
+  if (it == texts.end() || blocks.empty()) return;
+  auto* p = blocks.front().get_if<model::Paragraph>();
+  if (!p) return;
+  auto first = std::find_if(p->inlines.begin(), p->inlines.end(), [](const Inline& i) {
+    const auto* t = i.get_if<model::Text>();
+    return !i.get_if<model::Bookmark>() && !(t && text::is_blank(t->text));
+  });
+  if (first == p->inlines.end()) return;
+  const auto* link = first->get_if<model::Link>();
+  if (!link || link->target.kind != model::LinkKind::Internal) return;
+  std::string shown;
+  model::inlines_plain_text(link->children, shown);
+  if (text::trim(shown) == it->second) p->inlines.erase(first);
+}
+
+ImportResult<void> convert_note(HtmlContext& ctx, XmlNode el, const InlineStyle& style, bool endnote) {
+  auto id = attr(el, "id");
+  // A note nested in its list item (an aside in an li) is the note itself.
+  for (XmlNode c : el.children()) {
+    if (c.is_element() && note_kind(c) != NoteKind::None) return convert_note(ctx, c, style, endnote);
+  }
+  auto blocks = html_children_to_blocks(ctx, el, style, true);
+  if (!blocks) return std::unexpected(blocks.error());
+  if (!id || id->empty()) {
+    flush_html_paragraph(ctx);
+    for (Block& b : *blocks) ctx.blocks.push_back(std::move(b));
+    return {};
+  }
+  std::string name = ctx.resolver->anchor_name(*id);
+  drop_leading_backlink(*blocks, ctx.notes->reference_texts, name);
+  ctx.notes->notes.push_back(model::Note{std::move(name), std::move(*blocks), endnote});
+  return {};
+}
+
+// A section of notes: its items are the notes; the rule that sets it off goes.
+ImportResult<void> convert_notes_section(HtmlContext& ctx, XmlNode el, const InlineStyle& style) {
+  const bool endnotes = !marked_as(el, "footnotes");
+  for (XmlNode c : el.children()) {
+    if (!c.is_element() || c.name() == "hr") continue;
+    if (const NoteKind k = note_kind(c); k != NoteKind::None) {
+      if (auto r = convert_note(ctx, c, style, k == NoteKind::Endnote); !r) return r;
+    } else if (c.name() == "ol" || c.name() == "ul") {
+      for (XmlNode li : c.children()) {
+        if (!li.is_element() || li.name() != "li") continue;
+        const NoteKind lk = note_kind(li);
+        if (auto r = convert_note(ctx, li, style, lk == NoteKind::None ? endnotes : lk == NoteKind::Endnote);
+            !r)
+          return r;
+      }
+    } else if (auto r = convert_element(ctx, c, style); !r) {
+      return r;
+    }
+  }
+  return {};
+}
+
 ImportResult<void> convert_heading(HtmlContext& ctx, XmlNode el, const InlineStyle& style) {
   flush_html_paragraph(ctx);
   auto content = html_children_to_inlines(ctx, el, style, true);
@@ -340,6 +439,15 @@ ImportResult<void> convert_table(HtmlContext& ctx, XmlNode el, const InlineStyle
 ImportResult<void> convert_link(HtmlContext& ctx, XmlNode el, const InlineStyle& style) {
   std::optional<model::LinkTarget> target;
   if (auto href = attr(el, "href")) target = ctx.resolver->link_target(*href);
+  if (ctx.notes) {
+    // The note's number is the reference's own; the way back is the reader's.
+    if (marked_as(el, "backlink") || has_token(attr(el, "class"), "footnote-back")) return {};
+    if (target && target->kind == model::LinkKind::Internal && marked_as(el, "noteref")) {
+      ctx.notes->reference_texts.emplace(target->text, text::trim(xml::descendant_text(el)));
+      ctx.pending.push_back(model::NoteRef{target->text});
+      return {};
+    }
+  }
   const bool ends_space = pending_ends_with_space(ctx);
   auto content = html_children_to_inlines(ctx, el, style, ends_space);
   if (!content) return std::unexpected(content.error());
@@ -405,6 +513,17 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
     if (css.values[i] != kUnset) style[i] = css.values[i];
   }
 
+  if (ctx.notes) {
+    if (is_notes_section(el)) {
+      flush_html_paragraph(ctx);
+      auto r = convert_notes_section(ctx, el, style);
+      flush_html_paragraph(ctx);
+      return r;
+    }
+    if (const NoteKind k = note_kind(el); k != NoteKind::None && attr(el, "id")) {
+      return convert_note(ctx, el, style, k == NoteKind::Endnote);
+    }
+  }
   if (n == "p") {
     flush_html_paragraph(ctx);
     push_element_anchors(ctx, el);
@@ -535,6 +654,7 @@ ImportResult<Blocks> child_blocks(HtmlContext& parent, XmlNode element, const In
   ctx.resolver = parent.resolver;
   ctx.at_break = at_break;
   ctx.keep_closing_breaks = keep_closing_breaks;
+  ctx.notes = parent.notes;
   if (auto r = convert_html_children(ctx, element, style); !r) return std::unexpected(r.error());
   flush_html_paragraph(ctx);
   return std::move(ctx.blocks);
@@ -570,8 +690,10 @@ ImportResult<Inlines> html_children_to_inlines(HtmlContext& parent, XmlNode elem
   return out;
 }
 
-ImportResult<Blocks> convert_html_body(XmlNode body, const CssRuleSet& rules, HtmlResolver& resolver) {
+ImportResult<Blocks> convert_html_body(XmlNode body, const CssRuleSet& rules, HtmlResolver& resolver,
+                                       HtmlNotes* notes) {
   HtmlContext ctx;
+  ctx.notes = notes;
   ctx.rules = &rules;
   ctx.resolver = &resolver;
   ctx.at_break = true;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "formats/epub/css.h"
 #include "importer/error.h"
@@ -25,6 +27,13 @@ class HtmlResolver {
   virtual std::string anchor_name(std::string_view id) = 0;
 };
 
+// Notes found while converting, and the text of the references to them
+// by note: a note that opens with a link of that text links back to it.
+struct HtmlNotes {
+  std::vector<model::Note> notes;
+  std::unordered_map<std::string, std::string> reference_texts;
+};
+
 struct HtmlContext {
   model::Blocks blocks;
   model::Inlines pending;
@@ -33,6 +42,8 @@ struct HtmlContext {
   bool at_break = true;
   // Inline content (a link's text) keeps the breaks that close it; its caller places them.
   bool keep_closing_breaks = false;
+  // Where footnotes and endnotes go; without it they stay in the text.
+  HtmlNotes* notes = nullptr;
   // What the scan of run_ends_with_space learnt about pending[0, scanned):
   // the decision of its last deciding inline, or none when all were skipped.
   std::size_t scanned = 0;
@@ -52,7 +63,8 @@ bool run_ends_with_space(const model::Inlines& run, bool at_break);
 bool pending_ends_with_space(HtmlContext& ctx);
 
 // Converts one body: the blocks, or the first error.
+// Notes marked as such (`epub:type` or `role`) are moved to `notes` when given.
 ImportResult<model::Blocks> convert_html_body(package::xml::XmlNode body, const CssRuleSet& rules,
-                                              HtmlResolver& resolver);
+                                              HtmlResolver& resolver, HtmlNotes* notes = nullptr);
 
 }  // namespace folivex::formats::epub

@@ -43,6 +43,7 @@ struct GroupState {
   StyleFlags style_flags{0, 0, 0, 0};
   std::uint32_t unicode_skip = 1;
   std::optional<std::uint8_t> outline_level;
+  std::int32_t left_indent = 0;  // twips
   bool in_table = false;
   bool ignorable = false;
   model::ParagraphStyleKind style_class = model::kNoStyle;
@@ -157,6 +158,10 @@ class RtfReader {
   assets::AssetStore assets_;
   bool unbalanced_ = false;
   bool group_opened_ = false;  // nothing but white space since the last group opened
+  // A paragraph whose text opens with a bullet or dash and a tab is a list
+  // item written without list tables.
+  bool bullet_lead_ = false;
+  std::vector<std::int32_t> bullet_indents_;  // the open bullet levels' indents
 };
 
 // ---------------------------------------------------------------- text
@@ -439,6 +444,9 @@ Status RtfReader::control_word(const RtfToken& t) {
     g_.outline_level.reset();
     g_.style_class = model::kNoStyle;
     g_.style_flags = {0, 0, 0, 0};
+    g_.left_indent = 0;
+  } else if (w == "li") {
+    g_.left_indent = t.param.value_or(0);
   } else if (w == "ls") {
     g_.list_ref = t.param;
   } else if (w == "ilvl") {
@@ -468,6 +476,11 @@ Status RtfReader::control_word(const RtfToken& t) {
     flush_pending_text();
     if (!g_.ignorable) inlines_.push_back(model::LineBreak{});
   } else if (w == "tab" || w == "enspace" || w == "emspace" || w == "qmspace") {
+    if (w == "tab" && g_.destination == Destination::Body && !g_.ignorable && !g_.in_note) {
+      flush_pending_text();
+      const auto* only = inlines_.size() == 1 ? inlines_[0].get_if<model::Text>() : nullptr;
+      bullet_lead_ = bullet_lead_ || (only && (only->text == "\u2022" || only->text == "\u2013"));
+    }
     push_literal_char(U' ');
   } else if (w == "emdash") {
     push_literal_char(U'\u2014');
@@ -617,6 +630,7 @@ Status RtfReader::finish_picture() {
 
 void RtfReader::flush_pending_lists() {
   model::flush_styled_run(acc_, blocks_);
+  bullet_indents_.clear();
   if (pending_items_.empty()) return;
   Blocks lists = model::build_list_blocks(std::exchange(pending_items_, {}));
   std::move(lists.begin(), lists.end(), std::back_inserter(blocks_));
@@ -648,6 +662,7 @@ std::optional<std::uint64_t> leading_number(std::string_view s) {
 
 Status RtfReader::end_paragraph() {
   Inlines inl = std::exchange(inlines_, {});
+  const bool bullet_lead = std::exchange(bullet_lead_, false);
   std::optional<std::string> list_text = std::exchange(list_text_, std::nullopt);
   const bool display = std::exchange(display_math_seen_, false);
   if (g_.in_table) {
@@ -734,6 +749,23 @@ Status RtfReader::end_paragraph() {
       item->list_id = static_cast<std::uint64_t>(std::int64_t{-2});
       item->label = std::move(trimmed);
     }
+  } else if (bullet_lead && !g_.outline_level) {
+    // The mark and the tab are the item's marker; deeper indents nest.
+    auto& first = inl[0].get_if<model::Text>()->text;
+    const std::size_t start = first.find_first_not_of(' ', first.find(' '));
+    first.erase(0, start == std::string::npos ? first.size() : start);
+    if (pending_items_.empty() ||
+        pending_items_.back().list_id != static_cast<std::uint64_t>(std::int64_t{-3}))
+      flush_pending_lists();
+    while (!bullet_indents_.empty() && bullet_indents_.back() > g_.left_indent) bullet_indents_.pop_back();
+    if (bullet_indents_.empty() || bullet_indents_.back() < g_.left_indent)
+      bullet_indents_.push_back(g_.left_indent);
+    item = model::PendingListItem{};
+    item->list_id = static_cast<std::uint64_t>(std::int64_t{-3});
+    item->level = bullet_indents_.size() - 1;
+    item->blocks.push_back(model::paragraph(std::move(inl)));
+    pending_items_.push_back(std::move(*item));
+    return {};
   }
   if (item && !g_.outline_level) {
     item->level = level;
@@ -754,6 +786,8 @@ Status RtfReader::end_paragraph() {
   flush_pending_lists();
   model::clear_inline_styles(inl, {g_.style_flags[0] == model::kOn, g_.style_flags[1] == model::kOn,
                                    g_.style_flags[2] == model::kOn});
+  // Bold set directly on the whole heading is the heading's look, not emphasis.
+  model::clear_covering_emphasis(inl);
   if (item && item->style != model::kBullet) {
     std::string marker = item->label ? *item->label : model::list_marker(item->style, item->number);
     inl.insert(inl.begin(), model::plain(marker + " "));

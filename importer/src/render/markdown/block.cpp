@@ -48,6 +48,15 @@ std::optional<std::string> render_heading(const model::Heading& h, const RenderC
   return out;
 }
 
+void drop_closing_break(std::string& out) {
+  std::size_t backslashes = 0;
+  while (backslashes < out.size() && out[out.size() - 1 - backslashes] == '\\') ++backslashes;
+  if (backslashes % 2 == 1) {
+    out.pop_back();
+    out.resize(text::trim_end(out).size());
+  }
+}
+
 std::optional<std::string> render_paragraph(const model::Paragraph& p, const RenderContext& ctx) {
   const std::string raw = render_inlines(p.inlines, kBlockMode, false, ctx);
   std::vector<std::string> lines = normalize_paragraph_lines(raw);
@@ -58,15 +67,14 @@ std::optional<std::string> render_paragraph(const model::Paragraph& p, const Ren
   if (first == last) return std::nullopt;
   std::string out;
   for (std::size_t i = first; i < last; ++i) {
+    if (i > first && lines[i].empty() && lines[i - 1].empty()) continue;
     if (i > first) out += '\n';
     out += lines[i];
+    // Breaks in a row leave a blank line, which ends the paragraph there; a
+    // hard break before it would show as a backslash.
+    if (i + 1 < last && lines[i + 1].empty()) drop_closing_break(out);
   }
-  std::size_t backslashes = 0;
-  while (backslashes < out.size() && out[out.size() - 1 - backslashes] == '\\') ++backslashes;
-  if (backslashes % 2 == 1) {
-    out.pop_back();
-    out.resize(text::trim_end(out).size());
-  }
+  drop_closing_break(out);
   if (out.empty()) return std::nullopt;
   return out;
 }
@@ -191,9 +199,11 @@ std::string list_item_marker(const model::List& l, std::size_t i, ParenRun& run)
   run = {};
   const std::uint64_t n = l.start > UINT64_MAX - i ? UINT64_MAX : l.start + i;
   if (l.style == model::kBullet) return "- ";
-  // Markdown ordered lists take at most nine digits; larger numbers are
-  // written as text after a bullet, like the other numbering styles.
-  if (l.style == model::kDecimal && n <= 999999999) return std::to_string(n) + ". ";
+  // Markdown has only decimal ordered lists: letters and roman numerals
+  // count as their numbers rather than become bullets with the letter as
+  // text. Ordered lists take at most nine digits; larger numbers are written
+  // as text after a bullet.
+  if (n <= 999999999) return std::to_string(n) + ". ";
   return "- " + model::list_marker(l.style, n) + " ";
 }
 

@@ -292,6 +292,218 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
   out += ')';
 }
 
+bool emphasis_text(const Item& it) { return it.kind == Item::Kind::Text && it.formatted() && !it.code; }
+
+Item common_flags(const Item& a, const Item& b) {
+  Item c;
+  c.bold = a.bold && b.bold;
+  c.italic = a.italic && b.italic;
+  c.strike = a.strike && b.strike;
+  return c;
+}
+
+// Delimiters of `flags` around already trimmed text.
+void write_emphasis(std::string& out, std::string_view core, const Item& flags, InlineMode mode,
+                    bool in_link_text) {
+  if (flags.strike) out += "~~";
+  if (flags.bold) out += "**";
+  if (flags.italic) out += "*";
+  EscapeContext ec;
+  ec.in_emphasis = true;
+  ec.in_link_text = in_link_text;
+  escape_markdown_text_into(out, core, mode, ec);
+  if (flags.italic) out += "*";
+  if (flags.bold) out += "**";
+  if (flags.strike) out += "~~";
+}
+
+// Emphasised runs that touch (no white space between them) and share a flag
+// are written as one span of the shared flags holding the rest: written one by
+// one, a closer would run into the next opener ("***a****b*").
+std::size_t emphasis_group_end(const std::vector<Item>& items, std::size_t k) {
+  Item shared = items[k];
+  std::size_t j = k + 1;
+  while (j < items.size() && emphasis_text(items[j])) {
+    const std::string_view prev = items[j - 1].text;
+    const std::string_view cur = items[j].text;
+    if (text::trim_end(prev).size() != prev.size() || text::trim_start(cur).size() != cur.size()) break;
+    const Item c = common_flags(shared, items[j]);
+    if (!c.formatted()) break;
+    shared = c;
+    ++j;
+  }
+  return j;
+}
+
+// The length of the run of stars that ends `s`.
+std::size_t star_run_end(std::string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[s.size() - 1 - n] == '*') ++n;
+  return n;
+}
+
+std::size_t star_count(const Item& it) { return (it.bold ? 2 : 0) + (it.italic ? 1 : 0); }
+
+bool is_letter_char(char c);
+
+// Stars that end `s` after a letter: a closer that a following opener may join.
+std::size_t closer_stars(std::string_view s) {
+  const std::size_t n = star_run_end(s);
+  return n < s.size() && is_letter_char(s[s.size() - 1 - n]) ? n : 0;
+}
+
+// Bytes of multi-byte characters count as letters.
+bool is_space_char(char c) {
+  return static_cast<unsigned char>(c) < 0x80 && text::is_white_space(static_cast<unsigned char>(c));
+}
+bool is_punct_char(char c) { return text::is_ascii_punct(static_cast<unsigned char>(c)); }
+// Between a letter and punctuation a delimiter neither opens nor closes.
+bool is_letter_char(char c) { return c != 0 && !is_space_char(c) && !is_punct_char(c); }
+
+void write_group(std::string& out, const std::vector<Item>& group, InlineMode mode, bool in_link_text) {
+  Item shared = group.front();
+  for (const Item& it : group) shared = common_flags(shared, it);
+  const std::string_view first = group.front().text;
+  const std::string_view last = group.back().text;
+  const std::string_view lead = first.substr(0, first.size() - text::trim_start(first).size());
+  const std::string_view trail = last.substr(text::trim_end(last).size());
+  out.append(lead);
+  if (shared.strike) out += "~~";
+  if (shared.bold) out += "**";
+  if (shared.italic) out += "*";
+  bool merged_stars = false;
+  for (std::size_t j = 0; j < group.size(); ++j) {
+    std::string_view all = group[j].text;
+    if (j == 0) all.remove_prefix(lead.size());
+    if (j + 1 == group.size()) all.remove_suffix(trail.size());
+    Item rest = group[j];
+    rest.bold = rest.bold && !shared.bold;
+    rest.italic = rest.italic && !shared.italic;
+    rest.strike = rest.strike && !shared.strike;
+    // Strike stacked on stars inside a word cannot open or close there.
+    const bool stacked = rest.strike && (rest.bold || rest.italic);
+    if (stacked &&
+        (is_letter_char(out.back()) || (j + 1 < group.size() && is_letter_char(group[j + 1].text.front())))) {
+      rest.strike = false;
+    }
+    // An inner run that could not open or close keeps only the shared emphasis.
+    const bool opens = all.empty() || !is_punct_char(all.front()) || !is_letter_char(out.back());
+    const bool closes = all.empty() || !is_punct_char(all.back()) || j + 1 == group.size() ||
+                        !is_letter_char(group[j + 1].text.front());
+    if (!opens || !closes) rest = Item{};
+    // After an opening run of stars shared with the first run, a later star
+    // inside the word would close against what is left of that run.
+    if (j == 0) {
+      merged_stars = (shared.bold || shared.italic) && (rest.bold || rest.italic) && !rest.strike;
+    } else if (merged_stars && (rest.bold || rest.italic) && is_letter_char(out.back())) {
+      rest = Item{};
+    }
+    // An opener touching the closer before it merges with it.
+    if (j > 0 && rest.formatted()) {
+      if (rest.strike && out.back() == '~' && (rest.bold || rest.italic)) rest.strike = false;
+      const char open = rest.strike ? '~' : '*';
+      if (out.back() == open && !(open == '*' && star_run_end(out) + star_count(rest) == 3)) rest = Item{};
+    }
+    if (!rest.formatted()) {
+      EscapeContext ec;
+      ec.in_emphasis = true;
+      ec.in_link_text = in_link_text;
+      escape_markdown_text_into(out, all, mode, ec);
+      continue;
+    }
+    write_emphasis(out, all, rest, mode, in_link_text);
+  }
+  if (shared.italic) out += "*";
+  if (shared.bold) out += "**";
+  if (shared.strike) out += "~~";
+  out.append(trail);
+}
+
+// Whether the outer delimiters of a written span open and close where they
+// stand: `prev` and `next` are the characters around it (0 for none). An
+// opener that touches a closer merges with it, which only a closing star and
+// an opening pair (or the reverse) survive.
+bool outer_delimiters_act(char prev, std::size_t prev_stars, std::string_view g, char next) {
+  const std::size_t lead = g.size() - text::trim_start(g).size();
+  if (lead > 0) prev = ' ';
+  g.remove_prefix(lead);
+  const std::size_t trail = g.size() - text::trim_end(g).size();
+  if (trail > 0) next = ' ';
+  g.remove_suffix(trail);
+  if (g.empty()) return true;
+  const char open = g.front();
+  std::size_t n = 0;
+  while (n < g.size() && g[n] == open) ++n;
+  const char after = n < g.size() ? g[n] : 0;
+  if (after == 0 || is_space_char(after)) return false;
+  // Merged between letters, "**" and "*" make one run that closes one and
+  // opens the other; anything more inside the span could pair with it.
+  if (prev == open && !(open == '*' && prev_stars + n == 3 && is_letter_char(after) &&
+                        static_cast<std::size_t>(std::count(g.begin(), g.end(), '*')) == 2 * n))
+    return false;
+  if (is_punct_char(after) && is_letter_char(prev)) return false;
+  const char close = g.back();
+  std::size_t m = 0;
+  while (m < g.size() && g[g.size() - 1 - m] == close) ++m;
+  const char before = m < g.size() ? g[g.size() - 1 - m] : 0;
+  if (before == 0 || is_space_char(before)) return false;
+  return !(is_punct_char(before) && is_letter_char(next));
+}
+
+// Emphasised runs are written as spans of their shared emphasis (see
+// `emphasis_group_end`). Where a span's delimiters would not act (inside a
+// word next to punctuation, or touching another delimiter) strike is given
+// up first, then the emphasis: the text stays whole, without stray stars.
+std::string emphasis_span(const std::vector<Item>& items, std::size_t begin, std::size_t end, char prev,
+                          std::size_t prev_stars, char next, InlineMode mode, bool in_link_text) {
+  std::vector<Item> group(items.begin() + static_cast<std::ptrdiff_t>(begin),
+                          items.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string g;
+    write_group(g, group, mode, in_link_text);
+    if (outer_delimiters_act(prev, prev_stars, g, next)) return g;
+    bool changed = false;
+    for (Item& it : group) {
+      if (it.strike && (it.bold || it.italic)) {
+        it.strike = false;
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  std::string g;
+  for (const Item& it : group) {
+    EscapeContext ec;
+    ec.in_emphasis = true;
+    ec.in_link_text = in_link_text;
+    escape_markdown_text_into(g, it.text, mode, ec);
+  }
+  return g;
+}
+
+// The first character written for an item, as far as delimiters care.
+char first_written_char(const Item* it, InlineMode mode) {
+  if (it == nullptr) return 0;
+  switch (it->kind) {
+    case Item::Kind::Text:
+      if (it->code) return '`';
+      if (it->formatted()) return it->strike ? '~' : '*';
+      // Punctuation there may be written escaped; it is no delimiter either way.
+      if (it->text.empty()) return 0;
+      return is_punct_char(it->text.front()) ? '\\' : it->text.front();
+    case Item::Kind::LineBreak:
+      return mode == kBlockMode ? '\\' : ' ';
+    case Item::Kind::Anchor:
+      return '<';
+    case Item::Kind::Math:
+      return '$';
+    case Item::Kind::Image:
+      return '!';
+    default:
+      return '[';
+  }
+}
+
 void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
                          const RenderContext& ctx, int depth) {
   const std::size_t out_start = out.size();
@@ -335,24 +547,48 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
           escape_markdown_text_into(out, it.text, mode, ec);
           break;
         }
+        if (!it.code) {
+          const std::size_t end = emphasis_group_end(items, k);
+          // An escaped character before the span is punctuation, not a delimiter.
+          const std::string_view before(out.data() + out_start, out.size() - out_start);
+          const std::size_t written_stars = star_run_end(before);
+          std::size_t slashes = 0;
+          while (written_stars + slashes < before.size() &&
+                 before[before.size() - 1 - written_stars - slashes] == '\\')
+            ++slashes;
+          char prev = before.empty() ? 0 : before.back();
+          std::size_t prev_stars = closer_stars(before);
+          if (slashes % 2 == 1) {
+            prev = '\\';
+            prev_stars = 0;
+          } else if (!before.empty() && before.back() != '*') {
+            std::size_t s2 = 0;
+            while (s2 + 1 < before.size() && before[before.size() - 2 - s2] == '\\') ++s2;
+            if (s2 % 2 == 1) prev = '\\';
+          }
+          char next = first_written_char(end < n ? &items[end] : nullptr, mode);
+          std::string span = emphasis_span(items, k, end, prev, prev_stars, next, mode, in_link_text);
+          if (end < n && emphasis_text(items[end])) {
+            // The next span may lose its delimiters; then its text is what follows.
+            const std::size_t after = emphasis_group_end(items, end);
+            const std::string following = emphasis_span(
+                items, end, after, span.empty() ? prev : span.back(),
+                span.empty() ? prev_stars : closer_stars(span),
+                first_written_char(after < n ? &items[after] : nullptr, mode), mode, in_link_text);
+            if (!following.empty() && following.front() != next) {
+              next = following.front();
+              span = emphasis_span(items, k, end, prev, prev_stars, next, mode, in_link_text);
+            }
+          }
+          out += span;
+          k = end - 1;
+          break;
+        }
         const std::string_view all = it.text;
         const std::string_view lead_trimmed = text::trim_start(all);
         const std::string_view core = text::trim_end(lead_trimmed);
         out.append(all.substr(0, all.size() - lead_trimmed.size()));
-        if (it.code) {
-          write_code_span(core, mode, out);
-        } else {
-          if (it.strike) out += "~~";
-          if (it.bold) out += "**";
-          if (it.italic) out += "*";
-          EscapeContext ec;
-          ec.in_emphasis = true;
-          ec.in_link_text = in_link_text;
-          escape_markdown_text_into(out, core, mode, ec);
-          if (it.italic) out += "*";
-          if (it.bold) out += "**";
-          if (it.strike) out += "~~";
-        }
+        write_code_span(core, mode, out);
         out.append(lead_trimmed.substr(core.size()));
         break;
       }

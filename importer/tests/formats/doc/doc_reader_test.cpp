@@ -293,7 +293,7 @@ TEST(DocReader, ReadsALibreOfficeDocument) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
-  EXPECT_EQ(block_outline(md), "h1 p h2 ol HtmlBlock ul p ol HtmlBlock ul h3 table p p p p fndef fndef");
+  EXPECT_EQ(block_outline(md), "h1 p h2 ol HtmlBlock ul p ol HtmlBlock ol h3 table p p p p fndef fndef");
 #endif
   auto doc = read_doc(bytes_of(file));
   ASSERT_TRUE(doc.has_value());

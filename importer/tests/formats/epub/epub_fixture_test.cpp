@@ -139,5 +139,70 @@ TEST(EpubFixture, LostChaptersAreNamed) {
   EXPECT_EQ(describe_error(r.error()), "malformed document: no chapter in the book could be read");
 }
 
+// A book whose chapters carry raw HTML (void elements without the slash,
+// stray end tags) keeps every chapter whole; the title page and the first
+// chapter do not repeat the title, and the EPUB 3 notes are footnotes.
+constexpr const char* kRawHtmlMarkdown = R"(# Harbour Tools
+
+2026-12-30
+
+![Harbour Tools logo](EPUB/media/logo.png) \
+[![build status](https://example.org/ci/badge.svg)](https://example.org/ci)
+
+Command-line helpers for a marina office: berths, tides and the slipway diary.
+
+Each tool reads plain text.
+
+- berth plans
+- tide tables
+
+## Installing
+
+Copy the scripts somewhere on your path.
+
+```
+make install PREFIX=$HOME/.local
+```
+
+# Fitting out
+
+Every berth is measured before the fit-out.[^1] The slipway takes boats up to twelve metres[^2].
+
+1. measure the berth
+2. book the crane
+
+Questions go to the harbour office & the crane driver.
+
+[^1]: Lengths are taken at the waterline.
+
+[^2]: Heavier boats need the mobile crane.
+)";
+
+TEST(EpubFixture, RawHtmlChaptersStayWhole) {
+  const std::string book = fixture("raw-html.epub");
+  ASSERT_FALSE(book.empty());
+  const auto r = to_markdown_with_warnings({reinterpret_cast<const uint8_t*>(book.data()), book.size()},
+                                           static_cast<uint8_t>(InputFormat::Epub));
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_TRUE(r->warnings.empty());
+  EXPECT_EQ(r->markdown, kRawHtmlMarkdown);
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_EQ(block_outline(r->markdown), "h1 p p p p ul h2 p code h1 p ol p fndef fndef");
+#endif
+}
+
+// LibreOffice's EPUB 3 notes are asides that open with a link back to the
+// reference; they become footnotes without it.
+TEST(EpubFixture, LibreOfficeNotesAreFootnotes) {
+  const std::string md = convert(fixture("notes-libreoffice.epub"));
+  EXPECT_NE(md.find("The survey covered three sites.[^1] Results follow.[^2]\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("[^1]: Sites were chosen at random.\n\n[^2]: Raw data is archived.\n"), std::string::npos)
+      << md;
+  EXPECT_EQ(md.find("called"), std::string::npos) << md;
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  EXPECT_TRUE(block_outline(md).ends_with("table fndef fndef")) << block_outline(md);
+#endif
+}
+
 }  // namespace
 }  // namespace folivex::testing

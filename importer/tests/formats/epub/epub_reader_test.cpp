@@ -191,7 +191,7 @@ TEST(EpubXhtml, BlocksListsAndWhitespace) {
        "**heavy**\n\nlight\n"},
       {R"(<ol start="3"><li>a</li><li value="7">b</li><li>c</li></ol>)", "3. a\n\n<!-- -->\n\n7. b\n8. c\n"},
       {R"(<ol start="0"><li>a</li><li>b</li></ol>)", "- 0\\. a\n- 1\\. b\n"},
-      {R"(<ol type="I"><li>a</li></ol><ul>loose<li>b</li></ul>)", "- I. a\n\n<!-- -->\n\n- b\n"},
+      {R"(<ol type="I"><li>a</li></ol><ul>loose<li>b</li></ul>)", "1. a\n\n<!-- -->\n\n- b\n"},
       {"<pre>\n  code\n</pre><pre>   </pre>", "```\n\n  code\n```\n"},
       {R"(<table><caption>Cap</caption><tr><th>h</th></tr><tr><td colspan="0">a</td></tr></table>)",
        "Cap\n\n| h |\n| --- |\n| a |\n"},
@@ -213,11 +213,44 @@ TEST(EpubXhtml, HardBreaksAtTheEndOfABlockOrLink) {
       {R"(<p>see <a href="https://x.org/">x<br/></a>next</p>)", "see [x](https://x.org/)\\\nnext\n"},
       {"<ul><li>item<br/></li></ul><h2>Head<br/></h2>", "- item\n\n## Head\n"},
       {"<p>one<br/>two</p>", "one\\\ntwo\n"},
+      // Breaks in a row end the paragraph there, without a backslash.
+      {"<p>one<br/> <br/> two<br/><br/><br/>three</p>", "one\n\ntwo\n\nthree\n"},
       // A bare address before a break: a backslash there would join the address.
       {"<p>visit https://x.org/a<br/>then www.x.org<br/>and (see https://x.org)<br/>end</p>",
        "visit https://x.org/a \\\nthen www.x.org \\\nand (see https://x.org)\\\nend\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
+}
+
+// EPUB 3 notes are the document's notes, in the shapes books carry them:
+// a section of endnotes with a list, an aside in a list item, a bare aside.
+TEST(EpubXhtml, MarkedNotesBecomeFootnotes) {
+  constexpr const char* kRef = R"(<p>Fit<a href="#n1" epub:type="noteref"><sup>1</sup></a> out.</p>)";
+  struct Case {
+    const char* name;
+    std::string notes;
+  } cases[] = {
+      {"endnote list",
+       R"(<section epub:type="footnotes" role="doc-endnotes"><hr/><ol><li id="n1" )"
+       R"(role="doc-endnote"><p>The note.<a href="#r1" role="doc-backlink">↩︎</a></p></li></ol>)"
+       "</section>"},
+      {"aside in item", R"(<section class="footnotes" epub:type="footnotes"><hr /><ol><li><aside id="n1" )"
+                        R"(epub:type="footnote"><p>The note.<a href="#r1" class="footnote-back">↩</a></p>)"
+                        "</aside></li></ol></section>"},
+      {"bare aside", R"(<aside epub:type="footnote" id="n1"><p>The note.</p></aside>)"},
+      {"paragraph", R"(<p epub:type="rearnote" id="n1">The note.</p>)"},
+  };
+  for (const Case& c : cases) {
+    const std::string body =
+        R"(<div xmlns:epub="http://www.idpf.org/2007/ops">)" + std::string(kRef) + c.notes + "</div>";
+    EXPECT_EQ(chapter(body), "Fit[^1] out.\n\n[^1]: The note.\n") << c.name;
+  }
+  // A reference whose note is nowhere keeps its number.
+  EXPECT_EQ(chapter(R"(<div xmlns:epub="http://www.idpf.org/2007/ops">)" + std::string(kRef) + "</div>"),
+            "Fit1 out.\n");
+  // Without the marks a numbered list stays a list.
+  EXPECT_EQ(chapter(R"(<p>Fit<a href="#n1">1</a>.</p><ol><li id="n1">The note.</li></ol>)"),
+            "Fit1.\n\n1. The note.\n");
 }
 
 TEST(EpubCss, CascadeOrderAndSubset) {

@@ -114,7 +114,7 @@ TEST(Pptx, SlidesTitlesAndBodies) {
        "## Slide 1\n\n1) a\n2) b\n3) c\n\nplain\n\n4) d\n"},
       {"period numbers use the default marker",
        {slide_xml(sp("", ap(autonum("alphaLcPeriod"), "x") + ap(autonum("alphaLcPeriod"), "y")))},
-       "## Slide 1\n\n- a. x\n- b. y\n"},
+       "## Slide 1\n\n1. x\n2. y\n"},
       {"buNone switches off an inherited bullet",
        {slide_xml(sp(kBody, ap("<a:pPr><a:buNone/></a:pPr>", "p")))},
        "## Slide 1\n\np\n"},

@@ -14,3 +14,9 @@ XML
 cp book/* build.tmp/OEBPS/
 (cd build.tmp && TZ=UTC touch -t 202601010000 mimetype META-INF/* OEBPS/* && zip -X0q ../book.epub mimetype && zip -X9rq ../book.epub META-INF OEBPS)
 rm -rf build.tmp
+# notes-libreoffice.epub: LibreOffice's EPUB export of the importer's
+# notes.fodt (footnotes as EPUB 3 asides).
+tmp=$(mktemp -d)
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to epub --outdir "$tmp" ../../../data/ooxml/notes.fodt >/dev/null
+cp "$tmp/notes.epub" notes-libreoffice.epub
+rm -rf "$tmp"

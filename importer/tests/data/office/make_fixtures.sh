@@ -1,0 +1,15 @@
+#!/bin/sh
+# Regenerates the office fixtures of this folder; needs python3-docx and
+# LibreOffice (not part of the build).
+set -e
+cd "$(dirname "$0")"
+/usr/bin/python3 make_docx_runs.py
+# LibreOffice's reading of runs.docx, through its own format and back.
+tmp=$(mktemp -d)
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" runs.docx >/dev/null
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx:"MS Word 2007 XML" --outdir "$tmp/out" "$tmp/runs.odt" >/dev/null
+cp "$tmp/out/runs.docx" runs-libreoffice.docx
+# roman.odt: lists numbered with roman numerals and letters, from roman.fodt.
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" roman.fodt >/dev/null
+cp "$tmp/roman.odt" roman.odt
+rm -rf "$tmp"
