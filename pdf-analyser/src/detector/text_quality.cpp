@@ -266,6 +266,7 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
 GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;
+  std::map<std::uint32_t, std::string> reasons;
   for (const TextItem& item : items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
@@ -299,6 +300,7 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     // text is garbage.
     if (t.garbled_chars > 0 && 20 * t.garbled_chars >= t.chars) {
       add_page_flag(flags, page, kGarbledFlag);
+      reasons[page] = "garbled runs";
       continue;
     }
     bool flagged = false;
@@ -317,10 +319,14 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
         }
       }
     }
-    if (!flagged) flagged = t.stats.looks_garbled();
-    if (flagged) add_page_flag(flags, page, kGarbledFlag);
+    const char* reason = flagged ? "replacement characters" : t.stats.garbled_reason();
+    if (reason != nullptr) {
+      add_page_flag(flags, page, kGarbledFlag);
+      reasons[page] = reason;
+    }
   }
   GarbledPages out;
+  out.reasons = std::move(reasons);
   for (const auto& [page, list] : flags) out.pages.push_back(page);
   out.any = !out.pages.empty();
   out.flags = std::move(flags);

@@ -141,17 +141,18 @@ double TextStats::sorted_similarity() const {
   return cosine(observed, english, kEnglishNorm);
 }
 
-bool TextStats::looks_garbled() const {
-  if (letters < 200) return false;
-  if (other_letters > letters + accented) return false;
-  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return false;
+const char* TextStats::garbled_reason() const {
+  if (letters < 200) return nullptr;
+  if (other_letters > letters + accented) return nullptr;
+  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return nullptr;
   // English letter frequencies say nothing of a text in which a quarter of
   // the Latin letters carry diacritics (Polish, Czech, Vietnamese).
   const bool diacritics = 4 * accented >= letters + accented;
   const bool substituted = !diacritics && english_similarity() < 0.6 && sorted_similarity() >= 0.9;
-  if (pairs < 100) return substituted;
-  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return true;
-  return substituted;
+  const char* frequencies = substituted ? "letter frequencies" : nullptr;
+  if (pairs < 100) return frequencies;
+  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return "case changes";
+  return frequencies;
 }
 
 bool string_is_garbled(std::string_view text) { return text_looks_garbled(text) || has_latin1_debris(text); }

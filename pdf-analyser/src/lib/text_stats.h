@@ -17,7 +17,10 @@ struct TextStats {
   std::uint64_t case_changes = 0;
 
   void add_text(std::string_view text);
-  bool looks_garbled() const;
+  bool looks_garbled() const { return garbled_reason() != nullptr; }
+  // The test that judged the text letter-substituted ("case changes",
+  // "letter frequencies"), or null.
+  const char* garbled_reason() const;
   double english_similarity() const;
   double sorted_similarity() const;
 };
