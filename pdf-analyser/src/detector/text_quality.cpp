@@ -263,6 +263,27 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
   return ItemTextVerdict::Clean;
 }
 
+namespace {
+
+// The characters of a garbled item that are garbage: only its private-use
+// codes when the rest of it reads as text (small capitals that a font maps
+// into the private-use area, inside a line of prose), else all of them.
+std::uint64_t garbled_share(std::string_view text, bool code, std::uint64_t visible) {
+  std::string rest;
+  std::uint64_t private_use = 0;
+  each_char(text, [&](char32_t c) {
+    if (is_private_use(c)) {
+      ++private_use;
+      return;
+    }
+    ostrel::base::append_utf8(rest, c);
+  });
+  if (private_use == 0 || classify_item_text(rest, code) == ItemTextVerdict::Garbled) return visible;
+  return private_use;
+}
+
+}  // namespace
+
 GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;
@@ -281,7 +302,7 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
     switch (classify_item_text(item.text, code)) {
       case ItemTextVerdict::Garbled:
-        tally.garbled_chars += visible;
+        tally.garbled_chars += garbled_share(item.text, code, visible);
         break;
       case ItemTextVerdict::ReplacementChars: {
         const ReplacementCount& r = replacements.r;

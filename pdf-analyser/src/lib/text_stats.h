@@ -14,6 +14,7 @@ struct TextStats {
   std::uint64_t accented = 0;
   std::uint64_t other_letters = 0;
   std::uint64_t pairs = 0;
+  // Small letter then capital, but for the humps of camel-cased names.
   std::uint64_t case_changes = 0;
 
   void add_text(std::string_view text);
