@@ -10,26 +10,19 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <span>
 #include <string>
 
-#include "pagesift/analyser.h"
+#include "whole_road.h"
 
+namespace pagesift {
 namespace {
-
-std::filesystem::path source_root() {
-  const char* root = std::getenv("OSTREL_SOURCE_DIR");
-  return root != nullptr ? root : OSTREL_SOURCE_DIR_FALLBACK;
-}
 
 constexpr int kCopies = 17;
 
 const std::string& manual() {
   static const std::string bytes = [] {
-    const auto seed = source_root() / "pdf-analyser/bench/data/xetex_manual_seed.pdf";
+    const auto seed = bench::source_root() / "pdf-analyser/bench/data/xetex_manual_seed.pdf";
     if (!std::filesystem::exists(seed)) return std::string();
     QPDF in;
     in.processFile(seed.string().c_str());
@@ -51,20 +44,9 @@ const std::string& manual() {
 }
 
 void BM_XeTeXManualToMarkdown(benchmark::State& state) {
-  const std::string& pdf = manual();
-  if (pdf.empty()) {
-    state.SkipWithError("no XeTeX manual seed");
-    return;
-  }
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto r = pagesift::process_pdf(bytes);
-    if (r && r->markdown) size = r->markdown->size();
-    benchmark::DoNotOptimize(r);
-  }
-  state.counters["markdown_bytes"] = static_cast<double>(size);
+  bench::pdf_to_markdown(state, manual(), "no XeTeX manual seed");
 }
 BENCHMARK(BM_XeTeXManualToMarkdown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace pagesift
