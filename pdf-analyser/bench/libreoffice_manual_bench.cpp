@@ -10,19 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <string>
 
-#include "pagesift/analyser.h"
+#include "whole_road.h"
 
 extern char** environ;
 
+namespace pagesift {
 namespace {
-
-std::filesystem::path source_root() {
-  const char* root = std::getenv("OSTREL_SOURCE_DIR");
-  return root != nullptr ? root : OSTREL_SOURCE_DIR_FALLBACK;
-}
 
 bool on_path(const char* name) {
   const char* path = std::getenv("PATH");
@@ -39,7 +34,8 @@ bool on_path(const char* name) {
 
 // Runs the generator without a shell: the paths are passed as arguments.
 bool make_pdf(const std::filesystem::path& target) {
-  const std::string script = (source_root() / "pdf-analyser/bench/data/make_libreoffice_manual.py").string();
+  const std::string script =
+      (bench::source_root() / "pdf-analyser/bench/data/make_libreoffice_manual.py").string();
   const std::string out = target.string();
   std::string python = "/usr/bin/python3";
   char* argv[] = {python.data(), const_cast<char*>(script.c_str()), const_cast<char*>(out.c_str()), nullptr};
@@ -61,20 +57,9 @@ const std::string& manual() {
 }
 
 void BM_LibreOfficeManualToMarkdown(benchmark::State& state) {
-  const std::string& pdf = manual();
-  if (pdf.empty()) {
-    state.SkipWithError("LibreOffice is not installed: no manual PDF");
-    return;
-  }
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size());
-  std::size_t size = 0;
-  for (auto _ : state) {
-    auto r = pagesift::process_pdf(bytes);
-    if (r && r->markdown) size = r->markdown->size();
-    benchmark::DoNotOptimize(r);
-  }
-  state.counters["markdown_bytes"] = static_cast<double>(size);
+  bench::pdf_to_markdown(state, manual(), "LibreOffice is not installed: no manual PDF");
 }
 BENCHMARK(BM_LibreOfficeManualToMarkdown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace pagesift

@@ -131,6 +131,29 @@ TEST(LetterStatistics, GuardsAndCaseChanges) {
   EXPECT_DOUBLE_EQ(none.english_similarity(), 1.0);
 }
 
+// Camel-cased names (identifiers, TeX macros) change case before a hump
+// with a vowel; scrambled capitals stand before consonants. Code short of
+// vowels and split into letter-spaced pieces is still text.
+TEST(LetterStatistics, CamelCasedNamesAreNoCaseChanges) {
+  const struct {
+    std::string text;
+    bool garbled;
+  } cases[] = {
+      {repeat("u32 CrcCalc(const u8 *pBuf) { CrcByte = *pBuf++; Crcresult ^= CrcByte; } ", 8), false},
+      {repeat("CrcByte pBuf CrcTbl CrcChk TstBuf Crcresult ", 10), false},
+      {repeat("\\ifx\\csname XeTeXrevision\\endcsname\\PackageError{xetexko} ", 10), false},
+      {repeat("xRtkPzmQ ", 40), true},
+      {repeat("tHbRtk pZmQx ", 30), true},
+  };
+  for (const auto& c : cases) {
+    TextStats stats;
+    stats.add_text(c.text);
+    ASSERT_GE(stats.pairs, 100u) << c.text;
+    const char* reason = stats.garbled_reason();
+    EXPECT_EQ(reason != nullptr && std::string(reason) == "case changes", c.garbled) << c.text;
+  }
+}
+
 // The English letter frequencies are no measure of a text in which a quarter
 // of the Latin letters carry diacritics, and hexadecimal codes ("x4A") are
 // no camel-cased garbage; a substituted English text stays garbled.
@@ -219,6 +242,22 @@ TEST(GarbledPages, AFewGarbledRunsInAPageOfTextAreNoScan) {
   items.push_back(item(2, english_sample().substr(0, 150)));
   items.push_back(item(2, figures));
   EXPECT_EQ(detect_garbled_pages(items).pages, (std::vector<std::uint32_t>{2}));
+}
+
+// A garbled item counts only its private-use codes when the rest of it is
+// text: runs of icons inside the lines of a page leave it readable.
+TEST(GarbledPages, PrivateUseRunsInsideProseCountAlone) {
+  const std::string icons = repeat("\xEF\x80\x93", 4);  // U+F013
+  std::vector<TextItem> items;
+  for (int i = 0; i < 6; ++i) {
+    const std::string line = i % 3 == 0
+                                 ? "The buttons " + icons + " open the settings and save the file."
+                                 : "The toolbar holds the buttons that open the settings and save the file.";
+    items.push_back(item(1, line));
+  }
+  EXPECT_FALSE(detect_garbled_pages(items).any);
+  for (auto& t : items) t.text = icons + " " + icons + " x";
+  EXPECT_TRUE(detect_garbled_pages(items).any);
 }
 
 TEST(GarbledPages, ReplacementRatioRules) {

@@ -263,9 +263,31 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code) {
   return ItemTextVerdict::Clean;
 }
 
+namespace {
+
+// The characters of a garbled item that are garbage: only its private-use
+// codes when the rest of it reads as text (small capitals that a font maps
+// into the private-use area, inside a line of prose), else all of them.
+std::uint64_t garbled_share(std::string_view text, bool code, std::uint64_t visible) {
+  std::string rest;
+  std::uint64_t private_use = 0;
+  each_char(text, [&](char32_t c) {
+    if (is_private_use(c)) {
+      ++private_use;
+      return;
+    }
+    ostrel::base::append_utf8(rest, c);
+  });
+  if (private_use == 0 || classify_item_text(rest, code) == ItemTextVerdict::Garbled) return visible;
+  return private_use;
+}
+
+}  // namespace
+
 GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;
+  std::map<std::uint32_t, std::string> reasons;
   for (const TextItem& item : items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
@@ -280,7 +302,7 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
     switch (classify_item_text(item.text, code)) {
       case ItemTextVerdict::Garbled:
-        tally.garbled_chars += visible;
+        tally.garbled_chars += garbled_share(item.text, code, visible);
         break;
       case ItemTextVerdict::ReplacementChars: {
         const ReplacementCount& r = replacements.r;
@@ -299,6 +321,7 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     // text is garbage.
     if (t.garbled_chars > 0 && 20 * t.garbled_chars >= t.chars) {
       add_page_flag(flags, page, kGarbledFlag);
+      reasons[page] = "garbled runs";
       continue;
     }
     bool flagged = false;
@@ -317,10 +340,14 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
         }
       }
     }
-    if (!flagged) flagged = t.stats.looks_garbled();
-    if (flagged) add_page_flag(flags, page, kGarbledFlag);
+    const char* reason = flagged ? "replacement characters" : t.stats.garbled_reason();
+    if (reason != nullptr) {
+      add_page_flag(flags, page, kGarbledFlag);
+      reasons[page] = reason;
+    }
   }
   GarbledPages out;
+  out.reasons = std::move(reasons);
   for (const auto& [page, list] : flags) out.pages.push_back(page);
   out.any = !out.pages.empty();
   out.flags = std::move(flags);

@@ -2,7 +2,9 @@
 // Whether extracted text is usable or garbage (private-use glyph codes,
 // Latin-1 debris, runs of dollar signs, replacement characters).
 #include <cstdint>
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct GarbledPages {
   std::vector<std::uint32_t> pages;
   PageFlags flags;
   bool any = false;
+  std::map<std::uint32_t, std::string> reasons;  // the test that flagged each page
 };
 
 bool text_looks_garbled(std::string_view text);

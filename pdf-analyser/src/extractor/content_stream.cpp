@@ -146,9 +146,6 @@ class Interpreter {
         paths_(page) {}
 
   PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources) {
-    for (const auto& [key, font] : resources->fonts.fonts) {
-      if (font->gid_encoded) result_.gid_encoded = true;
-    }
     Frame page;
     page.ops = std::move(ops);
     page.resources = std::move(resources);
@@ -1009,7 +1006,11 @@ class Interpreter {
     }
     const auto overprint = drop_overprinted_codes(f, shown);
     auto decoded = decode_counted(f, font, overprint ? std::string_view(overprint->bytes) : shown);
-    if (!decoded) return;
+    count_readable(font, shown, decoded);
+    if (!decoded) {
+      move_text(f, advance);
+      return;
+    }
     if (!overprint) {
       if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded)) decoded = std::move(closed);
     }
@@ -1025,6 +1026,40 @@ class Interpreter {
     move_text(f, advance);
     if (result_.items.size() > before && !overprint && shown.size() == s.text.size())
       respace_short_run(f, s.text, *decoded);
+  }
+
+  // Glyphs of fonts without a text mapping, and codes their map leaves out
+  // (decoded as U+FFFD), are lost, not written; they count against the
+  // characters that did decode, and the page needs OCR only when too little
+  // of it reads.
+  void count_readable(const ExtractFont* font, std::string_view shown, std::optional<std::string>& text) {
+    std::uint64_t visible = 0, lost = 0;
+    if (text && text->find("\xEF\xBF\xBD") != std::string::npos) {
+      std::string kept;
+      for (std::size_t i = 0; i < text->size();) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(*text, i, &len);
+        len = std::max<std::size_t>(len, 1);
+        if (c == 0xFFFD) {
+          ++lost;
+        } else {
+          kept.append(*text, i, len);
+        }
+        i += len;
+      }
+      *text = std::move(kept);
+    }
+    if (text) {
+      for (std::size_t i = 0; i < text->size();) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(*text, i, &len);
+        i += std::max<std::size_t>(len, 1);
+        if (!u_isUWhiteSpace(static_cast<UChar32>(c))) ++visible;
+      }
+    }
+    if (visible == 0 && lost == 0 && font != nullptr && font->gid_encoded) lost = shown.size() / 2;
+    result_.unreadable_glyphs += lost;
+    result_.readable_chars += visible;
   }
 
   static bool gap_needs_space(char32_t prev, char32_t next) {
@@ -1404,7 +1439,16 @@ class Interpreter {
       }
       segment_glyph = glyph_at_end(f, drawn, advance);
       auto decoded = decode_counted(f, font, shown);
-      if (!decoded) continue;
+      count_readable(font, shown, decoded);
+      if (!decoded) {
+        back = 0;
+        if (open) {
+          length += advance;
+          if (!covered) string_end = length;
+        }
+        move_text(f, advance);
+        continue;
+      }
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
                  decoded->find_first_not_of(" \t\r\n") != std::string::npos);
       // Wide character spacing inside a short element is a word gap when the
@@ -1654,6 +1698,7 @@ class Interpreter {
                       "nested form text may be incomplete",
                       page_));
     }
+    result_.gid_encoded = result_.unreadable_glyphs > result_.readable_chars;
     reorder_rtl_texts();
     clip_pass();
     result_.rectangles = paths_.rectangles();

@@ -60,7 +60,9 @@ struct PageRun {
   std::vector<PageRect> rectangles;
   std::vector<Segment> segments;
   std::vector<StrokedSegment> stroked;
-  bool gid_encoded = false;
+  bool gid_encoded = false;  // more glyphs without a text mapping than readable characters
+  std::uint64_t unreadable_glyphs = 0;
+  std::uint64_t readable_chars = 0;
   bool invisible_text_seen = false;
   std::uint8_t rotation = 0;          // 0 none, 1 text turned counterclockwise, 2 clockwise
   bool logical_order = false;         // right-to-left texts were put into reading order

@@ -363,9 +363,15 @@ FontSet load_font_set(const object::Document* document, const object::Object& re
 
 std::optional<std::string> decode_in_set(const FontSet& set, std::string_view key, const ExtractFont* font,
                                          std::string_view bytes) {
-  if (set.tables) {
-    if (auto text = fonts::decode_shown_string(bytes, key, *set.tables)) return text;
+  std::optional<std::string> text;
+  if (set.tables) text = fonts::decode_shown_string(bytes, key, *set.tables);
+  // Glyph ids without any map: what the fallbacks guess from the codes is
+  // not the font's text, so its glyphs are lost rather than misread.
+  if (font != nullptr && font->gid_encoded &&
+      !(set.tables && set.tables->page_code_maps.contains(std::string(key)))) {
+    return std::nullopt;
   }
+  if (text) return text;
   return decode_shown_string(bytes, font);
 }
 

@@ -283,7 +283,7 @@ std::optional<std::string> decode_with_code_maps(const DecodeContext& cx,
       if (usable(t)) {
         if (m != nullptr && m->overrides.contains(b) && text_is_code_identity(b, *t)) {
           chosen = m->overrides.at(b);
-        } else if (m != nullptr && chars_of(*t) == std::vector<char32_t>{b} && m->texts.contains(b)) {
+        } else if (m != nullptr && m->texts.contains(b) && chars_of(*t) == std::vector<char32_t>{b}) {
           chosen = m->texts.at(b);
         } else {
           chosen = *t;

@@ -437,4 +437,24 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
   return map;
 }
 
+std::optional<Type1Encoding> parse_cff_encoding(std::string_view bytes) {
+  const Face f(bytes, true);
+  if (f.face == nullptr || !FT_HAS_GLYPH_NAMES(f.face)) return std::nullopt;
+  for (FT_Int i = 0; i < f.face->num_charmaps; ++i) {
+    FT_CharMap cm = f.face->charmaps[i];
+    if (cm->encoding == FT_ENCODING_ADOBE_STANDARD) return Type1Encoding{{}, true};
+    if (cm->encoding != FT_ENCODING_ADOBE_CUSTOM && cm->encoding != FT_ENCODING_ADOBE_EXPERT) continue;
+    if (FT_Set_Charmap(f.face, cm) != 0) return std::nullopt;
+    Type1Encoding enc;
+    for (FT_ULong code = 0; code < 256; ++code) {
+      const FT_UInt g = FT_Get_Char_Index(f.face, code);
+      char name[128] = {};
+      if (g == 0 || FT_Get_Glyph_Name(f.face, g, name, sizeof name) != 0 || name[0] == '\0') continue;
+      if (std::string_view(name) != ".notdef") enc.names[static_cast<std::uint8_t>(code)] = name;
+    }
+    return enc;
+  }
+  return std::nullopt;
+}
+
 }  // namespace pagesift::fonts

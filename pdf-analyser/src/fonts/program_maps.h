@@ -24,4 +24,7 @@ std::map<std::uint8_t, std::string> resolve_program_glyph_names(
     const object::Document& document, const object::Object& font,
     const std::vector<std::pair<std::uint8_t, std::string>>& pairs, FontProgramCaches& caches);
 
+// The built-in encoding of a bare CFF program (a Type1C font file).
+std::optional<Type1Encoding> parse_cff_encoding(std::string_view bytes);
+
 }  // namespace pagesift::fonts

@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "fonts/glyph_names.h"
 #include "fonts/internal.h"
+#include "fonts/program_maps.h"
 
 namespace pagesift::fonts {
 namespace {
@@ -236,13 +237,17 @@ void apply_type1_builtin_encoding(const object::Document& document, const object
   if (font.has("/Encoding") && !(enc.is_dictionary() && !enc.has("/BaseEncoding"))) return;
   const auto d = resolve_dictionary(document, font.get("/FontDescriptor"));
   if (!d) return;
-  const auto ff = d->get("/FontFile");
-  const auto ref = ff.reference();
+  // A Type 1 program, or a bare CFF one (FontFile3), carries its own encoding.
+  auto ref = d->get("/FontFile").reference();
+  const bool cff = !ref;
+  if (cff) ref = d->get("/FontFile3").reference();
   if (!ref) return;
   auto it = caches.type1_encodings.find(*ref);
   if (it == caches.type1_encodings.end()) {
     const auto bytes = program_stream_bytes(document, *ref, &caches);
-    it = caches.type1_encodings.emplace(*ref, bytes ? parse_type1_encoding(*bytes) : std::nullopt).first;
+    std::optional<Type1Encoding> parsed;
+    if (bytes) parsed = cff ? parse_cff_encoding(*bytes) : parse_type1_encoding(*bytes);
+    it = caches.type1_encodings.emplace(*ref, std::move(parsed)).first;
   }
   if (!it->second) return;
   if (it->second->standard) {

@@ -1,8 +1,11 @@
 // Chosen pages analysed one by one: is the page's own text usable, or does it
 // need OCR, and why.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "detector/text_quality.h"
 #include "lib/page_index.h"
 #include "lib/pipeline.h"
@@ -14,6 +17,17 @@ namespace {
 // Page number of a 0-based index; the largest index has no page number of
 // its own and stays at the largest value instead of wrapping to 0.
 std::uint32_t page_number(std::uint32_t index) { return index == UINT32_MAX ? UINT32_MAX : index + 1; }
+
+// The test that judges a page's Markdown garbled, or null.
+const char* markdown_garbled_reason(const std::string& markdown) {
+  if (text_looks_garbled(markdown)) return "letters and digits below half";
+  if (has_latin1_debris(markdown)) return "Latin-1 debris";
+  if (markdown.find("\xEF\xBF\xBD") != std::string::npos) return "replacement character";
+  if (looks_like_dollar_garbage(markdown)) return "dollar garbage";
+  TextStats stats;
+  stats.add_text(markdown);
+  return stats.garbled_reason();
+}
 
 }  // namespace
 
@@ -195,8 +209,11 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     }
     std::string markdown;
     bool is_garbled = false;
+    const char* garbled_by = nullptr;
     if (listed_garbled) {
       is_garbled = true;
+      if (const auto it = garbled.reasons.find(p); it != garbled.reasons.end())
+        garbled_by = it->second.c_str();
     } else {
       MarkdownOptions options;
       options.body_font_size = body;
@@ -206,11 +223,14 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
       context.page_count = page_count;
       markdown = s.convert_to_markdown(items, options, rects, lines, context);
       if (!markdown.empty()) {
-        TextStats stats;
-        stats.add_text(markdown);
-        is_garbled = string_is_garbled(markdown) || markdown.find("\xEF\xBF\xBD") != std::string::npos ||
-                     looks_like_dollar_garbage(markdown) || stats.looks_garbled();
+        garbled_by = markdown_garbled_reason(markdown);
+        is_garbled = garbled_by != nullptr;
       }
+    }
+    if (is_garbled && ostrel::base::log_enabled()) {
+      ostrel::base::log(ostrel::base::LogLevel::Debug, "pagesift",
+                        fmt::format("page {}: suspected garbled text ({})", p,
+                                    garbled_by != nullptr ? garbled_by : "garbled items"));
     }
 
     if (invisible) add_page_flag(flags, p, "invisible_text_layer");

@@ -206,6 +206,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
 
   // 8. Garbled pages.
   GarbledPages garbled = detect_garbled_pages(kept);
+  if (logging) {
+    for (const auto& [page, reason] : garbled.reasons)
+      debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
+  }
   merge_page_flags(flags, std::move(garbled.flags));
 
   // 9. Tables and columns.

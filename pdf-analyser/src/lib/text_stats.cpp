@@ -80,6 +80,23 @@ std::size_t hex_number_at(std::string_view t, std::size_t i) {
   return end - i;
 }
 
+// A capital after a small letter that begins a hump of two or more small
+// letters with a vowel ("pBuf", "CrcByte", "TrackLangRegionMap") is how
+// identifiers, macro names and brand names are written; a scrambled font map
+// sets capitals before runs of consonants or lone letters ("rEw", "xRtk").
+bool starts_camel_hump(std::string_view t, std::size_t capital) {
+  const auto vowel = [](char c) {
+    c = static_cast<char>(c | 0x20);
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+  };
+  bool has_vowel = vowel(t[capital]);
+  std::size_t k = capital + 1;
+  for (; k < t.size() && t[k] >= 'a' && t[k] <= 'z'; ++k) {
+    if (vowel(t[k])) has_vowel = true;
+  }
+  return k > capital + 2 && has_vowel;
+}
+
 }  // namespace
 
 void TextStats::add_text(std::string_view text) {
@@ -106,7 +123,8 @@ void TextStats::add_text(std::string_view text) {
       if (index == 0 || index == 4 || index == 8 || index == 14 || index == 20) ++vowels;
       if (previous >= 0) {
         ++pairs;
-        if (previous >= 'a' && previous <= 'z' && upper) ++case_changes;
+        if (previous >= 'a' && previous <= 'z' && upper && !starts_camel_hump(text, pos - len))
+          ++case_changes;
       }
       previous = static_cast<int>(c);
       continue;
@@ -141,17 +159,18 @@ double TextStats::sorted_similarity() const {
   return cosine(observed, english, kEnglishNorm);
 }
 
-bool TextStats::looks_garbled() const {
-  if (letters < 200) return false;
-  if (other_letters > letters + accented) return false;
-  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return false;
+const char* TextStats::garbled_reason() const {
+  if (letters < 200) return nullptr;
+  if (other_letters > letters + accented) return nullptr;
+  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return nullptr;
   // English letter frequencies say nothing of a text in which a quarter of
   // the Latin letters carry diacritics (Polish, Czech, Vietnamese).
   const bool diacritics = 4 * accented >= letters + accented;
   const bool substituted = !diacritics && english_similarity() < 0.6 && sorted_similarity() >= 0.9;
-  if (pairs < 100) return substituted;
-  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return true;
-  return substituted;
+  const char* frequencies = substituted ? "letter frequencies" : nullptr;
+  if (pairs < 100) return frequencies;
+  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return "case changes";
+  return frequencies;
 }
 
 bool string_is_garbled(std::string_view text) { return text_looks_garbled(text) || has_latin1_debris(text); }

@@ -14,10 +14,14 @@ struct TextStats {
   std::uint64_t accented = 0;
   std::uint64_t other_letters = 0;
   std::uint64_t pairs = 0;
+  // Small letter then capital, but for the humps of camel-cased names.
   std::uint64_t case_changes = 0;
 
   void add_text(std::string_view text);
-  bool looks_garbled() const;
+  bool looks_garbled() const { return garbled_reason() != nullptr; }
+  // The test that judged the text letter-substituted ("case changes",
+  // "letter frequencies"), or null.
+  const char* garbled_reason() const;
   double english_similarity() const;
   double sorted_similarity() const;
 };
