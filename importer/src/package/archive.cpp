@@ -84,8 +84,20 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
   const std::string key(name);
   if (key.find('\0') != std::string::npos) return std::nullopt;  // no entry name holds NUL
   zip_t* archive = package.zip_->archive;
-  const zip_int64_t index = zip_name_locate(archive, key.c_str(), 0);
-  if (index < 0) return std::nullopt;
+  zip_int64_t index = zip_name_locate(archive, key.c_str(), 0);
+  // Part names compare without regard to ASCII case; producers do not
+  // always write them as the relationships name them.
+  if (index < 0) {
+    index = zip_name_locate(archive, key.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return std::nullopt;
+    // Charged once however the name is spelt.
+    if (const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(index), 0)) {
+      if (auto it = package.cache_.find(std::string_view(stored)); it != package.cache_.end()) {
+        package.cache_.insert_or_assign(key, it->second);
+        return it->second;
+      }
+    }
+  }
 
   std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!file) {
