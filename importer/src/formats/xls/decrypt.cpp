@@ -1,7 +1,5 @@
 #include "formats/xls/decrypt.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <memory>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "package/bytes.h"
+#include "package/office_crypto.h"
 
 namespace folivex::formats::xls {
 
@@ -17,7 +16,10 @@ namespace {
 using package::bytes::u16;
 using package::bytes::u32;
 
-constexpr std::string_view kPassword = kDefaultPassword;
+using package::crypto::default_password_utf16;
+using package::crypto::digest;
+using package::crypto::le32;
+constexpr std::string_view kPassword = package::crypto::kDefaultPassword;
 
 // Records that stay in clear text in an encrypted stream.
 bool stays_clear(std::uint16_t type) {
@@ -140,28 +142,6 @@ bool decrypt(std::vector<std::uint8_t>& s, std::span<const std::uint8_t> fp, std
 
 }  // namespace xor_method
 
-std::optional<std::string> digest(const EVP_MD* md, std::string_view data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(data.data(), data.size(), out, &n, md, nullptr) != 1) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(out), n);
-}
-
-std::string utf16le(std::string_view ascii) {
-  std::string out;
-  for (char c : ascii) {
-    out += c;
-    out += '\0';
-  }
-  return out;
-}
-
-std::string le32(std::uint32_t v) {
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-  return out;
-}
-
 class Rc4 {
  public:
   void set_key(std::string_view key) {
@@ -231,7 +211,8 @@ class BlockCipher {
 class Rc4Standard final : public BlockCipher {
  public:
   explicit Rc4Standard(std::string salt) {
-    const std::string h0 = digest(EVP_md5(), utf16le(kPassword)).value_or(std::string(16, '\0')).substr(0, 5);
+    const std::string h0 =
+        digest(EVP_md5(), default_password_utf16()).value_or(std::string(16, '\0')).substr(0, 5);
     std::string buf;
     for (int i = 0; i < 16; ++i) buf += h0 + salt;
     base_ = digest(EVP_md5(), buf).value_or(std::string(16, '\0')).substr(0, 5);
@@ -248,7 +229,7 @@ class Rc4Standard final : public BlockCipher {
 class Rc4CryptoApi final : public BlockCipher {
  public:
   Rc4CryptoApi(std::string_view salt, std::size_t key_bytes) : key_bytes_(key_bytes) {
-    base_ = digest(EVP_sha1(), std::string(salt) + utf16le(kPassword)).value_or(std::string(20, '\0'));
+    base_ = digest(EVP_sha1(), std::string(salt) + default_password_utf16()).value_or(std::string(20, '\0'));
   }
   std::string block_key(std::uint32_t block) const override {
     std::string k =

@@ -1,6 +1,4 @@
-// Workbooks that Excel protects with its built-in default password (saved
-// write-protected or "read-only recommended") open without asking; so do
-// they here. Any other password stays a refusal.
+// Legacy workbooks protected with Excel's default password.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +6,6 @@
 #include <vector>
 
 namespace folivex::formats::xls {
-
-// The password Excel uses when the user gave none; documented by the file formats.
-inline constexpr char kDefaultPassword[] = "VelvetSweatshop";
 
 // Decrypts, in place, the records after the FilePass record that ends at
 // `data_start`, whose payload is `filepass`. False when the scheme is not

@@ -228,8 +228,29 @@ TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {
   }
 }
 
-// Excel's default password opens without asking; so does the reader.
+// Excel's default password opens without asking; so does the reader, for
+// each scheme. Any other password stays a refusal.
 TEST(WorkbookFixtures, DefaultPasswordOpens) {
+  const std::pair<const char*, const char*> twins[] = {
+      {"lo-default-password.xls", "lo-report.xls"},
+      {"encrypted-agile-default-password.xlsx", "lo-report.xlsx"},
+      {"encrypted-standard-default-password.xlsx", "lo-report.xlsx"},
+  };
+  for (const auto& [locked, open] : twins) {
+    SCOPED_TRACE(locked);
+    auto r = convert_with_warnings(locked);
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].rows, convert_fixture(open)[0].rows);
+  }
+  for (const char* name : {"lo-other-password.xls", "encrypted-agile-other-password.xlsx",
+                           "encrypted-standard-other-password.xlsx"}) {
+    auto r = convert_with_warnings(name);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().kind(), ImportErrorKind::Encrypted) << name;
+  }
+
   const auto sheets = convert_fixture("excel-default-password-xor.xls");
   std::vector<std::string> headings;
   for (const auto& s : sheets) headings.push_back(s.heading);
