@@ -311,13 +311,14 @@ TEST(XlsxReader, SparseSheetsAreClosedUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Book b;
-    b.sheets = {{"S", "<sheetData>" + c.data + "</sheetData>"}};
+    b.sheets = {{"S", "<sheetData>" + c.data + "</sheetData>"},
+                {"T", "<sheetData><row>" + inline_cell("A1", "t") + "</row></sheetData>"}};
     auto r = convert_warned(b);
     ASSERT_TRUE(r) << describe_error(r.error());
     const auto sheets = parse_sheets(r->markdown);
-    ASSERT_EQ(sheets.size(), 1u);
-    std::vector<Row> rows = sheets[0].rows;
-    EXPECT_EQ(rows, c.rows);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].rows, c.rows);
+    EXPECT_EQ(sheets[1].rows, (std::vector<Row>{{"t"}}));
     EXPECT_EQ(r->warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
   }
 }
