@@ -143,9 +143,10 @@ def cfb(streams):
     return header + b"".join(sectors)
 
 
-plain = open("lo-report.xlsx", "rb").read()
-for scheme, make in (("agile", agile), ("standard", standard)):
-    for password, who in ((DEFAULT, "default"), ("secret", "other")):
-        info, package = make(plain, password)
-        with open(f"encrypted-{scheme}-{who}-password.xlsx", "wb") as f:
-            f.write(cfb([("EncryptionInfo", info), ("EncryptedPackage", package)]))
+if __name__ == "__main__":
+    plain = open("lo-report.xlsx", "rb").read()
+    for scheme, make in (("agile", agile), ("standard", standard)):
+        for password, who in ((DEFAULT, "default"), ("secret", "other")):
+            info, package = make(plain, password)
+            with open(f"encrypted-{scheme}-{who}-password.xlsx", "wb") as f:
+                f.write(cfb([("EncryptionInfo", info), ("EncryptedPackage", package)]))

@@ -233,6 +233,7 @@ TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {
 TEST(WorkbookFixtures, DefaultPasswordOpens) {
   const std::pair<const char*, const char*> twins[] = {
       {"lo-default-password.xls", "lo-report.xls"},
+      {"cryptoapi-default-password.xls", "lo-report.xls"},
       {"encrypted-agile-default-password.xlsx", "lo-report.xlsx"},
       {"encrypted-standard-default-password.xlsx", "lo-report.xlsx"},
   };
@@ -244,8 +245,8 @@ TEST(WorkbookFixtures, DefaultPasswordOpens) {
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].rows, convert_fixture(open)[0].rows);
   }
-  for (const char* name : {"lo-other-password.xls", "encrypted-agile-other-password.xlsx",
-                           "encrypted-standard-other-password.xlsx"}) {
+  for (const char* name : {"lo-other-password.xls", "cryptoapi-other-password.xls",
+                           "encrypted-agile-other-password.xlsx", "encrypted-standard-other-password.xlsx"}) {
     auto r = convert_with_warnings(name);
     ASSERT_FALSE(r) << name;
     EXPECT_EQ(r.error().kind(), ImportErrorKind::Encrypted) << name;
