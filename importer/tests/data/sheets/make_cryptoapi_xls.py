@@ -6,43 +6,8 @@
 # first BOF; the sheets' stream positions move with it. Run from this folder.
 import hashlib, os, struct, sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_encrypted_packages import cfb  # noqa: E402
-
-
-def read_stream(data, want):
-    ss = 1 << struct.unpack_from("<H", data, 30)[0]
-    nfat, dir_start, cutoff, minifat = (struct.unpack_from("<I", data, o)[0] for o in (44, 48, 56, 60))
-    difat = list(struct.unpack_from("<109I", data, 76))[:nfat]
-    sec = lambda i: data[(i + 1) * ss:(i + 2) * ss]
-    fat = [v for s in difat for v in struct.unpack("<%dI" % (ss // 4), sec(s))]
-
-    def chain(s):
-        out = b""
-        while s < 0xFFFFFFFA:
-            out += sec(s)
-            s = fat[s]
-        return out
-
-    d = chain(dir_start)
-    entries = [d[i:i + 128] for i in range(0, len(d), 128)]
-    root = entries[0]
-    mini = chain(struct.unpack_from("<I", root, 116)[0])
-    mf = chain(minifat) if minifat < 0xFFFFFFFA else b""
-    mfat = struct.unpack("<%dI" % (len(mf) // 4), mf)
-    for e in entries:
-        name = e[:struct.unpack_from("<H", e, 64)[0] - 2].decode("utf-16-le")
-        if name != want:
-            continue
-        start, size = struct.unpack_from("<IQ", e, 116)
-        if size >= cutoff:
-            return chain(start)[:size]
-        out, s = b"", start
-        while s < 0xFFFFFFFA:
-            out += mini[s * 64:(s + 1) * 64]
-            s = mfat[s]
-        return out[:size]
-    raise KeyError(want)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../fuzz"))
+from make_seeds import build_cfb, read_cfb  # noqa: E402
 
 
 def rc4(key, data):
@@ -90,7 +55,7 @@ def encrypt(stream, password):
 
 
 if __name__ == "__main__":
-    stream = read_stream(open("lo-report.xls", "rb").read(), "Workbook")
+    stream = read_cfb(open("lo-report.xls", "rb").read())["Workbook"]
     for password, who in (("VelvetSweatshop", "default"), ("secret", "other")):
         with open(f"cryptoapi-{who}-password.xls", "wb") as f:
-            f.write(cfb([("Workbook", encrypt(stream, password))]))
+            f.write(build_cfb([("Workbook", encrypt(stream, password))]))

@@ -4,8 +4,11 @@
 # Excel 2010 and later) and standard encryption (AES-128, as Excel 2007),
 # once with Excel's default password and once with another one.
 # Needs python3-cryptography; run from this folder.
-import base64, hashlib, hmac, os, struct
+import base64, hashlib, hmac, os, struct, sys
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../fuzz"))
+from make_seeds import build_cfb  # noqa: E402
 
 DEFAULT = "VelvetSweatshop"
 
@@ -81,72 +84,10 @@ def standard(plain, password):
     return info, package
 
 
-def cfb(streams):
-    """A version 3 compound file; streams below 4096 bytes in the mini stream."""
-    ss, end, free = 512, 0xFFFFFFFE, 0xFFFFFFFF
-    sectors, fat = [], []
-
-    def chain(data):
-        if not data:
-            return end
-        first = len(sectors)
-        for i in range(0, len(data), ss):
-            sectors.append(data[i:i + ss].ljust(ss, b"\0"))
-            fat.append(len(sectors))
-        fat[-1] = end
-        return first
-
-    mini, minifat, starts = b"", [], []
-    for name, data in streams:
-        if len(data) < 4096:
-            starts.append(len(mini) // 64)
-            for i in range(0, len(data), 64):
-                mini += data[i:i + 64].ljust(64, b"\0")
-                minifat.append(len(mini) // 64)
-            minifat[-1] = end
-        else:
-            starts.append(None)
-    for i, (name, data) in enumerate(streams):
-        if starts[i] is None:
-            starts[i] = chain(data)
-    mini_start = chain(mini)
-    minifat_start = chain(b"".join(struct.pack("<I", v) for v in minifat))
-
-    def entry(name, kind, left, right, child, start, size):
-        n = name.encode("utf-16-le")
-        return (n.ljust(64, b"\0") + struct.pack("<HBB", len(n) + 2, kind, 1) +
-                struct.pack("<III", left, right, child) + b"\0" * 36 + struct.pack("<IQ", start, size))
-
-    # The root's children as a right-leaning chain, in the directory's order
-    # (shorter names first, then by upper-cased name).
-    order = sorted(range(len(streams)), key=lambda i: (len(streams[i][0]), streams[i][0].upper()))
-    d = entry("Root Entry", 5, free, free, order[0] + 1, mini_start, len(mini))
-    for i, (name, data) in enumerate(streams):
-        pos = order.index(i)
-        right = order[pos + 1] + 1 if pos + 1 < len(order) else free
-        d += entry(name, 2, free, right, free, starts[i], len(data))
-    dir_start = chain(d)
-    nfat = 1
-    while (len(sectors) + nfat + ss // 4 - 1) // (ss // 4) > nfat:
-        nfat += 1
-    fat_first = len(sectors)
-    fat += [0xFFFFFFFD] * nfat
-    fat += [free] * (nfat * ss // 4 - len(fat))
-    for i in range(nfat):
-        sectors.append(b"".join(struct.pack("<I", v) for v in fat[i * ss // 4:(i + 1) * ss // 4]))
-    difat = [fat_first + i for i in range(nfat)] + [free] * (109 - nfat)
-    header = (bytes.fromhex("d0cf11e0a1b11ae1") + b"\0" * 16 +
-              struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) + b"\0" * 10 +
-              struct.pack("<IIIIIIII", nfat, dir_start, 0, 4096, minifat_start,
-                          (len(minifat) * 4 + ss - 1) // ss if minifat else 0, end, 0) +
-              b"".join(struct.pack("<I", v) for v in difat))
-    return header + b"".join(sectors)
-
-
 if __name__ == "__main__":
     plain = open("lo-report.xlsx", "rb").read()
     for scheme, make in (("agile", agile), ("standard", standard)):
         for password, who in ((DEFAULT, "default"), ("secret", "other")):
             info, package = make(plain, password)
             with open(f"encrypted-{scheme}-{who}-password.xlsx", "wb") as f:
-                f.write(cfb([("EncryptionInfo", info), ("EncryptedPackage", package)]))
+                f.write(build_cfb([("EncryptionInfo", info), ("EncryptedPackage", package)]))
