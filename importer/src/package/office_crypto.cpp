@@ -18,6 +18,8 @@ using bytes::u32;
 
 constexpr std::string_view kEncryptionNs = "http://schemas.microsoft.com/office/2006/encryption";
 constexpr std::string_view kPasswordNs = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
+// Office writes 100000; a larger count only costs time.
+constexpr std::uint64_t kMaxSpinCount = 1000000;
 
 struct CipherCtx {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -150,7 +152,7 @@ ImportResult<std::string> decrypt_agile(std::string_view info, std::string_view 
   const std::uint64_t spins = number(*encrypted_key, "spinCount");
   if (!md || !data_md || get(*encrypted_key, "cipherAlgorithm") != "AES" || block != 16 ||
       get(*encrypted_key, "cipherChaining") != "ChainingModeCBC" ||
-      get(*key_data, "cipherChaining") != "ChainingModeCBC" || spins > 10000000) {
+      get(*key_data, "cipherChaining") != "ChainingModeCBC" || spins > kMaxSpinCount) {
     return refuse();
   }
   const auto salt = base64(get(*encrypted_key, "saltValue"));

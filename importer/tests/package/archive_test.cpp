@@ -92,6 +92,10 @@ TEST(PackageRead, NamesIgnoreLeadingSlashesAndCaseAndReadsAreCached) {
   ASSERT_TRUE(folded && *folded);
   EXPECT_EQ(folded->value().get(), stored->value().get());
   EXPECT_EQ(package->decompressed_total(), before);
+  auto first_folded = read_entry(*package, "WORD/Document.xml");
+  ASSERT_TRUE(first_folded && *first_folded);
+  EXPECT_EQ(first_folded->value().get(), first->value().get());
+  EXPECT_EQ(package->decompressed_total(), before);
   // An exact spelling wins over one that differs in case.
   for (auto [name, want] : {std::pair{"xl/sharedstrings.xml", "lower"}, {"xl/SharedStrings.xml", "upper"}}) {
     auto r = read_entry(*package, name);
