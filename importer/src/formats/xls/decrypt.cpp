@@ -37,7 +37,7 @@ bool stays_clear(std::uint16_t type) {
   }
 }
 
-// Calls `decrypt(pos, len)` for every encrypted byte range of the records from `start` on.
+// Calls `decrypt(pos, len, record_size)` for every encrypted byte range of the records from `start` on.
 template <typename F>
 void for_each_encrypted(std::vector<std::uint8_t>& s, std::size_t start, F&& decrypt) {
   std::size_t pos = start;
