@@ -249,25 +249,19 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
   if (vrows.empty() || vcols.empty()) return std::nullopt;
 
   {
-    // Rows and columns that hold content or lie under a merge.
-    std::vector<std::int32_t> row_use(static_cast<std::size_t>(r1 - r0) + 2, 0);
-    std::vector<std::int32_t> col_use(static_cast<std::size_t>(c1 - c0) + 2, 0);
+    // Rows and columns that hold content. Merges do not hold a run open: a
+    // title merged across a whole row must not write sixteen thousand columns.
+    std::vector<std::uint8_t> row_use(static_cast<std::size_t>(r1 - r0) + 1, 0);
+    std::vector<std::uint8_t> col_use(static_cast<std::size_t>(c1 - c0) + 1, 0);
     for (const CellContent::Entry& e : ordered) {
       const auto row = static_cast<std::uint32_t>(e.key >> 32);
       const auto col = static_cast<std::uint32_t>(e.key);
       if (row < r0 || row > r1 || col < c0 || col > c1) continue;
       if (is_hidden(hrows, row) || is_hidden(hcols, col)) continue;
-      ++row_use[row - r0], --row_use[row - r0 + 1];
-      ++col_use[col - c0], --col_use[col - c0 + 1];
+      row_use[row - r0] = 1;
+      col_use[col - c0] = 1;
     }
-    for (const MergeRange& m : merges) {
-      if (m.first_row > r1 || m.first_col > c1) continue;
-      ++row_use[m.first_row - r0], --row_use[std::min(m.last_row, r1) - r0 + 1];
-      ++col_use[m.first_col - c0], --col_use[std::min(m.last_col, c1) - c0 + 1];
-    }
-    for (std::size_t i = 1; i < row_use.size(); ++i) row_use[i] += row_use[i - 1];
-    for (std::size_t i = 1; i < col_use.size(); ++i) col_use[i] += col_use[i - 1];
-    const auto close_up = [](std::vector<std::uint32_t>& list, const std::vector<std::int32_t>& use,
+    const auto close_up = [](std::vector<std::uint32_t>& list, const std::vector<std::uint8_t>& use,
                              std::uint32_t base) {
       std::uint64_t closed = 0;
       std::vector<std::uint32_t> kept;
@@ -282,7 +276,7 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
         }
       };
       for (std::size_t i = 0; i < list.size(); ++i) {
-        if (use[list[i] - base] > 0) {
+        if (use[list[i] - base] != 0) {
           flush(i);
           kept.push_back(list[i]);
           run_start = i + 1;

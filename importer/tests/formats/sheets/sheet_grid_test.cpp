@@ -67,7 +67,8 @@ TEST(SheetGrid, RectangleHiddenAndMerges) {
 }
 
 // Runs of more than kLongestEmptyRun empty rows or columns between content
-// are closed up; a merge over a run keeps it, and hidden rows do not count.
+// are closed up, also under a merge (which then spans fewer rows); hidden
+// rows do not count.
 TEST(SheetGrid, LongEmptyRunsAreClosedUp) {
   struct Case {
     const char* name;
@@ -85,7 +86,7 @@ TEST(SheetGrid, LongEmptyRunsAreClosedUp) {
        kLongestEmptyRun + 2, 1, 0, 0},
       {"one longer is closed", with_cells({{0, 0, "a"}, {far + 1, 0, "b"}}), 2, 1, far, 0},
       {"columns too", with_cells({{0, 0, "a"}, {0, 16383, "z"}, {1048575, 0, "end"}}), 2, 2, 1048574, 16382},
-      {"a merge holds its rows", std::move(merged), far + 2, 2, 0, 0},
+      {"a merge spans the closed run", std::move(merged), 2, 2, far, 0},
       {"hidden rows are not counted", std::move(hidden), far + 1, 1, 0, 0},
   };
   for (Case& c : cases) {
@@ -99,6 +100,9 @@ TEST(SheetGrid, LongEmptyRunsAreClosedUp) {
     EXPECT_EQ(count, c.rows * c.cols);
     EXPECT_EQ(notes.rows_closed, c.rows_closed);
     EXPECT_EQ(notes.columns_closed, c.cols_closed);
+    if (std::string_view(c.name) == "a merge spans the closed run") {
+      EXPECT_EQ(grid(**t), (std::vector<std::vector<std::string>>{{"a", ""}, {"<covered>", "b"}}));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include "../../support/cfb_writer.h"
 #include "../../support/zip_builder.h"
 #include "../support/sheet_markdown.h"
+#include "formats/sheets/sheet_grid.h"
 #include "formats/xlsx/xlsx_reader.h"
 
 namespace folivex::testing {
@@ -326,8 +327,17 @@ TEST(XlsxReader, SparseSheetsAreClosedUp) {
 // A sheet over the grid limit is left out by name; the other sheets convert,
 // and a workbook with nothing else fails with the limit named.
 TEST(XlsxReader, SheetOverTheGridLimitIsLeftOut) {
-  const std::string huge = "<sheetData><row r=\"1\">" + inline_cell("A1", "x") +
-                           "</row></sheetData><mergeCells><mergeCell ref=\"A1:E1048576\"/></mergeCells>";
+  // 21 x 21 cells 100 rows and columns apart: gaps too short to close up,
+  // 2001 x 2001 positions to write.
+  std::string huge = "<sheetData>";
+  for (std::uint32_t r = 0; r <= 2000; r += 100) {
+    huge += "<row r=\"" + std::to_string(r + 1) + "\">";
+    for (std::uint32_t c = 0; c <= 2000; c += 100) {
+      huge += "<c r=\"" + formats::sheets::cell_reference(r, c) + "\"><v>1</v></c>";
+    }
+    huge += "</row>";
+  }
+  huge += "</sheetData>";
   Book b;
   b.sheets = {{"Huge", huge},
               {"Small", "<sheetData><row>" + inline_cell("A1", "kept") + "</row></sheetData>"}};
@@ -339,13 +349,13 @@ TEST(XlsxReader, SheetOverTheGridLimitIsLeftOut) {
   EXPECT_EQ(r->warnings,
             std::vector<std::string>{
                 "sheet Huge was left out: resource limit exceeded (max_grid_slots): workbook extent "
-                "covers 5242880 grid positions"});
+                "covers 4004001 grid positions"});
 
   b.sheets.pop_back();
   auto alone = convert_warned(b);
   ASSERT_FALSE(alone);
   EXPECT_EQ(describe_error(alone.error()),
-            "resource limit exceeded (max_grid_slots): workbook extent covers 5242880 grid positions");
+            "resource limit exceeded (max_grid_slots): workbook extent covers 4004001 grid positions");
 }
 
 TEST(XlsxReader, HiddenDataIsLeftOutWithAWarning) {
