@@ -64,11 +64,9 @@ std::optional<ImportError> check_container(InputFormat format, std::span<const s
     return std::nullopt;
   }
   auto ole = package::relationships::detect_ole_package(bytes);
-  // A workbook in a compound file that is not encrypted is a legacy workbook,
-  // which the spreadsheet opener reads.
-  if (ole && format == InputFormat::Spreadsheet && ole->kind() != ImportErrorKind::Encrypted) {
-    return std::nullopt;
-  }
+  // A workbook in a compound file is a legacy workbook or an encrypted
+  // package, which the spreadsheet opener tries with Excel's default password.
+  if (ole && format == InputFormat::Spreadsheet) return std::nullopt;
   return ole;
 }
 

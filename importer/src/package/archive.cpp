@@ -84,8 +84,22 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
   const std::string key(name);
   if (key.find('\0') != std::string::npos) return std::nullopt;  // no entry name holds NUL
   zip_t* archive = package.zip_->archive;
-  const zip_int64_t index = zip_name_locate(archive, key.c_str(), 0);
-  if (index < 0) return std::nullopt;
+  zip_int64_t index = zip_name_locate(archive, key.c_str(), 0);
+  // Part names compare without regard to ASCII case; producers do not
+  // always write them as the relationships name them.
+  // The stored spelling, when it differs: the entry is charged once however it is asked for.
+  std::string stored_name;
+  if (index < 0) {
+    index = zip_name_locate(archive, key.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return std::nullopt;
+    if (const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(index), 0)) {
+      stored_name = stored;
+      if (auto it = package.cache_.find(stored_name); it != package.cache_.end()) {
+        package.cache_.insert_or_assign(key, it->second);
+        return it->second;
+      }
+    }
+  }
 
   std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!file) {
@@ -139,6 +153,7 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
   out.shrink_to_fit();
   auto bytes = std::make_shared<const std::string>(std::move(out));
   package.cache_.insert_or_assign(key, bytes);
+  if (!stored_name.empty()) package.cache_.insert_or_assign(stored_name, bytes);
   return bytes;
 }
 

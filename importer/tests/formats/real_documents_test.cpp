@@ -138,6 +138,11 @@ TEST(RealDocuments, ParseBackIntoTheirStructure) {
        "\"Pears\"))"
        " (row (cell \"Q1\") (cell \"0.3\") (cell \"2.4\")) (row (cell \"Q2\") (cell \"3.3\") (cell \"2.1\"))"
        " (row (cell \"Q3\") (cell \"4.35\") (cell \"1250\")))"},
+      // Date categories are cached as day numbers under a date format code.
+      {"pptxgenjs-date-chart.pptx",
+       "(h2 \"Slide 1\") (p \"Visits\") (table (head (cell) (cell \"Visits\"))"
+       " (row (cell \"2002-01-05\") (cell \"120\")) (row (cell \"2002-01-06\") (cell \"95\"))"
+       " (row (cell \"2002-01-07\") (cell \"143\")))"},
   };
   for (const auto& [file, want] : cases) {
     const std::string md = convert_file(file);

@@ -65,8 +65,11 @@ TEST(PackageOpen, EntryCountBoundAllowsExactlyTheLimit) {
   EXPECT_EQ(ok->entry_count(), 100000u);
 }
 
-TEST(PackageRead, NamesAreExactAfterLeadingSlashesAndReadsAreCached) {
-  const std::string zip = make_zip({{"word/document.xml", "<w/>"}, {"Stored.txt", "plain", false}});
+TEST(PackageRead, NamesIgnoreLeadingSlashesAndCaseAndReadsAreCached) {
+  const std::string zip = make_zip({{"word/document.xml", "<w/>"},
+                                    {"Stored.txt", "plain", false},
+                                    {"xl/SharedStrings.xml", "upper"},
+                                    {"xl/sharedstrings.xml", "lower"}});
   auto package = open_package(zip);
   ASSERT_TRUE(package);
 
@@ -83,7 +86,24 @@ TEST(PackageRead, NamesAreExactAfterLeadingSlashesAndReadsAreCached) {
   ASSERT_TRUE(stored && *stored);
   EXPECT_EQ(***stored, "plain");
 
-  const std::string_view absents[] = {"stored.txt", "word", "word/", std::string_view("a\0b", 3)};
+  // Part names compare without case, and charge the entry once.
+  const std::uint64_t before = package->decompressed_total();
+  auto folded = read_entry(*package, "stored.TXT");
+  ASSERT_TRUE(folded && *folded);
+  EXPECT_EQ(folded->value().get(), stored->value().get());
+  EXPECT_EQ(package->decompressed_total(), before);
+  auto first_folded = read_entry(*package, "WORD/Document.xml");
+  ASSERT_TRUE(first_folded && *first_folded);
+  EXPECT_EQ(first_folded->value().get(), first->value().get());
+  EXPECT_EQ(package->decompressed_total(), before);
+  // An exact spelling wins over one that differs in case.
+  for (auto [name, want] : {std::pair{"xl/sharedstrings.xml", "lower"}, {"xl/SharedStrings.xml", "upper"}}) {
+    auto r = read_entry(*package, name);
+    ASSERT_TRUE(r && *r) << name;
+    EXPECT_EQ(***r, want);
+  }
+
+  const std::string_view absents[] = {"stored", "word", "word/", std::string_view("a\0b", 3)};
   for (std::string_view absent : absents) {
     auto r = read_entry(*package, absent);
     ASSERT_TRUE(r);

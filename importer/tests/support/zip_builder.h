@@ -3,6 +3,7 @@
 // benchmarks.
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -108,6 +109,107 @@ inline void patch_declared_size(std::string& zip, std::size_t index, std::uint32
     pos += 4;
   }
   std::memcpy(zip.data() + pos + 24, &size, 4);  // little-endian host
+}
+
+// A deflated entry written without holding its text: `pad_bytes` copies of
+// `pad` between `prefix` and `suffix`. Each piece ends with a full flush, so
+// the one compressed megabyte of padding can be repeated as it is.
+struct RawZipEntry {
+  std::string name;
+  std::string compressed;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
+inline RawZipEntry padded_entry(std::string name, const std::string& prefix, char pad,
+                                std::uint64_t pad_bytes, const std::string& suffix) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  auto piece = [&](const std::string& in, int flush) {
+    std::string out(deflateBound(&zs, in.size()) + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, flush);
+    if (rc != Z_OK && rc != Z_STREAM_END) throw std::runtime_error("deflate");
+    out.resize(out.size() - zs.avail_out);
+    return out;
+  };
+  RawZipEntry e{std::move(name), {}, 0, 0};
+  const std::string chunk(std::size_t{1} << 20, pad);
+  const std::uint32_t chunk_crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+  auto add_crc = [&](const std::string& text) {
+    const uLong c = crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, c, static_cast<z_off_t>(text.size())));
+    e.size += text.size();
+  };
+  e.compressed = piece(prefix, Z_FULL_FLUSH);
+  add_crc(prefix);
+  const std::string block = piece(chunk, Z_FULL_FLUSH);
+  for (std::uint64_t left = pad_bytes; left > 0;) {
+    if (left >= chunk.size()) {
+      e.compressed += block;
+      e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, chunk_crc, static_cast<z_off_t>(chunk.size())));
+      e.size += chunk.size();
+      left -= chunk.size();
+    } else {
+      const std::string rest(static_cast<std::size_t>(left), pad);
+      e.compressed += piece(rest, Z_FULL_FLUSH);
+      add_crc(rest);
+      left = 0;
+    }
+  }
+  e.compressed += piece(suffix, Z_FINISH);
+  add_crc(suffix);
+  deflateEnd(&zs);
+  return e;
+}
+
+// A ZIP archive of deflated entries, written field by field.
+inline std::string make_raw_zip(const std::vector<RawZipEntry>& entries) {
+  std::string out, central;
+  auto put = [](std::string& s, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (const RawZipEntry& e : entries) {
+    const std::uint64_t offset = out.size();
+    for (std::string* s : {&out, &central}) {
+      const bool c = s == &central;
+      put(*s, c ? 0x02014b50 : 0x04034b50, 4);
+      if (c) put(*s, 20, 2);
+      put(*s, 20, 2);  // version needed
+      put(*s, 0, 2);   // flags
+      put(*s, 8, 2);   // deflate
+      put(*s, 0, 4);   // time and date
+      put(*s, e.crc, 4);
+      put(*s, e.compressed.size(), 4);
+      put(*s, e.size, 4);
+      put(*s, e.name.size(), 2);
+      put(*s, 0, 2);  // extra field
+      if (c) {
+        put(*s, 0, 2);  // comment
+        put(*s, 0, 2);  // disk
+        put(*s, 0, 2);  // internal attributes
+        put(*s, 0, 4);  // external attributes
+        put(*s, offset, 4);
+      }
+      *s += e.name;
+    }
+    out += e.compressed;
+  }
+  const std::uint64_t cd_offset = out.size();
+  out += central;
+  put(out, 0x06054b50, 4);
+  put(out, 0, 4);
+  put(out, entries.size(), 2);
+  put(out, entries.size(), 2);
+  put(out, central.size(), 4);
+  put(out, cd_offset, 4);
+  put(out, 0, 2);
+  return out;
 }
 
 }  // namespace folivex::testing

@@ -72,7 +72,8 @@ std::string conversion_error_message(const ConversionError& error) {
     case ConversionErrorKind::Encrypted:
       return "the document is encrypted or password-protected";
     case ConversionErrorKind::ResourceLimit:
-      return "the document exceeded a resource limit";
+      if (error.detail.empty()) return "the document exceeded a resource limit";
+      return "the document exceeded a resource limit: " + error.detail;
     case ConversionErrorKind::UnsupportedFormat:
       return "unsupported document extension: " + error.detail;
     case ConversionErrorKind::InvalidDocument:

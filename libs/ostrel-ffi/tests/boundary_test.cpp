@@ -138,6 +138,10 @@ TEST(ConversionDocument, EveryErrorKindHasItsCodeAndMessage) {
        failure("encrypted", "the document is encrypted or password-protected")},
       {ConversionErrorKind::ResourceLimit, "",
        failure("resource_limit", "the document exceeded a resource limit")},
+      {ConversionErrorKind::ResourceLimit, "max_grid_slots (workbook extent covers 4000001 grid positions)",
+       failure("resource_limit",
+               "the document exceeded a resource limit: max_grid_slots (workbook extent covers 4000001 grid "
+               "positions)")},
       {ConversionErrorKind::UnsupportedFormat, "txt",
        failure("unsupported_format", "unsupported document extension: txt")},
       {ConversionErrorKind::InvalidDocument, "malformed document: bad zip",

@@ -60,8 +60,14 @@ ConversionError map_import_error(const folivex::ImportError& error) {
       return {ConversionErrorKind::NeedsOcr, {}};
     case ImportErrorKind::Encrypted:
       return {ConversionErrorKind::Encrypted, {}};
-    case ImportErrorKind::ResourceLimit:
-      return {ConversionErrorKind::ResourceLimit, {}};
+    case ImportErrorKind::ResourceLimit: {
+      // The user is told which limit was hit.
+      const auto* limit = error.get_if<folivex::import_error::ResourceLimit>();
+      if (limit == nullptr) return {ConversionErrorKind::ResourceLimit, {}};
+      std::string detail(limit->limit);
+      if (!limit->detail.empty()) detail += " (" + limit->detail + ")";
+      return {ConversionErrorKind::ResourceLimit, std::move(detail)};
+    }
     case ImportErrorKind::Unsupported:
     case ImportErrorKind::Malformed:
     case ImportErrorKind::MissingPart:

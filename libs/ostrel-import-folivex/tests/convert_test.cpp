@@ -141,7 +141,6 @@ TEST(Convert, ImporterErrorsMapToConversionErrorsWithTheirText) {
   const Case cases[] = {
       {ImportError::needs_ocr({1}, 3), ConversionErrorKind::NeedsOcr, false},
       {ImportError::encrypted(), ConversionErrorKind::Encrypted, false},
-      {ImportError::resource_limit("max_entry_count", "too many"), ConversionErrorKind::ResourceLimit, false},
       {ImportError::unsupported("legacy chart"), ConversionErrorKind::InvalidDocument, true},
       {ImportError::malformed("word/document.xml", "bad xml"), ConversionErrorKind::InvalidDocument, true},
       {ImportError::missing_part("word/document.xml"), ConversionErrorKind::InvalidDocument, true},
@@ -153,6 +152,10 @@ TEST(Convert, ImporterErrorsMapToConversionErrorsWithTheirText) {
     EXPECT_EQ(mapped.detail, c.keeps_text ? folivex::describe_error(c.error) : "")
         << folivex::describe_error(c.error);
   }
+  // A limit keeps its name and detail, so the user is told which limit was hit.
+  const ConversionError limit = map_import_error(ImportError::resource_limit("max_entry_count", "too many"));
+  EXPECT_EQ(limit.kind, ConversionErrorKind::ResourceLimit);
+  EXPECT_EQ(limit.detail, "max_entry_count (too many)");
 }
 
 TEST(Convert, CsvCarriesItsDecodingWarningsAndOtherFormatsNone) {

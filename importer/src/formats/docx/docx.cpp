@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "formats/docx/content.h"
 #include "package/archive.h"
 #include "package/relationships.h"
@@ -98,7 +100,13 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   for (const NoteKind& kind : kNotes) {
     const std::string path = load_docx_related_parts(*main_rels, main_part, kind.rel_type, kind.fallback);
     auto tree = arc::read_optional_xml_part(pkg, path);
-    if (!tree) return std::unexpected(tree.error());
+    if (!tree) {
+      // Notes over a budget are one part lost, not the document.
+      if (tree.error().kind() != ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
+      doc.warnings.push_back(
+          fmt::format("the {} ({}) were left out: {}", kind.root, path, describe_error(tree.error())));
+      continue;
+    }
     if (!*tree) continue;
     const auto root = top_level(**tree, kind.root);
     if (!root) continue;

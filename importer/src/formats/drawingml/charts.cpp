@@ -45,15 +45,45 @@ std::string general_number_text(std::string text) {
   return sheets::format_cell_number(nullptr, v, false);
 }
 
-std::vector<std::string> cached_values(std::optional<xml::XmlNode> e) {
+// How the chart's number cache says its values are shown; none for General.
+struct CacheFormat {
+  std::optional<sheets::NumberFormat> format;
+  bool date1904 = false;
+};
+
+// A number shown as the cache's format code says (categories that are dates
+// are held as day numbers).
+std::string formatted_number_text(std::string text, const CacheFormat& cf) {
+  const std::string_view t = text::trim(text);
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return text;
+  return model::sanitize_text(sheets::format_cell_number(&*cf.format, v, cf.date1904));
+}
+
+std::vector<std::string> cached_values(std::optional<xml::XmlNode> e, const CacheFormat* formats = nullptr) {
   std::vector<std::string> out;
   if (!e) return out;
-  const bool numeric =
-      xml::find_descendant(*e, kChartNs, "numCache") || xml::find_descendant(*e, kChartNs, "numLit");
+  const auto cache = xml::find_descendant(*e, kChartNs, "numCache");
+  const bool numeric = cache || xml::find_descendant(*e, kChartNs, "numLit");
+  CacheFormat cf;
+  if (formats && cache) {
+    cf.date1904 = formats->date1904;
+    if (const auto code = xml::find_child(*cache, kChartNs, "formatCode")) {
+      const std::string c = xml::descendant_text(*code);
+      if (!text::ascii_iequals(text::trim(c), "General")) cf.format = sheets::parse_number_format(c);
+    }
+  }
   for_each_descendant(*e, [&](xml::XmlNode n) {
     if (!n.is(kChartNs, "v")) return;
     std::string text = model::sanitize_text(xml::descendant_text(n));
-    out.push_back(numeric ? general_number_text(std::move(text)) : std::move(text));
+    if (!numeric) {
+      out.push_back(std::move(text));
+    } else if (cf.format) {
+      out.push_back(formatted_number_text(std::move(text), cf));
+    } else {
+      out.push_back(general_number_text(std::move(text)));
+    }
   });
   return out;
 }
@@ -98,6 +128,11 @@ ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& bu
   std::vector<Series> series;
   std::vector<std::string> categories;
   bool have_categories = false;
+  CacheFormat category_format;
+  if (const auto d = xml::find_descendant(root, kChartNs, "date1904")) {
+    const auto val = xml::attribute(*d, "", "val");
+    category_format.date1904 = !val || *val == "1" || *val == "true";
+  }
   for_each_descendant(root, [&](xml::XmlNode n) {
     if (!n.is(kChartNs, "ser")) return;
     Series s;
@@ -107,7 +142,7 @@ ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& bu
       }
     }
     if (!have_categories) {
-      categories = cached_values(xml::find_child(n, kChartNs, "cat"));
+      categories = cached_values(xml::find_child(n, kChartNs, "cat"), &category_format);
       have_categories = !categories.empty();
     }
     s.values = cached_values(xml::find_child(n, kChartNs, "val"));

@@ -341,21 +341,25 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   SheetCache sheets;
   HtmlNotes notes;
   std::uint64_t converted = 0;
+  // A book lost only to budgets fails with the limit that was hit.
+  std::optional<ImportError> over_limit;
+  std::uint64_t lost_otherwise = 0;
   for (const std::string& name : chapters) {
     std::string why;
     auto tree = read_chapter(pkg, name, why);
     if (!tree) {
-      // A chapter nested deeper than the XML reader allows is one bad
-      // chapter, not a bad book.
-      const auto* limit = tree.error().get_if<import_error::ResourceLimit>();
-      if (limit && limit->limit == "max_xml_depth") {
+      // A chapter over a budget (too large, too deep) is one bad chapter,
+      // not a bad book.
+      if (tree.error().kind() == ImportErrorKind::ResourceLimit) {
         warn("skipping chapter " + name + ": " + describe_error(tree.error()));
         doc.warnings.push_back("chapter " + name + " was left out: " + describe_error(tree.error()));
+        if (!over_limit) over_limit = std::move(tree.error());
         continue;
       }
       return std::unexpected(tree.error());
     }
     if (!*tree) {
+      ++lost_otherwise;
       warn("skipping unusable chapter " + name);
       doc.warnings.push_back("chapter " + name +
                              " was left out: " + (why.empty() ? unusable_chapter_reason(pkg, name) : why));
@@ -365,6 +369,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     std::optional<XmlNode> body;
     if (html) body = first_child_named(*html, "body");
     if (!body) {
+      ++lost_otherwise;
       warn("skipping chapter " + name + ": no body element");
       doc.warnings.push_back("chapter " + name + " was left out: it has no body element");
       continue;
@@ -380,6 +385,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     ++converted;
   }
   if (referenced > 0 && converted == 0) {
+    if (over_limit && lost_otherwise == 0) return std::unexpected(std::move(*over_limit));
     return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
   }
   unresolved_notes_to_links(doc.blocks, notes);

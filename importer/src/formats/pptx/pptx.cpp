@@ -494,10 +494,22 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
 
   model::Document doc;
   std::size_t skipped = 0;
+  // A presentation lost only to budgets fails with the limit that was hit.
+  std::optional<ImportError> over_limit;
+  std::size_t over_budget = 0;
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const std::string& path = slides[i];
     auto tree = arc::read_optional_xml_part(pkg, path);
-    if (!tree) return std::unexpected(tree.error());
+    if (!tree) {
+      // A slide over a budget is one slide lost, not the presentation.
+      if (tree.error().kind() != ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
+      doc.warnings.push_back("slide " + std::to_string(i + 1) +
+                             " was left out: " + describe_error(tree.error()));
+      if (!over_limit) over_limit = std::move(tree.error());
+      ++skipped;
+      ++over_budget;
+      continue;
+    }
     if (!*tree) {
       warn("skipping unusable slide " + path);
       doc.warnings.push_back("slide " + std::to_string(i + 1) +
@@ -528,6 +540,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     if (auto r = convert_notes(pres, slide_rels[i], path, doc.blocks); !r) return std::unexpected(r.error());
   }
   if (skipped == slides.size()) {
+    if (over_limit && over_budget == skipped) return std::unexpected(std::move(*over_limit));
     return std::unexpected(ImportError::malformed("no slide in the presentation could be read"));
   }
   doc.assets = pres.store.take_assets();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "importer/limits.h"
+#include "model/lists.h"
 #include "tables/table_builder.h"
 
 namespace folivex::formats::sheets {
@@ -147,7 +148,8 @@ bool relocate_merge_anchor(const std::vector<std::uint32_t>& hidden_rows,
   return true;
 }
 
-ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, std::uint64_t& grid_count) {
+ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, std::uint64_t& grid_count,
+                                                            SheetNotes* notes) {
   std::vector<std::uint32_t> hrows(sheet.hidden_rows.begin(), sheet.hidden_rows.end());
   std::sort(hrows.begin(), hrows.end());
   std::sort(sheet.hidden_columns.begin(), sheet.hidden_columns.end());
@@ -216,7 +218,16 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
       r0 = std::min(r0, row), r1 = std::max(r1, row), c0 = std::min(c0, col), c1 = std::max(c1, col);
     }
   }
-  if (!any) return std::nullopt;
+  if (!any) {
+    if (notes) {
+      notes->content_hidden = true;
+      notes->content_rows_hidden =
+          std::all_of(ordered.begin(), ordered.end(), [&](const CellContent::Entry& e) {
+            return is_hidden(hrows, static_cast<std::uint32_t>(e.key >> 32));
+          });
+    }
+    return std::nullopt;
+  }
   std::erase_if(merges, [&](const MergeRange& m) {
     return m.first_row > r1 || m.last_row < r0 || m.first_col > c1 || m.last_col < c0;
   });
@@ -236,6 +247,52 @@ ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, 
     if (!is_hidden(hcols, static_cast<std::uint32_t>(c))) vcols.push_back(static_cast<std::uint32_t>(c));
   }
   if (vrows.empty() || vcols.empty()) return std::nullopt;
+
+  {
+    // Rows and columns that hold content. Merges do not hold a run open: a
+    // title merged across a whole row must not write sixteen thousand columns.
+    std::vector<std::uint8_t> row_use(static_cast<std::size_t>(r1 - r0) + 1, 0);
+    std::vector<std::uint8_t> col_use(static_cast<std::size_t>(c1 - c0) + 1, 0);
+    for (const CellContent::Entry& e : ordered) {
+      const auto row = static_cast<std::uint32_t>(e.key >> 32);
+      const auto col = static_cast<std::uint32_t>(e.key);
+      if (row < r0 || row > r1 || col < c0 || col > c1) continue;
+      if (is_hidden(hrows, row) || is_hidden(hcols, col)) continue;
+      row_use[row - r0] = 1;
+      col_use[col - c0] = 1;
+    }
+    const auto close_up = [](std::vector<std::uint32_t>& list, const std::vector<std::uint8_t>& use,
+                             std::uint32_t base) {
+      std::uint64_t closed = 0;
+      std::vector<std::uint32_t> kept;
+      std::size_t run_start = 0;
+      const auto flush = [&](std::size_t end) {
+        const std::size_t run = end - run_start;
+        if (run > kLongestEmptyRun) {
+          closed += run;
+        } else {
+          kept.insert(kept.end(), list.begin() + static_cast<std::ptrdiff_t>(run_start),
+                      list.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+      };
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (use[list[i] - base] != 0) {
+          flush(i);
+          kept.push_back(list[i]);
+          run_start = i + 1;
+        }
+      }
+      flush(list.size());
+      if (closed > 0) list = std::move(kept);
+      return closed;
+    };
+    const std::uint64_t rows_closed = close_up(vrows, row_use, r0);
+    const std::uint64_t cols_closed = close_up(vcols, col_use, c0);
+    if (notes) {
+      notes->rows_closed = rows_closed;
+      notes->columns_closed = cols_closed;
+    }
+  }
 
   grid_count = sat_add(grid_count, sat_mul(vrows.size(), vcols.size()));
   if (grid_count > kImportLimits.max_grid_slots) {
@@ -358,6 +415,42 @@ double decode_rk(std::uint32_t r) {
   return v;
 }
 
+void add_sheet(model::Document& doc, SheetContent sheet, std::uint64_t& grid_count, bool headings,
+               const std::string& name, std::optional<ImportError>& over_limit) {
+  SheetNotes notes;
+  const std::string shown = model::sanitize_text(name);
+  const std::uint64_t before = grid_count;
+  auto table = build_sheet_table(std::move(sheet), grid_count, &notes);
+  if (!table) {
+    // A sheet left out does not use up the budget of the sheets after it.
+    grid_count = before;
+    doc.warnings.push_back(fmt::format("sheet {} was left out: {}", shown, describe_error(table.error())));
+    if (!over_limit) over_limit = std::move(table.error());
+    return;
+  }
+  if (notes.content_hidden) {
+    doc.warnings.push_back(notes.content_rows_hidden
+                               ? fmt::format("all rows of sheet {} are hidden", shown)
+                               : fmt::format("all cells of sheet {} that hold data are hidden", shown));
+  }
+  if (notes.rows_closed > 0 || notes.columns_closed > 0) {
+    std::string what;
+    if (notes.rows_closed > 0) what = fmt::format("{} empty rows", notes.rows_closed);
+    if (notes.columns_closed > 0) {
+      if (!what.empty()) what += " and ";
+      what += fmt::format("{} empty columns", notes.columns_closed);
+    }
+    doc.warnings.push_back(fmt::format("sheet {}: {} between its data were closed up", shown, what));
+  }
+  if (*table) append_sheet_blocks(doc.blocks, headings, name, std::move(**table));
+}
+
+std::optional<ImportError> nothing_left_error(const model::Document& doc,
+                                              std::optional<ImportError>& over_limit) {
+  if (!over_limit || !doc.blocks.empty()) return std::nullopt;
+  return std::move(over_limit);
+}
+
 void append_sheet_blocks(model::Blocks& out, bool headings, const std::string& name, model::Table table) {
   if (headings) {
     model::Heading h;
@@ -388,9 +481,11 @@ std::string listed_items(const std::vector<std::string>& items, std::size_t cap)
 
 void warn_hidden_sheets_left_out(model::Document& doc, const std::vector<std::string>& hidden,
                                  std::size_t visible_count) {
-  if (hidden.empty() || !doc.blocks.empty()) return;
+  if (hidden.empty()) return;
   const char* what = hidden.size() == 1 ? "sheet was" : "sheets were";
-  if (visible_count == 0) {
+  if (!doc.blocks.empty()) {
+    doc.warnings.push_back(fmt::format("the hidden {} left out: {}", what, listed_items(hidden)));
+  } else if (visible_count == 0) {
     doc.warnings.push_back(
         fmt::format("every sheet is hidden; the hidden {} left out: {}", what, listed_items(hidden)));
   } else {

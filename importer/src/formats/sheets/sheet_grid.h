@@ -72,8 +72,32 @@ class CellTextBudget {
 ImportResult<void> set_cell_text(SheetContent& sheet, CellTextBudget& budget, std::uint32_t row,
                                  std::uint32_t col, std::string text);
 
+// What building a sheet's table left out, for the reader's warnings.
+struct SheetNotes {
+  bool content_hidden = false;       // there was content, all of it hidden
+  bool content_rows_hidden = false;  // ... and all of it in hidden rows
+  std::uint64_t rows_closed = 0;     // empty rows taken out of long runs
+  std::uint64_t columns_closed = 0;
+};
+
+// Runs of more empty rows (or columns) than this between content are closed
+// up, so that what is written follows what is filled, not the sheet's extent.
+inline constexpr std::uint32_t kLongestEmptyRun = 100;
+
 // None when the sheet has nothing to show; errors are the grid and merge limits.
-ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, std::uint64_t& grid_count);
+ImportResult<std::optional<model::Table>> build_sheet_table(SheetContent sheet, std::uint64_t& grid_count,
+                                                            SheetNotes* notes = nullptr);
+
+// Builds one sheet's table and appends it (after its heading when
+// `headings`). A sheet over the grid or merge limits is left out with a
+// warning naming it and the limit; the first such error is kept in
+// `over_limit` for a workbook that ends with nothing else to show.
+void add_sheet(model::Document& doc, SheetContent sheet, std::uint64_t& grid_count, bool headings,
+               const std::string& name, std::optional<ImportError>& over_limit);
+
+// The error of a workbook whose only content was over a limit, if any.
+std::optional<ImportError> nothing_left_error(const model::Document& doc,
+                                              std::optional<ImportError>& over_limit);
 
 // Cell contents by position while a table is built: a list sorted once,
 // and beside it the few entries that merges moved to new places.

@@ -10,6 +10,7 @@
 #include "formats/xlsx/xlsx_reader.h"
 #include "package/archive.h"
 #include "package/compound_file.h"
+#include "package/office_crypto.h"
 #include "package/relationships.h"
 
 namespace folivex::formats::spreadsheet {
@@ -30,16 +31,31 @@ bool has_entry(arc::Package& pkg, std::string_view name) {
 
 }  // namespace
 
+namespace {
+std::expected<model::Document, ImportError> open_workbook_package(std::string_view bytes);
+}  // namespace
+
 ImportError unreadable_workbook_error() {
   return ImportError::malformed("not a readable workbook container");
 }
 
 std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes) {
-  // Encrypted workbooks were refused before dispatch; any other compound
-  // file is a legacy workbook.
-  if (package::cfb::has_cfb_signature(bytes)) return xls::read_xls(bytes);
-  if (auto older = xls::older_excel_error(bytes)) return std::unexpected(std::move(*older));
-  auto opened = arc::open_package(as_chars(bytes));
+  if (package::cfb::has_cfb_signature(bytes)) {
+    if (package::relationships::detect_ole_package(bytes)->kind() != ImportErrorKind::Encrypted)
+      return xls::read_xls(bytes);
+    auto plain = package::crypto::decrypt_package_default_password(bytes);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    return open_workbook_package(*plain);
+  }
+  return open_workbook_package(as_chars(bytes));
+}
+
+namespace {
+
+std::expected<model::Document, ImportError> open_workbook_package(std::string_view bytes) {
+  const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (auto older = xls::older_excel_error(raw)) return std::unexpected(std::move(*older));
+  auto opened = arc::open_package(bytes);
   if (!opened) {
     if (opened.error().kind() == ImportErrorKind::Malformed)
       return std::unexpected(unreadable_workbook_error());
@@ -74,5 +90,7 @@ std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std
     return xlsx::read_xlsx(pkg, *workbook);
   return xlsb::read_xlsb(pkg, *workbook);
 }
+
+}  // namespace
 
 }  // namespace folivex::formats::spreadsheet

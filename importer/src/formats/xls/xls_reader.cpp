@@ -8,6 +8,7 @@
 #include "formats/sheets/number_format.h"
 #include "formats/sheets/sheet_grid.h"
 #include "formats/xls/biff.h"
+#include "formats/xls/decrypt.h"
 #include "model/lists.h"
 #include "package/bytes.h"
 #include "package/compound_file.h"
@@ -46,6 +47,10 @@ enum : std::uint16_t {
   kMsoDrawing = 0x00EC,
   kObj = 0x005D,
   kTxO = 0x01B6,
+  // The cell records of the oldest form, which chart data sheets still use.
+  kInteger2 = 0x0002,
+  kNumber2 = 0x0003,
+  kLabel2 = 0x0004,
 };
 
 using package::bytes::f64;
@@ -65,6 +70,7 @@ struct SheetInfo {
 
 struct Globals {
   bool biff8 = false;
+  bool decrypted = false;  // opened with the default password
   std::uint16_t code_page = 1252;
   bool date1904 = false;
   std::map<std::uint32_t, std::string> custom;
@@ -101,7 +107,8 @@ ImportResult<void> read_globals(BiffWalker& w, Globals& g) {
     const Bytes p = r.payload;
     switch (r.type) {
       case kFilePass:
-        return std::unexpected(ImportError::encrypted());
+        if (!g.decrypted) return std::unexpected(ImportError::encrypted());
+        break;
       case kCodePage:
         if (p.size() >= 2) g.code_page = u16(p.data());
         break;
@@ -204,6 +211,26 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
           ok = store(u16(d), u16(d + 2), format_cell_number(format_of(u16(d + 4)), f64(d + 6), g.date1904));
         }
         break;
+      case kInteger2:
+        if (p.size() >= 9 && u16(d + 2) < 256) {
+          ok = store(u16(d), u16(d + 2), format_cell_number(nullptr, u16(d + 7), g.date1904));
+        }
+        break;
+      case kNumber2:
+        if (p.size() >= 15 && u16(d + 2) < 256) {
+          ok = store(u16(d), u16(d + 2), format_cell_number(nullptr, f64(d + 7), g.date1904));
+        }
+        break;
+      case kLabel2: {
+        if (p.size() < 8 || u16(d + 2) >= 256) break;
+        Segments segs{p};
+        auto cur = SegmentCursor::make(segs, 7);
+        if (!cur) break;
+        if (auto t = read_biff_string(*cur, g.code_page, false, true)) {
+          ok = store(u16(d), u16(d + 2), model::sanitize_text(*t));
+        }
+        break;
+      }
       case kRk:
         if (p.size() >= 10 && u16(d + 2) < 256) {
           ok = store(u16(d), u16(d + 2),
@@ -372,7 +399,7 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   if (!entry) return std::unexpected(ImportError::missing_part("Workbook"));
   auto stream = package::cfb::read_cfb_entry(*cf, *entry);
   if (!stream) return std::unexpected(stream.error());
-  const Bytes s(*stream);
+  Bytes s(*stream);
 
   auto first = record_at(s, 0);
   if (!first) return std::unexpected(ImportError::malformed("empty workbook stream"));
@@ -381,6 +408,17 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
     return std::unexpected(ImportError::malformed("workbook stream does not start with a BOF record"));
   }
   Globals g;
+  // An encrypted workbook says so in the globals, before anything encrypted.
+  for (auto r = record_at(s, first->next); r && r->type != kEof && r->type != kBof;
+       r = record_at(s, r->next)) {
+    if (r->type != kFilePass) continue;
+    const std::vector<std::uint8_t> filepass(r->payload.begin(), r->payload.end());
+    if (!decrypt_default_password(*stream, filepass, r->next))
+      return std::unexpected(ImportError::encrypted());
+    g.decrypted = true;
+    s = Bytes(*stream);
+    break;
+  }
   g.biff8 = first->payload.size() >= 2 && u16(first->payload.data()) == 0x0600;
   BiffWalker w{s, first->next, 0};
   if (auto r = read_globals(w, g); !r) return std::unexpected(r.error());
@@ -403,9 +441,10 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t failed = 0;
+  std::optional<ImportError> over_limit;
   for (const SheetInfo* si : visible) {
     auto bof = record_at(s, si->bof);
-    if (!bof || bof->type != kBof || bof->payload.size() < 4 || u16(bof->payload.data() + 2) != 0x0010) {
+    if (!bof || bof->type != kBof || bof->payload.size() < 4) {
       warn(fmt::format("skipping unreadable sheet {}", si->name));
       ++failed;
       continue;
@@ -413,13 +452,18 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
     w.pos = bof->next;
     SheetState st;
     if (auto r = read_sheet_records(w, g, budget, st); !r) return std::unexpected(r.error());
-    auto table = build_sheet_table(std::move(st.content), grid);
-    if (!table) return std::unexpected(table.error());
-    if (*table) append_sheet_blocks(doc.blocks, visible.size() > 1, si->name, std::move(**table));
+    // A chart sheet can carry its data sheet's cells; one without is not a sheet to show.
+    if (u16(bof->payload.data() + 2) != 0x0010 && st.content.cells.empty()) {
+      warn(fmt::format("skipping unreadable sheet {}", si->name));
+      ++failed;
+      continue;
+    }
+    add_sheet(doc, std::move(st.content), grid, visible.size() > 1, si->name, over_limit);
   }
   if (!visible.empty() && failed == visible.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
   warn_hidden_sheets_left_out(doc, hidden, visible.size());
   return doc;
 }

@@ -458,6 +458,7 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t failed = 0;
+  std::optional<ImportError> over_limit;
   for (const Sheet& s : sheets) {
     auto bytes = arc::read_optional_part(pkg, s.path);
     if (!bytes) return std::unexpected(bytes.error());
@@ -481,13 +482,12 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     auto boxes = read_checkboxes(pkg, s.path);
     if (!boxes) return std::unexpected(boxes.error());
     sheet.checkboxes = std::move(*boxes);
-    auto table = build_sheet_table(std::move(sheet), grid);
-    if (!table) return std::unexpected(table.error());
-    if (*table) append_sheet_blocks(doc.blocks, sheets.size() > 1, s.name, std::move(**table));
+    add_sheet(doc, std::move(sheet), grid, sheets.size() > 1, s.name, over_limit);
   }
   if (!sheets.empty() && failed == sheets.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
   warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }

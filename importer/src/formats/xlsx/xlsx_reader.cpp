@@ -68,6 +68,57 @@ std::optional<xml::XmlNode> top_element_any(const xml::XmlTree& tree, std::strin
   return std::nullopt;
 }
 
+std::optional<char16_t> escaped_unit(std::string_view s, std::size_t i) {
+  if (s.size() - i < 7 || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return std::nullopt;
+  char16_t v = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const char c = s[k];
+    int d = 0;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    v = static_cast<char16_t>(v * 16 + d);
+  }
+  return v;
+}
+
+// Excel writes characters that XML cannot hold, and a literal "_xHHHH_",
+// as UTF-16 code units in the form _xHHHH_ ("_x005F_" stands for "_").
+std::string decode_escaped_units(std::string_view s) {
+  if (s.find("_x") == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto unit = escaped_unit(s, i);
+    if (!unit) {
+      out += s[i++];
+      continue;
+    }
+    i += 7;
+    char32_t c = *unit;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      auto low = escaped_unit(s, i);
+      if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (*low - 0xDC00);
+        i += 7;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    text::append_utf8(out, c);
+  }
+  return out;
+}
+
 std::string rich_string_text(xml::XmlNode e) {
   std::string out;
   for (xml::XmlNode c : e.children()) {
@@ -77,7 +128,7 @@ std::string rich_string_text(xml::XmlNode e) {
       if (auto t = first_child(c, "t")) out += xml::descendant_text(*t);
     }
   }
-  return out;
+  return decode_escaped_units(out);
 }
 
 // A decimal number as the numeric cells hold it; none for other forms.
@@ -217,8 +268,9 @@ std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb,
 }
 
 ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const Workbook& wb,
-                              CellTextBudget& budget, std::uint64_t& grid, bool headings, model::Blocks& out,
-                              LostCells& lost, std::vector<std::string>& warnings) {
+                              CellTextBudget& budget, std::uint64_t& grid, bool headings,
+                              model::Document& doc, LostCells& lost, std::optional<ImportError>& over_limit) {
+  std::vector<std::string>& warnings = doc.warnings;
   auto tree = arc::read_optional_xml_part(pkg, entry.path);
   if (!tree) return std::unexpected(tree.error());
   std::optional<xml::XmlNode> ws;
@@ -328,9 +380,7 @@ ImportResult<bool> read_sheet(arc::Package& pkg, const SheetEntry& entry, const 
   auto boxes = read_checkboxes(pkg, entry.path);
   if (!boxes) return std::unexpected(boxes.error());
   sheet.checkboxes = std::move(*boxes);
-  auto table = build_sheet_table(std::move(sheet), grid);
-  if (!table) return std::unexpected(table.error());
-  if (*table) append_sheet_blocks(out, headings, entry.name, std::move(**table));
+  add_sheet(doc, std::move(sheet), grid, headings, entry.name, over_limit);
   return true;
 }
 
@@ -500,10 +550,11 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   std::uint64_t grid = 0;
   std::size_t failed = 0;
   std::vector<LostCells> lost;
+  std::optional<ImportError> over_limit;
   for (const SheetEntry& e : sheets) {
     LostCells sheet_lost;
     sheet_lost.sheet = e.name;
-    auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc.blocks, sheet_lost, doc.warnings);
+    auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc, sheet_lost, over_limit);
     if (!ok) return std::unexpected(ok.error());
     if (!*ok) ++failed;
     if (sheet_lost.count > 0) lost.push_back(std::move(sheet_lost));
@@ -512,6 +563,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
   if (auto r = report_lost_cells(lost, wb, sst_path, doc); !r) return std::unexpected(r.error());
+  if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
   warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }

@@ -30,3 +30,9 @@ rm -rf "$tmp"
 /usr/bin/python3 make_damaged_workbooks.py .
 # The SheetJS fixtures (compact XLSB cell records, a data sheet that is
 # hidden, Excel 2 to 4 record streams) need npm: make_sheetjs_fixtures.sh.
+# Protected with Excel's default password (and another): RC4 .xls from
+# LibreOffice (needs python3-uno), RC4 CryptoAPI .xls and encrypted .xlsx
+# packages from our own scripts (needs python3-cryptography).
+/usr/bin/python3 make_protected_workbooks.py
+/usr/bin/python3 make_cryptoapi_xls.py
+/usr/bin/python3 make_encrypted_packages.py

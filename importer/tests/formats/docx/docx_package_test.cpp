@@ -191,6 +191,39 @@ std::string compound_file(const std::vector<std::string>& names) {
   return f;
 }
 
+// A footnotes part padded past the entry limit is left out by name; the
+// body still converts.
+TEST(DocxOpener, NotesOverTheirBudgetAreLeftOut) {
+  const Parts p = docx_parts(para(text_run("Body text") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"), "",
+                             "", "", {{"rIdF", "footnotes", "footnotes.xml"}});
+  auto convert_padded = [&](std::uint64_t padding) {
+    std::vector<RawZipEntry> entries;
+    for (const auto& [name, data] : p.parts) entries.push_back(padded_entry(name, data, ' ', 0, ""));
+    entries.push_back(
+        padded_entry("word/footnotes.xml",
+                     std::string("<w:footnotes ") + kWordNsDecl +
+                         "><w:footnote w:id=\"1\"><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnote>",
+                     ' ', padding, "</w:footnotes>"));
+    const std::string zip = make_raw_zip(entries);
+    EXPECT_LT(zip.size(), 2u << 20);
+    return to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  };
+  // Within the limit the padding is only white space.
+  auto small = convert_padded(std::uint64_t{3} << 20);
+  ASSERT_TRUE(small) << describe_error(small.error());
+  EXPECT_EQ(small->markdown, "Body text[^1]\n\n[^1]: Note\n");
+  EXPECT_TRUE(small->warnings.empty());
+
+  auto r = convert_padded(std::uint64_t{200} << 20);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "Body text\n");
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_TRUE(
+      r->warnings[0].starts_with("the footnotes (word/footnotes.xml) were left out: resource limit "
+                                 "exceeded (max_entry_bytes): word/footnotes.xml declares 2097"))
+      << r->warnings[0];
+}
+
 TEST(DocxOpener, OddAndBrokenPackages) {
   const std::string legacy =
       "malformed document: OLE compound document where an OOXML package was expected (legacy binary format?)";

@@ -34,6 +34,20 @@ std::string points(const std::string& outer, const std::string& inner,
   return "<c:" + outer + ">" + s + "</c:" + outer + ">";
 }
 
+// Category caches show their numbers as their format code says; the values
+// stay General.
+TEST(ChartTables, CategoryCachesFollowTheirFormatCode) {
+  const std::string cat =
+      "<c:cat><c:numRef><c:numCache><c:formatCode>d\\-mmm\\-yyyy</c:formatCode>"
+      "<c:pt idx=\"0\"><c:v>37261</c:v></c:pt><c:pt "
+      "idx=\"1\"><c:v>n/a</c:v></c:pt></c:numCache></c:numRef></c:cat>";
+  const std::string val =
+      "<c:val><c:numRef><c:numCache><c:formatCode>0.00%</c:formatCode><c:pt idx=\"0\"><c:v>0.5</c:v></c:pt>"
+      "<c:pt idx=\"1\"><c:v>2</c:v></c:pt></c:numCache></c:numRef></c:val>";
+  EXPECT_EQ(chart_markdown("<c:ser>" + cat + val + "</c:ser>"),
+            "|  |  |\n| --- | --- |\n| 2002-01-05 | 0.5 |\n| n/a | 2 |\n");
+}
+
 TEST(ChartTables, NumberCachesShowAsGeneralCells) {
   struct Case {
     const char* name;

@@ -175,6 +175,12 @@ TEST(EpubPackage, DeepChapterIsSkippedNotFatal) {
                                   {"OEBPS/deep.xhtml", d},
                                   {"OEBPS/ok.xhtml", ok}})),
             "fine\n");
+  // A book lost only to a limit fails with that limit.
+  const std::string alone = make_zip({{"META-INF/container.xml", kContainer},
+                                      {"OEBPS/content.opf", opf({"deep.xhtml"}, "")},
+                                      {"OEBPS/deep.xhtml", d}});
+  EXPECT_EQ(convert_zip(alone),
+            "error: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
 }
 
 TEST(EpubXhtml, BlocksListsAndWhitespace) {

@@ -289,6 +289,24 @@ TEST(Pptx, FailuresHaveTheirMessages) {
             "malformed document (ppt/presentation.xml): presentation has no slide list");
 }
 
+// A slide over a budget is left out by number; the deck converts without
+// it, and a deck of nothing else fails with the limit.
+TEST(Pptx, SlideOverABudgetIsLeftOut) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  for (int i = 0; i < 300; ++i) deep += "</x>";
+  Deck d;
+  d.slides = {slide_xml(sp(kTitle, ap("", "Kept"))), slide_xml(deep)};
+  const std::string zip = d.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "## Kept\n");
+  EXPECT_EQ(r->warnings, std::vector<std::string>{"slide 2 was left out: resource limit exceeded "
+                                                  "(max_xml_depth): element nesting exceeds 256"});
+  d.slides.erase(d.slides.begin());
+  EXPECT_EQ(d.markdown(), "ERROR: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
+}
+
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/pptx/data/" + name,
                    std::ios::binary);

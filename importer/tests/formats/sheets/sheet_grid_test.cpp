@@ -66,6 +66,46 @@ TEST(SheetGrid, RectangleHiddenAndMerges) {
   EXPECT_FALSE(*build_sheet_table(std::move(merges_only), count));
 }
 
+// Runs of more than kLongestEmptyRun empty rows or columns between content
+// are closed up, also under a merge (which then spans fewer rows); hidden
+// rows do not count.
+TEST(SheetGrid, LongEmptyRunsAreClosedUp) {
+  struct Case {
+    const char* name;
+    SheetContent sheet;
+    std::size_t rows, cols;
+    std::uint64_t rows_closed, cols_closed;
+  };
+  const std::uint32_t far = kLongestEmptyRun + 1;
+  SheetContent merged = with_cells({{0, 0, "a"}, {far + 1, 1, "b"}});
+  merged.merges.push_back({0, 0, far + 1, 0});
+  SheetContent hidden = with_cells({{0, 0, "a"}, {far + 1, 0, "b"}});
+  hidden.hidden_rows = {5};
+  Case cases[] = {
+      {"a run at the limit stays", with_cells({{0, 0, "a"}, {kLongestEmptyRun + 1, 0, "b"}}),
+       kLongestEmptyRun + 2, 1, 0, 0},
+      {"one longer is closed", with_cells({{0, 0, "a"}, {far + 1, 0, "b"}}), 2, 1, far, 0},
+      {"columns too", with_cells({{0, 0, "a"}, {0, 16383, "z"}, {1048575, 0, "end"}}), 2, 2, 1048574, 16382},
+      {"a merge spans the closed run", std::move(merged), 2, 2, far, 0},
+      {"hidden rows are not counted", std::move(hidden), far + 1, 1, 0, 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t count = 0;
+    SheetNotes notes;
+    auto t = build_sheet_table(std::move(c.sheet), count, &notes);
+    ASSERT_TRUE(t && *t);
+    EXPECT_EQ((*t)->rows.size(), c.rows);
+    EXPECT_EQ((*t)->rows[0].size(), c.cols);
+    EXPECT_EQ(count, c.rows * c.cols);
+    EXPECT_EQ(notes.rows_closed, c.rows_closed);
+    EXPECT_EQ(notes.columns_closed, c.cols_closed);
+    if (std::string_view(c.name) == "a merge spans the closed run") {
+      EXPECT_EQ(grid(**t), (std::vector<std::vector<std::string>>{{"a", ""}, {"<covered>", "b"}}));
+    }
+  }
+}
+
 TEST(SheetGrid, CheckboxesJoinTheCellText) {
   SheetContent s = with_cells({{0, 0, "Done"}});
   s.checkboxes[cell_key(0, 0)] = {{"yes", true}, {"", false}};

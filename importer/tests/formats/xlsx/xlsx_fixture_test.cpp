@@ -159,11 +159,16 @@ TEST(WorkbookFixtures, LostStringCellsAreNamed) {
     ASSERT_EQ(sheets.size(), 1u) << r->markdown;
     EXPECT_EQ(sheets[0].rows, c.rows);
   }
-  // Intact workbooks warn of nothing, hidden sheets beside shown ones neither.
-  for (const char* name : {"lo-report.xlsx", "lo-report.xls", "sheetjs-fruit.xlsb"}) {
+  // Intact workbooks warn of nothing but the hidden sheets they leave out.
+  const std::pair<const char*, std::vector<std::string>> intact[] = {
+      {"lo-report.xlsx", {"the hidden sheet was left out: Archive"}},
+      {"lo-report.xls", {"the hidden sheet was left out: Archive"}},
+      {"sheetjs-fruit.xlsb", {}},
+  };
+  for (const auto& [name, warnings] : intact) {
     auto r = convert_with_warnings(name);
     ASSERT_TRUE(r) << name;
-    EXPECT_TRUE(r->warnings.empty()) << name;
+    EXPECT_EQ(r->warnings, warnings) << name;
   }
 }
 
@@ -221,6 +226,49 @@ TEST(WorkbookFixtures, OnlyHiddenSheetsHoldDataSaysSo) {
     EXPECT_EQ(r->warnings,
               std::vector<std::string>{"the visible sheets are empty; the hidden sheet was left out: Data"});
   }
+}
+
+// Excel's default password opens without asking; so does the reader, for
+// each scheme. Any other password stays a refusal.
+TEST(WorkbookFixtures, DefaultPasswordOpens) {
+  const std::pair<const char*, const char*> twins[] = {
+      {"lo-default-password.xls", "lo-report.xls"},
+      {"cryptoapi-default-password.xls", "lo-report.xls"},
+      {"encrypted-agile-default-password.xlsx", "lo-report.xlsx"},
+      {"encrypted-standard-default-password.xlsx", "lo-report.xlsx"},
+  };
+  for (const auto& [locked, open] : twins) {
+    SCOPED_TRACE(locked);
+    auto r = convert_with_warnings(locked);
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].rows, convert_fixture(open)[0].rows);
+  }
+  for (const char* name : {"lo-other-password.xls", "cryptoapi-other-password.xls",
+                           "encrypted-agile-other-password.xlsx", "encrypted-standard-other-password.xlsx"}) {
+    auto r = convert_with_warnings(name);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().kind(), ImportErrorKind::Encrypted) << name;
+  }
+
+  const auto sheets = convert_fixture("excel-default-password-xor.xls");
+  std::vector<std::string> headings;
+  for (const auto& s : sheets) headings.push_back(s.heading);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Pipad", "Tpad", "Standard Value Pipads",
+                                                "Standard Value T Pads", "Notes"}));
+  ASSERT_GE(sheets[0].rows.size(), 10u);
+  EXPECT_EQ(sheets[0].rows[0][1], "PI PAD Attenuator (ver 3.2)");
+  EXPECT_EQ(sheets[0].rows[6][0], "Attenuation(dB)");
+  EXPECT_EQ(sheets[0].rows[6][1], "20.67");
+}
+
+// A chart sheet holding its data sheet's cells shows them as its table.
+TEST(WorkbookFixtures, ChartDataSheetReads) {
+  const auto sheets = convert_fixture("chart-data-sheet.xls");
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"", "Dawn", "Daylight", "Dusk", "Dark"},
+                                              {"Percent", "0.5", "80.5", "2.3", "16.4"}}));
 }
 
 TEST(WorkbookFixtures, OlderExcelStreamsAreRefusedByName) {

@@ -4,6 +4,7 @@
 #include "../../support/cfb_writer.h"
 #include "../../support/zip_builder.h"
 #include "../support/sheet_markdown.h"
+#include "formats/sheets/sheet_grid.h"
 #include "formats/xlsx/xlsx_reader.h"
 
 namespace folivex::testing {
@@ -265,6 +266,151 @@ TEST(XlsxReader, WholeColumnMergeFitsTheGrid) {
   auto md = convert(col);
   ASSERT_TRUE(md) << describe_error(md.error());
   EXPECT_TRUE(md->starts_with("|  |\n| --- |\n| top |\n")) << md->substr(0, 40);
+}
+
+ImportResult<MarkdownConversion> convert_warned(const Book& b) {
+  const std::string zip = build(b);
+  return to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()},
+                                   kUnknownFormat);
+}
+
+std::string inline_cell(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// What is written follows what is filled: far cells do not pad the table
+// with the empty rows and columns between them, and say so.
+TEST(XlsxReader, SparseSheetsAreClosedUp) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<Row> rows;
+    std::string warning;  // empty: none
+  };
+  std::string a1e3;
+  for (int r = 1; r <= 3; ++r) {
+    a1e3 += "<row r=\"" + std::to_string(r) + "\">";
+    for (char c = 'A'; c <= 'E'; ++c) a1e3 += inline_cell(std::string(1, c) + std::to_string(r), "v");
+    a1e3 += "</row>";
+  }
+  const Row five(5, "v");
+  const Case cases[] = {
+      {"corners",
+       "<row r=\"1\">" + inline_cell("A1", "top") + "</row><row r=\"1048576\">" +
+           inline_cell("XFD1048576", "end") + "</row>",
+       {{"top", ""}, {"", "end"}},
+       "sheet S: 1048574 empty rows and 16382 empty columns between its data were closed up"},
+      {"far row",
+       a1e3 + "<row r=\"1048576\">" + inline_cell("A1048576", "last") + "</row>",
+       {five, five, five, {"last", "", "", "", ""}},
+       "sheet S: 1048572 empty rows between its data were closed up"},
+      {"a short gap stays",
+       "<row r=\"1\">" + inline_cell("A1", "a") + "</row><row r=\"5\">" + inline_cell("A5", "b") + "</row>",
+       {{"a"}, {""}, {""}, {""}, {"b"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book b;
+    b.sheets = {{"S", "<sheetData>" + c.data + "</sheetData>"},
+                {"T", "<sheetData><row>" + inline_cell("A1", "t") + "</row></sheetData>"}};
+    auto r = convert_warned(b);
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].rows, c.rows);
+    EXPECT_EQ(sheets[1].rows, (std::vector<Row>{{"t"}}));
+    EXPECT_EQ(r->warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+  }
+}
+
+// A sheet over the grid limit is left out by name; the other sheets convert,
+// and a workbook with nothing else fails with the limit named.
+TEST(XlsxReader, SheetOverTheGridLimitIsLeftOut) {
+  // 21 x 21 cells 100 rows and columns apart: gaps too short to close up,
+  // 2001 x 2001 positions to write.
+  std::string huge = "<sheetData>";
+  for (std::uint32_t r = 0; r <= 2000; r += 100) {
+    huge += "<row r=\"" + std::to_string(r + 1) + "\">";
+    for (std::uint32_t c = 0; c <= 2000; c += 100) {
+      huge += "<c r=\"" + formats::sheets::cell_reference(r, c) + "\"><v>1</v></c>";
+    }
+    huge += "</row>";
+  }
+  huge += "</sheetData>";
+  Book b;
+  b.sheets = {{"Huge", huge},
+              {"Small", "<sheetData><row>" + inline_cell("A1", "kept") + "</row></sheetData>"}};
+  auto r = convert_warned(b);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  const auto sheets = parse_sheets(r->markdown);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].heading, "Small");
+  EXPECT_EQ(r->warnings,
+            std::vector<std::string>{
+                "sheet Huge was left out: resource limit exceeded (max_grid_slots): workbook extent "
+                "covers 4004001 grid positions"});
+
+  b.sheets.pop_back();
+  auto alone = convert_warned(b);
+  ASSERT_FALSE(alone);
+  EXPECT_EQ(describe_error(alone.error()),
+            "resource limit exceeded (max_grid_slots): workbook extent covers 4004001 grid positions");
+}
+
+TEST(XlsxReader, HiddenDataIsLeftOutWithAWarning) {
+  Book b;
+  b.sheets = {{"Outline", "<sheetData><row r=\"1\" hidden=\"1\">" + inline_cell("A1", "a") +
+                              "</row><row r=\"2\" hidden=\"1\">" + inline_cell("A2", "b") +
+                              "</row></sheetData>"}};
+  auto r = convert_warned(b);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "");
+  EXPECT_EQ(r->warnings, std::vector<std::string>{"all rows of sheet Outline are hidden"});
+}
+
+// Excel escapes characters as _xHHHH_; "_x005F_" escapes the underscore itself.
+TEST(XlsxReader, EscapedCharactersAreDecoded) {
+  Book b;
+  b.shared =
+      "<si><t>abc_x000D_ def</t></si><si><t>_x005F_x0041_ and _x0041_ and _x00e9_</t></si>"
+      "<si><r><t>_xD83D__xDE00_ _x12_ _xDE00_</t></r></si>";
+  b.sheets = {{"S",
+               "<sheetData><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
+               "<c t=\"inlineStr\"><is><t>in_x0020_line</t></is></c></row></sheetData>"}};
+  const auto sheets = sheets_of(b);
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_EQ(sheets[0].rows.size(), 1u);
+  EXPECT_EQ(sheets[0].rows[0], (Row{"abc  def", "_x0041_ and A and \xC3\xA9",
+                                    "\xF0\x9F\x98\x80 _x12_ \xEF\xBF\xBD", "in line"}));
+}
+
+// Part names are case-insensitive: a relationship may name a part in
+// another case than the archive stores it.
+TEST(XlsxReader, PartNamesIgnoreCase) {
+  for (const char* name : {"sheetjs-fruit.xlsx", "sheetjs-fruit.xlsb"}) {
+    SCOPED_TRACE(name);
+    const auto bytes = read_fixture(name);
+    const auto want = to_markdown_bytes(bytes, kUnknownFormat);
+    ASSERT_TRUE(want);
+    std::vector<std::pair<std::string, std::string>> parts =
+        read_zip(std::string(bytes.begin(), bytes.end()));
+    bool renamed = false;
+    for (auto& [part, data] : parts) {
+      for (const char* shared : {"xl/sharedStrings.xml", "xl/sharedStrings.bin"}) {
+        if (part == shared) {
+          part = std::string("xl/SharedStrings") + (part.ends_with(".bin") ? ".bin" : ".xml");
+          renamed = true;
+        }
+      }
+    }
+    ASSERT_TRUE(renamed);
+    const std::string zip = build_zip(parts);
+    auto got =
+        to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, kUnknownFormat);
+    ASSERT_TRUE(got) << describe_error(got.error());
+    EXPECT_EQ(*got, *want);
+  }
 }
 
 TEST(SpreadsheetOpener, EncryptedPackagesAndBadContainers) {
