@@ -278,6 +278,39 @@ model::Inlines read_text_runs(xml::ChildRange children, const SlideContext& ctx,
   return out;
 }
 
+std::uint64_t AutoNumbers::next(std::uint64_t level, std::uint64_t start) {
+  const std::size_t ix = static_cast<std::size_t>(std::min<std::uint64_t>(level, 8));
+  std::uint64_t number;
+  if (started_[ix]) {
+    number = counters_[ix] == UINT64_MAX ? UINT64_MAX : counters_[ix] + 1;
+  } else {
+    number = start;
+    started_[ix] = true;
+  }
+  counters_[ix] = number;
+  if (level < 8) {
+    for (std::size_t l = ix + 1; l < 9; ++l) started_[l] = false;
+  }
+  return number;
+}
+
+model::PendingListItem numbered_item(model::Inlines inlines, const LevelStyle& style, std::uint64_t level,
+                                     std::uint64_t number, std::uint64_t list_id) {
+  std::optional<std::string> label;
+  const std::string formatted = model::format_list_number(style.number_style, number);
+  if (style.punctuation == kParenRight) label = formatted + ")";
+  if (style.punctuation == kParenBoth) label = "(" + formatted + ")";
+  if (style.punctuation == kPlain) label = formatted;
+  model::PendingListItem item;
+  item.blocks.push_back(model::paragraph(std::move(inlines)));
+  item.label = std::move(label);
+  item.list_id = list_id;
+  item.style = style.number_style;
+  item.level = level;
+  item.number = number;
+  return item;
+}
+
 void read_text_body(xml::ChildRange children, const SlideContext& ctx, const PlaceholderRef* ph,
                     model::Blocks& out) {
   std::optional<xml::XmlNode> lst;
@@ -290,8 +323,7 @@ void read_text_body(xml::ChildRange children, const SlideContext& ctx, const Pla
   const LevelStyles body_style = read_list_style(lst);
   std::uint64_t list_id = 0;
   if (ctx.text_body_counter) list_id = ++*ctx.text_body_counter;
-  std::array<std::uint64_t, 9> counters{};
-  std::array<bool, 9> started{};
+  AutoNumbers numbers;
   std::vector<model::PendingListItem> pending;
   auto flush = [&] {
     if (pending.empty()) return;
@@ -319,31 +351,8 @@ void read_text_body(xml::ChildRange children, const SlideContext& ctx, const Pla
       continue;
     }
     if (style.bullet == kBulletAuto) {
-      const std::size_t ix = static_cast<std::size_t>(std::min<std::uint64_t>(level, 8));
-      std::uint64_t number;
-      if (started[ix]) {
-        number = counters[ix] == UINT64_MAX ? UINT64_MAX : counters[ix] + 1;
-      } else {
-        number = style.start;
-        started[ix] = true;
-      }
-      counters[ix] = number;
-      if (level < 8) {
-        for (std::size_t l = ix + 1; l < 9; ++l) started[l] = false;
-      }
-      std::optional<std::string> label;
-      const std::string formatted = model::format_list_number(style.number_style, number);
-      if (style.punctuation == kParenRight) label = formatted + ")";
-      if (style.punctuation == kParenBoth) label = "(" + formatted + ")";
-      if (style.punctuation == kPlain) label = formatted;
-      model::PendingListItem item;
-      item.blocks.push_back(model::paragraph(std::move(inlines)));
-      item.label = std::move(label);
-      item.list_id = list_id;
-      item.style = style.number_style;
-      item.level = level;
-      item.number = number;
-      pending.push_back(std::move(item));
+      const std::uint64_t number = numbers.next(level, style.start);
+      pending.push_back(numbered_item(std::move(inlines), style, level, number, list_id));
     } else if (style.bullet == kBulletChar) {
       model::PendingListItem item;
       item.blocks.push_back(model::paragraph(std::move(inlines)));

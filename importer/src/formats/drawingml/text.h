@@ -99,6 +99,22 @@ std::optional<std::uint64_t> parse_unsigned_attr(std::optional<std::string_view>
 
 model::Inlines read_text_runs(package::xml::ChildRange paragraph_children, const SlideContext& context,
                               const model::StyleFlags& defaults);
+// The numbers of one text body's automatically numbered paragraphs, level
+// by level: a level counts on from its last number (its start is read once)
+// until a numbered paragraph above it restarts it.
+class AutoNumbers {
+ public:
+  std::uint64_t next(std::uint64_t level, std::uint64_t start);
+
+ private:
+  std::array<std::uint64_t, 9> counters_{};
+  std::array<bool, 9> started_{};
+};
+
+// The list item of an automatically numbered paragraph of `style`.
+model::PendingListItem numbered_item(model::Inlines inlines, const LevelStyle& style, std::uint64_t level,
+                                     std::uint64_t number, std::uint64_t list_id);
+
 void read_text_body(package::xml::ChildRange body_children, const SlideContext& context,
                     const PlaceholderRef* placeholder, model::Blocks& out);
 

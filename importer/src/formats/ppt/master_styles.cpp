@@ -89,6 +89,7 @@ std::optional<CfException> parse_cf_exception(std::span<const std::uint8_t> d, s
     off += 2;
     if (bit(mask, 0)) cf.bold = (style & 1) ? model::kOn : model::kOff;
     if (bit(mask, 1)) cf.italic = (style & 2) ? model::kOn : model::kOff;
+    if ((mask & 0x3C00) != 0) cf.extension = static_cast<std::uint8_t>((style >> 10) & 0xF);
   }
   // fontRef, fontSize, color, position, oldEAFontRef, ansiFontRef, symbolFontRef
   static constexpr std::pair<int, std::size_t> kOptional[] = {{16, 2}, {17, 2}, {18, 4}, {19, 2},

@@ -34,7 +34,8 @@ std::optional<PfException> parse_pf_exception(std::span<const std::uint8_t> data
 struct CfException {
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
-  std::size_t end = 0;  // offset just after the exception
+  std::uint8_t extension = 0;  // the run's entry among its text's PowerPoint 2000 paragraph records
+  std::size_t end = 0;         // offset just after the exception
 };
 
 // The mask and fields of a character property exception at `offset` (no

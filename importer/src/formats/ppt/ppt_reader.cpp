@@ -38,6 +38,9 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
+constexpr std::uint16_t kShapeContainer = 0xF004;
+constexpr std::uint16_t kDocInfoList = 0x07D0;
+constexpr std::uint16_t kProgTags = 0x1388;
 
 using package::bytes::u16_at;
 using package::bytes::u32_at;
@@ -138,6 +141,9 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kCryptSession:
         state.encrypted_seen = true;
         continue;
+      case kShapeContainer:
+        state.shape_numbers.clear();
+        break;
       default:
         break;
     }
@@ -219,7 +225,9 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
     }
     if (auto c = count_record(state); !c) return c;
     if (!r->container()) {
+      if (cur && !w.notes) state.outline_slide = cur->slide_id;
       handle_text_atom(state, r->type, r->body);
+      state.outline_slide.reset();
       continue;
     }
     if (r->type == kNotesContainer || r->type == kMainMaster || r->type == kHandout) continue;
@@ -333,6 +341,11 @@ std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes 
   auto slides = find_list(document->body, 0);
   if (!slides) return false;
   auto notes = find_list(document->body, 2);
+  if (auto info = find_child(document->body, kDocInfoList)) {
+    if (auto tags = find_child(info->body, kProgTags)) {
+      if (auto data = ppt9_tag_data(tags->body)) state.outline_numbers = read_outline_numbers(*data);
+    }
+  }
   state.masters = read_masters(stream, persist, find_list(document->body, 1));
   ListWalk slide_walk{persist, stream, false, kSlideContainer, {}};
   if (auto r = walk_record_stream(state, slides->body, slide_walk); !r) return std::unexpected(r.error());

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "formats/drawingml/text.h"
 #include "package/bytes.h"
 #include "text/unicode.h"
 
@@ -24,7 +25,7 @@ std::uint64_t utf16_length(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
 void append_text(PptReaderState& state, std::u32string text) {
   if (!state.pending) {
-    state.pending = PendingText{std::move(text), {}, {}, {}};
+    state.pending = PendingText{std::move(text), {}, {}, {}, {}};
     state.text_type = 1;
     return;
   }
@@ -92,7 +93,7 @@ void read_style_runs(PendingText& pending, Bytes body) {
                           "unparseable character style run; dropping remaining styling");
         break;
       }
-      const CharacterRun run{u32_at(body, off), cf->bold, cf->italic};
+      const CharacterRun run{u32_at(body, off), cf->bold, cf->italic, cf->extension};
       off = cf->end;
       characters.push_back(run);
       if (run.count == 0) break;
@@ -102,6 +103,60 @@ void read_style_runs(PendingText& pending, Bytes body) {
   }
   pending.paragraph_runs = std::move(paragraphs);
   pending.character_runs = std::move(characters);
+}
+
+// A character run names its extension entry in four bits.
+constexpr std::size_t kMaxExtensionEntries = 16;
+constexpr std::uint16_t kTagName = 0x0FBA;
+constexpr std::uint16_t kBinaryTag = 0x138A;
+constexpr std::uint16_t kBinaryTagData = 0x138B;
+constexpr std::uint16_t kStyleTextProp9Atom = 0x0FAC;
+
+bool is_ppt9_tag_name(Bytes body) {
+  static constexpr std::string_view kName = "___PPT9";
+  if (body.size() != kName.size() * 2) return false;
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    if (u16_at(body, 2 * i) != static_cast<std::uint8_t>(kName[i])) return false;
+  }
+  return true;
+}
+
+// The extended paragraph style atom among the records of a PowerPoint 2000 tag.
+std::optional<Bytes> style_text_prop9(Bytes body) {
+  for (std::size_t off = 0; body.size() - off >= 8;) {
+    const std::uint64_t len = u32_at(body, off + 4);
+    if (len > body.size() - off - 8) return std::nullopt;
+    if (u16_at(body, off + 2) == kStyleTextProp9Atom) return body.subspan(off + 8, len);
+    off += 8 + len;
+  }
+  return std::nullopt;
+}
+
+struct Scheme {
+  model::ListNumberStyle style;
+  std::uint8_t punctuation;
+};
+
+// The numbering schemes by their number in the file; the later (East Asian)
+// ones read as decimal numbers.
+drawingml::LevelStyle numbered_level(const AutoNumber& number) {
+  using namespace drawingml;
+  static constexpr Scheme kSchemes[] = {{model::kLowerLetter, kPeriod},    {model::kUpperLetter, kPeriod},
+                                        {model::kDecimal, kParenRight},    {model::kDecimal, kPeriod},
+                                        {model::kLowerRoman, kParenBoth},  {model::kLowerRoman, kParenRight},
+                                        {model::kLowerRoman, kPeriod},     {model::kUpperRoman, kPeriod},
+                                        {model::kLowerLetter, kParenBoth}, {model::kLowerLetter, kParenRight},
+                                        {model::kUpperLetter, kParenBoth}, {model::kUpperLetter, kParenRight},
+                                        {model::kDecimal, kParenBoth},     {model::kDecimal, kPlain},
+                                        {model::kUpperRoman, kParenBoth},  {model::kUpperRoman, kParenRight}};
+  const Scheme scheme =
+      number.scheme < std::size(kSchemes) ? kSchemes[number.scheme] : Scheme{model::kDecimal, kPeriod};
+  LevelStyle level;
+  level.bullet = kBulletAuto;
+  level.number_style = scheme.style;
+  level.punctuation = scheme.punctuation;
+  level.start = number.start > 0 ? static_cast<std::uint64_t>(number.start) : 1;
+  return level;
 }
 
 void flush_items(PptReaderState& state) {
@@ -151,16 +206,117 @@ struct Paragraph {
   model::Inlines inlines;
   std::uint16_t indent = 0;
   model::TriState bullet = model::kUnset;
+  std::uint8_t extension = 0;  // of the character run it starts with
 };
 
 }  // namespace
+
+std::optional<Bytes> ppt9_tag_data(Bytes prog_tags) {
+  for (std::size_t off = 0; prog_tags.size() - off >= 8;) {
+    const std::uint16_t type = u16_at(prog_tags, off + 2);
+    const std::uint64_t len = u32_at(prog_tags, off + 4);
+    if (len > prog_tags.size() - off - 8) return std::nullopt;
+    const Bytes tag = prog_tags.subspan(off + 8, len);
+    off += 8 + len;
+    if (type != kBinaryTag || tag.size() < 8) continue;
+    const std::uint64_t name = u32_at(tag, 4);
+    if (u16_at(tag, 2) != kTagName || name > tag.size() - 8 || !is_ppt9_tag_name(tag.subspan(8, name)))
+      continue;
+    const Bytes rest = tag.subspan(8 + name);
+    if (rest.size() < 8 || u16_at(rest, 2) != kBinaryTagData || u32_at(rest, 4) > rest.size() - 8) continue;
+    return rest.subspan(8, u32_at(rest, 4));
+  }
+  return std::nullopt;
+}
+
+OutlineNumbers read_outline_numbers(Bytes tag_data) {
+  OutlineNumbers out;
+  for (std::size_t off = 0; tag_data.size() - off >= 8;) {
+    const std::uint64_t len = u32_at(tag_data, off + 4);
+    if (len > tag_data.size() - off - 8) break;
+    const Bytes box = tag_data.subspan(off + 8, len);
+    const bool outline = u16_at(tag_data, off + 2) == 0x0FAE;
+    off += 8 + len;
+    if (!outline) continue;
+    // Each header names the slide and text type of the style atom after it.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> key;
+    for (std::size_t p = 0; box.size() - p >= 8;) {
+      const std::uint64_t n = u32_at(box, p + 4);
+      if (n > box.size() - p - 8) break;
+      const std::uint16_t type = u16_at(box, p + 2);
+      const Bytes atom = box.subspan(p + 8, n);
+      p += 8 + n;
+      if (type == 0x0FAF && atom.size() >= 8) {
+        key = std::pair{u32_at(atom, 0), u32_at(atom, 4)};
+      } else if (type == kStyleTextProp9Atom && key) {
+        out.try_emplace(*key, read_auto_numbers(atom));
+        key.reset();
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<AutoNumber> read_auto_numbers(Bytes body) {
+  std::vector<AutoNumber> out;
+  std::size_t off = 0;
+  auto take = [&](std::size_t n) {
+    if (body.size() - off < n) return false;
+    off += n;
+    return true;
+  };
+  while (out.size() < kMaxExtensionEntries && body.size() - off >= 12) {
+    AutoNumber number;
+    const std::uint32_t pf_mask = u32_at(body, off);
+    off += 4;
+    if ((pf_mask >> 23) & 1 && !take(2)) break;  // picture bullet
+    if ((pf_mask >> 25) & 1) {
+      if (!take(2)) break;
+      number.numbered = u16_at(body, off - 2) != 0;
+    }
+    if ((pf_mask >> 24) & 1) {
+      if (!take(4)) break;
+      number.scheme = u16_at(body, off - 4);
+      number.start = static_cast<std::int16_t>(u16_at(body, off - 2));
+    }
+    if (!take(4)) break;
+    if ((u32_at(body, off - 4) >> 20) & 1 && !take(4)) break;
+    if (!take(4)) break;
+    const std::uint32_t si_mask = u32_at(body, off - 4);
+    // spelling, language, alternative language, direction, then a 2010 run id
+    std::size_t fields = 0;
+    for (int b : {0, 1, 2, 6}) fields += ((si_mask >> b) & 1) * 2;
+    if ((si_mask >> 5) & 1) fields += 4;
+    if (!take(fields)) break;
+    if ((si_mask >> 9) & 1) {
+      if (!take(4)) break;
+      const std::uint64_t tags = u32_at(body, off - 4);
+      if (tags > (body.size() - off) / 4 || !take(tags * 4)) break;
+    }
+    out.push_back(number);
+  }
+  return out;
+}
 
 void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body) {
   switch (type) {
     case 0x0F9F:
       flush_text_block(state);
       state.pending = PendingText{};
+      state.pending->numbers = std::exchange(state.shape_numbers, {});
       state.text_type = body.empty() ? 1 : body[0];
+      if (state.outline_slide) {
+        if (auto it = state.outline_numbers.find({*state.outline_slide, state.text_type});
+            it != state.outline_numbers.end())
+          state.pending->numbers = it->second;
+      }
+      break;
+    case kTagName:
+      state.ppt9_tag = is_ppt9_tag_name(body);
+      break;
+    case kBinaryTagData:
+      if (!state.ppt9_tag) break;
+      if (auto atom = style_text_prop9(body)) state.shape_numbers = read_auto_numbers(*atom);
       break;
     case 0x0FA0:
       append_text(state, decode_utf16(body));
@@ -224,7 +380,9 @@ void flush_text_block(PptReaderState& state) {
     if (!t.empty())
       current.inlines.push_back(model::Text{std::move(t), run_bold, run_italic, model::kOff, model::kOff});
   };
+  bool paragraph_start = true;
   auto close_paragraph = [&] {
+    paragraph_start = true;
     const ParagraphRun* p = para.current();
     current.indent = indent_now();
     current.bullet = p ? p->bullet : model::kUnset;
@@ -244,6 +402,7 @@ void flush_text_block(PptReaderState& state) {
     const std::uint16_t level = indent_now();
     const MasterLevelStyle* ls = level_style(level);
     const CharacterRun* cr = chars.current();
+    if (std::exchange(paragraph_start, false)) current.extension = cr ? cr->extension : 0;
     auto resolve = [&](model::TriState own, model::TriState master) {
       if (own != model::kUnset) return own;
       if (ls && master != model::kUnset) return master;
@@ -270,6 +429,7 @@ void flush_text_block(PptReaderState& state) {
   if (!current.inlines.empty()) close_paragraph();
 
   const bool title = state.text_type == 0 || state.text_type == 6;
+  drawingml::AutoNumbers numbers;
   for (Paragraph& p : paragraphs) {
     const MasterLevelStyle* ls = level_style(p.indent);
     if (p.inlines.empty() || model::inlines_blank(p.inlines)) {
@@ -287,6 +447,13 @@ void flush_text_block(PptReaderState& state) {
     }
     model::TriState bullet = p.bullet;
     if (bullet == model::kUnset && ls) bullet = ls->bullet;
+    if (bullet == model::kOn && p.extension < pending.numbers.size() &&
+        pending.numbers[p.extension].numbered) {
+      const drawingml::LevelStyle level = numbered_level(pending.numbers[p.extension]);
+      state.items.push_back(drawingml::numbered_item(std::move(p.inlines), level, p.indent,
+                                                     numbers.next(p.indent, level.start), list_id));
+      continue;
+    }
     if (bullet == model::kOn) {
       model::PendingListItem item;
       item.blocks.push_back(model::paragraph(std::move(p.inlines)));

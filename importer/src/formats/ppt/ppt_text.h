@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formats/ppt/master_styles.h"
@@ -26,14 +28,32 @@ struct CharacterRun {
   std::uint64_t count = 0;
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
+  std::uint8_t extension = 0;
 };
+
+// A paragraph's automatic numbering as PowerPoint 2000 added it beside the
+// text: the numbering scheme (its number style and punctuation) and start.
+struct AutoNumber {
+  bool numbered = false;
+  std::uint16_t scheme = 3;  // 1.
+  std::int16_t start = 1;
+};
+
+struct PairHash {
+  std::size_t operator()(const std::pair<std::uint32_t, std::uint32_t>& p) const {
+    return std::hash<std::uint64_t>{}((std::uint64_t{p.first} << 32) | p.second);
+  }
+};
+using OutlineNumbers =
+    std::unordered_map<std::pair<std::uint32_t, std::uint32_t>, std::vector<AutoNumber>, PairHash>;
 
 struct PendingText {
   std::u32string text;
   std::vector<ParagraphRun> paragraph_runs;
   std::vector<CharacterRun> character_runs;
   std::vector<std::uint32_t>
-      field_positions;  // UTF-16 offsets of date, time, number, header and footer fields
+      field_positions;              // UTF-16 offsets of date, time, number, header and footer fields
+  std::vector<AutoNumber> numbers;  // by the character runs' extension entry
 };
 
 struct SlideGroup {
@@ -54,6 +74,11 @@ struct PptReaderState {
   std::vector<model::PendingListItem> items;
   std::vector<PptMaster> masters;
   std::optional<PendingText> pending;
+  // The numbering of the shape being read, met in its client data before its text.
+  std::vector<AutoNumber> shape_numbers;
+  bool ppt9_tag = false;  // the last tag name read is PowerPoint 2000's
+  OutlineNumbers outline_numbers;
+  std::optional<std::uint32_t> outline_slide;  // while the slide list's own text is read
   std::uint8_t text_type = 1;
   std::size_t master_index = 0;
   std::uint64_t text_blocks = 0;
@@ -64,7 +89,16 @@ struct PptReaderState {
   bool raw_order = false;
 };
 
-// Text headers, characters, bytes and style runs; every other atom is ignored.
+// The entries of an extended paragraph style atom, as far as they can be read.
+std::vector<AutoNumber> read_auto_numbers(Bytes body);
+// The data of the PowerPoint 2000 tag among the tags of `prog_tags`.
+std::optional<Bytes> ppt9_tag_data(Bytes prog_tags);
+// The numbering of the slide list's texts, by slide id and text type, from
+// the document's PowerPoint 2000 tag.
+OutlineNumbers read_outline_numbers(Bytes tag_data);
+
+// Text headers, characters, bytes and style runs, and the numbering of the
+// shape they belong to; every other atom is ignored.
 void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body);
 void flush_text_block(PptReaderState& state);
 void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key, bool slide = false);

@@ -399,26 +399,33 @@ TEST(PptReader, NestedListsReadAsTheirPptxTwin) {
                                             "1 - On every platform",
                                             "2 - Including the old ones",
                                             "0 - Ship it"};
-  for (const char* deck : {"powerpoint-lists", "pptxgenjs-lists"}) {
+  for (const char* deck : {"powerpoint-lists", "pptxgenjs-lists", "powerpoint-shapes"}) {
     SCOPED_TRACE(deck);
     const std::string md = convert(read_file(data / (std::string(deck) + ".ppt")));
     auto twin = to_markdown(data / (std::string(deck) + ".pptx"));
     ASSERT_TRUE(twin.has_value());
     const std::vector<std::string> items = list_items(md);
-    ASSERT_GE(items.size(), release.size()) << md;
-    EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + release.size()), release);
-    // Numbered paragraphs read as bullets (their numbers are not read): the
-    // twins are compared by depth and text.
-    auto unmarked = [](std::vector<std::string> list) {
-      for (std::string& item : list) {
-        const std::size_t marker = item.find(' ') + 1;
-        item.erase(marker, item.find(' ', marker) + 1 - marker);
-      }
-      return list;
-    };
-    const std::vector<std::string> twin_items = unmarked(list_items(*twin));
-    EXPECT_EQ(unmarked(items), twin_items) << md;
+    EXPECT_EQ(items, list_items(*twin)) << md;
+    if (std::string_view(deck) != "powerpoint-shapes") {
+      ASSERT_GE(items.size(), release.size()) << md;
+      EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + release.size()), release);
+    }
   }
+}
+
+// Numbered paragraphs keep their scheme, start and level, and a paragraph
+// without a bullet between them does not restart the count.
+TEST(PptReader, NumberedParagraphsOfAPowerPointShapedDeck) {
+  const std::filesystem::path data =
+      std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/formats/ppt/data";
+  const std::string md = convert(read_file(data / "powerpoint-shapes.ppt"));
+  EXPECT_NE(md.find("1. Open the box\n\n   - a) Check the parts\n   - b) Read the manual\n\n2. Plug it in\n\n"
+                    "A note between steps\n\n3. Switch it on\n4. Wait\n"),
+            std::string::npos)
+      << md;
+  EXPECT_NE(md.find("- I. Grouped\n- II. Grouped too\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("- A. Upper letters\n- B. Upper letters again\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("        - Level five\n"), std::string::npos) << md;
 }
 
 // A deck PowerPoint wrote (a PowerPoint 95 save holding a PowerPoint 97
@@ -438,6 +445,8 @@ TEST(PptReader, SecondLevelBulletsOfAPowerPointDeck) {
                                       "0 - Abwicklungsvertrag", "0 - Vorgehen nach § 1a KSchG",
                                       "0 - Modifiziertes Vorgehen nach § 1a KSchG"}));
   EXPECT_NE(md.find("Individualrechtliche Möglichkeiten\n\n- Aufhebungsvertrag\n"), std::string::npos);
+  // Numbered by the document's PowerPoint 2000 records for the slide list's text.
+  EXPECT_NE(md.find("\n1. die Gründe für die geplanten Entlassungen,\n"), std::string::npos) << md;
   // As many items as LibreOffice reads from the deck (154 before the master levels were inherited).
   EXPECT_EQ(items.size(), 161u);
 }

@@ -2,7 +2,7 @@
 # Regenerates the LibreOffice-made PowerPoint 97 fixtures: libreoffice.ppt
 # from the OOXML slides fixture (titles, nested bullets, speaker notes, a
 # table, a link), with a small PNG picture added to its last slide, and the
-# two decks of nested lists below.
+# decks of nested and numbered lists below.
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -32,8 +32,9 @@ cp "$tmp/slides.ppt" libreoffice.ppt
 # (bullets from its master) and a pptxgenjs deck, each saved as .ppt by
 # LibreOffice. pptxgenjs comes from the npm registry into a temporary folder.
 /usr/bin/python3 make_powerpoint_lists.py ../../pptx/data/powerpoint-empty.pptx powerpoint-lists.pptx
+/usr/bin/python3 make_powerpoint_shapes.py ../../pptx/data/powerpoint-empty.pptx powerpoint-shapes.pptx
 (cd "$tmp" && npm init -y >/dev/null && npm install --no-audit --no-fund pptxgenjs@4.0.1 >/dev/null)
 NODE_PATH="$tmp/node_modules" node make_pptxgenjs_lists.js "$(pwd)"
-soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" powerpoint-lists.pptx pptxgenjs-lists.pptx >/dev/null
-cp "$tmp/powerpoint-lists.ppt" "$tmp/pptxgenjs-lists.ppt" .
+soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" powerpoint-lists.pptx pptxgenjs-lists.pptx powerpoint-shapes.pptx >/dev/null
+cp "$tmp/powerpoint-lists.ppt" "$tmp/pptxgenjs-lists.ppt" "$tmp/powerpoint-shapes.ppt" .
 rm -rf "$tmp"
