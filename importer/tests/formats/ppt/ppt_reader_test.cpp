@@ -423,8 +423,9 @@ TEST(PptReader, NumberedParagraphsOfAPowerPointShapedDeck) {
                     "A note between steps\n\n3. Switch it on\n4. Wait\n"),
             std::string::npos)
       << md;
-  EXPECT_NE(md.find("- I. Grouped\n- II. Grouped too\n"), std::string::npos) << md;
-  EXPECT_NE(md.find("- A. Upper letters\n- B. Upper letters again\n"), std::string::npos) << md;
+  // Roman and lettered numbers are ordered lists, as the .pptx reader writes them.
+  EXPECT_NE(md.find("1. Grouped\n2. Grouped too\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("1. Upper letters\n2. Upper letters again\n"), std::string::npos) << md;
   EXPECT_NE(md.find("        - Level five\n"), std::string::npos) << md;
 }
 
