@@ -303,6 +303,67 @@ bool header_parts_above(const CellRows& rows, const std::vector<float>& centres)
   return gaps[0] < 0.85f * sorted[sorted.size() / 2];
 }
 
+// A header set as one compact line (a long table's header laid out before
+// its columns were widened, or centred over them) does not stand over the
+// column starts. When the top line starts inside the first column, breaks
+// into exactly one piece per column, and the nearest-centre placement left a
+// column without its header, the pieces head the columns in their order.
+// The line's unplaced items join.
+void place_header_in_order(const std::vector<ItemRef>& given, const std::vector<ItemRef>& items,
+                           const std::vector<float>& row_centres, std::vector<float>& columns,
+                           std::vector<std::vector<std::vector<ItemRef>>>& grid,
+                           std::vector<std::size_t>& used) {
+  if (grid.size() < 3 || columns.size() < 2) return;
+  // A column that only the top line fills is a header piece's own start.
+  std::vector<bool> body(columns.size(), false);
+  for (std::size_t r = 1; r < grid.size(); ++r) {
+    for (std::size_t c = 0; c < columns.size(); ++c) body[c] = body[c] || !grid[r][c].empty();
+  }
+  const auto ncols = static_cast<std::size_t>(std::count(body.begin(), body.end(), true));
+  if (ncols < 2) return;
+  std::vector<std::size_t> top;  // positions in `items`
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const float b = baseline(*items[n].second);
+    if (std::fabs(b - row_centres.front()) < 15 && heur::nearest_index(row_centres, b, true) == 0)
+      top.push_back(n);
+  }
+  std::stable_sort(top.begin(), top.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(items[a].second->x, items[b].second->x);
+  });
+  // Pieces: runs of items closer than half a font size.
+  std::vector<std::vector<std::size_t>> pieces;
+  float right = 0;
+  for (std::size_t n : top) {
+    const TextItem& it = *items[n].second;
+    if (pieces.empty() || !(it.x - right <= 0.5f * it.font_size)) pieces.emplace_back();
+    pieces.back().push_back(n);
+    right = pieces.back().size() == 1 ? it.x + it.width : std::max(right, it.x + it.width);
+  }
+  if (pieces.size() != ncols) return;
+  // A header that starts over the first column is placed by its own starts.
+  const TextItem& lead = *items[pieces.front().front()].second;
+  if (!(lead.x > columns.front() + lead.font_size)) return;
+  const bool one_each = ncols == columns.size() &&
+                        std::all_of(grid[0].begin(), grid[0].end(), [](const auto& c) { return !c.empty(); });
+  if (one_each) return;
+  std::set<std::size_t> placed;
+  for (const auto& cell : grid[0]) {
+    for (const auto& ref : cell) placed.insert(ref.first);
+  }
+  for (std::size_t c = columns.size(); c-- > 0;) {
+    if (body[c]) continue;
+    columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(c));
+    for (auto& row : grid) row.erase(row.begin() + static_cast<std::ptrdiff_t>(c));
+  }
+  for (auto& cell : grid[0]) cell.clear();
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t n : pieces[c]) {
+      grid[0][c].push_back(given[n]);
+      if (!placed.contains(given[n].first)) used.push_back(given[n].first);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, bool strict,
@@ -383,9 +444,8 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   float smallest = std::numeric_limits<float>::infinity();
   for (std::size_t k = 1; k < columns.size(); ++k) smallest = std::min(smallest, columns[k] - columns[k - 1]);
   const float admissible = columns.size() == 1 ? 50.0f : std::clamp(smallest / 2, 25.0f, 50.0f);
-  const std::size_t ncols = columns.size();
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
-                                                      std::vector<std::vector<ItemRef>>(ncols));
+                                                      std::vector<std::vector<ItemRef>>(columns.size()));
   std::vector<std::size_t> used;
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto& ref = given[n];
@@ -424,6 +484,8 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     grid[r][c].push_back(ref);
     used.push_back(ref.first);
   }
+  place_header_in_order(given, items, row_centres, columns, grid, used);
+  const std::size_t ncols = columns.size();
 
   CellRows scan(grid.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < grid.size(); ++r) {
