@@ -126,7 +126,8 @@ bool broken_word(std::string_view cell, std::string_view next, const std::vector
 // either its first cell is empty, or it stands within 1.3 font sizes of the
 // row's first line, or within 1.5 font sizes (a line's pitch at the usual
 // spacings) of the line above it and closer than full rows stand to each
-// other (a label wrapping onto a third line is measured from the second).
+// other (a label wrapping onto a third line is measured from the second),
+// and none of its figures stands under a figure.
 void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
                        const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   if (cells.size() < 2 || cells.size() != centres.size() || cells.size() != grid.size()) return;
@@ -173,7 +174,7 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
     const bool near =
         kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
     if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
-        (text::trim(row[0]).empty() || near)) {
+        (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         const auto t = text::trim(row[c]);
         if (t.empty()) continue;
