@@ -245,12 +245,23 @@ std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, st
     while (b < cands.size() && heur::right_edge(*items[cands[b]].second) - first <= 1.5f) ++b;
     std::set<std::size_t> rows_hit;
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    const std::set<std::size_t> members(cands.begin() + static_cast<std::ptrdiff_t>(a),
+                                        cands.begin() + static_cast<std::ptrdiff_t>(b));
     for (std::size_t k = a; k < b; ++k) {
       const TextItem& it = *items[cands[k]].second;
       rows_hit.insert(row_of[cands[k]]);
-      lo = std::min(lo, it.x);
       hi = std::max(hi, it.x);
+      if (!(it.x < lo)) continue;
+      // A label spanning the columns to the left (a total's caption set
+      // flush with this column) would pull the column onto them.
+      const bool spans_others = std::any_of(items.begin(), items.end(), [&](const ItemRef& o) {
+        const auto m = static_cast<std::size_t>(&o - items.data());
+        return !members.contains(m) && row_of[m] != row_of[cands[k]] && o.second->x >= it.x &&
+               heur::right_edge(*o.second) <= heur::right_edge(it) && has_alnum(o.second->text);
+      });
+      if (!spans_others) lo = it.x;
     }
+    if (!std::isfinite(lo)) lo = hi;
     if (rows_hit.size() >= 3 && hi - lo > 1.5f) {
       for (std::size_t k = a; k < b; ++k) moves.emplace_back(cands[k], lo);
     }
@@ -365,6 +376,30 @@ void place_header_in_order(const std::vector<ItemRef>& given, const std::vector<
   }
 }
 
+// Two neighbouring columns that no row fills both of, not even the header,
+// are one column whose entries are set in two ways (figures flush left
+// under the items, totals flush right under them).
+void join_complementary_columns(std::vector<float>& columns,
+                                std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  for (std::size_t c = 0; c + 1 < columns.size();) {
+    bool left = false, right = false, both = false;
+    for (const auto& row : grid) {
+      left |= !row[c].empty();
+      right |= !row[c + 1].empty();
+      both |= !row[c].empty() && !row[c + 1].empty();
+    }
+    if (both || !left || !right || columns.size() <= 2) {
+      ++c;
+      continue;
+    }
+    for (auto& row : grid) {
+      row[c].insert(row[c].end(), row[c + 1].begin(), row[c + 1].end());
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(c + 1));
+    }
+    columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(c + 1));
+  }
+}
+
 }  // namespace
 
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, bool strict,
@@ -469,6 +504,12 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
             spanned = k;
         }
       }
+      // Right of the last column start there is no other column to head
+      // for: a figure set flush right there (a total) is that column's.
+      if (!spanned && c + 1 == columns.size() && it.x > columns[c]) {
+        const std::size_t r = heur::nearest_index(row_centres, hb, true);
+        if (std::fabs(hb - row_centres[r]) < 15 && grid[r][c].empty()) spanned = c;
+      }
       if (!spanned) continue;
       c = *spanned;
     }
@@ -486,6 +527,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     used.push_back(ref.first);
   }
   place_header_in_order(given, items, row_centres, columns, grid, used);
+  join_complementary_columns(columns, grid);
   const std::size_t ncols = columns.size();
 
   CellRows scan(grid.size(), std::vector<std::string>(ncols));
