@@ -70,7 +70,7 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
       {"", "", "VAT 20%", "80.00"},
       {"", "", "Total due (EUR)", "986.60"},
   };
-  for (const char* producer : {"pdfmake", "jspdf", "pdfkit"}) {
+  for (const char* producer : {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left"}) {
     const std::string md = convert(std::string("invoice_") + producer + ".pdf");
     const auto o = testing::outline(md);
     ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;

@@ -111,6 +111,69 @@ function pdfkitInvoice() {
   doc.end();
 }
 
+// Columns as wide as their text, a shaded header band, the totals' captions
+// spanning the first three columns and set flush right.
+function pdfmakeShadedInvoice() {
+  const PdfPrinter = require('pdfmake');
+  const vfs = require('pdfmake/build/vfs_fonts.js');
+  const fonts = {
+    Roboto: {
+      normal: Buffer.from(vfs['Roboto-Regular.ttf'], 'base64'),
+      bold: Buffer.from(vfs['Roboto-Medium.ttf'], 'base64'),
+      italics: Buffer.from(vfs['Roboto-Italic.ttf'], 'base64'),
+      bolditalics: Buffer.from(vfs['Roboto-MediumItalic.ttf'], 'base64'),
+    },
+  };
+  const printer = new PdfPrinter(fonts);
+  const body = [header.map((h, i) => ({ text: h, style: 'th', alignment: i ? 'center' : 'left' }))];
+  for (const r of items) body.push(r.map((c, i) => ({ text: c, alignment: i ? 'right' : 'left' })));
+  for (const [a, b] of totals)
+    body.push([{ text: a, colSpan: 3, alignment: 'right' }, {}, {}, { text: b, alignment: 'right' }]);
+  const doc = {
+    content: [
+      { text: 'Invoice 2027-0042', style: 'title' },
+      { text: seller.join('\n') },
+      { table: { headerRows: 1, widths: ['*', 'auto', 'auto', 'auto'], body }, layout: 'lightHorizontalLines', margin: [0, 15, 0, 0] },
+      { text: 'Payment within 30 days to account GB29 NWBK 6016 1331 9268 19.', margin: [0, 20, 0, 0] },
+    ],
+    styles: { th: { bold: true, fillColor: '#eeeeee' }, title: { fontSize: 18, bold: true } },
+  };
+  const pdf = printer.createPdfKitDocument(doc);
+  pdf.pipe(fs.createWriteStream(path.join(out, 'invoice_pdfmake_shaded.pdf')));
+  pdf.end();
+}
+
+// Figures set flush left under their headers, the totals flush right.
+function pdfkitLeftFiguresInvoice() {
+  const PDFDocument = require('pdfkit');
+  const doc = new PDFDocument({ size: 'A4', margin: 50 });
+  doc.pipe(fs.createWriteStream(path.join(out, 'invoice_pdfkit_left.pdf')));
+  doc.fontSize(20).text('Invoice 2027-0042', 50, 50);
+  doc.fontSize(10).text(seller[0], 50, 80);
+  for (const l of seller.slice(1)) doc.text(l);
+  const xs = [50, 280, 360, 460];
+  let y = 160;
+  doc.font('Helvetica-Bold');
+  header.forEach((h, i) => doc.text(h, xs[i], y));
+  doc.font('Helvetica');
+  for (const r of items) {
+    y += 15;
+    r.forEach((c, i) => doc.text(c, xs[i], y));
+  }
+  doc.moveTo(50, y + 15).lineTo(540, y + 15).stroke();
+  y += 10;
+  for (const [a, b] of totals) {
+    y += 15;
+    if (a.startsWith('Total')) doc.font('Helvetica-Bold');
+    doc.text(a, 360, y, { width: 80, align: 'right' });
+    doc.text(b, 460, y, { width: 80, align: 'right' });
+  }
+  doc.font('Helvetica').text('Payment within 30 days to account GB29 NWBK 6016 1331 9268 19.', 50, y + 40);
+  doc.end();
+}
+
 pdfmakeInvoice();
+pdfmakeShadedInvoice();
 jspdfInvoice();
 pdfkitInvoice();
+pdfkitLeftFiguresInvoice();
