@@ -16,7 +16,8 @@ const items = [
 const totals = [['Subtotal', '906.60'], ['VAT 20%', '80.00'], ['Total due (EUR)', '986.60']];
 const header = ['Description', 'Qty', 'Unit price', 'Amount'];
 
-function pdfmakeInvoice() {
+// pdfmake with the Roboto faces it ships.
+function pdfmakePrinter() {
   const PdfPrinter = require('pdfmake');
   const vfs = require('pdfmake/build/vfs_fonts.js');
   const fonts = {
@@ -27,7 +28,11 @@ function pdfmakeInvoice() {
       bolditalics: Buffer.from(vfs['Roboto-MediumItalic.ttf'], 'base64'),
     },
   };
-  const printer = new PdfPrinter(fonts);
+  return new PdfPrinter(fonts);
+}
+
+function pdfmakeInvoice() {
+  const printer = pdfmakePrinter();
   const body = [header.map((h, i) => ({ text: h, bold: true, alignment: i ? 'right' : 'left' }))];
   for (const r of items) body.push(r.map((c, i) => ({ text: c, alignment: i ? 'right' : 'left' })));
   const doc = {
@@ -114,17 +119,7 @@ function pdfkitInvoice() {
 // Columns as wide as their text, a shaded header band, the totals' captions
 // spanning the first three columns and set flush right.
 function pdfmakeShadedInvoice() {
-  const PdfPrinter = require('pdfmake');
-  const vfs = require('pdfmake/build/vfs_fonts.js');
-  const fonts = {
-    Roboto: {
-      normal: Buffer.from(vfs['Roboto-Regular.ttf'], 'base64'),
-      bold: Buffer.from(vfs['Roboto-Medium.ttf'], 'base64'),
-      italics: Buffer.from(vfs['Roboto-Italic.ttf'], 'base64'),
-      bolditalics: Buffer.from(vfs['Roboto-MediumItalic.ttf'], 'base64'),
-    },
-  };
-  const printer = new PdfPrinter(fonts);
+  const printer = pdfmakePrinter();
   const body = [header.map((h, i) => ({ text: h, style: 'th', alignment: i ? 'center' : 'left' }))];
   for (const r of items) body.push(r.map((c, i) => ({ text: c, alignment: i ? 'right' : 'left' })));
   for (const [a, b] of totals)

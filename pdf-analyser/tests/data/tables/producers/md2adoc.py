@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""Turns the small Markdown subset of manual.md into AsciiDoc. With --long the
-mode table gets more rows, so that asciidoctor-pdf continues it on the next
-page under a repeated header."""
-import re, sys
+"""Turns the small Markdown subset of manual.md into AsciiDoc. Given a count N,
+the mode table gets N more rows, so that asciidoctor-pdf continues it on the
+next page under a repeated header."""
+import os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from md2latex import table_rows
 
 src = sys.argv[1]
 long_table = int(sys.argv[2]) if len(sys.argv) > 2 else 0
@@ -25,12 +28,7 @@ while i < len(lines):
         out.append('----\n')
         i += 1
     elif l.startswith('|'):
-        rows = []
-        while i < len(lines) and lines[i].startswith('|'):
-            cells = [c.strip() for c in lines[i].strip('|').split('|')]
-            if not all(re.fullmatch(r'-+', c) for c in cells):
-                rows.append(cells)
-            i += 1
+        rows, i = table_rows(lines, i)
         if long_table and rows[0][0] == 'Mode':
             extra = [['Drill %d' % k, 'Quarterly exercise %d' % k, 'Shift leader'] for k in range(1, long_table + 1)]
             rows = rows + extra

@@ -13,6 +13,17 @@ def esc(s):
     s = ''.join(out)
     return re.sub(r'--', '-{}-', s)
 
+def table_rows(lines, i):
+    """The rows of the pipe table starting at line i (delimiter row left
+    out) and the index of the line after it."""
+    rows = []
+    while i < len(lines) and lines[i].startswith('|'):
+        cells = [c.strip() for c in lines[i].strip('|').split('|')]
+        if not all(re.fullmatch(r'-+', c) for c in cells):
+            rows.append(cells)
+        i += 1
+    return rows, i
+
 def label(t):
     return re.sub(r'[^a-z0-9]+', '-', t.lower()).strip('-')
 
@@ -39,12 +50,7 @@ def body(lines):
                 out.append('\\item\n  ' + esc(lines[i][2:])); i += 1
             out.append('\\end{itemize}\n')
         elif l.startswith('|'):
-            rows = []
-            while i < len(lines) and lines[i].startswith('|'):
-                cells = [c.strip() for c in lines[i].strip('|').split('|')]
-                if not all(re.fullmatch(r'-+', c) for c in cells):
-                    rows.append(cells)
-                i += 1
+            rows, i = table_rows(lines, i)
             n = len(rows[0])
             out.append('\\begin{longtable}[]{@{}%s@{}}' % ('l' * n))
             out.append('\\toprule\\noalign{}')
@@ -70,9 +76,7 @@ FONTS = {
     'cjk': r'\usepackage{fontspec}\setmainfont{Noto Serif CJK SC}\setmonofont{Noto Sans Mono CJK SC}',
 }
 
-src, font = sys.argv[1], sys.argv[2]
-lines = open(src, encoding='utf-8').read().split('\n')
-print(r'''\documentclass[
+PREAMBLE = r'''\documentclass[
 ]{article}
 \usepackage{amsmath,amssymb}
 \usepackage{iftex}
@@ -100,6 +104,11 @@ print(r'''\documentclass[
 \author{}
 \date{}
 \begin{document}
-''' % FONTS[font])
-print(body(lines))
-print(r'\end{document}')
+'''
+
+if __name__ == '__main__':
+    src, font = sys.argv[1], sys.argv[2]
+    lines = open(src, encoding='utf-8').read().split('\n')
+    print(PREAMBLE % FONTS[font])
+    print(body(lines))
+    print(r'\end{document}')
