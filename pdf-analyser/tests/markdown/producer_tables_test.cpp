@@ -70,12 +70,15 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
       {"", "", "VAT 20%", "80.00"},
       {"", "", "Total due (EUR)", "986.60"},
   };
-  for (const char* producer : {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left"}) {
+  for (const char* producer :
+       {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left", "pdfkit_spaced"}) {
     const std::string md = convert(std::string("invoice_") + producer + ".pdf");
     const auto o = testing::outline(md);
     ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;
     EXPECT_EQ(o.tables[0], expected) << producer << "\n" << md;
     EXPECT_TRUE(mentions(o.paragraphs, "Payment within 30 days")) << producer;
+    // The seller's address beside the invoice number stays running text.
+    EXPECT_TRUE(mentions(o.paragraphs, "12 Quay Street")) << producer;
   }
 }
 

@@ -167,8 +167,39 @@ function pdfkitLeftFiguresInvoice() {
   doc.end();
 }
 
+// The seller's address in running lines beside the invoice number, the
+// item rows far apart without rules.
+function pdfkitSpacedInvoice() {
+  const PDFDocument = require('pdfkit');
+  const doc = new PDFDocument({ size: 'A4', margin: 50 });
+  doc.pipe(fs.createWriteStream(path.join(out, 'invoice_pdfkit_spaced.pdf')));
+  doc.fontSize(20).text('INVOICE', 50, 50);
+  doc.fontSize(10).text(seller[0], 50, 90);
+  for (const l of seller.slice(1)) doc.text(l);
+  doc.text('Invoice 2027-0042', 350, 90);
+  doc.text('Date: 4 January 2027', 350, 104);
+  const xs = [50, 250, 330, 430];
+  const opts = (i) => (i ? { width: 90, align: 'right' } : {});
+  let y = 200;
+  doc.font('Helvetica-Bold');
+  header.forEach((h, i) => doc.text(h, xs[i], y, opts(i)));
+  doc.font('Helvetica');
+  for (const r of items) {
+    y += 30;
+    r.forEach((c, i) => doc.text(c, xs[i], y, opts(i)));
+  }
+  for (const [a, b] of totals) {
+    y += 30;
+    doc.text(a, xs[2], y, opts(2));
+    doc.text(b, xs[3], y, opts(3));
+  }
+  doc.text('Payment within 30 days to account GB29 NWBK 6016 1331 9268 19.', 50, y + 50);
+  doc.end();
+}
+
 pdfmakeInvoice();
 pdfmakeShadedInvoice();
 jspdfInvoice();
 pdfkitInvoice();
 pdfkitLeftFiguresInvoice();
+pdfkitSpacedInvoice();
