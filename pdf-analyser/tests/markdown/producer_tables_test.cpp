@@ -44,16 +44,28 @@ TEST(ProducerTables, XelatexManualKeepsHeadingsAndCells) {
 }
 
 // A table continued on the next page under its repeated header is one table;
-// the repeated header is neither a heading nor a row.
+// the repeated header is neither a heading nor a row. Also where the first
+// page holds only the header and one row, and the page's cell boxes frame
+// text the table took (no empty box under the paragraph above).
 TEST(ProducerTables, AsciidoctorTableContinuedOverAPage) {
-  const std::string md = convert("asciidoctor_manual.pdf");
-  const auto o = testing::outline(md);
-  ASSERT_EQ(o.tables.size(), 2u) << md;
-  const auto& modes = o.tables[1];
-  ASSERT_EQ(modes.size(), 1u + 6u + 28u) << md;
-  EXPECT_EQ(modes.front(), (std::vector<std::string>{"Mode", "Trigger", "Who acts"}));
-  EXPECT_EQ(modes.back(), (std::vector<std::string>{"Drill 28", "Quarterly exercise 28", "Shift leader"}));
-  for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
+  const auto source = testing::outline(testing::fixture("tables/producers/manual.md"));
+  {
+    const std::string md = convert("asciidoctor_manual.pdf");
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 2u) << md;
+    const auto& modes = o.tables[1];
+    ASSERT_EQ(modes.size(), 1u + 6u + 28u) << md;
+    EXPECT_EQ(modes.front(), (std::vector<std::string>{"Mode", "Trigger", "Who acts"}));
+    EXPECT_EQ(modes.back(), (std::vector<std::string>{"Drill 28", "Quarterly exercise 28", "Shift leader"}));
+    for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
+  }
+  {
+    const std::string md = convert("asciidoctor_page_foot.pdf");
+    const auto o = testing::outline(md);
+    EXPECT_EQ(o.tables, source.tables) << md;
+    for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
+    EXPECT_TRUE(mentions(o.paragraphs, "when the station calls for help.")) << md;
+  }
 }
 
 // The totals under the item rows, aligned with the last two columns, are

@@ -17,6 +17,10 @@ done
 # The mode table grows until its last row goes on a page of its own.
 /usr/bin/python3 "$here/md2adoc.py" "$here/manual.md" 28 > manual.adoc
 asciidoctor-pdf -o "$here/asciidoctor_manual.pdf" manual.adoc
+# Notes before the tables leave the mode table's header and first row alone
+# at the foot of a page.
+/usr/bin/python3 "$here/md2adoc.py" "$here/manual.md" 0 17 > foot.adoc
+asciidoctor-pdf -o "$here/asciidoctor_page_foot.pdf" foot.adoc
 cp "$here/make_invoices.js" .
 npm install --silent pdfmake@0.2 jspdf pdfkit > /dev/null
 node make_invoices.js "$here"

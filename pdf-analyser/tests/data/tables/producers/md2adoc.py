@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Turns the small Markdown subset of manual.md into AsciiDoc. Given a count N,
 the mode table gets N more rows, so that asciidoctor-pdf continues it on the
-next page under a repeated header."""
+next page under a repeated header; given a second count F, F paragraphs of
+notes go before the alarm levels, to move the page break."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -9,10 +10,15 @@ from md2latex import table_rows
 
 src = sys.argv[1]
 long_table = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+notes = int(sys.argv[3]) if len(sys.argv) > 3 else 0
 lines = open(src, encoding='utf-8').read().split('\n')
 out, i = [], 0
 while i < len(lines):
     l = lines[i]
+    if l.startswith('## Alarm Levels'):
+        for k in range(notes):
+            out.append('Paragraph %d of the safety notes keeps the operators aware of the risks '
+                       'near open water and moving machinery.\n' % k)
     if l.startswith('#'):
         level = len(l) - len(l.lstrip('#'))
         out.append('=' * level + ' ' + l[level:].strip())
