@@ -252,13 +252,24 @@ std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, st
       rows_hit.insert(row_of[cands[k]]);
       hi = std::max(hi, it.x);
       if (!(it.x < lo)) continue;
-      // A label spanning the columns to the left (a total's caption set
-      // flush with this column) would pull the column onto them.
-      const bool spans_others = std::any_of(items.begin(), items.end(), [&](const ItemRef& o) {
-        const auto m = static_cast<std::size_t>(&o - items.data());
-        return !members.contains(m) && row_of[m] != row_of[cands[k]] && o.second->x >= it.x &&
-               heur::right_edge(*o.second) <= heur::right_edge(it) && has_alnum(o.second->text);
-      });
+      // A label spanning a right-aligned column to its left (a total's
+      // caption set flush with this column) would pull the column onto it.
+      std::vector<std::pair<float, std::size_t>> inside;  // right edge, row
+      for (std::size_t m = 0; m < items.size(); ++m) {
+        const TextItem& o = *items[m].second;
+        if (!members.contains(m) && row_of[m] != row_of[cands[k]] && o.x >= it.x &&
+            heur::right_edge(o) <= heur::right_edge(it) && has_alnum(o.text))
+          inside.emplace_back(heur::right_edge(o), row_of[m]);
+      }
+      std::stable_sort(inside.begin(), inside.end(),
+                       [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+      bool spans_others = false;
+      for (std::size_t u = 0; u < inside.size() && !spans_others; ++u) {
+        std::set<std::size_t> rows_at;
+        for (std::size_t v = u; v < inside.size() && inside[v].first - inside[u].first <= 1.5f; ++v)
+          rows_at.insert(inside[v].second);
+        spans_others = rows_at.size() >= 2;
+      }
       if (!spans_others) lo = it.x;
     }
     if (!std::isfinite(lo)) lo = hi;
@@ -506,7 +517,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
       }
       // Right of the last column start there is no other column to head
       // for: a figure set flush right there (a total) is that column's.
-      if (!spanned && c + 1 == columns.size() && it.x > columns[c]) {
+      if (!spanned && c + 1 == columns.size() && it.x > columns[c] && is_numeric_like(it.text)) {
         const std::size_t r = heur::nearest_index(row_centres, hb, true);
         if (std::fabs(hb - row_centres[r]) < 15 && grid[r][c].empty()) spanned = c;
       }
