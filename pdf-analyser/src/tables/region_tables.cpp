@@ -253,9 +253,13 @@ std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, st
       hi = std::max(hi, it.x);
       if (!(it.x < lo)) continue;
       // A label spanning a right-aligned column to its left (a total's
-      // caption set flush with this column) would pull the column onto it.
+      // caption set flush with this column, on a line with nothing at the
+      // region's left edge) would pull the column onto it.
+      const auto& line = by_row[row_of[cands[k]]];
+      const bool labelled = std::any_of(
+          line.begin(), line.end(), [&](std::size_t m) { return items[m].second->x <= region_left + 10; });
       std::vector<std::pair<float, std::size_t>> inside;  // right edge, row
-      for (std::size_t m = 0; m < items.size(); ++m) {
+      for (std::size_t m = 0; m < items.size() && !labelled; ++m) {
         const TextItem& o = *items[m].second;
         if (!members.contains(m) && row_of[m] != row_of[cands[k]] && o.x >= it.x &&
             heur::right_edge(o) <= heur::right_edge(it) && has_alnum(o.text))
