@@ -138,23 +138,33 @@ function pdfmakeShadedInvoice() {
   pdf.end();
 }
 
-// Figures set flush left under their headers, the totals flush right.
-function pdfkitLeftFiguresInvoice() {
+// A pdfkit page with a large title over the seller's address in running lines.
+function pdfkitTitled(file, title, sellerY) {
   const PDFDocument = require('pdfkit');
   const doc = new PDFDocument({ size: 'A4', margin: 50 });
-  doc.pipe(fs.createWriteStream(path.join(out, 'invoice_pdfkit_left.pdf')));
-  doc.fontSize(20).text('Invoice 2027-0042', 50, 50);
-  doc.fontSize(10).text(seller[0], 50, 80);
+  doc.pipe(fs.createWriteStream(path.join(out, file)));
+  doc.fontSize(20).text(title, 50, 50);
+  doc.fontSize(10).text(seller[0], 50, sellerY);
   for (const l of seller.slice(1)) doc.text(l);
-  const xs = [50, 280, 360, 460];
-  let y = 160;
+  return doc;
+}
+
+// The bold header and the item rows at the given starts; returns the last row's y.
+function pdfkitItemRows(doc, xs, y, pitch, opts) {
   doc.font('Helvetica-Bold');
-  header.forEach((h, i) => doc.text(h, xs[i], y));
+  header.forEach((h, i) => doc.text(h, xs[i], y, opts(i)));
   doc.font('Helvetica');
   for (const r of items) {
-    y += 15;
-    r.forEach((c, i) => doc.text(c, xs[i], y));
+    y += pitch;
+    r.forEach((c, i) => doc.text(c, xs[i], y, opts(i)));
   }
+  return y;
+}
+
+// Figures set flush left under their headers, the totals flush right.
+function pdfkitLeftFiguresInvoice() {
+  const doc = pdfkitTitled('invoice_pdfkit_left.pdf', 'Invoice 2027-0042', 80);
+  let y = pdfkitItemRows(doc, [50, 280, 360, 460], 160, 15, () => ({}));
   doc.moveTo(50, y + 15).lineTo(540, y + 15).stroke();
   y += 10;
   for (const [a, b] of totals) {
@@ -170,24 +180,12 @@ function pdfkitLeftFiguresInvoice() {
 // The seller's address in running lines beside the invoice number, the
 // item rows far apart without rules.
 function pdfkitSpacedInvoice() {
-  const PDFDocument = require('pdfkit');
-  const doc = new PDFDocument({ size: 'A4', margin: 50 });
-  doc.pipe(fs.createWriteStream(path.join(out, 'invoice_pdfkit_spaced.pdf')));
-  doc.fontSize(20).text('INVOICE', 50, 50);
-  doc.fontSize(10).text(seller[0], 50, 90);
-  for (const l of seller.slice(1)) doc.text(l);
+  const doc = pdfkitTitled('invoice_pdfkit_spaced.pdf', 'INVOICE', 90);
   doc.text('Invoice 2027-0042', 350, 90);
   doc.text('Date: 4 January 2027', 350, 104);
   const xs = [50, 250, 330, 430];
   const opts = (i) => (i ? { width: 90, align: 'right' } : {});
-  let y = 200;
-  doc.font('Helvetica-Bold');
-  header.forEach((h, i) => doc.text(h, xs[i], y, opts(i)));
-  doc.font('Helvetica');
-  for (const r of items) {
-    y += 30;
-    r.forEach((c, i) => doc.text(c, xs[i], y, opts(i)));
-  }
+  let y = pdfkitItemRows(doc, xs, 200, 30, opts);
   for (const [a, b] of totals) {
     y += 30;
     doc.text(a, xs[2], y, opts(2));
