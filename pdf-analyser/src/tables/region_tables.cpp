@@ -391,19 +391,26 @@ void place_header_in_order(const std::vector<ItemRef>& given, const std::vector<
   }
 }
 
-// Two neighbouring columns that no row fills both of, not even the header,
-// are one column whose entries are set in two ways (figures flush left
-// under the items, totals flush right under them).
+// Two neighbouring columns of figures that no row fills both of, not even
+// the header, are one column whose entries are set in two ways (figures
+// flush left under the items, totals flush right under them).
 void join_complementary_columns(std::vector<float>& columns,
                                 std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  const auto figures = [](const std::vector<ItemRef>& cell) {
+    return !cell.empty() && std::all_of(cell.begin(), cell.end(),
+                                        [](const ItemRef& r) { return is_numeric_like(r.second->text); });
+  };
   for (std::size_t c = 0; c + 1 < columns.size();) {
-    bool left = false, right = false, both = false;
+    bool both = false, left_figure = false, right_all_figures = true, right = false;
     for (const auto& row : grid) {
-      left |= !row[c].empty();
-      right |= !row[c + 1].empty();
       both |= !row[c].empty() && !row[c + 1].empty();
+      left_figure |= figures(row[c]);
+      if (!row[c + 1].empty()) {
+        right = true;
+        right_all_figures &= figures(row[c + 1]);
+      }
     }
-    if (both || !left || !right || columns.size() <= 2) {
+    if (both || !right || !left_figure || !right_all_figures || columns.size() <= 2) {
       ++c;
       continue;
     }
