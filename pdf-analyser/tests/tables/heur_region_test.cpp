@@ -195,8 +195,8 @@ TEST(HeurRegionTable, CompactHeaderLineHeadsTheColumnsInOrder) {
   EXPECT_EQ(t->item_indices.size(), items.size());
 }
 
-// Neighbouring columns that no row fills both of are one column, unless
-// the header names both (a ledger's debit and credit).
+// Neighbouring columns of figures that no row fills both of are one column,
+// unless the header names both (a ledger's debit and credit).
 TEST(HeurRegionTable, ColumnsNoRowFillsBoth) {
   for (const bool named : {true, false}) {
     std::vector<TextItem> items;
