@@ -629,11 +629,15 @@ struct BandState {
                        [&](std::size_t i) { return mask.contains(i); });
   }
 
-  void accept_heuristic(const std::vector<std::size_t>& all) {
-    for (const auto& run : runs_between_headings(items, all, in.body_size)) accept_heuristic_run(run);
+  // Returns whether a table was accepted.
+  bool accept_heuristic(const std::vector<std::size_t>& all) {
+    bool any = false;
+    for (const auto& run : runs_between_headings(items, all, in.body_size)) any |= accept_heuristic_run(run);
+    return any;
   }
-  void accept_heuristic_run(const std::vector<std::size_t>& positions) {
-    if (positions.size() < 6) return;
+  bool accept_heuristic_run(const std::vector<std::size_t>& positions) {
+    if (positions.size() < 6) return false;
+    bool any = false;
     std::vector<TextItem> sub;
     sub.reserve(positions.size());
     for (auto p : positions) sub.push_back(items[p]);
@@ -653,8 +657,9 @@ struct BandState {
         log_rejected(in.page, t, "code");
         continue;
       }
-      accept(t, &positions, false);
+      any |= accept(t, &positions, false);
     }
+    return any;
   }
 };
 
@@ -703,8 +708,9 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
       for (std::size_t i = 0; i < st.items.size(); ++i) {
         if (h.bottom - 15 <= st.items[i].y && st.items[i].y <= h.top + 15) sub.push_back(i);
       }
-      st.accept_heuristic(sub);
-      st.mask.insert(sub.begin(), sub.end());
+      // A drawn header band holds only the header and the first row: when
+      // they make no table of their own they stay for the table below.
+      if (st.accept_heuristic(sub)) st.mask.insert(sub.begin(), sub.end());
     }
   }
   std::vector<std::size_t> rest;

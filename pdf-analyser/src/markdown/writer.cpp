@@ -191,6 +191,8 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
 
   TableCollection found =
       detect_document_tables(texts, rects, segments, &regions, body, &table_bands, context.tagged_tables);
+  // Read before the tables take their items: a table's cell is no empty box.
+  const layout::PageBoxes empty_boxes = empty_boxes_of(rects, texts, image_rects);
   drop_consumed_items(texts, flags, found.consumed);
   place_by_record(found.tables);
 
@@ -229,7 +231,6 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     lines = remove_page_furniture(std::move(lines), context.page_count);
   lines = move_footnotes_out_of_sentences(std::move(lines), body);
 
-  const layout::PageBoxes empty_boxes = empty_boxes_of(rects, texts, image_rects);
   ConvertInput in;
   in.options = &options;
   in.empty_boxes = &empty_boxes;

@@ -49,8 +49,12 @@ std::vector<float> endpoint_columns(const std::vector<RuleSegment>& h) {
   const auto candidates = cluster_positions(ends, 5.0f);
   if (candidates.size() <= 2) return {};
   std::set<std::int32_t> keys;
-  for (const auto& r : h) keys.insert(height_key(r.pos));
+  bool split_height = false;
+  for (const auto& r : h) split_height |= !keys.insert(height_key(r.pos)).second;
   if (keys.size() < 2) return {};
+  // Where every height holds one whole rule, the ends are the outer edges of
+  // rule-framed tables (two of them stacked give four ends), not columns.
+  if (!split_height) return {};
   const auto t = static_cast<std::size_t>(std::ceil(static_cast<double>(keys.size()) * 0.5));
   // Rules indexed by each end, so every candidate looks only at the rules near it.
   std::vector<std::pair<float, std::int32_t>> by_start, by_end;

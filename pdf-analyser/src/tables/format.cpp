@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tables/heuristic_util.h"
+
 namespace pagesift::tables {
 namespace {
 
@@ -287,7 +289,8 @@ std::string format_table_markdown(const Table& table) {
       }
       candidate = joins;
     }
-    const bool fold = candidate ? (!short_value || merge) : merge;
+    const bool fold = (candidate ? (!short_value || merge) : merge) &&
+                      !(rows > 0 && heur::stacks_figures(row, out_rows.back()));
     if (fold && !out_rows.empty()) {
       auto& prev = out_rows.back();
       for (std::size_t i = 0; i < n && i < prev.size(); ++i) {

@@ -107,4 +107,11 @@ bool is_numeric_like(std::string_view text) {
   return digit;
 }
 
+bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above) {
+  for (std::size_t i = 1; i < row.size() && i < above.size(); ++i) {
+    if (is_numeric_like(row[i]) && is_numeric_like(above[i])) return true;
+  }
+  return false;
+}
+
 }  // namespace pagesift::tables::heur

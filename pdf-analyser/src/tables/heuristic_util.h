@@ -72,6 +72,10 @@ std::size_t nearest_index(const std::vector<float>& sorted, float v, bool descen
 
 bool is_numeric_like(std::string_view text);
 bool is_digit(char c);
+// Whether some cell after the first holds a figure under a figure of the
+// row above: a figure does not wrap onto a line of its own, so such a line
+// (a total under the last item) is a row, not a continuation.
+bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above);
 
 template <typename... Args>
 void debug(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "layout/layout.h"
 #include "tables/region_tables.h"
@@ -33,33 +34,71 @@ std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& i
   const auto rows = find_row_centres(text);
   if (rows.size() < 2) return std::nullopt;
   const float head_y = rows[rows.size() - 2], last_y = rows.back();
-  // Columns are read from their starts: a right-aligned entry starts at or
-  // right of its column's start.
-  CellRows cells(2, std::vector<std::string>(columns.size()));
-  std::vector<std::vector<const TextItem*>> parts(2 * columns.size());
-  std::vector<std::size_t> used;
+  std::vector<heur::ItemRef> head, last;
   float size = 0;
-  for (const auto& [i, it] : text) {
-    const std::size_t r = heur::nearest_index(rows, heur::baseline(*it), true);
+  for (const auto& ref : text) {
+    const std::size_t r = heur::nearest_index(rows, heur::baseline(*ref.second), true);
     if (r + 2 < rows.size()) continue;
-    const auto next = std::upper_bound(columns.begin(), columns.end(), it->x + 10, heur::total_less);
-    if (next == columns.begin()) return std::nullopt;
-    const auto c = static_cast<std::size_t>(next - columns.begin()) - 1;
-    parts[(r + 2 - rows.size()) * columns.size() + c].push_back(it);
-    used.push_back(i);
-    size = std::max(size, it->font_size);
+    (r + 2 == rows.size() ? head : last).push_back(ref);
+    size = std::max(size, ref.second->font_size);
   }
   if (!(head_y - last_y <= 4 * size)) return std::nullopt;
-  std::size_t filled = 0;
-  for (std::size_t r = 0; r < 2; ++r) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      auto& p = parts[r * columns.size() + c];
-      std::stable_sort(p.begin(), p.end(),
-                       [](const TextItem* a, const TextItem* b) { return heur::total_less(a->x, b->x); });
-      cells[r][c] = join_cell_text(p);
-      if (r == 1 && !trim(cells[r][c]).empty()) ++filled;
-      if (r == 0 && trim(cells[r][c]) != trim(header[c])) return std::nullopt;
+  const auto by_x = [](const heur::ItemRef& a, const heur::ItemRef& b) {
+    return heur::total_less(a.second->x, b.second->x);
+  };
+  std::stable_sort(head.begin(), head.end(), by_x);
+  std::stable_sort(last.begin(), last.end(), by_x);
+  // The header line is cut into the header's cells in order: its own items
+  // give the columns' extents on this page, whatever the next page's
+  // columns record (starts, centres or edges).
+  CellRows cells(2, std::vector<std::string>(columns.size()));
+  std::vector<std::pair<float, float>> spans;  // left, right of each header cell
+  std::vector<std::size_t> used;
+  std::size_t k = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const auto want = trim(header[c]);
+    std::vector<const TextItem*> parts;
+    float left = std::numeric_limits<float>::infinity(), right = -left;
+    while (k < head.size() && trim(join_cell_text(parts)) != want) {
+      const TextItem* it = head[k].second;
+      parts.push_back(it);
+      left = std::min(left, it->x);
+      right = std::max(right, heur::right_edge(*it));
+      used.push_back(head[k].first);
+      ++k;
     }
+    if (want.empty() || trim(join_cell_text(parts)) != want) return std::nullopt;
+    cells[0][c] = join_cell_text(parts);
+    spans.emplace_back(left, right);
+  }
+  if (k != head.size()) return std::nullopt;
+  // A row entry belongs to the header cell it overlaps most; one that
+  // overlaps none, to the last cell starting at or left of it.
+  std::vector<std::vector<const TextItem*>> parts(columns.size());
+  for (const auto& [i, it] : last) {
+    std::optional<std::size_t> best;
+    float most = 0;
+    for (std::size_t c = 0; c < spans.size(); ++c) {
+      const float overlap =
+          std::min(spans[c].second, heur::right_edge(*it)) - std::max(spans[c].first, it->x);
+      if (overlap > most) {
+        most = overlap;
+        best = c;
+      }
+    }
+    if (!best) {
+      for (std::size_t c = 0; c < spans.size(); ++c) {
+        if (spans[c].first <= it->x + 10) best = c;
+      }
+    }
+    if (!best) return std::nullopt;
+    parts[*best].push_back(it);
+    used.push_back(i);
+  }
+  std::size_t filled = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    cells[1][c] = join_cell_text(parts[c]);
+    if (!trim(cells[1][c]).empty()) ++filled;
   }
   if (filled < 2) return std::nullopt;
   heur::debug(heur::kTarget, "page-foot header and row: {} columns, {} items", columns.size(), used.size());

@@ -10,10 +10,11 @@
 
 namespace pagesift::tables {
 
-// The two lowest lines of a page's free items as a table on the next
-// page's columns (ascending starts), when the upper one repeats that
-// table's header row cell for cell and the lower one fills two cells or
-// more. Item indices are the given pairs' first members.
+// The two lowest lines of a page's free items as a table with the next
+// page's table's columns, when the upper one repeats that table's header
+// row cell for cell and the lower one fills two cells or more. The header
+// line's own cells give the columns' extents on the page. Item indices are
+// the given pairs' first members.
 std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& items,
                                              const std::vector<float>& columns,
                                              const std::vector<std::string>& header);

@@ -126,7 +126,8 @@ bool broken_word(std::string_view cell, std::string_view next, const std::vector
 // either its first cell is empty, or it stands within 1.3 font sizes of the
 // row's first line, or within 1.5 font sizes (a line's pitch at the usual
 // spacings) of the line above it and closer than full rows stand to each
-// other (a label wrapping onto a third line is measured from the second).
+// other (a label wrapping onto a third line is measured from the second),
+// and none of its figures stands under a figure.
 void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
                        const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   if (cells.size() < 2 || cells.size() != centres.size() || cells.size() != grid.size()) return;
@@ -173,7 +174,7 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
     const bool near =
         kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
     if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
-        (text::trim(row[0]).empty() || near)) {
+        (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         const auto t = text::trim(row[c]);
         if (t.empty()) continue;
@@ -244,12 +245,38 @@ std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, st
     while (b < cands.size() && heur::right_edge(*items[cands[b]].second) - first <= 1.5f) ++b;
     std::set<std::size_t> rows_hit;
     float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    const std::set<std::size_t> members(cands.begin() + static_cast<std::ptrdiff_t>(a),
+                                        cands.begin() + static_cast<std::ptrdiff_t>(b));
     for (std::size_t k = a; k < b; ++k) {
       const TextItem& it = *items[cands[k]].second;
       rows_hit.insert(row_of[cands[k]]);
-      lo = std::min(lo, it.x);
       hi = std::max(hi, it.x);
+      if (!(it.x < lo)) continue;
+      // A label spanning a right-aligned column to its left (a total's
+      // caption set flush with this column, on a line with nothing at the
+      // region's left edge) would pull the column onto it.
+      const auto& line = by_row[row_of[cands[k]]];
+      const bool labelled = std::any_of(
+          line.begin(), line.end(), [&](std::size_t m) { return items[m].second->x <= region_left + 10; });
+      std::vector<std::pair<float, std::size_t>> inside;  // right edge, row
+      for (std::size_t m = 0; m < items.size() && !labelled; ++m) {
+        const TextItem& o = *items[m].second;
+        if (!members.contains(m) && row_of[m] != row_of[cands[k]] && o.x >= it.x &&
+            heur::right_edge(o) <= heur::right_edge(it) && has_alnum(o.text))
+          inside.emplace_back(heur::right_edge(o), row_of[m]);
+      }
+      std::stable_sort(inside.begin(), inside.end(),
+                       [](const auto& a, const auto& b) { return total_less(a.first, b.first); });
+      bool spans_others = false;
+      for (std::size_t u = 0; u < inside.size() && !spans_others; ++u) {
+        std::set<std::size_t> rows_at;
+        for (std::size_t v = u; v < inside.size() && inside[v].first - inside[u].first <= 1.5f; ++v)
+          rows_at.insert(inside[v].second);
+        spans_others = rows_at.size() >= 2;
+      }
+      if (!spans_others) lo = it.x;
     }
+    if (!std::isfinite(lo)) lo = hi;
     if (rows_hit.size() >= 3 && hi - lo > 1.5f) {
       for (std::size_t k = a; k < b; ++k) moves.emplace_back(cands[k], lo);
     }
@@ -301,6 +328,98 @@ bool header_parts_above(const CellRows& rows, const std::vector<float>& centres)
   std::vector<float> sorted = gaps;
   std::sort(sorted.begin(), sorted.end(), total_less);
   return gaps[0] < 0.85f * sorted[sorted.size() / 2];
+}
+
+// A header set as one compact line (a long table's header laid out before
+// its columns were widened, or centred over them) does not stand over the
+// column starts. When the top line starts inside the first column, breaks
+// into exactly one piece per column, and the nearest-centre placement left a
+// column without its header, the pieces head the columns in their order.
+// The line's unplaced items join.
+void place_header_in_order(const std::vector<ItemRef>& given, const std::vector<ItemRef>& items,
+                           const std::vector<float>& row_centres, std::vector<float>& columns,
+                           std::vector<std::vector<std::vector<ItemRef>>>& grid,
+                           std::vector<std::size_t>& used) {
+  if (grid.size() < 3 || columns.size() < 2) return;
+  // A column that only the top line fills is a header piece's own start.
+  std::vector<bool> body(columns.size(), false);
+  for (std::size_t r = 1; r < grid.size(); ++r) {
+    for (std::size_t c = 0; c < columns.size(); ++c) body[c] = body[c] || !grid[r][c].empty();
+  }
+  const auto ncols = static_cast<std::size_t>(std::count(body.begin(), body.end(), true));
+  if (ncols < 2) return;
+  std::vector<std::size_t> top;  // positions in `items`
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const float b = baseline(*items[n].second);
+    if (std::fabs(b - row_centres.front()) < 15 && heur::nearest_index(row_centres, b, true) == 0)
+      top.push_back(n);
+  }
+  std::stable_sort(top.begin(), top.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(items[a].second->x, items[b].second->x);
+  });
+  // Pieces: runs of items closer than half a font size.
+  std::vector<std::vector<std::size_t>> pieces;
+  float right = 0;
+  for (std::size_t n : top) {
+    const TextItem& it = *items[n].second;
+    if (pieces.empty() || !(it.x - right <= 0.5f * it.font_size)) pieces.emplace_back();
+    pieces.back().push_back(n);
+    right = pieces.back().size() == 1 ? it.x + it.width : std::max(right, it.x + it.width);
+  }
+  if (pieces.size() != ncols) return;
+  // A header that starts over the first column is placed by its own starts.
+  const TextItem& lead = *items[pieces.front().front()].second;
+  if (!(lead.x > columns.front() + lead.font_size)) return;
+  const bool one_each = ncols == columns.size() &&
+                        std::all_of(grid[0].begin(), grid[0].end(), [](const auto& c) { return !c.empty(); });
+  if (one_each) return;
+  std::set<std::size_t> placed;
+  for (const auto& cell : grid[0]) {
+    for (const auto& ref : cell) placed.insert(ref.first);
+  }
+  for (std::size_t c = columns.size(); c-- > 0;) {
+    if (body[c]) continue;
+    columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(c));
+    for (auto& row : grid) row.erase(row.begin() + static_cast<std::ptrdiff_t>(c));
+  }
+  for (auto& cell : grid[0]) cell.clear();
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t n : pieces[c]) {
+      grid[0][c].push_back(given[n]);
+      if (!placed.contains(given[n].first)) used.push_back(given[n].first);
+    }
+  }
+}
+
+// Two neighbouring columns of figures that no row fills both of, not even
+// the header, are one column whose entries are set in two ways (figures
+// flush left under the items, totals flush right under them).
+void join_complementary_columns(std::vector<float>& columns,
+                                std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  const auto figures = [](const std::vector<ItemRef>& cell) {
+    return !cell.empty() && std::all_of(cell.begin(), cell.end(),
+                                        [](const ItemRef& r) { return is_numeric_like(r.second->text); });
+  };
+  for (std::size_t c = 0; c + 1 < columns.size();) {
+    bool both = false, left_figure = false, right_all_figures = true, right = false;
+    for (const auto& row : grid) {
+      both |= !row[c].empty() && !row[c + 1].empty();
+      left_figure |= figures(row[c]);
+      if (!row[c + 1].empty()) {
+        right = true;
+        right_all_figures &= figures(row[c + 1]);
+      }
+    }
+    if (both || !right || !left_figure || !right_all_figures || columns.size() <= 2) {
+      ++c;
+      continue;
+    }
+    for (auto& row : grid) {
+      row[c].insert(row[c].end(), row[c + 1].begin(), row[c + 1].end());
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(c + 1));
+    }
+    columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(c + 1));
+  }
 }
 
 }  // namespace
@@ -383,9 +502,8 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   float smallest = std::numeric_limits<float>::infinity();
   for (std::size_t k = 1; k < columns.size(); ++k) smallest = std::min(smallest, columns[k] - columns[k - 1]);
   const float admissible = columns.size() == 1 ? 50.0f : std::clamp(smallest / 2, 25.0f, 50.0f);
-  const std::size_t ncols = columns.size();
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
-                                                      std::vector<std::vector<ItemRef>>(ncols));
+                                                      std::vector<std::vector<ItemRef>>(columns.size()));
   std::vector<std::size_t> used;
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto& ref = given[n];
@@ -408,6 +526,12 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
             spanned = k;
         }
       }
+      // Right of the last column start there is no other column to head
+      // for: a figure set flush right there (a total) is that column's.
+      if (!spanned && c + 1 == columns.size() && it.x > columns[c] && is_numeric_like(it.text)) {
+        const std::size_t r = heur::nearest_index(row_centres, hb, true);
+        if (std::fabs(hb - row_centres[r]) < 15 && grid[r][c].empty()) spanned = c;
+      }
       if (!spanned) continue;
       c = *spanned;
     }
@@ -424,6 +548,9 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     grid[r][c].push_back(ref);
     used.push_back(ref.first);
   }
+  place_header_in_order(given, items, row_centres, columns, grid, used);
+  join_complementary_columns(columns, grid);
+  const std::size_t ncols = columns.size();
 
   CellRows scan(grid.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < grid.size(); ++r) {

@@ -29,6 +29,7 @@ struct Outline {
   std::vector<std::string> paragraphs;
   std::vector<std::string> list_items;
   std::vector<std::string> code_blocks;
+  std::vector<std::vector<std::vector<std::string>>> tables;  // rows of cells, header first
   std::size_t html_nodes = 0;
 };
 
@@ -89,6 +90,15 @@ inline Outline outline(const std::string& markdown) {
       case mdp::NodeKind::HtmlInline:
         ++o.html_nodes;
         break;
+      case mdp::NodeKind::Table: {
+        auto& t = o.tables.emplace_back();
+        for (mdp::NodeId r = node.first_child; r != mdp::kNoNode; r = arena[r].next_sibling) {
+          auto& row = t.emplace_back();
+          for (mdp::NodeId c = arena[r].first_child; c != mdp::kNoNode; c = arena[c].next_sibling)
+            row.push_back(inline_text(arena, c));
+        }
+        continue;
+      }
       default:
         break;
     }

@@ -181,6 +181,42 @@ TEST(HeurRegionTable, HeaderLeftOfARightAlignedColumn) {
   }
 }
 
+// A header line set narrower than its columns and centred over them heads
+// the columns in order; one that starts over the first column keeps the
+// placement by its own starts (see the test above).
+TEST(HeurRegionTable, CompactHeaderLineHeadsTheColumnsInOrder) {
+  auto items = parts({100, 200, 300});
+  items.insert(items.begin(), {item("Part", 150, 714), item("Count", 185, 714), item("Price", 225, 714)});
+  const auto t = detect_table_in_region(refs(items), true, kNone);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->columns.size(), 3u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Part", "Count", "Price"}));
+  EXPECT_EQ(t->cells[1][0], "Bolt");
+  EXPECT_EQ(t->item_indices.size(), items.size());
+}
+
+// Neighbouring columns of figures that no row fills both of are one column,
+// unless the header names both (a ledger's debit and credit).
+TEST(HeurRegionTable, ColumnsNoRowFillsBoth) {
+  for (const bool named : {true, false}) {
+    std::vector<TextItem> items;
+    if (named) {
+      for (const auto& [text, x] : std::vector<std::pair<std::string, float>>{
+               {"Entry", 100}, {"Ref", 200}, {"Debit", 300}, {"Credit", 400}})
+        items.push_back(item(text, x, 714));
+    }
+    for (int r = 0; r < 5; ++r) {
+      const float y = 700.f - 14.f * static_cast<float>(r);
+      items.push_back(item("Entry " + std::to_string(r), 100, y));
+      items.push_back(item("R" + std::to_string(r), 200, y));
+      items.push_back(item(std::to_string(10 + r) + ".00", r % 2 ? 300.f : 400.f, y));
+    }
+    const auto t = detect_table_in_region(refs(items), false, kNone);
+    ASSERT_TRUE(t) << named;
+    EXPECT_EQ(t->columns.size(), named ? 4u : 3u) << named;
+  }
+}
+
 TEST(HeurRegionTable, TitleLineAboveTheGridIsCutOff) {
   auto items = parts({100, 200, 300, 400});
   items.push_back(item("Parts list", 100, 720));

@@ -1,0 +1,98 @@
+// One manual and one invoice as several producers write them, read back
+// with our own Markdown parser and compared with the source: every heading,
+// every table cell, and no table where the source has prose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "pagesift/analyser.h"
+#include "support/layout_items.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("tables/producers/" + name)));
+  if (!r || !r->markdown) return {};
+  return *r->markdown;
+}
+
+bool mentions(const std::vector<std::string>& texts, std::string_view part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// XeLaTeX in one run sets a long table's header at the widths of its first
+// pass: a compact line centred over the columns, not over their starts. The
+// table's rules (top, middle, bottom of each of the two tables) frame
+// separate tables, not one grid.
+TEST(ProducerTables, XelatexManualKeepsHeadingsAndCells) {
+  const auto source = testing::outline(testing::fixture("tables/producers/manual.md"));
+  ASSERT_EQ(source.headings.size(), 8u);
+  ASSERT_EQ(source.tables.size(), 2u);
+  for (const char* font : {"lm", "dejavu", "liberation", "cjk"}) {
+    const std::string md = convert(std::string("xelatex_") + font + ".pdf");
+    const auto o = testing::outline(md);
+    EXPECT_EQ(o.headings, source.headings) << font << "\n" << md;
+    EXPECT_EQ(o.tables, source.tables) << font << "\n" << md;
+    // The justified paragraph with its stretched line stays prose.
+    EXPECT_TRUE(mentions(o.paragraphs, "Change the default password on the first day")) << font;
+  }
+}
+
+// A table continued on the next page under its repeated header is one table;
+// the repeated header is neither a heading nor a row. Also where the first
+// page holds only the header and one row, and the page's cell boxes frame
+// text the table took (no empty box under the paragraph above).
+TEST(ProducerTables, AsciidoctorTableContinuedOverAPage) {
+  const auto source = testing::outline(testing::fixture("tables/producers/manual.md"));
+  {
+    const std::string md = convert("asciidoctor_manual.pdf");
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 2u) << md;
+    const auto& modes = o.tables[1];
+    ASSERT_EQ(modes.size(), 1u + 6u + 28u) << md;
+    EXPECT_EQ(modes.front(), (std::vector<std::string>{"Mode", "Trigger", "Who acts"}));
+    EXPECT_EQ(modes.back(), (std::vector<std::string>{"Drill 28", "Quarterly exercise 28", "Shift leader"}));
+    for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
+  }
+  {
+    const std::string md = convert("asciidoctor_page_foot.pdf");
+    const auto o = testing::outline(md);
+    EXPECT_EQ(o.tables, source.tables) << md;
+    for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
+    EXPECT_TRUE(mentions(o.paragraphs, "when the station calls for help.")) << md;
+  }
+}
+
+// The totals under the item rows, aligned with the last two columns, are
+// rows of their own: a figure does not wrap under another figure.
+TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
+  const Rows expected = {
+      {"Description", "Qty", "Unit price", "Amount"},
+      {"Bearing grease, 5 kg", "2", "18.50", "37.00"},
+      {"Filter cartridge F-40", "12", "9.80", "117.60"},
+      {"Float switch FS-2", "3", "64.00", "192.00"},
+      {"Pressure hose, 10 m", "4", "45.00", "180.00"},
+      {"Service visit", "1", "380.00", "380.00"},
+      {"", "", "Subtotal", "906.60"},
+      {"", "", "VAT 20%", "80.00"},
+      {"", "", "Total due (EUR)", "986.60"},
+  };
+  for (const char* producer :
+       {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left", "pdfkit_spaced"}) {
+    const std::string md = convert(std::string("invoice_") + producer + ".pdf");
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;
+    EXPECT_EQ(o.tables[0], expected) << producer << "\n" << md;
+    EXPECT_TRUE(mentions(o.paragraphs, "Payment within 30 days")) << producer;
+    // The seller's address beside the invoice number stays running text.
+    EXPECT_TRUE(mentions(o.paragraphs, "12 Quay Street")) << producer;
+  }
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
