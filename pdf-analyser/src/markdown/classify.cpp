@@ -26,23 +26,25 @@ std::string plain_text(const TextLine& line) {
 }
 
 namespace {
-// The en dash is the second-level bullet of common word processors.
-constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6", "\u2013"};
+// The en dash is the second-level bullet of common word processors; the
+// triangles, squares and arrows are the marks of slide and TeX classes.
+constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6", "\u2013", "\u2023", "\u2043",
+                                         "\u2217", "\u25B6", "\u25B8", "\u25BA", "\u25B9", "\u25A0", "\u25AA",
+                                         "\u25A1", "\u25C6", "\u2756", "\u27A2", "\u27A4"};
+
+bool starts_with_mark(std::string_view t) {
+  for (auto b : kBullets) {
+    if (t.starts_with(b) && t.substr(b.size()).starts_with(' ')) return true;
+  }
+  return t.starts_with("- ") || t.starts_with("* ");
+}
 }  // namespace
 
-bool starts_with_bullet(std::string_view text) {
-  const auto t = trim_start(text);
-  for (auto p : {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "\u2013 ", "- ", "* "}) {
-    if (t.starts_with(p)) return true;
-  }
-  return false;
-}
+bool starts_with_bullet(std::string_view text) { return starts_with_mark(trim_start(text)); }
 
 bool is_list_item(std::string_view text) {
   const auto t = trim_start(text);
-  for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 ", "\u2013 "}) {
-    if (t.starts_with(p)) return true;
-  }
+  if (starts_with_mark(t)) return true;
   // Only the first five characters count; they lie within 20 bytes.
   const auto cs = chars_of(t.substr(0, 20));
   const std::size_t n = std::min<std::size_t>(cs.size(), 5);
@@ -69,7 +71,12 @@ std::string format_list_item(std::string_view text) {
     if (t.starts_with(b)) return "- " + std::string(trim_start(t.substr(b.size())));
     for (std::string_view pre : {"**", "*", "<u>"}) {
       if (t.starts_with(pre) && t.substr(pre.size()).starts_with(b)) {
-        return "- " + std::string(pre) + std::string(trim_start(t.substr(pre.size() + b.size())));
+        auto rest = t.substr(pre.size() + b.size());
+        // A bullet drawn in a bold or symbol font is the item's mark, not
+        // the start of emphasis.
+        const std::string_view close = pre == "<u>" ? std::string_view("</u>") : pre;
+        if (rest.starts_with(close)) return "- " + std::string(trim_start(rest.substr(close.size())));
+        return "- " + std::string(pre) + std::string(trim_start(rest));
       }
     }
   }
@@ -101,9 +108,9 @@ bool is_caption(std::string_view text) {
 bool is_monospace_font(std::string_view name) {
   const std::string l = text::to_lower(name);
   if (l.find("monotype") != std::string::npos) return false;
-  for (auto k :
-       {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "cmtt",
-        "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"}) {
+  for (auto k : {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "cmtt",
+                 "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono",
+                 "liberation mono", "mplus1mn", "mplus-1mn"}) {
     if (l.find(k) != std::string::npos) return true;
   }
   return false;

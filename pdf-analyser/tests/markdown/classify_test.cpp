@@ -8,14 +8,19 @@ namespace {
 
 TEST(LineTests, ListItems) {
   for (const char* yes : {"1. Intro", "12) Item", "a) item", "B. Item", "(a) item", "\u2022 x", "- x",
-                          ".5 mm", "1.2.3 Title"}) {
+                          ".5 mm", "1.2.3 Title", "\u25B6 Use the override", "\u2023 x", "\u25AA x"}) {
     EXPECT_TRUE(is_list_item(yes)) << yes;
   }
-  for (const char* no : {"(iv) item", "2024 was a year", "-x", ""}) EXPECT_FALSE(is_list_item(no)) << no;
+  for (const char* no : {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play"})
+    EXPECT_FALSE(is_list_item(no)) << no;
   EXPECT_EQ(format_list_item("\u2022 Item"), "- Item");
   EXPECT_EQ(format_list_item("**\u2022 Bold item**"), "- **Bold item**");
   EXPECT_EQ(format_list_item("<u>\u25E6 x"), "- <u>x");
   EXPECT_EQ(format_list_item("- already"), "- already");
+  // A bullet set in a bold or symbol font marks the item; it opens no emphasis.
+  EXPECT_EQ(format_list_item("**\u2022** We explain"), "- We explain");
+  EXPECT_EQ(format_list_item("*\u25B8* **Keep** it"), "- **Keep** it");
+  EXPECT_EQ(format_list_item("\u25B6 Use it"), "- Use it");
 }
 
 TEST(LineTests, CaptionsCodeAndLeaders) {
@@ -37,6 +42,7 @@ TEST(LineTests, CaptionsCodeAndLeaders) {
   EXPECT_FALSE(is_code_line({prose, url}));
   EXPECT_FALSE(is_monospace_font("Monotype Corsiva"));
   EXPECT_TRUE(is_monospace_font("LiberationMono-Regular"));
+  EXPECT_TRUE(is_monospace_font("748059+mplus1mn-regular"));
   auto body = testing::item("x", 72, 500);
   EXPECT_TRUE(is_code_line({mono, mono, mono, body}));  // 30 of 31 characters monospace
   EXPECT_FALSE(is_code_line({}));
@@ -91,7 +97,9 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
     l.page = 1;
     return l;
   };
-  EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 12.0f);
+  // Text that is small throughout is measured in its own scale.
+  EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 8.0f);
+  EXPECT_EQ(body_size_stats({line(8, 700), line(10, 680), line(10, 660)}).body_size, 10.0f);
   EXPECT_EQ(body_size_stats({line(10, 700), line(11, 680)}).body_size, 10.0f);
   std::vector<TextLine> lines = {line(24, 700), line(18, 680),    line(14, 660),
                                  line(13, 640), line(12.9f, 620), line(18.2f, 600)};
