@@ -902,6 +902,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (code_open || code_line || column_jump || agap > T) {
       if (code_open && !code_line) {
         flush_code_block(out, code);
+        // The text after the fence is a block of its own.
+        if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
         code_open = false;
         list_open = false;
       }
@@ -1069,7 +1071,12 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         margin = std::max(margin, right(lines[li + 1]));
       return right(lines[li - 1]) >= margin - 0.5f * body;
     };
-    const bool list_text = is_list_item(plain) && !continues_sentence();
+    // Inside a code block a list-like line indented under the block's first
+    // line ("  - id: 1") is a line of the listing, not an item.
+    const bool in_listing = code_open && code_line && !code.empty() &&
+                            (x > code_x0 + 1.0f || text::trim_start(line.items.front().text).size() <
+                                                       line.items.front().text.size());
+    const bool list_text = is_list_item(plain) && !continues_sentence() && !in_listing;
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();
