@@ -433,5 +433,65 @@ TEST(StructureFixtures, SpecimenHeadingsStayBetweenTables) {
   EXPECT_LT(md.find("## Digits and Signs"), md.find("|0|")) << md;
 }
 
+// The same short TeX list through pdfTeX, XeTeX, dvipdfmx and dvips (with
+// cm-super outlines and with bitmap fonts): the bullet, whatever font draws
+// it, marks the item and opens no emphasis.
+TEST(StructureFixtures, TexBulletsWhateverTheirFont) {
+  const std::vector<std::pair<int, std::string>> headings = {{1, "1 Maintenance"}, {1, "2 Records"}};
+  const std::vector<std::pair<int, std::string>> items = {
+      {0, "We explain an algorithm that schedules the pumps against the tide."},
+      {0, "Inspect the float switch and clean the sensor."},
+      {0, "Replace the timer battery once a year, in spring."},
+      {0, "Daily: water level and pump hours."},
+      {0, "Weekly: the alarm test and its result."}};
+  for (const char* name : {"tex_list_pdftex.pdf", "tex_list_xetex.pdf", "tex_list_dvipdfmx.pdf",
+                           "tex_list_dvips.pdf", "tex_list_dvips_pk.pdf", "pdfpages_scaled.pdf"}) {
+    const std::string md = convert(std::string("producers2/") + name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+    EXPECT_EQ(md.find("**\u2022"), std::string::npos) << name;
+    EXPECT_EQ(md.find("- ** "), std::string::npos) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "Check the pumps every week and write down what you find.")) << name;
+  }
+  // Beamer's triangles are bullets too.
+  const std::string md = convert("producers2/beamer_itemize.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> slide = {
+      {0, "Use the manual override only when the level sensor fails."},
+      {0, "Keep the inlet grid free of leaves and branches."},
+      {0, "Label every valve with the pump it feeds."}};
+  EXPECT_EQ(s.items, slide) << md;
+  EXPECT_EQ(md.find("\u25B6"), std::string::npos) << md;
+}
+
+// asciidoctor-pdf's listing in its M+ monospace face: one code block whose
+// indented "- id:" lines stay in it, and the paragraph after it kept.
+TEST(StructureFixtures, AsciidoctorListing) {
+  const std::string md = convert("producers2/asciidoctor_code.pdf");
+  const Structure s = read_back(md);
+  ASSERT_EQ(s.code.size(), 1u) << md;
+  EXPECT_NE(s.code[0].find("pumps:\n"), std::string::npos) << md;
+  EXPECT_NE(s.code[0].find("- id: 2\n"), std::string::npos) << md;
+  EXPECT_NE(s.code[0].find("start_level: 1.45\n"), std::string::npos) << md;
+  EXPECT_TRUE(s.items.empty()) << md;
+  EXPECT_TRUE(has(s.paragraphs, "Restart the controller after each change.")) << md;
+  EXPECT_EQ(s.unclosed_fences, 0u);
+}
+
+// An English sentence with an Arabic phrase (XeLaTeX, polyglossia) reads in
+// logical order; the Arabic line alone stays as it was.
+TEST(StructureFixtures, MixedArabicAndEnglishLine) {
+  const std::string md = convert("producers2/xetex_mixed_arabic.pdf");
+  EXPECT_NE(md.find("The station is called \u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E in the local "
+                    "records."),
+            std::string::npos)
+      << md;
+  EXPECT_NE(md.find("\u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E "
+                    "\u0627\u0644\u0634\u0645\u0627\u0644\u064A\u0629"),
+            std::string::npos)
+      << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
