@@ -493,5 +493,49 @@ TEST(StructureFixtures, MixedArabicAndEnglishLine) {
       << md;
 }
 
+// An IEEEtran conference page (pdfLaTeX and XeLaTeX) with a table float at
+// the top of the right column: centred numbered section titles are
+// headings, the bold abstract is one paragraph, and the float is read where
+// the right column begins, after section III.
+TEST(StructureFixtures, TwoColumnPaperWithFloat) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> papers = {
+      {"ieee_paper_pdftex.pdf",
+       {"I. INTRODUCTION", "II. RELATED WORK", "III. METHOD", "IV. EVALUATION", "V. DISCUSSION",
+        "VI. CONCLUSION"}},
+      {"ieee_paper_xetex.pdf",
+       {"I. Introduction", "II. Related Work", "III. Method", "IV. Evaluation", "V. Discussion",
+        "VI. Conclusion"}}};
+  for (const auto& [name, sections] : papers) {
+    const std::string md = convert("producers2/" + name);
+    const Structure s = read_back(md);
+    std::vector<std::string> numbered;
+    for (const auto& [level, text] : s.headings)
+      if (text.find(". ") != std::string::npos && text[0] != 'A') numbered.push_back(text);
+    EXPECT_EQ(numbered, sections) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs,
+                    "Abstract\u2014We present a method that schedules coastal drainage pumps against "
+                    "the tide. The schedule keeps a buffer in the basin, lowers the energy used at "
+                    "high water and meets the level limits on every day of the test season."))
+        << name << "\n"
+        << md;
+    const std::vector<std::pair<int, std::string>> items = {
+        {0, "We explain an algorithm that follows the tide."}, {0, "We keep a buffer in the basin."}};
+    EXPECT_EQ(s.items, items) << name;
+    ASSERT_EQ(s.tables.size(), 1u) << name;
+    EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"South", "95", "240"})) << name;
+    // Paragraph order: each section's text under its heading, the float
+    // between section III and the list that opens the right column.
+    const std::size_t method = md.find(sections[2]), table = md.find("|Pump|"),
+                      list = md.find("We explain an algorithm"), evaluation = md.find(sections[3]);
+    EXPECT_LT(md.find("Earlier schedules follow fixed timers."), method) << name;
+    EXPECT_LT(method, md.find("The method for scheduling uses the tide table.")) << name;
+    EXPECT_LT(md.find("The method for scheduling uses the tide table."), table) << name;
+    EXPECT_LT(table, list) << name;
+    EXPECT_LT(list, evaluation) << name;
+    EXPECT_LT(evaluation, md.find("We ran the schedule for one season.")) << name;
+    EXPECT_LT(md.find(sections[4]), md.find(sections[5])) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
