@@ -537,5 +537,33 @@ TEST(StructureFixtures, TwoColumnPaperWithFloat) {
   }
 }
 
+// The paper's two pages imposed side by side by pdfpages: four columns on
+// one sheet, set smaller. It reads like the paper itself, column after
+// column, with no line of one column inside another's paragraph.
+TEST(StructureFixtures, TwoUpSheetReadsLikeItsPages) {
+  const std::string direct = convert("producers2/ieee_paper_pdftex.pdf");
+  const std::string md = convert("producers2/pdfpages_2up.pdf");
+  const Structure one = read_back(direct), two = read_back(md);
+  std::vector<std::string> sections;
+  for (const auto& [level, text] : one.headings)
+    if (text.find(". ") != std::string::npos && text[0] != 'A') sections.push_back(text);
+  ASSERT_EQ(sections.size(), 6u) << direct;
+  std::size_t at = 0;
+  for (const auto& h : sections) {
+    const std::size_t found = md.find("# " + h, at);
+    ASSERT_NE(found, std::string::npos) << h << "\n" << md;
+    at = found;
+  }
+  std::string flat;
+  for (const auto& p : two.paragraphs) flat += p + "\n";
+  at = 0;
+  for (const auto& p : one.paragraphs) {
+    if (p.size() < 60) continue;
+    const std::size_t found = flat.find(p, at);
+    ASSERT_NE(found, std::string::npos) << p.substr(0, 60) << "\n" << md;
+    at = found;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -98,7 +98,7 @@ South & 95 & 240 \\
 \section{Discussion}
 The buffer matters most in spring. \lipsum[6]
 \section{Conclusion}
-Tidal scheduling saves energy. \lipsum[7]
+Tidal scheduling saves energy. \lipsum[7-14]
 \end{document}
 TEX
 tex pdflatex paper.tex && tex pdflatex paper.tex && cp paper.pdf "$HERE/ieee_paper_pdftex.pdf"
