@@ -1,6 +1,10 @@
 // Small questions about one line: list item, caption, code, leaders,
 // formula fragment, contents heading, roman numeral.
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 
 #include "base/utf8.h"
@@ -81,6 +85,56 @@ std::string format_list_item(std::string_view text) {
     }
   }
   return std::string(t);
+}
+
+void mark_glyph_bullets(std::vector<TextLine>& lines) {
+  // A symbol glyph without a text meaning (a bitmap font's code, a private
+  // use point of a symbol font) that starts several lines at one indent,
+  // text after it, marks list items.
+  const auto lead = [](const TextLine& l) -> std::optional<char32_t> {
+    if (l.items.empty()) return std::nullopt;
+    const std::string_view t = trim_start(l.items.front().text);
+    const auto cs = chars_of(t.substr(0, 8));
+    if (cs.empty() || cs[0] < 0x80) return std::nullopt;
+    const bool alone = cs.size() == 1 && l.items.size() > 1;
+    if (!alone && !(cs.size() >= 2 && text::is_space(cs[1]))) return std::nullopt;
+    for (auto b : kBullets) {
+      if (t.starts_with(b)) return std::nullopt;
+    }
+    // Math symbols are formula pieces (a matrix's bracket parts), arrows aside.
+    if (cs[0] >= 0x2190 && cs[0] <= 0x21FF) return cs[0];
+    switch (u_charType(static_cast<UChar32>(cs[0]))) {
+      case U_OTHER_SYMBOL:
+      case U_MODIFIER_SYMBOL:
+      case U_MODIFIER_LETTER:
+      case U_PRIVATE_USE_CHAR:
+      case U_CONTROL_CHAR:
+        return cs[0];
+      default:
+        return std::nullopt;
+    }
+  };
+  using Key = std::tuple<std::uint32_t, char32_t, long>;
+  std::map<Key, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto c = lead(lines[i]);
+    const float x = lines[i].items.empty() ? NAN : lines[i].items.front().x;
+    if (!c || !std::isfinite(x)) continue;
+    std::size_t letters = 0;
+    for (char32_t ch : text::code_points(plain_text(lines[i]))) letters += text::is_alpha(ch);
+    if (letters < 3) continue;
+    groups[{lines[i].page, *c, std::lround(x)}].push_back(i);
+  }
+  for (const auto& [key, idx] : groups) {
+    if (idx.size() < 2) continue;
+    for (std::size_t i : idx) {
+      std::string& t = lines[i].items.front().text;
+      const std::size_t start = t.size() - trim_start(t).size();
+      std::size_t len = 0;
+      ostrel::base::decode_utf8(t, start, &len);
+      t.replace(start, len, "\u2022");
+    }
+  }
 }
 
 bool is_caption(std::string_view text) {

@@ -634,6 +634,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   const MarkdownOptions& options = *in.options;
   const Switches sw = switches_of(options);
 
+  mark_glyph_bullets(lines);
   const BodySizeStats stats = body_size_stats(lines);
   const float base = options.body_font_size.value_or(stats.body_size);
   const float body = correct_base_size(lines, base);

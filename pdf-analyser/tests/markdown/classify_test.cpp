@@ -23,6 +23,32 @@ TEST(LineTests, ListItems) {
   EXPECT_EQ(format_list_item("\u25B6 Use it"), "- Use it");
 }
 
+// A symbol glyph without text meaning (Word's Symbol-font bullet, a bitmap
+// font's code) that opens several lines at one indent is a bullet.
+TEST(LineTests, RepeatedSymbolGlyphsMarkItems) {
+  auto at = [](const char* t, float x, float y) {
+    TextLine l;
+    l.items.push_back(testing::item(t, x, y, 1, 10));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  std::vector<TextLine> lines = {at("\uF0B7 First item here", 72, 700),
+                                 at("\uF0B7 Second item here", 72, 680),
+                                 at("\u02C6 Only once here", 72, 660),
+                                 at("\uF0B7 Other indent", 90, 640),
+                                 at("+ plus sign", 72, 620),
+                                 at("+ plus again", 72, 600)};
+  mark_glyph_bullets(lines);
+  const std::vector<std::string> want = {"\u2022 First item here",
+                                         "\u2022 Second item here",
+                                         "\u02C6 Only once here",
+                                         "\uF0B7 Other indent",
+                                         "+ plus sign",
+                                         "+ plus again"};
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
+}
+
 TEST(LineTests, CaptionsCodeAndLeaders) {
   for (const char* yes : {"Figure 3: Results", "TABLE 2", "Fonte: census data", "Source: survey"})
     EXPECT_TRUE(is_caption(yes)) << yes;

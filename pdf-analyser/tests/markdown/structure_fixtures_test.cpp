@@ -444,8 +444,9 @@ TEST(StructureFixtures, TexBulletsWhateverTheirFont) {
       {0, "Replace the timer battery once a year, in spring."},
       {0, "Daily: water level and pump hours."},
       {0, "Weekly: the alarm test and its result."}};
-  for (const char* name : {"tex_list_pdftex.pdf", "tex_list_xetex.pdf", "tex_list_dvipdfmx.pdf",
-                           "tex_list_dvips.pdf", "tex_list_dvips_pk.pdf", "pdfpages_scaled.pdf"}) {
+  for (const char* name :
+       {"tex_list_pdftex.pdf", "tex_list_pdftex_pk.pdf", "tex_list_xetex.pdf", "tex_list_dvipdfmx.pdf",
+        "tex_list_dvips.pdf", "tex_list_dvips_pk.pdf", "pdfpages_scaled.pdf"}) {
     const std::string md = convert(std::string("producers2/") + name);
     const Structure s = read_back(md);
     EXPECT_EQ(s.headings, headings) << name << "\n" << md;

@@ -33,6 +33,10 @@ Keep the log in the control room.
 \end{document}
 TEX
 tex pdflatex list.tex && cp list.pdf "$HERE/tex_list_pdftex.pdf"
+# Without cm-super's outlines pdfTeX draws the bullet from a bitmap font
+# (Type 3, no text for its code).
+sed 's/^\\pagestyle{empty}$/\\pagestyle{empty}\\pdfmapline{-tcrm1000}/' list.tex > listpk.tex
+tex pdflatex listpk.tex && cp listpk.pdf "$HERE/tex_list_pdftex_pk.pdf"
 tex xelatex list.tex && cp list.pdf "$HERE/tex_list_xetex.pdf"
 tex latex list.tex && dvipdfmx -q list.dvi && cp list.pdf "$HERE/tex_list_dvipdfmx.pdf"
 dvips -q list.dvi -o list.ps && ps2pdf list.ps list.pdf && cp list.pdf "$HERE/tex_list_dvips.pdf"
