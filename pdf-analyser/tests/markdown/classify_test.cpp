@@ -38,14 +38,18 @@ TEST(LineTests, RepeatedSymbolGlyphsMarkItems) {
                                  at("\u02C6 Only once here", 72, 660),
                                  at("\uF0B7 Other indent", 90, 640),
                                  at("+ plus sign", 72, 620),
-                                 at("+ plus again", 72, 600)};
+                                 at("+ plus again", 72, 600),
+                                 at("\u239C b \u239F", 72, 580),
+                                 at("\u239C c \u239F", 72, 560)};
   mark_glyph_bullets(lines);
   const std::vector<std::string> want = {"\u2022 First item here",
                                          "\u2022 Second item here",
                                          "\u02C6 Only once here",
                                          "\uF0B7 Other indent",
                                          "+ plus sign",
-                                         "+ plus again"};
+                                         "+ plus again",
+                                         "\u239C b \u239F",
+                                         "\u239C c \u239F"};
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
 }
 
