@@ -339,6 +339,15 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       }
       detached[c] = std::move(stay);
     }
+    // A float among the page head's lines (an author line beside a centred
+    // affiliation) is part of the head.
+    float head_bottom = kInf;
+    for (const auto& l : header) head_bottom = text::fmin_nan(head_bottom, l.y);
+    for (auto& f : floats) {
+      std::vector<TextLine> stay;
+      for (auto& l : f) (l.y > head_bottom ? header : stay).push_back(std::move(l));
+      f = std::move(stay);
+    }
     header = sort_lines_desc(std::move(header));
     trailing = sort_lines_desc(std::move(trailing));
     for (auto& l : header) out.push_back(std::move(l));

@@ -555,6 +555,7 @@ TEST(StructureFixtures, TwoUpSheetReadsLikeItsPages) {
     ASSERT_NE(found, std::string::npos) << h << "\n" << md;
     at = found;
   }
+  EXPECT_EQ(two.headings, one.headings) << md;
   std::string flat;
   for (const auto& p : two.paragraphs) flat += p + "\n";
   at = 0;
