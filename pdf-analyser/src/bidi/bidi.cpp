@@ -149,7 +149,7 @@ bool mostly_rtl(std::string_view text) {
     left += k == U_LEFT_TO_RIGHT;
     right += k == U_RIGHT_TO_LEFT || k == U_RIGHT_TO_LEFT_ARABIC;
   }
-  return right >= left;
+  return right > 0 && right >= left;
 }
 
 std::string reorder_rtl_string(std::string_view text, bool rtl) {

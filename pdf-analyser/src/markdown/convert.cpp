@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/utf8.h"
+#include "bidi/bidi.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
@@ -286,15 +287,22 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
   // the left edge of running text on its page, stands out as a heading.
   std::set<std::string> prose_fonts;
   std::map<std::uint32_t, std::vector<float>> prose_starts;
+  std::size_t prose_lines = 0, rtl_prose = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].items.empty() || text::word_count(texts[i]) < 8) continue;
     for (const auto& it : lines[i].items) prose_fonts.insert(it.font);
     prose_starts[lines[i].page].push_back(lines[i].items.front().x);
+    ++prose_lines;
+    rtl_prose += bidi::mostly_rtl(texts[i]);
   }
+  // A line in another script than the prose takes the font that has its
+  // letters (Arabic in a Latin document): that font is no heading style.
+  const bool rtl_document = 2 * rtl_prose > prose_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& items = lines[i].items;
     const std::size_t words = text::word_count(texts[i]);
     if (items.empty() || words == 0 || words > 10 || !(items.front().font_size >= 0.95f * b)) continue;
+    if (prose_lines > 0 && bidi::mostly_rtl(texts[i]) != rtl_document) continue;
     if (std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
           return prose_fonts.contains(it.font) || is_monospace_font(it.font);
         }))

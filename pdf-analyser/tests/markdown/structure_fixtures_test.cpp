@@ -480,18 +480,24 @@ TEST(StructureFixtures, AsciidoctorListing) {
   EXPECT_EQ(s.unclosed_fences, 0u);
 }
 
-// An English sentence with an Arabic phrase (XeLaTeX, polyglossia) reads in
-// logical order; the Arabic line alone stays as it was.
+// An English sentence with an Arabic phrase (XeLaTeX with polyglossia, and
+// LibreOffice) reads in logical order; the Arabic line alone stays as it was.
 TEST(StructureFixtures, MixedArabicAndEnglishLine) {
-  const std::string md = convert("producers2/xetex_mixed_arabic.pdf");
-  EXPECT_NE(md.find("The station is called \u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E in the local "
-                    "records."),
-            std::string::npos)
-      << md;
-  EXPECT_NE(md.find("\u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E "
-                    "\u0627\u0644\u0634\u0645\u0627\u0644\u064A\u0629"),
-            std::string::npos)
-      << md;
+  for (const char* name : {"xetex_mixed_arabic.pdf", "lo_mixed_arabic.pdf"}) {
+    const std::string md = convert(std::string("producers2/") + name);
+    EXPECT_NE(md.find("The station is called \u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E in the local "
+                      "records."),
+              std::string::npos)
+        << name << "\n"
+        << md;
+    EXPECT_NE(md.find("\u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E "
+                      "\u0627\u0644\u0634\u0645\u0627\u0644\u064A\u0629"),
+              std::string::npos)
+        << name << "\n"
+        << md;
+    // The Arabic line's own font is the one that has its letters, no heading style.
+    EXPECT_EQ(md.find('#'), std::string::npos) << name << "\n" << md;
+  }
 }
 
 // An IEEEtran conference page (pdfLaTeX and XeLaTeX) with a table float at

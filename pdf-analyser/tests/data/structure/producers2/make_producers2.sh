@@ -2,7 +2,7 @@
 # Remakes the TeX, asciidoctor-pdf and LibreOffice fixtures of lists, paper
 # reading order, imposed sheets and mixed-direction lines.
 # Run: sh make_producers2.sh (needs pdflatex, xelatex, latex, dvipdfmx, dvips,
-# ps2pdf, cm-super, asciidoctor-pdf and the Amiri font).
+# ps2pdf, cm-super, asciidoctor-pdf, soffice and the Amiri font).
 set -e
 HERE=$(cd "$(dirname "$0")" && pwd)
 TMP=$(mktemp -d)
@@ -168,3 +168,15 @@ The station is called \textarabic{محطة الضخ} in the local records.
 \end{document}
 TEX
 tex xelatex mixed.tex && cp mixed.pdf "$HERE/xetex_mixed_arabic.pdf"
+cat > mixed.fodt <<'ODT'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+  office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text>
+<text:p>The station is called محطة الضخ in the local records.</text:p>
+<text:p>محطة الضخ الشمالية</text:p>
+</office:text></office:body></office:document>
+ODT
+soffice -env:UserInstallation=file://"$TMP"/profile --headless --convert-to pdf mixed.fodt >/dev/null 2>&1
+cp mixed.pdf "$HERE/lo_mixed_arabic.pdf"
