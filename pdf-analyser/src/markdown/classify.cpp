@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "base/utf8.h"
 
@@ -118,8 +119,8 @@ void mark_glyph_bullets(std::vector<TextLine>& lines) {
   std::map<Key, std::vector<std::size_t>> groups;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto c = lead(lines[i]);
-    const float x = lines[i].items.empty() ? NAN : lines[i].items.front().x;
-    if (!c || !std::isfinite(x)) continue;
+    if (!c || !std::isfinite(lines[i].items.front().x)) continue;
+    const float x = lines[i].items.front().x;
     std::size_t letters = 0;
     for (char32_t ch : text::code_points(plain_text(lines[i]))) letters += text::is_alpha(ch);
     if (letters < 3) continue;
