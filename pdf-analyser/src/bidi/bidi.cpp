@@ -138,6 +138,20 @@ std::u32string reorder_rtl_chars(std::u32string_view in, bool rtl) {
   return out;
 }
 
+bool mostly_rtl(std::string_view text) {
+  std::size_t left = 0, right = 0, pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    pos += len;
+    const auto k = cls(c);
+    left += k == U_LEFT_TO_RIGHT;
+    right += k == U_RIGHT_TO_LEFT || k == U_RIGHT_TO_LEFT_ARABIC;
+  }
+  return right > 0 && right >= left;
+}
+
 std::string reorder_rtl_string(std::string_view text, bool rtl) {
   std::u32string chars;
   std::size_t pos = 0;

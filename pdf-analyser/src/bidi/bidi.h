@@ -26,6 +26,10 @@ char32_t bidi_mirror_char(char32_t c);
 std::vector<std::uint8_t> resolve_bidi_levels(const std::vector<BidiChar>& chars, bool rtl,
                                               std::size_t out_len);
 
+// Whether a run has right-to-left letters and no more left-to-right ones: an English
+// sentence with an Arabic phrase in it keeps a left-to-right paragraph.
+bool mostly_rtl(std::string_view text);
+
 std::u32string reorder_rtl_chars(std::u32string_view chars, bool rtl);
 std::string reorder_rtl_string(std::string_view text, bool rtl);
 

@@ -674,7 +674,8 @@ class Interpreter {
     return size;
   }
 
-  static Geometry geometry(const Matrix& trm, float advance, float th, float font_size, float height) {
+  static Geometry geometry(const Matrix& trm, float advance, float th, float font_size, float height,
+                           bool glyphs_flipped = false) {
     float dx = trm.a;
     float dy = trm.b;
     if (th * font_size < 0) {
@@ -691,8 +692,10 @@ class Interpreter {
       nx = -dy / len;
       ny = dx / len;
     }
-    // The side of the baseline the glyphs stand on follows the second row.
-    if (nx * trm.c + ny * trm.d < 0) {
+    // The side of the baseline the glyphs stand on follows the second row,
+    // turned over once more by a font matrix that draws its glyphs upside
+    // down (the Type 3 bitmap fonts of dvips pair it with a flipped Tm).
+    if ((nx * trm.c + ny * trm.d < 0) != glyphs_flipped) {
       nx = -nx;
       ny = -ny;
     }
@@ -812,7 +815,8 @@ class Interpreter {
   void emit(Frame& f, const std::string& decoded, const Matrix& trm, bool known, float advance) {
     const ExtractFont* font = font_of(f);
     const float size = effective_size(trm, f.g.font_size, font);
-    const Geometry g = geometry(trm, advance, f.g.th, f.g.font_size, size);
+    const Geometry g =
+        geometry(trm, advance, f.g.th, f.g.font_size, size, font != nullptr && font->glyphs_flipped);
     count_orientation(trm, f.g.th, f.g.font_size);
     std::string text = push_without_controls(decoded);
     const bool blank = std::all_of(text.begin(), text.end(),
@@ -1733,7 +1737,7 @@ class Interpreter {
     for (std::size_t i : rtl_items_) {
       if (i >= result_.items.size()) continue;
       TextItem& item = result_.items[i];
-      item.text = bidi::reorder_rtl_string(item.text, true);
+      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text));
     }
     result_.logical_order = !rtl_items_.empty();
   }

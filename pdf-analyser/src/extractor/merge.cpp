@@ -617,6 +617,43 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
   return out;
 }
 
+namespace {
+bool has_ltr_letter(const std::string& t) {
+  for (char32_t c : chars_of(t))
+    if (u_charDirection(static_cast<UChar32>(c)) == U_LEFT_TO_RIGHT) return true;
+  return false;
+}
+
+// Runs of right-to-left items in a left-to-right row, in visual order, are
+// read from their right end.
+void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
+  const auto is_rtl = [&](std::size_t i) {
+    const auto c = chars_of(items[i].text);
+    return std::any_of(c.begin(), c.end(), is_rtl_char) && !has_ltr_letter(items[i].text);
+  };
+  std::size_t k = 0;
+  while (k < row.size()) {
+    if (!is_rtl(row[k])) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k + 1, last = k;
+    // Neutral items (spaces, punctuation) between two right-to-left items
+    // belong to the run.
+    for (; end < row.size(); ++end) {
+      if (is_rtl(row[end])) {
+        last = end;
+      } else if (has_ltr_letter(items[row[end]].text)) {
+        break;
+      }
+    }
+    std::reverse(row.begin() + static_cast<std::ptrdiff_t>(k),
+                 row.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    k = last + 1;
+  }
+}
+}  // namespace
+
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips,
                                        const std::vector<bool>& protected_items) {
   if (items.empty()) return items;
@@ -628,10 +665,18 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
   std::vector<TextItem> out;
   out.reserve(items.size());
   for (auto row : rows) {
-    bool rtl = false;
+    // The row reads from the right when most of its letters are
+    // right-to-left; an English line with an Arabic phrase reads from the
+    // left and turns only the phrase round.
+    std::size_t rtl_letters = 0, ltr_letters = 0;
     for (std::size_t i : row) {
-      for (char32_t c : chars_of(items[i].text)) rtl = rtl || is_rtl_char(c);
+      for (char32_t c : chars_of(items[i].text)) {
+        rtl_letters += is_rtl_char(c);
+        ltr_letters += u_charDirection(static_cast<UChar32>(c)) == U_LEFT_TO_RIGHT;
+      }
     }
+    const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters;
+    const bool rtl = rtl_letters > 0 && !mixed;
     const bool overlap = !rtl && is_overlap_row(items, row);
     if (overlap) {
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
@@ -664,6 +709,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       std::vector<std::size_t> sorted;
       for (std::size_t k : order) sorted.push_back(row[k]);
       row = std::move(sorted);
+      if (mixed) reverse_rtl_runs(items, row);
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);

@@ -206,6 +206,8 @@ void read_widths(const object::Object& fd, ExtractFont& font, bool cid) {
   if (matrix.is_array()) {
     if (const auto a = matrix.array_item(0).number_value())
       font.width_scale = static_cast<float>(std::fabs(*a));
+    const auto d = matrix.array_item(3).number_value();
+    font.glyphs_flipped = d && *d < 0;
   }
   font.has_widths = true;
 }

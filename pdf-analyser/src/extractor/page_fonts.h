@@ -29,6 +29,7 @@ struct ExtractFont {
   std::unordered_map<std::uint16_t, std::uint16_t> widths;
   std::uint16_t default_width = 0;
   float width_scale = 0.001f;
+  bool glyphs_flipped = false;  // a Type 3 font matrix that turns y over
   std::optional<float> size_factor;
   bool outline = false;
   bool gid_encoded = false;  // glyph identifiers without a text mapping

@@ -370,6 +370,18 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
     M = std::max(M, h[k]);
   }
   const auto T = static_cast<std::uint32_t>(static_cast<float>(M) * 0.15f);
+  // A gutter is as wide as a few letters of the page's text: eight points
+  // at ten-point type, less on a sheet of pages printed smaller.
+  std::vector<float> sizes;
+  for (const auto* it : items) {
+    if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
+  }
+  float min_gutter = 8.0f;
+  if (!sizes.empty()) {
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                     sizes.end(), text::total_lt);
+    min_gutter = std::clamp(0.8f * sizes[sizes.size() / 2], 4.0f, 8.0f);
+  }
   std::vector<Valley> gaps;
   for (std::size_t k = 0; k < n;) {
     if (h[k] > T) {
@@ -379,7 +391,8 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
     std::size_t e = k;
     while (e < n && h[e] <= T) ++e;
     const float c = static_cast<float>(k + e) * 0.5f * b;
-    if (static_cast<float>(e - k) * b >= 8 && 0.05f * W < c && c < W - 0.05f * W) gaps.push_back({k, e});
+    if (static_cast<float>(e - k) * b >= min_gutter && 0.05f * W < c && c < W - 0.05f * W)
+      gaps.push_back({k, e});
     k = e;
   }
   if (!gaps.empty()) {

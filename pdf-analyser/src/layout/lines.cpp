@@ -305,28 +305,56 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
           (r == best ? main[c] : detached[c]).push_back(std::move(lines[i]));
       }
     }
-    float top = kInf;
+    float top = kInf, highest = -kInf;
+    std::vector<float> tops(main.size(), kInf);
     bool any_main = false;
-    for (const auto& m : main) {
-      if (m.empty()) continue;
+    for (std::size_t c = 0; c < main.size(); ++c) {
+      if (main[c].empty()) continue;
       float hi = -kInf;
-      for (const auto& l : m) hi = text::fmax_nan(hi, l.y);
+      for (const auto& l : main[c]) hi = text::fmax_nan(hi, l.y);
       top = std::min(top, hi);
+      highest = text::fmax_nan(highest, hi);
+      tops[c] = hi;
       any_main = true;
     }
     const float limit = any_main ? top + 5.0f : kInf;
     std::vector<TextLine> header, trailing;
     for (auto& l : span_lines) (l.y > limit ? header : trailing).push_back(std::move(l));
-    for (auto& d : detached) {
+    // A detached run above every column's text is the page's head; one above
+    // its own column's text only is a float at the top of that column (a
+    // table beside the abstract), read where the column begins.
+    std::vector<std::vector<TextLine>> floats(detached.size());
+    for (std::size_t c = 0; c < detached.size(); ++c) {
       std::vector<TextLine> stay;
-      for (auto& l : d) (l.y > limit ? header : stay).push_back(std::move(l));
-      d = std::move(stay);
+      for (auto& l : detached[c]) {
+        if (l.y > limit && l.y > highest + 5.0f) {
+          header.push_back(std::move(l));
+        } else if (l.y > limit && l.y > tops[c]) {
+          floats[c].push_back(std::move(l));
+        } else if (l.y > limit) {
+          header.push_back(std::move(l));
+        } else {
+          stay.push_back(std::move(l));
+        }
+      }
+      detached[c] = std::move(stay);
+    }
+    // A float among the page head's lines (an author line beside a centred
+    // affiliation) is part of the head.
+    float head_bottom = kInf;
+    for (const auto& l : header) head_bottom = text::fmin_nan(head_bottom, l.y);
+    for (auto& f : floats) {
+      std::vector<TextLine> stay;
+      for (auto& l : f) (l.y > head_bottom ? header : stay).push_back(std::move(l));
+      f = std::move(stay);
     }
     header = sort_lines_desc(std::move(header));
     trailing = sort_lines_desc(std::move(trailing));
     for (auto& l : header) out.push_back(std::move(l));
-    for (auto& m : main)
-      for (auto& l : m) out.push_back(std::move(l));
+    for (std::size_t c = 0; c < main.size(); ++c) {
+      for (auto& l : floats[c]) out.push_back(std::move(l));
+      for (auto& l : main[c]) out.push_back(std::move(l));
+    }
     for (auto& d : detached)
       for (auto& l : d) out.push_back(std::move(l));
     for (auto& l : trailing) out.push_back(std::move(l));

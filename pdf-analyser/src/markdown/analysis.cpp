@@ -1,6 +1,7 @@
 // Document measures: body size, heading sizes and the paragraph gap.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -27,13 +28,27 @@ std::optional<float> weighted_size_mode(const std::vector<TextItem>& items) {
 
 BodySizeStats body_size_stats(const std::vector<TextLine>& lines) {
   BodySizeStats st;
-  for (const auto& l : lines) {
-    if (l.items.empty()) continue;
-    const float s = l.items.front().font_size;
-    if (!(s >= 9.0f)) continue;
-    ++st.histogram[text::trunc_key(s * 10.0f)];
-    ++st.counted;
-  }
+  const auto count = [&](float floor, bool skip_code) {
+    std::uint64_t sized = 0;
+    for (const auto& l : lines) {
+      if (l.items.empty()) continue;
+      const float s = l.items.front().font_size;
+      if (skip_code && is_monospace_font(l.items.front().font)) continue;
+      sized += s > 0.0f && std::isfinite(s);
+      if (!(s >= floor)) continue;
+      ++st.histogram[text::trunc_key(s * 10.0f)];
+      ++st.counted;
+    }
+    return sized;
+  };
+  // Notes and sub-scripts below nine points are no body text; but when most
+  // prose lines are that small the page itself is small (a sheet included
+  // scaled down, a pocket format), and its text is measured in its own scale.
+  // Code listings, often set smaller, are no measure of it.
+  const std::uint64_t prose = count(9.0f, true);
+  const bool small = 2 * st.counted < prose;
+  st = BodySizeStats{};
+  count(small ? std::numeric_limits<float>::min() : 9.0f, small);
   std::uint64_t best = 0;
   for (const auto& [k, v] : st.histogram) {
     if (v > best) {  // ascending keys: the smaller key wins a tie

@@ -1,7 +1,12 @@
 // Small questions about one line: list item, caption, code, leaders,
 // formula fragment, contents heading, roman numeral.
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "base/utf8.h"
 
@@ -26,23 +31,25 @@ std::string plain_text(const TextLine& line) {
 }
 
 namespace {
-// The en dash is the second-level bullet of common word processors.
-constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6", "\u2013"};
+// The en dash is the second-level bullet of common word processors; the
+// triangles, squares and arrows are the marks of slide and TeX classes.
+constexpr std::string_view kBullets[] = {"\u2022", "\u25CB", "\u25CF", "\u25E6", "\u2013", "\u2023", "\u2043",
+                                         "\u2217", "\u25B6", "\u25B8", "\u25BA", "\u25B9", "\u25A0", "\u25AA",
+                                         "\u25A1", "\u25C6", "\u2756", "\u27A2", "\u27A4"};
+
+bool starts_with_mark(std::string_view t) {
+  for (auto b : kBullets) {
+    if (t.starts_with(b) && t.substr(b.size()).starts_with(' ')) return true;
+  }
+  return t.starts_with("- ") || t.starts_with("* ");
+}
 }  // namespace
 
-bool starts_with_bullet(std::string_view text) {
-  const auto t = trim_start(text);
-  for (auto p : {"\u2022 ", "\u25CF ", "\u25CB ", "\u25E6 ", "\u2013 ", "- ", "* "}) {
-    if (t.starts_with(p)) return true;
-  }
-  return false;
-}
+bool starts_with_bullet(std::string_view text) { return starts_with_mark(trim_start(text)); }
 
 bool is_list_item(std::string_view text) {
   const auto t = trim_start(text);
-  for (auto p : {"\u2022 ", "- ", "* ", "\u25CB ", "\u25CF ", "\u25E6 ", "\u2013 "}) {
-    if (t.starts_with(p)) return true;
-  }
+  if (starts_with_mark(t)) return true;
   // Only the first five characters count; they lie within 20 bytes.
   const auto cs = chars_of(t.substr(0, 20));
   const std::size_t n = std::min<std::size_t>(cs.size(), 5);
@@ -69,11 +76,66 @@ std::string format_list_item(std::string_view text) {
     if (t.starts_with(b)) return "- " + std::string(trim_start(t.substr(b.size())));
     for (std::string_view pre : {"**", "*", "<u>"}) {
       if (t.starts_with(pre) && t.substr(pre.size()).starts_with(b)) {
-        return "- " + std::string(pre) + std::string(trim_start(t.substr(pre.size() + b.size())));
+        auto rest = t.substr(pre.size() + b.size());
+        // A bullet drawn in a bold or symbol font is the item's mark, not
+        // the start of emphasis.
+        const std::string_view close = pre == "<u>" ? std::string_view("</u>") : pre;
+        if (rest.starts_with(close)) return "- " + std::string(trim_start(rest.substr(close.size())));
+        return "- " + std::string(pre) + std::string(trim_start(rest));
       }
     }
   }
   return std::string(t);
+}
+
+void mark_glyph_bullets(std::vector<TextLine>& lines) {
+  // A symbol glyph without a text meaning (a bitmap font's code, a private
+  // use point of a symbol font) that starts several lines at one indent,
+  // text after it, marks list items.
+  const auto lead = [](const TextLine& l) -> std::optional<char32_t> {
+    if (l.items.empty()) return std::nullopt;
+    const std::string_view t = trim_start(l.items.front().text);
+    const auto cs = chars_of(t.substr(0, 8));
+    if (cs.empty() || cs[0] < 0x80) return std::nullopt;
+    const bool alone = cs.size() == 1 && l.items.size() > 1;
+    if (!alone && !(cs.size() >= 2 && text::is_space(cs[1]))) return std::nullopt;
+    for (auto b : kBullets) {
+      if (t.starts_with(b)) return std::nullopt;
+    }
+    // Math symbols are formula pieces (a matrix's bracket parts), arrows aside.
+    if (cs[0] >= 0x2190 && cs[0] <= 0x21FF) return cs[0];
+    switch (u_charType(static_cast<UChar32>(cs[0]))) {
+      case U_OTHER_SYMBOL:
+      case U_MODIFIER_SYMBOL:
+      case U_MODIFIER_LETTER:
+      case U_PRIVATE_USE_CHAR:
+      case U_CONTROL_CHAR:
+        return cs[0];
+      default:
+        return std::nullopt;
+    }
+  };
+  using Key = std::tuple<std::uint32_t, char32_t, long>;
+  std::map<Key, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto c = lead(lines[i]);
+    if (!c || !std::isfinite(lines[i].items.front().x)) continue;
+    const float x = lines[i].items.front().x;
+    std::size_t letters = 0;
+    for (char32_t ch : text::code_points(plain_text(lines[i]))) letters += text::is_alpha(ch);
+    if (letters < 3) continue;
+    groups[{lines[i].page, *c, std::lround(x)}].push_back(i);
+  }
+  for (const auto& [key, idx] : groups) {
+    if (idx.size() < 2) continue;
+    for (std::size_t i : idx) {
+      std::string& t = lines[i].items.front().text;
+      const std::size_t start = t.size() - trim_start(t).size();
+      std::size_t len = 0;
+      ostrel::base::decode_utf8(t, start, &len);
+      t.replace(start, len, "\u2022");
+    }
+  }
 }
 
 bool is_caption(std::string_view text) {
@@ -101,9 +163,9 @@ bool is_caption(std::string_view text) {
 bool is_monospace_font(std::string_view name) {
   const std::string l = text::to_lower(name);
   if (l.find("monotype") != std::string::npos) return false;
-  for (auto k :
-       {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "cmtt",
-        "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"}) {
+  for (auto k : {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "cmtt",
+                 "source code", "fira code", "jetbrains", "inconsolata", "dejavu sans mono",
+                 "liberation mono", "mplus1mn", "mplus-1mn"}) {
     if (l.find(k) != std::string::npos) return true;
   }
   return false;

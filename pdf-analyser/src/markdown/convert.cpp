@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/utf8.h"
+#include "bidi/bidi.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
@@ -286,15 +287,22 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
   // the left edge of running text on its page, stands out as a heading.
   std::set<std::string> prose_fonts;
   std::map<std::uint32_t, std::vector<float>> prose_starts;
+  std::size_t prose_lines = 0, rtl_prose = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].items.empty() || text::word_count(texts[i]) < 8) continue;
     for (const auto& it : lines[i].items) prose_fonts.insert(it.font);
     prose_starts[lines[i].page].push_back(lines[i].items.front().x);
+    ++prose_lines;
+    rtl_prose += bidi::mostly_rtl(texts[i]);
   }
+  // A line in another script than the prose takes the font that has its
+  // letters (Arabic in a Latin document): that font is no heading style.
+  const bool rtl_document = 2 * rtl_prose > prose_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& items = lines[i].items;
     const std::size_t words = text::word_count(texts[i]);
     if (items.empty() || words == 0 || words > 10 || !(items.front().font_size >= 0.95f * b)) continue;
+    if (prose_lines > 0 && bidi::mostly_rtl(texts[i]) != rtl_document) continue;
     if (std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
           return prose_fonts.contains(it.font) || is_monospace_font(it.font);
         }))
@@ -495,8 +503,64 @@ bool same_record(const SideBySide& a, const SideBySide& b) {
          a.split == b.split;
 }
 
-bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cache) {
-  if (!b.side_by_side) return b.y > line.y;
+// Pages whose lines stand in two columns side by side: several lines end
+// left of the text's middle and several start right of it, level with them.
+std::set<std::uint32_t> column_pages(const std::vector<TextLine>& lines) {
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> spans;  // page: (left, right)
+  std::map<std::uint32_t, std::vector<float>> ys;
+  for (const auto& l : lines) {
+    if (l.items.empty()) continue;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const auto& it : l.items) {
+      lo = text::fmin_nan(lo, it.x);
+      hi = text::fmax_nan(hi, it.x + std::max(it.width, 0.0f));
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(l.y)) continue;
+    spans[l.page].emplace_back(lo, hi);
+    ys[l.page].push_back(l.y);
+  }
+  std::set<std::uint32_t> out;
+  for (const auto& [p, v] : spans) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const auto& [a, b] : v) {
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+    }
+    const float mid = 0.5f * (lo + hi);
+    const auto& y = ys[p];
+    float left_top = -std::numeric_limits<float>::infinity(), left_bottom = -left_top;
+    float right_top = left_top, right_bottom = left_bottom;
+    std::size_t left = 0, right = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (v[i].second < mid) {
+        ++left;
+        left_top = std::max(left_top, y[i]);
+        left_bottom = std::min(left_bottom, y[i]);
+      } else if (v[i].first > mid) {
+        ++right;
+        right_top = std::max(right_top, y[i]);
+        right_bottom = std::min(right_bottom, y[i]);
+      }
+    }
+    const float overlap = std::min(left_top, right_top) - std::max(left_bottom, right_bottom);
+    if (left >= 5 && right >= 5 &&
+        overlap > 0.5f * std::min(left_top - left_bottom, right_top - right_bottom))
+      out.insert(p);
+  }
+  return out;
+}
+
+bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cache, bool columns) {
+  if (!b.side_by_side) {
+    // On a page read in columns a block waits for the lines of its own
+    // column: a float at the top of the right column follows the left one.
+    if (columns && !line.items.empty()) {
+      float right = -std::numeric_limits<float>::infinity();
+      for (const auto& it : line.items) right = std::max(right, it.x + std::max(it.width, 0.0f));
+      if (b.x > right) return false;
+    }
+    return b.y > line.y;
+  }
   const SideBySide& r = *b.side_by_side;
   if (cache.line != &line || !same_record(cache.record, r)) cache = {&line, r, line_place(line, r)};
   const SidePlace bp = block_place(b, r), lp = cache.place;
@@ -578,6 +642,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   const MarkdownOptions& options = *in.options;
   const Switches sw = switches_of(options);
 
+  mark_glyph_bullets(lines);
   const BodySizeStats stats = body_size_stats(lines);
   const float base = options.body_font_size.value_or(stats.body_size);
   const float body = correct_base_size(lines, base);
@@ -593,6 +658,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   const auto assigned = assign_headings(lines, H, body, facts.excluded);
 
   std::set<std::uint32_t> block_pages;
+  std::set<std::uint32_t> in_columns = in.layout_pages;
+  for (std::uint32_t p : column_pages(lines)) in_columns.insert(p);
   for (const auto& [p, v] : tables) block_pages.insert(p);
   for (const auto& [p, v] : images) block_pages.insert(p);
   std::map<std::uint32_t, std::vector<Block>> blocks;
@@ -780,6 +847,32 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (starts != text_starts.end() && starts_at(starts->second, x) >= 3) return true;
     return tag_lines[i] && starts_at(doc_starts, x) >= std::max<std::size_t>(3, doc_starts.size() / 10);
   };
+  // A numbered section title in the body's size centred over the text
+  // below it ("IV. EVALUATION", "II. Related Work"): the numbering and the
+  // capitals make it a heading, the centring sets it apart from a
+  // numbered paragraph.
+  auto centred_section = [&](std::size_t i) {
+    const auto ws = text::words(plains[i]);
+    if (ws.size() < 2 || ws.size() > 8 || lines[i].items.empty()) return false;
+    std::string_view stem = ws.front();
+    if (!stem.ends_with('.')) return false;
+    stem.remove_suffix(1);
+    const bool digits = !stem.empty() && stem.size() <= 3 &&
+                        std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits && !roman_numeral_value(stem)) return false;
+    for (std::size_t k = 1; k < ws.size(); ++k) {
+      const char32_t c = text::first_char(ws[k]);
+      if (text::is_alpha(c) && !text::is_upper(c)) return false;
+    }
+    const char last = plains[i].back();
+    if (last == '.' || last == ',' || last == ';' || last == ':') return false;
+    if (i + 1 >= lines.size() || lines[i + 1].page != lines[i].page || lines[i + 1].items.empty())
+      return false;
+    const float x = lines[i].items.front().x, r = right_edge(lines[i]);
+    const float nx = lines[i + 1].items.front().x, nr = right_edge(lines[i + 1]);
+    if (!std::isfinite(x) || !std::isfinite(r) || !std::isfinite(nx) || !std::isfinite(nr)) return false;
+    return x - nx > 2 * body && nr - r > 2 * body && std::fabs((x + r) - (nx + nr)) < 3 * body;
+  };
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
   for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -831,7 +924,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       bool wrote = false;
       for (const auto& b : it->second) {
         if (emitted.contains({line.page, b.table, b.index})) continue;
-        if (!placed_before(*b.block, line, place_cache)) continue;
+        if (!placed_before(*b.block, line, place_cache, in_columns.contains(line.page))) continue;
         if (code_open || !code.empty()) {
           flush_code_block(out, code);
           code_open = false;
@@ -902,6 +995,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (code_open || code_line || column_jump || agap > T) {
       if (code_open && !code_line) {
         flush_code_block(out, code);
+        // The text after the fence is a block of its own.
+        if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
         code_open = false;
         list_open = false;
       }
@@ -1025,6 +1120,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
               heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !paragraph_open;
             }
           }
+          if (!heading && centred_section(li)) heading = true;
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
           if (box_label) heading = false;
@@ -1069,7 +1165,12 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         margin = std::max(margin, right(lines[li + 1]));
       return right(lines[li - 1]) >= margin - 0.5f * body;
     };
-    const bool list_text = is_list_item(plain) && !continues_sentence();
+    // Inside a code block a list-like line indented under the block's first
+    // line ("  - id: 1") is a line of the listing, not an item.
+    const bool in_listing = code_open && code_line && !code.empty() &&
+                            (x > code_x0 + 1.0f || text::trim_start(line.items.front().text).size() <
+                                                       line.items.front().text.size());
+    const bool list_text = is_list_item(plain) && !continues_sentence() && !in_listing;
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();
@@ -1125,7 +1226,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
     const bool dots = has_dot_leaders(plain);
     if (paragraph_open) {
-      out += (last_dot || dots) ? "\n" + escape_line_start(display) : " " + display;
+      // The lines of a bold paragraph make one bold span.
+      const bool bold_on = !last_dot && !dots && out.size() > 2 && out.ends_with("**") &&
+                           out[out.size() - 3] != '*' && display.size() > 4 && display.starts_with("**") &&
+                           display[2] != '*' && display[2] != ' ';
+      if (bold_on) {
+        out.resize(out.size() - 2);
+        out += " " + display.substr(2);
+      } else {
+        out += (last_dot || dots) ? "\n" + escape_line_start(display) : " " + display;
+      }
     } else {
       if (list_open && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
       out += escape_line_start(display);

@@ -379,12 +379,19 @@ std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
     if (idx.size() < 9) continue;
     std::vector<std::pair<float, std::size_t>> sizes;
     std::size_t total = 0;
-    for (std::size_t i : idx) {
-      for (const auto& it : lines[i].items) {
-        const std::size_t c = text::char_count(it.text);
-        sizes.emplace_back(it.font_size, c);
-        total += c;
+    // A code listing's font is no measure of the prose around it, unless
+    // the page has nothing else.
+    for (bool skip_code : {true, false}) {
+      for (std::size_t i : idx) {
+        for (const auto& it : lines[i].items) {
+          if (skip_code && is_monospace_font(it.font)) continue;
+          const std::size_t c = text::char_count(it.text);
+          sizes.emplace_back(it.font_size, c);
+          total += c;
+        }
       }
+      if (total > 0) break;
+      sizes.clear();
     }
     std::stable_sort(sizes.begin(), sizes.end(),
                      [](const auto& a, const auto& b) { return text::total_lt(a.first, b.first); });

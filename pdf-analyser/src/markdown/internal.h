@@ -30,6 +30,7 @@ Switches switches_of(const MarkdownOptions& options);
 bool is_list_item(std::string_view text);
 bool starts_with_bullet(std::string_view text);
 std::string format_list_item(std::string_view text);
+void mark_glyph_bullets(std::vector<TextLine>& lines);
 bool is_caption(std::string_view text);
 bool is_code_line(const std::vector<TextItem>& items, bool in_code_run = false);
 // Some item of the line is set in a monospace font.

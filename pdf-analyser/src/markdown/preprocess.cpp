@@ -122,7 +122,30 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
   // Baseline of the last line joined into it: a title wrapped over three
   // lines is as far from its third line as the second is from the first.
   float last_y = 0;
+  // Four or more bold lines set close together are a bold paragraph (an
+  // abstract), not a wrapped bold heading; joining part of them would cut
+  // the paragraph where the join stops.
+  const auto all_bold = [](const TextLine& l) {
+    return !l.items.empty() &&
+           std::all_of(l.items.begin(), l.items.end(), [](const TextItem& i) { return i.bold; });
+  };
+  std::vector<bool> in_bold_paragraph(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t j = i + 1;
+    if (all_bold(lines[i])) {
+      while (j < lines.size() && all_bold(lines[j]) && lines[j].page == lines[j - 1].page &&
+             lines[j - 1].y - lines[j].y > 0 &&
+             lines[j - 1].y - lines[j].y < 1.6f * lines[j].items.front().font_size)
+        ++j;
+      if (j - i >= 4)
+        std::fill(in_bold_paragraph.begin() + static_cast<std::ptrdiff_t>(i),
+                  in_bold_paragraph.begin() + static_cast<std::ptrdiff_t>(j), true);
+    }
+    i = j;
+  }
+  std::size_t index = 0;
   for (auto& c : lines) {
+    const bool bold_paragraph = in_bold_paragraph[index++];
     std::string ct = plain_text(c);
     const auto lc = heading_level_for_line(c, H, roles, b);
     if (out.empty()) {
@@ -138,8 +161,8 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
     const std::size_t w = text::word_count(pt) + text::word_count(ct);
     bool join = lp && lc && *lp == *lc && p.page == c.page && dy > 0 && dy < 2 * z && w < 21;
     // Bold code (highlighted keywords) is not a wrapped bold line.
-    if (!join && !lp && !lc && p.page == c.page && !p.items.empty() && !monospace_line(p) &&
-        !monospace_line(c)) {
+    if (!join && !lp && !lc && !bold_paragraph && p.page == c.page && !p.items.empty() &&
+        !monospace_line(p) && !monospace_line(c)) {
       const bool all_bold =
           std::all_of(p.items.begin(), p.items.end(), [](const TextItem& i) { return i.bold; }) &&
           std::all_of(c.items.begin(), c.items.end(), [](const TextItem& i) { return i.bold; });

@@ -59,11 +59,17 @@ TEST(PageBlocks, SideBySidePageBlocksFollowTheHalves) {
             (std::vector<std::string>{"AL1", "above-left", "AL2", "AR1", "above-right", "AR2", "in-band",
                                       "S1", "S2", "BL1", "below-left", "BL2", "BR1", "BR2", "below-right"}));
 
-  // Without the record a block goes before the first lower line of the
-  // page, whichever half that line is in.
+  // Without the record a block goes before the first lower line of its own
+  // column: a float at the top of the right half waits for that half.
   images[1] = {block("above-right", 330, 650, std::nullopt)};
-  EXPECT_EQ(order_of(convert_lines_to_markdown(side_by_side_lines(), in), {"AL1", "AL2", "above-right"}),
-            (std::vector<std::string>{"AL1", "above-right", "AL2"}));
+  EXPECT_EQ(order_of(convert_lines_to_markdown(side_by_side_lines(), in),
+                     {"AL1", "AL2", "AR1", "AR2", "above-right"}),
+            (std::vector<std::string>{"AL1", "AL2", "AR1", "above-right", "AR2"}));
+  // On a page in one column it goes before the first lower line.
+  in.layout_pages = {};
+  EXPECT_EQ(order_of(convert_lines_to_markdown({line("One.", 72, 700), line("Two.", 72, 600)}, in),
+                     {"One", "above-right", "Two"}),
+            (std::vector<std::string>{"One", "above-right", "Two"}));
 }
 
 TEST(PageBlocks, OrderOfAPagesBlocksWithoutLines) {

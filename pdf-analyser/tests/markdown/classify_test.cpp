@@ -8,14 +8,49 @@ namespace {
 
 TEST(LineTests, ListItems) {
   for (const char* yes : {"1. Intro", "12) Item", "a) item", "B. Item", "(a) item", "\u2022 x", "- x",
-                          ".5 mm", "1.2.3 Title"}) {
+                          ".5 mm", "1.2.3 Title", "\u25B6 Use the override", "\u2023 x", "\u25AA x"}) {
     EXPECT_TRUE(is_list_item(yes)) << yes;
   }
-  for (const char* no : {"(iv) item", "2024 was a year", "-x", ""}) EXPECT_FALSE(is_list_item(no)) << no;
+  for (const char* no : {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play"})
+    EXPECT_FALSE(is_list_item(no)) << no;
   EXPECT_EQ(format_list_item("\u2022 Item"), "- Item");
   EXPECT_EQ(format_list_item("**\u2022 Bold item**"), "- **Bold item**");
   EXPECT_EQ(format_list_item("<u>\u25E6 x"), "- <u>x");
   EXPECT_EQ(format_list_item("- already"), "- already");
+  // A bullet set in a bold or symbol font marks the item; it opens no emphasis.
+  EXPECT_EQ(format_list_item("**\u2022** We explain"), "- We explain");
+  EXPECT_EQ(format_list_item("*\u25B8* **Keep** it"), "- **Keep** it");
+  EXPECT_EQ(format_list_item("\u25B6 Use it"), "- Use it");
+}
+
+// A symbol glyph without text meaning (Word's Symbol-font bullet, a bitmap
+// font's code) that opens several lines at one indent is a bullet.
+TEST(LineTests, RepeatedSymbolGlyphsMarkItems) {
+  auto at = [](const char* t, float x, float y) {
+    TextLine l;
+    l.items.push_back(testing::item(t, x, y, 1, 10));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  std::vector<TextLine> lines = {at("\uF0B7 First item here", 72, 700),
+                                 at("\uF0B7 Second item here", 72, 680),
+                                 at("\u02C6 Only once here", 72, 660),
+                                 at("\uF0B7 Other indent", 90, 640),
+                                 at("+ plus sign", 72, 620),
+                                 at("+ plus again", 72, 600),
+                                 at("\u239C b \u239F", 72, 580),
+                                 at("\u239C c \u239F", 72, 560)};
+  mark_glyph_bullets(lines);
+  const std::vector<std::string> want = {"\u2022 First item here",
+                                         "\u2022 Second item here",
+                                         "\u02C6 Only once here",
+                                         "\uF0B7 Other indent",
+                                         "+ plus sign",
+                                         "+ plus again",
+                                         "\u239C b \u239F",
+                                         "\u239C c \u239F"};
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
 }
 
 TEST(LineTests, CaptionsCodeAndLeaders) {
@@ -37,6 +72,7 @@ TEST(LineTests, CaptionsCodeAndLeaders) {
   EXPECT_FALSE(is_code_line({prose, url}));
   EXPECT_FALSE(is_monospace_font("Monotype Corsiva"));
   EXPECT_TRUE(is_monospace_font("LiberationMono-Regular"));
+  EXPECT_TRUE(is_monospace_font("748059+mplus1mn-regular"));
   auto body = testing::item("x", 72, 500);
   EXPECT_TRUE(is_code_line({mono, mono, mono, body}));  // 30 of 31 characters monospace
   EXPECT_FALSE(is_code_line({}));
@@ -91,7 +127,9 @@ TEST(Measures, BodyHeadingAndParagraphSizes) {
     l.page = 1;
     return l;
   };
-  EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 12.0f);
+  // Text that is small throughout is measured in its own scale.
+  EXPECT_EQ(body_size_stats({line(8, 700), line(8, 680)}).body_size, 8.0f);
+  EXPECT_EQ(body_size_stats({line(8, 700), line(10, 680), line(10, 660)}).body_size, 10.0f);
   EXPECT_EQ(body_size_stats({line(10, 700), line(11, 680)}).body_size, 10.0f);
   std::vector<TextLine> lines = {line(24, 700), line(18, 680),    line(14, 660),
                                  line(13, 640), line(12.9f, 620), line(18.2f, 600)};

@@ -433,5 +433,145 @@ TEST(StructureFixtures, SpecimenHeadingsStayBetweenTables) {
   EXPECT_LT(md.find("## Digits and Signs"), md.find("|0|")) << md;
 }
 
+// The same short TeX list through pdfTeX, XeTeX, dvipdfmx and dvips (with
+// cm-super outlines and with bitmap fonts): the bullet, whatever font draws
+// it, marks the item and opens no emphasis.
+TEST(StructureFixtures, TexBulletsWhateverTheirFont) {
+  const std::vector<std::pair<int, std::string>> headings = {{1, "1 Maintenance"}, {1, "2 Records"}};
+  const std::vector<std::pair<int, std::string>> items = {
+      {0, "We explain an algorithm that schedules the pumps against the tide."},
+      {0, "Inspect the float switch and clean the sensor."},
+      {0, "Replace the timer battery once a year, in spring."},
+      {0, "Daily: water level and pump hours."},
+      {0, "Weekly: the alarm test and its result."}};
+  for (const char* name :
+       {"tex_list_pdftex.pdf", "tex_list_pdftex_pk.pdf", "tex_list_xetex.pdf", "tex_list_dvipdfmx.pdf",
+        "tex_list_dvips.pdf", "tex_list_dvips_pk.pdf", "pdfpages_scaled.pdf"}) {
+    const std::string md = convert(std::string("producers2/") + name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.headings, headings) << name << "\n" << md;
+    EXPECT_EQ(s.items, items) << name << "\n" << md;
+    EXPECT_EQ(md.find("**\u2022"), std::string::npos) << name;
+    EXPECT_EQ(md.find("- ** "), std::string::npos) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "Check the pumps every week and write down what you find.")) << name;
+  }
+  // Beamer's triangles are bullets too.
+  const std::string md = convert("producers2/beamer_itemize.pdf");
+  const Structure s = read_back(md);
+  const std::vector<std::pair<int, std::string>> slide = {
+      {0, "Use the manual override only when the level sensor fails."},
+      {0, "Keep the inlet grid free of leaves and branches."},
+      {0, "Label every valve with the pump it feeds."}};
+  EXPECT_EQ(s.items, slide) << md;
+  EXPECT_EQ(md.find("\u25B6"), std::string::npos) << md;
+}
+
+// asciidoctor-pdf's listing in its M+ monospace face: one code block whose
+// indented "- id:" lines stay in it, and the paragraph after it kept.
+TEST(StructureFixtures, AsciidoctorListing) {
+  const std::string md = convert("producers2/asciidoctor_code.pdf");
+  const Structure s = read_back(md);
+  ASSERT_EQ(s.code.size(), 1u) << md;
+  EXPECT_NE(s.code[0].find("pumps:\n"), std::string::npos) << md;
+  EXPECT_NE(s.code[0].find("- id: 2\n"), std::string::npos) << md;
+  EXPECT_NE(s.code[0].find("start_level: 1.45\n"), std::string::npos) << md;
+  EXPECT_TRUE(s.items.empty()) << md;
+  EXPECT_TRUE(has(s.paragraphs, "Restart the controller after each change.")) << md;
+  EXPECT_EQ(s.unclosed_fences, 0u);
+}
+
+// An English sentence with an Arabic phrase (XeLaTeX with polyglossia, and
+// LibreOffice) reads in logical order; the Arabic line alone stays as it was.
+TEST(StructureFixtures, MixedArabicAndEnglishLine) {
+  for (const char* name : {"xetex_mixed_arabic.pdf", "lo_mixed_arabic.pdf"}) {
+    const std::string md = convert(std::string("producers2/") + name);
+    EXPECT_NE(md.find("The station is called \u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E in the local "
+                      "records."),
+              std::string::npos)
+        << name << "\n"
+        << md;
+    EXPECT_NE(md.find("\u0645\u062D\u0637\u0629 \u0627\u0644\u0636\u062E "
+                      "\u0627\u0644\u0634\u0645\u0627\u0644\u064A\u0629"),
+              std::string::npos)
+        << name << "\n"
+        << md;
+    // The Arabic line's own font is the one that has its letters, no heading style.
+    EXPECT_EQ(md.find('#'), std::string::npos) << name << "\n" << md;
+  }
+}
+
+// An IEEEtran conference page (pdfLaTeX and XeLaTeX) with a table float at
+// the top of the right column: centred numbered section titles are
+// headings, the bold abstract is one paragraph, and the float is read where
+// the right column begins, after section III.
+TEST(StructureFixtures, TwoColumnPaperWithFloat) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> papers = {
+      {"ieee_paper_pdftex.pdf",
+       {"I. INTRODUCTION", "II. RELATED WORK", "III. METHOD", "IV. EVALUATION", "V. DISCUSSION",
+        "VI. CONCLUSION"}},
+      {"ieee_paper_xetex.pdf",
+       {"I. Introduction", "II. Related Work", "III. Method", "IV. Evaluation", "V. Discussion",
+        "VI. Conclusion"}}};
+  for (const auto& [name, sections] : papers) {
+    const std::string md = convert("producers2/" + name);
+    const Structure s = read_back(md);
+    std::vector<std::string> numbered;
+    for (const auto& [level, text] : s.headings)
+      if (text.find(". ") != std::string::npos && text[0] != 'A') numbered.push_back(text);
+    EXPECT_EQ(numbered, sections) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs,
+                    "Abstract\u2014We present a method that schedules coastal drainage pumps against "
+                    "the tide. The schedule keeps a buffer in the basin, lowers the energy used at "
+                    "high water and meets the level limits on every day of the test season."))
+        << name << "\n"
+        << md;
+    const std::vector<std::pair<int, std::string>> items = {
+        {0, "We explain an algorithm that follows the tide."}, {0, "We keep a buffer in the basin."}};
+    EXPECT_EQ(s.items, items) << name;
+    ASSERT_EQ(s.tables.size(), 1u) << name;
+    EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"South", "95", "240"})) << name;
+    // Paragraph order: each section's text under its heading, the float
+    // between section III and the list that opens the right column.
+    const std::size_t method = md.find(sections[2]), table = md.find("|Pump|"),
+                      list = md.find("We explain an algorithm"), evaluation = md.find(sections[3]);
+    EXPECT_LT(md.find("Earlier schedules follow fixed timers."), method) << name;
+    EXPECT_LT(method, md.find("The method for scheduling uses the tide table.")) << name;
+    EXPECT_LT(md.find("The method for scheduling uses the tide table."), table) << name;
+    EXPECT_LT(table, list) << name;
+    EXPECT_LT(list, evaluation) << name;
+    EXPECT_LT(evaluation, md.find("We ran the schedule for one season.")) << name;
+    EXPECT_LT(md.find(sections[4]), md.find(sections[5])) << name;
+  }
+}
+
+// The paper's two pages imposed side by side by pdfpages: four columns on
+// one sheet, set smaller. It reads like the paper itself, column after
+// column, with no line of one column inside another's paragraph.
+TEST(StructureFixtures, TwoUpSheetReadsLikeItsPages) {
+  const std::string direct = convert("producers2/ieee_paper_pdftex.pdf");
+  const std::string md = convert("producers2/pdfpages_2up.pdf");
+  const Structure one = read_back(direct), two = read_back(md);
+  std::vector<std::string> sections;
+  for (const auto& [level, text] : one.headings)
+    if (text.find(". ") != std::string::npos && text[0] != 'A') sections.push_back(text);
+  ASSERT_EQ(sections.size(), 6u) << direct;
+  std::size_t at = 0;
+  for (const auto& h : sections) {
+    const std::size_t found = md.find("# " + h, at);
+    ASSERT_NE(found, std::string::npos) << h << "\n" << md;
+    at = found;
+  }
+  EXPECT_EQ(two.headings, one.headings) << md;
+  std::string flat;
+  for (const auto& p : two.paragraphs) flat += p + "\n";
+  at = 0;
+  for (const auto& p : one.paragraphs) {
+    if (p.size() < 60) continue;
+    const std::size_t found = flat.find(p, at);
+    ASSERT_NE(found, std::string::npos) << p.substr(0, 60) << "\n" << md;
+    at = found;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
