@@ -22,6 +22,7 @@
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
 #include "extractor/underline.h"
+#include "extractor/widgets.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
 
@@ -1873,6 +1874,24 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
                          std::move(resources));
 }
 
+// Adds a second run of the same page; its fonts are renumbered into the first's.
+void append_run(PageRun& into, PageRun&& more) {
+  for (TextItem& item : more.items) into.items.push_back(std::move(item));
+  into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());
+  into.segments.insert(into.segments.end(), more.segments.begin(), more.segments.end());
+  into.stroked.insert(into.stroked.end(), more.stroked.begin(), more.stroked.end());
+  into.gid_encoded = into.gid_encoded || more.gid_encoded;
+  into.invisible_text_seen = into.invisible_text_seen || more.invisible_text_seen;
+  for (FontUsage& u : more.font_usage) {
+    if (u.font >= more.usage_fonts.size()) continue;
+    const std::string& name = more.usage_fonts[u.font];
+    const auto it = std::find(into.usage_fonts.begin(), into.usage_fonts.end(), name);
+    u.font = static_cast<std::uint32_t>(it - into.usage_fonts.begin());
+    if (it == into.usage_fonts.end()) into.usage_fonts.push_back(name);
+    into.font_usage.push_back(u);
+  }
+}
+
 }  // namespace
 
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
@@ -1895,8 +1914,26 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
         fmt::format("page {}: content stream exceeds {} decompressed bytes", page_number, kMaxContentBytes)};
     return empty;
   }
-  return run_bytes(&document, *content, std::move(resources), page_number, options, fonts, budget,
-                   document_fonts);
+  WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
+  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts);
+  if (!run || run->limit || widgets.content.empty()) return run;
+  // Widgets are drawn in the page's default space, after its content and
+  // whatever state that leaves.
+  auto forms = std::make_shared<Resources>(*resources);
+  forms->xobjects.merge(widgets.xobjects);
+  auto drawn = run_bytes(&document, widgets.content, std::move(forms), page_number, options, fonts, budget,
+                         document_fonts);
+  if (!drawn || drawn->limit) return run;
+  // A widget that showed no text (a tick drawn as a path) keeps its value.
+  for (const Box& b : widgets.rectangles) {
+    const bool shown = std::any_of(drawn->items.begin(), drawn->items.end(), [&](const TextItem& it) {
+      const float x = it.x + it.width / 2, y = it.y + it.height / 2;
+      return x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1;
+    });
+    if (shown) run->widget_rects.push_back(b);
+  }
+  append_run(*run, std::move(*drawn));
+  return run;
 }
 
 std::expected<PageRun, PdfError> interpret_content(std::string_view content, std::uint32_t page_number,
