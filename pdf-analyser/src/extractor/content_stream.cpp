@@ -1866,12 +1866,24 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
     empty.limit =
         LimitHit{page_number, kOperationsLimit,
                  fmt::format("page {}: content stream exceeds {} operations", page_number, kMaxOperations)};
+    empty.operations = decoded.operations;
+    return empty;
+  }
+  if (decoded.kind == DecodedKind::TooDeep) {
+    warn(fmt::format("page {}: skipping extraction — {}", page_number, decoded.message));
+    PageRun empty;
+    empty.limit =
+        LimitHit{page_number, kOperandNestingLimit, fmt::format("page {}: {}", page_number, decoded.message)};
+    empty.operations = decoded.operations;
     return empty;
   }
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
+  const std::uint64_t before = budget.operations;
   Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
-  return interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
-                         std::move(resources));
+  PageRun run =
+      interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)), std::move(resources));
+  run.operations = decoded.operations + (budget.operations - before);
+  return run;
 }
 
 // Adds a second run of the same page; its fonts are renumbered into the first's.
@@ -1932,6 +1944,7 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     });
     if (shown) run->widget_rects.push_back(b);
   }
+  run->operations += drawn->operations;
   append_run(*run, std::move(*drawn));
   return run;
 }

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "extractor/content_decode.h"
 #include "extractor/letter_spacing.h"
 #include "extractor/text_string.h"
 #include "extractor/xobjects.h"
@@ -22,6 +23,10 @@ constexpr std::string_view kTarget = "pagesift::extractor";
 
 void debug(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, message);
+}
+
+void warn(const std::string& message) {
+  if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
 }
 
 struct Area {
@@ -265,9 +270,20 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   FontCache fonts;
   const std::vector<object::ObjectId> pages = document.pages();
   std::map<std::uint32_t, std::vector<Box>> widgets;
+  std::uint64_t spent = 0;
   for (std::size_t index = 0; index < pages.size(); ++index) {
     const auto number = static_cast<std::uint32_t>(index + 1);
     if (!passes(filter, number)) continue;
+    if (spent > kMaxDocumentOperations) {
+      if (ex.limit_hits.empty() || ex.limit_hits.back().limit != kDocumentOperationsLimit) {
+        warn(fmt::format("page {}: stopping extraction — the document exceeds {} operations", number,
+                         kMaxDocumentOperations));
+      }
+      ex.limit_hits.push_back(LimitHit{
+          number, kDocumentOperationsLimit,
+          fmt::format("page {}: the document exceeds {} operations", number, kMaxDocumentOperations)});
+      continue;
+    }
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
     auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts);
@@ -276,6 +292,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));
       continue;
     }
+    spent += run->operations;
     if (run->limit) ex.limit_hits.push_back(std::move(*run->limit));
     if (!run->widget_rects.empty()) widgets[number] = std::move(run->widget_rects);
     const std::uint32_t code = run->rotation;

@@ -55,6 +55,17 @@ std::optional<PdfError> limit_failure(const std::vector<LimitHit>& hits,
   return std::nullopt;
 }
 
+// Pages a limit kept from being read are listed as left out, not as OCR work.
+void leave_out_over_limit(const std::vector<LimitHit>& hits, const PageFilter& filter,
+                          std::vector<std::uint32_t>& ocr_pages, PdfResult& result) {
+  std::map<std::uint32_t, std::string_view> over;
+  for (const LimitHit& hit : hits) {
+    if (passes(filter, hit.page)) over.emplace(hit.page, hit.limit);
+  }
+  std::erase_if(ocr_pages, [&](std::uint32_t p) { return over.contains(p); });
+  for (const auto& [page, limit] : over) result.pages_over_limit.push_back(PageOverLimit{page, limit});
+}
+
 void copy_info(PdfResult& r, Detection& d) {
   r.title = std::move(d.title);
   r.author = std::move(d.author);
@@ -89,8 +100,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   if (options.mode == ProcessMode::DetectOnly || detection.pdf_type == PdfType::Scanned ||
       detection.pdf_type == PdfType::ImageBased) {
     if (options.mode != ProcessMode::DetectOnly) {
-      if (auto failure = limit_failure(detection.limit_hits, detection.pages_needing_ocr, false))
-        return std::unexpected(std::move(*failure));
+      leave_out_over_limit(detection.limit_hits, filter, detection.pages_needing_ocr, result);
+      if (detection.pages_needing_ocr.empty()) {
+        if (auto failure = limit_failure(detection.limit_hits, {}, true))
+          return std::unexpected(std::move(*failure));
+      }
     }
     result.pages_needing_ocr = std::move(detection.pages_needing_ocr);
     result.page_diagnoses = diagnoses_from(detection.flags);
@@ -324,12 +338,14 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       debug(fmt::format("all {} pages have gid-encoded fonts — suppressing markdown output", page_count));
   }
 
-  // A limit, not OCR, is the reason for pages it left empty.
+  // A limit, not OCR, is the reason for pages it left empty: they are left
+  // out, and only a document left without text fails, naming the limit.
   {
     std::vector<LimitHit> hits = std::move(detection.limit_hits);
     for (LimitHit& hit : extraction.limit_hits) hits.push_back(std::move(hit));
     const bool no_text = options.mode != ProcessMode::Analyze && (!markdown || is_blank(*markdown));
-    if (auto failure = limit_failure(hits, ocr_pages, no_text)) return std::unexpected(std::move(*failure));
+    if (auto failure = limit_failure(hits, {}, no_text)) return std::unexpected(std::move(*failure));
+    leave_out_over_limit(hits, filter, ocr_pages, result);
   }
 
   // 17. Result.
