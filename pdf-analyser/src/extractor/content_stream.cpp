@@ -1312,10 +1312,12 @@ class Interpreter {
       std::size_t item = 0;
       std::string item_text;
     } tail;
+    // The spacing after the last glyph of a run, when no number took it back.
+    float trailing = 0;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
-        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
         if (result_.items.size() > before) {
           last_glyph_ = segment_glyph;
           last_glyph_.item = result_.items.size() - 1;
@@ -1330,6 +1332,7 @@ class Interpreter {
       open = false;
       text.clear();
       length = 0;
+      trailing = 0;
       want_space = false;
     };
     // How far the adjustments since the last string moved back, to put the
@@ -1349,18 +1352,33 @@ class Interpreter {
     const auto cancelled = [&](float from) {
       return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
     };
+    // Wide character spacing that the numbers take back after each glyph
+    // (Distiller sets TeX's words so): the gap a number leaves is what
+    // remains of that spacing.
+    float spacing_left = 0;
+    if (f.g.tc > 0 && f.g.font_size != 0) {
+      const float tc = f.g.tc / std::fabs(f.g.font_size) * 1000;
+      for (std::uint32_t e : elems) {
+        if (tc > space_limit && ops.operands[e].is_number() && ops.operands[e].real >= 0.7f * tc) {
+          spacing_left = tc;
+          break;
+        }
+      }
+    }
     for (std::size_t ei = 0; ei < elems.size(); ++ei) {
       const Operand& o = ops.operands[elems[ei]];
       if (o.is_number()) {
         const float shift = -o.real / 1000.0f * f.g.font_size;
+        const float gap = spacing_left - o.real;
+        trailing = 0;
         if (shift < 0) back -= shift;
         move_text(f, shift);
         if (open) {
-          if (!skip && -o.real > seg_limit) {
+          if (!skip && gap > seg_limit) {
             flush();
           } else {
             length += shift;
-            if (!skip && -o.real > space_limit) want_space = true;
+            if (!skip && gap > space_limit) want_space = true;
           }
         }
         continue;
@@ -1457,6 +1475,7 @@ class Interpreter {
       }
       text += *decoded;
       length += advance;
+      trailing = spacing_left > 0 ? f.g.tc : 0;
       if (!covered) string_end = length;
       move_text(f, advance);
     }

@@ -68,6 +68,15 @@ TEST(WordFixtures, SpacedHyphensAndFontChangesKeepTheirSpaces) {
   for (const auto& c : cases) check(c);
 }
 
+// Distiller writes TeX's words with wide character spacing that a number
+// after each glyph takes back; what a number leaves of it is a word gap.
+TEST(WordFixtures, CharacterSpacingTakenBackLeavesTheWordGaps) {
+  check({"makeindex_distiller.pdf",
+         {"1 How to Use MakeIndex", "You then run LaTEX on your entire document",
+          "you can now rerun LaTEX on your document"},
+         {"HowtoUse", "runLaTEX", "onyour", "UseMakeIndex"}});
+}
+
 // Tightly justified TeX lines in a T1 font, whose code 32 is a visible
 // space and far wider than the shrunk word gaps: every gap is a space.
 TEST(WordFixtures, TightlyJustifiedLinesKeepTheirSpaces) {

@@ -91,3 +91,9 @@ d.save("hyphen.docx")
 PY
 soffice --headless --convert-to pdf hyphen.docx >/dev/null 2>&1
 cp hyphen.pdf "$here/hyphen_libreoffice.pdf"
+
+# The first page of TeX Live's MakeIndex manual (dvips + Acrobat Distiller
+# 7): Distiller sets words with wide character spacing that the numbers of
+# each text array take back after every glyph but at word gaps.
+qpdf --pages /usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf 1 -- --empty \
+  "$here/makeindex_distiller.pdf"
