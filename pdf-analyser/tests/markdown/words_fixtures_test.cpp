@@ -77,6 +77,14 @@ TEST(WordFixtures, CharacterSpacingTakenBackLeavesTheWordGaps) {
          {"HowtoUse", "runLaTEX", "onyour", "UseMakeIndex"}});
 }
 
+// pdfmake breaks lines only after the hyphen of a compound: the hyphen
+// stays, while pdfTeX's hyphens at breaks still go.
+TEST(WordFixtures, OnlyAHyphenTheBreakAddedIsRemoved) {
+  check({"compounds_pdfmake.pdf",
+         {"two days dry-running every step", "the self-contained backup plan"},
+         {"dryrunning", "selfcontained", "dry- running"}});
+}
+
 // Tightly justified TeX lines in a T1 font, whose code 32 is a visible
 // space and far wider than the shrunk word gaps: every gap is a space.
 TEST(WordFixtures, TightlyJustifiedLinesKeepTheirSpaces) {

@@ -97,3 +97,8 @@ cp hyphen.pdf "$here/hyphen_libreoffice.pdf"
 # each text array take back after every glyph but at word gaps.
 qpdf --pages /usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf 1 -- --empty \
   "$here/makeindex_distiller.pdf"
+
+# pdfmake breaks lines after the hyphens of compounds ("dry-" / "running")
+# and never inside a word (needs node and the npm package pdfmake 0.2 under
+# NODE_PATH).
+node "$here/compounds_pdfmake.js" "$here/compounds_pdfmake.pdf"
