@@ -605,16 +605,20 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
       // baseline and it does not (two lines set closer than their size).
       std::size_t exact = rows.size();
       bool chosen_exact = false;
-      for (std::int64_t k = b - 1; k <= b + 1; ++k) {
+      // Large type reaches a little further: TeX lowers the E of its logo
+      // by a fifth of the size.
+      const float far = std::max(5.0f, 0.35f * d);
+      for (std::int64_t k = b - 2; k <= b + 2; ++k) {
         const auto f = bands.find({it.page, k});
         if (f == bands.end()) continue;
         for (std::size_t r : f->second) {
           if (r >= chosen && r >= exact) break;
           const Row& row = rows[r];
-          if (!(std::fabs(it.y - row.y0) < 5)) continue;
+          if (!(std::fabs(it.y - row.y0) < far)) continue;
           bool reach = false, same = false;
           for (const auto& [yp, sp] : row.pairs) {
-            if (std::fabs(it.y - yp) < std::min({d, sp, 0.6f * std::max(d, sp), 5.0f})) reach = true;
+            const float cap = std::max(5.0f, 0.35f * std::min(d, sp));
+            if (std::fabs(it.y - yp) < std::min({d, sp, 0.6f * std::max(d, sp), cap})) reach = true;
             if (std::fabs(it.y - yp) < 0.05f) same = true;
           }
           if (!reach || stacked_in(items, row.members, it)) continue;

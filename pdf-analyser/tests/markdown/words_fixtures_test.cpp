@@ -70,11 +70,12 @@ TEST(WordFixtures, SpacedHyphensAndFontChangesKeepTheirSpaces) {
 
 // Distiller writes TeX's words with wide character spacing that a number
 // after each glyph takes back; what a number leaves of it is a word gap.
+// The title's logo keeps its lowered E in place.
 TEST(WordFixtures, CharacterSpacingTakenBackLeavesTheWordGaps) {
   check({"makeindex_distiller.pdf",
          {"1 How to Use MakeIndex", "You then run LaTEX on your entire document",
-          "you can now rerun LaTEX on your document"},
-         {"HowtoUse", "runLaTEX", "onyour", "UseMakeIndex"}});
+          "you can now rerun LaTEX on your document", "An Index Processor For LaTEX"},
+         {"HowtoUse", "runLaTEX", "onyour", "UseMakeIndex", "LaT X"}});
 }
 
 // pdfmake breaks lines only after the hyphen of a compound: the hyphen
