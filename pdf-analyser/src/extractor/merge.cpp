@@ -368,7 +368,9 @@ bool is_letter_char(char32_t c);
 bool small_caps_continuation(const TextItem& open, const TextItem& next, float gap) {
   const float fs = open.font_size;
   if (!(fs > 0) || !(next.font_size > 0) || !(next.font_size >= 0.55f * fs)) return false;
-  if (!(gap >= -0.2f * fs && gap <= 0.15f * fs)) return false;
+  // A capital may be kerned back under the arm of the letter before it
+  // (TeX's logo sets its small A so under the L).
+  if (!(gap >= -0.4f * fs && gap <= 0.15f * fs)) return false;
   const std::u32string n = chars_of(next.text);
   bool upper = false;
   for (char32_t c : n) {

@@ -78,6 +78,15 @@ TEST(WordFixtures, CharacterSpacingTakenBackLeavesTheWordGaps) {
          {"HowtoUse", "runLaTEX", "onyour", "UseMakeIndex", "LaT X"}});
 }
 
+// Ghostscript sets TeX's logo as TeX does: a small capital A kerned back
+// under the L and raised, and a lowered E.
+TEST(WordFixtures, TheLogoOfLaTeXStaysOneWord) {
+  check(
+      {"logo_ps2pdf.pdf",
+       {"How to Use MakeIndex with LATEX", "run LATEX on your document once", "then run the index processor"},
+       {"L A", "runLATEX"}});
+}
+
 // pdfmake breaks lines only after the hyphen of a compound: the hyphen
 // stays, while pdfTeX's hyphens at breaks still go.
 TEST(WordFixtures, OnlyAHyphenTheBreakAddedIsRemoved) {

@@ -102,3 +102,10 @@ qpdf --pages /usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf 1 -- --e
 # and never inside a word (needs node and the npm package pdfmake 0.2 under
 # NODE_PATH).
 node "$here/compounds_pdfmake.js" "$here/compounds_pdfmake.pdf"
+
+# A LaTeX page through dvips and Ghostscript (ps2pdf), with the LaTeX logo
+# in the large title and in running text.
+cp "$here/logo.tex" .
+latex -interaction=batchmode logo.tex >/dev/null
+dvips -q logo.dvi -o logo.ps
+ps2pdf logo.ps "$here/logo_ps2pdf.pdf"
