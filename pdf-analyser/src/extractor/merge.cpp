@@ -564,13 +564,14 @@ namespace {
 // above the other, are two lines set close, not one raised glyph: a row
 // that holds one does not take the other, so their glyphs are never sorted
 // together. Only a row's latest members are looked at.
-bool stacked_in(const std::vector<TextItem>& items, const std::vector<std::size_t>& members,
+bool stacked_in(const std::vector<TextItem>& items, const std::vector<std::size_t>& members, float row_max,
                 const TextItem& it) {
-  if (!(it.width > 0) || it.kind != ItemKind::Text) return false;
+  // Smaller type stacked in a line is a fraction's or a formula's parts.
+  if (!(it.width > 0) || it.kind != ItemKind::Text || row_size(it) < 0.85f * row_max) return false;
   const std::size_t from = members.size() > 256 ? members.size() - 256 : 0;
   for (std::size_t k = from; k < members.size(); ++k) {
     const TextItem& o = items[members[k]];
-    if (o.kind != ItemKind::Text || !(o.width > 0)) continue;
+    if (o.kind != ItemKind::Text || !(o.width > 0) || row_size(o) < 0.85f * row_max) continue;
     const float size = std::max(row_size(it), row_size(o));
     if (!(std::fabs(o.y - it.y) > 0.45f * size)) continue;
     const float overlap = std::min(o.x + o.width, it.x + it.width) - std::max(o.x, it.x);
@@ -623,7 +624,9 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
             if (std::fabs(it.y - yp) < std::min({d, sp, 0.6f * std::max(d, sp), cap})) reach = true;
             if (std::fabs(it.y - yp) < 0.05f) same = true;
           }
-          if (!reach || stacked_in(items, row.members, it)) continue;
+          float row_max = 0;
+          for (const auto& pair : row.pairs) row_max = std::max(row_max, pair.second);
+          if (!reach || stacked_in(items, row.members, row_max, it)) continue;
           if (r < chosen) {
             chosen = r;
             chosen_exact = same;
