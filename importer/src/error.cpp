@@ -46,26 +46,34 @@ ImportError ImportError::io(std::string message) {
 namespace {
 
 std::string needs_ocr_text(const import_error::NeedsOcr& e) {
-  const std::size_t n = e.pages.size();
-  const std::string total = std::to_string(e.page_count);
-  if (n == 1) return "page " + std::to_string(e.pages[0]) + " of " + total + " needs OCR";
-  if (e.page_count <= n) return "all " + total + " pages need OCR";
+  return describe_pages(e.pages, e.page_count) + (e.pages.size() == 1 ? " needs OCR" : " need OCR");
+}
+
+}  // namespace
+
+std::string describe_pages(const std::vector<std::uint32_t>& pages, std::uint32_t page_count) {
+  const std::size_t n = pages.size();
+  const std::string total = std::to_string(page_count);
+  if (n == 1) return "page " + std::to_string(pages[0]) + " of " + total;
+  if (page_count <= n) return "all " + total + " pages";
   std::string runs;
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
     // Compare in 64 bits so a run cannot wrap past the largest page number.
-    while (j + 1 < n && std::uint64_t{e.pages[j + 1]} == std::uint64_t{e.pages[j]} + 1) ++j;
+    while (j + 1 < n && std::uint64_t{pages[j + 1]} == std::uint64_t{pages[j]} + 1) ++j;
     if (!runs.empty()) runs += ", ";
-    runs += std::to_string(e.pages[i]);
-    if (e.pages[j] > e.pages[i]) {
+    runs += std::to_string(pages[i]);
+    if (pages[j] > pages[i]) {
       runs += '-';
-      runs += std::to_string(e.pages[j]);
+      runs += std::to_string(pages[j]);
     }
     i = j + 1;
   }
-  return "pages " + runs + " of " + total + " need OCR";
+  return "pages " + runs + " of " + total;
 }
+
+namespace {
 
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';

@@ -114,5 +114,74 @@ TEST(ResourceLimits, AnExceededLimitIsTheFailureNotOcr) {
   EXPECT_NE(fine->markdown->find(kLine), std::string::npos);
 }
 
+// Pages of three lines each; `second` is the content of page 2 (objects:
+// catalog, pages, font, then a content stream and a page for each page).
+std::string three_pages(const std::string& second) {
+  const auto page = [](const std::string& words) {
+    std::string out = "BT /F1 12 Tf 72 720 Td 14 TL";
+    for (int i = 0; i < 3; ++i) out += " (" + words + " " + kLine + ") '";
+    return out + " ET\n";
+  };
+  const std::string contents[] = {page("First page."), second, page("Third page.")};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [5 0 R 7 0 R 9 0 R] /Count 3 >>",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int i = 0; i < 3; ++i) {
+    objects.push_back(testing::stream_body("/Filter /FlateDecode", deflate(contents[i])));
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+        ">> /Contents " +
+        std::to_string(4 + 2 * i) + " 0 R >>");
+  }
+  return testing::build_pdf(objects);
+}
+
+TEST(ResourceLimits, APageOverALimitIsLeftOutAndTheRestKept) {
+  const std::string words = "BT /F1 12 Tf 72 720 Td (Second page words.) Tj ET\n";
+  const struct {
+    const char* name;
+    std::string second;
+    std::string_view limit;
+  } cases[] = {
+      {"a million operators", words + repeat("0 0 m\n", 1'100'000), "max_operations"},
+      {"operands nested 40 deep", words + repeat("[", 40) + repeat("]", 40) + " pop\n",
+       "max_operand_nesting"},
+      {"Flate data past the page's bytes", words + std::string(70 << 20, ' '), "max_content_bytes"},
+  };
+  for (const auto& c : cases) {
+    const auto r = process_pdf(testing::as_bytes(three_pages(c.second)));
+    ASSERT_TRUE(r && r->markdown) << c.name << ": " << (r ? "no text" : display(r.error()));
+    EXPECT_NE(r->markdown->find("First page. " + kLine), std::string::npos) << c.name << *r->markdown;
+    EXPECT_NE(r->markdown->find("Third page. " + kLine), std::string::npos) << c.name << *r->markdown;
+    EXPECT_EQ(r->markdown->find("Second page"), std::string::npos) << c.name << *r->markdown;
+    EXPECT_EQ(r->pages_over_limit, (std::vector<PageOverLimit>{{2, c.limit}})) << c.name;
+    EXPECT_TRUE(r->pages_needing_ocr.empty()) << c.name;
+  }
+}
+
+// Pages that share one stream do its work each time they draw it: the
+// document's budget ends the reading, and the pages past it are left out.
+TEST(ResourceLimits, TheDocumentsOperationsAreBounded) {
+  constexpr int kPages = 60;
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      testing::stream_body("/Filter /FlateDecode", deflate(repeat("q Q ", 499'000) + kText))};
+  std::string kids;
+  for (int i = 0; i < kPages; ++i) {
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 4 0 R >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  const auto r = process_pdf(testing::as_bytes(testing::build_pdf(objects)));
+  ASSERT_TRUE(r && r->markdown) << (r ? "no text" : display(r.error()));
+  EXPECT_NE(r->markdown->find(kLine), std::string::npos);
+  ASSERT_FALSE(r->pages_over_limit.empty());
+  EXPECT_GT(r->pages_over_limit.front().page, 40u);
+  EXPECT_EQ(r->pages_over_limit.back().page, static_cast<std::uint32_t>(kPages));
+  for (const PageOverLimit& p : r->pages_over_limit) EXPECT_EQ(p.limit, "max_document_operations") << p.page;
+}
+
 }  // namespace
 }  // namespace pagesift

@@ -111,6 +111,10 @@ using ImportResult = std::expected<T, ImportError>;
 // The one-line text shown to users.
 std::string describe_error(const ImportError& error);
 
+// Pages of a document as users read them: "page 3 of 9", "pages 2-4, 7 of 9"
+// or "all 9 pages" (ascending page numbers).
+std::string describe_pages(const std::vector<std::uint32_t>& pages, std::uint32_t page_count);
+
 // A diagnostic form with variant and field names; not shown to users.
 std::string debug_string(const ImportError& error);
 // A text in the debug form's quotes and escapes (\0 \" \\ \n \r \t, \u{..}).

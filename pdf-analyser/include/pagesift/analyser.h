@@ -78,8 +78,16 @@ struct FontStat {
   std::array<std::uint32_t, 3> counters{};
 };
 
+// A page left out of the Markdown because reading it passed a limit.
+struct PageOverLimit {
+  std::uint32_t page = 0;
+  std::string_view limit;  // the limit's name (static text)
+  friend bool operator==(const PageOverLimit&, const PageOverLimit&) = default;
+};
+
 struct PdfResult {
   std::vector<std::uint32_t> pages_needing_ocr;
+  std::vector<PageOverLimit> pages_over_limit;  // ascending, one entry per page
   std::vector<PageDiagnosis> page_diagnoses;
   LayoutComplexity layout;
   std::vector<FontStat> font_stats;

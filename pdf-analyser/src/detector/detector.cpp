@@ -345,6 +345,7 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   e.hidden_text_ops = scan.hidden_text_ops;
   e.form_bytes = scan.form_bytes;
   e.form_bytes_exceeded = scan.form_bytes_exceeded;
+  e.operators = scan.page_operators;
   // The extractor reads the same content under the same limits.
   if (scan.content_over_limit) {
     e.limit = LimitHit{0, kContentBytesLimit,
@@ -483,10 +484,20 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
   const std::uint32_t v = options.min_text_ops;
   std::map<std::uint32_t, PageEvidence> evidence;
   std::uint32_t over_budget = 0;
+  std::uint64_t spent = 0;  // the document's budget, as the extractor counts it
   const auto examine = [&](std::uint32_t p) -> const PageEvidence& {
     auto it = evidence.find(p);
     if (it == evidence.end()) {
-      it = evidence.emplace(p, scan_page_resources(document, tree[p - 1])).first;
+      PageEvidence found;
+      if (spent > extractor::kMaxDocumentOperations) {
+        found.limit =
+            LimitHit{0, kDocumentOperationsLimit,
+                     fmt::format("the document exceeds {} operations", extractor::kMaxDocumentOperations)};
+      } else {
+        found = scan_page_resources(document, tree[p - 1]);
+        spent += found.operators;
+      }
+      it = evidence.emplace(p, std::move(found)).first;
       if (it->second.limit) {
         LimitHit hit = *it->second.limit;
         hit.page = p;

@@ -19,6 +19,7 @@ namespace pagesift::detector {
 
 struct PageEvidence {
   std::optional<LimitHit> limit;  // a limit that keeps the page's text from extraction
+  std::uint64_t operators = 0;    // of the page's own content, the work its scan did
   std::uint32_t text_ops = 0;
   std::uint32_t executed_text_ops = 0;
   std::uint32_t hidden_text_ops = 0;

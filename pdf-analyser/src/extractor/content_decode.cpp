@@ -197,6 +197,8 @@ class Parser {
  public:
   Parser(std::string_view b, ContentOps& out) : b_(b), out_(out) {}
 
+  bool too_deep = false;
+
   bool run(std::string& error) {
     std::vector<std::uint32_t> open;  // containers being filled
     std::uint32_t op_first = 0;
@@ -213,6 +215,7 @@ class Parser {
       }
       if (c == '[' || (c == '<' && p + 1 < b_.size() && b_[p + 1] == '<')) {
         if (open.size() >= kMaxOperandNesting) {
+          too_deep = true;
           error = "content operands nested deeper than " + std::to_string(kMaxOperandNesting);
           return false;
         }
@@ -421,12 +424,14 @@ bool parse_content(std::string_view bytes, ContentOps& out, std::string& error) 
 
 DecodedContent decode_content_streams(std::string_view bytes, std::size_t max_operations) {
   DecodedContent d;
-  if (count_content_operations(bytes, max_operations) > max_operations) {
+  d.operations = count_content_operations(bytes, max_operations);
+  if (d.operations > max_operations) {
     d.kind = DecodedKind::TooManyOperations;
     return d;
   }
-  if (!parse_content(bytes, d.content, d.message)) {
-    d.kind = DecodedKind::Failed;
+  Parser parser(bytes, d.content);
+  if (!parser.run(d.message)) {
+    d.kind = parser.too_deep ? DecodedKind::TooDeep : DecodedKind::Failed;
     d.content = {};
   }
   return d;

@@ -13,6 +13,7 @@ namespace pagesift::extractor {
 inline constexpr std::size_t kMaxContentBytes = 67'108'864;
 inline constexpr std::size_t kMaxOperations = 1'000'000;
 inline constexpr std::size_t kMaxOperandNesting = 32;
+inline constexpr std::uint64_t kMaxDocumentOperations = 50'000'000;
 
 enum class OperandKind : std::uint8_t {
   Null,
@@ -57,12 +58,13 @@ struct ContentOps {
   const Operand* lookup(std::uint32_t dictionary, std::string_view key) const;
 };
 
-enum class DecodedKind : std::uint8_t { Operations, TooManyOperations, Failed };
+enum class DecodedKind : std::uint8_t { Operations, TooManyOperations, TooDeep, Failed };
 
 struct DecodedContent {
   DecodedKind kind = DecodedKind::Operations;
   ContentOps content;
-  std::string message;  // for Failed
+  std::string message;         // for Failed
+  std::size_t operations = 0;  // as counted, at most one over the maximum
 };
 
 // Comments replaced by one space each; strings and hexadecimal runs kept.

@@ -22,6 +22,7 @@
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
 #include "extractor/underline.h"
+#include "extractor/widgets.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
 
@@ -1350,10 +1351,12 @@ class Interpreter {
       std::size_t item = 0;
       std::string item_text;
     } tail;
+    // The spacing after the last glyph of a run, when no number took it back.
+    float trailing = 0;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
-        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length);
+        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
         if (result_.items.size() > before) {
           last_glyph_ = segment_glyph;
           last_glyph_.item = result_.items.size() - 1;
@@ -1368,6 +1371,7 @@ class Interpreter {
       open = false;
       text.clear();
       length = 0;
+      trailing = 0;
       want_space = false;
     };
     // How far the adjustments since the last string moved back, to put the
@@ -1387,18 +1391,33 @@ class Interpreter {
     const auto cancelled = [&](float from) {
       return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
     };
+    // Wide character spacing that the numbers take back after each glyph
+    // (Distiller sets TeX's words so): the gap a number leaves is what
+    // remains of that spacing.
+    float spacing_left = 0;
+    if (f.g.tc > 0 && f.g.font_size != 0) {
+      const float tc = f.g.tc / std::fabs(f.g.font_size) * 1000;
+      for (std::uint32_t e : elems) {
+        if (tc > space_limit && ops.operands[e].is_number() && ops.operands[e].real >= 0.7f * tc) {
+          spacing_left = tc;
+          break;
+        }
+      }
+    }
     for (std::size_t ei = 0; ei < elems.size(); ++ei) {
       const Operand& o = ops.operands[elems[ei]];
       if (o.is_number()) {
         const float shift = -o.real / 1000.0f * f.g.font_size;
+        const float gap = spacing_left - o.real;
+        trailing = 0;
         if (shift < 0) back -= shift;
         move_text(f, shift);
         if (open) {
-          if (!skip && -o.real > seg_limit) {
+          if (!skip && gap > seg_limit) {
             flush();
           } else {
             length += shift;
-            if (!skip && -o.real > space_limit) want_space = true;
+            if (!skip && gap > space_limit) want_space = true;
           }
         }
         continue;
@@ -1504,6 +1523,7 @@ class Interpreter {
       }
       text += *decoded;
       length += advance;
+      trailing = spacing_left > 0 ? f.g.tc : 0;
       if (!covered) string_end = length;
       move_text(f, advance);
     }
@@ -1914,12 +1934,42 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
     empty.limit =
         LimitHit{page_number, kOperationsLimit,
                  fmt::format("page {}: content stream exceeds {} operations", page_number, kMaxOperations)};
+    empty.operations = decoded.operations;
+    return empty;
+  }
+  if (decoded.kind == DecodedKind::TooDeep) {
+    warn(fmt::format("page {}: skipping extraction — {}", page_number, decoded.message));
+    PageRun empty;
+    empty.limit =
+        LimitHit{page_number, kOperandNestingLimit, fmt::format("page {}: {}", page_number, decoded.message)};
+    empty.operations = decoded.operations;
     return empty;
   }
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
+  const std::uint64_t before = budget.operations;
   Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
-  return interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
-                         std::move(resources));
+  PageRun run =
+      interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)), std::move(resources));
+  run.operations = decoded.operations + (budget.operations - before);
+  return run;
+}
+
+// Adds a second run of the same page; its fonts are renumbered into the first's.
+void append_run(PageRun& into, PageRun&& more) {
+  for (TextItem& item : more.items) into.items.push_back(std::move(item));
+  into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());
+  into.segments.insert(into.segments.end(), more.segments.begin(), more.segments.end());
+  into.stroked.insert(into.stroked.end(), more.stroked.begin(), more.stroked.end());
+  into.gid_encoded = into.gid_encoded || more.gid_encoded;
+  into.invisible_text_seen = into.invisible_text_seen || more.invisible_text_seen;
+  for (FontUsage& u : more.font_usage) {
+    if (u.font >= more.usage_fonts.size()) continue;
+    const std::string& name = more.usage_fonts[u.font];
+    const auto it = std::find(into.usage_fonts.begin(), into.usage_fonts.end(), name);
+    u.font = static_cast<std::uint32_t>(it - into.usage_fonts.begin());
+    if (it == into.usage_fonts.end()) into.usage_fonts.push_back(name);
+    into.font_usage.push_back(u);
+  }
 }
 
 }  // namespace
@@ -1944,8 +1994,27 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
         fmt::format("page {}: content stream exceeds {} decompressed bytes", page_number, kMaxContentBytes)};
     return empty;
   }
-  return run_bytes(&document, *content, std::move(resources), page_number, options, fonts, budget,
-                   document_fonts);
+  WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
+  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts);
+  if (!run || run->limit || widgets.content.empty()) return run;
+  // Widgets are drawn in the page's default space, after its content and
+  // whatever state that leaves.
+  auto forms = std::make_shared<Resources>(*resources);
+  forms->xobjects.merge(widgets.xobjects);
+  auto drawn = run_bytes(&document, widgets.content, std::move(forms), page_number, options, fonts, budget,
+                         document_fonts);
+  if (!drawn || drawn->limit) return run;
+  // A widget that showed no text (a tick drawn as a path) keeps its value.
+  for (const Box& b : widgets.rectangles) {
+    const bool shown = std::any_of(drawn->items.begin(), drawn->items.end(), [&](const TextItem& it) {
+      const float x = it.x + it.width / 2, y = it.y + it.height / 2;
+      return x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1;
+    });
+    if (shown) run->widget_rects.push_back(b);
+  }
+  run->operations += drawn->operations;
+  append_run(*run, std::move(*drawn));
+  return run;
 }
 
 std::expected<PageRun, PdfError> interpret_content(std::string_view content, std::uint32_t page_number,

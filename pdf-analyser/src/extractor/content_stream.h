@@ -12,6 +12,7 @@
 #include "extractor/geometry.h"
 #include "extractor/page_fonts.h"
 #include "extractor/text_item.h"
+#include "extractor/xobjects.h"
 #include "lib/resource_limits.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
@@ -69,6 +70,8 @@ struct PageRun {
   std::vector<FontUsage> font_usage;  // only when the options ask for it
   std::vector<std::string> usage_fonts;
   std::optional<LimitHit> limit;  // set when a limit left the page empty
+  std::vector<Box> widget_rects;  // form widgets whose appearance was drawn
+  std::uint64_t operations = 0;   // counted in the page's content and its forms
 };
 
 // Nesting caps of the state stacks (q, marked content); deeper pushes are

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "extractor/content_decode.h"
 #include "extractor/letter_spacing.h"
 #include "extractor/text_string.h"
 #include "extractor/xobjects.h"
@@ -22,6 +23,10 @@ constexpr std::string_view kTarget = "pagesift::extractor";
 
 void debug(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, message);
+}
+
+void warn(const std::string& message) {
+  if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
 }
 
 struct Area {
@@ -144,8 +149,19 @@ std::vector<TextItem> link_items(const object::Object& page, std::uint32_t numbe
 }
 
 // Interactive form fields with values, after the last page.
+// A field whose widget appearance was drawn already stands on its page.
+bool drawn(const std::map<std::uint32_t, std::vector<Box>>& widgets, const TextItem& item) {
+  const auto it = widgets.find(item.page);
+  if (it == widgets.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(), [&](const Box& b) {
+    return std::fabs(b.x0 - item.x) < 0.5f && std::fabs(b.y0 - item.y) < 0.5f &&
+           std::fabs(b.x1 - b.x0 - item.width) < 0.5f && std::fabs(b.y1 - b.y0 - item.height) < 0.5f;
+  });
+}
+
 void form_field_items(const object::Document& document, const std::vector<object::ObjectId>& pages,
-                      const PageFilter& filter, bool normalise_origin, ExtractionResult& result) {
+                      const PageFilter& filter, bool normalise_origin,
+                      const std::map<std::uint32_t, std::vector<Box>>& widgets, ExtractionResult& result) {
   const object::Object root = document.trailer().get("/Root");
   if (!root.reference() || !root.is_dictionary()) return;
   const auto form = fonts::resolve_dictionary(document, root.get("/AcroForm"));
@@ -166,7 +182,7 @@ void form_field_items(const object::Document& document, const std::vector<object
     fonts::collect_form_fields(document, *id, std::nullopt, 0, page_ids, annotations, found, walk);
   }
   for (TextItem& item : found) {
-    if (!passes(filter, item.page)) continue;
+    if (!passes(filter, item.page) || drawn(widgets, item)) continue;
     const auto rot = result.page_rotations.find(item.page);
     const std::uint32_t code = rot == result.page_rotations.end() ? 0 : rot->second;
     const Area b = turn_box(item.x, item.y, item.width, item.height, code);
@@ -253,9 +269,21 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   Extraction& ex = result.extraction;
   FontCache fonts;
   const std::vector<object::ObjectId> pages = document.pages();
+  std::map<std::uint32_t, std::vector<Box>> widgets;
+  std::uint64_t spent = 0;
   for (std::size_t index = 0; index < pages.size(); ++index) {
     const auto number = static_cast<std::uint32_t>(index + 1);
     if (!passes(filter, number)) continue;
+    if (spent > kMaxDocumentOperations) {
+      if (ex.limit_hits.empty() || ex.limit_hits.back().limit != kDocumentOperationsLimit) {
+        warn(fmt::format("page {}: stopping extraction — the document exceeds {} operations", number,
+                         kMaxDocumentOperations));
+      }
+      ex.limit_hits.push_back(LimitHit{
+          number, kDocumentOperationsLimit,
+          fmt::format("page {}: the document exceeds {} operations", number, kMaxDocumentOperations)});
+      continue;
+    }
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
     auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts);
@@ -264,7 +292,9 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));
       continue;
     }
+    spent += run->operations;
     if (run->limit) ex.limit_hits.push_back(std::move(*run->limit));
+    if (!run->widget_rects.empty()) widgets[number] = std::move(run->widget_rects);
     const std::uint32_t code = run->rotation;
     if (code != 0) result.page_rotations[number] = code;
     const PageBox box = page_box(page);
@@ -319,7 +349,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       ex.items.push_back(std::move(link));
     }
   }
-  form_field_items(document, pages, filter, normalise_origin, result);
+  form_field_items(document, pages, filter, normalise_origin, widgets, result);
   return result;
 }
 

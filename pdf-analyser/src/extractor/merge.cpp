@@ -368,7 +368,9 @@ bool is_letter_char(char32_t c);
 bool small_caps_continuation(const TextItem& open, const TextItem& next, float gap) {
   const float fs = open.font_size;
   if (!(fs > 0) || !(next.font_size > 0) || !(next.font_size >= 0.55f * fs)) return false;
-  if (!(gap >= -0.2f * fs && gap <= 0.15f * fs)) return false;
+  // A capital may be kerned back under the arm of the letter before it
+  // (TeX's logo sets its small A so under the L).
+  if (!(gap >= -0.4f * fs && gap <= 0.15f * fs)) return false;
   const std::u32string n = chars_of(next.text);
   bool upper = false;
   for (char32_t c : n) {
@@ -556,6 +558,30 @@ bool is_mark_like_item(const TextItem& it) {
   return std::all_of(t->begin(), t->end(), combining);
 }
 
+namespace {
+
+// Two items on baselines more than 0.45 of their size apart, one mostly
+// above the other, are two lines set close, not one raised glyph: a row
+// that holds one does not take the other, so their glyphs are never sorted
+// together. Only a row's latest members are looked at.
+bool stacked_in(const std::vector<TextItem>& items, const std::vector<std::size_t>& members, float row_max,
+                const TextItem& it) {
+  // Smaller type stacked in a line is a fraction's or a formula's parts.
+  if (!(it.width > 0) || it.kind != ItemKind::Text || row_size(it) < 0.85f * row_max) return false;
+  const std::size_t from = members.size() > 256 ? members.size() - 256 : 0;
+  for (std::size_t k = from; k < members.size(); ++k) {
+    const TextItem& o = items[members[k]];
+    if (o.kind != ItemKind::Text || !(o.width > 0) || row_size(o) < 0.85f * row_max) continue;
+    const float size = std::max(row_size(it), row_size(o));
+    if (!(std::fabs(o.y - it.y) > 0.45f * size)) continue;
+    const float overlap = std::min(o.x + o.width, it.x + it.width) - std::max(o.x, it.x);
+    if (overlap > 0.5f * std::min(o.width, it.width)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<TextItem>& items) {
   struct Row {
     std::uint32_t page;
@@ -578,21 +604,37 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
     std::size_t chosen = rows.size();
     if (std::isfinite(it.y)) {
       const std::int64_t b = band(it.y);
-      for (std::int64_t k = b - 1; k <= b + 1; ++k) {
+      // The earliest row in reach, unless another holds the item's own
+      // baseline and it does not (two lines set closer than their size).
+      std::size_t exact = rows.size();
+      bool chosen_exact = false;
+      // Large type reaches a little further: TeX lowers the E of its logo
+      // by a fifth of the size.
+      const float far = std::max(5.0f, 0.35f * d);
+      for (std::int64_t k = b - 2; k <= b + 2; ++k) {
         const auto f = bands.find({it.page, k});
         if (f == bands.end()) continue;
         for (std::size_t r : f->second) {
-          if (r >= chosen) break;
+          if (r >= chosen && r >= exact) break;
           const Row& row = rows[r];
-          if (!(std::fabs(it.y - row.y0) < 5)) continue;
+          if (!(std::fabs(it.y - row.y0) < far)) continue;
+          bool reach = false, same = false;
           for (const auto& [yp, sp] : row.pairs) {
-            if (std::fabs(it.y - yp) < std::min({d, sp, 0.6f * std::max(d, sp), 5.0f})) {
-              chosen = r;
-              break;
-            }
+            const float cap = std::max(5.0f, 0.35f * std::min(d, sp));
+            if (std::fabs(it.y - yp) < std::min({d, sp, 0.6f * std::max(d, sp), cap})) reach = true;
+            if (std::fabs(it.y - yp) < 0.05f) same = true;
           }
+          float row_max = 0;
+          for (const auto& pair : row.pairs) row_max = std::max(row_max, pair.second);
+          if (!reach || stacked_in(items, row.members, row_max, it)) continue;
+          if (r < chosen) {
+            chosen = r;
+            chosen_exact = same;
+          }
+          if (same && r < exact) exact = r;
         }
       }
+      if (exact < rows.size() && !chosen_exact) chosen = exact;
     }
     if (chosen == rows.size()) {
       rows.push_back(Row{it.page, it.y, {{it.y, d}}, {i}});

@@ -33,8 +33,9 @@ void collect_form_fields(const object::Document& document, object::ObjectId fiel
     std::optional<std::string> parent;
     std::uint32_t depth;
     std::optional<std::string> inherited_type;
+    object::Object inherited_value;  // the value is inherited by widgets below their field
   };
-  std::vector<Pending> stack{{field, std::move(parent_name), depth, std::nullopt}};
+  std::vector<Pending> stack{{field, std::move(parent_name), depth, std::nullopt, {}}};
   while (!stack.empty()) {
     Pending p = std::move(stack.back());
     stack.pop_back();
@@ -50,16 +51,21 @@ void collect_form_fields(const object::Document& document, object::ObjectId fiel
     }
     std::optional<std::string> type = p.inherited_type;
     if (const auto ft = name_text(f.get("/FT"))) type = *ft;
+    object::Object v = f.get("/V");
+    const bool own_value = !v.is_null();
+    if (!own_value) v = p.inherited_value;
     const auto kids = f.get("/Kids");
     if (kids.is_array()) {
       const std::size_t n = kids.array_size();
       for (std::size_t i = n; i-- > 0;) {
         if (++walk.steps > kMaxSteps) return;
-        if (const auto r = kids.array_item(i).reference()) stack.push_back({*r, name, p.depth + 1, type});
+        if (const auto r = kids.array_item(i).reference()) stack.push_back({*r, name, p.depth + 1, type, v});
       }
+      continue;
     }
     if (type == "Sig") continue;
-    const auto v = f.get("/V");
+    // Of a group's widgets only the one showing the chosen state holds it.
+    if (!own_value && type == "Btn" && f.get("/AS").is_name() && f.get("/AS").name() != v.name()) continue;
     std::string text;
     if (v.is_string()) {
       // Values are text strings: UTF-16 with its mark, else PDFDocEncoding.

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "base/log.h"
@@ -55,6 +56,30 @@ std::optional<PdfError> limit_failure(const std::vector<LimitHit>& hits,
   return std::nullopt;
 }
 
+// Pages a limit kept from being read are listed as left out, not as OCR work.
+void leave_out_over_limit(const std::vector<LimitHit>& hits, const PageFilter& filter,
+                          std::vector<std::uint32_t>& ocr_pages, PdfResult& result) {
+  std::map<std::uint32_t, std::string_view> over;
+  for (const LimitHit& hit : hits) {
+    if (passes(filter, hit.page)) over.emplace(hit.page, hit.limit);
+  }
+  std::erase_if(ocr_pages, [&](std::uint32_t p) { return over.contains(p); });
+  for (const auto& [page, limit] : over) result.pages_over_limit.push_back(PageOverLimit{page, limit});
+}
+
+// Libraries that break lines only at spaces and after hyphens, never inside
+// a word: every hyphen at a line end in their output is the author's.
+bool breaks_only_at_hyphens(const Detection& d) {
+  const auto named = [](const std::optional<std::string>& field) {
+    if (!field) return false;
+    std::string v = *field;
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    return v.starts_with("pdfmake") || v.starts_with("pdfkit") || v.starts_with("jspdf") ||
+           v.starts_with("pdf-lib") || v.starts_with("reportlab");
+  };
+  return named(d.producer) || named(d.creator);
+}
+
 void copy_info(PdfResult& r, Detection& d) {
   r.title = std::move(d.title);
   r.author = std::move(d.author);
@@ -89,8 +114,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   if (options.mode == ProcessMode::DetectOnly || detection.pdf_type == PdfType::Scanned ||
       detection.pdf_type == PdfType::ImageBased) {
     if (options.mode != ProcessMode::DetectOnly) {
-      if (auto failure = limit_failure(detection.limit_hits, detection.pages_needing_ocr, false))
-        return std::unexpected(std::move(*failure));
+      leave_out_over_limit(detection.limit_hits, filter, detection.pages_needing_ocr, result);
+      if (detection.pages_needing_ocr.empty()) {
+        if (auto failure = limit_failure(detection.limit_hits, {}, true))
+          return std::unexpected(std::move(*failure));
+      }
     }
     result.pages_needing_ocr = std::move(detection.pages_needing_ocr);
     result.page_diagnoses = diagnoses_from(detection.flags);
@@ -227,6 +255,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     context.line_tables = &line_tables;
     context.page_count = page_count;
     context.line_values = &extraction.line_values;
+    context.breaks_only_at_hyphens = breaks_only_at_hyphens(detection);
     // Text layers are read apart from the typeset pages: their sizes and line
     // pitch come from a recogniser and must not change how the typeset pages
     // are read. Each run of pages of one kind is converted on its own.
@@ -328,12 +357,16 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       debug(fmt::format("all {} pages have gid-encoded fonts — suppressing markdown output", page_count));
   }
 
-  // A limit, not OCR, is the reason for pages it left empty.
+  // A limit, not OCR, is the reason for pages it left empty: they are left
+  // out, and only a document left without text fails, naming the limit.
   {
+    // The extractor keeps its own account of the document's operations.
     std::vector<LimitHit> hits = std::move(detection.limit_hits);
+    std::erase_if(hits, [](const LimitHit& hit) { return hit.limit == kDocumentOperationsLimit; });
     for (LimitHit& hit : extraction.limit_hits) hits.push_back(std::move(hit));
     const bool no_text = options.mode != ProcessMode::Analyze && (!markdown || is_blank(*markdown));
-    if (auto failure = limit_failure(hits, ocr_pages, no_text)) return std::unexpected(std::move(*failure));
+    if (auto failure = limit_failure(hits, {}, no_text)) return std::unexpected(std::move(*failure));
+    leave_out_over_limit(hits, filter, ocr_pages, result);
   }
 
   // 17. Result.

@@ -10,6 +10,10 @@ namespace pagesift {
 
 inline constexpr std::string_view kContentBytesLimit = "max_content_bytes";
 inline constexpr std::string_view kOperationsLimit = "max_operations";
+inline constexpr std::string_view kOperandNestingLimit = "max_operand_nesting";
+// Operations counted over all pages of one extraction: a stream that many
+// pages share is work each time a page draws it.
+inline constexpr std::string_view kDocumentOperationsLimit = "max_document_operations";
 
 struct LimitHit {
   std::uint32_t page = 0;

@@ -1255,7 +1255,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (p > current_page) flush_page_blocks(p);
   }
   if (paragraph_open) out += "\n";
-  return postprocess_markdown(std::move(out), options);
+  return postprocess_markdown(std::move(out), options, in.breaks_only_at_hyphens);
 }
 
 }  // namespace pagesift::markdown

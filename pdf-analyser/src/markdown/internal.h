@@ -103,11 +103,14 @@ struct ConvertInput {
   const layout::PageBoxes* empty_boxes = nullptr;
   std::set<std::uint32_t> layout_pages;
   bool no_merge = false;
+  bool breaks_only_at_hyphens = false;  // see MarkdownContext
 };
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& input);
-std::string postprocess_markdown(std::string text, const MarkdownOptions& options);
+// With `authors_hyphens` a hyphen at a line break is kept: the producer adds none.
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options,
+                                 bool authors_hyphens = false);
 void collapse_inner_spaces(std::string& text);
-std::string repair_hyphenation(const std::string& text);
+std::string repair_hyphenation(const std::string& text, bool authors_hyphens = false);
 // Document text escaped where Markdown would read it as markup.
 std::string escape_inline(std::string_view text);
 std::string escape_line_start(std::string text);

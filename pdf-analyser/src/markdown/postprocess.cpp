@@ -89,6 +89,15 @@ HyphenDecision hyphen_decision(std::string_view left, std::string_view right,
   return HyphenDecision::Leave;
 }
 
+// A break after the author's own hyphen: the compound is written whole, but a
+// prefix standing for a compound still to come ("pre- and post-war") stays.
+HyphenDecision kept_hyphen(std::string_view left, std::string_view right) {
+  if (text::char_count(left) + text::char_count(right) > 40) return HyphenDecision::Leave;
+  const std::string r = text::to_lower(right);
+  if (r == "and" || r == "or" || r == "nor") return HyphenDecision::Leave;
+  return HyphenDecision::KeepHyphen;
+}
+
 // Replaces every match through `fn` (match groups in, replacement out).
 template <class Fn>
 std::string replace_each(std::string_view input, const RE2& re, int groups, Fn fn) {
@@ -213,7 +222,7 @@ void collapse_inner_spaces(std::string& text) {
   text = std::move(out);
 }
 
-std::string repair_hyphenation(const std::string& input) {
+std::string repair_hyphenation(const std::string& input, bool authors_hyphens) {
   const Patterns& p = patterns();
   // Both break patterns hold a hyphen: text without one is left as it is.
   if (input.find('-') == std::string::npos) return input;
@@ -249,6 +258,7 @@ std::string repair_hyphenation(const std::string& input) {
     }
   };
   const auto decide = [&](std::string_view left, std::string_view right) {
+    if (authors_hyphens) return kept_hyphen(left, right);
     read_vocabulary();
     return hyphen_decision(left, right, words, compounds);
   };
@@ -290,7 +300,7 @@ std::string repair_hyphenation(const std::string& input) {
   return out;
 }
 
-std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options, bool authors_hyphens) {
   const Switches sw = switches_of(options);
   const Patterns& p = patterns();
   // Fenced code and table rows keep their text: the clean-ups below are for
@@ -322,7 +332,7 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   });
   // A hyphen between two spaces is the document's own ("Example - Basic"):
   // only hyphens at a line break are repaired.
-  if (sw.fix_hyphenation) text = repair_hyphenation(text);
+  if (sw.fix_hyphenation) text = repair_hyphenation(text, authors_hyphens);
   if (sw.strip_page_number_lines) text = strip_page_number_lines(text);
   if (sw.link_urls) text = prose_only(text, [](std::string_view l) { return link_urls(std::string(l)); });
   text = prose_only(text, [](std::string_view l) {

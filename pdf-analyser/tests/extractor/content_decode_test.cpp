@@ -87,12 +87,12 @@ TEST(ContentParse, NonFiniteNumbersAreNotNumbers) {
   EXPECT_FALSE(ops.operands[top[0]].is_number());
 }
 
-TEST(ContentParse, DeepNestingFailsAsAParseErrorWithoutRecursion) {
+TEST(ContentParse, DeepNestingIsALimitReachedWithoutRecursion) {
   ContentOps ops;
   std::string error;
   EXPECT_TRUE(parse_content(std::string(kMaxOperandNesting, '[') + " TJ", ops, error));
   const auto deep = decode_content_streams(std::string(100'000, '[') + " TJ", 10);
-  EXPECT_EQ(deep.kind, DecodedKind::Failed);
+  EXPECT_EQ(deep.kind, DecodedKind::TooDeep);
   EXPECT_FALSE(deep.message.empty());
 }
 

@@ -273,18 +273,20 @@ TEST(Driver, FormFieldsComeAfterThePagesAndFollowThePageFilter) {
   EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{2}).items.empty());
 }
 
-TEST(Driver, OnlyRequestedPagesFailTheCall) {
+// A page past a limit is left empty with the limit named; the other pages read.
+TEST(Driver, APageNestedTooDeepKeepsTheOthers) {
   const std::string bad = std::string(100, '[') + " TJ";
   const std::string pdf =
       build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", stream_body("", bad),
                  "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>", stream_body("", "BT (two) Tj ET")});
   const auto doc = load(pdf);
-  const std::set<std::uint32_t> second{2};
-  const auto ok = extract_pages(doc, std::nullopt, InterpretOptions{600}, &second, false);
+  const auto ok = extract_pages(doc, std::nullopt, InterpretOptions{600}, nullptr, false);
   ASSERT_TRUE(ok);
   EXPECT_EQ(texts(ok->extraction), std::vector<std::string>{"two"});
-  EXPECT_FALSE(extract_pages(doc, std::nullopt, InterpretOptions{600}, nullptr, false));
+  ASSERT_EQ(ok->extraction.limit_hits.size(), 1u);
+  EXPECT_EQ(ok->extraction.limit_hits[0].page, 1u);
+  EXPECT_EQ(ok->extraction.limit_hits[0].limit, kOperandNestingLimit);
 }
 
 TEST(Driver, ManyWordsFarOffThePageAreLeftOut) {

@@ -157,10 +157,12 @@ TEST(Interpreter, StateStacksHaveACap) {
   EXPECT_FALSE(r.items[1].mcid);
 }
 
-TEST(Interpreter, ParseFailuresFailThePage) {
-  const auto r = interpret_content(std::string(1000, '[') + " TJ", 1, {});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, PdfErrorKind::Parse);
+TEST(Interpreter, OperandsNestedTooDeepLeaveThePageEmpty) {
+  const auto r = interpret_content("BT (x) Tj ET " + std::string(1000, '[') + " TJ", 1, {});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->items.empty());
+  ASSERT_TRUE(r->limit);
+  EXPECT_EQ(r->limit->limit, kOperandNestingLimit);
 }
 
 TEST(Interpreter, FillColourReachesTheItems) {

@@ -35,6 +35,23 @@ TEST(Merge, RowsShareABaselineWithinTheSmallerSize) {
   EXPECT_TRUE(merge_page_items({}).empty());
 }
 
+// Two lines of one size set closer than that size are two rows, each glyph
+// going to the row of its own baseline; a fraction's smaller parts stacked
+// in a line stay in it, and large type keeps its lowered letter.
+TEST(Merge, StackedLinesAreTwoRowsButAFractionStaysInItsLine) {
+  const auto stacked = group_items_into_rows({glyphs("C", 0, 100, 6, 8), glyphs("E", 0, 95.6f, 6, 8),
+                                              glyphs("o", 6, 100, 5, 8), glyphs("x", 6, 95.6f, 5, 8),
+                                              glyphs("y", 40, 95.6f, 5, 8)});
+  ASSERT_EQ(stacked.size(), 2u);
+  EXPECT_EQ(stacked[0], (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(stacked[1], (std::vector<std::size_t>{1, 3, 4}));
+  const auto fraction = group_items_into_rows(
+      {glyphs("wide", 0, 100, 20), glyphs("1", 22, 103.5f, 4, 7), glyphs("65536", 20, 97, 8, 7)});
+  EXPECT_EQ(fraction.size(), 1u);
+  EXPECT_EQ(group_items_into_rows({glyphs("LAT", 0, 100, 30, 17), glyphs("E", 30, 94.8f, 10, 17)}).size(),
+            1u);
+}
+
 // A text matrix far off the page (a fuzzer's -1e20) must neither overflow the
 // row bands nor join rows that are far apart.
 TEST(Merge, FarOffBaselinesKeepTheirOwnRows) {

@@ -47,6 +47,11 @@ TEST(Postprocess, Rewrites) {
   for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, o), *c.out ? c.out : "\n") << c.in;
 }
 
+TEST(Postprocess, TheAuthorsHyphensAtBreaksStay) {
+  EXPECT_EQ(postprocess_markdown("dry- running, exam- ple, example, pre- and post-war", with_leaders(), true),
+            "dry-running, exam-ple, example, pre- and post-war\n");
+}
+
 TEST(Postprocess, CodeAndTablesKeepTheirText) {
   const std::string in = "```\na - b  exam- ple ....\n```\n| a - b | x.... |\n\nAn example.";
   const std::string out = postprocess_markdown(in, with_leaders());

@@ -68,6 +68,33 @@ TEST(WordFixtures, SpacedHyphensAndFontChangesKeepTheirSpaces) {
   for (const auto& c : cases) check(c);
 }
 
+// Distiller writes TeX's words with wide character spacing that a number
+// after each glyph takes back; what a number leaves of it is a word gap.
+// The title's logo keeps its lowered E in place.
+TEST(WordFixtures, CharacterSpacingTakenBackLeavesTheWordGaps) {
+  check({"makeindex_distiller.pdf",
+         {"1 How to Use MakeIndex", "You then run LaTEX on your entire document",
+          "you can now rerun LaTEX on your document", "An Index Processor For LaTEX"},
+         {"HowtoUse", "runLaTEX", "onyour", "UseMakeIndex", "LaT X"}});
+}
+
+// Ghostscript sets TeX's logo as TeX does: a small capital A kerned back
+// under the L and raised, and a lowered E.
+TEST(WordFixtures, TheLogoOfLaTeXStaysOneWord) {
+  check(
+      {"logo_ps2pdf.pdf",
+       {"How to Use MakeIndex with LATEX", "run LATEX on your document once", "then run the index processor"},
+       {"L A", "runLATEX"}});
+}
+
+// pdfmake breaks lines only after the hyphen of a compound: the hyphen
+// stays, while pdfTeX's hyphens at breaks still go.
+TEST(WordFixtures, OnlyAHyphenTheBreakAddedIsRemoved) {
+  check({"compounds_pdfmake.pdf",
+         {"two days dry-running every step", "the self-contained backup plan"},
+         {"dryrunning", "selfcontained", "dry- running"}});
+}
+
 // Tightly justified TeX lines in a T1 font, whose code 32 is a visible
 // space and far wider than the shrunk word gaps: every gap is a space.
 TEST(WordFixtures, TightlyJustifiedLinesKeepTheirSpaces) {

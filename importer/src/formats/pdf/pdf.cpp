@@ -1,5 +1,7 @@
 #include "formats/pdf/pdf.h"
 
+#include <map>
+
 #include "base/log.h"
 #include "base/utf8.h"
 
@@ -49,6 +51,13 @@ std::expected<std::string, ImportError> finish_conversion(
     const SelectedAnalysis& analyse_selected, std::vector<std::string>& warnings) {
   if (!first) return std::unexpected(import_error_from(first.error()));
   pagesift::PdfResult& result = *first;
+  // Pages a limit kept from being read are left out, each limit named once.
+  std::map<std::string_view, std::vector<std::uint32_t>> over;
+  for (const auto& p : result.pages_over_limit) over[p.limit].push_back(p.page);
+  for (const auto& [limit, pages] : over) {
+    warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
+                       std::string(limit));
+  }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;
     indices.reserve(result.pages_needing_ocr.size());

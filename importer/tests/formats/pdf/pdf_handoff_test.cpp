@@ -90,6 +90,23 @@ TEST(PdfHandOff, ReadablePagesConvertWithoutThoseThatStillNeedOcr) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// Pages a limit kept from being read are named with their limit, one
+// warning a limit, and the rest of the document stands.
+TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
+  PdfResult first = first_pass("pages one and five", {}, 9);
+  first.pages_over_limit = {{2, "max_operations"},
+                            {3, "max_document_operations"},
+                            {4, "max_operations"},
+                            {5, "max_document_operations"}};
+  std::vector<std::string> warnings;
+  const auto r = finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "pages one and five\n");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "pages 3, 5 of 9 left out: over the resource limit max_document_operations",
+                          "pages 2, 4 of 9 left out: over the resource limit max_operations"}));
+}
+
 // A page of drawings has nothing to recognise: it neither refuses the
 // document nor asks for OCR.
 TEST(PdfHandOff, PagesWithoutTextOrImagesAreNotSentToOcr) {

@@ -100,3 +100,8 @@ The second column holds other words about pears.
 TEX
 pdflatex -interaction=batchmode columns.tex >/dev/null 2>&1
 cp columns.pdf "$here/two_columns_pdftex.pdf"
+
+# A Chromium report header whose two label/value lines are set closer than
+# their size, each glyph placed on its own (letter spacing).
+chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer \
+  --print-to-pdf="$here/close_lines_chromium.pdf" "$here/close_lines.html" 2>/dev/null

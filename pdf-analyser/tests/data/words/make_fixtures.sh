@@ -91,3 +91,21 @@ d.save("hyphen.docx")
 PY
 soffice --headless --convert-to pdf hyphen.docx >/dev/null 2>&1
 cp hyphen.pdf "$here/hyphen_libreoffice.pdf"
+
+# The first page of TeX Live's MakeIndex manual (dvips + Acrobat Distiller
+# 7): Distiller sets words with wide character spacing that the numbers of
+# each text array take back after every glyph but at word gaps.
+qpdf --pages /usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf 1 -- --empty \
+  "$here/makeindex_distiller.pdf"
+
+# pdfmake breaks lines after the hyphens of compounds ("dry-" / "running")
+# and never inside a word (needs node and the npm package pdfmake 0.2 under
+# NODE_PATH).
+node "$here/compounds_pdfmake.js" "$here/compounds_pdfmake.pdf"
+
+# A LaTeX page through dvips and Ghostscript (ps2pdf), with the LaTeX logo
+# in the large title and in running text.
+cp "$here/logo.tex" .
+latex -interaction=batchmode logo.tex >/dev/null
+dvips -q logo.dvi -o logo.ps
+ps2pdf logo.ps "$here/logo_ps2pdf.pdf"

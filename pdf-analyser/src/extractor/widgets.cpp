@@ -1,0 +1,89 @@
+#include "extractor/widgets.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace pagesift::extractor {
+namespace {
+
+constexpr std::size_t kMaxWidgets = 10'000;
+constexpr std::int64_t kHidden = 2, kNoView = 32;
+
+std::array<float, 4> numbers(const object::Object& array, std::array<float, 4> fallback) {
+  if (!array.is_array() || array.array_size() < 4) return fallback;
+  std::array<float, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto n = array.array_item(i).number_value();
+    if (!n) return fallback;
+    out[i] = static_cast<float>(*n);
+  }
+  return out;
+}
+
+// The appearance stream shown now: /N itself, or the state /AS picks.
+std::optional<object::ObjectId> normal_appearance(const object::Object& annot) {
+  const object::Object n = annot.get("/AP").get("/N");
+  if (n.is_stream()) return n.reference();
+  if (!n.is_dictionary()) return std::nullopt;
+  const object::Object state = annot.get("/AS");
+  if (!state.is_name()) return std::nullopt;
+  const object::Object chosen = n.get(state.name());
+  if (!chosen.is_stream()) return std::nullopt;
+  return chosen.reference();
+}
+
+}  // namespace
+
+WidgetAppearances widget_appearances(const object::Object& page, const XObjectMap& taken) {
+  WidgetAppearances out;
+  const object::Object annots = page.get("/Annots");
+  if (!annots.is_array()) return out;
+  const std::size_t n = std::min(annots.array_size(), kMaxWidgets);
+  for (std::size_t i = 0; i < n; ++i) {
+    const object::Object a = annots.array_item(i);
+    if (!a.is_dictionary() || a.get("/Subtype").name() != "/Widget") continue;
+    if (const object::Object f = a.get("/F"); f.is_integer() && (f.integer_value() & (kHidden | kNoView)))
+      continue;
+    const auto id = normal_appearance(a);
+    if (!id) continue;
+    const auto r = numbers(a.get("/Rect"), {0, 0, 0, 0});
+    const Box rect{std::min(r[0], r[2]), std::min(r[1], r[3]), std::max(r[0], r[2]), std::max(r[1], r[3])};
+    const object::Object stream = a.get("/AP").get("/N");
+    const object::Object form = stream.is_stream() ? stream : stream.get(a.get("/AS").name());
+    // The form's box, through its matrix, is fitted to the rectangle.
+    const auto b = numbers(form.get("/BBox"), {0, 0, rect.x1 - rect.x0, rect.y1 - rect.y0});
+    const auto m = numbers(form.get("/Matrix"), {1, 0, 0, 1});
+    float e = 0, f = 0;
+    if (const object::Object mm = form.get("/Matrix"); mm.is_array() && mm.array_size() >= 6) {
+      e = static_cast<float>(mm.array_item(4).number_value().value_or(0));
+      f = static_cast<float>(mm.array_item(5).number_value().value_or(0));
+    }
+    float xs[4], ys[4];
+    const float cx[4] = {b[0], b[2], b[0], b[2]}, cy[4] = {b[1], b[1], b[3], b[3]};
+    for (int k = 0; k < 4; ++k) {
+      xs[k] = m[0] * cx[k] + m[2] * cy[k] + e;
+      ys[k] = m[1] * cx[k] + m[3] * cy[k] + f;
+    }
+    const float bx0 = *std::min_element(xs, xs + 4), bx1 = *std::max_element(xs, xs + 4);
+    const float by0 = *std::min_element(ys, ys + 4), by1 = *std::max_element(ys, ys + 4);
+    if (!(bx1 - bx0 > 0) || !(by1 - by0 > 0) || !(rect.x1 - rect.x0 > 0) || !(rect.y1 - rect.y0 > 0))
+      continue;
+    const float sx = (rect.x1 - rect.x0) / (bx1 - bx0), sy = (rect.y1 - rect.y0) / (by1 - by0);
+    if (!std::isfinite(sx) || !std::isfinite(sy)) continue;
+    std::string name;
+    for (std::size_t k = out.rectangles.size();; ++k) {
+      name = fmt::format("Widget.{}", k);
+      if (!taken.contains(name) && !out.xobjects.contains(name)) break;
+    }
+    out.xobjects[name] = XObjectEntry{true, *id};
+    out.content += fmt::format("q {:.5f} 0 0 {:.5f} {:.4f} {:.4f} cm /{} Do Q\n", sx, sy, rect.x0 - bx0 * sx,
+                               rect.y0 - by0 * sy, name);
+    out.rectangles.push_back(rect);
+  }
+  return out;
+}
+
+}  // namespace pagesift::extractor
