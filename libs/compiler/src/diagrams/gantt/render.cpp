@@ -623,6 +623,8 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
   }
   // Section bands.
   std::string rects, labels;
+  // What each row's band lays under the bars.
+  std::vector<std::string> row_fill(row_sections.size(), "var(--_bg)");
   for (std::size_t r = 0; r < row_sections.size();) {
     std::size_t e = r;
     while (e < row_sections.size() && row_sections[e] == row_sections[r]) ++e;
@@ -638,6 +640,7 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
       rects += "\" width=\"" + util::js_number_string(W) + "\" height=\"";
       num(rects, h);
       rects += std::string("\" fill=\"") + (std::fmod(k, 2) == 0 ? "var(--_s)" : "none") + "\"/>";
+      if (std::fmod(k, 2) == 0) std::fill(row_fill.begin() + r, row_fill.begin() + e, "var(--_s)");
     }
     const text::TextMetrics& m = section_labels[pos];
     labels += text_block(m, " class=\"orvane-section-label\" data-id=\"" + svg::write_label_text(s) + "\"",
@@ -701,7 +704,13 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
       }
     }
     std::string label_attrs = " class=\"orvane-label\"";
-    if (L.inside && !t.active && !t.done)
+    // An active bar is a tint over its row: the label is chosen against
+    // that blend.
+    if (L.inside && t.active && !unscheduled && !t.milestone)
+      label_attrs += " style=\"fill:color-contrast(color-mix(in srgb," + c + " 25%," +
+                     (L.row < row_fill.size() ? row_fill[L.row] : std::string("var(--_bg)")) +
+                     ") vs var(--_fg), var(--_bg))\"";
+    else if (L.inside && !t.active && !t.done)
       label_attrs += " fill=\"var(--_bg)\"";
     else if ((!L.inside && t.done && !t.active) || unscheduled)
       label_attrs += " fill=\"var(--_m)\"";
