@@ -185,5 +185,26 @@ TEST(BlockGeometry, ArrowHeadsTouchTheDrawnOutline) {
   EXPECT_NEAR(into_cache.x + 7, boxes.at("cache").left, 0.5);
 }
 
+// Two edges from one side of a block (the service to its store and to the
+// queue; the queue entered from the service and from the worker) leave and
+// enter it at points of their own instead of sharing one line.
+TEST(BlockGeometry, EdgesOnOneSideHaveTheirOwnPorts) {
+  auto out = compile_diagram(read_fixture("architecture.txt"), "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  std::vector<std::pair<std::string, Pt>> ends;
+  for (const auto& [id, path] : edge_paths(out->svg)) {
+    const auto lines = path_polylines(path);
+    ASSERT_FALSE(lines.empty());
+    ends.push_back({id, lines.front().front()});
+    ends.push_back({id, lines.front().back()});
+  }
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    for (std::size_t j = i + 1; j < ends.size(); ++j)
+      if (ends[i].first != ends[j].first) {
+        const double d = std::hypot(ends[i].second.x - ends[j].second.x, ends[i].second.y - ends[j].second.y);
+        EXPECT_GT(d, 8) << ends[i].first << " and " << ends[j].first << " share an end";
+      }
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::block

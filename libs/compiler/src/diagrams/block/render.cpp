@@ -384,6 +384,30 @@ void square_corners(std::vector<Pt>& r, const LayoutNode& a, const LayoutNode& b
   }
 }
 
+// The side of `n` that a route's end `e` lies on, entered across from its
+// neighbour `p`: 1 top, 2 bottom, 3 left, 4 right, 0 none.
+int side_of(const LayoutNode& n, Pt e, Pt p) {
+  if (std::fabs(e.x - p.x) < 0.01) {
+    if (std::fabs(e.y - (n.cy - n.height / 2)) < 0.01 && p.y < e.y) return 1;
+    if (std::fabs(e.y - (n.cy + n.height / 2)) < 0.01 && p.y > e.y) return 2;
+  } else if (std::fabs(e.y - p.y) < 0.01) {
+    if (std::fabs(e.x - (n.cx - n.width / 2)) < 0.01 && p.x < e.x) return 3;
+    if (std::fabs(e.x - (n.cx + n.width / 2)) < 0.01 && p.x > e.x) return 4;
+  }
+  return 0;
+}
+
+// Whether the drawn outline fills that side of the cell, so an end can
+// move along it.
+bool flat_side(const LayoutNode& n, int side) {
+  if (n.kind != NodeKind::Shape) return false;
+  const std::string_view s = n.shape;
+  if (s == "rect" || s == "rounded" || s == "fr-rect" || s == "odd") return true;
+  if (s == "cyl") return side >= 3;
+  return side <= 2 &&
+         (s == "stadium" || s == "hex" || s == "lean-r" || s == "lean-l" || s == "trap-b" || s == "trap-t");
+}
+
 std::string pt(Pt p) { return format_number(p.x) + "," + format_number(p.y); }
 
 double marker_inset(std::string_view name) {
@@ -521,6 +545,7 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
 
   std::string edges_out, labels_out;
   std::map<std::size_t, int> loops;
+  std::map<std::size_t, std::vector<Pt>> ports;
   for (std::size_t ei : m.edges) {
     const Block& e = m.blocks[ei];
     auto si = lay.by_id.find(e.start.value_or(""));
@@ -650,6 +675,50 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
           }
         }
       }
+      // Edges that would leave or enter one side at one point get ports of
+      // their own, a quarter of the side towards their other end.
+      auto give_port = [&](bool at_start) {
+        const std::size_t ni = at_start ? si->second : ti->second;
+        const LayoutNode& n = nodes[ni];
+        const std::size_t e = at_start ? 0 : pts.size() - 1, nb = at_start ? 1 : pts.size() - 2;
+        const int side = side_of(n, pts[e], pts[nb]);
+        std::vector<Pt>& used = ports[ni];
+        auto taken = [&](Pt q) {
+          for (const Pt& u : used)
+            if (std::hypot(u.x - q.x, u.y - q.y) < 1) return true;
+          return false;
+        };
+        if (side && flat_side(n, side) && taken(pts[e])) {
+          const bool upright = side >= 3;
+          const double len = upright ? n.height : n.width;
+          const Pt far = at_start ? pts.back() : pts.front();
+          const double sign = (upright ? far.y - pts[e].y : far.x - pts[e].x) < 0 ? -1 : 1;
+          const int before = count_crossings ? crossings(pts) : 0;
+          for (double d : {sign * len / 4, -sign * len / 4}) {
+            std::vector<Pt> moved = pts;
+            (upright ? moved[e].y : moved[e].x) += d;
+            (upright ? moved[nb].y : moved[nb].x) += d;
+            if (moved.size() == 2) {
+              // A straight line moves its other end too, which must stay on
+              // its block's side.
+              const LayoutNode& o = nodes[at_start ? ti->second : si->second];
+              const double c = upright ? moved[nb].y : moved[nb].x;
+              const double lo = upright ? o.cy - o.height / 2 : o.cx - o.width / 2;
+              if (c < lo + 4 || c > lo + (upright ? o.height : o.width) - 4) continue;
+            }
+            bool square = true;
+            for (std::size_t q = 0; q + 1 < moved.size(); ++q)
+              square = square && (std::fabs(moved[q].x - moved[q + 1].x) < 0.01 ||
+                                  std::fabs(moved[q].y - moved[q + 1].y) < 0.01);
+            if (!square || taken(moved[e]) || (count_crossings && crossings(moved) > before)) continue;
+            pts = std::move(moved);
+            break;
+          }
+        }
+        used.push_back(pts[e]);
+      };
+      give_port(true);
+      give_port(false);
       // Arrow heads touch the drawn outline, not the cell round it.
       clip_to_outline(b, pts[pts.size() - 2], pts.back());
       clip_to_outline(a, pts[1], pts.front());
