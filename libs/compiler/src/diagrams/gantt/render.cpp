@@ -647,6 +647,19 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
                          f.padding + 8 + m.width / 2, y + h / 2);
     r = e;
   }
+  // Bars that meet end to end in one row (compact mode) are drawn apart
+  // by a small gap, so they do not read as one bar.
+  constexpr double kMeetGap = 2;
+  std::vector<double> inset_start(layouts.size(), 0), inset_end(layouts.size(), 0);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    for (std::size_t j = 0; j < layouts.size(); ++j) {
+      const TaskLayout &A = layouts[i], &B = layouts[j];
+      if (i == j || A.row != B.row || tasks[A.index].milestone || tasks[B.index].milestone) continue;
+      if (std::fabs(A.x1 - B.x0) < 0.5 && A.x1 - A.x0 > 4 * kMeetGap && B.x1 - B.x0 > 4 * kMeetGap) {
+        inset_end[i] = kMeetGap;
+        inset_start[j] = kMeetGap;
+      }
+    }
   // Tasks.
   std::vector<text::LinkRecord> links;
   std::string task_groups;
@@ -692,12 +705,13 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
         num(content, y);
         content += "Z\" " + fill + " " + stroke + " stroke-linejoin=\"round\"/>";
       } else {
+        const std::size_t li = static_cast<std::size_t>(&L - layouts.data());
         content += "<rect x=\"";
-        num(content, L.x0);
+        num(content, L.x0 + inset_start[li]);
         content += "\" y=\"";
         num(content, y - h);
         content += "\" width=\"";
-        num(content, L.x1 - L.x0);
+        num(content, L.x1 - L.x0 - inset_start[li] - inset_end[li]);
         content += "\" height=\"";
         num(content, f.bar_height);
         content += "\" rx=\"var(--orvane-radius,0)\" " + fill + " " + stroke + "/>";
