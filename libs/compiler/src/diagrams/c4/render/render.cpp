@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <map>
@@ -718,6 +719,8 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
   std::string clusters, edges, nodes, edge_labels;
   std::vector<std::size_t> obstacle_shapes;
   std::vector<std::array<double, 4>> header_boxes;
+  // A boundary's border behind a relation label cuts through it.
+  std::vector<std::array<double, 4>> border_strips;
   for (std::size_t i : order) {
     const BoundaryLayout& b = bl[i];
     if (i != 0) {
@@ -741,6 +744,11 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       const double header_w = std::max({b.header[0].width, b.header[1].width, b.header[2].width});
       if (y + b.header[2].height > bx.y + 10 && header_w > 0)
         header_boxes.push_back({bx.x + 16, bx.y + 10, bx.x + 16 + header_w, y + b.header[2].height});
+      const double x1 = bx.x + bx.width, y1 = bx.y + bx.height;
+      border_strips.push_back({bx.x - 1, bx.y - 1, x1 + 1, bx.y + 1});
+      border_strips.push_back({bx.x - 1, y1 - 1, x1 + 1, y1 + 1});
+      border_strips.push_back({bx.x - 1, bx.y - 1, bx.x + 1, y1 + 1});
+      border_strips.push_back({x1 - 1, bx.y - 1, x1 + 1, y1 + 1});
       const bool node = e.node_type && !e.node_type->empty();
       clusters += "<g class=\"orvane-cluster orvane-c4-" + std::string(node ? "node" : "boundary") +
                   "\" data-id=\"" + svg::write_label_text(e.alias) + "\"><rect x=\"" + num(bx.x) + "\" y=\"" +
@@ -819,6 +827,7 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     }
   // A label placed over a boundary's title hides the boundary's name.
   if (detailed) label_obstacles.insert(label_obstacles.end(), header_boxes.begin(), header_boxes.end());
+  if (detailed) label_obstacles.insert(label_obstacles.end(), border_strips.begin(), border_strips.end());
   std::set<std::pair<std::size_t, std::size_t>> pair_set(pairs.begin(), pairs.end());
   // A line through a boundary's title strikes out its name: the titles are
   // obstacles to the routes too, as boxes after all placed shapes.
@@ -1013,6 +1022,32 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     routes.push_back(std::move(route));
   }
 
+  // Every route's line, as small squares along it, for the labels of the
+  // other relations to keep off.
+  std::vector<std::vector<std::array<double, 4>>> route_marks(routes.size());
+  if (detailed)
+    for (std::size_t k = 0; k < routes.size(); ++k) {
+      std::vector<double> xy;
+      const std::string& dd = routes[k].d;
+      for (std::size_t p = 0; p < dd.size();) {
+        char* end = nullptr;
+        const double v = std::strtod(dd.c_str() + p, &end);
+        if (end == dd.c_str() + p) {
+          ++p;
+          continue;
+        }
+        xy.push_back(v);
+        p = static_cast<std::size_t>(end - dd.c_str());
+      }
+      for (std::size_t q = 0; q + 3 < xy.size(); q += 2) {
+        const double x0 = xy[q], y0 = xy[q + 1], x1 = xy[q + 2], y1 = xy[q + 3];
+        const int steps = std::min(500, static_cast<int>(std::hypot(x1 - x0, y1 - y0) / 4) + 1);
+        for (int t = 0; t <= steps; ++t) {
+          const double x = x0 + (x1 - x0) * t / steps, y = y0 + (y1 - y0) * t / steps;
+          route_marks[k].push_back({x - 1, y - 1, x + 1, y + 1});
+        }
+      }
+    }
   for (std::size_t k = 0; k < d.relations.size(); ++k) {
     const C4Relation& rel = d.relations[k];
     const RoutePath& route = routes[k];
@@ -1047,7 +1082,9 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       auto search = [&](double px, double py) {
         for (double t : kTs) {
           const auto [x, y] = centre(t, px, py);
-          const double s = overlap_area(label_obstacles, x - w2, y - h2, x + w2, y + h2);
+          double s = overlap_area(label_obstacles, x - w2, y - h2, x + w2, y + h2);
+          for (std::size_t j = 0; j < route_marks.size(); ++j)
+            if (j != k) s += overlap_area(route_marks[j], x - w2, y - h2, x + w2, y + h2);
           if (s < best) best = s, cx = x, cy = y;
           if (s == 0) return;
         }
