@@ -362,6 +362,17 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
 namespace ostrel::headless {
 namespace {
 
+// `top` laid at `alpha` over `under`, as the rasteriser blends a
+// translucent fill.
+theme::Colour over(theme::Colour top, double alpha, theme::Colour under) {
+  theme::Colour out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8)
+    out |= static_cast<theme::Colour>(
+               std::lround(alpha * ((top >> shift) & 0xFF) + (1 - alpha) * ((under >> shift) & 0xFF)))
+           << shift;
+  return out;
+}
+
 // A style that sets a fill and no text colour: the label takes whichever of
 // the theme's text and background colours stands out more from the fill.
 TEST(DiagramContrast, SequenceIconsReachThreeToOneInEveryTheme) {
@@ -450,11 +461,7 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
       return theme::contrast_ratio(0xFFFFFF, under) > theme::contrast_ratio(0x000000, under) ? 0xFFFFFFu
                                                                                              : 0x000000u;
     };
-    theme::Colour blend = 0;
-    for (int shift = 16; shift >= 0; shift -= 8)
-      blend |= static_cast<theme::Colour>(
-                   std::lround(0.2 * ((0xEEEEFF >> shift) & 0xFF) + 0.8 * ((bg >> shift) & 0xFF)))
-               << shift;
+    const theme::Colour blend = over(0xEEEEFF, 0.2, bg);
     bool venn = false;
     for (const TextRun& run :
          text_runs("venn-beta\n  set A[\"Alpha\"]\n  set B[\"Beta\"]\n  style A fill:#eef\n", p))
@@ -465,21 +472,13 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
       }
     EXPECT_TRUE(venn) << slug;
     // An entity's striped rows lay the background at 60 % over its fill.
-    const auto mixed = [&](theme::Colour fill, double t) {
-      theme::Colour out = 0;
-      for (int shift = 16; shift >= 0; shift -= 8)
-        out |= static_cast<theme::Colour>(
-                   std::lround(t * ((fill >> shift) & 0xFF) + (1 - t) * ((bg >> shift) & 0xFF)))
-               << shift;
-      return out;
-    };
     int rows = 0;
     for (const TextRun& run : text_runs("erDiagram\n  CUSTOMER {\n    string ident\n    string email\n  }\n  "
                                         "style CUSTOMER fill:#ff9966\n",
                                         p)) {
       if (run.text.starts_with("ident")) {
         ++rows;
-        EXPECT_EQ(run.fill, better(mixed(0xFF9966, 0.4))) << slug;
+        EXPECT_EQ(run.fill, better(over(0xFF9966, 0.4, bg))) << slug;
       }
       if (run.text.starts_with("email")) {
         ++rows;
@@ -498,17 +497,6 @@ namespace {
 
 theme::Colour colour_at(const std::string& svg, size_t at) {
   return static_cast<theme::Colour>(std::stoul(svg.substr(at, 6), nullptr, 16));
-}
-
-// `top` laid at `alpha` over `under`, as the rasteriser blends a
-// translucent fill.
-theme::Colour over(theme::Colour top, double alpha, theme::Colour under) {
-  theme::Colour out = 0;
-  for (int shift = 16; shift >= 0; shift -= 8)
-    out |= static_cast<theme::Colour>(
-               std::lround(alpha * ((top >> shift) & 0xFF) + (1 - alpha) * ((under >> shift) & 0xFF)))
-           << shift;
-  return out;
 }
 
 // Text on an entity filled by a class and on an active task's tinted bar

@@ -179,34 +179,12 @@ TEST(Treemap, SectionHeadersAndLeafTexts) {
   EXPECT_EQ(flat->svg.find("<text"), std::string::npos);
 }
 
-// The treemap of the page of every kind: the narrow, tall "Operations"
-// section, whose name would be cut short beside its value,
+// The budget (the treemap of the page of every kind): the narrow, tall
+// "Operations" section, whose name would be cut short beside its value,
 // shows the whole name and the value on a second header line, above its
 // children; a section with room keeps both on one line.
 TEST(TreemapRender, NameCutShortBesideItsValueGetsASecondHeaderLine) {
-  const auto out = compile_diagram(
-      "---\n"
-      "config:\n"
-      "  treemap:\n"
-      "    valueFormat: \"$,.0f\"\n"
-      "---\n"
-      "treemap-beta\n"
-      "title Department budget 2027\n"
-      "\"Engineering\"\n"
-      "    \"Platform\"\n"
-      "        \"Compute\": 420000\n"
-      "        \"Storage\": 180,000\n"
-      "        \"Network\": 95000:::warn\n"
-      "    \"Product\"\n"
-      "        \"Mobile\": 210000\n"
-      "        \"Web\": 160000\n"
-      "\"Operations\"\n"
-      "    \"Support\": 120000\n"
-      "    \"Facilities\": 80000:::quiet\n"
-      "\"Marketing\": 140000\n"
-      "classDef warn fill:#f96,stroke:#333,stroke-width:2px\n"
-      "classDef quiet color:#555\\, bold\n",
-      "{}", 0);
+  const auto out = compile_diagram(orvane::testing::chart_data_file("treemap", "budget.txt"), "{}", 0);
   ASSERT_TRUE(out.has_value());
   const std::string& svg = out->svg;
   const auto section = [&](const std::string& name) {
