@@ -21,6 +21,9 @@ using svg::format_number;
 
 // Crossing counts stop being computed beyond this many (edge, box) tests.
 constexpr double kRouteWorkBound = 2000000;
+// Detours are sought for at most so many (candidate, box) pairs in all;
+// each pair can cost a few hundred piece tests.
+constexpr double kClearanceWorkBound = 40000;
 
 enum class NodeKind : std::uint8_t { Arrow, Composite, Shape, Space };
 
@@ -546,6 +549,7 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
   std::string edges_out, labels_out;
   std::map<std::size_t, int> loops;
   std::map<std::size_t, std::vector<Pt>> ports;
+  double clearance_work = 0;
   for (std::size_t ei : m.edges) {
     const Block& e = m.blocks[ei];
     auto si = lay.by_id.find(e.start.value_or(""));
@@ -648,7 +652,10 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
         }
       }
       pts = cands[best];
-      if (count_crossings && crossings(pts) > 0) {
+      const double detour_work =
+          static_cast<double>(cands.size()) * static_cast<double>(boxes.size() + title_boxes.size());
+      if (count_crossings && crossings(pts) > 0 && clearance_work + detour_work <= kClearanceWorkBound) {
+        clearance_work += detour_work;
         // No candidate is clear: the clearance pass takes each round the
         // blocks in its way, half a gap from them.
         std::vector<layout::ClearBox> others;
