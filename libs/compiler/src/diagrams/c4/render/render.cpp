@@ -1022,12 +1022,16 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     routes.push_back(std::move(route));
   }
 
-  // Every route's line, as small squares along it, for the labels of the
-  // other relations to keep off.
-  std::vector<std::vector<std::array<double, 4>>> route_marks(routes.size());
+  // Every route's line as its pieces and their bounding box, for the labels
+  // of the other relations to keep off.
+  struct RouteLine {
+    std::vector<double> xy;
+    std::array<double, 4> bounds{kInf, kInf, -kInf, -kInf};
+  };
+  std::vector<RouteLine> route_lines(routes.size());
   if (detailed)
     for (std::size_t k = 0; k < routes.size(); ++k) {
-      std::vector<double> xy;
+      RouteLine& rl = route_lines[k];
       const std::string& dd = routes[k].d;
       for (std::size_t p = 0; p < dd.size();) {
         char* end = nullptr;
@@ -1036,18 +1040,42 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
           ++p;
           continue;
         }
-        xy.push_back(v);
+        rl.xy.push_back(v);
         p = static_cast<std::size_t>(end - dd.c_str());
       }
-      for (std::size_t q = 0; q + 3 < xy.size(); q += 2) {
-        const double x0 = xy[q], y0 = xy[q + 1], x1 = xy[q + 2], y1 = xy[q + 3];
-        const int steps = std::min(500, static_cast<int>(std::hypot(x1 - x0, y1 - y0) / 4) + 1);
-        for (int t = 0; t <= steps; ++t) {
-          const double x = x0 + (x1 - x0) * t / steps, y = y0 + (y1 - y0) * t / steps;
-          route_marks[k].push_back({x - 1, y - 1, x + 1, y + 1});
+      for (std::size_t q = 0; q + 1 < rl.xy.size(); q += 2)
+        rl.bounds = {std::min(rl.bounds[0], rl.xy[q]), std::min(rl.bounds[1], rl.xy[q + 1]),
+                     std::max(rl.bounds[2], rl.xy[q]), std::max(rl.bounds[3], rl.xy[q + 1])};
+    }
+  // Twice the length of the other routes' lines inside the box: a line
+  // costs as much as a strip of it two wide.
+  auto lines_inside = [&](std::size_t own, double l, double t, double r, double b) {
+    double s = 0;
+    for (std::size_t j = 0; j < route_lines.size(); ++j) {
+      const RouteLine& rl = route_lines[j];
+      if (j == own || rl.bounds[0] > r || rl.bounds[2] < l || rl.bounds[1] > b || rl.bounds[3] < t) continue;
+      for (std::size_t q = 0; q + 3 < rl.xy.size(); q += 2) {
+        const double x0 = rl.xy[q], y0 = rl.xy[q + 1], dx = rl.xy[q + 2] - x0, dy = rl.xy[q + 3] - y0;
+        double t0 = 0, t1 = 1;
+        const double pp[4] = {-dx, dx, -dy, dy}, qq[4] = {x0 - l, r - x0, y0 - t, b - y0};
+        bool out = false;
+        for (int e = 0; e < 4 && !out; ++e) {
+          if (pp[e] == 0) {
+            out = qq[e] < 0;
+            continue;
+          }
+          const double v = qq[e] / pp[e];
+          if (pp[e] < 0)
+            t0 = std::max(t0, v);
+          else
+            t1 = std::min(t1, v);
+          out = t0 >= t1;
         }
+        if (!out) s += 2 * (t1 - t0) * std::hypot(dx, dy);
       }
     }
+    return s;
+  };
   for (std::size_t k = 0; k < d.relations.size(); ++k) {
     const C4Relation& rel = d.relations[k];
     const RoutePath& route = routes[k];
@@ -1083,8 +1111,7 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
         for (double t : kTs) {
           const auto [x, y] = centre(t, px, py);
           double s = overlap_area(label_obstacles, x - w2, y - h2, x + w2, y + h2);
-          for (std::size_t j = 0; j < route_marks.size(); ++j)
-            if (j != k) s += overlap_area(route_marks[j], x - w2, y - h2, x + w2, y + h2);
+          s += lines_inside(k, x - w2, y - h2, x + w2, y + h2);
           if (s < best) best = s, cx = x, cy = y;
           if (s == 0) return;
         }
