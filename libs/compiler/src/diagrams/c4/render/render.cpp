@@ -8,6 +8,7 @@
 
 #include "diagrams/c4/c4.h"
 #include "diagrams/c4/render/routing.h"
+#include "layout/clearance.h"
 #include "svg/document.h"
 #include "svg/edges.h"
 #include "svg/output.h"
@@ -1057,21 +1058,8 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       for (std::size_t q = 0; q + 3 < rl.xy.size(); q += 2) {
         const double x0 = rl.xy[q], y0 = rl.xy[q + 1], dx = rl.xy[q + 2] - x0, dy = rl.xy[q + 3] - y0;
         double t0 = 0, t1 = 1;
-        const double pp[4] = {-dx, dx, -dy, dy}, qq[4] = {x0 - l, r - x0, y0 - t, b - y0};
-        bool out = false;
-        for (int e = 0; e < 4 && !out; ++e) {
-          if (pp[e] == 0) {
-            out = qq[e] < 0;
-            continue;
-          }
-          const double v = qq[e] / pp[e];
-          if (pp[e] < 0)
-            t0 = std::max(t0, v);
-          else
-            t1 = std::min(t1, v);
-          out = t0 >= t1;
-        }
-        if (!out) s += 2 * (t1 - t0) * std::hypot(dx, dy);
+        if (layout::clip_segment(x0, y0, x0 + dx, y0 + dy, {l, t, r, b}, t0, t1))
+          s += 2 * (t1 - t0) * std::hypot(dx, dy);
       }
     }
     return s;
