@@ -1029,8 +1029,11 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     std::vector<double> xy;
     std::array<double, 4> bounds{kInf, kInf, -kInf, -kInf};
   };
-  std::vector<RouteLine> route_lines(routes.size());
-  if (detailed)
+  // Testing every label against every other line is quadratic: beyond a
+  // few hundred relations the labels only keep off shapes and borders.
+  const bool avoid_lines = detailed && n * n <= 250'000;
+  std::vector<RouteLine> route_lines(avoid_lines ? routes.size() : 0);
+  if (avoid_lines)
     for (std::size_t k = 0; k < routes.size(); ++k) {
       RouteLine& rl = route_lines[k];
       const std::string& dd = routes[k].d;
