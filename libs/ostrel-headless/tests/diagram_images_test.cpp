@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "compiler/compiler.h"
@@ -361,6 +362,17 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
 namespace ostrel::headless {
 namespace {
 
+// `top` laid at `alpha` over `under`, as the rasteriser blends a
+// translucent fill.
+theme::Colour over(theme::Colour top, double alpha, theme::Colour under) {
+  theme::Colour out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8)
+    out |= static_cast<theme::Colour>(
+               std::lround(alpha * ((top >> shift) & 0xFF) + (1 - alpha) * ((under >> shift) & 0xFF)))
+           << shift;
+  return out;
+}
+
 // A style that sets a fill and no text colour: the label takes whichever of
 // the theme's text and background colours stands out more from the fill.
 TEST(DiagramContrast, SequenceIconsReachThreeToOneInEveryTheme) {
@@ -440,40 +452,33 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
     // A Venn set's fill lies at 20 % over the background: its label is
     // chosen against that blend, not against the fill itself.
     const theme::Colour bg = p.image_background;
-    theme::Colour blend = 0;
-    for (int shift = 16; shift >= 0; shift -= 8)
-      blend |= static_cast<theme::Colour>(
-                   std::lround(0.2 * ((0xEEEEFF >> shift) & 0xFF) + 0.8 * ((bg >> shift) & 0xFF)))
-               << shift;
+    // The theme colour that stands out more, or black or white where
+    // neither reaches 4.5 : 1.
+    const auto better = [&](theme::Colour under) {
+      const theme::Colour c =
+          theme::contrast_ratio(p.text, under) >= theme::contrast_ratio(bg, under) ? p.text : bg;
+      if (theme::contrast_ratio(c, under) >= 4.5) return c;
+      return theme::contrast_ratio(0xFFFFFF, under) > theme::contrast_ratio(0x000000, under) ? 0xFFFFFFu
+                                                                                             : 0x000000u;
+    };
+    const theme::Colour blend = over(0xEEEEFF, 0.2, bg);
     bool venn = false;
     for (const TextRun& run :
          text_runs("venn-beta\n  set A[\"Alpha\"]\n  set B[\"Beta\"]\n  style A fill:#eef\n", p))
       if (run.text.starts_with("Alpha")) {
         venn = true;
-        const bool fg_better = theme::contrast_ratio(p.text, blend) >= theme::contrast_ratio(bg, blend);
-        EXPECT_EQ(run.fill, fg_better ? p.text : bg) << slug;
-        EXPECT_GE(theme::contrast_ratio(run.fill, blend), 4.4) << slug;
+        EXPECT_EQ(run.fill, better(blend)) << slug;
+        EXPECT_GE(theme::contrast_ratio(run.fill, blend), 4.5) << slug;
       }
     EXPECT_TRUE(venn) << slug;
     // An entity's striped rows lay the background at 60 % over its fill.
-    const auto mixed = [&](theme::Colour fill, double t) {
-      theme::Colour out = 0;
-      for (int shift = 16; shift >= 0; shift -= 8)
-        out |= static_cast<theme::Colour>(
-                   std::lround(t * ((fill >> shift) & 0xFF) + (1 - t) * ((bg >> shift) & 0xFF)))
-               << shift;
-      return out;
-    };
-    const auto better = [&](theme::Colour under) {
-      return theme::contrast_ratio(p.text, under) >= theme::contrast_ratio(bg, under) ? p.text : bg;
-    };
     int rows = 0;
     for (const TextRun& run : text_runs("erDiagram\n  CUSTOMER {\n    string ident\n    string email\n  }\n  "
                                         "style CUSTOMER fill:#ff9966\n",
                                         p)) {
       if (run.text.starts_with("ident")) {
         ++rows;
-        EXPECT_EQ(run.fill, better(mixed(0xFF9966, 0.4))) << slug;
+        EXPECT_EQ(run.fill, better(over(0xFF9966, 0.4, bg))) << slug;
       }
       if (run.text.starts_with("email")) {
         ++rows;
@@ -481,6 +486,71 @@ TEST(DiagramContrast, TextOnAUserFillTakesTheThemeColourThatStandsOut) {
       }
     }
     EXPECT_EQ(rows, 2) << slug;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::headless
+
+namespace ostrel::headless {
+namespace {
+
+theme::Colour colour_at(const std::string& svg, size_t at) {
+  return static_cast<theme::Colour>(std::stoul(svg.substr(at, 6), nullptr, 16));
+}
+
+// Text on an entity filled by a class and on an active task's tinted bar
+// reads against what lies under it, in every theme.
+TEST(DiagramContrast, StripedEntityRowsAndActiveTaskLabelsReadInEveryTheme) {
+  const char* entity =
+      "erDiagram\n  CUSTOMER {\n    string ident PK\n    string email UK \"login name\"\n    int age\n"
+      "    List~string~ tags\n  }\n  classDef hot fill:#f96,stroke:#333\n  class CUSTOMER hot\n";
+  const char* tasks =
+      "gantt\n  dateFormat YYYY-MM-DD\n  section Build\n  Active work :active, a1, 2024-01-01, 20d\n"
+      "  Critical work :crit, active, a2, after a1, 20d\n  section Ship\n  Other work :a3, 2024-01-01, 20d\n"
+      "  Late work :active, a4, after a3, 20d\n";
+  for (const theme::Theme& t : theme::all_themes()) {
+    const theme::Palette p = theme::derive_palette(t);
+    const theme::Colour bg = p.image_background;
+    // Even rows are striped: the background at 60 % over the fill.
+    const theme::Colour fill = 0xFF9966, stripe = over(fill, 0.4, bg);
+    const std::map<std::string, theme::Colour> under = {
+        {"ident", stripe}, {"PK", stripe},  {"email", fill}, {"UK", fill},      {"login name", fill},
+        {"int", stripe},   {"age", stripe}, {"tags", fill},  {"CUSTOMER", fill}};
+    int checked = 0;
+    for (const TextRun& run : text_runs(entity, p)) {
+      const auto it = under.find(run.text);
+      if (it == under.end()) continue;
+      ++checked;
+      EXPECT_GE(theme::contrast_ratio(run.fill, it->second), 4.5)
+          << t.slug << " '" << run.text << "' " << theme::format_css_colour(run.fill);
+    }
+    EXPECT_EQ(checked, 9) << t.slug;
+
+    const auto compiled = orvane::compile_diagram(tasks, diagram::kCompileOptions, 0.0);
+    ASSERT_TRUE(compiled);
+    const std::string svg = diagram::resolve_svg_vars(compiled->svg, diagram::build_property_table(p, ""));
+    const size_t band = svg.find("orvane-section-0\"");
+    ASSERT_NE(band, std::string::npos);
+    const theme::Colour row_fill = colour_at(svg, svg.find("fill=\"#", band) + 7);
+    int labels = 0;
+    for (const TextRun& run : text_runs(tasks, p)) {
+      const bool first_section = run.text.starts_with("Active") || run.text.starts_with("Critical");
+      if (!first_section && !run.text.starts_with("Late")) continue;
+      const size_t task = svg.find("data-id=\"" +
+                                   std::string(run.text.starts_with("Active")     ? "a1"
+                                               : run.text.starts_with("Critical") ? "a2"
+                                                                                  : "a4") +
+                                   "\"");
+      ASSERT_NE(task, std::string::npos);
+      const size_t bar = svg.find("<rect", task);
+      const theme::Colour bar_fill = colour_at(svg, svg.find("fill=\"#", bar) + 7);
+      const double alpha = std::stod(svg.substr(svg.find("fill-opacity=\"", bar) + 14));
+      const theme::Colour beneath = over(bar_fill, alpha, first_section ? row_fill : bg);
+      ++labels;
+      EXPECT_GE(theme::contrast_ratio(run.fill, beneath), 4.5) << t.slug << " '" << run.text << "'";
+    }
+    EXPECT_EQ(labels, 3) << t.slug;
   }
 }
 

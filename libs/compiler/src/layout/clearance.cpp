@@ -28,23 +28,9 @@ bool segment_enters(double x0, double y0, double x1, double y1, const ClearBox& 
   if (!(b.right > b.left) || !(b.bottom > b.top)) return false;
   if (inside_open(b, x0, y0) || inside_open(b, x1, y1)) return true;
   double t0 = 0, t1 = 1;
-  const double dx = x1 - x0, dy = y1 - y0;
-  const std::array<double, 4> p{-dx, dx, -dy, dy};
-  const std::array<double, 4> q{x0 - b.left, b.right - x0, y0 - b.top, b.bottom - y0};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] <= 0) return false;
-      continue;
-    }
-    const double t = q[k] / p[k];
-    if (p[k] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 >= t1) return false;
-  }
+  if (!clip_segment(x0, y0, x1, y1, b, t0, t1)) return false;
   // Only touching a side is not entering.
-  const double mx = x0 + dx * (t0 + t1) / 2, my = y0 + dy * (t0 + t1) / 2;
+  const double mx = x0 + (x1 - x0) * (t0 + t1) / 2, my = y0 + (y1 - y0) * (t0 + t1) / 2;
   return inside_open(b, mx, my);
 }
 
@@ -122,6 +108,27 @@ bool clear_run(const std::vector<P>& run, std::span<const ClearBox> boxes, Piece
 }
 
 }  // namespace
+
+bool clip_segment(double x0, double y0, double x1, double y1, const ClearBox& b, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const std::array<double, 4> p{-dx, dx, -dy, dy};
+  const std::array<double, 4> q{x0 - b.left, b.right - x0, y0 - b.top, b.bottom - y0};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] <= 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 >= t1) return false;
+  }
+  return true;
+}
 
 bool piece_enters(const double* a, const double* b, const ClearBox& box, PieceShape shape) {
   const double dx = b[0] - a[0], dy = b[1] - a[1];

@@ -21,6 +21,10 @@ struct ClearBox {
 // a straight line, or anything inside the box the two points span.
 enum class PieceShape { Smooth, Straight, Span };
 
+// The part of the segment from (x0, y0) to (x1, y1) inside the box, as the
+// parameters t0 < t1 (0 to 1) of its ends; false when none is.
+bool clip_segment(double x0, double y0, double x1, double y1, const ClearBox& box, double& t0, double& t1);
+
 // True when the drawn piece from point `a` to point `b` (triples x, y, flow
 // flag) enters the box.
 bool piece_enters(const double* a, const double* b, const ClearBox& box, PieceShape shape);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "../svg_geometry.h"
@@ -84,6 +86,124 @@ TEST(BlockGeometry, EdgesPassNoOtherBlockAndStartOnTheirSource) {
       EXPECT_FALSE(path_enters(path, d.nodes.at(from).shrunk(1))) << id;
     }
   }
+}
+
+// Every block's drawn box, by id: rectangles, circles, cylinders (their
+// caps included) and block-arrow outlines.
+std::map<std::string, Box> block_boxes(const std::string& svg) {
+  std::map<std::string, Box> out;
+  static const std::regex node(
+      "data-id=\"([a-z_]+)\" transform=\"translate\\(([-0-9.e]+),([-0-9.e]+)\\)\">(<[a-z]+ [^>]*>)");
+  static const std::regex cyl("d=\"M(-?[0-9.]+),(-?[0-9.]+)A[0-9.]+,([0-9.]+)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), node); it != std::sregex_iterator(); ++it) {
+    const std::string shape = (*it)[4];
+    const double x = std::stod((*it)[2]), y = std::stod((*it)[3]);
+    std::smatch m;
+    if (shape.starts_with("<circle")) {
+      const double r = attr_number(shape, "r");
+      out[(*it)[1]] = {x - r, y - r, x + r, y + r};
+    } else if (shape.starts_with("<rect")) {
+      out[(*it)[1]] = rect_box(shape, x, y);
+    } else if (shape.starts_with("<path") && std::regex_search(shape, m, cyl)) {
+      const double hx = -std::stod(m[1]), hy = -std::stod(m[2]) + std::stod(m[3]);
+      out[(*it)[1]] = {x - hx, y - hy, x + hx, y + hy};
+    } else if (shape.starts_with("<polygon")) {
+      const std::string pts = attr_text(shape, "points");
+      Box b{1e9, 1e9, -1e9, -1e9};
+      for (const auto& line : path_polylines("M" + pts))
+        for (const Pt& q : line)
+          b = {std::min(b.left, q.x + x), std::min(b.top, q.y + y), std::max(b.right, q.x + x),
+               std::max(b.bottom, q.y + y)};
+      out[(*it)[1]] = b;
+    }
+  }
+  return out;
+}
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(OSTREL_TEST_MODULE_DIR "/tests/block/data/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::map<std::string, std::string> edge_paths(const std::string& svg) {
+  std::map<std::string, std::string> out;
+  static const std::regex edge(
+      "<g class=\"orvane-edge\" data-id=\"1-([a-z_]+-[a-z_]+)\"><path d=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = (*it)[2];
+  return out;
+}
+
+// An architecture diagram of a real README's shape (services over their
+// stores, a queue two columns away) and a row with a block between the
+// ends of an edge: no edge shows a connection through a block it does not
+// join.
+TEST(BlockGeometry, EdgesGoRoundBlocksTheyDoNotJoin) {
+  for (const char* name : {"architecture.txt", "row-between.txt"}) {
+    const std::string source = read_fixture(name);
+    auto out = compile_diagram(source, "{}", 0);
+    ASSERT_TRUE(out.has_value()) << name;
+    const auto boxes = block_boxes(out->svg);
+    const auto paths = edge_paths(out->svg);
+    ASSERT_GE(boxes.size(), 3u) << name;
+    ASSERT_GE(paths.size(), 2u) << name;
+    for (const auto& [id, path] : paths) {
+      const std::string from = id.substr(0, id.find('-')), to = id.substr(id.find('-') + 1);
+      for (const auto& [block, box] : boxes) {
+        if (block == from || block == to) continue;
+        EXPECT_FALSE(path_enters(path, box.shrunk(1))) << name << ": " << id << " runs through " << block;
+      }
+      // Every piece runs across or along the grid: a slanted detour reads
+      // as a different connection.
+      const auto lines = path_polylines(path);
+      if (lines.empty() || lines.front().size() < 3) continue;
+      for (std::size_t k = 0; k + 1 < lines.front().size(); ++k) {
+        const Pt p = lines.front()[k], q = lines.front()[k + 1];
+        EXPECT_TRUE(std::fabs(p.x - q.x) < 0.01 || std::fabs(p.y - q.y) < 0.01) << name << ": " << id;
+      }
+    }
+  }
+}
+
+// The tip of an arrow head (the path's end pushed on by the head's 7 units)
+// touches the drawn outline of a block arrow or a circle, not the cell
+// round it.
+TEST(BlockGeometry, ArrowHeadsTouchTheDrawnOutline) {
+  auto out = compile_diagram(kExample, "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  const auto boxes = block_boxes(out->svg);
+  const auto paths = edge_paths(out->svg);
+  ASSERT_TRUE(boxes.count("next") && boxes.count("cache") && paths.count("api-next") &&
+              paths.count("db-cache"));
+  const Pt into_next = path_polylines(paths.at("api-next")).front().back();
+  // The arrow's body lies 7 inside its cell at the top.
+  const double body_top = boxes.at("next").top + 7;
+  EXPECT_NEAR(into_next.y + 7, body_top, 0.5);
+  const Pt into_cache = path_polylines(paths.at("db-cache")).front().back();
+  EXPECT_NEAR(into_cache.x + 7, boxes.at("cache").left, 0.5);
+}
+
+// Two edges from one side of a block (the service to its store and to the
+// queue; the queue entered from the service and from the worker) leave and
+// enter it at points of their own instead of sharing one line.
+TEST(BlockGeometry, EdgesOnOneSideHaveTheirOwnPorts) {
+  auto out = compile_diagram(read_fixture("architecture.txt"), "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  std::vector<std::pair<std::string, Pt>> ends;
+  for (const auto& [id, path] : edge_paths(out->svg)) {
+    const auto lines = path_polylines(path);
+    ASSERT_FALSE(lines.empty());
+    ends.push_back({id, lines.front().front()});
+    ends.push_back({id, lines.front().back()});
+  }
+  for (std::size_t i = 0; i < ends.size(); ++i)
+    for (std::size_t j = i + 1; j < ends.size(); ++j)
+      if (ends[i].first != ends[j].first) {
+        const double d = std::hypot(ends[i].second.x - ends[j].second.x, ends[i].second.y - ends[j].second.y);
+        EXPECT_GT(d, 8) << ends[i].first << " and " << ends[j].first << " share an end";
+      }
 }
 
 }  // namespace

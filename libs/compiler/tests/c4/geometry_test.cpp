@@ -91,5 +91,67 @@ TEST(C4Geometry, RelationsBendThreeTimesRoundTitlesTheyCannotPassOtherwise) {
   EXPECT_EQ(relations, 2);
 }
 
+// The context of the page of every kind, and one whose relations cross
+// near their middles: no relation label lies on a boundary's border or on
+// another relation's line.
+TEST(C4Geometry, RelationLabelsKeepOffBordersAndOtherLines) {
+  const std::string page =
+      "C4Context\n"
+      "title Internet banking\n"
+      "Enterprise_Boundary(b0, \"Big Bank plc\") {\n"
+      "  Person(customer, \"Customer\", \"A customer of the bank\")\n"
+      "  System(banking, \"Internet Banking\", \"Lets customers view accounts\")\n"
+      "  SystemDb(mainframe, \"Mainframe\", \"Stores accounts\")\n"
+      "}\n"
+      "System_Ext(mail, \"E-mail system\")\n"
+      "Rel(customer, banking, \"Uses\")\n"
+      "Rel(banking, mainframe, \"Reads and writes\")\n"
+      "Rel(banking, mail, \"Sends e-mail\")\n";
+  const std::string crossing =
+      "C4Context\n"
+      "Person(a, \"Alice\")\n"
+      "System(b, \"Billing\")\n"
+      "System(c, \"Catalogue\")\n"
+      "System(d, \"Delivery\")\n"
+      "System(e, \"Email\")\n"
+      "System(f, \"Fulfilment\")\n"
+      "Rel(a, f, \"Orders a delivery of the parcel\")\n"
+      "Rel(b, d, \"Looks up prices and stock\")\n"
+      "Rel(c, e, \"Sends a weekly digest\")\n"
+      "Rel(a, e, \"Reads mail\")\n"
+      "Rel(b, f, \"Bills\")\n";
+  for (const std::string& source : {page, crossing}) {
+    auto out = compile_diagram(source, "{}", 0);
+    ASSERT_TRUE(out.has_value());
+    const std::string& svg = out->svg;
+    std::map<std::string, std::string> paths;
+    static const std::regex edge("class=\"orvane-edge\" data-id=\"([a-z]+-[a-z]+)\"><path d=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it)
+      paths[(*it)[1]] = (*it)[2];
+    std::vector<Box> borders;
+    for (const auto& t : tags(svg, "rect"))
+      if (t.find("stroke-dasharray=\"6 4\"") != std::string::npos) {
+        const Box b = rect_box(t);
+        borders.push_back({b.left - 1, b.top - 1, b.right + 1, b.top + 1});
+        borders.push_back({b.left - 1, b.bottom - 1, b.right + 1, b.bottom + 1});
+        borders.push_back({b.left - 1, b.top - 1, b.left + 1, b.bottom + 1});
+        borders.push_back({b.right - 1, b.top - 1, b.right + 1, b.bottom + 1});
+      }
+    static const std::regex label(
+        "orvane-edge-label\" data-id=\"([a-z]+-[a-z]+)\">(<title>[^<]*</title>)?(<rect [^>]*>)");
+    int labels = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+      ++labels;
+      const Box box = rect_box((*it)[3]);
+      for (const Box& b : borders) EXPECT_FALSE(box.meets(b)) << (*it)[1] << " lies on a boundary's border";
+      for (const auto& [id, d] : paths) {
+        if (id == (*it)[1]) continue;
+        EXPECT_FALSE(path_enters(d, box)) << id << " runs across the label of " << (*it)[1];
+      }
+    }
+    EXPECT_EQ(labels, source == page ? 3 : 5);
+  }
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::c4

@@ -1,8 +1,12 @@
 // The gantt grammar, scheduler and renderer through the compile entry.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "../svg_geometry.h"
 #include "compiler/compiler.h"
 #include "diagrams/gantt/dates/format.h"
 #include "diagrams/gantt/gantt.h"
@@ -228,6 +232,26 @@ TEST(GanttRender, SectionStylesAndCompactRows) {
   ASSERT_TRUE(r.has_value());
   // Two rows of 30: the section band is 60 high.
   EXPECT_NE(r->svg.find("height=\"60\""), std::string::npos);
+}
+
+// In compact mode "One" ends the day "Three" starts, in one row: the two
+// bars are drawn with a gap between them.
+TEST(GanttRender, CompactBarsMeetingEndToEndStayApart) {
+  std::ifstream in(OSTREL_TEST_MODULE_DIR "/tests/gantt/data/compact.txt", std::ios::binary);
+  std::ostringstream source;
+  source << in.rdbuf();
+  auto r = compile_diagram(source.str(), "", 0);
+  ASSERT_TRUE(r.has_value());
+  std::map<std::string, testing::Box> bars;
+  for (const char* id : {"t1", "t2", "t3"}) {
+    const auto at = r->svg.find("data-id=\"" + std::string(id) + "\"");
+    ASSERT_NE(at, std::string::npos) << id;
+    bars[id] = testing::rect_box(testing::tags(r->svg.substr(at), "rect").front());
+  }
+  EXPECT_NEAR(bars["t1"].top, bars["t3"].top, 0.01);  // one row
+  EXPECT_GE(bars["t3"].left - bars["t1"].right, 3);
+  // A bar that meets nothing keeps its full length: Two spans two days.
+  EXPECT_NEAR(bars["t2"].right - bars["t2"].left, bars["t3"].right - bars["t1"].right - 2, 0.01);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "../chart_test_util.h"
+#include "../svg_geometry.h"
+#include "compiler/compiler.h"
 #include "diagrams/treemap/treemap.h"
 
 namespace orvane::diagrams::treemap {
@@ -175,6 +177,31 @@ TEST(Treemap, SectionHeadersAndLeafTexts) {
   auto flat = compile("---\nconfig:\n  treemap:\n    nodeHeight: 1\n---\ntreemap\n\"a\": 1\n");
   ASSERT_TRUE(flat);
   EXPECT_EQ(flat->svg.find("<text"), std::string::npos);
+}
+
+// The budget (the treemap of the page of every kind): the narrow, tall
+// "Operations" section, whose name would be cut short beside its value,
+// shows the whole name and the value on a second header line, above its
+// children; a section with room keeps both on one line.
+TEST(TreemapRender, NameCutShortBesideItsValueGetsASecondHeaderLine) {
+  const auto out = compile_diagram(orvane::testing::chart_data_file("treemap", "budget.txt"), "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  const std::string& svg = out->svg;
+  const auto section = [&](const std::string& name) {
+    return svg.substr(svg.find("data-id=\"" + name + "\"><rect"));
+  };
+  const std::vector<std::string> ops = testing::tags(section("Operations"), "text");
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(section("Operations").find("Operations</text>") < section("Operations").find("</g>"), true)
+      << "the name is cut short";
+  const double name_y = testing::attr_number(ops[0], "y"), value_y = testing::attr_number(ops[1], "y");
+  EXPECT_GE(value_y - name_y, 12);
+  const auto support = svg.find("data-id=\"Support\"><rect");
+  ASSERT_NE(support, std::string::npos);
+  EXPECT_GT(testing::rect_box(testing::tags(svg.substr(support), "rect").front()).top, value_y + 2);
+  const std::vector<std::string> eng = testing::tags(section("Engineering"), "text");
+  ASSERT_GE(eng.size(), 2u);
+  EXPECT_NEAR(testing::attr_number(eng[0], "y"), testing::attr_number(eng[1], "y"), 1);
 }
 
 }  // namespace

@@ -90,5 +90,35 @@ TEST(WardleyGeometry, NotesAndLinkLabelsLeaveAnnotationMarkersFree) {
     for (const Box& m : markers) EXPECT_FALSE(box.meets(m)) << "an annotation marker covers " << what;
 }
 
+// "Electric Kettle" stands where the map's own offset puts it, across the
+// line it draws to Power: every component label that a link runs across is
+// outlined with the background, the others are not.
+TEST(WardleyGeometry, LabelsThatLinksCrossAreOutlined) {
+  auto out = compile_diagram(kTeaShop, "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  const std::string& svg = out->svg;
+  std::vector<std::string> links;
+  static const std::regex link("<g class=\"orvane-edge\" data-id=\"[^\"]*\"><path d=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), link); it != std::sregex_iterator(); ++it)
+    links.push_back((*it)[1]);
+  ASSERT_GE(links.size(), 8u);
+  static const std::regex label(
+      "<text class=\"orvane-label\" font-size=\"13\"([^>]*)><tspan x=\"([-0-9.e]+)\" "
+      "y=\"([-0-9.e]+)\">([^<]*)");
+  int crossed = 0, labels = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+    const double x = std::stod((*it)[2]), y = std::stod((*it)[3]);
+    const double w = text::measure_text_width((*it)[4].str(), 13).width;
+    const Box box{x, y - 10, x + w, y + 3};
+    bool across = false;
+    for (const std::string& d : links) across = across || path_enters(d, box);
+    ++labels;
+    crossed += across;
+    EXPECT_EQ((*it)[1].str().find("stroke=\"var(--_bg)\"") != std::string::npos, across) << (*it)[4];
+  }
+  EXPECT_GE(labels, 8);
+  EXPECT_GE(crossed, 1);
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::wardley

@@ -306,7 +306,8 @@ std::optional<unsigned> parse_colour(std::string_view t) {
 }
 
 // "color-contrast(F vs A, B)" over resolved colours becomes whichever of A
-// and B stands out more from F; when F is no colour it can read, A.
+// and B stands out more from F; when F is no colour it can read, A. A
+// mid-tone F that neither reaches 4.5 : 1 against takes black or white.
 std::string contrast_colours(std::string text) {
   static constexpr std::string_view kOpen = "color-contrast(";
   size_t from = 0;
@@ -329,8 +330,12 @@ std::string contrast_colours(std::string text) {
     const auto b = hex_colour(trim(candidates.substr(comma + 1)));
     if (!a || !b) continue;
     unsigned chosen = *a;
-    if (const auto fill = parse_colour(args.substr(0, vs)))
+    if (const auto fill = parse_colour(args.substr(0, vs))) {
       if (theme::contrast_ratio(*b, *fill) > theme::contrast_ratio(*a, *fill)) chosen = *b;
+      if (theme::contrast_ratio(chosen, *fill) < 4.5)
+        chosen = theme::contrast_ratio(0xFFFFFF, *fill) > theme::contrast_ratio(0x000000, *fill) ? 0xFFFFFFu
+                                                                                                 : 0x000000u;
+    }
     char hex[8];
     std::snprintf(hex, sizeof hex, "#%06X", chosen);
     text.replace(at, close + 1 - at, hex);

@@ -21,6 +21,9 @@ using svg::format_number;
 
 // Crossing counts stop being computed beyond this many (edge, box) tests.
 constexpr double kRouteWorkBound = 2000000;
+// Detours are sought for at most so many (candidate, box) pairs in all;
+// each pair can cost a few hundred piece tests.
+constexpr double kClearanceWorkBound = 40000;
 
 enum class NodeKind : std::uint8_t { Arrow, Composite, Shape, Space };
 
@@ -310,6 +313,104 @@ bool segment_hits(Pt a, Pt b, const LayoutNode& n) {
   return layout::piece_enters(from, to, box, layout::PieceShape::Straight);
 }
 
+layout::ClearBox box_of(const LayoutNode& n, double inset) {
+  return {n.cx - n.width / 2 + inset, n.cy - n.height / 2 + inset, n.cx + n.width / 2 - inset,
+          n.cy + n.height / 2 - inset};
+}
+
+std::vector<Pt> arrow_outline(const LayoutNode& n);
+
+// Moves `end`, a route's end on the cell of `n`, on along the route's last
+// piece (coming from `from`) to where it meets the drawn outline, for
+// shapes that do not fill their cell.
+void clip_to_outline(const LayoutNode& n, Pt from, Pt& end) {
+  const double dx = end.x - from.x, dy = end.y - from.y, len = std::hypot(dx, dy);
+  if (!(len > 0)) return;
+  const double ux = dx / len, uy = dy / len;
+  const double reach = n.width + n.height;
+  double best = std::numeric_limits<double>::infinity();
+  if (n.kind == NodeKind::Shape && (n.shape == "circle" || n.shape == "dbl-circ")) {
+    const double r = std::min(n.width, n.height) / 2;
+    const double ox = end.x - n.cx, oy = end.y - n.cy;
+    const double b = ox * ux + oy * uy, c = ox * ox + oy * oy - r * r, disc = b * b - c;
+    if (disc >= 0) {
+      const double t = -b - std::sqrt(disc);
+      if (t >= 0 && t <= reach) best = t;
+    }
+  } else {
+    std::vector<Pt> poly;
+    if (n.kind == NodeKind::Arrow)
+      poly = arrow_outline(n);
+    else if (n.kind == NodeKind::Shape && n.shape == "diam")
+      poly = {{0, -n.height / 2}, {n.width / 2, 0}, {0, n.height / 2}, {-n.width / 2, 0}};
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+      const Pt p = {poly[k].x + n.cx, poly[k].y + n.cy};
+      const Pt q = {poly[(k + 1) % poly.size()].x + n.cx, poly[(k + 1) % poly.size()].y + n.cy};
+      const double ex = q.x - p.x, ey = q.y - p.y, den = ux * ey - uy * ex;
+      if (std::fabs(den) < 1e-12) continue;
+      const double wx = p.x - end.x, wy = p.y - end.y;
+      const double t = (wx * ey - wy * ex) / den, u = (wx * uy - wy * ux) / den;
+      if (t >= -1e-9 && t <= reach && u >= -1e-9 && u <= 1 + 1e-9) best = std::min(best, std::max(t, 0.0));
+    }
+  }
+  if (std::isfinite(best)) end = {end.x + ux * best, end.y + uy * best};
+}
+
+// The clearance pass may join a detour to its ends slantwise: each such
+// piece becomes two at right angles, and an end on a left or right side is
+// left and entered across that side (across the top or bottom otherwise).
+void square_corners(std::vector<Pt>& r, const LayoutNode& a, const LayoutNode& b) {
+  auto on_upright_side = [](const LayoutNode& n, Pt p) {
+    return std::fabs(std::fabs(p.x - n.cx) - n.width / 2) < 0.01;
+  };
+  for (std::size_t k = 0; k + 1 < r.size(); ++k) {
+    const Pt p = r[k], q = r[k + 1];
+    if (std::fabs(p.x - q.x) < 0.01 || std::fabs(p.y - q.y) < 0.01) continue;
+    bool along_x_first;
+    if (k == 0)
+      along_x_first = on_upright_side(a, p);
+    else if (k + 2 == r.size())
+      along_x_first = !on_upright_side(b, q);
+    else
+      along_x_first = std::fabs(r[k - 1].x - p.x) < 0.01;
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(k + 1), along_x_first ? Pt{q.x, p.y} : Pt{p.x, q.y});
+    ++k;
+  }
+  // Points left in the middle of a straight run are dropped.
+  for (std::size_t k = 1; k + 1 < r.size();) {
+    const bool same_x = std::fabs(r[k - 1].x - r[k].x) < 0.01 && std::fabs(r[k].x - r[k + 1].x) < 0.01;
+    const bool same_y = std::fabs(r[k - 1].y - r[k].y) < 0.01 && std::fabs(r[k].y - r[k + 1].y) < 0.01;
+    if (same_x || same_y)
+      r.erase(r.begin() + static_cast<std::ptrdiff_t>(k));
+    else
+      ++k;
+  }
+}
+
+// The side of `n` that a route's end `e` lies on, entered across from its
+// neighbour `p`: 1 top, 2 bottom, 3 left, 4 right, 0 none.
+int side_of(const LayoutNode& n, Pt e, Pt p) {
+  if (std::fabs(e.x - p.x) < 0.01) {
+    if (std::fabs(e.y - (n.cy - n.height / 2)) < 0.01 && p.y < e.y) return 1;
+    if (std::fabs(e.y - (n.cy + n.height / 2)) < 0.01 && p.y > e.y) return 2;
+  } else if (std::fabs(e.y - p.y) < 0.01) {
+    if (std::fabs(e.x - (n.cx - n.width / 2)) < 0.01 && p.x < e.x) return 3;
+    if (std::fabs(e.x - (n.cx + n.width / 2)) < 0.01 && p.x > e.x) return 4;
+  }
+  return 0;
+}
+
+// Whether the drawn outline fills that side of the cell, so an end can
+// move along it.
+bool flat_side(const LayoutNode& n, int side) {
+  if (n.kind != NodeKind::Shape) return false;
+  const std::string_view s = n.shape;
+  if (s == "rect" || s == "rounded" || s == "fr-rect" || s == "odd") return true;
+  if (s == "cyl") return side >= 3;
+  return side <= 2 &&
+         (s == "stadium" || s == "hex" || s == "lean-r" || s == "lean-l" || s == "trap-b" || s == "trap-t");
+}
+
 std::string pt(Pt p) { return format_number(p.x) + "," + format_number(p.y); }
 
 double marker_inset(std::string_view name) {
@@ -447,6 +548,8 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
 
   std::string edges_out, labels_out;
   std::map<std::size_t, int> loops;
+  std::map<std::size_t, std::vector<Pt>> ports;
+  double clearance_work = 0;
   for (std::size_t ei : m.edges) {
     const Block& e = m.blocks[ei];
     auto si = lay.by_id.find(e.start.value_or(""));
@@ -498,6 +601,17 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
         const double y = (y_lo + y_hi) / 2;
         vert = {{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}};
       }
+      // Blocks that face each other across a span they share are joined
+      // by a straight line in its middle before any elbow is tried.
+      const bool apart_y = std::fabs(dy) >= (a.height + b.height) / 2;
+      const bool apart_x = std::fabs(dx) >= (a.width + b.width) / 2;
+      if (apart_y && !apart_x && x_hi > x_lo) {
+        const double x = (x_lo + x_hi) / 2;
+        cands.push_back({{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}});
+      } else if (apart_x && !apart_y && y_hi > y_lo) {
+        const double y = (y_lo + y_hi) / 2;
+        cands.push_back({{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}});
+      }
       if (std::fabs(dx) >= std::fabs(dy)) {
         cands.push_back(horiz);
         cands.push_back(vert);
@@ -517,17 +631,17 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
           cands.push_back(
               {{a.cx + sx * a.width / 2, a.cy}, {x, a.cy}, {x, b.cy}, {b.cx - sx * b.width / 2, b.cy}});
       std::size_t best = 0;
+      auto crossings = [&](const std::vector<Pt>& c) {
+        int n = 0;
+        for (std::size_t q = 0; q + 1 < c.size(); ++q) {
+          for (std::size_t bi : boxes)
+            if (bi != si->second && bi != ti->second && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
+          for (const LayoutNode& t : title_boxes)
+            if (segment_hits(c[q], c[q + 1], t)) ++n;
+        }
+        return n;
+      };
       if (count_crossings) {
-        auto crossings = [&](const std::vector<Pt>& c) {
-          int n = 0;
-          for (std::size_t q = 0; q + 1 < c.size(); ++q) {
-            for (std::size_t bi : boxes)
-              if (bi != si->second && bi != ti->second && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
-            for (const LayoutNode& t : title_boxes)
-              if (segment_hits(c[q], c[q + 1], t)) ++n;
-          }
-          return n;
-        };
         int best_count = crossings(cands[0]);
         for (std::size_t c = 1; c < cands.size() && best_count > 0; ++c) {
           const int n = crossings(cands[c]);
@@ -538,6 +652,83 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
         }
       }
       pts = cands[best];
+      const double detour_work =
+          static_cast<double>(cands.size()) * static_cast<double>(boxes.size() + title_boxes.size());
+      if (count_crossings && crossings(pts) > 0 && clearance_work + detour_work <= kClearanceWorkBound) {
+        clearance_work += detour_work;
+        // No candidate is clear: the clearance pass takes each round the
+        // blocks in its way, half a gap from them.
+        std::vector<layout::ClearBox> others;
+        for (std::size_t bi : boxes)
+          if (bi != si->second && bi != ti->second) others.push_back(box_of(nodes[bi], 1));
+        for (const LayoutNode& t : title_boxes) others.push_back(box_of(t, 1));
+        int best_count = std::numeric_limits<int>::max();
+        double best_length = 0;
+        for (const std::vector<Pt>& c : cands) {
+          std::vector<double> flat;
+          for (const Pt& q : c) flat.insert(flat.end(), {q.x, q.y, 0.0});
+          layout::route_round_boxes(flat, others, s.gap / 2 - 1, layout::PieceShape::Straight);
+          std::vector<Pt> routed;
+          for (std::size_t q = 0; q + 2 < flat.size(); q += 3) routed.push_back({flat[q], flat[q + 1]});
+          square_corners(routed, a, b);
+          const int n = crossings(routed);
+          double length = 0;
+          for (std::size_t q = 0; q + 1 < routed.size(); ++q)
+            length += std::fabs(routed[q + 1].x - routed[q].x) + std::fabs(routed[q + 1].y - routed[q].y);
+          if (n < best_count || (n == best_count && length < best_length)) {
+            best_count = n;
+            best_length = length;
+            pts = std::move(routed);
+          }
+        }
+      }
+      // Edges that would leave or enter one side at one point get ports of
+      // their own, a quarter of the side towards their other end.
+      auto give_port = [&](bool at_start) {
+        const std::size_t ni = at_start ? si->second : ti->second;
+        const LayoutNode& n = nodes[ni];
+        const std::size_t e = at_start ? 0 : pts.size() - 1, nb = at_start ? 1 : pts.size() - 2;
+        const int side = side_of(n, pts[e], pts[nb]);
+        std::vector<Pt>& used = ports[ni];
+        auto taken = [&](Pt q) {
+          for (const Pt& u : used)
+            if (std::hypot(u.x - q.x, u.y - q.y) < 1) return true;
+          return false;
+        };
+        if (side && flat_side(n, side) && taken(pts[e])) {
+          const bool upright = side >= 3;
+          const double len = upright ? n.height : n.width;
+          const Pt far = at_start ? pts.back() : pts.front();
+          const double sign = (upright ? far.y - pts[e].y : far.x - pts[e].x) < 0 ? -1 : 1;
+          const int before = count_crossings ? crossings(pts) : 0;
+          for (double d : {sign * len / 4, -sign * len / 4}) {
+            std::vector<Pt> moved = pts;
+            (upright ? moved[e].y : moved[e].x) += d;
+            (upright ? moved[nb].y : moved[nb].x) += d;
+            if (moved.size() == 2) {
+              // A straight line moves its other end too, which must stay on
+              // its block's side.
+              const LayoutNode& o = nodes[at_start ? ti->second : si->second];
+              const double c = upright ? moved[nb].y : moved[nb].x;
+              const double lo = upright ? o.cy - o.height / 2 : o.cx - o.width / 2;
+              if (c < lo + 4 || c > lo + (upright ? o.height : o.width) - 4) continue;
+            }
+            bool square = true;
+            for (std::size_t q = 0; q + 1 < moved.size(); ++q)
+              square = square && (std::fabs(moved[q].x - moved[q + 1].x) < 0.01 ||
+                                  std::fabs(moved[q].y - moved[q + 1].y) < 0.01);
+            if (!square || taken(moved[e]) || (count_crossings && crossings(moved) > before)) continue;
+            pts = std::move(moved);
+            break;
+          }
+        }
+        used.push_back(pts[e]);
+      };
+      give_port(true);
+      give_port(false);
+      // Arrow heads touch the drawn outline, not the cell round it.
+      clip_to_outline(b, pts[pts.size() - 2], pts.back());
+      clip_to_outline(a, pts[1], pts.front());
       auto unit = [](Pt from, Pt to) {
         const double l = std::hypot(to.x - from.x, to.y - from.y);
         return l > 0 ? Pt{(to.x - from.x) / l, (to.y - from.y) / l} : Pt{0, 0};
@@ -553,6 +744,15 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
         const double in = marker_inset(start_marker);
         drawn.front() = {drawn.front().x - start_dir.x * in, drawn.front().y - start_dir.y * in};
       }
+      // An end piece shorter than its marker's inset would turn back on
+      // itself: the marker covers it instead.
+      auto length_of = [](Pt p, Pt q) { return std::hypot(q.x - p.x, q.y - p.y); };
+      if (drawn.size() > 2 && draws_marker(end_marker) &&
+          length_of(pts[pts.size() - 2], pts.back()) <= marker_inset(end_marker))
+        drawn.pop_back();
+      if (drawn.size() > 2 && draws_marker(start_marker) &&
+          length_of(pts[0], pts[1]) <= marker_inset(start_marker))
+        drawn.erase(drawn.begin());
       path = "M" + pt(drawn[0]);
       for (std::size_t q = 1; q < drawn.size(); ++q) path += "L" + pt(drawn[q]);
     }

@@ -623,6 +623,8 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
   }
   // Section bands.
   std::string rects, labels;
+  // What each row's band lays under the bars.
+  std::vector<std::string> row_fill(row_sections.size(), "var(--_bg)");
   for (std::size_t r = 0; r < row_sections.size();) {
     std::size_t e = r;
     while (e < row_sections.size() && row_sections[e] == row_sections[r]) ++e;
@@ -638,12 +640,26 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
       rects += "\" width=\"" + util::js_number_string(W) + "\" height=\"";
       num(rects, h);
       rects += std::string("\" fill=\"") + (std::fmod(k, 2) == 0 ? "var(--_s)" : "none") + "\"/>";
+      if (std::fmod(k, 2) == 0) std::fill(row_fill.begin() + r, row_fill.begin() + e, "var(--_s)");
     }
     const text::TextMetrics& m = section_labels[pos];
     labels += text_block(m, " class=\"orvane-section-label\" data-id=\"" + svg::write_label_text(s) + "\"",
                          f.padding + 8 + m.width / 2, y + h / 2);
     r = e;
   }
+  // Bars that meet end to end in one row (compact mode) are drawn apart
+  // by a small gap, so they do not read as one bar.
+  constexpr double kMeetGap = 2;
+  std::vector<double> inset_start(layouts.size(), 0), inset_end(layouts.size(), 0);
+  for (std::size_t i = 0; i < layouts.size(); ++i)
+    for (std::size_t j = 0; j < layouts.size(); ++j) {
+      const TaskLayout &A = layouts[i], &B = layouts[j];
+      if (i == j || A.row != B.row || tasks[A.index].milestone || tasks[B.index].milestone) continue;
+      if (std::fabs(A.x1 - B.x0) < 0.5 && A.x1 - A.x0 > 4 * kMeetGap && B.x1 - B.x0 > 4 * kMeetGap) {
+        inset_end[i] = kMeetGap;
+        inset_start[j] = kMeetGap;
+      }
+    }
   // Tasks.
   std::vector<text::LinkRecord> links;
   std::string task_groups;
@@ -689,19 +705,26 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
         num(content, y);
         content += "Z\" " + fill + " " + stroke + " stroke-linejoin=\"round\"/>";
       } else {
+        const std::size_t li = static_cast<std::size_t>(&L - layouts.data());
         content += "<rect x=\"";
-        num(content, L.x0);
+        num(content, L.x0 + inset_start[li]);
         content += "\" y=\"";
         num(content, y - h);
         content += "\" width=\"";
-        num(content, L.x1 - L.x0);
+        num(content, L.x1 - L.x0 - inset_start[li] - inset_end[li]);
         content += "\" height=\"";
         num(content, f.bar_height);
         content += "\" rx=\"var(--orvane-radius,0)\" " + fill + " " + stroke + "/>";
       }
     }
     std::string label_attrs = " class=\"orvane-label\"";
-    if (L.inside && !t.active && !t.done)
+    // An active bar is a tint over its row: the label is chosen against
+    // that blend.
+    if (L.inside && t.active && !unscheduled && !t.milestone)
+      label_attrs += " style=\"fill:color-contrast(color-mix(in srgb," + c + " 25%," +
+                     (L.row < row_fill.size() ? row_fill[L.row] : std::string("var(--_bg)")) +
+                     ") vs var(--_fg), var(--_bg))\"";
+    else if (L.inside && !t.active && !t.done)
       label_attrs += " fill=\"var(--_bg)\"";
     else if ((!L.inside && t.done && !t.active) || unscheduled)
       label_attrs += " fill=\"var(--_m)\"";

@@ -77,7 +77,8 @@ void squarify_cells(std::vector<TreemapCell>& cells, std::vector<std::size_t>& o
 
 }  // namespace
 
-TreemapLayout layout_treemap(const TreemapModel& model, double width, double height, double gap) {
+TreemapLayout layout_treemap(const TreemapModel& model, double width, double height, double gap,
+                             const std::function<double(const TreemapCell&)>& header_band) {
   TreemapLayout l;
   std::vector<std::size_t> top;
   for (std::size_t i = 0; i < model.roots.size(); ++i) {
@@ -111,7 +112,8 @@ TreemapLayout layout_treemap(const TreemapModel& model, double width, double hei
     const TreemapCell& c = l.cells[l.order[k]];
     if (c.children.empty()) continue;
     const std::vector<std::size_t> kids = c.children;
-    squarify_cells(l.cells, l.order, kids, c.x + 6, c.y + 28, c.width - 12, c.height - 34, gap);
+    const double band = header_band ? header_band(c) : 28;
+    squarify_cells(l.cells, l.order, kids, c.x + 6, c.y + band, c.width - 12, c.height - band - 6, gap);
   }
   return l;
 }

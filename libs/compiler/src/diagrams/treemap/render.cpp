@@ -72,7 +72,39 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
   const double doc_w = std::ceil((std::isnan(tw) ? W : std::max(W, tw)) + 2 * dp);
   const double doc_h = std::ceil(H + T + 2 * dp);
 
-  const TreemapLayout lay = layout_treemap(model, W, H, gap);
+  // A section whose name would be cut short beside its value, but fits on
+  // the line alone, shows the value on a second header line when its box
+  // has room for it.
+  const double value_line = std::ceil(value_font * 1.25);
+  auto header_of = [&](const TreemapCell& c, const std::string& label, const std::string& value_text) {
+    struct {
+      bool value_in = false, two_lines = false;
+      double vw = 0;
+    } out;
+    const double A = c.width - 16;
+    out.vw = value_text.empty() ? 0 : text::measure_text_width(value_text, value_font).width;
+    out.value_in = out.vw > 0 && 3 * title_font <= A - out.vw - 12;
+    if (out.vw > 0 && c.height >= 2 * (28 + value_line) + 6 && out.vw <= A) {
+      const auto beside =
+          out.value_in ? text::fit_value_label(label, A - out.vw - 12, title_font, title_font) : std::nullopt;
+      const auto alone = text::fit_value_label(label, A, title_font, title_font);
+      if ((!beside || beside->text != label) && alone && alone->text == label) {
+        out.two_lines = true;
+        out.value_in = false;
+      }
+    }
+    return out;
+  };
+  auto label_of = [&](const TreemapNode& node) {
+    return std::string(util::js_trim(text::decoded(node.name)));
+  };
+  auto value_of = [&](const TreemapCell& c) {
+    return show_values ? format_treemap_value(c.value, format) : std::string();
+  };
+  const TreemapLayout lay = layout_treemap(model, W, H, gap, [&](const TreemapCell& c) {
+    const TreemapNode& node = model.nodes[c.node];
+    return header_of(c, label_of(node), value_of(c)).two_lines ? 28 + value_line : 28.0;
+  });
   std::string sections, leaves;
   for (std::size_t idx : lay.order) {
     const TreemapCell& c = lay.cells[idx];
@@ -99,8 +131,9 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
       std::string header;
       if (h >= 28) {
         const double A = w - 16;
-        const double vw = value_text.empty() ? 0 : text::measure_text_width(value_text, value_font).width;
-        const bool value_in = vw > 0 && 3 * title_font <= A - vw - 12;
+        const auto head = header_of(c, label, value_text);
+        const double vw = head.vw;
+        const bool value_in = head.value_in;
         const double Ys = Y + 15;
         if (auto fit = text::fit_value_label(label, value_in ? A - vw - 12 : A, title_font, title_font)) {
           header += "<text x=\"";
@@ -119,6 +152,15 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
           util::js_number_to_string(header, value_font);
           header += "\" text-anchor=\"end\" fill=\"var(--_m)\"" + style.text_style + ">" +
                     svg::escape_xml_text(value_text) + "</text>";
+        } else if (head.two_lines) {
+          header += "<text class=\"orvane-value\" x=\"";
+          write_number(header, X + 8);
+          header += "\" y=\"";
+          write_number(header, Ys + value_line + 0.35 * value_font);
+          header += "\" font-size=\"";
+          util::js_number_to_string(header, value_font);
+          header +=
+              "\" fill=\"var(--_m)\"" + style.text_style + ">" + svg::escape_xml_text(value_text) + "</text>";
         }
       }
       const bool own_fill = style.shape_style.find("\"fill:") != std::string::npos ||

@@ -2,6 +2,7 @@
 // The treemap kind: grammar into an index-based node tree, squarified
 // layout, value format and renderer.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +56,10 @@ struct TreemapLayout {
   std::vector<std::size_t> order;  // cells to draw
 };
 
-TreemapLayout layout_treemap(const TreemapModel& model, double width, double height, double gap);
+// `header_band`, when given, is the height of a section's header band once
+// its box is known (28 otherwise).
+TreemapLayout layout_treemap(const TreemapModel& model, double width, double height, double gap,
+                             const std::function<double(const TreemapCell&)>& header_band = {});
 
 DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue& config,
                              const DiagramOptions& options);

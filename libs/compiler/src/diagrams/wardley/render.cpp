@@ -6,6 +6,7 @@
 
 #include "diagrams/chart_text.h"
 #include "diagrams/wardley/wardley.h"
+#include "layout/clearance.h"
 #include "svg/document.h"
 #include "svg/edges.h"
 #include "svg/output.h"
@@ -302,6 +303,7 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
     return right ? (up ? kUpRight : kDownRight) : (up ? kUpLeft : kDownLeft);
   };
   std::string links;
+  std::vector<std::pair<Point, Point>> link_lines;
   for (const WardleyLink& l : map.links) {
     auto a = find(l.from), b = find(l.to);
     if (!a || !b || *a == *b) continue;
@@ -317,6 +319,7 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
       sides[*b][side_of(-ux, -uy)] = true;
     }
     Point e{p2.x - r2 * ux, p2.y - r2 * uy}, s{p1.x + r1 * ux, p1.y + r1 * uy};
+    link_lines.push_back({s, e});
     std::string markers;
     if (l.arrow == ArrowEnds::Both || l.arrow == ArrowEnds::Target) {
       markers += svg::write_marker("arrow_point", "var(--_l)", e.x, e.y, ux, uy);
@@ -461,13 +464,29 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
       taken.push_back({lx - l.width / 2, ly - l.height / 2, lx + l.width / 2, ly + l.height / 2});
     } else {
       const TextMetrics l = lay(c.label, label_fs, axis_label_width);
-      const std::string a = text_attributes("orvane-label", "", label_fs);
+      // A label that a link runs across (one placed by the map's own
+      // offset, or with no free side) is outlined with the background, so
+      // the line does not cut through its letters.
+      auto crossed = [&](double l0, double t0, double r0, double b0) {
+        const layout::ClearBox lb{l0, t0, r0, b0};
+        for (const auto& [from, to] : link_lines) {
+          const double pa[3] = {from.x, from.y, 0}, pb[3] = {to.x, to.y, 0};
+          if (layout::piece_enters(pa, pb, lb, layout::PieceShape::Straight)) return true;
+        }
+        return false;
+      };
+      std::string a = text_attributes("orvane-label", "", label_fs);
+      const std::string haloed = text_attributes(
+          "orvane-label",
+          " stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"",
+          label_fs);
       const double gap = decorated ? 18 : 8;
       std::optional<Point> corner;
       if (c.label_dx || c.label_dy) {
         corner = Point{x + (c.label_dx ? offset(*c.label_dx) : gap),
                        y + (c.label_dy ? offset(*c.label_dy) : -gap)};
       } else if (c.in_pipeline) {
+        if (crossed(x - l.width / 2, y + 16, x + l.width / 2, y + 16 + l.height)) a = haloed;
         g += svg::write_text_block(l, a, nullptr, x, y + 16 + l.height / 2);
         box.add_centred(x, y + 16 + l.height / 2, l);
         taken.push_back({x - l.width / 2, y + 16, x + l.width / 2, y + 16 + l.height});
@@ -497,6 +516,9 @@ WardleyRender render_wardley(const WardleyMap& map, const util::ConfigValue& con
           }
       }
       if (corner) {
+        if (crossed(corner->x, corner->y - label_fs, corner->x + l.width,
+                    corner->y - label_fs + l.height + 4))
+          a = haloed;
         g += write_text_runs(l, a, corner->x, corner->y);
         box.add(corner->x, corner->y - label_fs, corner->x + l.width, corner->y - label_fs + l.height + 4);
         taken.push_back(

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include "diagrams/c4/c4.h"
 #include "diagrams/c4/render/routing.h"
+#include "layout/clearance.h"
 #include "svg/document.h"
 #include "svg/edges.h"
 #include "svg/output.h"
@@ -718,6 +720,8 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
   std::string clusters, edges, nodes, edge_labels;
   std::vector<std::size_t> obstacle_shapes;
   std::vector<std::array<double, 4>> header_boxes;
+  // A boundary's border behind a relation label cuts through it.
+  std::vector<std::array<double, 4>> border_strips;
   for (std::size_t i : order) {
     const BoundaryLayout& b = bl[i];
     if (i != 0) {
@@ -741,6 +745,11 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       const double header_w = std::max({b.header[0].width, b.header[1].width, b.header[2].width});
       if (y + b.header[2].height > bx.y + 10 && header_w > 0)
         header_boxes.push_back({bx.x + 16, bx.y + 10, bx.x + 16 + header_w, y + b.header[2].height});
+      const double x1 = bx.x + bx.width, y1 = bx.y + bx.height;
+      border_strips.push_back({bx.x - 1, bx.y - 1, x1 + 1, bx.y + 1});
+      border_strips.push_back({bx.x - 1, y1 - 1, x1 + 1, y1 + 1});
+      border_strips.push_back({bx.x - 1, bx.y - 1, bx.x + 1, y1 + 1});
+      border_strips.push_back({x1 - 1, bx.y - 1, x1 + 1, y1 + 1});
       const bool node = e.node_type && !e.node_type->empty();
       clusters += "<g class=\"orvane-cluster orvane-c4-" + std::string(node ? "node" : "boundary") +
                   "\" data-id=\"" + svg::write_label_text(e.alias) + "\"><rect x=\"" + num(bx.x) + "\" y=\"" +
@@ -819,6 +828,7 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     }
   // A label placed over a boundary's title hides the boundary's name.
   if (detailed) label_obstacles.insert(label_obstacles.end(), header_boxes.begin(), header_boxes.end());
+  if (detailed) label_obstacles.insert(label_obstacles.end(), border_strips.begin(), border_strips.end());
   std::set<std::pair<std::size_t, std::size_t>> pair_set(pairs.begin(), pairs.end());
   // A line through a boundary's title strikes out its name: the titles are
   // obstacles to the routes too, as boxes after all placed shapes.
@@ -1013,6 +1023,50 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
     routes.push_back(std::move(route));
   }
 
+  // Every route's line as its pieces and their bounding box, for the labels
+  // of the other relations to keep off.
+  struct RouteLine {
+    std::vector<double> xy;
+    std::array<double, 4> bounds{kInf, kInf, -kInf, -kInf};
+  };
+  // Testing every label against every other line is quadratic: beyond a
+  // few hundred relations the labels only keep off shapes and borders.
+  const bool avoid_lines = detailed && n * n <= 250'000;
+  std::vector<RouteLine> route_lines(avoid_lines ? routes.size() : 0);
+  if (avoid_lines)
+    for (std::size_t k = 0; k < routes.size(); ++k) {
+      RouteLine& rl = route_lines[k];
+      const std::string& dd = routes[k].d;
+      for (std::size_t p = 0; p < dd.size();) {
+        char* end = nullptr;
+        const double v = std::strtod(dd.c_str() + p, &end);
+        if (end == dd.c_str() + p) {
+          ++p;
+          continue;
+        }
+        rl.xy.push_back(v);
+        p = static_cast<std::size_t>(end - dd.c_str());
+      }
+      for (std::size_t q = 0; q + 1 < rl.xy.size(); q += 2)
+        rl.bounds = {std::min(rl.bounds[0], rl.xy[q]), std::min(rl.bounds[1], rl.xy[q + 1]),
+                     std::max(rl.bounds[2], rl.xy[q]), std::max(rl.bounds[3], rl.xy[q + 1])};
+    }
+  // Twice the length of the other routes' lines inside the box: a line
+  // costs as much as a strip of it two wide.
+  auto lines_inside = [&](std::size_t own, double l, double t, double r, double b) {
+    double s = 0;
+    for (std::size_t j = 0; j < route_lines.size(); ++j) {
+      const RouteLine& rl = route_lines[j];
+      if (j == own || rl.bounds[0] > r || rl.bounds[2] < l || rl.bounds[1] > b || rl.bounds[3] < t) continue;
+      for (std::size_t q = 0; q + 3 < rl.xy.size(); q += 2) {
+        const double x0 = rl.xy[q], y0 = rl.xy[q + 1], dx = rl.xy[q + 2] - x0, dy = rl.xy[q + 3] - y0;
+        double t0 = 0, t1 = 1;
+        if (layout::clip_segment(x0, y0, x0 + dx, y0 + dy, {l, t, r, b}, t0, t1))
+          s += 2 * (t1 - t0) * std::hypot(dx, dy);
+      }
+    }
+    return s;
+  };
   for (std::size_t k = 0; k < d.relations.size(); ++k) {
     const C4Relation& rel = d.relations[k];
     const RoutePath& route = routes[k];
@@ -1047,7 +1101,8 @@ std::expected<C4RenderResult, CompileError> render_c4_diagram(const C4Diagram& d
       auto search = [&](double px, double py) {
         for (double t : kTs) {
           const auto [x, y] = centre(t, px, py);
-          const double s = overlap_area(label_obstacles, x - w2, y - h2, x + w2, y + h2);
+          double s = overlap_area(label_obstacles, x - w2, y - h2, x + w2, y + h2);
+          s += lines_inside(k, x - w2, y - h2, x + w2, y + h2);
           if (s < best) best = s, cx = x, cy = y;
           if (s == 0) return;
         }
