@@ -454,6 +454,10 @@ TEST(StructureFixtures, TexBulletsWhateverTheirFont) {
     EXPECT_EQ(md.find("**\u2022"), std::string::npos) << name;
     EXPECT_EQ(md.find("- ** "), std::string::npos) << name << "\n" << md;
     EXPECT_TRUE(has(s.paragraphs, "Check the pumps every week and write down what you find.")) << name;
+    // The bold lead words, whether the producer flags the font bold or
+    // only names it "CMBX10".
+    EXPECT_NE(md.find("- **Inspect** the float"), std::string::npos) << name << "\n" << md;
+    EXPECT_NE(md.find("- **Daily:** water"), std::string::npos) << name << "\n" << md;
   }
   // Beamer's triangles are bullets too.
   const std::string md = convert("producers2/beamer_itemize.pdf");
@@ -562,6 +566,10 @@ TEST(StructureFixtures, TwoUpSheetReadsLikeItsPages) {
     at = found;
   }
   EXPECT_EQ(two.headings, one.headings) << md;
+  // The bold abstract, drawn inside the form pdfpages makes, stays bold.
+  EXPECT_NE(direct.find("We present a method"), std::string::npos);
+  const auto abstract = [](const std::string& m) { return m.substr(0, m.find("I. INTRODUCTION")); };
+  EXPECT_EQ(abstract(md), abstract(direct));
   std::string flat;
   for (const auto& p : two.paragraphs) flat += p + "\n";
   at = 0;
