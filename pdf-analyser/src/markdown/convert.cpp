@@ -550,6 +550,37 @@ std::set<std::uint32_t> column_pages(const std::vector<TextLine>& lines) {
   return out;
 }
 
+// A byline: initials and capitalised names ("A. Author", "J.-P. Martin",
+// "Ada B. Byron"), at least one of each.
+bool person_name(std::string_view plain) {
+  const auto ws = text::words(plain);
+  if (ws.size() < 2 || ws.size() > 5) return false;
+  std::size_t initials = 0, names = 0;
+  for (std::string_view w : ws) {
+    const auto cs = text::chars_of(w);
+    bool initial = cs.size() >= 2 && cs.back() == U'.';
+    for (std::size_t k = 0; initial && k + 1 < cs.size(); ++k) {
+      // "J.-P.": a capital, then a full stop, a hyphen before the next capital.
+      const char32_t want = k % 3 == 0 ? U'\0' : k % 3 == 1 ? U'.' : U'-';
+      initial = want == U'\0' ? text::is_upper(cs[k]) : cs[k] == want;
+    }
+    if (initial) {
+      ++initials;
+      continue;
+    }
+    if (cs.size() < 2 || !text::is_upper(cs[0])) return false;
+    bool lower = false;
+    for (std::size_t k = 1; k < cs.size(); ++k) {
+      if (cs[k] == U'-' || cs[k] == U'\'' || cs[k] == U'\u2019') continue;
+      if (!text::is_alpha(cs[k])) return false;
+      lower |= text::is_lower(cs[k]);
+    }
+    if (!lower) return false;  // "A. INTRODUCTION" is a section
+    ++names;
+  }
+  return initials >= 1 && names >= 1;
+}
+
 bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cache, bool columns) {
   if (!b.side_by_side) {
     // On a page read in columns a block waits for the lines of its own
@@ -873,6 +904,17 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (!std::isfinite(x) || !std::isfinite(r) || !std::isfinite(nx) || !std::isfinite(nr)) return false;
     return x - nx > 2 * body && nr - r > 2 * body && std::fabs((x + r) - (nx + nr)) < 3 * body;
   };
+  // The title block: the first page's lines above its first line of
+  // running text (eight words or more in about the body's size), where
+  // the authors' names stand.
+  std::size_t title_block_end = 0;
+  while (title_block_end < lines.size() && lines[title_block_end].page == lines.front().page) {
+    const auto& l = lines[title_block_end];
+    if (!l.items.empty() && text::word_count(plains[title_block_end]) >= 8 &&
+        l.items.front().font_size <= 1.05f * body)
+      break;
+    ++title_block_end;
+  }
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
   for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -1121,6 +1163,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
             }
           }
           if (!heading && centred_section(li)) heading = true;
+          if (heading && li < title_block_end && person_name(plain)) heading = false;
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
           if (box_label) heading = false;

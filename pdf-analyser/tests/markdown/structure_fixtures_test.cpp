@@ -506,7 +506,7 @@ TEST(StructureFixtures, MixedArabicAndEnglishLine) {
 
 // An IEEEtran conference page (pdfLaTeX and XeLaTeX) with a table float at
 // the top of the right column: centred numbered section titles are
-// headings, the bold abstract is one paragraph, and the float is read where
+// headings, the author's byline is not, the bold abstract is one paragraph, and the float is read where
 // the right column begins, after section III.
 TEST(StructureFixtures, TwoColumnPaperWithFloat) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> papers = {
@@ -523,6 +523,9 @@ TEST(StructureFixtures, TwoColumnPaperWithFloat) {
     for (const auto& [level, text] : s.headings)
       if (text.find(". ") != std::string::npos && text[0] != 'A') numbered.push_back(text);
     EXPECT_EQ(numbered, sections) << name << "\n" << md;
+    // The byline under the title is a name, not a lettered section.
+    EXPECT_EQ(s.headings[1].second, sections[0]) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "A. Author")) << name;
     EXPECT_TRUE(has(s.paragraphs,
                     "Abstract\u2014We present a method that schedules coastal drainage pumps against "
                     "the tide. The schedule keeps a buffer in the basin, lowers the energy used at "
