@@ -740,6 +740,36 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       bold_paragraph = false;
     }
   };
+  // A paragraph cut mid-sentence by a float (a table or figure with its
+  // caption set between the column's foot and the text that goes on) is
+  // joined across it; the float follows the joined paragraph.
+  struct Cut {
+    std::size_t end = 0;     // end of the cut paragraph's text in out
+    std::uint32_t page = 0;  // page whose text may take it up
+    bool bold = false;
+    bool block = false;  // a table or image was written after it
+    bool caption = false;
+  };
+  std::optional<Cut> cut;
+  std::string held;           // the float, written after the joined paragraph
+  std::size_t held_from = 0;  // where the joined paragraph goes on
+  auto open_mid_sentence = [&] {
+    if (!paragraph_open || !code.empty() || code_open) return false;
+    const std::string_view tail = text::trim_end(out);
+    if (tail.empty()) return false;
+    const char last = tail.back();
+    return last != '.' && last != '!' && last != '?' && last != ':' && last != ';';
+  };
+  auto note_cut = [&](std::uint32_t page) {
+    if (!cut && open_mid_sentence()) cut = Cut{text::trim_end(out).size(), page, bold_paragraph};
+  };
+  auto place_held = [&] {
+    if (held.empty() || paragraph_open) return;
+    const std::size_t at = out.find("\n\n", held_from);
+    if (at == std::string::npos) return;
+    out.insert(at + 2, held + "\n\n");
+    held.clear();
+  };
   // Blocks after a list item stand apart from it by a blank line.
   auto block_gap = [&] {
     if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
@@ -752,6 +782,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       close_paragraph();
       out += "\n" + b.block->markdown + "\n";
       emitted.insert({page, b.table, b.index});
+      if (cut) cut->block = true;
     }
   };
 
@@ -941,7 +972,9 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       prev_x = 0;
       prev_y = kTop;
     } else if (line.page != current_page) {
+      cut.reset();
       if (current_page != 0) {
+        if (line.page == current_page + 1) note_cut(line.page);
         if (code_open || !code.empty()) flush_code_block(out, code);
         flush_page_blocks(current_page);
         close_paragraph();
@@ -971,13 +1004,39 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           flush_code_block(out, code);
           code_open = false;
         }
+        note_cut(line.page);
         close_paragraph();
         out += "\n" + b.block->markdown + "\n";
         emitted.insert({line.page, b.table, b.index});
+        if (cut) cut->block = true;
         wrote = true;
       }
       if (wrote) paragraph_open = false;
     }
+    // Text in lower case after the float takes up the cut sentence.
+    bool float_join = false;
+    if (cut && cut->block && !paragraph_open && cut->page == line.page && code.empty() && !code_open &&
+        text::is_lower(text::first_char(plains[li]))) {
+      held = std::string(text::trim(std::string_view(out).substr(cut->end)));
+      out.resize(cut->end);
+      held_from = cut->end;
+      paragraph_open = true;
+      bold_paragraph = cut->bold;
+      list_open = false;
+      float_join = true;
+      cut.reset();
+    } else if (cut && cut->page == line.page) {
+      // Only a caption, in the float's own small type, stands between.
+      const bool small = !line.items.empty() && line.items.front().font_size < 0.95f * body;
+      if (!(small || (!cut->caption && is_caption(plains[li])))) {
+        cut.reset();
+      } else {
+        cut->caption = true;
+      }
+    } else {
+      cut.reset();
+    }
+    place_held();
     const float x = line.items.empty() ? 0 : line.items.front().x;
     const float gap = prev_y - line.y;
     const float agap = std::fabs(gap);
@@ -990,11 +1049,13 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     prev_x = x;
     // A line higher up than the one before starts the next column: a
     // sentence left open at the foot of a column goes on there.
+    if (float_join) page_join = true;
     if (paragraph_open && gap < 0 && !page_join) {
       const std::string_view tail = text::trim_end(out);
       const char last = tail.empty() ? '.' : tail.back();
       page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
                   text::is_lower(text::first_char(plains[li]));
+      if (!page_join) note_cut(line.page);
     }
     // A label of an answer box stands apart from the text around it.
     const bool box_label = labels_empty_box(line, in.empty_boxes);
@@ -1293,6 +1354,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     list_open = false;
   }
   if (code_open || !code.empty()) flush_code_block(out, code);
+  if (!held.empty()) {
+    close_paragraph();
+    place_held();
+  }
   flush_page_blocks(current_page);
   for (std::uint32_t p : block_pages) {
     if (p > current_page) flush_page_blocks(p);

@@ -506,8 +506,9 @@ TEST(StructureFixtures, MixedArabicAndEnglishLine) {
 
 // An IEEEtran conference page (pdfLaTeX and XeLaTeX) with a table float at
 // the top of the right column: centred numbered section titles are
-// headings, the author's byline is not, the bold abstract is one paragraph, and the float is read where
-// the right column begins, after section III.
+// headings, the author's byline is not, the bold abstract is one
+// paragraph, and the float is read where the right column begins, after
+// section III.
 TEST(StructureFixtures, TwoColumnPaperWithFloat) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> papers = {
       {"ieee_paper_pdftex.pdf",
@@ -544,6 +545,12 @@ TEST(StructureFixtures, TwoColumnPaperWithFloat) {
     EXPECT_LT(md.find("Earlier schedules follow fixed timers."), method) << name;
     EXPECT_LT(method, md.find("The method for scheduling uses the tide table.")) << name;
     EXPECT_LT(md.find("The method for scheduling uses the tide table."), table) << name;
+    // XeLaTeX breaks the column mid-sentence above the float: the sentence
+    // is joined across it and the float follows its paragraph.
+    EXPECT_TRUE(has(s.paragraphs, "Praesent euismod nunc eu purus. Donec bibendum quam in tellus."))
+        << name << "\n"
+        << md;
+    EXPECT_LT(md.find("Vestibulum pellentesque felis eu massa."), table) << name;
     EXPECT_LT(table, list) << name;
     EXPECT_LT(list, evaluation) << name;
     EXPECT_LT(evaluation, md.find("We ran the schedule for one season.")) << name;
