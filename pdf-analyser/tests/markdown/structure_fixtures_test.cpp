@@ -558,6 +558,26 @@ TEST(StructureFixtures, TwoColumnPaperWithFloat) {
   }
 }
 
+// A table float that cuts a sentence, at the top of the next page or of
+// the right column: the sentence goes on across it, hyphenated word and
+// all, and the float follows the paragraph.
+TEST(StructureFixtures, FloatCutsASentence) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"float_page_pdftex.pdf", "eleifend at, accumsan nec, suscipit a, ipsum."},
+      {"float_page_xetex.pdf", "eleifend at, accumsan nec, suscipit a, ipsum."},
+      {"float_columns_pdftex.pdf", "cursus luctus mauris. Nulla malesuada porttitor diam."},
+      {"float_columns_dvipdfmx.pdf", "cursus luctus mauris. Nulla malesuada porttitor diam."}};
+  for (const auto& [name, joined] : cases) {
+    const std::string md = convert(std::string("producers2/") + name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(has(s.paragraphs, joined)) << name << "\n" << md;
+    for (const auto& p : s.paragraphs) EXPECT_FALSE(p[0] >= 'a' && p[0] <= 'z') << name << ": " << p;
+    ASSERT_EQ(s.tables.size(), 1u) << name;
+    EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"Autumn", "1.1", "2.2"})) << name;
+    EXPECT_GT(md.find("|Season|"), md.find(s.paragraphs.back().substr(0, 40))) << name << "\n" << md;
+  }
+}
+
 // The paper's two pages imposed side by side by pdfpages: four columns on
 // one sheet, set smaller. It reads like the paper itself, column after
 // column, with no line of one column inside another's paragraph.
