@@ -763,6 +763,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   auto note_cut = [&](std::uint32_t page) {
     if (!cut && open_mid_sentence()) cut = Cut{text::trim_end(out).size(), page, bold_paragraph};
   };
+  // Only a caption, in the float's own small type, stands between.
+  auto keep_cut_over = [&](std::size_t li) {
+    const auto& items = lines[li].items;
+    const bool small = !items.empty() && items.front().font_size < 0.95f * body;
+    if (small || (!cut->caption && is_caption(plains[li]))) {
+      cut->caption = true;
+    } else {
+      cut.reset();
+    }
+  };
   auto place_held = [&] {
     if (held.empty() || paragraph_open) return;
     const std::size_t at = out.find("\n\n", held_from);
@@ -1026,13 +1036,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       float_join = true;
       cut.reset();
     } else if (cut && cut->page == line.page) {
-      // Only a caption, in the float's own small type, stands between.
-      const bool small = !line.items.empty() && line.items.front().font_size < 0.95f * body;
-      if (!(small || (!cut->caption && is_caption(plains[li])))) {
-        cut.reset();
-      } else {
-        cut->caption = true;
-      }
+      keep_cut_over(li);
     } else {
       cut.reset();
     }
@@ -1055,7 +1059,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const char last = tail.empty() ? '.' : tail.back();
       page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
                   text::is_lower(text::first_char(plains[li]));
-      if (!page_join) note_cut(line.page);
+      if (!page_join && !cut) {
+        note_cut(line.page);
+        if (cut) keep_cut_over(li);
+      }
     }
     // A label of an answer box stands apart from the text around it.
     const bool box_label = labels_empty_box(line, in.empty_boxes);
