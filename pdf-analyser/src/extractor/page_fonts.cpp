@@ -340,7 +340,9 @@ FontSet load_font_set(const object::Document* document, const object::Object& re
     const auto w = set.tables->widths.find(key);
     const auto f = factors.find(key);
     const fonts::FontStyle style = fonts::load_font_info(*document, dicts[key], document_fonts->caches);
-    const bool stage_style = style != fonts::FontStyle{};
+    // A bold name counts whatever the descriptor says: pdfTeX writes plain
+    // flags for "CMBX10", and pdfpages copies the base name by reference.
+    const bool stage_style = style != fonts::FontStyle{} || font_name_is_bold(font->display_name);
     if (w == set.tables->widths.end() && f == factors.end() && !stage_style) continue;
     auto copy = std::make_shared<ExtractFont>(*font);
     if (w != set.tables->widths.end()) {

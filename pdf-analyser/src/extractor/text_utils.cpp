@@ -352,9 +352,30 @@ std::optional<std::uint16_t> font_weight_from_name(std::string_view name) {
   return result;
 }
 
+// TeX's Computer Modern and EC names carry the series right after the
+// family letters and end in the design size: "cmbx10", "cmb10",
+// "cmssbx10", "sfbx1200", "cmmib10"; "cmbr10" (Bright) is no bold.
+bool tex_bold_name(std::string_view l) {
+  if (const std::size_t plus = l.find('+'); plus != std::string_view::npos) l.remove_prefix(plus + 1);
+  std::size_t digits = 0;
+  while (digits < l.size() && l[l.size() - 1 - digits] >= '0' && l[l.size() - 1 - digits] <= '9') ++digits;
+  if (digits == 0 || digits == l.size()) return false;
+  const std::string_view family = l.substr(0, 2);
+  if (family != "cm" && family != "ec" && family != "sf" && family != "tc") return false;
+  std::string_view series = l.substr(2, l.size() - 2 - digits);
+  if (series == "mib" || series == "bsy") return true;
+  if (series.starts_with("ss") || series.starts_with("tt")) series.remove_prefix(2);
+  if (series == "b") return true;
+  for (std::string_view s : {"bx", "sx", "bl", "bi", "rb"}) {
+    if (series.starts_with(s)) return true;
+  }
+  return false;
+}
+
 bool font_name_is_bold(std::string_view name) {
   if (const auto w = font_weight_from_name(name); w && *w >= 600) return true;
   const std::string l = full_lower(name);
+  if (tex_bold_name(l)) return true;
   for (std::string_view w : {"bold", "-bd", "_bd", "black", "heavy", "demibold", "semibold", "demi-bold",
                              "semi-bold", "extrabold", "ultrabold"}) {
     if (contains(l, w)) return true;

@@ -550,6 +550,37 @@ std::set<std::uint32_t> column_pages(const std::vector<TextLine>& lines) {
   return out;
 }
 
+// A byline: initials and capitalised names ("A. Author", "J.-P. Martin",
+// "Ada B. Byron"), at least one of each.
+bool person_name(std::string_view plain) {
+  const auto ws = text::words(plain);
+  if (ws.size() < 2 || ws.size() > 5) return false;
+  std::size_t initials = 0, names = 0;
+  for (std::string_view w : ws) {
+    const auto cs = text::chars_of(w);
+    bool initial = cs.size() >= 2 && cs.back() == U'.';
+    for (std::size_t k = 0; initial && k + 1 < cs.size(); ++k) {
+      // "J.-P.": a capital, then a full stop, a hyphen before the next capital.
+      const char32_t want = k % 3 == 0 ? U'\0' : k % 3 == 1 ? U'.' : U'-';
+      initial = want == U'\0' ? text::is_upper(cs[k]) : cs[k] == want;
+    }
+    if (initial) {
+      ++initials;
+      continue;
+    }
+    if (cs.size() < 2 || !text::is_upper(cs[0])) return false;
+    bool lower = false;
+    for (std::size_t k = 1; k < cs.size(); ++k) {
+      if (cs[k] == U'-' || cs[k] == U'\'' || cs[k] == U'\u2019') continue;
+      if (!text::is_alpha(cs[k])) return false;
+      lower |= text::is_lower(cs[k]);
+    }
+    if (!lower) return false;  // "A. INTRODUCTION" is a section
+    ++names;
+  }
+  return initials >= 1 && names >= 1;
+}
+
 bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cache, bool columns) {
   if (!b.side_by_side) {
     // On a page read in columns a block waits for the lines of its own
@@ -709,6 +740,46 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       bold_paragraph = false;
     }
   };
+  // A paragraph cut mid-sentence by a float (a table or figure with its
+  // caption set between the column's foot and the text that goes on) is
+  // joined across it; the float follows the joined paragraph.
+  struct Cut {
+    std::size_t end = 0;     // end of the cut paragraph's text in out
+    std::uint32_t page = 0;  // page whose text may take it up
+    bool bold = false;
+    bool block = false;  // a table or image was written after it
+    bool caption = false;
+  };
+  std::optional<Cut> cut;
+  std::string held;           // the float, written after the joined paragraph
+  std::size_t held_from = 0;  // where the joined paragraph goes on
+  auto open_mid_sentence = [&] {
+    if (!paragraph_open || !code.empty() || code_open) return false;
+    const std::string_view tail = text::trim_end(out);
+    if (tail.empty()) return false;
+    const char last = tail.back();
+    return last != '.' && last != '!' && last != '?' && last != ':' && last != ';';
+  };
+  auto note_cut = [&](std::uint32_t page) {
+    if (!cut && open_mid_sentence()) cut = Cut{text::trim_end(out).size(), page, bold_paragraph};
+  };
+  // Only a caption, in the float's own small type, stands between.
+  auto keep_cut_over = [&](std::size_t li) {
+    const auto& items = lines[li].items;
+    const bool small = !items.empty() && items.front().font_size < 0.95f * body;
+    if (small || (!cut->caption && is_caption(plains[li]))) {
+      cut->caption = true;
+    } else {
+      cut.reset();
+    }
+  };
+  auto place_held = [&] {
+    if (held.empty() || paragraph_open) return;
+    const std::size_t at = out.find("\n\n", held_from);
+    if (at == std::string::npos) return;
+    out.insert(at + 2, held + "\n\n");
+    held.clear();
+  };
   // Blocks after a list item stand apart from it by a blank line.
   auto block_gap = [&] {
     if (!out.empty() && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';
@@ -721,6 +792,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       close_paragraph();
       out += "\n" + b.block->markdown + "\n";
       emitted.insert({page, b.table, b.index});
+      if (cut) cut->block = true;
     }
   };
 
@@ -873,6 +945,17 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (!std::isfinite(x) || !std::isfinite(r) || !std::isfinite(nx) || !std::isfinite(nr)) return false;
     return x - nx > 2 * body && nr - r > 2 * body && std::fabs((x + r) - (nx + nr)) < 3 * body;
   };
+  // The title block: the first page's lines above its first line of
+  // running text (eight words or more in about the body's size), where
+  // the authors' names stand.
+  std::size_t title_block_end = 0;
+  while (title_block_end < lines.size() && lines[title_block_end].page == lines.front().page) {
+    const auto& l = lines[title_block_end];
+    if (!l.items.empty() && text::word_count(plains[title_block_end]) >= 8 &&
+        l.items.front().font_size <= 1.05f * body)
+      break;
+    ++title_block_end;
+  }
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
   for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -899,7 +982,9 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       prev_x = 0;
       prev_y = kTop;
     } else if (line.page != current_page) {
+      cut.reset();
       if (current_page != 0) {
+        if (line.page == current_page + 1) note_cut(line.page);
         if (code_open || !code.empty()) flush_code_block(out, code);
         flush_page_blocks(current_page);
         close_paragraph();
@@ -929,13 +1014,33 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           flush_code_block(out, code);
           code_open = false;
         }
+        note_cut(line.page);
         close_paragraph();
         out += "\n" + b.block->markdown + "\n";
         emitted.insert({line.page, b.table, b.index});
+        if (cut) cut->block = true;
         wrote = true;
       }
       if (wrote) paragraph_open = false;
     }
+    // Text in lower case after the float takes up the cut sentence.
+    bool float_join = false;
+    if (cut && cut->block && !paragraph_open && cut->page == line.page && code.empty() && !code_open &&
+        text::is_lower(text::first_char(plains[li]))) {
+      held = std::string(text::trim(std::string_view(out).substr(cut->end)));
+      out.resize(cut->end);
+      held_from = cut->end;
+      paragraph_open = true;
+      bold_paragraph = cut->bold;
+      list_open = false;
+      float_join = true;
+      cut.reset();
+    } else if (cut && cut->page == line.page) {
+      keep_cut_over(li);
+    } else {
+      cut.reset();
+    }
+    place_held();
     const float x = line.items.empty() ? 0 : line.items.front().x;
     const float gap = prev_y - line.y;
     const float agap = std::fabs(gap);
@@ -948,11 +1053,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     prev_x = x;
     // A line higher up than the one before starts the next column: a
     // sentence left open at the foot of a column goes on there.
+    if (float_join) page_join = true;
     if (paragraph_open && gap < 0 && !page_join) {
       const std::string_view tail = text::trim_end(out);
       const char last = tail.empty() ? '.' : tail.back();
       page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
                   text::is_lower(text::first_char(plains[li]));
+      if (!page_join && !cut) {
+        note_cut(line.page);
+        if (cut) keep_cut_over(li);
+      }
     }
     // A label of an answer box stands apart from the text around it.
     const bool box_label = labels_empty_box(line, in.empty_boxes);
@@ -1121,6 +1231,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
             }
           }
           if (!heading && centred_section(li)) heading = true;
+          if (heading && li < title_block_end && person_name(plain)) heading = false;
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
           if (box_label) heading = false;
@@ -1250,6 +1361,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     list_open = false;
   }
   if (code_open || !code.empty()) flush_code_block(out, code);
+  if (!held.empty()) {
+    close_paragraph();
+    place_held();
+  }
   flush_page_blocks(current_page);
   for (std::uint32_t p : block_pages) {
     if (p > current_page) flush_page_blocks(p);

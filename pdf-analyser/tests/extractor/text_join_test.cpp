@@ -164,6 +164,11 @@ TEST(FontNames, BoldAndItalic) {
   EXPECT_TRUE(font_name_is_bold("Sans_Bd"));
   EXPECT_FALSE(font_name_is_bold("Sans-Book"));
   EXPECT_TRUE(font_name_is_bold("Gothic-W6"));
+  // TeX's font names give the series after the family letters.
+  for (const char* bold : {"JOWJWG+CMBX10", "CMB10", "cmssbx10", "SFBX1200", "CMMIB10", "cmbxti10"})
+    EXPECT_TRUE(font_name_is_bold(bold)) << bold;
+  for (const char* plain : {"CMR10", "CMBR10", "SFRM1000", "CMSS12", "CMSY7", "MSBM10", "CMB"})
+    EXPECT_FALSE(font_name_is_bold(plain)) << plain;
   EXPECT_TRUE(font_name_is_italic("Serif-Italic"));
   EXPECT_FALSE(font_name_is_italic("Sans-Obl"));
   EXPECT_TRUE(font_name_is_italic("Sans_It"));

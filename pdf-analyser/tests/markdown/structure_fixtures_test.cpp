@@ -454,6 +454,10 @@ TEST(StructureFixtures, TexBulletsWhateverTheirFont) {
     EXPECT_EQ(md.find("**\u2022"), std::string::npos) << name;
     EXPECT_EQ(md.find("- ** "), std::string::npos) << name << "\n" << md;
     EXPECT_TRUE(has(s.paragraphs, "Check the pumps every week and write down what you find.")) << name;
+    // The bold lead words, whether the producer flags the font bold or
+    // only names it "CMBX10".
+    EXPECT_NE(md.find("- **Inspect** the float"), std::string::npos) << name << "\n" << md;
+    EXPECT_NE(md.find("- **Daily:** water"), std::string::npos) << name << "\n" << md;
   }
   // Beamer's triangles are bullets too.
   const std::string md = convert("producers2/beamer_itemize.pdf");
@@ -502,8 +506,9 @@ TEST(StructureFixtures, MixedArabicAndEnglishLine) {
 
 // An IEEEtran conference page (pdfLaTeX and XeLaTeX) with a table float at
 // the top of the right column: centred numbered section titles are
-// headings, the bold abstract is one paragraph, and the float is read where
-// the right column begins, after section III.
+// headings, the author's byline is not, the bold abstract is one
+// paragraph, and the float is read where the right column begins, after
+// section III.
 TEST(StructureFixtures, TwoColumnPaperWithFloat) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> papers = {
       {"ieee_paper_pdftex.pdf",
@@ -519,6 +524,9 @@ TEST(StructureFixtures, TwoColumnPaperWithFloat) {
     for (const auto& [level, text] : s.headings)
       if (text.find(". ") != std::string::npos && text[0] != 'A') numbered.push_back(text);
     EXPECT_EQ(numbered, sections) << name << "\n" << md;
+    // The byline under the title is a name, not a lettered section.
+    EXPECT_EQ(s.headings[1].second, sections[0]) << name << "\n" << md;
+    EXPECT_TRUE(has(s.paragraphs, "A. Author")) << name;
     EXPECT_TRUE(has(s.paragraphs,
                     "Abstract\u2014We present a method that schedules coastal drainage pumps against "
                     "the tide. The schedule keeps a buffer in the basin, lowers the energy used at "
@@ -537,10 +545,36 @@ TEST(StructureFixtures, TwoColumnPaperWithFloat) {
     EXPECT_LT(md.find("Earlier schedules follow fixed timers."), method) << name;
     EXPECT_LT(method, md.find("The method for scheduling uses the tide table.")) << name;
     EXPECT_LT(md.find("The method for scheduling uses the tide table."), table) << name;
+    // XeLaTeX breaks the column mid-sentence above the float: the sentence
+    // is joined across it and the float follows its paragraph.
+    EXPECT_TRUE(has(s.paragraphs, "Praesent euismod nunc eu purus. Donec bibendum quam in tellus."))
+        << name << "\n"
+        << md;
+    EXPECT_LT(md.find("Vestibulum pellentesque felis eu massa."), table) << name;
     EXPECT_LT(table, list) << name;
     EXPECT_LT(list, evaluation) << name;
     EXPECT_LT(evaluation, md.find("We ran the schedule for one season.")) << name;
     EXPECT_LT(md.find(sections[4]), md.find(sections[5])) << name;
+  }
+}
+
+// A table float that cuts a sentence, at the top of the next page or of
+// the right column: the sentence goes on across it, hyphenated word and
+// all, and the float follows the paragraph.
+TEST(StructureFixtures, FloatCutsASentence) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"float_page_pdftex.pdf", "eleifend at, accumsan nec, suscipit a, ipsum."},
+      {"float_page_xetex.pdf", "eleifend at, accumsan nec, suscipit a, ipsum."},
+      {"float_columns_pdftex.pdf", "cursus luctus mauris. Nulla malesuada porttitor diam."},
+      {"float_columns_dvipdfmx.pdf", "cursus luctus mauris. Nulla malesuada porttitor diam."}};
+  for (const auto& [name, joined] : cases) {
+    const std::string md = convert(std::string("producers2/") + name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(has(s.paragraphs, joined)) << name << "\n" << md;
+    for (const auto& p : s.paragraphs) EXPECT_FALSE(p[0] >= 'a' && p[0] <= 'z') << name << ": " << p;
+    ASSERT_EQ(s.tables.size(), 1u) << name;
+    EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"Autumn", "1.1", "2.2"})) << name;
+    EXPECT_GT(md.find("|Season|"), md.find(s.paragraphs.back().substr(0, 40))) << name << "\n" << md;
   }
 }
 
@@ -562,6 +596,10 @@ TEST(StructureFixtures, TwoUpSheetReadsLikeItsPages) {
     at = found;
   }
   EXPECT_EQ(two.headings, one.headings) << md;
+  // The bold abstract, drawn inside the form pdfpages makes, stays bold.
+  EXPECT_NE(direct.find("We present a method"), std::string::npos);
+  const auto abstract = [](const std::string& m) { return m.substr(0, m.find("I. INTRODUCTION")); };
+  EXPECT_EQ(abstract(md), abstract(direct));
   std::string flat;
   for (const auto& p : two.paragraphs) flat += p + "\n";
   at = 0;

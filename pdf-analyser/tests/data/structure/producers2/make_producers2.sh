@@ -108,6 +108,41 @@ TEX
 tex pdflatex paper.tex && tex pdflatex paper.tex && cp paper.pdf "$HERE/ieee_paper_pdftex.pdf"
 tex xelatex paper.tex && tex xelatex paper.tex && cp paper.pdf "$HERE/ieee_paper_xetex.pdf"
 
+# A table float that cuts a sentence: at the top of the next page
+# (pdfLaTeX, XeLaTeX) and at the top of the right column (pdfLaTeX,
+# dvipdfmx).
+float_tex() {
+  cat <<TEX
+\documentclass$1{article}
+\usepackage[$2]{geometry}
+\usepackage{lipsum}
+\pagestyle{empty}
+\begin{document}
+\section{Levels}
+The basin keeps a buffer below the inlet. \lipsum[$3]
+\begin{table}[t]
+\centering
+\caption{Levels per season}
+\begin{tabular}{lrr}
+\hline
+Season & Low & High \\\\
+\hline
+Spring & 1.2 & 2.4 \\\\
+Autumn & 1.1 & 2.2 \\\\
+\hline
+\end{tabular}
+\end{table}
+\lipsum[$4]
+\end{document}
+TEX
+}
+float_tex "" "a5paper,margin=2cm" 1-3 3-4 > fpage.tex
+tex pdflatex fpage.tex && cp fpage.pdf "$HERE/float_page_pdftex.pdf"
+tex xelatex fpage.tex && cp fpage.pdf "$HERE/float_page_xetex.pdf"
+float_tex "[twocolumn]" "a5paper,landscape,margin=1.5cm" 1-2 3 > fcols.tex
+tex pdflatex fcols.tex && cp fcols.pdf "$HERE/float_columns_pdftex.pdf"
+tex latex fcols.tex && dvipdfmx -q fcols.dvi >/dev/null 2>&1 && cp fcols.pdf "$HERE/float_columns_dvipdfmx.pdf"
+
 # The paper's first page imposed two-up, and included at scale 0.9.
 cp "$HERE/ieee_paper_pdftex.pdf" src.pdf
 cat > twoup.tex <<'TEX'
