@@ -406,8 +406,10 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   };
   // Neighbours far apart that share no column start or end are a table and
   // the list or table next to it, even within the run threshold; so are
-  // neighbours far apart where the lines on one side stand closer than half
-  // the rows' pitch (an address block over an invoice's item rows).
+  // neighbours far apart where the lines above the gap stand closer than
+  // half the rows' pitch (an address block over an invoice's item rows).
+  // Not so for compact lines below the gap: prose with a wide gap here and
+  // there over an aligned listing would leave the listing a table alone.
   const auto share_a_column = [](const Group& a, const Group& b) {
     // Both lists ascending: one walk finds a pair within `tol`.
     const auto near = [](const std::vector<float>& u, const std::vector<float>& v, float tol) {
@@ -427,12 +429,10 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   for (std::size_t k = 1; k < qualifying.size(); ++k) {
     const float below = runs.back().back().y;
     const float reach = std::min(qualifying[k].y, wrapped_bottom(qualifying[k], below)) - below;
-    const auto& run = runs.back();
-    const bool dense_below = run.size() >= 2 && below - run[run.size() - 2].y < 0.5f * median;
     const bool dense_above =
         k + 1 < qualifying.size() && qualifying[k + 1].y - qualifying[k].y < 0.5f * median;
-    const bool apart = reach > 2 * median &&
-                       (!share_a_column(qualifying[k], runs.back().back()) || dense_below || dense_above);
+    const bool apart =
+        reach > 2 * median && (!share_a_column(qualifying[k], runs.back().back()) || dense_above);
     if (!apart && (qualifying[k].y - below <= threshold || reach <= threshold)) {
       runs.back().push_back(std::move(qualifying[k]));
     } else {

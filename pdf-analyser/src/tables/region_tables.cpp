@@ -422,6 +422,79 @@ void join_complementary_columns(std::vector<float>& columns,
   }
 }
 
+// Justified prose drawn word by word looks like aligned cells: a line that
+// fills the measure breaks into pieces at stretched gaps. Its gaps are all
+// equal, and its pieces do not line up with a neighbouring line's (starts,
+// ends or centres), where a table's cells do. Such lines, at least two and at
+// least half the lines of several pieces, make the region prose.
+bool justified_prose(const std::vector<ItemRef>& items, const std::vector<float>& rows) {
+  if (rows.size() < 2) return false;
+  std::vector<std::vector<const TextItem*>> lines(rows.size());
+  float left = std::numeric_limits<float>::infinity(), right = -left;
+  for (const auto& ref : items) {
+    const TextItem& it = *ref.second;
+    const float b = baseline(it);
+    const std::size_t r = heur::nearest_index(rows, b, true);
+    if (!(std::fabs(b - rows[r]) < 15)) continue;
+    lines[r].push_back(&it);
+    left = std::min(left, it.x);
+    right = std::max(right, heur::right_edge(it));
+  }
+  // Pieces of a line: runs of items closer than a word space.
+  std::vector<std::vector<std::pair<float, float>>> pieces(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    auto& line = lines[r];
+    std::stable_sort(line.begin(), line.end(),
+                     [](const TextItem* a, const TextItem* b) { return total_less(a->x, b->x); });
+    for (const TextItem* it : line) {
+      auto& p = pieces[r];
+      if (p.empty() || !(it->x - p.back().second <= 0.25f * it->font_size)) {
+        p.emplace_back(it->x, heur::right_edge(*it));
+      } else {
+        p.back().second = std::max(p.back().second, heur::right_edge(*it));
+      }
+    }
+  }
+  // Every full line's last piece ends at the measure: for it only the start
+  // counts.
+  const auto lines_up = [](const std::pair<float, float>& a, bool last,
+                           const std::vector<std::pair<float, float>>& other) {
+    return std::any_of(other.begin(), other.end(), [&](const auto& b) {
+      return std::fabs(a.first - b.first) < 2 ||
+             (!last &&
+              (std::fabs(a.second - b.second) < 2 || std::fabs(a.first + a.second - b.first - b.second) < 4));
+    });
+  };
+  std::size_t several = 0, justified = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& p = pieces[r];
+    if (p.size() < 2) continue;
+    ++several;
+    if (p.size() < 3 || lines[r].empty()) continue;
+    const float size = lines[r].front()->font_size;
+    if (!(p.front().first - left < 0.5f * size && right - p.back().second < 0.5f * size)) continue;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo, sum = 0;
+    for (std::size_t k = 1; k < p.size(); ++k) {
+      const float gap = p[k].first - p[k - 1].second;
+      lo = std::min(lo, gap);
+      hi = std::max(hi, gap);
+      sum += gap;
+    }
+    const float mean = sum / static_cast<float>(p.size() - 1);
+    if (!(hi - lo <= std::max(1.0f, 0.15f * mean))) continue;
+    std::size_t aligned = 0;
+    for (std::size_t k = 1; k < p.size(); ++k) {
+      // A line of one piece has no columns to line up with.
+      const bool last = k + 1 == p.size();
+      if ((r > 0 && pieces[r - 1].size() >= 2 && lines_up(p[k], last, pieces[r - 1])) ||
+          (r + 1 < rows.size() && pieces[r + 1].size() >= 2 && lines_up(p[k], last, pieces[r + 1])))
+        ++aligned;
+    }
+    if (2 * aligned < p.size() - 1) ++justified;
+  }
+  return justified >= 2 && 2 * justified >= several;
+}
+
 }  // namespace
 
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, bool strict,
@@ -485,6 +558,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   }
   debug(kTarget, "  detect_table_in_region: {} cols, {} rows, {} items", columns.size(), row_centres.size(),
         items.size());
+  if (justified_prose(given, row_centres)) {
+    debug(kTarget, "  detect_table_in_region: rejected justified prose");
+    return std::nullopt;
+  }
 
   const float tol = strict ? 30.0f : 40.0f;
   const auto aligned = std::count_if(items.begin(), items.end(), [&](const ItemRef& r) {

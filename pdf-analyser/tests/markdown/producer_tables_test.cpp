@@ -94,5 +94,22 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   }
 }
 
+// Justified lines of a narrow measure, drawn word by word with equal
+// stretched gaps, are prose: their words do not line up from line to line.
+TEST(ProducerTables, JustifiedParagraphsDrawnWordByWordStayProse) {
+  for (const char* producer : {"pdfmake", "pdfkit"}) {
+    const std::string md = convert(std::string("justified_") + producer + ".pdf");
+    const auto o = testing::outline(md);
+    EXPECT_TRUE(o.tables.empty()) << producer << "\n" << md;
+    EXPECT_TRUE(mentions(o.paragraphs,
+                         "Change the default password before the first storm season begins, "
+                         "otherwise the pump controller accepts commands"))
+        << producer << "\n"
+        << md;
+    EXPECT_TRUE(mentions(o.paragraphs, "Storm drains with a timer run the pumps at fixed intervals"))
+        << producer;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

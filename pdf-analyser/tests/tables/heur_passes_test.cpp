@@ -140,6 +140,28 @@ TEST(HeurStrictRegions, LinesOfSeveralAlignedClusters) {
   }
 }
 
+// Lines set closer than half the pitch are split from rows far off only
+// when they stand above the gap (an address block over item rows); a
+// listing under prose lines with one wide gap each stays with the prose,
+// which is no table.
+TEST(HeurStrictRegions, CompactLinesAcrossAWideGap) {
+  auto address = lines_at({676, 688, 700}, {50, 350});
+  const auto rows = lines_at({380, 410, 440, 470, 500}, {50, 250, 330, 430});
+  address.insert(address.end(), rows.begin(), rows.end());
+  const auto invoice = find_table_regions_strict(refs(address));
+  ASSERT_FALSE(invoice.empty());
+  // The item rows are a region of their own.
+  EXPECT_TRUE(std::any_of(invoice.begin(), invoice.end(),
+                          [](const StrictRegion& r) { return r.y0 < 380 && r.y1 > 500 && r.y1 < 600; }));
+
+  auto prose = lines_at({100, 112, 124}, {102, 144, 170});
+  const auto indented = lines_at({190}, {102, 300});
+  const auto flush = lines_at({220, 250, 280}, {72, 330});
+  prose.insert(prose.end(), indented.begin(), indented.end());
+  prose.insert(prose.end(), flush.begin(), flush.end());
+  EXPECT_TRUE(find_table_regions_strict(refs(prose)).empty());
+}
+
 double naive_score(const std::vector<std::vector<float>>& groups) {
   double sum = 0;
   std::size_t pairs = 0;

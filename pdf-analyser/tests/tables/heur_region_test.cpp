@@ -217,6 +217,27 @@ TEST(HeurRegionTable, ColumnsNoRowFillsBoth) {
   }
 }
 
+// Lines filling the measure with equal gaps are a table where their pieces
+// line up from line to line, and justified prose where they do not.
+TEST(HeurRegionTable, EvenlySpacedLinesAreATableOnlyWhereTheyLineUp) {
+  for (const bool stretched : {false, true}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 5; ++r) {
+      const float y = 700.f - 14.f * static_cast<float>(r);
+      const float d = stretched ? 6.f * static_cast<float>(r % 3) : 0.f;
+      const std::vector<float> widths{40 + d, 40, 40, 40 - d};
+      const float gap = (300.f - 160.f) / 3.f;
+      float x = 100;
+      for (std::size_t c = 0; c < widths.size(); ++c) {
+        items.push_back(item("w" + std::to_string(r) + std::to_string(c), x, y, widths[c]));
+        x += widths[c] + gap;
+      }
+    }
+    const auto t = detect_table_in_region(refs(items), true, kNone);
+    EXPECT_EQ(t.has_value(), !stretched) << stretched;
+  }
+}
+
 TEST(HeurRegionTable, TitleLineAboveTheGridIsCutOff) {
   auto items = parts({100, 200, 300, 400});
   items.push_back(item("Parts list", 100, 720));

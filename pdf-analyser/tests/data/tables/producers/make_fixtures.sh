@@ -1,5 +1,6 @@
 #!/bin/sh
-# Rebuilds the producer fixtures from manual.md and make_invoices.js.
+# Rebuilds the producer fixtures from manual.md, make_invoices.js and
+# make_justified.js.
 # Needs xelatex (with the DejaVu, Liberation and Noto CJK fonts),
 # asciidoctor-pdf and node; none of them is needed by the tests.
 set -eu
@@ -24,3 +25,5 @@ asciidoctor-pdf -o "$here/asciidoctor_page_foot.pdf" foot.adoc
 cp "$here/make_invoices.js" .
 npm install --silent pdfmake@0.2 jspdf pdfkit > /dev/null
 node make_invoices.js "$here"
+cp "$here/make_justified.js" .
+node make_justified.js "$here"
