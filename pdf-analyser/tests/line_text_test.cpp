@@ -64,6 +64,15 @@ TEST(LineText, SizeAndHyphenJoins) {
   EXPECT_TRUE(space_between_items(at(0, 15, "The"), at(17.5, 8, "-c"), "The", 0));
   EXPECT_FALSE(space_between_items(at(0, 30, "word"), at(31, 5, ","), "word", 0));
   EXPECT_TRUE(space_between_items(at(0, 30, "two"), at(40, 30, "words"), "two", 0));
+  // Runs of two sizes an em or more apart are two words: a label and the
+  // larger value beside it, a little off its baseline.
+  TextItem label = at(0, 85, "Customer name");
+  label.font_size = 12;
+  TextItem value = at(141, 160, "Port Authority");
+  value.font_size = 17;
+  value.y = 98.9;
+  EXPECT_TRUE(space_between_items(label, value, "Customer name", 0));
+  EXPECT_TRUE(space_between_items(value, at(320, 20, "of"), "Port Authority", 0));
 }
 
 }  // namespace

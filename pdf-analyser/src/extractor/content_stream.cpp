@@ -1954,9 +1954,28 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
   return run;
 }
 
+// The size that most of the page's characters are set in.
+float commonest_size(const std::vector<TextItem>& items) {
+  std::map<std::int32_t, std::size_t> chars;
+  for (const TextItem& it : items) {
+    if (it.kind == ItemKind::Text && !it.field_content && it.font_size > 0)
+      chars[static_cast<std::int32_t>(std::lround(it.font_size * 10))] += it.text.size();
+  }
+  std::int32_t best = 0;
+  std::size_t most = 0;
+  for (const auto& [size, n] : chars) {
+    if (n > most) best = size, most = n;
+  }
+  return static_cast<float>(best) / 10;
+}
+
 // Adds a second run of the same page; its fonts are renumbered into the first's.
 void append_run(PageRun& into, PageRun&& more) {
-  for (TextItem& item : more.items) into.items.push_back(std::move(item));
+  for (TextItem& item : more.items) {
+    const std::size_t at =
+        item.field_content ? field_slot(into.items, 0, into.items.size(), item) : into.items.size();
+    into.items.insert(into.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+  }
   into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());
   into.segments.insert(into.segments.end(), more.segments.begin(), more.segments.end());
   into.stroked.insert(into.stroked.end(), more.stroked.begin(), more.stroked.end());
@@ -1996,7 +2015,9 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   }
   WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
   auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts);
-  if (!run || run->limit || widgets.content.empty()) return run;
+  if (!run || run->limit) return run;
+  run->text_size = commonest_size(run->items);
+  if (widgets.content.empty()) return run;
   // Widgets are drawn in the page's default space, after its content and
   // whatever state that leaves.
   auto forms = std::make_shared<Resources>(*resources);
@@ -2004,6 +2025,7 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   auto drawn = run_bytes(&document, widgets.content, std::move(forms), page_number, options, fonts, budget,
                          document_fonts);
   if (!drawn || drawn->limit) return run;
+  for (TextItem& it : drawn->items) set_as_field(it, run->text_size);
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   for (const Box& b : widgets.rectangles) {
     const bool shown = std::any_of(drawn->items.begin(), drawn->items.end(), [&](const TextItem& it) {

@@ -71,6 +71,7 @@ struct PageRun {
   std::vector<std::string> usage_fonts;
   std::optional<LimitHit> limit;  // set when a limit left the page empty
   std::vector<Box> widget_rects;  // form widgets whose appearance was drawn
+  float text_size = 0;            // the commonest size of the page's own text, 0 when none
   std::uint64_t operations = 0;   // counted in the page's content and its forms
 };
 

@@ -11,6 +11,7 @@
 #include "extractor/content_decode.h"
 #include "extractor/letter_spacing.h"
 #include "extractor/text_string.h"
+#include "extractor/widgets.h"
 #include "extractor/xobjects.h"
 #include "fonts/fonts.h"
 #include "tables/detect_lines.h"
@@ -161,7 +162,8 @@ bool drawn(const std::map<std::uint32_t, std::vector<Box>>& widgets, const TextI
 
 void form_field_items(const object::Document& document, const std::vector<object::ObjectId>& pages,
                       const PageFilter& filter, bool normalise_origin,
-                      const std::map<std::uint32_t, std::vector<Box>>& widgets, ExtractionResult& result) {
+                      const std::map<std::uint32_t, std::vector<Box>>& widgets,
+                      const std::map<std::uint32_t, float>& text_sizes, ExtractionResult& result) {
   const object::Object root = document.trailer().get("/Root");
   if (!root.reference() || !root.is_dictionary()) return;
   const auto form = fonts::resolve_dictionary(document, root.get("/AcroForm"));
@@ -183,6 +185,8 @@ void form_field_items(const object::Document& document, const std::vector<object
   }
   for (TextItem& item : found) {
     if (!passes(filter, item.page) || drawn(widgets, item)) continue;
+    const auto size = text_sizes.find(item.page);
+    extractor::set_as_field(item, size == text_sizes.end() ? 0 : size->second);
     const auto rot = result.page_rotations.find(item.page);
     const std::uint32_t code = rot == result.page_rotations.end() ? 0 : rot->second;
     const Area b = turn_box(item.x, item.y, item.width, item.height, code);
@@ -197,7 +201,15 @@ void form_field_items(const object::Document& document, const std::vector<object
       item.x += code == 0 ? -ox0 : code == 1 ? -oy0 : oy0;
       item.y += code == 0 ? -oy0 : code == 1 ? ox0 : -ox0;
     }
-    result.extraction.items.push_back(std::move(item));
+    auto& items = result.extraction.items;
+    // Items are in page order; a value joins its own page's.
+    const auto page_begin =
+        std::find_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page >= item.page; });
+    const auto page_end =
+        std::find_if(page_begin, items.end(), [&](const TextItem& it) { return it.page != item.page; });
+    const std::size_t at = field_slot(items, static_cast<std::size_t>(page_begin - items.begin()),
+                                      static_cast<std::size_t>(page_end - items.begin()), item);
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   }
 }
 
@@ -270,6 +282,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   FontCache fonts;
   const std::vector<object::ObjectId> pages = document.pages();
   std::map<std::uint32_t, std::vector<Box>> widgets;
+  std::map<std::uint32_t, float> text_sizes;
   std::uint64_t spent = 0;
   for (std::size_t index = 0; index < pages.size(); ++index) {
     const auto number = static_cast<std::uint32_t>(index + 1);
@@ -295,6 +308,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     spent += run->operations;
     if (run->limit) ex.limit_hits.push_back(std::move(*run->limit));
     if (!run->widget_rects.empty()) widgets[number] = std::move(run->widget_rects);
+    text_sizes[number] = run->text_size;
     const std::uint32_t code = run->rotation;
     if (code != 0) result.page_rotations[number] = code;
     const PageBox box = page_box(page);
@@ -349,7 +363,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       ex.items.push_back(std::move(link));
     }
   }
-  form_field_items(document, pages, filter, normalise_origin, widgets, result);
+  form_field_items(document, pages, filter, normalise_origin, widgets, text_sizes, result);
   return result;
 }
 

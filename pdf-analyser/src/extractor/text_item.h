@@ -43,6 +43,9 @@ struct TextItem {
   bool underline = false;        // a rule runs just under the run
   bool crossed_by_rule = false;  // a rule crosses the run's middle
   bool strikethrough = false;    // that rule also passed the strike-through test
+  // Drawn by a form widget or standing for a field's value: set at the size
+  // of the page's text, as the widget's own size only fits its box.
+  bool field_content = false;
 
   std::uint8_t monospace = 2;  // 0 proportional, 1 monospaced, 2 unknown
   std::optional<std::uint8_t> bold_source;

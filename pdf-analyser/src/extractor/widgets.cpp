@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace pagesift::extractor {
 namespace {
@@ -84,6 +85,37 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
     out.rectangles.push_back(rect);
   }
   return out;
+}
+
+void set_as_field(TextItem& item, float size) {
+  item.field_content = true;
+  if (!(size > 0)) return;
+  if (item.kind == ItemKind::FormField) {
+    // A value with no glyphs of its own: a line of text across the middle of its box.
+    item.y += std::max(0.0f, (item.height - size) / 2);
+    item.height = size;
+  } else if (item.font_size > 0) {
+    item.height *= size / item.font_size;
+  }
+  item.font_size = size;
+}
+
+std::size_t field_slot(const std::vector<TextItem>& items, std::size_t begin, std::size_t end,
+                       const TextItem& field) {
+  const float reach = 0.5f * std::max(field.font_size, 1.0f);
+  std::optional<std::size_t> best;
+  float nearest = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const TextItem& it = items[i];
+    if (it.kind != ItemKind::Text || it.field_content || it.page != field.page) continue;
+    const float above = it.y - field.y;
+    if (!(above >= -reach)) continue;
+    if (!best || std::fabs(above) < nearest) best = i, nearest = std::fabs(above);
+  }
+  if (!best) return begin;
+  std::size_t at = *best + 1;
+  while (at < end && items[at].field_content) ++at;
+  return at;
 }
 
 }  // namespace pagesift::extractor

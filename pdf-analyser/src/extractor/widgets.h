@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "extractor/text_item.h"
 #include "extractor/xobjects.h"
 #include "object/document.h"
 
@@ -17,5 +18,15 @@ struct WidgetAppearances {
 
 // `taken` holds the names the page's resources already use.
 WidgetAppearances widget_appearances(const object::Object& page, const XObjectMap& taken);
+
+// Marks a run drawn by a widget, or a field value standing in its rectangle,
+// as field content set at `size` (the page's text size; 0 keeps its own).
+void set_as_field(TextItem& item, float size);
+
+// Where in items[begin, end) a field's value reads: after the page's own
+// text nearest above it or on its line (and the fields already put there),
+// so that it follows its label rather than the whole page.
+std::size_t field_slot(const std::vector<TextItem>& items, std::size_t begin, std::size_t end,
+                       const TextItem& field);
 
 }  // namespace pagesift::extractor

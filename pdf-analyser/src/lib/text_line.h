@@ -16,4 +16,12 @@ struct TextLine {
   std::uint32_t page = 0;    // page of the first item
 };
 
+// A line holding a form field's value is a form's row: never a heading, and
+// its sizes are the widget's, not the document's.
+inline bool holds_field(const TextLine& line) {
+  for (const TextItem& it : line.items)
+    if (it.field_content) return true;
+  return false;
+}
+
 }  // namespace pagesift

@@ -31,7 +31,7 @@ BodySizeStats body_size_stats(const std::vector<TextLine>& lines) {
   const auto count = [&](float floor, bool skip_code) {
     std::uint64_t sized = 0;
     for (const auto& l : lines) {
-      if (l.items.empty()) continue;
+      if (l.items.empty() || holds_field(l)) continue;
       const float s = l.items.front().font_size;
       if (skip_code && is_monospace_font(l.items.front().font)) continue;
       sized += s > 0.0f && std::isfinite(s);
@@ -67,7 +67,7 @@ float correct_base_size(const std::vector<TextLine>& lines, float base) {
     std::size_t alpha = 0;
     for (char32_t c : text::code_points(t)) alpha += text::is_alpha(c);
     const auto s = weighted_size_mode(l.items);
-    if (alpha < 3 || !s) continue;
+    if (alpha < 3 || !s || holds_field(l)) continue;
     ++S;
     if (!(*s / base >= 1.2f)) continue;
     const std::int32_t k = text::round_key(*s * 10.0f);
@@ -121,7 +121,7 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
   // push the smaller bold headings below it out of the levels.
   std::vector<float> c;
   for (const auto& l : lines) {
-    if (l.items.empty()) continue;
+    if (l.items.empty() || holds_field(l)) continue;
     const float s = l.items.front().font_size;
     const float r = s / base;
     if (!(r >= 1.2f || (l.items.front().bold && r >= 1.05f))) continue;

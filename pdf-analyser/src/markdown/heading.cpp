@@ -107,7 +107,7 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
   std::vector<Candidate> cands;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    if (excluded.contains(i) || l.items.empty()) continue;
+    if (excluded.contains(i) || l.items.empty() || holds_field(l)) continue;
     const auto s = weighted_size_mode(l.items);
     if (!s || *s < 0.72f * base) continue;
     const std::string& t = texts[i];

@@ -50,8 +50,12 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   const float ratio = previous.font_size / next.font_size;
   const float inverse = next.font_size / previous.font_size;
   const float dy = std::fabs(next.y - previous.y);
-  if (ratio < 0.85f && dy > 1) return false;
-  if (ratio >= 0.85f && inverse < 0.85f && dy > 1) return false;
+  // A script sits against its base; runs of two sizes an em or more apart
+  // (a label and the larger value beside it) are two words.
+  const float gap = next.x - (previous.x + previous.width);
+  const bool apart = previous.width > 0 && gap > std::max(previous.font_size, next.font_size);
+  if (ratio < 0.85f && dy > 1 && !apart) return false;
+  if (ratio >= 0.85f && inverse < 0.85f && dy > 1 && !apart) return false;
   const std::string_view next_trimmed = trim(next.text);
   const bool hyphen_seam = written.ends_with('-') || next_trimmed == "-" || next_trimmed.starts_with('-');
   if ((hyphen_seam && !word_gap_apart(previous, next)) ||

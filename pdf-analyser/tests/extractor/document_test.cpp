@@ -258,18 +258,25 @@ TEST(Driver, LinksAndPageSelection) {
   EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{}).items.empty());
 }
 
-TEST(Driver, FormFieldsComeAfterThePagesAndFollowThePageFilter) {
-  const std::string pdf = build_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
-                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                     "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R] >>",
-                                     stream_body("", "BT (page) Tj ET"),
-                                     "<< /FT /Tx /T (name) /V (Ada) /Rect [100 700 200 712] /P 3 0 R "
-                                     "/Subtype /Widget >>"});
+// A value with no appearance of its own reads after the page's text nearest
+// above it, at the size of the page's text.
+TEST(Driver, FormFieldsFollowTheTextAboveThemAndThePageFilter) {
+  const std::string pdf =
+      build_pdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [5 0 R] >>",
+                 stream_body("",
+                             "BT /F1 10 Tf 1 0 0 1 50 740 Tm (top) Tj 1 0 0 1 50 704 Tm (label) Tj "
+                             "1 0 0 1 50 600 Tm (after) Tj ET"),
+                 "<< /FT /Tx /T (name) /V (Ada) /Rect [100 700 200 716] /P 3 0 R /Subtype /Widget >>"});
   const auto doc = load(pdf);
   const Extraction all = extract(doc);
-  ASSERT_EQ(all.items.size(), 2u);
-  EXPECT_EQ(all.items[1].kind, ItemKind::FormField);
-  EXPECT_EQ(all.items[1].page, 1u);
+  ASSERT_EQ(texts(all), (std::vector<std::string>{"top", "label", "Ada", "after"}));
+  EXPECT_EQ(all.items[2].kind, ItemKind::FormField);
+  EXPECT_TRUE(all.items[2].field_content);
+  EXPECT_EQ(all.items[2].page, 1u);
+  EXPECT_FLOAT_EQ(all.items[2].font_size, 10);
+  EXPECT_FLOAT_EQ(all.items[2].y, 703);
   EXPECT_TRUE(extract(doc, std::set<std::uint32_t>{2}).items.empty());
 }
 

@@ -1,4 +1,5 @@
-// A service form with five filled text fields and a ticked box, written by pdf-lib.
+// A service form with five filled text fields and a ticked box, written by pdf-lib;
+// values at the size given after the output path, else at pdf-lib's automatic size.
 const fs = require('fs');
 const { PDFDocument, StandardFonts } = require('pdf-lib');
 (async () => {
@@ -19,7 +20,7 @@ const { PDFDocument, StandardFonts } = require('pdf-lib');
     page.drawText(label, { x: 60, y: y + 6, size: 12, font });
     const f = form.createTextField(name);
     f.addToPage(page, { x: 200, y, width: 300, height: 22, font });
-    f.setFontSize(12);
+    if (process.argv[3]) f.setFontSize(Number(process.argv[3]));
     f.setText(value);
     y -= 40;
   }
