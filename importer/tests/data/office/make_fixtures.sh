@@ -12,4 +12,7 @@ cp "$tmp/out/runs.docx" runs-libreoffice.docx
 # roman.odt: lists numbered with roman numerals and letters, from roman.fodt.
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" roman.fodt >/dev/null
 cp "$tmp/roman.odt" roman.odt
+# parens.odt: levels numbered "1)", "a)", "i)" and an enclosed "(a)", from parens.fodt.
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" parens.fodt >/dev/null
+cp "$tmp/parens.odt" parens.odt
 rm -rf "$tmp"
