@@ -157,23 +157,37 @@ TEST(RealDocuments, OfficeProducersParseBack) {
       " (li (p \"Third step\") (ol (li (p \"one choice\")) (li (p \"another choice\")))) (li (p \"Fourth "
       "step\")))"
       " (p \"After the list.\")";
-  constexpr const char* kRtf =
+  // Numbered paragraphs: "1." with "a." nested by indent, "i)" roman, and a
+  // number that only ends a sentence before a tab.
+  constexpr const char* kNumbered =
+      " (ol (li (p \"Unpack the archive\") (ol (li (p \"into the office share\")) (li (p \"or a home "
+      "folder\"))))"
+      " (li (p \"Run make install\")) (li (p \"Start the tide clock\"))) (p \"In 2024. the slipway closed.\")"
+      " (ol (li (p \"first appendix\")) (li (p \"second appendix\")))";
+  const std::string kRtf =
       "(h1 \"Harbour Tools\") (p \"Command-line helpers for a marina office: berths, tides and the slipway "
       "diary.\")"
       " (h2 \"What is in the box\") (ul (li (p \"berth plans\")) (li (p \"tide tables with tide.py\")"
       " (ul (li (p \"spring tides\")) (li (p \"neap tides\")))) (li (p \"the slipway diary\")))"
       " (h2 \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
-      "text.\")"
-      " (h3 \"Mixed heading\")";
+      "text.\")" +
+      std::string(kNumbered) + " (h3 \"Mixed heading\")";
   const std::pair<const char*, std::string> cases[] = {
       {"data/office/runs.docx", kRuns},
       {"data/office/runs-libreoffice.docx", kRuns},
       {"data/office/roman.odt",
        "(h1 \"Articles\") (p \"The club rules, in order.\") (ol (li (p \"Membership\")) (li (p "
        "\"Subscriptions\")"
-       " (ul (li (p \"a) yearly\")) (li (p \"b) for life\")))) (li (p \"Meetings\"))) (p \"Appendices "
+       " (ol (li (p \"yearly\")) (li (p \"for life\")))) (li (p \"Meetings\"))) (p \"Appendices "
        "follow.\")"
        " (ol (li (p \"Third appendix\")) (li (p \"Fourth appendix\")))"},
+      // Numbers closed by ")" at every level; enclosed letters stay labels.
+      {"data/office/parens.odt",
+       "(h1 \"Checklist\") (ol (li (p \"Open the hatch\") (ol (li (p \"check the seal\") (ol (li (p \"top "
+       "edge\"))"
+       " (li (p \"bottom edge\")))) (li (p \"oil the hinge\")))) (li (p \"Close it again\")))"
+       " (p \"Enclosed letters keep their parentheses.\") (ul (li (p \"(a) first clause\")) (li (p \"(b) "
+       "second clause\")))"},
       {"formats/rtf/data/pandoc-shape.rtf", kRtf},
       // LibreOffice keeps the bullets (as characters) but not the outline levels.
       {"formats/rtf/data/libreoffice-bullets.rtf",
@@ -182,8 +196,8 @@ TEST(RealDocuments, OfficeProducersParseBack) {
        " (p \"What is in the box\") (ul (li (p \"berth plans\")) (li (p \"tide tables with tide.py\")"
        " (ul (li (p \"spring tides\")) (li (p \"neap tides\")))) (li (p \"the slipway diary\")))"
        " (p \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
-       "text.\")"
-       " (p \"Mixed heading\")"},
+       "text.\")" +
+           std::string(kNumbered) + " (p \"Mixed heading\")"},
   };
   for (const auto& [file, want] : cases) {
     auto r = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests" / file);
