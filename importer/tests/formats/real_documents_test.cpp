@@ -172,6 +172,12 @@ TEST(RealDocuments, OfficeProducersParseBack) {
       " (h2 \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
       "text.\")" +
       std::string(kNumbered) + " (h3 \"Mixed heading\")";
+  constexpr const char* kParens =
+      "(h1 \"Checklist\") (ol (li (p \"Open the hatch\") (ol (li (p \"check the seal\") (ol (li (p \"top "
+      "edge\"))"
+      " (li (p \"bottom edge\")))) (li (p \"oil the hinge\")))) (li (p \"Close it again\")))"
+      " (p \"Enclosed letters keep their parentheses.\") (ul (li (p \"(a) first clause\")) (li (p \"(b) "
+      "second clause\")))";
   const std::pair<const char*, std::string> cases[] = {
       {"data/office/runs.docx", kRuns},
       {"data/office/runs-libreoffice.docx", kRuns},
@@ -182,12 +188,9 @@ TEST(RealDocuments, OfficeProducersParseBack) {
        "follow.\")"
        " (ol (li (p \"Third appendix\")) (li (p \"Fourth appendix\")))"},
       // Numbers closed by ")" at every level; enclosed letters stay labels.
-      {"data/office/parens.odt",
-       "(h1 \"Checklist\") (ol (li (p \"Open the hatch\") (ol (li (p \"check the seal\") (ol (li (p \"top "
-       "edge\"))"
-       " (li (p \"bottom edge\")))) (li (p \"oil the hinge\")))) (li (p \"Close it again\")))"
-       " (p \"Enclosed letters keep their parentheses.\") (ul (li (p \"(a) first clause\")) (li (p \"(b) "
-       "second clause\")))"},
+      {"data/office/parens.odt", kParens},
+      {"data/office/parens.docx", kParens},
+      {"data/office/parens.rtf", kParens},
       {"formats/rtf/data/pandoc-shape.rtf", kRtf},
       // LibreOffice keeps the bullets (as characters) but not the outline levels.
       {"formats/rtf/data/libreoffice-bullets.rtf",

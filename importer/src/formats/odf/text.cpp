@@ -384,11 +384,7 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
         if (lu == enclosing.size()) return number;
         return (*list_style)[lu].start_value;
       });
-      // "a)" and "i)" are ordered as "a." and "i." are; "1)" stays a label,
-      // which Markdown writes as an ordered marker of its own.
-      const bool closing_paren = L.number_style != model::kDecimal &&
-                                 text == model::format_list_number(L.number_style, number) + ")";
-      if (text != model::list_marker(L.number_style, number) && !closing_paren) label = std::move(text);
+      if (!model::is_plain_list_label(L.number_style, number, text)) label = std::move(text);
     }
     run.items.push_back(model::ListItem{std::move(item_blocks), std::move(label)});
     first = false;

@@ -785,7 +785,7 @@ Status RtfReader::end_paragraph() {
             const std::uint64_t value = c.set[k] ? c.value[k] : def[k].start;
             built += model::format_list_number(st, value);
           }
-          if (built != model::list_marker(item->style, item->number)) item->label = std::move(built);
+          if (!model::is_plain_list_label(item->style, item->number, built)) item->label = std::move(built);
         }
       }
       if (item) item->list_id = static_cast<std::uint64_t>(static_cast<std::int64_t>(ls));

@@ -15,4 +15,8 @@ cp "$tmp/roman.odt" roman.odt
 # parens.odt: levels numbered "1)", "a)", "i)" and an enclosed "(a)", from parens.fodt.
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" parens.fodt >/dev/null
 cp "$tmp/parens.odt" parens.odt
+# LibreOffice's Word and RTF exports of the same lists, with list tables.
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx:"MS Word 2007 XML" --outdir "$tmp" parens.fodt >/dev/null
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to rtf:"Rich Text Format" --outdir "$tmp" parens.fodt >/dev/null
+cp "$tmp/parens.docx" "$tmp/parens.rtf" .
 rm -rf "$tmp"
