@@ -686,34 +686,20 @@ std::optional<std::pair<model::ListNumberStyle, std::uint64_t>> read_lead_mark(
   const model::ListNumberStyle roman = upper ? model::kUpperRoman : model::kLowerRoman;
   std::uint64_t as_letter_value = 0;
   for (char c : core) as_letter_value = as_letter_value * 26 + static_cast<std::uint64_t>(c - low + 1);
+  constexpr std::string_view kRomanDigits = "ivxlcdm";
+  constexpr std::uint64_t kRomanValues[] = {1, 5, 10, 50, 100, 500, 1000};
+  auto digit = [&](char c) -> std::uint64_t {
+    const std::size_t at = kRomanDigits.find(static_cast<char>(c | 0x20));
+    return at == std::string_view::npos ? 0 : kRomanValues[at];
+  };
   std::uint64_t as_roman_value = 0;
   for (std::size_t i = 0; i < core.size(); ++i) {
-    auto digit = [&](char c) -> std::uint64_t {
-      switch (c | 0x20) {
-        case 'i':
-          return 1;
-        case 'v':
-          return 5;
-        case 'x':
-          return 10;
-        case 'l':
-          return 50;
-        case 'c':
-          return 100;
-        case 'd':
-          return 500;
-        case 'm':
-          return 1000;
-        default:
-          return 0;
-      }
-    };
     const std::uint64_t d = digit(core[i]);
-    const std::uint64_t next = i + 1 < core.size() ? digit(core[i + 1]) : 0;
     if (d == 0) {
       as_roman_value = 0;
       break;
     }
+    const std::uint64_t next = i + 1 < core.size() ? digit(core[i + 1]) : 0;
     as_roman_value = next > d ? as_roman_value - d : as_roman_value + d;
   }
   // The sum may wrap below zero on the way; malformed numerals fail here.
