@@ -172,6 +172,9 @@ TEST(RealDocuments, OfficeProducersParseBack) {
       " (h2 \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
       "text.\")" +
       std::string(kNumbered) + " (h3 \"Mixed heading\")";
+  constexpr const char* kStrike =
+      "(h1 \"Struck runs\") (p \"The older fee (\u00a34).\") (p \"removed and undone!\")"
+      " (p \"Clause (1)repealed and Quote.\") (p \"Italic boldstruckbold end\")";
   constexpr const char* kParens =
       "(h1 \"Checklist\") (ol (li (p \"Open the hatch\") (ol (li (p \"check the seal\") (ol (li (p \"top "
       "edge\"))"
@@ -181,6 +184,11 @@ TEST(RealDocuments, OfficeProducersParseBack) {
   const std::pair<const char*, std::string> cases[] = {
       {"data/office/runs.docx", kRuns},
       {"data/office/runs-libreoffice.docx", kRuns},
+      // Strike stacked with emphasis inside words: where a delimiter could
+      // not act the emphasis goes, never the text.
+      {"data/office/strike.docx", kStrike},
+      {"data/office/strike-libreoffice.odt", kStrike},
+      {"data/office/strike-libreoffice.rtf", kStrike},
       {"data/office/roman.odt",
        "(h1 \"Articles\") (p \"The club rules, in order.\") (ol (li (p \"Membership\")) (li (p "
        "\"Subscriptions\")"
