@@ -364,7 +364,7 @@ TEST(MarkdownRoundTrip, TextGainsNoMarkup) {
 // reads back with its text alone: no delimiter is left over as a literal star
 // or tilde, and none swallows text.
 TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
-  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e", "\u00e0"};
+  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e", "\u00e0", "=x", "~"};
   std::vector<std::string> failures;
   std::size_t failed = 0;
   auto check = [&](const std::vector<std::pair<const char*, int>>& runs) {

@@ -581,37 +581,53 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
     after[k] = acc;
     or_into(acc, later_closer_flags(items[k], ctx, depth));
   }
+  // The escaping context of the plain text item k.
+  auto plain_context = [&](std::size_t k, bool at_line_start) {
+    EscapeContext ec;
+    ec.at_line_start = at_line_start;
+    if (k + 1 < n) {
+      using K = Item::Kind;
+      const Item* next = &items[k + 1];
+      ec.markup_follows = next->kind == K::Link || next->kind == K::Image || next->kind == K::NoteRef ||
+                          next->kind == K::Math || (next->kind == K::Text && next->formatted());
+      ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
+                            (mode != kHeadingMode && next->kind == K::LineBreak);
+    }
+    ec.later = after[k];
+    ec.in_link_text = in_link_text;
+    return ec;
+  };
+  // How item k will be written, as far as a span's delimiters before it care.
+  auto start_of = [&](std::size_t k) {
+    if (k < n && items[k].kind == Item::Kind::Text && !items[k].formatted()) {
+      std::string written;
+      escape_markdown_text_into(written, std::string_view(items[k].text).substr(0, 16), mode,
+                                plain_context(k, false));
+      return written;
+    }
+    return written_start(k < n ? &items[k] : nullptr, mode);
+  };
   for (std::size_t k = 0; k < n; ++k) {
     const Item& it = items[k];
     const Item* next = k + 1 < n ? &items[k + 1] : nullptr;
     switch (it.kind) {
       case Item::Kind::Text: {
         if (!it.formatted()) {
-          EscapeContext ec;
-          ec.at_line_start = out.size() == out_start || out.back() == '\n';
-          if (next != nullptr) {
-            using K = Item::Kind;
-            ec.markup_follows = next->kind == K::Link || next->kind == K::Image || next->kind == K::NoteRef ||
-                                next->kind == K::Math || (next->kind == K::Text && next->formatted());
-            ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
-                                  (mode != kHeadingMode && next->kind == K::LineBreak);
-          }
-          ec.later = after[k];
-          ec.in_link_text = in_link_text;
+          const EscapeContext ec = plain_context(k, out.size() == out_start || out.back() == '\n');
           escape_markdown_text_into(out, it.text, mode, ec);
           break;
         }
         if (!it.code) {
           const std::size_t end = emphasis_group_end(items, k);
           const std::string_view before = tail_of(std::string_view(out).substr(out_start));
-          std::string next = written_start(end < n ? &items[end] : nullptr, mode);
+          std::string next = start_of(end);
           std::string span = emphasis_span(items, k, end, before, next, mode, in_link_text);
           if (end < n && emphasis_text(items[end])) {
             // The next span may lose its delimiters; then its text is what follows.
-            const std::size_t after = emphasis_group_end(items, end);
+            const std::size_t second_end = emphasis_group_end(items, end);
             const std::string following =
-                emphasis_span(items, end, after, tail_of(std::string(before) + span),
-                              written_start(after < n ? &items[after] : nullptr, mode), mode, in_link_text);
+                emphasis_span(items, end, second_end, tail_of(std::string(before) + span),
+                              start_of(second_end), mode, in_link_text);
             if (following.substr(0, 4) != next.substr(0, 4)) {
               next = following.substr(0, 4);
               span = emphasis_span(items, k, end, before, next, mode, in_link_text);
