@@ -390,7 +390,8 @@ TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
       for (int fa = 0; fa < 8; ++fa) {
         for (int fb = 0; fb < 8; ++fb) {
           check({{a, fa}, {b, fb}});
-          for (int fc = 0; fc < 8; ++fc) check({{a, fa}, {b, fb}, {"f", fc}});
+          for (const char* c3 : {"f", "."})
+            for (int fc = 0; fc < 8; ++fc) check({{a, fa}, {b, fb}, {c3, fc}});
         }
       }
     }

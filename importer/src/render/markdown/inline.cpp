@@ -365,6 +365,33 @@ char seen_after(std::string_view s, std::size_t i) {
   return i == s.size() ? 0 : s[i];
 }
 
+bool left_flanking(char before, char after) {
+  const bool ws_before = before == 0 || is_space_char(before);
+  const bool ws_after = after == 0 || is_space_char(after);
+  return !ws_after && (!is_punct_char(after) || ws_before || is_punct_char(before));
+}
+
+// Whether an inner run's opening stars, written after `out`, stand between
+// punctuation: they could close as well and pair with the stars of the
+// enclosing span. Between letters the pairing rules keep them apart.
+bool inner_opener_pairs_both_ways(const std::string& out, std::string_view core, const Item& flags,
+                                  InlineMode mode, bool in_link_text) {
+  if (!flags.formatted()) return false;
+  std::string s(out.size() > 32 ? std::string_view(out).substr(out.size() - 32) : std::string_view(out));
+  const std::size_t begin = s.size();
+  write_emphasis(s, core.substr(0, 16), flags, mode, in_link_text);
+  std::size_t p = begin;
+  while (p < s.size() && (s[p] == '~' || s[p] == '*')) {
+    std::size_t q = p;
+    while (q < s.size() && s[q] == s[p]) ++q;
+    const char before = seen_before(s, p);
+    const char after = seen_after(s, q);
+    if (s[p] == '*' && is_punct_char(before) && is_punct_char(after)) return true;
+    p = q;
+  }
+  return false;
+}
+
 void write_group(std::string& out, const std::vector<Item>& group, InlineMode mode, bool in_link_text) {
   Item shared = group.front();
   for (const Item& it : group) shared = common_flags(shared, it);
@@ -413,6 +440,10 @@ void write_group(std::string& out, const std::vector<Item>& group, InlineMode mo
                                   is_letter_char(all.front())))
         rest = Item{};
     }
+    if (j > 0 && inner_opener_pairs_both_ways(out, all, rest, mode, in_link_text)) {
+      rest.strike = false;
+      if (inner_opener_pairs_both_ways(out, all, rest, mode, in_link_text)) rest = Item{};
+    }
     if (!rest.formatted()) {
       EscapeContext ec;
       ec.in_emphasis = true;
@@ -426,12 +457,6 @@ void write_group(std::string& out, const std::vector<Item>& group, InlineMode mo
   if (shared.bold) out += "**";
   if (shared.strike) out += "~~";
   out.append(trail);
-}
-
-bool left_flanking(char before, char after) {
-  const bool ws_before = before == 0 || is_space_char(before);
-  const bool ws_after = after == 0 || is_space_char(after);
-  return !ws_after && (!is_punct_char(after) || ws_before || is_punct_char(before));
 }
 
 // Whether the outer delimiters of the span s[begin, end) open and close where
