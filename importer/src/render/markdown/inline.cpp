@@ -624,7 +624,9 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
   };
   // How item k will be written, as far as a span's delimiters before it care.
   auto start_of = [&](std::size_t k) {
-    if (k < n && items[k].kind == Item::Kind::Text && !items[k].formatted()) {
+    // Only punctuation may be written otherwise than it stands.
+    if (k < n && items[k].kind == Item::Kind::Text && !items[k].formatted() && !items[k].text.empty() &&
+        is_punct_char(items[k].text.front())) {
       std::string written;
       escape_markdown_text_into(written, std::string_view(items[k].text).substr(0, 16), mode,
                                 plain_context(k, false));
