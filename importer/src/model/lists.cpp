@@ -82,6 +82,12 @@ std::string list_marker(ListNumberStyle style, std::uint64_t n) {
   return format_list_number(style, n) + ".";
 }
 
+bool is_plain_list_label(ListNumberStyle style, std::uint64_t n, std::string_view label) {
+  if (label == list_marker(style, n)) return true;
+  return style != kBullet && style != kDecimal && label.ends_with(')') &&
+         label.substr(0, label.size() - 1) == format_list_number(style, n);
+}
+
 // ------------------------------------------------------------ list assembly
 
 namespace {

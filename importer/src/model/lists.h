@@ -23,6 +23,9 @@ std::string format_list_number(ListNumberStyle style, std::uint64_t n);
 inline constexpr std::uint8_t kNoListNumber = 0xFF;
 std::uint8_t word_number_style(std::int64_t nfc);
 std::string list_marker(ListNumberStyle style, std::uint64_t n);
+// Whether a label shows no more than the list's own marker: "a." or "a)" of
+// a letter or roman level ("1)" is kept, being an ordered marker of its own).
+bool is_plain_list_label(ListNumberStyle style, std::uint64_t n, std::string_view label);
 
 // ------------------------------------------------------------ list assembly
 

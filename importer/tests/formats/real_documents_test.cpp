@@ -162,23 +162,48 @@ TEST(RealDocuments, OfficeProducersParseBack) {
       " (li (p \"Third step\") (ol (li (p \"one choice\")) (li (p \"another choice\")))) (li (p \"Fourth "
       "step\")))"
       " (p \"After the list.\")";
-  constexpr const char* kRtf =
+  // Numbered paragraphs: "1." with "a." nested by indent, "i)" roman, and a
+  // number that only ends a sentence before a tab.
+  constexpr const char* kNumbered =
+      " (ol (li (p \"Unpack the archive\") (ol (li (p \"into the office share\")) (li (p \"or a home "
+      "folder\"))))"
+      " (li (p \"Run make install\")) (li (p \"Start the tide clock\"))) (p \"In 2024. the slipway closed.\")"
+      " (ol (li (p \"first appendix\")) (li (p \"second appendix\")))";
+  const std::string kRtf =
       "(h1 \"Harbour Tools\") (p \"Command-line helpers for a marina office: berths, tides and the slipway "
       "diary.\")"
       " (h2 \"What is in the box\") (ul (li (p \"berth plans\")) (li (p \"tide tables with tide.py\")"
       " (ul (li (p \"spring tides\")) (li (p \"neap tides\")))) (li (p \"the slipway diary\")))"
       " (h2 \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
-      "text.\")"
-      " (h3 \"Mixed heading\")";
+      "text.\")" +
+      std::string(kNumbered) + " (h3 \"Mixed heading\")";
+  constexpr const char* kStrike =
+      "(h1 \"Struck runs\") (p \"The older fee (\u00a34).\") (p \"removed and undone!\")"
+      " (p \"Clause (1)repealed and Quote.\") (p \"Italic boldstruckbold end\")";
+  constexpr const char* kParens =
+      "(h1 \"Checklist\") (ol (li (p \"Open the hatch\") (ol (li (p \"check the seal\") (ol (li (p \"top "
+      "edge\"))"
+      " (li (p \"bottom edge\")))) (li (p \"oil the hinge\")))) (li (p \"Close it again\")))"
+      " (p \"Enclosed letters keep their parentheses.\") (ul (li (p \"(a) first clause\")) (li (p \"(b) "
+      "second clause\")))";
   const std::pair<const char*, std::string> cases[] = {
       {"data/office/runs.docx", kRuns},
       {"data/office/runs-libreoffice.docx", kRuns},
+      // Strike stacked with emphasis inside words: where a delimiter could
+      // not act the emphasis goes, never the text.
+      {"data/office/strike.docx", kStrike},
+      {"data/office/strike-libreoffice.odt", kStrike},
+      {"data/office/strike-libreoffice.rtf", kStrike},
       {"data/office/roman.odt",
        "(h1 \"Articles\") (p \"The club rules, in order.\") (ol (li (p \"Membership\")) (li (p "
        "\"Subscriptions\")"
-       " (ul (li (p \"a) yearly\")) (li (p \"b) for life\")))) (li (p \"Meetings\"))) (p \"Appendices "
+       " (ol (li (p \"yearly\")) (li (p \"for life\")))) (li (p \"Meetings\"))) (p \"Appendices "
        "follow.\")"
        " (ol (li (p \"Third appendix\")) (li (p \"Fourth appendix\")))"},
+      // Numbers closed by ")" at every level; enclosed letters stay labels.
+      {"data/office/parens.odt", kParens},
+      {"data/office/parens.docx", kParens},
+      {"data/office/parens.rtf", kParens},
       {"formats/rtf/data/pandoc-shape.rtf", kRtf},
       // LibreOffice keeps the bullets (as characters) but not the outline levels.
       {"formats/rtf/data/libreoffice-bullets.rtf",
@@ -187,8 +212,8 @@ TEST(RealDocuments, OfficeProducersParseBack) {
        " (p \"What is in the box\") (ul (li (p \"berth plans\")) (li (p \"tide tables with tide.py\")"
        " (ul (li (p \"spring tides\")) (li (p \"neap tides\")))) (li (p \"the slipway diary\")))"
        " (p \"Installing quickly\") (p \"\u2022 is the mark we use; a bullet then text mid-line stays "
-       "text.\")"
-       " (p \"Mixed heading\")"},
+       "text.\")" +
+           std::string(kNumbered) + " (p \"Mixed heading\")"},
   };
   for (const auto& [file, want] : cases) {
     auto r = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests" / file);

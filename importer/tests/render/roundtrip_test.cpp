@@ -360,17 +360,18 @@ TEST(MarkdownRoundTrip, TextGainsNoMarkup) {
   for (const std::string& f : failures_for(texts, 40)) ADD_FAILURE() << f;
 }
 
-// Every sequence of up to three runs with any mix of bold and italic reads
-// back with its text alone: no delimiter is left over as a literal star,
-// and none swallows text.
+// Every sequence of up to three runs with any mix of bold, italic and strike
+// reads back with its text alone: no delimiter is left over as a literal star
+// or tilde, and none swallows text.
 TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
-  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e", "\u00e0"};
+  const char* const pieces[] = {"a", "bc", ".", "(x)", "d e", "\u00e0", "=x", "~"};
   std::vector<std::string> failures;
+  std::size_t failed = 0;
   auto check = [&](const std::vector<std::pair<const char*, int>>& runs) {
     Inlines inl;
     std::string want;
     for (const auto& [t, f] : runs) {
-      inl.push_back(Inline{Text{t, f & 1 ? kOn : kOff, f & 2 ? kOn : kOff, kOff}});
+      inl.push_back(Inline{Text{t, f & 1 ? kOn : kOff, f & 2 ? kOn : kOff, f & 4 ? kOn : kOff}});
       want += t;
     }
     auto md = render::markdown::render_markdown(doc(blocks(para(std::move(inl)))));
@@ -382,18 +383,20 @@ TEST(MarkdownRoundTrip, EmphasisRunsReadBackAsTheirText) {
       text += got.substr(q + 1, end - q - 1);
       q = end;
     }
-    if (text != want && failures.size() < 20) failures.push_back(*md + " read " + got);
+    if (text != want && ++failed <= 20) failures.push_back(*md + " read " + got);
   };
   for (const char* a : pieces) {
     for (const char* b : pieces) {
-      for (int fa = 0; fa < 4; ++fa) {
-        for (int fb = 0; fb < 4; ++fb) {
+      for (int fa = 0; fa < 8; ++fa) {
+        for (int fb = 0; fb < 8; ++fb) {
           check({{a, fa}, {b, fb}});
-          for (int fc = 0; fc < 4; ++fc) check({{a, fa}, {b, fb}, {"f", fc}});
+          for (const char* c3 : {"f", "."})
+            for (int fc = 0; fc < 8; ++fc) check({{a, fa}, {b, fb}, {c3, fc}});
         }
       }
     }
   }
+  EXPECT_EQ(failed, 0u);
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 

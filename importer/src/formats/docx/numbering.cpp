@@ -262,7 +262,7 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
     if (level.is_legal || style == kNumberNone) style = model::kDecimal;
     text += model::format_list_number(style, value);
   }
-  if (text != model::list_marker(level.format, rec.counter[v])) out.label = std::move(text);
+  if (!model::is_plain_list_label(level.format, rec.counter[v], text)) out.label = std::move(text);
   return out;
 }
 

@@ -384,7 +384,7 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
         if (lu == enclosing.size()) return number;
         return (*list_style)[lu].start_value;
       });
-      if (text != model::list_marker(L.number_style, number)) label = std::move(text);
+      if (!model::is_plain_list_label(L.number_style, number, text)) label = std::move(text);
     }
     run.items.push_back(model::ListItem{std::move(item_blocks), std::move(label)});
     first = false;

@@ -158,10 +158,14 @@ class RtfReader {
   assets::AssetStore assets_;
   bool unbalanced_ = false;
   bool group_opened_ = false;  // nothing but white space since the last group opened
-  // A paragraph whose text opens with a bullet or dash and a tab is a list
-  // item written without list tables.
-  bool bullet_lead_ = false;
-  std::vector<std::int32_t> bullet_indents_;  // the open bullet levels' indents
+  // A paragraph whose text opens with a bullet, dash or number and a tab is a
+  // list item written without list tables.
+  std::optional<std::string> lead_mark_;
+  struct LeadLevel {
+    std::int32_t indent;  // twips
+    model::ListNumberStyle style;
+  };
+  std::vector<LeadLevel> lead_levels_;  // the open levels of such items
 };
 
 // ---------------------------------------------------------------- text
@@ -479,7 +483,7 @@ Status RtfReader::control_word(const RtfToken& t) {
     if (w == "tab" && g_.destination == Destination::Body && !g_.ignorable && !g_.in_note) {
       flush_pending_text();
       const auto* only = inlines_.size() == 1 ? inlines_[0].get_if<model::Text>() : nullptr;
-      bullet_lead_ = bullet_lead_ || (only && (only->text == "\u2022" || only->text == "\u2013"));
+      if (!lead_mark_ && only) lead_mark_ = only->text;
     }
     push_literal_char(U' ');
   } else if (w == "emdash") {
@@ -630,7 +634,7 @@ Status RtfReader::finish_picture() {
 
 void RtfReader::flush_pending_lists() {
   model::flush_styled_run(acc_, blocks_);
-  bullet_indents_.clear();
+  lead_levels_.clear();
   if (pending_items_.empty()) return;
   Blocks lists = model::build_list_blocks(std::exchange(pending_items_, {}));
   std::move(lists.begin(), lists.end(), std::back_inserter(blocks_));
@@ -660,9 +664,64 @@ std::optional<std::uint64_t> leading_number(std::string_view s) {
   return std::min<std::uint64_t>(v, 4294967295u);
 }
 
+constexpr std::uint64_t kLeadListId = static_cast<std::uint64_t>(std::int64_t{-3});
+
+// The marker of a paragraph that opens with it and a tab: a bullet or en
+// dash, or a number, letter or roman numeral closed by "." or ")". A letter
+// that is also a roman numeral reads as the level it continues reads it;
+// "i" starts roman numbers, any other single letter starts letters.
+std::optional<std::pair<model::ListNumberStyle, std::uint64_t>> read_lead_mark(
+    std::string_view mark, std::optional<model::ListNumberStyle> same_level) {
+  mark = text::trim(mark);
+  if (mark == "\u2022" || mark == "\u2013") return std::pair{model::kBullet, std::uint64_t{0}};
+  if (mark.size() < 2 || mark.size() > 9 || (mark.back() != '.' && mark.back() != ')')) return std::nullopt;
+  const std::string_view core = mark.substr(0, mark.size() - 1);
+  if (std::all_of(core.begin(), core.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::pair{model::kDecimal, *leading_number(core)};
+  const bool upper = core.front() >= 'A' && core.front() <= 'Z';
+  const char low = upper ? 'A' : 'a';
+  if (!std::all_of(core.begin(), core.end(), [&](char c) { return c >= low && c <= low + 25; }))
+    return std::nullopt;
+  const model::ListNumberStyle letter = upper ? model::kUpperLetter : model::kLowerLetter;
+  const model::ListNumberStyle roman = upper ? model::kUpperRoman : model::kLowerRoman;
+  std::uint64_t as_letter_value = 0;
+  for (char c : core) as_letter_value = as_letter_value * 26 + static_cast<std::uint64_t>(c - low + 1);
+  constexpr std::string_view kRomanDigits = "ivxlcdm";
+  constexpr std::uint64_t kRomanValues[] = {1, 5, 10, 50, 100, 500, 1000};
+  auto digit = [&](char c) -> std::uint64_t {
+    const std::size_t at = kRomanDigits.find(static_cast<char>(c | 0x20));
+    return at == std::string_view::npos ? 0 : kRomanValues[at];
+  };
+  std::uint64_t as_roman_value = 0;
+  for (std::size_t i = 0; i < core.size(); ++i) {
+    const std::uint64_t d = digit(core[i]);
+    if (d == 0) {
+      as_roman_value = 0;
+      break;
+    }
+    const std::uint64_t next = i + 1 < core.size() ? digit(core[i + 1]) : 0;
+    as_roman_value = next > d ? as_roman_value - d : as_roman_value + d;
+  }
+  // The sum may wrap below zero on the way; malformed numerals fail here.
+  auto value_as = [&](model::ListNumberStyle st, std::uint64_t v) -> std::optional<std::uint64_t> {
+    if (v == 0 || v > 3999 || model::format_list_number(st, v) != core) return std::nullopt;
+    return v;
+  };
+  const auto as_roman = value_as(roman, as_roman_value);
+  const auto as_letter = core.size() <= 2 ? value_as(letter, as_letter_value) : std::nullopt;
+  if (as_roman && as_letter) {
+    const bool roman_first =
+        same_level ? *same_level == roman : (core.size() > 1 || core == "i" || core == "I");
+    return roman_first ? std::pair{roman, *as_roman} : std::pair{letter, *as_letter};
+  }
+  if (as_roman) return std::pair{roman, *as_roman};
+  if (as_letter) return std::pair{letter, *as_letter};
+  return std::nullopt;
+}
+
 Status RtfReader::end_paragraph() {
   Inlines inl = std::exchange(inlines_, {});
-  const bool bullet_lead = std::exchange(bullet_lead_, false);
+  const std::optional<std::string> lead = std::exchange(lead_mark_, std::nullopt);
   std::optional<std::string> list_text = std::exchange(list_text_, std::nullopt);
   const bool display = std::exchange(display_math_seen_, false);
   if (g_.in_table) {
@@ -712,7 +771,7 @@ Status RtfReader::end_paragraph() {
             const std::uint64_t value = c.set[k] ? c.value[k] : def[k].start;
             built += model::format_list_number(st, value);
           }
-          if (built != model::list_marker(item->style, item->number)) item->label = std::move(built);
+          if (!model::is_plain_list_label(item->style, item->number, built)) item->label = std::move(built);
         }
       }
       if (item) item->list_id = static_cast<std::uint64_t>(static_cast<std::int64_t>(ls));
@@ -749,23 +808,34 @@ Status RtfReader::end_paragraph() {
       item->list_id = static_cast<std::uint64_t>(std::int64_t{-2});
       item->label = std::move(trimmed);
     }
-  } else if (bullet_lead && !g_.outline_level) {
+  } else if (lead && !g_.outline_level) {
     // The mark and the tab are the item's marker; deeper indents nest.
-    auto& first = inl[0].get_if<model::Text>()->text;
-    const std::size_t start = first.find_first_not_of(' ', first.find(' '));
-    first.erase(0, start == std::string::npos ? first.size() : start);
-    if (pending_items_.empty() ||
-        pending_items_.back().list_id != static_cast<std::uint64_t>(std::int64_t{-3}))
-      flush_pending_lists();
-    while (!bullet_indents_.empty() && bullet_indents_.back() > g_.left_indent) bullet_indents_.pop_back();
-    if (bullet_indents_.empty() || bullet_indents_.back() < g_.left_indent)
-      bullet_indents_.push_back(g_.left_indent);
-    item = model::PendingListItem{};
-    item->list_id = static_cast<std::uint64_t>(std::int64_t{-3});
-    item->level = bullet_indents_.size() - 1;
-    item->blocks.push_back(model::paragraph(std::move(inl)));
-    pending_items_.push_back(std::move(*item));
-    return {};
+    std::optional<model::ListNumberStyle> same_level;
+    const bool continuing = !pending_items_.empty() && pending_items_.back().list_id == kLeadListId;
+    std::size_t open = continuing ? lead_levels_.size() : 0;
+    if (continuing) {
+      while (open > 0 && lead_levels_[open - 1].indent > g_.left_indent) --open;
+      if (open > 0 && lead_levels_[open - 1].indent == g_.left_indent)
+        same_level = lead_levels_[open - 1].style;
+    }
+    if (auto mark = read_lead_mark(*lead, same_level)) {
+      auto& first = inl[0].get_if<model::Text>()->text;
+      const std::size_t start = first.find_first_not_of(' ', first.find(' '));
+      first.erase(0, start == std::string::npos ? first.size() : start);
+      if (!continuing) flush_pending_lists();
+      lead_levels_.resize(open);
+      if (lead_levels_.empty() || lead_levels_.back().indent < g_.left_indent)
+        lead_levels_.push_back({g_.left_indent, mark->first});
+      lead_levels_.back().style = mark->first;
+      item = model::PendingListItem{};
+      item->list_id = kLeadListId;
+      item->style = mark->first;
+      item->number = mark->second;
+      item->level = lead_levels_.size() - 1;
+      item->blocks.push_back(model::paragraph(std::move(inl)));
+      pending_items_.push_back(std::move(*item));
+      return {};
+    }
   }
   if (item && !g_.outline_level) {
     item->level = level;

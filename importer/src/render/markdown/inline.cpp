@@ -346,12 +346,6 @@ std::size_t star_count(const Item& it) { return (it.bold ? 2 : 0) + (it.italic ?
 
 bool is_letter_char(char c);
 
-// Stars that end `s` after a letter: a closer that a following opener may join.
-std::size_t closer_stars(std::string_view s) {
-  const std::size_t n = star_run_end(s);
-  return n < s.size() && is_letter_char(s[s.size() - 1 - n]) ? n : 0;
-}
-
 // Bytes of multi-byte characters count as letters.
 bool is_space_char(char c) {
   return static_cast<unsigned char>(c) < 0x80 && text::is_white_space(static_cast<unsigned char>(c));
@@ -359,6 +353,44 @@ bool is_space_char(char c) {
 bool is_punct_char(char c) { return text::is_ascii_punct(static_cast<unsigned char>(c)); }
 // Between a letter and punctuation a delimiter neither opens nor closes.
 bool is_letter_char(char c) { return c != 0 && !is_space_char(c) && !is_punct_char(c); }
+
+// The character a delimiter run sees on one side: tildes and equals signs,
+// delimiters only in pairs, are looked through; 0 stands for the line's edge.
+char seen_before(std::string_view s, std::size_t i) {
+  while (i > 0 && (s[i - 1] == '~' || s[i - 1] == '=')) --i;
+  return i == 0 ? 0 : s[i - 1];
+}
+char seen_after(std::string_view s, std::size_t i) {
+  while (i < s.size() && (s[i] == '~' || s[i] == '=')) ++i;
+  return i == s.size() ? 0 : s[i];
+}
+
+bool left_flanking(char before, char after) {
+  const bool ws_before = before == 0 || is_space_char(before);
+  const bool ws_after = after == 0 || is_space_char(after);
+  return !ws_after && (!is_punct_char(after) || ws_before || is_punct_char(before));
+}
+
+// Whether an inner run's opening stars, written after `out`, stand between
+// punctuation: they could close as well and pair with the stars of the
+// enclosing span. Between letters the pairing rules keep them apart.
+bool inner_opener_pairs_both_ways(const std::string& out, std::string_view core, const Item& flags,
+                                  InlineMode mode, bool in_link_text) {
+  if (!flags.formatted()) return false;
+  std::string s(out.size() > 32 ? std::string_view(out).substr(out.size() - 32) : std::string_view(out));
+  const std::size_t begin = s.size();
+  write_emphasis(s, core.substr(0, 16), flags, mode, in_link_text);
+  std::size_t p = begin;
+  while (p < s.size() && (s[p] == '~' || s[p] == '*')) {
+    std::size_t q = p;
+    while (q < s.size() && s[q] == s[p]) ++q;
+    const char before = seen_before(s, p);
+    const char after = seen_after(s, q);
+    if (s[p] == '*' && is_punct_char(before) && is_punct_char(after)) return true;
+    p = q;
+  }
+  return false;
+}
 
 void write_group(std::string& out, const std::vector<Item>& group, InlineMode mode, bool in_link_text) {
   Item shared = group.front();
@@ -382,12 +414,13 @@ void write_group(std::string& out, const std::vector<Item>& group, InlineMode mo
     rest.strike = rest.strike && !shared.strike;
     // Strike stacked on stars inside a word cannot open or close there.
     const bool stacked = rest.strike && (rest.bold || rest.italic);
-    if (stacked &&
-        (is_letter_char(out.back()) || (j + 1 < group.size() && is_letter_char(group[j + 1].text.front())))) {
+    if (stacked && (is_letter_char(seen_before(out, out.size())) ||
+                    (j + 1 < group.size() && is_letter_char(group[j + 1].text.front())))) {
       rest.strike = false;
     }
     // An inner run that could not open or close keeps only the shared emphasis.
-    const bool opens = all.empty() || !is_punct_char(all.front()) || !is_letter_char(out.back());
+    const bool opens =
+        all.empty() || !is_punct_char(all.front()) || !is_letter_char(seen_before(out, out.size()));
     const bool closes = all.empty() || !is_punct_char(all.back()) || j + 1 == group.size() ||
                         !is_letter_char(group[j + 1].text.front());
     if (!opens || !closes) rest = Item{};
@@ -395,14 +428,21 @@ void write_group(std::string& out, const std::vector<Item>& group, InlineMode mo
     // inside the word would close against what is left of that run.
     if (j == 0) {
       merged_stars = (shared.bold || shared.italic) && (rest.bold || rest.italic) && !rest.strike;
-    } else if (merged_stars && (rest.bold || rest.italic) && is_letter_char(out.back())) {
+    } else if (merged_stars && (rest.bold || rest.italic) && is_letter_char(seen_before(out, out.size()))) {
       rest = Item{};
     }
     // An opener touching the closer before it merges with it.
     if (j > 0 && rest.formatted()) {
       if (rest.strike && out.back() == '~' && (rest.bold || rest.italic)) rest.strike = false;
       const char open = rest.strike ? '~' : '*';
-      if (out.back() == open && !(open == '*' && star_run_end(out) + star_count(rest) == 3)) rest = Item{};
+      // Merged between letters, "**" and "*" make one run closing one, opening the other.
+      if (out.back() == open && !(open == '*' && star_run_end(out) + star_count(rest) == 3 && !all.empty() &&
+                                  is_letter_char(all.front())))
+        rest = Item{};
+    }
+    if (j > 0 && inner_opener_pairs_both_ways(out, all, rest, mode, in_link_text)) {
+      rest.strike = false;
+      if (inner_opener_pairs_both_ways(out, all, rest, mode, in_link_text)) rest = Item{};
     }
     if (!rest.formatted()) {
       EscapeContext ec;
@@ -419,49 +459,78 @@ void write_group(std::string& out, const std::vector<Item>& group, InlineMode mo
   out.append(trail);
 }
 
-// Whether the outer delimiters of a written span open and close where they
-// stand: `prev` and `next` are the characters around it (0 for none). An
-// opener that touches a closer merges with it, which only a closing star and
-// an opening pair (or the reverse) survive.
-bool outer_delimiters_act(char prev, std::size_t prev_stars, std::string_view g, char next) {
-  const std::size_t lead = g.size() - text::trim_start(g).size();
-  if (lead > 0) prev = ' ';
-  g.remove_prefix(lead);
-  const std::size_t trail = g.size() - text::trim_end(g).size();
-  if (trail > 0) next = ' ';
-  g.remove_suffix(trail);
-  if (g.empty()) return true;
-  const char open = g.front();
-  std::size_t n = 0;
-  while (n < g.size() && g[n] == open) ++n;
-  const char after = n < g.size() ? g[n] : 0;
-  if (after == 0 || is_space_char(after)) return false;
-  // Merged between letters, "**" and "*" make one run that closes one and
-  // opens the other; anything more inside the span could pair with it.
-  if (prev == open && !(open == '*' && prev_stars + n == 3 && is_letter_char(after) &&
-                        static_cast<std::size_t>(std::count(g.begin(), g.end(), '*')) == 2 * n))
-    return false;
-  if (is_punct_char(after) && is_letter_char(prev)) return false;
-  const char close = g.back();
-  std::size_t m = 0;
-  while (m < g.size() && g[g.size() - 1 - m] == close) ++m;
-  const char before = m < g.size() ? g[g.size() - 1 - m] : 0;
-  if (before == 0 || is_space_char(before)) return false;
-  return !(is_punct_char(before) && is_letter_char(next));
+// Whether the outer delimiters of the span s[begin, end) open and close where
+// they stand, read as the parser reads them: stars see through tildes, a run
+// of more than two tildes is text, and an opener touching a closer merges
+// with it, which only a closing star and an opening pair (or the reverse)
+// survive.
+bool span_delimiters_act(std::string_view s, std::size_t begin, std::size_t end) {
+  while (begin < end && is_space_char(s[begin])) ++begin;
+  while (end > begin && is_space_char(s[end - 1])) --end;
+  if (begin == end) return true;
+  std::size_t p = begin;
+  while (p < end && (s[p] == '~' || s[p] == '*')) {
+    const char c = s[p];
+    std::size_t q = p;
+    while (q < end && s[q] == c) ++q;
+    // An escaped delimiter before the span is text; an escaped first one is no opener.
+    auto escaped = [&](std::size_t i) {
+      std::size_t slashes = 0;
+      while (slashes < i && s[i - 1 - slashes] == '\\') ++slashes;
+      return slashes % 2 == 1;
+    };
+    if (escaped(p)) return false;
+    std::size_t from = p;
+    while (from > 0 && s[from - 1] == c && !escaped(from - 1)) --from;
+    const char after = seen_after(s, q);
+    if (q == end || after == 0 || is_space_char(after)) return false;
+    if (c == '~' && q - from > 2) return false;
+    if (from < p) {
+      if (c != '*' || p != begin) return false;
+      const char closed = seen_before(s, from);
+      const std::string_view inner = s.substr(begin, end - begin);
+      const std::size_t n = q - p;
+      if (!(is_letter_char(closed) && p - from + n == 3 && is_letter_char(after) &&
+            static_cast<std::size_t>(std::count(inner.begin(), inner.end(), '*')) == 2 * n))
+        return false;
+    } else if (!left_flanking(seen_before(s, from), after)) {
+      return false;
+    }
+    p = q;
+  }
+  std::size_t r = end;
+  while (r > p && (s[r - 1] == '~' || s[r - 1] == '*')) {
+    const char c = s[r - 1];
+    std::size_t o = r;
+    while (o > p && s[o - 1] == c) --o;
+    std::size_t to = r;
+    while (to < s.size() && s[to] == c) ++to;
+    if (c == '~' && to - o > 2) return false;
+    // A closer is an opener read from the other side.
+    const char before = seen_before(s, o);
+    if (o == p || before == 0 || is_space_char(before)) return false;
+    const char after = seen_after(s, to);
+    const bool ws_after = after == 0 || is_space_char(after);
+    if (is_punct_char(before) && !ws_after && !is_punct_char(after)) return false;
+    r = o;
+  }
+  return true;
 }
 
 // Emphasised runs are written as spans of their shared emphasis (see
 // `emphasis_group_end`). Where a span's delimiters would not act (inside a
 // word next to punctuation, or touching another delimiter) strike is given
 // up first, then the emphasis: the text stays whole, without stray stars.
-std::string emphasis_span(const std::vector<Item>& items, std::size_t begin, std::size_t end, char prev,
-                          std::size_t prev_stars, char next, InlineMode mode, bool in_link_text) {
+std::string emphasis_span(const std::vector<Item>& items, std::size_t begin, std::size_t end,
+                          std::string_view before, std::string_view after, InlineMode mode,
+                          bool in_link_text) {
   std::vector<Item> group(items.begin() + static_cast<std::ptrdiff_t>(begin),
                           items.begin() + static_cast<std::ptrdiff_t>(end));
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string g;
     write_group(g, group, mode, in_link_text);
-    if (outer_delimiters_act(prev, prev_stars, g, next)) return g;
+    const std::string around = std::string(before) + g + std::string(after);
+    if (span_delimiters_act(around, before.size(), before.size() + g.size())) return g;
     bool changed = false;
     for (Item& it : group) {
       if (it.strike && (it.bold || it.italic)) {
@@ -481,28 +550,38 @@ std::string emphasis_span(const std::vector<Item>& items, std::size_t begin, std
   return g;
 }
 
-// The first character written for an item, as far as delimiters care.
-char first_written_char(const Item* it, InlineMode mode) {
-  if (it == nullptr) return 0;
+// How the writing of an item begins, as far as delimiters before it care.
+std::string written_start(const Item* it, InlineMode mode) {
+  if (it == nullptr) return {};
   switch (it->kind) {
-    case Item::Kind::Text:
-      if (it->code) return '`';
-      if (it->formatted()) return it->strike ? '~' : '*';
+    case Item::Kind::Text: {
+      if (it->code) return "`";
+      if (it->formatted()) {
+        if (!it->strike) return "*";
+        if (it->bold || it->italic) return "~~*";
+        const std::string_view core = text::trim(it->text);
+        if (core.empty()) return "~~";
+        return std::string("~~") + (is_punct_char(core.front()) ? '\\' : core.front());
+      }
       // Punctuation there may be written escaped; it is no delimiter either way.
-      if (it->text.empty()) return 0;
-      return is_punct_char(it->text.front()) ? '\\' : it->text.front();
+      if (it->text.empty()) return {};
+      return std::string(1, is_punct_char(it->text.front()) ? '\\' : it->text.front());
+    }
     case Item::Kind::LineBreak:
-      return mode == kBlockMode ? '\\' : ' ';
+      return mode == kBlockMode ? "\\" : " ";
     case Item::Kind::Anchor:
-      return '<';
+      return "<";
     case Item::Kind::Math:
-      return '$';
+      return "$";
     case Item::Kind::Image:
-      return '!';
+      return "!";
     default:
-      return '[';
+      return "[";
   }
 }
+
+// What a delimiter looks at lies a few characters away at most.
+std::string_view tail_of(std::string_view s) { return s.substr(s.size() > 32 ? s.size() - 32 : 0); }
 
 void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
                          const RenderContext& ctx, int depth) {
@@ -527,57 +606,58 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
     after[k] = acc;
     or_into(acc, later_closer_flags(items[k], ctx, depth));
   }
+  // The escaping context of the plain text item k.
+  auto plain_context = [&](std::size_t k, bool at_line_start) {
+    EscapeContext ec;
+    ec.at_line_start = at_line_start;
+    if (k + 1 < n) {
+      using K = Item::Kind;
+      const Item* next = &items[k + 1];
+      ec.markup_follows = next->kind == K::Link || next->kind == K::Image || next->kind == K::NoteRef ||
+                          next->kind == K::Math || (next->kind == K::Text && next->formatted());
+      ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
+                            (mode != kHeadingMode && next->kind == K::LineBreak);
+    }
+    ec.later = after[k];
+    ec.in_link_text = in_link_text;
+    return ec;
+  };
+  // How item k will be written, as far as a span's delimiters before it care.
+  auto start_of = [&](std::size_t k) {
+    // Only punctuation may be written otherwise than it stands.
+    if (k < n && items[k].kind == Item::Kind::Text && !items[k].formatted() && !items[k].text.empty() &&
+        is_punct_char(items[k].text.front())) {
+      std::string written;
+      escape_markdown_text_into(written, std::string_view(items[k].text).substr(0, 16), mode,
+                                plain_context(k, false));
+      return written;
+    }
+    return written_start(k < n ? &items[k] : nullptr, mode);
+  };
   for (std::size_t k = 0; k < n; ++k) {
     const Item& it = items[k];
     const Item* next = k + 1 < n ? &items[k + 1] : nullptr;
     switch (it.kind) {
       case Item::Kind::Text: {
         if (!it.formatted()) {
-          EscapeContext ec;
-          ec.at_line_start = out.size() == out_start || out.back() == '\n';
-          if (next != nullptr) {
-            using K = Item::Kind;
-            ec.markup_follows = next->kind == K::Link || next->kind == K::Image || next->kind == K::NoteRef ||
-                                next->kind == K::Math || (next->kind == K::Text && next->formatted());
-            ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
-                                  (mode != kHeadingMode && next->kind == K::LineBreak);
-          }
-          ec.later = after[k];
-          ec.in_link_text = in_link_text;
+          const EscapeContext ec = plain_context(k, out.size() == out_start || out.back() == '\n');
           escape_markdown_text_into(out, it.text, mode, ec);
           break;
         }
         if (!it.code) {
           const std::size_t end = emphasis_group_end(items, k);
-          // An escaped character before the span is punctuation, not a delimiter.
-          const std::string_view before(out.data() + out_start, out.size() - out_start);
-          const std::size_t written_stars = star_run_end(before);
-          std::size_t slashes = 0;
-          while (written_stars + slashes < before.size() &&
-                 before[before.size() - 1 - written_stars - slashes] == '\\')
-            ++slashes;
-          char prev = before.empty() ? 0 : before.back();
-          std::size_t prev_stars = closer_stars(before);
-          if (slashes % 2 == 1) {
-            prev = '\\';
-            prev_stars = 0;
-          } else if (!before.empty() && before.back() != '*') {
-            std::size_t s2 = 0;
-            while (s2 + 1 < before.size() && before[before.size() - 2 - s2] == '\\') ++s2;
-            if (s2 % 2 == 1) prev = '\\';
-          }
-          char next = first_written_char(end < n ? &items[end] : nullptr, mode);
-          std::string span = emphasis_span(items, k, end, prev, prev_stars, next, mode, in_link_text);
+          const std::string_view before = tail_of(std::string_view(out).substr(out_start));
+          std::string next = start_of(end);
+          std::string span = emphasis_span(items, k, end, before, next, mode, in_link_text);
           if (end < n && emphasis_text(items[end])) {
             // The next span may lose its delimiters; then its text is what follows.
-            const std::size_t after = emphasis_group_end(items, end);
-            const std::string following = emphasis_span(
-                items, end, after, span.empty() ? prev : span.back(),
-                span.empty() ? prev_stars : closer_stars(span),
-                first_written_char(after < n ? &items[after] : nullptr, mode), mode, in_link_text);
-            if (!following.empty() && following.front() != next) {
-              next = following.front();
-              span = emphasis_span(items, k, end, prev, prev_stars, next, mode, in_link_text);
+            const std::size_t second_end = emphasis_group_end(items, end);
+            const std::string following =
+                emphasis_span(items, end, second_end, tail_of(std::string(before) + span),
+                              start_of(second_end), mode, in_link_text);
+            if (following.substr(0, 4) != next.substr(0, 4)) {
+              next = following.substr(0, 4);
+              span = emphasis_span(items, k, end, before, next, mode, in_link_text);
             }
           }
           out += span;

@@ -9,7 +9,20 @@ tmp=$(mktemp -d)
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" runs.docx >/dev/null
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx:"MS Word 2007 XML" --outdir "$tmp/out" "$tmp/runs.odt" >/dev/null
 cp "$tmp/out/runs.docx" runs-libreoffice.docx
+# strike.docx (python-docx) with LibreOffice's ODT and RTF of it.
+/usr/bin/python3 make_docx_strike.py
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" strike.docx >/dev/null
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to rtf:"Rich Text Format" --outdir "$tmp" strike.docx >/dev/null
+cp "$tmp/strike.odt" strike-libreoffice.odt
+cp "$tmp/strike.rtf" strike-libreoffice.rtf
 # roman.odt: lists numbered with roman numerals and letters, from roman.fodt.
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" roman.fodt >/dev/null
 cp "$tmp/roman.odt" roman.odt
+# parens.odt: levels numbered "1)", "a)", "i)" and an enclosed "(a)", from parens.fodt.
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odt --outdir "$tmp" parens.fodt >/dev/null
+cp "$tmp/parens.odt" parens.odt
+# LibreOffice's Word and RTF exports of the same lists, with list tables.
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx:"MS Word 2007 XML" --outdir "$tmp" parens.fodt >/dev/null
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to rtf:"Rich Text Format" --outdir "$tmp" parens.fodt >/dev/null
+cp "$tmp/parens.docx" "$tmp/parens.rtf" .
 rm -rf "$tmp"

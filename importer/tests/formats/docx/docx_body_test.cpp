@@ -73,7 +73,7 @@ TEST(DocxBody, ConvertsParagraphKinds) {
        "```\nint x;\nx++;\n```\n"},
       {"numbered list with nesting",
        p(num(1, 0), r("one")) + p(num(1, 1), r("sub")) + p(num(1, 1), r("sub2")) + p(num(1, 0), r("two")),
-       "1. one\n\n   - a) sub\n   - b) sub2\n\n2. two\n"},
+       "1. one\n\n   1. sub\n   2. sub2\n\n2. two\n"},
       {"bullets", p(num(2, 0), r("a")) + p(num(2, 1), r("b")), "- a\n\n  - b\n"},
       {"a huge level is bounded before it shapes the list",
        p(num(2, 0), r("a")) +

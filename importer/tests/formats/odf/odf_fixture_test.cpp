@@ -45,11 +45,11 @@ return 0;
 
 1. First step
 
-   - a) Sub a
+   1. Sub a
 
-   - b) Sub b
+   2. Sub b
 
-        - 1.b.i. Deep one
+      - 1.b.i. Deep one
 
 2. Second step
 

@@ -128,6 +128,14 @@ TEST(RtfReader, ConvertsBodyConstructs) {
       {"list text marker", "{\\rtf1 \\pard{\\listtext *}x\\par}", "- \\* x\n"},
       {"legacy decimal from list text", "{\\rtf1 \\pard\\pndec{\\listtext 7.\\tab}a\\par b\\par}",
        "7. a\n8. b\n"},
+      // Numbered paragraphs without list tables: a letter that could be a
+      // roman numeral goes on as its level does.
+      {"letters go on past h", "{\\rtf1 {\\pard h.\\tab eight\\par}{\\pard i.\\tab nine\\par}}",
+       "8. eight\n9. nine\n"},
+      {"roman numerals from i",
+       "{\\rtf1 {\\pard i)\\tab one\\par}{\\pard ii)\\tab two\\par}{\\pard\\li360 a)\\tab sub\\par}}",
+       "1. one\n\n2. two\n\n   1. sub\n"},
+      {"a number inside the text is no marker", "{\\rtf1 {\\pard Step 1.\\tab go\\par}}", "Step 1. go\n"},
       {"table", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\pard after\\par}",
        "|  |  |\n| --- | --- |\n| A | B |\n\nafter\n"},
       {"unterminated last cell", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\row}",
