@@ -204,6 +204,7 @@ TEST(RealDocuments, OfficeProducersParseBack) {
       {"data/office/parens.odt", kParens},
       {"data/office/parens.docx", kParens},
       {"data/office/parens.rtf", kParens},
+      {"data/office/parens.doc", kParens},
       {"formats/rtf/data/pandoc-shape.rtf", kRtf},
       // LibreOffice keeps the bullets (as characters) but not the outline levels.
       {"formats/rtf/data/libreoffice-bullets.rtf",

@@ -199,7 +199,7 @@ ListNumber next_list_number(ListCounters& counters, std::uint16_t n, const ListI
         cur.legal || inst.level(k).style == kNoNumber ? model::kDecimal : inst.level(k).style;
     marker += model::format_list_number(style, v);
   }
-  if (marker != model::list_marker(cur.style, number)) out.marker = std::move(marker);
+  if (!model::is_plain_list_label(cur.style, number, marker)) out.marker = std::move(marker);
   return out;
 }
 

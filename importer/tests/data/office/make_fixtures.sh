@@ -24,5 +24,6 @@ cp "$tmp/parens.odt" parens.odt
 # LibreOffice's Word and RTF exports of the same lists, with list tables.
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx:"MS Word 2007 XML" --outdir "$tmp" parens.fodt >/dev/null
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to rtf:"Rich Text Format" --outdir "$tmp" parens.fodt >/dev/null
-cp "$tmp/parens.docx" "$tmp/parens.rtf" .
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" parens.fodt >/dev/null
+cp "$tmp/parens.docx" "$tmp/parens.rtf" "$tmp/parens.doc" .
 rm -rf "$tmp"

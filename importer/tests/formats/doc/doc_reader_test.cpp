@@ -321,7 +321,7 @@ TEST(DocReader, NumberedHeadingsAndListLabels) {
   const std::string md = convert(fixture("numbered.doc"));
   EXPECT_EQ(md,
             "# 1. Introduction\n\nOpening words.\n\n## 1.1. Scope\n\n"
-            "1) First step\n\n   - a) Detail\n\n2) Second step\n\n"
+            "1) First step\n\n   1. Detail\n\n2) Second step\n\n"
             "> A quoted line.\n\n"
             "7) Seventh step\n\n<!-- -->\n\n3) Eighth step\n\n"
             "# 2. Results\n\nClosing words.\n");
