@@ -1451,25 +1451,24 @@ class Interpreter {
         drawn = shown;
       }
       last_code = o.text.substr(o.text.size() - std::min(o.text.size(), code_length));
-      if (shown.empty()) {
+      // A string that shows nothing, or that no map reads, still moves the pen.
+      const auto pass_over = [&] {
         back = 0;
         if (open) {
           length += advance;
           if (!covered) string_end = length;
         }
         move_text(f, advance);
+      };
+      if (shown.empty()) {
+        pass_over();
         continue;
       }
       segment_glyph = glyph_at_end(f, drawn, advance);
       auto decoded = decode_counted(f, font, shown);
       count_readable(font, shown, decoded);
       if (!decoded) {
-        back = 0;
-        if (open) {
-          length += advance;
-          if (!covered) string_end = length;
-        }
-        move_text(f, advance);
+        pass_over();
         continue;
       }
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
