@@ -868,6 +868,68 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
     }
   }
+  // A paragraph marked only by its first line's indent: the line stands in
+  // by an em or so while the lines around it start at the text's edge, and
+  // the line before it ends short or ends a sentence. The indent is one
+  // document-wide setting, so lines set in by another amount are something
+  // else (a hanging item, a quotation).
+  std::vector<bool> indent_starts(lines.size(), false);
+  {
+    std::vector<std::pair<std::size_t, float>> found;
+    const auto body_line = [&](std::size_t k) {
+      const auto& items = lines[k].items;
+      return !items.empty() && items.front().font_size >= 0.9f * body &&
+             items.front().font_size <= 1.15f * body && items.front().monospace != 1 &&
+             std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
+    };
+    const auto flows = [&](std::size_t a, std::size_t b) {  // b runs on under a
+      const float g = lines[a].y - lines[b].y;
+      return lines[a].page == lines[b].page && g > 0 && g <= T && g <= 1.6f * body;
+    };
+    const auto x_of = [&](std::size_t k) { return lines[k].items.front().x; };
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+      const std::size_t a = i - 1, b = i + 1;
+      if (!body_line(a) || !body_line(i) || !body_line(b) || !flows(a, i) || !flows(i, b)) continue;
+      const float ga = lines[a].y - lines[i].y, gb = lines[i].y - lines[b].y;
+      // Some producers add a little space before a paragraph, never less.
+      const float extra = ga - gb;
+      if (extra < -0.25f * body || extra > 0.6f * body) continue;
+      const float left = x_of(a), d = x_of(i) - left;
+      if (std::fabs(x_of(b) - left) > 0.3f * body || d < 0.8f * body || d > 3.2f * body) continue;
+      const float ra = right_edge(lines[a]), ri = right_edge(lines[i]), rb = right_edge(lines[b]);
+      const float right = std::max({ra, ri, rb});
+      // A first line runs on to the right; a centred line stands in on
+      // both sides.
+      if (ri < right - 0.3f * (right - left) || std::fabs(d - (right - ri)) < 0.5f * body) continue;
+      // A year or number alone ("1986.") ends a sentence, it opens no item.
+      const bool item_before =
+          (is_list_item(plains[a]) && text::word_count(plains[a]) > 1) || starts_with_bullet(plains[a]);
+      if (tag_lines[a] || tag_lines[i] || item_before || is_list_item(plains[i]) ||
+          starts_with_bullet(plains[i]) || text::is_lower(text::first_char(plains[i])))
+        continue;
+      std::string_view tail = text::trim_end(plains[a]);
+      while (!tail.empty() && (tail.back() == ')' || tail.back() == '"' || tail.back() == '\''))
+        tail.remove_suffix(1);
+      if (tail.ends_with("\xE2\x80\x9D") || tail.ends_with("\xE2\x80\x99")) tail.remove_suffix(3);
+      const bool sentence = !tail.empty() && (tail.back() == '.' || tail.back() == '!' ||
+                                              tail.back() == '?' || tail.back() == ':');
+      const bool short_end = ra < right - body;
+      if (!sentence && !short_end) continue;
+      // The line before is a paragraph's last line, not the first line of
+      // a hanging item: text above it starts at the same edge, or it ends
+      // both short and with a sentence, or space stands before the line.
+      const bool above = a > 0 && body_line(a - 1) && flows(a - 1, a) && x_of(a - 1) <= left + 0.5f * body;
+      if (!above && !(sentence && short_end) && extra <= 0.15f * body) continue;
+      found.emplace_back(i, d);
+    }
+    if (!found.empty()) {
+      std::vector<float> ds;
+      for (const auto& [i, d] : found) ds.push_back(d);
+      std::nth_element(ds.begin(), ds.begin() + ds.size() / 2, ds.end(), text::total_lt);
+      const float usual = ds[ds.size() / 2];
+      for (const auto& [i, d] : found) indent_starts[i] = std::fabs(d - usual) <= 0.3f * body;
+    }
+  }
   // The same over the whole document, for pages of nothing but tagged
   // paragraphs (a list of environment variables).
   std::vector<float> doc_starts;
@@ -1074,7 +1136,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool tagged = tag_lines[li];
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
-        (agap > T || column_jump || label_break || tag_break ||
+        (agap > T || column_jump || label_break || tag_break || indent_starts[li] ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;

@@ -574,7 +574,10 @@ TEST(StructureFixtures, FloatCutsASentence) {
     for (const auto& p : s.paragraphs) EXPECT_FALSE(p[0] >= 'a' && p[0] <= 'z') << name << ": " << p;
     ASSERT_EQ(s.tables.size(), 1u) << name;
     EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"Autumn", "1.1", "2.2"})) << name;
-    EXPECT_GT(md.find("|Season|"), md.find(s.paragraphs.back().substr(0, 40))) << name << "\n" << md;
+    const auto cut = std::find_if(s.paragraphs.begin(), s.paragraphs.end(),
+                                  [&](const std::string& p) { return p.find(joined) != std::string::npos; });
+    ASSERT_NE(cut, s.paragraphs.end()) << name;
+    EXPECT_GT(md.find("|Season|"), md.find(cut->substr(cut->size() - 40))) << name << "\n" << md;
   }
 }
 
@@ -609,6 +612,30 @@ TEST(StructureFixtures, TwoUpSheetReadsLikeItsPages) {
     ASSERT_NE(found, std::string::npos) << p.substr(0, 60) << "\n" << md;
     at = found;
   }
+}
+
+// Paragraphs set one under another with only the first line indented, one
+// of them justified out to the right margin, around a quotation and a
+// list: each indent opens a paragraph, nothing else does.
+TEST(StructureFixtures, FirstLineIndentsOpenParagraphs) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"producers2/indented_paragraphs_pdftex.pdf",
+       {"The intake screens", "A blocked screen", "The screens were", "Each screen carries",
+        "Never lift a screen", "Before the winter", "The checks take"}},
+      {"producers2/float_page_pdftex.pdf",
+       {"The basin keeps", "Nam dui ligula", "Nulla malesuada", "Table 1", "Quisque"}},
+      {"producers2/float_page_xetex.pdf",
+       {"The basin keeps", "Nam dui ligula", "Nulla malesuada", "Table 1", "Quisque"}}};
+  for (const auto& [name, starts] : cases) {
+    const std::string md = convert(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.paragraphs.size(), starts.size()) << name << "\n" << md;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      EXPECT_TRUE(s.paragraphs[i].starts_with(starts[i])) << name << ": " << s.paragraphs[i];
+  }
+  const Structure s = read_back(convert("producers2/indented_paragraphs_pdftex.pdf"));
+  EXPECT_EQ(s.items.size(), 3u);
+  EXPECT_TRUE(s.paragraphs[2].ends_with("right margin of the page.")) << s.paragraphs[2];
 }
 
 }  // namespace

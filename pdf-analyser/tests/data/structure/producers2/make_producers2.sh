@@ -1,6 +1,7 @@
 #!/bin/sh
 # Remakes the TeX, asciidoctor-pdf and LibreOffice fixtures of lists, paper
-# reading order, imposed sheets and mixed-direction lines.
+# reading order, imposed sheets, indented paragraphs and mixed-direction
+# lines.
 # Run: sh make_producers2.sh (needs pdflatex, xelatex, latex, dvipdfmx, dvips,
 # ps2pdf, cm-super, asciidoctor-pdf, soffice and the Amiri font).
 set -e
@@ -9,14 +10,15 @@ TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 cd "$TMP"
 
+# The start of a small A5 article without page numbers.
+a5_doc() {
+  printf '%s\n' '\documentclass{article}' '\usepackage[a5paper,margin=2cm]{geometry}' '\pagestyle{empty}' \
+    '\begin{document}'
+}
 tex() { "$@" -interaction=batchmode >/dev/null 2>&1 || true; }
 
 # A list of short items under a heading, with a bold lead-in in one item.
-cat > list.tex <<'TEX'
-\documentclass{article}
-\usepackage[a5paper,margin=2cm]{geometry}
-\pagestyle{empty}
-\begin{document}
+{ a5_doc; cat <<'TEX'
 \section{Maintenance}
 Check the pumps every week and write down what you find.
 \begin{itemize}
@@ -32,6 +34,7 @@ Keep the log in the control room.
 \end{itemize}
 \end{document}
 TEX
+} > list.tex
 tex pdflatex list.tex && cp list.pdf "$HERE/tex_list_pdftex.pdf"
 # Without cm-super's outlines pdfTeX draws the bullet from a bitmap font
 # (Type 3, no text for its code).
@@ -142,6 +145,43 @@ tex xelatex fpage.tex && cp fpage.pdf "$HERE/float_page_xetex.pdf"
 float_tex "[twocolumn]" "a5paper,landscape,margin=1.5cm" 1-2 3 > fcols.tex
 tex pdflatex fcols.tex && cp fcols.pdf "$HERE/float_columns_pdftex.pdf"
 tex latex fcols.tex && dvipdfmx -q fcols.dvi >/dev/null 2>&1 && cp fcols.pdf "$HERE/float_columns_dvipdfmx.pdf"
+
+# Paragraphs marked only by a first-line indent, one justified out to the
+# right margin, with a quotation and a list among them.
+{ a5_doc; cat <<'TEX'
+\section{Intake}
+The intake screens keep leaves and silt out of the pumps. They are raked by
+hand twice a week in autumn and once a week for the rest of the year, and the
+rakings go to the green waste bin behind the shed.
+
+A blocked screen shows as a falling level in the wet well while the river
+stands high. The operator then stops the pump on that side, lifts the screen
+with the hoist and washes it down with the hose before it goes back.
+
+{\parfillskip=0pt The screens were replaced in the spring of last year with
+stainless steel frames that are lighter to lift and do not rust at the welds
+where the old ones failed, so the hoist now takes them in one piece and the
+last line of this long paragraph runs out to the right margin of the page.\par}
+
+Each screen carries a number painted on its frame, and the log records which
+one was washed, when, and by whom. A screen that blocks more often than the
+others is checked for bent bars.
+\begin{quote}
+Never lift a screen while its pump runs: the flow pulls the frame against the
+guides and the hoist chain can snap.
+\end{quote}
+Before the winter the following parts are checked:
+\begin{itemize}
+\item the hoist chain and its hook, for wear and cracks in the links;
+\item the guides of each screen, for silt packed behind them;
+\item the hose and its nozzle.
+\end{itemize}
+The checks take about an hour and are written into the same log as the
+washing, so that the next shift knows what was done.
+\end{document}
+TEX
+} > indent.tex
+tex pdflatex indent.tex && cp indent.pdf "$HERE/indented_paragraphs_pdftex.pdf"
 
 # The paper's first page imposed two-up, and included at scale 0.9.
 cp "$HERE/ieee_paper_pdftex.pdf" src.pdf
