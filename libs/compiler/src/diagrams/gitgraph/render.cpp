@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -62,15 +63,16 @@ struct Pt {
   double x = 0, y = 0;
 };
 
-// The points of path data written here (M, L and C only), curves sampled.
-std::vector<Pt> path_points(std::string_view d) {
-  std::vector<Pt> out;
-  std::vector<double> nums;
+// Appends the points of path data written here (M, L and C only), curves
+// sampled; `nums` is scratch space.
+void path_points(std::string_view d, std::vector<Pt>& out, std::vector<double>& nums) {
+  nums.clear();
+  const std::size_t first = out.size();
   char cmd = 0;
   std::size_t i = 0;
   auto flush = [&] {
     if (cmd == 'C') {
-      const Pt p0 = out.empty() ? Pt{} : out.back();
+      const Pt p0 = out.size() > first ? out.back() : Pt{};
       for (std::size_t k = 0; k + 5 < nums.size(); k += 6)
         for (int step = 1; step <= 8; ++step) {
           const double t = step / 8.0, u = 1 - t;
@@ -99,7 +101,6 @@ std::vector<Pt> path_points(std::string_view d) {
     }
   }
   flush();
-  return out;
 }
 
 // A label's rectangle turned about its pivot: corners in drawing order.
@@ -416,14 +417,24 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
   // Every drawn line by the lane whose colour it has: labels keep off
   // other branches' lines.
   const bool place_labels = show_labels && rotate;
-  std::vector<std::pair<std::size_t, std::vector<Pt>>> lines;
+  struct Line {
+    std::size_t lane, begin, end;  // points in `line_points`
+  };
+  std::vector<Line> lines;
+  std::vector<Pt> line_points;
+  std::vector<double> scratch;
+  auto add_line = [&](std::size_t lane, std::initializer_list<Pt> pts) {
+    const std::size_t begin = line_points.size();
+    line_points.insert(line_points.end(), pts);
+    lines.push_back({lane, begin, line_points.size()});
+  };
   auto screen = [&](double m, double q) {
     auto [x, y] = xy(m, q);
     return Pt{x, y};
   };
   if (place_labels)
     for (std::size_t k = 0; k < lanes.size(); ++k)
-      lines.push_back({k, {screen(-20, lanes[k].q), screen(length, lanes[k].q)}});
+      add_line(k, {screen(-20, lanes[k].q), screen(length, lanes[k].q)});
 
   // Edges.
   std::string curved, straight;
@@ -444,7 +455,7 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
         straight += "\" stroke=\"";
         straight += lane_color(child.lane);
         straight += "\"/>";
-        if (place_labels) lines.push_back({child.lane, {screen(pp, qp), screen(pc, qc)}});
+        if (place_labels) add_line(child.lane, {screen(pp, qp), screen(pc, qc)});
         continue;
       }
       const bool merge = pi > 0 && child.commit->commit_type == CommitType::MergeCommit;
@@ -511,7 +522,11 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
       if (cherry) curved += " orvane-edge-cherry-pick";
       curved += "\" d=\"";
       curved += d;
-      if (place_labels) lines.push_back({merge ? parent.lane : child.lane, path_points(d)});
+      if (place_labels) {
+        const std::size_t begin = line_points.size();
+        path_points(d, line_points, scratch);
+        lines.push_back({merge ? parent.lane : child.lane, begin, line_points.size()});
+      }
       curved += "\" stroke=\"";
       curved += merge ? lane_color(parent.lane) : lane_color(child.lane);
       curved += '"';
@@ -608,7 +623,8 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
   for (std::size_t k = 0; k < lines.size(); ++k) {
     Pt lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     Pt hi{-lo.x, -lo.y};
-    for (const Pt& p : lines[k].second) {
+    for (std::size_t j = lines[k].begin; j < lines[k].end; ++j) {
+      const Pt p = line_points[j];
       lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
       hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
@@ -622,12 +638,11 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
   auto crosses_other_lines = [&](const Quad& q, std::size_t own) {
     const auto [lo, hi] = bounds(q);
     auto meets = [&](std::size_t k) {
-      if (lines[k].first == own || line_bounds[k].first.x > hi.x || line_bounds[k].second.x < lo.x ||
+      if (lines[k].lane == own || line_bounds[k].first.x > hi.x || line_bounds[k].second.x < lo.x ||
           line_bounds[k].first.y > hi.y || line_bounds[k].second.y < lo.y)
         return false;
-      const std::vector<Pt>& pts = lines[k].second;
-      for (std::size_t j = 0; j + 1 < pts.size(); ++j) {
-        const Pt a = pts[j], b = pts[j + 1];
+      for (std::size_t j = lines[k].begin; j + 1 < lines[k].end; ++j) {
+        const Pt a = line_points[j], b = line_points[j + 1];
         if (std::max(a.x, b.x) < lo.x || std::min(a.x, b.x) > hi.x || std::max(a.y, b.y) < lo.y ||
             std::min(a.y, b.y) > hi.y)
           continue;
