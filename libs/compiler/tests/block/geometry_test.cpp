@@ -93,7 +93,7 @@ TEST(BlockGeometry, EdgesPassNoOtherBlockAndStartOnTheirSource) {
 std::map<std::string, Box> block_boxes(const std::string& svg) {
   std::map<std::string, Box> out;
   static const std::regex node(
-      "data-id=\"([a-z_]+)\" transform=\"translate\\(([-0-9.e]+),([-0-9.e]+)\\)\">(<[a-z]+ [^>]*>)");
+      "data-id=\"([a-z_0-9]+)\" transform=\"translate\\(([-0-9.e]+),([-0-9.e]+)\\)\">(<[a-z]+ [^>]*>)");
   static const std::regex cyl("d=\"M(-?[0-9.]+),(-?[0-9.]+)A[0-9.]+,([0-9.]+)");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), node); it != std::sregex_iterator(); ++it) {
     const std::string shape = (*it)[4];
@@ -130,7 +130,7 @@ std::string read_fixture(const std::string& name) {
 std::map<std::string, std::string> edge_paths(const std::string& svg) {
   std::map<std::string, std::string> out;
   static const std::regex edge(
-      "<g class=\"orvane-edge\" data-id=\"1-([a-z_]+-[a-z_]+)\"><path d=\"([^\"]*)\"");
+      "<g class=\"orvane-edge\" data-id=\"1-([a-z_0-9]+-[a-z_0-9]+)\"><path d=\"([^\"]*)\"");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it)
     out[(*it)[1]] = (*it)[2];
   return out;
@@ -158,13 +158,69 @@ TEST(BlockGeometry, EdgesGoRoundBlocksTheyDoNotJoin) {
       // Every piece runs across or along the grid: a slanted detour reads
       // as a different connection.
       const auto lines = path_polylines(path);
-      if (lines.empty() || lines.front().size() < 3) continue;
+      if (lines.empty()) continue;
       for (std::size_t k = 0; k + 1 < lines.front().size(); ++k) {
         const Pt p = lines.front()[k], q = lines.front()[k + 1];
         EXPECT_TRUE(std::fabs(p.x - q.x) < 0.01 || std::fabs(p.y - q.y) < 0.01) << name << ": " << id;
       }
     }
   }
+}
+
+// Each edge's arrow head's box, by edge id.
+std::map<std::string, Box> head_boxes(const std::string& svg) {
+  std::map<std::string, Box> out;
+  static const std::regex head(
+      "data-id=\"1-([a-z_0-9]+-[a-z_0-9]+)\"><path d=\"[^\"]*\"/><path class=\"orvane-marker\" "
+      "d=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), head); it != std::sregex_iterator(); ++it) {
+    Box b{1e9, 1e9, -1e9, -1e9};
+    for (const auto& line : path_polylines((*it)[2].str()))
+      for (const Pt& q : line)
+        b = {std::min(b.left, q.x), std::min(b.top, q.y), std::max(b.right, q.x), std::max(b.bottom, q.y)};
+    out[(*it)[1]] = b;
+  }
+  return out;
+}
+
+// Services diagonal to the queue and the store they feed: the routes run
+// along the gaps between the blocks, each in a lane of its own, and off
+// other edges' arrow heads wherever a free lane is left.
+TEST(BlockGeometry, DiagonalEdgesTakeFreeLanes) {
+  auto out = compile_diagram(read_fixture("architecture.txt"), "{}", 0);
+  ASSERT_TRUE(out.has_value());
+  const auto paths = edge_paths(out->svg);
+  const auto heads = head_boxes(out->svg);
+  ASSERT_TRUE(paths.count("notify_svc-mq") && paths.count("worker-s3") && paths.count("auth-cache"));
+  ASSERT_GE(heads.size(), 10u);
+  std::map<std::string, std::vector<Pt>> lines;
+  for (const auto& [id, path] : paths) lines[id] = path_polylines(path).front();
+  for (const char* id : {"notify_svc-mq", "worker-s3", "auth-cache"}) {
+    EXPECT_GE(lines.at(id).size(), 3u) << id << " is drawn from corner to corner";
+    for (const auto& [other, head] : heads)
+      if (other != id) {
+        EXPECT_FALSE(path_enters(paths.at(id), head)) << id << " runs under the head of " << other;
+      }
+  }
+  // No two routes share a stretch of one lane.
+  for (const auto& [id, a] : lines)
+    for (const auto& [other, b] : lines) {
+      if (id >= other) continue;
+      for (std::size_t i = 0; i + 1 < a.size(); ++i)
+        for (std::size_t j = 0; j + 1 < b.size(); ++j) {
+          const Pt p = a[i], q = a[i + 1], r = b[j], t = b[j + 1];
+          const bool same_row =
+              std::fabs(p.y - q.y) < 0.01 && std::fabs(r.y - t.y) < 0.01 && std::fabs(p.y - r.y) < 1;
+          const bool same_column =
+              std::fabs(p.x - q.x) < 0.01 && std::fabs(r.x - t.x) < 0.01 && std::fabs(p.x - r.x) < 1;
+          const double shared = same_row ? std::min(std::max(p.x, q.x), std::max(r.x, t.x)) -
+                                               std::max(std::min(p.x, q.x), std::min(r.x, t.x))
+                                : same_column ? std::min(std::max(p.y, q.y), std::max(r.y, t.y)) -
+                                                    std::max(std::min(p.y, q.y), std::min(r.y, t.y))
+                                              : 0;
+          EXPECT_LE(shared, 2) << id << " and " << other << " share a lane";
+        }
+    }
 }
 
 // The tip of an arrow head (the path's end pushed on by the head's 7 units)

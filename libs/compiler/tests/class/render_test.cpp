@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../svg_geometry.h"
 #include "compiler/compiler.h"
 #include "diagrams/class/class.h"
 
@@ -204,6 +207,36 @@ TEST(ClassRedraw, CompactClustersKeptOnlyWhenNarrower) {
     DiagramOptions o;
     o.max_width = mw;
     EXPECT_EQ(render_class_diagram(m, util::ConfigValue(), o, policy, false).width, full);
+  }
+}
+
+// No relation's label, a loop's included, lies across another relation
+// (the engine's "restarts" loop had its label on the line to the starter).
+TEST(ClassRender, EdgeLabelsLieOnNoOtherEdge) {
+  for (const char* name : {"interfaces_notes.txt", "namespaces.txt", "shop_domain.txt"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(OSTREL_TEST_MODULE_DIR "/tests/class/data/" + std::string(name), std::ios::binary);
+    std::ostringstream source;
+    source << in.rdbuf();
+    auto r = compile_diagram(source.str(), "{}", 0);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    const std::string& svg = r->svg;
+    std::vector<std::pair<std::string, std::string>> paths;
+    static const std::regex edge("<g class=\"orvane-edge[^\"]*\" data-id=\"([^\"]*)\"><path d=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), edge); it != std::sregex_iterator(); ++it)
+      paths.push_back({(*it)[1], (*it)[2]});
+    static const std::regex label(
+        "<g class=\"orvane-edge-label\" data-id=\"([^\"]*)\"><rect x=\"([-0-9.]+)\" "
+        "y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+      const double x = std::stod((*it)[2]), y = std::stod((*it)[3]);
+      const orvane::testing::Box box{x, y, x + std::stod((*it)[4]), y + std::stod((*it)[5])};
+      for (const auto& [id, d] : paths)
+        if (id != (*it)[1]) {
+          EXPECT_FALSE(orvane::testing::path_enters(d, box))
+              << "the label of " << (*it)[1] << " lies on " << id;
+        }
+    }
   }
 }
 

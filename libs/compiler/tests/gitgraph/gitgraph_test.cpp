@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "../chart_test_util.h"
+#include "../svg_geometry.h"
 #include "diagrams/gitgraph/gitgraph.h"
 #include "util/config_value.h"
 
@@ -213,6 +216,72 @@ TEST_P(GitFlow, CompilesWithLabels) {
   EXPECT_NE(r->svg.find(dir == "BT" ? "rotate(45 " : "rotate(-45 "), std::string::npos);
   EXPECT_EQ(r->svg.find("<title>merged"), std::string::npos);  // merges carry no message title
   EXPECT_NE(r->svg.find("<title>next work</title>"), std::string::npos);
+}
+
+// A commit id turned beside its commit lies across no line of another
+// branch (the merge into develop and the release merge in the flow both
+// ran under their ids).
+TEST_P(GitFlow, TurnedIdsCrossNoOtherBranchLine) {
+  using orvane::testing::path_polylines;
+  using orvane::testing::Pt;
+  std::string src = chart_data_file("gitgraph", "gitflow.txt");
+  ASSERT_FALSE(src.empty());
+  const std::string dir = GetParam();
+  if (dir != "LR") src.replace(src.find("gitGraph\n"), 9, "gitGraph " + dir + ":\n");
+  auto r = compile(src);
+  ASSERT_TRUE(r) << r.error().message;
+  const std::string& svg = r->svg;
+  static const std::regex series("series-[0-9]+");
+  std::vector<std::pair<std::string, std::vector<Pt>>> lines;
+  static const std::regex line(
+      "<path class=\"orvane-(?:edge|lane)[^\"]*\" d=\"([^\"]*)\" stroke=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
+    std::smatch m;
+    const std::string stroke = (*it)[2];
+    ASSERT_TRUE(std::regex_search(stroke, m, series));
+    for (const auto& part : path_polylines((*it)[1].str())) lines.push_back({m[0], part});
+  }
+  ASSERT_GE(lines.size(), 10u);
+  auto cross = [](Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  static const std::regex label(
+      "<g class=\"orvane-commit [^\"]*\" data-id=\"([^\"]*)\">((?:(?!</g>).)*?)<g "
+      "class=\"orvane-commit-label\" "
+      "transform=\"rotate\\((-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+)\\)\"><rect x=\"(-?[0-9.]+)\" "
+      "y=\"(-?[0-9.]+)\" "
+      "width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it) {
+    ++seen;
+    const std::string id = (*it)[1], mark = (*it)[2];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(mark, m, series)) << id;
+    const std::string own = m[0];
+    const double a = std::stod((*it)[3]) * M_PI / 180, px = std::stod((*it)[4]), py = std::stod((*it)[5]);
+    const double x = std::stod((*it)[6]), y = std::stod((*it)[7]), w = std::stod((*it)[8]),
+                 h = std::stod((*it)[9]);
+    Pt q[4];
+    const double xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
+    for (int k = 0; k < 4; ++k)
+      q[k] = {px + (xs[k] - px) * std::cos(a) - (ys[k] - py) * std::sin(a),
+              py + (xs[k] - px) * std::sin(a) + (ys[k] - py) * std::cos(a)};
+    auto inside = [&](Pt p) {
+      for (int k = 0; k < 4; ++k)
+        if (cross(q[k], q[(k + 1) % 4], p) < 0) return false;
+      return true;
+    };
+    for (const auto& [colour, pts] : lines) {
+      if (colour == own) continue;
+      bool meets = false;
+      for (std::size_t j = 0; j + 1 < pts.size() && !meets; ++j) {
+        meets = inside(pts[j]) || inside(pts[j + 1]);
+        for (int k = 0; k < 4 && !meets; ++k)
+          meets = cross(pts[j], pts[j + 1], q[k]) * cross(pts[j], pts[j + 1], q[(k + 1) % 4]) < 0 &&
+                  cross(q[k], q[(k + 1) % 4], pts[j]) * cross(q[k], q[(k + 1) % 4], pts[j + 1]) < 0;
+      }
+      EXPECT_FALSE(meets) << dir << ": " << id << " lies across a line of " << colour;
+    }
+  }
+  EXPECT_GE(seen, 6) << dir;
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, GitFlow, ::testing::Values("LR", "TB", "BT"));

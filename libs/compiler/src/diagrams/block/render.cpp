@@ -24,6 +24,8 @@ constexpr double kRouteWorkBound = 2000000;
 // Detours are sought for at most so many (candidate, box) pairs in all;
 // each pair can cost a few hundred piece tests.
 constexpr double kClearanceWorkBound = 40000;
+// Routes keep off other edges' heads and lanes below so many edge pairs.
+constexpr double kLaneWorkBound = 250000;
 
 enum class NodeKind : std::uint8_t { Arrow, Composite, Shape, Space };
 
@@ -546,12 +548,167 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       static_cast<double>(m.edges.size()) * static_cast<double>(boxes.size() + title_boxes.size()) <=
       kRouteWorkBound;
 
+  // The routes tried for an edge between two blocks, in order of
+  // preference; the last is the slanted one.
+  auto candidates = [&](const LayoutNode& a, const LayoutNode& b) {
+    const double dx = b.cx - a.cx, dy = b.cy - a.cy;
+    const double sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
+    std::vector<std::vector<Pt>> cands;
+    // An elbow whose corner would fall inside the end block runs straight
+    // into its near side instead.
+    // The middle of the span two blocks share across the other axis, if
+    // they share one: a straight line there joins them.
+    const double x_lo = std::max(a.cx - a.width / 2, b.cx - b.width / 2),
+                 x_hi = std::min(a.cx + a.width / 2, b.cx + b.width / 2);
+    const double y_lo = std::max(a.cy - a.height / 2, b.cy - b.height / 2),
+                 y_hi = std::min(a.cy + a.height / 2, b.cy + b.height / 2);
+    std::vector<Pt> horiz =
+        std::fabs(dy) <= b.height / 2
+            ? std::vector<Pt>{{a.cx + sx * a.width / 2, a.cy}, {b.cx - sx * b.width / 2, a.cy}}
+            : std::vector<Pt>{
+                  {a.cx + sx * a.width / 2, a.cy}, {b.cx, a.cy}, {b.cx, b.cy - sy * b.height / 2}};
+    std::vector<Pt> vert =
+        std::fabs(dx) <= b.width / 2
+            ? std::vector<Pt>{{a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy - sy * b.height / 2}}
+            : std::vector<Pt>{
+                  {a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy}, {b.cx - sx * b.width / 2, b.cy}};
+    // An elbow whose corner falls inside the start block would start
+    // inside it: the blocks overlap across, so a straight line joins them.
+    if (horiz.size() == 3 && std::fabs(dx) < a.width / 2 && x_hi > x_lo) {
+      const double x = (x_lo + x_hi) / 2;
+      horiz = {{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}};
+    }
+    if (vert.size() == 3 && std::fabs(dy) < a.height / 2 && y_hi > y_lo) {
+      const double y = (y_lo + y_hi) / 2;
+      vert = {{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}};
+    }
+    // Blocks that face each other across a span they share are joined
+    // by a straight line in its middle before any elbow is tried.
+    const bool apart_y = std::fabs(dy) >= (a.height + b.height) / 2;
+    const bool apart_x = std::fabs(dx) >= (a.width + b.width) / 2;
+    if (apart_y && !apart_x && x_hi > x_lo) {
+      const double x = (x_lo + x_hi) / 2;
+      cands.push_back({{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}});
+    } else if (apart_x && !apart_y && y_hi > y_lo) {
+      const double y = (y_lo + y_hi) / 2;
+      cands.push_back({{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}});
+    }
+    if (std::fabs(dx) >= std::fabs(dy)) {
+      cands.push_back(horiz);
+      cands.push_back(vert);
+    } else {
+      cands.push_back(vert);
+      cands.push_back(horiz);
+    }
+    // Round a block in the way: along the gap just past one end, across,
+    // then straight into the other end.
+    for (double y : {a.cy + sy * (a.height + s.gap) / 2, b.cy - sy * (b.height + s.gap) / 2})
+      if (std::fabs(dy) > (a.height + b.height) / 2)
+        cands.push_back(
+            {{a.cx, a.cy + sy * a.height / 2}, {a.cx, y}, {b.cx, y}, {b.cx, b.cy - sy * b.height / 2}});
+    for (double x : {a.cx + sx * (a.width + s.gap) / 2, b.cx - sx * (b.width + s.gap) / 2})
+      if (std::fabs(dx) > (a.width + b.width) / 2)
+        cands.push_back(
+            {{a.cx + sx * a.width / 2, a.cy}, {x, a.cy}, {x, b.cy}, {b.cx - sx * b.width / 2, b.cy}});
+    // A slanted line from corner to corner is the last resort: it reads
+    // as a different kind of connection than the grid's square routes.
+    cands.push_back({outline_point(a, dx, dy), outline_point(b, -dx, -dy)});
+    return cands;
+  };
+  auto crossings_between = [&](const std::vector<Pt>& c, std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t q = 0; q + 1 < c.size(); ++q) {
+      for (std::size_t bi : boxes)
+        if (bi != from && bi != to && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
+      for (const LayoutNode& t : title_boxes)
+        if (segment_hits(c[q], c[q + 1], t)) ++n;
+    }
+    return n;
+  };
+  // The first route tried that meets the fewest blocks, of those before
+  // the slanted one, and how many it meets.
+  auto first_choice = [&](const std::vector<std::vector<Pt>>& cands, std::size_t from, std::size_t to) {
+    std::size_t best = 0;
+    int count = count_crossings ? crossings_between(cands[0], from, to) : 0;
+    for (std::size_t c = 1; c + 1 < cands.size() && count > 0; ++c) {
+      const int n = crossings_between(cands[c], from, to);
+      if (n < count) {
+        count = n;
+        best = c;
+      }
+    }
+    return std::pair{best, count};
+  };
+  // Where the edges' heads will lie, judged from their first choices, so
+  // that routes along the gaps can keep from running under them.
+  struct Head {
+    std::size_t edge;
+    layout::ClearBox box;
+  };
+  std::vector<Head> heads;
+  std::vector<std::vector<Pt>> routed_edges;
+  const bool keep_lanes_apart =
+      count_crossings &&
+      static_cast<double>(m.edges.size()) * static_cast<double>(m.edges.size()) <= kLaneWorkBound;
+  if (keep_lanes_apart)
+    for (std::size_t q = 0; q < m.edges.size(); ++q) {
+      const Block& e = m.blocks[m.edges[q]];
+      auto si = lay.by_id.find(e.start.value_or(""));
+      auto ti = lay.by_id.find(e.end.value_or(""));
+      if (si == lay.by_id.end() || ti == lay.by_id.end() || si->second == ti->second) continue;
+      const auto cands = candidates(nodes[si->second], nodes[ti->second]);
+      const std::vector<Pt>& c = cands[first_choice(cands, si->second, ti->second).first];
+      auto add_head = [&](Pt tip, Pt from, std::string_view marker) {
+        const double len = std::hypot(tip.x - from.x, tip.y - from.y), in = marker_inset(marker);
+        if (!draws_marker(marker) || !(len > 0)) return;
+        const Pt back{tip.x + (from.x - tip.x) * std::min(1.0, in / len),
+                      tip.y + (from.y - tip.y) * std::min(1.0, in / len)};
+        heads.push_back({q,
+                         {std::min(tip.x, back.x) - 4, std::min(tip.y, back.y) - 4,
+                          std::max(tip.x, back.x) + 4, std::max(tip.y, back.y) + 4}});
+      };
+      add_head(c.back(), c[c.size() - 2], e.arrow_type_end.value_or(""));
+      add_head(c.front(), c[1], e.arrow_type_start.value_or(""));
+    }
+  // How often a route runs under another edge's head or along a gap piece
+  // of an edge already drawn.
+  auto in_the_way = [&](const std::vector<Pt>& c, std::size_t edge) {
+    if (!keep_lanes_apart) return 0;
+    auto inside = [](const layout::ClearBox& b, Pt p) {
+      return p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
+    };
+    int n = 0;
+    for (std::size_t k = 0; k + 1 < c.size(); ++k) {
+      const double from[3] = {c[k].x, c[k].y, 0}, to[3] = {c[k + 1].x, c[k + 1].y, 0};
+      for (const Head& h : heads)
+        if (h.edge != edge && !inside(h.box, c.front()) && !inside(h.box, c.back()) &&
+            layout::piece_enters(from, to, h.box, layout::PieceShape::Straight))
+          ++n;
+      if (k == 0 || k + 2 == c.size()) continue;
+      for (const std::vector<Pt>& r : routed_edges)
+        for (std::size_t j = 0; j + 1 < r.size(); ++j) {
+          const Pt p = r[j], q = r[j + 1];
+          const bool along_x = std::fabs(c[k].y - c[k + 1].y) < 0.01 && std::fabs(p.y - q.y) < 0.01 &&
+                               std::fabs(p.y - c[k].y) < 1;
+          const bool along_y = std::fabs(c[k].x - c[k + 1].x) < 0.01 && std::fabs(p.x - q.x) < 0.01 &&
+                               std::fabs(p.x - c[k].x) < 1;
+          auto overlap = [](double a0, double a1, double b0, double b1) {
+            return std::min(std::max(a0, a1), std::max(b0, b1)) -
+                   std::max(std::min(a0, a1), std::min(b0, b1));
+          };
+          if ((along_x && overlap(c[k].x, c[k + 1].x, p.x, q.x) > 1) ||
+              (along_y && overlap(c[k].y, c[k + 1].y, p.y, q.y) > 1))
+            ++n;
+        }
+    }
+    return n;
+  };
   std::string edges_out, labels_out;
   std::map<std::size_t, int> loops;
   std::map<std::size_t, std::vector<Pt>> ports;
   double clearance_work = 0;
-  for (std::size_t ei : m.edges) {
-    const Block& e = m.blocks[ei];
+  for (std::size_t q_edge = 0; q_edge < m.edges.size(); ++q_edge) {
+    const Block& e = m.blocks[m.edges[q_edge]];
     auto si = lay.by_id.find(e.start.value_or(""));
     auto ti = lay.by_id.find(e.end.value_or(""));
     if (si == lay.by_id.end() || ti == lay.by_id.end()) continue;
@@ -570,91 +727,30 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       path = "M" + pt(p0) + "A" + format_number(r) + "," + format_number(r) + " 0 1 1 " + pt(p1);
       pts = {p0, {p0.x + r, p0.y - r}, p1};
     } else {
-      const double dx = b.cx - a.cx, dy = b.cy - a.cy;
-      const double sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
-      std::vector<std::vector<Pt>> cands;
-      // An elbow whose corner would fall inside the end block runs straight
-      // into its near side instead.
-      // The middle of the span two blocks share across the other axis, if
-      // they share one: a straight line there joins them.
-      const double x_lo = std::max(a.cx - a.width / 2, b.cx - b.width / 2),
-                   x_hi = std::min(a.cx + a.width / 2, b.cx + b.width / 2);
-      const double y_lo = std::max(a.cy - a.height / 2, b.cy - b.height / 2),
-                   y_hi = std::min(a.cy + a.height / 2, b.cy + b.height / 2);
-      std::vector<Pt> horiz =
-          std::fabs(dy) <= b.height / 2
-              ? std::vector<Pt>{{a.cx + sx * a.width / 2, a.cy}, {b.cx - sx * b.width / 2, a.cy}}
-              : std::vector<Pt>{
-                    {a.cx + sx * a.width / 2, a.cy}, {b.cx, a.cy}, {b.cx, b.cy - sy * b.height / 2}};
-      std::vector<Pt> vert =
-          std::fabs(dx) <= b.width / 2
-              ? std::vector<Pt>{{a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy - sy * b.height / 2}}
-              : std::vector<Pt>{
-                    {a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy}, {b.cx - sx * b.width / 2, b.cy}};
-      // An elbow whose corner falls inside the start block would start
-      // inside it: the blocks overlap across, so a straight line joins them.
-      if (horiz.size() == 3 && std::fabs(dx) < a.width / 2 && x_hi > x_lo) {
-        const double x = (x_lo + x_hi) / 2;
-        horiz = {{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}};
-      }
-      if (vert.size() == 3 && std::fabs(dy) < a.height / 2 && y_hi > y_lo) {
-        const double y = (y_lo + y_hi) / 2;
-        vert = {{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}};
-      }
-      // Blocks that face each other across a span they share are joined
-      // by a straight line in its middle before any elbow is tried.
-      const bool apart_y = std::fabs(dy) >= (a.height + b.height) / 2;
-      const bool apart_x = std::fabs(dx) >= (a.width + b.width) / 2;
-      if (apart_y && !apart_x && x_hi > x_lo) {
-        const double x = (x_lo + x_hi) / 2;
-        cands.push_back({{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}});
-      } else if (apart_x && !apart_y && y_hi > y_lo) {
-        const double y = (y_lo + y_hi) / 2;
-        cands.push_back({{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}});
-      }
-      if (std::fabs(dx) >= std::fabs(dy)) {
-        cands.push_back(horiz);
-        cands.push_back(vert);
-      } else {
-        cands.push_back(vert);
-        cands.push_back(horiz);
-      }
-      cands.push_back({outline_point(a, dx, dy), outline_point(b, -dx, -dy)});
-      // Round a block in the way: along the gap just past one end, across,
-      // then straight into the other end.
-      for (double y : {a.cy + sy * (a.height + s.gap) / 2, b.cy - sy * (b.height + s.gap) / 2})
-        if (std::fabs(dy) > (a.height + b.height) / 2)
-          cands.push_back(
-              {{a.cx, a.cy + sy * a.height / 2}, {a.cx, y}, {b.cx, y}, {b.cx, b.cy - sy * b.height / 2}});
-      for (double x : {a.cx + sx * (a.width + s.gap) / 2, b.cx - sx * (b.width + s.gap) / 2})
-        if (std::fabs(dx) > (a.width + b.width) / 2)
-          cands.push_back(
-              {{a.cx + sx * a.width / 2, a.cy}, {x, a.cy}, {x, b.cy}, {b.cx - sx * b.width / 2, b.cy}});
-      std::size_t best = 0;
-      auto crossings = [&](const std::vector<Pt>& c) {
-        int n = 0;
-        for (std::size_t q = 0; q + 1 < c.size(); ++q) {
-          for (std::size_t bi : boxes)
-            if (bi != si->second && bi != ti->second && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
-          for (const LayoutNode& t : title_boxes)
-            if (segment_hits(c[q], c[q + 1], t)) ++n;
-        }
-        return n;
-      };
-      if (count_crossings) {
-        int best_count = crossings(cands[0]);
-        for (std::size_t c = 1; c < cands.size() && best_count > 0; ++c) {
-          const int n = crossings(cands[c]);
-          if (n < best_count) {
-            best_count = n;
+      std::vector<std::vector<Pt>> cands = candidates(a, b);
+      const std::size_t slanted = cands.size() - 1;
+      auto crossings = [&](const std::vector<Pt>& c) { return crossings_between(c, si->second, ti->second); };
+      auto [best, best_count] = first_choice(cands, si->second, ti->second);
+      // Of the routes that meet no more blocks, the first one that keeps
+      // off other edges' heads and lanes.
+      if (keep_lanes_apart) {
+        int best_way = in_the_way(cands[best], q_edge);
+        for (std::size_t c = best + 1; c < slanted && best_way > 0; ++c) {
+          if (crossings(cands[c]) > best_count) continue;
+          const int w = in_the_way(cands[c], q_edge);
+          if (w < best_way) {
+            best_way = w;
             best = c;
           }
         }
       }
       pts = cands[best];
+      const int slanted_count = best_count > 0 ? crossings(cands[slanted]) : 0;
       const double detour_work =
           static_cast<double>(cands.size()) * static_cast<double>(boxes.size() + title_boxes.size());
-      if (count_crossings && crossings(pts) > 0 && clearance_work + detour_work <= kClearanceWorkBound) {
+      if (best_count > 0 && clearance_work + detour_work > kClearanceWorkBound && slanted_count < best_count)
+        pts = cands[slanted];
+      if (best_count > 0 && clearance_work + detour_work <= kClearanceWorkBound) {
         clearance_work += detour_work;
         // No candidate is clear: the clearance pass takes each round the
         // blocks in its way, half a gap from them.
@@ -662,7 +758,7 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
         for (std::size_t bi : boxes)
           if (bi != si->second && bi != ti->second) others.push_back(box_of(nodes[bi], 1));
         for (const LayoutNode& t : title_boxes) others.push_back(box_of(t, 1));
-        int best_count = std::numeric_limits<int>::max();
+        int routed_count = std::numeric_limits<int>::max();
         double best_length = 0;
         for (const std::vector<Pt>& c : cands) {
           std::vector<double> flat;
@@ -675,12 +771,13 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
           double length = 0;
           for (std::size_t q = 0; q + 1 < routed.size(); ++q)
             length += std::fabs(routed[q + 1].x - routed[q].x) + std::fabs(routed[q + 1].y - routed[q].y);
-          if (n < best_count || (n == best_count && length < best_length)) {
-            best_count = n;
+          if (n < routed_count || (n == routed_count && length < best_length)) {
+            routed_count = n;
             best_length = length;
             pts = std::move(routed);
           }
         }
+        if (slanted_count < routed_count) pts = cands[slanted];
       }
       // Edges that would leave or enter one side at one point get ports of
       // their own, a quarter of the side towards their other end.
@@ -726,6 +823,7 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       };
       give_port(true);
       give_port(false);
+      if (keep_lanes_apart) routed_edges.push_back(pts);
       // Arrow heads touch the drawn outline, not the cell round it.
       clip_to_outline(b, pts[pts.size() - 2], pts.back());
       clip_to_outline(a, pts[1], pts.front());

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "diagrams/class/class.h"
+#include "layout/clearance.h"
 #include "layout/compound.h"
 #include "layout/direction_retry.h"
 #include "svg/document.h"
@@ -266,6 +267,7 @@ struct Laid {
   double w1 = 0, w2 = 0;  // cardinality widths
   EndpointSlot start_slot, end_slot;
   std::size_t loop_index = 0;
+  int loop_side = 0;  // right, left, top, bottom
 };
 
 double total_key(double x) { return std::isnan(x) ? std::numeric_limits<double>::infinity() : x; }
@@ -599,6 +601,77 @@ ClassRenderResult class_render_pass(const ClassModel& model, const util::ConfigV
   };
   std::vector<CardLabel> cards;
   double min_x = 0, min_y = 0, max_x = lw, max_y = lh;
+  // A lone labelled loop whose label another edge runs across goes to the
+  // first side of its class where the label meets no edge, class or label.
+  {
+    struct Rect {
+      double l, t, r, b;
+    };
+    auto label_rect = [&](const Laid& d, int side) {
+      const BoxContent& b = boxes[d.source];
+      const double cx = gnodes[d.source].x, cy = gnodes[d.source].y, reach = 26;
+      const double w = d.label.width + 8, h = d.label.height;
+      double x = cx, y = cy;
+      if (side == 0) x = cx + b.width / 2 + reach + 4 + (d.label.width + 12) / 2;
+      if (side == 1) x = cx - b.width / 2 - reach - 4 - (d.label.width + 12) / 2;
+      if (side == 2) y = cy - b.height / 2 - reach - 4 - (h + 4) / 2;
+      if (side == 3) y = cy + b.height / 2 + reach + 4 + (h + 4) / 2;
+      return Rect{x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    };
+    // The loop itself, a few units wider all round.
+    auto loop_rect = [&](const Laid& d, int side) {
+      const BoxContent& b = boxes[d.source];
+      const double cx = gnodes[d.source].x, cy = gnodes[d.source].y, reach = 26 + 4;
+      const double across =
+          (side <= 1 ? std::min(b.height / 2 - 4, 8.0) : std::min(b.width / 2 - 4, 8.0)) + 4;
+      if (side == 0) return Rect{cx + b.width / 2, cy - across, cx + b.width / 2 + reach, cy + across};
+      if (side == 1) return Rect{cx - b.width / 2 - reach, cy - across, cx - b.width / 2, cy + across};
+      if (side == 2) return Rect{cx - across, cy - b.height / 2 - reach, cx + across, cy - b.height / 2};
+      return Rect{cx - across, cy + b.height / 2, cx + across, cy + b.height / 2 + reach};
+    };
+    auto crossed = [&](const Rect& q, std::size_t own) {
+      const layout::ClearBox box{q.l, q.t, q.r, q.b};
+      for (std::size_t r = 0; r < laid.size(); ++r) {
+        if (r == own || laid[r].source == laid[r].target) continue;
+        const auto& pts = gedges[r].points;
+        for (std::size_t i = 0; i + 5 < pts.size(); i += 3)
+          if (layout::piece_enters(&pts[i], &pts[i + 3], box, layout::PieceShape::Smooth)) return true;
+      }
+      return false;
+    };
+    auto overlaps = [](const Rect& a, const Rect& b) {
+      return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+    };
+    for (std::size_t r = 0; r < laid.size(); ++r) {
+      Laid& d = laid[r];
+      const ClassGraphEdge& e = graph.edges[d.edge];
+      if (d.source != d.target || !(d.label.width > 0) || loops_seen[d.source] != 1 || !e.title1.empty() ||
+          !e.title2.empty() || !crossed(label_rect(d, 0), r))
+        continue;
+      for (int side = 1; side <= 3; ++side) {
+        const Rect q = label_rect(d, side);
+        bool free = !crossed(q, r) && !crossed(loop_rect(d, side), r);
+        for (std::size_t i = 0; i < N && free; ++i)
+          if (graph.nodes[i].kind != GraphKind::Namespace)
+            free = !overlaps(q, {gnodes[i].x - boxes[i].width / 2, gnodes[i].y - boxes[i].height / 2,
+                                 gnodes[i].x + boxes[i].width / 2, gnodes[i].y + boxes[i].height / 2});
+        for (std::size_t o = 0; o < laid.size() && free; ++o)
+          if (o != r && laid[o].label.width > 0 && laid[o].source != laid[o].target) {
+            const double lw2 = (laid[o].label.width + 8) / 2, lh2 = laid[o].label.height / 2;
+            free = !overlaps(q, {gedges[o].label_x - lw2, gedges[o].label_y - lh2, gedges[o].label_x + lw2,
+                                 gedges[o].label_y + lh2});
+          }
+        if (!free) continue;
+        d.loop_side = side;
+        min_x = std::min(min_x, q.l - 2);
+        max_x = std::max(max_x, q.r + 2);
+        min_y = std::min(min_y, q.t - 2);
+        max_y = std::max(max_y, q.b + 2);
+        break;
+      }
+    }
+  }
+
   auto place = [&](const std::string& t, int side, bool flag, double w, double px, double py) {
     const double h = sz.small_line_height;
     double dx, dy;
@@ -793,6 +866,27 @@ ClassRenderResult class_render_pass(const ClassModel& model, const util::ConfigV
       m2 = write_relation_marker(e.end2, x0, y0 + q, -1, 0);
       lx = x0 + reach + 4 + (d.label.width + 12) / 2;
       ly = y0;
+      if (d.loop_side != 0) {
+        // The same loop turned onto another side: (ow, oh) points out of
+        // it, (tx, ty) along it.
+        const double cx = gnodes[d.source].x + ox;
+        const int side = d.loop_side;
+        const double ow = side == 1 ? -1 : 0, oh = side == 2 ? -1 : side == 3 ? 1 : 0;
+        const double along = std::min((side == 1 ? b.height : b.width) / 2 - 4, 6 * k + 8);
+        const double bx = side == 1 ? cx - b.width / 2 : cx, by = side == 1 ? y0 : y0 + oh * b.height / 2;
+        // Along the top or bottom the loop runs left to right.
+        const double tx = side == 1 ? 0 : 1, ty = side == 1 ? 1 : 0;
+        auto at = [&](double a, double out) {
+          return num(bx + tx * a + ow * out) + "," + num(by + ty * a + oh * out);
+        };
+        path = "M" + at(-along, s) + "C" + at(-along, reach + s) + " " + at(along, reach + en) + " " +
+               at(along, en);
+        m1 = write_relation_marker(e.end1, bx - tx * along, by - ty * along, -ow, -oh);
+        m2 = write_relation_marker(e.end2, bx + tx * along, by + ty * along, -ow, -oh);
+        const double extent = side == 1 ? d.label.width + 12 : d.label.height + 4;
+        lx = bx + ow * (reach + 4 + extent / 2);
+        ly = by + oh * (reach + 4 + extent / 2);
+      }
     } else {
       std::vector<double> pts = gedges[r].points;
       if (pts.size() < 6) continue;

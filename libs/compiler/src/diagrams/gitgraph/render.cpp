@@ -1,6 +1,12 @@
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
 
 #include "diagrams/chart_text.h"
 #include "diagrams/gitgraph/gitgraph.h"
@@ -52,6 +58,132 @@ struct Box {
   }
   bool empty() const { return !(min_x <= max_x); }
 };
+
+struct Pt {
+  double x = 0, y = 0;
+};
+
+// Appends the points of path data written here (M, L and C only), curves
+// sampled; `nums` is scratch space.
+void path_points(std::string_view d, std::vector<Pt>& out, std::vector<double>& nums) {
+  nums.clear();
+  const std::size_t first = out.size();
+  char cmd = 0;
+  std::size_t i = 0;
+  auto flush = [&] {
+    if (cmd == 'C') {
+      const Pt p0 = out.size() > first ? out.back() : Pt{};
+      for (std::size_t k = 0; k + 5 < nums.size(); k += 6)
+        for (int step = 1; step <= 8; ++step) {
+          const double t = step / 8.0, u = 1 - t;
+          const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+          out.push_back({a * p0.x + b * nums[k] + c * nums[k + 2] + e * nums[k + 4],
+                         a * p0.y + b * nums[k + 1] + c * nums[k + 3] + e * nums[k + 5]});
+        }
+    } else {
+      for (std::size_t k = 0; k + 1 < nums.size(); k += 2) out.push_back({nums[k], nums[k + 1]});
+    }
+    nums.clear();
+  };
+  while (i < d.size()) {
+    const char ch = d[i];
+    if (ch == 'M' || ch == 'L' || ch == 'C') {
+      flush();
+      cmd = ch;
+      ++i;
+    } else if (ch == ' ' || ch == ',') {
+      ++i;
+    } else {
+      double v = 0;
+      const auto [end, ec] = std::from_chars(d.data() + i, d.data() + d.size(), v);
+      if (ec == std::errc()) nums.push_back(v);
+      i = ec == std::errc() ? static_cast<std::size_t>(end - d.data()) : i + 1;
+    }
+  }
+  flush();
+}
+
+// A label's rectangle turned about its pivot: corners in drawing order.
+using Quad = std::array<Pt, 4>;
+
+Quad turned_box(Pt pivot, double angle, double u0, double u1, double v0, double v1) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  Quad q;
+  const double us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int k = 0; k < 4; ++k) q[k] = {pivot.x + us[k] * c - vs[k] * s, pivot.y + us[k] * s + vs[k] * c};
+  return q;
+}
+
+double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+bool inside(const Quad& q, Pt p) {
+  bool pos = false, neg = false;
+  for (int k = 0; k < 4; ++k) {
+    const double c = cross(q[k], q[(k + 1) % 4], p);
+    pos = pos || c > 0;
+    neg = neg || c < 0;
+  }
+  return !(pos && neg);
+}
+
+bool segments_cross(Pt a, Pt b, Pt c, Pt d) {
+  return cross(a, b, c) * cross(a, b, d) < 0 && cross(c, d, a) * cross(c, d, b) < 0;
+}
+
+bool segment_meets(const Quad& q, Pt a, Pt b) {
+  if (inside(q, a) || inside(q, b)) return true;
+  for (int k = 0; k < 4; ++k)
+    if (segments_cross(a, b, q[k], q[(k + 1) % 4])) return true;
+  return false;
+}
+
+bool quads_meet(const Quad& a, const Quad& b) {
+  for (int k = 0; k < 4; ++k)
+    if (segment_meets(a, b[k], b[(k + 1) % 4])) return true;
+  return inside(b, a[0]);
+}
+
+// Items by the stretch of one axis they cover, in buckets of fixed size,
+// so a label is tested only against what lies near it.
+class AxisIndex {
+ public:
+  explicit AxisIndex(std::size_t items) : seen_(items, 0) {}
+  void add(double lo, double hi, std::size_t id) {
+    for (long long b = cell(lo); b <= cell(hi); ++b) buckets_[b].push_back(id);
+  }
+  template <typename F>
+  bool any(double lo, double hi, F&& f) {
+    ++stamp_;
+    for (long long b = cell(lo); b <= cell(hi); ++b) {
+      auto it = buckets_.find(b);
+      if (it == buckets_.end()) continue;
+      for (std::size_t id : it->second) {
+        if (seen_[id] == stamp_) continue;
+        seen_[id] = stamp_;
+        if (f(id)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static long long cell(double v) {
+    return static_cast<long long>(std::floor(std::clamp(v, -1e9, 1e9) / 100));
+  }
+  std::unordered_map<long long, std::vector<std::size_t>> buckets_;
+  std::vector<std::size_t> seen_;
+  std::size_t stamp_ = 0;
+};
+
+// The bounds of a quad: lowest and highest x and y.
+std::pair<Pt, Pt> bounds(const Quad& q) {
+  Pt lo = q[0], hi = q[0];
+  for (const Pt& p : q) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  return {lo, hi};
+}
 
 std::string_view type_name(CommitType t) {
   switch (t) {
@@ -282,6 +414,28 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
   auto lane_q = [&](std::size_t k) { return lanes.empty() ? 0.0 : lanes[k].q; };
   auto lane_color = [&](std::size_t k) { return lanes.empty() ? svg::series_color(0) : lanes[k].color; };
 
+  // Every drawn line by the lane whose colour it has: labels keep off
+  // other branches' lines.
+  const bool place_labels = show_labels && rotate;
+  struct Line {
+    std::size_t lane, begin, end;  // points in `line_points`
+  };
+  std::vector<Line> lines;
+  std::vector<Pt> line_points;
+  std::vector<double> scratch;
+  auto add_line = [&](std::size_t lane, std::initializer_list<Pt> pts) {
+    const std::size_t begin = line_points.size();
+    line_points.insert(line_points.end(), pts);
+    lines.push_back({lane, begin, line_points.size()});
+  };
+  auto screen = [&](double m, double q) {
+    auto [x, y] = xy(m, q);
+    return Pt{x, y};
+  };
+  if (place_labels)
+    for (std::size_t k = 0; k < lanes.size(); ++k)
+      add_line(k, {screen(-20, lanes[k].q), screen(length, lanes[k].q)});
+
   // Edges.
   std::string curved, straight;
   for (const Record& child : recs) {
@@ -301,6 +455,7 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
         straight += "\" stroke=\"";
         straight += lane_color(child.lane);
         straight += "\"/>";
+        if (place_labels) add_line(child.lane, {screen(pp, qp), screen(pc, qc)});
         continue;
       }
       const bool merge = pi > 0 && child.commit->commit_type == CommitType::MergeCommit;
@@ -367,6 +522,11 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
       if (cherry) curved += " orvane-edge-cherry-pick";
       curved += "\" d=\"";
       curved += d;
+      if (place_labels) {
+        const std::size_t begin = line_points.size();
+        path_points(d, line_points, scratch);
+        lines.push_back({merge ? parent.lane : child.lane, begin, line_points.size()});
+      }
       curved += "\" stroke=\"";
       curved += merge ? lane_color(parent.lane) : lane_color(child.lane);
       curved += '"';
@@ -414,9 +574,102 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
     branches += "</g>";
   }
 
+  // Each tag of a commit in drawing order, with the left end and middle
+  // of its outline.
+  auto tag_spots = [&](const Record& r, double cx, double cy) {
+    std::vector<std::tuple<const text::TextMetrics*, double, double>> out;
+    double s = 13;
+    const std::size_t n = r.tags.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const text::TextMetrics& t = horizontal ? r.tags[n - 1 - k] : r.tags[k];
+      if (horizontal) {
+        out.emplace_back(&t, cx - (t.width + 17) / 2, cy - s - t.height / 2);
+        s += t.height + 3;
+      } else {
+        out.emplace_back(&t, cx + s, cy);
+        s += t.width + 17 + 4;
+      }
+    }
+    return out;
+  };
+  // Where a turned label sits by default: its pivot beside the commit, the
+  // text running away from it.
+  const double angle = (bt ? 45 : -45) * 3.14159265358979323846 / 180;
+  auto default_pivot = [&](const Record& r, double cx, double cy) {
+    const double h = r.label->height;
+    return horizontal ? Pt{cx + 3, cy + 10 + h * kSqrtHalf / 2} : Pt{cx - 10 - h * kSqrtHalf / 2, cy};
+  };
+  std::vector<Quad> tag_boxes;
+  std::vector<std::optional<Quad>> label_boxes(recs.size());
+  if (place_labels)
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+      const Record& r = recs[i];
+      auto [cx, cy] = xy(r.main, lane_q(r.lane));
+      for (const auto& [t, x0, y] : tag_spots(r, cx, cy)) {
+        const double x1 = x0 + t->width + 17, y0 = y - t->height / 2, y1 = y + t->height / 2;
+        tag_boxes.push_back({Pt{x0, y0}, Pt{x1, y0}, Pt{x1, y1}, Pt{x0, y1}});
+      }
+      if (r.label) {
+        const double w = r.label->width, h = r.label->height;
+        label_boxes[i] = turned_box(default_pivot(r, cx, cy), angle, -w - 2, 2, -h / 2 + 2, h / 2 - 2);
+      }
+    }
+  // Lines near a label by the stretch of the main axis they cover; lanes
+  // run the whole way and are tested every time.
+  auto main_of = [&](Pt p) { return horizontal ? p.x : p.y; };
+  std::vector<std::pair<Pt, Pt>> line_bounds;
+  std::vector<std::size_t> long_lines;
+  AxisIndex near_lines(lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    Pt lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Pt hi{-lo.x, -lo.y};
+    for (std::size_t j = lines[k].begin; j < lines[k].end; ++j) {
+      const Pt p = line_points[j];
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    line_bounds.push_back({lo, hi});
+    if (!(std::isfinite(lo.x) && std::isfinite(lo.y))) continue;
+    if (k < lanes.size())
+      long_lines.push_back(k);
+    else
+      near_lines.add(main_of(lo), main_of(hi), k);
+  }
+  auto crosses_other_lines = [&](const Quad& q, std::size_t own) {
+    const auto [lo, hi] = bounds(q);
+    auto meets = [&](std::size_t k) {
+      if (lines[k].lane == own || line_bounds[k].first.x > hi.x || line_bounds[k].second.x < lo.x ||
+          line_bounds[k].first.y > hi.y || line_bounds[k].second.y < lo.y)
+        return false;
+      for (std::size_t j = lines[k].begin; j + 1 < lines[k].end; ++j) {
+        const Pt a = line_points[j], b = line_points[j + 1];
+        if (std::max(a.x, b.x) < lo.x || std::min(a.x, b.x) > hi.x || std::max(a.y, b.y) < lo.y ||
+            std::min(a.y, b.y) > hi.y)
+          continue;
+        if (segment_meets(q, a, b)) return true;
+      }
+      return false;
+    };
+    for (std::size_t k : long_lines)
+      if (meets(k)) return true;
+    return near_lines.any(main_of(lo), main_of(hi), meets);
+  };
+  // Tags and labels likewise, for the spots a label may move to.
+  AxisIndex near_tags(tag_boxes.size()), near_labels(recs.size());
+  for (std::size_t k = 0; k < tag_boxes.size(); ++k) {
+    const auto [lo, hi] = bounds(tag_boxes[k]);
+    near_tags.add(main_of(lo), main_of(hi), k);
+  }
+  for (std::size_t k = 0; k < recs.size(); ++k)
+    if (label_boxes[k]) {
+      const auto [lo, hi] = bounds(*label_boxes[k]);
+      near_labels.add(main_of(lo), main_of(hi), k);
+    }
+
   // Commits.
   std::string commits;
-  for (const Record& r : recs) {
+  for (std::size_t ri = 0; ri < recs.size(); ++ri) {
+    const Record& r = recs[ri];
     const GitCommit& c = *r.commit;
     const CommitType shown =
         c.commit_type == CommitType::MergeCommit && c.custom_type ? *c.custom_type : c.commit_type;
@@ -457,8 +710,44 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
         commits += "</g>";
         box.add(lx - w / 2, ly - h / 2, lx + w / 2, ly + h / 2);
       } else {
-        const double tx = horizontal ? cx + 3 : cx - 10 - h * kSqrtHalf / 2;
-        const double ty = horizontal ? cy + 10 + h * kSqrtHalf / 2 : cy;
+        const Pt fixed = default_pivot(r, cx, cy);
+        double tx = fixed.x, ty = fixed.y;
+        // A label that another branch's line runs across goes, turned the
+        // same way, to the other side of the commit or further out along
+        // its own direction, wherever it meets no line, tag or label.
+        bool flipped = false, moved = false;
+        if (place_labels && crosses_other_lines(*label_boxes[ri], r.lane)) {
+          const Pt along{std::cos(angle), std::sin(angle)};
+          const Pt mirror{2 * cx - fixed.x, 2 * cy - fixed.y};
+          auto free = [&](const Quad& q) {
+            if (crosses_other_lines(q, r.lane)) return false;
+            const auto [lo, hi] = bounds(q);
+            if (near_tags.any(main_of(lo), main_of(hi),
+                              [&](std::size_t t) { return quads_meet(q, tag_boxes[t]); }))
+              return false;
+            return !near_labels.any(main_of(lo), main_of(hi), [&](std::size_t j) {
+              return j != ri && label_boxes[j] && quads_meet(q, *label_boxes[j]);
+            });
+          };
+          for (int step = 0; step <= 9 && !moved; ++step)
+            for (const bool other : {false, true}) {
+              if (step == 0 && !other) continue;
+              const double d = 6.0 * step;
+              const Pt p = other ? Pt{mirror.x + along.x * d, mirror.y + along.y * d}
+                                 : Pt{fixed.x - along.x * d, fixed.y - along.y * d};
+              const Quad q = other ? turned_box(p, angle, -2, w + 2, -h / 2 + 2, h / 2 - 2)
+                                   : turned_box(p, angle, -w - 2, 2, -h / 2 + 2, h / 2 - 2);
+              if (!free(q)) continue;
+              tx = p.x;
+              ty = p.y;
+              flipped = other;
+              moved = true;
+              label_boxes[ri] = q;
+              const auto [lo, hi] = bounds(q);
+              near_labels.add(main_of(lo), main_of(hi), ri);
+              break;
+            }
+        }
         commits += "<g class=\"orvane-commit-label\" transform=\"rotate(";
         commits += bt ? "45" : "-45";
         commits += ' ';
@@ -466,28 +755,21 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
         commits += ' ';
         svg::write_number(commits, ty);
         commits += ")\">";
-        background(tx - w / 2, ty);
+        background(flipped ? tx + w / 2 : tx - w / 2, ty);
         commits += "</g>";
-        double up = h * kSqrtHalf / 2, down = (w + h / 2) * kSqrtHalf;
-        if (bt) std::swap(up, down);
-        box.add(tx - (w + h / 2) * kSqrtHalf, ty - up, tx + h * kSqrtHalf / 2, ty + down);
+        if (moved) {
+          const Quad q = flipped ? turned_box({tx, ty}, angle, 0, w, -h / 2, h / 2)
+                                 : turned_box({tx, ty}, angle, -w, 0, -h / 2, h / 2);
+          for (const Pt& p : q) box.add(p.x, p.y, p.x, p.y);
+        } else {
+          double up = h * kSqrtHalf / 2, down = (w + h / 2) * kSqrtHalf;
+          if (bt) std::swap(up, down);
+          box.add(tx - (w + h / 2) * kSqrtHalf, ty - up, tx + h * kSqrtHalf / 2, ty + down);
+        }
       }
     }
-    double s = 13;
-    const std::size_t n = r.tags.size();
-    for (std::size_t k = 0; k < n; ++k) {
-      const text::TextMetrics& t = horizontal ? r.tags[n - 1 - k] : r.tags[k];
-      const double tw = t.width, th = t.height;
-      double x0, y;
-      if (horizontal) {
-        x0 = cx - (tw + 17) / 2;
-        y = cy - s - th / 2;
-        s += th + 3;
-      } else {
-        x0 = cx + s;
-        y = cy;
-        s += tw + 17 + 4;
-      }
+    for (const auto& [t, x0, y] : tag_spots(r, cx, cy)) {
+      const double tw = t->width, th = t->height;
       commits += "<g class=\"orvane-tag\"><path d=\"M";
       pair(commits, x0, y);
       commits += 'L';
@@ -502,7 +784,7 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
       svg::write_number_attr(commits, "cx", x0 + 7);
       svg::write_number_attr(commits, "cy", y);
       commits += " r=\"1.5\" fill=\"var(--_b)\"/>";
-      commits += svg::write_text_block(t, " fill=\"var(--_fg)\"", nullptr, x0 + 11 + tw / 2, y);
+      commits += svg::write_text_block(*t, " fill=\"var(--_fg)\"", nullptr, x0 + 11 + tw / 2, y);
       commits += "</g>";
       box.add(x0, y - th / 2, x0 + tw + 17, y + th / 2);
     }
