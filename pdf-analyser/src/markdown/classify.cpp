@@ -122,7 +122,8 @@ void mark_glyph_bullets(std::vector<TextLine>& lines) {
     if (!c || !std::isfinite(lines[i].items.front().x)) continue;
     const float x = lines[i].items.front().x;
     std::size_t letters = 0;
-    for (char32_t ch : text::code_points(plain_text(lines[i]))) letters += text::is_alpha(ch);
+    const std::string plain = plain_text(lines[i]);
+    for (char32_t ch : text::code_points(plain)) letters += text::is_alpha(ch);
     if (letters < 3) continue;
     groups[{lines[i].page, *c, std::lround(x)}].push_back(i);
   }
