@@ -1,6 +1,6 @@
 #!/bin/sh
-# Rebuilds the two-column paper and its first page included at 0.9 by
-# pdfpages, the same page in a smaller scale.
+# Rebuilds the two-column paper's first page, that page included at 0.9 by
+# pdfpages, and the paper's pages side by side on one sheet.
 # Needs pdflatex with IEEEtran, lipsum and pdfpages; the tests do not.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,3 +61,13 @@ cat > scaled.tex <<'TEX'
 TEX
 pdflatex -interaction=batchmode scaled.tex > /dev/null || true
 cp scaled.pdf "$here/ieee_page_scaled.pdf"
+cat > twoup.tex <<'TEX'
+\documentclass{article}
+\usepackage[a4paper,landscape]{geometry}
+\usepackage{pdfpages}
+\begin{document}
+\includepdf[pages=-,nup=2x1]{paper.pdf}
+\end{document}
+TEX
+pdflatex -interaction=batchmode twoup.tex > /dev/null || true
+cp twoup.pdf "$here/ieee_pages_2up.pdf"
