@@ -316,9 +316,9 @@ void recover_label_column(Table& table, const std::vector<ItemRef>& candidates, 
 }
 
 void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Table>& out) {
-  // Six points, and rows thirty apart, on a ten-point page: a page set (or
-  // included) smaller keeps the ratios.
-  const float scale = std::min(1.0f, in.body_font_size / 10.0f);
+  // Six points, and rows thirty apart, hold for text of nine points and more;
+  // a page set (or included) smaller keeps their ratios to its body size.
+  const float scale = in.body_font_size < 9.0f ? in.body_font_size / 10.0f : 1.0f;
   const float floor = 6 * scale, apart = 30 * scale, margin = 5 * scale;
   std::vector<ItemRef> candidates;
   for (std::size_t i = 0; i < in.items.size(); ++i) {
