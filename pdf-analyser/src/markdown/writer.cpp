@@ -245,9 +245,22 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
 }
 
 float dominant_font_size(const std::vector<TextItem>& items) {
+  // Notes under nine points are no body text, unless most of the text is that
+  // small: then the page is set (or included) at a smaller scale and is
+  // measured in its own. Code, often set smaller, is no measure of it.
+  // Weighed by characters: a table's cells are many items, a prose line one.
+  std::size_t sized = 0, large = 0;
+  for (const auto& item : items) {
+    if (!(item.font_size > 0.0f && std::isfinite(item.font_size)) || is_monospace_font(item.font)) continue;
+    const std::size_t n = text::char_count(item.text);
+    sized += n;
+    if (item.font_size >= 9.0f) large += n;
+  }
+  const float floor = 2 * large < sized ? 0.0f : 9.0f;
   std::map<std::int32_t, std::size_t> histogram;
   for (const auto& item : items) {
-    if (!(item.font_size >= 9.0f)) continue;
+    if (!(item.font_size >= floor) || !(item.font_size > 0.0f)) continue;
+    if (floor == 0.0f && is_monospace_font(item.font)) continue;
     ++histogram[text::trunc_key(item.font_size * 10.0f)];
   }
   float best = 12.0f;

@@ -316,10 +316,15 @@ void recover_label_column(Table& table, const std::vector<ItemRef>& candidates, 
 }
 
 void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Table>& out) {
+  // Six points, and rows thirty apart, hold for text of nine points and more;
+  // a page set (or included) smaller keeps their ratios to its body size.
+  const float scale = in.body_font_size < 9.0f ? in.body_font_size / 10.0f : 1.0f;
+  const float floor = 6 * scale, apart = 30 * scale, margin = 5 * scale;
   std::vector<ItemRef> candidates;
   for (std::size_t i = 0; i < in.items.size(); ++i) {
     const float s = in.items[i].font_size;
-    if (in.eligible[i] && s >= 6 && s <= 0.9f * in.body_font_size) candidates.emplace_back(i, &in.items[i]);
+    if (in.eligible[i] && s >= floor && s <= 0.9f * in.body_font_size)
+      candidates.emplace_back(i, &in.items[i]);
   }
   if (candidates.size() < 6) return;
   std::vector<float> ys;
@@ -331,8 +336,8 @@ void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Tab
   std::vector<Span> ranges;
   for (std::size_t a = 0; a < ys.size();) {
     std::size_t b = a + 1;
-    while (b < ys.size() && !(ys[b] - ys[b - 1] > 30)) ++b;
-    if (b - a >= 4) ranges.emplace_back(ys[a] - 5, ys[b - 1] + 5);
+    while (b < ys.size() && !(ys[b] - ys[b - 1] > apart)) ++b;
+    if (b - a >= 4) ranges.emplace_back(ys[a] - margin, ys[b - 1] + margin);
     a = b;
   }
   const auto set_aside = [&](std::size_t i) { return in.attached[i] != 0; };

@@ -9,7 +9,19 @@ namespace {
 using testing::item;
 
 TEST(PageMeasures, DominantFontSize) {
-  EXPECT_EQ(dominant_font_size({item("a", 0, 0, 1, 8), item("b", 0, 0, 1, 8.5f)}), 12.0f);
+  EXPECT_EQ(dominant_font_size({}), 12.0f);
+  // Text mostly under nine points is a page in a smaller scale, measured in
+  // its own; a minority that small is notes, and code counts for neither.
+  EXPECT_EQ(dominant_font_size({item("a", 0, 0, 1, 8), item("b", 0, 0, 1, 8.5f)}), 8.0f);
+  EXPECT_FLOAT_EQ(
+      dominant_font_size({item("a", 0, 0, 1, 8.99f), item("b", 0, 0, 1, 8.99f), item("c", 0, 0, 1, 9.8f)}),
+      8.9f);
+  EXPECT_EQ(dominant_font_size({item("a", 0, 0, 1, 8), item("b", 0, 0, 1, 8), item("c", 0, 0, 1, 10)}), 8.0f);
+  EXPECT_EQ(dominant_font_size({item("a", 0, 0, 1, 7), item("b", 0, 0, 1, 10), item("c", 0, 0, 1, 10)}),
+            10.0f);
+  auto code = item("x = 1", 0, 0, 1, 8);
+  code.font = "Courier";
+  EXPECT_EQ(dominant_font_size({code, code, code, item("a", 0, 0, 1, 10)}), 10.0f);
   EXPECT_EQ(dominant_font_size({item("a", 0, 0, 1, 11), item("b", 0, 0, 1, 10)}), 10.0f);
   EXPECT_FLOAT_EQ(dominant_font_size({item("a", 0, 0, 1, 10.96f)}), 10.9f);
 }

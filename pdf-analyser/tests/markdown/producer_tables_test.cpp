@@ -111,5 +111,31 @@ TEST(ProducerTables, JustifiedParagraphsDrawnWordByWordStayProse) {
   }
 }
 
+// A two-column paper page included at 0.9 by pdfpages, and set two-up at
+// about 0.7 beside an empty half: the page is measured in its own scale, so
+// the abstract, a little smaller than the body, is no small-type table, and
+// the table's rows, closer than on the page itself, are no part of the
+// paragraph around them.
+TEST(ProducerTables, PageIncludedAtASmallerScaleKeepsItsProse) {
+  const auto direct = testing::outline(convert("ieee_page_pdftex.pdf"));
+  ASSERT_EQ(direct.tables.size(), 1u);
+  // The figures stand in the table's last column as on the page itself.
+  const auto last_column = [](const auto& table) {
+    std::vector<std::string> out;
+    for (const auto& row : table)
+      if (!row.empty() && !row.back().empty()) out.push_back(row.back());
+    return out;
+  };
+  for (const char* name : {"ieee_page_scaled.pdf", "ieee_pages_2up.pdf"}) {
+    const std::string md = convert(name);
+    const auto imposed = testing::outline(md);
+    ASSERT_EQ(imposed.tables.size(), direct.tables.size()) << name << "\n" << md;
+    for (const auto& row : imposed.tables[0]) EXPECT_FALSE(mentions(row, "schedules coastal")) << name;
+    EXPECT_TRUE(mentions(imposed.paragraphs, "lowers the energy used at high water")) << name;
+    EXPECT_FALSE(mentions(imposed.paragraphs, "North 120")) << name;
+    EXPECT_EQ(last_column(imposed.tables[0]), last_column(direct.tables[0])) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
