@@ -302,7 +302,7 @@ Item common_flags(const Item& a, const Item& b) {
   return c;
 }
 
-// Delimiters of `flags` around already trimmed text.
+// Delimiters of `flags` (none when it has none) around already trimmed text.
 void write_emphasis(std::string& out, std::string_view core, const Item& flags, InlineMode mode,
                     bool in_link_text) {
   if (flags.strike) out += "~~";
@@ -343,8 +343,6 @@ std::size_t star_run_end(std::string_view s) {
 }
 
 std::size_t star_count(const Item& it) { return (it.bold ? 2 : 0) + (it.italic ? 1 : 0); }
-
-bool is_letter_char(char c);
 
 // Bytes of multi-byte characters count as letters.
 bool is_space_char(char c) {
@@ -444,13 +442,6 @@ void write_group(std::string& out, const std::vector<Item>& group, InlineMode mo
       rest.strike = false;
       if (inner_opener_pairs_both_ways(out, all, rest, mode, in_link_text)) rest = Item{};
     }
-    if (!rest.formatted()) {
-      EscapeContext ec;
-      ec.in_emphasis = true;
-      ec.in_link_text = in_link_text;
-      escape_markdown_text_into(out, all, mode, ec);
-      continue;
-    }
     write_emphasis(out, all, rest, mode, in_link_text);
   }
   if (shared.italic) out += "*";
@@ -541,12 +532,7 @@ std::string emphasis_span(const std::vector<Item>& items, std::size_t begin, std
     if (!changed) break;
   }
   std::string g;
-  for (const Item& it : group) {
-    EscapeContext ec;
-    ec.in_emphasis = true;
-    ec.in_link_text = in_link_text;
-    escape_markdown_text_into(g, it.text, mode, ec);
-  }
+  for (const Item& it : group) write_emphasis(g, it.text, Item{}, mode, in_link_text);
   return g;
 }
 
