@@ -45,33 +45,6 @@ constexpr std::uint16_t kProgTags = 0x1388;
 using package::bytes::u16_at;
 using package::bytes::u32_at;
 
-struct Record {
-  std::uint16_t ver_instance = 0;
-  std::uint16_t type = 0;
-  Bytes body;
-  std::uint64_t end = 0;  // offset just after the record in its data
-  std::uint16_t instance() const { return ver_instance >> 4; }
-  bool container() const { return (ver_instance & 0xF) == 0xF; }
-};
-
-// The record at `off` when its header and body fit in `data`.
-std::optional<Record> record_at(Bytes data, std::uint64_t off) {
-  if (off > data.size() || data.size() - off < 8) return std::nullopt;
-  const std::uint64_t len = u32_at(data, off + 4);
-  if (len > data.size() - off - 8) return std::nullopt;
-  return Record{u16_at(data, off), u16_at(data, off + 2), data.subspan(off + 8, len), off + 8 + len};
-}
-
-// The first child of `body` with the given type, the search stopping at the first child that does not fit.
-std::optional<Record> find_child(Bytes body, std::uint16_t type) {
-  for (std::uint64_t p = 0;;) {
-    auto r = record_at(body, p);
-    if (!r) return std::nullopt;
-    if (r->type == type) return r;
-    p = r->end;
-  }
-}
-
 using PersistMap = std::unordered_map<std::uint32_t, std::uint64_t>;
 
 ImportError too_many_records() {

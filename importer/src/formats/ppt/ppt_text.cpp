@@ -121,17 +121,6 @@ bool is_ppt9_tag_name(Bytes body) {
   return true;
 }
 
-// The extended paragraph style atom among the records of a PowerPoint 2000 tag.
-std::optional<Bytes> style_text_prop9(Bytes body) {
-  for (std::size_t off = 0; body.size() - off >= 8;) {
-    const std::uint64_t len = u32_at(body, off + 4);
-    if (len > body.size() - off - 8) return std::nullopt;
-    if (u16_at(body, off + 2) == kStyleTextProp9Atom) return body.subspan(off + 8, len);
-    off += 8 + len;
-  }
-  return std::nullopt;
-}
-
 struct Scheme {
   model::ListNumberStyle style;
   std::uint8_t punctuation;
@@ -211,45 +200,44 @@ struct Paragraph {
 
 }  // namespace
 
+std::optional<Record> record_at(Bytes data, std::uint64_t off) {
+  if (off > data.size() || data.size() - off < 8) return std::nullopt;
+  const std::uint64_t len = u32_at(data, off + 4);
+  if (len > data.size() - off - 8) return std::nullopt;
+  return Record{u16_at(data, off), u16_at(data, off + 2), data.subspan(off + 8, len), off + 8 + len};
+}
+
+std::optional<Record> find_child(Bytes body, std::uint16_t type) {
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(body, p);
+    if (!r) return std::nullopt;
+    if (r->type == type) return r;
+    p = r->end;
+  }
+}
+
 std::optional<Bytes> ppt9_tag_data(Bytes prog_tags) {
-  for (std::size_t off = 0; prog_tags.size() - off >= 8;) {
-    const std::uint16_t type = u16_at(prog_tags, off + 2);
-    const std::uint64_t len = u32_at(prog_tags, off + 4);
-    if (len > prog_tags.size() - off - 8) return std::nullopt;
-    const Bytes tag = prog_tags.subspan(off + 8, len);
-    off += 8 + len;
-    if (type != kBinaryTag || tag.size() < 8) continue;
-    const std::uint64_t name = u32_at(tag, 4);
-    if (u16_at(tag, 2) != kTagName || name > tag.size() - 8 || !is_ppt9_tag_name(tag.subspan(8, name)))
-      continue;
-    const Bytes rest = tag.subspan(8 + name);
-    if (rest.size() < 8 || u16_at(rest, 2) != kBinaryTagData || u32_at(rest, 4) > rest.size() - 8) continue;
-    return rest.subspan(8, u32_at(rest, 4));
+  for (auto tag = record_at(prog_tags, 0); tag; tag = record_at(prog_tags, tag->end)) {
+    if (tag->type != kBinaryTag) continue;
+    const auto name = record_at(tag->body, 0);
+    if (!name || name->type != kTagName || !is_ppt9_tag_name(name->body)) continue;
+    if (const auto data = record_at(tag->body, name->end); data && data->type == kBinaryTagData)
+      return data->body;
   }
   return std::nullopt;
 }
 
 OutlineNumbers read_outline_numbers(Bytes tag_data) {
   OutlineNumbers out;
-  for (std::size_t off = 0; tag_data.size() - off >= 8;) {
-    const std::uint64_t len = u32_at(tag_data, off + 4);
-    if (len > tag_data.size() - off - 8) break;
-    const Bytes box = tag_data.subspan(off + 8, len);
-    const bool outline = u16_at(tag_data, off + 2) == 0x0FAE;
-    off += 8 + len;
-    if (!outline) continue;
+  for (auto box = record_at(tag_data, 0); box; box = record_at(tag_data, box->end)) {
+    if (box->type != 0x0FAE) continue;
     // Each header names the slide and text type of the style atom after it.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> key;
-    for (std::size_t p = 0; box.size() - p >= 8;) {
-      const std::uint64_t n = u32_at(box, p + 4);
-      if (n > box.size() - p - 8) break;
-      const std::uint16_t type = u16_at(box, p + 2);
-      const Bytes atom = box.subspan(p + 8, n);
-      p += 8 + n;
-      if (type == 0x0FAF && atom.size() >= 8) {
-        key = std::pair{u32_at(atom, 0), u32_at(atom, 4)};
-      } else if (type == kStyleTextProp9Atom && key) {
-        out.try_emplace(*key, read_auto_numbers(atom));
+    for (auto atom = record_at(box->body, 0); atom; atom = record_at(box->body, atom->end)) {
+      if (atom->type == 0x0FAF && atom->body.size() >= 8) {
+        key = std::pair{u32_at(atom->body, 0), u32_at(atom->body, 4)};
+      } else if (atom->type == kStyleTextProp9Atom && key) {
+        out.try_emplace(*key, read_auto_numbers(atom->body));
         key.reset();
       }
     }
@@ -316,7 +304,8 @@ void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body) {
       break;
     case kBinaryTagData:
       if (!state.ppt9_tag) break;
-      if (auto atom = style_text_prop9(body)) state.shape_numbers = read_auto_numbers(*atom);
+      if (auto atom = find_child(body, kStyleTextProp9Atom))
+        state.shape_numbers = read_auto_numbers(atom->body);
       break;
     case 0x0FA0:
       append_text(state, decode_utf16(body));

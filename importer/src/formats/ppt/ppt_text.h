@@ -18,6 +18,20 @@ namespace folivex::formats::ppt {
 
 using Bytes = std::span<const std::uint8_t>;
 
+struct Record {
+  std::uint16_t ver_instance = 0;
+  std::uint16_t type = 0;
+  Bytes body;
+  std::uint64_t end = 0;  // offset just after the record in its data
+  std::uint16_t instance() const { return ver_instance >> 4; }
+  bool container() const { return (ver_instance & 0xF) == 0xF; }
+};
+
+// The record at `off` when its header and body fit in `data`.
+std::optional<Record> record_at(Bytes data, std::uint64_t off);
+// The first child of `body` with the given type, the search stopping at the first child that does not fit.
+std::optional<Record> find_child(Bytes body, std::uint16_t type);
+
 struct ParagraphRun {
   std::uint64_t count = 0;  // UTF-16 code units covered
   std::uint16_t indent = 0;
