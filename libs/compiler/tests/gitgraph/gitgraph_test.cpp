@@ -196,13 +196,21 @@ TEST(GitGraphModel, MergeAndCherryPickCommits) {
   EXPECT_EQ(m->commits[2].seq, 6u);
 }
 
-class GitFlow : public ::testing::TestWithParam<const char*> {};
+class GitFlow : public ::testing::TestWithParam<const char*> {
+ protected:
+  // The flow, drawn in the direction under test.
+  static std::string flow_source() {
+    std::string src = chart_data_file("gitgraph", "gitflow.txt");
+    const std::string dir = GetParam();
+    if (dir != "LR" && !src.empty()) src.replace(src.find("gitGraph\n"), 9, "gitGraph " + dir + ":\n");
+    return src;
+  }
+};
 
 TEST_P(GitFlow, CompilesWithLabels) {
-  std::string src = chart_data_file("gitgraph", "gitflow.txt");
+  const std::string src = flow_source();
   ASSERT_FALSE(src.empty());
   const std::string dir = GetParam();
-  if (dir != "LR") src.replace(src.find("gitGraph\n"), 9, "gitGraph " + dir + ":\n");
   auto r = compile(src);
   ASSERT_TRUE(r) << r.error().message;
   std::string text;
@@ -224,10 +232,9 @@ TEST_P(GitFlow, CompilesWithLabels) {
 TEST_P(GitFlow, TurnedIdsCrossNoOtherBranchLine) {
   using orvane::testing::path_polylines;
   using orvane::testing::Pt;
-  std::string src = chart_data_file("gitgraph", "gitflow.txt");
+  const std::string src = flow_source();
   ASSERT_FALSE(src.empty());
   const std::string dir = GetParam();
-  if (dir != "LR") src.replace(src.find("gitGraph\n"), 9, "gitGraph " + dir + ":\n");
   auto r = compile(src);
   ASSERT_TRUE(r) << r.error().message;
   const std::string& svg = r->svg;
