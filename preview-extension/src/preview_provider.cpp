@@ -1,5 +1,7 @@
 #include "preview_extension/preview_provider.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ std::shared_ptr<QLPreviewReply> make_reply(std::string page) {
                                           });
 }
 
+// strerror's text as a sentence.
+std::string system_reason(int code) { return std::string(std::strerror(code)) + "."; }
+
 }  // namespace
 
 Data readDocument(const URL& fileURL) {
@@ -99,7 +104,11 @@ Data readDocument(const URL& fileURL) {
       case PlatformError::Reason::other:
         break;
     }
-    throw OstrelError::sandboxRead().withDetail(e.what());
+    // The permission advice only where permissions are the cause; otherwise
+    // the system's own reason ("File name too long").
+    if (e.code() == 0 || e.code() == EACCES || e.code() == EPERM)
+      throw OstrelError::sandboxRead().withDetail(e.what());
+    throw OstrelError::cannotRead().withDetail(e.what()).withReason(system_reason(e.code()));
   }
 }
 

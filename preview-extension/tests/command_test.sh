@@ -33,7 +33,7 @@ CASES
 check "one failed page among good ones exits 1" run 1 "$work/o" "$work/e" "$preview" "$work/doc.md" "$work/missing.md"
 
 check "--help exits 0" run 0 "$work/help.txt" "$work/e" "$preview" --help
-check "with the usage on standard output" has "$work/help.txt" "usage: OstrelPreview FILE... [-o OUT.html]"
+check "with the usage on standard output" has "$work/help.txt" "usage: OstrelPreview FILE... | FILE -o OUT.html"
 check "-h is --help" run 0 "$work/o" "$work/e" "$preview" -h
 check "--help is not a file name" test ! -e "$work/--help"
 check "an unknown option exits 2" run 2 "$work/o" "$work/unknown.err" "$preview" "$work/doc.md" --colour

@@ -22,6 +22,46 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${OSTREL_FILE_TEST_WORK:-}" ]; then
   fi
   echo "ok   root's replacement keeps owner, group and mode"
   rm -f "$work/owned.csv" "$work/owned.md"
+
+  # A link another user put in a sticky, world-writable folder: the kernel
+  # refuses to follow it for root (fs.protected_symlinks), and so must the
+  # writer, also when the link is swapped in while it writes.
+  chmod 755 "$work"
+  mkdir -m 1777 "$work/shared"
+  printf 'a,b\n1,2\n' > "$work/in.csv"
+  printf 'secret\n' > "$work/root-owned"
+  chmod 600 "$work/root-owned"
+  if [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" = 1 ]; then
+    setpriv --reuid=nobody --regid=nogroup --clear-groups ln -s "$work/root-owned" "$work/shared/planted.md"
+    if "$ostrel" convert "$work/in.csv" -o "$work/shared/planted.md" 2> "$work/planted.err" ||
+      [ "$(cat "$work/root-owned")" != secret ] || ! grep -q "Permission denied" "$work/planted.err"; then
+      echo "FAIL a planted link is not followed: $(cat "$work/planted.err")"
+      exit 1
+    fi
+    echo "ok   a link another user planted in a sticky folder is not followed"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c '
+      end=$((SECONDS + 3))
+      while [ $SECONDS -lt $end ]; do
+        printf "x\n" > "$1/shared/swap.md.new" && mv -f "$1/shared/swap.md.new" "$1/shared/swap.md"
+        ln -sfn "$1/root-owned" "$1/shared/swap.md"
+      done' swapper "$work" &
+    swapper=$!
+    for _ in $(seq 60); do "$ostrel" convert "$work/in.csv" -o "$work/shared/swap.md" 2>/dev/null || true; done
+    wait "$swapper" || true
+    if [ "$(cat "$work/root-owned")" != secret ] || [ "$(stat -c %U "$work/root-owned")" != root ]; then
+      echo "FAIL a link swapped in during the writes replaced root's file"
+      exit 1
+    fi
+    echo "ok   a link swapped in during the writes never leads to root's file"
+  else
+    echo "skipped: links in shared folders (fs.protected_symlinks is off on this machine)"
+  fi
+  rm -rf "$work/shared" "$work/in.csv" "$work/root-owned"
+
+  # For the unprivileged run: a world-writable file of root's in a sticky folder.
+  mkdir -m 1777 "$work/sticky"
+  printf 'old\n' > "$work/sticky/theirs.md"
+  chmod 666 "$work/sticky/theirs.md"
   chown nobody:nogroup "$work"
   if ! setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null ||
     ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$ostrel" -a -x "$preview" -a -r "$src"; then
@@ -95,6 +135,35 @@ $preview doc.md|444|1
 CASES
   chmod 644 "$work/out.file"
 
+  # The folder takes no new file but the file may be written: written in
+  # place, as the shell's > would. command|file: the folder is read-only.
+  mkdir "$work/readonly"
+  while IFS='|' read -r command file; do
+    out=$work/readonly/$file
+    printf 'old\n' > "$out"
+    chmod 644 "$out"
+    chmod 555 "$work/readonly"
+    what="${command##*/} -o into a folder the user cannot write"
+    # shellcheck disable=SC2086
+    check "$what exits 0" run 0 "$work/o" "$work/ro.err" $command -o "$out"
+    check "$what writes the file" test "$(head -c 3 "$out")" != old
+    check "$what keeps its mode" mode_is "$out" 644
+    check "$what adds nothing to the folder" test "$(ls -A "$work/readonly")" = "$file"
+    chmod 755 "$work/readonly"
+    rm -f "$out"
+  done <<CASES
+$ostrel convert data.csv|own.md
+$ostrel preview doc.md|own.html
+$preview doc.md|own.html
+CASES
+  if [ -f "$work/sticky/theirs.md" ]; then
+    check "a world-writable file of another user in a sticky folder is written" \
+      run 0 "$work/o" "$work/sticky.err" "$ostrel" convert data.csv -o "$work/sticky/theirs.md"
+    check "in place, keeping its owner and mode" test "$(stat -c '%U %a' "$work/sticky/theirs.md")" = "root 666"
+    check "with the new text" has "$work/sticky/theirs.md" "| a | b |"
+    check "and nothing else in the folder" test "$(ls -A "$work/sticky")" = theirs.md
+  fi
+
   mkdir "$work/locked"
   cp data.csv "$work/locked/data.csv"
   chmod 555 "$work/locked"
@@ -151,6 +220,46 @@ check "by OstrelPreview too" run 1 "$work/o" "$work/e" "$preview" doc.md -o /dev
 check "-o=FILE is -o FILE" run 0 "$work/o" "$work/e" "$ostrel" convert data.csv -o="$work/eq.md"
 check "and writes it" cmp -s "$work/eq.md" "$work/direct.md"
 check "-o= without a name is a usage error" run 2 "$work/o" "$work/e" "$ostrel" convert data.csv -o=
+
+# Usage: one page per -o, a value for every option. command args|exit|message
+while IFS='|' read -r args want message; do
+  # shellcheck disable=SC2086
+  check "${args/#$work\/} exits $want" run "$want" "$work/o" "$work/usage.err" $args
+  [ -z "$message" ] || check "${args/#$work\/} says \"$message\"" has "$work/usage.err" "$message"
+done <<CASES
+$preview doc.md report.docx -o $work/two.html|2|-o takes the page of one file only
+$preview -o=$work/eq.html doc.md|0|
+$preview doc.md -o=|2|-o needs a file name
+$ostrel preview doc.md --theme=|2|--theme needs a slug
+$ostrel preview doc.md --appearance=|2|--appearance needs a value
+$ostrel preview doc.md --theme|2|--theme needs a slug
+CASES
+check "several inputs with one -o write nothing" test ! -e "$work/two.html"
+check "OstrelPreview -o=FILE writes FILE" has "$work/eq.html" "<h1>Hello</h1>"
+check "an empty theme is a usage error" run 2 "$work/o" "$work/e" "$ostrel" preview doc.md --theme ""
+
+# The input's fault is told before the output's; the permission advice only
+# where permissions are the cause.
+check "a missing input and an unwritable output exit 1" \
+  run 1 "$work/o" "$work/both.err" "$ostrel" preview missing.docx -o "$work/nodir/x.html"
+check "naming the input first" test "$(head -n 1 "$work/both.err")" = "ostrel: no such file: missing.docx"
+check "and the output after it" has "$work/both.err" "could not write $work/nodir/x.html: No such file or directory"
+long=$(printf 'n%.0s' $(seq 300)).docx
+ln -s loop-b.md loop-a.md
+ln -s loop-a.md loop-b.md
+# name|reason
+while IFS='|' read -r name reason; do
+  for command in "$ostrel convert" "$ostrel preview"; do
+    # shellcheck disable=SC2086
+    check "${command##*/} ${name:0:12}... exits 1" run 1 "$work/o" "$work/read.err" $command "$name"
+    check "with the system's reason" has "$work/read.err" "$reason"
+    check "and no permission advice" test -z "$(grep 'Check its permissions' "$work/read.err")"
+  done
+done <<CASES
+$long|File name too long.
+loop-a.md|Too many levels of symbolic links.
+CASES
+rm -f loop-a.md loop-b.md
 
 check "no temporary file is left anywhere" test -z "$(find "$work" -name '.ostrel-*')"
 

@@ -158,9 +158,9 @@ std::expected<Args, std::string> parse(int argc, char** argv) {
     } else if (arg == "-o") {
       if (!value(a.out) || a.out.empty()) return std::unexpected("-o needs a file name");
     } else if (arg == "--theme") {
-      if (!value(a.theme)) return std::unexpected("--theme needs a slug");
+      if (!value(a.theme) || a.theme.empty()) return std::unexpected("--theme needs a slug");
     } else if (arg == "--appearance") {
-      if (!value(a.appearance)) return std::unexpected("--appearance needs a value");
+      if (!value(a.appearance) || a.appearance.empty()) return std::unexpected("--appearance needs a value");
     } else if (arg == "--beside" && !inline_value) {
       a.beside = true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -206,13 +206,18 @@ int preview(const Args& a) {
   const platform::PreviewResult result = platform::requestPreview(*provider, URL::fileURL(a.file));
   if (!result.reply) return fail("the preview extension gave no reply");
   const Data page = result.reply->data();
-  if (auto error = write_output(a.out, page)) return fail(*error);
+  const auto write_error = write_output(a.out, page);
   std::lock_guard lock(mutex);
+  // What was wrong with the input comes first: it is why the page failed.
   if (failure) {
-    if (auto missing = missing_input(a.file)) return fail(*missing);
-    return fail(*failure);
+    if (auto missing = missing_input(a.file)) {
+      fail(*missing);
+    } else {
+      fail(*failure);
+    }
   }
-  return 0;
+  if (write_error) return fail(*write_error);
+  return failure ? 1 : 0;
 }
 
 int convert(const Args& a) {

@@ -47,6 +47,9 @@ class OstrelError : public std::exception {
     return conversion("This is not a regular file and cannot be previewed.");
   }
   static OstrelError emptyDocument() { return conversion("This document is empty."); }
+  // A read that failed for a reason other than permissions (a name too long,
+  // a loop of links): the reason goes with it.
+  static OstrelError cannotRead() { return conversion("Ostrel could not read this document."); }
   // Writing the Markdown beside its document failed; the detail is the
   // system's reason.
   static OstrelError cannotWriteBeside() {

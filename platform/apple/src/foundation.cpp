@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform_apple/platform_apple.h"
@@ -30,6 +31,10 @@ std::string errno_text(std::string_view what, const std::string& path) {
 
 struct FileDescriptor {
   int fd = -1;
+  FileDescriptor() = default;
+  explicit FileDescriptor(int f) : fd(f) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   ~FileDescriptor() {
     if (fd >= 0) ::close(fd);
   }
@@ -107,7 +112,8 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
                                          : errno == ENXIO                      ? notRegularFile  // a socket
                                          : (errno == EFBIG || errno == EOVERFLOW) ? tooLarge
                                                                                   : other;
-    throw PlatformError(errno_text("cannot open", url.path()), reason);
+    const int code = errno;
+    throw PlatformError(errno_text("cannot open", url.path()), reason, code);
   }
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
@@ -271,25 +277,6 @@ void writeAtomically(const Data& data, const URL& url, WriteOptions options) {
 
 namespace {
 
-// The name a write through `path` ends at: symbolic links followed to a name
-// that may not exist yet; nullopt for a loop.
-std::optional<std::string> final_target(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size() - 1);
-    if (n <= 0) return std::nullopt;
-    std::string link(buffer.data(), static_cast<size_t>(n));
-    if (link.front() != '/') {
-      const size_t slash = path.rfind('/');
-      link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
-    }
-    path = std::move(link);
-  }
-  return std::nullopt;
-}
-
 bool is_null_device(const struct stat& st) {
   struct stat null {};
   return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
@@ -327,6 +314,133 @@ std::optional<int> own_descriptor(std::string_view path) {
   return std::nullopt;
 }
 
+// Writes the file open on `fd` in place: the whole output is already built, so
+// the old text is gone only once the new one is complete on the disk.
+void write_in_place(int fd, const Data& data) {
+  // Space first, so a full disk refuses before the old text is touched.
+  if (data.size() > 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(data.size())) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS)
+    refuse(errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.bytes() + done, data.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      refuse(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0) refuse(errno);
+  if (::fsync(fd) != 0 && errno != EINVAL) refuse(errno);
+}
+
+// Whether a folder refused a new entry (or a rename over another user's file
+// in a sticky folder): the file itself may still be writable.
+bool folder_refused(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+// The folder and name that the descriptor's file has now, as the kernel
+// resolved them: the folder open, and the name checked to be that same file.
+struct OpenedName {
+  FileDescriptor folder;
+  std::string name;
+};
+
+std::optional<OpenedName> opened_name(int fd, const struct stat& st) {
+  std::vector<char> buffer(4096 + 2);
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(proc.c_str(), buffer.data(), buffer.size() - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size() - 1 || buffer[0] != '/') return std::nullopt;
+  const std::string path(buffer.data(), static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  OpenedName out;
+  out.name = path.substr(slash + 1);
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  out.folder.fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (out.folder.fd < 0 || out.name.empty()) return std::nullopt;
+  struct stat now {};
+  // A file moved or unlinked since it was opened has no name to replace.
+  if (::fstatat(out.folder.fd, out.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino)
+    return std::nullopt;
+  return out;
+}
+
+// Replaces the regular file open on `fd` by a new file renamed over its
+// name, in the folder the kernel found it in; where that folder takes no new
+// file, the file is written in place.
+void replace_opened(int fd, const struct stat& st, const Data& data) {
+  auto opened = opened_name(fd, st);
+  if (!opened) return write_in_place(fd, data);
+  const int folder = opened->folder.fd;
+  const std::string temporary = ".ostrel-" + newUUIDString() + ".tmp";
+  // The replacement stays private until it has the replaced file's mode.
+  FileDescriptor fresh{::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+  bool linked = false;
+  if (fresh.fd >= 0) {
+    write_all(fresh.fd, data, opened->name);
+    keep_owner_and_mode(fresh.fd, st, opened->name);
+    const std::string proc = "/proc/self/fd/" + std::to_string(fresh.fd);
+    linked = ::linkat(fresh.fd, "", folder, temporary.c_str(), AT_EMPTY_PATH) == 0 ||
+             ::linkat(AT_FDCWD, proc.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!linked && folder_refused(errno)) return write_in_place(fd, data);
+  }
+  if (!linked) {
+    // No unnamed files here: a named one, removed again on failure.
+    if (fresh.fd >= 0) ::close(fresh.fd);
+    fresh.fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fresh.fd < 0) {
+      if (folder_refused(errno)) return write_in_place(fd, data);
+      refuse(errno);
+    }
+    try {
+      write_all(fresh.fd, data, opened->name);
+      keep_owner_and_mode(fresh.fd, st, opened->name);
+    } catch (const PlatformError&) {
+      ::unlinkat(folder, temporary.c_str(), 0);
+      throw;
+    }
+  }
+  // The rename never follows a link swapped in at the name since it was opened.
+  if (::renameat(folder, temporary.c_str(), folder, opened->name.c_str()) == 0) return;
+  const int code = errno;
+  ::unlinkat(folder, temporary.c_str(), 0);
+  if (folder_refused(code)) return write_in_place(fd, data);
+  refuse(code);
+}
+
+// A regular file or a new name. The kernel follows the path's links (and so
+// applies its protections for links in shared folders); the file it opened is
+// the one replaced, never a name looked up again.
+void write_regular_output(const Data& data, const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    FileDescriptor file{::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0 && errno == ENOENT) {
+      struct stat link {};
+      if (::lstat(path.c_str(), &link) != 0) {
+        // A new name: an unnamed file linked in, which fails if the name was taken meanwhile.
+        try {
+          writeAtomically(data, URL::fileURL(path), WriteOptions::neverReplace);
+          return;
+        } catch (const PlatformError& e) {
+          if (e.code() != EEXIST || attempt >= 3) {
+            if (e.code() != 0) refuse(e.code());
+            throw;
+          }
+          continue;
+        }
+      }
+      // A link to a name that does not exist yet: created through the link.
+      file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+    }
+    if (file.fd < 0) refuse(errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) refuse(errno);
+    if (!S_ISREG(st.st_mode))
+      throw PlatformError("not a regular file", PlatformError::Reason::notRegularFile);
+    return replace_opened(file.fd, st, data);
+  }
+}
+
 }  // namespace
 
 void writeOutputFile(const Data& data, const std::string& path) {
@@ -357,11 +471,10 @@ void writeOutputFile(const Data& data, const std::string& path) {
     if (const int code = write_bytes(file.fd, data)) refuse(code);
     return;
   }
-  const auto target = final_target(path);
-  if (!target) refuse(ELOOP);
   try {
-    writeAtomically(data, URL::fileURL(*target), WriteOptions::replaceExisting);
+    write_regular_output(data, path);
   } catch (const PlatformError& e) {
+    // The reason alone: the caller names the file.
     if (e.code() != 0) refuse(e.code());
     throw;
   }

@@ -37,8 +37,9 @@ namespace {
 
 void print_usage(FILE* to, const char* program) {
   std::fprintf(to,
-               "usage: %s FILE... [-o OUT.html]\n"
-               "Writes the preview page of each FILE to standard output, or to OUT.html.\n"
+               "usage: %s FILE... | FILE -o OUT.html\n"
+               "Writes the preview page of each FILE to standard output, or the page of\n"
+               "one FILE to OUT.html (-o=OUT.html is the same; -o - is standard output).\n"
                "Exits 1 when a page could not be made or says that the preview failed,\n"
                "2 on a usage error.\n",
                program);
@@ -51,31 +52,34 @@ int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principa
   if (const char* slash = std::strrchr(program, '/')) program = slash + 1;
   std::vector<std::string> files;
   std::string out_path;
+  const auto usage_error = [&](const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    print_usage(stderr, program);
+    return 2;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       print_usage(stdout, program);
       return 0;
     }
-    if (arg == "-o") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: -o needs a file name\n", program);
-        print_usage(stderr, program);
-        return 2;
+    if (arg == "-o" || arg.starts_with("-o=")) {
+      if (arg == "-o" && i + 1 < argc) {
+        out_path = argv[++i];
+      } else if (arg != "-o") {
+        out_path = arg.substr(3);
       }
-      out_path = argv[++i];
+      if (out_path.empty()) return usage_error("-o needs a file name");
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option: %s\n", program, argv[i]);
-      print_usage(stderr, program);
-      return 2;
+      return usage_error(std::string("unknown option: ") + argv[i]);
     } else {
       files.emplace_back(arg);
     }
   }
-  if (files.empty()) {
-    print_usage(stderr, program);
-    return 2;
-  }
+  if (out_path == "-") out_path.clear();  // standard output, as for ostrel
+  if (files.empty()) return usage_error("");
+  // One file cannot hold several pages.
+  if (!out_path.empty() && files.size() > 1) return usage_error("-o takes the page of one file only");
   // Nothing is written before every input is read: the output may be one of them.
   for (const auto& file : files) {
     if (!out_path.empty() && isSameFile(out_path, file)) {
