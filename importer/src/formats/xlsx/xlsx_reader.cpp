@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "formats/part_budget.h"
 #include "formats/sheets/checkboxes.h"
 #include "formats/sheets/number_format.h"
 #include "formats/sheets/sheet_grid.h"
@@ -546,20 +547,46 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   }
   model::Document doc;
   doc.warnings = std::move(dropped);
+  formats::PartBudget parts(doc.warnings);
   CellTextBudget budget;
   std::uint64_t grid = 0;
+  std::size_t read = 0;
   std::size_t failed = 0;
   std::vector<LostCells> lost;
   std::optional<ImportError> over_limit;
   for (const SheetEntry& e : sheets) {
+    const std::string unit = fmt::format("sheet {}", model::sanitize_text(e.name));
+    if (parts.repeated(e.path, unit)) continue;
+    ++read;
     LostCells sheet_lost;
     sheet_lost.sheet = e.name;
+    const std::size_t blocks_before = doc.blocks.size();
+    const CellTextBudget budget_before = budget;
     auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc, sheet_lost, over_limit);
-    if (!ok) return std::unexpected(ok.error());
+    if (!ok) {
+      // A sheet over a limit is one sheet lost, and its cells do not use up
+      // the budget of the sheets after it.
+      if (!parts.leave_out(unit, ok.error())) return std::unexpected(ok.error());
+      budget = budget_before;
+      if (!over_limit) over_limit = parts.first_limit();
+      continue;
+    }
     if (!*ok) ++failed;
+    if (doc.blocks.size() > blocks_before) {
+      model::Blocks added(std::make_move_iterator(doc.blocks.begin() + blocks_before),
+                          std::make_move_iterator(doc.blocks.end()));
+      doc.blocks.resize(blocks_before);
+      if (parts.charge_markdown(unit, added)) {
+        doc.blocks.insert(doc.blocks.end(), std::make_move_iterator(added.begin()),
+                          std::make_move_iterator(added.end()));
+      } else if (!over_limit) {
+        over_limit = parts.first_limit();
+      }
+    }
     if (sheet_lost.count > 0) lost.push_back(std::move(sheet_lost));
   }
-  if (!sheets.empty() && failed == sheets.size()) {
+  parts.finish();
+  if (read > 0 && failed == read) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
   if (auto r = report_lost_cells(lost, wb, sst_path, doc); !r) return std::unexpected(r.error());
