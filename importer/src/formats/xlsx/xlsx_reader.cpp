@@ -479,12 +479,22 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   if (auto pr = xml::find_descendant(wbtree->root(), kMainNs, "workbookPr"))
     wb.date1904 = truth(attr(*pr, "date1904"));
 
+  model::Document doc;
+  formats::PartBudget parts(doc.warnings);
   const std::string sst_path =
       related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.xml");
+  // Shared strings or styles over a limit are left out; the cells that need
+  // them are reported as for a part that cannot be read.
+  bool sst_over_limit = false;
   {
     auto sst = arc::read_optional_xml_part(pkg, sst_path);
-    if (!sst) return std::unexpected(sst.error());
-    if (*sst) {
+    if (!sst) {
+      if (!parts.leave_out("the shared strings part " + sst_path, sst.error())) {
+        return std::unexpected(sst.error());
+      }
+      sst_over_limit = true;
+      wb.shared_part_corrupt = true;
+    } else if (*sst) {
       if (auto root = top_element_any(**sst, "sst")) {
         wb.has_shared_part = true;
         for (xml::XmlNode si : root->children()) {
@@ -492,14 +502,16 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
         }
       }
     }
-    if (!wb.has_shared_part) {
+    if (!wb.has_shared_part && !sst_over_limit) {
       auto raw = arc::read_optional_part(pkg, sst_path);
       if (!raw) return std::unexpected(raw.error());
       wb.shared_part_corrupt = raw->has_value();
     }
   }
-  if (auto r = read_styles(pkg, related_part_path(*rels, workbook_path, kStylesRel, "styles.xml"), wb); !r) {
-    return std::unexpected(r.error());
+  const std::string styles_path = related_part_path(*rels, workbook_path, kStylesRel, "styles.xml");
+  if (auto r = read_styles(pkg, styles_path, wb); !r) {
+    if (!parts.leave_out("the styles part " + styles_path, r.error())) return std::unexpected(r.error());
+    wb.formats.clear();
   }
 
   std::vector<SheetEntry> sheets;
@@ -545,9 +557,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
       sheets.push_back({name, path->path});
     }
   }
-  model::Document doc;
-  doc.warnings = std::move(dropped);
-  formats::PartBudget parts(doc.warnings);
+  for (std::string& d : dropped) doc.warnings.push_back(std::move(d));
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t read = 0;
@@ -589,6 +599,7 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   if (read > 0 && failed == read) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  if (sst_over_limit && doc.blocks.empty()) return std::unexpected(std::move(*parts.first_limit()));
   if (auto r = report_lost_cells(lost, wb, sst_path, doc); !r) return std::unexpected(r.error());
   if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
   warn_hidden_sheets_left_out(doc, hidden, sheets.size());

@@ -137,6 +137,23 @@ TEST(XlsxReader, OnePartOverALimitOrNamedManyTimes) {
                                                     "(max_xml_nodes): part exceeds 2000000 xml nodes"});
   }
   {
+    // Shared strings over the node limit: the numbers stay, the text cells
+    // are named as lost.
+    Book b;
+    for (int i = 0; i < 700000; ++i) b.shared += "<si><t>s</t></si>";
+    b.sheets = {{"Only", "<sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>7</v></c></row></sheetData>"}};
+    auto r = convert_zip(build(b));
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"7"}}));  // the empty column is closed up
+    EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                               "the shared strings part xl/sharedStrings.xml was left out: resource limit "
+                               "exceeded (max_xml_nodes): part exceeds 2000000 xml nodes",
+                               "Only: 1 text cell was left out (A1): the shared strings part "
+                               "(xl/sharedStrings.xml) cannot be read"}));
+  }
+  {
     // 2,000 sheets naming one part whose text, copied 2,000 times, would
     // cross the cell text budget.
     std::string wb = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
