@@ -176,8 +176,10 @@ ImportResult<std::string> decrypt_agile(std::string_view info, std::string_view 
   }
   // The sizes are checked before anything of their size is made.
   if (spins > kMaxSpinCount) {
-    return bad_parameters(
-        fmt::format("spin count {} exceeds {}", get(*encrypted_key, "spinCount"), kMaxSpinCount));
+    const std::string text = get(*encrypted_key, "spinCount");
+    return bad_parameters(text.size() > 20
+                              ? fmt::format("spin count of {} digits exceeds {}", text.size(), kMaxSpinCount)
+                              : fmt::format("spin count {} exceeds {}", text, kMaxSpinCount));
   }
   for (const std::uint64_t bits : {key_bits, data_key_bits}) {
     if (!is_aes_key_bits(bits)) return bad_parameters(fmt::format("{} is not an AES key size in bits", bits));
