@@ -164,7 +164,7 @@ using SheetCache = std::unordered_map<std::string, std::optional<std::vector<Css
 
 // The rules of the chapter's linked and embedded style sheets, in the order met.
 ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter, arc::Package& pkg,
-                                       SheetCache& cache) {
+                                       SheetCache& cache, formats::PartBudget& parts) {
   CssRuleSet set;
   std::vector<XmlNode> stack;
   xml::seed_descendants(stack, html);
@@ -180,9 +180,12 @@ ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter,
           auto it = cache.find(path->path);
           if (it == cache.end()) {
             auto bytes = arc::read_optional_part(pkg, path->path);
-            if (!bytes) return std::unexpected(bytes.error());
+            // A style sheet over a limit is left out, not the chapters using it.
+            if (!bytes && !parts.leave_out("the style sheet " + path->path, bytes.error())) {
+              return std::unexpected(bytes.error());
+            }
             std::optional<std::vector<CssRule>> rules;
-            if (*bytes) {
+            if (bytes && *bytes) {
               rules.emplace();
               parse_css_stylesheet(*rules, package::lossy_utf8(***bytes));
             }
@@ -448,7 +451,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       doc.warnings.push_back("chapter " + name + " was left out: it has no body element");
       continue;
     }
-    auto rules = chapter_rules(*html, name, pkg, sheets);
+    auto rules = chapter_rules(*html, name, pkg, sheets, parts);
     if (!rules) {
       if (parts.leave_out(entry.unit, rules.error())) continue;
       return std::unexpected(rules.error());

@@ -269,6 +269,26 @@ TEST(EpubPackage, ImagePagesAndFallbacks) {
                                      "again, which spine item 1 already shows"});
 }
 
+// A style sheet over a limit is left out; the chapters that link it convert.
+TEST(EpubPackage, StyleSheetOverALimitIsLeftOut) {
+  const std::string c = xhtml("<p class=\"x\">kept</p>", "<link rel=\"stylesheet\" href=\"s.css\"/>");
+  std::string zip = make_zip({{"META-INF/container.xml", kContainer},
+                              {"OEBPS/content.opf", opf({"ch.xhtml"}, "")},
+                              {"OEBPS/ch.xhtml", c},
+                              {"OEBPS/s.css", ".x { font-weight: bold }"}});
+  patch_declared_size(zip, 3, 134217729);
+  auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  ASSERT_TRUE(doc) << describe_error(doc.error());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md);
+  EXPECT_EQ(*md, "kept\n");
+  EXPECT_EQ(doc->warnings,
+            std::vector<std::string>{"the style sheet OEBPS/s.css was left out: resource limit "
+                                     "exceeded (max_entry_bytes): OEBPS/s.css declares 134217729 "
+                                     "decompressed bytes"});
+}
+
 TEST(EpubXhtml, BlocksListsAndWhitespace) {
   struct Case {
     const char* body;
