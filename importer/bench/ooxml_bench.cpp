@@ -1,6 +1,7 @@
 // Converting a generated 100-page Word document (headings, styled text,
 // nested lists, tables, a few pictures, footnotes) and a generated 50-slide
-// presentation (titles, bullets, a table, notes) to Markdown.
+// presentation (titles, bullets, a table, notes) to Markdown; and a deck and
+// a workbook whose 2,000 entries all name one large part.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <zip.h>
@@ -256,6 +257,51 @@ std::string make_pptx() {
   return zip_of(parts);
 }
 
+// 2,000 slide-list entries naming one slide of about 5 MB.
+std::string make_repeated_slide_pptx() {
+  std::string list, pres_rels, paras;
+  for (int s = 1; s <= 2000; ++s) {
+    const std::string n = std::to_string(s);
+    list += "<p:sldId id=\"" + std::to_string(255 + s) + "\" r:id=\"rId" + n + "\"/>";
+    pres_rels += rel("rId" + n, "slide", "slides/slide1.xml");
+  }
+  for (int i = 0; i < 40000; ++i)
+    paras += para("Line " + std::to_string(i) + " of the one slide every entry names");
+  return zip_of({{"_rels/.rels", rels(rel("rId1", "officeDocument", "ppt/presentation.xml"))},
+                 {"ppt/presentation.xml", std::string("<p:presentation ") + kP + "><p:sldIdLst>" + list +
+                                              "</p:sldIdLst></p:presentation>"},
+                 {"ppt/_rels/presentation.xml.rels", rels(pres_rels)},
+                 {"ppt/slides/slide1.xml", std::string("<p:sld ") + kP + "><p:cSld><p:spTree>" +
+                                               shape("", paras) + "</p:spTree></p:cSld></p:sld>"}});
+}
+
+// 2,000 sheets naming one worksheet of 20,000 text cells.
+std::string make_repeated_sheet_xlsx() {
+  constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  std::string sheets, cells;
+  for (int s = 1; s <= 2000; ++s) {
+    sheets +=
+        "<sheet name=\"S" + std::to_string(s) + "\" sheetId=\"" + std::to_string(s) + "\" r:id=\"r1\"/>";
+  }
+  for (int r = 1; r <= 2000; ++r) {
+    cells += "<row r=\"" + std::to_string(r) + "\">";
+    for (int c = 0; c < 10; ++c) {
+      cells +=
+          "<c t=\"inlineStr\"><is><t>cell " + std::to_string(r) + " " + std::to_string(c) + "</t></is></c>";
+    }
+    cells += "</row>";
+  }
+  return zip_of({{"_rels/.rels", rels(rel("rId1", "officeDocument", "xl/workbook.xml"))},
+                 {"xl/workbook.xml",
+                  std::string("<workbook xmlns=\"") + kMain +
+                      "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                      "<sheets>" +
+                      sheets + "</sheets></workbook>"},
+                 {"xl/_rels/workbook.xml.rels", rels(rel("r1", "worksheet", "worksheets/one.xml"))},
+                 {"xl/worksheets/one.xml", std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData>" +
+                                               cells + "</sheetData></worksheet>"}});
+}
+
 void convert(benchmark::State& state, const std::string& file, std::uint8_t format) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   tracking = true;
@@ -289,5 +335,17 @@ void BM_Pptx50Slides(benchmark::State& state) {
   convert(state, file, 5);
 }
 BENCHMARK(BM_Pptx50Slides)->Unit(benchmark::kMillisecond);
+
+void BM_PptxOneSlideNamed2000Times(benchmark::State& state) {
+  static const std::string file = make_repeated_slide_pptx();
+  convert(state, file, 5);
+}
+BENCHMARK(BM_PptxOneSlideNamed2000Times)->Unit(benchmark::kMillisecond);
+
+void BM_XlsxOneSheetNamed2000Times(benchmark::State& state) {
+  static const std::string file = make_repeated_sheet_xlsx();
+  convert(state, file, 8);
+}
+BENCHMARK(BM_XlsxOneSheetNamed2000Times)->Unit(benchmark::kMillisecond);
 
 }  // namespace

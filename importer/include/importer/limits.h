@@ -20,6 +20,7 @@ struct ImportLimits {
   std::uint64_t max_repeat_weight;         // content weight copied by table repetition, per conversion
   std::uint64_t max_xml_nodes;             // nodes of one parsed XML part
   std::uint64_t max_xml_depth;             // element nesting of one XML part
+  std::uint64_t max_markdown_bytes;        // Markdown one document may produce
 };
 
 inline constexpr ImportLimits kImportLimits{
@@ -35,6 +36,7 @@ inline constexpr ImportLimits kImportLimits{
     .max_repeat_weight = 4000000,
     .max_xml_nodes = 2000000,
     .max_xml_depth = 256,
+    .max_markdown_bytes = 268435456,  // 256 MiB
 };
 
 }  // namespace folivex

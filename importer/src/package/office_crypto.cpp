@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "importer/limits.h"
 #include "package/bytes.h"
 #include "package/compound_file.h"
@@ -18,8 +20,14 @@ using bytes::u32;
 
 constexpr std::string_view kEncryptionNs = "http://schemas.microsoft.com/office/2006/encryption";
 constexpr std::string_view kPasswordNs = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
-// Office writes 100000; a larger count only costs time.
-constexpr std::uint64_t kMaxSpinCount = 1000000;
+// Office writes 100000; a count above this bound is not a key derivation
+// anyone uses, only a way to spend time.
+constexpr std::uint64_t kMaxSpinCount = 10000000;
+// Office writes salts of 16 bytes; the format allows up to 65536.
+constexpr std::size_t kMaxSaltBytes = 65536;
+// Encrypted verifiers and keys are one hash or one key long, rounded up to
+// whole cipher blocks.
+constexpr std::size_t kMaxEncryptedValueBytes = 1024;
 
 struct CipherCtx {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -101,6 +109,12 @@ std::optional<std::string> spun_hash(const EVP_MD* md, std::string_view salt, st
 
 ImportResult<std::string> refuse() { return std::unexpected(ImportError::encrypted()); }
 
+ImportResult<std::string> bad_parameters(std::string detail) {
+  return std::unexpected(ImportError::malformed("EncryptionInfo", std::move(detail)));
+}
+
+bool is_aes_key_bits(std::uint64_t bits) { return bits == 128 || bits == 192 || bits == 256; }
+
 // Segments of 4096 bytes, each with its own initialisation vector.
 ImportResult<std::string> decrypt_agile_segments(std::string_view package, const EVP_MD* md,
                                                  std::string_view key_salt, std::size_t block,
@@ -138,29 +152,63 @@ ImportResult<std::string> decrypt_agile(std::string_view info, std::string_view 
   const auto get = [](xml::XmlNode n, std::string_view name) {
     return std::string(xml::attribute(n, "", name).value_or(""));
   };
-  const auto number = [&](xml::XmlNode n, std::string_view name) -> std::uint64_t {
+  // Decimal digits, saturating far above any bound checked below; none for
+  // an absent or non-numeric value.
+  const auto number = [&](xml::XmlNode n, std::string_view name) -> std::optional<std::uint64_t> {
     const std::string v = get(n, name);
-    if (v.empty() || v.size() > 9 ||
-        !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return 0;
-    return std::stoull(v);
+    if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    std::uint64_t out = 0;
+    for (char c : v)
+      out = std::min<std::uint64_t>(out * 10 + static_cast<std::uint64_t>(c - '0'), 1ull << 40);
+    return out;
   };
   const EVP_MD* md = hash_named(get(*encrypted_key, "hashAlgorithm"));
   const EVP_MD* data_md = hash_named(get(*key_data, "hashAlgorithm"));
-  const std::uint64_t key_bits = number(*encrypted_key, "keyBits");
-  const std::uint64_t block = number(*key_data, "blockSize");
-  const std::uint64_t spins = number(*encrypted_key, "spinCount");
+  const std::uint64_t key_bits = number(*encrypted_key, "keyBits").value_or(0);
+  const std::uint64_t data_key_bits = number(*key_data, "keyBits").value_or(0);
+  const std::uint64_t block = number(*key_data, "blockSize").value_or(0);
+  const std::uint64_t spins = number(*encrypted_key, "spinCount").value_or(0);
   if (!md || !data_md || get(*encrypted_key, "cipherAlgorithm") != "AES" || block != 16 ||
       get(*encrypted_key, "cipherChaining") != "ChainingModeCBC" ||
-      get(*key_data, "cipherChaining") != "ChainingModeCBC" || spins > kMaxSpinCount) {
+      get(*key_data, "cipherChaining") != "ChainingModeCBC") {
     return refuse();
   }
-  const auto salt = base64(get(*encrypted_key, "saltValue"));
-  const auto key_salt = base64(get(*key_data, "saltValue"));
-  const auto verifier_in = base64(get(*encrypted_key, "encryptedVerifierHashInput"));
-  const auto verifier_hash = base64(get(*encrypted_key, "encryptedVerifierHashValue"));
-  const auto key_value = base64(get(*encrypted_key, "encryptedKeyValue"));
-  if (!salt || !key_salt || !verifier_in || !verifier_hash || !key_value || salt->size() < 16)
+  // The sizes are checked before anything of their size is made.
+  if (spins > kMaxSpinCount) {
+    const std::string text = get(*encrypted_key, "spinCount");
+    return bad_parameters(text.size() > 20
+                              ? fmt::format("spin count of {} digits exceeds {}", text.size(), kMaxSpinCount)
+                              : fmt::format("spin count {} exceeds {}", text, kMaxSpinCount));
+  }
+  for (const std::uint64_t bits : {key_bits, data_key_bits}) {
+    if (!is_aes_key_bits(bits)) return bad_parameters(fmt::format("{} is not an AES key size in bits", bits));
+  }
+  for (const auto& [node, hash] : {std::pair{*encrypted_key, md}, std::pair{*key_data, data_md}}) {
+    const auto hash_size = number(node, "hashSize");
+    if (hash_size && *hash_size != static_cast<std::uint64_t>(EVP_MD_get_size(hash))) {
+      return bad_parameters(fmt::format("hash size {} does not fit its algorithm", *hash_size));
+    }
+    const auto salt_size = number(node, "saltSize");
+    if (salt_size && (*salt_size < 1 || *salt_size > kMaxSaltBytes)) {
+      return bad_parameters(fmt::format("salt size {} is out of range", *salt_size));
+    }
+  }
+  const auto base64_at_most = [&](xml::XmlNode n, std::string_view name,
+                                  std::size_t bytes) -> std::optional<std::string> {
+    const std::string text = get(n, name);
+    if (text.size() > (bytes + 2) / 3 * 4 + 2 * (bytes / 54 + 1)) return std::nullopt;
+    return base64(text);
+  };
+  const auto salt = base64_at_most(*encrypted_key, "saltValue", kMaxSaltBytes);
+  const auto key_salt = base64_at_most(*key_data, "saltValue", kMaxSaltBytes);
+  const auto verifier_in =
+      base64_at_most(*encrypted_key, "encryptedVerifierHashInput", kMaxEncryptedValueBytes);
+  const auto verifier_hash =
+      base64_at_most(*encrypted_key, "encryptedVerifierHashValue", kMaxEncryptedValueBytes);
+  const auto key_value = base64_at_most(*encrypted_key, "encryptedKeyValue", kMaxEncryptedValueBytes);
+  if (!salt || !key_salt || !verifier_in || !verifier_hash || !key_value || salt->size() < 16 ||
+      key_salt->size() < 16)
     return refuse();
   const auto h = spun_hash(md, *salt, static_cast<std::uint32_t>(spins));
   if (!h) return refuse();
@@ -182,7 +230,7 @@ ImportResult<std::string> decrypt_agile(std::string_view info, std::string_view 
   if (!want || hash->compare(0, want->size(), *want) != 0) return refuse();
   auto secret = aes_decrypt(*k3, iv, *key_value, true);
   if (!secret || secret->size() < key_bytes) return refuse();
-  secret->resize(static_cast<std::size_t>(number(*key_data, "keyBits") / 8));
+  secret->resize(static_cast<std::size_t>(data_key_bits / 8));
   return decrypt_agile_segments(package, data_md, *key_salt, 16, *secret);
 }
 

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "package/text.h"
 #include "package/xml.h"
+#include "text/unicode.h"
 
 namespace folivex::package::relationships {
 namespace {
@@ -177,7 +178,9 @@ std::optional<ImportError> detect_ole_package(std::span<const std::uint8_t> byte
   if (!cfb::has_cfb_signature(bytes)) return std::nullopt;
   if (const auto names = cfb::cfb_root_entry_names(bytes)) {
     for (const std::string& name : *names)
-      if (name == "EncryptionInfo" || name == "EncryptedPackage") return ImportError::encrypted();
+      // Compound-file names compare without case.
+      if (text::ascii_iequals(name, "EncryptionInfo") || text::ascii_iequals(name, "EncryptedPackage"))
+        return ImportError::encrypted();
   }
   return ImportError::malformed(
       "OLE compound document where an OOXML package was expected (legacy binary format?)");

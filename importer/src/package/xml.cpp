@@ -329,6 +329,9 @@ class Parser {
   std::optional<ImportError> end_tag(std::string_view name);
   std::optional<ImportError> html_end_tag(std::string_view name);
   bool is_html_void(const NodeRec& rec) const;
+  std::string_view open_html_name(std::size_t frame) const;
+  void close_frames_to(std::size_t frame);
+  void close_implied(std::string_view qname);
   std::optional<ImportError> declare(std::string_view key, std::string_view value);
   void rewrite_requires(AttrRec& attr);
 
@@ -441,6 +444,11 @@ void Parser::rewrite_requires(AttrRec& attr) {
 }
 
 std::optional<ImportError> Parser::start_tag(std::string_view content, bool empty) {
+  if (html_) {
+    std::size_t n = 0;
+    while (n < content.size() && !is_space(content[n])) ++n;
+    close_implied(content.substr(0, n));
+  }
   if (!empty && frames_.size() - 1 >= kMaxDepth) {
     return ImportError::resource_limit("max_xml_depth",
                                        "element nesting exceeds " + std::to_string(kMaxDepth));
@@ -561,6 +569,126 @@ bool Parser::is_html_void(const NodeRec& rec) const {
   if (rec.ns != 0 && s_.namespaces[rec.ns - 1] != kXhtmlNs) return false;
   const std::string_view name = s_.slice(rec.offset, rec.length);
   return std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid);
+}
+
+// The local name of an open HTML element; empty for the root and for
+// elements of other vocabularies, which implied end tags never close.
+std::string_view Parser::open_html_name(std::size_t frame) const {
+  if (frame == 0) return {};
+  const NodeRec& rec = s_.nodes[frames_[frame].node];
+  if (rec.ns != 0 && s_.namespaces[rec.ns - 1] != kXhtmlNs) return {};
+  return s_.slice(rec.offset, rec.length);
+}
+
+void Parser::close_frames_to(std::size_t frame) {
+  while (frames_.size() > frame) {
+    unbind_to(frames_.back().binding_mark);
+    frames_.pop_back();
+  }
+}
+
+template <std::size_t N>
+bool name_in(std::string_view name, const std::string_view (&set)[N]) {
+  return std::find(std::begin(set), std::end(set), name) != std::end(set);
+}
+
+// HTML's optional end tags: a start tag that cannot sit inside an open p,
+// li, dt/dd, table row or cell, or option closes it, so unclosed paragraphs
+// and items come out as siblings instead of nesting ever deeper.
+void Parser::close_implied(std::string_view qname) {
+  if (qname.find(':') != std::string_view::npos) return;
+  const std::uint32_t default_ns = resolve_prefix(std::string_view());
+  if (default_ns != 0 && s_.namespaces[default_ns - 1] != kXhtmlNs) return;
+  const std::string_view name = qname;
+
+  static constexpr std::string_view kClosesP[] = {
+      "address", "article",  "aside",      "blockquote", "center", "details", "dialog", "dir",     "div",
+      "dl",      "fieldset", "figcaption", "figure",     "footer", "form",    "h1",     "h2",      "h3",
+      "h4",      "h5",       "h6",         "header",     "hgroup", "hr",      "li",     "dd",      "dt",
+      "listing", "main",     "menu",       "nav",        "ol",     "p",       "pre",    "section", "summary",
+      "table",   "ul",       "xmp",        "plaintext",  "search"};
+  static constexpr std::string_view kButtonScope[] = {"applet", "caption", "html",   "table",    "td",
+                                                      "th",     "marquee", "object", "template", "button"};
+  // Elements that stop the search for an open li, dt or dd.
+  static constexpr std::string_view kSpecial[] = {
+      "applet",   "article", "aside",   "blockquote", "body",     "button",  "caption",  "center",
+      "colgroup", "dd",      "details", "dir",        "dl",       "dt",      "fieldset", "figcaption",
+      "figure",   "footer",  "form",    "h1",         "h2",       "h3",      "h4",       "h5",
+      "h6",       "header",  "hgroup",  "html",       "li",       "listing", "main",     "marquee",
+      "menu",     "nav",     "object",  "ol",         "pre",      "section", "select",   "summary",
+      "table",    "tbody",   "td",      "template",   "textarea", "tfoot",   "th",       "thead",
+      "tr",       "ul",      "xmp",     "search"};
+  static constexpr std::string_view kHeadings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
+  static constexpr std::string_view kCells[] = {"td", "th"};
+  static constexpr std::string_view kRowParts[] = {"tr", "td", "th"};
+  static constexpr std::string_view kSectionParts[] = {"thead", "tbody", "tfoot",   "tr",
+                                                       "td",    "th",    "caption", "colgroup"};
+  static constexpr std::string_view kSections[] = {"table", "tbody", "thead", "tfoot"};
+  static constexpr std::string_view kRowScope[] = {"table", "tbody", "thead", "tfoot", "tr"};
+  static constexpr std::string_view kTable[] = {"table"};
+
+  const std::size_t top = frames_.size() - 1;
+  // Closes the element above the nearest enclosing `scope` element when that
+  // element is one of `parts`.
+  auto close_inside = [&](const auto& scope, const auto& parts) {
+    for (std::size_t k = top; k >= 1; --k) {
+      const std::string_view open = open_html_name(k);
+      if (open.empty()) return;
+      if (name_in(open, scope)) {
+        if (k < top && name_in(open_html_name(k + 1), parts)) close_frames_to(k + 1);
+        return;
+      }
+    }
+  };
+  // Closes the nearest open element named in `targets`, unless a special
+  // element other than address, div or p comes first.
+  auto close_item = [&](const auto& targets) {
+    for (std::size_t k = top; k >= 1; --k) {
+      const std::string_view open = open_html_name(k);
+      if (open.empty()) return;
+      if (name_in(open, targets)) {
+        close_frames_to(k);
+        return;
+      }
+      if (name_in(open, kSpecial)) return;
+    }
+  };
+
+  if (name == "li") {
+    static constexpr std::string_view kLi[] = {"li"};
+    close_item(kLi);
+  } else if (name == "dt" || name == "dd") {
+    static constexpr std::string_view kDefinition[] = {"dt", "dd"};
+    close_item(kDefinition);
+  } else if (name == "tr") {
+    close_inside(kSections, kRowParts);
+    return;
+  } else if (name == "td" || name == "th") {
+    close_inside(kRowScope, kCells);
+    return;
+  } else if (name == "thead" || name == "tbody" || name == "tfoot" || name == "caption" ||
+             name == "colgroup") {
+    close_inside(kTable, kSectionParts);
+    return;
+  } else if (name == "option" || name == "optgroup") {
+    if (open_html_name(frames_.size() - 1) == "option") close_frames_to(frames_.size() - 1);
+    if (name == "optgroup" && open_html_name(frames_.size() - 1) == "optgroup") {
+      close_frames_to(frames_.size() - 1);
+    }
+    return;
+  }
+  if (!name_in(name, kClosesP)) return;
+  for (std::size_t k = frames_.size() - 1; k >= 1; --k) {
+    const std::string_view open = open_html_name(k);
+    if (open.empty() || name_in(open, kButtonScope)) break;
+    if (open == "p") {
+      close_frames_to(k);
+      break;
+    }
+  }
+  if (name_in(name, kHeadings) && name_in(open_html_name(frames_.size() - 1), kHeadings)) {
+    close_frames_to(frames_.size() - 1);
+  }
 }
 
 std::optional<ImportError> Parser::html_end_tag(std::string_view name) {

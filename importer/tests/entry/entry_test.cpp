@@ -201,6 +201,9 @@ TEST(ImportEntry, ErrorsOfDispatch) {
        "malformed document: not an OLE2 compound file: unsupported mini sector size"},
       {"encrypted document", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Docx),
        "document is encrypted"},
+      // Compound-file names compare without case.
+      {"encrypted document, names in capitals", compound_file({"ENCRYPTIONINFO", "ENCRYPTEDPACKAGE"}),
+       f(InputFormat::Docx), "document is encrypted"},
       {"encrypted presentation", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Pptx),
        "document is encrypted"},
       {"legacy document as docx", compound_file({"WordDocument"}), f(InputFormat::Docx),

@@ -436,6 +436,21 @@ ImportResult<void> read_docx_run_content(ParagraphAccumulator& acc, xml::XmlNode
           emit_field_result(acc, frame.instruction, std::move(frame.result));
         }
       }
+    } else if (name == "ruby") {
+      // Annotated text: the base, then its reading in parentheses.
+      if (const auto base = word_child(c, "rubyBase")) {
+        if (auto r = read_docx_paragraph_content(acc, *base); !r) return r;
+      }
+      if (const auto reading = word_child(c, "rt")) {
+        std::string t;
+        std::vector<xml::XmlNode> stack;
+        xml::seed_descendants(stack, *reading);
+        while (auto n = xml::descendants_next(stack)) {
+          if (n->is(kWordNs, "t")) t += xml::descendant_text(*n);
+        }
+        t = model::sanitize_text(text::trim(t));
+        if (!t.empty()) push_inline(acc, model::plain(" (" + t + ")"));
+      }
     } else if (name == "instrText") {
       if (!acc.fields.empty()) acc.fields.back().instruction += xml::descendant_text(c);
     } else if (name == "footnoteReference" || name == "endnoteReference") {

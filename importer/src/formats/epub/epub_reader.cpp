@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "formats/epub/css.h"
 #include "formats/epub/html.h"
+#include "formats/part_budget.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "package/text.h"
@@ -56,6 +57,55 @@ std::optional<std::string_view> attr(XmlNode el, std::string_view name) {
   return xml::attribute_any_namespace(el, name);
 }
 
+// The image a part of the book holds, stored once however often it is used;
+// none when the book has no such part.
+ImportResult<std::optional<model::Image>> part_image(arc::Package& pkg, assets::AssetStore& store,
+                                                     const std::string& path) {
+  auto bytes = arc::read_optional_part(pkg, path);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (!*bytes) return std::optional<model::Image>{};
+  const std::string& data = ***bytes;
+  auto ref = store.register_asset(
+      std::string(assets::mime_from_extension(path)), path,
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  if (!ref) return std::unexpected(ref.error());
+  return std::optional<model::Image>{model::Image::from_asset("", *ref)};
+}
+
+struct ManifestItem {
+  std::string href;
+  std::string media_type;
+  std::string fallback;
+};
+
+bool is_image_type(std::string_view media_type) { return media_type.starts_with("image/"); }
+
+// A spine item whose media type is neither a page of text nor an image
+// stands for the first item of its fallback chain that is; without one the
+// item itself is read as a page of text.
+const ManifestItem& spine_target(const std::unordered_map<std::string, ManifestItem>& manifest,
+                                 const ManifestItem& item) {
+  auto usable = [](const ManifestItem& m) {
+    return m.media_type.empty() || m.media_type == "application/xhtml+xml" || m.media_type == "text/html" ||
+           is_image_type(m.media_type);
+  };
+  std::unordered_set<std::string_view> visited;
+  const ManifestItem* at = &item;
+  while (!usable(*at)) {
+    if (at->fallback.empty() || !visited.insert(at->fallback).second) return item;
+    auto next = manifest.find(at->fallback);
+    if (next == manifest.end()) return item;
+    at = &next->second;
+  }
+  return *at;
+}
+
+struct SpineEntry {
+  std::string path;
+  std::string unit;
+  bool image = false;
+};
+
 class ChapterResolver final : public HtmlResolver {
  public:
   ChapterResolver(std::string chapter, arc::Package& pkg, assets::AssetStore& store,
@@ -83,15 +133,7 @@ class ChapterResolver final : public HtmlResolver {
       return std::optional<model::Image>{model::Image::external("", std::string(source))};
     auto r = rel::resolve_part_path(chapter_, source);
     if (!r) return std::optional<model::Image>{};
-    auto bytes = arc::read_optional_part(package_, r->path);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (!*bytes) return std::optional<model::Image>{};
-    const std::string& data = ***bytes;
-    auto ref = assets_.register_asset(
-        std::string(assets::mime_from_extension(r->path)), r->path,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-    if (!ref) return std::unexpected(ref.error());
-    return std::optional<model::Image>{model::Image::from_asset("", *ref)};
+    return part_image(package_, assets_, r->path);
   }
 
   std::string anchor_name(std::string_view id) override {
@@ -122,7 +164,7 @@ using SheetCache = std::unordered_map<std::string, std::optional<std::vector<Css
 
 // The rules of the chapter's linked and embedded style sheets, in the order met.
 ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter, arc::Package& pkg,
-                                       SheetCache& cache) {
+                                       SheetCache& cache, formats::PartBudget& parts) {
   CssRuleSet set;
   std::vector<XmlNode> stack;
   xml::seed_descendants(stack, html);
@@ -138,9 +180,12 @@ ImportResult<CssRuleSet> chapter_rules(XmlNode html, const std::string& chapter,
           auto it = cache.find(path->path);
           if (it == cache.end()) {
             auto bytes = arc::read_optional_part(pkg, path->path);
-            if (!bytes) return std::unexpected(bytes.error());
+            // A style sheet over a limit is left out, not the chapters using it.
+            if (!bytes && !parts.leave_out("the style sheet " + path->path, bytes.error())) {
+              return std::unexpected(bytes.error());
+            }
             std::optional<std::vector<CssRule>> rules;
-            if (*bytes) {
+            if (bytes && *bytes) {
               rules.emplace();
               parse_css_stylesheet(*rules, package::lossy_utf8(***bytes));
             }
@@ -293,7 +338,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       doc.blocks.push_back(std::move(h));
     }
   }
-  std::unordered_map<std::string, std::string> manifest;
+  std::unordered_map<std::string, ManifestItem> manifest;
   std::vector<XmlNode> itemrefs;
   {
     std::vector<XmlNode> stack;
@@ -303,18 +348,26 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       if (n->name() == "item") {
         auto id = attr(*n, "id");
         auto href = attr(*n, "href");
-        if (id && href) manifest.insert_or_assign(std::string(*id), std::string(*href));
+        if (id && href) {
+          manifest.insert_or_assign(
+              std::string(*id),
+              ManifestItem{std::string(*href), std::string(attr(*n, "media-type").value_or("")),
+                           std::string(attr(*n, "fallback").value_or(""))});
+        }
       } else if (n->name() == "itemref") {
         itemrefs.push_back(*n);
       }
     }
   }
-  std::vector<std::string> chapters;
+  formats::PartBudget parts(doc.warnings);
+  std::vector<SpineEntry> chapters;
   std::unordered_set<std::string> chapter_set;
   std::uint64_t referenced = 0;
+  std::uint64_t position = 0;
   for (XmlNode ref : itemrefs) {
     auto idref = attr(ref, "idref");
     if (!idref) continue;
+    ++position;
     auto it = manifest.find(std::string(*idref));
     if (it == manifest.end()) {
       warn("skipping spine entry " + std::string(*idref) + ": not in the manifest");
@@ -323,13 +376,16 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       continue;
     }
     ++referenced;
-    auto path = rel::resolve_part_path(opf_name, it->second);
+    const ManifestItem& item = spine_target(manifest, it->second);
+    auto path = rel::resolve_part_path(opf_name, item.href);
     if (!path) {
-      warn("skipping chapter with unresolvable href " + it->second + ": " + describe_error(path.error()));
-      doc.warnings.push_back("chapter " + it->second + " was left out: its address cannot be resolved");
+      warn("skipping chapter with unresolvable href " + item.href + ": " + describe_error(path.error()));
+      doc.warnings.push_back("chapter " + item.href + " was left out: its address cannot be resolved");
       continue;
     }
-    if (chapter_set.insert(path->path).second) chapters.push_back(path->path);
+    if (parts.repeated(path->path, "spine item " + std::to_string(position))) continue;
+    chapter_set.insert(path->path);
+    chapters.push_back({path->path, "chapter " + path->path, is_image_type(item.media_type)});
   }
 
   if (itemrefs.empty())
@@ -342,20 +398,41 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   HtmlNotes notes;
   std::uint64_t converted = 0;
   // A book lost only to budgets fails with the limit that was hit.
-  std::optional<ImportError> over_limit;
   std::uint64_t lost_otherwise = 0;
-  for (const std::string& name : chapters) {
+  // A chapter over a budget (too large, too deep) is one bad chapter, not a
+  // bad book; its blocks join the book only when they fit the Markdown budget.
+  auto add_chapter = [&](const SpineEntry& entry, ImportResult<model::Blocks> blocks) -> ImportResult<void> {
+    if (!blocks) {
+      if (parts.leave_out(entry.unit, blocks.error())) return {};
+      return std::unexpected(std::move(blocks.error()));
+    }
+    if (!parts.charge_markdown(entry.unit, *blocks)) return {};
+    doc.blocks.push_back(model::Paragraph{{model::Bookmark{entry.path}}});
+    for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
+    ++converted;
+    return {};
+  };
+  for (const SpineEntry& entry : chapters) {
+    const std::string& name = entry.path;
+    if (entry.image) {
+      // A page of a fixed-layout book or a comic: the image alone.
+      auto image = part_image(pkg, store, name);
+      if (image && !*image) {
+        ++lost_otherwise;
+        warn("skipping missing page image " + name);
+        doc.warnings.push_back(entry.unit + " was left out: the book has no such part");
+        continue;
+      }
+      ImportResult<model::Blocks> page =
+          image ? ImportResult<model::Blocks>(model::Blocks{model::Paragraph{{std::move(**image)}}})
+                : std::unexpected(std::move(image.error()));
+      if (auto r = add_chapter(entry, std::move(page)); !r) return std::unexpected(r.error());
+      continue;
+    }
     std::string why;
     auto tree = read_chapter(pkg, name, why);
     if (!tree) {
-      // A chapter over a budget (too large, too deep) is one bad chapter,
-      // not a bad book.
-      if (tree.error().kind() == ImportErrorKind::ResourceLimit) {
-        warn("skipping chapter " + name + ": " + describe_error(tree.error()));
-        doc.warnings.push_back("chapter " + name + " was left out: " + describe_error(tree.error()));
-        if (!over_limit) over_limit = std::move(tree.error());
-        continue;
-      }
+      if (parts.leave_out(entry.unit, tree.error())) continue;
       return std::unexpected(tree.error());
     }
     if (!*tree) {
@@ -374,18 +451,19 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       doc.warnings.push_back("chapter " + name + " was left out: it has no body element");
       continue;
     }
-    auto rules = chapter_rules(*html, name, pkg, sheets);
-    if (!rules) return std::unexpected(rules.error());
-    doc.blocks.push_back(model::Paragraph{{model::Bookmark{name}}});
+    auto rules = chapter_rules(*html, name, pkg, sheets, parts);
+    if (!rules) {
+      if (parts.leave_out(entry.unit, rules.error())) continue;
+      return std::unexpected(rules.error());
+    }
     ChapterResolver resolver(name, pkg, store, chapter_set);
     auto blocks = convert_html_body(*body, *rules, resolver, &notes);
-    if (!blocks) return std::unexpected(blocks.error());
-    if (!book_title.empty()) drop_repeated_title(*blocks, book_title);
-    for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
-    ++converted;
+    if (blocks && !book_title.empty()) drop_repeated_title(*blocks, book_title);
+    if (auto r = add_chapter(entry, std::move(blocks)); !r) return std::unexpected(r.error());
   }
+  parts.finish();
   if (referenced > 0 && converted == 0) {
-    if (over_limit && lost_otherwise == 0) return std::unexpected(std::move(*over_limit));
+    if (parts.first_limit() && lost_otherwise == 0) return std::unexpected(std::move(*parts.first_limit()));
     return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
   }
   unresolved_notes_to_links(doc.blocks, notes);

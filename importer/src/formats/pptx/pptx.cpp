@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "formats/drawingml/charts.h"
 #include "formats/drawingml/text.h"
+#include "formats/part_budget.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "tables/table_builder.h"
@@ -381,12 +382,20 @@ ImportResult<void> slide_layout(Presentation& pres, const rel::RelationshipMap& 
   return {};
 }
 
+// The speaker notes of a slide; notes over a limit, or a notes part an
+// earlier slide showed, are left out and the slide stays.
 ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap& rels,
-                                 const std::string& slide, model::Blocks& out) {
+                                 const std::string& slide, std::size_t number, formats::PartBudget& parts,
+                                 model::Blocks& out) {
   const auto notes_path = related_path(rels, slide, kNotesSlideRel);
   if (!notes_path) return {};
+  const std::string unit = "the notes page of slide " + std::to_string(number);
+  if (parts.repeated(*notes_path, unit)) return {};
   auto tree = arc::read_optional_xml_part(*pres.package, *notes_path);
-  if (!tree) return std::unexpected(tree.error());
+  if (!tree) {
+    if (parts.leave_out(unit, tree.error())) return {};
+    return std::unexpected(tree.error());
+  }
   if (!*tree) return {};
   auto notes_rels = rel::read_relationships(*pres.package, rel::relationships_part_path(*notes_path));
   if (!notes_rels) return std::unexpected(notes_rels.error());
@@ -406,7 +415,8 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
       dml::read_text_body(body->children(), ctx, nullptr, blocks);
     }
   }
-  if (!blocks.empty()) out.emplace_back(model::Quote{std::move(blocks)});
+  if (blocks.empty() || !parts.charge_markdown(unit, blocks)) return {};
+  out.emplace_back(model::Quote{std::move(blocks)});
   return {};
 }
 
@@ -448,8 +458,14 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
   pres.default_styles =
       dml::read_list_style(xml::find_descendant(pres_root, kPresentationNs, "defaultTextStyle"));
 
+  model::Document doc;
+  formats::PartBudget parts(doc.warnings);
+  // Each slide part once, with its position in the slide list; a part the
+  // list names again is not converted again.
   std::vector<std::string> slides;
+  std::vector<std::size_t> numbers;
   std::size_t listed = 0;
+  std::size_t repeats = 0;
   if (const auto list = xml::find_descendant(pres_root, kPresentationNs, "sldIdLst")) {
     for (xml::XmlNode id : list->children()) {
       if (!id.is(kPresentationNs, "sldId")) continue;
@@ -460,7 +476,13 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
       if (r == pres_rels->end()) continue;
       auto resolved = rel::resolve_part_path(pres_path, r->second.target);
       if (!resolved) continue;
+      const std::size_t number = slides.size() + repeats + 1;
+      if (parts.repeated(resolved->path, "slide " + std::to_string(number))) {
+        ++repeats;
+        continue;
+      }
       slides.push_back(std::move(resolved->path));
+      numbers.push_back(number);
     }
   }
   // PowerPoint saves a deck without slides with no slide list at all.
@@ -472,7 +494,8 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
   }
   if (slides.empty())
     return std::unexpected(ImportError::malformed(pres_path, "presentation has no slide list"));
-  for (std::size_t i = 0; i < slides.size(); ++i) pres.anchors[slides[i]] = "slide-" + std::to_string(i + 1);
+  for (std::size_t i = 0; i < slides.size(); ++i)
+    pres.anchors[slides[i]] = "slide-" + std::to_string(numbers[i]);
 
   std::vector<rel::RelationshipMap> slide_rels;
   slide_rels.reserve(slides.size());
@@ -492,28 +515,20 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     }
   }
 
-  model::Document doc;
   std::size_t skipped = 0;
-  // A presentation lost only to budgets fails with the limit that was hit.
-  std::optional<ImportError> over_limit;
-  std::size_t over_budget = 0;
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const std::string& path = slides[i];
+    const std::string unit = "slide " + std::to_string(numbers[i]);
     auto tree = arc::read_optional_xml_part(pkg, path);
     if (!tree) {
       // A slide over a budget is one slide lost, not the presentation.
-      if (tree.error().kind() != ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
-      doc.warnings.push_back("slide " + std::to_string(i + 1) +
-                             " was left out: " + describe_error(tree.error()));
-      if (!over_limit) over_limit = std::move(tree.error());
+      if (!parts.leave_out(unit, tree.error())) return std::unexpected(tree.error());
       ++skipped;
-      ++over_budget;
       continue;
     }
     if (!*tree) {
       warn("skipping unusable slide " + path);
-      doc.warnings.push_back("slide " + std::to_string(i + 1) +
-                             " was left out: " + unusable_slide_reason(pkg, path));
+      doc.warnings.push_back(unit + " was left out: " + unusable_slide_reason(pkg, path));
       ++skipped;
       continue;
     }
@@ -522,8 +537,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     const auto sp_tree = csld ? xml::find_child(*csld, kPresentationNs, "spTree") : std::nullopt;
     if (!sp_tree) {
       warn("skipping slide " + path + ": no shape tree");
-      doc.warnings.push_back("slide " + std::to_string(i + 1) + " was left out: its part " + path +
-                             " has no shape tree");
+      doc.warnings.push_back(unit + " was left out: its part " + path + " has no shape tree");
       ++skipped;
       continue;
     }
@@ -531,16 +545,30 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     ctx.relationships = &slide_rels[i];
     ctx.part_path = path;
     if (auto r = slide_layout(pres, slide_rels[i], path, ctx); !r) return std::unexpected(r.error());
+    model::Blocks slide;
+    const dml::ExpansionBudget budget_before = pres.budget;
+    if (auto r = convert_shape_tree(sp_tree->children(), ctx, slide); !r) {
+      if (!parts.leave_out(unit, r.error())) return std::unexpected(r.error());
+      // What the slide left out spanned does not use up the slides after it.
+      pres.budget = budget_before;
+      ++skipped;
+      continue;
+    }
+    if (!parts.charge_markdown(unit, slide)) {
+      ++skipped;
+      continue;
+    }
     if (linked.contains(path))
       doc.blocks.push_back(model::paragraph({model::Bookmark{pres.anchors.at(path)}}));
-    model::Blocks slide;
-    if (auto r = convert_shape_tree(sp_tree->children(), ctx, slide); !r) return std::unexpected(r.error());
-    start_slide_section(slide, i + 1);
+    start_slide_section(slide, numbers[i]);
     for (model::Block& b : slide) doc.blocks.push_back(std::move(b));
-    if (auto r = convert_notes(pres, slide_rels[i], path, doc.blocks); !r) return std::unexpected(r.error());
+    if (auto r = convert_notes(pres, slide_rels[i], path, numbers[i], parts, doc.blocks); !r)
+      return std::unexpected(r.error());
   }
+  parts.finish();
   if (skipped == slides.size()) {
-    if (over_limit && over_budget == skipped) return std::unexpected(std::move(*over_limit));
+    if (parts.first_limit() && parts.units_over_limits() == skipped)
+      return std::unexpected(std::move(*parts.first_limit()));
     return std::unexpected(ImportError::malformed("no slide in the presentation could be read"));
   }
   doc.assets = pres.store.take_assets();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "formats/part_budget.h"
 #include "formats/sheets/checkboxes.h"
 #include "formats/sheets/number_format.h"
 #include "formats/sheets/sheet_grid.h"
@@ -478,12 +479,22 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   if (auto pr = xml::find_descendant(wbtree->root(), kMainNs, "workbookPr"))
     wb.date1904 = truth(attr(*pr, "date1904"));
 
+  model::Document doc;
+  formats::PartBudget parts(doc.warnings);
   const std::string sst_path =
       related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.xml");
+  // Shared strings or styles over a limit are left out; the cells that need
+  // them are reported as for a part that cannot be read.
+  bool sst_over_limit = false;
   {
     auto sst = arc::read_optional_xml_part(pkg, sst_path);
-    if (!sst) return std::unexpected(sst.error());
-    if (*sst) {
+    if (!sst) {
+      if (!parts.leave_out("the shared strings part " + sst_path, sst.error())) {
+        return std::unexpected(sst.error());
+      }
+      sst_over_limit = true;
+      wb.shared_part_corrupt = true;
+    } else if (*sst) {
       if (auto root = top_element_any(**sst, "sst")) {
         wb.has_shared_part = true;
         for (xml::XmlNode si : root->children()) {
@@ -491,14 +502,16 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
         }
       }
     }
-    if (!wb.has_shared_part) {
+    if (!wb.has_shared_part && !sst_over_limit) {
       auto raw = arc::read_optional_part(pkg, sst_path);
       if (!raw) return std::unexpected(raw.error());
       wb.shared_part_corrupt = raw->has_value();
     }
   }
-  if (auto r = read_styles(pkg, related_part_path(*rels, workbook_path, kStylesRel, "styles.xml"), wb); !r) {
-    return std::unexpected(r.error());
+  const std::string styles_path = related_part_path(*rels, workbook_path, kStylesRel, "styles.xml");
+  if (auto r = read_styles(pkg, styles_path, wb); !r) {
+    if (!parts.leave_out("the styles part " + styles_path, r.error())) return std::unexpected(r.error());
+    wb.formats.clear();
   }
 
   std::vector<SheetEntry> sheets;
@@ -544,24 +557,49 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
       sheets.push_back({name, path->path});
     }
   }
-  model::Document doc;
-  doc.warnings = std::move(dropped);
+  for (std::string& d : dropped) doc.warnings.push_back(std::move(d));
   CellTextBudget budget;
   std::uint64_t grid = 0;
+  std::size_t read = 0;
   std::size_t failed = 0;
   std::vector<LostCells> lost;
   std::optional<ImportError> over_limit;
   for (const SheetEntry& e : sheets) {
+    const std::string unit = fmt::format("sheet {}", model::sanitize_text(e.name));
+    if (parts.repeated(e.path, unit)) continue;
+    ++read;
     LostCells sheet_lost;
     sheet_lost.sheet = e.name;
+    const std::size_t blocks_before = doc.blocks.size();
+    const CellTextBudget budget_before = budget;
     auto ok = read_sheet(pkg, e, wb, budget, grid, sheets.size() >= 2, doc, sheet_lost, over_limit);
-    if (!ok) return std::unexpected(ok.error());
+    if (!ok) {
+      // A sheet over a limit is one sheet lost, and its cells do not use up
+      // the budget of the sheets after it.
+      if (!parts.leave_out(unit, ok.error())) return std::unexpected(ok.error());
+      budget = budget_before;
+      if (!over_limit) over_limit = parts.first_limit();
+      continue;
+    }
     if (!*ok) ++failed;
+    if (doc.blocks.size() > blocks_before) {
+      model::Blocks added(std::make_move_iterator(doc.blocks.begin() + blocks_before),
+                          std::make_move_iterator(doc.blocks.end()));
+      doc.blocks.resize(blocks_before);
+      if (parts.charge_markdown(unit, added)) {
+        doc.blocks.insert(doc.blocks.end(), std::make_move_iterator(added.begin()),
+                          std::make_move_iterator(added.end()));
+      } else if (!over_limit) {
+        over_limit = parts.first_limit();
+      }
+    }
     if (sheet_lost.count > 0) lost.push_back(std::move(sheet_lost));
   }
-  if (!sheets.empty() && failed == sheets.size()) {
+  parts.finish();
+  if (read > 0 && failed == read) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
+  if (sst_over_limit && doc.blocks.empty()) return std::unexpected(std::move(*parts.first_limit()));
   if (auto r = report_lost_cells(lost, wb, sst_path, doc); !r) return std::unexpected(r.error());
   if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
   warn_hidden_sheets_left_out(doc, hidden, sheets.size());

@@ -356,8 +356,19 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
              });
   }
 
-  // 7. Body.
+  // 7. Body. Readers leave out the parts that would cross the Markdown
+  // budget; what their estimate misses (escapes, table padding) stops here.
   std::vector<std::string> parts;
+  std::uint64_t markdown_bytes = 0;
+  auto over_budget = [&markdown_bytes](const std::string& part) {
+    markdown_bytes += part.size() + 2;
+    return markdown_bytes > kImportLimits.max_markdown_bytes;
+  };
+  const auto budget_error = [] {
+    return std::unexpected(ImportError::resource_limit(
+        "max_markdown_bytes",
+        "the document's Markdown exceeds " + std::to_string(kImportLimits.max_markdown_bytes) + " bytes"));
+  };
   bool after_list = false;
   for (const Block& b : doc.blocks) {
     auto t = render_block(b, ctx);
@@ -366,6 +377,7 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
     const bool list = b.get_if<model::List>() != nullptr;
     if (list && after_list) parts.emplace_back("<!-- -->");
     after_list = list;
+    if (over_budget(*t)) return budget_error();
     parts.push_back(std::move(*t));
   }
 
@@ -411,6 +423,7 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
       }
       start = end + 1;
     }
+    if (over_budget(def)) return budget_error();
     parts.push_back(std::move(def));
   }
 

@@ -2,6 +2,8 @@
 // fields, links, notes and equations, checked on the Markdown they give.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../../package/log_capture.h"
 #include "../ooxml_fixture.h"
 
@@ -183,6 +185,33 @@ TEST(DocxBody, ConvertsParagraphKinds) {
   for (const Case& c : cases) {
     EXPECT_EQ(docx_markdown(docx_parts(c.body, kStyles, kNumbering)), c.markdown) << c.name;
   }
+}
+
+// Ruby: the base text stays, followed by its reading in parentheses.
+TEST(DocxBody, RubyKeepsBaseAndReading) {
+  auto ruby = [](const std::string& base, const std::string& reading) {
+    return "<w:r><w:ruby><w:rubyPr><w:hps w:val=\"12\"/></w:rubyPr><w:rt>" + reading + "</w:rt><w:rubyBase>" +
+           base + "</w:rubyBase></w:ruby></w:r>";
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* markdown;
+  } cases[] = {
+      {"word between text", p("", r("Before ") + ruby(r("東京"), r("とうきょう")) + r(" after.")),
+       "Before 東京 (とうきょう) after.\n"},
+      {"base runs keep their emphasis",
+       p("", ruby(r("漢", "<w:b/>") + r("字", "<w:b/>"), r("かん") + r("じ"))), "**漢字** (かんじ)\n"},
+      {"no reading", p("", ruby(r("本"), "")), "本\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(docx_markdown(docx_parts(c.body)), c.markdown) << c.name;
+  // As LibreOffice writes it.
+  auto md = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                        "tests/formats/docx/data/readings-libreoffice.docx");
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_EQ(
+      *md,
+      "# Readings\n\nBefore 東京 (とうきょう) after.\n\nA 漢字 (かんじ) and 日本 (にほん) in one line.\n");
 }
 
 TEST(DocxBody, DocumentDefaultsAndRepeatedStyles) {

@@ -105,9 +105,13 @@ TEST(EpubFixture, LostChaptersAreNamed) {
   };
   const auto intact = convert_zip(book);
   ASSERT_TRUE(intact) << describe_error(intact.error());
-  ASSERT_EQ(intact->warnings.size(), 1u);
+  // The spine names the first chapter again at its end: converted once.
+  ASSERT_EQ(intact->warnings.size(), 2u);
   EXPECT_TRUE(intact->warnings[0].starts_with("chapter OEBPS/deep.xhtml was left out: "))
       << intact->warnings[0];
+  EXPECT_EQ(intact->warnings[1],
+            "spine item 4 was left out: it names the part OEBPS/chapter1.xhtml again, which spine item 1 "
+            "already shows");
   struct Case {
     const char* name;
     std::optional<std::string> chapter2;
@@ -128,9 +132,10 @@ TEST(EpubFixture, LostChaptersAreNamed) {
     EXPECT_EQ(r->markdown.find("# Notes"), std::string::npos);
     EXPECT_NE(r->markdown.find("# The First Chapter"), std::string::npos);
     EXPECT_EQ(r->markdown.find("oebps-chapter2"), std::string::npos);
-    ASSERT_EQ(r->warnings.size(), 2u);
+    ASSERT_EQ(r->warnings.size(), 3u);
     EXPECT_EQ(r->warnings[0], intact->warnings[0]);
     EXPECT_TRUE(r->warnings[1].starts_with(c.warning)) << r->warnings[1];
+    EXPECT_EQ(r->warnings[2], intact->warnings[1]);
   }
   // With no readable chapter left the book stays an error.
   const std::string none = zip_with(book, "OEBPS/chapter1.xhtml", std::nullopt);

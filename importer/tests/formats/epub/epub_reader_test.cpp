@@ -183,6 +183,112 @@ TEST(EpubPackage, DeepChapterIsSkippedNotFatal) {
             "error: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
 }
 
+// Elements whose end tag HTML lets a writer leave out end where the next
+// one starts: 300 unclosed paragraphs, items or cells are siblings, not 300
+// levels of nesting.
+TEST(EpubXhtml, OptionalEndTagsEndTheirElements) {
+  std::string paragraphs, paragraphs_md, items, items_md, rows, rows_md = "| n | square |\n| --- | --- |\n";
+  for (int i = 1; i <= 300; ++i) {
+    const std::string n = std::to_string(i);
+    paragraphs += "<p>Paragraph " + n + "\n";
+    paragraphs_md += (i > 1 ? "\n" : "") + std::string("Paragraph ") + n + "\n";
+    items += "<li>Item " + n + "\n";
+    items_md += "- Item " + n + "\n";
+    rows += "<tr><td>" + n + "<td>" + std::to_string(i * i) + "\n";
+    rows_md += "| " + n + " | " + std::to_string(i * i) + " |\n";
+  }
+  struct Case {
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {paragraphs, paragraphs_md},
+      {"<ul>" + items + "</ul>", items_md},
+      {"<table><thead><tr><th>n<th>square<tbody>" + rows + "</table>", rows_md},
+      // A block closes the paragraph; a nested list keeps its own items.
+      {"<p>Intro<ul><li>a<ul><li>b<li>c</ul><li>d</ul><p>After<div>Block</div>",
+       "Intro\n\n- a\n\n  - b\n  - c\n\n- d\n\nAfter\n\nBlock\n"},
+      {"<h1>Title<h2>Part</h2><p>one<blockquote>quoted</blockquote>",
+       "# Title\n\n## Part\n\none\n\n> quoted\n"},
+      // A paragraph in a cell ends with the cell; a table in a paragraph's
+      // place closes it.
+      {"<table><tr><td><p>x<td>y<tr><td>z<td>w</table>", "| x | y |\n| --- | --- |\n| z | w |\n"},
+      {"<p>before<table><tr><td>in</table>after", "before\n\n|  |\n| --- |\n| in |\n\nafter\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body.substr(0, 80);
+}
+
+// The spine may list images (fixed-layout books, comics), and items of other
+// types with a fallback chain to a page or an image.
+TEST(EpubPackage, ImagePagesAndFallbacks) {
+  const std::string png = "\x89PNG\r\n\x1a\nfake";
+  auto book = [&](const std::string& manifest, const std::string& spine) {
+    const std::string o =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\"><manifest>" + manifest +
+        "</manifest><spine>" + spine + "</spine></package>";
+    return make_zip({{"META-INF/container.xml", kContainer},
+                     {"OEBPS/content.opf", o},
+                     {"OEBPS/p1.png", png},
+                     {"OEBPS/p2.jpg", png},
+                     {"OEBPS/page.dtb", "<dtbook/>"},
+                     {"OEBPS/text.xhtml", xhtml("<p>Fallback text</p>")}});
+  };
+  const std::string images =
+      "<item id=\"i1\" href=\"p1.png\" media-type=\"image/png\"/>"
+      "<item id=\"i2\" href=\"p2.jpg\" media-type=\"image/jpeg\"/>";
+  const std::string fallback =
+      "<item id=\"d\" href=\"page.dtb\" media-type=\"application/x-dtbook+xml\" "
+      "fallback=\"t\"/><item id=\"t\" href=\"text.xhtml\" "
+      "media-type=\"application/xhtml+xml\"/>";
+  // Two items whose fallbacks name each other, and nothing else to read.
+  const std::string cycle =
+      "<item id=\"a\" href=\"page.dtb\" media-type=\"application/x-dtbook+xml\" "
+      "fallback=\"b\"/><item id=\"b\" href=\"page.dtb\" media-type=\"application/x-other\" "
+      "fallback=\"a\"/>";
+  struct Case {
+    const char* name;
+    std::string zip;
+    std::string expected;
+  } cases[] = {
+      {"image pages", book(images, "<itemref idref=\"i1\"/><itemref idref=\"i2\"/>"),
+       "![](OEBPS/p1.png)\n\n![](OEBPS/p2.jpg)\n"},
+      {"fallback to a page", book(images + fallback, "<itemref idref=\"i1\"/><itemref idref=\"d\"/>"),
+       "![](OEBPS/p1.png)\n\nFallback text\n"},
+      {"fallback cycle", book(cycle, "<itemref idref=\"a\"/>"),
+       "error: malformed document: no chapter in the book could be read"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(convert_zip(c.zip), c.expected) << c.name;
+  // Both images are stored, each once.
+  const std::string zip =
+      book(images, "<itemref idref=\"i1\"/><itemref idref=\"i2\"/><itemref idref=\"i1\"/>");
+  auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  ASSERT_TRUE(doc) << describe_error(doc.error());
+  EXPECT_EQ(doc->assets.size(), 2u);
+  EXPECT_EQ(doc->warnings,
+            std::vector<std::string>{"spine item 3 was left out: it names the part OEBPS/p1.png "
+                                     "again, which spine item 1 already shows"});
+}
+
+// A style sheet over a limit is left out; the chapters that link it convert.
+TEST(EpubPackage, StyleSheetOverALimitIsLeftOut) {
+  const std::string c = xhtml("<p class=\"x\">kept</p>", "<link rel=\"stylesheet\" href=\"s.css\"/>");
+  std::string zip = make_zip({{"META-INF/container.xml", kContainer},
+                              {"OEBPS/content.opf", opf({"ch.xhtml"}, "")},
+                              {"OEBPS/ch.xhtml", c},
+                              {"OEBPS/s.css", ".x { font-weight: bold }"}});
+  patch_declared_size(zip, 3, 134217729);
+  auto doc = formats::epub::read_epub(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+  ASSERT_TRUE(doc) << describe_error(doc.error());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md);
+  EXPECT_EQ(*md, "kept\n");
+  EXPECT_EQ(doc->warnings,
+            std::vector<std::string>{"the style sheet OEBPS/s.css was left out: resource limit "
+                                     "exceeded (max_entry_bytes): OEBPS/s.css declares 134217729 "
+                                     "decompressed bytes"});
+}
+
 TEST(EpubXhtml, BlocksListsAndWhitespace) {
   struct Case {
     const char* body;

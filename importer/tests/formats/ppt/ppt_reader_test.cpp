@@ -429,12 +429,10 @@ TEST(PptReader, NumberedParagraphsOfAPowerPointShapedDeck) {
   EXPECT_NE(md.find("        - Level five\n"), std::string::npos) << md;
 }
 
-// A deck PowerPoint wrote (a PowerPoint 95 save holding a PowerPoint 97
-// copy), from the shared office samples when they are beside the checkout.
+// A deck PowerPoint wrote (a PowerPoint 95 save holding a PowerPoint 97 copy).
 TEST(PptReader, SecondLevelBulletsOfAPowerPointDeck) {
   const std::filesystem::path sample =
-      std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "../../shared/data/office-samples/bug56240.ppt";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no office samples beside the checkout";
+      std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/formats/ppt/data/bug56240.ppt";
   const std::string md = convert(read_file(sample));
   const std::vector<std::string> items = list_items(md);
   // Level-2 paragraphs under level-1 ones whose bullet is off in the master.

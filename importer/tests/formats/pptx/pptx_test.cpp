@@ -248,10 +248,24 @@ TEST(Pptx, SpansOfAllTablesAreCharged) {
       "<p:graphicFrame><a:graphic><a:graphicData><a:tbl><a:tr><a:tc gridSpan=\"2100000\"><a:txBody><a:p><a:r>"
       "<a:t>w</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl></a:graphicData></a:graphic></"
       "p:graphicFrame>";
+  // The slide whose table crosses the budget is left out; the slides after
+  // it still convert.
   Deck d;
-  d.slides = {slide_xml(frame), slide_xml(frame)};
+  d.slides = {slide_xml(frame), slide_xml(frame), slide_xml(sp("", ap("", "after")))};
+  const std::string zip = d.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_TRUE(r->markdown.starts_with("## Slide 1\n\n|  |")) << r->markdown.substr(0, 80);
+  EXPECT_EQ(r->markdown.find("## Slide 2"), std::string::npos);
+  EXPECT_TRUE(r->markdown.ends_with("## Slide 3\n\nafter\n"));
+  EXPECT_EQ(r->warnings,
+            std::vector<std::string>{"slide 2 was left out: resource limit exceeded (max_expansion): "
+                                     "table span expansion exceeds the content budget"});
+  // A lone slide over the budget is the document's error.
+  Deck one;
+  one.slides = {slide_xml(frame + frame)};
   EXPECT_EQ(
-      d.markdown(),
+      one.markdown(),
       "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
 }
 
@@ -305,6 +319,38 @@ TEST(Pptx, SlideOverABudgetIsLeftOut) {
                                                   "(max_xml_depth): element nesting exceeds 256"});
   d.slides.erase(d.slides.begin());
   EXPECT_EQ(d.markdown(), "ERROR: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
+}
+
+// A slide part that the slide list names 2,000 times, and a notes part that
+// two slides share, convert once each.
+TEST(Pptx, PartsNamedManyTimesConvertOnce) {
+  Deck d;
+  const std::string notes = "../notesSlides/notesSlide1.xml";
+  d.slides = {slide_xml(sp(kTitle, ap("", "Only"))), slide_xml(sp(kTitle, ap("", "Other")))};
+  d.rels = {{{"rIdN", "notesSlide", notes}}, {{"rIdN", "notesSlide", notes}}};
+  d.extra["ppt/notesSlides/notesSlide1.xml"] = std::string("<p:notes ") + kNs + "><p:cSld><p:spTree>" +
+                                               sp("<p:ph type=\"body\" idx=\"1\"/>", ap("", "Shared note")) +
+                                               "</p:spTree></p:cSld></p:notes>";
+  std::string list;
+  std::vector<std::vector<std::string>> rels;
+  for (int i = 1; i <= 2001; ++i) {
+    const std::string n = std::to_string(i);
+    list += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"rId" + n + "\"/>";
+    rels.push_back({"rId" + n, "slide", i == 2001 ? "slides/slide2.xml" : "slides/slide1.xml"});
+  }
+  d.extra["ppt/presentation.xml"] =
+      std::string("<p:presentation ") + kNs + "><p:sldIdLst>" + list + "</p:sldIdLst></p:presentation>";
+  d.extra["ppt/_rels/presentation.xml.rels"] = rels_xml(rels);
+  const std::string zip = d.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "## Only\n\n> Shared note\n\n## Other\n");
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                             "slide 2, slide 3, slide 4, slide 5, slide 6 and 1994 more were left out: "
+                             "they name the part ppt/slides/slide1.xml again, which slide 1 already shows",
+                             "the notes page of slide 2001 was left out: it names the part "
+                             "ppt/notesSlides/notesSlide1.xml again, which the notes page of slide 1 "
+                             "already shows"}));
 }
 
 std::string fixture(const std::string& name) {

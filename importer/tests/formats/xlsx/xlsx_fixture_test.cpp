@@ -2,9 +2,11 @@
 // converted and read back cell by cell.
 #include <gtest/gtest.h>
 
+#include "../../support/cfb_writer.h"
 #include "../../support/small_stack.h"
 #include "../../support/zip_builder.h"
 #include "../support/sheet_markdown.h"
+#include "package/compound_file.h"
 
 namespace folivex::testing {
 namespace {
@@ -261,6 +263,51 @@ TEST(WorkbookFixtures, DefaultPasswordOpens) {
   EXPECT_EQ(sheets[0].rows[0][1], "PI PAD Attenuator (ver 3.2)");
   EXPECT_EQ(sheets[0].rows[6][0], "Attenuation(dB)");
   EXPECT_EQ(sheets[0].rows[6][1], "20.67");
+}
+
+// The agile fixture with its EncryptionInfo edited: sizes and counts out of
+// range are malformed, found before anything of their size is made.
+TEST(WorkbookFixtures, AgileParametersOutOfRange) {
+  const auto bytes = read_fixture("encrypted-agile-default-password.xlsx");
+  auto cf = package::cfb::CompoundFile::open(bytes);
+  ASSERT_TRUE(cf) << cf.error();
+  auto info = package::cfb::read_cfb_stream(*cf, "EncryptionInfo");
+  auto package = package::cfb::read_cfb_stream(*cf, "EncryptedPackage");
+  ASSERT_TRUE(info && package);
+  const std::string info_text(info->begin(), info->end());
+  const std::string package_text(package->begin(), package->end());
+  auto edited = [&](const std::string& from, const std::string& to) {
+    std::string x = info_text;
+    for (std::size_t at = x.find(from); at != std::string::npos; at = x.find(from, at + to.size()))
+      x.replace(at, from.size(), to);
+    return build_cfb({{"EncryptionInfo", x}, {"EncryptedPackage", package_text}});
+  };
+  struct Case {
+    std::string from, to, error;
+  } cases[] = {
+      {"keyBits=\"256\"", "keyBits=\"999999999\"",
+       "malformed document (EncryptionInfo): 999999999 is not an AES key size in bits"},
+      {"spinCount=\"100000\"", "spinCount=\"12345678901\"",
+       "malformed document (EncryptionInfo): spin count 12345678901 exceeds 10000000"},
+      {"spinCount=\"100000\"", "spinCount=\"10000001\"",
+       "malformed document (EncryptionInfo): spin count 10000001 exceeds 10000000"},
+      {"hashSize=\"64\"", "hashSize=\"999999999\"",
+       "malformed document (EncryptionInfo): hash size 999999999 does not fit its algorithm"},
+      {"saltSize=\"16\"", "saltSize=\"4294967296\"",
+       "malformed document (EncryptionInfo): salt size 4294967296 is out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const std::string file = edited(c.from, c.to);
+    auto r = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()},
+                               static_cast<std::uint8_t>(InputFormat::Spreadsheet));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(describe_error(r.error()), c.error);
+  }
+  // The unedited streams in a compound file of this writer still open.
+  const std::string same = edited("keyBits", "keyBits");
+  EXPECT_TRUE(to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(same.data()), same.size()},
+                                static_cast<std::uint8_t>(InputFormat::Spreadsheet)));
 }
 
 // A chart sheet holding its data sheet's cells shows them as its table.

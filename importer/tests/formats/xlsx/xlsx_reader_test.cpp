@@ -106,6 +106,81 @@ TEST(XlsxReader, CellTypesReferencesAndStrings) {
   EXPECT_TRUE(log.has("folivex::formats::sheet::xlsx", "unparseable numeric cell value 0x10"));
 }
 
+// A sheet over a limit is left out with a warning naming it and the limit,
+// and a part that many sheets name converts once.
+TEST(XlsxReader, OnePartOverALimitOrNamedManyTimes) {
+  auto convert_zip = [](const std::string& zip) {
+    return to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()},
+                                     kUnknownFormat);
+  };
+  {
+    // 524,288 inline-string cells are four XML nodes each.
+    std::string big = "<sheetData>";
+    for (int r = 1; r <= 512; ++r) {
+      big += "<row r=\"" + std::to_string(r) + "\">";
+      for (int c = 0; c < 1024; ++c) big += "<c t=\"inlineStr\"><is><t>x</t></is></c>";
+      big += "</row>";
+    }
+    big += "</sheetData>";
+    Book b;
+    b.sheets = {{"Big", big},
+                {"Small",
+                 "<sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>one</t></is></c><c><v>2</v></c>"
+                 "<c t=\"inlineStr\"><is><t>three</t></is></c></row></sheetData>"}};
+    auto r = convert_zip(build(b));
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 1u) << r->markdown.substr(0, 200);
+    EXPECT_EQ(sheets[0].heading, "Small");
+    EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"one", "2", "three"}}));
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"sheet Big was left out: resource limit exceeded "
+                                                    "(max_xml_nodes): part exceeds 2000000 xml nodes"});
+  }
+  {
+    // Shared strings over the node limit: the numbers stay, the text cells
+    // are named as lost.
+    Book b;
+    for (int i = 0; i < 700000; ++i) b.shared += "<si><t>s</t></si>";
+    b.sheets = {{"Only", "<sheetData><row r=\"1\"><c t=\"s\"><v>0</v></c><c><v>7</v></c></row></sheetData>"}};
+    auto r = convert_zip(build(b));
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"7"}}));  // the empty column is closed up
+    EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                               "the shared strings part xl/sharedStrings.xml was left out: resource limit "
+                               "exceeded (max_xml_nodes): part exceeds 2000000 xml nodes",
+                               "Only: 1 text cell was left out (A1): the shared strings part "
+                               "(xl/sharedStrings.xml) cannot be read"}));
+  }
+  {
+    // 2,000 sheets naming one part whose text, copied 2,000 times, would
+    // cross the cell text budget.
+    std::string wb = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
+    for (int i = 1; i <= 2000; ++i) {
+      wb += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"r1\"/>";
+    }
+    wb += "</sheets></workbook>";
+    const std::string zip =
+        build_zip({{"_rels/.rels", rels({{"r1", "officeDocument", "xl/workbook.xml"}})},
+                   {"xl/workbook.xml", wb},
+                   {"xl/_rels/workbook.xml.rels", rels({{"r1", "worksheet", "worksheets/one.xml"}})},
+                   {"xl/worksheets/one.xml", std::string("<worksheet xmlns=\"") + kMain +
+                                                 "\"><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>" +
+                                                 std::string(40000, 'w') +
+                                                 "</t></is></c></row></sheetData></worksheet>"}});
+    auto r = convert_zip(zip);
+    ASSERT_TRUE(r) << describe_error(r.error());
+    const auto sheets = parse_sheets(r->markdown);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].heading, "S1");
+    EXPECT_EQ(r->warnings,
+              std::vector<std::string>{"sheet S2, sheet S3, sheet S4, sheet S5, sheet S6 and 1994 "
+                                       "more were left out: they name the part "
+                                       "xl/worksheets/one.xml again, which sheet S1 already shows"});
+  }
+}
+
 TEST(XlsxReader, HiddenSheetsRowsColumnsAndMerges) {
   Book b;
   b.sheets = {
@@ -167,11 +242,10 @@ TEST(XlsxReader, StrictNamespacesReadAsTransitional) {
                               kUnknownFormat);
   ASSERT_TRUE(md) << describe_error(md.error());
   const auto sheets = parse_sheets(*md);
-  // Both sheets name the same part: it converts twice.
-  ASSERT_EQ(sheets.size(), 2u) << *md;
+  // Both sheets name the same part: it converts once, under the first name.
+  ASSERT_EQ(sheets.size(), 1u) << *md;
+  EXPECT_EQ(sheets[0].heading, "A");
   EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"strict", "50.00%"}}));
-  EXPECT_EQ(sheets[1].heading, "B");
-  EXPECT_EQ(sheets[1].rows, sheets[0].rows);
 }
 
 TEST(XlsxReader, SheetListAndFailures) {

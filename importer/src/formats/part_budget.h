@@ -1,0 +1,58 @@
+// How a reader answers for the parts of one document: a unit (a slide, a
+// sheet, a chapter, a notes page) whose part is over a resource limit is
+// left out with a warning that names it and the limit, and the rest of the
+// document converts; a part that several units name is converted once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "importer/error.h"
+#include "model/model.h"
+
+namespace folivex::formats {
+
+class PartBudget {
+ public:
+  explicit PartBudget(std::vector<std::string>& warnings) : warnings_(warnings) {}
+
+  // False for the first unit that names `part`; true for a later one, which
+  // the caller leaves out (the repeats of a part share one warning, written
+  // by `finish`).
+  bool repeated(const std::string& part, std::string_view unit);
+
+  // Leaves `unit` out for a resource limit met while reading or converting
+  // its part and returns true; any other error is the caller's to return.
+  bool leave_out(std::string_view unit, const ImportError& error);
+
+  // Charges the text of a unit's blocks against the Markdown budget of the
+  // document; a unit that would cross it is left out (false).
+  bool charge_markdown(std::string_view unit, const model::Blocks& blocks);
+
+  // The first limit a unit was left out for, to return when nothing else of
+  // the document converted.
+  std::optional<ImportError>& first_limit() { return first_limit_; }
+  std::size_t units_over_limits() const { return over_limits_; }
+
+  // Writes one warning per part named more than once.
+  void finish();
+
+ private:
+  struct Repeats {
+    std::string first_unit;
+    std::vector<std::string> later_units;
+    std::uint64_t count = 0;
+  };
+  std::vector<std::string>& warnings_;
+  std::unordered_map<std::string, std::size_t> seen_;
+  std::vector<std::pair<std::string, Repeats>> parts_;
+  std::optional<ImportError> first_limit_;
+  std::size_t over_limits_ = 0;
+  std::uint64_t markdown_bytes_ = 0;
+};
+
+}  // namespace folivex::formats
