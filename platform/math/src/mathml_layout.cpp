@@ -323,8 +323,8 @@ class Layout {
   // The runs of text that one font draws: the math font where it has the
   // character (white space included), else the first text font that has
   // it; a combining mark stays with its base's font when that has it.
-  std::vector<std::pair<uint32_t, std::string>> font_runs(const std::string& text) const {
-    std::vector<std::pair<uint32_t, std::string>> runs;
+  std::vector<std::pair<uint32_t, std::string_view>> font_runs(std::string_view text) const {
+    std::vector<std::pair<uint32_t, std::string_view>> runs;
     for (size_t p = 0; p < text.size();) {
       size_t len = 0;
       const char32_t cp = base::decode_utf8(text, p, &len);
@@ -340,15 +340,17 @@ class Layout {
             font = uint32_t(k + 1);
             break;
           }
-      if (runs.empty() || runs.back().first != font) runs.emplace_back(font, std::string());
-      runs.back().second.append(text, p, len);
+      if (runs.empty() || runs.back().first != font)
+        runs.emplace_back(font, text.substr(p, len));
+      else
+        runs.back().second = text.substr(p - runs.back().second.size(), runs.back().second.size() + len);
       p += len;
     }
     return runs;
   }
 
-  // Text in runs of several fonts, each run shaped with its own font.
-  Box mixed_text_box(const std::vector<std::pair<uint32_t, std::string>>& runs, const Style& st) {
+  // Runs of text side by side, each shaped with its own font.
+  Box shaped_runs(const std::vector<std::pair<uint32_t, std::string_view>>& runs, const Style& st) {
     Box b;
     float x = 0;
     bool first = true;
@@ -383,46 +385,17 @@ class Layout {
 
   // Shaped text at a style's size.
   Box text_box(const std::string& text, const Style& st) {
-    if (!text_fonts_.empty()) {
-      auto runs = font_runs(text);
-      if (runs.size() > 1 || (runs.size() == 1 && runs[0].first != 0)) return mixed_text_box(runs, st);
-    }
-    Box b;
-    float s = unit(st);
-    hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf8(buf, text.data(), int(text.size()), 0, int(text.size()));
-    hb_buffer_guess_segment_properties(buf);
-    hb_shape(impl_.font, buf, nullptr, 0);
-    unsigned n = 0;
-    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-    float x = 0;
-    bool first = true;
-    for (unsigned i = 0; i < n; ++i) {
-      uint32_t g = info[i].codepoint;
-      float gx = x + float(pos[i].x_offset) * s;
-      float gy = -float(pos[i].y_offset) * s;
-      b.glyphs.push_back({g, gx, gy, s});
-      float a, d;
-      glyph_box_extents(g, s, a, d);
-      if (first || a - gy > b.ascent) b.ascent = std::max(first ? a - gy : b.ascent, a - gy);
-      if (first || d + gy > b.descent) b.descent = std::max(first ? d + gy : b.descent, d + gy);
-      b.ink_low = first ? -(d + gy) : std::min(b.ink_low, -(d + gy));
-      first = false;
-      x += float(pos[i].x_advance) * s;
-    }
-    b.width = x;
-    b.ascent = std::max(b.ascent, 0.f);
-    b.descent = std::max(b.descent, 0.f);
-    if (n == 1) {
+    Box b = text_fonts_.empty() ? shaped_runs({{0, text}}, st) : shaped_runs(font_runs(text), st);
+    if (b.glyphs.size() == 1 && b.glyphs[0].font == 0) {
+      const uint32_t g = b.glyphs[0].glyph;
+      const float s = b.glyphs[0].scale;
       b.single_glyph = true;
-      b.italic = float(hb_ot_math_get_glyph_italics_correction(impl_.font, info[0].codepoint)) * s;
-      b.accent_x = float(hb_ot_math_get_glyph_top_accent_attachment(impl_.font, info[0].codepoint)) * s;
+      b.italic = float(hb_ot_math_get_glyph_italics_correction(impl_.font, g)) * s;
+      b.accent_x = float(hb_ot_math_get_glyph_top_accent_attachment(impl_.font, g)) * s;
       hb_glyph_extents_t e{};
-      if (hb_font_get_glyph_extents(impl_.font, info[0].codepoint, &e))
+      if (hb_font_get_glyph_extents(impl_.font, g, &e))
         b.ink_center_x = b.glyphs[0].x + (float(e.x_bearing) + float(e.width) / 2) * s;
     }
-    hb_buffer_destroy(buf);
     return b;
   }
 

@@ -35,18 +35,18 @@ const std::unordered_map<std::string_view, Symbol>& symbols() {
       for (auto& [name, text] : list) t.emplace(name, Symbol{text, Kind::Mo});
     };
     // Lower-case Greek (italic, as single-letter identifiers).
-    mi({{"alpha", "α"},      {"beta", "β"},     {"gamma", "γ"},    {"delta", "δ"},    {"epsilon", "ϵ"},
-        {"varepsilon", "ε"}, {"zeta", "ζ"},     {"eta", "η"},      {"theta", "θ"},    {"vartheta", "ϑ"},
-        {"iota", "ι"},       {"kappa", "κ"},    {"lambda", "λ"},   {"mu", "μ"},       {"nu", "ν"},
-        {"xi", "ξ"},         {"omicron", "ο"},  {"pi", "π"},       {"varpi", "ϖ"},    {"rho", "ρ"},
-        {"varrho", "ϱ"},     {"sigma", "σ"},    {"varsigma", "ς"}, {"tau", "τ"},      {"upsilon", "υ"},
-        {"phi", "ϕ"},        {"varphi", "φ"},   {"chi", "χ"},      {"psi", "ψ"},      {"omega", "ω"},
-        {"infty", "∞"},      {"partial", "∂"},  {"ell", "ℓ"},      {"hbar", "ℏ"},     {"imath", "ı"},
-        {"jmath", "ȷ"},      {"aleph", "ℵ"},    {"wp", "℘"},       {"emptyset", "∅"}, {"varnothing", "∅"},
-        {"empty", "∅"},      {"nabla", "∇"},    {"Re", "ℜ"},       {"Im", "ℑ"},       {"angle", "∠"},
-        {"triangle", "△"},   {"square", "□"},   {"top", "⊤"},      {"bot", "⊥"},      {"prime", "′"},
-        {"sharp", "♯"},      {"flat", "♭"},     {"natural", "♮"},  {"clubsuit", "♣"}, {"diamondsuit", "♢"},
-        {"heartsuit", "♡"},  {"spadesuit", "♠"}});
+    mi({{"alpha", "α"},      {"beta", "β"},    {"gamma", "γ"},    {"delta", "δ"},       {"epsilon", "ϵ"},
+        {"varepsilon", "ε"}, {"zeta", "ζ"},    {"eta", "η"},      {"theta", "θ"},       {"vartheta", "ϑ"},
+        {"iota", "ι"},       {"kappa", "κ"},   {"lambda", "λ"},   {"mu", "μ"},          {"nu", "ν"},
+        {"xi", "ξ"},         {"omicron", "ο"}, {"pi", "π"},       {"varpi", "ϖ"},       {"rho", "ρ"},
+        {"varrho", "ϱ"},     {"sigma", "σ"},   {"varsigma", "ς"}, {"tau", "τ"},         {"upsilon", "υ"},
+        {"phi", "ϕ"},        {"varphi", "φ"},  {"chi", "χ"},      {"psi", "ψ"},         {"omega", "ω"},
+        {"infty", "∞"},      {"partial", "∂"}, {"ell", "ℓ"},      {"hbar", "ℏ"},        {"imath", "ı"},
+        {"jmath", "ȷ"},      {"aleph", "ℵ"},   {"wp", "℘"},       {"emptyset", "∅"},    {"varnothing", "∅"},
+        {"nabla", "∇"},      {"Re", "ℜ"},      {"Im", "ℑ"},       {"angle", "∠"},       {"triangle", "△"},
+        {"square", "□"},     {"top", "⊤"},     {"bot", "⊥"},      {"prime", "′"},       {"sharp", "♯"},
+        {"flat", "♭"},       {"natural", "♮"}, {"clubsuit", "♣"}, {"diamondsuit", "♢"}, {"heartsuit", "♡"},
+        {"spadesuit", "♠"}});
     // Upper-case Greek is upright.
     for (auto [name, text] : std::initializer_list<std::pair<const char*, const char*>>{{"Gamma", "Γ"},
                                                                                         {"Delta", "Δ"},
@@ -238,7 +238,8 @@ const std::unordered_map<std::string_view, Symbol>& symbols() {
         {"surd", "√"},
         {"Box", "□"},
         {"Diamond", "◇"},
-        {"degree", "°"}});
+        {"degree", "°"},
+        {"empty", "∅"}});
     mo({{"lt", "<"},
         {"gt", ">"},
         {"leqq", "≦"},
