@@ -1004,6 +1004,11 @@ class Parser {
           pos_ += 1 + name.size();
           continue;
         }
+        if (name == "label") {  // a cross-reference target draws nothing
+          pos_ += 1 + name.size();
+          if (!read_raw_group()) break;
+          continue;
+        }
       }
       if (c == '^' || c == '_' || c == '\'') {
         Node base{"<mrow></mrow>"};
