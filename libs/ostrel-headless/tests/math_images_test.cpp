@@ -216,6 +216,15 @@ TEST(MathImages, NotesFormulasAreDrawnAndTheirCjkTextTakesASystemFace) {
     ASSERT_TRUE(metrics) << tex;
     EXPECT_GT(metrics->display_width, 2 * 16 * 0.85f) << tex;  // at least two full-width characters
   }
+  // Other scripts the same way, where the machine has a face for them.
+  for (const char* word :
+       {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",                                             // Hebrew
+        "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",     // Devanagari
+        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"}) {  // Thai
+    if (!fonts::load_class_faces(fonts, fonts::FamilyClass::Serif, fonts::distinct_code_points(word)))
+      continue;
+    EXPECT_TRUE(draw(std::string("x = \\text{") + word + "}")) << word;
+  }
 }
 
 // Stand-in images in the cache fill the byte budget; the formula after the

@@ -322,7 +322,9 @@ class Layout {
 
   // The runs of text that one font draws: the math font where it has the
   // character (white space included), else the first text font that has
-  // it; a combining mark stays with its base's font when that has it.
+  // it. A run of a text font goes on through every character beyond ASCII
+  // that it has, and a combining mark stays with its base's font, so that
+  // a script's marks and clusters are shaped with their letters.
   std::vector<std::pair<uint32_t, std::string_view>> font_runs(std::string_view text) const {
     std::vector<std::pair<uint32_t, std::string_view>> runs;
     for (size_t p = 0; p < text.size();) {
@@ -331,8 +333,8 @@ class Layout {
       len = std::max<size_t>(len, 1);
       hb_codepoint_t g = 0;
       uint32_t font = 0;
-      if (is_combining_mark(cp) && !runs.empty() &&
-          hb_font_get_nominal_glyph(hb_font(runs.back().first), cp, &g))
+      const bool joins = !runs.empty() && (is_combining_mark(cp) || (runs.back().first != 0 && cp >= 0x80));
+      if (joins && hb_font_get_nominal_glyph(hb_font(runs.back().first), cp, &g))
         font = runs.back().first;
       else if (!hb_font_get_nominal_glyph(impl_.font, cp, &g))
         for (size_t k = 0; k < text_fonts_.size(); ++k)

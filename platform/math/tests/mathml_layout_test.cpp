@@ -825,6 +825,12 @@ TEST(MathmlLayout, TextTheMathFontLacksTakesATextFont) {
   EXPECT_EQ(l.glyphs[1].font, 0u);
   EXPECT_EQ(l.glyphs[2].font, 1u);
   EXPECT_GT(l.glyphs[2].x, l.glyphs[1].x);
+  // A text font's run goes on through the characters beyond ASCII that it
+  // has, though the math font has them too (a middle dot between ideographs).
+  ASSERT_NE(F->font.glyph_for(0xB7), 0u);
+  auto dotted =
+      parse_mathml(*tex_to_mathml("\\text{\xE4\xB8\xAD\xC2\xB7\xE6\x96\x87}", DisplayStyle::Inline));
+  for (const PlacedGlyph& g : layout_formula(F->font, *dotted, 16, text_fonts).glyphs) EXPECT_EQ(g.font, 1u);
 }
 
 TEST(MathmlParse, WarningsNameMisplacedElements) {
