@@ -152,6 +152,28 @@ void BM_MathPage50Cached(benchmark::State& state) {
 }
 BENCHMARK(BM_MathPage50Cached)->Unit(benchmark::kMillisecond);
 
+// Lecture notes with CJK remarks in their formulas: the search for faces
+// that draw what the math font lacks, then the typesetting.
+void BM_MathPageWithCjkTextCold(benchmark::State& state) {
+  static const char* kFormulas[] = {"a \\overset{\xE6\x97\xA0\xE7\xBA\xA6\xE6\x9D\x9F}{=} b",
+                                    "\\textbf{\xE5\xAF\xB9\xE4\xBB\xBB\xE6\x84\x8F} x > 0",
+                                    "\\text{\xEA\xB0\x80\xEC\xA0\x95} p \\Rightarrow q",
+                                    "\\begin{aligned} f(x) &= (x-1)^2 \\\\ &\\ge 0 \\quad "
+                                    "\\text{\xEF\xBC\x88\xE5\xB9\xB3\xE6\x96\xB9\xEF\xBC\x89} "
+                                    "\\end{aligned}",
+                                    "x_{n+1} = x_n - \\frac{f(x_n)}{f'(x_n)}"};
+  std::string doc = "# Notes\n\n";
+  for (int i = 0; i < 20; ++i)
+    doc += "$$" + std::string(kFormulas[i % 5]) + " + " + std::to_string(i) + "$$\n\n";
+  for (auto _ : state) {
+    headless::math::math_cache().clear();
+    const auto assets = headless::render_embedded_assets(doc, palette(), fonts());
+    if (assets.images.size() != 20)
+      state.SkipWithError("a formula was not rendered (no CJK font installed?)");
+  }
+}
+BENCHMARK(BM_MathPageWithCjkTextCold)->Unit(benchmark::kMillisecond);
+
 // Typesetting alone, without the font search.
 void BM_MathPage50TypesetOnly(benchmark::State& state) {
   const std::string doc = math_page();

@@ -19,27 +19,38 @@
 namespace ostrel::headless {
 namespace {
 
+// The faces that `load` finds for the wanted characters. A character that no
+// installed face has must not cost the others their faces: the search runs
+// again without it.
+template <typename Load>
+auto load_covering_faces(std::vector<char32_t> wanted, const Load& load) {
+  auto faces = load(wanted);
+  if (!faces && faces.error().kind == fonts::FontLoadErrorKind::Uncovered) {
+    const std::vector<char32_t>& missing = faces.error().uncovered;
+    std::erase_if(wanted,
+                  [&](char32_t c) { return std::find(missing.begin(), missing.end(), c) != missing.end(); });
+    faces = load(wanted);
+  }
+  return faces;
+}
+
 std::vector<RenderedImage> render_document_diagrams(std::string_view markdown, const theme::Palette& palette,
                                                     const FontChoice& choice) {
   const auto blocks = markdown::collect_diagram_blocks(markdown);
   if (blocks.empty()) return {};
   std::vector<std::string_view> sources;
   for (const auto& block : blocks) sources.push_back(block.code);
-  std::vector<char32_t> wanted = diagram_code_points(sources);
-  auto faces = fonts::load_document_faces(choice, {}, {}, wanted);
-  if (!faces && faces.error().kind == fonts::FontLoadErrorKind::Uncovered) {
-    // A character no installed face has must not stop any diagram: the faces
-    // are those for the rest, and it takes their missing glyph.
-    const std::vector<char32_t>& missing = faces.error().uncovered;
-    std::erase_if(wanted,
-                  [&](char32_t c) { return std::find(missing.begin(), missing.end(), c) != missing.end(); });
-    faces = fonts::load_document_faces(choice, {}, {}, wanted);
-  }
+  // A character without a face takes the missing glyph of the faces found.
+  const auto faces =
+      load_covering_faces(diagram_code_points(sources), [&](const std::vector<char32_t>& wanted) {
+        return fonts::load_document_faces(choice, {}, {}, wanted);
+      });
   if (!faces) return {};
   return diagram::render_diagram_blocks(markdown, palette, *faces, 1.0f);
 }
 
 std::vector<math::MathImage> render_document_math(std::string_view markdown, const theme::Palette& palette,
+                                                  const FontChoice& choice,
                                                   const std::vector<RenderedImage>& diagrams) {
   if (markdown::collect_math_spans(markdown).empty()) return {};
   diagram::BudgetTotals spent;
@@ -48,7 +59,15 @@ std::vector<math::MathImage> render_document_math(std::string_view markdown, con
     spent.bytes += image.png ? image.png->size() : 0;
   }
   const std::optional<fonts::FontFace> math_font = fonts::find_math_font(math::is_math_font);
-  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f, spent);
+  // Text in a script the math font lacks (CJK in \text) takes the faces the
+  // serif class finds for it, as diagram text takes the monospace class's.
+  const math::TextFaceSource text_faces = [&](const std::vector<char32_t>& lacking) {
+    auto faces = load_covering_faces(lacking, [&](const std::vector<char32_t>& wanted) {
+      return fonts::load_class_faces(choice, fonts::FamilyClass::Serif, wanted);
+    });
+    return faces ? std::move(*faces) : std::vector<fonts::FontFace>{};
+  };
+  return math::render_math(markdown, palette, fonts::FaceLists{}, math_font, 1.0f, spent, text_faces);
 }
 
 }  // namespace
@@ -135,7 +154,7 @@ RenderedAssets render_embedded_assets(std::string_view markdown, const theme::Pa
     });
   });
   std::vector<RenderedImage> diagrams = render_document_diagrams(markdown, palette, fonts);
-  std::vector<math::MathImage> formulas = render_document_math(markdown, palette, diagrams);
+  std::vector<math::MathImage> formulas = render_document_math(markdown, palette, fonts, diagrams);
   return merge_rendered_assets(std::move(diagrams), std::move(formulas));
 }
 

@@ -168,6 +168,65 @@ TEST(MathImages, ThePageShowsFormulasBesideDiagrams) {
   EXPECT_NE(html.find("class=\"ov-math\""), std::string::npos);
 }
 
+// Display formulas as lecture notes write them, each drawn as an image and
+// never left as source; text in a script the math font lacks takes a system
+// face that has it.
+TEST(MathImages, NotesFormulasAreDrawnAndTheirCjkTextTakesASystemFace) {
+  REQUIRE_MATH_FONT();
+  math::math_cache().clear();
+  const FontChoice fonts = choose_font_families(setup_fonts({}), std::nullopt, std::nullopt, std::nullopt);
+  const auto draw = [&](const std::string& tex) {
+    const std::string md = "Before.\n\n$$" + tex + "$$\n";
+    const RenderedAssets assets = render_embedded_assets(md, palette_of("nord"), fonts);
+    const std::string html = markdown::render_preview_html(md, palette_of("nord"), build_data_uri_map(assets),
+                                                           build_image_metrics_map(assets));
+    EXPECT_EQ(html.find("$$"), std::string::npos) << tex << ": left as source";
+    EXPECT_NE(html.find("class=\"ov-math\""), std::string::npos) << tex;
+    return assets.images.empty() ? std::optional<markdown::ImageMetrics>() : assets.images[0].metrics;
+  };
+  for (const char* tex : {
+           "x = 1 \\tag{1}",
+           "\\cancel{x} + \\bcancel{y} + \\xcancel{z}",
+           "\\exist x \\in \\empty",
+           "{\\rm A} {\\bf B} {\\it C} {\\cal D} {\\sf E} {\\tt F} G",
+           "a \\over b",
+           "a \\atop b",
+           "n \\choose k",
+           "\\begin{equation} E = mc^2 \\end{equation}",
+           "\\begin{equation*} E = mc^2 \\end{equation*}",
+           "\\begin{alignat}{2} a &= b & c &= d \\end{alignat}",
+           "\\begin{multline} a + b \\\\ + c \\end{multline}",
+           "{\\large x} {\\Large y} {\\small z}",
+           "f(x) \\bigg\\rvert_{x=c} \\bigg( \\Big\\| \\big\\langle \\Bigg\\lfloor",
+       })
+    EXPECT_TRUE(draw(tex)) << tex;
+
+  const auto cjk = fonts::load_class_faces(fonts, fonts::FamilyClass::Serif, {0x65E0, 0xAC00});
+  if (!cjk) GTEST_SKIP() << "no installed font draws CJK text (fonts-noto-cjk)";
+  for (const char* tex : {
+           "a \\overset{\xE6\x97\xA0\xE7\xBA\xA6\xE6\x9D\x9F}{=} b",  // 无约束
+           "\\textbf{\xE5\xAF\xB9\xE4\xBB\xBB\xE6\x84\x8F} x",        // 对任意
+           "\\text{\xEA\xB0\x80\xEC\xA0\x95}",                        // 가정
+           "\\mathrm{\xEC\x98\xA4\xEB\xA5\x98}",                      // 오류
+           "\\begin{aligned} f(x) &= (x-1)^2 \\\\ &\\ge 0 \\quad "
+           "\\text{\xEF\xBC\x88\xE5\xB9\xB3\xE6\x96\xB9\xEF\xBC\x89}"
+           " \\\\ &= g(x) \\end{aligned}",  // a remark in （平方）
+       }) {
+    const auto metrics = draw(tex);
+    ASSERT_TRUE(metrics) << tex;
+    EXPECT_GT(metrics->display_width, 2 * 16 * 0.85f) << tex;  // at least two full-width characters
+  }
+  // Other scripts the same way, where the machine has a face for them.
+  for (const char* word :
+       {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",                                             // Hebrew
+        "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",     // Devanagari
+        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5"}) {  // Thai
+    if (!fonts::load_class_faces(fonts, fonts::FamilyClass::Serif, fonts::distinct_code_points(word)))
+      continue;
+    EXPECT_TRUE(draw(std::string("x = \\text{") + word + "}")) << word;
+  }
+}
+
 // Stand-in images in the cache fill the byte budget; the formula after the
 // first that no longer fits is never typeset, so it never reaches the cache.
 TEST(MathImages, TheFirstFormulaPastTheBudgetEndsTheTypesetting) {

@@ -59,11 +59,13 @@ const std::vector<OutlineOp>& MathFont::Impl::outline(uint32_t glyph) {
   return it->second;
 }
 
-std::expected<MathFont, MathError> MathFont::load(std::shared_ptr<const std::vector<uint8_t>> bytes,
-                                                  uint32_t face_index) {
+namespace {
+
+std::expected<MathFont, MathError> load_face(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                             uint32_t face_index, bool math) {
   if (!bytes || bytes->empty() || bytes->size() > 0x7fffffff)
     return std::unexpected(MathError::FontUnreadable);
-  auto impl = std::make_shared<Impl>();
+  auto impl = std::make_shared<MathFont::Impl>();
   impl->bytes = bytes;
   impl->blob =
       hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
@@ -73,12 +75,12 @@ std::expected<MathFont, MathError> MathFont::load(std::shared_ptr<const std::vec
   impl->upem = hb_face_get_upem(impl->face);
   if (impl->upem == 0 || hb_face_get_glyph_count(impl->face) == 0)
     return std::unexpected(MathError::FontUnreadable);
-  if (!hb_ot_math_has_data(impl->face)) return std::unexpected(MathError::NoMathTable);
+  if (math && !hb_ot_math_has_data(impl->face)) return std::unexpected(MathError::NoMathTable);
   impl->font = hb_font_create(impl->face);
   hb_font_set_scale(impl->font, int(impl->upem), int(impl->upem));
   hb_ot_font_set_funcs(impl->font);
   // A MATH table without an axis or a rule thickness lays nothing out well.
-  if (hb_ot_math_get_constant(impl->font, HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS) <= 0 &&
+  if (math && hb_ot_math_get_constant(impl->font, HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS) <= 0 &&
       hb_ot_math_get_constant(impl->font, HB_OT_MATH_CONSTANT_AXIS_HEIGHT) <= 0)
     return std::unexpected(MathError::NoMathTable);
   if (FT_Init_FreeType(&impl->ft) != 0) return std::unexpected(MathError::FontUnreadable);
@@ -93,6 +95,18 @@ std::expected<MathFont, MathError> MathFont::load(std::shared_ptr<const std::vec
   MathFont font;
   font.impl = std::move(impl);
   return font;
+}
+
+}  // namespace
+
+std::expected<MathFont, MathError> MathFont::load(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                  uint32_t face_index) {
+  return load_face(std::move(bytes), face_index, true);
+}
+
+std::expected<MathFont, MathError> MathFont::load_text_font(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                            uint32_t face_index) {
+  return load_face(std::move(bytes), face_index, false);
 }
 
 uint32_t MathFont::glyph_for(char32_t c) const {

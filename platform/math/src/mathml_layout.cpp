@@ -149,12 +149,13 @@ struct Style {
   bool display = false;
   int scriptlevel = 0;
   bool cramped = false;
+  float mathsize = 1;  // factor of mathsize on the way down
 };
 
 class Layout {
  public:
-  Layout(const MathFont& font, const MathFormula& f, float size)
-      : impl_(*font.impl), f_(f), base_size_(size) {}
+  Layout(const MathFont& font, const MathFormula& f, float size, std::span<const MathFont> text_fonts)
+      : impl_(*font.impl), f_(f), base_size_(size), text_fonts_(text_fonts) {}
 
   Box run() {
     const MathNode& root = f_.nodes[0];
@@ -168,6 +169,7 @@ class Layout {
   MathFont::Impl& impl_;
   const MathFormula& f_;
   float base_size_;
+  std::span<const MathFont> text_fonts_;
   // Set while laying out the accent of an mover: spacing accents then take
   // their combining forms, which math fonts place over x-height bases.
   bool accent_context_ = false;
@@ -205,7 +207,7 @@ class Layout {
   }
 
   float size(const Style& st) const {
-    float s = base_size_;
+    float s = base_size_ * st.mathsize;
     if (st.scriptlevel >= 1) {
       float p1 = float(konst(HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN));
       float p2 = float(konst(HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN));
@@ -225,6 +227,14 @@ class Layout {
 
   static void apply_style_attributes(const MathNode& n, Style& st) {
     if (auto d = n.attribute("displaystyle")) st.display = *d == "true";
+    if (auto m = n.attribute("mathsize")) {
+      // Relative sizes only: "1.2em", "120%".
+      char* end = nullptr;
+      const float v = std::strtof(m->c_str(), &end);
+      const std::string_view unit(end);
+      const float factor = unit == "em" ? v : unit == "%" ? v / 100.f : 0.f;
+      if (std::isfinite(factor) && factor > 0) st.mathsize = std::clamp(st.mathsize * factor, 0.1f, 10.f);
+    }
     if (auto s = n.attribute("scriptlevel")) {
       const std::string& v = *s;
       char* end = nullptr;
@@ -271,9 +281,13 @@ class Layout {
     return std::clamp(result, -10000.f, 10000.f);
   }
 
-  void glyph_box_extents(uint32_t g, float s, float& asc, float& desc) const {
+  hb_font_t* hb_font(uint32_t font) const {
+    return font == 0 ? impl_.font : text_fonts_[font - 1].impl->font;
+  }
+
+  void glyph_box_extents(uint32_t g, float s, float& asc, float& desc, uint32_t font = 0) const {
     hb_glyph_extents_t e{};
-    if (hb_font_get_glyph_extents(impl_.font, g, &e)) {
+    if (hb_font_get_glyph_extents(hb_font(font), g, &e)) {
       asc = float(e.y_bearing) * s;
       desc = -float(e.y_bearing + e.height) * s;
     } else {
@@ -293,7 +307,7 @@ class Layout {
     };
     for (const PlacedGlyph& g : b.glyphs) {
       float a, d;
-      glyph_box_extents(g.glyph, g.scale, a, d);
+      glyph_box_extents(g.glyph, g.scale, a, d, g.font);
       cover(g.y - a, g.y + d);
     }
     for (const PlacedRule& r : b.rules) cover(r.y, r.y + r.height);
@@ -302,44 +316,88 @@ class Layout {
     return span;
   }
 
-  // Shaped text at a style's size.
-  Box text_box(const std::string& text, const Style& st) {
+  static bool is_combining_mark(char32_t c) {
+    return (c >= 0x300 && c <= 0x36F) || (c >= 0x20D0 && c <= 0x20FF) || c == 0x3099 || c == 0x309A;
+  }
+
+  // The runs of text that one font draws: the math font where it has the
+  // character (white space included), else the first text font that has
+  // it. A run of a text font goes on through every character beyond ASCII
+  // that it has, and a combining mark stays with its base's font, so that
+  // a script's marks and clusters are shaped with their letters.
+  std::vector<std::pair<uint32_t, std::string_view>> font_runs(std::string_view text) const {
+    std::vector<std::pair<uint32_t, std::string_view>> runs;
+    for (size_t p = 0; p < text.size();) {
+      size_t len = 0;
+      const char32_t cp = base::decode_utf8(text, p, &len);
+      len = std::max<size_t>(len, 1);
+      hb_codepoint_t g = 0;
+      uint32_t font = 0;
+      const bool joins = !runs.empty() && (is_combining_mark(cp) || (runs.back().first != 0 && cp >= 0x80));
+      if (joins && hb_font_get_nominal_glyph(hb_font(runs.back().first), cp, &g))
+        font = runs.back().first;
+      else if (!hb_font_get_nominal_glyph(impl_.font, cp, &g))
+        for (size_t k = 0; k < text_fonts_.size(); ++k)
+          if (hb_font_get_nominal_glyph(text_fonts_[k].impl->font, cp, &g)) {
+            font = uint32_t(k + 1);
+            break;
+          }
+      if (runs.empty() || runs.back().first != font)
+        runs.emplace_back(font, text.substr(p, len));
+      else
+        runs.back().second = text.substr(p - runs.back().second.size(), runs.back().second.size() + len);
+      p += len;
+    }
+    return runs;
+  }
+
+  // Runs of text side by side, each shaped with its own font.
+  Box shaped_runs(const std::vector<std::pair<uint32_t, std::string_view>>& runs, const Style& st) {
     Box b;
-    float s = unit(st);
-    hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf8(buf, text.data(), int(text.size()), 0, int(text.size()));
-    hb_buffer_guess_segment_properties(buf);
-    hb_shape(impl_.font, buf, nullptr, 0);
-    unsigned n = 0;
-    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
     float x = 0;
     bool first = true;
-    for (unsigned i = 0; i < n; ++i) {
-      uint32_t g = info[i].codepoint;
-      float gx = x + float(pos[i].x_offset) * s;
-      float gy = -float(pos[i].y_offset) * s;
-      b.glyphs.push_back({g, gx, gy, s});
-      float a, d;
-      glyph_box_extents(g, s, a, d);
-      if (first || a - gy > b.ascent) b.ascent = std::max(first ? a - gy : b.ascent, a - gy);
-      if (first || d + gy > b.descent) b.descent = std::max(first ? d + gy : b.descent, d + gy);
-      b.ink_low = first ? -(d + gy) : std::min(b.ink_low, -(d + gy));
-      first = false;
-      x += float(pos[i].x_advance) * s;
+    for (const auto& [font, run] : runs) {
+      hb_font_t* hb = hb_font(font);
+      const float s = size(st) / float(font == 0 ? impl_.upem : text_fonts_[font - 1].impl->upem);
+      hb_buffer_t* buf = hb_buffer_create();
+      hb_buffer_add_utf8(buf, run.data(), int(run.size()), 0, int(run.size()));
+      hb_buffer_guess_segment_properties(buf);
+      hb_shape(hb, buf, nullptr, 0);
+      unsigned n = 0;
+      hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+      for (unsigned i = 0; i < n; ++i) {
+        const float gx = x + float(pos[i].x_offset) * s, gy = -float(pos[i].y_offset) * s;
+        b.glyphs.push_back({info[i].codepoint, gx, gy, s, font});
+        float a, d;
+        glyph_box_extents(info[i].codepoint, s, a, d, font);
+        b.ascent = first ? a - gy : std::max(b.ascent, a - gy);
+        b.descent = first ? d + gy : std::max(b.descent, d + gy);
+        b.ink_low = first ? -(d + gy) : std::min(b.ink_low, -(d + gy));
+        first = false;
+        x += float(pos[i].x_advance) * s;
+      }
+      hb_buffer_destroy(buf);
     }
     b.width = x;
     b.ascent = std::max(b.ascent, 0.f);
     b.descent = std::max(b.descent, 0.f);
-    if (n == 1) {
+    return b;
+  }
+
+  // Shaped text at a style's size.
+  Box text_box(const std::string& text, const Style& st) {
+    Box b = text_fonts_.empty() ? shaped_runs({{0, text}}, st) : shaped_runs(font_runs(text), st);
+    if (b.glyphs.size() == 1 && b.glyphs[0].font == 0) {
+      const uint32_t g = b.glyphs[0].glyph;
+      const float s = b.glyphs[0].scale;
       b.single_glyph = true;
-      b.italic = float(hb_ot_math_get_glyph_italics_correction(impl_.font, info[0].codepoint)) * s;
-      b.accent_x = float(hb_ot_math_get_glyph_top_accent_attachment(impl_.font, info[0].codepoint)) * s;
+      b.italic = float(hb_ot_math_get_glyph_italics_correction(impl_.font, g)) * s;
+      b.accent_x = float(hb_ot_math_get_glyph_top_accent_attachment(impl_.font, g)) * s;
       hb_glyph_extents_t e{};
-      if (hb_font_get_glyph_extents(impl_.font, info[0].codepoint, &e))
+      if (hb_font_get_glyph_extents(impl_.font, g, &e))
         b.ink_center_x = b.glyphs[0].x + (float(e.x_bearing) + float(e.width) / 2) * s;
     }
-    hb_buffer_destroy(buf);
     return b;
   }
 
@@ -554,10 +612,14 @@ class Layout {
     float max_overlap = 1e30f;
     for (size_t i = 0; i < seq.size(); ++i) {
       sum += float(seq[i]->full_advance) * s;
-      if (i + 1 < seq.size())
-        max_overlap =
-            std::min(max_overlap,
-                     float(std::min(seq[i]->end_connector_length, seq[i + 1]->start_connector_length)) * s);
+      if (i + 1 == seq.size()) continue;
+      // A repeated extender joins itself: some fonts give it a connector at
+      // one end only, which would forbid any overlap between the repeats
+      // and leave the assembly a few coarse lengths.
+      const hb_position_t joint =
+          seq[i] == seq[i + 1] ? std::max(seq[i]->end_connector_length, seq[i]->start_connector_length)
+                               : std::min(seq[i]->end_connector_length, seq[i + 1]->start_connector_length);
+      max_overlap = std::min(max_overlap, float(joint) * s);
     }
     float overlap = overlap_min;
     if (seq.size() > 1) {
@@ -612,6 +674,16 @@ class Layout {
       if (tag != "mi" || variant != "italic") b.italic = 0 * b.italic;
     } else if (tag == "mo") {
       b = mo(n, st, form);
+      // A delimiter of one fixed size (\big and its kind) takes it wherever
+      // it stands, scripts included, centred on the axis as TeX centres it.
+      const std::string* min = n.attribute("minsize");
+      const std::string* max = n.attribute("maxsize");
+      if (b.stretch_v && min && max && *min == *max) {
+        b.node = index;
+        const float ax = axis(st);
+        stretch_vertical(b, ax, -ax, st);
+        b.stretch_v = false;
+      }
     } else if (tag == "mspace") {
       if (auto w = n.attribute("width")) b.width = length(*w, st, 0);
       if (auto h = n.attribute("height")) b.ascent = std::max(0.f, length(*h, st, 0));
@@ -726,7 +798,7 @@ class Layout {
     b.lspace = lspace;
     b.rspace = rspace;
     b.largeop = e.flags & LargeOp;
-    if (b.largeop && b.glyphs.size() == 1 && b.italic == 0) {
+    if (b.largeop && b.glyphs.size() == 1 && b.glyphs[0].font == 0 && b.italic == 0) {
       // A font without italic corrections for big operators: count the ink
       // overhang as the correction, inside the advance.
       hb_glyph_extents_t ext{};
@@ -1206,7 +1278,7 @@ class Layout {
     float end = w;
     // Cut-in kerning at the base glyph's corners, from the MATH table.
     auto corner_kern = [&](hb_ot_math_kern_t corner, float height) {
-      if (!glyph_base || base.glyphs.size() != 1) return 0.f;
+      if (!glyph_base || base.glyphs.size() != 1 || base.glyphs[0].font != 0) return 0.f;
       float s = base.glyphs[0].scale;
       return float(hb_ot_math_get_glyph_kerning(impl_.font, base.glyphs[0].glyph, corner,
                                                 hb_position_t(height / s))) *
@@ -1432,10 +1504,12 @@ class Layout {
     cell_style.display = false;
     if (auto d = n.attribute("displaystyle")) cell_style.display = *d == "true";
     std::vector<std::vector<Box>> cells;
+    std::vector<std::vector<std::string>> row_aligns;  // a row's own columnalign
     size_t cols = 0;
     for (uint32_t r : n.children) {
       const MathNode& tr = f_.nodes[r];
       cells.emplace_back();
+      row_aligns.push_back(tr.tag == "mtr" ? split(tr.attribute("columnalign")) : std::vector<std::string>{});
       if (tr.tag != "mtr") {
         cells.back().push_back(node(r, cell_style, Infix));
       } else {
@@ -1492,7 +1566,7 @@ class Layout {
         ink_above = std::max(ink_above.value_or(baseline + row_ink->second), baseline + row_ink->second);
       for (size_t i = 0; i < cells[r].size(); ++i) {
         Box& cell = cells[r][i];
-        auto a = pick(aligns, i);
+        auto a = pick(row_aligns[r].empty() ? aligns : row_aligns[r], i);
         float cx = col_x[i] + (widths[i] - cell.width) / 2;
         if (a && *a == "left") cx = col_x[i];
         if (a && *a == "right") cx = col_x[i] + widths[i] - cell.width;
@@ -1555,10 +1629,13 @@ std::string num(float v) {
 
 }  // namespace
 
-MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size) {
+MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size,
+                          std::span<const MathFont> text_fonts) {
   MathLayout out;
   if (!font.impl || formula.nodes.empty() || !(font_size > 0) || !std::isfinite(font_size)) return out;
-  Layout layout(font, formula, font_size);
+  for (const MathFont& text_font : text_fonts)
+    if (!text_font.impl) return out;
+  Layout layout(font, formula, font_size, text_fonts);
   Box b = layout.run();
   out.width = b.width;
   out.ascent = b.ascent;
@@ -1566,8 +1643,22 @@ MathLayout layout_formula(const MathFont& font, const MathFormula& formula, floa
   out.glyphs = std::move(b.glyphs);
   out.rules = std::move(b.rules);
   out.strokes = std::move(b.strokes);
+  // Only the fonts that some glyph names.
+  uint32_t used = 0;
+  for (const PlacedGlyph& g : out.glyphs) used = std::max(used, g.font);
+  out.text_fonts.assign(text_fonts.begin(), text_fonts.begin() + used);
   return out;
 }
+
+namespace {
+
+// The font that draws a placed glyph; nothing for a glyph that names none.
+MathFont::Impl* glyph_font(const MathFont& font, const MathLayout& layout, const PlacedGlyph& g) {
+  if (g.font == 0) return font.impl.get();
+  return g.font <= layout.text_fonts.size() ? layout.text_fonts[g.font - 1].impl.get() : nullptr;
+}
+
+}  // namespace
 
 InkOverhang ink_overhang(const MathFont& font, const MathLayout& layout) {
   float lo = 0, hi = layout.width;
@@ -1578,9 +1669,10 @@ InkOverhang ink_overhang(const MathFont& font, const MathLayout& layout) {
     }
   };
   for (const PlacedGlyph& g : layout.glyphs) {
-    if (!font.impl) break;
+    MathFont::Impl* impl = glyph_font(font, layout, g);
+    if (!impl) continue;
     // The control points bound each curve, so their extent holds the ink.
-    for (const OutlineOp& op : font.impl->outline(g.glyph)) {
+    for (const OutlineOp& op : impl->outline(g.glyph)) {
       const int n = op.op == 'C' ? 3 : op.op == 'Q' ? 2 : 1;
       for (int i = 0; i < n; ++i) take(g.x + op.pts[2 * i] * g.scale);
     }
@@ -1606,8 +1698,9 @@ std::string write_svg(const MathFont& font, const MathLayout& layout) {
                     "\" viewBox=\"0 0 " + num(w) + " " + num(h) + "\"><g fill=\"black\">";
   float ox = ink.left, oy = margin + layout.ascent;
   for (const PlacedGlyph& g : layout.glyphs) {
-    if (!font.impl) break;
-    const auto& ops = font.impl->outline(g.glyph);
+    MathFont::Impl* impl = glyph_font(font, layout, g);
+    if (!impl) continue;
+    const auto& ops = impl->outline(g.glyph);
     if (ops.empty()) continue;
     out += "<path d=\"";
     auto pt = [&](float px, float py) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
@@ -165,6 +166,7 @@ const std::unordered_map<std::string_view, Symbol>& symbols() {
         {"diamond", "⋄"},
         {"forall", "∀"},
         {"exists", "∃"},
+        {"exist", "∃"},
         {"nexists", "∄"},
         {"neg", "¬"},
         {"lnot", "¬"},
@@ -236,7 +238,8 @@ const std::unordered_map<std::string_view, Symbol>& symbols() {
         {"surd", "√"},
         {"Box", "□"},
         {"Diamond", "◇"},
-        {"degree", "°"}});
+        {"degree", "°"},
+        {"empty", "∅"}});
     mo({{"lt", "<"},
         {"gt", ">"},
         {"leqq", "≦"},
@@ -509,6 +512,26 @@ const std::unordered_map<std::string_view, const char*>& variants() {
   return table;
 }
 
+// The font switches of plain TeX, which act to the end of their group.
+const std::unordered_map<std::string_view, const char*>& font_switches() {
+  static const std::unordered_map<std::string_view, const char*> table = {
+      {"rm", "normal"},  {"bf", "bold"},       {"it", "italic"},
+      {"cal", "script"}, {"sf", "sans-serif"}, {"tt", "monospace"},
+  };
+  return table;
+}
+
+// LaTeX's size switches, relative to \normalsize; they act to the end of
+// their group.
+const std::unordered_map<std::string_view, const char*>& size_switches() {
+  static const std::unordered_map<std::string_view, const char*> table = {
+      {"tiny", "0.5em"},     {"scriptsize", "0.7em"}, {"footnotesize", "0.8em"}, {"small", "0.9em"},
+      {"normalsize", "1em"}, {"large", "1.2em"},      {"Large", "1.44em"},       {"LARGE", "1.728em"},
+      {"huge", "2.074em"},   {"Huge", "2.488em"},
+  };
+  return table;
+}
+
 const std::unordered_map<std::string_view, const char*>& spaces() {
   static const std::unordered_map<std::string_view, const char*> table = {
       {",", "0.167em"},          {"thinspace", "0.167em"}, {":", "0.222em"},
@@ -725,6 +748,9 @@ class Parser {
     if (!error_.empty()) return {};
     std::string body;
     for (auto& n : nodes) body += n.xml;
+    // The label stands a quad and more clear of the formula, at its right.
+    if (tag_)
+      body = "<mrow><mrow>" + body + "</mrow><mspace width=\"2em\"></mspace>" + label_text(*tag_) + "</mrow>";
     return body;
   }
   bool too_deep() const { return too_deep_; }
@@ -738,7 +764,8 @@ class Parser {
   bool script_ = false;  // script or scriptscript style: TeX drops most spaces there
   bool keep_lone_ = false;
   bool lead_ord_ = false;
-  std::string variant_;  // mathvariant of letters, from \mathrm and friends
+  std::string variant_;             // mathvariant of letters, from \mathrm and friends
+  std::optional<std::string> tag_;  // the label of \tag, until its row or the formula takes it
   std::string error_;
   bool too_deep_ = false;
 
@@ -842,6 +869,12 @@ class Parser {
     const bool keep_lone = keep_lone_;
     const bool lead_ord = lead_ord_;
     keep_lone_ = lead_ord_ = false;
+    // A font switch (\rm, \bf) holds to the end of its group.
+    struct VariantRestore {
+      std::string& variant;
+      std::string saved;
+      ~VariantRestore() { variant = std::move(saved); }
+    } variant_restore{variant_, variant_};
     // The right-hand columns of alignments start with an empty ordinary atom,
     // so that "&= b" spaces the relation on both sides.
     if (lead_ord) nodes.push_back({});
@@ -932,6 +965,50 @@ class Parser {
           nodes.push_back({std::move(xml)});
           break;
         }
+        if (auto it = font_switches().find(name); it != font_switches().end()) {
+          pos_ += 1 + name.size();
+          variant_ = it->second;
+          continue;
+        }
+        if (auto it = size_switches().find(name); it != size_switches().end()) {
+          pos_ += 1 + name.size();
+          auto rest = parse_expression(stop);
+          std::string xml = std::string("<mstyle mathsize=\"") + it->second + "\">";
+          for (auto& n : rest) xml += n.xml;
+          xml += "</mstyle>";
+          nodes.push_back({std::move(xml)});
+          break;
+        }
+        if (name == "over" || name == "atop" || name == "choose") {
+          pos_ += 1 + name.size();
+          if (lead_ord && !nodes.empty() && nodes.front().xml.empty()) nodes.erase(nodes.begin());
+          Node fraction = generalised_fraction(std::move(nodes), name, stop);
+          nodes.clear();
+          if (!failed()) nodes.push_back(std::move(fraction));
+          break;
+        }
+        if (name == "tag") {
+          pos_ += 1 + name.size();
+          const bool starred = pos_ < src_.size() && src_[pos_] == '*';
+          if (starred) ++pos_;
+          auto label = read_raw_group();
+          if (!label) break;
+          if (tag_) {
+            fail("Multiple \\tag");
+            break;
+          }
+          tag_ = starred ? *label : "(" + *label + ")";
+          continue;
+        }
+        if (name == "notag" || name == "nonumber") {
+          pos_ += 1 + name.size();
+          continue;
+        }
+        if (name == "label") {  // a cross-reference target draws nothing
+          pos_ += 1 + name.size();
+          if (!read_raw_group()) break;
+          continue;
+        }
       }
       if (c == '^' || c == '_' || c == '\'') {
         Node base{"<mrow></mrow>"};
@@ -1001,6 +1078,48 @@ class Parser {
     display_ = saved;
     script_ = saved_script;
     return out;
+  }
+
+  // A fraction, with or without its rule; a binomial's parentheses as TeX
+  // sets them: at the style's delimiter size (1.01 em in text style), not
+  // grown to the content.
+  static std::string fraction_xml(const std::string& num, const std::string& den, bool rule, bool parens,
+                                  bool display) {
+    std::string xml = rule ? "<mfrac>" : "<mfrac linethickness=\"0\">";
+    xml += num + den + "</mfrac>";
+    if (parens)
+      xml = display ? "<mrow><mo>(</mo>" + xml + "<mo>)</mo></mrow>"
+                    : "<mrow><mo minsize=\"1.01em\" maxsize=\"1.01em\">(</mo>" + xml +
+                          "<mo minsize=\"1.01em\" maxsize=\"1.01em\">)</mo></mrow>";
+    return xml;
+  }
+
+  // "a \over b": what comes before the command in its group over what comes
+  // after it, both one style smaller.
+  Node generalised_fraction(std::vector<Node> num_nodes, std::string_view name, Stop stop) {
+    const bool saved = display_, saved_script = script_;
+    const bool smaller_script = !display_;
+    space_atoms(num_nodes, smaller_script);
+    display_ = false;
+    script_ = smaller_script;
+    auto den_nodes = parse_expression(stop);
+    display_ = saved;
+    script_ = saved_script;
+    if (failed()) return {};
+    const auto part = [](std::vector<Node>& v) {
+      return v.empty() ? std::string("<mrow></mrow>") : wrap_row(v);
+    };
+    const std::string num = part(num_nodes), den = part(den_nodes);
+    Node n{fraction_xml(num, den, name == "over", name == "choose", display_)};
+    n.atom = Atom::Inner;
+    return n;
+  }
+
+  static std::string label_text(const std::string& label) {
+    std::string xml = "<mtext>";
+    escape_into(xml, label);
+    xml += "</mtext>";
+    return xml;
   }
 
   Node parse_scripts(Node base) {
@@ -1231,8 +1350,11 @@ class Parser {
       auto it = t.find(name);
       if (it != t.end() && it->second.kind == Kind::Mo) {
         std::string_view text = it->second.text;
+        // A delimiter's backslash is the reverse solidus, which math fonts
+        // grow; the set minus of \backslash in a formula does not.
+        if (text == "∖") return std::string("\\");
         if (is_delimiter_text(text) || text == "↑" || text == "↓" || text == "↕" || text == "⇑" ||
-            text == "⇓" || text == "∖" || text == "/")
+            text == "⇓" || text == "/")
           return std::string(text);
       }
       fail("Invalid delimiter: \\" + std::string(name));
@@ -1285,6 +1407,35 @@ class Parser {
     return n;
   }
 
+  // The body of an equation: one formula in display style; a line break
+  // there means nothing.
+  Node parse_equation(const std::string& name) {
+    const bool saved = display_, saved_script = script_;
+    display_ = true;
+    script_ = false;
+    std::vector<Node> nodes;
+    while (!failed()) {
+      auto part = parse_expression(Stop::Env);
+      if (failed()) break;
+      for (auto& n : part) nodes.push_back(std::move(n));
+      if (src_[pos_] == '&') {
+        fail("Unexpected '&' in " + name);
+        break;
+      }
+      auto cmd = read_command();
+      if (cmd == "\\" || cmd == "cr") continue;
+      auto end_name = read_raw_group();
+      if (end_name && *end_name != name)
+        fail("Mismatched \\end{" + *end_name + "} for \\begin{" + name + "}");
+      break;
+    }
+    display_ = saved;
+    script_ = saved_script;
+    if (failed()) return {};
+    if (nodes.empty()) return {"<mrow></mrow>"};
+    return {wrap_row(nodes)};
+  }
+
   Node parse_environment() {
     auto name_opt = read_raw_group();
     if (!name_opt) return {};
@@ -1293,8 +1444,10 @@ class Parser {
     const char* close = nullptr;
     bool display_cells = false;
     bool aligned = false;
+    bool multline = false;
     std::string columnalign;
     std::string columnlines;
+    if (name == "equation" || name == "equation*") return parse_equation(name);
     if (name == "matrix" || name == "smallmatrix") {
     } else if (name == "pmatrix") {
       open = "(", close = ")";
@@ -1310,12 +1463,15 @@ class Parser {
       open = "{";
       columnalign = "left left";
     } else if (name == "aligned" || name == "align" || name == "align*" || name == "split" ||
-               name == "alignedat") {
+               name == "alignedat" || name == "alignat" || name == "alignat*") {
       aligned = true;
       display_cells = true;
-      if (name == "alignedat" && !read_raw_group()) return {};
+      if (name.starts_with("aligna") && !read_raw_group()) return {};
     } else if (name == "gathered" || name == "gather" || name == "gather*") {
       display_cells = true;
+    } else if (name == "multline" || name == "multline*") {
+      display_cells = true;
+      multline = true;
     } else if (name == "array" || name == "subarray") {
       auto spec = read_raw_group();
       if (!spec) return {};
@@ -1356,6 +1512,13 @@ class Parser {
     display_ = display_cells;
     script_ = name == "smallmatrix";
     std::vector<std::vector<std::string>> rows(1);
+    // Labels of \tag, one per row; the formula's own label waits outside.
+    std::vector<std::optional<std::string>> row_tags;
+    std::optional<std::string> outer_tag = std::exchange(tag_, std::nullopt);
+    const auto end_row = [&] {
+      row_tags.resize(rows.size());
+      row_tags.back() = std::exchange(tag_, std::nullopt);
+    };
     size_t max_cols = 0;
     while (!failed()) {
       lead_ord_ = aligned && rows.back().size() % 2 == 1;
@@ -1368,6 +1531,7 @@ class Parser {
         continue;
       }
       auto cmd = read_command();
+      end_row();
       if (cmd == "\\" || cmd == "cr") {
         skip_space();
         if (pos_ < src_.size() && src_[pos_] == '[') {  // \\[2pt]: spacing ignored
@@ -1386,15 +1550,36 @@ class Parser {
     }
     display_ = saved;
     script_ = saved_script;
+    tag_ = std::move(outer_tag);
     if (failed()) return {};
     // A trailing \\ leaves an empty last row.
-    if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+    if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].empty() && !row_tags[rows.size() - 1])
+      rows.pop_back();
     for (auto& r : rows) max_cols = std::max(max_cols, r.size());
+    // Labels stand in a column of their own at the right.
+    bool tagged = false;
+    for (size_t r = 0; r < rows.size(); ++r) tagged |= r < row_tags.size() && row_tags[r].has_value();
     if (aligned) {
       for (size_t i = 0; i < max_cols; ++i) {
         if (i) columnalign += ' ';
         columnalign += i % 2 == 0 ? "right" : "left";
       }
+    }
+    if (tagged) {
+      // Every column named, then the label's.
+      std::vector<std::string_view> named;
+      for (size_t at = 0; at < columnalign.size();) {
+        size_t end = columnalign.find(' ', at);
+        if (end == std::string::npos) end = columnalign.size();
+        named.push_back(std::string_view(columnalign).substr(at, end - at));
+        at = end + 1;
+      }
+      std::string all;
+      for (size_t i = 0; i < max_cols; ++i)
+        all +=
+            std::string(named.empty() ? std::string_view("center") : named[std::min(i, named.size() - 1)]) +
+            ' ';
+      columnalign = all + "right";
     }
     // Rows are spaced as TeX's arrays space them: each row holds a strut of
     // 0.7 and 0.3 of the baseline distance (12pt at 10pt, so 1.2em) times
@@ -1423,8 +1608,13 @@ class Parser {
     if (!columnalign.empty()) xml += " columnalign=\"" + columnalign + "\"";
     if (!columnlines.empty()) xml += " columnlines=\"" + columnlines + "\"";
     if (!small) xml += jot ? " rowspacing=\"0.3em\"" : " rowspacing=\"0em\"";
-    if (!small && !aligned && max_cols > 1) xml += " columnspacing=\"1em\"";
-    if (aligned) {
+    if (tagged) {
+      xml += " columnspacing=\"";
+      for (size_t i = 0; i + 1 < max_cols; ++i) xml += aligned ? (i % 2 == 0 ? "0em " : "2em ") : "1em ";
+      xml += "2em\"";
+    } else if (!small && !aligned && max_cols > 1) {
+      xml += " columnspacing=\"1em\"";
+    } else if (aligned) {
       xml += " columnspacing=\"";
       for (size_t i = 0; i + 1 < std::max<size_t>(max_cols, 1); ++i) {
         if (i) xml += ' ';
@@ -1435,13 +1625,28 @@ class Parser {
     }
     if (display_cells) xml += " displaystyle=\"true\"";
     xml += ">";
-    for (auto& r : rows) {
-      xml += "<mtr>";
+    for (size_t k = 0; k < rows.size(); ++k) {
+      auto& r = rows[k];
+      xml += "<mtr";
+      // The first line of a multline flush left, the last flush right.
+      if (multline && rows.size() > 1) {
+        xml += k == 0                 ? " columnalign=\"left"
+               : k + 1 == rows.size() ? " columnalign=\"right"
+                                      : " columnalign=\"center";
+        xml += tagged ? " right\"" : "\"";
+      }
+      xml += ">";
       for (size_t i = 0; i < r.size(); ++i) {
         if (i == 0 && !strut.empty())
           xml += "<mtd><mrow>" + strut + r[i] + "</mrow></mtd>";
         else
           xml += "<mtd>" + r[i] + "</mtd>";
+      }
+      if (tagged) {
+        for (size_t i = r.size(); i < max_cols; ++i) xml += "<mtd></mtd>";
+        xml += "<mtd>";
+        if (k < row_tags.size() && row_tags[k]) xml += label_text(*row_tags[k]);
+        xml += "</mtd>";
       }
       xml += "</mtr>";
     }
@@ -1553,15 +1758,8 @@ class Parser {
       display_ = saved;
       script_ = saved_script;
       if (failed()) return {};
-      bool binom = name.find("binom") != std::string_view::npos;
-      std::string xml = binom ? "<mfrac linethickness=\"0\">" : "<mfrac>";
-      xml += num + den + "</mfrac>";
-      // TeX sets a binomial's parentheses at the style's delimiter size, not
-      // to its content: 1.01 em in text style.
-      if (binom)
-        xml = style_display ? "<mrow><mo>(</mo>" + xml + "<mo>)</mo></mrow>"
-                            : "<mrow><mo minsize=\"1.01em\" maxsize=\"1.01em\">(</mo>" + xml +
-                                  "<mo minsize=\"1.01em\" maxsize=\"1.01em\">)</mo></mrow>";
+      const bool binom = name.find("binom") != std::string_view::npos;
+      std::string xml = fraction_xml(num, den, !binom, binom, style_display);
       if (style_display != saved)
         xml = std::string("<mstyle displaystyle=\"") + (style_display ? "true" : "false") + "\">" + xml +
               "</mstyle>";
@@ -1793,6 +1991,14 @@ class Parser {
       std::string arg = parse_argument();
       if (failed()) return {};
       return {"<mphantom>" + arg + "</mphantom>"};
+    }
+    if (name == "cancel" || name == "bcancel" || name == "xcancel") {
+      std::string arg = parse_argument();
+      if (failed()) return {};
+      const char* notation = name == "cancel"    ? "updiagonalstrike"
+                             : name == "bcancel" ? "downdiagonalstrike"
+                                                 : "updiagonalstrike downdiagonalstrike";
+      return {std::string("<menclose notation=\"") + notation + "\">" + arg + "</menclose>"};
     }
     if (name == "boxed") {
       std::string arg = parse_argument();

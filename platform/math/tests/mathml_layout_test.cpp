@@ -718,6 +718,121 @@ TEST(MathmlLayout, MissingGlyphsShowAsGlyphZero) {
   EXPECT_EQ(l.glyphs[0].glyph, 0u);
 }
 
+// The ink's height of a layout's glyphs.
+float ink_height(const Font* f, const MathLayout& l) {
+  float top = 1e9f, bottom = -1e9f;
+  for (const PlacedGlyph& g : l.glyphs) {
+    top = std::min(top, ink(f, g).top);
+    bottom = std::max(bottom, ink(f, g).bottom);
+  }
+  return l.glyphs.empty() ? 0.f : bottom - top;
+}
+
+TEST(MathmlLayout, TagLabelsStandRightOfTheirFormula) {
+  REQUIRE_FONT();
+  const float bare = lay(F, "x = 1", true).width;
+  MathLayout tagged = lay(F, "x = 1 \\tag{1}", true);
+  const PlacedGlyph* open = find(F, tagged, '(');
+  ASSERT_TRUE(open);
+  EXPECT_GT(ink(F, *open).left, bare + 16);  // more than a quad clear of the formula
+  EXPECT_NEAR(tagged.ascent, lay(F, "x = 1", true).ascent, 0.01f);
+
+  // A row's label in an alignment stands right of every column.
+  MathLayout rows = lay(F, "\\begin{aligned} a &= b \\tag{2} \\\\ c &= d + e \\end{aligned}", true);
+  const PlacedGlyph* two = find(F, rows, '2');
+  ASSERT_TRUE(two);
+  for (const PlacedGlyph& g : rows.glyphs) {
+    const bool label = g.glyph == F->font.glyph_for('(') || g.glyph == F->font.glyph_for('2') ||
+                       g.glyph == F->font.glyph_for(')');
+    if (!label) {
+      EXPECT_LT(ink(F, g).right + 16, ink(F, *two).left);
+    }
+  }
+  EXPECT_NEAR(two->y, find(F, rows, 0x1D44F)->y, 0.01f);  // on the row of b
+}
+
+TEST(MathmlLayout, EveryDelimiterGrowsWithTheSizeCommands) {
+  REQUIRE_FONT();
+  const char* delimiters[] = {"(",        ")",        "[",        "]",        "\\lbrack",  "\\rbrack",
+                              "\\{",      "\\}",      "\\lbrace", "\\rbrace", "|",         "\\|",
+                              "\\vert",   "\\lvert",  "\\rvert",  "\\Vert",   "\\lVert",   "\\rVert",
+                              "\\langle", "\\rangle", "<",        ">",        "/",         "\\backslash",
+                              "\\lfloor", "\\rfloor", "\\lceil",  "\\rceil",  "\\uparrow", "\\Downarrow"};
+  for (const char* d : delimiters)
+    for (const char* form : {"", "l", "r", "m"}) {
+      float last = ink_height(F, lay(F, d, false));
+      for (const char* size : {"big", "Big", "bigg", "Bigg"}) {
+        const std::string tex = std::string("\\") + size + form + d;
+        const float h = ink_height(F, lay(F, tex, false));
+        EXPECT_GT(h, last + 1) << tex;
+        last = h;
+      }
+    }
+  // The sizes hold where the delimiter carries scripts, and the empty one
+  // draws nothing.
+  EXPECT_NEAR(lay(F, "\\bigg\\rvert_{x=c}", false).ascent, lay(F, "\\bigg|", false).ascent, 0.01f);
+  EXPECT_NEAR(lay(F, "\\Big(^2", false).descent, lay(F, "\\Big(", false).descent, 0.01f);
+  EXPECT_TRUE(lay(F, "\\big.", false).glyphs.empty());
+}
+
+TEST(MathmlLayout, SizeSwitchesAndMultlineRows) {
+  REQUIRE_FONT();
+  const float x = lay(F, "x", false).width;
+  EXPECT_NEAR(lay(F, "{\\large x}", false).width, 1.2f * x, 0.01f);
+  EXPECT_NEAR(lay(F, "{\\small x}", false).width, 0.9f * x, 0.01f);
+  EXPECT_NEAR(lay(F, "{\\Large x} x", false).width, 2.44f * x, 0.01f);  // the group ends the switch
+
+  // A multline's first line flush left, its last flush right, the others centred.
+  MathLayout l = lay(F, "\\begin{multline} a + b + c + d \\\\ e \\\\ = f \\end{multline}", true);
+  const PlacedGlyph *a = find(F, l, 0x1D44E), *e = find(F, l, 0x1D452), *f = find(F, l, 0x1D453);
+  ASSERT_TRUE(a && e && f);
+  EXPECT_NEAR(a->x, 0, 0.01f);
+  EXPECT_NEAR((ink(F, *e).left + ink(F, *e).right) / 2, l.width / 2, 2.0f);
+  EXPECT_NEAR(ink(F, *f).right, l.width, 2.0f);
+}
+
+TEST(MathmlLayout, TextTheMathFontLacksTakesATextFont) {
+  REQUIRE_FONT();
+  const auto cjk = installed_family("Noto Sans CJK SC");
+  if (!cjk) GTEST_SKIP() << "no CJK font installed (fonts-noto-cjk)";
+  auto text_font = MathFont::load_text_font(read_file(cjk->first), uint32_t(cjk->second));
+  ASSERT_TRUE(text_font);
+  ASSERT_EQ(F->font.glyph_for(0x65E0), 0u);
+  const MathFont text_fonts[] = {*text_font};
+  for (const char* tex : {"\\text{가정}", "a \\overset{无约束}{=} b", "\\textbf{对任意} x", "\\mathrm{오류}",
+                          "\\begin{aligned} f(x) &= x^2 \\text{（由定义）} \\\\ &\\ge 0 \\end{aligned}"}) {
+    auto formula = parse_mathml(*tex_to_mathml(tex, DisplayStyle::Block));
+    ASSERT_TRUE(formula) << tex;
+    const MathLayout l = layout_formula(F->font, *formula, 16, text_fonts);
+    size_t from_text_font = 0;
+    for (const PlacedGlyph& g : l.glyphs) {
+      EXPECT_NE(g.glyph, 0u) << tex;
+      from_text_font += g.font == 1;
+    }
+    EXPECT_GT(from_text_font, 0u) << tex;
+    ASSERT_EQ(l.text_fonts.size(), 1u);
+    EXPECT_GT(l.ascent, 8.f) << tex;  // the ideographs' own height, not the missing glyph's
+    const std::string svg = write_svg(F->font, l);
+    size_t paths = 0;
+    for (size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1)) ++paths;
+    EXPECT_GE(paths, l.glyphs.size()) << tex;
+  }
+  // What the math font has stays with it.
+  auto mixed = parse_mathml(*tex_to_mathml("\\text{x 가}", DisplayStyle::Inline));
+  const MathLayout l = layout_formula(F->font, *mixed, 16, text_fonts);
+  ASSERT_EQ(l.glyphs.size(), 3u);  // x, the space, the syllable
+  EXPECT_EQ(l.glyphs[0].font, 0u);
+  EXPECT_EQ(l.glyphs[1].font, 0u);
+  EXPECT_EQ(l.glyphs[2].font, 1u);
+  EXPECT_GT(l.glyphs[2].x, l.glyphs[1].x);
+  // A text font's run goes on through the characters beyond ASCII that it
+  // has, though the math font has them too (a middle dot between ideographs).
+  ASSERT_NE(F->font.glyph_for(0xB7), 0u);
+  auto dotted =
+      parse_mathml(*tex_to_mathml("\\text{\xE4\xB8\xAD\xC2\xB7\xE6\x96\x87}", DisplayStyle::Inline));
+  for (const PlacedGlyph& g : layout_formula(F->font, *dotted, 16, text_fonts).glyphs) EXPECT_EQ(g.font, 1u);
+}
+
 TEST(MathmlParse, WarningsNameMisplacedElements) {
   struct W {
     const char* mathml;

@@ -43,9 +43,17 @@ bool for_each_code_point(std::string_view text, Visit visit) {
   return true;
 }
 
+bool has_glyph(char32_t c, const pm::MathFont& font, const std::vector<pm::MathFont>& text_fonts) {
+  if (font.glyph_for(c) != 0) return true;
+  for (const pm::MathFont& text_font : text_fonts)
+    if (text_font.glyph_for(c) != 0) return true;
+  return false;
+}
+
 // Every character of every text node that is not white space has a glyph
-// in the math font: a missing one would be drawn as a tofu box.
-bool text_covered(const std::string& mathml, const pm::MathFont& font) {
+// in the math font or a text font: a missing one would be drawn as a tofu box.
+bool text_covered(const std::string& mathml, const pm::MathFont& font,
+                  const std::vector<pm::MathFont>& text_fonts) {
   if (mathml.size() > static_cast<size_t>(INT32_MAX)) return false;
   xmlDoc* doc = xmlReadMemory(mathml.data(), static_cast<int>(mathml.size()), nullptr, nullptr,
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -57,8 +65,9 @@ bool text_covered(const std::string& mathml, const pm::MathFont& font) {
     xmlNode* node = stack.back();
     stack.pop_back();
     if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content) {
-      covered = for_each_code_point(reinterpret_cast<const char*>(node->content),
-                                    [&](char32_t c) { return is_white_space(c) || font.glyph_for(c) != 0; });
+      covered = for_each_code_point(reinterpret_cast<const char*>(node->content), [&](char32_t c) {
+        return is_white_space(c) || has_glyph(c, font, text_fonts);
+      });
     } else if (node->type == XML_ELEMENT_NODE) {
       for (xmlNode* child = node->children; child; child = child->next) stack.push_back(child);
     }
@@ -77,6 +86,7 @@ std::string colour_fill(std::string svg, std::string_view fg) {
 
 // One formula to an image; nothing when any step refuses it.
 std::optional<MathImage> typeset_formula(const markdown::MathSpan& span, const pm::MathFont& font,
+                                         const std::vector<pm::MathFont>& text_fonts,
                                          const fonts::FaceLists& faces, std::string_view fg, float scale) {
   if (span.tex.size() > kMaxTexBytes) return std::nullopt;
   auto mathml =
@@ -84,9 +94,9 @@ std::optional<MathImage> typeset_formula(const markdown::MathSpan& span, const p
   if (!mathml || mathml->find("[PARSE ERROR:") != std::string::npos) return std::nullopt;
   auto formula = pm::parse_mathml(*mathml);
   if (!formula || !formula->warnings.empty() || formula->has_arabic) return std::nullopt;
-  if (!text_covered(*mathml, font)) return std::nullopt;
+  if (!text_covered(*mathml, font, text_fonts)) return std::nullopt;
 
-  const pm::MathLayout layout = pm::layout_formula(font, *formula, kFontSize);
+  const pm::MathLayout layout = pm::layout_formula(font, *formula, kFontSize, text_fonts);
   const float a = layout.ascent, d = layout.descent;
   // No margin at the sides beyond the ink's overhang, so a comma after an
   // inline formula follows it as it would a word.
@@ -120,6 +130,17 @@ std::optional<pm::MathFont> load_math_font(const fonts::FontFace& face) {
   return std::move(*font);
 }
 
+// The characters of the formulas' sources that the math font lacks.
+std::vector<char32_t> lacking_code_points(const std::vector<markdown::MathSpan>& spans,
+                                          const pm::MathFont& font) {
+  std::string text;
+  for (const auto& span : spans)
+    if (span.tex.size() <= kMaxTexBytes) text += span.tex;
+  std::vector<char32_t> lacking = fonts::distinct_code_points(text);
+  std::erase_if(lacking, [&](char32_t c) { return font.glyph_for(c) != 0; });
+  return lacking;
+}
+
 }  // namespace
 
 std::optional<fonts::FontFace> is_math_font(const fonts::FontFace& face) {
@@ -147,14 +168,28 @@ cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint
 std::vector<MathImage> render_math(std::string_view markdown, const theme::Palette& palette,
                                    const fonts::FaceLists& faces,
                                    const std::optional<fonts::FontFace>& math_font, float scale,
-                                   diagram::BudgetTotals spent) {
+                                   diagram::BudgetTotals spent, const TextFaceSource& text_faces) {
   std::vector<MathImage> images;
   const auto spans = markdown::collect_math_spans(markdown);
   if (spans.empty()) return images;
   if (!(std::isfinite(scale) && scale > 0.0f) || !math_font) return images;
   const auto font = load_math_font(*math_font);
   if (!font) return images;
-  const auto digest = fonts::font_setup_digest({*math_font});
+  std::vector<fonts::FontFace> digested = {*math_font};
+  std::vector<pm::MathFont> text_fonts;
+  if (text_faces) {
+    const std::vector<char32_t> lacking = lacking_code_points(spans, *font);
+    if (!lacking.empty())
+      for (fonts::FontFace& face : text_faces(lacking)) {
+        if (!face.file || !face.file->bytes) continue;
+        auto text_font = pm::MathFont::load_text_font(face.file->bytes, face.index);
+        if (!text_font) continue;
+        text_fonts.push_back(std::move(*text_font));
+        digested.push_back(std::move(face));
+      }
+  }
+  // The text faces are part of what the images look like.
+  const auto digest = fonts::font_setup_digest(digested);
   const std::string fg = theme::format_css_colour(palette.text);
   struct Item {
     const markdown::MathSpan* span;
@@ -177,7 +212,7 @@ std::vector<MathImage> render_math(std::string_view markdown, const theme::Palet
       item.cache_key = math_cache_key(item.key, digest, fg, scale);
       item.image = math_cache().lookup(item.cache_key);
       if (!item.image) {
-        item.image = typeset_formula(*item.span, *font, faces, fg, scale);
+        item.image = typeset_formula(*item.span, *font, text_fonts, faces, fg, scale);
         if (item.image) item.image->key = item.key;
         item.typeset = true;
       }

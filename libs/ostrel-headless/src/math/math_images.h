@@ -4,6 +4,7 @@
 // process-wide and kept within the document's budget.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,17 @@ cache::ImageCache<MathImage>& math_cache();
 cache::CacheKey math_cache_key(std::string_view asset_key, const std::array<uint8_t, 32>& font_digest,
                                std::string_view fg, float scale);
 
+// The system faces that draw these characters, which the math font lacks.
+using TextFaceSource = std::function<std::vector<fonts::FontFace>(const std::vector<char32_t>&)>;
+
 // `spent` is what the document's diagrams took of the budget; the first
 // formula that the rest cannot take ends the formulas: none after it is
-// typeset.
+// typeset. Characters of the formulas that the math font lacks are drawn
+// with the faces that `text_faces` finds for them; without it, a formula
+// holding one gets no image.
 std::vector<MathImage> render_math(std::string_view markdown, const theme::Palette& palette,
                                    const fonts::FaceLists& faces,
                                    const std::optional<fonts::FontFace>& math_font, float scale,
-                                   diagram::BudgetTotals spent = {});
+                                   diagram::BudgetTotals spent = {}, const TextFaceSource& text_faces = {});
 
 }  // namespace ostrel::headless::math

@@ -38,6 +38,9 @@ class MathFont {
  public:
   static std::expected<MathFont, MathError> load(std::shared_ptr<const std::vector<uint8_t>> bytes,
                                                  uint32_t face_index);
+  // A face without a MATH table, for text in characters the math font lacks.
+  static std::expected<MathFont, MathError> load_text_font(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                           uint32_t face_index);
   // The glyph for a code point, 0 when the font has none.
   uint32_t glyph_for(char32_t c) const;
   uint32_t units_per_em() const;
@@ -71,6 +74,8 @@ struct PlacedGlyph {
   uint32_t glyph;
   float x, y;   // pen position of the baseline, y downwards from the baseline
   float scale;  // pixels per font unit
+  // 0: the math font; k: the layout's text font k - 1.
+  uint32_t font = 0;
 };
 struct PlacedRule {
   float x, y, width, height;  // top-left corner, y downwards from the baseline
@@ -90,9 +95,13 @@ struct MathLayout {
   std::vector<PlacedGlyph> glyphs;
   std::vector<PlacedRule> rules;
   std::vector<PlacedStroke> strokes;
+  std::vector<MathFont> text_fonts;  // the fonts the glyphs name beside the math font
 };
 
-MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size);
+// Token text in characters that the math font lacks takes the first of the
+// text fonts that has them.
+MathLayout layout_formula(const MathFont& font, const MathFormula& formula, float font_size,
+                          std::span<const MathFont> text_fonts = {});
 
 // How far ink reaches past the layout's left edge (x = 0) and right edge
 // (x = width): an italic letter's overhang, a slanted stroke's end.
