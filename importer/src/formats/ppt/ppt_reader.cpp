@@ -11,6 +11,7 @@
 
 #include "assets/image_assets.h"
 #include "base/log.h"
+#include "formats/ppt/ppt_table.h"
 #include "formats/ppt/ppt_text.h"
 #include "importer/limits.h"
 #include "package/bytes.h"
@@ -38,6 +39,7 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
+constexpr std::uint16_t kGroupContainer = 0xF003;
 constexpr std::uint16_t kShapeContainer = 0xF004;
 constexpr std::uint16_t kDocInfoList = 0x07D0;
 constexpr std::uint16_t kProgTags = 0x1388;
@@ -61,9 +63,13 @@ std::expected<void, ImportError> count_record(PptReaderState& state) {
   return {};
 }
 
-// Depth-first over the records of `data`. Notes pages met in raw order are
-// frames of the same stack, so their nesting counts against the depth limit.
-std::expected<void, ImportError> walk_record_container(PptReaderState& state, Bytes data) {
+std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes group, std::size_t depth);
+
+// Depth-first over the records of `data`, which lie `depth` containers deep.
+// Notes pages met in raw order are frames of the same stack, so their
+// nesting counts against the depth limit.
+std::expected<void, ImportError> walk_record_container(PptReaderState& state, Bytes data,
+                                                       std::size_t depth = 0) {
   struct Frame {
     Bytes data;
     std::uint64_t pos = 0;
@@ -95,7 +101,7 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
         if (auto atom = find_child(r->body, kNotesAtom);
             atom && atom->body.size() >= 4 && static_cast<std::int32_t>(u32_at(atom->body, 0)) < 0)
           continue;
-        if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+        if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
         end_slide_group(state, std::nullopt);
         ++notes_open;
         state.in_notes = true;
@@ -117,12 +123,67 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kShapeContainer:
         state.shape_numbers.clear();
         break;
+      case kGroupContainer: {
+        // Cells of a table are not tables themselves.
+        if (state.in_table) break;
+        const auto first = record_at(r->body, 0);
+        if (!first || first->type != kShapeContainer || !is_table_group(first->body)) break;
+        if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+        if (auto t = read_table_group(state, r->body, stack.size() + depth); !t) return t;
+        continue;
+      }
       default:
         break;
     }
-    if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+    if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
     stack.push_back({r->body, 0, false});
   }
+  return {};
+}
+
+// A table's group: each shape after the group's own is a cell, placed by its
+// anchor; what does not make a grid stays as the cells' blocks in order.
+std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes group, std::size_t depth) {
+  flush_text_block(state);
+  flush_items(state);
+  model::Blocks before = std::exchange(state.current, {});
+  state.in_table = true;
+  std::vector<TableCellShape> cells;
+  model::Blocks loose;
+  bool group_shape = true;
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(group, p);
+    if (!r) break;
+    p = r->end;
+    if (auto c = count_record(state); !c) return c;
+    if (std::exchange(group_shape, false)) continue;
+    if (!r->container()) continue;
+    state.shape_numbers.clear();
+    if (auto walked = walk_record_container(state, r->body, depth + 1); !walked) return walked;
+    flush_text_block(state);
+    flush_items(state);
+    model::Blocks blocks = std::exchange(state.current, {});
+    std::optional<TableCellShape> cell;
+    if (r->type == kShapeContainer) cell = cell_anchor(r->body);
+    if (cell) {
+      cell->blocks = std::move(blocks);
+      cells.push_back(std::move(*cell));
+    } else {
+      for (model::Block& b : blocks) loose.push_back(std::move(b));
+    }
+  }
+  state.in_table = false;
+  state.current = std::move(before);
+  auto table = arrange_table(cells);
+  if (!table) return std::unexpected(table.error());
+  if (*table) {
+    state.current.push_back(std::move(**table));
+  } else {
+    for (TableCellShape& c : cells) {
+      for (model::Block& b : c.blocks) state.current.push_back(std::move(b));
+    }
+  }
+  for (model::Block& b : loose) state.current.push_back(std::move(b));
   return {};
 }
 
