@@ -199,6 +199,7 @@ struct ListWalk {
   std::uint16_t expected = 0;
   // Each persist offset is walked once per list, however often it is named.
   std::unordered_set<std::uint64_t> walked;
+  std::uint64_t position = 0;  // 1-based number of the current entry
 };
 
 std::size_t master_for(const PptReaderState& state, const ListWalk& w, std::uint32_t persist_ref) {
@@ -215,15 +216,21 @@ std::size_t master_for(const PptReaderState& state, const ListWalk& w, std::uint
   return 0;
 }
 
-std::expected<std::optional<std::uint32_t>, ImportError> walk_persist_slide(
-    PptReaderState& state, ListWalk& w, const std::optional<CurrentSlide>& cur) {
-  if (!cur) return std::nullopt;
+struct SlideWalk {
+  std::optional<std::uint32_t> key;
+  // False for a slide named again or one left out over a limit.
+  bool shown = true;
+};
+
+std::expected<SlideWalk, ImportError> walk_persist_slide(PptReaderState& state, ListWalk& w,
+                                                         const std::optional<CurrentSlide>& cur) {
+  if (!cur) return SlideWalk{};
   const std::optional<std::uint32_t> slide_key =
       !w.notes && cur->slide_id != 0 ? std::optional<std::uint32_t>(cur->slide_id) : std::nullopt;
   auto it = w.persist.find(cur->persist_ref);
-  if (it == w.persist.end()) return slide_key;
+  if (it == w.persist.end()) return SlideWalk{slide_key};
   auto r = record_at(w.stream, it->second);
-  if (!r || r->type != w.expected) return slide_key;
+  if (!r || r->type != w.expected) return SlideWalk{slide_key};
   std::optional<std::uint32_t> key = slide_key;
   if (w.notes) {
     key.reset();
@@ -231,9 +238,23 @@ std::expected<std::optional<std::uint32_t>, ImportError> walk_persist_slide(
         atom && atom->body.size() >= 4 && u32_at(atom->body, 0) != 0)
       key = u32_at(atom->body, 0);
   }
-  if (!w.walked.insert(it->second).second) return key;
-  if (auto walked = walk_record_container(state, r->body); !walked) return std::unexpected(walked.error());
-  return key;
+  // Each slide is converted once, however often the list names it.
+  if (!w.walked.insert(it->second).second) {
+    ++state.repeated_references;
+    return SlideWalk{key, false};
+  }
+  if (auto walked = walk_record_container(state, r->body); !walked) {
+    // A slide nested too deep is one slide lost, not the presentation.
+    const auto* limit = walked.error().get_if<import_error::ResourceLimit>();
+    if (!limit || limit->limit != "max_record_depth") return std::unexpected(walked.error());
+    state.pending.reset();
+    state.items.clear();
+    state.current.clear();
+    state.warnings.push_back(fmt::format("{} {} was left out: {}", w.notes ? "notes page" : "slide",
+                                         w.position, describe_error(walked.error())));
+    return SlideWalk{key, false};
+  }
+  return SlideWalk{key};
 }
 
 std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes list, ListWalk& w) {
@@ -243,9 +264,11 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
     if (!r) break;
     p = r->end;
     if (r->type == kSlidePersistAtom) {
-      auto key = walk_persist_slide(state, w, cur);
-      if (!key) return std::unexpected(key.error());
-      end_slide_group(state, *key, cur && !w.notes);
+      auto walked = walk_persist_slide(state, w, cur);
+      if (!walked) return std::unexpected(walked.error());
+      end_slide_group(state, walked->key, cur && !w.notes && walked->shown);
+      if (cur && !w.notes && !walked->shown) --state.slides;
+      ++w.position;
       if (!w.notes) ++state.slides;
       state.in_notes = w.notes;
       if (r->body.size() >= 4) {
@@ -272,9 +295,10 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
     }
     if (auto walked = walk_record_container(state, r->body); !walked) return walked;
   }
-  auto key = walk_persist_slide(state, w, cur);
-  if (!key) return std::unexpected(key.error());
-  end_slide_group(state, *key, cur && !w.notes);
+  auto walked = walk_persist_slide(state, w, cur);
+  if (!walked) return std::unexpected(walked.error());
+  end_slide_group(state, walked->key, cur && !w.notes && walked->shown);
+  if (cur && !w.notes && !walked->shown) --state.slides;
   return {};
 }
 
@@ -506,6 +530,12 @@ ReadResult read_ppt(Bytes bytes) {
     ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, "the presentation has no slides");
     doc.warnings.push_back("the presentation has no slides");
   }
+  if (state.repeated_references > 0) {
+    doc.warnings.push_back(
+        fmt::format("{} repeated slide references were left out: each slide is converted once",
+                    state.repeated_references));
+  }
+  for (std::string& w : state.warnings) doc.warnings.push_back(std::move(w));
   doc.blocks = assemble_slides(std::move(state));
   doc.assets = std::move(*pictures);
   return doc;

@@ -101,7 +101,9 @@ struct PptReaderState {
   bool in_notes = false;
   bool encrypted_seen = false;
   bool raw_order = false;
-  bool in_table = false;  // while the cells of a table are read
+  bool in_table = false;                  // while the cells of a table are read
+  std::uint64_t repeated_references = 0;  // slide list entries naming a slide already read
+  std::vector<std::string> warnings;
 };
 
 // The entries of an extended paragraph style atom, as far as they can be read.

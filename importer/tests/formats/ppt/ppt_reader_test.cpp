@@ -353,6 +353,36 @@ TEST(PptReader, TableCellsArePlacedByTheirAnchors) {
   }
 }
 
+// A slide named 2,000 times by the slide list is converted once; a slide
+// nested past the record depth limit is left out and the others convert.
+TEST(PptReader, RepeatedAndOverLimitSlidesAreLeftOutWithAWarning) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += text_block(1, u"Same body line");
+  p.add(2, slide(0, text_block(0, u"Repeated") + big));
+  std::string deep = text_block(1, u"Too deep");
+  for (int i = 0; i < 70; ++i) deep = box(0xF004, deep);
+  p.add(3, slide(0, text_block(0, u"Deep") + deep));
+  p.add(4, slide(0, text_block(0, u"Last")));
+  std::string list = slide_persist(2, 100);
+  for (int i = 0; i < 1999; ++i) list += slide_persist(2, 100);
+  list += slide_persist(3, 101) + slide_persist(4, 102);
+  p.add(1, box(0x03E8, box(0x0FF0, list)));
+  auto doc = formats::ppt::read_ppt(bytes_of(p.file(1)));
+  ASSERT_TRUE(doc.has_value());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_EQ(md->find("## Repeated"), md->rfind("## Repeated"));
+  EXPECT_NE(md->find("## Last"), std::string::npos);
+  EXPECT_EQ(md->find("Deep"), std::string::npos);
+  EXPECT_EQ(md->find("## Slide"), std::string::npos);
+  const std::vector<std::string> want = {
+      "1999 repeated slide references were left out: each slide is converted once",
+      "slide 2001 was left out: resource limit exceeded (max_record_depth): record nesting exceeds 64"};
+  EXPECT_EQ(doc->warnings, want);
+}
+
 // The directory entry's size set to 2^60: a version-3 file keeps only the
 // low 32 bits, so the stream reads as empty, which is damage, not a deck.
 TEST(PptReader, UnreadableStreamOfARealFileIsAnError) {
