@@ -1,6 +1,7 @@
 #include "formats/xlsb/xlsb_reader.h"
 
 #include <map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -459,7 +460,19 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
   std::uint64_t grid = 0;
   std::size_t failed = 0;
   std::optional<ImportError> over_limit;
+  std::size_t parts = 0;
+  {
+    std::unordered_set<std::string> paths;
+    for (const Sheet& s : sheets) parts += paths.insert(s.path).second ? 1 : 0;
+  }
+  // Each part is converted once, however many sheets name it.
+  std::unordered_set<std::string> converted;
+  std::vector<std::string> repeated;
   for (const Sheet& s : sheets) {
+    if (!converted.insert(s.path).second) {
+      repeated.push_back(s.name);
+      continue;
+    }
     auto bytes = arc::read_optional_part(pkg, s.path);
     if (!bytes) return std::unexpected(bytes.error());
     if (!*bytes) {
@@ -473,7 +486,12 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     CellTextBudget sheet_budget = budget;
     auto r = read_sheet_records(as_bytes(*keep), shared, formats, date1904, sheet_budget, sheet);
     if (!r) {
-      if (r.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(r.error());
+      // A sheet over a limit is one sheet lost, not the workbook.
+      if (r.error().kind() == ImportErrorKind::ResourceLimit) {
+        doc.warnings.push_back(fmt::format("sheet {} was left out: {}", s.name, describe_error(r.error())));
+        if (!over_limit) over_limit = std::move(r.error());
+        continue;
+      }
       warn(fmt::format("skipping unreadable sheet {}: {}", s.name, describe_error(r.error())));
       ++failed;
       continue;
@@ -482,12 +500,18 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     auto boxes = read_checkboxes(pkg, s.path);
     if (!boxes) return std::unexpected(boxes.error());
     sheet.checkboxes = std::move(*boxes);
-    add_sheet(doc, std::move(sheet), grid, sheets.size() > 1, s.name, over_limit);
+    add_sheet(doc, std::move(sheet), grid, parts > 1, s.name, over_limit);
   }
-  if (!sheets.empty() && failed == sheets.size()) {
+  if (!converted.empty() && failed == converted.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
   if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
+  if (!repeated.empty()) {
+    const bool one = repeated.size() == 1;
+    doc.warnings.push_back(fmt::format("{} sheet{} left out: {} the part of a sheet converted before: {}",
+                                       repeated.size(), one ? " was" : "s were",
+                                       one ? "it names" : "each names", listed_items(repeated)));
+  }
   warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }
