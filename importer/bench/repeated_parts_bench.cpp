@@ -52,9 +52,11 @@ std::string make_ppt() {
   return folivex::testing::build_cfb({{"PowerPoint Document", stream}, {"Current User", user}});
 }
 
-// A BIFF12 record with a one-byte type.
-std::string xlsb_rec(std::uint8_t type, const std::string& payload) {
-  std::string h(1, static_cast<char>(type));
+// A BIFF12 record: a type of one or two bytes, the size in 7-bit groups.
+std::string xlsb_rec(std::uint16_t type, const std::string& payload) {
+  std::string h = type < 128
+                      ? std::string(1, static_cast<char>(type))
+                      : std::string{static_cast<char>((type & 0x7F) | 0x80), static_cast<char>(type >> 7)};
   for (std::uint32_t n = static_cast<std::uint32_t>(payload.size());;) {
     const char b = static_cast<char>(n & 0x7F);
     n >>= 7;
@@ -77,18 +79,8 @@ std::string make_xlsb() {
       sheet += xlsb_rec(6, le32(c) + le32(0) + wide("cell text of the part"));
   }
   std::string wb;
-  // BrtBundleSh has type 156, two bytes in the record header.
-  for (int i = 0; i < kNames; ++i) {
-    const std::string payload = le32(0) + le32(0) + wide("rId1") + wide("S" + std::to_string(i));
-    std::string h = "\x9C\x01";
-    std::uint32_t n = static_cast<std::uint32_t>(payload.size());
-    do {
-      const char b = static_cast<char>(n & 0x7F);
-      n >>= 7;
-      h += n ? static_cast<char>(b | 0x80) : b;
-    } while (n);
-    wb += h + payload;
-  }
+  for (int i = 0; i < kNames; ++i)
+    wb += xlsb_rec(156, le32(0) + le32(0) + wide("rId1") + wide("S" + std::to_string(i)));
   const std::string rels =
       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
