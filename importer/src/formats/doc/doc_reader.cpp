@@ -346,6 +346,8 @@ struct DocContext {
   // Where the text-box story starts, and the boxes already shown.
   std::uint64_t box_base = 0;
   std::unordered_set<std::uint32_t> boxes_shown;
+  // Characters converted: note and box ranges may overlap, so they are charged to the text budget.
+  std::uint64_t converted = 0;
 };
 
 // The index of the first character at or after character position `cp`.
@@ -471,7 +473,8 @@ class Converter {
       // A tracked deletion is left out: a deleted paragraph mark joins its
       // text to the next paragraph. Cell marks keep the table's shape; a row
       // whose text is all deleted is left out when it ends.
-      if (char_flags_at(ctx_, i, flags_cache_)[3]) {
+      flags_ = char_flags_at(ctx_, i, flags_cache_);
+      if (flags_[3]) {
         row_deleted_ = true;
         if (c != 0x07) continue;
       } else if (c != 0x07 && c != 0x0D) {
@@ -503,21 +506,21 @@ class Converter {
           b_.end_field();
           break;
         case 0x1E:
-          append(U'-', i);
+          append(U'-');
           break;
         case 0x09:
         case 0xA0:
-          append(U' ', i);
+          append(U' ');
           break;
         default:
           if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) break;
           if (c == U'(') {
             if (auto symbol = symbol_at(i)) {
-              append(*symbol, i);
+              append(*symbol);
               break;
             }
           }
-          append(c, i);
+          append(c);
           break;
       }
     }
@@ -535,9 +538,8 @@ class Converter {
   }
 
  private:
-  void append(char32_t c, std::size_t i) {
-    const CharFlags f = char_flags_at(ctx_, i, flags_cache_);
-    b_.set_flags(f);
+  void append(char32_t c) {
+    b_.set_flags(flags_);
     b_.add_char(c);
   }
 
@@ -606,6 +608,9 @@ class Converter {
       const std::size_t first = index_of_cp(ctx_.text, ctx_.box_base + box.first);
       const std::size_t end = index_of_cp(ctx_.text, ctx_.box_base + box.limit);
       if (first >= end) continue;
+      ctx_.converted += end - first;
+      if (ctx_.converted > kImportLimits.max_expansion_text_bytes)
+        return std::unexpected(text_budget_error());
       auto blocks = Converter(ctx_, false).convert_range(first, end);
       if (!blocks) return std::unexpected(blocks.error());
       b_.push_blocks(std::move(*blocks));
@@ -835,6 +840,7 @@ class Converter {
   bool row_deleted_ = false;
   bool row_kept_ = false;
   FlagsCache flags_cache_;
+  CharFlags flags_{};  // of the character being read
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
@@ -1055,7 +1061,8 @@ ReadResult read_doc(Bytes bytes) {
                  table,
                  {},
                  0,
-                 {}};
+                 {},
+                 main_end};
   struct PendingNote {
     std::string id;
     std::size_t first = 0;
@@ -1081,13 +1088,11 @@ ReadResult read_doc(Bytes bytes) {
   auto main_blocks = Converter(ctx).convert_range(0, main_end);
   if (!main_blocks) return std::unexpected(main_blocks.error());
   doc.blocks = std::move(*main_blocks);
-  // Note ranges may overlap or repeat; what they convert is charged to the text budget.
-  std::uint64_t converted = main_end;
   for (const PendingNote& n : pending) {
     const std::size_t end = std::min(n.end, text->chars.size());
     if (n.first >= end) continue;
-    converted += end - n.first;
-    if (converted > kImportLimits.max_expansion_text_bytes) return std::unexpected(text_budget_error());
+    ctx.converted += end - n.first;
+    if (ctx.converted > kImportLimits.max_expansion_text_bytes) return std::unexpected(text_budget_error());
     model::Note note;
     note.id = n.id;
     auto blocks = Converter(ctx).convert_range(n.first, end);
