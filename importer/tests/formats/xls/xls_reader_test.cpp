@@ -209,6 +209,19 @@ TEST(XlsReader, CutStreamsFailOrKeepWhatWasReadWithAWarning) {
   auto r = convert(lying);
   ASSERT_FALSE(r);
   EXPECT_EQ(describe_error(r.error()), "malformed document (Workbook): truncated workbook stream");
+  // Cut inside its second sheet: the first sheet and the cells before the cut stay.
+  const std::string two = workbook_stream(
+      "", {{"A", rec(0x0204, cell(0, 0, 0) + xlstr("first"))},
+           {"B", rec(0x0204, cell(0, 0, 0) + xlstr("second")) + rec(0x0204, cell(1, 0, 0) + xlstr("lost"))}});
+  auto kept = formats::xls::read_xls(bytes_of(build_cfb({{"Workbook", two.substr(0, two.size() - 8)}})));
+  ASSERT_TRUE(kept);
+  auto kept_md = render::markdown::render_markdown(*kept);
+  ASSERT_TRUE(kept_md);
+  EXPECT_NE(kept_md->find("first"), std::string::npos) << *kept_md;
+  EXPECT_NE(kept_md->find("second"), std::string::npos) << *kept_md;
+  EXPECT_EQ(kept_md->find("lost"), std::string::npos) << *kept_md;
+  EXPECT_EQ(kept->warnings, std::vector<std::string>{
+                                "the workbook stream is truncated; the cells read before its end are kept"});
   // A whole stream keeps converting without the warning.
   auto whole = formats::xls::read_xls(bytes_of(build_cfb({{"Workbook", workbook_of("lo-report.xls")}})));
   ASSERT_TRUE(whole);
