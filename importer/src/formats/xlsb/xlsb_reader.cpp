@@ -76,16 +76,23 @@ ImportError truncated() { return ImportError::malformed("truncated record payloa
 
 Bytes as_bytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
-// Reads an optional part: resource limits fail the conversion, other errors
-// make the part count as corrupt (logged) and give none.
+// Reads an optional part: a part over a limit is left out with a warning
+// (the limit is kept for a workbook that ends up empty), other errors make
+// the part count as corrupt (logged); both give none.
 template <class T, class F>
-ImportResult<std::optional<T>> read_part_records(arc::Package& pkg, const std::string& path, F&& parse) {
+ImportResult<std::optional<T>> read_part_records(arc::Package& pkg, const std::string& path, F&& parse,
+                                                 model::Document& doc,
+                                                 std::optional<ImportError>& over_limit) {
   auto bytes = arc::read_optional_part(pkg, path);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return std::optional<T>();
-  auto r = parse(as_bytes(***bytes));
+  if (bytes && !*bytes) return std::optional<T>();
+  ImportResult<T> r = bytes ? parse(as_bytes(***bytes)) : ImportResult<T>(std::unexpected(bytes.error()));
   if (r) return std::optional<T>(std::move(*r));
-  if (r.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(r.error());
+  if (r.error().kind() == ImportErrorKind::ResourceLimit) {
+    doc.warnings.push_back(fmt::format("the part {} was left out: {}", path, describe_error(r.error())));
+    if (!over_limit) over_limit = std::move(r.error());
+    return std::optional<T>();
+  }
+  if (!bytes) return std::unexpected(r.error());
   warn(fmt::format("skipping corrupt part {}: {}", path, describe_error(r.error())));
   return std::optional<T>();
 }
@@ -424,18 +431,21 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
   auto rels = rel::read_relationships(pkg, rel::relationships_part_path(workbook_path));
   if (!rels) return std::unexpected(rels.error());
 
+  model::Document doc;
+  std::optional<ImportError> over_limit;
   std::vector<std::string> shared;
   {
     const std::string path =
         xlsx::related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.bin");
-    auto r = read_part_records<std::vector<std::string>>(pkg, path, read_xlsb_shared_strings);
+    auto r =
+        read_part_records<std::vector<std::string>>(pkg, path, read_xlsb_shared_strings, doc, over_limit);
     if (!r) return std::unexpected(r.error());
     if (*r) shared = std::move(**r);
   }
   std::vector<SharedFormat> formats;
   {
     const std::string path = xlsx::related_part_path(*rels, workbook_path, kStylesRel, "styles.bin");
-    auto r = read_part_records<std::vector<SharedFormat>>(pkg, path, read_xlsb_styles);
+    auto r = read_part_records<std::vector<SharedFormat>>(pkg, path, read_xlsb_styles, doc, over_limit);
     if (!r) return std::unexpected(r.error());
     if (*r) formats = std::move(**r);
   }
@@ -455,11 +465,9 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     sheets.push_back({name, path->path});
   }
 
-  model::Document doc;
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t failed = 0;
-  std::optional<ImportError> over_limit;
   std::size_t parts = 0;
   {
     std::unordered_set<std::string> paths;
@@ -498,8 +506,14 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     }
     budget = sheet_budget;
     auto boxes = read_checkboxes(pkg, s.path);
-    if (!boxes) return std::unexpected(boxes.error());
-    sheet.checkboxes = std::move(*boxes);
+    if (boxes) {
+      sheet.checkboxes = std::move(*boxes);
+    } else if (boxes.error().kind() == ImportErrorKind::ResourceLimit) {
+      doc.warnings.push_back(
+          fmt::format("the checkboxes of sheet {} were left out: {}", s.name, describe_error(boxes.error())));
+    } else {
+      return std::unexpected(boxes.error());
+    }
     add_sheet(doc, std::move(sheet), grid, parts > 1, s.name, over_limit);
   }
   if (!converted.empty() && failed == converted.size()) {

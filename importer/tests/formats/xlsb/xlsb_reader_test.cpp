@@ -255,6 +255,20 @@ TEST(XlsbReader, RepeatedAndOverLimitSheetsAreLeftOutWithAWarning) {
   EXPECT_TRUE(over->warnings[0].starts_with(
       "sheet Big was left out: resource limit exceeded (max_expansion_text_bytes)"))
       << over->warnings[0];
+  // A shared strings part over its size limit is left out; the inline cell stays.
+  std::string lying =
+      package(sheet_entry(0, "rId1", "A"),
+              {{"xl/_rels/workbook.bin.rels", rels({{"rId1", "worksheets/a.bin"}})},
+               {"xl/sharedStrings.bin", sst},
+               {"xl/worksheets/a.bin", row_hdr(0) + cell(6, 0, 0, wide("inline")) + cell(7, 1, 0, le32(0))}});
+  patch_declared_size(lying, 3, 134217729);
+  auto strings = to_markdown_with_warnings(bytes_of(lying), kUnknownFormat);
+  ASSERT_TRUE(strings) << describe_error(strings.error());
+  EXPECT_EQ(strings->markdown, "|  |\n| --- |\n| inline |\n");
+  EXPECT_EQ(strings->warnings,
+            std::vector<std::string>{
+                "the part xl/sharedStrings.bin was left out: resource limit exceeded "
+                "(max_entry_bytes): xl/sharedStrings.bin declares 134217729 decompressed bytes"});
 }
 
 TEST(XlsbRecords, HeadersAndWideStrings) {
