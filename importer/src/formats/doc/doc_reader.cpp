@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -220,7 +221,8 @@ class InlineBuilder {
  public:
   void add_char(char32_t c) { text::append_utf8(pending_, c); }
   void set_flags(const CharFlags& f) {
-    if (f == flags_) return;
+    // Compared as one word: this runs for every character.
+    if (std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(flags_)) return;
     flush_run();
     flags_ = f;
   }
@@ -273,6 +275,10 @@ class InlineBuilder {
   Segments finish_segments() {
     model::Inlines inl = finish();
     Segments out;
+    if (boxes_.empty()) {
+      out.push_back({std::move(inl), {}});
+      return out;
+    }
     std::size_t taken = 0;
     for (auto& [at, blocks] : std::exchange(boxes_, {})) {
       const std::size_t cut = std::clamp(at, taken, inl.size());
