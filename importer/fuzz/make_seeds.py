@@ -173,7 +173,7 @@ def build_cfb(streams):
 
 def doc_seeds():
     whole, streams = {}, {}
-    for name in ("libreoffice", "numbered"):
+    for name in ("libreoffice", "numbered", "text-boxes", "revisions", "ruby"):
         data = read(f"importer/tests/formats/doc/data/{name}.doc")
         whole[name + ".doc"] = data
         s = read_cfb(data)
@@ -184,12 +184,15 @@ def doc_seeds():
 
 
 def ppt_seeds():
-    s = read_cfb(read("importer/tests/formats/ppt/data/libreoffice.ppt"))
-    # The summary stream holds a large thumbnail that no reader looks at.
-    small = build_cfb([(n, s[n]) for n in ("PowerPoint Document", "Current User", "Pictures")])
-    write_seeds("importer", "importer_ppt_fuzzer", {"libreoffice.ppt": small})
-    newest_edit = s["Current User"][16:20]
-    write_seeds("importer", "importer_ppt_stream_fuzzer", {"libreoffice": newest_edit + s["PowerPoint Document"]})
+    whole, streams = {}, {}
+    for name in ("libreoffice", "tables"):
+        s = read_cfb(read(f"importer/tests/formats/ppt/data/{name}.ppt"))
+        # The summary stream holds a large thumbnail that no reader looks at.
+        whole[name + ".ppt"] = build_cfb([(n, s[n]) for n in ("PowerPoint Document", "Current User", "Pictures")
+                                          if n in s])
+        streams[name] = s["Current User"][16:20] + s["PowerPoint Document"]
+    write_seeds("importer", "importer_ppt_fuzzer", whole)
+    write_seeds("importer", "importer_ppt_stream_fuzzer", streams)
 
 
 def xls_seeds():

@@ -1,5 +1,7 @@
 #include "formats/doc/doc_drawing.h"
 
+#include <algorithm>
+
 #include "package/bytes.h"
 
 namespace folivex::formats::doc {
@@ -83,10 +85,16 @@ std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> read_shape
   return {spid, pib};
 }
 
-// Shape id to picture for the shapes of one drawing; a group takes the
-// first picture of its members.
-std::unordered_map<std::uint32_t, std::uint32_t> read_shapes(Bytes table, const Record& drawing) {
-  std::unordered_map<std::uint32_t, std::uint32_t> out;
+struct Shapes {
+  // Shape id to picture; a group takes the first picture of its members.
+  std::unordered_map<std::uint32_t, std::uint32_t> pictures;
+  // Shape id of a group member to the id of its outermost group.
+  std::unordered_map<std::uint32_t, std::uint32_t> group_of;
+};
+
+Shapes read_shapes(Bytes table, const Record& drawing) {
+  Shapes shapes;
+  auto& out = shapes.pictures;
   struct Frame {
     std::uint64_t at, end;
     bool group = false;
@@ -116,11 +124,37 @@ std::unordered_map<std::uint32_t, std::uint32_t> read_shapes(Bytes table, const 
     f.first = false;
     const auto [spid, pib] = read_shape(table, *r);
     if (group_shape) f.spid = spid;
+    if (spid && !group_shape) {
+      for (const Frame& open : stack) {
+        if (open.group && open.spid) {
+          shapes.group_of.try_emplace(*spid, *open.spid);
+          break;
+        }
+      }
+    }
     if (!pib) continue;
     if (spid) out.try_emplace(*spid, *pib);
     for (const Frame& open : stack) {
       if (open.group && open.spid) out.try_emplace(*open.spid, *pib);
     }
+  }
+  return shapes;
+}
+
+// The text boxes of the main text: the story's character ranges, each led
+// by a record of 22 bytes whose fifth field is the id of its shape. The last
+// range only closes the story.
+std::unordered_map<std::uint32_t, DrawingPictures::Box> read_box_ranges(Bytes word, Bytes table) {
+  std::unordered_map<std::uint32_t, DrawingPictures::Box> out;
+  const std::uint64_t fc = u32_at(word, 602);
+  const std::uint64_t lcb = u32_at(word, 606);
+  if (lcb < 30 || fc > table.size() || table.size() - fc < lcb) return out;
+  const std::uint64_t n = (lcb - 4) / 26;
+  for (std::uint64_t i = 0; i + 1 < n; ++i) {
+    const std::uint32_t first = u32_at(table, fc + 4 * i);
+    const std::uint32_t limit = u32_at(table, fc + 4 * (i + 1));
+    const std::uint32_t spid = u32_at(table, fc + 4 * (n + 1) + 22 * i + 14);
+    if (limit > first) out.try_emplace(spid, DrawingPictures::Box{first, limit});
   }
   return out;
 }
@@ -146,18 +180,19 @@ DrawingPictures read_drawing_pictures(Bytes word, Bytes table) {
     }
   }
   // The drawings follow, each after a byte that says whose it is: 0 the main text's.
-  std::unordered_map<std::uint32_t, std::uint32_t> pictures;
+  Shapes shapes;
   for (std::uint64_t at = dgg->end; at < end;) {
     const std::uint8_t owner = table[at];
     const auto r = record_at(table, at + 1, end);
     if (!r) break;
     at = r->end;
     if (owner == 0 && r->type == kDgContainer) {
-      pictures = read_shapes(table, *r);
+      shapes = read_shapes(table, *r);
       break;
     }
   }
-  if (pictures.empty()) return out;
+  auto box_ranges = read_box_ranges(word, table);
+  if (shapes.pictures.empty() && box_ranges.empty()) return out;
   // The anchors: n + 1 character positions, then n shape records of 26 bytes led by the shape id.
   const std::uint64_t spa_fc = u32_at(word, 474);
   const std::uint64_t spa_lcb = u32_at(word, 478);
@@ -166,8 +201,26 @@ DrawingPictures read_drawing_pictures(Bytes word, Bytes table) {
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::uint32_t cp = u32_at(table, spa_fc + 4 * i);
     const std::uint32_t spid = u32_at(table, spa_fc + 4 * (n + 1) + 26 * i);
-    if (auto it = pictures.find(spid); it != pictures.end()) out.anchors.try_emplace(cp, it->second);
+    if (auto it = shapes.pictures.find(spid); it != shapes.pictures.end())
+      out.anchors.try_emplace(cp, it->second);
   }
+  if (box_ranges.empty()) return out;
+  std::unordered_map<std::uint32_t, std::uint32_t> anchor_of;
+  for (std::uint64_t i = 0; i < n; ++i)
+    anchor_of.try_emplace(u32_at(table, spa_fc + 4 * (n + 1) + 26 * i), u32_at(table, spa_fc + 4 * i));
+  // Boxes in story order, so that a group shows its members' text in order.
+  std::vector<std::pair<std::uint32_t, DrawingPictures::Box>> ordered;
+  for (const auto& [spid, box] : box_ranges) {
+    auto anchor = anchor_of.find(spid);
+    if (anchor == anchor_of.end()) {
+      if (auto group = shapes.group_of.find(spid); group != shapes.group_of.end())
+        anchor = anchor_of.find(group->second);
+    }
+    if (anchor != anchor_of.end()) ordered.emplace_back(anchor->second, box);
+  }
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+  for (const auto& [cp, box] : ordered) out.boxes[cp].push_back(box);
   return out;
 }
 

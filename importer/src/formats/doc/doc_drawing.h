@@ -24,6 +24,14 @@ struct DrawingPictures {
     std::uint64_t offset = 0;
   };
   std::vector<std::optional<Blip>> store;
+  // Character position of a shape anchor of the main text to the text boxes
+  // its shape (or a member of its group) shows, as character ranges of the
+  // text-box story, each box once.
+  struct Box {
+    std::uint32_t first = 0;
+    std::uint32_t limit = 0;
+  };
+  std::unordered_map<std::uint32_t, std::vector<Box>> boxes;
 };
 
 DrawingPictures read_drawing_pictures(Bytes word, Bytes table);

@@ -98,6 +98,8 @@ CharFlags apply_char_sprms(Bytes modifiers, CharFlags current, CharFlags style) 
       k = 1;
     else if (op == 0x0837)
       k = 2;
+    else if (op == 0x0800)
+      k = 3;
     else
       return;
     if (operand.empty()) return;

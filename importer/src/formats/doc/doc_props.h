@@ -16,7 +16,7 @@ namespace folivex::formats::doc {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// bold, italic, strike, and a fourth flag this reader never sets
+// bold, italic, strike, and deleted (a tracked deletion, left out)
 using CharFlags = std::array<bool, 4>;
 
 enum class Tri : std::uint8_t { Unset, False, True };

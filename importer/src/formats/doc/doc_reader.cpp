@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "assets/image_assets.h"
@@ -123,11 +125,104 @@ struct FieldFrame {
   bool in_result = false;
 };
 
+// The arguments of the first parenthesised list at or after `at`, split at
+// its top-level commas; a backslash makes the next character literal (and
+// stays, for eq_text to remove).
+std::vector<std::string> eq_arguments(std::string_view s, std::size_t at) {
+  std::vector<std::string> args;
+  at = s.find('(', at);
+  if (at == std::string_view::npos) return args;
+  std::size_t depth = 0;
+  std::string cur;
+  for (std::size_t i = at; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\\' && i + 1 < s.size() && std::string_view(",()\\").find(s[i + 1]) != std::string_view::npos) {
+      cur += c;
+      cur += s[++i];
+      continue;
+    }
+    if (c == '(') {
+      if (depth++ > 0) cur += c;
+    } else if (c == ')') {
+      if (--depth == 0) {
+        args.push_back(std::move(cur));
+        return args;
+      }
+      cur += c;
+    } else if (c == ',' && depth == 1) {
+      args.push_back(std::exchange(cur, {}));
+    } else {
+      cur += c;
+    }
+  }
+  return {};
+}
+
+// The text of an EQ argument: a raised or lowered "\s\up n(text)" gives its text.
+std::string eq_text(std::string_view arg) {
+  std::string inner;
+  if (const std::size_t s = arg.find("\\s"); s != std::string_view::npos) {
+    if (std::vector<std::string> args = eq_arguments(arg, s); args.size() == 1) {
+      inner = std::move(args[0]);
+      arg = inner;
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < arg.size(); ++i) {
+    if (arg[i] == '\\' && i + 1 < arg.size()) ++i;
+    out += arg[i];
+  }
+  return out;
+}
+
+// A phonetic guide, which Word writes as an overstrike EQ field of the
+// raised reading over the base text: the base followed by its reading.
+std::optional<std::string> phonetic_guide(std::string_view instruction) {
+  const std::size_t start = instruction.find_first_not_of(' ');
+  if (start == std::string_view::npos || instruction.size() - start < 2 ||
+      (instruction[start] | 0x20) != 'e' || (instruction[start + 1] | 0x20) != 'q')
+    return std::nullopt;
+  const std::size_t o = instruction.find("\\o", start);
+  if (o == std::string_view::npos) return std::nullopt;
+  const std::vector<std::string> args = eq_arguments(instruction, o);
+  if (args.size() != 2 || args[0].find("\\up") == std::string::npos) return std::nullopt;
+  const std::string reading(text::trim(eq_text(args[0])));
+  const std::string base(text::trim(eq_text(args[1])));
+  if (base.empty()) return std::nullopt;
+  if (reading.empty()) return base;
+  return base + " (" + reading + ")";
+}
+
+// A paragraph's text, or the blocks shown between its parts.
+struct Segment {
+  model::Inlines inlines;
+  model::Blocks blocks;
+  bool is_blocks = false;
+};
+using Segments = std::vector<Segment>;
+
+bool segments_blank(const Segments& segs) {
+  return std::all_of(segs.begin(), segs.end(),
+                     [](const Segment& s) { return s.is_blocks || model::inlines_blank(s.inlines); });
+}
+
+// Each part in order: text that is not blank as a paragraph, blocks as they are.
+void append_segments(Segments segs, model::Blocks& out) {
+  for (Segment& s : segs) {
+    if (s.is_blocks) {
+      for (model::Block& b : s.blocks) out.push_back(std::move(b));
+    } else if (!model::inlines_blank(s.inlines)) {
+      out.push_back(model::paragraph(std::move(s.inlines)));
+    }
+  }
+}
+
 class InlineBuilder {
  public:
   void add_char(char32_t c) { text::append_utf8(pending_, c); }
   void set_flags(const CharFlags& f) {
-    if (f == flags_) return;
+    // Compared as one word: this runs for every character.
+    if (std::bit_cast<std::uint32_t>(f) == std::bit_cast<std::uint32_t>(flags_)) return;
     flush_run();
     flags_ = f;
   }
@@ -162,10 +257,44 @@ class InlineBuilder {
     if (fields_.empty()) return;
     FieldFrame f = std::move(fields_.back());
     fields_.pop_back();
+    if (auto ruby = phonetic_guide(f.instruction)) {
+      place_text(std::move(*ruby));
+      return;
+    }
     for (model::Inline& inl : model::parse_field_instruction(f.instruction, std::move(f.result)))
       place(std::move(inl));
   }
   bool in_instruction() const { return overflow_ > 0 || (!fields_.empty() && !fields_.back().in_result); }
+  // Blocks shown at this place of the paragraph (a text box at its anchor);
+  // inside a field they follow the paragraph's text.
+  void push_blocks(model::Blocks blocks) {
+    flush_run();
+    boxes_.push_back({fields_.empty() ? inlines_.size() : SIZE_MAX, std::move(blocks)});
+  }
+  // The paragraph's text, split where blocks were pushed.
+  Segments finish_segments() {
+    model::Inlines inl = finish();
+    Segments out;
+    if (boxes_.empty()) {
+      out.push_back({std::move(inl), {}});
+      return out;
+    }
+    std::size_t taken = 0;
+    for (auto& [at, blocks] : std::exchange(boxes_, {})) {
+      const std::size_t cut = std::clamp(at, taken, inl.size());
+      if (cut > taken || out.empty())
+        out.push_back(
+            {model::Inlines(std::make_move_iterator(inl.begin() + static_cast<std::ptrdiff_t>(taken)),
+                            std::make_move_iterator(inl.begin() + static_cast<std::ptrdiff_t>(cut))),
+             {}});
+      taken = cut;
+      out.push_back({{}, std::move(blocks), true});
+    }
+    out.push_back({model::Inlines(std::make_move_iterator(inl.begin() + static_cast<std::ptrdiff_t>(taken)),
+                                  std::make_move_iterator(inl.end())),
+                   {}});
+    return out;
+  }
   model::Inlines finish() {
     flush_run();
     while (!fields_.empty()) end_field();
@@ -198,6 +327,7 @@ class InlineBuilder {
   std::size_t overflow_ = 0;
   CharFlags flags_{};
   model::Inlines inlines_;
+  std::vector<std::pair<std::size_t, model::Blocks>> boxes_;
 };
 
 struct DocContext {
@@ -219,7 +349,19 @@ struct DocContext {
   Bytes table;
   // Blip store entry to its asset; none for an entry without a picture.
   std::unordered_map<std::uint32_t, std::optional<assets::AssetRef>> shape_assets;
+  // Where the text-box story starts, and the boxes already shown.
+  std::uint64_t box_base = 0;
+  std::unordered_set<std::uint32_t> boxes_shown;
+  // Characters converted: note and box ranges may overlap, so they are charged to the text budget.
+  std::uint64_t converted = 0;
 };
+
+// The index of the first character at or after character position `cp`.
+std::size_t index_of_cp(const DocText& text, std::uint64_t cp) {
+  return static_cast<std::size_t>(
+      std::lower_bound(text.cp.begin(), text.cp.end(), std::min<std::uint64_t>(cp, 0xFFFFFFFFu)) -
+      text.cp.begin());
+}
 
 Bytes modifier_bytes(const DocContext& ctx, std::size_t i) {
   const Piece& p = ctx.pieces[ctx.text.piece[i]];
@@ -324,7 +466,8 @@ struct TableRowState {
 
 class Converter {
  public:
-  explicit Converter(DocContext& ctx) : ctx_(ctx) {}
+  // A text box's own text never shows further boxes.
+  explicit Converter(DocContext& ctx, bool show_boxes = true) : ctx_(ctx), show_boxes_(show_boxes) {}
 
   std::expected<model::Blocks, ImportError> convert_range(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -332,6 +475,16 @@ class Converter {
       if (auto ref = ctx_.note_refs.find(i); ref != ctx_.note_refs.end()) {
         b_.push_inline(model::NoteRef{ref->second});
         continue;
+      }
+      // A tracked deletion is left out: a deleted paragraph mark joins its
+      // text to the next paragraph. Cell marks keep the table's shape; a row
+      // whose text is all deleted is left out when it ends.
+      flags_ = char_flags_at(ctx_, i, flags_cache_);
+      if (flags_[3]) {
+        row_deleted_ = true;
+        if (c != 0x07) continue;
+      } else if (c != 0x07 && c != 0x0D) {
+        row_kept_ = true;
       }
       switch (c) {
         case 0x01:
@@ -359,31 +512,31 @@ class Converter {
           b_.end_field();
           break;
         case 0x1E:
-          append(U'-', i);
+          append(U'-');
           break;
         case 0x09:
         case 0xA0:
-          append(U' ', i);
+          append(U' ');
           break;
         default:
           if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) break;
           if (c == U'(') {
             if (auto symbol = symbol_at(i)) {
-              append(*symbol, i);
+              append(*symbol);
               break;
             }
           }
-          append(c, i);
+          append(c);
           break;
       }
     }
-    model::Inlines rest = b_.finish();
+    Segments rest = b_.finish_segments();
     model::flush_styled_run(cell_acc_, cell_);
     if (auto r = close_table(); !r) return std::unexpected(r.error());
-    if (!model::inlines_blank(rest)) {
+    if (rest.size() > 1 || !segments_blank(rest)) {
       model::flush_styled_run(acc_, out_);
       flush_items();
-      out_.push_back(model::paragraph(std::move(rest)));
+      append_segments(std::move(rest), out_);
     }
     model::flush_styled_run(acc_, out_);
     flush_items();
@@ -391,9 +544,8 @@ class Converter {
   }
 
  private:
-  void append(char32_t c, std::size_t i) {
-    const CharFlags f = char_flags_at(ctx_, i, flags_cache_);
-    b_.set_flags(f);
+  void append(char32_t c) {
+    b_.set_flags(flags_);
     b_.add_char(c);
   }
 
@@ -432,6 +584,7 @@ class Converter {
   // entry of the drawing's blip store however many shapes show it.
   std::expected<void, ImportError> floating_picture(std::size_t i) {
     if (b_.in_instruction()) return {};
+    if (auto r = text_boxes(i); !r) return r;
     const auto anchor = ctx_.drawing.anchors.find(ctx_.text.cp[i]);
     if (anchor == ctx_.drawing.anchors.end()) return {};
     // Each entry is decoded once, however many anchors show it.
@@ -448,6 +601,26 @@ class Converter {
       known->second = std::move(*ref);
     }
     if (known->second) b_.push_inline(model::Image::from_asset("", *known->second));
+    return {};
+  }
+
+  // The text boxes a shape anchor shows, each box once in the document.
+  std::expected<void, ImportError> text_boxes(std::size_t i) {
+    if (!show_boxes_) return {};
+    const auto boxes = ctx_.drawing.boxes.find(ctx_.text.cp[i]);
+    if (boxes == ctx_.drawing.boxes.end()) return {};
+    for (const DrawingPictures::Box& box : boxes->second) {
+      if (!ctx_.boxes_shown.insert(box.first).second) continue;
+      const std::size_t first = index_of_cp(ctx_.text, ctx_.box_base + box.first);
+      const std::size_t end = index_of_cp(ctx_.text, ctx_.box_base + box.limit);
+      if (first >= end) continue;
+      ctx_.converted += end - first;
+      if (ctx_.converted > kImportLimits.max_expansion_text_bytes)
+        return std::unexpected(text_budget_error());
+      auto blocks = Converter(ctx_, false).convert_range(first, end);
+      if (!blocks) return std::unexpected(blocks.error());
+      b_.push_blocks(std::move(*blocks));
+    }
     return {};
   }
 
@@ -501,22 +674,39 @@ class Converter {
     if (!model::inlines_blank(inl)) cell_.push_back(model::paragraph(std::move(inl)));
   }
 
-  void table_paragraph(char32_t m, const ParaAt& p, model::Inlines inl) {
+  void push_cell_segments(std::uint16_t istd, Segments segs) {
+    for (Segment& s : segs) {
+      if (!s.is_blocks) {
+        push_cell_paragraph(istd, std::move(s.inlines));
+        continue;
+      }
+      model::flush_styled_run(cell_acc_, cell_);
+      for (model::Block& b : s.blocks) cell_.push_back(std::move(b));
+    }
+  }
+
+  void table_paragraph(char32_t m, const ParaAt& p, Segments segs) {
     model::flush_styled_run(acc_, out_);
     flush_items();
     const ParaProps& pp = p.props;
     if ((pp.table_depth && *pp.table_depth > 1) || pp.inner_cell == Tri::True ||
         pp.inner_row_end == Tri::True || m != 0x07) {
-      push_cell_paragraph(p.istd, std::move(inl));
+      push_cell_segments(p.istd, std::move(segs));
       return;
     }
     if (pp.row_end != Tri::True) {
-      push_cell_paragraph(p.istd, std::move(inl));
+      push_cell_segments(p.istd, std::move(segs));
       model::flush_styled_run(cell_acc_, cell_);
       row_.push_back(std::exchange(cell_, {}));
       return;
     }
     model::flush_styled_run(cell_acc_, cell_);
+    const bool deleted = row_deleted_ && !row_kept_;
+    row_deleted_ = row_kept_ = false;
+    if (deleted) {
+      row_.clear();
+      return;
+    }
     if (!row_.empty()) rows_.push_back({std::exchange(row_, {}), pp.table_def});
   }
 
@@ -560,23 +750,37 @@ class Converter {
 
   std::expected<void, ImportError> paragraph_mark(char32_t m, std::size_t i) {
     const ParaAt p = para_at(ctx_, i);
-    model::Inlines inl = b_.finish();
+    Segments segs = b_.finish_segments();
     if (m == 0x07 || p.props.in_table == Tri::True) {
-      table_paragraph(m, p, std::move(inl));
+      table_paragraph(m, p, std::move(segs));
       return {};
     }
+    row_deleted_ = row_kept_ = false;
     if (auto r = close_table(); !r) return r;
     const DocStyle& style = style_of(ctx_, p.istd);
     if (style.kind == model::kQuoteStyle || style.kind == model::kCodeStyle) {
       flush_items();
-      model::push_styled_paragraph(acc_, style.kind, std::move(inl), out_);
+      for (Segment& s : segs) {
+        if (!s.is_blocks) {
+          model::push_styled_paragraph(acc_, style.kind, std::move(s.inlines), out_);
+          continue;
+        }
+        model::flush_styled_run(acc_, out_);
+        for (model::Block& b : s.blocks) out_.push_back(std::move(b));
+      }
       return {};
     }
-    if (inl.empty() || model::inlines_blank(inl)) {
+    if (segments_blank(segs)) {
       model::flush_styled_run(acc_, out_);
       flush_items();
+      append_segments(std::move(segs), out_);
       return {};
     }
+    // The paragraph's own text is its first part that is not blank.
+    Segment& main = *std::find_if(segs.begin(), segs.end(), [](const Segment& s) {
+      return !s.is_blocks && !model::inlines_blank(s.inlines);
+    });
+    model::Inlines& inl = main.inlines;
     const std::uint64_t level = p.props.list_level.value_or(0);
     const std::optional<std::uint16_t> n = list_instance(p.props);
     std::optional<std::uint8_t> heading = style.heading;
@@ -595,7 +799,13 @@ class Converter {
           }
         }
       }
-      out_.push_back(model::Heading{std::move(inl), std::nullopt, *heading});
+      for (Segment& s : segs) {
+        if (&s == &main) {
+          out_.push_back(model::Heading{std::move(inl), std::nullopt, *heading});
+        } else {
+          append_segments({std::move(s)}, out_);
+        }
+      }
       return {};
     }
     if (n) {
@@ -613,7 +823,7 @@ class Converter {
         }
         model::flush_styled_run(acc_, out_);
         model::PendingListItem item;
-        item.blocks.push_back(model::paragraph(std::move(inl)));
+        append_segments(std::move(segs), item.blocks);
         item.label = std::move(num.marker);
         item.list_id = ctx_.counters.counting_list(inst->list_id);
         item.style = st;
@@ -626,12 +836,17 @@ class Converter {
     }
     model::flush_styled_run(acc_, out_);
     flush_items();
-    out_.push_back(model::paragraph(std::move(inl)));
+    append_segments(std::move(segs), out_);
     return {};
   }
 
   DocContext& ctx_;
+  bool show_boxes_ = true;
+  // Whether the table row being read has deleted and kept text.
+  bool row_deleted_ = false;
+  bool row_kept_ = false;
   FlagsCache flags_cache_;
+  CharFlags flags_{};  // of the character being read
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
@@ -788,7 +1003,8 @@ ReadResult read_doc(Bytes bytes) {
     return word.size() >= off + 4 ? u32_at(word, off) : 0;
   };
   const std::uint64_t ccp_text = count(76);
-  const std::uint64_t total = ccp_text + count(80) + count(84) + count(88) + count(92) + count(96);
+  const std::uint64_t endnote_base = ccp_text + count(80) + count(84) + count(88) + count(92);
+  const std::uint64_t total = endnote_base + count(96) + count(100);
 
   std::vector<std::string> modifiers;
   std::vector<Piece> pieces;
@@ -830,9 +1046,7 @@ ReadResult read_doc(Bytes bytes) {
   }
   auto text = decode_pieces(word, pieces, total);
   if (!text) return std::unexpected(text.error());
-  const std::size_t main_end = static_cast<std::size_t>(
-      std::lower_bound(text->cp.begin(), text->cp.end(), std::min<std::uint64_t>(ccp_text, 0xFFFFFFFFu)) -
-      text->cp.begin());
+  const std::size_t main_end = index_of_cp(*text, ccp_text);
   auto data_stream = package::cfb::read_cfb_stream(*cf, "Data");
   const std::vector<std::uint8_t> data_bytes =
       data_stream ? std::move(*data_stream) : std::vector<std::uint8_t>{};
@@ -851,7 +1065,10 @@ ReadResult read_doc(Bytes bytes) {
                  read_drawing_pictures(word, table),
                  word,
                  table,
-                 {}};
+                 {},
+                 0,
+                 {},
+                 main_end};
   struct PendingNote {
     std::string id;
     std::size_t first = 0;
@@ -859,12 +1076,8 @@ ReadResult read_doc(Bytes bytes) {
     bool endnote = false;
   };
   std::vector<PendingNote> pending;
-  const std::uint64_t endnote_base = ccp_text + count(80) + count(84) + count(88) + count(92);
-  auto lower = [&](std::uint64_t cp) {
-    return static_cast<std::size_t>(
-        std::lower_bound(text->cp.begin(), text->cp.end(), std::min<std::uint64_t>(cp, 0xFFFFFFFFu)) -
-        text->cp.begin());
-  };
+  ctx.box_base = endnote_base + count(96);
+  auto lower = [&](std::uint64_t cp) { return index_of_cp(*text, cp); };
   for (int kind = 0; kind < 2; ++kind) {
     const bool endnote = kind == 1;
     const std::vector<std::uint32_t> refs = read_plc_positions(word, table, endnote ? 522 : 170, 2);
@@ -881,13 +1094,11 @@ ReadResult read_doc(Bytes bytes) {
   auto main_blocks = Converter(ctx).convert_range(0, main_end);
   if (!main_blocks) return std::unexpected(main_blocks.error());
   doc.blocks = std::move(*main_blocks);
-  // Note ranges may overlap or repeat; what they convert is charged to the text budget.
-  std::uint64_t converted = main_end;
   for (const PendingNote& n : pending) {
     const std::size_t end = std::min(n.end, text->chars.size());
     if (n.first >= end) continue;
-    converted += end - n.first;
-    if (converted > kImportLimits.max_expansion_text_bytes) return std::unexpected(text_budget_error());
+    ctx.converted += end - n.first;
+    if (ctx.converted > kImportLimits.max_expansion_text_bytes) return std::unexpected(text_budget_error());
     model::Note note;
     note.id = n.id;
     auto blocks = Converter(ctx).convert_range(n.first, end);

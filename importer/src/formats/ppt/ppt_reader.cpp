@@ -11,6 +11,7 @@
 
 #include "assets/image_assets.h"
 #include "base/log.h"
+#include "formats/ppt/ppt_table.h"
 #include "formats/ppt/ppt_text.h"
 #include "importer/limits.h"
 #include "package/bytes.h"
@@ -38,6 +39,7 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
+constexpr std::uint16_t kGroupContainer = 0xF003;
 constexpr std::uint16_t kShapeContainer = 0xF004;
 constexpr std::uint16_t kDocInfoList = 0x07D0;
 constexpr std::uint16_t kProgTags = 0x1388;
@@ -61,9 +63,13 @@ std::expected<void, ImportError> count_record(PptReaderState& state) {
   return {};
 }
 
-// Depth-first over the records of `data`. Notes pages met in raw order are
-// frames of the same stack, so their nesting counts against the depth limit.
-std::expected<void, ImportError> walk_record_container(PptReaderState& state, Bytes data) {
+std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes group, std::size_t depth);
+
+// Depth-first over the records of `data`, which lie `depth` containers deep.
+// Notes pages met in raw order are frames of the same stack, so their
+// nesting counts against the depth limit.
+std::expected<void, ImportError> walk_record_container(PptReaderState& state, Bytes data,
+                                                       std::size_t depth = 0) {
   struct Frame {
     Bytes data;
     std::uint64_t pos = 0;
@@ -95,7 +101,7 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
         if (auto atom = find_child(r->body, kNotesAtom);
             atom && atom->body.size() >= 4 && static_cast<std::int32_t>(u32_at(atom->body, 0)) < 0)
           continue;
-        if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+        if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
         end_slide_group(state, std::nullopt);
         ++notes_open;
         state.in_notes = true;
@@ -117,12 +123,67 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kShapeContainer:
         state.shape_numbers.clear();
         break;
+      case kGroupContainer: {
+        // Cells of a table are not tables themselves.
+        if (state.in_table) break;
+        const auto first = record_at(r->body, 0);
+        if (!first || first->type != kShapeContainer || !is_table_group(first->body)) break;
+        if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+        if (auto t = read_table_group(state, r->body, stack.size() + depth); !t) return t;
+        continue;
+      }
       default:
         break;
     }
-    if (stack.size() >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+    if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
     stack.push_back({r->body, 0, false});
   }
+  return {};
+}
+
+// A table's group: each shape after the group's own is a cell, placed by its
+// anchor; what does not make a grid stays as the cells' blocks in order.
+std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes group, std::size_t depth) {
+  flush_text_block(state);
+  flush_items(state);
+  model::Blocks before = std::exchange(state.current, {});
+  state.in_table = true;
+  std::vector<TableCellShape> cells;
+  model::Blocks loose;
+  bool group_shape = true;
+  for (std::uint64_t p = 0;;) {
+    auto r = record_at(group, p);
+    if (!r) break;
+    p = r->end;
+    if (auto c = count_record(state); !c) return c;
+    if (std::exchange(group_shape, false)) continue;
+    if (!r->container()) continue;
+    state.shape_numbers.clear();
+    if (auto walked = walk_record_container(state, r->body, depth + 1); !walked) return walked;
+    flush_text_block(state);
+    flush_items(state);
+    model::Blocks blocks = std::exchange(state.current, {});
+    std::optional<TableCellShape> cell;
+    if (r->type == kShapeContainer) cell = cell_anchor(r->body);
+    if (cell) {
+      cell->blocks = std::move(blocks);
+      cells.push_back(std::move(*cell));
+    } else {
+      for (model::Block& b : blocks) loose.push_back(std::move(b));
+    }
+  }
+  state.in_table = false;
+  state.current = std::move(before);
+  auto table = arrange_table(cells);
+  if (!table) return std::unexpected(table.error());
+  if (*table) {
+    state.current.push_back(std::move(**table));
+  } else {
+    for (TableCellShape& c : cells) {
+      for (model::Block& b : c.blocks) state.current.push_back(std::move(b));
+    }
+  }
+  for (model::Block& b : loose) state.current.push_back(std::move(b));
   return {};
 }
 
@@ -138,6 +199,7 @@ struct ListWalk {
   std::uint16_t expected = 0;
   // Each persist offset is walked once per list, however often it is named.
   std::unordered_set<std::uint64_t> walked;
+  std::uint64_t position = 0;  // 1-based number of the current entry
 };
 
 std::size_t master_for(const PptReaderState& state, const ListWalk& w, std::uint32_t persist_ref) {
@@ -154,15 +216,21 @@ std::size_t master_for(const PptReaderState& state, const ListWalk& w, std::uint
   return 0;
 }
 
-std::expected<std::optional<std::uint32_t>, ImportError> walk_persist_slide(
-    PptReaderState& state, ListWalk& w, const std::optional<CurrentSlide>& cur) {
-  if (!cur) return std::nullopt;
+struct SlideWalk {
+  std::optional<std::uint32_t> key;
+  // False for a slide named again or one left out over a limit.
+  bool shown = true;
+};
+
+std::expected<SlideWalk, ImportError> walk_persist_slide(PptReaderState& state, ListWalk& w,
+                                                         const std::optional<CurrentSlide>& cur) {
+  if (!cur) return SlideWalk{};
   const std::optional<std::uint32_t> slide_key =
       !w.notes && cur->slide_id != 0 ? std::optional<std::uint32_t>(cur->slide_id) : std::nullopt;
   auto it = w.persist.find(cur->persist_ref);
-  if (it == w.persist.end()) return slide_key;
+  if (it == w.persist.end()) return SlideWalk{slide_key};
   auto r = record_at(w.stream, it->second);
-  if (!r || r->type != w.expected) return slide_key;
+  if (!r || r->type != w.expected) return SlideWalk{slide_key};
   std::optional<std::uint32_t> key = slide_key;
   if (w.notes) {
     key.reset();
@@ -170,9 +238,23 @@ std::expected<std::optional<std::uint32_t>, ImportError> walk_persist_slide(
         atom && atom->body.size() >= 4 && u32_at(atom->body, 0) != 0)
       key = u32_at(atom->body, 0);
   }
-  if (!w.walked.insert(it->second).second) return key;
-  if (auto walked = walk_record_container(state, r->body); !walked) return std::unexpected(walked.error());
-  return key;
+  // Each slide is converted once, however often the list names it.
+  if (!w.walked.insert(it->second).second) {
+    ++state.repeated_references;
+    return SlideWalk{key, false};
+  }
+  if (auto walked = walk_record_container(state, r->body); !walked) {
+    // A slide nested too deep is one slide lost, not the presentation.
+    const auto* limit = walked.error().get_if<import_error::ResourceLimit>();
+    if (!limit || limit->limit != "max_record_depth") return std::unexpected(walked.error());
+    state.pending.reset();
+    state.items.clear();
+    state.current.clear();
+    state.warnings.push_back(fmt::format("{} {} was left out: {}", w.notes ? "notes page" : "slide",
+                                         w.position, describe_error(walked.error())));
+    return SlideWalk{key, false};
+  }
+  return SlideWalk{key};
 }
 
 std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes list, ListWalk& w) {
@@ -182,9 +264,11 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
     if (!r) break;
     p = r->end;
     if (r->type == kSlidePersistAtom) {
-      auto key = walk_persist_slide(state, w, cur);
-      if (!key) return std::unexpected(key.error());
-      end_slide_group(state, *key, cur && !w.notes);
+      auto walked = walk_persist_slide(state, w, cur);
+      if (!walked) return std::unexpected(walked.error());
+      end_slide_group(state, walked->key, cur && !w.notes && walked->shown);
+      if (cur && !w.notes && !walked->shown) --state.slides;
+      ++w.position;
       if (!w.notes) ++state.slides;
       state.in_notes = w.notes;
       if (r->body.size() >= 4) {
@@ -211,9 +295,10 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
     }
     if (auto walked = walk_record_container(state, r->body); !walked) return walked;
   }
-  auto key = walk_persist_slide(state, w, cur);
-  if (!key) return std::unexpected(key.error());
-  end_slide_group(state, *key, cur && !w.notes);
+  auto walked = walk_persist_slide(state, w, cur);
+  if (!walked) return std::unexpected(walked.error());
+  end_slide_group(state, walked->key, cur && !w.notes && walked->shown);
+  if (cur && !w.notes && !walked->shown) --state.slides;
   return {};
 }
 
@@ -445,6 +530,12 @@ ReadResult read_ppt(Bytes bytes) {
     ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, "the presentation has no slides");
     doc.warnings.push_back("the presentation has no slides");
   }
+  if (state.repeated_references > 0) {
+    doc.warnings.push_back(
+        fmt::format("{} repeated slide references were left out: each slide is converted once",
+                    state.repeated_references));
+  }
+  for (std::string& w : state.warnings) doc.warnings.push_back(std::move(w));
   doc.blocks = assemble_slides(std::move(state));
   doc.assets = std::move(*pictures);
   return doc;

@@ -148,12 +148,6 @@ drawingml::LevelStyle numbered_level(const AutoNumber& number) {
   return level;
 }
 
-void flush_items(PptReaderState& state) {
-  if (state.items.empty()) return;
-  for (model::Block& b : model::build_list_blocks(std::exchange(state.items, {})))
-    state.current.push_back(std::move(b));
-}
-
 // A cursor over runs that each cover `count` UTF-16 units; past the last run
 // it stands on none.
 template <class Run>
@@ -334,6 +328,12 @@ void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body) {
     default:
       break;
   }
+}
+
+void flush_items(PptReaderState& state) {
+  if (state.items.empty()) return;
+  for (model::Block& b : model::build_list_blocks(std::exchange(state.items, {})))
+    state.current.push_back(std::move(b));
 }
 
 void flush_text_block(PptReaderState& state) {

@@ -101,6 +101,9 @@ struct PptReaderState {
   bool in_notes = false;
   bool encrypted_seen = false;
   bool raw_order = false;
+  bool in_table = false;                  // while the cells of a table are read
+  std::uint64_t repeated_references = 0;  // slide list entries naming a slide already read
+  std::vector<std::string> warnings;
 };
 
 // The entries of an extended paragraph style atom, as far as they can be read.
@@ -115,6 +118,8 @@ OutlineNumbers read_outline_numbers(Bytes tag_data);
 // shape they belong to; every other atom is ignored.
 void handle_text_atom(PptReaderState& state, std::uint16_t type, Bytes body);
 void flush_text_block(PptReaderState& state);
+// The pending list items as list blocks.
+void flush_items(PptReaderState& state);
 void end_slide_group(PptReaderState& state, std::optional<std::uint32_t> key, bool slide = false);
 // Slides in order, each followed by its notes pages as quotes.
 model::Blocks assemble_slides(PptReaderState&& state);

@@ -81,6 +81,7 @@ ImportResult<std::optional<BiffRecord>> next_biff_record(BiffWalker& w) {
   ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget,
                     fmt::format("workbook stream ends mid-record at byte {}; output may be partial", w.pos));
   w.pos = n;
+  w.truncated = true;
   return std::optional<BiffRecord>();
 }
 

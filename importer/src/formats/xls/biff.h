@@ -26,6 +26,8 @@ struct BiffWalker {
   Bytes stream;
   std::size_t pos = 0;
   std::uint64_t count = 0;
+  // Set when the stream ended inside a record or before a substream's EOF.
+  bool truncated = false;
 };
 
 // None at the end of the stream (a truncated tail is logged and ends it too).

@@ -93,7 +93,10 @@ ImportResult<void> read_globals(BiffWalker& w, Globals& g) {
   while (true) {
     auto rec = next_biff_record(w);
     if (!rec) return std::unexpected(rec.error());
-    if (!*rec) return {};
+    if (!*rec) {
+      w.truncated = true;  // no EOF before the end
+      return {};
+    }
     const BiffRecord& r = **rec;
     if (r.type == kBof) {
       ++depth;
@@ -183,7 +186,10 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
   while (true) {
     auto rec = next_biff_record(w);
     if (!rec) return std::unexpected(rec.error());
-    if (!*rec) return {};
+    if (!*rec) {
+      w.truncated = true;  // no EOF before the end
+      return {};
+    }
     const BiffRecord& r = **rec;
     if (r.type == kBof) {
       ++depth;
@@ -444,6 +450,7 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   std::optional<ImportError> over_limit;
   for (const SheetInfo* si : visible) {
     auto bof = record_at(s, si->bof);
+    if (si->bof >= s.size()) w.truncated = true;
     if (!bof || bof->type != kBof || bof->payload.size() < 4) {
       warn(fmt::format("skipping unreadable sheet {}", si->name));
       ++failed;
@@ -459,6 +466,13 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
       continue;
     }
     add_sheet(doc, std::move(st.content), grid, visible.size() > 1, si->name, over_limit);
+  }
+  // What a cut stream held is kept with a warning; a cut stream that gave
+  // nothing is no empty workbook.
+  if (w.truncated) {
+    if (doc.blocks.empty())
+      return std::unexpected(ImportError::malformed("Workbook", "truncated workbook stream"));
+    doc.warnings.emplace_back("the workbook stream is truncated; the cells read before its end are kept");
   }
   if (!visible.empty() && failed == visible.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));

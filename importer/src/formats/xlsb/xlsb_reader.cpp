@@ -1,6 +1,7 @@
 #include "formats/xlsb/xlsb_reader.h"
 
 #include <map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -75,16 +76,23 @@ ImportError truncated() { return ImportError::malformed("truncated record payloa
 
 Bytes as_bytes(const std::string& s) { return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}; }
 
-// Reads an optional part: resource limits fail the conversion, other errors
-// make the part count as corrupt (logged) and give none.
+// Reads an optional part: a part over a limit is left out with a warning
+// (the limit is kept for a workbook that ends up empty), other errors make
+// the part count as corrupt (logged); both give none.
 template <class T, class F>
-ImportResult<std::optional<T>> read_part_records(arc::Package& pkg, const std::string& path, F&& parse) {
+ImportResult<std::optional<T>> read_part_records(arc::Package& pkg, const std::string& path, F&& parse,
+                                                 model::Document& doc,
+                                                 std::optional<ImportError>& over_limit) {
   auto bytes = arc::read_optional_part(pkg, path);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!*bytes) return std::optional<T>();
-  auto r = parse(as_bytes(***bytes));
+  if (bytes && !*bytes) return std::optional<T>();
+  ImportResult<T> r = bytes ? parse(as_bytes(***bytes)) : ImportResult<T>(std::unexpected(bytes.error()));
   if (r) return std::optional<T>(std::move(*r));
-  if (r.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(r.error());
+  if (r.error().kind() == ImportErrorKind::ResourceLimit) {
+    doc.warnings.push_back(fmt::format("the part {} was left out: {}", path, describe_error(r.error())));
+    if (!over_limit) over_limit = std::move(r.error());
+    return std::optional<T>();
+  }
+  if (!bytes) return std::unexpected(r.error());
   warn(fmt::format("skipping corrupt part {}: {}", path, describe_error(r.error())));
   return std::optional<T>();
 }
@@ -423,18 +431,21 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
   auto rels = rel::read_relationships(pkg, rel::relationships_part_path(workbook_path));
   if (!rels) return std::unexpected(rels.error());
 
+  model::Document doc;
+  std::optional<ImportError> over_limit;
   std::vector<std::string> shared;
   {
     const std::string path =
         xlsx::related_part_path(*rels, workbook_path, kSharedStringsRel, "sharedStrings.bin");
-    auto r = read_part_records<std::vector<std::string>>(pkg, path, read_xlsb_shared_strings);
+    auto r =
+        read_part_records<std::vector<std::string>>(pkg, path, read_xlsb_shared_strings, doc, over_limit);
     if (!r) return std::unexpected(r.error());
     if (*r) shared = std::move(**r);
   }
   std::vector<SharedFormat> formats;
   {
     const std::string path = xlsx::related_part_path(*rels, workbook_path, kStylesRel, "styles.bin");
-    auto r = read_part_records<std::vector<SharedFormat>>(pkg, path, read_xlsb_styles);
+    auto r = read_part_records<std::vector<SharedFormat>>(pkg, path, read_xlsb_styles, doc, over_limit);
     if (!r) return std::unexpected(r.error());
     if (*r) formats = std::move(**r);
   }
@@ -454,12 +465,22 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     sheets.push_back({name, path->path});
   }
 
-  model::Document doc;
   CellTextBudget budget;
   std::uint64_t grid = 0;
   std::size_t failed = 0;
-  std::optional<ImportError> over_limit;
+  std::size_t parts = 0;
+  {
+    std::unordered_set<std::string> paths;
+    for (const Sheet& s : sheets) parts += paths.insert(s.path).second ? 1 : 0;
+  }
+  // Each part is converted once, however many sheets name it.
+  std::unordered_set<std::string> converted;
+  std::vector<std::string> repeated;
   for (const Sheet& s : sheets) {
+    if (!converted.insert(s.path).second) {
+      repeated.push_back(s.name);
+      continue;
+    }
     auto bytes = arc::read_optional_part(pkg, s.path);
     if (!bytes) return std::unexpected(bytes.error());
     if (!*bytes) {
@@ -473,21 +494,38 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     CellTextBudget sheet_budget = budget;
     auto r = read_sheet_records(as_bytes(*keep), shared, formats, date1904, sheet_budget, sheet);
     if (!r) {
-      if (r.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(r.error());
+      // A sheet over a limit is one sheet lost, not the workbook.
+      if (r.error().kind() == ImportErrorKind::ResourceLimit) {
+        doc.warnings.push_back(fmt::format("sheet {} was left out: {}", s.name, describe_error(r.error())));
+        if (!over_limit) over_limit = std::move(r.error());
+        continue;
+      }
       warn(fmt::format("skipping unreadable sheet {}: {}", s.name, describe_error(r.error())));
       ++failed;
       continue;
     }
     budget = sheet_budget;
     auto boxes = read_checkboxes(pkg, s.path);
-    if (!boxes) return std::unexpected(boxes.error());
-    sheet.checkboxes = std::move(*boxes);
-    add_sheet(doc, std::move(sheet), grid, sheets.size() > 1, s.name, over_limit);
+    if (boxes) {
+      sheet.checkboxes = std::move(*boxes);
+    } else if (boxes.error().kind() == ImportErrorKind::ResourceLimit) {
+      doc.warnings.push_back(
+          fmt::format("the checkboxes of sheet {} were left out: {}", s.name, describe_error(boxes.error())));
+    } else {
+      return std::unexpected(boxes.error());
+    }
+    add_sheet(doc, std::move(sheet), grid, parts > 1, s.name, over_limit);
   }
-  if (!sheets.empty() && failed == sheets.size()) {
+  if (!converted.empty() && failed == converted.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));
   }
   if (auto e = nothing_left_error(doc, over_limit)) return std::unexpected(std::move(*e));
+  if (!repeated.empty()) {
+    const bool one = repeated.size() == 1;
+    doc.warnings.push_back(fmt::format("{} sheet{} left out: {} the part of a sheet converted before: {}",
+                                       repeated.size(), one ? " was" : "s were",
+                                       one ? "it names" : "each names", listed_items(repeated)));
+  }
   warn_hidden_sheets_left_out(doc, hidden, sheets.size());
   return doc;
 }

@@ -394,6 +394,49 @@ TEST(DocReader, InlineAndFloatingPicturesAsInTheTwin) {
   EXPECT_NE(md->find("Anchored at ![](data/shape2.png)this character."), std::string::npos) << *md;
 }
 
+TEST(DocReader, TextBoxesAtTheirAnchorsAsInTheTwin) {
+  const std::string md = convert(fixture("text-boxes.doc"));
+  SCOPED_TRACE(md);
+  // The frame is anchored at the start of its paragraph, the shape with text
+  // at the start of the third; each box's text once, in document order.
+  EXPECT_EQ(md,
+            "Shopping list\n\n- Apples\n- Pears\n- Plums\n- Figs\n\nBefore the boxes.\n\n"
+            "Middle paragraph.\n\nBoxed title page text\n\nSecond anchor here.\n\nAfter the boxes.\n");
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+  auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                          "tests/formats/doc/data/text-boxes.docx");
+  ASSERT_TRUE(twin.has_value());
+  EXPECT_EQ(list_items(md), list_items(*twin));
+#endif
+}
+
+TEST(DocReader, TrackedDeletionsAreLeftOut) {
+  const std::string md = convert(fixture("revisions.doc"));
+  EXPECT_EQ(md,
+            "Revisions below.\n\nThe quick fox jumps over the lazy brown dog.\n\nKept between.\n\n"
+            "Table with one row deleted.\n\n| Keep 1 | Keep 2 |\n| --- | --- |\n| Keep 3 | Keep 4 |\n\n"
+            "The end.\n");
+}
+
+TEST(DocReader, PhoneticGuidesKeepTheBaseTextAndItsReading) {
+  EXPECT_EQ(convert(fixture("ruby.doc")),
+            "Before 東京 (とうきょう) after.\n\n漢字 (かんじ)を読む。\n\nPlain line.\n");
+  // Word's own field codes: the alignment switch varies, a backslash keeps a
+  // comma literal, an EQ field of another kind shows nothing.
+  const std::vector<std::pair<std::u16string, std::string>> cases = {
+      {u"EQ \\* jc2 \\* \"Font:MS Mincho\" \\* hps20 \\o\\ad(\\s\\up 9(とうきょう),東京)",
+       "a 東京 (とうきょう) b\n"},
+      {u" eq \\o\\ac(\\s\\up 11(よ),読)", "a 読 (よ) b\n"},
+      {u"EQ \\o(\\s\\up 9(x\\,y),base)", "a base (x,y) b\n"},
+      {u"EQ \\f(1,2)", "a  b\n"},
+  };
+  for (const auto& [code, want] : cases) {
+    const std::string text = utf16(u"a \x13" + code + u"\x15 b\r");
+    const auto n = static_cast<std::uint32_t>(text.size() / 2);
+    EXPECT_EQ(convert(word_file(text, n, one_piece_clx(n, 1024, false))), want);
+  }
+}
+
 TEST(DocReader, InsertedSymbolsOfAWordDocument) {
   const std::string md = convert(fixture("word-symbols.doc"));
   SCOPED_TRACE(md);

@@ -268,13 +268,14 @@ TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
   EXPECT_LT(notes, budget);
   EXPECT_LT(budget, questions);
   EXPECT_NE(md.find("- Goals\n\n  - Ship in May\n\n- Risks"), std::string::npos);
-  // Table cells come out as the slide's text, between their slide's title and the next.
-  EXPECT_LT(budget, md.find("Servers"));
-  EXPECT_LT(md.find("Servers"), questions);
+  // The table's cells in their rows, between their slide's title and the next.
+  const std::size_t table = md.find("| Item | Cost |\n| --- | --- |\n| Servers | 400 |\n");
+  EXPECT_LT(budget, table);
+  EXPECT_LT(table, questions);
   EXPECT_EQ(md.find("Project Kickoff"), md.rfind("Project Kickoff"));
   EXPECT_EQ(md.find("Click to"), std::string::npos);
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
-  EXPECT_EQ(block_outline(md), "h2 ul quote h2 p p p p h2 p");
+  EXPECT_EQ(block_outline(md), "h2 ul quote h2 table h2 p");
 #endif
   // The picture of the last slide is carried as an asset.
   auto doc = formats::ppt::read_ppt(bytes_of(file));
@@ -285,6 +286,101 @@ TEST(PptReader, ReadsALibreOfficePresentationInSlideOrder) {
     if (a.mime == "image/png" && a.bytes.size() > 8 && a.bytes[1] == 'P') ++pngs;
   }
   EXPECT_EQ(pngs, 1u);
+}
+
+std::string data_file(const char* name) {
+  std::ifstream in(std::string(OSTREL_IMPORTER_SOURCE_DIR) + "/tests/formats/ppt/data/" + name,
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PptReader, TableGroupsReadAsTheirPptxTwin) {
+  const std::string file = data_file("tables.ppt");
+  ASSERT_FALSE(file.empty());
+  const std::string md = convert(file);
+  // Merged across and down, an empty cell, two paragraphs in one cell.
+  EXPECT_EQ(md,
+            "## Slide 1\n\nQuarterly figures\n\n|  |  |  |\n| --- | --- | --- |\n| Region | Sales |  |\n"
+            "| North | Q1 | 120 |\n|  | Q2 |  |\n| South | Q1<br>Q2 | 90 |\n");
+  auto twin_md =
+      to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/formats/ppt/data/tables.pptx");
+  ASSERT_TRUE(twin_md.has_value());
+  EXPECT_EQ(md, *twin_md);
+  auto doc = formats::ppt::read_ppt(bytes_of(file));
+  ASSERT_TRUE(doc.has_value());
+  const auto* grid = doc->blocks.back().get_if<model::Table>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->rows.size(), 4u);
+  EXPECT_EQ(std::get<model::CellSlot>(grid->rows[0][1]).colspan, 2u);
+  EXPECT_EQ(std::get<model::CellSlot>(grid->rows[1][0]).rowspan, 2u);
+}
+
+// A table group built by hand: cells placed by their anchors in any order;
+// overlapping cells make no grid and stay as text; a group that is no table
+// stays as text.
+TEST(PptReader, TableCellsArePlacedByTheirAnchors) {
+  auto cell = [](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::u16string_view s) {
+    return box(
+        0xF004,
+        rec(0xF00A, le32(5000) + le32(0xA00), 1) +
+            rec(0xF00F, le32(static_cast<std::uint32_t>(l)) + le32(static_cast<std::uint32_t>(t)) +
+                            le32(static_cast<std::uint32_t>(r)) + le32(static_cast<std::uint32_t>(b))) +
+            box(0xF00D, text_block(4, s)));
+  };
+  auto group = [](bool table, const std::string& cells) {
+    const std::string props = table ? rec(0xF122, le16(0x039F) + le32(1), 1) : std::string();
+    return box(0xF003, box(0xF004, rec(0xF009, std::string(16, '\0')) +
+                                       rec(0xF00A, le32(4000) + le32(0x201)) + props) +
+                           cells);
+  };
+  const std::string grid = cell(100, 50, 200, 100, u"d") + cell(0, 0, 100, 50, u"a") +
+                           cell(100, 0, 200, 50, u"b") + cell(0, 50, 100, 100, u"c");
+  const std::string overlap = cell(0, 0, 100, 50, u"x") + cell(50, 0, 150, 50, u"y");
+  const struct {
+    std::string group;
+    std::string want;
+  } cases[] = {
+      {group(true, grid), "| a | b |\n| --- | --- |\n| c | d |\n"},
+      {group(true, overlap), "x\n\ny\n"},
+      {group(false, grid), "d\n\na\n\nb\n\nc\n"},
+  };
+  for (const auto& c : cases) {
+    Presentation p;
+    p.stream = std::string(8, '\0');
+    p.add(2, slide(0, box(0xF002, box(0xF003, c.group))));
+    p.add(1, box(0x03E8, box(0x0FF0, slide_persist(2, 256))));
+    EXPECT_EQ(convert(p.file(1)), "## Slide 1\n\n" + c.want);
+  }
+}
+
+// A slide named 2,000 times by the slide list is converted once; a slide
+// nested past the record depth limit is left out and the others convert.
+TEST(PptReader, RepeatedAndOverLimitSlidesAreLeftOutWithAWarning) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += text_block(1, u"Same body line");
+  p.add(2, slide(0, text_block(0, u"Repeated") + big));
+  std::string deep = text_block(1, u"Too deep");
+  for (int i = 0; i < 70; ++i) deep = box(0xF004, deep);
+  p.add(3, slide(0, text_block(0, u"Deep") + deep));
+  p.add(4, slide(0, text_block(0, u"Last")));
+  std::string list = slide_persist(2, 100);
+  for (int i = 0; i < 1999; ++i) list += slide_persist(2, 100);
+  list += slide_persist(3, 101) + slide_persist(4, 102);
+  p.add(1, box(0x03E8, box(0x0FF0, list)));
+  auto doc = formats::ppt::read_ppt(bytes_of(p.file(1)));
+  ASSERT_TRUE(doc.has_value());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_EQ(md->find("## Repeated"), md->rfind("## Repeated"));
+  EXPECT_NE(md->find("## Last"), std::string::npos);
+  EXPECT_EQ(md->find("Deep"), std::string::npos);
+  EXPECT_EQ(md->find("## Slide"), std::string::npos);
+  const std::vector<std::string> want = {
+      "1999 repeated slide references were left out: each slide is converted once",
+      "slide 2001 was left out: resource limit exceeded (max_record_depth): record nesting exceeds 64"};
+  EXPECT_EQ(doc->warnings, want);
 }
 
 // The directory entry's size set to 2^60: a version-3 file keeps only the

@@ -6,6 +6,7 @@
 #include "../support/sheet_markdown.h"
 #include "formats/xls/biff.h"
 #include "formats/xls/xls_reader.h"
+#include "package/compound_file.h"
 #include "render/markdown/markdown.h"
 
 namespace folivex::testing {
@@ -161,6 +162,70 @@ TEST(XlsReader, TruncatedStreamsNeverCrash) {
     if (r) continue;
     EXPECT_NE(r.error().kind(), ImportErrorKind::ResourceLimit);
   }
+}
+
+// The workbook stream of a fixture of tests/data/sheets.
+std::string workbook_of(const std::string& name) {
+  const std::vector<std::uint8_t> file = read_fixture(name);
+  auto cf = package::cfb::CompoundFile::open(file);
+  if (!cf) return {};
+  for (std::uint32_t i : cf->root_children()) {
+    if (cf->entries()[i].name != "Workbook" && cf->entries()[i].name != "Book") continue;
+    auto stream = package::cfb::read_cfb_entry(*cf, i);
+    if (stream) return std::string(stream->begin(), stream->end());
+  }
+  return {};
+}
+
+TEST(XlsReader, CutStreamsFailOrKeepWhatWasReadWithAWarning) {
+  // Plain, RC4 CryptoAPI with the default password, and XOR obfuscated;
+  // each with a hidden sheet or several sheets.
+  for (const char* name : {"lo-report.xls", "cryptoapi-default-password.xls",
+                           "excel-default-password-xor.xls", "excel-short-last-sector.xls"}) {
+    const std::string stream = workbook_of(name);
+    ASSERT_GT(stream.size(), 1000u) << name;
+    const std::size_t after_bof = 4 + static_cast<std::uint8_t>(stream[2]) + 300;
+    for (std::size_t cut : {after_bof, stream.size() / 2}) {
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
+      const std::string file = build_cfb({{"Workbook", stream.substr(0, cut)}});
+      auto doc = formats::xls::read_xls(bytes_of(file));
+      if (!doc) {
+        EXPECT_EQ(describe_error(doc.error()), "malformed document (Workbook): truncated workbook stream");
+        continue;
+      }
+      EXPECT_FALSE(doc->blocks.empty());
+      EXPECT_NE(std::find(doc->warnings.begin(), doc->warnings.end(),
+                          "the workbook stream is truncated; the cells read before its end are kept"),
+                doc->warnings.end());
+    }
+  }
+  // A FilePass record that claims more bytes than the stream holds.
+  std::string lying = workbook_of("cryptoapi-default-password.xls");
+  std::size_t at = 0;
+  while (at + 4 <= lying.size() && (static_cast<std::uint8_t>(lying[at]) | lying[at + 1] << 8) != 0x002F)
+    at += 4 + (static_cast<std::uint8_t>(lying[at + 2]) | static_cast<std::uint8_t>(lying[at + 3]) << 8);
+  ASSERT_LT(at + 4, lying.size());
+  lying[at + 2] = lying[at + 3] = '\xFF';
+  auto r = convert(lying);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(describe_error(r.error()), "malformed document (Workbook): truncated workbook stream");
+  // Cut inside its second sheet: the first sheet and the cells before the cut stay.
+  const std::string two = workbook_stream(
+      "", {{"A", rec(0x0204, cell(0, 0, 0) + xlstr("first"))},
+           {"B", rec(0x0204, cell(0, 0, 0) + xlstr("second")) + rec(0x0204, cell(1, 0, 0) + xlstr("lost"))}});
+  auto kept = formats::xls::read_xls(bytes_of(build_cfb({{"Workbook", two.substr(0, two.size() - 8)}})));
+  ASSERT_TRUE(kept);
+  auto kept_md = render::markdown::render_markdown(*kept);
+  ASSERT_TRUE(kept_md);
+  EXPECT_NE(kept_md->find("first"), std::string::npos) << *kept_md;
+  EXPECT_NE(kept_md->find("second"), std::string::npos) << *kept_md;
+  EXPECT_EQ(kept_md->find("lost"), std::string::npos) << *kept_md;
+  EXPECT_EQ(kept->warnings, std::vector<std::string>{
+                                "the workbook stream is truncated; the cells read before its end are kept"});
+  // A whole stream keeps converting without the warning.
+  auto whole = formats::xls::read_xls(bytes_of(build_cfb({{"Workbook", workbook_of("lo-report.xls")}})));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->warnings, std::vector<std::string>{"the hidden sheet was left out: Archive"});
 }
 
 TEST(XlsReader, OlderStringsUseTheCodePage) {

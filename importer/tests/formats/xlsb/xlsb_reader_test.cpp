@@ -75,6 +75,10 @@ std::string package(const std::string& workbook,
   return build_zip(e);
 }
 
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 ImportResult<std::string> convert(const std::string& zip) {
   return to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, kUnknownFormat);
 }
@@ -216,6 +220,55 @@ TEST(XlsbReader, MalformedSheetsAndParts) {
   auto trunc = convert(package(sheet_entry(0, "rId1", "A").substr(0, 10), {}));
   ASSERT_FALSE(trunc);
   EXPECT_EQ(describe_error(trunc.error()), "malformed document: record payload runs past the part");
+}
+
+// 2,000 sheets naming one part: the part is converted once. A sheet over a
+// limit is left out with a warning and the sheets after it convert.
+TEST(XlsbReader, RepeatedAndOverLimitSheetsAreLeftOutWithAWarning) {
+  std::string wb;
+  for (int i = 1; i <= 2000; ++i) wb += sheet_entry(0, "rId1", "S" + std::to_string(i));
+  auto doc = to_markdown_with_warnings(
+      bytes_of(package(wb, {{"xl/_rels/workbook.bin.rels", rels({{"rId1", "worksheets/one.bin"}})},
+                            {"xl/worksheets/one.bin", row_hdr(0) + cell(6, 0, 0, wide("only once"))}})),
+      kUnknownFormat);
+  ASSERT_TRUE(doc) << describe_error(doc.error());
+  EXPECT_EQ(doc->markdown, "|  |\n| --- |\n| only once |\n");
+  EXPECT_EQ(doc->warnings,
+            std::vector<std::string>{"1999 sheets were left out: each names the part of a sheet "
+                                     "converted before: S2, S3, S4, S5, S6, S7, S8, S9, S10, S11 "
+                                     "and 1989 more"});
+  // 16,400 cells of one 4 KiB shared string pass the cell text budget.
+  std::string big = row_hdr(0);
+  for (std::uint32_t r = 0; r < 16400; ++r) big += row_hdr(r) + cell(7, 0, 0, le32(0));
+  const std::string sst = rec(19, std::string(1, '\0') + wide(std::string(4096, 'x')));
+  auto over = to_markdown_with_warnings(
+      bytes_of(package(sheet_entry(0, "rId1", "Big") + sheet_entry(0, "rId2", "Small"),
+                       {{"xl/_rels/workbook.bin.rels",
+                         rels({{"rId1", "worksheets/big.bin"}, {"rId2", "worksheets/small.bin"}})},
+                        {"xl/sharedStrings.bin", sst},
+                        {"xl/worksheets/big.bin", big},
+                        {"xl/worksheets/small.bin", row_hdr(0) + cell(6, 0, 0, wide("kept"))}})),
+      kUnknownFormat);
+  ASSERT_TRUE(over) << describe_error(over.error());
+  EXPECT_EQ(over->markdown, "## Small\n\n|  |\n| --- |\n| kept |\n");
+  ASSERT_EQ(over->warnings.size(), 1u);
+  EXPECT_TRUE(over->warnings[0].starts_with(
+      "sheet Big was left out: resource limit exceeded (max_expansion_text_bytes)"))
+      << over->warnings[0];
+  // A shared strings part over its size limit is left out; the inline cell stays.
+  std::string lying =
+      package(sheet_entry(0, "rId1", "A"),
+              {{"xl/_rels/workbook.bin.rels", rels({{"rId1", "worksheets/a.bin"}})},
+               {"xl/sharedStrings.bin", sst},
+               {"xl/worksheets/a.bin", row_hdr(0) + cell(6, 0, 0, wide("inline")) + cell(7, 1, 0, le32(0))}});
+  patch_declared_size(lying, 3, 134217729);
+  auto strings = to_markdown_with_warnings(bytes_of(lying), kUnknownFormat);
+  ASSERT_TRUE(strings) << describe_error(strings.error());
+  EXPECT_EQ(strings->markdown, "|  |\n| --- |\n| inline |\n");
+  EXPECT_EQ(strings->warnings,
+            std::vector<std::string>{
+                "the part xl/sharedStrings.bin was left out: resource limit exceeded "
+                "(max_entry_bytes): xl/sharedStrings.bin declares 134217729 decompressed bytes"});
 }
 
 TEST(XlsbRecords, HeadersAndWideStrings) {

@@ -28,6 +28,12 @@ PY
 soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" "$tmp/slides.fodp" >/dev/null
 cp "$tmp/slides.ppt" libreoffice.ppt
 
+# A table with cells merged across and down, an empty cell and a cell of two
+# paragraphs, from the flat ODF presentation, with its .pptx twin.
+soffice --headless "$profile" --convert-to ppt:"MS PowerPoint 97" --outdir "$tmp" tables.fodp >/dev/null
+soffice --headless "$profile" --convert-to pptx --outdir "$tmp" tables.fodp >/dev/null
+cp "$tmp/tables.ppt" "$tmp/tables.pptx" .
+
 # Twins of nested lists: PowerPoint's empty presentation with slides added
 # (bullets from its master) and a pptxgenjs deck, each saved as .ppt by
 # LibreOffice. pptxgenjs comes from the npm registry into a temporary folder.
