@@ -109,12 +109,32 @@ TEST(Forms, FormsPlaceTheirTextByTheirMatrix) {
   EXPECT_FALSE(e.items[2].render_mode);
 }
 
-TEST(Forms, ASelfPaintingFormStopsAtTheDepthLimit) {
-  const auto doc = load(one_page("/Resources << /XObject << /Fm1 5 0 R >> >>", "/Fm1 Do",
-                                 {stream_body("/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] "
-                                              "/Resources << /XObject << /Fm1 5 0 R >> >>",
-                                              "BT (x) Tj ET /Fm1 Do")}));
-  EXPECT_EQ(extract(doc).items.size(), 6u);
+TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
+  // Every form shows its letter and draws the form it names, 20 points
+  // lower; a form already on the chain is not drawn again.
+  const auto form = [](const std::string& letter, int next) {
+    return stream_body(
+        "/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] /Resources << /XObject << /Fm " +
+            std::to_string(next) + " 0 R >> >>",
+        "BT (" + letter + ") Tj ET /Fm Do");
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> forms;  // objects 5, 6, ...
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"draws itself", {form("a", 5)}, {"a"}},
+      {"two draw each other", {form("a", 6), form("b", 5)}, {"a", "b"}},
+      {"three in a ring", {form("a", 6), form("b", 7), form("c", 5)}, {"a", "b", "c"}},
+      {"a chain of eight",
+       {form("a", 6), form("b", 7), form("c", 8), form("d", 9), form("e", 10), form("f", 11), form("g", 12),
+        form("h", 12)},
+       {"a", "b", "c", "d", "e", "f"}},
+  };
+  for (const auto& c : cases) {
+    const auto doc = load(one_page("/Resources << /XObject << /Fm 5 0 R >> >>", "/Fm Do", c.forms));
+    EXPECT_EQ(texts(extract(doc)), c.shown) << c.name;
+  }
 }
 
 TEST(Forms, TheBudgetBoundsFormWorkOnAPage) {
