@@ -135,6 +135,43 @@ bool ends_with_white(const std::string& s) {
          (c > 0x7F && u_isUWhiteSpace(static_cast<UChar32>(c)));
 }
 
+// Marks the runs that repeat an earlier run's text at (nearly) its place: a
+// halo, an outline or a shadow drawn under the text, or a map legend drawn
+// three times. The reader sees one; the first is kept.
+std::vector<bool> repeated_runs(const std::vector<TextItem>& items, std::size_t& removed) {
+  std::unordered_map<std::string_view, std::vector<std::size_t>> earlier;
+  std::vector<bool> out(items.size(), false);
+  removed = 0;
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (it.kind != ItemKind::Text || !(it.font_size > 0) || !std::isfinite(it.x) || !std::isfinite(it.y))
+      continue;
+    std::string_view text = it.text;
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    if (text.empty()) continue;
+    std::vector<std::size_t>& same = earlier[text];
+    // A few of the latest are enough: copies are drawn close together.
+    const std::size_t from = same.size() > 8 ? same.size() - 8 : 0;
+    const bool repeat =
+        std::any_of(same.begin() + static_cast<std::ptrdiff_t>(from), same.end(), [&](std::size_t j) {
+          const TextItem& e = items[j];
+          const float size = e.font_size;
+          return e.page == it.page && e.rotation == it.rotation &&
+                 std::fabs(it.font_size - size) <= 0.1f * size && std::fabs(it.x - e.x) <= 0.2f * size &&
+                 std::fabs(it.y - e.y) <= 0.1f * size && std::fabs(it.width - e.width) <= 0.2f * size;
+        });
+    if (repeat) {
+      out[i] = true;
+      ++removed;
+    } else {
+      same.push_back(i);
+    }
+  }
+  return out;
+}
+
 class Interpreter {
  public:
   Interpreter(const object::Document* doc, std::uint32_t page, InterpretOptions options, FontCache& fonts,
@@ -398,6 +435,16 @@ class Interpreter {
       }
     }
     if (removed == 0) return;
+    erase_items(out, removed);
+    if (ostrel::base::log_enabled()) {
+      ostrel::base::log(
+          ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
+          fmt::format("page {}: {} text run(s) painted outside their clip left out", page_, removed));
+    }
+  }
+
+  // Removes the marked items with their clip and protection entries.
+  void erase_items(const std::vector<bool>& out, std::size_t removed) {
     std::vector<TextItem> kept;
     std::vector<ItemClip> kept_clips;
     std::vector<bool> kept_protected;
@@ -411,11 +458,16 @@ class Interpreter {
     result_.items = std::move(kept);
     item_clips_ = std::move(kept_clips);
     protected_ = std::move(kept_protected);
-    if (ostrel::base::log_enabled()) {
-      ostrel::base::log(
-          ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
-          fmt::format("page {}: {} text run(s) painted outside their clip left out", page_, removed));
-    }
+  }
+
+  // Runs that repeat an earlier run's text at (nearly) its place, before
+  // the page's runs are joined and again after (a copy drawn glyph by glyph
+  // only matches once joined).
+  void drop_repeated_runs() {
+    record_item_clips();
+    std::size_t removed = 0;
+    const std::vector<bool> out = repeated_runs(result_.items, removed);
+    if (removed > 0) erase_items(out, removed);
   }
 
   void path_operator(Frame& f, const std::string& op, const ContentOps& ops,
@@ -1739,6 +1791,7 @@ class Interpreter {
     result_.gid_encoded = result_.unreadable_glyphs > result_.readable_chars;
     reorder_rtl_texts();
     clip_pass();
+    drop_repeated_runs();
     result_.rectangles = paths_.rectangles();
     result_.segments = paths_.segments();
     result_.stroked = paths_.stroked();
@@ -1760,6 +1813,12 @@ class Interpreter {
     record_item_clips();
     result_.items =
         mark_scripts(merge_page_items(std::move(result_.items), std::move(item_clips_), protected_));
+    std::size_t repeated = 0;
+    const std::vector<bool> again = repeated_runs(result_.items, repeated);
+    if (repeated > 0) {
+      std::size_t i = 0;
+      std::erase_if(result_.items, [&](const TextItem&) { return again[i++]; });
+    }
     // A page full of small shapes is a drawing, not a list.
     if (result_.rotation == 0 && shapes_.size() <= kMaxShapes) add_shape_bullets(result_.items, shapes_);
   }

@@ -139,14 +139,16 @@ TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
 
 TEST(Forms, TheBudgetBoundsFormWorkOnAPage) {
   // Each form paints the next twice: 2^40 runs without a budget. The second
-  // paint is moved aside and each level shows its text at a height of its
-  // own, so that no run falls on the one before it (that would be overprint).
+  // paint is moved aside by a distance of its level's own and each level
+  // shows its text at a height of its own, so that no two runs fall on one
+  // place (that would be one text drawn twice).
   std::vector<std::string> forms;
   for (int i = 0; i < 40; ++i) {
     const std::string next = std::to_string(6 + i);
     forms.push_back(
         stream_body("/Type /XObject /Subtype /Form /Resources << /XObject << /N " + next + " 0 R >> >>",
-                    "/N Do 1 0 0 1 30 0 cm /N Do BT 1 0 0 1 0 " + std::to_string(3 * i) + " Tm (x) Tj ET"));
+                    "/N Do 1 0 0 1 " + std::to_string(10ull << i) + " 0 cm /N Do BT 1 0 0 1 0 " +
+                        std::to_string(3 * i) + " Tm (x) Tj ET"));
   }
   forms.push_back(stream_body("/Type /XObject /Subtype /Form", "BT (end) Tj ET"));
   const auto doc = load(one_page("/Resources << /XObject << /N 5 0 R >> >>", "/N Do /N Do", forms));
