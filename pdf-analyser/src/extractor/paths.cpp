@@ -253,6 +253,9 @@ namespace {
 constexpr std::size_t kMaxFillPoints = 1'000'000;
 constexpr std::size_t kMaxFillRegions = 65'536;
 constexpr int kCurveSteps = 8;
+// Edges looked at for the text of one page; past it text is judged as if
+// nothing were painted under it.
+constexpr std::uint64_t kMaxFillTests = 50'000'000;
 }  // namespace
 
 void FillRegions::move_to(float x, float y) {
@@ -357,7 +360,9 @@ std::optional<bool> FillRegions::coloured_at(float x, float y) const {
   if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
   for (std::size_t i = regions_.size(); i-- > 0;) {
     const Region& r = regions_[i];
+    if (++tests_ > kMaxFillTests) return std::nullopt;
     if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) continue;
+    tests_ += r.end - r.begin;
     if (contains(r, x, y)) return r.coloured;
   }
   return std::nullopt;

@@ -101,6 +101,7 @@ class FillRegions {
   std::size_t path_begin_ = 0, path_first_start_ = 0;
   bool open_ = false;  // a subpath has begun
   float cx_ = 0, cy_ = 0;
+  mutable std::uint64_t tests_ = 0;  // work of the lookups so far
 };
 
 }  // namespace pagesift::extractor
