@@ -1,5 +1,6 @@
-// Content extraction: a 100-page text document, and single pages with many
-// glyph runs to show that the interpreter stays linear.
+// Content extraction: a 100-page text document, forms of many fields, and
+// single pages with many glyph runs to show that the interpreter stays
+// linear.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "extractor/underline.h"
 #include "fonts/fonts.h"
 #include "object/document.h"
+#include "support/form_pages.h"
 
 namespace {
 
@@ -66,8 +68,9 @@ std::string text_document(int pages) {
   return pdf_of(bodies);
 }
 
-void BM_Extract100PageTextDocument(benchmark::State& state) {
-  const auto bytes = std::make_shared<const std::string>(text_document(100));
+// Extracts every page of `pdf` per iteration.
+void extract_all(benchmark::State& state, const std::string& pdf) {
+  const auto bytes = std::make_shared<const std::string>(pdf);
   auto loaded = pagesift::object::Document::load(bytes, std::nullopt, true);
   std::size_t items = 0;
   for (auto _ : state) {
@@ -81,7 +84,22 @@ void BM_Extract100PageTextDocument(benchmark::State& state) {
   }
   state.counters["items"] = static_cast<double>(items);
 }
+
+void BM_Extract100PageTextDocument(benchmark::State& state) { extract_all(state, text_document(100)); }
 BENCHMARK(BM_Extract100PageTextDocument)->Unit(benchmark::kMillisecond);
+
+// Forms of many fields: a page of 10,000 widgets whose resources already use
+// the names their appearances might take, and 100,000 fields that carry
+// only their values. Both stay linear in the number of fields.
+void BM_ExtractPageOf10000Widgets(benchmark::State& state) {
+  extract_all(state, pagesift::testing::widget_page(10'000, true));
+}
+BENCHMARK(BM_ExtractPageOf10000Widgets)->Unit(benchmark::kMillisecond);
+
+void BM_Extract100000FlatFields(benchmark::State& state) {
+  extract_all(state, pagesift::testing::field_pages(100, 1'000));
+}
+BENCHMARK(BM_Extract100000FlatFields)->Unit(benchmark::kMillisecond);
 
 // One page of `n` glyph runs: lines of 40 runs, each run its own item.
 void BM_GlyphRunsOnOnePage(benchmark::State& state) {

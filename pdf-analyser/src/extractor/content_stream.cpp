@@ -90,6 +90,7 @@ struct Frame {
   Matrix tm, tlm;
   bool in_text = false;
   bool form = false;
+  object::ObjectId form_id{};
   std::uint8_t depth = 0;
   PendingWhitespace whitespace;
   WordGapCandidate candidate;
@@ -134,6 +135,43 @@ bool ends_with_white(const std::string& s) {
          (c > 0x7F && u_isUWhiteSpace(static_cast<UChar32>(c)));
 }
 
+// Marks the runs that repeat an earlier run's text at (nearly) its place: a
+// halo, an outline or a shadow drawn under the text, or a map legend drawn
+// three times. The reader sees one; the first is kept.
+std::vector<bool> repeated_runs(const std::vector<TextItem>& items, std::size_t& removed) {
+  std::unordered_map<std::string_view, std::vector<std::size_t>> earlier;
+  std::vector<bool> out(items.size(), false);
+  removed = 0;
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (it.kind != ItemKind::Text || !(it.font_size > 0) || !std::isfinite(it.x) || !std::isfinite(it.y))
+      continue;
+    std::string_view text = it.text;
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    if (text.empty()) continue;
+    std::vector<std::size_t>& same = earlier[text];
+    // A few of the latest are enough: copies are drawn close together.
+    const std::size_t from = same.size() > 8 ? same.size() - 8 : 0;
+    const bool repeat =
+        std::any_of(same.begin() + static_cast<std::ptrdiff_t>(from), same.end(), [&](std::size_t j) {
+          const TextItem& e = items[j];
+          const float size = e.font_size;
+          return e.page == it.page && e.rotation == it.rotation &&
+                 std::fabs(it.font_size - size) <= 0.1f * size && std::fabs(it.x - e.x) <= 0.2f * size &&
+                 std::fabs(it.y - e.y) <= 0.1f * size && std::fabs(it.width - e.width) <= 0.2f * size;
+        });
+    if (repeat) {
+      out[i] = true;
+      ++removed;
+    } else {
+      same.push_back(i);
+    }
+  }
+  return out;
+}
+
 class Interpreter {
  public:
   Interpreter(const object::Document* doc, std::uint32_t page, InterpretOptions options, FontCache& fonts,
@@ -175,6 +213,7 @@ class Interpreter {
       }
       const Operation& op = f.ops->operations[f.next++];
       f.ops->top_level(op, args);
+      track_fill(f, *f.ops, op.op, args);
       if (!f.form) {
         record_item_clips();
         track_clip(f, *f.ops, op.op, args);
@@ -319,10 +358,8 @@ class Interpreter {
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
     } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
-      trace_polygon(f, op, ops, args);
       path_kind_ = PathKind::Other;
     } else if (op == "re") {
-      polygon_open_ = false;
       const Matrix& m = f.g.ctm;
       bool single = path_kind_ == PathKind::None && m.finite() && m.b == 0 && m.c == 0 && args.size() == 4;
       for (std::size_t i = 0; single && i < 4; ++i) single = ops.operands[args[i]].is_number();
@@ -354,16 +391,7 @@ class Interpreter {
           }
         }
       }
-      // A box filled in a colour: white text on it is visible (a slide's
-      // title bar).
-      // Cells of a slide's table are drawn as four lines each, not as `re`.
-      const auto polygon = path_kind_ == PathKind::Other ? polygon_box() : std::nullopt;
-      if ((op == "f" || op == "F" || op == "f*") && (path_kind_ == PathKind::Rect || polygon) &&
-          !f.g.fill_white && coloured_boxes_.size() < 256)
-        coloured_boxes_.push_back(path_kind_ == PathKind::Rect ? path_rect_ : *polygon);
       path_kind_ = PathKind::None;
-      polygon_.clear();
-      polygon_open_ = false;
       clip_pending_ = false;
     } else if (op == "cm") {
       bool ok = args.size() == 6;
@@ -407,6 +435,16 @@ class Interpreter {
       }
     }
     if (removed == 0) return;
+    erase_items(out, removed);
+    if (ostrel::base::log_enabled()) {
+      ostrel::base::log(
+          ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
+          fmt::format("page {}: {} text run(s) painted outside their clip left out", page_, removed));
+    }
+  }
+
+  // Removes the marked items with their clip and protection entries.
+  void erase_items(const std::vector<bool>& out, std::size_t removed) {
     std::vector<TextItem> kept;
     std::vector<ItemClip> kept_clips;
     std::vector<bool> kept_protected;
@@ -420,11 +458,16 @@ class Interpreter {
     result_.items = std::move(kept);
     item_clips_ = std::move(kept_clips);
     protected_ = std::move(kept_protected);
-    if (ostrel::base::log_enabled()) {
-      ostrel::base::log(
-          ostrel::base::LogLevel::Debug, "pagesift::extractor::clip_boundaries",
-          fmt::format("page {}: {} text run(s) painted outside their clip left out", page_, removed));
-    }
+  }
+
+  // Runs that repeat an earlier run's text at (nearly) its place, before
+  // the page's runs are joined and again after (a copy drawn glyph by glyph
+  // only matches once joined).
+  void drop_repeated_runs() {
+    record_item_clips();
+    std::size_t removed = 0;
+    const std::vector<bool> out = repeated_runs(result_.items, removed);
+    if (removed > 0) erase_items(out, removed);
   }
 
   void path_operator(Frame& f, const std::string& op, const ContentOps& ops,
@@ -486,65 +529,67 @@ class Interpreter {
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
   bool hidden(const Frame& f) const {
     return invisible(f) ||
-           (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7) && !on_coloured_box(f));
+           (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7) && !on_coloured_fill(f));
   }
 
-  // The device-space corners of a path begun with `m` and drawn with `l`
-  // under a matrix without turn or skew, while it may still be a box.
-  void trace_polygon(const Frame& f, std::string_view op, const ContentOps& ops,
-                     const std::vector<std::uint32_t>& args) {
-    const Matrix& m = f.g.ctm;
-    const bool point = (op == "m" || op == "l") && args.size() == 2 && ops.operands[args[0]].is_number() &&
-                       ops.operands[args[1]].is_number() && m.finite() && m.b == 0 && m.c == 0;
-    if (op == "m") {
-      polygon_.clear();
-      polygon_open_ = point && path_kind_ == PathKind::None;
-    } else if (op == "h") {
-      return;
-    } else if (op != "l" || !point || polygon_.size() >= 5) {
-      polygon_open_ = false;
-    }
-    if (!polygon_open_) return;
-    const float x = m.a * ops.operands[args[0]].real + m.e, y = m.d * ops.operands[args[1]].real + m.f;
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-      polygon_open_ = false;
-      return;
-    }
-    polygon_.emplace_back(x, y);
-  }
-
-  // The box a traced path outlines: four corners (a fifth back at the
-  // first), each side upright or level.
-  std::optional<ClipState> polygon_box() const {
-    if (!polygon_open_ || polygon_.size() < 4) return std::nullopt;
-    std::vector<std::pair<float, float>> pts = polygon_;
-    if (pts.size() == 5) {
-      if (std::fabs(pts[4].first - pts[0].first) > 0.01f || std::fabs(pts[4].second - pts[0].second) > 0.01f)
-        return std::nullopt;
-      pts.pop_back();
-    }
-    ClipState box{ClipState::Rectangle, pts[0].first, pts[0].second, pts[0].first, pts[0].second};
-    for (std::size_t i = 0; i < 4; ++i) {
-      const auto& a = pts[i];
-      const auto& b = pts[(i + 1) % 4];
-      const bool level = std::fabs(a.second - b.second) <= 0.01f,
-                 upright = std::fabs(a.first - b.first) <= 0.01f;
-      if (level == upright) return std::nullopt;
-      box.x0 = std::min(box.x0, a.first);
-      box.x1 = std::max(box.x1, a.first);
-      box.y0 = std::min(box.y0, a.second);
-      box.y1 = std::max(box.y1, a.second);
-    }
-    if (!(box.x0 < box.x1 && box.y0 < box.y1)) return std::nullopt;
-    return box;
-  }
-
-  bool on_coloured_box(const Frame& f) const {
-    if (coloured_boxes_.empty()) return false;
+  // What the text stands on: white text on a fill painted in a colour (a
+  // slide's title bar, a table's header cells) is seen. The origin and a
+  // point inside the first glyph are tried.
+  bool on_coloured_fill(const Frame& f) const {
     const Matrix m = f.tm.then(f.g.ctm);
-    return std::any_of(coloured_boxes_.begin(), coloured_boxes_.end(), [&](const ClipState& b) {
-      return m.e >= b.x0 && m.e <= b.x1 && m.f >= b.y0 && m.f <= b.y1;
-    });
+    const float ux = 0.25f * f.g.font_size * f.g.th, uy = 0.3f * f.g.font_size + f.g.ts;
+    return fills_.coloured_at(m.e, m.f).value_or(false) ||
+           fills_.coloured_at(m.x(ux, uy), m.y(ux, uy)).value_or(false);
+  }
+
+  // Every filled path, in the frame's space, for what later text stands on.
+  void track_fill(const Frame& f, const ContentOps& ops, const std::string& op,
+                  const std::vector<std::uint32_t>& args) {
+    if (op.empty() || op.size() > 2) return;
+    const Matrix& m = f.g.ctm;
+    float v[6];
+    const auto numbers = [&](std::size_t n) {
+      if (args.size() < n) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Operand& o = ops.operands[args[i]];
+        if (!o.is_number()) return false;
+        v[i] = o.real;
+      }
+      return true;
+    };
+    if (op == "m" || op == "l") {
+      if (!numbers(2)) return;
+      const float x = m.x(v[0], v[1]), y = m.y(v[0], v[1]);
+      if (op == "m") {
+        fills_.move_to(x, y);
+      } else {
+        fills_.line_to(x, y);
+      }
+    } else if (op == "c") {
+      if (!numbers(6)) return;
+      fills_.curve_to(m.x(v[0], v[1]), m.y(v[0], v[1]), m.x(v[2], v[3]), m.y(v[2], v[3]), m.x(v[4], v[5]),
+                      m.y(v[4], v[5]));
+    } else if (op == "v" || op == "y") {
+      if (!numbers(4)) return;
+      const auto [cx, cy] = fills_.current();
+      const float x2 = m.x(v[0], v[1]), y2 = m.y(v[0], v[1]), x3 = m.x(v[2], v[3]), y3 = m.y(v[2], v[3]);
+      if (op == "v") {
+        fills_.curve_to(cx, cy, x2, y2, x3, y3);
+      } else {
+        fills_.curve_to(x2, y2, x3, y3, x3, y3);
+      }
+    } else if (op == "h") {
+      fills_.close();
+    } else if (op == "re") {
+      if (!numbers(4)) return;
+      const float x = v[0], y = v[1], w = v[2], h = v[3];
+      fills_.rect(m.x(x, y), m.y(x, y), m.x(x + w, y), m.y(x + w, y), m.x(x + w, y + h), m.y(x + w, y + h),
+                  m.x(x, y + h), m.y(x, y + h));
+    } else if (op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" || op == "b*") {
+      fills_.fill(op.back() == '*', !f.g.fill_white);
+    } else if (op == "S" || op == "s" || op == "n") {
+      fills_.discard();
+    }
   }
 
   float advance_of(const Frame& f, std::string_view bytes) const {
@@ -1646,6 +1691,11 @@ class Interpreter {
     }
     const std::uint8_t depth = f.form ? static_cast<std::uint8_t>(f.depth + 1) : 0;
     if (depth > kMaxFormDepth) return;
+    // A form that draws itself, at once or through others, is drawn once.
+    const object::ObjectId id = it->second.id;
+    if (std::any_of(frames_.begin(), frames_.end(),
+                    [&](const Frame& o) { return o.form && o.form_id == id; }))
+      return;
     if (budget_.forms_entered >= budget_.max_forms || budget_.operations >= budget_.max_operations) {
       budget_.exhausted = true;
       return;
@@ -1657,6 +1707,7 @@ class Interpreter {
     child.ops = data->ops;
     child.resources = data->resources;
     child.form = true;
+    child.form_id = id;
     child.depth = depth;
     child.g.ctm = data->matrix.then(f.g.ctm);
     child.g.th = f.g.th;
@@ -1686,11 +1737,19 @@ class Interpreter {
         if (left < kMaxContentBytes) budget_.exhausted = true;
         warn(fmt::format("form xobject {}: skipping — content stream exceeds {} decompressed bytes",
                          id.number, kMaxContentBytes));
+        note_form_limit(kContentBytesLimit, fmt::format("form xobject {} exceeds {} decompressed bytes",
+                                                        id.number, kMaxContentBytes));
       }
       return nullptr;
     }
     budget_.decoded_bytes += decoded.data->size();
     auto parsed = decode_content_streams(*decoded.data, kMaxOperations);
+    if (parsed.kind == DecodedKind::TooManyOperations) {
+      note_form_limit(kOperationsLimit,
+                      fmt::format("form xobject {} exceeds {} operations", id.number, kMaxOperations));
+    } else if (parsed.kind == DecodedKind::TooDeep) {
+      note_form_limit(kOperandNestingLimit, fmt::format("form xobject {}: {}", id.number, parsed.message));
+    }
     if (parsed.kind != DecodedKind::Operations) return nullptr;
     auto form = std::make_shared<FormData>();
     form->ops = std::make_shared<const ContentOps>(std::move(parsed.content));
@@ -1714,16 +1773,25 @@ class Interpreter {
     return data;
   }
 
+  // A form left out by a limit: the page keeps the rest, and says so.
+  void note_form_limit(std::string_view limit, std::string detail) {
+    if (result_.form_limit) return;
+    result_.form_limit = LimitHit{page_, limit, fmt::format("page {}: {}", page_, detail)};
+  }
+
   void finish() {
     if (budget_.exhausted) {
       warn(
           fmt::format("page {}: Form XObject expansion truncated (invocation or operation budget reached); "
                       "nested form text may be incomplete",
                       page_));
+      note_form_limit(budget_.forms_entered >= budget_.max_forms ? kFormsLimit : kOperationsLimit,
+                      "form expansion over its budget");
     }
     result_.gid_encoded = result_.unreadable_glyphs > result_.readable_chars;
     reorder_rtl_texts();
     clip_pass();
+    drop_repeated_runs();
     result_.rectangles = paths_.rectangles();
     result_.segments = paths_.segments();
     result_.stroked = paths_.stroked();
@@ -1745,6 +1813,12 @@ class Interpreter {
     record_item_clips();
     result_.items =
         mark_scripts(merge_page_items(std::move(result_.items), std::move(item_clips_), protected_));
+    std::size_t repeated = 0;
+    const std::vector<bool> again = repeated_runs(result_.items, repeated);
+    if (repeated > 0) {
+      std::size_t i = 0;
+      std::erase_if(result_.items, [&](const TextItem&) { return again[i++]; });
+    }
     // A page full of small shapes is a drawing, not a list.
     if (result_.rotation == 0 && shapes_.size() <= kMaxShapes) add_shape_bullets(result_.items, shapes_);
   }
@@ -1853,9 +1927,7 @@ class Interpreter {
   std::size_t clip_overflow_ = 0;
   PathKind path_kind_ = PathKind::None;
   ClipState path_rect_;
-  std::vector<ClipState> coloured_boxes_;         // device space
-  std::vector<std::pair<float, float>> polygon_;  // device space, at most five corners
-  bool polygon_open_ = false;
+  FillRegions fills_;
   bool clip_pending_ = false;
   bool text_clip_ = false;
   bool last_has_clip_ = false;
@@ -1970,11 +2042,10 @@ float commonest_size(const std::vector<TextItem>& items) {
 
 // Adds a second run of the same page; its fonts are renumbered into the first's.
 void append_run(PageRun& into, PageRun&& more) {
-  for (TextItem& item : more.items) {
-    const std::size_t at =
-        item.field_content ? field_slot(into.items, 0, into.items.size(), item) : into.items.size();
-    into.items.insert(into.items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  }
+  std::vector<TextItem> fields, plain;
+  for (TextItem& item : more.items) (item.field_content ? fields : plain).push_back(std::move(item));
+  place_fields(into.items, 0, into.items.size(), std::move(fields));
+  for (TextItem& item : plain) into.items.push_back(std::move(item));
   into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());
   into.segments.insert(into.segments.end(), more.segments.begin(), more.segments.end());
   into.stroked.insert(into.stroked.end(), more.stroked.begin(), more.stroked.end());
@@ -2016,24 +2087,42 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts);
   if (!run || run->limit) return run;
   run->text_size = commonest_size(run->items);
-  if (widgets.content.empty()) return run;
-  // Widgets are drawn in the page's default space, after its content and
-  // whatever state that leaves.
+  if (widgets.content.empty() && widgets.typed.empty()) return run;
+  // Annotations are drawn in the page's default space, after its content
+  // and whatever state that leaves, against the page's budget.
   auto forms = std::make_shared<Resources>(*resources);
   forms->xobjects.merge(widgets.xobjects);
-  auto drawn = run_bytes(&document, widgets.content, std::move(forms), page_number, options, fonts, budget,
-                         document_fonts);
-  if (!drawn || drawn->limit) return run;
+  const auto draw = [&](const std::string& content) -> std::optional<PageRun> {
+    if (content.empty()) return std::nullopt;
+    auto drawn = run_bytes(&document, content, forms, page_number, options, fonts, budget, document_fonts);
+    if (!drawn) return std::nullopt;
+    run->operations += drawn->operations;
+    if (drawn->limit) {
+      if (!run->form_limit) run->form_limit = std::move(drawn->limit);
+      return std::nullopt;
+    }
+    if (drawn->form_limit && !run->form_limit) run->form_limit = std::move(drawn->form_limit);
+    return std::move(*drawn);
+  };
+  // Typed-on text is the page's own.
+  if (auto typed = draw(widgets.typed)) append_run(*run, std::move(*typed));
+  auto drawn = draw(widgets.content);
+  if (!drawn) return run;
   for (TextItem& it : drawn->items) set_as_field(it, run->text_size);
   // A widget that showed no text (a tick drawn as a path) keeps its value.
+  std::vector<std::pair<float, float>> centres;
+  centres.reserve(drawn->items.size());
+  for (const TextItem& it : drawn->items) centres.emplace_back(it.x + it.width / 2, it.y + it.height / 2);
+  std::erase_if(centres, [](const auto& c) { return std::isnan(c.first) || std::isnan(c.second); });
+  std::sort(centres.begin(), centres.end());
   for (const Box& b : widgets.rectangles) {
-    const bool shown = std::any_of(drawn->items.begin(), drawn->items.end(), [&](const TextItem& it) {
-      const float x = it.x + it.width / 2, y = it.y + it.height / 2;
-      return x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1;
-    });
+    bool shown = false;
+    for (auto c = std::lower_bound(centres.begin(), centres.end(), std::pair{b.x0 - 1, -INFINITY});
+         c != centres.end() && c->first <= b.x1 + 1 && !shown; ++c) {
+      shown = c->second >= b.y0 - 1 && c->second <= b.y1 + 1;
+    }
     if (shown) run->widget_rects.push_back(b);
   }
-  run->operations += drawn->operations;
   append_run(*run, std::move(*drawn));
   return run;
 }

@@ -69,10 +69,11 @@ struct PageRun {
   bool logical_order = false;         // right-to-left texts were put into reading order
   std::vector<FontUsage> font_usage;  // only when the options ask for it
   std::vector<std::string> usage_fonts;
-  std::optional<LimitHit> limit;  // set when a limit left the page empty
-  std::vector<Box> widget_rects;  // form widgets whose appearance was drawn
-  float text_size = 0;            // the commonest size of the page's own text, 0 when none
-  std::uint64_t operations = 0;   // counted in the page's content and its forms
+  std::optional<LimitHit> limit;       // set when a limit left the page empty
+  std::optional<LimitHit> form_limit;  // a form or annotation appearance a limit left out
+  std::vector<Box> widget_rects;       // form widgets whose appearance was drawn
+  float text_size = 0;                 // the commonest size of the page's own text, 0 when none
+  std::uint64_t operations = 0;        // counted in the page's content and its forms
 };
 
 // Nesting caps of the state stacks (q, marked content); deeper pushes are

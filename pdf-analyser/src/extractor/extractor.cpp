@@ -151,18 +151,24 @@ std::vector<TextItem> link_items(const object::Object& page, std::uint32_t numbe
 
 // Interactive form fields with values, after the last page.
 // A field whose widget appearance was drawn already stands on its page.
+// Each page's boxes are sorted by their left side.
 bool drawn(const std::map<std::uint32_t, std::vector<Box>>& widgets, const TextItem& item) {
   const auto it = widgets.find(item.page);
   if (it == widgets.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(), [&](const Box& b) {
-    return std::fabs(b.x0 - item.x) < 0.5f && std::fabs(b.y0 - item.y) < 0.5f &&
-           std::fabs(b.x1 - b.x0 - item.width) < 0.5f && std::fabs(b.y1 - b.y0 - item.height) < 0.5f;
-  });
+  const std::vector<Box>& boxes = it->second;
+  auto b = std::lower_bound(boxes.begin(), boxes.end(), item.x - 0.5f,
+                            [](const Box& box, float x) { return box.x0 <= x; });
+  for (; b != boxes.end() && b->x0 - item.x < 0.5f; ++b) {
+    if (std::fabs(b->y0 - item.y) < 0.5f && std::fabs(b->x1 - b->x0 - item.width) < 0.5f &&
+        std::fabs(b->y1 - b->y0 - item.height) < 0.5f)
+      return true;
+  }
+  return false;
 }
 
 void form_field_items(const object::Document& document, const std::vector<object::ObjectId>& pages,
                       const PageFilter& filter, bool normalise_origin,
-                      const std::map<std::uint32_t, std::vector<Box>>& widgets,
+                      std::map<std::uint32_t, std::vector<Box>>& widgets,
                       const std::map<std::uint32_t, float>& text_sizes, ExtractionResult& result) {
   const object::Object root = document.trailer().get("/Root");
   if (!root.reference() || !root.is_dictionary()) return;
@@ -183,6 +189,10 @@ void form_field_items(const object::Document& document, const std::vector<object
     if (!id) continue;
     fonts::collect_form_fields(document, *id, std::nullopt, 0, page_ids, annotations, found, walk);
   }
+  for (auto& [page, boxes] : widgets) {
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
+  }
+  std::map<std::uint32_t, std::vector<TextItem>> by_page;
   for (TextItem& item : found) {
     if (!passes(filter, item.page) || drawn(widgets, item)) continue;
     const auto size = text_sizes.find(item.page);
@@ -201,15 +211,18 @@ void form_field_items(const object::Document& document, const std::vector<object
       item.x += code == 0 ? -ox0 : code == 1 ? -oy0 : oy0;
       item.y += code == 0 ? -oy0 : code == 1 ? ox0 : -ox0;
     }
-    auto& items = result.extraction.items;
-    // Items are in page order; a value joins its own page's.
-    const auto page_begin =
-        std::find_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page >= item.page; });
-    const auto page_end =
-        std::find_if(page_begin, items.end(), [&](const TextItem& it) { return it.page != item.page; });
-    const std::size_t at = field_slot(items, static_cast<std::size_t>(page_begin - items.begin()),
-                                      static_cast<std::size_t>(page_end - items.begin()), item);
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    by_page[item.page].push_back(std::move(item));
+  }
+  // Items are in page order; a value joins its own page's.
+  auto& items = result.extraction.items;
+  std::size_t begin = 0;
+  for (auto& [page, values] : by_page) {
+    while (begin < items.size() && items[begin].page < page) ++begin;
+    std::size_t end = begin;
+    while (end < items.size() && items[end].page == page) ++end;
+    const std::size_t count = values.size();
+    place_fields(items, begin, end, std::move(values));
+    begin = end + count;
   }
 }
 
@@ -307,6 +320,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     }
     spent += run->operations;
     if (run->limit) ex.limit_hits.push_back(std::move(*run->limit));
+    if (run->form_limit) ex.limit_hits.push_back(std::move(*run->form_limit));
     if (!run->widget_rects.empty()) widgets[number] = std::move(run->widget_rects);
     text_sizes[number] = run->text_size;
     const std::uint32_t code = run->rotation;

@@ -248,4 +248,124 @@ std::vector<PageRect> PathState::rectangles() const {
   return filled_poly_;
 }
 
+namespace {
+// Bounds of the record: pages of many fills keep what fits.
+constexpr std::size_t kMaxFillPoints = 1'000'000;
+constexpr std::size_t kMaxFillRegions = 65'536;
+constexpr int kCurveSteps = 8;
+// Edges looked at for the text of one page; past it text is judged as if
+// nothing were painted under it.
+constexpr std::uint64_t kMaxFillTests = 50'000'000;
+}  // namespace
+
+void FillRegions::move_to(float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    open_ = false;
+    return;
+  }
+  // A point alone (a stray `m`) covers nothing: the next one replaces it.
+  if (open_ && !starts_.empty() && starts_.back() + 1 == points_.size()) {
+    points_.back() = {x, y};
+  } else if (points_.size() < kMaxFillPoints) {
+    starts_.push_back(points_.size());
+    points_.push_back({x, y});
+  }
+  open_ = true;
+  cx_ = x;
+  cy_ = y;
+}
+
+void FillRegions::line_to(float x, float y) {
+  if (!open_) return;
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (points_.size() < kMaxFillPoints) points_.push_back({x, y});
+  cx_ = x;
+  cy_ = y;
+}
+
+void FillRegions::curve_to(float x1, float y1, float x2, float y2, float x3, float y3) {
+  if (!open_) return;
+  const float x0 = cx_, y0 = cy_;
+  for (int i = 1; i <= kCurveSteps; ++i) {
+    const float t = static_cast<float>(i) / kCurveSteps, u = 1 - t;
+    const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    line_to(a * x0 + b * x1 + c * x2 + d * x3, a * y0 + b * y1 + c * y2 + d * y3);
+  }
+}
+
+void FillRegions::close() {
+  // The fill closes every subpath itself; the next point begins a new one
+  // from the start of this one.
+  if (!open_ || starts_.empty()) return;
+  const Point start = points_[starts_.back()];
+  open_ = false;
+  move_to(start.x, start.y);
+}
+
+void FillRegions::rect(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3) {
+  move_to(x0, y0);
+  line_to(x1, y1);
+  line_to(x2, y2);
+  line_to(x3, y3);
+  close();
+}
+
+void FillRegions::fill(bool even_odd, bool coloured) {
+  if (points_.size() > path_begin_ && regions_.size() < kMaxFillRegions) {
+    Region r{path_begin_, points_.size(), path_first_start_, starts_.size(), 0, 0, 0, 0, even_odd, coloured};
+    r.x0 = r.x1 = points_[path_begin_].x;
+    r.y0 = r.y1 = points_[path_begin_].y;
+    for (std::size_t i = r.begin; i < r.end; ++i) {
+      r.x0 = std::min(r.x0, points_[i].x);
+      r.x1 = std::max(r.x1, points_[i].x);
+      r.y0 = std::min(r.y0, points_[i].y);
+      r.y1 = std::max(r.y1, points_[i].y);
+    }
+    if (r.x0 < r.x1 && r.y0 < r.y1) {
+      regions_.push_back(r);
+      path_begin_ = points_.size();
+      path_first_start_ = starts_.size();
+    }
+  }
+  discard();
+}
+
+void FillRegions::discard() {
+  points_.resize(path_begin_);
+  starts_.resize(path_first_start_);
+  open_ = false;
+}
+
+bool FillRegions::contains(const Region& r, float x, float y) const {
+  int winding = 0, crossings = 0;
+  for (std::size_t s = r.first_start; s < r.last_start; ++s) {
+    const std::size_t b = starts_[s];
+    const std::size_t e = s + 1 < r.last_start ? starts_[s + 1] : r.end;
+    if (e - b < 3) continue;
+    for (std::size_t i = b; i < e; ++i) {
+      const Point& p = points_[i];
+      const Point& q = points_[i + 1 < e ? i + 1 : b];  // each subpath is closed for filling
+      if ((p.y <= y) == (q.y <= y)) continue;
+      const float cross = (q.x - p.x) * (y - p.y) - (x - p.x) * (q.y - p.y);
+      if (q.y > p.y ? cross > 0 : cross < 0) {
+        ++crossings;
+        winding += q.y > p.y ? 1 : -1;
+      }
+    }
+  }
+  return r.even_odd ? (crossings & 1) != 0 : winding != 0;
+}
+
+std::optional<bool> FillRegions::coloured_at(float x, float y) const {
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  for (std::size_t i = regions_.size(); i-- > 0;) {
+    const Region& r = regions_[i];
+    if (++tests_ > kMaxFillTests) return std::nullopt;
+    if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1) continue;
+    tests_ += r.end - r.begin;
+    if (contains(r, x, y)) return r.coloured;
+  }
+  return std::nullopt;
+}
+
 }  // namespace pagesift::extractor

@@ -4,6 +4,7 @@
 // construction.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "extractor/geometry.h"
@@ -58,6 +59,49 @@ class PathState {
   std::vector<Segment> segments_;
   std::vector<StrokedSegment> stroked_;
   std::vector<PageRect> all_re_, painted_re_, filled_poly_, clip_;
+};
+
+// The areas a page's fills cover, in the order they were painted, with
+// whether each was painted in a colour: what lies under a point of text is
+// the last fill that covers it, by its own fill rule. Points are taken in
+// device space; curves are followed as short lines.
+class FillRegions {
+ public:
+  void move_to(float x, float y);
+  void line_to(float x, float y);
+  // A cubic from the current point through two control points to an end.
+  void curve_to(float x1, float y1, float x2, float y2, float x3, float y3);
+  void close();
+  std::pair<float, float> current() const { return {cx_, cy_}; }
+  void rect(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3);
+  // Paints the path under construction (fill or fill-and-stroke) and starts a new one.
+  void fill(bool even_odd, bool coloured);
+  // Drops the path under construction (a stroke, a clip's `n`).
+  void discard();
+
+  // Whether the last fill that covers (x, y) was painted in a colour; none
+  // when no fill covers it.
+  std::optional<bool> coloured_at(float x, float y) const;
+
+ private:
+  struct Point {
+    float x, y;
+  };
+  struct Region {
+    std::size_t begin, end;  // into points_; subpaths split at `starts_`
+    std::size_t first_start, last_start;
+    float x0, y0, x1, y1;
+    bool even_odd, coloured;
+  };
+  bool contains(const Region& r, float x, float y) const;
+
+  std::vector<Point> points_;        // every recorded path's points, subpath after subpath
+  std::vector<std::size_t> starts_;  // where each subpath begins in points_
+  std::vector<Region> regions_;
+  std::size_t path_begin_ = 0, path_first_start_ = 0;
+  bool open_ = false;  // a subpath has begun
+  float cx_ = 0, cy_ = 0;
+  mutable std::uint64_t tests_ = 0;  // work of the lookups so far
 };
 
 }  // namespace pagesift::extractor

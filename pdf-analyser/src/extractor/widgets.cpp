@@ -43,9 +43,13 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
   const object::Object annots = page.get("/Annots");
   if (!annots.is_array()) return out;
   const std::size_t n = std::min(annots.array_size(), kMaxWidgets);
+  std::size_t next_name = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const object::Object a = annots.array_item(i);
-    if (!a.is_dictionary() || a.get("/Subtype").name() != "/Widget") continue;
+    if (!a.is_dictionary()) continue;
+    const std::string subtype = a.get("/Subtype").name();
+    const bool widget = subtype == "/Widget";
+    if (!widget && subtype != "/FreeText") continue;
     if (const object::Object f = a.get("/F"); f.is_integer() && (f.integer_value() & (kHidden | kNoView)))
       continue;
     const auto id = normal_appearance(a);
@@ -74,15 +78,15 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
       continue;
     const float sx = (rect.x1 - rect.x0) / (bx1 - bx0), sy = (rect.y1 - rect.y0) / (by1 - by0);
     if (!std::isfinite(sx) || !std::isfinite(sy)) continue;
+    // Names only grow, so each is tried once however many the page holds.
     std::string name;
-    for (std::size_t k = out.rectangles.size();; ++k) {
-      name = fmt::format("Widget.{}", k);
-      if (!taken.contains(name) && !out.xobjects.contains(name)) break;
-    }
+    do {
+      name = fmt::format("Widget.{}", next_name++);
+    } while (taken.contains(name));
     out.xobjects[name] = XObjectEntry{true, *id};
-    out.content += fmt::format("q {:.5f} 0 0 {:.5f} {:.4f} {:.4f} cm /{} Do Q\n", sx, sy, rect.x0 - bx0 * sx,
-                               rect.y0 - by0 * sy, name);
-    out.rectangles.push_back(rect);
+    (widget ? out.content : out.typed) += fmt::format("q {:.5f} 0 0 {:.5f} {:.4f} {:.4f} cm /{} Do Q\n", sx,
+                                                      sy, rect.x0 - bx0 * sx, rect.y0 - by0 * sy, name);
+    if (widget) out.rectangles.push_back(rect);
   }
   return out;
 }
@@ -116,6 +120,65 @@ std::size_t field_slot(const std::vector<TextItem>& items, std::size_t begin, st
   std::size_t at = *best + 1;
   while (at < end && items[at].field_content) ++at;
   return at;
+}
+
+void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t end,
+                  std::vector<TextItem>&& fields) {
+  if (fields.empty()) return;
+  // The page's own text by height; the nearest above or level with a field
+  // is found by search, the first in order among equally near ones.
+  std::vector<std::pair<float, std::size_t>> own;
+  for (std::size_t i = begin; i < end; ++i) {
+    const TextItem& it = items[i];
+    if (it.kind == ItemKind::Text && !it.field_content && !std::isnan(it.y)) own.emplace_back(it.y, i);
+  }
+  std::sort(own.begin(), own.end());
+  std::vector<std::vector<std::size_t>> after(end - begin);  // fields placed after each own item
+  std::vector<std::size_t> first;                            // fields with no text above them
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const TextItem& field = fields[k];
+    const float reach = 0.5f * std::max(field.font_size, 1.0f);
+    std::optional<std::size_t> best;
+    float nearest = 0;
+    // False once nothing farther on this side can be nearer.
+    const auto consider = [&](std::size_t j) {
+      const TextItem& it = items[own[j].second];
+      const float above = it.y - field.y;
+      if (!(above >= -reach)) return false;
+      if (it.page != field.page) return true;
+      const float d = std::fabs(above);
+      if (best && d > nearest) return false;
+      if (!best || d < nearest || own[j].second < *best) best = own[j].second, nearest = d;
+      return true;
+    };
+    const auto split = std::lower_bound(own.begin(), own.end(), std::pair{field.y, std::size_t{0}});
+    const std::size_t p = static_cast<std::size_t>(split - own.begin());
+    // Distances only grow away from the field on either side.
+    for (std::size_t j = p; j < own.size() && consider(j); ++j) {
+    }
+    for (std::size_t j = p; j-- > 0 && consider(j);) {
+    }
+    if (best) {
+      after[*best - begin].push_back(k);
+    } else {
+      first.push_back(k);
+    }
+  }
+  std::vector<TextItem> out;
+  out.reserve(items.size() + fields.size());
+  for (std::size_t i = 0; i < begin; ++i) out.push_back(std::move(items[i]));
+  // Each one goes to the front of those already there.
+  for (auto k = first.rbegin(); k != first.rend(); ++k) out.push_back(std::move(fields[*k]));
+  for (std::size_t i = begin; i < end;) {
+    out.push_back(std::move(items[i]));
+    const std::vector<std::size_t>& mine = after[i - begin];
+    ++i;
+    if (mine.empty()) continue;
+    while (i < end && items[i].field_content) out.push_back(std::move(items[i++]));
+    for (std::size_t k : mine) out.push_back(std::move(fields[k]));
+  }
+  for (std::size_t i = end; i < items.size(); ++i) out.push_back(std::move(items[i]));
+  items = std::move(out);
 }
 
 }  // namespace pagesift::extractor

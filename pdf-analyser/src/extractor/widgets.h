@@ -11,8 +11,9 @@
 namespace pagesift::extractor {
 
 struct WidgetAppearances {
-  std::string content;          // operators that paint each appearance at its rectangle
-  XObjectMap xobjects;          // the appearance forms under the names `content` uses
+  std::string content;          // operators that paint each widget's appearance at its rectangle
+  std::string typed;            // the same for text typed onto the page (free-text annotations)
+  XObjectMap xobjects;          // the appearance forms under the names both use
   std::vector<Box> rectangles;  // the widgets' rectangles, as in the annotations
 };
 
@@ -28,5 +29,10 @@ void set_as_field(TextItem& item, float size);
 // so that it follows its label rather than the whole page.
 std::size_t field_slot(const std::vector<TextItem>& items, std::size_t begin, std::size_t end,
                        const TextItem& field);
+
+// Puts the fields of one page into items[begin, end), each where
+// `field_slot` puts it when they are inserted one after another, in one pass.
+void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t end,
+                  std::vector<TextItem>&& fields);
 
 }  // namespace pagesift::extractor

@@ -11,6 +11,8 @@ namespace pagesift {
 inline constexpr std::string_view kContentBytesLimit = "max_content_bytes";
 inline constexpr std::string_view kOperationsLimit = "max_operations";
 inline constexpr std::string_view kOperandNestingLimit = "max_operand_nesting";
+// Form XObjects drawn on one page, widget and annotation appearances included.
+inline constexpr std::string_view kFormsLimit = "max_forms";
 // Operations counted over all pages of one extraction: a stream that many
 // pages share is work each time a page draws it.
 inline constexpr std::string_view kDocumentOperationsLimit = "max_document_operations";

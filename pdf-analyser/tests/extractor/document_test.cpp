@@ -109,24 +109,46 @@ TEST(Forms, FormsPlaceTheirTextByTheirMatrix) {
   EXPECT_FALSE(e.items[2].render_mode);
 }
 
-TEST(Forms, ASelfPaintingFormStopsAtTheDepthLimit) {
-  const auto doc = load(one_page("/Resources << /XObject << /Fm1 5 0 R >> >>", "/Fm1 Do",
-                                 {stream_body("/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] "
-                                              "/Resources << /XObject << /Fm1 5 0 R >> >>",
-                                              "BT (x) Tj ET /Fm1 Do")}));
-  EXPECT_EQ(extract(doc).items.size(), 6u);
+TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
+  // Every form shows its letter and draws the form it names, 20 points
+  // lower; a form already on the chain is not drawn again.
+  const auto form = [](const std::string& letter, int next) {
+    return stream_body(
+        "/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] /Resources << /XObject << /Fm " +
+            std::to_string(next) + " 0 R >> >>",
+        "BT (" + letter + ") Tj ET /Fm Do");
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> forms;  // objects 5, 6, ...
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"draws itself", {form("a", 5)}, {"a"}},
+      {"two draw each other", {form("a", 6), form("b", 5)}, {"a", "b"}},
+      {"three in a ring", {form("a", 6), form("b", 7), form("c", 5)}, {"a", "b", "c"}},
+      {"a chain of eight",
+       {form("a", 6), form("b", 7), form("c", 8), form("d", 9), form("e", 10), form("f", 11), form("g", 12),
+        form("h", 12)},
+       {"a", "b", "c", "d", "e", "f"}},
+  };
+  for (const auto& c : cases) {
+    const auto doc = load(one_page("/Resources << /XObject << /Fm 5 0 R >> >>", "/Fm Do", c.forms));
+    EXPECT_EQ(texts(extract(doc)), c.shown) << c.name;
+  }
 }
 
 TEST(Forms, TheBudgetBoundsFormWorkOnAPage) {
   // Each form paints the next twice: 2^40 runs without a budget. The second
-  // paint is moved aside and each level shows its text at a height of its
-  // own, so that no run falls on the one before it (that would be overprint).
+  // paint is moved aside by a distance of its level's own and each level
+  // shows its text at a height of its own, so that no two runs fall on one
+  // place (that would be one text drawn twice).
   std::vector<std::string> forms;
   for (int i = 0; i < 40; ++i) {
     const std::string next = std::to_string(6 + i);
     forms.push_back(
         stream_body("/Type /XObject /Subtype /Form /Resources << /XObject << /N " + next + " 0 R >> >>",
-                    "/N Do 1 0 0 1 30 0 cm /N Do BT 1 0 0 1 0 " + std::to_string(3 * i) + " Tm (x) Tj ET"));
+                    "/N Do 1 0 0 1 " + std::to_string(10ull << i) + " 0 cm /N Do BT 1 0 0 1 0 " +
+                        std::to_string(3 * i) + " Tm (x) Tj ET"));
   }
   forms.push_back(stream_body("/Type /XObject /Subtype /Form", "BT (end) Tj ET"));
   const auto doc = load(one_page("/Resources << /XObject << /N 5 0 R >> >>", "/N Do /N Do", forms));

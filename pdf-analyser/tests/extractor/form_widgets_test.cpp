@@ -2,11 +2,14 @@
 // the values, drawn by the widgets' appearances, stand beside their labels.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "pagesift/analyser.h"
+#include "support/form_pages.h"
 #include "support/pdf_builder.h"
 
 namespace pagesift {
@@ -76,6 +79,107 @@ TEST(FormWidgets, ValuesStandBesideTheirLabels) {
       }
     }
   }
+}
+
+TEST(FormWidgets, TypedTextIsReadWhereItStandsUnlessHidden) {
+  // Free-text annotations: the sender and the address typed after "TO:"
+  // read as the page's text; a hidden one and one not for viewing do not.
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("forms/typed_invoice.pdf")));
+  ASSERT_TRUE(r && r->markdown);
+  const std::string& md = *r->markdown;
+  for (const char* text : {"Skerry Marine Surveys Ltd", "14 Shore Street, Leith", "Port Authority of Leith",
+                           "Albert Dock Road", "Edinburgh EH6 7DN"}) {
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+  }
+  EXPECT_LT(md.find("TO:"), md.find("Port Authority of Leith")) << md;
+  EXPECT_LT(md.find("Port Authority of Leith"), md.find("Albert Dock Road")) << md;
+  EXPECT_EQ(md.find("Draft, not sent"), std::string::npos) << md;
+  EXPECT_EQ(md.find("Reviewer note"), std::string::npos) << md;
+}
+
+TEST(FormWidgets, EveryValueOfAManyFieldFormReadsOnce) {
+  const struct {
+    const char* name;
+    std::string pdf;
+    int values;
+  } cases[] = {
+      {"a page of 10,000 widgets whose names are taken", testing::widget_page(10'000, true), 10'000},
+      {"100,000 fields with values alone", testing::field_pages(100, 1'000), 100'000},
+  };
+  const std::regex value("v1[0-9]{5}");
+  for (const auto& c : cases) {
+    const auto r = process_pdf(testing::as_bytes(c.pdf));
+    ASSERT_TRUE(r && r->markdown) << c.name << (r ? "" : ": " + r.error().message);
+    std::map<std::string, int> seen;
+    const std::string& md = *r->markdown;
+    for (auto it = std::sregex_iterator(md.begin(), md.end(), value); it != std::sregex_iterator(); ++it)
+      ++seen[it->str()];
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.values)) << c.name;
+    int repeated = 0;
+    for (const auto& [v, n] : seen) repeated += n != 1;
+    EXPECT_EQ(repeated, 0) << c.name;
+    EXPECT_TRUE(r->pages_over_limit.empty()) << c.name;
+  }
+}
+
+// One page with a label and a text widget whose appearance is `appearance`
+// (object 6); `extra` objects follow from 7 on.
+std::string widget_form(const std::string& appearance, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 "
+      "R >> >> /Annots [<< /Subtype /Widget /FT /Tx /T (name) /Rect [200 690 400 710] /AP << /N 6 0 R >> >>] "
+      ">>",
+      testing::stream_body("", "BT /F1 12 Tf 72 700 Td (Name of the vessel) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      testing::stream_body(
+          "/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F1 5 0 R "
+          ">> /XObject << /Fm 7 0 R >> >>",
+          appearance)};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return testing::build_pdf(objects);
+}
+
+TEST(FormWidgets, AnAppearanceOverALimitIsLeftOutAndSaysSo) {
+  const struct {
+    const char* name;
+    std::string appearance;
+    std::string_view limit;
+  } cases[] = {
+      {"operands nested too deep",
+       "BT /F1 10 Tf 2 5 Td (MV Skerry) Tj ET " + std::string(100'000, '[') + " n", "max_operand_nesting"},
+      {"too many operations",
+       "BT /F1 10 Tf 2 5 Td (MV Skerry) Tj ET " +
+           [] {
+             std::string ops;
+             for (int i = 0; i < 1'000'001; ++i) ops += "n\n";
+             return ops;
+           }(),
+       "max_operations"},
+  };
+  for (const auto& c : cases) {
+    const auto r = process_pdf(testing::as_bytes(widget_form(c.appearance)));
+    ASSERT_TRUE(r && r->markdown) << c.name;
+    EXPECT_NE(r->markdown->find("Name of the vessel"), std::string::npos) << c.name;
+    ASSERT_EQ(r->pages_over_limit.size(), 1u) << c.name;
+    EXPECT_EQ(r->pages_over_limit[0].page, 1u) << c.name;
+    EXPECT_EQ(r->pages_over_limit[0].limit, c.limit) << c.name;
+  }
+}
+
+TEST(FormWidgets, AnAppearanceWhoseFormsDrawEachOtherReadsOnce) {
+  // The appearance draws form 7, which draws the appearance again.
+  const std::string pdf =
+      widget_form("BT /F1 10 Tf 2 5 Td (MV Skerry Light) Tj ET /Fm Do",
+                  {testing::stream_body(
+                      "/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F1 5 0 R "
+                      ">> /XObject << /Fm 6 0 R >> >>",
+                      "BT /F1 10 Tf 120 5 Td (of Leith) Tj ET /Fm Do")});
+  const auto r = process_pdf(testing::as_bytes(pdf));
+  ASSERT_TRUE(r && r->markdown);
+  EXPECT_EQ(count(*r->markdown, "MV Skerry Light"), 1u) << *r->markdown;
+  EXPECT_EQ(count(*r->markdown, "of Leith"), 1u) << *r->markdown;
 }
 
 }  // namespace

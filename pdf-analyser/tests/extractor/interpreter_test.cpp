@@ -44,6 +44,41 @@ TEST(Interpreter, TextStateAndVisibility) {
   EXPECT_EQ(texts(run("BT 3 Tr (x) Tj ET", InterpretOptions::make(600, true, false))), Texts{"x"});
 }
 
+TEST(Interpreter, LightTextIsSeenWhereItStandsOnAColouredFill) {
+  // White text at (100, 100), after a fill drawn in each way a producer
+  // paints a box: it reads only where the last fill under it is coloured.
+  const std::string text = " 1 g BT /F1 10 Tf 100 100 Td (seen) Tj ET";
+  const struct {
+    const char* fill;
+    bool seen;
+  } cases[] = {
+      {"0 g 90 90 100 30 re f", true},
+      {"0 g 90 90 100 30 re F", true},
+      {"0 g 90 90 100 30 re f*", true},
+      {"0 g 90 90 100 30 re B", true},  // fill and stroke
+      {"0 g 90 90 100 30 re B*", true},
+      {"0 g 90 90 m 190 90 l 190 120 l 90 120 l b", true},
+      {"0 g 90 90 m 190 90 l 90 140 l b*", true},                           // a triangle over the text
+      {"0 g 10 10 50 50 re 90 90 100 30 re 300 10 50 50 re f", true},       // cells painted at once
+      {"0 g 90 90 100 30 re 20 20 m f*", true},                             // a stray point after the box
+      {"0 0 0 1 k 90 90 100 30 re f", true},                                // CMYK black
+      {"0 0 0 rg 90 90 100 30 re f", true},                                 // RGB black
+      {"0 g 90 90 m 190 90 l 190 120 190 120 140 150 c 90 120 l f", true},  // a curved top
+      {"0 g 90 90 100 30 re S", false},                                     // only stroked
+      {"0 g 90 90 100 30 re W n", false},                                   // only a clip
+      {"0 g 300 300 100 30 re f", false},                                   // elsewhere on the page
+      {"0 g 90 90 100 30 re f 1 g 95 95 50 20 re f", false},                // a white box over the dark one
+      {"0 g 80 80 120 50 re 90 90 100 30 re f*", false},                    // the hole of a frame
+      {"0 g 80 80 120 50 re 90 90 100 30 re f", true},                      // no hole by nonzero winding
+      {"0 g 80 80 m 200 80 l 200 130 l 80 130 l h 90 90 m 90 120 l 190 120 l 190 90 l h f", false},
+      {"q 2 0 0 2 0 0 cm 0 g 45 45 50 15 re f Q", true},  // under a scaled space
+  };
+  for (const auto& c : cases) {
+    const PageRun r = run(std::string(c.fill) + text);
+    EXPECT_EQ(texts(r), c.seen ? Texts{"seen"} : Texts{}) << c.fill;
+  }
+}
+
 TEST(Interpreter, InvisibleTextStillMovesThePosition) {
   const PageRun r = run("BT /F1 10 Tf 3 Tr (abcd) Tj 0 Tr (e) Tj ET");
   ASSERT_EQ(r.items.size(), 1u);

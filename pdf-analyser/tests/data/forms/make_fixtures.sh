@@ -4,7 +4,8 @@
 # NODE_PATH), a reportlab form (python3-reportlab) and the same reportlab
 # form with one value changed by pdftk (once with appearances made, once
 # asking the viewer to make them), and a LibreOffice Writer form exported
-# with its fields (soffice, python3-uno). Run from anywhere.
+# with its fields (soffice, python3-uno), and an invoice with text typed onto
+# it as free-text annotations (python3 alone). Run from anywhere.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -21,3 +22,4 @@ FDF
 pdftk "$here/order_reportlab.pdf" fill_form "$work/fill.fdf" output "$here/order_pdftk.pdf"
 pdftk "$here/order_reportlab.pdf" fill_form "$work/fill.fdf" output "$here/order_pdftk_need.pdf" need_appearances
 /usr/bin/python3 "$here/visit_form.py" "$here/visit_libreoffice.pdf"
+/usr/bin/python3 "$here/typed_invoice.py" "$here/typed_invoice.pdf"
