@@ -88,6 +88,9 @@ struct PageOverLimit {
 struct PdfResult {
   std::vector<std::uint32_t> pages_needing_ocr;
   std::vector<PageOverLimit> pages_over_limit;  // ascending, one entry per page
+  // Pages read without a form or an annotation appearance that a limit left
+  // out (their own content is in the Markdown); ascending, one entry per page.
+  std::vector<PageOverLimit> parts_over_limit;
   std::vector<PageDiagnosis> page_diagnoses;
   LayoutComplexity layout;
   std::vector<FontStat> font_stats;

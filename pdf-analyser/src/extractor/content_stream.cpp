@@ -1776,7 +1776,7 @@ class Interpreter {
   // A form left out by a limit: the page keeps the rest, and says so.
   void note_form_limit(std::string_view limit, std::string detail) {
     if (result_.form_limit) return;
-    result_.form_limit = LimitHit{page_, limit, fmt::format("page {}: {}", page_, detail)};
+    result_.form_limit = LimitHit{page_, limit, fmt::format("page {}: {}", page_, detail), true};
   }
 
   void finish() {
@@ -2098,7 +2098,10 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     if (!drawn) return std::nullopt;
     run->operations += drawn->operations;
     if (drawn->limit) {
-      if (!run->form_limit) run->form_limit = std::move(drawn->limit);
+      if (!run->form_limit) {
+        run->form_limit = std::move(drawn->limit);
+        run->form_limit->part_only = true;
+      }
       return std::nullopt;
     }
     if (drawn->form_limit && !run->form_limit) run->form_limit = std::move(drawn->form_limit);

@@ -59,12 +59,16 @@ std::optional<PdfError> limit_failure(const std::vector<LimitHit>& hits,
 // Pages a limit kept from being read are listed as left out, not as OCR work.
 void leave_out_over_limit(const std::vector<LimitHit>& hits, const PageFilter& filter,
                           std::vector<std::uint32_t>& ocr_pages, PdfResult& result) {
-  std::map<std::uint32_t, std::string_view> over;
+  std::map<std::uint32_t, std::string_view> over, parts;
   for (const LimitHit& hit : hits) {
-    if (passes(filter, hit.page)) over.emplace(hit.page, hit.limit);
+    if (!passes(filter, hit.page)) continue;
+    // Only what the page draws from elsewhere was lost: its own text was read.
+    (hit.part_only ? parts : over).emplace(hit.page, hit.limit);
   }
-  std::erase_if(ocr_pages, [&](std::uint32_t p) { return over.contains(p); });
+  std::erase_if(parts, [&](const auto& entry) { return over.contains(entry.first); });
+  std::erase_if(ocr_pages, [&](std::uint32_t p) { return over.contains(p) || parts.contains(p); });
   for (const auto& [page, limit] : over) result.pages_over_limit.push_back(PageOverLimit{page, limit});
+  for (const auto& [page, limit] : parts) result.parts_over_limit.push_back(PageOverLimit{page, limit});
 }
 
 // Libraries that break lines only at spaces and after hyphens, never inside

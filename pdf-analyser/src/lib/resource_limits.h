@@ -21,6 +21,9 @@ struct LimitHit {
   std::uint32_t page = 0;
   std::string_view limit;  // one of the names above
   std::string detail;
+  // Only something the page draws from elsewhere (a form, a field's or an
+  // annotation's appearance) was left out; the page's own content was read.
+  bool part_only = false;
 };
 
 }  // namespace pagesift

@@ -162,9 +162,11 @@ TEST(FormWidgets, AnAppearanceOverALimitIsLeftOutAndSaysSo) {
     const auto r = process_pdf(testing::as_bytes(widget_form(c.appearance)));
     ASSERT_TRUE(r && r->markdown) << c.name;
     EXPECT_NE(r->markdown->find("Name of the vessel"), std::string::npos) << c.name;
-    ASSERT_EQ(r->pages_over_limit.size(), 1u) << c.name;
-    EXPECT_EQ(r->pages_over_limit[0].page, 1u) << c.name;
-    EXPECT_EQ(r->pages_over_limit[0].limit, c.limit) << c.name;
+    // The page itself was read: only the appearance is named as left out.
+    EXPECT_TRUE(r->pages_over_limit.empty()) << c.name;
+    ASSERT_EQ(r->parts_over_limit.size(), 1u) << c.name;
+    EXPECT_EQ(r->parts_over_limit[0].page, 1u) << c.name;
+    EXPECT_EQ(r->parts_over_limit[0].limit, c.limit) << c.name;
   }
 }
 

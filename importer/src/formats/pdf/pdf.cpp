@@ -58,6 +58,12 @@ std::expected<std::string, ImportError> finish_conversion(
     warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
                        std::string(limit));
   }
+  std::map<std::string_view, std::vector<std::uint32_t>> parts;
+  for (const auto& p : result.parts_over_limit) parts[p.limit].push_back(p.page);
+  for (const auto& [limit, pages] : parts) {
+    warnings.push_back("a form or annotation drawn on " + describe_pages(pages, result.page_count) +
+                       " left out: over the resource limit " + std::string(limit));
+  }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;
     indices.reserve(result.pages_needing_ocr.size());

@@ -105,6 +105,14 @@ TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "pages 3, 5 of 9 left out: over the resource limit max_document_operations",
                           "pages 2, 4 of 9 left out: over the resource limit max_operations"}));
+
+  // A page that kept its own text but lost a form or annotation says so.
+  first.pages_over_limit.clear();
+  first.parts_over_limit = {{6, "max_operand_nesting"}, {7, "max_operand_nesting"}};
+  warnings.clear();
+  ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"a form or annotation drawn on pages 6-7 of 9 left out: "
+                                                "over the resource limit max_operand_nesting"}));
 }
 
 // A page of drawings has nothing to recognise: it neither refuses the
