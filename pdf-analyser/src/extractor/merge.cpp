@@ -12,6 +12,7 @@
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "bidi/bidi.h"
 #include "extractor/text_utils.h"
 
 namespace pagesift::extractor {
@@ -694,6 +695,63 @@ void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_
     k = last + 1;
   }
 }
+
+// Digits and Latin words drawn one glyph at a time inside a right-to-left
+// row stand in visual order, so reading the row from the right turns them
+// round ("0202-10-92"). The row, taken from the left, gets its embedding
+// levels, each right-to-left item standing as one letter of its script (its
+// own text is in reading order already), and runs are reversed level by
+// level. Glue between items keeps a hyphen of its own between digits a
+// neutral, as the producer's layout saw it.
+void order_ltr_pieces(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
+  const auto has_rtl = [&](std::size_t i) {
+    const auto c = chars_of(items[i].text);
+    return std::any_of(c.begin(), c.end(), is_rtl_char);
+  };
+  std::size_t pieces = 0;
+  for (std::size_t k = 0; k + 1 < row.size(); ++k) pieces += !has_rtl(row[k]) && !has_rtl(row[k + 1]);
+  if (pieces == 0) return;
+  std::vector<std::size_t> visual(row.rbegin(), row.rend());
+  std::vector<bidi::BidiChar> seq;
+  float edge = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t k = 0; k < visual.size(); ++k) {
+    const TextItem& it = items[visual[k]];
+    const float x0 = std::min(it.x, it.x + it.width);
+    if (k > 0) {
+      const bool gap = !std::isnan(edge) && x0 - edge > 0.1f * std::max(it.font_size, 1.0f);
+      seq.push_back({std::nullopt, gap ? U' ' : bidi::kGlue});
+    }
+    if (!std::isnan(x0)) edge = std::max(it.x, it.x + it.width);
+    const auto c = chars_of(it.text);
+    const auto strong = std::find_if(c.begin(), c.end(), is_rtl_char);
+    if (strong != c.end()) {
+      const bool hebrew = *strong >= 0x0590 && *strong <= 0x05FF;
+      seq.push_back({k, hebrew ? U'\u05D0' : U'\u0627'});
+    } else {
+      for (char32_t ch : c) seq.push_back({k, ch});
+    }
+  }
+  auto levels = bidi::resolve_bidi_levels(seq, true, visual.size());
+  const std::uint8_t top = *std::max_element(levels.begin(), levels.end());
+  for (std::uint8_t level = top; level >= 1; --level) {
+    std::size_t k = 0;
+    while (k < visual.size()) {
+      if (levels[k] < level) {
+        ++k;
+        continue;
+      }
+      std::size_t end = k;
+      while (end < visual.size() && levels[end] >= level) ++end;
+      // Levels travel with the items they belong to.
+      std::reverse(visual.begin() + static_cast<std::ptrdiff_t>(k),
+                   visual.begin() + static_cast<std::ptrdiff_t>(end));
+      std::reverse(levels.begin() + static_cast<std::ptrdiff_t>(k),
+                   levels.begin() + static_cast<std::ptrdiff_t>(end));
+      k = end;
+    }
+  }
+  row = std::move(visual);
+}
 }  // namespace
 
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips,
@@ -729,6 +787,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
       });
+      order_ltr_pieces(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;
@@ -815,7 +874,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       TextItem& next = items[row[k]];
       if (open) {
         const TextItem& prev = items[row[prev_k]];
-        const float gap = rtl ? left - (next.x + next.width) : next.x - right_edge;
+        // A left-to-right piece of a right-to-left row continues to the right.
+        const float gap = rtl ? std::max(left - std::max(next.x, next.x + next.width),
+                                         std::min(next.x, next.x + next.width) - right_edge)
+                              : next.x - right_edge;
         if (can_join(current, next, gap, overlap) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k]))) {
           // A change of weight is no reason for a wider gap: a word space
