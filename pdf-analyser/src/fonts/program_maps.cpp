@@ -399,7 +399,10 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
   Face f(bytes);
   if (f.face == nullptr) return std::nullopt;
   const auto texts = glyph_text_map(f.face);
-  if (texts.empty()) return std::nullopt;
+  const bool has_mac =
+      std::any_of(f.face->charmaps, f.face->charmaps + f.face->num_charmaps,
+                  [](FT_CharMap cm) { return cm->platform_id == 1 && cm->encoding_id == 0; });
+  if (texts.empty() && !has_mac) return std::nullopt;
   tounicode::ToUnicodeCMap map;
   FT_CharMap chosen = nullptr;
   FT_ULong shift = 0;
@@ -419,8 +422,15 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
       const FT_UInt g = FT_Get_Char_Index(f.face, shift + c);
       if (g == 0) continue;
       const auto it = texts.find(g);
-      if (it == texts.end()) continue;
-      map.char_map.emplace(static_cast<std::uint16_t>(c), unshift_private_use(it->second));
+      std::string text = it != texts.end() ? unshift_private_use(it->second) : std::string();
+      // A Macintosh table's codes are Mac Roman codes: a glyph known only by
+      // the same code in a symbol table (or not at all) reads by Mac Roman.
+      if (chosen->platform_id == 1 && (text.empty() || text == char_to_text(static_cast<char32_t>(c)))) {
+        const std::uint32_t u = base_encoding_char(2, static_cast<std::uint8_t>(c));
+        if (u != 0xFFFFFFFF) text = char_to_text(static_cast<char32_t>(u));
+      }
+      if (text.empty()) continue;
+      map.char_map.emplace(static_cast<std::uint16_t>(c), std::move(text));
     }
   } else {
     for (const auto& [g, t] : texts) {
