@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <unordered_map>
 
 #include "base/log.h"
 #include "base/utf8.h"
@@ -395,6 +397,45 @@ std::optional<tounicode::ToUnicodeCMap> map_from_truetype_program(std::string_vi
   return map;
 }
 
+namespace {
+
+// Whether a Macintosh (1,0) table sends Mac Roman codes to their glyphs in
+// the Macintosh standard glyph order (shifted by a constant where a font
+// lacks a leading glyph): then its codes are Mac Roman codes. A table that
+// merely repeats another encoding's codes (a rewritten subset) sends the
+// codes above 0x7F elsewhere.
+bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
+  static const std::unordered_map<char32_t, int> order = [] {
+    std::unordered_map<char32_t, int> m;
+    const auto& names = mac_glyph_names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto text = glyph_name_to_unicode(names[i]);
+      std::size_t len = 0;
+      if (text && !text->empty()) m.emplace(ostrel::base::decode_utf8(*text, 0, &len), static_cast<int>(i));
+    }
+    return m;
+  }();
+  if (FT_Set_Charmap(face, mac) != 0) return false;
+  std::map<long, std::size_t> shifts;
+  std::size_t high = 0, mapped = 0;
+  for (FT_ULong c = 0x21; c <= 0xFF; ++c) {
+    const FT_UInt g = FT_Get_Char_Index(face, c);
+    const std::uint32_t u = base_encoding_char(2, static_cast<std::uint8_t>(c));
+    const auto it = order.find(static_cast<char32_t>(u));
+    if (g == 0 || it == order.end()) continue;
+    ++mapped;
+    high += c >= 0x80;
+    ++shifts[static_cast<long>(g) - it->second];
+  }
+  std::size_t best = 0;
+  for (const auto& [shift, n] : shifts) {
+    if (shift >= -3 && shift <= 3) best = std::max(best, n);
+  }
+  return high > 0 && 10 * best >= 9 * mapped;
+}
+
+}  // namespace
+
 std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view bytes) {
   Face f(bytes);
   if (f.face == nullptr) return std::nullopt;
@@ -417,15 +458,17 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
     }
     if (chosen != nullptr) break;
   }
+  const bool mac_roman =
+      chosen != nullptr && chosen->platform_id == 1 && mac_roman_glyph_order(f.face, chosen);
   if (chosen != nullptr && FT_Set_Charmap(f.face, chosen) == 0) {
     for (FT_ULong c = 0x20; c <= 0xFF; ++c) {
       const FT_UInt g = FT_Get_Char_Index(f.face, shift + c);
       if (g == 0) continue;
       const auto it = texts.find(g);
       std::string text = it != texts.end() ? unshift_private_use(it->second) : std::string();
-      // A Macintosh table's codes are Mac Roman codes: a glyph known only by
-      // the same code in a symbol table (or not at all) reads by Mac Roman.
-      if (chosen->platform_id == 1 && (text.empty() || text == char_to_text(static_cast<char32_t>(c)))) {
+      // A glyph known only by the same code in a symbol table (or not at
+      // all) reads by Mac Roman.
+      if (mac_roman && (text.empty() || text == char_to_text(static_cast<char32_t>(c)))) {
         const std::uint32_t u = base_encoding_char(2, static_cast<std::uint8_t>(c));
         if (u != 0xFFFFFFFF) text = char_to_text(static_cast<char32_t>(u));
       }

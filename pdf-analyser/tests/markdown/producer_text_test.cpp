@@ -51,6 +51,14 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   }
 }
 
+// A type sample page shows each block's characters in code point order:
+// it reads as text, not as Latin-1 debris that needs OCR.
+TEST(ProducerText, TypeSamplePagesAreText) {
+  const std::string md = convert("text/type_sample.pdf");
+  for (const char* text : {"¡¢£¤¥¦§", "ùúûüýþÿ", "Regular: Â Ã Ä Å", "C1 Controls and Latin-1 Supplement"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 // Symbolic TrueType fonts without an encoding whose code table is the
 // Macintosh one are read by Mac Roman: quotes and dashes, not Õ Ò Ó Ñ.
 TEST(ProducerText, MacintoshCodeTableReadsAsMacRoman) {
