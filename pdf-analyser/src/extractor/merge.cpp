@@ -603,6 +603,12 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
     const TextItem& it = items[i];
     const float d = row_size(it);
     std::size_t chosen = rows.size();
+    // An image is a row of its own: a logo beside a two-line header would
+    // reach both lines and interleave their letters.
+    if (it.kind == ItemKind::Image) {
+      rows.push_back(Row{it.page, it.y, {{it.y, d}}, {i}});
+      continue;
+    }
     if (std::isfinite(it.y)) {
       const std::int64_t b = band(it.y);
       // The earliest row in reach, unless another holds the item's own

@@ -68,5 +68,14 @@ TEST(ProducerText, MacintoshCodeTableReadsAsMacRoman) {
   for (const char* latin : {"Õ", "Ò", "Ó", "Ñ"}) EXPECT_EQ(md.find(latin), std::string::npos) << latin;
 }
 
+// A logo beside a header of labels and values drawn glyph by glyph: each
+// line keeps its own letters.
+TEST(ProducerText, HeaderBesideALogoReadsAsWords) {
+  const std::string md = convert("samples/chromium_risk_report_p1.pdf");
+  for (const char* text : {"Export Date: Aug 29, 2018 at 1:44 pm GMT", "Company**: Rockets R US",
+                           "Exported By**: Ryan Rocket", "Report Date**: Aug 29, 2018"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
