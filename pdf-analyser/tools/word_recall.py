@@ -4,9 +4,11 @@
 usage: word_recall.py OSTREL FILE.pdf [...]
 
 Words are runs of letters and digits, case-folded, counted as a multiset, so
-text read twice lowers precision and text lost lowers recall.
+text read twice lowers precision and text lost lowers recall. The Markdown's
+character references are resolved first.
 """
 import collections
+import html
 import re
 import subprocess
 import sys
@@ -27,7 +29,8 @@ def main():
         ref = words(subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout)
         with tempfile.NamedTemporaryFile(suffix=".md") as out:
             run = subprocess.run([ostrel, "convert", pdf, "-o", out.name], capture_output=True, text=True)
-            got = words(open(out.name, encoding="utf-8").read()) if run.returncode == 0 else collections.Counter()
+            md = html.unescape(open(out.name, encoding="utf-8").read()) if run.returncode == 0 else ""
+            got = words(md)
         common = sum((ref & got).values())
         recall = common / max(sum(ref.values()), 1)
         precision = common / max(sum(got.values()), 1)

@@ -414,7 +414,14 @@ bool separate_clips(const TextItem& open, const ItemClip* oc, const TextItem& ne
   return disjoint && in_clip(open, *oc) && in_clip(next, *nc);
 }
 
-bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap) {
+bool turned_letter(const TextItem& t) {
+  float a = std::fmod(t.rotation, 360.0f);
+  if (a < 0) a += 360.0f;
+  const std::u32string c = chars_of(t.text);
+  return t.kind == ItemKind::Text && a >= 175 && a <= 185 && c.size() == 1 && is_letter_char(c[0]);
+}
+
+bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap, bool turned_ok) {
   const float fs = open.font_size;
   if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
   if (!(std::fabs(next.font_size - fs) <= 0.2f * fs) && !small_caps_continuation(open, next, gap))
@@ -423,8 +430,12 @@ bool can_join(const TextItem& open, const TextItem& next, float gap, bool overla
       open.strikethrough != next.strikethrough) {
     return false;
   }
-  if (!upright(open.rotation) || !upright(next.rotation) || open.advance_known != next.advance_known)
-    return false;
+  // A logo's letter turned round inside a line of upright text (XeTeX's
+  // reversed E) joins the letters beside it.
+  const bool turned = turned_ok && ((turned_letter(open) && upright(next.rotation)) ||
+                                    (upright(open.rotation) && turned_letter(next)));
+  if (!turned && (!upright(open.rotation) || !upright(next.rotation))) return false;
+  if (open.advance_known != next.advance_known) return false;
   // A code run and the prose after it stay apart: the joined item would
   // carry the first run's font for both.
   if ((open.monospace == 1 && next.monospace == 0) || (open.monospace == 0 && next.monospace == 1))
@@ -859,6 +870,15 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         }
       }
     }
+    // Turned letters join only a row of upright text that holds a few of
+    // them: a page strewn with letters at every angle is a drawing.
+    std::size_t turned = 0, tilted = 0, letters = 0;
+    for (std::size_t i : row) {
+      letters += chars_of(items[i].text).size();
+      if (items[i].kind != ItemKind::Text || upright(items[i].rotation)) continue;
+      ++(turned_letter(items[i]) ? turned : tilted);
+    }
+    const bool turned_ok = turned > 0 && tilted == 0 && 10 * turned <= letters;
     bool open = false;
     TextItem current;
     float left = 0, right_edge = 0;
@@ -884,7 +904,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         const float gap = rtl ? std::max(left - std::max(next.x, next.x + next.width),
                                          std::min(next.x, next.x + next.width) - right_edge)
                               : next.x - right_edge;
-        if (can_join(current, next, gap, overlap) &&
+        if (can_join(current, next, gap, overlap, turned_ok) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k]))) {
           // A change of weight is no reason for a wider gap: a word space
           // shrunk by justification is still a word space there.

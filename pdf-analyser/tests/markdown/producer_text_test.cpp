@@ -77,5 +77,13 @@ TEST(ProducerText, HeaderBesideALogoReadsAsWords) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
+// The XeTeX logo's E is drawn turned round and lowered: the logo is one word.
+TEST(ProducerText, TurnedLetterOfALogoJoinsItsWord) {
+  const std::string md = convert("text/xetex_logo.pdf");
+  EXPECT_EQ(count(md, "requires the XETEX engine; it is written in plain XETEX and also runs under XELATEX."),
+            1u)
+      << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
