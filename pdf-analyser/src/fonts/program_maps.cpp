@@ -416,7 +416,10 @@ bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
     return m;
   }();
   if (FT_Set_Charmap(face, mac) != 0) return false;
-  std::map<long, std::size_t> shifts;
+  // Shift of each mapped code's glyph from its Macintosh order position,
+  // counted apart for ASCII and for the codes above 0x7F, where Mac Roman
+  // and the other encodings part.
+  std::map<long, std::pair<std::size_t, std::size_t>> shifts;
   std::size_t high = 0, mapped = 0;
   for (FT_ULong c = 0x21; c <= 0xFF; ++c) {
     const FT_UInt g = FT_Get_Char_Index(face, c);
@@ -424,14 +427,18 @@ bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
     const auto it = order.find(static_cast<char32_t>(u));
     if (g == 0 || it == order.end()) continue;
     ++mapped;
-    high += c >= 0x80;
-    ++shifts[static_cast<long>(g) - it->second];
+    auto& [all, above] = shifts[static_cast<long>(g) - it->second];
+    ++all;
+    if (c >= 0x80) {
+      ++high;
+      ++above;
+    }
   }
-  std::size_t best = 0;
-  for (const auto& [shift, n] : shifts) {
-    if (shift >= -3 && shift <= 3) best = std::max(best, n);
+  for (const auto& [shift, counts] : shifts) {
+    if (shift < -3 || shift > 3) continue;
+    if (high > 0 && 10 * counts.first >= 9 * mapped && 10 * counts.second >= 9 * high) return true;
   }
-  return high > 0 && 10 * best >= 9 * mapped;
+  return false;
 }
 
 }  // namespace
