@@ -401,9 +401,11 @@ namespace {
 
 // Whether a Macintosh (1,0) table sends Mac Roman codes to their glyphs in
 // the Macintosh standard glyph order (shifted by a constant where a font
-// lacks a leading glyph): then its codes are Mac Roman codes. A table that
-// merely repeats another encoding's codes (a rewritten subset) sends the
-// codes above 0x7F elsewhere.
+// lacks a leading glyph), in a subset that kept the font's own glyph ids
+// (unused ids between the mapped ones): then its codes are Mac Roman codes.
+// A table that repeats another encoding's codes (a rewritten subset) sends
+// the codes above 0x7F elsewhere, and a subsetter that numbers its glyphs
+// one after another in code order says nothing about the encoding.
 bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
   static const std::unordered_map<char32_t, int> order = [] {
     std::unordered_map<char32_t, int> m;
@@ -421,12 +423,14 @@ bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
   // and the other encodings part.
   std::map<long, std::pair<std::size_t, std::size_t>> shifts;
   std::size_t high = 0, mapped = 0;
+  FT_UInt last_glyph = 0;
   for (FT_ULong c = 0x21; c <= 0xFF; ++c) {
     const FT_UInt g = FT_Get_Char_Index(face, c);
     const std::uint32_t u = base_encoding_char(2, static_cast<std::uint8_t>(c));
     const auto it = order.find(static_cast<char32_t>(u));
     if (g == 0 || it == order.end()) continue;
     ++mapped;
+    last_glyph = std::max(last_glyph, g);
     auto& [all, above] = shifts[static_cast<long>(g) - it->second];
     ++all;
     if (c >= 0x80) {
@@ -434,6 +438,7 @@ bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
       ++above;
     }
   }
+  if (last_glyph < mapped + 8) return false;
   for (const auto& [shift, counts] : shifts) {
     if (shift < -3 || shift > 3) continue;
     if (high > 0 && 10 * counts.first >= 9 * mapped && 10 * counts.second >= 9 * high) return true;
