@@ -713,21 +713,32 @@ void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_
   }
 }
 
-// Digits and Latin words drawn one glyph at a time inside a right-to-left
-// row stand in visual order, so reading the row from the right turns them
-// round ("0202-10-92"). The row, taken from the left, gets its embedding
-// levels, each right-to-left item standing as one letter of its script (its
-// own text is in reading order already), and runs are reversed level by
-// level. Glue between items keeps a hyphen of its own between digits a
-// neutral, as the producer's layout saw it.
-void order_ltr_pieces(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
-  const auto has_rtl = [&](std::size_t i) {
+// Numbers drawn one glyph at a time inside a right-to-left row stand in
+// visual order, so reading the row from the right turns them round
+// ("0202-10-92"). The row, taken from the left, gets its embedding levels,
+// every other item standing as one right-to-left letter (its own text is in
+// reading order already, and words and formulas in other scripts keep the
+// order they had), and runs are reversed level by level. Glue between
+// items keeps a hyphen of its own between digits a neutral, as the
+// producer's layout saw it.
+void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
+  // Only glyphs shown one by one take part: longer runs and letters keep
+  // their place.
+  const auto lettered = [&](std::size_t i) {
     const auto c = chars_of(items[i].text);
-    return std::any_of(c.begin(), c.end(), is_rtl_char);
+    return c.size() != 1 || is_rtl_char(c[0]) || is_letter_char(c[0]);
   };
   std::size_t pieces = 0;
-  for (std::size_t k = 0; k + 1 < row.size(); ++k) pieces += !has_rtl(row[k]) && !has_rtl(row[k + 1]);
+  for (std::size_t k = 0; k + 1 < row.size(); ++k) pieces += !lettered(row[k]) && !lettered(row[k + 1]);
   if (pieces == 0) return;
+  char32_t letter = U'\u0627';
+  for (std::size_t i : row) {
+    const auto c = chars_of(items[i].text);
+    const auto strong = std::find_if(c.begin(), c.end(), is_rtl_char);
+    if (strong == c.end()) continue;
+    if (*strong >= 0x0590 && *strong <= 0x05FF) letter = U'\u05D0';
+    break;
+  }
   std::vector<std::size_t> visual(row.rbegin(), row.rend());
   std::vector<bidi::BidiChar> seq;
   float edge = std::numeric_limits<float>::quiet_NaN();
@@ -739,13 +750,10 @@ void order_ltr_pieces(const std::vector<TextItem>& items, std::vector<std::size_
       seq.push_back({std::nullopt, gap ? U' ' : bidi::kGlue});
     }
     if (!std::isnan(x0)) edge = std::max(it.x, it.x + it.width);
-    const auto c = chars_of(it.text);
-    const auto strong = std::find_if(c.begin(), c.end(), is_rtl_char);
-    if (strong != c.end()) {
-      const bool hebrew = *strong >= 0x0590 && *strong <= 0x05FF;
-      seq.push_back({k, hebrew ? U'\u05D0' : U'\u0627'});
+    if (lettered(visual[k])) {
+      seq.push_back({k, letter});
     } else {
-      for (char32_t ch : c) seq.push_back({k, ch});
+      for (char32_t ch : chars_of(it.text)) seq.push_back({k, ch});
     }
   }
   auto levels = bidi::resolve_bidi_levels(seq, true, visual.size());
@@ -804,7 +812,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
       });
-      order_ltr_pieces(items, row);
+      order_number_pieces(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;
