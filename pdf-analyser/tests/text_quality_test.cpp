@@ -1,6 +1,7 @@
 // Whether extracted text is real text or garbage.
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "detector/text_quality.h"
 #include "lib/text_stats.h"
 
@@ -205,6 +206,29 @@ TEST(ItemVerdicts, LeadersEmphasisAndCodeAreText) {
   EXPECT_EQ(classify_item_text(code), ItemTextVerdict::Garbled);
   EXPECT_EQ(classify_item_text(code, true), ItemTextVerdict::Clean);
   EXPECT_EQ(classify_item_text(repeat("\xC3\x83\xC2\xA9", 10), true), ItemTextVerdict::Garbled);
+}
+
+// A type sample lists a block's characters in code point order, packed or
+// spaced: that is text. Latin-1 debris of mis-decoded text does not climb
+// the code points.
+TEST(ItemVerdicts, CharacterChartsInCodePointOrderAreText) {
+  const auto block = [](char32_t from, char32_t to, const char* between) {
+    std::string out;
+    for (char32_t c = from; c <= to; ++c) {
+      if (c == 0xAD) continue;
+      ostrel::base::append_utf8(out, c);
+      out += between;
+    }
+    return out;
+  };
+  for (const std::string& chart :
+       {"\u00A0" + block(0xA1, 0xC5, ""), block(0xC6, 0xE9, ""), block(0xEA, 0xFF, ""),
+        "Regular: " + block(0xA1, 0xD8, " "), block(0xD9, 0xFF, " ")})
+    EXPECT_EQ(classify_item_text(chart), ItemTextVerdict::Clean) << chart;
+  // Mojibake, and Latin-1 runs out of order, stay garbled.
+  for (const std::string& debris :
+       {repeat("\xC3\x83\xC2\xA9", 10), repeat("\u00BF\u00A4\u00B6\u00A7\u00AB\u00D0\u00B1\u00A8", 5)})
+    EXPECT_EQ(classify_item_text(debris), ItemTextVerdict::Garbled) << debris;
 }
 
 TextItem item(std::uint32_t page, std::string text, ItemKind kind = ItemKind::Content) {

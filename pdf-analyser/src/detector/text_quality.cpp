@@ -214,9 +214,31 @@ bool looks_like_dollar_garbage(std::string_view text) {
   return 2 * seams > dollars || seams > 20;
 }
 
+namespace {
+
+// A character chart (a font's type sample showing each Unicode block, a code
+// table) lists characters in code point order: "¡¢£¤¥" is real text there,
+// not Latin-1 debris, which never climbs the code points step by step.
+bool in_code_point_order(std::string_view text) {
+  std::uint64_t chars = 0, pairs = 0, climbing = 0;
+  char32_t prev = 0;
+  each_char(text, [&](char32_t c) {
+    if (is_unicode_space(c)) return;
+    if (chars++ > 0) {
+      ++pairs;
+      climbing += c > prev && c - prev <= 4;
+    }
+    prev = c;
+  });
+  return chars >= 16 && 4 * climbing >= 3 * pairs;
+}
+
+}  // namespace
+
 ItemTextVerdict classify_item_text(std::string_view text, bool code) {
   const std::string_view trimmed = trim(text);
   if (trimmed.empty()) return ItemTextVerdict::Clean;
+  if (in_code_point_order(trimmed)) return ItemTextVerdict::Clean;
   if (looks_like_dollar_garbage(trimmed)) return ItemTextVerdict::Garbled;
   std::uint64_t n = 0;
   std::uint64_t p = 0;

@@ -12,6 +12,7 @@
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "bidi/bidi.h"
 #include "extractor/text_utils.h"
 
 namespace pagesift::extractor {
@@ -413,7 +414,14 @@ bool separate_clips(const TextItem& open, const ItemClip* oc, const TextItem& ne
   return disjoint && in_clip(open, *oc) && in_clip(next, *nc);
 }
 
-bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap) {
+bool turned_letter(const TextItem& t) {
+  float a = std::fmod(t.rotation, 360.0f);
+  if (a < 0) a += 360.0f;
+  const std::u32string c = chars_of(t.text);
+  return t.kind == ItemKind::Text && a >= 175 && a <= 185 && c.size() == 1 && is_letter_char(c[0]);
+}
+
+bool can_join(const TextItem& open, const TextItem& next, float gap, bool overlap, bool turned_ok) {
   const float fs = open.font_size;
   if (next.kind != ItemKind::Text || open.kind != ItemKind::Text) return false;
   if (!(std::fabs(next.font_size - fs) <= 0.2f * fs) && !small_caps_continuation(open, next, gap))
@@ -422,8 +430,12 @@ bool can_join(const TextItem& open, const TextItem& next, float gap, bool overla
       open.strikethrough != next.strikethrough) {
     return false;
   }
-  if (!upright(open.rotation) || !upright(next.rotation) || open.advance_known != next.advance_known)
-    return false;
+  // A logo's letter turned round inside a line of upright text (XeTeX's
+  // reversed E) joins the letters beside it.
+  const bool turned = turned_ok && ((turned_letter(open) && upright(next.rotation)) ||
+                                    (upright(open.rotation) && turned_letter(next)));
+  if (!turned && (!upright(open.rotation) || !upright(next.rotation))) return false;
+  if (open.advance_known != next.advance_known) return false;
   // A code run and the prose after it stay apart: the joined item would
   // carry the first run's font for both.
   if ((open.monospace == 1 && next.monospace == 0) || (open.monospace == 0 && next.monospace == 1))
@@ -602,6 +614,12 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
     const TextItem& it = items[i];
     const float d = row_size(it);
     std::size_t chosen = rows.size();
+    // An image is a row of its own: a logo beside a two-line header would
+    // reach both lines and interleave their letters.
+    if (it.kind == ItemKind::Image) {
+      rows.push_back(Row{it.page, it.y, {{it.y, d}}, {i}});
+      continue;
+    }
     if (std::isfinite(it.y)) {
       const std::int64_t b = band(it.y);
       // The earliest row in reach, unless another holds the item's own
@@ -694,6 +712,71 @@ void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_
     k = last + 1;
   }
 }
+
+// Numbers drawn one glyph at a time inside a right-to-left row stand in
+// visual order, so reading the row from the right turns them round
+// ("0202-10-92"). The row, taken from the left, gets its embedding levels,
+// every other item standing as one right-to-left letter (its own text is in
+// reading order already, and words and formulas in other scripts keep the
+// order they had), and runs are reversed level by level. Glue between
+// items keeps a hyphen of its own between digits a neutral, as the
+// producer's layout saw it.
+void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
+  // Only glyphs shown one by one take part: longer runs and letters keep
+  // their place.
+  const auto lettered = [&](std::size_t i) {
+    const auto c = chars_of(items[i].text);
+    return c.size() != 1 || is_rtl_char(c[0]) || is_letter_char(c[0]);
+  };
+  std::size_t pieces = 0;
+  for (std::size_t k = 0; k + 1 < row.size(); ++k) pieces += !lettered(row[k]) && !lettered(row[k + 1]);
+  if (pieces == 0) return;
+  char32_t letter = U'\u0627';
+  for (std::size_t i : row) {
+    const auto c = chars_of(items[i].text);
+    const auto strong = std::find_if(c.begin(), c.end(), is_rtl_char);
+    if (strong == c.end()) continue;
+    if (*strong >= 0x0590 && *strong <= 0x05FF) letter = U'\u05D0';
+    break;
+  }
+  std::vector<std::size_t> visual(row.rbegin(), row.rend());
+  std::vector<bidi::BidiChar> seq;
+  float edge = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t k = 0; k < visual.size(); ++k) {
+    const TextItem& it = items[visual[k]];
+    const float x0 = std::min(it.x, it.x + it.width);
+    if (k > 0) {
+      const bool gap = !std::isnan(edge) && x0 - edge > 0.1f * std::max(it.font_size, 1.0f);
+      seq.push_back({std::nullopt, gap ? U' ' : bidi::kGlue});
+    }
+    if (!std::isnan(x0)) edge = std::max(it.x, it.x + it.width);
+    if (lettered(visual[k])) {
+      seq.push_back({k, letter});
+    } else {
+      for (char32_t ch : chars_of(it.text)) seq.push_back({k, ch});
+    }
+  }
+  auto levels = bidi::resolve_bidi_levels(seq, true, visual.size());
+  const std::uint8_t top = *std::max_element(levels.begin(), levels.end());
+  for (std::uint8_t level = top; level >= 1; --level) {
+    std::size_t k = 0;
+    while (k < visual.size()) {
+      if (levels[k] < level) {
+        ++k;
+        continue;
+      }
+      std::size_t end = k;
+      while (end < visual.size() && levels[end] >= level) ++end;
+      // Levels travel with the items they belong to.
+      std::reverse(visual.begin() + static_cast<std::ptrdiff_t>(k),
+                   visual.begin() + static_cast<std::ptrdiff_t>(end));
+      std::reverse(levels.begin() + static_cast<std::ptrdiff_t>(k),
+                   levels.begin() + static_cast<std::ptrdiff_t>(end));
+      k = end;
+    }
+  }
+  row = std::move(visual);
+}
 }  // namespace
 
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips,
@@ -729,6 +812,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
         return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
       });
+      order_number_pieces(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;
@@ -794,6 +878,15 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         }
       }
     }
+    // Turned letters join only a row of upright text that holds a few of
+    // them: a page strewn with letters at every angle is a drawing.
+    std::size_t turned = 0, tilted = 0, letters = 0;
+    for (std::size_t i : row) {
+      letters += chars_of(items[i].text).size();
+      if (items[i].kind != ItemKind::Text || upright(items[i].rotation)) continue;
+      ++(turned_letter(items[i]) ? turned : tilted);
+    }
+    const bool turned_ok = turned > 0 && tilted == 0 && 10 * turned <= letters;
     bool open = false;
     TextItem current;
     float left = 0, right_edge = 0;
@@ -815,8 +908,11 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       TextItem& next = items[row[k]];
       if (open) {
         const TextItem& prev = items[row[prev_k]];
-        const float gap = rtl ? left - (next.x + next.width) : next.x - right_edge;
-        if (can_join(current, next, gap, overlap) &&
+        // A left-to-right piece of a right-to-left row continues to the right.
+        const float gap = rtl ? std::max(left - std::max(next.x, next.x + next.width),
+                                         std::min(next.x, next.x + next.width) - right_edge)
+                              : next.x - right_edge;
+        if (can_join(current, next, gap, overlap, turned_ok) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k]))) {
           // A change of weight is no reason for a wider gap: a word space
           // shrunk by justification is still a word space there.

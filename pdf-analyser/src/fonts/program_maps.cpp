@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <unordered_map>
 
 #include "base/log.h"
 #include "base/utf8.h"
@@ -395,11 +397,65 @@ std::optional<tounicode::ToUnicodeCMap> map_from_truetype_program(std::string_vi
   return map;
 }
 
+namespace {
+
+// Whether a Macintosh (1,0) table sends Mac Roman codes to their glyphs in
+// the Macintosh standard glyph order (shifted by a constant where a font
+// lacks a leading glyph), in a subset that kept the font's own glyph ids
+// (unused ids between the mapped ones): then its codes are Mac Roman codes.
+// A table that repeats another encoding's codes (a rewritten subset) sends
+// the codes above 0x7F elsewhere, and a subsetter that numbers its glyphs
+// one after another in code order says nothing about the encoding.
+bool mac_roman_glyph_order(FT_Face face, FT_CharMap mac) {
+  static const std::unordered_map<char32_t, int> order = [] {
+    std::unordered_map<char32_t, int> m;
+    const auto& names = mac_glyph_names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto text = glyph_name_to_unicode(names[i]);
+      std::size_t len = 0;
+      if (text && !text->empty()) m.emplace(ostrel::base::decode_utf8(*text, 0, &len), static_cast<int>(i));
+    }
+    return m;
+  }();
+  if (FT_Set_Charmap(face, mac) != 0) return false;
+  // Shift of each mapped code's glyph from its Macintosh order position,
+  // counted apart for ASCII and for the codes above 0x7F, where Mac Roman
+  // and the other encodings part.
+  std::map<long, std::pair<std::size_t, std::size_t>> shifts;
+  std::size_t high = 0, mapped = 0;
+  FT_UInt last_glyph = 0;
+  for (FT_ULong c = 0x21; c <= 0xFF; ++c) {
+    const FT_UInt g = FT_Get_Char_Index(face, c);
+    const std::uint32_t u = base_encoding_char(2, static_cast<std::uint8_t>(c));
+    const auto it = order.find(static_cast<char32_t>(u));
+    if (g == 0 || it == order.end()) continue;
+    ++mapped;
+    last_glyph = std::max(last_glyph, g);
+    auto& [all, above] = shifts[static_cast<long>(g) - it->second];
+    ++all;
+    if (c >= 0x80) {
+      ++high;
+      ++above;
+    }
+  }
+  if (last_glyph < mapped + 8) return false;
+  for (const auto& [shift, counts] : shifts) {
+    if (shift < -3 || shift > 3) continue;
+    if (high > 0 && 10 * counts.first >= 9 * mapped && 10 * counts.second >= 9 * high) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view bytes) {
   Face f(bytes);
   if (f.face == nullptr) return std::nullopt;
   const auto texts = glyph_text_map(f.face);
-  if (texts.empty()) return std::nullopt;
+  const bool has_mac =
+      std::any_of(f.face->charmaps, f.face->charmaps + f.face->num_charmaps,
+                  [](FT_CharMap cm) { return cm->platform_id == 1 && cm->encoding_id == 0; });
+  if (texts.empty() && !has_mac) return std::nullopt;
   tounicode::ToUnicodeCMap map;
   FT_CharMap chosen = nullptr;
   FT_ULong shift = 0;
@@ -414,13 +470,22 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
     }
     if (chosen != nullptr) break;
   }
+  const bool mac_roman =
+      chosen != nullptr && chosen->platform_id == 1 && mac_roman_glyph_order(f.face, chosen);
   if (chosen != nullptr && FT_Set_Charmap(f.face, chosen) == 0) {
     for (FT_ULong c = 0x20; c <= 0xFF; ++c) {
       const FT_UInt g = FT_Get_Char_Index(f.face, shift + c);
       if (g == 0) continue;
       const auto it = texts.find(g);
-      if (it == texts.end()) continue;
-      map.char_map.emplace(static_cast<std::uint16_t>(c), unshift_private_use(it->second));
+      std::string text = it != texts.end() ? unshift_private_use(it->second) : std::string();
+      // A glyph known only by the same code in a symbol table (or not at
+      // all) reads by Mac Roman.
+      if (mac_roman && (text.empty() || text == char_to_text(static_cast<char32_t>(c)))) {
+        const std::uint32_t u = base_encoding_char(2, static_cast<std::uint8_t>(c));
+        if (u != 0xFFFFFFFF) text = char_to_text(static_cast<char32_t>(u));
+      }
+      if (text.empty()) continue;
+      map.char_map.emplace(static_cast<std::uint16_t>(c), std::move(text));
     }
   } else {
     for (const auto& [g, t] : texts) {

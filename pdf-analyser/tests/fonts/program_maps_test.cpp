@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "fonts/program_maps.h"
+#include "support/pdf_builder.h"
 
 namespace pagesift::fonts {
 namespace {
@@ -26,6 +27,27 @@ TEST(ProgramMaps, TrueTypeCmapGivesCodeAndGlyphTexts) {
   EXPECT_EQ(by_glyph->code_byte_length, 2);
   EXPECT_GT(by_glyph->char_map.size(), 3000U);
   EXPECT_FALSE(map_from_mac_glyph_order(font));  // it has a cmap: the glyph order is not guessed
+}
+
+// Symbolic fonts without glyph names whose Macintosh table sends Mac Roman
+// codes to the Macintosh glyph order read by Mac Roman; the same tables of a
+// rewritten subset, whose glyphs keep no such order, keep the codes' Latin-1.
+TEST(ProgramMaps, MacintoshTableReadsByMacRomanWhereItsGlyphOrderSaysSo) {
+  const struct {
+    const char* file;
+    const char* quote;  // what code 0xD5 reads as
+    const char* dash;   // and code 0xD1
+  } cases[] = {
+      {"fonts/mac_cmap.ttf", "\u2019", "\u2014"},
+      {"fonts/mac_cmap_rewritten.ttf", "\u00D5", "\u00D1"},
+  };
+  for (const auto& c : cases) {
+    const auto map = simple_font_program_map(testing::fixture(c.file));
+    ASSERT_TRUE(map) << c.file;
+    EXPECT_EQ(map->lookup('A'), "A") << c.file;
+    EXPECT_EQ(map->lookup(0xD5), c.quote) << c.file;
+    EXPECT_EQ(map->lookup(0xD1), c.dash) << c.file;
+  }
 }
 
 TEST(ProgramMaps, NonSfntProgramsAreNotRead) {

@@ -10,3 +10,8 @@ for name in accents accent_fonts slides symbols; do
   (cd "$work" && pdflatex -interaction=batchmode "$name.tex" >/dev/null && pdflatex -interaction=batchmode "$name.tex" >/dev/null)
   cp "$work/$name.pdf" "$here/"
 done
+# xetex_logo.pdf: metalogo turns the E of the XeTeX logo round where the font
+# has no reversed E (URW's P052). Needs xelatex.
+cp "$here/xetex_logo.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode xetex_logo.tex >/dev/null)
+cp "$work/xetex_logo.pdf" "$here/"

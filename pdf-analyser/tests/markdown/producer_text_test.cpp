@@ -1,0 +1,89 @@
+// Text that real producers draw in ways of their own: right-to-left lines
+// shown one glyph at a time, type samples, Macintosh-encoded fonts and
+// letter-spaced headers. The Markdown is read as a user would: the words are
+// there, in reading order, once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(name)));
+  EXPECT_TRUE(r) << name;
+  if (!r) return {};
+  EXPECT_TRUE(r->pages_needing_ocr.empty()) << name;
+  return r->markdown ? *r->markdown : std::string{};
+}
+
+std::size_t count(const std::string& md, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// European digits inside right-to-left lines read left to right, whether the
+// producer shows a line at once (LibreOffice) or glyph by glyph in visual
+// order (Chromium, a hand-made one-glyph-per-show page).
+TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"text/rtl_dates_chromium.pdf",
+       {"لكل شخص الحق في التعليم منذ 1948 حتى اليوم.", "التاريخ: 29-01-2020 والرقم 12345.",
+        "תאריך: 29-01-2020 מספר 4711 שלום עולם."}},
+      {"text/rtl_dates_libreoffice.pdf",
+       {"لكل شخص الحق في التعليم منذ 1948 حتى اليوم.", "التاريخ: 29-01-2020 والرقم 12345.",
+        "תאריך: 29-01-2020 מספר 4711 שלום עולם."}},
+      {"text/rtl_glyphs.pdf", {"لكل شخص الحق في التعليم", "תאריך 29-01-2020 מספר 4711", "שלום עולם"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& line : c.lines) EXPECT_EQ(count(md, line), 1u) << c.file << ": " << line << "\n" << md;
+    for (const char* reversed : {"0202", "8491", "54321", "1174", "صخش", "םולש"})
+      EXPECT_EQ(md.find(reversed), std::string::npos) << c.file << ": " << reversed << "\n" << md;
+  }
+}
+
+// A type sample page shows each block's characters in code point order:
+// it reads as text, not as Latin-1 debris that needs OCR.
+TEST(ProducerText, TypeSamplePagesAreText) {
+  const std::string md = convert("text/type_sample.pdf");
+  for (const char* text : {"¡¢£¤¥¦§", "ùúûüýþÿ", "Regular: Â Ã Ä Å", "C1 Controls and Latin-1 Supplement"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
+// Symbolic TrueType fonts without an encoding whose code table is the
+// Macintosh one are read by Mac Roman: quotes and dashes, not Õ Ò Ó Ñ.
+TEST(ProducerText, MacintoshCodeTableReadsAsMacRoman) {
+  const std::string md = convert("samples/quark_newsletter_p8.pdf");
+  for (const char* text : {"University of Aberdeen’s", "‘alternative’ forest", "Internet access — it is"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+  for (const char* latin : {"Õ", "Ò", "Ó", "Ñ"}) EXPECT_EQ(md.find(latin), std::string::npos) << latin;
+}
+
+// A logo beside a header of labels and values drawn glyph by glyph: each
+// line keeps its own letters.
+TEST(ProducerText, HeaderBesideALogoReadsAsWords) {
+  const std::string md = convert("samples/chromium_risk_report_p1.pdf");
+  for (const char* text : {"Export Date: Aug 29, 2018 at 1:44 pm GMT", "Company**: Rockets R US",
+                           "Exported By**: Ryan Rocket", "Report Date**: Aug 29, 2018"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
+// The XeTeX logo's E is drawn turned round and lowered: the logo is one word.
+TEST(ProducerText, TurnedLetterOfALogoJoinsItsWord) {
+  const std::string md = convert("text/xetex_logo.pdf");
+  EXPECT_EQ(count(md, "requires the XETEX engine; it is written in plain XETEX and also runs under XELATEX."),
+            1u)
+      << md;
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
