@@ -79,6 +79,18 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
                                                 const std::vector<float>& heading_sizes, float base,
                                                 const std::set<std::size_t>& excluded);
 
+// Passes the line converter reads.
+float right_edge(const TextLine& line);  // of its last item
+// Lines that open a paragraph by their first-line indent alone; `tagged`
+// marks the tags of tagged paragraphs, `paragraph_gap` the baseline step
+// that ends a paragraph.
+std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
+                                           const std::vector<std::string>& plains,
+                                           const std::vector<bool>& tagged, float body, float paragraph_gap);
+// The end of the first page's title block: its first line of running text.
+std::size_t title_block_end(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                            float body);
+
 // The line converter and the final rewrites.
 // A table or image placeholder to place between a page's lines. On a page
 // read as two halves beside a line-table region it carries that page's
