@@ -95,6 +95,9 @@ struct MarkdownContext {
   // The producer breaks lines only at spaces and after hyphens: a hyphen at
   // a line end is the author's.
   bool breaks_only_at_hyphens = false;
+  // When set, receives the items the writer removed as page furniture: what
+  // a pass drops on purpose, for a check that no pass loses text.
+  std::vector<TextItem>* removed_furniture = nullptr;
 };
 
 struct ExtractSwitches {

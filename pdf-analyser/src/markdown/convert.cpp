@@ -1012,10 +1012,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       }
       if (wrote) paragraph_open = false;
     }
-    // Text in lower case after the float takes up the cut sentence.
+    // Text in lower case after the float takes up the cut sentence, unless
+    // an earlier float still waits for its place (it would be lost).
     bool float_join = false;
-    if (cut && cut->block && !paragraph_open && cut->page == line.page && code.empty() && !code_open &&
-        text::is_lower(text::first_char(plains[li]))) {
+    if (cut && cut->block && held.empty() && !paragraph_open && cut->page == line.page && code.empty() &&
+        !code_open && text::is_lower(text::first_char(plains[li]))) {
       held = std::string(text::trim(std::string_view(out).substr(cut->end)));
       out.resize(cut->end);
       held_from = cut->end;
