@@ -1360,7 +1360,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (p > current_page) flush_page_blocks(p);
   }
   if (paragraph_open) out += "\n";
-  return postprocess_markdown(std::move(out), options, in.breaks_only_at_hyphens);
+  return postprocess_markdown(std::move(out), options, justified_text(lines, plains));
 }
 
 }  // namespace pagesift::markdown

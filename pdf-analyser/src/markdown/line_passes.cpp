@@ -3,6 +3,7 @@
 // block ends.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -86,6 +87,27 @@ std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
   const float usual = indents[indents.size() / 2];
   for (const auto& [i, indent] : found) starts[i] = std::fabs(indent - usual) <= kIndentUsual * body;
   return starts;
+}
+
+bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains) {
+  using namespace tolerance;
+  std::map<std::uint32_t, std::vector<float>> ends;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || text::word_count(plains[i]) < kJustifiedWords) continue;
+    const float end = right_edge(lines[i]);
+    if (std::isfinite(end)) ends[lines[i].page].push_back(end);
+  }
+  std::size_t counted = 0, shared = 0;
+  for (auto& [page, v] : ends) {
+    std::sort(v.begin(), v.end());
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      ++counted;
+      shared += (k > 0 && v[k] - v[k - 1] <= kJustifiedEdge) ||
+                (k + 1 < v.size() && v[k + 1] - v[k] <= kJustifiedEdge);
+    }
+  }
+  return counted >= kJustifiedLines &&
+         static_cast<float>(shared) >= kJustifiedShare * static_cast<float>(counted);
 }
 
 // The first page's lines above its first line of running text (enough

@@ -28,4 +28,10 @@ inline constexpr float kIndentUsual = 0.3f;         // ems: off the document's u
 inline constexpr std::size_t kRunningTextWords = 8;  // words
 inline constexpr float kRunningTextLargest = 1.05f;  // ems
 
+// Justified text: lines of running text that end where another line ends.
+inline constexpr std::size_t kJustifiedWords = 5;  // words: a line of running text
+inline constexpr float kJustifiedEdge = 0.1f;      // points between two line ends
+inline constexpr float kJustifiedShare = 0.15f;    // fraction of such lines that share an end
+inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
+
 }  // namespace pagesift::markdown::tolerance

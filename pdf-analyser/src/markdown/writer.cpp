@@ -270,7 +270,6 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   in.roles = roles;
   in.layout_pages = splits.layout_pages();
   in.no_merge = merge_step_disabled();
-  in.breaks_only_at_hyphens = context.breaks_only_at_hyphens;
   return convert_lines_to_markdown(std::move(lines), in);
 }
 
