@@ -92,9 +92,6 @@ struct MarkdownContext {
   const PageLineTables* line_tables = nullptr;
   std::uint32_t page_count = 0;
   const std::map<std::uint32_t, float>* line_values = nullptr;  // per-page gap factors of extraction
-  // When set, receives the items the writer removed as page furniture: what
-  // a pass drops on purpose, for a check that no pass loses text.
-  std::vector<TextItem>* removed_furniture = nullptr;
 };
 
 struct ExtractSwitches {

@@ -124,7 +124,7 @@ void note_removed(const std::vector<TextLine>& before, const std::vector<TextLin
 
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& segments,
-                                const MarkdownContext& context) {
+                                const MarkdownContext& context, std::vector<TextItem>* removed_furniture) {
   if (items.empty()) return {};
   const Switches sw = switches_of(options);
   std::vector<TextItem> texts;
@@ -255,9 +255,9 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
       std::move(remaining), splits, line_values, table_pages(found.tables), regions, charts, image_rects);
   if (sw.remove_furniture && !lines.empty()) {
     std::vector<TextLine> before;
-    if (context.removed_furniture) before = lines;
+    if (removed_furniture) before = lines;
     lines = remove_page_furniture(std::move(lines), context.page_count);
-    if (context.removed_furniture) note_removed(before, lines, *context.removed_furniture);
+    if (removed_furniture) note_removed(before, lines, *removed_furniture);
   }
   lines = move_footnotes_out_of_sentences(std::move(lines), body);
 

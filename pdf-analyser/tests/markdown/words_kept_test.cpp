@@ -18,6 +18,7 @@
 #include "base/utf8.h"
 #include "layout/text_util.h"
 #include "lib/services.h"
+#include "markdown/writer.h"
 #include "pagesift/analyser.h"
 #include "support/pdf_builder.h"
 
@@ -78,9 +79,7 @@ class RecordingServices final : public Services {
           context.layout_marks && i < context.layout_marks->size() && (*context.layout_marks)[i] == 1;
       if (!page_number && items[i].kind == ItemKind::Text) handed.push_back(items[i]);
     }
-    MarkdownContext recorded = context;
-    recorded.removed_furniture = &dropped;
-    return base().convert_to_markdown(items, options, rects, lines, recorded);
+    return markdown::convert_to_markdown(items, options, rects, lines, context, &dropped);
   }
   float dominant_font_size(const std::vector<TextItem>& items) override {
     return base().dominant_font_size(items);
