@@ -272,6 +272,17 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
     }
     return hyphen_decision(left, right, words, compounds);
   };
+  // The break of `whole` between `left` and `right`, as decided.
+  const auto mend = [&](std::string_view left, std::string_view right, std::string_view whole, bool authors) {
+    switch (decide(left, right, authors)) {
+      case HyphenDecision::Join:
+        return std::string(left) + std::string(right);
+      case HyphenDecision::KeepHyphen:
+        return std::string(left) + "-" + std::string(right);
+      default:
+        return std::string(whole);
+    }
+  };
   const auto rewrite = [&](bool authors) {
     std::string out;
     Fences code;
@@ -288,24 +299,10 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
         std::string closing(g[2]);
         for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
         if (closing != g[3]) return std::string(g[0]);
-        switch (decide(g[1], g[4], authors)) {
-          case HyphenDecision::Join:
-            return std::string(g[1]) + std::string(g[4]);
-          case HyphenDecision::KeepHyphen:
-            return std::string(g[1]) + "-" + std::string(g[4]);
-          default:
-            return std::string(g[0]);
-        }
+        return mend(g[1], g[4], g[0], authors);
       });
       out += replace_each(pass1, p.broken_word, 2, [&](const std::vector<std::string_view>& g) {
-        switch (decide(g[1], g[2], authors)) {
-          case HyphenDecision::Join:
-            return std::string(g[1]) + std::string(g[2]);
-          case HyphenDecision::KeepHyphen:
-            return std::string(g[1]) + "-" + std::string(g[2]);
-          default:
-            return std::string(g[0]);
-        }
+        return mend(g[1], g[2], g[0], authors);
       });
     }
     return out;
