@@ -71,19 +71,6 @@ void leave_out_over_limit(const std::vector<LimitHit>& hits, const PageFilter& f
   for (const auto& [page, limit] : parts) result.parts_over_limit.push_back(PageOverLimit{page, limit});
 }
 
-// Libraries that break lines only at spaces and after hyphens, never inside
-// a word: every hyphen at a line end in their output is the author's.
-bool breaks_only_at_hyphens(const Detection& d) {
-  const auto named = [](const std::optional<std::string>& field) {
-    if (!field) return false;
-    std::string v = *field;
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-    return v.starts_with("pdfmake") || v.starts_with("pdfkit") || v.starts_with("jspdf") ||
-           v.starts_with("pdf-lib") || v.starts_with("reportlab");
-  };
-  return named(d.producer) || named(d.creator);
-}
-
 void copy_info(PdfResult& r, Detection& d) {
   r.title = std::move(d.title);
   r.author = std::move(d.author);
@@ -259,7 +246,6 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     context.line_tables = &line_tables;
     context.page_count = page_count;
     context.line_values = &extraction.line_values;
-    context.breaks_only_at_hyphens = breaks_only_at_hyphens(detection);
     // Text layers are read apart from the typeset pages: their sizes and line
     // pitch come from a recogniser and must not change how the typeset pages
     // are read. Each run of pages of one kind is converted on its own.

@@ -92,9 +92,6 @@ struct MarkdownContext {
   const PageLineTables* line_tables = nullptr;
   std::uint32_t page_count = 0;
   const std::map<std::uint32_t, float>* line_values = nullptr;  // per-page gap factors of extraction
-  // The producer breaks lines only at spaces and after hyphens: a hyphen at
-  // a line end is the author's.
-  bool breaks_only_at_hyphens = false;
 };
 
 struct ExtractSwitches {

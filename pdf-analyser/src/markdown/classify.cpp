@@ -161,7 +161,9 @@ bool is_caption(std::string_view text) {
   return l.starts_with("source:");
 }
 
-bool is_monospace_font(std::string_view name) {
+namespace {
+
+bool named_monospace(std::string_view name) {
   const std::string l = text::to_lower(name);
   if (l.find("monotype") != std::string::npos) return false;
   for (auto k : {"courier", "consolas", "monaco", "menlo", "mono", "fixed", "terminal", "typewriter", "cmtt",
@@ -170,6 +172,19 @@ bool is_monospace_font(std::string_view name) {
     if (l.find(k) != std::string::npos) return true;
   }
   return false;
+}
+
+}  // namespace
+
+// Asked of every item, many times over, of the few fonts a document names:
+// the answers are kept per thread, a bounded number of them.
+bool is_monospace_font(std::string_view name) {
+  thread_local std::map<std::string, bool, std::less<>> known;
+  if (const auto it = known.find(name); it != known.end()) return it->second;
+  if (known.size() >= 256) known.clear();
+  const bool mono = named_monospace(name);
+  known.emplace(std::string(name), mono);
+  return mono;
 }
 
 bool monospace_line(const TextLine& line) {

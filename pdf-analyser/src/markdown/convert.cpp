@@ -829,10 +829,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // centred on them is an indented example or note, no heading (a heading
   // stands at the text's edge, out to the left of it, or centred).
   std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
-  const auto right_edge = [](const TextLine& l) {
-    const auto& t = l.items.back();
-    return t.x + std::max(t.width, 0.0f);
-  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5) {
       text_starts[lines[i].page].push_back(lines[i].items.front().x);
@@ -868,68 +864,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
     }
   }
-  // A paragraph marked only by its first line's indent: the line stands in
-  // by an em or so while the lines around it start at the text's edge, and
-  // the line before it ends short or ends a sentence. The indent is one
-  // document-wide setting, so lines set in by another amount are something
-  // else (a hanging item, a quotation).
-  std::vector<bool> indent_starts(lines.size(), false);
-  {
-    std::vector<std::pair<std::size_t, float>> found;
-    const auto body_line = [&](std::size_t k) {
-      const auto& items = lines[k].items;
-      return !items.empty() && items.front().font_size >= 0.9f * body &&
-             items.front().font_size <= 1.15f * body && items.front().monospace != 1 &&
-             std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
-    };
-    const auto flows = [&](std::size_t a, std::size_t b) {  // b runs on under a
-      const float g = lines[a].y - lines[b].y;
-      return lines[a].page == lines[b].page && g > 0 && g <= T && g <= 1.6f * body;
-    };
-    const auto x_of = [&](std::size_t k) { return lines[k].items.front().x; };
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-      const std::size_t a = i - 1, b = i + 1;
-      if (!body_line(a) || !body_line(i) || !body_line(b) || !flows(a, i) || !flows(i, b)) continue;
-      const float ga = lines[a].y - lines[i].y, gb = lines[i].y - lines[b].y;
-      // Some producers add a little space before a paragraph, never less.
-      const float extra = ga - gb;
-      if (extra < -0.25f * body || extra > 0.6f * body) continue;
-      const float left = x_of(a), d = x_of(i) - left;
-      if (std::fabs(x_of(b) - left) > 0.3f * body || d < 0.8f * body || d > 3.2f * body) continue;
-      const float ra = right_edge(lines[a]), ri = right_edge(lines[i]), rb = right_edge(lines[b]);
-      const float right = std::max({ra, ri, rb});
-      // A first line runs on to the right; a centred line stands in on
-      // both sides.
-      if (ri < right - 0.3f * (right - left) || std::fabs(d - (right - ri)) < 0.5f * body) continue;
-      // A year or number alone ("1986.") ends a sentence, it opens no item.
-      const bool item_before =
-          (is_list_item(plains[a]) && text::word_count(plains[a]) > 1) || starts_with_bullet(plains[a]);
-      if (tag_lines[a] || tag_lines[i] || item_before || is_list_item(plains[i]) ||
-          starts_with_bullet(plains[i]) || text::is_lower(text::first_char(plains[i])))
-        continue;
-      std::string_view tail = text::trim_end(plains[a]);
-      while (!tail.empty() && (tail.back() == ')' || tail.back() == '"' || tail.back() == '\''))
-        tail.remove_suffix(1);
-      if (tail.ends_with("\xE2\x80\x9D") || tail.ends_with("\xE2\x80\x99")) tail.remove_suffix(3);
-      const bool sentence = !tail.empty() && (tail.back() == '.' || tail.back() == '!' ||
-                                              tail.back() == '?' || tail.back() == ':');
-      const bool short_end = ra < right - body;
-      if (!sentence && !short_end) continue;
-      // The line before is a paragraph's last line, not the first line of
-      // a hanging item: text above it starts at the same edge, or it ends
-      // both short and with a sentence, or space stands before the line.
-      const bool above = a > 0 && body_line(a - 1) && flows(a - 1, a) && x_of(a - 1) <= left + 0.5f * body;
-      if (!above && !(sentence && short_end) && extra <= 0.15f * body) continue;
-      found.emplace_back(i, d);
-    }
-    if (!found.empty()) {
-      std::vector<float> ds;
-      for (const auto& [i, d] : found) ds.push_back(d);
-      std::nth_element(ds.begin(), ds.begin() + ds.size() / 2, ds.end(), text::total_lt);
-      const float usual = ds[ds.size() / 2];
-      for (const auto& [i, d] : found) indent_starts[i] = std::fabs(d - usual) <= 0.3f * body;
-    }
-  }
+  // A paragraph marked only by its first line's indent.
+  const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
   // The same over the whole document, for pages of nothing but tagged
   // paragraphs (a list of environment variables).
   std::vector<float> doc_starts;
@@ -1007,17 +943,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (!std::isfinite(x) || !std::isfinite(r) || !std::isfinite(nx) || !std::isfinite(nr)) return false;
     return x - nx > 2 * body && nr - r > 2 * body && std::fabs((x + r) - (nx + nr)) < 3 * body;
   };
-  // The title block: the first page's lines above its first line of
-  // running text (eight words or more in about the body's size), where
-  // the authors' names stand.
-  std::size_t title_block_end = 0;
-  while (title_block_end < lines.size() && lines[title_block_end].page == lines.front().page) {
-    const auto& l = lines[title_block_end];
-    if (!l.items.empty() && text::word_count(plains[title_block_end]) >= 8 &&
-        l.items.front().font_size <= 1.05f * body)
-      break;
-    ++title_block_end;
-  }
+  // The title block, where the authors' names stand.
+  const std::size_t title_end = title_block_end(lines, plains, body);
   bool after_label = false;    // the last line labels an answer box
   std::optional<float> tag_x;  // the tag's x when the open paragraph is a tagged one
   for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -1085,10 +1012,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       }
       if (wrote) paragraph_open = false;
     }
-    // Text in lower case after the float takes up the cut sentence.
+    // Text in lower case after the float takes up the cut sentence, unless
+    // an earlier float still waits for its place (it would be lost).
     bool float_join = false;
-    if (cut && cut->block && !paragraph_open && cut->page == line.page && code.empty() && !code_open &&
-        text::is_lower(text::first_char(plains[li]))) {
+    if (cut && cut->block && held.empty() && !paragraph_open && cut->page == line.page && code.empty() &&
+        !code_open && text::is_lower(text::first_char(plains[li]))) {
       held = std::string(text::trim(std::string_view(out).substr(cut->end)));
       out.resize(cut->end);
       held_from = cut->end;
@@ -1293,7 +1221,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
             }
           }
           if (!heading && centred_section(li)) heading = true;
-          if (heading && li < title_block_end && person_name(plain)) heading = false;
+          if (heading && li < title_end && person_name(plain)) heading = false;
           // A line that begins in lower case continues a sentence.
           if (text::is_lower(text::first_char(plain))) heading = false;
           if (box_label) heading = false;
@@ -1432,7 +1360,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (p > current_page) flush_page_blocks(p);
   }
   if (paragraph_open) out += "\n";
-  return postprocess_markdown(std::move(out), options, in.breaks_only_at_hyphens);
+  return postprocess_markdown(std::move(out), options, justified_text(lines, plains));
 }
 
 }  // namespace pagesift::markdown

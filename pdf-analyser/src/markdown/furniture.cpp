@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -69,6 +71,23 @@ bool is_single_char_run(std::string_view t) {
 bool is_single_lowercase_letter(std::string_view w) {
   const auto cs = chars_of(w);
   return cs.size() == 1 && text::is_lower(cs[0]);
+}
+
+// Words beyond a date's: a word of three letters or more that names no
+// month or weekday.
+bool carries_words(std::string_view t) {
+  static const std::set<std::string> kDateWords = {
+      "jan",     "feb",       "mar",      "apr",    "may",       "jun",     "jul",      "aug",
+      "sep",     "sept",      "oct",      "nov",    "dec",       "january", "february", "march",
+      "april",   "june",      "july",     "august", "september", "october", "november", "december",
+      "mon",     "tue",       "wed",      "thu",    "fri",       "sat",     "sun",      "monday",
+      "tuesday", "wednesday", "thursday", "friday", "saturday",  "sunday",  "page"};
+  for (const auto w : text::words(t)) {
+    const auto cs = chars_of(w);
+    const auto letters = static_cast<std::size_t>(std::count_if(cs.begin(), cs.end(), text::is_alpha));
+    if (letters >= 3 && letters == cs.size() && !kDateWords.contains(text::to_lower(w))) return true;
+  }
+  return false;
 }
 
 struct GroupText {
@@ -158,14 +177,22 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   }
   // The edge zone: the five lowest and five highest heights of a page that
   // lie in its margin bands, found by binary search in its sorted heights.
-  auto in_edge = [&](std::uint32_t page, float y) {
+  // Which of the page's heights the line stands at, counted from the bottom.
+  auto height_index = [&](std::uint32_t page, float y) -> std::optional<std::size_t> {
     const auto& h = heights[page];
     auto pos = std::lower_bound(h.begin(), h.end(), y - 0.1f, text::total_lt);
     while (pos != h.end() && *pos <= y - 0.1f) ++pos;
-    if (pos == h.end() || !(std::fabs(*pos - y) < 0.1f)) return false;
-    const std::size_t i = static_cast<std::size_t>(pos - h.begin());
+    if (pos == h.end() || !(std::fabs(*pos - y) < 0.1f)) return std::nullopt;
+    return static_cast<std::size_t>(pos - h.begin());
+  };
+  auto in_edge = [&](std::uint32_t page, float y) {
+    const auto i = height_index(page, y);
     const auto [bottom, top] = bands[page];
-    return i < bottom || i + top >= h.size();
+    return i && (*i < bottom || *i + top >= heights[page].size());
+  };
+  auto in_top = [&](std::uint32_t page, float y) {
+    const auto i = height_index(page, y);
+    return i && *i + bands[page].second >= heights[page].size();
   };
   auto ykey = [](float y) { return text::round_key(y * 10.0f); };
   std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<std::size_t>> groups;
@@ -298,6 +325,39 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
       if (std::any_of(idx.begin(), idx.end(), [&](std::size_t i) { return removal.contains(i); }))
         removal.insert(idx.begin(), idx.end());
     }
+  }
+  // A running header that carries words (a sheet's title printed atop
+  // every page) keeps its first copy, as a repeated line of one run does:
+  // else the document loses its title. Page numbers and dates carry none.
+  // The same words atop most of the pages (not a chapter's running head);
+  // its first copy stays when removed.
+  struct Header {
+    std::set<std::uint32_t> pages;
+    std::uint32_t first = 0;
+    std::vector<std::size_t> first_lines;
+    bool first_removed = false;
+  };
+  std::map<std::string, Header> headers;
+  for (const auto& [k, idx] : groups) {
+    if (!in_top(k.first, lines[idx.front()].y)) continue;
+    const GroupText g = group_text(lines, idx, texts);
+    // A number at either end is a page's own (a page number, a date).
+    const auto ws = text::words(g.text);
+    if (ws.empty() || text::is_numeric(text::first_char(ws.front())) ||
+        text::is_numeric(text::chars_of(ws.back()).back()) || !carries_words(g.text))
+      continue;
+    Header& h = headers[g.key];
+    if (h.pages.empty() || k.first < h.first) {
+      h.first = k.first;
+      h.first_lines = g.indices;
+      h.first_removed =
+          std::all_of(idx.begin(), idx.end(), [&](std::size_t i) { return removal.contains(i); });
+    }
+    h.pages.insert(k.first);
+  }
+  for (const auto& [key, h] : headers) {
+    if (h.first_removed && h.pages.size() >= min_pages && 2 * h.pages.size() > page_count)
+      for (std::size_t i : h.first_lines) removal.erase(i);
   }
   if (removal.empty()) return lines;
   std::vector<TextLine> out;

@@ -79,6 +79,21 @@ std::map<std::size_t, unsigned> assign_headings(const std::vector<TextLine>& lin
                                                 const std::vector<float>& heading_sizes, float base,
                                                 const std::set<std::size_t>& excluded);
 
+// Passes the line converter reads.
+float right_edge(const TextLine& line);  // of its last item
+// Lines that open a paragraph by their first-line indent alone; `tagged`
+// marks the tags of tagged paragraphs, `paragraph_gap` the baseline step
+// that ends a paragraph.
+std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
+                                           const std::vector<std::string>& plains,
+                                           const std::vector<bool>& tagged, float body, float paragraph_gap);
+// Whether most lines of running text end where another line of their page
+// ends: the text is set justified.
+bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains);
+// The end of the first page's title block: its first line of running text.
+std::size_t title_block_end(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                            float body);
+
 // The line converter and the final rewrites.
 // A table or image placeholder to place between a page's lines. On a page
 // read as two halves beside a line-table region it carries that page's
@@ -103,14 +118,14 @@ struct ConvertInput {
   const layout::PageBoxes* empty_boxes = nullptr;
   std::set<std::uint32_t> layout_pages;
   bool no_merge = false;
-  bool breaks_only_at_hyphens = false;  // see MarkdownContext
 };
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& input);
-// With `authors_hyphens` a hyphen at a line break is kept: the producer adds none.
-std::string postprocess_markdown(std::string text, const MarkdownOptions& options,
-                                 bool authors_hyphens = false);
+// `justified`: the document's running text is set justified.
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options, bool justified = true);
 void collapse_inner_spaces(std::string& text);
-std::string repair_hyphenation(const std::string& text, bool authors_hyphens = false);
+// Hyphens at line breaks: joined where the typesetter added them, kept where
+// they are the author's.
+std::string repair_hyphenation(const std::string& text, bool justified = true);
 // Document text escaped where Markdown would read it as markup.
 std::string escape_inline(std::string_view text);
 std::string escape_line_start(std::string text);

@@ -222,7 +222,7 @@ void collapse_inner_spaces(std::string& text) {
   text = std::move(out);
 }
 
-std::string repair_hyphenation(const std::string& input, bool authors_hyphens) {
+std::string repair_hyphenation(const std::string& input, bool justified) {
   const Patterns& p = patterns();
   // Both break patterns hold a hyphen: text without one is left as it is.
   if (input.find('-') == std::string::npos) return input;
@@ -257,50 +257,63 @@ std::string repair_hyphenation(const std::string& input, bool authors_hyphens) {
       pos = static_cast<std::size_t>(h[0].data() - in.data()) + h[0].size();
     }
   };
-  const auto decide = [&](std::string_view left, std::string_view right) {
-    if (authors_hyphens) return kept_hyphen(left, right);
+  // Whether the typesetter breaks words, told by the document itself: a
+  // break whose joined form it writes elsewhere was added at the line end,
+  // and so was one whose halves it never writes as words ("De- bian") in
+  // justified text, which a typesetter hyphenates to fill its lines. Where
+  // no break shows that, every hyphen at a line end is the author's.
+  bool typeset_breaks = false;
+  const auto decide = [&](std::string_view left, std::string_view right, bool authors) {
     read_vocabulary();
+    if (authors) return kept_hyphen(left, right);
+    if (!typeset_breaks) {
+      const std::string l = text::to_lower(left), r = text::to_lower(right);
+      typeset_breaks = words.contains(l + r) || (justified && !words.contains(l) && !words.contains(r));
+    }
     return hyphen_decision(left, right, words, compounds);
   };
-  std::string out;
-  Fences code;
-  bool first = true;
-  for (auto line : split_lines(input)) {
-    if (!first) out += '\n';
-    first = false;
-    if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|') ||
-        line.find('-') == std::string_view::npos) {
-      out.append(line);
-      continue;
+  // The break of `whole` between `left` and `right`, as decided.
+  const auto mend = [&](std::string_view left, std::string_view right, std::string_view whole, bool authors) {
+    switch (decide(left, right, authors)) {
+      case HyphenDecision::Join:
+        return std::string(left) + std::string(right);
+      case HyphenDecision::KeepHyphen:
+        return std::string(left) + "-" + std::string(right);
+      default:
+        return std::string(whole);
     }
-    std::string pass1 = replace_each(line, p.marked_break, 4, [&](const std::vector<std::string_view>& g) {
-      std::string closing(g[2]);
-      for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
-      if (closing != g[3]) return std::string(g[0]);
-      switch (decide(g[1], g[4])) {
-        case HyphenDecision::Join:
-          return std::string(g[1]) + std::string(g[4]);
-        case HyphenDecision::KeepHyphen:
-          return std::string(g[1]) + "-" + std::string(g[4]);
-        default:
-          return std::string(g[0]);
+  };
+  const auto rewrite = [&](bool authors) {
+    std::string out;
+    Fences code;
+    bool first = true;
+    for (auto line : split_lines(input)) {
+      if (!first) out += '\n';
+      first = false;
+      if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|') ||
+          line.find('-') == std::string_view::npos) {
+        out.append(line);
+        continue;
       }
-    });
-    out += replace_each(pass1, p.broken_word, 2, [&](const std::vector<std::string_view>& g) {
-      switch (decide(g[1], g[2])) {
-        case HyphenDecision::Join:
-          return std::string(g[1]) + std::string(g[2]);
-        case HyphenDecision::KeepHyphen:
-          return std::string(g[1]) + "-" + std::string(g[2]);
-        default:
-          return std::string(g[0]);
-      }
-    });
-  }
+      std::string pass1 = replace_each(line, p.marked_break, 4, [&](const std::vector<std::string_view>& g) {
+        std::string closing(g[2]);
+        for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
+        if (closing != g[3]) return std::string(g[0]);
+        return mend(g[1], g[4], g[0], authors);
+      });
+      out += replace_each(pass1, p.broken_word, 2, [&](const std::vector<std::string_view>& g) {
+        return mend(g[1], g[2], g[0], authors);
+      });
+    }
+    return out;
+  };
+  std::string out = rewrite(false);
+  // Breaks were read, none of them the typesetter's: read again keeping them.
+  if (vocabulary_read && !typeset_breaks) out = rewrite(true);
   return out;
 }
 
-std::string postprocess_markdown(std::string text, const MarkdownOptions& options, bool authors_hyphens) {
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options, bool justified) {
   const Switches sw = switches_of(options);
   const Patterns& p = patterns();
   // Fenced code and table rows keep their text: the clean-ups below are for
@@ -332,7 +345,7 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   });
   // A hyphen between two spaces is the document's own ("Example - Basic"):
   // only hyphens at a line break are repaired.
-  if (sw.fix_hyphenation) text = repair_hyphenation(text, authors_hyphens);
+  if (sw.fix_hyphenation) text = repair_hyphenation(text, justified);
   if (sw.strip_page_number_lines) text = strip_page_number_lines(text);
   if (sw.link_urls) text = prose_only(text, [](std::string_view l) { return link_urls(std::string(l)); });
   text = prose_only(text, [](std::string_view l) {

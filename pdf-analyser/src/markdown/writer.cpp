@@ -1,8 +1,11 @@
 #include "markdown/writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "base/numeric.h"
 #include "layout/layout.h"
@@ -94,11 +97,34 @@ layout::PageBoxes empty_boxes_of(const std::vector<Rect>& rects, const std::vect
   return out;
 }
 
+// The items of `before` that `after` no longer holds, by page, place and text.
+void note_removed(const std::vector<TextLine>& before, const std::vector<TextLine>& after,
+                  std::vector<TextItem>& removed) {
+  // Places by their bits: a NaN orders too.
+  const auto key = [](const TextItem& it) {
+    return std::tuple(it.page, std::bit_cast<std::uint32_t>(it.x), std::bit_cast<std::uint32_t>(it.y),
+                      it.text);
+  };
+  std::multiset<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::string>> kept;
+  for (const auto& l : after)
+    for (const auto& it : l.items) kept.insert(key(it));
+  for (const auto& l : before) {
+    for (const auto& it : l.items) {
+      const auto k = kept.find(key(it));
+      if (k != kept.end()) {
+        kept.erase(k);
+      } else {
+        removed.push_back(it);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& segments,
-                                const MarkdownContext& context) {
+                                const MarkdownContext& context, std::vector<TextItem>* removed_furniture) {
   if (items.empty()) return {};
   const Switches sw = switches_of(options);
   std::vector<TextItem> texts;
@@ -227,8 +253,12 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   }
   std::vector<TextLine> lines = order_assembled_pages(
       std::move(remaining), splits, line_values, table_pages(found.tables), regions, charts, image_rects);
-  if (sw.remove_furniture && !lines.empty())
+  if (sw.remove_furniture && !lines.empty()) {
+    std::vector<TextLine> before;
+    if (removed_furniture) before = lines;
     lines = remove_page_furniture(std::move(lines), context.page_count);
+    if (removed_furniture) note_removed(before, lines, *removed_furniture);
+  }
   lines = move_footnotes_out_of_sentences(std::move(lines), body);
 
   ConvertInput in;
@@ -240,7 +270,6 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   in.roles = roles;
   in.layout_pages = splits.layout_pages();
   in.no_merge = merge_step_disabled();
-  in.breaks_only_at_hyphens = context.breaks_only_at_hyphens;
   return convert_lines_to_markdown(std::move(lines), in);
 }
 

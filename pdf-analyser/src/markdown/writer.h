@@ -5,10 +5,13 @@ namespace pagesift::markdown {
 
 // The document's Markdown from its extracted items: page numbers, columns
 // and reading order, running heads and footers removed, then headings,
-// lists, quotations, code and paragraphs. Never fails.
+// lists, quotations, code and paragraphs. Never fails. When given,
+// `removed_furniture` receives the items removed as page furniture: what a
+// pass drops on purpose, for a check that no pass loses text.
 std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
-                                const MarkdownContext& context);
+                                const MarkdownContext& context,
+                                std::vector<TextItem>* removed_furniture = nullptr);
 
 // The most frequent font size of at least 9 (in tenths, truncated; the
 // smaller size wins a tie), 12 when none.

@@ -47,9 +47,24 @@ TEST(Postprocess, Rewrites) {
   for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, o), *c.out ? c.out : "\n") << c.in;
 }
 
-TEST(Postprocess, TheAuthorsHyphensAtBreaksStay) {
-  EXPECT_EQ(postprocess_markdown("dry- running, exam- ple, example, pre- and post-war", with_leaders(), true),
-            "dry-running, exam-ple, example, pre- and post-war\n");
+// Whether the typesetter broke words is read from the document: one break
+// whose joined form it writes elsewhere, or whose halves it never writes as
+// words, and lower-case rests join; without one, every break is after the
+// author's hyphen and keeps it.
+TEST(Postprocess, TheDocumentTellsWhoseHyphensItsBreaksAre) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"A dry run, running it. dry- running, well- known, and well known; pre- and post-war",
+       "A dry run, running it. dry-running, well-known, and well known; pre- and post-war\n"},
+      {"Run it consistently. We con- sistently fol- low it",
+       "Run it consistently. We consistently follow it\n"},
+      {"Based on De- bian, dry- running it", "Based on Debian, dryrunning it\n"},
+      {"Self-contained, it is self- contained and con- sistent",
+       "Self-contained, it is self-contained and consistent\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(postprocess_markdown(c.in, with_leaders()), c.out) << c.in;
 }
 
 TEST(Postprocess, CodeAndTablesKeepTheirText) {

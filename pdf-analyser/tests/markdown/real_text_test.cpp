@@ -92,6 +92,16 @@ TEST(RealText, RepeatedBodyTextStaysRunningHeadGoes) {
   EXPECT_EQ(count(md, "Question "), 3U) << md;
 }
 
+// A sheet's title printed in the header of every page of a Calc export,
+// beside the sheet's name: the first copy is the document's title and stays,
+// the repeats go.
+TEST(RealText, TitleInEveryPageHeaderKeepsItsFirstCopy) {
+  const std::string md = convert("repeated_title_calc.pdf");
+  EXPECT_EQ(count(md, "Warehouse Stock Count"), 1U) << md;
+  EXPECT_LT(md.find("Warehouse Stock Count"), md.find("nuts lot 1")) << md;
+  for (const char* cell : {"nuts lot 1 ", "hinges lot 140"}) EXPECT_EQ(count(md, cell), 1U) << cell << md;
+}
+
 // A running head that names the chapter changes from chapter to chapter and
 // is still a running head on every page.
 TEST(RealText, RunningHeadWithChapterTitlesGoes) {

@@ -95,6 +95,26 @@ TEST(WordFixtures, OnlyAHyphenTheBreakAddedIsRemoved) {
          {"dryrunning", "selfcontained", "dry- running"}});
 }
 
+// The document tells whose hyphens its breaks are, not its producer's name:
+// TeX output labelled as pdfkit's reads as TeX's.
+TEST(WordFixtures, AProducerNameDecidesNoHyphen) {
+  const std::vector<std::pair<std::string, std::string>> cases = {{"text/accents.pdf", "consistently"},
+                                                                  {"words/tight_pdftex.pdf", "Public"}};
+  for (const auto& [name, joined] : cases) {
+    std::string bytes = testing::fixture(name);
+    const auto at = bytes.find("pdfTeX-1.40.24");
+    ASSERT_NE(at, std::string::npos) << name;
+    std::string relabelled = bytes;
+    relabelled.replace(at, 6, "pdfkit");  // the same length: offsets hold
+    const auto a = process_pdf(testing::as_bytes(bytes));
+    const auto b = process_pdf(testing::as_bytes(relabelled));
+    ASSERT_TRUE(a && b && a->markdown && b->markdown) << name;
+    EXPECT_EQ(b->producer, "pdfkit-1.40.24") << name;
+    EXPECT_EQ(*a->markdown, *b->markdown) << name;
+    EXPECT_NE(b->markdown->find(joined), std::string::npos) << name;
+  }
+}
+
 // Tightly justified TeX lines in a T1 font, whose code 32 is a visible
 // space and far wider than the shrunk word gaps: every gap is a space.
 TEST(WordFixtures, TightlyJustifiedLinesKeepTheirSpaces) {

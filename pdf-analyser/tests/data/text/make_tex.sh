@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in accents accent_fonts slides symbols; do
+for name in accents accent_fonts slides symbols long_contents; do
   cp "$here/$name.tex" "$work/"
   (cd "$work" && pdflatex -interaction=batchmode "$name.tex" >/dev/null && pdflatex -interaction=batchmode "$name.tex" >/dev/null)
   cp "$work/$name.pdf" "$here/"

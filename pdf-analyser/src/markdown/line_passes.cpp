@@ -1,0 +1,129 @@
+// Passes over the document's lines that the line converter reads: where a
+// first-line indent opens a paragraph, and where the first page's title
+// block ends.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "layout/text_util.h"
+#include "markdown/internal.h"
+#include "markdown/tolerances.h"
+
+namespace pagesift::markdown {
+
+float right_edge(const TextLine& line) {
+  const auto& t = line.items.back();
+  return t.x + std::max(t.width, 0.0f);
+}
+
+// The line stands in by an em or so while the lines around it start at the
+// text's edge, and the line before it ends short or ends a sentence. The
+// indent is one document-wide setting, so lines set in by another amount
+// are something else (a hanging item, a quotation).
+std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
+                                           const std::vector<std::string>& plains,
+                                           const std::vector<bool>& tagged, float body, float paragraph_gap) {
+  using namespace tolerance;
+  std::vector<bool> starts(lines.size(), false);
+  std::vector<std::pair<std::size_t, float>> found;  // line, its indent
+  const auto body_line = [&](std::size_t k) {
+    const auto& items = lines[k].items;
+    return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
+           items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
+           std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
+  };
+  const auto flows = [&](std::size_t above, std::size_t below) {
+    const float step = lines[above].y - lines[below].y;
+    return lines[above].page == lines[below].page && step > 0 && step <= paragraph_gap &&
+           step <= kIndentLeading * body;
+  };
+  const auto start_of = [&](std::size_t k) { return lines[k].items.front().x; };
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::size_t before = i - 1, after = i + 1;
+    if (!body_line(before) || !body_line(i) || !body_line(after) || !flows(before, i) || !flows(i, after))
+      continue;
+    const float gap_before = lines[before].y - lines[i].y, gap_after = lines[i].y - lines[after].y;
+    // Some producers add a little space before a paragraph, never less.
+    const float extra = gap_before - gap_after;
+    if (extra < -kIndentCloserSpace * body || extra > kIndentExtraSpace * body) continue;
+    const float left = start_of(before), indent = start_of(i) - left;
+    if (std::fabs(start_of(after) - left) > kIndentEdge * body || indent < kIndentSmallest * body ||
+        indent > kIndentLargest * body)
+      continue;
+    const float end_before = right_edge(lines[before]), end_line = right_edge(lines[i]),
+                end_after = right_edge(lines[after]);
+    const float right = std::max({end_before, end_line, end_after});
+    // A first line runs on to the right; a centred line stands in on
+    // both sides.
+    if (end_line < right - kIndentRunsOn * (right - left) ||
+        std::fabs(indent - (right - end_line)) < kIndentCentred * body)
+      continue;
+    // A year or number alone ("1986.") ends a sentence, it opens no item.
+    const bool item_before = (is_list_item(plains[before]) && text::word_count(plains[before]) > 1) ||
+                             starts_with_bullet(plains[before]);
+    if (tagged[before] || tagged[i] || item_before || is_list_item(plains[i]) ||
+        starts_with_bullet(plains[i]) || text::is_lower(text::first_char(plains[i])))
+      continue;
+    std::string_view tail = text::trim_end(plains[before]);
+    while (!tail.empty() && (tail.back() == ')' || tail.back() == '"' || tail.back() == '\''))
+      tail.remove_suffix(1);
+    if (tail.ends_with("\xE2\x80\x9D") || tail.ends_with("\xE2\x80\x99")) tail.remove_suffix(3);
+    const bool sentence = !tail.empty() && (tail.back() == '.' || tail.back() == '!' || tail.back() == '?' ||
+                                            tail.back() == ':');
+    const bool short_end = end_before < right - kIndentShortEnd * body;
+    if (!sentence && !short_end) continue;
+    // The line before is a paragraph's last line, not the first line of
+    // a hanging item: text above it starts at the same edge, or it ends
+    // both short and with a sentence, or space stands before the line.
+    const bool above = before > 0 && body_line(before - 1) && flows(before - 1, before) &&
+                       start_of(before - 1) <= left + kIndentSameEdge * body;
+    if (!above && !(sentence && short_end) && extra <= kIndentSpaceBefore * body) continue;
+    found.emplace_back(i, indent);
+  }
+  if (found.empty()) return starts;
+  std::vector<float> indents;
+  for (const auto& [i, indent] : found) indents.push_back(indent);
+  std::nth_element(indents.begin(), indents.begin() + indents.size() / 2, indents.end(), text::total_lt);
+  const float usual = indents[indents.size() / 2];
+  for (const auto& [i, indent] : found) starts[i] = std::fabs(indent - usual) <= kIndentUsual * body;
+  return starts;
+}
+
+bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains) {
+  using namespace tolerance;
+  std::map<std::uint32_t, std::vector<float>> ends;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || text::word_count(plains[i]) < kJustifiedWords) continue;
+    const float end = right_edge(lines[i]);
+    if (std::isfinite(end)) ends[lines[i].page].push_back(end);
+  }
+  std::size_t counted = 0, shared = 0;
+  for (auto& [page, v] : ends) {
+    std::sort(v.begin(), v.end());
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      ++counted;
+      shared += (k > 0 && v[k] - v[k - 1] <= kJustifiedEdge) ||
+                (k + 1 < v.size() && v[k + 1] - v[k] <= kJustifiedEdge);
+    }
+  }
+  return counted >= kJustifiedLines &&
+         static_cast<float>(shared) >= kJustifiedShare * static_cast<float>(counted);
+}
+
+// The first page's lines above its first line of running text (enough
+// words in about the body's size), where the authors' names stand.
+std::size_t title_block_end(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                            float body) {
+  using namespace tolerance;
+  std::size_t end = 0;
+  while (end < lines.size() && lines[end].page == lines.front().page) {
+    const auto& l = lines[end];
+    if (!l.items.empty() && text::word_count(plains[end]) >= kRunningTextWords &&
+        l.items.front().font_size <= kRunningTextLargest * body)
+      break;
+    ++end;
+  }
+  return end;
+}
+
+}  // namespace pagesift::markdown

@@ -1,0 +1,37 @@
+#pragma once
+// The line passes' tolerances, each named once with its unit. "ems" are
+// multiples of the body text's font size; a "fraction" is of the measure
+// the value is compared with.
+#include <cstddef>
+
+namespace pagesift::markdown::tolerance {
+
+// A line of running text: its first run's font size within these ems.
+inline constexpr float kBodyLineSmallest = 0.9f;  // ems
+inline constexpr float kBodyLineLargest = 1.15f;  // ems
+
+// First-line indents.
+inline constexpr float kIndentLeading = 1.6f;       // ems: largest baseline step inside a paragraph
+inline constexpr float kIndentCloserSpace = 0.25f;  // ems: a first line may stand this much closer
+inline constexpr float kIndentExtraSpace = 0.6f;    // ems: and this much further below its predecessor
+inline constexpr float kIndentEdge = 0.3f;          // ems: the line under it back at the text's edge
+inline constexpr float kIndentSmallest = 0.8f;      // ems
+inline constexpr float kIndentLargest = 3.2f;       // ems
+inline constexpr float kIndentRunsOn = 0.3f;        // fraction of the text's width it may stop short by
+inline constexpr float kIndentCentred = 0.5f;       // ems: equal space left and right is a centred line
+inline constexpr float kIndentShortEnd = 1.0f;      // ems: a line ending this far short ends a paragraph
+inline constexpr float kIndentSameEdge = 0.5f;      // ems: text above starting at the same edge
+inline constexpr float kIndentSpaceBefore = 0.15f;  // ems: space before the line that marks a paragraph
+inline constexpr float kIndentUsual = 0.3f;         // ems: off the document's usual indent by at most
+
+// The title block of the first page ends at its first line of running text.
+inline constexpr std::size_t kRunningTextWords = 8;  // words
+inline constexpr float kRunningTextLargest = 1.05f;  // ems
+
+// Justified text: lines of running text that end where another line ends.
+inline constexpr std::size_t kJustifiedWords = 5;  // words: a line of running text
+inline constexpr float kJustifiedEdge = 0.1f;      // points between two line ends
+inline constexpr float kJustifiedShare = 0.15f;    // fraction of such lines that share an end
+inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
+
+}  // namespace pagesift::markdown::tolerance

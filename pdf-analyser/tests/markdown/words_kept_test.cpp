@@ -1,0 +1,293 @@
+// No structure pass loses a word: over every PDF fixture, the words of the
+// text the Markdown writer is handed (printed page numbers and the page
+// furniture it removes aside) all reach the Markdown, as often as they
+// occur. Passes that drop text on purpose say so in the allow-list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/utf8.h"
+#include "layout/text_util.h"
+#include "lib/services.h"
+#include "markdown/writer.h"
+#include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift {
+namespace {
+
+// The built stages, with the writer's input and its furniture recorded.
+class RecordingServices final : public Services {
+ public:
+  std::vector<TextItem> handed;   // text items the writer reads
+  std::vector<TextItem> dropped;  // removed as page furniture
+
+  std::expected<Detection, PdfError> detect_pdf_type(const object::Document& d, std::uint32_t n,
+                                                     const DetectionScan& s, std::uint32_t m,
+                                                     float r) override {
+    return base().detect_pdf_type(d, n, s, m, r);
+  }
+  PageScan scan_page_resources(const object::Document& d, object::ObjectId p) override {
+    return base().scan_page_resources(d, p);
+  }
+  std::unique_ptr<FontTable> build_font_table(const object::Document& d) override {
+    return base().build_font_table(d);
+  }
+  std::expected<Extraction, PdfError> extract_text_items(const object::Document& d, const FontTable& f,
+                                                         const PageFilter& filter, ExtractSwitches s,
+                                                         const std::set<std::uint32_t>* pages) override {
+    return base().extract_text_items(d, f, filter, s, pages);
+  }
+  LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t n) override {
+    return base().collect_page_layout_info(std::move(items), n);
+  }
+  std::vector<LayoutRegion> analyze_layout(const std::vector<TextItem>& items, std::uint32_t p,
+                                           bool t) override {
+    return base().analyze_layout(items, p, t);
+  }
+  PageLineTables detect_page_line_tables(const std::vector<TextItem>& items, const std::vector<Rect>& r,
+                                         const std::vector<LineSegment>& l) override {
+    return base().detect_page_line_tables(items, r, l);
+  }
+  std::vector<Table> detect_rect_tables(const std::vector<TextItem>& items, const std::vector<Rect>& r,
+                                        std::uint32_t p) override {
+    return base().detect_rect_tables(items, r, p);
+  }
+  std::vector<Table> detect_ruled_tables(const std::vector<TextItem>& items,
+                                         const std::vector<LineSegment>& l, std::uint32_t p, bool a,
+                                         bool b) override {
+    return base().detect_ruled_tables(items, l, p, a, b);
+  }
+  std::vector<Table> detect_heuristic_tables(const std::vector<TextItem>& items, const std::vector<Region>* h,
+                                             float body, float width) override {
+    return base().detect_heuristic_tables(items, h, body, width);
+  }
+  std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+                                  const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
+                                  const MarkdownContext& context) override {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const bool page_number =
+          context.layout_marks && i < context.layout_marks->size() && (*context.layout_marks)[i] == 1;
+      if (!page_number && items[i].kind == ItemKind::Text) handed.push_back(items[i]);
+    }
+    return markdown::convert_to_markdown(items, options, rects, lines, context, &dropped);
+  }
+  float dominant_font_size(const std::vector<TextItem>& items) override {
+    return base().dominant_font_size(items);
+  }
+  std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>& items) override {
+    return base().scan_item_band(items);
+  }
+  std::vector<Rect> rects_overlapping_span(const std::vector<Rect>& r, std::uint32_t p, float x0,
+                                           float x1) override {
+    return base().rects_overlapping_span(r, p, x0, x1);
+  }
+  bool item_in_region(const TextItem& item, const std::vector<Region>& regions) override {
+    return base().item_in_region(item, regions);
+  }
+
+ private:
+  static Services& base() { return default_services(); }
+};
+
+// Runs of letters and digits, lower-cased.
+void add_words(std::string_view text, std::vector<std::string>& out) {
+  std::string word;
+  for (const char32_t c : text::code_points(text)) {
+    if (text::is_alnum(c)) {
+      ostrel::base::append_utf8(word, c);
+    } else if (!word.empty()) {
+      out.push_back(text::to_lower(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) out.push_back(text::to_lower(word));
+}
+
+// Words of `source` that `markdown` does not hold as often. A word that the
+// Markdown holds joined with another ("con" "verter" across a line-end
+// hyphen, a word split over two runs) is there.
+std::map<std::string, std::size_t> lost_words(const std::vector<std::string>& source,
+                                              const std::vector<std::string>& markdown) {
+  std::unordered_map<std::string, long> balance;  // source count minus Markdown count
+  for (const auto& w : source) ++balance[w];
+  for (const auto& w : markdown) --balance[w];
+  std::map<std::string, std::size_t> lost, spare;  // spare: Markdown words beyond the source
+  for (const auto& [w, n] : balance) {
+    if (n < 0) spare[w] = static_cast<std::size_t>(-n);
+    if (n > 0) lost[w] = static_cast<std::size_t>(n);
+  }
+  const auto take = [&](const std::string& w) {
+    const auto l = lost.find(w);
+    if (l != lost.end() && --l->second == 0) lost.erase(l);
+  };
+  // Pieces of a spare word, two or three, each a lost word.
+  const auto split = [&](const std::string& w) -> std::vector<std::string> {
+    for (std::size_t a = 1; a < w.size(); ++a) {
+      const std::string head = w.substr(0, a), rest = w.substr(a);
+      if (!lost.contains(head)) continue;
+      if (lost.contains(rest) && (rest != head || lost[head] >= 2)) return {head, rest};
+      for (std::size_t b = 1; b < rest.size(); ++b) {
+        const std::string mid = rest.substr(0, b), last = rest.substr(b);
+        if (lost.contains(mid) && lost.contains(last) && mid != head && last != head && mid != last)
+          return {head, mid, last};
+      }
+    }
+    return {};
+  };
+  for (const auto& [w, n] : spare) {
+    for (std::size_t k = 0; k < n && !lost.empty(); ++k) {
+      const auto pieces = split(w);
+      if (pieces.empty()) break;
+      for (const auto& p : pieces) take(p);
+    }
+  }
+  return lost;
+}
+
+std::filesystem::path fixture_root() {
+  const char* root = std::getenv("OSTREL_SOURCE_DIR");
+  return std::filesystem::path(root ? root : OSTREL_SOURCE_DIR_FALLBACK) / "pdf-analyser";
+}
+
+// Words a fixture's conversion drops, by pass and reason: on purpose, or
+// by a fault not mended yet. Any other lost word fails the check, and so
+// does an entry whose fixture keeps all its words now.
+struct Allowed {
+  const char* words;  // the words it may lose, any number of times
+  const char* reason;
+};
+const std::map<std::string, Allowed>& allowed_losses() {
+  static const char* const kPageNumbers =
+      "a printed page number that the page-number marks leave is dropped as a line of its own";
+  static const char* const kHeaderRow =
+      "a table's header row repeated atop its continuation on the next page is dropped";
+  static const char* const kChart = "a chart's axis ticks and value labels are drawn, not text";
+  static const std::map<std::string, Allowed> kAllowed = {
+      {"tests/data/extractor/two_columns_pdftex.pdf", {"1", kPageNumbers}},
+      {"tests/data/fonts/unreadable/xelatex_icons.pdf", {"1 2 3", kPageNumbers}},
+      {"tests/data/ocr/not_garbled/listing_camel_case.pdf", {"1", kPageNumbers}},
+      {"tests/data/text/chapter_heads.pdf", {"page 1 2 3 4 5 6 7 8 9", kPageNumbers}},
+      {"tests/data/text/repeated_intro.pdf", {"page 1 2 3 of", kPageNumbers}},
+      {"tests/data/text/long_contents.pdf", {"1 2 3 4 5 6 7 8 9 10", kPageNumbers}},
+      {"tests/data/structure/lo_structure.pdf", {"room shelf boxes", kHeaderRow}},
+      {"tests/data/structure/lo_structure_tagged.pdf", {"room shelf boxes", kHeaderRow}},
+      {"tests/data/tables/docx_repeated_header.pdf", {"name town joined seasons", kHeaderRow}},
+      {"tests/data/tables/lo_two_pages.pdf", {"part code stock", kHeaderRow}},
+      {"tests/data/tables/rl_bars.pdf", {"30 40 60 65 90 120 150 180", kChart}},
+      {"tests/data/tables/rl_chart.pdf", {"0 10 20 30 40 50", kChart}},
+      {"tests/data/structure/producers2/tex_list_pdftex_pk.pdf",
+       {"\u02C6", "a bitmap font's bullet glyph, read as a circumflex, becomes the list marker"}},
+      {"tests/data/tables/producers/asciidoctor_manual.pdf",
+       {"acts mode trigger who", "fault: the table builder loses cells of asciidoctor-pdf's mode table"}},
+      {"tests/data/tables/producers/asciidoctor_page_foot.pdf",
+       {"acts mode trigger who", "fault: the table builder loses cells of asciidoctor-pdf's mode table"}},
+  };
+  return kAllowed;
+}
+
+TEST(WordsKept, EveryFixturesWordsReachTheMarkdown) {
+  const auto root = fixture_root();
+  std::vector<std::filesystem::path> files;
+  for (const char* dir : {"tests/data", "bench/data"}) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root / dir))
+      if (e.is_regular_file() && e.path().extension() == ".pdf") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 100u);
+  std::size_t checked = 0;
+  for (const auto& path : files) {
+    const std::string name = std::filesystem::relative(path, root).generic_string();
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RecordingServices services;
+    const auto r = process_pdf_with_services(testing::as_bytes(bytes), {}, services);
+    if (!r || !r->markdown) continue;  // refused: no Markdown to lose words in
+    ++checked;
+    std::vector<std::string> source, furniture, markdown;
+    for (const auto& it : services.handed) add_words(it.text, source);
+    for (const auto& it : services.dropped) add_words(it.text, furniture);
+    add_words(*r->markdown, markdown);
+    // Furniture is dropped on purpose: its words count as reached.
+    std::vector<std::string> expected = source;
+    {
+      std::unordered_map<std::string, long> left;
+      for (const auto& w : furniture) ++left[w];
+      std::erase_if(expected, [&](const std::string& w) {
+        const auto f = left.find(w);
+        return f != left.end() && f->second-- > 0;
+      });
+    }
+    auto lost = lost_words(expected, markdown);
+    const auto allowed = allowed_losses().find(name);
+    if (allowed != allowed_losses().end()) {
+      EXPECT_FALSE(lost.empty()) << name << " keeps every word now: its allow-list entry can go";
+      std::vector<std::string> may;
+      add_words(allowed->second.words, may);
+      for (const auto& w : may) lost.erase(w);
+    }
+    std::size_t count = 0;
+    std::string listed;
+    for (const auto& [w, n] : lost) {
+      count += n;
+      if (listed.size() < 400) listed += " " + w + (n > 1 ? "\u00D7" + std::to_string(n) : "");
+    }
+    EXPECT_EQ(count, 0u) << name << " loses " << count << " of " << expected.size() << " words:" << listed;
+  }
+  EXPECT_GT(checked, 100u);
+}
+
+// The words a conversion wrote or dropped as furniture, of the given pages.
+std::vector<std::string> converted_words(const std::string& bytes,
+                                         std::optional<std::set<std::uint32_t>> pages) {
+  RecordingServices services;
+  PdfOptions options;
+  options.page_filter = std::move(pages);
+  const auto r = process_pdf_with_services(testing::as_bytes(bytes), options, services);
+  EXPECT_TRUE(r && r->markdown);
+  std::vector<std::string> out;
+  if (!r || !r->markdown) return out;
+  add_words(*r->markdown, out);
+  for (const auto& it : services.dropped) add_words(it.text, out);
+  return out;
+}
+
+// A long document converts whole: each page converted alone finds its words
+// in the whole document's conversion (a rule that reads the pages around a
+// page, or a float carried over a page break, must not lose them).
+TEST(WordsKept, EveryPageAloneFindsItsWordsInTheWhole) {
+  for (const char* name : {"text/long_contents.pdf"}) {
+    const std::string bytes = testing::fixture(name);
+    std::unordered_map<std::string, long> pool;
+    for (const auto& w : converted_words(bytes, std::nullopt)) ++pool[w];
+    PdfOptions analyse;
+    analyse.mode = ProcessMode::Analyze;
+    const auto count = process_pdf_with_options(testing::as_bytes(bytes), analyse);
+    ASSERT_TRUE(count) << name;
+    for (std::uint32_t p = 1; p <= count->page_count; ++p) {
+      std::size_t lost = 0, all = 0;
+      std::string listed;
+      for (const auto& w : converted_words(bytes, std::set<std::uint32_t>{p})) {
+        ++all;
+        if (pool[w]-- > 0) continue;
+        ++lost;
+        if (listed.size() < 200) listed += " " + w;
+      }
+      // A page alone may read its page number as text.
+      EXPECT_LE(lost, 2u) << name << " page " << p << " loses " << lost << " of " << all
+                          << " words:" << listed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagesift
