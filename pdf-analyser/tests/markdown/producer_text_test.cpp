@@ -62,7 +62,7 @@ TEST(ProducerText, TypeSamplePagesAreText) {
 // Symbolic TrueType fonts without an encoding whose code table is the
 // Macintosh one are read by Mac Roman: quotes and dashes, not Õ Ò Ó Ñ.
 TEST(ProducerText, MacintoshCodeTableReadsAsMacRoman) {
-  const std::string md = convert("samples/quark_newsletter_p8.pdf");
+  const std::string md = convert("paint/quark-newsletter-p8.pdf");
   for (const char* text : {"University of Aberdeen’s", "‘alternative’ forest", "Internet access — it is"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
   for (const char* latin : {"Õ", "Ò", "Ó", "Ñ"}) EXPECT_EQ(md.find(latin), std::string::npos) << latin;
