@@ -87,6 +87,8 @@ ImportResult<model::Blocks> convert_docx_table(xml::XmlNode tbl, DocxContext& ct
   for (xml::XmlNode tr : tbl.children()) {
     if (!tr.is(kWordNs, "tr")) continue;
     const auto trpr = word_child(tr, "trPr");
+    // A row whose deletion is tracked is not in the document, as deleted runs are not.
+    if (trpr && word_child(*trpr, "del")) continue;
     if (counting_headers) {
       if (trpr && read_toggle(trpr->children(), "tblHeader") == model::kOn) {
         ++header_rows;

@@ -416,6 +416,11 @@ TEST(DocReader, TrackedDeletionsAreLeftOut) {
             "Revisions below.\n\nThe quick fox jumps over the lazy brown dog.\n\nKept between.\n\n"
             "Table with one row deleted.\n\n| Keep 1 | Keep 2 |\n| --- | --- |\n| Keep 3 | Keep 4 |\n\n"
             "The end.\n");
+  // Its Word twin reads the same: deleted rows are no empty rows there either.
+  const auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                                "tests/formats/doc/data/revisions.docx");
+  ASSERT_TRUE(twin.has_value());
+  EXPECT_EQ(*twin, md);
 }
 
 TEST(DocReader, PhoneticGuidesKeepTheBaseTextAndItsReading) {
