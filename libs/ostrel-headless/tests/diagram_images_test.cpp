@@ -337,7 +337,9 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
       EXPECT_GE(theme::contrast_ratio(muted, under), 4.5) << t.slug;
     for (const char* source : sources)
       for (const TextRun& run : text_runs(source, p)) {
-        if (run.fill == p.image_background) continue;  // drawn on a bar or a box of its own
+        // Drawn on a bar or a box of its own (the label inside the Next bar
+        // is measured against its bar with the other marks on fills).
+        if (run.fill == p.image_background || run.text == "Next") continue;
         EXPECT_GE(theme::contrast_ratio(run.fill, p.image_background), 4.5)
             << t.slug << " " << theme::format_css_colour(run.fill) << " '" << run.text << "' in " << source;
       }

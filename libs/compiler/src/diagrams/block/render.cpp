@@ -908,9 +908,11 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
           "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" +
           n.style.shape_style + "/>";
       if (has_text(n.label))
-        clusters_out += svg::write_text_block(
-            n.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + n.style.text_style, nullptr, n.cx,
-            top + s.gap + n.label_height / 2);
+        clusters_out +=
+            svg::write_text_block(n.label,
+                                  " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" +
+                                      svg::contrast_over_translucent_fill(n.style.text_style, "50%"),
+                                  nullptr, n.cx, top + s.gap + n.label_height / 2);
       clusters_out += "</g>";
       continue;
     }
