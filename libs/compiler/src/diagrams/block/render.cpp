@@ -481,6 +481,78 @@ Pt arrow_label_offset(const LayoutNode& n) {
   return {((f & 2) ? 6.0 : 0.0) - ((f & 1) ? 6.0 : 0.0), ((f & 4) ? 6.0 : 0.0) - ((f & 8) ? 6.0 : 0.0)};
 }
 
+// The clearance pass: each candidate taken round the blocks in its way,
+// half a gap from them, its corners squared; the one meeting the fewest
+// blocks, then the shortest. `count` is how many it meets.
+Route best_detour(const RoutePlanner& planner, const std::vector<Route>& cands, const LayoutNode& a,
+                  const LayoutNode& b, std::size_t from, std::size_t to, int& count) {
+  const std::vector<layout::ClearBox> others = planner.detour_boxes(from, to);
+  count = std::numeric_limits<int>::max();
+  double best_length = 0;
+  Route best;
+  for (const Route& c : cands) {
+    std::vector<double> flat;
+    for (const Pt& q : c) flat.insert(flat.end(), {q.x, q.y, 0.0});
+    layout::route_round_boxes(flat, others, planner.detour_margin(), layout::PieceShape::Straight);
+    Route routed;
+    for (std::size_t q = 0; q + 2 < flat.size(); q += 3) routed.push_back({flat[q], flat[q + 1]});
+    square_corners(routed, a, b);
+    const int n = planner.crossings(routed, from, to);
+    double length = 0;
+    for (std::size_t q = 0; q + 1 < routed.size(); ++q)
+      length += std::fabs(routed[q + 1].x - routed[q].x) + std::fabs(routed[q + 1].y - routed[q].y);
+    if (n < count || (n == count && length < best_length)) {
+      count = n;
+      best_length = length;
+      best = std::move(routed);
+    }
+  }
+  return best;
+}
+
+// Edges that would leave or enter one side of `n` at one point get ports
+// of their own, a quarter of the side towards their other end; `used`
+// holds the ends on `n` so far. `other` is the block at the route's other
+// end; `from` and `to` are the edge's blocks.
+void give_port(Route& pts, bool at_start, const LayoutNode& n, const LayoutNode& other, std::vector<Pt>& used,
+               const RoutePlanner& planner, std::size_t from, std::size_t to) {
+  const std::size_t e = at_start ? 0 : pts.size() - 1, nb = at_start ? 1 : pts.size() - 2;
+  const int side = side_of(n, pts[e], pts[nb]);
+  auto taken = [&](Pt q) {
+    for (const Pt& u : used)
+      if (std::hypot(u.x - q.x, u.y - q.y) < 1) return true;
+    return false;
+  };
+  if (side && flat_side(n, side) && taken(pts[e])) {
+    const bool upright = side >= 3;
+    const double len = upright ? n.height : n.width;
+    const Pt far = at_start ? pts.back() : pts.front();
+    const double sign = (upright ? far.y - pts[e].y : far.x - pts[e].x) < 0 ? -1 : 1;
+    const bool counting = planner.counts_crossings();
+    const int before = counting ? planner.crossings(pts, from, to) : 0;
+    for (double d : {sign * len / 4, -sign * len / 4}) {
+      Route moved = pts;
+      (upright ? moved[e].y : moved[e].x) += d;
+      (upright ? moved[nb].y : moved[nb].x) += d;
+      if (moved.size() == 2) {
+        // A straight line moves its other end too, which must stay on
+        // its block's side.
+        const double c = upright ? moved[nb].y : moved[nb].x;
+        const double lo = upright ? other.cy - other.height / 2 : other.cx - other.width / 2;
+        if (c < lo + 4 || c > lo + (upright ? other.height : other.width) - 4) continue;
+      }
+      bool square = true;
+      for (std::size_t q = 0; q + 1 < moved.size(); ++q)
+        square = square && (std::fabs(moved[q].x - moved[q + 1].x) < 0.01 ||
+                            std::fabs(moved[q].y - moved[q + 1].y) < 0.01);
+      if (!square || taken(moved[e]) || (counting && planner.crossings(moved, from, to) > before)) continue;
+      pts = std::move(moved);
+      break;
+    }
+  }
+  used.push_back(pts[e]);
+}
+
 // One drawing at one gap, and how well its edge labels found room.
 struct Pass {
   RenderedBlock drawn;
@@ -627,72 +699,14 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
         clearance_work += detour_work;
         // No candidate is clear: the clearance pass takes each round the
         // blocks in its way, half a gap from them.
-        const std::vector<layout::ClearBox> others = planner.detour_boxes(si->second, ti->second);
-        int routed_count = std::numeric_limits<int>::max();
-        double best_length = 0;
-        for (const std::vector<Pt>& c : cands) {
-          std::vector<double> flat;
-          for (const Pt& q : c) flat.insert(flat.end(), {q.x, q.y, 0.0});
-          layout::route_round_boxes(flat, others, planner.detour_margin(), layout::PieceShape::Straight);
-          std::vector<Pt> routed;
-          for (std::size_t q = 0; q + 2 < flat.size(); q += 3) routed.push_back({flat[q], flat[q + 1]});
-          square_corners(routed, a, b);
-          const int n = crossings(routed);
-          double length = 0;
-          for (std::size_t q = 0; q + 1 < routed.size(); ++q)
-            length += std::fabs(routed[q + 1].x - routed[q].x) + std::fabs(routed[q + 1].y - routed[q].y);
-          if (n < routed_count || (n == routed_count && length < best_length)) {
-            routed_count = n;
-            best_length = length;
-            pts = std::move(routed);
-          }
-        }
+        int routed_count = 0;
+        pts = best_detour(planner, cands, a, b, si->second, ti->second, routed_count);
         if (slanted_count < routed_count) pts = cands[slanted];
       }
       // Edges that would leave or enter one side at one point get ports of
       // their own, a quarter of the side towards their other end.
-      auto give_port = [&](bool at_start) {
-        const std::size_t ni = at_start ? si->second : ti->second;
-        const LayoutNode& n = nodes[ni];
-        const std::size_t e = at_start ? 0 : pts.size() - 1, nb = at_start ? 1 : pts.size() - 2;
-        const int side = side_of(n, pts[e], pts[nb]);
-        std::vector<Pt>& used = ports[ni];
-        auto taken = [&](Pt q) {
-          for (const Pt& u : used)
-            if (std::hypot(u.x - q.x, u.y - q.y) < 1) return true;
-          return false;
-        };
-        if (side && flat_side(n, side) && taken(pts[e])) {
-          const bool upright = side >= 3;
-          const double len = upright ? n.height : n.width;
-          const Pt far = at_start ? pts.back() : pts.front();
-          const double sign = (upright ? far.y - pts[e].y : far.x - pts[e].x) < 0 ? -1 : 1;
-          const int before = count_crossings ? crossings(pts) : 0;
-          for (double d : {sign * len / 4, -sign * len / 4}) {
-            std::vector<Pt> moved = pts;
-            (upright ? moved[e].y : moved[e].x) += d;
-            (upright ? moved[nb].y : moved[nb].x) += d;
-            if (moved.size() == 2) {
-              // A straight line moves its other end too, which must stay on
-              // its block's side.
-              const LayoutNode& o = nodes[at_start ? ti->second : si->second];
-              const double c = upright ? moved[nb].y : moved[nb].x;
-              const double lo = upright ? o.cy - o.height / 2 : o.cx - o.width / 2;
-              if (c < lo + 4 || c > lo + (upright ? o.height : o.width) - 4) continue;
-            }
-            bool square = true;
-            for (std::size_t q = 0; q + 1 < moved.size(); ++q)
-              square = square && (std::fabs(moved[q].x - moved[q + 1].x) < 0.01 ||
-                                  std::fabs(moved[q].y - moved[q + 1].y) < 0.01);
-            if (!square || taken(moved[e]) || (count_crossings && crossings(moved) > before)) continue;
-            pts = std::move(moved);
-            break;
-          }
-        }
-        used.push_back(pts[e]);
-      };
-      give_port(true);
-      give_port(false);
+      give_port(pts, true, a, b, ports[si->second], planner, si->second, ti->second);
+      give_port(pts, false, b, a, ports[ti->second], planner, si->second, ti->second);
       if (keep_lanes_apart) planner.add_lane(pts);
       for (const Pt& q : pts) {
         reach_left = std::min(reach_left, q.x - 2);
