@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_blend.h"
 #include "compiler/compiler.h"
 #include "diagram/diagram_images.h"
 
@@ -51,14 +52,7 @@ std::optional<theme::Colour> hex(std::string_view v) {
   return static_cast<theme::Colour>(std::stoul(std::string(v.substr(1)), nullptr, 16));
 }
 
-theme::Colour over(theme::Colour top, double alpha, theme::Colour under) {
-  theme::Colour out = 0;
-  for (int shift = 16; shift >= 0; shift -= 8)
-    out |= static_cast<theme::Colour>(
-               std::lround(alpha * ((top >> shift) & 0xFF) + (1 - alpha) * ((under >> shift) & 0xFF)))
-           << shift;
-  return out;
-}
+using ostrel::testing::over;
 
 // Path data of M, L, H, V, C and Z commands (absolute), curves sampled.
 std::vector<Pt> flatten(std::string_view d, Pt at) {

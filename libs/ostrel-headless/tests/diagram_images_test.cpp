@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "colour_blend.h"
 #include "compiler/compiler.h"
 #include "diagram/diagram_images.h"
 #include "headless_internal.h"
@@ -364,16 +365,7 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
 namespace ostrel::headless {
 namespace {
 
-// `top` laid at `alpha` over `under`, as the rasteriser blends a
-// translucent fill.
-theme::Colour over(theme::Colour top, double alpha, theme::Colour under) {
-  theme::Colour out = 0;
-  for (int shift = 16; shift >= 0; shift -= 8)
-    out |= static_cast<theme::Colour>(
-               std::lround(alpha * ((top >> shift) & 0xFF) + (1 - alpha) * ((under >> shift) & 0xFF)))
-           << shift;
-  return out;
-}
+using ostrel::testing::over;
 
 // A style that sets a fill and no text colour: the label takes whichever of
 // the theme's text and background colours stands out more from the fill.

@@ -262,6 +262,12 @@ TEST(BlockGeometry, EdgesOnOneSideHaveTheirOwnPorts) {
       }
 }
 
+std::string compiled_svg(const char* source) {
+  auto out = compile_diagram(source, "{}", 0);
+  EXPECT_TRUE(out.has_value()) << source;
+  return out ? out->svg : "<svg width=\"0\" height=\"0\">";
+}
+
 // Each edge label's background box, by edge id.
 std::map<std::string, Box> label_boxes(const std::string& svg) {
   std::map<std::string, Box> out;
@@ -302,11 +308,10 @@ TEST(BlockGeometry, LabelsOfEdgesIntoOneBlockStandClear) {
       "--> s1\n",
   };
   for (const char* source : sources) {
-    auto out = compile_diagram(source, "{}", 0);
-    ASSERT_TRUE(out.has_value()) << source;
-    const auto blocks = block_boxes(out->svg);
-    const auto labels = label_boxes(out->svg);
-    const auto paths = edge_paths(out->svg);
+    const std::string svg = compiled_svg(source);
+    const auto blocks = block_boxes(svg);
+    const auto labels = label_boxes(svg);
+    const auto paths = edge_paths(svg);
     ASSERT_EQ(labels.size(), 4u) << source;
     for (const auto& [id, box] : labels) {
       for (const auto& [block, b] : blocks) EXPECT_FALSE(box.meets(b)) << id << " covers " << block;
@@ -337,12 +342,12 @@ TEST(BlockGeometry, RoutesKeepAGapFromBlocksTheyPass) {
       "  end\n  n4[\"two<br>lines\"] space\n  n1 --> n2\n  n4 --> n2\n  n1 --> n3\n",
   };
   for (const char* source : sources) {
-    auto out = compile_diagram(source, "{}", 0);
-    ASSERT_TRUE(out.has_value()) << source;
-    const auto blocks = block_boxes(out->svg);
-    const auto heads = head_boxes(out->svg);
-    const Box canvas{0, 0, out->width, out->height};
-    for (const auto& [id, path] : edge_paths(out->svg)) {
+    const std::string svg = compiled_svg(source);
+    const auto blocks = block_boxes(svg);
+    const auto heads = head_boxes(svg);
+    const Box canvas{0, 0, attr_number(tags(svg, "svg").front(), "width"),
+                     attr_number(tags(svg, "svg").front(), "height")};
+    for (const auto& [id, path] : edge_paths(svg)) {
       const std::string from = id.substr(0, id.find('-')), to = id.substr(id.find('-') + 1);
       for (const auto& [block, box] : blocks)
         if (block != from && block != to) {
