@@ -340,6 +340,10 @@ TEST(BlockGeometry, RoutesKeepAGapFromBlocksTheyPass) {
       "block-beta\n  columns 2\n  n1[\"Node\"]\n  block:g01[\"Grp\"]\n    n2(\"two<br>lines\") "
       "n3(\"two<br>lines\")\n"
       "  end\n  n4[\"two<br>lines\"] space\n  n1 --> n2\n  n4 --> n2\n  n1 --> n3\n",
+      // A circle alone in a wide group: edges from blocks off its middle end
+      // on the circle, not on the empty cell under the group's frame.
+      "block-beta\n  columns 3\n  a[\"Source\"] b[\"Other\"] c[\"Third\"]\n  block:grp:3\n    columns 1\n"
+      "    x((\"Target\"))\n  end\n  a --> x\n  c --> x\n  b --> x\n",
   };
   for (const char* source : sources) {
     const std::string svg = compiled_svg(source);

@@ -304,7 +304,16 @@ Pt outline_point(const LayoutNode& n, double dx, double dy) {
   return {n.cx + dx * t, n.cy + dy * t};
 }
 
-Cell cell_of(const LayoutNode& n) { return {n.cx, n.cy, n.width, n.height}; }
+// What routes join and keep clear of: the cell, or for a circle (drawn to
+// fill only the shorter side) the square round it, so that a route into it
+// ends on the circle and not in the empty cell beside it.
+Cell cell_of(const LayoutNode& n) {
+  if (n.kind == NodeKind::Shape && (n.shape == "circle" || n.shape == "dbl-circ")) {
+    const double side = std::min(n.width, n.height);
+    return {n.cx, n.cy, side, side};
+  }
+  return {n.cx, n.cy, n.width, n.height};
+}
 
 std::vector<Pt> arrow_outline(const LayoutNode& n);
 
