@@ -59,10 +59,6 @@ void AxisIndex::add(double lo, double hi, std::size_t id) {
   for (long long b = cell(lo); b <= cell(hi); ++b) buckets_[b].push_back(id);
 }
 
-long long AxisIndex::cell(double v) {
-  return static_cast<long long>(std::floor(std::clamp(v, -1e9, 1e9) / 100));
-}
-
 LabelRoom::LabelRoom(const std::vector<LaneLine>& lines, const std::vector<Pt>& points,
                      std::size_t lane_count, bool horizontal, std::vector<Quad> tags,
                      std::vector<std::optional<Quad>> labels)

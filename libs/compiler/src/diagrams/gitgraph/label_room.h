@@ -1,7 +1,9 @@
 #pragma once
 // Room for the turned commit labels of a git graph: the lines of other
 // branches, tags and other labels that a label keeps clear of.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
@@ -50,7 +52,9 @@ class AxisIndex {
   }
 
  private:
-  static long long cell(double v);
+  static long long cell(double v) {
+    return static_cast<long long>(std::floor(std::clamp(v, -1e9, 1e9) / 100));
+  }
   std::unordered_map<long long, std::vector<std::size_t>> buckets_;
   std::vector<std::size_t> seen_;
   std::size_t stamp_ = 0;
