@@ -54,7 +54,7 @@ std::optional<theme::Colour> hex(std::string_view v) {
 
 using ostrel::testing::over;
 
-// Path data of M, L, H, V, C and Z commands (absolute), curves sampled.
+// Path data of M, L, H, V, C, A and Z commands (absolute), curves sampled.
 std::vector<Pt> flatten(std::string_view d, Pt at) {
   std::vector<Pt> out;
   std::size_t i = 0;
@@ -81,6 +81,34 @@ std::vector<Pt> flatten(std::string_view d, Pt at) {
       pen.x = number();
     } else if (cmd == 'V') {
       pen.y = number();
+    } else if (cmd == 'A') {
+      // Elliptical arcs (unrotated), through their centre form.
+      double rx = std::fabs(number()), ry = std::fabs(number());
+      number();
+      const bool large = number() != 0, sweep = number() != 0;
+      const Pt e{number(), number()};
+      const double hx = (pen.x - e.x) / 2, hy = (pen.y - e.y) / 2;
+      if (rx > 0 && ry > 0) {
+        const double grow = hx * hx / (rx * rx) + hy * hy / (ry * ry);
+        if (grow > 1) {
+          rx *= std::sqrt(grow);
+          ry *= std::sqrt(grow);
+        }
+        const double num = rx * rx * ry * ry - rx * rx * hy * hy - ry * ry * hx * hx;
+        const double den = rx * rx * hy * hy + ry * ry * hx * hx;
+        double k = den > 0 ? std::sqrt(std::max(0.0, num / den)) : 0;
+        if (large == sweep) k = -k;
+        const double cx = k * rx * hy / ry + (pen.x + e.x) / 2, cy = -k * ry * hx / rx + (pen.y + e.y) / 2;
+        const double a0 = std::atan2((pen.y - cy) / ry, (pen.x - cx) / rx);
+        double da = std::atan2((e.y - cy) / ry, (e.x - cx) / rx) - a0;
+        if (sweep && da < 0) da += 2 * M_PI;
+        if (!sweep && da > 0) da -= 2 * M_PI;
+        for (int k2 = 1; k2 < 32; ++k2) {
+          const double a = a0 + da * k2 / 32;
+          out.push_back({at.x + cx + rx * std::cos(a), at.y + cy + ry * std::sin(a)});
+        }
+      }
+      pen = e;
     } else if (cmd == 'C') {
       const Pt a = pen, b{number(), number()}, c{number(), number()}, e{number(), number()};
       for (int k = 1; k < 16; ++k) {
@@ -229,6 +257,9 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
        {0x333333}},
       {"treemap-beta\n\"Root\"\n  \"Section A\"\n    \"Inner\"\n      \"Leaf 1\": 10\n      \"Leaf 2\": 20\n"
        "  \"Section B\"\n    \"Leaf 3\": 15\n",
+       {}},
+      {"cynefin-beta\n  complex \"probe\"\n  clear \"best practice\"\n  complicated \"experts\"\n"
+       "  chaotic \"act\"\n  confusion \"unsure\"\n",
        {}},
       {"block-beta\n  block:grp[\"Group title\"]\n    a b\n  end\n  block:dark[\"Dark group\"]\n    c\n  "
        "end\n"
