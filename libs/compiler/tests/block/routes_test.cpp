@@ -99,5 +99,18 @@ TEST(BlockLabels, NoRoomTakesTheLeastCoveredSpotAndSaysSo) {
   EXPECT_DOUBLE_EQ(at.x, 20);
 }
 
+// Many obstacles: past the work bound, labels take their middle spot
+// unchecked instead of testing every box again.
+TEST(BlockLabels, WorkIsBounded) {
+  std::vector<layout::ClearBox> far_away(2000000, layout::ClearBox{1000, 1000, 1010, 1010});
+  far_away.push_back({40, -20, 60, 20});
+  LabelPlacer placer(std::move(far_away));
+  const Route route{{0, 0}, {100, 0}};
+  EXPECT_FALSE(placer.out_of_work());
+  EXPECT_NE(placer.place(route, 20, 10).x, 50);
+  EXPECT_TRUE(placer.out_of_work());
+  EXPECT_DOUBLE_EQ(placer.place(route, 20, 10).x, 50);
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::block

@@ -851,7 +851,9 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
   r.svg = svg::write_svg_document("block", o, std::nullopt, std::nullopt, body, width, height, s.font_size);
   r.width = width;
   r.height = height;
-  pass.labels_clear = placer.all_clear();
+  // Past its work bound the placer no longer looks: drawing again would
+  // not help.
+  pass.labels_clear = placer.all_clear() || placer.out_of_work();
   pass.label_cover = placer.covered();
   return pass;
 }

@@ -182,12 +182,19 @@ Pt LabelPlacer::place(const Route& route, double width, double height) {
     if (d <= mid) order.push_back(mid - d);
   }
   Pt best = route.empty() ? Pt{0, 0} : route.front();
+  if (out_of_work() && pieces > 0) {
+    const Pt p0 = route[mid], p1 = route[mid + 1];
+    best = {(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+    placed_.push_back(box_at(best));
+    return best;
+  }
   double best_cover = -1;
   for (std::size_t piece : order) {
     const Pt p0 = route[piece], p1 = route[piece + 1];
     for (double f : {0.5, 0.35, 0.65, 0.2, 0.8}) {
       const Pt c{p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f};
       const double covered = cover(c);
+      work_ += static_cast<double>(obstacles_.size() + placed_.size());
       if (best_cover < 0 || covered < best_cover) {
         best_cover = covered;
         best = c;

@@ -87,8 +87,14 @@ class LabelPlacer {
   bool all_clear() const { return all_clear_; }
   // How much of the obstacles and other labels the placed labels cover.
   double covered() const { return covered_; }
+  // Whether the work bound was reached: later labels took their middle
+  // spot unchecked.
+  bool out_of_work() const { return work_ > kWorkBound; }
 
  private:
+  // Box tests in all, so many labels on a large diagram stay cheap.
+  static constexpr double kWorkBound = 4000000;
+  double work_ = 0;
   std::vector<layout::ClearBox> obstacles_;
   std::vector<layout::ClearBox> placed_;
   bool all_clear_ = true;
