@@ -47,6 +47,19 @@ std::string block_source() {
   return s;
 }
 
+// A 10 × 10 grid with a labelled edge from each block to the one below:
+// the labels find no room in the usual gaps, so the grid is drawn again
+// with wider ones.
+std::string block_labelled_source() {
+  std::string s = "block-beta\ncolumns 10\n";
+  for (int i = 0; i < 100; ++i) s += "b" + std::to_string(i) + "[\"Block " + std::to_string(i) + "\"] ";
+  s += "\n";
+  for (int i = 0; i + 10 < 100; ++i)
+    s += "b" + std::to_string(i) + " -- \"step " + std::to_string(i) + "\" --> b" + std::to_string(i + 10) +
+         "\n";
+  return s;
+}
+
 std::string eventmodeling_source() {
   std::string s = "eventmodeling\n";
   const char* kinds[] = {"ui", "cmd", "evt", "rmo", "pcr"};
@@ -70,6 +83,7 @@ void run(benchmark::State& state, const std::string& src) {
 void BM_Architecture60Services8Groups(benchmark::State& state) { run(state, architecture_source()); }
 void BM_ArchitectureStar1400(benchmark::State& state) { run(state, architecture_star_source()); }
 void BM_Block200(benchmark::State& state) { run(state, block_source()); }
+void BM_BlockLabelledGrid(benchmark::State& state) { run(state, block_labelled_source()); }
 void BM_EventModeling100Frames(benchmark::State& state) { run(state, eventmodeling_source()); }
 
 }  // namespace
@@ -77,4 +91,5 @@ void BM_EventModeling100Frames(benchmark::State& state) { run(state, eventmodeli
 BENCHMARK(BM_Architecture60Services8Groups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchitectureStar1400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Block200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockLabelledGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventModeling100Frames)->Unit(benchmark::kMillisecond);

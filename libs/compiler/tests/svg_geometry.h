@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/clearance.h"
+
 namespace orvane::testing {
 
 struct Pt {
@@ -127,26 +129,12 @@ inline std::vector<std::vector<Pt>> path_polylines(std::string_view d) {
   return out;
 }
 
-// Does the straight segment a-b pass through the open box?
+// Does the straight segment a-b pass through the open box? The layout's
+// own test, so drawings are judged as the router judges them.
 inline bool segment_enters(Pt a, Pt b, const Box& box) {
-  if (box.contains(a) || box.contains(b)) return true;
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] <= 0) return false;
-      continue;
-    }
-    const double t = q[k] / p[k];
-    if (p[k] < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
-    if (t0 >= t1) return false;
-  }
-  return box.contains({a.x + dx * (t0 + t1) / 2, a.y + dy * (t0 + t1) / 2});
+  const double from[3] = {a.x, a.y, 0}, to[3] = {b.x, b.y, 0};
+  return layout::piece_enters(from, to, {box.left, box.top, box.right, box.bottom},
+                              layout::PieceShape::Straight);
 }
 
 inline bool path_enters(std::string_view d, const Box& box) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "colour_blend.h"
 #include "compiler/compiler.h"
 #include "diagram/diagram_images.h"
 #include "headless_internal.h"
@@ -337,7 +338,9 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
       EXPECT_GE(theme::contrast_ratio(muted, under), 4.5) << t.slug;
     for (const char* source : sources)
       for (const TextRun& run : text_runs(source, p)) {
-        if (run.fill == p.image_background) continue;  // drawn on a bar or a box of its own
+        // Drawn on a bar or a box of its own (the label inside the Next bar
+        // is measured against its bar with the other marks on fills).
+        if (run.fill == p.image_background || run.text == "Next") continue;
         EXPECT_GE(theme::contrast_ratio(run.fill, p.image_background), 4.5)
             << t.slug << " " << theme::format_css_colour(run.fill) << " '" << run.text << "' in " << source;
       }
@@ -362,16 +365,7 @@ TEST(DiagramContrast, SecondaryTextIsReadableInEveryTheme) {
 namespace ostrel::headless {
 namespace {
 
-// `top` laid at `alpha` over `under`, as the rasteriser blends a
-// translucent fill.
-theme::Colour over(theme::Colour top, double alpha, theme::Colour under) {
-  theme::Colour out = 0;
-  for (int shift = 16; shift >= 0; shift -= 8)
-    out |= static_cast<theme::Colour>(
-               std::lround(alpha * ((top >> shift) & 0xFF) + (1 - alpha) * ((under >> shift) & 0xFF)))
-           << shift;
-  return out;
-}
+using ostrel::testing::over;
 
 // A style that sets a fill and no text colour: the label takes whichever of
 // the theme's text and background colours stands out more from the fill.

@@ -36,6 +36,11 @@ double style_number(std::string_view text);
 // background.
 inline constexpr std::string_view kTextHalo =
     " stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
+// The text fill that stands out most from the background (white on a dark
+// one, black on a light one): the theme's own text colour can fall short of
+// 4.5 : 1 on a translucent band's blend, where this one keeps clear of it.
+inline constexpr std::string_view kStrongestTextFill =
+    " fill=\"color-contrast(var(--_bg) vs #FFFFFF, #000000)\"";
 
 // A text style whose fill was left to the renderer's contrast choice, for
 // text on that fill drawn at `percent` opacity over the background: the

@@ -201,11 +201,14 @@ void totals(TextMetrics& m) {
   for (double w : m.line_widths) m.width = std::fmax(m.width, w);
 }
 
-// A "<br>" family tag at pos: returns its length or 0.
+// A "<br>" family tag at pos: returns its length or 0. "</br>" counts too, as
+// HTML parsers read it as a line break.
 std::size_t br_tag_at(std::string_view s, std::size_t pos) {
-  if (pos + 3 > s.size() || s[pos] != '<' || (s[pos + 1] | 0x20) != 'b' || (s[pos + 2] | 0x20) != 'r')
-    return 0;
-  std::size_t p = pos + 3;
+  if (pos >= s.size() || s[pos] != '<') return 0;
+  std::size_t p = pos + 1;
+  if (p < s.size() && s[p] == '/') ++p;
+  if (p + 2 > s.size() || (s[p] | 0x20) != 'b' || (s[p + 1] | 0x20) != 'r') return 0;
+  p += 2;
   while (p < s.size()) {
     const util::Decoded d = util::decode_utf8(s, p);
     if (!is_ws(d.cp)) break;

@@ -177,6 +177,19 @@ TEST(BlockSvg, GroupsAndMarkers) {
   EXPECT_EQ(count_of(r.svg, "translate("), 3u);
 }
 
+// "</br>", as an HTML parser reads it, breaks the line like "<br>" does, in
+// a block and in a flowchart node.
+TEST(BlockSvg, ClosingBrBreaksTheLine) {
+  for (const char* src : {"block-beta\nA[\"Conduct Kickoff</br>Meeting\"]",
+                          "flowchart TD\nA[\"Conduct Kickoff</br>Meeting\"]"}) {
+    auto r = compile(src);
+    ASSERT_TRUE(r.has_value()) << src;
+    EXPECT_NE(r->svg.find("Kickoff</tspan><tspan"), std::string::npos) << src;
+    EXPECT_NE(r->svg.find(">Meeting</tspan>"), std::string::npos) << src;
+    EXPECT_EQ(r->svg.find("KickoffMeeting"), std::string::npos) << src;
+  }
+}
+
 TEST(BlockSvg, NarrowDrawingWhenTooWide) {
   std::string src = "block\n";
   for (int i = 0; i < 12; ++i) src += "n" + std::to_string(i) + "[\"a fairly long block label\"] ";

@@ -262,5 +262,111 @@ TEST(BlockGeometry, EdgesOnOneSideHaveTheirOwnPorts) {
       }
 }
 
+std::string compiled_svg(const char* source) {
+  auto out = compile_diagram(source, "{}", 0);
+  EXPECT_TRUE(out.has_value()) << source;
+  return out ? out->svg : "<svg width=\"0\" height=\"0\">";
+}
+
+// Each edge label's background box, by edge id.
+std::map<std::string, Box> label_boxes(const std::string& svg) {
+  std::map<std::string, Box> out;
+  static const std::regex label(
+      "<g class=\"orvane-edge-label\" data-id=\"1-([a-z_0-9]+-[a-z_0-9]+)\">(<rect [^>]*>)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = rect_box((*it)[2]);
+  return out;
+}
+
+// How near the drawn path comes to the box (0 when it enters it).
+double path_distance(const std::string& d, const Box& b) {
+  double best = 1e9;
+  for (const auto& line : path_polylines(d))
+    for (std::size_t k = 0; k + 1 < line.size(); ++k)
+      for (int i = 0; i <= 64; ++i) {
+        const double t = i / 64.0;
+        const Pt p{line[k].x + (line[k + 1].x - line[k].x) * t, line[k].y + (line[k + 1].y - line[k].y) * t};
+        const double dx = std::max({b.left - p.x, 0.0, p.x - b.right});
+        const double dy = std::max({b.top - p.y, 0.0, p.y - b.bottom});
+        best = std::min(best, std::hypot(dx, dy));
+      }
+  return best;
+}
+
+// Four labelled edges into one block, from above, from the sides and from
+// below: each label lies on its own edge, clear of every block (the target's
+// own label among them) and of the other labels.
+TEST(BlockGeometry, LabelsOfEdgesIntoOneBlockStandClear) {
+  const char* sources[] = {
+      "block-beta\n  columns 3\n  a[\"Backlog\"] b[\"Design\"] c[\"Review\"]\n  space s1[\"Sprint 1\"] "
+      "space\n"
+      "  d[\"Planning\"] space e[\"Retro\"]\n  a -- \"picks\" --> s1\n  b -- \"feeds\" --> s1\n"
+      "  c -- \"checks\" --> s1\n  d -- \"plans\" --> s1\n",
+      "block-beta\n  columns 3\n  a[\"Conduct Kickoff</br>Meeting\"] b[\"Create Product<br>Backlog\"] "
+      "c[\"Setup team</br>workflow\"]\n  space:3\n  d[\"Review\"] s1[\"Sprint 1\"] e[\"Retro\"]\n"
+      "  a -- \"kickoff\" --> s1\n  b -- \"backlog\" --> s1\n  c -- \"workflow\" --> s1\n  d -- \"review\" "
+      "--> s1\n",
+  };
+  for (const char* source : sources) {
+    const std::string svg = compiled_svg(source);
+    const auto blocks = block_boxes(svg);
+    const auto labels = label_boxes(svg);
+    const auto paths = edge_paths(svg);
+    ASSERT_EQ(labels.size(), 4u) << source;
+    for (const auto& [id, box] : labels) {
+      for (const auto& [block, b] : blocks) EXPECT_FALSE(box.meets(b)) << id << " covers " << block;
+      for (const auto& [other, o] : labels)
+        if (other != id) {
+          EXPECT_FALSE(box.meets(o)) << id << " covers " << other;
+        }
+      const Pt centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+      EXPECT_LT(path_distance(paths.at(id), {centre.x, centre.y, centre.x, centre.y}), 0.5)
+          << id << " is off its edge";
+    }
+  }
+}
+
+// Routes round blocks in their way keep half the gap (6) from them, inside
+// the canvas, and end with their heads on the block they enter, inside a
+// group too.
+TEST(BlockGeometry, RoutesKeepAGapFromBlocksTheyPass) {
+  const char* sources[] = {
+      "block-beta\n  columns 3\n  a b c\n  a --> c\n",
+      "block-beta\n  columns 5\n  a space b space c\n  d e f g h\n  a --> c\n  d --> h\n  a --> h\n",
+      "block-beta\n  columns 4\n  n1(\"two<br>lines\") space space space\n  n2(\"Node\") n3((\"Node\")) "
+      "n4[\"Node\"] "
+      "n5(\"two<br>lines\")\n  n6(\"Node\") n7[(\"Node\")] n8(\"two<br>lines\") n9((\"Node\"))\n  n1 --> n6\n"
+      "  n8 --> n1\n  n4 --> n3\n",
+      "block-beta\n  columns 2\n  n1[\"Node\"]\n  block:g01[\"Grp\"]\n    n2(\"two<br>lines\") "
+      "n3(\"two<br>lines\")\n"
+      "  end\n  n4[\"two<br>lines\"] space\n  n1 --> n2\n  n4 --> n2\n  n1 --> n3\n",
+      // A circle alone in a wide group: edges from blocks off its middle end
+      // on the circle, not on the empty cell under the group's frame.
+      "block-beta\n  columns 3\n  a[\"Source\"] b[\"Other\"] c[\"Third\"]\n  block:grp:3\n    columns 1\n"
+      "    x((\"Target\"))\n  end\n  a --> x\n  c --> x\n  b --> x\n",
+  };
+  for (const char* source : sources) {
+    const std::string svg = compiled_svg(source);
+    const auto blocks = block_boxes(svg);
+    const auto heads = head_boxes(svg);
+    const Box canvas{0, 0, attr_number(tags(svg, "svg").front(), "width"),
+                     attr_number(tags(svg, "svg").front(), "height")};
+    for (const auto& [id, path] : edge_paths(svg)) {
+      const std::string from = id.substr(0, id.find('-')), to = id.substr(id.find('-') + 1);
+      for (const auto& [block, box] : blocks)
+        if (block != from && block != to) {
+          EXPECT_GE(path_distance(path, box), 5.5) << id << " runs along " << block << " in " << source;
+        }
+      for (const auto& line : path_polylines(path))
+        for (const Pt& p : line) EXPECT_TRUE(canvas.contains(p)) << id << " leaves the canvas";
+      ASSERT_TRUE(heads.count(id) && blocks.count(to)) << id;
+      const Box& head = heads.at(id);
+      const Box near = {blocks.at(to).left - 1, blocks.at(to).top - 1, blocks.at(to).right + 1,
+                        blocks.at(to).bottom + 1};
+      EXPECT_TRUE(near.meets(head)) << id << "'s head ends off " << to;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane::diagrams::block

@@ -131,7 +131,9 @@ TEST(ClassParser, StatementsBuildTheModel) {
       "accDescr {\n a\n   b\n\n  c\n}\n"
       "direction RL");
   ASSERT_TRUE(m.class_index.count("FooBar"));
-  EXPECT_FALSE(m.class_index.count("B"));  // a line of names records nothing
+  // A line of names declares one class of them joined, as "class" does.
+  EXPECT_FALSE(m.class_index.count("B"));
+  EXPECT_TRUE(m.class_index.count("AB"));
   EXPECT_TRUE(m.classes[m.class_index["E"]].attributes.empty());
   ASSERT_EQ(m.relations.size(), 2u);
   EXPECT_FALSE(m.relations[0].end1 || m.relations[0].end2 || m.relations[0].dotted);

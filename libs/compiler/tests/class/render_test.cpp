@@ -57,6 +57,20 @@ TEST(ClassRender, CompartmentsHideOnlyWhenAskedAndEmpty) {
   EXPECT_EQ(count(hidden, "orvane-members"), 1u);
 }
 
+// Bare names each draw a class box, never an empty image.
+TEST(ClassRender, BareNamesDrawClasses) {
+  for (const char* body : {"ClassName", "Animal\nDog\nCat", "Animal\nclass Dog\nCat\n"}) {
+    const std::string svg = svg_of(body);
+    const std::string s = body;
+    const std::size_t names =
+        static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')) + 1 - (s.ends_with('\n') ? 1 : 0);
+    EXPECT_EQ(count(svg, "class=\"orvane-node orvane-class\""), names) << body;
+    auto r = compile_diagram("classDiagram\n" + s, "{}", 0);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_GT(r->width, 40) << body;
+  }
+}
+
 TEST(ClassRender, MemberRowsCarryClassifierAndTextStyles) {
   const std::string svg = svg_of("class A {\n +int x$\n +run()*\n}\nstyle A color:#f00,font-size:300px");
   EXPECT_NE(svg.find("orvane-static\" style=\"fill:#f00;font-size:300px;text-decoration:underline\""),

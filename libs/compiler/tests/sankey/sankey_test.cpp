@@ -164,7 +164,8 @@ TEST(Sankey, SvgOutput) {
   EXPECT_TRUE(has(s, "<text x=\"584\" y=\"204.9\" text-anchor=\"end\">b <tspan"));
   EXPECT_TRUE(has(s,
                   "<g class=\"orvane-labels\" stroke=\"var(--_bg)\" stroke-width=\"3\" "
-                  "stroke-linejoin=\"round\" paint-order=\"stroke\" font-size=\"14\">"));
+                  "stroke-linejoin=\"round\" paint-order=\"stroke\" "
+                  "fill=\"color-contrast(var(--_bg) vs #FFFFFF, #000000)\" font-size=\"14\">"));
   EXPECT_TRUE(has(s, "<title>a \xE2\x86\x92 b: 5</title>"));
 
   auto flat = compile("---\nconfig:\n  sankey:\n    showValues: false\n---\nsankey\na,b,0\n");

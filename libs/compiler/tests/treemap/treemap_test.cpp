@@ -166,8 +166,12 @@ TEST(Treemap, SectionHeadersAndLeafTexts) {
   auto r = compile("treemap\n\"Group\"\n  \"a\": 1500\n  \"b\": 500\n");
   ASSERT_TRUE(r) << r.error().message;
   // The section fills the area; its header holds the name and the value.
-  EXPECT_NE(r->svg.find("<text x=\"16\" y=\"27.9\" font-weight=\"var(--_hw)\">Group</text>"),
-            std::string::npos);
+  // Its text is chosen against the section's tint over the background.
+  EXPECT_NE(
+      r->svg.find("<text x=\"16\" y=\"27.9\" font-weight=\"var(--_hw)\" fill=\"color-contrast(color-mix(in "
+                  "srgb,var(--orvane-series-1,color-mix(in srgb,var(--_fg) 100%,var(--_bg))) 12%,var(--_bg)) "
+                  "vs var(--_fg), var(--_bg))\">Group</text>"),
+      std::string::npos);
   EXPECT_NE(
       r->svg.find("<text class=\"orvane-value\" x=\"640\" y=\"27.2\" font-size=\"12\" text-anchor=\"end\""),
       std::string::npos);

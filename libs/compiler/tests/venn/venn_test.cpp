@@ -140,7 +140,8 @@ TEST(VennRender, LanguagesFixture) {
   EXPECT_EQ(count_of(r->svg, "class=\"orvane-venn-set\""), 3u);
   EXPECT_NE(r->svg.find("data-id=\"compiled|gc|static\" d=\"M"), std::string::npos);
   EXPECT_EQ(count_of(r->svg, "class=\"orvane-venn-overlap\""), 1u);
-  EXPECT_NE(r->svg.find("font-size=\"13\" fill=\"var(--_m)\""), std::string::npos);
+  EXPECT_NE(r->svg.find("font-size=\"13\" fill=\"color-contrast(var(--_bg) vs #FFFFFF, #000000)\""),
+            std::string::npos);
 }
 
 }  // namespace

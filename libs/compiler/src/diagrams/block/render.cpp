@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "diagrams/block/block.h"
+#include "diagrams/block/routes.h"
 #include "diagrams/chart_text.h"
 #include "layout/clearance.h"
 #include "svg/attributes.h"
@@ -87,10 +88,6 @@ bool has_text(const text::TextMetrics& m) {
       if (!run.text.empty()) return true;
   return false;
 }
-
-struct Pt {
-  double x, y;
-};
 
 class Layout {
  public:
@@ -307,17 +304,15 @@ Pt outline_point(const LayoutNode& n, double dx, double dy) {
   return {n.cx + dx * t, n.cy + dy * t};
 }
 
-// Whether the segment passes through the box shrunk by 1 on every side.
-bool segment_hits(Pt a, Pt b, const LayoutNode& n) {
-  const layout::ClearBox box{n.cx - n.width / 2 + 1, n.cy - n.height / 2 + 1, n.cx + n.width / 2 - 1,
-                             n.cy + n.height / 2 - 1};
-  const double from[3] = {a.x, a.y, 0}, to[3] = {b.x, b.y, 0};
-  return layout::piece_enters(from, to, box, layout::PieceShape::Straight);
-}
-
-layout::ClearBox box_of(const LayoutNode& n, double inset) {
-  return {n.cx - n.width / 2 + inset, n.cy - n.height / 2 + inset, n.cx + n.width / 2 - inset,
-          n.cy + n.height / 2 - inset};
+// What routes join and keep clear of: the cell, or for a circle (drawn to
+// fill only the shorter side) the square round it, so that a route into it
+// ends on the circle and not in the empty cell beside it.
+Cell cell_of(const LayoutNode& n) {
+  if (n.kind == NodeKind::Shape && (n.shape == "circle" || n.shape == "dbl-circ")) {
+    const double side = std::min(n.width, n.height);
+    return {n.cx, n.cy, side, side};
+  }
+  return {n.cx, n.cy, n.width, n.height};
 }
 
 std::vector<Pt> arrow_outline(const LayoutNode& n);
@@ -495,10 +490,90 @@ Pt arrow_label_offset(const LayoutNode& n) {
   return {((f & 2) ? 6.0 : 0.0) - ((f & 1) ? 6.0 : 0.0), ((f & 4) ? 6.0 : 0.0) - ((f & 8) ? 6.0 : 0.0)};
 }
 
-}  // namespace
+// The clearance pass: each candidate taken round the blocks in its way,
+// half a gap from them, its corners squared; the one meeting the fewest
+// blocks, then the shortest. `count` is how many it meets.
+Route best_detour(const RoutePlanner& planner, const std::vector<Route>& cands, const LayoutNode& a,
+                  const LayoutNode& b, std::size_t from, std::size_t to, int& count) {
+  const std::vector<layout::ClearBox> others = planner.detour_boxes(from, to);
+  count = std::numeric_limits<int>::max();
+  double best_length = 0;
+  Route best;
+  for (const Route& c : cands) {
+    std::vector<double> flat;
+    for (const Pt& q : c) flat.insert(flat.end(), {q.x, q.y, 0.0});
+    layout::route_round_boxes(flat, others, planner.detour_margin(), layout::PieceShape::Straight);
+    Route routed;
+    for (std::size_t q = 0; q + 2 < flat.size(); q += 3) routed.push_back({flat[q], flat[q + 1]});
+    square_corners(routed, a, b);
+    const int n = planner.crossings(routed, from, to);
+    double length = 0;
+    for (std::size_t q = 0; q + 1 < routed.size(); ++q)
+      length += std::fabs(routed[q + 1].x - routed[q].x) + std::fabs(routed[q + 1].y - routed[q].y);
+    if (n < count || (n == count && length < best_length)) {
+      count = n;
+      best_length = length;
+      best = std::move(routed);
+    }
+  }
+  return best;
+}
 
-RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o,
-                           bool narrow) {
+// Edges that would leave or enter one side of `n` at one point get ports
+// of their own, a quarter of the side towards their other end; `used`
+// holds the ends on `n` so far. `other` is the block at the route's other
+// end; `from` and `to` are the edge's blocks.
+void give_port(Route& pts, bool at_start, const LayoutNode& n, const LayoutNode& other, std::vector<Pt>& used,
+               const RoutePlanner& planner, std::size_t from, std::size_t to) {
+  const std::size_t e = at_start ? 0 : pts.size() - 1, nb = at_start ? 1 : pts.size() - 2;
+  const int side = side_of(n, pts[e], pts[nb]);
+  auto taken = [&](Pt q) {
+    for (const Pt& u : used)
+      if (std::hypot(u.x - q.x, u.y - q.y) < 1) return true;
+    return false;
+  };
+  if (side && flat_side(n, side) && taken(pts[e])) {
+    const bool upright = side >= 3;
+    const double len = upright ? n.height : n.width;
+    const Pt far = at_start ? pts.back() : pts.front();
+    const double sign = (upright ? far.y - pts[e].y : far.x - pts[e].x) < 0 ? -1 : 1;
+    const bool counting = planner.counts_crossings();
+    const int before = counting ? planner.crossings(pts, from, to) : 0;
+    for (double d : {sign * len / 4, -sign * len / 4}) {
+      Route moved = pts;
+      (upright ? moved[e].y : moved[e].x) += d;
+      (upright ? moved[nb].y : moved[nb].x) += d;
+      if (moved.size() == 2) {
+        // A straight line moves its other end too, which must stay on
+        // its block's side.
+        const double c = upright ? moved[nb].y : moved[nb].x;
+        const double lo = upright ? other.cy - other.height / 2 : other.cx - other.width / 2;
+        if (c < lo + 4 || c > lo + (upright ? other.height : other.width) - 4) continue;
+      }
+      bool square = true;
+      for (std::size_t q = 0; q + 1 < moved.size(); ++q)
+        square = square && (std::fabs(moved[q].x - moved[q + 1].x) < 0.01 ||
+                            std::fabs(moved[q].y - moved[q + 1].y) < 0.01);
+      if (!square || taken(moved[e]) || (counting && planner.crossings(moved, from, to) > before)) continue;
+      pts = std::move(moved);
+      break;
+    }
+  }
+  used.push_back(pts[e]);
+}
+
+// One drawing at one gap, and how well its edge labels found room.
+struct Pass {
+  RenderedBlock drawn;
+  bool labels_clear = true;
+  double label_cover = 0;
+  double widest_label = 0, label_height = 0;
+  double gap = 0;
+};
+
+Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o, bool narrow,
+                 double min_gap) {
+  Pass pass;
   Settings s{};
   s.font_size = o.font_size.value_or(16);
   s.edge_font = round_half_up(s.font_size * 0.875);
@@ -508,6 +583,8 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       g && std::isfinite(*g) && *g >= 0)
     s.gap = std::min(*g, 200.0);
   if (narrow) s.gap = std::min(s.gap, 6.0);
+  s.gap = std::max(s.gap, min_gap);
+  pass.gap = s.gap;
   s.max_label_width = narrow ? 80 : 200;
 
   Layout lay(m, s, o, narrow);
@@ -521,8 +598,8 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       m.title ? chart::layout(*m.title, s.font_size, title_max) : text::TextMetrics{};
   const double title_area = title.height > 0 ? title.height + 12 : 0;
   const double cw = nodes[0].width, ch = nodes[0].height;
-  const double width = std::ceil(std::max(cw, title.width) + 2 * s.padding);
-  const double height = std::ceil(ch + title_area + 2 * s.padding);
+  double width = std::ceil(std::max(cw, title.width) + 2 * s.padding);
+  double height = std::ceil(ch + title_area + 2 * s.padding);
   const double ox = s.padding + (cw < title.width ? (title.width - cw) / 2 : 0);
   const double oy = s.padding + title_area;
   for (LayoutNode& n : nodes) {
@@ -547,106 +624,16 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
   const bool count_crossings =
       static_cast<double>(m.edges.size()) * static_cast<double>(boxes.size() + title_boxes.size()) <=
       kRouteWorkBound;
-
-  // The routes tried for an edge between two blocks, in order of
-  // preference; the last is the slanted one.
+  std::vector<Obstacle> obstacles;
+  for (std::size_t bi : boxes) obstacles.push_back({bi, cell_of(nodes[bi])});
+  for (const LayoutNode& t : title_boxes) obstacles.push_back({kNoBlock, cell_of(t)});
+  RoutePlanner planner(std::move(obstacles), s.gap, count_crossings);
   auto candidates = [&](const LayoutNode& a, const LayoutNode& b) {
     const double dx = b.cx - a.cx, dy = b.cy - a.cy;
-    const double sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
-    std::vector<std::vector<Pt>> cands;
-    // An elbow whose corner would fall inside the end block runs straight
-    // into its near side instead.
-    // The middle of the span two blocks share across the other axis, if
-    // they share one: a straight line there joins them.
-    const double x_lo = std::max(a.cx - a.width / 2, b.cx - b.width / 2),
-                 x_hi = std::min(a.cx + a.width / 2, b.cx + b.width / 2);
-    const double y_lo = std::max(a.cy - a.height / 2, b.cy - b.height / 2),
-                 y_hi = std::min(a.cy + a.height / 2, b.cy + b.height / 2);
-    std::vector<Pt> horiz =
-        std::fabs(dy) <= b.height / 2
-            ? std::vector<Pt>{{a.cx + sx * a.width / 2, a.cy}, {b.cx - sx * b.width / 2, a.cy}}
-            : std::vector<Pt>{
-                  {a.cx + sx * a.width / 2, a.cy}, {b.cx, a.cy}, {b.cx, b.cy - sy * b.height / 2}};
-    std::vector<Pt> vert =
-        std::fabs(dx) <= b.width / 2
-            ? std::vector<Pt>{{a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy - sy * b.height / 2}}
-            : std::vector<Pt>{
-                  {a.cx, a.cy + sy * a.height / 2}, {a.cx, b.cy}, {b.cx - sx * b.width / 2, b.cy}};
-    // An elbow whose corner falls inside the start block would start
-    // inside it: the blocks overlap across, so a straight line joins them.
-    if (horiz.size() == 3 && std::fabs(dx) < a.width / 2 && x_hi > x_lo) {
-      const double x = (x_lo + x_hi) / 2;
-      horiz = {{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}};
-    }
-    if (vert.size() == 3 && std::fabs(dy) < a.height / 2 && y_hi > y_lo) {
-      const double y = (y_lo + y_hi) / 2;
-      vert = {{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}};
-    }
-    // Blocks that face each other across a span they share are joined
-    // by a straight line in its middle before any elbow is tried.
-    const bool apart_y = std::fabs(dy) >= (a.height + b.height) / 2;
-    const bool apart_x = std::fabs(dx) >= (a.width + b.width) / 2;
-    if (apart_y && !apart_x && x_hi > x_lo) {
-      const double x = (x_lo + x_hi) / 2;
-      cands.push_back({{x, a.cy + sy * a.height / 2}, {x, b.cy - sy * b.height / 2}});
-    } else if (apart_x && !apart_y && y_hi > y_lo) {
-      const double y = (y_lo + y_hi) / 2;
-      cands.push_back({{a.cx + sx * a.width / 2, y}, {b.cx - sx * b.width / 2, y}});
-    }
-    if (std::fabs(dx) >= std::fabs(dy)) {
-      cands.push_back(horiz);
-      cands.push_back(vert);
-    } else {
-      cands.push_back(vert);
-      cands.push_back(horiz);
-    }
-    // Round a block in the way: along the gap just past one end, across,
-    // then straight into the other end.
-    for (double y : {a.cy + sy * (a.height + s.gap) / 2, b.cy - sy * (b.height + s.gap) / 2})
-      if (std::fabs(dy) > (a.height + b.height) / 2)
-        cands.push_back(
-            {{a.cx, a.cy + sy * a.height / 2}, {a.cx, y}, {b.cx, y}, {b.cx, b.cy - sy * b.height / 2}});
-    for (double x : {a.cx + sx * (a.width + s.gap) / 2, b.cx - sx * (b.width + s.gap) / 2})
-      if (std::fabs(dx) > (a.width + b.width) / 2)
-        cands.push_back(
-            {{a.cx + sx * a.width / 2, a.cy}, {x, a.cy}, {x, b.cy}, {b.cx - sx * b.width / 2, b.cy}});
-    // A slanted line from corner to corner is the last resort: it reads
-    // as a different kind of connection than the grid's square routes.
-    cands.push_back({outline_point(a, dx, dy), outline_point(b, -dx, -dy)});
-    return cands;
-  };
-  auto crossings_between = [&](const std::vector<Pt>& c, std::size_t from, std::size_t to) {
-    int n = 0;
-    for (std::size_t q = 0; q + 1 < c.size(); ++q) {
-      for (std::size_t bi : boxes)
-        if (bi != from && bi != to && segment_hits(c[q], c[q + 1], nodes[bi])) ++n;
-      for (const LayoutNode& t : title_boxes)
-        if (segment_hits(c[q], c[q + 1], t)) ++n;
-    }
-    return n;
-  };
-  // The first route tried that meets the fewest blocks, of those before
-  // the slanted one, and how many it meets.
-  auto first_choice = [&](const std::vector<std::vector<Pt>>& cands, std::size_t from, std::size_t to) {
-    std::size_t best = 0;
-    int count = count_crossings ? crossings_between(cands[0], from, to) : 0;
-    for (std::size_t c = 1; c + 1 < cands.size() && count > 0; ++c) {
-      const int n = crossings_between(cands[c], from, to);
-      if (n < count) {
-        count = n;
-        best = c;
-      }
-    }
-    return std::pair{best, count};
+    return planner.candidates(cell_of(a), cell_of(b), outline_point(a, dx, dy), outline_point(b, -dx, -dy));
   };
   // Where the edges' heads will lie, judged from their first choices, so
   // that routes along the gaps can keep from running under them.
-  struct Head {
-    std::size_t edge;
-    layout::ClearBox box;
-  };
-  std::vector<Head> heads;
-  std::vector<std::vector<Pt>> routed_edges;
   const bool keep_lanes_apart =
       count_crossings &&
       static_cast<double>(m.edges.size()) * static_cast<double>(m.edges.size()) <= kLaneWorkBound;
@@ -657,52 +644,19 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       auto ti = lay.by_id.find(e.end.value_or(""));
       if (si == lay.by_id.end() || ti == lay.by_id.end() || si->second == ti->second) continue;
       const auto cands = candidates(nodes[si->second], nodes[ti->second]);
-      const std::vector<Pt>& c = cands[first_choice(cands, si->second, ti->second).first];
-      auto add_head = [&](Pt tip, Pt from, std::string_view marker) {
-        const double len = std::hypot(tip.x - from.x, tip.y - from.y), in = marker_inset(marker);
-        if (!draws_marker(marker) || !(len > 0)) return;
-        const Pt back{tip.x + (from.x - tip.x) * std::min(1.0, in / len),
-                      tip.y + (from.y - tip.y) * std::min(1.0, in / len)};
-        heads.push_back({q,
-                         {std::min(tip.x, back.x) - 4, std::min(tip.y, back.y) - 4,
-                          std::max(tip.x, back.x) + 4, std::max(tip.y, back.y) + 4}});
-      };
-      add_head(c.back(), c[c.size() - 2], e.arrow_type_end.value_or(""));
-      add_head(c.front(), c[1], e.arrow_type_start.value_or(""));
+      const Route& c = cands[planner.first_choice(cands, si->second, ti->second).first];
+      for (const auto& [tip, from, marker] : {std::tuple{c.back(), c[c.size() - 2], e.arrow_type_end},
+                                              std::tuple{c.front(), c[1], e.arrow_type_start}})
+        if (draws_marker(marker.value_or("")))
+          planner.add_head(q, tip, from, marker_inset(marker.value_or("")));
     }
-  // How often a route runs under another edge's head or along a gap piece
-  // of an edge already drawn.
-  auto in_the_way = [&](const std::vector<Pt>& c, std::size_t edge) {
-    if (!keep_lanes_apart) return 0;
-    auto inside = [](const layout::ClearBox& b, Pt p) {
-      return p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
-    };
-    int n = 0;
-    for (std::size_t k = 0; k + 1 < c.size(); ++k) {
-      const double from[3] = {c[k].x, c[k].y, 0}, to[3] = {c[k + 1].x, c[k + 1].y, 0};
-      for (const Head& h : heads)
-        if (h.edge != edge && !inside(h.box, c.front()) && !inside(h.box, c.back()) &&
-            layout::piece_enters(from, to, h.box, layout::PieceShape::Straight))
-          ++n;
-      if (k == 0 || k + 2 == c.size()) continue;
-      for (const std::vector<Pt>& r : routed_edges)
-        for (std::size_t j = 0; j + 1 < r.size(); ++j) {
-          const Pt p = r[j], q = r[j + 1];
-          const bool along_x = std::fabs(c[k].y - c[k + 1].y) < 0.01 && std::fabs(p.y - q.y) < 0.01 &&
-                               std::fabs(p.y - c[k].y) < 1;
-          const bool along_y = std::fabs(c[k].x - c[k + 1].x) < 0.01 && std::fabs(p.x - q.x) < 0.01 &&
-                               std::fabs(p.x - c[k].x) < 1;
-          auto overlap = [](double a0, double a1, double b0, double b1) {
-            return std::min(std::max(a0, a1), std::max(b0, b1)) -
-                   std::max(std::min(a0, a1), std::min(b0, b1));
-          };
-          if ((along_x && overlap(c[k].x, c[k + 1].x, p.x, q.x) > 1) ||
-              (along_y && overlap(c[k].y, c[k + 1].y, p.y, q.y) > 1))
-            ++n;
-        }
-    }
-    return n;
-  };
+  // Labels keep clear of blocks and group titles.
+  std::vector<layout::ClearBox> label_obstacles;
+  for (std::size_t bi : boxes) label_obstacles.push_back(cell_of(nodes[bi]).box());
+  for (const LayoutNode& t : title_boxes) label_obstacles.push_back(cell_of(t).box());
+  LabelPlacer placer(std::move(label_obstacles));
+  // Routes that leave the canvas (round blocks along its edge) grow it.
+  double reach_left = 0, reach_top = 0, reach_right = width, reach_bottom = height;
   std::string edges_out, labels_out;
   std::map<std::size_t, int> loops;
   std::map<std::size_t, std::vector<Pt>> ports;
@@ -729,15 +683,15 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
     } else {
       std::vector<std::vector<Pt>> cands = candidates(a, b);
       const std::size_t slanted = cands.size() - 1;
-      auto crossings = [&](const std::vector<Pt>& c) { return crossings_between(c, si->second, ti->second); };
-      auto [best, best_count] = first_choice(cands, si->second, ti->second);
+      auto crossings = [&](const Route& c) { return planner.crossings(c, si->second, ti->second); };
+      auto [best, best_count] = planner.first_choice(cands, si->second, ti->second);
       // Of the routes that meet no more blocks, the first one that keeps
       // off other edges' heads and lanes.
       if (keep_lanes_apart) {
-        int best_way = in_the_way(cands[best], q_edge);
+        int best_way = planner.in_the_way(cands[best], q_edge);
         for (std::size_t c = best + 1; c < slanted && best_way > 0; ++c) {
           if (crossings(cands[c]) > best_count) continue;
-          const int w = in_the_way(cands[c], q_edge);
+          const int w = planner.in_the_way(cands[c], q_edge);
           if (w < best_way) {
             best_way = w;
             best = c;
@@ -747,83 +701,28 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
       pts = cands[best];
       const int slanted_count = best_count > 0 ? crossings(cands[slanted]) : 0;
       const double detour_work =
-          static_cast<double>(cands.size()) * static_cast<double>(boxes.size() + title_boxes.size());
+          static_cast<double>(cands.size()) * static_cast<double>(planner.obstacle_count());
       if (best_count > 0 && clearance_work + detour_work > kClearanceWorkBound && slanted_count < best_count)
         pts = cands[slanted];
       if (best_count > 0 && clearance_work + detour_work <= kClearanceWorkBound) {
         clearance_work += detour_work;
         // No candidate is clear: the clearance pass takes each round the
         // blocks in its way, half a gap from them.
-        std::vector<layout::ClearBox> others;
-        for (std::size_t bi : boxes)
-          if (bi != si->second && bi != ti->second) others.push_back(box_of(nodes[bi], 1));
-        for (const LayoutNode& t : title_boxes) others.push_back(box_of(t, 1));
-        int routed_count = std::numeric_limits<int>::max();
-        double best_length = 0;
-        for (const std::vector<Pt>& c : cands) {
-          std::vector<double> flat;
-          for (const Pt& q : c) flat.insert(flat.end(), {q.x, q.y, 0.0});
-          layout::route_round_boxes(flat, others, s.gap / 2 - 1, layout::PieceShape::Straight);
-          std::vector<Pt> routed;
-          for (std::size_t q = 0; q + 2 < flat.size(); q += 3) routed.push_back({flat[q], flat[q + 1]});
-          square_corners(routed, a, b);
-          const int n = crossings(routed);
-          double length = 0;
-          for (std::size_t q = 0; q + 1 < routed.size(); ++q)
-            length += std::fabs(routed[q + 1].x - routed[q].x) + std::fabs(routed[q + 1].y - routed[q].y);
-          if (n < routed_count || (n == routed_count && length < best_length)) {
-            routed_count = n;
-            best_length = length;
-            pts = std::move(routed);
-          }
-        }
+        int routed_count = 0;
+        pts = best_detour(planner, cands, a, b, si->second, ti->second, routed_count);
         if (slanted_count < routed_count) pts = cands[slanted];
       }
       // Edges that would leave or enter one side at one point get ports of
       // their own, a quarter of the side towards their other end.
-      auto give_port = [&](bool at_start) {
-        const std::size_t ni = at_start ? si->second : ti->second;
-        const LayoutNode& n = nodes[ni];
-        const std::size_t e = at_start ? 0 : pts.size() - 1, nb = at_start ? 1 : pts.size() - 2;
-        const int side = side_of(n, pts[e], pts[nb]);
-        std::vector<Pt>& used = ports[ni];
-        auto taken = [&](Pt q) {
-          for (const Pt& u : used)
-            if (std::hypot(u.x - q.x, u.y - q.y) < 1) return true;
-          return false;
-        };
-        if (side && flat_side(n, side) && taken(pts[e])) {
-          const bool upright = side >= 3;
-          const double len = upright ? n.height : n.width;
-          const Pt far = at_start ? pts.back() : pts.front();
-          const double sign = (upright ? far.y - pts[e].y : far.x - pts[e].x) < 0 ? -1 : 1;
-          const int before = count_crossings ? crossings(pts) : 0;
-          for (double d : {sign * len / 4, -sign * len / 4}) {
-            std::vector<Pt> moved = pts;
-            (upright ? moved[e].y : moved[e].x) += d;
-            (upright ? moved[nb].y : moved[nb].x) += d;
-            if (moved.size() == 2) {
-              // A straight line moves its other end too, which must stay on
-              // its block's side.
-              const LayoutNode& o = nodes[at_start ? ti->second : si->second];
-              const double c = upright ? moved[nb].y : moved[nb].x;
-              const double lo = upright ? o.cy - o.height / 2 : o.cx - o.width / 2;
-              if (c < lo + 4 || c > lo + (upright ? o.height : o.width) - 4) continue;
-            }
-            bool square = true;
-            for (std::size_t q = 0; q + 1 < moved.size(); ++q)
-              square = square && (std::fabs(moved[q].x - moved[q + 1].x) < 0.01 ||
-                                  std::fabs(moved[q].y - moved[q + 1].y) < 0.01);
-            if (!square || taken(moved[e]) || (count_crossings && crossings(moved) > before)) continue;
-            pts = std::move(moved);
-            break;
-          }
-        }
-        used.push_back(pts[e]);
-      };
-      give_port(true);
-      give_port(false);
-      if (keep_lanes_apart) routed_edges.push_back(pts);
+      give_port(pts, true, a, b, ports[si->second], planner, si->second, ti->second);
+      give_port(pts, false, b, a, ports[ti->second], planner, si->second, ti->second);
+      if (keep_lanes_apart) planner.add_lane(pts);
+      for (const Pt& q : pts) {
+        reach_left = std::min(reach_left, q.x - 2);
+        reach_top = std::min(reach_top, q.y - 2);
+        reach_right = std::max(reach_right, q.x + 2);
+        reach_bottom = std::max(reach_bottom, q.y + 2);
+      }
       // Arrow heads touch the drawn outline, not the cell round it.
       clip_to_outline(b, pts[pts.size() - 2], pts.back());
       clip_to_outline(a, pts[1], pts.front());
@@ -870,26 +769,9 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
     edges_out += "</g>";
     if (e.label && !e.label->empty()) {
       const text::TextMetrics lm = chart::layout(*e.label, s.edge_font, 200);
-      const double lh = round_half_up(s.edge_font * 1.5) + 2;
-      const std::size_t seg = (pts.size() - 1) / 2;
-      const Pt p0 = pts[seg], p1 = pts[std::min(seg + 1, pts.size() - 1)];
-      Pt at{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
-      for (double f : {0.5, 0.3, 0.7, 0.15, 0.85}) {
-        const Pt c{p0.x + (p1.x - p0.x) * f, p0.y + (p1.y - p0.y) * f};
-        bool free = true;
-        for (std::size_t bi : boxes) {
-          const LayoutNode& n = nodes[bi];
-          if (std::fabs(c.x - n.cx) < (lm.width + 8 + n.width) / 2 &&
-              std::fabs(c.y - n.cy) < (lh + n.height) / 2) {
-            free = false;
-            break;
-          }
-        }
-        if (free) {
-          at = c;
-          break;
-        }
-      }
+      const Pt at = placer.place(pts, lm.width + 8, lm.height);
+      pass.widest_label = std::max(pass.widest_label, lm.width + 8);
+      pass.label_height = std::max(pass.label_height, lm.height);
       labels_out +=
           svg::write_edge_label(e.id.value_or(""), lm, " class=\"orvane-edge-label-text\"", at.x, at.y);
     }
@@ -908,9 +790,11 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
           "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" +
           n.style.shape_style + "/>";
       if (has_text(n.label))
-        clusters_out += svg::write_text_block(
-            n.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + n.style.text_style, nullptr, n.cx,
-            top + s.gap + n.label_height / 2);
+        clusters_out +=
+            svg::write_text_block(n.label,
+                                  " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" +
+                                      svg::contrast_over_translucent_fill(n.style.text_style, "50%"),
+                                  nullptr, n.cx, top + s.gap + n.label_height / 2);
       clusters_out += "</g>";
       continue;
     }
@@ -955,11 +839,41 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
   if (!labels_out.empty())
     body += "<g class=\"orvane-edge-labels\" font-size=\"" + util::js_number_string(s.edge_font) + "\">" +
             labels_out + "</g>";
-  RenderedBlock r;
+  if (reach_left < 0 || reach_top < 0) {
+    const double dx = std::ceil(-reach_left), dy = std::ceil(-reach_top);
+    body = "<g transform=\"translate(" + format_number(dx) + "," + format_number(dy) + ")\">" + body + "</g>";
+    width += dx;
+    height += dy;
+  }
+  width = std::max(width, std::ceil(reach_right));
+  height = std::max(height, std::ceil(reach_bottom));
+  RenderedBlock& r = pass.drawn;
   r.svg = svg::write_svg_document("block", o, std::nullopt, std::nullopt, body, width, height, s.font_size);
   r.width = width;
   r.height = height;
-  return r;
+  // Past its work bound the placer no longer looks: drawing again would
+  // not help.
+  pass.labels_clear = placer.all_clear() || placer.out_of_work();
+  pass.label_cover = placer.covered();
+  return pass;
+}
+
+}  // namespace
+
+RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o,
+                           bool narrow) {
+  Pass best = render_pass(m, config, o, narrow, 0);
+  if (best.labels_clear) return std::move(best.drawn);
+  // Labels with no room on their edges: the gaps grow to hold one across a
+  // row gap, then one along a column gap, as far as a label needs.
+  for (double gap : {best.label_height + 8, best.widest_label + 8}) {
+    gap = std::min(gap, 200.0);
+    if (gap <= best.gap) continue;
+    Pass wider = render_pass(m, config, o, narrow, gap);
+    if (wider.label_cover < best.label_cover) best = std::move(wider);
+    if (best.labels_clear) break;
+  }
+  return std::move(best.drawn);
 }
 
 CompileResult compile_block(const CompileContext& ctx, const DiagramOptions& options,

@@ -257,7 +257,11 @@ struct P {
       ++p.index;
       return {};
     }
-    if (k != kStr && !(k >= kAggregation && k <= kDottedLine)) return {};
+    if (k != kStr && !(k >= kAggregation && k <= kDottedLine)) {
+      // A name alone on its line declares the class.
+      if (k == kNewline || k == kEof || k == kEnd) ensure_class(model, *a);
+      return {};
+    }
     std::optional<std::string_view> t1, t2;
     if (kind() == kStr) {
       t1 = text();

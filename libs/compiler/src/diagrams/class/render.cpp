@@ -806,7 +806,7 @@ ClassRenderResult class_render_pass(const ClassModel& model, const util::ConfigV
           content += "<text class=\"orvane-annotation\" x=\"0\" y=\"" +
                      num(y + sz.small_line_height / 2 + 0.35 * sz.small_font_size) +
                      "\" text-anchor=\"middle\" font-size=\"" + num(sz.small_font_size) +
-                     "\" fill=\"var(--_m)\">";
+                     "\" fill=\"var(--_m)\"" + b.style.text_style + ">";
           svg::append_escaped_xml(content, a);
           content += "</text>";
           y += sz.small_line_height;

@@ -281,7 +281,10 @@ double curve_exit_parameter(double t_a, double t_b, const Shape& shape, bool ins
   return (lo + hi) / 2;
 }
 
-void write_domain_block(std::string& out, const DomainBlockLayout& b, const Settings& s) {
+// `under` is the colour the block's region lays over the background: the
+// muted descriptions take it into account.
+void write_domain_block(std::string& out, const DomainBlockLayout& b, const Settings& s,
+                        std::string_view under) {
   out += "<g class=\"orvane-cynefin-domain\" data-id=\"";
   out += b.name;
   out += "\">";
@@ -293,7 +296,8 @@ void write_domain_block(std::string& out, const DomainBlockLayout& b, const Sett
   for (const TextMetrics& d : b.descriptions) {
     out += svg::write_text_block(d,
                                  " class=\"orvane-cynefin-subtitle\" font-size=\"" + s1 +
-                                     "\" font-style=\"italic\" fill=\"var(--_m)\"",
+                                     "\" font-style=\"italic\" fill=\"color-contrast(" + std::string(under) +
+                                     " vs var(--_m), var(--_bg))\"",
                                  nullptr, b.x, y + d.height / 2);
     y += d.height;
   }
@@ -449,7 +453,12 @@ CynefinDrawing render_cynefin(const CynefinDiagram& m, const util::ConfigValue& 
   body += "<path d=\"" + ellipse + "\" fill=\"var(--_bg)\"/>";
   body += "<path class=\"orvane-cynefin-region\" data-id=\"confusion\" d=\"" + ellipse + "\" fill=\"" +
           svg::series_color(4) + "\" fill-opacity=\"0.18\" stroke=\"var(--_b)\" stroke-dasharray=\"4 2\"/>";
-  for (const DomainBlockLayout& b : blocks) write_domain_block(body, b, s);
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    write_domain_block(body, blocks[i], s,
+                       i < 4 ? "color-mix(in srgb," +
+                                   svg::series_color(static_cast<std::uint64_t>(kQuadrants[i].series)) +
+                                   " 14%,var(--_bg))"
+                             : "color-mix(in srgb," + svg::series_color(4) + " 18%,var(--_bg))");
 
   auto block_of = [&](std::string_view name) -> const DomainBlockLayout* {
     for (const DomainBlockLayout& b : blocks)

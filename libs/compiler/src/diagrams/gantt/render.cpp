@@ -670,7 +670,9 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
     std::string fill = t.done && !t.active ? "fill=\"var(--_a)\""
                        : t.active          ? "fill=\"" + c + "\" fill-opacity=\"0.25\""
                                            : "fill=\"" + c + "\"";
-    std::string stroke = t.done && !t.active && !t.crit ? "stroke=\"var(--_b)\"" : "stroke=\"" + c + "\"";
+    // A done bar is grey like its band: its outline takes the muted text
+    // colour, which stands out from every band.
+    std::string stroke = t.done && !t.active && !t.crit ? "stroke=\"var(--_m)\"" : "stroke=\"" + c + "\"";
     std::string classes = "orvane-task";
     if (t.active)
       classes += " orvane-active";
@@ -725,7 +727,7 @@ CompileResult render_gantt(GanttChart& chart, const ConfigValue& config, const D
                      (L.row < row_fill.size() ? row_fill[L.row] : std::string("var(--_bg)")) +
                      ") vs var(--_fg), var(--_bg))\"";
     else if (L.inside && !t.active && !t.done)
-      label_attrs += " fill=\"var(--_bg)\"";
+      label_attrs += " style=\"fill:color-contrast(" + c + " vs var(--_bg), var(--_fg))\"";
     else if ((!L.inside && t.done && !t.active) || unscheduled)
       label_attrs += " fill=\"var(--_m)\"";
     content += text_block(L.label, label_attrs, L.cx, y);

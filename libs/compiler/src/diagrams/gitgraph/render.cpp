@@ -10,6 +10,7 @@
 
 #include "diagrams/chart_text.h"
 #include "diagrams/gitgraph/gitgraph.h"
+#include "diagrams/gitgraph/label_room.h"
 #include "svg/attributes.h"
 #include "svg/document.h"
 #include "svg/output.h"
@@ -59,10 +60,6 @@ struct Box {
   bool empty() const { return !(min_x <= max_x); }
 };
 
-struct Pt {
-  double x = 0, y = 0;
-};
-
 // Appends the points of path data written here (M, L and C only), curves
 // sampled; `nums` is scratch space.
 void path_points(std::string_view d, std::vector<Pt>& out, std::vector<double>& nums) {
@@ -101,88 +98,6 @@ void path_points(std::string_view d, std::vector<Pt>& out, std::vector<double>& 
     }
   }
   flush();
-}
-
-// A label's rectangle turned about its pivot: corners in drawing order.
-using Quad = std::array<Pt, 4>;
-
-Quad turned_box(Pt pivot, double angle, double u0, double u1, double v0, double v1) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  Quad q;
-  const double us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-  for (int k = 0; k < 4; ++k) q[k] = {pivot.x + us[k] * c - vs[k] * s, pivot.y + us[k] * s + vs[k] * c};
-  return q;
-}
-
-double cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-bool inside(const Quad& q, Pt p) {
-  bool pos = false, neg = false;
-  for (int k = 0; k < 4; ++k) {
-    const double c = cross(q[k], q[(k + 1) % 4], p);
-    pos = pos || c > 0;
-    neg = neg || c < 0;
-  }
-  return !(pos && neg);
-}
-
-bool segments_cross(Pt a, Pt b, Pt c, Pt d) {
-  return cross(a, b, c) * cross(a, b, d) < 0 && cross(c, d, a) * cross(c, d, b) < 0;
-}
-
-bool segment_meets(const Quad& q, Pt a, Pt b) {
-  if (inside(q, a) || inside(q, b)) return true;
-  for (int k = 0; k < 4; ++k)
-    if (segments_cross(a, b, q[k], q[(k + 1) % 4])) return true;
-  return false;
-}
-
-bool quads_meet(const Quad& a, const Quad& b) {
-  for (int k = 0; k < 4; ++k)
-    if (segment_meets(a, b[k], b[(k + 1) % 4])) return true;
-  return inside(b, a[0]);
-}
-
-// Items by the stretch of one axis they cover, in buckets of fixed size,
-// so a label is tested only against what lies near it.
-class AxisIndex {
- public:
-  explicit AxisIndex(std::size_t items) : seen_(items, 0) {}
-  void add(double lo, double hi, std::size_t id) {
-    for (long long b = cell(lo); b <= cell(hi); ++b) buckets_[b].push_back(id);
-  }
-  template <typename F>
-  bool any(double lo, double hi, F&& f) {
-    ++stamp_;
-    for (long long b = cell(lo); b <= cell(hi); ++b) {
-      auto it = buckets_.find(b);
-      if (it == buckets_.end()) continue;
-      for (std::size_t id : it->second) {
-        if (seen_[id] == stamp_) continue;
-        seen_[id] = stamp_;
-        if (f(id)) return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  static long long cell(double v) {
-    return static_cast<long long>(std::floor(std::clamp(v, -1e9, 1e9) / 100));
-  }
-  std::unordered_map<long long, std::vector<std::size_t>> buckets_;
-  std::vector<std::size_t> seen_;
-  std::size_t stamp_ = 0;
-};
-
-// The bounds of a quad: lowest and highest x and y.
-std::pair<Pt, Pt> bounds(const Quad& q) {
-  Pt lo = q[0], hi = q[0];
-  for (const Pt& p : q) {
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-  }
-  return {lo, hi};
 }
 
 std::string_view type_name(CommitType t) {
@@ -417,10 +332,7 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
   // Every drawn line by the lane whose colour it has: labels keep off
   // other branches' lines.
   const bool place_labels = show_labels && rotate;
-  struct Line {
-    std::size_t lane, begin, end;  // points in `line_points`
-  };
-  std::vector<Line> lines;
+  std::vector<LaneLine> lines;
   std::vector<Pt> line_points;
   std::vector<double> scratch;
   auto add_line = [&](std::size_t lane, std::initializer_list<Pt> pts) {
@@ -614,57 +526,7 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
         label_boxes[i] = turned_box(default_pivot(r, cx, cy), angle, -w - 2, 2, -h / 2 + 2, h / 2 - 2);
       }
     }
-  // Lines near a label by the stretch of the main axis they cover; lanes
-  // run the whole way and are tested every time.
-  auto main_of = [&](Pt p) { return horizontal ? p.x : p.y; };
-  std::vector<std::pair<Pt, Pt>> line_bounds;
-  std::vector<std::size_t> long_lines;
-  AxisIndex near_lines(lines.size());
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    Pt lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-    Pt hi{-lo.x, -lo.y};
-    for (std::size_t j = lines[k].begin; j < lines[k].end; ++j) {
-      const Pt p = line_points[j];
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
-    line_bounds.push_back({lo, hi});
-    if (!(std::isfinite(lo.x) && std::isfinite(lo.y))) continue;
-    if (k < lanes.size())
-      long_lines.push_back(k);
-    else
-      near_lines.add(main_of(lo), main_of(hi), k);
-  }
-  auto crosses_other_lines = [&](const Quad& q, std::size_t own) {
-    const auto [lo, hi] = bounds(q);
-    auto meets = [&](std::size_t k) {
-      if (lines[k].lane == own || line_bounds[k].first.x > hi.x || line_bounds[k].second.x < lo.x ||
-          line_bounds[k].first.y > hi.y || line_bounds[k].second.y < lo.y)
-        return false;
-      for (std::size_t j = lines[k].begin; j + 1 < lines[k].end; ++j) {
-        const Pt a = line_points[j], b = line_points[j + 1];
-        if (std::max(a.x, b.x) < lo.x || std::min(a.x, b.x) > hi.x || std::max(a.y, b.y) < lo.y ||
-            std::min(a.y, b.y) > hi.y)
-          continue;
-        if (segment_meets(q, a, b)) return true;
-      }
-      return false;
-    };
-    for (std::size_t k : long_lines)
-      if (meets(k)) return true;
-    return near_lines.any(main_of(lo), main_of(hi), meets);
-  };
-  // Tags and labels likewise, for the spots a label may move to.
-  AxisIndex near_tags(tag_boxes.size()), near_labels(recs.size());
-  for (std::size_t k = 0; k < tag_boxes.size(); ++k) {
-    const auto [lo, hi] = bounds(tag_boxes[k]);
-    near_tags.add(main_of(lo), main_of(hi), k);
-  }
-  for (std::size_t k = 0; k < recs.size(); ++k)
-    if (label_boxes[k]) {
-      const auto [lo, hi] = bounds(*label_boxes[k]);
-      near_labels.add(main_of(lo), main_of(hi), k);
-    }
+  LabelRoom room(lines, line_points, lanes.size(), horizontal, std::move(tag_boxes), std::move(label_boxes));
 
   // Commits.
   std::string commits;
@@ -716,19 +578,9 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
         // same way, to the other side of the commit or further out along
         // its own direction, wherever it meets no line, tag or label.
         bool flipped = false, moved = false;
-        if (place_labels && crosses_other_lines(*label_boxes[ri], r.lane)) {
+        if (place_labels && room.crosses_other_lines(*room.label(ri), r.lane)) {
           const Pt along{std::cos(angle), std::sin(angle)};
           const Pt mirror{2 * cx - fixed.x, 2 * cy - fixed.y};
-          auto free = [&](const Quad& q) {
-            if (crosses_other_lines(q, r.lane)) return false;
-            const auto [lo, hi] = bounds(q);
-            if (near_tags.any(main_of(lo), main_of(hi),
-                              [&](std::size_t t) { return quads_meet(q, tag_boxes[t]); }))
-              return false;
-            return !near_labels.any(main_of(lo), main_of(hi), [&](std::size_t j) {
-              return j != ri && label_boxes[j] && quads_meet(q, *label_boxes[j]);
-            });
-          };
           for (int step = 0; step <= 9 && !moved; ++step)
             for (const bool other : {false, true}) {
               if (step == 0 && !other) continue;
@@ -737,14 +589,12 @@ GitDrawing render_git_graph(const GitModel& model, const util::ConfigValue& conf
                                  : Pt{fixed.x - along.x * d, fixed.y - along.y * d};
               const Quad q = other ? turned_box(p, angle, -2, w + 2, -h / 2 + 2, h / 2 - 2)
                                    : turned_box(p, angle, -w - 2, 2, -h / 2 + 2, h / 2 - 2);
-              if (!free(q)) continue;
+              if (!room.free(q, r.lane, ri)) continue;
               tx = p.x;
               ty = p.y;
               flipped = other;
               moved = true;
-              label_boxes[ri] = q;
-              const auto [lo, hi] = bounds(q);
-              near_labels.add(main_of(lo), main_of(hi), ri);
+              room.move_label(ri, q);
               break;
             }
         }

@@ -428,7 +428,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     text_open("");
     svg::append_escaped_xml(labels, name);
     if (!value.empty()) {
-      labels += " <tspan class=\"orvane-sankey-value\" fill=\"var(--_m)\">";
+      labels += " <tspan class=\"orvane-sankey-value\">";
       svg::append_escaped_xml(labels, value);
       labels += "</tspan>";
     }
@@ -456,7 +456,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   write_pair(body, P - min_x + (full_w - content_w) / 2, gap + P - min_y);
   body += ")\"><g class=\"orvane-sankey-links\" fill-opacity=\"0.4\">" + links +
           "</g><g class=\"orvane-sankey-nodes\">" + nodes + "</g><g class=\"orvane-labels\"" +
-          std::string(svg::kTextHalo) + " font-size=\"";
+          std::string(svg::kTextHalo) + std::string(svg::kStrongestTextFill) + " font-size=\"";
   util::js_number_to_string(body, LF);
   body += "\">" + labels + "</g></g>";
   DiagramOutput out;

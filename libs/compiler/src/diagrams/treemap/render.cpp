@@ -129,6 +129,17 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
     box += "\" rx=\"var(--orvane-radius,0)\" fill=\"" + colour + "\"";
     if (node.children) {
       std::string header;
+      // Nested sections share their root's colour, each laid at 12 % over
+      // the last: header text is chosen against the blend of that many.
+      std::string header_fill;
+      if (style.text_style.find("fill:") == std::string::npos) {
+        double layers = 1;
+        for (auto p = c.parent; p; p = lay.cells[*p].parent) ++layers;
+        std::string percent;
+        util::js_number_to_string(percent, std::round(100 * (1 - std::pow(0.88, layers))));
+        header_fill = " fill=\"color-contrast(color-mix(in srgb," + colour + " " + percent +
+                      "%,var(--_bg)) vs var(--_fg), var(--_bg))\"";
+      }
       if (h >= 28) {
         const double A = w - 16;
         const auto head = header_of(c, label, value_text);
@@ -140,7 +151,7 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
           write_number(header, X + 8);
           header += "\" y=\"";
           write_number(header, Ys + 0.35 * title_font);
-          header += "\" font-weight=\"var(--_hw)\"" + style.text_style + ">" +
+          header += "\" font-weight=\"var(--_hw)\"" + header_fill + style.text_style + ">" +
                     svg::escape_xml_text(fit->text) + "</text>";
         }
         if (value_in) {
@@ -150,7 +161,7 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
           write_number(header, Ys + 0.35 * value_font);
           header += "\" font-size=\"";
           util::js_number_to_string(header, value_font);
-          header += "\" text-anchor=\"end\" fill=\"var(--_m)\"" + style.text_style + ">" +
+          header += "\" text-anchor=\"end\"" + header_fill + style.text_style + ">" +
                     svg::escape_xml_text(value_text) + "</text>";
         } else if (head.two_lines) {
           header += "<text class=\"orvane-value\" x=\"";
@@ -160,7 +171,7 @@ DiagramOutput render_treemap(const TreemapModel& model, const util::ConfigValue&
           header += "\" font-size=\"";
           util::js_number_to_string(header, value_font);
           header +=
-              "\" fill=\"var(--_m)\"" + style.text_style + ">" + svg::escape_xml_text(value_text) + "</text>";
+              "\"" + header_fill + style.text_style + ">" + svg::escape_xml_text(value_text) + "</text>";
         }
       }
       const bool own_fill = style.shape_style.find("\"fill:") != std::string::npos ||

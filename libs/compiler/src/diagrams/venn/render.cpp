@@ -653,12 +653,13 @@ std::expected<DiagramOutput, CompileError> render_venn(const VennModel& model,
           attrs += '"';
         }
         // Set regions are filled at 20 % over the background.
-        attrs += svg::contrast_over_translucent_fill(g.style.text_style, "20%");
+        attrs += std::string(svg::kStrongestTextFill) +
+                 svg::contrast_over_translucent_fill(g.style.text_style, "20%");
       } else {
         attrs = " class=\"orvane-venn-text\" data-id=\"" + svg::escape_xml_text(text::decoded(*l.id)) +
                 "\" font-size=\"";
         util::js_number_to_string(attrs, l.font_size);
-        attrs += "\" fill=\"var(--_m)\"" +
+        attrs += "\"" + std::string(svg::kStrongestTextFill) +
                  svg::contrast_over_translucent_fill(style_for_sets({*l.id}).text_style, "20%");
       }
       labels += svg::write_text_block(l.layout, attrs, nullptr, x, cursor + l.layout.height / 2);
