@@ -681,8 +681,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
       st.accept(t, nullptr, true);
   }
-  const auto rect =
-      tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
+  auto rect = tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
+  // Stacked tables are written from the top down, whatever order their clusters came in.
+  std::stable_sort(rect.tables.begin(), rect.tables.end(), [](const Table& a, const Table& b) {
+    return !a.rows.empty() && !b.rows.empty() && text::total_gt(a.rows.front(), b.rows.front());
+  });
   for (const auto& t : rect.tables) {
     if (st.shares_mask(t)) continue;
     st.accept(t, nullptr, true);

@@ -137,5 +137,57 @@ TEST(ProducerTables, PageIncludedAtASmallerScaleKeepsItsProse) {
   }
 }
 
+// Bordered tables whose cells span rows: each drawn cell is one cell with its
+// lines in order, in the row where it starts; the rows under it keep their
+// own cells, and the tables stay in the order they stand on the page.
+TEST(ProducerTables, CellsSpanningRowsStayWhole) {
+  const std::string md = convert("tcpdf_rowspan.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 3u) << md;
+  // The extra lines of the left, middle-span and right-middle cells.
+  const std::size_t extra[3][3] = {{0, 4, 0}, {6, 4, 0}, {6, 4, 2}};
+  const auto cell = [](const std::string& label, std::size_t lines) {
+    std::string out = label;
+    for (std::size_t i = 1; i <= lines; ++i) out += " " + label + " line " + std::to_string(i);
+    return out;
+  };
+  for (std::size_t t = 0; t < 3; ++t) {
+    const std::string n = "T" + std::to_string(t + 1);
+    const Rows expected = {
+        {cell(n + " left", extra[t][0]), n + " middle top", n + " right top"},
+        {"", cell(n + " middle span", extra[t][1]), cell(n + " right mid", extra[t][2])},
+        {"", "", n + " right low"},
+    };
+    EXPECT_EQ(o.tables[t], expected) << md;
+  }
+  for (const auto& p : o.paragraphs) EXPECT_FALSE(mentions({p}, " line ")) << p;
+}
+
+// A tagged table whose rows hold a few centred figures each, on a page
+// taller than a letter page: the figures near the page's top are cells, not
+// page numbers, and a row with only its label stays a row of its own.
+TEST(ProducerTables, TaggedFigureTableKeepsEveryFigureInItsRow) {
+  const std::string md = convert("word365_election_results_p4.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const auto& t = o.tables[0];
+  ASSERT_EQ(t.size(), 54u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"STATE", "KISHORE", "OLIVER", "PRESTON", "SKOUSEN", "SONSKI",
+                                            "STEIN"}));
+  const Rows rows = {
+      {"AK", "", "3,040", "", "", "702", "2,342"},     {"AZ", "", "17,898", "", "53", "", "18,319"},
+      {"DE", "", "2,038", "", "", "98", "914"},        {"DC", "", "", "", "", "", ""},
+      {"FL", "", "31,972", "", "", "7,454", "43,155"},
+  };
+  for (const auto& row : rows) EXPECT_NE(std::find(t.begin(), t.end(), row), t.end()) << row[0] << "\n" << md;
+  std::size_t figures = 0;
+  for (const auto& row : t) {
+    EXPECT_EQ(row[0].find(' '), std::string::npos) << row[0];  // one label a row
+    for (std::size_t c = 1; c < row.size(); ++c) figures += row[c].empty() ? 0 : 1;
+  }
+  // Every figure the page prints under the header.
+  EXPECT_EQ(figures, 147u) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
