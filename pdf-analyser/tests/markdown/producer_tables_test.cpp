@@ -189,5 +189,34 @@ TEST(ProducerTables, TaggedFigureTableKeepsEveryFigureInItsRow) {
   EXPECT_EQ(figures, 147u) << md;
 }
 
+// A sheet printed with its borders running on over empty columns, and the
+// same sheet printed with grid lines only (no rule around the sheet, labels
+// standing apart from the figures): one table of the sheet's own twelve
+// columns, each row whole, the merged label in the first of its rows, and
+// neither the total row nor the page lines as headings.
+TEST(ProducerTables, SpreadsheetGridsGiveTheirRows) {
+  for (const char* name : {"calc_wide_grid.pdf", "calc_plain_sheet.pdf"}) {
+    const std::string md = convert(name);
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = o.tables[0];
+    ASSERT_EQ(t.size(), 12u) << name << "\n" << md;
+    for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << name;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Region", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+                                              "Aug", "Sep", "Oct", "Nov"}))
+        << name;
+    EXPECT_EQ(t[1], (std::vector<std::string>{"North", "", "153", "206", "259", "312", "365", "418", "471",
+                                              "524", "577", "630"}))
+        << name;
+    EXPECT_EQ(t[9][0], "Reserve") << name;
+    EXPECT_EQ(t[9][1], "433") << name;
+    EXPECT_EQ(t[10][0], "") << name;
+    EXPECT_EQ(t[10][1], "470") << name;
+    EXPECT_EQ(t[11][0], "Grand Total") << name;
+    EXPECT_TRUE(o.headings.empty()) << name << "\n" << md;
+    EXPECT_TRUE(mentions(o.paragraphs, "Green file, Page 1")) << name;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
