@@ -242,6 +242,51 @@ bool is_parallel_prose_table(const Table& table) {
   return A || B || E || M || Q;
 }
 
+// A few justified lines whose word gaps happen to line up: every cell a
+// word or two without figures, most of them words (not single letters)
+// starting in lower case, and a sentence
+// that ends inside a row or a row of six and more such pieces. Rows of a
+// table start their cells with capitals or figures.
+bool is_split_prose_lines(const Table& table) {
+  const std::size_t C = table.columns.size();
+  const auto& cells = table.cells;
+  if (table.is_toc || C < 4 || cells.empty() || cells.size() > 4) return false;
+  std::size_t filled = 0, lower = 0, words = 0;
+  bool sentence_inside = false;
+  for (const auto& row : cells) {
+    std::size_t last = 0;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (!text::trim(row[c]).empty()) last = c;
+    }
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const auto t = text::trim(row[c]);
+      if (t.empty()) continue;
+      if (text::word_count(t) > 3 ||
+          std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return false;
+      ++filled;
+      lower += starts_lower(t);
+      words += text::char_count(t) >= 3;
+      const char end = t.back();
+      sentence_inside |= c < last && (end == '.' || end == ',' || end == ';' || end == ':');
+    }
+  }
+  return filled >= 2 * C && 10 * lower >= 6 * filled && 10 * words >= 6 * filled &&
+         (sentence_inside || C >= 6);
+}
+
+// A first row of sentences (a cell of five words or more) over rows of
+// short cells.
+bool prose_over_table(const Table& table) {
+  const auto& cells = table.cells;
+  if (cells.size() < 3 || table.rows.size() != cells.size() || table.is_toc) return false;
+  const auto long_cell = [](const std::vector<std::string>& row) {
+    return std::any_of(row.begin(), row.end(),
+                       [](const std::string& c) { return is_long_prose(text::trim(c)); });
+  };
+  return long_cell(cells.front()) && std::none_of(cells.begin() + 1, cells.end(), long_cell);
+}
+
 // ---------------------------------------------------------------------------
 // Running text
 
@@ -635,7 +680,7 @@ struct BandState {
     for (const auto& run : runs_between_headings(items, all, in.body_size)) any |= accept_heuristic_run(run);
     return any;
   }
-  bool accept_heuristic_run(const std::vector<std::size_t>& positions) {
+  bool accept_heuristic_run(const std::vector<std::size_t>& positions, bool retry = true) {
     if (positions.size() < 6) return false;
     bool any = false;
     std::vector<TextItem> sub;
@@ -644,9 +689,25 @@ struct BandState {
     static const RunningTextKeys kNoKeys;
     const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
     for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
+      // The last lines of a paragraph above the table taken for its first
+      // row: the table is read again without them, once.
+      if (retry && prose_over_table(t)) {
+        std::vector<std::size_t> below;
+        const float cut = t.rows[1] + 0.6f * in.body_size;
+        for (auto i : t.item_indices) {
+          if (i < sub.size() && sub[i].y <= cut) below.push_back(positions[i]);
+        }
+        log_rejected(in.page, t, "prose first row");
+        any |= accept_heuristic_run(below, false);
+        continue;
+      }
       // Bands of a split page hold half sentences; the prose test would misread them.
       if (in.bands.size() < 2 && is_parallel_prose_table(t)) {
         log_rejected(in.page, t, "parallel-prose");
+        continue;
+      }
+      if (is_split_prose_lines(t)) {
+        log_rejected(in.page, t, "split prose lines");
         continue;
       }
       if (is_repeated_furniture_table(sub, t.item_indices, keys)) {
@@ -769,7 +830,7 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
   for (const auto& t :
        tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
-    if (!in.regions.empty() && is_parallel_prose_table(t)) {
+    if ((!in.regions.empty() && is_parallel_prose_table(t)) || is_split_prose_lines(t)) {
       log_rejected(in.page, t, "merged-band parallel-prose");
       continue;
     }

@@ -218,5 +218,33 @@ TEST(ProducerTables, SpreadsheetGridsGiveTheirRows) {
   }
 }
 
+// A manual through a one-shot converter's LaTeX template: justified lines set
+// word by word whose gaps line up are prose, a table run into by such lines
+// keeps its rows, and the paragraph's last lines over the other table are
+// no row of it.
+TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
+  auto source = testing::outline(testing::fixture("tables/producers/pandoc_manual.md"));
+  // The metadata block reads as a heading of its own; the template sets it as the title block.
+  std::erase_if(source.headings, [](const auto& h) { return h.second.starts_with("title:"); });
+  ASSERT_EQ(source.headings.size(), 8u);
+  ASSERT_EQ(source.tables.size(), 2u);
+  for (const char* font : {"dejavu", "liberation"}) {
+    const std::string md = convert(std::string("pandoc_xelatex_") + font + ".pdf");
+    const auto o = testing::outline(md);
+    EXPECT_EQ(o.tables, source.tables) << font << "\n" << md;
+    // The title block adds headings of its own; the sections keep theirs in order.
+    std::size_t at = 0;
+    for (const auto& [level, text] : o.headings)
+      at += at < source.headings.size() && text == source.headings[at].second;
+    EXPECT_EQ(at, source.headings.size()) << font << "\n" << md;
+    EXPECT_TRUE(
+        mentions(o.paragraphs, "connecting the unit to any shared network. The password must contain"))
+        << font << "\n"
+        << md;
+    EXPECT_TRUE(mentions(o.paragraphs, "the technician’s initials, and the running hours.")) << font << "\n"
+                                                                                             << md;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
