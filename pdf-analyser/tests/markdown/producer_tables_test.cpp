@@ -246,5 +246,20 @@ TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   }
 }
 
+// A table float set inside the left column of a two-column page: the
+// column's text below the float goes on from its text above it, and the
+// right column follows the whole left column.
+TEST(ProducerTables, ColumnReadOnAcrossItsTableFloat) {
+  const std::string md = convert("ieee_float_order_p3.pdf");
+  std::vector<std::string> order;
+  for (std::size_t at = md.find("Marker"); at != std::string::npos; at = md.find("Marker", at + 1))
+    order.push_back(md.substr(at + 6, 2));
+  EXPECT_EQ(order, (std::vector<std::string>{"15", "16", "17", "18", "19", "20", "21"})) << md;
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  EXPECT_LT(md.find("|North|"), md.find("DISCUSSION")) << md;
+  EXPECT_LT(md.find("DISCUSSION"), md.find("CONCLUSION")) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
