@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -531,6 +532,9 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
     const auto known = out.top.find(page);
     if (known == out.top.end() || table.rows[0] > known->second.y)
       out.top[page] = {table.rows[0], table.columns, table.cells[0]};
+    const auto low = out.bottom.find(page);
+    if (low == out.bottom.end() || table.rows.back() < low->second.y)
+      out.bottom[page] = {table.rows.back(), table.columns, table.cells[0]};
   }
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
                               table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
@@ -849,6 +853,35 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   }
 }
 
+// The header row repeated over one row, at the foot (or the head) of a page
+// whose neighbour's table is `wanted`, when nothing of the page's own tables
+// stands below (above) the two lines.
+void found_header_rows(const std::vector<TextItem>& texts, TableCollection& out,
+                       const std::map<std::uint32_t, const TableCollection::TopTable*>& wanted, bool at_top) {
+  std::map<std::uint32_t, std::vector<tables::heur::ItemRef>> free_items;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (wanted.contains(texts[i].page) && !out.consumed.contains(i))
+      free_items[texts[i].page].emplace_back(i, &texts[i]);
+  }
+  std::vector<std::pair<std::uint32_t, tables::Table>> found;
+  for (const auto& [page, items] : free_items) {
+    const auto* other = wanted.at(page);
+    auto t = at_top ? tables::detect_head_header_rows(items, other->columns, other->first_row)
+                    : tables::detect_foot_header_rows(items, other->columns, other->first_row);
+    if (!t) continue;
+    const auto& own = out.tables.find(page);
+    const auto beyond = [&](const PageBlock& b) {
+      return at_top ? b.y > t->rows.front() : !(b.bottom.value_or(b.y) > t->rows.front());
+    };
+    if (own != out.tables.end() && std::any_of(own->second.begin(), own->second.end(), beyond)) continue;
+    found.emplace_back(page, std::move(*t));
+  }
+  for (auto& [page, t] : found) {
+    if (!push_page_table(out, page, t)) continue;
+    out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
+  }
+}
+
 // A table whose first page holds only its header and one row, under which
 // the page ends: the next page's highest table repeats that header.
 void foot_header_rows(const std::vector<TextItem>& texts, TableCollection& out) {
@@ -857,28 +890,18 @@ void foot_header_rows(const std::vector<TextItem>& texts, TableCollection& out) 
     if (page > 0) wanted[page - 1] = &top;
   }
   if (wanted.empty()) return;
-  std::map<std::uint32_t, std::vector<tables::heur::ItemRef>> free_items;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (wanted.contains(texts[i].page) && !out.consumed.contains(i))
-      free_items[texts[i].page].emplace_back(i, &texts[i]);
+  found_header_rows(texts, out, wanted, false);
+}
+
+// A table whose last row went on to the next page under its header
+// repeated: the two lines at the top of that page.
+void head_header_rows(const std::vector<TextItem>& texts, TableCollection& out) {
+  std::map<std::uint32_t, const TableCollection::TopTable*> wanted;  // page -> previous page's table
+  for (const auto& [page, low] : out.bottom) {
+    if (page < std::numeric_limits<std::uint32_t>::max()) wanted[page + 1] = &low;
   }
-  std::vector<std::pair<std::uint32_t, tables::Table>> found;
-  for (const auto& [page, items] : free_items) {
-    const auto* next = wanted[page];
-    auto t = tables::detect_foot_header_rows(items, next->columns, next->first_row);
-    if (!t) continue;
-    // Nothing of the page's own tables stands below the two rows.
-    const auto& own = out.tables.find(page);
-    if (own != out.tables.end() &&
-        std::any_of(own->second.begin(), own->second.end(),
-                    [&](const PageBlock& b) { return !(b.bottom.value_or(b.y) > t->rows.front()); }))
-      continue;
-    found.emplace_back(page, std::move(*t));
-  }
-  for (auto& [page, t] : found) {
-    if (!push_page_table(out, page, t)) continue;
-    out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
-  }
+  if (wanted.empty()) return;
+  found_header_rows(texts, out, wanted, true);
 }
 
 }  // namespace
@@ -951,6 +974,7 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
     detect_page_tables(in, out);
   }
   foot_header_rows(texts, out);
+  head_header_rows(texts, out);
   return out;
 }
 

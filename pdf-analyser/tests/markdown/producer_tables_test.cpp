@@ -221,15 +221,16 @@ TEST(ProducerTables, SpreadsheetGridsGiveTheirRows) {
 // A manual through a one-shot converter's LaTeX template: justified lines set
 // word by word whose gaps line up are prose, a table run into by such lines
 // keeps its rows, and the paragraph's last lines over the other table are
-// no row of it.
+// no row of it. Through asciidoctor-pdf, a table's last row goes on to the
+// next page under its header repeated: one table, no heading.
 TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   auto source = testing::outline(testing::fixture("tables/producers/pandoc_manual.md"));
   // The metadata block reads as a heading of its own; the template sets it as the title block.
   std::erase_if(source.headings, [](const auto& h) { return h.second.starts_with("title:"); });
   ASSERT_EQ(source.headings.size(), 8u);
   ASSERT_EQ(source.tables.size(), 2u);
-  for (const char* font : {"dejavu", "liberation"}) {
-    const std::string md = convert(std::string("pandoc_xelatex_") + font + ".pdf");
+  for (const char* font : {"xelatex_dejavu", "xelatex_liberation", "manual_asciidoctor"}) {
+    const std::string md = convert(std::string("pandoc_") + font + ".pdf");
     const auto o = testing::outline(md);
     EXPECT_EQ(o.tables, source.tables) << font << "\n" << md;
     // The title block adds headings of its own; the sections keep theirs in order.
