@@ -276,6 +276,30 @@ bool is_split_prose_lines(const Table& table) {
          (sentence_inside || C >= 6);
 }
 
+// Columns of running text side by side: in every column most cells are
+// lines of five words or more, and most of those run on into the cell below
+// (no sentence ends there). A table's cells end where their text ends.
+bool is_prose_columns(const Table& table) {
+  const auto& cells = table.cells;
+  const std::size_t C = table.columns.size();
+  if (table.is_toc || C < 2 || cells.size() < 6) return false;
+  for (std::size_t c = 0; c < C; ++c) {
+    std::size_t filled = 0, lines = 0, open = 0;
+    for (const auto& row : cells) {
+      const auto t = cell_at(row, c);
+      if (t.empty()) continue;
+      ++filled;
+      const auto cs = text::chars_of(t);
+      if (text::word_count(t) < 5 || 3 * count_letters(cs) < 2 * cs.size()) continue;
+      ++lines;
+      const char end = t.back();
+      open += end != '.' && end != '!' && end != '?' && end != ':';
+    }
+    if (filled < 3 || 10 * lines < 7 * filled || 2 * open < lines) return false;
+  }
+  return true;
+}
+
 // A first row of sentences (a cell of five words or more) over rows of
 // short cells.
 bool prose_over_table(const Table& table) {
@@ -710,7 +734,7 @@ struct BandState {
         log_rejected(in.page, t, "parallel-prose");
         continue;
       }
-      if (is_split_prose_lines(t)) {
+      if (is_split_prose_lines(t) || is_prose_columns(t)) {
         log_rejected(in.page, t, "split prose lines");
         continue;
       }
@@ -834,7 +858,8 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
   for (const auto& t :
        tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
-    if ((!in.regions.empty() && is_parallel_prose_table(t)) || is_split_prose_lines(t)) {
+    if ((!in.regions.empty() && is_parallel_prose_table(t)) || is_split_prose_lines(t) ||
+        is_prose_columns(t)) {
       log_rejected(in.page, t, "merged-band parallel-prose");
       continue;
     }

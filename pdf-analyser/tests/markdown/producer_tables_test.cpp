@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "pagesift/analyser.h"
 #include "support/layout_items.h"
@@ -260,6 +261,30 @@ TEST(ProducerTables, ColumnReadOnAcrossItsTableFloat) {
   ASSERT_EQ(o.tables.size(), 1u) << md;
   EXPECT_LT(md.find("|North|"), md.find("DISCUSSION")) << md;
   EXPECT_LT(md.find("DISCUSSION"), md.find("CONCLUSION")) << md;
+}
+
+// Columns of justified prose through a browser and through Ghostscript, in
+// two and in three columns whose lines stand side by side: no table, each
+// column read whole before the next, every paragraph whole and in order
+// (the script makes paragraph n of 61 + (13 n mod 40) words).
+TEST(ProducerTables, ProseColumnsAreReadWholeNotAsTables) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"chromium_two_columns.pdf", 12}, {"ps2pdf_two_columns.pdf", 8}, {"ps2pdf_three_columns.pdf", 9}};
+  for (const auto& [name, count] : cases) {
+    const std::string md = convert(name);
+    const auto o = testing::outline(md);
+    EXPECT_TRUE(o.tables.empty()) << name << "\n" << md;
+    std::vector<std::string> marked;
+    for (const auto& p : o.paragraphs)
+      if (p.size() > 3 && p[0] == 'P' && std::isdigit(static_cast<unsigned char>(p[1]))) marked.push_back(p);
+    ASSERT_EQ(marked.size(), count) << name << "\n" << md;
+    for (std::size_t n = 1; n <= count; ++n) {
+      const auto& p = marked[n - 1];
+      EXPECT_TRUE(p.starts_with((n < 10 ? "P0" : "P") + std::to_string(n) + " ")) << name << ": " << p;
+      const auto words = static_cast<std::size_t>(std::count(p.begin(), p.end(), ' ')) + 1;
+      EXPECT_EQ(words, 61 + (13 * n) % 40) << name << ": " << p;
+    }
+  }
 }
 
 }  // namespace
