@@ -717,18 +717,6 @@ struct BandState {
     static const RunningTextKeys kNoKeys;
     const auto& keys = in.running_keys ? *in.running_keys : kNoKeys;
     for (const auto& t : tables::detect_heuristic_tables(sub, false, in.body_size, in.content_width)) {
-      // The last lines of a paragraph above the table taken for its first
-      // row: the table is read again without them, once.
-      if (retry && prose_over_table(t)) {
-        std::vector<std::size_t> below;
-        const float cut = t.rows[1] + 0.6f * in.body_size;
-        for (auto i : t.item_indices) {
-          if (i < sub.size() && sub[i].y <= cut) below.push_back(positions[i]);
-        }
-        log_rejected(in.page, t, "prose first row");
-        any |= accept_heuristic_run(below, false);
-        continue;
-      }
       // Bands of a split page hold half sentences; the prose test would misread them.
       if (in.bands.size() < 2 && is_parallel_prose_table(t)) {
         log_rejected(in.page, t, "parallel-prose");
@@ -744,6 +732,18 @@ struct BandState {
       }
       if (is_code_table(sub, t.item_indices)) {
         log_rejected(in.page, t, "code");
+        continue;
+      }
+      // The last lines of a paragraph above the table taken for its first
+      // row: the table is read again without them, once.
+      if (retry && prose_over_table(t)) {
+        std::vector<std::size_t> below;
+        const float cut = t.rows[1] + 0.6f * in.body_size;
+        for (auto i : t.item_indices) {
+          if (i < sub.size() && sub[i].y <= cut) below.push_back(positions[i]);
+        }
+        log_rejected(in.page, t, "prose first row");
+        any |= accept_heuristic_run(below, false);
         continue;
       }
       any |= accept(t, &positions, false);

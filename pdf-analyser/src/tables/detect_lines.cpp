@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -179,21 +180,44 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
     }
     // Rules that run on past the outer rules across them close the grid
     // there: a sheet's printed grid lines have no rule around the sheet.
+    // Most of the rules, three or more, run on, not a box's edge alone.
     if (!ce.empty() && !rows_h.empty() && re.size() >= 2) {
-      float left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
-      for (const auto& r : rows_h) {
-        left = std::min(left, r.start);
-        right = std::max(right, r.end);
-      }
-      for (const auto& r : v) {
-        if (r.pos < ce.front() - 3 || r.pos > ce.back() + 3) continue;
-        bottom = std::min(bottom, r.start);
-        top = std::max(top, r.end);
-      }
-      if (left < ce.front() - 6) ce.insert(ce.begin(), left);
-      if (right > ce.back() + 6) ce.push_back(right);
-      if (bottom < re.front() - 6) re.insert(re.begin(), bottom);
-      if (top > re.back() + 6) re.push_back(top);
+      // Counted by the rules' positions: a rule broken at a merged cell is one rule.
+      const auto reach = [](const std::vector<RuleSegment>& rules, auto past) {
+        std::vector<float> ends, at, reaching;
+        for (const auto& r : rules) {
+          const bool seen =
+              std::any_of(at.begin(), at.end(), [&](float p) { return std::fabs(p - r.pos) < 1.5f; });
+          if (!seen) at.push_back(r.pos);
+          const auto e = past(r);
+          if (!e) continue;
+          ends.push_back(*e);
+          if (std::none_of(reaching.begin(), reaching.end(),
+                           [&](float p) { return std::fabs(p - r.pos) < 1.5f; }))
+            reaching.push_back(r.pos);
+        }
+        return reaching.size() >= 3 && 10 * reaching.size() >= 6 * at.size() ? ends : std::vector<float>{};
+      };
+      std::vector<RuleSegment> cols;
+      for (const auto& r : v)
+        if (r.pos >= ce.front() - 3 && r.pos <= ce.back() + 3) cols.push_back(r);
+      const float x0 = ce.front(), x1 = ce.back(), y0 = re.front(), y1 = re.back();
+      const auto left = reach(rows_h, [&](const RuleSegment& r) {
+        return r.start < x0 - 6 ? std::optional<float>(r.start) : std::nullopt;
+      });
+      const auto right = reach(rows_h, [&](const RuleSegment& r) {
+        return r.end > x1 + 6 ? std::optional<float>(r.end) : std::nullopt;
+      });
+      const auto below = reach(cols, [&](const RuleSegment& r) {
+        return r.start < y0 - 6 ? std::optional<float>(r.start) : std::nullopt;
+      });
+      const auto above = reach(cols, [&](const RuleSegment& r) {
+        return r.end > y1 + 6 ? std::optional<float>(r.end) : std::nullopt;
+      });
+      if (!left.empty()) ce.insert(ce.begin(), *std::min_element(left.begin(), left.end()));
+      if (!right.empty()) ce.push_back(*std::max_element(right.begin(), right.end()));
+      if (!below.empty()) re.insert(re.begin(), *std::min_element(below.begin(), below.end()));
+      if (!above.empty()) re.push_back(*std::max_element(above.begin(), above.end()));
     }
     trim_empty_side_columns(ce, re, items, page);
   }
