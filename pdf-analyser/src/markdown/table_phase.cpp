@@ -300,8 +300,9 @@ bool is_prose_columns(const Table& table) {
   return true;
 }
 
-// A first row of sentences (a cell of five words or more) over rows of
-// short cells.
+// A first row of sentences (two cells or more, each of five words or more,
+// and no short cell beside them) over rows of short cells. A term beside its
+// description is a table's first row.
 bool prose_over_table(const Table& table) {
   const auto& cells = table.cells;
   if (cells.size() < 3 || table.rows.size() != cells.size() || table.is_toc) return false;
@@ -309,7 +310,14 @@ bool prose_over_table(const Table& table) {
     return std::any_of(row.begin(), row.end(),
                        [](const std::string& c) { return is_long_prose(text::trim(c)); });
   };
-  return long_cell(cells.front()) && std::none_of(cells.begin() + 1, cells.end(), long_cell);
+  std::size_t sentences = 0;
+  for (const auto& c : cells.front()) {
+    const auto t = text::trim(c);
+    if (t.empty()) continue;
+    if (!is_long_prose(t)) return false;
+    ++sentences;
+  }
+  return sentences >= 2 && std::none_of(cells.begin() + 1, cells.end(), long_cell);
 }
 
 // ---------------------------------------------------------------------------
