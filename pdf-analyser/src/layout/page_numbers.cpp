@@ -97,9 +97,10 @@ void reject_list_tags(const std::vector<TextItem>& items,
 
 // A number that stands alone in its run but in a row of three or more runs,
 // with a row just above or below it of three or more runs, one of which
-// starts or ends where the number does, is a cell of a table that reaches
-// into the margin, not a page number: it stands in running text. A running
-// head with its page number has no such aligned row beside it.
+// starts, ends or is centred where the number does, is a cell of a table that
+// reaches into the margin, not a page number: it stands in running text. So
+// is one with such rows both above and below it, aligned or not. A running
+// head with its page number has no such row beside it.
 void reject_table_cells(const std::vector<TextItem>& items,
                         const std::vector<std::optional<std::uint32_t>>& cands,
                         const std::vector<std::vector<std::vector<std::size_t>>>& line_runs,
@@ -114,16 +115,20 @@ void reject_table_cells(const std::vector<TextItem>& items,
       const TextItem& it = items[c];
       const float reach = 2.5f * (it.font_size >= 1.0f ? it.font_size : 1.0f);
       bool cell = false;
+      std::size_t rows_beside = 0;
       for (std::size_t adj : {l - 1, l + 1}) {  // l - 1 wraps past the end for the first line
         if (adj >= line_runs.size() || line_runs[adj].size() < 3) continue;
         if (!(std::fabs(items[line_runs[adj].front().front()].y - it.y) <= reach)) continue;
+        ++rows_beside;
         for (const auto& other : line_runs[adj]) {
           float right = -std::numeric_limits<float>::infinity();
           for (std::size_t i : other) right = text::fmax_nan(right, text::right_edge(items[i]));
-          cell |= std::fabs(items[other.front()].x - it.x) < kAlign ||
-                  std::fabs(right - text::right_edge(it)) < kAlign;
+          const float left = items[other.front()].x;
+          cell |= std::fabs(left - it.x) < kAlign || std::fabs(right - text::right_edge(it)) < kAlign ||
+                  std::fabs((left + right) - (it.x + text::right_edge(it))) < 2 * kAlign;
         }
       }
+      cell |= rows_beside == 2;
       if (cell) m.rejected[c] = true;
     }
   }

@@ -140,6 +140,35 @@ struct UnionFind {
   }
 };
 
+// Does a grid of drawn rules (row rules across the gutter at s, crossed by
+// column rules) hold most of the text right of the gutter? A spreadsheet's
+// labels stand apart from its figures, but its grid lines join them in rows.
+bool vetoed_by_rule_grid(const std::vector<TextItem>& items, const std::vector<LineSegment>& lines, float s) {
+  constexpr float kReach = 20;  // how far a row rule runs on either side of the gutter
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  std::size_t across = 0;
+  for (const auto& l : lines) {
+    if (!(std::fabs(l.y1 - l.y0) < 1 && std::min(l.x0, l.x1) < s - kReach &&
+          std::max(l.x0, l.x1) > s + kReach))
+      continue;
+    ++across;
+    lo = std::min(lo, l.y0);
+    hi = std::max(hi, l.y0);
+  }
+  if (across < 3) return false;
+  const auto columns = std::count_if(lines.begin(), lines.end(), [&](const LineSegment& l) {
+    return std::fabs(l.x1 - l.x0) < 1 && std::min(l.y0, l.y1) <= lo + 2 && std::max(l.y0, l.y1) >= hi - 2;
+  });
+  if (columns < 2) return false;
+  std::size_t right = 0, inside = 0;
+  for (const auto& it : items) {
+    if (!(centre(it) > s)) continue;
+    ++right;
+    inside += lo - 2 <= it.y && it.y <= hi + 2;
+  }
+  return 10 * inside >= 6 * right;
+}
+
 }  // namespace
 
 NormRect normalise(const Rect& r) {
@@ -253,6 +282,9 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
   std::vector<ColumnRange> bands = scan_item_band(items);
   if (bands.size() == 2 && !rects.empty()) {
     if (vetoed_by_clusters(items, rects, bands.front().second)) bands.clear();
+  }
+  if (bands.size() == 2 && !lines.empty()) {
+    if (vetoed_by_rule_grid(items, lines, bands.front().second)) bands.clear();
   }
   if (bands.empty()) {
     float text_left = 0, text_right = 800;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -240,6 +241,83 @@ bool is_parallel_prose_table(const Table& table) {
     Q = P >= 4 && 10 * numbers.size() >= 7 * P && std::is_sorted(numbers.begin(), numbers.end());
   }
   return A || B || E || M || Q;
+}
+
+// A few justified lines whose word gaps happen to line up: every cell a
+// word or two without figures, most of them words (not single letters)
+// starting in lower case, and a sentence
+// that ends inside a row or a row of six and more such pieces. Rows of a
+// table start their cells with capitals or figures.
+bool is_split_prose_lines(const Table& table) {
+  const std::size_t C = table.columns.size();
+  const auto& cells = table.cells;
+  if (table.is_toc || C < 4 || cells.empty() || cells.size() > 4) return false;
+  std::size_t filled = 0, lower = 0, words = 0;
+  bool sentence_inside = false;
+  for (const auto& row : cells) {
+    std::size_t last = 0;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (!text::trim(row[c]).empty()) last = c;
+    }
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const auto t = text::trim(row[c]);
+      if (t.empty()) continue;
+      if (text::word_count(t) > 3 ||
+          std::any_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return false;
+      ++filled;
+      lower += starts_lower(t);
+      words += text::char_count(t) >= 3;
+      const char end = t.back();
+      sentence_inside |= c < last && (end == '.' || end == ',' || end == ';' || end == ':');
+    }
+  }
+  return filled >= 2 * C && 10 * lower >= 6 * filled && 10 * words >= 6 * filled &&
+         (sentence_inside || C >= 6);
+}
+
+// Columns of running text side by side: in every column most cells are
+// lines of five words or more, and most of those run on into the cell below
+// (no sentence ends there). A table's cells end where their text ends.
+bool is_prose_columns(const Table& table) {
+  const auto& cells = table.cells;
+  const std::size_t C = table.columns.size();
+  if (table.is_toc || C < 2 || cells.size() < 6) return false;
+  for (std::size_t c = 0; c < C; ++c) {
+    std::size_t filled = 0, lines = 0, open = 0;
+    for (const auto& row : cells) {
+      const auto t = cell_at(row, c);
+      if (t.empty()) continue;
+      ++filled;
+      const auto cs = text::chars_of(t);
+      if (text::word_count(t) < 5 || 3 * count_letters(cs) < 2 * cs.size()) continue;
+      ++lines;
+      const char end = t.back();
+      open += end != '.' && end != '!' && end != '?' && end != ':';
+    }
+    if (filled < 3 || 10 * lines < 7 * filled || 2 * open < lines) return false;
+  }
+  return true;
+}
+
+// A first row of sentences (two cells or more, each of five words or more,
+// and no short cell beside them) over rows of short cells. A term beside its
+// description is a table's first row.
+bool prose_over_table(const Table& table) {
+  const auto& cells = table.cells;
+  if (cells.size() < 3 || table.rows.size() != cells.size() || table.is_toc) return false;
+  const auto long_cell = [](const std::vector<std::string>& row) {
+    return std::any_of(row.begin(), row.end(),
+                       [](const std::string& c) { return is_long_prose(text::trim(c)); });
+  };
+  std::size_t sentences = 0;
+  for (const auto& c : cells.front()) {
+    const auto t = text::trim(c);
+    if (t.empty()) continue;
+    if (!is_long_prose(t)) return false;
+    ++sentences;
+  }
+  return sentences >= 2 && std::none_of(cells.begin() + 1, cells.end(), long_cell);
 }
 
 // ---------------------------------------------------------------------------
@@ -486,6 +564,9 @@ bool push_page_table(TableCollection& out, std::uint32_t page, const Table& tabl
     const auto known = out.top.find(page);
     if (known == out.top.end() || table.rows[0] > known->second.y)
       out.top[page] = {table.rows[0], table.columns, table.cells[0]};
+    const auto low = out.bottom.find(page);
+    if (low == out.bottom.end() || table.rows.back() < low->second.y)
+      out.bottom[page] = {table.rows.back(), table.columns, table.cells[0]};
   }
   out.tables[page].push_back({std::move(markdown), table.rows.empty() ? 0.0f : table.rows[0],
                               table.columns.empty() ? 0.0f : table.columns[0], std::nullopt,
@@ -635,7 +716,7 @@ struct BandState {
     for (const auto& run : runs_between_headings(items, all, in.body_size)) any |= accept_heuristic_run(run);
     return any;
   }
-  bool accept_heuristic_run(const std::vector<std::size_t>& positions) {
+  bool accept_heuristic_run(const std::vector<std::size_t>& positions, bool retry = true) {
     if (positions.size() < 6) return false;
     bool any = false;
     std::vector<TextItem> sub;
@@ -649,12 +730,28 @@ struct BandState {
         log_rejected(in.page, t, "parallel-prose");
         continue;
       }
+      if (is_split_prose_lines(t) || is_prose_columns(t)) {
+        log_rejected(in.page, t, "split prose lines");
+        continue;
+      }
       if (is_repeated_furniture_table(sub, t.item_indices, keys)) {
         log_rejected(in.page, t, "running header/footer");
         continue;
       }
       if (is_code_table(sub, t.item_indices)) {
         log_rejected(in.page, t, "code");
+        continue;
+      }
+      // The last lines of a paragraph above the table taken for its first
+      // row: the table is read again without them, once.
+      if (retry && prose_over_table(t)) {
+        std::vector<std::size_t> below;
+        const float cut = t.rows[1] + 0.6f * in.body_size;
+        for (auto i : t.item_indices) {
+          if (i < sub.size() && sub[i].y <= cut) below.push_back(positions[i]);
+        }
+        log_rejected(in.page, t, "prose first row");
+        any |= accept_heuristic_run(below, false);
         continue;
       }
       any |= accept(t, &positions, false);
@@ -681,8 +778,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
     for (const auto& t : tables::detect_struct_tables(st.items, *in.struct_tables, in.page))
       st.accept(t, nullptr, true);
   }
-  const auto rect =
-      tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
+  auto rect = tables::detect_rect_tables_with_hints(st.items, tables::to_cell_rects(band.rects), in.page);
+  // Stacked tables are written from the top down, whatever order their clusters came in.
+  std::stable_sort(rect.tables.begin(), rect.tables.end(), [](const Table& a, const Table& b) {
+    return !a.rows.empty() && !b.rows.empty() && text::total_gt(a.rows.front(), b.rows.front());
+  });
   for (const auto& t : rect.tables) {
     if (st.shares_mask(t)) continue;
     st.accept(t, nullptr, true);
@@ -766,7 +866,8 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   const bool skip_body_pass = in.regions.empty() && in.unmasked_columns >= 2;
   for (const auto& t :
        tables::detect_heuristic_tables(items, skip_body_pass, in.body_size, in.content_width)) {
-    if (!in.regions.empty() && is_parallel_prose_table(t)) {
+    if ((!in.regions.empty() && is_parallel_prose_table(t)) || is_split_prose_lines(t) ||
+        is_prose_columns(t)) {
       log_rejected(in.page, t, "merged-band parallel-prose");
       continue;
     }
@@ -785,6 +886,35 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
   }
 }
 
+// The header row repeated over one row, at the foot (or the head) of a page
+// whose neighbour's table is `wanted`, when nothing of the page's own tables
+// stands below (above) the two lines.
+void found_header_rows(const std::vector<TextItem>& texts, TableCollection& out,
+                       const std::map<std::uint32_t, const TableCollection::TopTable*>& wanted, bool at_top) {
+  std::map<std::uint32_t, std::vector<tables::heur::ItemRef>> free_items;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (wanted.contains(texts[i].page) && !out.consumed.contains(i))
+      free_items[texts[i].page].emplace_back(i, &texts[i]);
+  }
+  std::vector<std::pair<std::uint32_t, tables::Table>> found;
+  for (const auto& [page, items] : free_items) {
+    const auto* other = wanted.at(page);
+    auto t = at_top ? tables::detect_head_header_rows(items, other->columns, other->first_row)
+                    : tables::detect_foot_header_rows(items, other->columns, other->first_row);
+    if (!t) continue;
+    const auto& own = out.tables.find(page);
+    const auto beyond = [&](const PageBlock& b) {
+      return at_top ? b.y > t->rows.front() : !(b.bottom.value_or(b.y) > t->rows.front());
+    };
+    if (own != out.tables.end() && std::any_of(own->second.begin(), own->second.end(), beyond)) continue;
+    found.emplace_back(page, std::move(*t));
+  }
+  for (auto& [page, t] : found) {
+    if (!push_page_table(out, page, t)) continue;
+    out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
+  }
+}
+
 // A table whose first page holds only its header and one row, under which
 // the page ends: the next page's highest table repeats that header.
 void foot_header_rows(const std::vector<TextItem>& texts, TableCollection& out) {
@@ -793,28 +923,18 @@ void foot_header_rows(const std::vector<TextItem>& texts, TableCollection& out) 
     if (page > 0) wanted[page - 1] = &top;
   }
   if (wanted.empty()) return;
-  std::map<std::uint32_t, std::vector<tables::heur::ItemRef>> free_items;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (wanted.contains(texts[i].page) && !out.consumed.contains(i))
-      free_items[texts[i].page].emplace_back(i, &texts[i]);
+  found_header_rows(texts, out, wanted, false);
+}
+
+// A table whose last row went on to the next page under its header
+// repeated: the two lines at the top of that page.
+void head_header_rows(const std::vector<TextItem>& texts, TableCollection& out) {
+  std::map<std::uint32_t, const TableCollection::TopTable*> wanted;  // page -> previous page's table
+  for (const auto& [page, low] : out.bottom) {
+    if (page < std::numeric_limits<std::uint32_t>::max()) wanted[page + 1] = &low;
   }
-  std::vector<std::pair<std::uint32_t, tables::Table>> found;
-  for (const auto& [page, items] : free_items) {
-    const auto* next = wanted[page];
-    auto t = tables::detect_foot_header_rows(items, next->columns, next->first_row);
-    if (!t) continue;
-    // Nothing of the page's own tables stands below the two rows.
-    const auto& own = out.tables.find(page);
-    if (own != out.tables.end() &&
-        std::any_of(own->second.begin(), own->second.end(),
-                    [&](const PageBlock& b) { return !(b.bottom.value_or(b.y) > t->rows.front()); }))
-      continue;
-    found.emplace_back(page, std::move(*t));
-  }
-  for (auto& [page, t] : found) {
-    if (!push_page_table(out, page, t)) continue;
-    out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
-  }
+  if (wanted.empty()) return;
+  found_header_rows(texts, out, wanted, true);
 }
 
 }  // namespace
@@ -887,6 +1007,7 @@ TableCollection detect_document_tables(const std::vector<TextItem>& texts, const
     detect_page_tables(in, out);
   }
   foot_header_rows(texts, out);
+  head_header_rows(texts, out);
   return out;
 }
 

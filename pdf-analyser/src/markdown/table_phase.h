@@ -68,6 +68,8 @@ struct TableCollection {
     std::vector<std::string> first_row;
   };
   std::map<std::uint32_t, TopTable> top;
+  // Each page's lowest table, with its lowest row's height as `y`.
+  std::map<std::uint32_t, TopTable> bottom;
 };
 
 // One band of a page: positions into the page's group, and its shapes.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -96,6 +97,66 @@ void trim_uncrossed_bands(std::vector<float>& re, const std::vector<RuleSegment>
   while (re.size() >= 2 && !crossed(re[0], re[1])) re.erase(re.begin());
 }
 
+// Column bands at the grid's sides that hold no text between the rules go:
+// a spreadsheet prints the borders of empty cells beside its table.
+void trim_empty_side_columns(std::vector<float>& ce, const std::vector<float>& re,
+                             const std::vector<TextItem>& items, std::uint32_t page) {
+  if (ce.size() < 3 || re.size() < 2) return;
+  const float lo = std::min(re.front(), re.back()), hi = std::max(re.front(), re.back());
+  std::vector<bool> filled(ce.size() - 1, false);
+  for (const auto& it : items) {
+    if (it.page != page || trim(it.text).empty() || !(it.y >= lo && it.y <= hi)) continue;
+    const float cx = it.x + std::max(it.width, 0.0f) * 0.5f;
+    const auto at = std::upper_bound(ce.begin(), ce.end(), cx);
+    if (at == ce.begin() || at == ce.end()) continue;
+    filled[static_cast<std::size_t>(at - ce.begin()) - 1] = true;
+  }
+  const auto first = std::find(filled.begin(), filled.end(), true);
+  if (first == filled.end()) return;
+  const auto last = std::find(filled.rbegin(), filled.rend(), true);
+  const auto from = static_cast<std::size_t>(first - filled.begin());
+  const auto to = filled.size() - static_cast<std::size_t>(last - filled.rbegin());  // one past the last band
+  ce = std::vector<float>(ce.begin() + static_cast<std::ptrdiff_t>(from),
+                          ce.begin() + static_cast<std::ptrdiff_t>(to + 1));
+}
+
+// A cell that spans rows has no rule across its column where the row rule
+// runs through the other columns: its text, in the top or the bottom of
+// its rows, goes to the top one. Returns whether a cell spanned rows. `re`
+// runs from the top down.
+bool join_cells_over_missing_rules(CellRows& cells, const std::vector<float>& ce,
+                                   const std::vector<float>& re, const std::vector<RuleSegment>& h) {
+  if (cells.size() + 1 != re.size() || ce.size() < 2) return false;
+  const std::size_t cols = ce.size() - 1;
+  bool spanned = false;
+  std::vector<std::size_t> top(cols);
+  for (std::size_t c = 0; c < cols; ++c) top[c] = 0;
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    std::vector<bool> ruled(cols, false);
+    for (std::size_t c = 0; c < cols; ++c) {
+      const float mid = (ce[c] + ce[c + 1]) / 2;
+      ruled[c] = std::any_of(h.begin(), h.end(), [&](const RuleSegment& s) {
+        return std::fabs(s.pos - re[r]) <= 3.0f && s.start <= mid && s.end >= mid;
+      });
+    }
+    const auto drawn = static_cast<std::size_t>(std::count(ruled.begin(), ruled.end(), true));
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (cells.size() > r && c < cells[r].size() && !ruled[c] && 2 * drawn >= cols) {
+        auto& upper = cells[top[c]][c];
+        auto& lower = cells[r][c];
+        if (upper.empty() != lower.empty()) {
+          if (upper.empty()) upper = std::move(lower);
+          lower.clear();
+          spanned = true;
+        }
+        continue;
+      }
+      top[c] = r;
+    }
+  }
+  return spanned;
+}
+
 std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
                                const std::vector<RuleSegment>& v, std::uint32_t page) {
   std::vector<float> ce;
@@ -117,6 +178,48 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
         return !(r.pos >= re.front() - 3.0f && r.pos <= re.back() + 3.0f);
       });
     }
+    // Rules that run on past the outer rules across them close the grid
+    // there: a sheet's printed grid lines have no rule around the sheet.
+    // Most of the rules, three or more, run on, not a box's edge alone.
+    if (!ce.empty() && !rows_h.empty() && re.size() >= 2) {
+      // Counted by the rules' positions: a rule broken at a merged cell is one rule.
+      const auto reach = [](const std::vector<RuleSegment>& rules, auto past) {
+        std::vector<float> ends, at, reaching;
+        for (const auto& r : rules) {
+          const bool seen =
+              std::any_of(at.begin(), at.end(), [&](float p) { return std::fabs(p - r.pos) < 1.5f; });
+          if (!seen) at.push_back(r.pos);
+          const auto e = past(r);
+          if (!e) continue;
+          ends.push_back(*e);
+          if (std::none_of(reaching.begin(), reaching.end(),
+                           [&](float p) { return std::fabs(p - r.pos) < 1.5f; }))
+            reaching.push_back(r.pos);
+        }
+        return reaching.size() >= 3 && 10 * reaching.size() >= 6 * at.size() ? ends : std::vector<float>{};
+      };
+      std::vector<RuleSegment> cols;
+      for (const auto& r : v)
+        if (r.pos >= ce.front() - 3 && r.pos <= ce.back() + 3) cols.push_back(r);
+      const float x0 = ce.front(), x1 = ce.back(), y0 = re.front(), y1 = re.back();
+      const auto left = reach(rows_h, [&](const RuleSegment& r) {
+        return r.start < x0 - 6 ? std::optional<float>(r.start) : std::nullopt;
+      });
+      const auto right = reach(rows_h, [&](const RuleSegment& r) {
+        return r.end > x1 + 6 ? std::optional<float>(r.end) : std::nullopt;
+      });
+      const auto below = reach(cols, [&](const RuleSegment& r) {
+        return r.start < y0 - 6 ? std::optional<float>(r.start) : std::nullopt;
+      });
+      const auto above = reach(cols, [&](const RuleSegment& r) {
+        return r.end > y1 + 6 ? std::optional<float>(r.end) : std::nullopt;
+      });
+      if (!left.empty()) ce.insert(ce.begin(), *std::min_element(left.begin(), left.end()));
+      if (!right.empty()) ce.push_back(*std::max_element(right.begin(), right.end()));
+      if (!below.empty()) re.insert(re.begin(), *std::min_element(below.begin(), below.end()));
+      if (!above.empty()) re.push_back(*std::max_element(above.begin(), above.end()));
+    }
+    trim_empty_side_columns(ce, re, items, page);
   }
   if (re.size() < 3 || ce.size() < 3) return {};
   if (re.size() > 80 || ce.size() > 21) return {};
@@ -157,9 +260,11 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
     var /= static_cast<float>(gaps.size());
     if (m > 0.1f && std::sqrt(var) / m < 0.02f) return {};
   }
+  const bool spans_rows = !use_endpoints && join_cells_over_missing_rules(g.cells, ce, re, rows_h);
   std::vector<float> rows(re.begin(), re.end() - 1);
   std::vector<Table> out;
   out.push_back(make_table(ce, std::move(rows), std::move(g.cells), std::move(g.item_indices)));
+  out.back().given_rows = spans_rows;
   return out;
 }
 

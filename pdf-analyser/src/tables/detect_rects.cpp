@@ -59,14 +59,38 @@ void drop_oversized(std::vector<CellRect>& rects, std::uint32_t page) {
   }
 }
 
+bool encloses(const CellRect& o, const CellRect& r) {
+  return o.x <= r.x + 2 && o.y <= r.y + 2 && o.x + o.width >= r.x + r.width - 2 &&
+         o.y + o.height >= r.y + r.height - 2;
+}
+
+// A rectangle around three or more others frames a table of cells (a
+// stroked table border drawn with its cells): the cells, tall ones that span
+// rows among them, are the table, not the frame.
+std::vector<bool> table_frames(const std::vector<CellRect>& rects) {
+  std::vector<bool> frame(rects.size(), false);
+  for (std::size_t j = 0; j < rects.size(); ++j) {
+    const auto& o = rects[j];
+    if (o.x < 5 && o.y < 5) continue;  // a page background, dealt with on its own
+    std::size_t inside = 0;
+    for (std::size_t i = 0; i < rects.size() && inside < 3; ++i) {
+      if (i != j && encloses(o, rects[i]) && o.width * o.height > 1.2f * rects[i].width * rects[i].height)
+        ++inside;
+    }
+    frame[j] = inside >= 3;
+  }
+  return frame;
+}
+
 void drop_contained(std::vector<CellRect>& rects, std::uint32_t page) {
   if (rects.size() >= 2000) return;
-  std::vector<bool> gone(rects.size(), false);
+  const auto frame = table_frames(rects);
+  std::vector<bool> gone = frame;
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const auto& r = rects[i];
     for (std::size_t j = 0; j < rects.size() && !gone[i]; ++j) {
       const auto& o = rects[j];
-      if (i == j || (o.x < 5 && o.y < 5)) continue;
+      if (i == j || frame[j] || (o.x < 5 && o.y < 5)) continue;
       gone[i] = o.x <= r.x + 2 && o.y <= r.y + 2 && o.x + o.width >= r.x + r.width - 2 &&
                 o.y + o.height >= r.y + r.height - 2 && o.width * o.height > 1.2f * r.width * r.height &&
                 o.height < 4 * r.height;

@@ -357,6 +357,12 @@ void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Tab
   }
 }
 
+// A region that lines up poorly as a whole is searched for a well aligned
+// stretch only up to this many rows; such a stretch scores at least this.
+constexpr std::size_t kMaxRowsToTrim = 40;
+constexpr double kTrimmedAlignment = 0.9;
+constexpr std::size_t kMinTrimmedRows = 4;
+
 std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& column_items) {
   std::vector<Group> groups;
   FirstNearGroups placer(8);
@@ -444,14 +450,44 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
       runs.push_back({std::move(qualifying[k])});
     }
   }
-  for (const auto& run : runs) {
-    if (run.size() < 3) continue;
-    // Right-aligned number columns line up at their right edges.
+  // Right-aligned number columns line up at their right edges.
+  const auto score_of = [](const std::vector<Group>& rows) {
     std::vector<Group> by_ends;
-    for (const auto& g : run) by_ends.push_back({g.y, g.ends});
-    const double score = std::max(alignment_score(run), alignment_score(by_ends));
-    debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", run.size(), score);
-    if (score < 0.5) continue;
+    for (const auto& g : rows) by_ends.push_back({g.y, g.ends});
+    return std::max(alignment_score(rows), alignment_score(by_ends));
+  };
+  for (auto& whole : runs) {
+    if (whole.size() < 3) continue;
+    const double score = score_of(whole);
+    debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", whole.size(), score);
+    std::vector<Group> run;
+    if (score >= 0.5) {
+      run = std::move(whole);
+    } else if (whole.size() > 3 && whole.size() <= kMaxRowsToTrim) {
+      // Justified prose set word by word runs on into a table above or
+      // below it: the longest stretch of four rows or more, each of three
+      // columns or more, that lines up well is the table.
+      std::size_t from = 0, to = 0;
+      for (std::size_t a = 0; a < whole.size(); ++a) {
+        for (std::size_t b = a + std::max<std::size_t>(kMinTrimmedRows, to - from + 1); b <= whole.size();
+             ++b) {
+          const std::vector<Group> part(whole.begin() + static_cast<std::ptrdiff_t>(a),
+                                        whole.begin() + static_cast<std::ptrdiff_t>(b));
+          const bool columns =
+              std::all_of(part.begin(), part.end(), [](const Group& g) { return g.starts.size() >= 3; });
+          if (columns && score_of(part) >= kTrimmedAlignment) {
+            from = a;
+            to = b;
+          }
+        }
+      }
+      if (to == 0) continue;
+      run.assign(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                 whole.begin() + static_cast<std::ptrdiff_t>(to));
+      debug(kTarget, "  trimmed to rows {}..{} of the region", from, to);
+    } else {
+      continue;
+    }
     // The last row's cells may wrap onto lines of one piece each, set
     // line under line below it.
     float bottom = run.front().y;

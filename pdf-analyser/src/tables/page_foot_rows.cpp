@@ -9,9 +9,11 @@
 
 namespace pagesift::tables {
 
-std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& items,
-                                             const std::vector<float>& columns,
-                                             const std::vector<std::string>& header) {
+namespace {
+
+std::optional<Table> detect_header_rows(const std::vector<heur::ItemRef>& items,
+                                        const std::vector<float>& columns,
+                                        const std::vector<std::string>& header, bool at_top) {
   if (columns.size() < 2 || header.size() != columns.size()) return std::nullopt;
   std::vector<heur::ItemRef> all;
   for (const auto& ref : items) {
@@ -33,13 +35,15 @@ std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& i
   if (text.size() < 4) return std::nullopt;
   const auto rows = find_row_centres(text);
   if (rows.size() < 2) return std::nullopt;
-  const float head_y = rows[rows.size() - 2], last_y = rows.back();
+  // Rows run from the top down: the header is the first of the two lines.
+  const std::size_t first = at_top ? 0 : rows.size() - 2;
+  const float head_y = rows[first], last_y = rows[first + 1];
   std::vector<heur::ItemRef> head, last;
   float size = 0;
   for (const auto& ref : text) {
     const std::size_t r = heur::nearest_index(rows, heur::baseline(*ref.second), true);
-    if (r + 2 < rows.size()) continue;
-    (r + 2 == rows.size() ? head : last).push_back(ref);
+    if (r != first && r != first + 1) continue;
+    (r == first ? head : last).push_back(ref);
     size = std::max(size, ref.second->font_size);
   }
   if (!(head_y - last_y <= 4 * size)) return std::nullopt;
@@ -101,8 +105,23 @@ std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& i
     if (!trim(cells[1][c]).empty()) ++filled;
   }
   if (filled < 2) return std::nullopt;
-  heur::debug(heur::kTarget, "page-foot header and row: {} columns, {} items", columns.size(), used.size());
+  heur::debug(heur::kTarget, "page-{} header and row: {} columns, {} items", at_top ? "head" : "foot",
+              columns.size(), used.size());
   return make_table(columns, {head_y, last_y}, std::move(cells), std::move(used));
+}
+
+}  // namespace
+
+std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& items,
+                                             const std::vector<float>& columns,
+                                             const std::vector<std::string>& header) {
+  return detect_header_rows(items, columns, header, false);
+}
+
+std::optional<Table> detect_head_header_rows(const std::vector<heur::ItemRef>& items,
+                                             const std::vector<float>& columns,
+                                             const std::vector<std::string>& header) {
+  return detect_header_rows(items, columns, header, true);
 }
 
 }  // namespace pagesift::tables

@@ -18,5 +18,10 @@ namespace pagesift::tables {
 std::optional<Table> detect_foot_header_rows(const std::vector<heur::ItemRef>& items,
                                              const std::vector<float>& columns,
                                              const std::vector<std::string>& header);
+// The same at the top of a page: its two highest lines, the header repeated
+// over a table's last row that went on to this page.
+std::optional<Table> detect_head_header_rows(const std::vector<heur::ItemRef>& items,
+                                             const std::vector<float>& columns,
+                                             const std::vector<std::string>& header);
 
 }  // namespace pagesift::tables

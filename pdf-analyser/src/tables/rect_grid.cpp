@@ -74,9 +74,11 @@ std::pair<std::size_t, std::size_t> row_range(std::size_t rows, Above above, Bel
   return {first, std::max(first, end)};
 }
 
-void merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const std::vector<float>& re,
+// Returns whether a rectangle spanned rows.
+bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const std::vector<float>& re,
                          const std::vector<CellRect>& rects, const std::vector<bool>& excluded) {
   const std::size_t rows = re.size() - 1;
+  bool spanned = false;
   std::vector<std::pair<std::size_t, std::size_t>> spans(rects.size());
   for (std::size_t k = 0; k < rects.size(); ++k) spans[k] = spanned_columns(rects[k], ce);
   for (std::size_t c = 0; c + 1 < ce.size(); ++c) {
@@ -106,8 +108,10 @@ void merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const st
         if (row != *first) cells[row][c].clear();
       }
       cells[*first][c] = std::move(joined);
+      spanned = true;
     }
   }
+  return spanned;
 }
 
 // Cells that some rectangle spans across and reaches into vertically (6 points of
@@ -175,7 +179,7 @@ GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::v
     return Final{};
   }
   auto g = fill_grid_cells(items, ce, re, page);
-  if (cols < 11) merge_spanned_cells(g.cells, ce, re, rects, excluded);
+  const bool spans_rows = cols < 11 && merge_spanned_cells(g.cells, ce, re, rects, excluded);
   if (g.item_indices.empty()) {
     rect_log("  rejected: no text items assigned to grid");
     return Final{};
@@ -228,7 +232,10 @@ GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::v
     }
     rect_log("  trimmed {} empty outer columns ({}..={})", cols - (*last - *first + 1), *first, *last);
   }
-  return make_table(std::move(columns), edge_midpoints(re), std::move(g.cells), std::move(g.item_indices));
+  auto table =
+      make_table(std::move(columns), edge_midpoints(re), std::move(g.cells), std::move(g.item_indices));
+  table.given_rows = spans_rows;
+  return table;
 }
 
 }  // namespace

@@ -330,6 +330,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
       }
     }
     out.push_back(header_added ? std::move(aligned) : std::move(direct));
+    out.back().given_rows = true;
   }
   return out;
 }

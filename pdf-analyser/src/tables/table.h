@@ -20,6 +20,9 @@ struct Table {
   CellRows cells;
   std::vector<std::size_t> item_indices;
   bool is_toc = false;
+  // The file gives the rows (tagged rows, or drawn cells that span rows): a
+  // row with empty cells is a row of its own, not a wrapped line of the one above.
+  bool given_rows = false;
 };
 
 Table make_table(std::vector<float> columns, std::vector<float> rows, CellRows cells,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "pagesift/analyser.h"
 #include "support/layout_items.h"
@@ -134,6 +135,155 @@ TEST(ProducerTables, PageIncludedAtASmallerScaleKeepsItsProse) {
     EXPECT_TRUE(mentions(imposed.paragraphs, "lowers the energy used at high water")) << name;
     EXPECT_FALSE(mentions(imposed.paragraphs, "North 120")) << name;
     EXPECT_EQ(last_column(imposed.tables[0]), last_column(direct.tables[0])) << name;
+  }
+}
+
+// Bordered tables whose cells span rows: each drawn cell is one cell with its
+// lines in order, in the row where it starts; the rows under it keep their
+// own cells, and the tables stay in the order they stand on the page.
+TEST(ProducerTables, CellsSpanningRowsStayWhole) {
+  const std::string md = convert("tcpdf_rowspan.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 3u) << md;
+  // The extra lines of the left, middle-span and right-middle cells.
+  const std::size_t extra[3][3] = {{0, 4, 0}, {6, 4, 0}, {6, 4, 2}};
+  const auto cell = [](const std::string& label, std::size_t lines) {
+    std::string out = label;
+    for (std::size_t i = 1; i <= lines; ++i) out += " " + label + " line " + std::to_string(i);
+    return out;
+  };
+  for (std::size_t t = 0; t < 3; ++t) {
+    const std::string n = "T" + std::to_string(t + 1);
+    const Rows expected = {
+        {cell(n + " left", extra[t][0]), n + " middle top", n + " right top"},
+        {"", cell(n + " middle span", extra[t][1]), cell(n + " right mid", extra[t][2])},
+        {"", "", n + " right low"},
+    };
+    EXPECT_EQ(o.tables[t], expected) << md;
+  }
+  for (const auto& p : o.paragraphs) EXPECT_FALSE(mentions({p}, " line ")) << p;
+}
+
+// A tagged table whose rows hold a few centred figures each, on a page
+// taller than a letter page: the figures near the page's top are cells, not
+// page numbers, and a row with only its label stays a row of its own.
+TEST(ProducerTables, TaggedFigureTableKeepsEveryFigureInItsRow) {
+  const std::string md = convert("word365_election_results_p4.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const auto& t = o.tables[0];
+  ASSERT_EQ(t.size(), 54u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"STATE", "KISHORE", "OLIVER", "PRESTON", "SKOUSEN", "SONSKI",
+                                            "STEIN"}));
+  const Rows rows = {
+      {"AK", "", "3,040", "", "", "702", "2,342"},     {"AZ", "", "17,898", "", "53", "", "18,319"},
+      {"DE", "", "2,038", "", "", "98", "914"},        {"DC", "", "", "", "", "", ""},
+      {"FL", "", "31,972", "", "", "7,454", "43,155"},
+  };
+  for (const auto& row : rows) EXPECT_NE(std::find(t.begin(), t.end(), row), t.end()) << row[0] << "\n" << md;
+  std::size_t figures = 0;
+  for (const auto& row : t) {
+    EXPECT_EQ(row[0].find(' '), std::string::npos) << row[0];  // one label a row
+    for (std::size_t c = 1; c < row.size(); ++c) figures += row[c].empty() ? 0 : 1;
+  }
+  // Every figure the page prints under the header.
+  EXPECT_EQ(figures, 147u) << md;
+}
+
+// A sheet printed with its borders running on over empty columns, and the
+// same sheet printed with grid lines only (no rule around the sheet, labels
+// standing apart from the figures): one table of the sheet's own twelve
+// columns, each row whole, the merged label in the first of its rows, and
+// neither the total row nor the page lines as headings.
+TEST(ProducerTables, SpreadsheetGridsGiveTheirRows) {
+  for (const char* name : {"calc_wide_grid.pdf", "calc_plain_sheet.pdf"}) {
+    const std::string md = convert(name);
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = o.tables[0];
+    ASSERT_EQ(t.size(), 12u) << name << "\n" << md;
+    for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << name;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Region", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+                                              "Aug", "Sep", "Oct", "Nov"}))
+        << name;
+    EXPECT_EQ(t[1], (std::vector<std::string>{"North", "", "153", "206", "259", "312", "365", "418", "471",
+                                              "524", "577", "630"}))
+        << name;
+    EXPECT_EQ(t[9][0], "Reserve") << name;
+    EXPECT_EQ(t[9][1], "433") << name;
+    EXPECT_EQ(t[10][0], "") << name;
+    EXPECT_EQ(t[10][1], "470") << name;
+    EXPECT_EQ(t[11][0], "Grand Total") << name;
+    EXPECT_TRUE(o.headings.empty()) << name << "\n" << md;
+    EXPECT_TRUE(mentions(o.paragraphs, "Green file, Page 1")) << name;
+  }
+}
+
+// A manual through a one-shot converter's LaTeX template: justified lines set
+// word by word whose gaps line up are prose, a table run into by such lines
+// keeps its rows, and the paragraph's last lines over the other table are
+// no row of it. Through asciidoctor-pdf, a table's last row goes on to the
+// next page under its header repeated: one table, no heading.
+TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
+  auto source = testing::outline(testing::fixture("tables/producers/pandoc_manual.md"));
+  // The metadata block reads as a heading of its own; the template sets it as the title block.
+  std::erase_if(source.headings, [](const auto& h) { return h.second.starts_with("title:"); });
+  ASSERT_EQ(source.headings.size(), 8u);
+  ASSERT_EQ(source.tables.size(), 2u);
+  for (const char* font : {"xelatex_dejavu", "xelatex_liberation", "manual_asciidoctor"}) {
+    const std::string md = convert(std::string("pandoc_") + font + ".pdf");
+    const auto o = testing::outline(md);
+    EXPECT_EQ(o.tables, source.tables) << font << "\n" << md;
+    // The title block adds headings of its own; the sections keep theirs in order.
+    std::size_t at = 0;
+    for (const auto& [level, text] : o.headings)
+      at += at < source.headings.size() && text == source.headings[at].second;
+    EXPECT_EQ(at, source.headings.size()) << font << "\n" << md;
+    EXPECT_TRUE(
+        mentions(o.paragraphs, "connecting the unit to any shared network. The password must contain"))
+        << font << "\n"
+        << md;
+    EXPECT_TRUE(mentions(o.paragraphs, "the technician’s initials, and the running hours.")) << font << "\n"
+                                                                                             << md;
+  }
+}
+
+// A table float set inside the left column of a two-column page: the
+// column's text below the float goes on from its text above it, and the
+// right column follows the whole left column.
+TEST(ProducerTables, ColumnReadOnAcrossItsTableFloat) {
+  const std::string md = convert("ieee_float_order_p3.pdf");
+  std::vector<std::string> order;
+  for (std::size_t at = md.find("Marker"); at != std::string::npos; at = md.find("Marker", at + 1))
+    order.push_back(md.substr(at + 6, 2));
+  EXPECT_EQ(order, (std::vector<std::string>{"15", "16", "17", "18", "19", "20", "21"})) << md;
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  EXPECT_LT(md.find("|North|"), md.find("DISCUSSION")) << md;
+  EXPECT_LT(md.find("DISCUSSION"), md.find("CONCLUSION")) << md;
+}
+
+// Columns of justified prose through a browser and through Ghostscript, in
+// two and in three columns whose lines stand side by side: no table, each
+// column read whole before the next, every paragraph whole and in order
+// (the script makes paragraph n of 61 + (13 n mod 40) words).
+TEST(ProducerTables, ProseColumnsAreReadWholeNotAsTables) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"chromium_two_columns.pdf", 12}, {"ps2pdf_two_columns.pdf", 8}, {"ps2pdf_three_columns.pdf", 9}};
+  for (const auto& [name, count] : cases) {
+    const std::string md = convert(name);
+    const auto o = testing::outline(md);
+    EXPECT_TRUE(o.tables.empty()) << name << "\n" << md;
+    std::vector<std::string> marked;
+    for (const auto& p : o.paragraphs)
+      if (p.size() > 3 && p[0] == 'P' && std::isdigit(static_cast<unsigned char>(p[1]))) marked.push_back(p);
+    ASSERT_EQ(marked.size(), count) << name << "\n" << md;
+    for (std::size_t n = 1; n <= count; ++n) {
+      const auto& p = marked[n - 1];
+      EXPECT_TRUE(p.starts_with((n < 10 ? "P0" : "P") + std::to_string(n) + " ")) << name << ": " << p;
+      const auto words = static_cast<std::size_t>(std::count(p.begin(), p.end(), ' ')) + 1;
+      EXPECT_EQ(words, 61 + (13 * n) % 40) << name << ": " << p;
+    }
   }
 }
 

@@ -176,12 +176,13 @@ TableCollection page_pass(const DrawnGrid& g) {
 
 TEST(TablePhasePage, ThinRectanglesReadAsRulesFromTenSegmentsOn) {
   // Ten segments (five rules each way) start the drawn-rule pass; nine do not.
+  // The grid's two empty columns on the right are no columns of the table.
   const auto ten = drawn_grid(5);
   const auto found = page_pass(ten);
   ASSERT_EQ(found.tables.count(1), 1u);
   ASSERT_EQ(found.tables.at(1).size(), 1u);
   EXPECT_EQ(tables::parse_pipe_table(found.tables.at(1)[0].markdown).front(),
-            (std::vector<std::string>{"Name", "Town", "", ""}));
+            (std::vector<std::string>{"Name", "Town"}));
   EXPECT_EQ(found.consumed.size(), ten.items.size());
   const auto nine = drawn_grid(4);
   EXPECT_TRUE(page_pass(nine).tables.empty());
