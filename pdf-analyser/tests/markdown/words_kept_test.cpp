@@ -183,6 +183,8 @@ const std::map<std::string, Allowed>& allowed_losses() {
       {"tests/data/structure/lo_structure_tagged.pdf", {"room shelf boxes", kHeaderRow}},
       {"tests/data/tables/docx_repeated_header.pdf", {"name town joined seasons", kHeaderRow}},
       {"tests/data/tables/lo_two_pages.pdf", {"part code stock", kHeaderRow}},
+      {"tests/data/tables/producers/pandoc_manual_asciidoctor.pdf",
+       {"mode trigger typical use maximum pumps", kHeaderRow}},
       {"tests/data/tables/rl_bars.pdf", {"30 40 60 65 90 120 150 180", kChart}},
       {"tests/data/tables/rl_chart.pdf", {"0 10 20 30 40 50", kChart}},
       {"tests/data/structure/producers2/tex_list_pdftex_pk.pdf",
