@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "formats/docx/content.h"
+#include "formats/part_budget.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 
@@ -81,8 +82,10 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   ctx.cache = &cache;
 
   model::Document doc;
+  formats::PartBudget parts(doc.warnings);
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
+  if (!parts.charge_markdown("the body", *blocks)) return std::unexpected(std::move(*parts.first_limit()));
   doc.blocks = std::move(*blocks);
 
   struct NoteKind {
@@ -97,21 +100,24 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
       {kFootnotesRel, "footnotes.xml", "footnotes", "footnote", "fn", false},
       {kEndnotesRel, "endnotes.xml", "endnotes", "endnote", "en", true},
   };
+  // Notes over a limit are those notes lost, not the document: a part that
+  // cannot be read goes whole, a note that cannot be converted goes alone.
   for (const NoteKind& kind : kNotes) {
     const std::string path = load_docx_related_parts(*main_rels, main_part, kind.rel_type, kind.fallback);
+    const std::string part_unit = fmt::format("the {} part {}", kind.root, path);
     auto tree = arc::read_optional_xml_part(pkg, path);
     if (!tree) {
-      // Notes over a budget are one part lost, not the document.
-      if (tree.error().kind() != ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
-      doc.warnings.push_back(
-          fmt::format("the {} ({}) were left out: {}", kind.root, path, describe_error(tree.error())));
-      continue;
+      if (parts.leave_out(part_unit, tree.error())) continue;
+      return std::unexpected(tree.error());
     }
     if (!*tree) continue;
     const auto root = top_level(**tree, kind.root);
     if (!root) continue;
     auto note_rels = rel::read_relationships(pkg, rel::relationships_part_path(path));
-    if (!note_rels) return std::unexpected(note_rels.error());
+    if (!note_rels) {
+      if (parts.leave_out(part_unit, note_rels.error())) continue;
+      return std::unexpected(note_rels.error());
+    }
     DocxContext note_ctx = ctx;
     note_ctx.part_path = path;
     note_ctx.relationships = &*note_rels;
@@ -121,8 +127,16 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
       if (type == "separator" || type == "continuationSeparator" || type == "continuationNotice") continue;
       const auto id = xml::attribute(n, kWordNs, "id");
       if (!id) continue;
+      const std::string unit = fmt::format("{} {} in {}", kind.element, *id, path);
+      // What a left-out note spanned does not use up the notes after it.
+      const drawingml::ExpansionBudget budget_before = budget;
       auto note_blocks = convert_docx_blocks(n, note_ctx);
-      if (!note_blocks) return std::unexpected(note_blocks.error());
+      if (!note_blocks) {
+        if (!parts.leave_out(unit, note_blocks.error())) return std::unexpected(note_blocks.error());
+        budget = budget_before;
+        continue;
+      }
+      if (!parts.charge_markdown(unit, *note_blocks)) continue;
       doc.notes.push_back(
           model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
     }

@@ -219,9 +219,55 @@ TEST(DocxOpener, NotesOverTheirBudgetAreLeftOut) {
   EXPECT_EQ(r->markdown, "Body text\n");
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_TRUE(
-      r->warnings[0].starts_with("the footnotes (word/footnotes.xml) were left out: resource limit "
+      r->warnings[0].starts_with("the footnotes part word/footnotes.xml was left out: resource limit "
                                  "exceeded (max_entry_bytes): word/footnotes.xml declares 2097"))
       << r->warnings[0];
+}
+
+// A note that meets a limit while it converts is left out by name; the body
+// and the other notes convert, and what the lost note used of a shared
+// budget is given back.
+TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
+  auto note = [](const char* kind, const char* id, const std::string& content) {
+    return std::string("<w:") + kind + " w:id=\"" + id + "\">" + content + "</w:" + kind + ">";
+  };
+  auto ref = [](const char* kind, const char* id) {
+    return std::string("<w:r><w:") + kind + "Reference w:id=\"" + id + "\"/></w:r>";
+  };
+  std::string deep = para(text_run("deep"));
+  for (int i = 0; i < 60; ++i) deep = "<w:tbl><w:tr><w:tc>" + deep + "</w:tc></w:tr></w:tbl>";
+  // Every row claims 2000 empty grid positions: 2001 of them pass the
+  // document's expansion budget, one does not.
+  const std::string wide_row =
+      "<w:tr><w:trPr><w:gridBefore w:val=\"1000\"/><w:gridAfter w:val=\"1000\"/></w:trPr><w:tc>" +
+      para(text_run("x")) + "</w:tc></w:tr>";
+  std::string wide;
+  for (int i = 0; i < 2001; ++i) wide += wide_row;
+
+  const std::string footnotes = note("footnote", "1", para(text_run("Kept footnote"))) +
+                                note("footnote", "2", deep) +
+                                note("footnote", "3", para(text_run("Third footnote")));
+  Parts p = docx_parts(para(text_run("Body") + ref("footnote", "1") + ref("footnote", "2") +
+                            ref("footnote", "3") + ref("endnote", "1") + ref("endnote", "2")),
+                       "", "", footnotes,
+                       {{"rIdF", "footnotes", "footnotes.xml"}, {"rIdE", "endnotes", "endnotes.xml"}});
+  p.add("word/endnotes.xml", std::string("<w:endnotes ") + kWordNsDecl + ">" +
+                                 note("endnote", "1", "<w:tbl>" + wide + "</w:tbl>") +
+                                 note("endnote", "2", "<w:tbl>" + wide_row + "</w:tbl>") + "</w:endnotes>");
+  const std::string zip = p.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown.substr(0, r->markdown.find('\n')), "Body[^1][^2][^3]");
+  EXPECT_NE(r->markdown.find("[^1]: Kept footnote\n\n[^2]: Third footnote\n\n[^3]: |"), std::string::npos)
+      << r->markdown.substr(0, 300);
+  EXPECT_EQ(r->markdown.find("deep"), std::string::npos);
+  const std::vector<std::string> warnings = {
+      "footnote 2 in word/footnotes.xml was left out: resource limit exceeded (max_xml_depth): content nests "
+      "deeper than 48 levels",
+      "endnote 1 in word/endnotes.xml was left out: resource limit exceeded (max_expansion): table span "
+      "expansion exceeds the content budget",
+  };
+  EXPECT_EQ(r->warnings, warnings);
 }
 
 TEST(DocxOpener, OddAndBrokenPackages) {
