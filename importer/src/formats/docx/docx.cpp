@@ -6,6 +6,7 @@
 
 #include "formats/docx/content.h"
 #include "formats/part_budget.h"
+#include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 
@@ -102,6 +103,7 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   };
   // Notes over a limit are those notes lost, not the document: a part that
   // cannot be read goes whole, a note that cannot be converted goes alone.
+  formats::SharedBudgetRefund refund(kImportLimits.max_expansion);
   for (const NoteKind& kind : kNotes) {
     const std::string path = load_docx_related_parts(*main_rels, main_part, kind.rel_type, kind.fallback);
     const std::string part_unit = fmt::format("the {} part {}", kind.root, path);
@@ -133,7 +135,7 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
       auto note_blocks = convert_docx_blocks(n, note_ctx);
       if (!note_blocks) {
         if (!parts.leave_out(unit, note_blocks.error())) return std::unexpected(note_blocks.error());
-        budget = budget_before;
+        if (refund.give_back(budget.used() - budget_before.used())) budget = budget_before;
         continue;
       }
       if (!parts.charge_markdown(unit, *note_blocks)) continue;
