@@ -9,6 +9,7 @@
 #include "formats/drawingml/charts.h"
 #include "formats/drawingml/text.h"
 #include "formats/part_budget.h"
+#include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "tables/table_builder.h"
@@ -516,6 +517,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
   }
 
   std::size_t skipped = 0;
+  formats::SharedBudgetRefund refund(kImportLimits.max_expansion);
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const std::string& path = slides[i];
     const std::string unit = "slide " + std::to_string(numbers[i]);
@@ -550,7 +552,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     if (auto r = convert_shape_tree(sp_tree->children(), ctx, slide); !r) {
       if (!parts.leave_out(unit, r.error())) return std::unexpected(r.error());
       // What the slide left out spanned does not use up the slides after it.
-      pres.budget = budget_before;
+      if (refund.give_back(pres.budget.used() - budget_before.used())) pres.budget = budget_before;
       ++skipped;
       continue;
     }

@@ -374,6 +374,15 @@ TEST(OdfOpener, UnitOverALimitIsLeftOut) {
                               "</table:table></office:spreadsheet>"));
   EXPECT_EQ(sheets, "## Small\n\n|  |\n| --- |\n| v |\n\n## After\n\n|  |\n| --- |\n| y |\n| y |\n");
   EXPECT_EQ(sheet_warnings, std::vector<std::string>{"sheet Heavy was left out: " + weight_error});
+  // Only once: a second heavy sheet keeps what it used, so hostile sheets
+  // cost at most about twice the budget, and the sheets after them go too.
+  auto [hostile, hostile_warnings] =
+      convert(package("", "<office:spreadsheet><table:table table:name=\"H1\">" + heavy +
+                              "</table:table><table:table table:name=\"H2\">" + heavy +
+                              "</table:table><table:table table:name=\"After\">" + twice +
+                              "</table:table></office:spreadsheet>"));
+  EXPECT_EQ(hostile, "error: " + weight_error);
+  EXPECT_EQ(hostile_warnings.size(), 0u);
   // Nothing else in the document: the limit is the answer.
   EXPECT_EQ(convert(package("", "<office:spreadsheet><table:table table:name=\"Heavy\">" + heavy +
                                     "</table:table></office:spreadsheet>"))
