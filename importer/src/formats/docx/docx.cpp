@@ -43,15 +43,24 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   auto main_rels = rel::read_relationships(pkg, rel::relationships_part_path(main_part));
   if (!main_rels) return std::unexpected(main_rels.error());
 
-  auto styles_tree = arc::read_optional_xml_part(
-      pkg, load_docx_related_parts(*main_rels, main_part, kStylesRel, "styles.xml"));
+  model::Document doc;
+  formats::PartBudget parts(doc.warnings);
+  // Styles or numbering over a limit cost their formatting, not the text.
+  auto read_formatting_part = [&](std::string_view rel_type, std::string_view fallback,
+                                  std::string_view what) -> ImportResult<std::optional<xml::XmlTree>> {
+    const std::string path = load_docx_related_parts(*main_rels, main_part, rel_type, fallback);
+    auto tree = arc::read_optional_xml_part(pkg, path);
+    if (!tree && parts.leave_out(fmt::format("the {} part {}", what, path), tree.error()))
+      return std::optional<xml::XmlTree>();
+    return tree;
+  };
+  auto styles_tree = read_formatting_part(kStylesRel, "styles.xml", "styles");
   if (!styles_tree) return std::unexpected(styles_tree.error());
   const StyleMap styles =
       build_style_map(*styles_tree ? std::optional<xml::XmlNode>((*styles_tree)->root()) : std::nullopt);
 
   NumberingDefinitions numbering;
-  auto numbering_tree = arc::read_optional_xml_part(
-      pkg, load_docx_related_parts(*main_rels, main_part, kNumberingRel, "numbering.xml"));
+  auto numbering_tree = read_formatting_part(kNumberingRel, "numbering.xml", "numbering");
   if (!numbering_tree) return std::unexpected(numbering_tree.error());
   if (*numbering_tree) {
     if (const auto root = top_level(**numbering_tree, "numbering")) {
@@ -82,8 +91,6 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   ctx.budget = &budget;
   ctx.cache = &cache;
 
-  model::Document doc;
-  formats::PartBudget parts(doc.warnings);
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
   if (!parts.charge_markdown("the body", *blocks)) return std::unexpected(std::move(*parts.first_limit()));

@@ -224,6 +224,25 @@ TEST(DocxOpener, NotesOverTheirBudgetAreLeftOut) {
       << r->warnings[0];
 }
 
+// Styles or numbering over a limit cost their formatting: the text stays.
+TEST(DocxOpener, FormattingPartsOverALimitAreLeftOut) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<w:style>";
+  const Parts p =
+      docx_parts(para("<w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+                      "w:val=\"1\"/></w:numPr></w:pPr>" +
+                      text_run("Still here")),
+                 deep, deep, "", {{"rIdS", "styles", "styles.xml"}, {"rIdN", "numbering", "numbering.xml"}});
+  const std::string zip = p.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "Still here\n");
+  const std::string why =
+      " was left out: resource limit exceeded (max_xml_depth): element nesting exceeds 256";
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"the styles part word/styles.xml" + why,
+                                                   "the numbering part word/numbering.xml" + why}));
+}
+
 // A note that meets a limit while it converts is left out by name; the body
 // and the other notes convert, and what the lost note used of a shared
 // budget is given back.
