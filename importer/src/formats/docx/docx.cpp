@@ -90,6 +90,8 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   ctx.assets = &store;
   ctx.budget = &budget;
   ctx.cache = &cache;
+  DrawingParts drawing_parts{&parts};
+  ctx.drawing_parts = &drawing_parts;
 
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
@@ -150,6 +152,10 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
           model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
     }
   }
+  parts.finish();
+  // Nothing but what was left out: the limit is the answer.
+  if (doc.blocks.empty() && doc.notes.empty() && parts.first_limit())
+    return std::unexpected(std::move(*parts.first_limit()));
   doc.assets = store.take_assets();
   return doc;
 }

@@ -144,9 +144,24 @@ TEST(DocxDrawings, ChartTablesAreCharged) {
   p.add("word/charts/chart1.xml",
         "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">" + sers +
             "</c:chartSpace>");
-  EXPECT_EQ(
-      docx_markdown(p),
-      "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
+  const std::string why =
+      "resource limit exceeded (max_expansion): table span expansion exceeds the content budget";
+  EXPECT_EQ(docx_markdown(p), "ERROR: " + why);
+  // Beside other content the chart alone is left out, and a drawing that
+  // names its part again is not read again.
+  const std::string chart = inline_drawing(
+      "", "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/>");
+  p.add("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kWordNsDecl + "><w:body>" +
+                                 para(chart) + para(text_run("kept")) + para(chart) +
+                                 "</w:body></w:document>");
+  const std::string zip = p.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "kept\n");
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                             "chart 1 (word/charts/chart1.xml) was left out: " + why,
+                             "chart 2 was left out: it names the part word/charts/chart1.xml again, which "
+                             "chart 1 already shows"}));
 }
 
 // A compound file holding the given streams (the layout the legacy and
