@@ -55,4 +55,23 @@ class PartBudget {
   std::uint64_t markdown_bytes_ = 0;
 };
 
+// A budget that the units of a document share (spans, repetition): what a
+// unit left out for a limit used of it is given back, so the units after it
+// convert, until the give-backs have passed the budget once more; left-out
+// units then cost little more than a second full budget.
+class SharedBudgetRefund {
+ public:
+  explicit SharedBudgetRefund(std::uint64_t limit) : limit_(limit) {}
+  // Whether the caller may reset the budget to what it was before the unit.
+  bool give_back(std::uint64_t used) {
+    if (given_ > limit_) return false;
+    given_ = used > UINT64_MAX - given_ ? UINT64_MAX : given_ + used;
+    return true;
+  }
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t given_ = 0;
+};
+
 }  // namespace folivex::formats

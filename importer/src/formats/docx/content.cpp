@@ -4,6 +4,8 @@
 #include <charconv>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "assets/image_assets.h"
 #include "base/log.h"
 #include "tables/table_builder.h"
@@ -497,15 +499,31 @@ std::string embedded_object_label(std::string_view alt, xml::XmlNode ole) {
 }
 
 // Chart and diagram parts: a missing part gives nothing, a corrupt one is
-// skipped with a record, a parse limit ends the conversion.
+// skipped with a record; one over a limit, or one an earlier drawing showed,
+// is left out with a warning.
 ImportResult<std::optional<xml::XmlTree>> read_drawing_part(DocxContext& ctx, std::string_view id,
-                                                            std::string_view what) {
+                                                            std::string_view what, std::string& unit) {
+  formats::PartBudget* parts = ctx.drawing_parts ? ctx.drawing_parts->budget : nullptr;
+  unit = fmt::format("{} {}", what, ctx.drawing_parts ? ++ctx.drawing_parts->met : 0);
+  if (const auto r = ctx.relationships->find(std::string(id)); parts && r != ctx.relationships->end()) {
+    if (auto path = rel::resolve_part_path(ctx.part_path, r->second.target);
+        path && !r->second.external && parts->repeated(path->path, unit)) {
+      return std::optional<xml::XmlTree>();
+    }
+  }
   auto part = rel::read_related_part(*ctx.package, *ctx.relationships, ctx.part_path, id);
-  if (!part) return std::unexpected(part.error());
+  if (!part) {
+    if (parts && parts->leave_out(unit, part.error())) return std::optional<xml::XmlTree>();
+    return std::unexpected(part.error());
+  }
   if (!*part) return std::optional<xml::XmlTree>();
+  unit += fmt::format(" ({})", (*part)->path);
   auto tree = xml::parse_xml(*(*part)->bytes);
   if (!tree) {
-    if (tree.error().kind() == ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
+    if (tree.error().kind() == ImportErrorKind::ResourceLimit) {
+      if (parts && parts->leave_out(unit, tree.error())) return std::optional<xml::XmlTree>();
+      return std::unexpected(tree.error());
+    }
     ostrel::base::log(ostrel::base::LogLevel::Warn, kContentLog,
                       "skipping corrupt " + std::string(what) + " part " + (*part)->path + ": " +
                           describe_error(tree.error()));
@@ -537,11 +555,20 @@ ImportResult<void> convert_docx_drawing(ParagraphAccumulator& acc, xml::XmlNode 
   // 3. Chart.
   if (const auto chart = xml::find_descendant(element, drawingml::kChartNs, "chart")) {
     if (const auto id = relationship_attribute(*chart, "id")) {
-      auto tree = read_drawing_part(ctx, *id, "chart");
+      std::string unit;
+      auto tree = read_drawing_part(ctx, *id, "chart", unit);
       if (!tree) return std::unexpected(tree.error());
       if (*tree) {
+        // A chart's table grows with its part, so what a left-out one
+        // charged is given back.
+        const drawingml::ExpansionBudget before = *ctx.budget;
         auto blocks = drawingml::convert_chart((*tree)->root(), *ctx.budget);
-        if (!blocks) return std::unexpected(blocks.error());
+        if (!blocks) {
+          if (!ctx.drawing_parts || !ctx.drawing_parts->budget->leave_out(unit, blocks.error()))
+            return std::unexpected(blocks.error());
+          *ctx.budget = before;
+          return {};
+        }
         push_block_segment(acc, std::move(*blocks));
       }
       return {};
@@ -550,7 +577,8 @@ ImportResult<void> convert_docx_drawing(ParagraphAccumulator& acc, xml::XmlNode 
   // 4. Diagram.
   if (const auto ids = xml::find_descendant(element, drawingml::kDiagramNs, "relIds")) {
     if (const auto dm = relationship_attribute(*ids, "dm")) {
-      auto tree = read_drawing_part(ctx, *dm, "diagram");
+      std::string unit;
+      auto tree = read_drawing_part(ctx, *dm, "diagram", unit);
       if (!tree) return std::unexpected(tree.error());
       if (*tree) push_block_segment(acc, drawingml::convert_diagram_text((*tree)->root()));
       return {};

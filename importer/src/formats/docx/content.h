@@ -16,6 +16,7 @@
 #include "formats/docx/numbering.h"
 #include "formats/docx/styles.h"
 #include "formats/drawingml/charts.h"
+#include "formats/part_budget.h"
 #include "importer/error.h"
 #include "model/lists.h"
 #include "model/model.h"
@@ -50,6 +51,13 @@ struct StyleCache {
   std::unordered_map<std::string, std::uint8_t, StringHash, std::equal_to<>> numbering_level;
 };
 
+// Chart and diagram parts met by one conversion, body and notes together:
+// one over a limit, or named again, is that drawing left out.
+struct DrawingParts {
+  formats::PartBudget* budget = nullptr;
+  std::uint64_t met = 0;
+};
+
 // Shared by every container, paragraph and run of one conversion. The part
 // fields change for notes; the rest is the document's.
 struct DocxContext {
@@ -62,6 +70,7 @@ struct DocxContext {
   assets::AssetStore* assets = nullptr;
   drawingml::ExpansionBudget* budget = nullptr;
   StyleCache* cache = nullptr;
+  DrawingParts* drawing_parts = nullptr;
   // Nested readers currently entered (containers, wrappers, runs).
   std::uint32_t depth = 0;
 };

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "formats/docx/content.h"
+#include "formats/part_budget.h"
+#include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 
@@ -41,15 +43,24 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   auto main_rels = rel::read_relationships(pkg, rel::relationships_part_path(main_part));
   if (!main_rels) return std::unexpected(main_rels.error());
 
-  auto styles_tree = arc::read_optional_xml_part(
-      pkg, load_docx_related_parts(*main_rels, main_part, kStylesRel, "styles.xml"));
+  model::Document doc;
+  formats::PartBudget parts(doc.warnings);
+  // Styles or numbering over a limit cost their formatting, not the text.
+  auto read_formatting_part = [&](std::string_view rel_type, std::string_view fallback,
+                                  std::string_view what) -> ImportResult<std::optional<xml::XmlTree>> {
+    const std::string path = load_docx_related_parts(*main_rels, main_part, rel_type, fallback);
+    auto tree = arc::read_optional_xml_part(pkg, path);
+    if (!tree && parts.leave_out(fmt::format("the {} part {}", what, path), tree.error()))
+      return std::optional<xml::XmlTree>();
+    return tree;
+  };
+  auto styles_tree = read_formatting_part(kStylesRel, "styles.xml", "styles");
   if (!styles_tree) return std::unexpected(styles_tree.error());
   const StyleMap styles =
       build_style_map(*styles_tree ? std::optional<xml::XmlNode>((*styles_tree)->root()) : std::nullopt);
 
   NumberingDefinitions numbering;
-  auto numbering_tree = arc::read_optional_xml_part(
-      pkg, load_docx_related_parts(*main_rels, main_part, kNumberingRel, "numbering.xml"));
+  auto numbering_tree = read_formatting_part(kNumberingRel, "numbering.xml", "numbering");
   if (!numbering_tree) return std::unexpected(numbering_tree.error());
   if (*numbering_tree) {
     if (const auto root = top_level(**numbering_tree, "numbering")) {
@@ -79,10 +90,12 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   ctx.assets = &store;
   ctx.budget = &budget;
   ctx.cache = &cache;
+  DrawingParts drawing_parts{&parts};
+  ctx.drawing_parts = &drawing_parts;
 
-  model::Document doc;
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
+  if (!parts.charge_markdown("the body", *blocks)) return std::unexpected(std::move(*parts.first_limit()));
   doc.blocks = std::move(*blocks);
 
   struct NoteKind {
@@ -97,21 +110,25 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
       {kFootnotesRel, "footnotes.xml", "footnotes", "footnote", "fn", false},
       {kEndnotesRel, "endnotes.xml", "endnotes", "endnote", "en", true},
   };
+  // Notes over a limit are those notes lost, not the document: a part that
+  // cannot be read goes whole, a note that cannot be converted goes alone.
+  formats::SharedBudgetRefund refund(kImportLimits.max_expansion);
   for (const NoteKind& kind : kNotes) {
     const std::string path = load_docx_related_parts(*main_rels, main_part, kind.rel_type, kind.fallback);
+    const std::string part_unit = fmt::format("the {} part {}", kind.root, path);
     auto tree = arc::read_optional_xml_part(pkg, path);
     if (!tree) {
-      // Notes over a budget are one part lost, not the document.
-      if (tree.error().kind() != ImportErrorKind::ResourceLimit) return std::unexpected(tree.error());
-      doc.warnings.push_back(
-          fmt::format("the {} ({}) were left out: {}", kind.root, path, describe_error(tree.error())));
-      continue;
+      if (parts.leave_out(part_unit, tree.error())) continue;
+      return std::unexpected(tree.error());
     }
     if (!*tree) continue;
     const auto root = top_level(**tree, kind.root);
     if (!root) continue;
     auto note_rels = rel::read_relationships(pkg, rel::relationships_part_path(path));
-    if (!note_rels) return std::unexpected(note_rels.error());
+    if (!note_rels) {
+      if (parts.leave_out(part_unit, note_rels.error())) continue;
+      return std::unexpected(note_rels.error());
+    }
     DocxContext note_ctx = ctx;
     note_ctx.part_path = path;
     note_ctx.relationships = &*note_rels;
@@ -121,12 +138,24 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
       if (type == "separator" || type == "continuationSeparator" || type == "continuationNotice") continue;
       const auto id = xml::attribute(n, kWordNs, "id");
       if (!id) continue;
+      const std::string unit = fmt::format("{} {} in {}", kind.element, *id, path);
+      // What a left-out note spanned does not use up the notes after it.
+      const drawingml::ExpansionBudget budget_before = budget;
       auto note_blocks = convert_docx_blocks(n, note_ctx);
-      if (!note_blocks) return std::unexpected(note_blocks.error());
+      if (!note_blocks) {
+        if (!parts.leave_out(unit, note_blocks.error())) return std::unexpected(note_blocks.error());
+        if (refund.give_back(budget.used() - budget_before.used())) budget = budget_before;
+        continue;
+      }
+      if (!parts.charge_markdown(unit, *note_blocks)) continue;
       doc.notes.push_back(
           model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
     }
   }
+  parts.finish();
+  // Nothing but what was left out: the limit is the answer.
+  if (doc.blocks.empty() && doc.notes.empty() && parts.first_limit())
+    return std::unexpected(std::move(*parts.first_limit()));
   doc.assets = store.take_assets();
   return doc;
 }

@@ -571,20 +571,24 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
   }
   if (n == "table") return convert_table(ctx, el, style);
   if (n == "head" || n == "style" || n == "script" || n == "template" || n == "noscript") return {};
-  push_element_anchors(ctx, el);
   if (is_html_container(n)) {
-    bool block_level = false;
+    // A term and each of its descriptions are blocks of their own, even when
+    // they hold only words: run together they would read as one sentence.
+    // Their anchors start their own block, where a link to the term lands.
+    const bool definition = n == "dt" || n == "dd";
+    bool block_level = definition;
     for (XmlNode c : el.children()) {
-      if (c.is_element() && is_block_name(c.name())) {
-        block_level = true;
-        break;
-      }
+      if (block_level) break;
+      block_level = c.is_element() && is_block_name(c.name());
     }
-    if (block_level) flush_html_paragraph(ctx);
+    if (definition) flush_html_paragraph(ctx);
+    push_element_anchors(ctx, el);
+    if (block_level && !definition) flush_html_paragraph(ctx);
     if (auto r = convert_html_children(ctx, el, style); !r) return r;
     if (block_level) flush_html_paragraph(ctx);
     return {};
   }
+  push_element_anchors(ctx, el);
   if (n == "a") return convert_link(ctx, el, style);
   if (n == "br") {
     ctx.pending.emplace_back().value.emplace<model::LineBreak>();

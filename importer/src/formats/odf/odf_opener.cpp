@@ -31,8 +31,15 @@ bool has_descendant(const xml::XmlTree& tree, std::string_view ns, std::string_v
 }  // namespace
 
 ImportResult<model::Document> read_odf(arc::Package& package) {
+  model::Document doc;
+  formats::PartBudget parts(doc.warnings);
+  // Styles over a limit cost their formatting, not the text.
   auto styles = arc::read_optional_xml_part(package, "styles.xml");
-  if (!styles) return std::unexpected(styles.error());
+  if (!styles) {
+    if (!parts.leave_out("the styles part styles.xml", styles.error()))
+      return std::unexpected(styles.error());
+    styles = std::optional<xml::XmlTree>();
+  }
   auto content = arc::read_xml_part(package, "content.xml");
   if (!content) return std::unexpected(content.error());
   std::optional<xml::XmlNode> doc_content;
@@ -50,7 +57,7 @@ ImportResult<model::Document> read_odf(arc::Package& package) {
   if (*styles) read_odf_styles(sheet, (*styles)->root());
   read_odf_styles(sheet, content->root());
   assets::AssetStore store;
-  OdfContext ctx{sheet, package, store, {}, {}, {}, {}, 0};
+  OdfContext ctx{sheet, package, store, {}, {}, {}, {}, 0, &parts};
   ImportResult<model::Blocks> blocks = model::Blocks{};
   if (auto text = xml::find_child(body, kOfficeNs, "text")) {
     blocks = convert_odf_children(*text, ctx);
@@ -63,7 +70,7 @@ ImportResult<model::Document> read_odf(arc::Package& package) {
         "content.xml", "no recognized office body (text, spreadsheet, or presentation)"));
   }
   if (!blocks) return std::unexpected(blocks.error());
-  model::Document doc;
+  parts.finish();
   doc.blocks = std::move(*blocks);
   doc.notes = std::move(ctx.notes);
   doc.assets = store.take_assets();

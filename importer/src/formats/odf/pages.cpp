@@ -1,5 +1,9 @@
 #include "formats/odf/text.h"
 
+#include <fmt/format.h>
+
+#include "importer/limits.h"
+
 namespace folivex::formats::odf {
 
 namespace xml = package::xml;
@@ -87,6 +91,45 @@ ImportResult<void> convert_notes(XmlNode notes, OdfContext& ctx, Blocks& out) {
   return {};
 }
 
+// Sheets and pages are the units of one content part: one over a limit is
+// left out with a warning, and what it added to the conversion (repetition
+// weight, notes) is taken back so that the units after it convert.
+class UnitBudget {
+ public:
+  struct Mark {
+    std::uint64_t repeat_weight = 0;
+    std::size_t notes = 0;
+  };
+  explicit UnitBudget(OdfContext& ctx) : ctx_(ctx), refund_(kImportLimits.max_repeat_weight) {}
+  Mark mark() const { return {ctx_.repeat_weight, ctx_.notes.size()}; }
+  bool leave_out(const Mark& m, std::string_view unit, const ImportError& error) {
+    if (!ctx_.parts || !ctx_.parts->leave_out(unit, error)) return false;
+    if (!first_limit_) first_limit_ = error;
+    if (refund_.give_back(ctx_.repeat_weight - m.repeat_weight)) ctx_.repeat_weight = m.repeat_weight;
+    drop_notes(m);
+    return true;
+  }
+  bool charge_markdown(const Mark& m, std::string_view unit, const Blocks& blocks) {
+    if (!ctx_.parts || ctx_.parts->charge_markdown(unit, blocks)) return true;
+    if (!first_limit_) first_limit_ = ctx_.parts->first_limit();
+    drop_notes(m);
+    return false;
+  }
+  // When every unit was left out for a limit, that limit is the answer.
+  ImportResult<Blocks> nothing_left(Blocks out) {
+    if (first_limit_) return std::unexpected(std::move(*first_limit_));
+    return out;
+  }
+
+ private:
+  void drop_notes(const Mark& m) {
+    ctx_.notes.erase(ctx_.notes.begin() + static_cast<std::ptrdiff_t>(m.notes), ctx_.notes.end());
+  }
+  OdfContext& ctx_;
+  formats::SharedBudgetRefund refund_;
+  std::optional<ImportError> first_limit_;
+};
+
 bool is_text_shape(std::string_view n) {
   return n == "rect" || n == "path" || n == "line" || n == "ellipse" || n == "polygon" || n == "caption" ||
          n == "connector" || n == "custom-shape";
@@ -135,30 +178,47 @@ ImportResult<Blocks> convert_spreadsheet_tables(XmlNode spreadsheet, OdfContext&
     if (c.is(kTableNs, "table")) tables.push_back(c);
   }
   Blocks out;
-  for (XmlNode t : tables) {
+  UnitBudget units(ctx);
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const XmlNode t = tables[i];
     const std::string name(xml::attribute(t, kTableNs, "name").value_or(""));
+    const std::string unit =
+        name.empty() ? fmt::format("sheet {}", i + 1) : fmt::format("sheet {}", model::sanitize_text(name));
+    const UnitBudget::Mark mark = units.mark();
     auto r = convert_odf_table(t, ctx);
-    if (!r) return std::unexpected(r.error());
+    if (!r) {
+      if (!units.leave_out(mark, unit, r.error())) return std::unexpected(r.error());
+      continue;
+    }
     if (r->empty()) continue;
+    Blocks sheet;
     if (tables.size() > 1) {
       model::Heading h;
       h.inlines.push_back(model::plain(name));
       h.level = 2;
-      out.push_back(std::move(h));
+      sheet.push_back(std::move(h));
     }
-    append(out, std::move(*r));
+    append(sheet, std::move(*r));
+    if (units.charge_markdown(mark, unit, sheet)) append(out, std::move(sheet));
   }
+  if (out.empty()) return units.nothing_left(std::move(out));
   return out;
 }
 
 ImportResult<Blocks> convert_draw_page(XmlNode presentation, OdfContext& ctx) {
   Blocks out;
+  UnitBudget units(ctx);
   std::size_t number = 0;
   for (XmlNode page : presentation.children()) {
     if (!page.is(kDrawNs, "page")) continue;
     ++number;
+    const std::string unit = fmt::format("slide {}", number);
+    const UnitBudget::Mark mark = units.mark();
     Blocks titles, body, notes;
-    if (auto r = convert_page_children(page, ctx, titles, body, notes); !r) return std::unexpected(r.error());
+    if (auto r = convert_page_children(page, ctx, titles, body, notes); !r) {
+      if (!units.leave_out(mark, unit, r.error())) return std::unexpected(r.error());
+      continue;
+    }
     // Every slide is a section of its own: an untitled one gets a heading with its number.
     if (titles.empty()) {
       model::Heading h;
@@ -166,10 +226,12 @@ ImportResult<Blocks> convert_draw_page(XmlNode presentation, OdfContext& ctx) {
       h.level = 2;
       titles.push_back(std::move(h));
     }
-    append(out, std::move(titles));
-    append(out, std::move(body));
-    if (!notes.empty()) out.push_back(model::Quote{std::move(notes)});
+    Blocks slide = std::move(titles);
+    append(slide, std::move(body));
+    if (!notes.empty()) slide.push_back(model::Quote{std::move(notes)});
+    if (units.charge_markdown(mark, unit, slide)) append(out, std::move(slide));
   }
+  if (out.empty()) return units.nothing_left(std::move(out));
   return out;
 }
 

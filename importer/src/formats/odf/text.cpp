@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "base/log.h"
 #include "package/relationships.h"
 #include "tex/mathml.h"
@@ -447,8 +449,15 @@ ImportResult<std::optional<std::string>> convert_embedded_object(OdfContext& ctx
          describe_error(path.error()));
     return std::optional<std::string>{};
   }
+  // An object part over a limit, or named again, is that object left out.
+  const std::string unit = fmt::format("embedded object {}", ++ctx.embedded_objects);
+  if (ctx.parts && ctx.parts->repeated(path->path, unit)) return std::optional<std::string>{};
   auto tree = package::archive::read_optional_xml_part(ctx.package, path->path);
-  if (!tree) return std::unexpected(tree.error());
+  if (!tree) {
+    if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", tree.error()))
+      return std::optional<std::string>{};
+    return std::unexpected(tree.error());
+  }
   if (!*tree) return std::optional<std::string>{};
   auto m = xml::find_descendant((*tree)->root(), kMathNs, "math");
   if (!m) return std::optional<std::string>{};

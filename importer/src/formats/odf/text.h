@@ -14,6 +14,7 @@
 
 #include "assets/asset_store.h"
 #include "formats/odf/styles.h"
+#include "formats/part_budget.h"
 #include "importer/error.h"
 #include "model/lists.h"
 #include "model/model.h"
@@ -38,6 +39,9 @@ struct OdfContext {
   // Weight (text bytes, plus one per block and inline) of every copy that
   // table repetition made in this conversion, across all tables.
   std::uint64_t repeat_weight = 0;
+  // Sheets, pages and embedded objects over a limit are left out through it.
+  formats::PartBudget* parts = nullptr;
+  std::uint64_t embedded_objects = 0;  // object references met, to name them
 };
 
 using StyledRun = model::StyleRunAccumulator;

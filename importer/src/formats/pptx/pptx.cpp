@@ -9,6 +9,7 @@
 #include "formats/drawingml/charts.h"
 #include "formats/drawingml/text.h"
 #include "formats/part_budget.h"
+#include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
 #include "tables/table_builder.h"
@@ -362,17 +363,28 @@ dml::SlideContext base_context(Presentation& pres) {
   return ctx;
 }
 
+// A layout or master over a limit costs the slides its inherited styles,
+// once, with a warning; the slides convert.
 ImportResult<void> slide_layout(Presentation& pres, const rel::RelationshipMap& rels,
-                                const std::string& slide, dml::SlideContext& ctx) {
+                                const std::string& slide, formats::PartBudget& parts,
+                                dml::SlideContext& ctx) {
   const auto layout_path = related_path(rels, slide, kSlideLayoutRel);
   if (!layout_path) return {};
   auto cached = pres.layouts.find(*layout_path);
   if (cached == pres.layouts.end()) {
     auto layout = load_slide_layout(*pres.package, *layout_path);
-    if (!layout) return std::unexpected(layout.error());
+    if (!layout) {
+      if (!parts.leave_out("the slide layout " + *layout_path, layout.error()))
+        return std::unexpected(layout.error());
+      layout = CachedLayout{};
+    }
     if (layout->master && !pres.masters.contains(*layout->master)) {
       auto master = load_slide_master(*pres.package, *layout->master);
-      if (!master) return std::unexpected(master.error());
+      if (!master) {
+        if (!parts.leave_out("the slide master " + *layout->master, master.error()))
+          return std::unexpected(master.error());
+        master = dml::MasterStyles{};
+      }
       pres.masters.emplace(*layout->master, std::move(*master));
     }
     cached = pres.layouts.emplace(*layout_path, std::move(*layout)).first;
@@ -398,7 +410,10 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
   }
   if (!*tree) return {};
   auto notes_rels = rel::read_relationships(*pres.package, rel::relationships_part_path(*notes_path));
-  if (!notes_rels) return std::unexpected(notes_rels.error());
+  if (!notes_rels) {
+    if (parts.leave_out(unit, notes_rels.error())) return {};
+    return std::unexpected(notes_rels.error());
+  }
   dml::SlideContext ctx = base_context(pres);
   ctx.relationships = &*notes_rels;
   ctx.part_path = *notes_path;
@@ -516,6 +531,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
   }
 
   std::size_t skipped = 0;
+  formats::SharedBudgetRefund refund(kImportLimits.max_expansion);
   for (std::size_t i = 0; i < slides.size(); ++i) {
     const std::string& path = slides[i];
     const std::string unit = "slide " + std::to_string(numbers[i]);
@@ -544,13 +560,13 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     dml::SlideContext ctx = base_context(pres);
     ctx.relationships = &slide_rels[i];
     ctx.part_path = path;
-    if (auto r = slide_layout(pres, slide_rels[i], path, ctx); !r) return std::unexpected(r.error());
+    if (auto r = slide_layout(pres, slide_rels[i], path, parts, ctx); !r) return std::unexpected(r.error());
     model::Blocks slide;
     const dml::ExpansionBudget budget_before = pres.budget;
     if (auto r = convert_shape_tree(sp_tree->children(), ctx, slide); !r) {
       if (!parts.leave_out(unit, r.error())) return std::unexpected(r.error());
       // What the slide left out spanned does not use up the slides after it.
-      pres.budget = budget_before;
+      if (refund.give_back(pres.budget.used() - budget_before.used())) pres.budget = budget_before;
       ++skipped;
       continue;
     }

@@ -144,9 +144,24 @@ TEST(DocxDrawings, ChartTablesAreCharged) {
   p.add("word/charts/chart1.xml",
         "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">" + sers +
             "</c:chartSpace>");
-  EXPECT_EQ(
-      docx_markdown(p),
-      "ERROR: resource limit exceeded (max_expansion): table span expansion exceeds the content budget");
+  const std::string why =
+      "resource limit exceeded (max_expansion): table span expansion exceeds the content budget";
+  EXPECT_EQ(docx_markdown(p), "ERROR: " + why);
+  // Beside other content the chart alone is left out, and a drawing that
+  // names its part again is not read again.
+  const std::string chart = inline_drawing(
+      "", "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/>");
+  p.add("word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kWordNsDecl + "><w:body>" +
+                                 para(chart) + para(text_run("kept")) + para(chart) +
+                                 "</w:body></w:document>");
+  const std::string zip = p.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "kept\n");
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                             "chart 1 (word/charts/chart1.xml) was left out: " + why,
+                             "chart 2 was left out: it names the part word/charts/chart1.xml again, which "
+                             "chart 1 already shows"}));
 }
 
 // A compound file holding the given streams (the layout the legacy and
@@ -219,9 +234,74 @@ TEST(DocxOpener, NotesOverTheirBudgetAreLeftOut) {
   EXPECT_EQ(r->markdown, "Body text\n");
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_TRUE(
-      r->warnings[0].starts_with("the footnotes (word/footnotes.xml) were left out: resource limit "
+      r->warnings[0].starts_with("the footnotes part word/footnotes.xml was left out: resource limit "
                                  "exceeded (max_entry_bytes): word/footnotes.xml declares 2097"))
       << r->warnings[0];
+}
+
+// Styles or numbering over a limit cost their formatting: the text stays.
+TEST(DocxOpener, FormattingPartsOverALimitAreLeftOut) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<w:style>";
+  const Parts p =
+      docx_parts(para("<w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+                      "w:val=\"1\"/></w:numPr></w:pPr>" +
+                      text_run("Still here")),
+                 deep, deep, "", {{"rIdS", "styles", "styles.xml"}, {"rIdN", "numbering", "numbering.xml"}});
+  const std::string zip = p.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "Still here\n");
+  const std::string why =
+      " was left out: resource limit exceeded (max_xml_depth): element nesting exceeds 256";
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"the styles part word/styles.xml" + why,
+                                                   "the numbering part word/numbering.xml" + why}));
+}
+
+// A note that meets a limit while it converts is left out by name; the body
+// and the other notes convert, and what the lost note used of a shared
+// budget is given back.
+TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
+  auto note = [](const char* kind, const char* id, const std::string& content) {
+    return std::string("<w:") + kind + " w:id=\"" + id + "\">" + content + "</w:" + kind + ">";
+  };
+  auto ref = [](const char* kind, const char* id) {
+    return std::string("<w:r><w:") + kind + "Reference w:id=\"" + id + "\"/></w:r>";
+  };
+  std::string deep = para(text_run("deep"));
+  for (int i = 0; i < 60; ++i) deep = "<w:tbl><w:tr><w:tc>" + deep + "</w:tc></w:tr></w:tbl>";
+  // Every row claims 2000 empty grid positions: 2001 of them pass the
+  // document's expansion budget, one does not.
+  const std::string wide_row =
+      "<w:tr><w:trPr><w:gridBefore w:val=\"1000\"/><w:gridAfter w:val=\"1000\"/></w:trPr><w:tc>" +
+      para(text_run("x")) + "</w:tc></w:tr>";
+  std::string wide;
+  for (int i = 0; i < 2001; ++i) wide += wide_row;
+
+  const std::string footnotes = note("footnote", "1", para(text_run("Kept footnote"))) +
+                                note("footnote", "2", deep) +
+                                note("footnote", "3", para(text_run("Third footnote")));
+  Parts p = docx_parts(para(text_run("Body") + ref("footnote", "1") + ref("footnote", "2") +
+                            ref("footnote", "3") + ref("endnote", "1") + ref("endnote", "2")),
+                       "", "", footnotes,
+                       {{"rIdF", "footnotes", "footnotes.xml"}, {"rIdE", "endnotes", "endnotes.xml"}});
+  p.add("word/endnotes.xml", std::string("<w:endnotes ") + kWordNsDecl + ">" +
+                                 note("endnote", "1", "<w:tbl>" + wide + "</w:tbl>") +
+                                 note("endnote", "2", "<w:tbl>" + wide_row + "</w:tbl>") + "</w:endnotes>");
+  const std::string zip = p.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown.substr(0, r->markdown.find('\n')), "Body[^1][^2][^3]");
+  EXPECT_NE(r->markdown.find("[^1]: Kept footnote\n\n[^2]: Third footnote\n\n[^3]: |"), std::string::npos)
+      << r->markdown.substr(0, 300);
+  EXPECT_EQ(r->markdown.find("deep"), std::string::npos);
+  const std::vector<std::string> warnings = {
+      "footnote 2 in word/footnotes.xml was left out: resource limit exceeded (max_xml_depth): content nests "
+      "deeper than 48 levels",
+      "endnote 1 in word/endnotes.xml was left out: resource limit exceeded (max_expansion): table span "
+      "expansion exceeds the content budget",
+  };
+  EXPECT_EQ(r->warnings, warnings);
 }
 
 TEST(DocxOpener, OddAndBrokenPackages) {

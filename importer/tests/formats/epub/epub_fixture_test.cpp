@@ -209,5 +209,64 @@ TEST(EpubFixture, LibreOfficeNotesAreFootnotes) {
 #endif
 }
 
+// Description lists, with every end tag (XHTML) and without those of their
+// terms and descriptions (HTML): each term and each description is a block
+// of its own, in order, and a link to a term lands on it.
+constexpr const char* kGlossaryMarkdown = R"(# Sailing Terms
+
+# Terms
+
+Each word below is used in the [keel](#oebps-terms-xhtml-keel) chapter.
+
+<a id="oebps-terms-xhtml-keel"></a>Keel
+
+The spine of the hull.
+
+Bow
+
+Stem
+
+The front of the boat.
+
+Also where the anchor hangs.
+
+Stern
+
+The back of the boat.
+
+The rudder hangs here.
+
+**Tack**
+
+To turn the bow through the wind:
+
+- ready about
+- lee ho
+
+Sail safely.
+
+## Rigging
+
+Mast
+
+The pole that holds the sails.
+
+Boom
+
+The spar along the foot of the mainsail.
+
+Mind your head when it swings.
+
+Halyard
+
+A line that hoists a sail.
+
+End of the list
+)";
+
+TEST(EpubFixture, DescriptionListsKeepTermsApart) {
+  EXPECT_EQ(convert(fixture("glossary.epub")), kGlossaryMarkdown);
+}
+
 }  // namespace
 }  // namespace folivex::testing

@@ -347,6 +347,80 @@ TEST(OdfPages, TitlesBodyAndNotesInOrder) {
             "## Title Two\n\nSub\n\nshape\n\n> note\n\n## Slide 2\n");
 }
 
+// A sheet, a page, the styles part or an embedded object over a limit is
+// left out by name with the limit; the rest converts, and what the lost
+// sheet used of the conversion's repetition budget is given back.
+TEST(OdfOpener, UnitOverALimitIsLeftOut) {
+  auto convert = [](const std::string& zip) {
+    auto doc = read(zip);
+    if (!doc) return std::make_pair("error: " + describe_error(doc.error()), std::vector<std::string>{});
+    auto md = render::markdown::render_markdown(*doc);
+    return std::make_pair(md ? *md : "render error", doc->warnings);
+  };
+  const std::string row =
+      R"(<table:table-row><table:table-cell><text:p>v</text:p></table:table-cell></table:table-row>)";
+  // Copies of this row weigh past the conversion's repetition budget.
+  const std::string heavy =
+      R"(<table:table-row table:number-rows-repeated="3000000"><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>)";
+  const std::string twice =
+      R"(<table:table-row table:number-rows-repeated="2"><table:table-cell><text:p>y</text:p></table:table-cell></table:table-row>)";
+  const std::string weight_error =
+      "resource limit exceeded (max_repeat_weight): table repetition copies more content than the conversion "
+      "budget";
+  auto [sheets, sheet_warnings] =
+      convert(package("", "<office:spreadsheet><table:table table:name=\"Heavy\">" + heavy +
+                              "</table:table><table:table table:name=\"Small\">" + row +
+                              "</table:table><table:table table:name=\"After\">" + twice +
+                              "</table:table></office:spreadsheet>"));
+  EXPECT_EQ(sheets, "## Small\n\n|  |\n| --- |\n| v |\n\n## After\n\n|  |\n| --- |\n| y |\n| y |\n");
+  EXPECT_EQ(sheet_warnings, std::vector<std::string>{"sheet Heavy was left out: " + weight_error});
+  // Only once: a second heavy sheet keeps what it used, so hostile sheets
+  // cost at most about twice the budget, and the sheets after them go too.
+  auto [hostile, hostile_warnings] =
+      convert(package("", "<office:spreadsheet><table:table table:name=\"H1\">" + heavy +
+                              "</table:table><table:table table:name=\"H2\">" + heavy +
+                              "</table:table><table:table table:name=\"After\">" + twice +
+                              "</table:table></office:spreadsheet>"));
+  EXPECT_EQ(hostile, "error: " + weight_error);
+  EXPECT_EQ(hostile_warnings.size(), 0u);
+  // Nothing else in the document: the limit is the answer.
+  EXPECT_EQ(convert(package("", "<office:spreadsheet><table:table table:name=\"Heavy\">" + heavy +
+                                    "</table:table></office:spreadsheet>"))
+                .first,
+            "error: " + weight_error);
+
+  auto [pages, page_warnings] = convert(package(
+      "", "<office:presentation><draw:page><draw:frame><table:table>" + heavy +
+              "</table:table></draw:frame></draw:page><draw:page><draw:frame presentation:class=\"title\">"
+              "<draw:text-box><text:p>Kept</text:p></draw:text-box></draw:frame></draw:page></"
+              "office:presentation>"));
+  EXPECT_EQ(pages, "## Kept\n");
+  EXPECT_EQ(page_warnings, std::vector<std::string>{"slide 1 was left out: " + weight_error});
+
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<text:span>";
+  const std::string depth_error = "resource limit exceeded (max_xml_depth): element nesting exceeds 256";
+  const std::string formula =
+      std::string("<?xml version=\"1.0\"?><math:math") + kNs + "><math:mi>x</math:mi></math:math>";
+  auto [text, text_warnings] = convert(
+      package("",
+              "<office:text><text:p>a <draw:frame><draw:object xlink:href=\"./Object 1\"/></draw:frame> b "
+              "<draw:frame><draw:object xlink:href=\"./Object 2\"/></draw:frame> c "
+              "<draw:frame><draw:object xlink:href=\"./Object 2\"/></draw:frame></text:p></office:text>",
+              {{"styles.xml",
+                std::string("<office:document-styles") + kNs + ">" + deep + "</office:document-styles>"},
+               {"Object 1/content.xml", std::string("<math:math") + kNs + ">" + deep + "</math:math>"},
+               {"Object 2/content.xml", formula}}));
+  EXPECT_EQ(text, "a  b $x$ c\n");
+  const std::vector<std::string> expected = {
+      "the styles part styles.xml was left out: " + depth_error,
+      "embedded object 1 (Object 1/content.xml) was left out: " + depth_error,
+      "embedded object 3 was left out: it names the part Object 2/content.xml again, which embedded object 2 "
+      "already shows",
+  };
+  EXPECT_EQ(text_warnings, expected);
+}
+
 TEST(OdfOpener, BodyErrors) {
   EXPECT_EQ(markdown(make_zip({{"content.xml",
                                 "<office:document-content "

@@ -321,6 +321,31 @@ TEST(Pptx, SlideOverABudgetIsLeftOut) {
   EXPECT_EQ(d.markdown(), "ERROR: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
 }
 
+// A layout over a limit costs its slides the inherited styles, with one
+// warning; a notes page whose relationships are over a limit is that notes
+// page lost. The slides convert.
+TEST(Pptx, LayoutOrNotesOverALimitIsLeftOut) {
+  std::string deep = "<Relationships>";
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  Deck d;
+  d.slides = {slide_xml(sp(kTitle, ap("", "One"))), slide_xml(sp(kTitle, ap("", "Two")))};
+  const std::vector<std::string> layout = {"rIdL", "slideLayout", "../slideLayouts/slideLayout1.xml"};
+  d.rels = {{layout, {"rIdN", "notesSlide", "../notesSlides/notesSlide1.xml"}}, {layout}};
+  d.extra["ppt/slideLayouts/slideLayout1.xml"] = deep;
+  d.extra["ppt/notesSlides/notesSlide1.xml"] = std::string("<p:notes ") + kNs + "><p:cSld><p:spTree>" +
+                                               sp("<p:ph type=\"body\" idx=\"1\"/>", ap("", "Lost note")) +
+                                               "</p:spTree></p:cSld></p:notes>";
+  d.extra["ppt/notesSlides/_rels/notesSlide1.xml.rels"] = deep;
+  const std::string zip = d.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, "## One\n\n## Two\n");
+  const std::string why =
+      " was left out: resource limit exceeded (max_xml_depth): element nesting exceeds 256";
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"the slide layout ppt/slideLayouts/slideLayout1.xml" + why,
+                                                   "the notes page of slide 1" + why}));
+}
+
 // A slide part that the slide list names 2,000 times, and a notes part that
 // two slides share, convert once each.
 TEST(Pptx, PartsNamedManyTimesConvertOnce) {
