@@ -269,6 +269,8 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
       res.column_ranges = std::array<ColumnRange, 2>{bands[0], bands[1]};
     }
   }
+  // Three or more columns of running prose are read column by column too.
+  if (bands.empty()) bands = layout::prose_column_bounds(items, page);
 
   auto whole = [&] {
     PageBand b;
