@@ -90,5 +90,7 @@ def write_fodt(paras):
 
 
 write_html(paragraphs(14, 7))
-write_tex(paragraphs(9, 7))
+# Nine paragraphs keep the LaTeX page to one sheet; the newsletter's text
+# follows the fourteen drawn for it, as when the fixtures were made.
+write_tex(paragraphs(14, 7)[:9])
 write_fodt(paragraphs(15, 7))
