@@ -374,7 +374,12 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
   const auto T = static_cast<std::uint32_t>(static_cast<float>(M) * 0.15f);
   // A gutter is as wide as a few letters of the page's text: eight points
   // at ten-point type, less on a sheet of pages printed smaller.
-  const float min_gutter = 8.0f * scale;
+  std::vector<float> sizes;
+  for (const auto* it : items) {
+    if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
+  }
+  const float min_gutter =
+      sizes.empty() ? 8.0f : std::clamp(0.8f * text::median(std::move(sizes)), 4.0f * scale, 8.0f);
   std::vector<Valley> gaps;
   for (std::size_t k = 0; k < n;) {
     if (h[k] > T) {
@@ -432,8 +437,10 @@ bool column_has_sentences(const Items& items, float left, float right) {
 }  // namespace
 
 ColumnBounds prose_column_bounds(const std::vector<TextItem>& all, std::uint32_t page) {
+  // Two columns are the text gutter's business, which weighs them more
+  // carefully (labels beside values, one gutter only).
   ColumnBounds cols = detect_columns(all, page, false);
-  if (cols.size() < 2) return {};
+  if (cols.size() < 3) return {};
   Items items;
   for (const auto& it : all) {
     if (it.page == page && it.kind != ItemKind::Image) items.push_back(&it);

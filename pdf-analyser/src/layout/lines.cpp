@@ -184,6 +184,16 @@ float median_size(const std::vector<TextLine>& lines, std::pair<std::size_t, std
   return text::median(std::move(sizes));
 }
 
+// The width a line's items cover, from the leftmost to the rightmost edge.
+float line_extent(const TextLine& line) {
+  float lo = kInf, hi = -kInf;
+  for (const auto& it : line.items) {
+    lo = text::fmin_nan(lo, it.x);
+    hi = text::fmax_nan(hi, right_edge(it));
+  }
+  return line.items.empty() ? 0.0f : hi - lo;
+}
+
 }  // namespace
 
 std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const ColumnBounds& columns,
@@ -278,15 +288,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       for (std::size_t c = 0; c < col_lines.size() && c < nc; ++c) {
         const float t = 0.6f * std::max(columns[c].second - columns[c].first, 1.0f);
         std::size_t wide = 0;
-        for (const auto& line : col_lines[c]) {
-          if (line.items.empty()) continue;
-          float lo = kInf, hi = -kInf;
-          for (const auto& it : line.items) {
-            lo = text::fmin_nan(lo, it.x);
-            hi = text::fmax_nan(hi, right_edge(it));
-          }
-          wide += hi - lo >= t;
-        }
+        for (const auto& line : col_lines[c]) wide += !line.items.empty() && line_extent(line) >= t;
         if (!(10 * wide >= 6 * col_lines[c].size())) newspaper = false;
       }
     }
@@ -324,9 +326,16 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       // lines long, goes on reading in the column, the float with it.
       // Short or smaller runs below (a footnote, a page foot) stay apart.
       const float body = median_size(lines, runs[best]);
+      const float wide = c < nc ? 0.6f * (columns[c].second - columns[c].first) : kInf;
+      auto reads_on = [&](std::pair<std::size_t, std::size_t> run) {
+        std::size_t full = 0;
+        for (std::size_t i = run.first; i < run.second; ++i) full += line_extent(lines[i]) >= wide;
+        const std::size_t n = run.second - run.first;
+        return n >= 3 && 2 * full >= n && median_size(lines, run) >= 0.9f * body;
+      };
       std::size_t last = best;
       for (std::size_t r = best + 1; r < runs.size(); ++r) {
-        if (runs[r].second - runs[r].first >= 3 && median_size(lines, runs[r]) >= 0.9f * body) last = r;
+        if (reads_on(runs[r])) last = r;
       }
       for (std::size_t r = 0; r < runs.size(); ++r) {
         for (std::size_t i = runs[r].first; i < runs[r].second; ++i)

@@ -221,8 +221,10 @@ float type_scale(const std::vector<const TextItem*>& items) {
   for (const auto* it : items) {
     if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
   }
-  if (sizes.empty()) return 1.0f;
-  return std::clamp(median(std::move(sizes)) / 10.0f, 0.3f, 1.0f);
+  const float m = median(std::move(sizes));
+  // Body text of seven points and more keeps the full widths.
+  if (!(m < 7.0f)) return 1.0f;
+  return std::clamp(m / 10.0f, 0.3f, 1.0f);
 }
 
 }  // namespace pagesift::text

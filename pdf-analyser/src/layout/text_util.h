@@ -120,9 +120,9 @@ float baseline_key(const TextItem& item);
 float line_size(const TextItem& item);
 // The upper median of the values (0 for none).
 float median(std::vector<float> values);
-// The median type size of the items against ten-point text, in [0.3, 1]:
-// layout widths shrink with the type of pages printed smaller (two pages
-// to a sheet), never grow.
+// The median type size of the items against ten-point text, in [0.3, 1),
+// for type under seven points, else 1: layout widths shrink with the type
+// of pages printed smaller (two pages to a sheet), never grow.
 float type_scale(const std::vector<const TextItem*>& items);
 
 }  // namespace pagesift::text
