@@ -88,6 +88,28 @@ TEST(DetectColumns, NarrowColumnsOfSmallType) {
   }
 }
 
+// Three columns of running prose are columns; the same grid of short labels
+// and figures is a table, and two columns are left to the text gutter.
+TEST(ProseColumnBounds, RunningTextNotCells) {
+  auto grid = [](int cols, const std::string& (*text)(int)) {
+    std::vector<TextItem> items;
+    for (int c = 0; c < cols; ++c) {
+      for (int r = 0; r < 20; ++r)
+        items.push_back(item(text(r), 42.0f + 175.0f * static_cast<float>(c), 700.0f - 11.0f * r, 1, 9, 160));
+    }
+    return items;
+  };
+  static const std::string prose[] = {"the tide fills the basin. Then the",
+                                      "narrow channel drains it, and the",
+                                      "survey records each hour. The pump"};
+  auto prose_line = [](int r) -> const std::string& { return prose[r % 3]; };
+  static const std::string cells[] = {"Station North", "1,250.00", "Basin level"};
+  auto cell_line = [](int r) -> const std::string& { return cells[r % 3]; };
+  EXPECT_EQ(prose_column_bounds(grid(3, prose_line), 1).size(), 3u);
+  EXPECT_TRUE(prose_column_bounds(grid(3, cell_line), 1).empty());
+  EXPECT_TRUE(prose_column_bounds(grid(2, prose_line), 1).empty());
+}
+
 TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
   std::vector<TextItem> six;
   for (int c = 0; c < 6; ++c) {
