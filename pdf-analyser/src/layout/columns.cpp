@@ -346,7 +346,8 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
     }
   }
   const float W = R - L;
-  const float scale = text::type_scale(items);
+  const float body = text::median_font_size(items);
+  const float scale = text::type_scale_of(body);
   if (!std::isfinite(W) || W < 200 * scale || items.size() < 20) return {{L, R}};
   const float b = std::max(W / 65536.0f, 2.0f * scale);
   const std::size_t n =
@@ -374,12 +375,7 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
   const auto T = static_cast<std::uint32_t>(static_cast<float>(M) * 0.15f);
   // A gutter is as wide as a few letters of the page's text: eight points
   // at ten-point type, less on a sheet of pages printed smaller.
-  std::vector<float> sizes;
-  for (const auto* it : items) {
-    if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
-  }
-  const float min_gutter =
-      sizes.empty() ? 8.0f : std::clamp(0.8f * text::median(std::move(sizes)), 4.0f * scale, 8.0f);
+  const float min_gutter = body > 0 ? std::clamp(0.8f * body, 4.0f * scale, 8.0f) : 8.0f;
   std::vector<Valley> gaps;
   for (std::size_t k = 0; k < n;) {
     if (h[k] > T) {
@@ -436,10 +432,10 @@ bool column_has_sentences(const Items& items, float left, float right) {
 
 }  // namespace
 
-ColumnBounds prose_column_bounds(const std::vector<TextItem>& all, std::uint32_t page) {
+ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& all,
+                                 std::uint32_t page) {
   // Two columns are the text gutter's business, which weighs them more
   // carefully (labels beside values, one gutter only).
-  ColumnBounds cols = detect_columns(all, page, false);
   if (cols.size() < 3) return {};
   Items items;
   for (const auto& it : all) {

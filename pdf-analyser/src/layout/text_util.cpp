@@ -216,15 +216,21 @@ float median(std::vector<float> values) {
   return *mid;
 }
 
-float type_scale(const std::vector<const TextItem*>& items) {
+float median_font_size(const std::vector<const TextItem*>& items) {
   std::vector<float> sizes;
   for (const auto* it : items) {
     if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
   }
-  const float m = median(std::move(sizes));
-  // Body text of seven points and more keeps the full widths.
-  if (!(m < 7.0f)) return 1.0f;
+  return median(std::move(sizes));
+}
+
+float type_scale_of(float m) {
+  // Body text of seven points and more, or of no known size, keeps the
+  // full widths.
+  if (!(m > 0 && m < 7.0f)) return 1.0f;
   return std::clamp(m / 10.0f, 0.3f, 1.0f);
 }
+
+float type_scale(const std::vector<const TextItem*>& items) { return type_scale_of(median_font_size(items)); }
 
 }  // namespace pagesift::text

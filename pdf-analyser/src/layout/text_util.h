@@ -124,5 +124,8 @@ float median(std::vector<float> values);
 // for type under seven points, else 1: layout widths shrink with the type
 // of pages printed smaller (two pages to a sheet), never grow.
 float type_scale(const std::vector<const TextItem*>& items);
+// The median font size of the items (0 when none has a size).
+float median_font_size(const std::vector<const TextItem*>& items);
+float type_scale_of(float median_size);
 
 }  // namespace pagesift::text

@@ -105,9 +105,12 @@ TEST(ProseColumnBounds, RunningTextNotCells) {
   auto prose_line = [](int r) -> const std::string& { return prose[r % 3]; };
   static const std::string cells[] = {"Station North", "1,250.00", "Basin level"};
   auto cell_line = [](int r) -> const std::string& { return cells[r % 3]; };
-  EXPECT_EQ(prose_column_bounds(grid(3, prose_line), 1).size(), 3u);
-  EXPECT_TRUE(prose_column_bounds(grid(3, cell_line), 1).empty());
-  EXPECT_TRUE(prose_column_bounds(grid(2, prose_line), 1).empty());
+  auto bounds = [](const std::vector<TextItem>& items) {
+    return prose_column_bounds(detect_columns(items, 1, false), items, 1);
+  };
+  EXPECT_EQ(bounds(grid(3, prose_line)).size(), 3u);
+  EXPECT_TRUE(bounds(grid(3, cell_line)).empty());
+  EXPECT_TRUE(bounds(grid(2, prose_line)).empty());
 }
 
 TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
