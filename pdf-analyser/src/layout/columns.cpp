@@ -193,8 +193,8 @@ std::vector<Valley> find_relative_valleys(const std::vector<std::uint32_t>& h, f
   return out;
 }
 
-std::optional<ColumnBounds> xy_cut_split(const Items& items, float L, float R) {
-  if (R - L < 200) return std::nullopt;
+std::optional<ColumnBounds> xy_cut_split(const Items& items, float L, float R, float scale) {
+  if (R - L < 200 * scale) return std::nullopt;
   std::vector<std::pair<float, float>> iv;
   for (const auto* it : items) iv.emplace_back(it->x, right_edge(*it));
   std::stable_sort(iv.begin(), iv.end(),
@@ -209,7 +209,7 @@ std::optional<ColumnBounds> xy_cut_split(const Items& items, float L, float R) {
     }
     run_max = text::fmax_nan(run_max, iv[i].second);
   }
-  if (best < 15 || cut - L < 0.1f * (R - L) || R - cut < 0.1f * (R - L)) return std::nullopt;
+  if (best < 15 * scale || cut - L < 0.1f * (R - L) || R - cut < 0.1f * (R - L)) return std::nullopt;
   Items left, right;
   for (const auto* it : items) (centre(*it) <= cut ? left : right).push_back(it);
   if (std::max(left.size(), right.size()) < 10 || std::min(left.size(), right.size()) < 3)
@@ -264,9 +264,10 @@ void add_prose_line(ProseStats& st, const Items& line, float left, float right, 
 }  // namespace
 
 bool columns_have_prose(const ColumnBounds& columns, const Items& items) {
+  const float scale = text::type_scale(items);
   for (const auto& [left, right] : columns) {
     const float w = right - left;
-    if (!(w >= 120)) return false;
+    if (!(w >= 120 * scale)) return false;
     Items in;
     for (const auto* it : items) {
       const float c = centre(*it);
@@ -345,8 +346,10 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
     }
   }
   const float W = R - L;
-  if (!std::isfinite(W) || W < 200 || items.size() < 20) return {{L, R}};
-  const float b = std::max(W / 65536.0f, 2.0f);
+  const float body = text::median_font_size(items);
+  const float scale = text::type_scale_of(body);
+  if (!std::isfinite(W) || W < 200 * scale || items.size() < 20) return {{L, R}};
+  const float b = std::max(W / 65536.0f, 2.0f * scale);
   const std::size_t n =
       std::clamp<std::size_t>(ostrel::base::saturating_cast<std::size_t>(std::ceil(W / b)), 1, 65536);
   // A difference array keeps the histogram linear in items plus bins.
@@ -372,16 +375,7 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
   const auto T = static_cast<std::uint32_t>(static_cast<float>(M) * 0.15f);
   // A gutter is as wide as a few letters of the page's text: eight points
   // at ten-point type, less on a sheet of pages printed smaller.
-  std::vector<float> sizes;
-  for (const auto* it : items) {
-    if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
-  }
-  float min_gutter = 8.0f;
-  if (!sizes.empty()) {
-    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
-                     sizes.end(), text::total_lt);
-    min_gutter = std::clamp(0.8f * sizes[sizes.size() / 2], 4.0f, 8.0f);
-  }
+  const float min_gutter = body > 0 ? std::clamp(0.8f * body, 4.0f * scale, 8.0f) : 8.0f;
   std::vector<Valley> gaps;
   for (std::size_t k = 0; k < n;) {
     if (h[k] > T) {
@@ -408,9 +402,58 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
     }
   }
   if (!no_xy_cut) {
-    if (auto cut = xy_cut_split(items, L, R)) return *cut;
+    if (auto cut = xy_cut_split(items, L, R, scale)) return *cut;
   }
   return {{L, R}};
+}
+
+namespace {
+
+// Running text: sentences end inside the column's lines (a full stop,
+// question or exclamation mark after a word, with more text after it or at
+// the line's end), one at least every forty words. Table cells of numbers,
+// labels or single phrases seldom do.
+bool column_has_sentences(const Items& items, float left, float right) {
+  std::size_t words = 0, ends = 0;
+  for (const auto* it : items) {
+    if (!(it->x >= left - 2 && right_edge(*it) <= right + 2)) continue;
+    const auto ws = text::words(it->text);
+    words += ws.size();
+    for (const auto w : ws) {
+      if (w.size() < 3) continue;
+      const char last = w.back();
+      const char before = w[w.size() - 2];
+      const bool letter = (before >= 'a' && before <= 'z') || static_cast<unsigned char>(before) >= 0x80;
+      ends += letter && (last == '.' || last == '?' || last == '!');
+    }
+  }
+  return words >= 60 && ends >= 3 && ends * 40 >= words;
+}
+
+}  // namespace
+
+ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& all,
+                                 std::uint32_t page) {
+  // Two columns are the text gutter's business, which weighs them more
+  // carefully (labels beside values, one gutter only).
+  if (cols.size() < 3) return {};
+  Items items;
+  for (const auto& it : all) {
+    if (it.page == page && it.kind != ItemKind::Image) items.push_back(&it);
+  }
+  // Text across the columns (paragraphs above a table) makes no columns.
+  std::size_t across = 0;
+  for (const auto* it : items) {
+    across += std::none_of(cols.begin(), cols.end(), [&](const auto& c) {
+      return it->x >= c.first - 2 && right_edge(*it) <= c.second + 2;
+    });
+  }
+  if (across * 10 > items.size()) return {};
+  if (!columns_have_prose(cols, items)) return {};
+  for (const auto& [l, r] : cols) {
+    if (!column_has_sentences(items, l, r)) return {};
+  }
+  return cols;
 }
 
 bool items_read_as_prose(const Items& items) {

@@ -44,6 +44,11 @@ using ColumnBounds = std::vector<std::pair<float, float>>;
 ColumnBounds detect_columns(const std::vector<TextItem>& items, std::uint32_t page, bool no_xy_cut);
 bool columns_have_prose(const ColumnBounds& columns, const std::vector<const TextItem*>& items);
 bool items_read_as_prose(const std::vector<const TextItem*>& items);
+// The page's columns (`cols`, as `detect_columns` found them) when there are
+// three or more and each holds running prose (full lines, sentences), so
+// that a table never spans them; empty otherwise.
+ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& items,
+                                 std::uint32_t page);
 
 // Lines.
 std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value);

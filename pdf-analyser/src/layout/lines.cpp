@@ -171,11 +171,40 @@ bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const Co
   return static_cast<float>(aligned) / static_cast<float>(m) > 0.5f;
 }
 
+namespace {
+
+// The median font size of the items of lines [run.first, run.second).
+float median_size(const std::vector<TextLine>& lines, std::pair<std::size_t, std::size_t> run) {
+  std::vector<float> sizes;
+  for (std::size_t i = run.first; i < run.second; ++i) {
+    for (const auto& it : lines[i].items) {
+      if (std::isfinite(it.font_size)) sizes.push_back(it.font_size);
+    }
+  }
+  return text::median(std::move(sizes));
+}
+
+// The width a line's items cover, from the leftmost to the rightmost edge.
+float line_extent(const TextLine& line) {
+  float lo = kInf, hi = -kInf;
+  for (const auto& it : line.items) {
+    lo = text::fmin_nan(lo, it.x);
+    hi = text::fmax_nan(hi, right_edge(it));
+  }
+  return line.items.empty() ? 0.0f : hi - lo;
+}
+
+}  // namespace
+
 std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const ColumnBounds& columns,
                                          std::uint32_t, bool own, float line_value, bool rtl) {
   const std::size_t nc = columns.size();
   std::vector<bool> spanning(items.size(), false);
   if (nc >= 2 && items.size() >= 3) {
+    std::vector<const TextItem*> ptrs;
+    for (const auto& it : items) ptrs.push_back(&it);
+    // A gutter is narrower between columns of pages printed smaller.
+    const float min_gap = 5.0f * text::type_scale(ptrs);
     float wmax = 0;
     for (const auto& c : columns) wmax = std::max(wmax, c.second - c.first);
     std::vector<std::size_t> order(items.size());
@@ -199,7 +228,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       bool gutter = false;
       for (std::size_t j = 1; j < row.size() && !gutter; ++j) {
         const float ra = right_edge(items[row[j - 1]]), xb = items[row[j]].x;
-        if (!(xb - ra >= 5.0f)) continue;
+        if (!(xb - ra >= min_gap)) continue;
         for (std::size_t c = 0; c + 1 < nc; ++c) {
           const float cb = columns[c].second;
           if (ra - 15 < cb && cb < xb + 15) gutter = true;
@@ -259,15 +288,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       for (std::size_t c = 0; c < col_lines.size() && c < nc; ++c) {
         const float t = 0.6f * std::max(columns[c].second - columns[c].first, 1.0f);
         std::size_t wide = 0;
-        for (const auto& line : col_lines[c]) {
-          if (line.items.empty()) continue;
-          float lo = kInf, hi = -kInf;
-          for (const auto& it : line.items) {
-            lo = text::fmin_nan(lo, it.x);
-            hi = text::fmax_nan(hi, right_edge(it));
-          }
-          wide += hi - lo >= t;
-        }
+        for (const auto& line : col_lines[c]) wide += !line.items.empty() && line_extent(line) >= t;
         if (!(10 * wide >= 6 * col_lines[c].size())) newspaper = false;
       }
     }
@@ -300,9 +321,25 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       for (std::size_t r = 1; r < runs.size(); ++r) {
         if (runs[r].second - runs[r].first >= runs[best].second - runs[best].first) best = r;
       }
+      // A float (a table, a figure) that interrupts the column leaves the
+      // column's text below it: text in the main run's type, several
+      // lines long, goes on reading in the column, the float with it.
+      // Short or smaller runs below (a footnote, a page foot) stay apart.
+      const float body = median_size(lines, runs[best]);
+      const float wide = c < nc ? 0.6f * (columns[c].second - columns[c].first) : kInf;
+      auto reads_on = [&](std::pair<std::size_t, std::size_t> run) {
+        std::size_t full = 0;
+        for (std::size_t i = run.first; i < run.second; ++i) full += line_extent(lines[i]) >= wide;
+        const std::size_t n = run.second - run.first;
+        return n >= 3 && 2 * full >= n && median_size(lines, run) >= 0.9f * body;
+      };
+      std::size_t last = best;
+      for (std::size_t r = best + 1; r < runs.size(); ++r) {
+        if (reads_on(runs[r])) last = r;
+      }
       for (std::size_t r = 0; r < runs.size(); ++r) {
         for (std::size_t i = runs[r].first; i < runs[r].second; ++i)
-          (r == best ? main[c] : detached[c]).push_back(std::move(lines[i]));
+          (r >= best && r <= last ? main[c] : detached[c]).push_back(std::move(lines[i]));
       }
     }
     float top = kInf, highest = -kInf;

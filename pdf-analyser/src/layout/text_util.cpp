@@ -209,4 +209,28 @@ float baseline_key(const TextItem& item) {
 
 float line_size(const TextItem& item) { return item_rotation(item) == 0.0f ? item.height : item.font_size; }
 
+float median(std::vector<float> values) {
+  if (values.empty()) return 0.0f;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end(), total_lt);
+  return *mid;
+}
+
+float median_font_size(const std::vector<const TextItem*>& items) {
+  std::vector<float> sizes;
+  for (const auto* it : items) {
+    if (it->font_size > 0 && std::isfinite(it->font_size)) sizes.push_back(it->font_size);
+  }
+  return median(std::move(sizes));
+}
+
+float type_scale_of(float m) {
+  // Body text of seven points and more, or of no known size, keeps the
+  // full widths.
+  if (!(m > 0 && m < 7.0f)) return 1.0f;
+  return std::clamp(m / 10.0f, 0.3f, 1.0f);
+}
+
+float type_scale(const std::vector<const TextItem*>& items) { return type_scale_of(median_font_size(items)); }
+
 }  // namespace pagesift::text

@@ -118,5 +118,14 @@ inline float right_edge(const TextItem& item) { return item.x + effective_width(
 inline float centre(const TextItem& item) { return item.x + effective_width(item) * 0.5f; }
 float baseline_key(const TextItem& item);
 float line_size(const TextItem& item);
+// The upper median of the values (0 for none).
+float median(std::vector<float> values);
+// The median type size of the items against ten-point text, in [0.3, 1),
+// for type under seven points, else 1: layout widths shrink with the type
+// of pages printed smaller (two pages to a sheet), never grow.
+float type_scale(const std::vector<const TextItem*>& items);
+// The median font size of the items (0 when none has a size).
+float median_font_size(const std::vector<const TextItem*>& items);
+float type_scale_of(float median_size);
 
 }  // namespace pagesift::text

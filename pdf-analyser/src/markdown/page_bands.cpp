@@ -270,7 +270,8 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
                           const std::vector<LineSegment>& lines) {
   PageBandResult res;
   const std::vector<TextItem> outside = split_items_by_regions(items, regions);
-  res.unmasked_columns = layout::detect_columns(outside, page, false).size();
+  const layout::ColumnBounds columns = layout::detect_columns(outside, page, false);
+  res.unmasked_columns = columns.size();
 
   if (regions.size() == 1) {
     const Region& r = regions.front();
@@ -301,6 +302,8 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
       res.column_ranges = std::array<ColumnRange, 2>{bands[0], bands[1]};
     }
   }
+  // Three or more columns of running prose are read column by column too.
+  if (bands.empty() && regions.empty()) bands = layout::prose_column_bounds(columns, items, page);
 
   auto whole = [&] {
     PageBand b;

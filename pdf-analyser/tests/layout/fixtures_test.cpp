@@ -1,6 +1,7 @@
-// Real PDFs made by LibreOffice, reportlab and pdfTeX (tests/data/layout,
-// remade by make_fixtures.sh), converted end to end and read back with our
-// own Markdown parser.
+// Real PDFs made by LibreOffice, reportlab, pdfTeX, Chromium and Ghostscript
+// (tests/data/layout, remade by make_fixtures.sh and make_columns.sh; the
+// copied ones are listed in ORIGIN.md), converted end to end and read back
+// with our own Markdown parser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,45 @@ TEST(PdfFixtures, PdfTexTwoColumnArticle) {
     ++sentences;
   EXPECT_EQ(sentences, 12u);
   EXPECT_TRUE(md.ends_with("make sense of the text.\n")) << md;
+}
+
+// Pages of running prose in columns, whose paragraphs carry the markers
+// Marker01, Marker02, ... in reading order: every column is read whole, one
+// after the other, each paragraph once and in order, and none becomes a
+// table. A three-column newsletter (LibreOffice), two-column papers printed
+// through Chromium and through Ghostscript, an IEEEtran page whose table
+// float interrupts the left column, and a 2-up sheet of two small pages in
+// two narrow columns each.
+TEST(PdfFixtures, ColumnsOfProseReadWholeInOrder) {
+  // The number of tables, where the columns decide it (the justified lines
+  // of Chromium's columns are table detection's own question).
+  constexpr int kUnchecked = -1;
+  struct Case {
+    const char* file;
+    int first, last;
+    int tables;
+  } cases[] = {{"newsletter.pdf", 1, 15, 0},
+               {"chromium_columns.pdf", 1, 14, kUnchecked},
+               {"gs_columns.pdf", 1, 9, 0},
+               {"ieee_float_order.pdf", 15, 21, 1},
+               {"paper_2up.pdf", 1, 11, 0}};
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    const auto o = testing::outline(md);
+    std::vector<int> got, want;
+    for (const auto& p : o.paragraphs) {
+      for (std::size_t at = p.find("Marker"); at != std::string::npos; at = p.find("Marker", at + 1)) {
+        got.push_back(std::stoi(p.substr(at + 6, 2)));
+        // A marker opens its paragraph: no other column's line runs into it.
+        EXPECT_EQ(at, 0u) << c.file << ": " << p;
+      }
+    }
+    for (int k = c.first; k <= c.last; ++k) want.push_back(k);
+    EXPECT_EQ(got, want) << c.file << "\n" << md;
+    if (c.tables != kUnchecked) {
+      EXPECT_EQ(o.tables.size(), static_cast<std::size_t>(c.tables)) << c.file << "\n" << md;
+    }
+  }
 }
 
 }  // namespace

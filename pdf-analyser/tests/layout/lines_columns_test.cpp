@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout/layout.h"
 #include "layout/lines_support.h"
 #include "support/layout_items.h"
@@ -67,6 +69,50 @@ TEST(DetectColumns, GutterAndGuards) {
   EXPECT_EQ(detect_columns(bullets, 1, true).size(), 1u);
 }
 
+// Two columns of small type, as on a sheet holding two pages: the gutter and
+// the text narrow with the type, a larger type the same width apart is one
+// column.
+TEST(DetectColumns, NarrowColumnsOfSmallType) {
+  struct Case {
+    float size, width, gutter;
+    std::size_t columns;
+  } cases[] = {{3.7f, 94, 4.5f, 2}, {5.0f, 90, 6.0f, 2}, {10.0f, 94, 4.5f, 1}, {3.7f, 94, 2.0f, 1}};
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 30; ++r) {
+      const float y = 700.0f - 1.2f * c.size * static_cast<float>(r);
+      items.push_back(item("left column words", 324, y, 1, c.size, c.width));
+      items.push_back(item("right column words", 324 + c.width + c.gutter, y, 1, c.size, c.width));
+    }
+    EXPECT_EQ(detect_columns(items, 1, false).size(), c.columns) << c.size << " " << c.gutter;
+  }
+}
+
+// Three columns of running prose are columns; the same grid of short labels
+// and figures is a table, and two columns are left to the text gutter.
+TEST(ProseColumnBounds, RunningTextNotCells) {
+  auto grid = [](int cols, const std::string& (*text)(int)) {
+    std::vector<TextItem> items;
+    for (int c = 0; c < cols; ++c) {
+      for (int r = 0; r < 20; ++r)
+        items.push_back(item(text(r), 42.0f + 175.0f * static_cast<float>(c), 700.0f - 11.0f * r, 1, 9, 160));
+    }
+    return items;
+  };
+  static const std::string prose[] = {"the tide fills the basin. Then the",
+                                      "narrow channel drains it, and the",
+                                      "survey records each hour. The pump"};
+  auto prose_line = [](int r) -> const std::string& { return prose[r % 3]; };
+  static const std::string cells[] = {"Station North", "1,250.00", "Basin level"};
+  auto cell_line = [](int r) -> const std::string& { return cells[r % 3]; };
+  auto bounds = [](const std::vector<TextItem>& items) {
+    return prose_column_bounds(detect_columns(items, 1, false), items, 1);
+  };
+  EXPECT_EQ(bounds(grid(3, prose_line)).size(), 3u);
+  EXPECT_TRUE(bounds(grid(3, cell_line)).empty());
+  EXPECT_TRUE(bounds(grid(2, prose_line)).empty());
+}
+
 TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
   std::vector<TextItem> six;
   for (int c = 0; c < 6; ++c) {
@@ -94,6 +140,32 @@ TEST(GroupMultiColumn, TitleFirstFooterLast) {
   EXPECT_EQ(lines[1].items[0].text, "left column text 0");
   EXPECT_EQ(lines[21].items[0].text, "right column text 0");
   EXPECT_EQ(lines.back().items[0].text.substr(0, 8), "A footer");
+}
+
+// A float that interrupts the left column: the column's text below it is
+// read in the column, before the right column, with the float in place; a
+// footnote in smaller type at the column's foot is still read after the
+// columns.
+TEST(GroupMultiColumn, ColumnGoesOnBelowAFloat) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 30; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    items.push_back(item("right text " + std::to_string(r), 320, y, 1, 10, 200));
+    if (r < 10) items.push_back(item("upper text " + std::to_string(r), 72, y, 1, 10, 200));
+    if (r >= 16) items.push_back(item("lower text " + std::to_string(r), 72, y, 1, 10, 200));
+  }
+  items.push_back(item("Table 1 row", 72, 560, 1, 10, 150));
+  items.push_back(item("Table 2 row", 72, 548, 1, 10, 150));
+  items.push_back(item("A footnote in small type", 72, 300, 1, 7, 150));
+  items.push_back(item("and its second line", 72, 291, 1, 7, 150));
+  const ColumnBounds cols = {{72, 300}, {300, 520}};
+  const auto got = texts(group_multi_column(items, cols, 1, false, 0, false));
+  auto at = [&](const std::string& t) { return std::find(got.begin(), got.end(), t) - got.begin(); };
+  EXPECT_LT(at("upper text 9"), at("Table 1 row"));
+  EXPECT_LT(at("Table 2 row"), at("lower text 16"));
+  EXPECT_LT(at("lower text 29"), at("right text 0"));
+  EXPECT_GT(at("A footnote in small type"), at("right text 29"));
+  EXPECT_EQ(got.size(), 30u + 10u + 14u + 4u);
 }
 
 TEST(GroupMultiColumn, ShortColumnsReadRowByRow) {
