@@ -391,13 +391,6 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
     for (std::size_t c = 0; c < main.size(); ++c) {
       for (auto& l : floats[c]) out.push_back(std::move(l));
       for (auto& l : main[c]) out.push_back(std::move(l));
-      // A run below the column's main text goes on with the column: the gap
-      // is a float the column's text runs around (a table taken out of it).
-      if (main[c].empty() || c >= detached.size()) continue;
-      const float bottom = main[c].back().y;
-      std::vector<TextLine> stay;
-      for (auto& l : detached[c]) (l.y < bottom ? out : stay).push_back(std::move(l));
-      detached[c] = std::move(stay);
     }
     for (auto& d : detached)
       for (auto& l : d) out.push_back(std::move(l));

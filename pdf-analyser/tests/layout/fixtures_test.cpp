@@ -141,15 +141,12 @@ TEST(PdfFixtures, PdfTexTwoColumnArticle) {
 // float interrupts the left column, and a 2-up sheet of two small pages in
 // two narrow columns each.
 TEST(PdfFixtures, ColumnsOfProseReadWholeInOrder) {
-  // The number of tables, where the columns decide it (the justified lines
-  // of Chromium's columns are table detection's own question).
-  constexpr int kUnchecked = -1;
   struct Case {
     const char* file;
     int first, last;
     int tables;
   } cases[] = {{"newsletter.pdf", 1, 15, 0},
-               {"chromium_columns.pdf", 1, 14, kUnchecked},
+               {"chromium_columns.pdf", 1, 14, 0},
                {"gs_columns.pdf", 1, 9, 0},
                {"ieee_float_order.pdf", 15, 21, 1},
                {"paper_2up.pdf", 1, 11, 0}};
@@ -166,9 +163,7 @@ TEST(PdfFixtures, ColumnsOfProseReadWholeInOrder) {
     }
     for (int k = c.first; k <= c.last; ++k) want.push_back(k);
     EXPECT_EQ(got, want) << c.file << "\n" << md;
-    if (c.tables != kUnchecked) {
-      EXPECT_EQ(o.tables.size(), static_cast<std::size_t>(c.tables)) << c.file << "\n" << md;
-    }
+    EXPECT_EQ(o.tables.size(), static_cast<std::size_t>(c.tables)) << c.file << "\n" << md;
   }
 }
 
