@@ -15,8 +15,10 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// A fixture of this folder, or of another named with its folder ("layout/…").
 std::string convert(const std::string& name) {
-  const auto r = process_pdf(testing::as_bytes(testing::fixture("tables/producers/" + name)));
+  const std::string path = name.find('/') == std::string::npos ? "tables/producers/" + name : name;
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(path)));
   if (!r || !r->markdown) return {};
   return *r->markdown;
 }
@@ -252,7 +254,7 @@ TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
 // column's text below the float goes on from its text above it, and the
 // right column follows the whole left column.
 TEST(ProducerTables, ColumnReadOnAcrossItsTableFloat) {
-  const std::string md = convert("ieee_float_order_p3.pdf");
+  const std::string md = convert("layout/ieee_float_order.pdf");
   std::vector<std::string> order;
   for (std::size_t at = md.find("Marker"); at != std::string::npos; at = md.find("Marker", at + 1))
     order.push_back(md.substr(at + 6, 2));
