@@ -526,6 +526,18 @@ class Interpreter {
     return it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
   }
 
+  // The font stage's tables of the current font, looked up again only when
+  // the font or the resource dictionary changes.
+  const fonts::FontDecoder* decoder_of(const Frame& f) {
+    const auto& tables = f.resources->fonts.tables;
+    if (!tables) return nullptr;
+    if (decoder_resources_ != f.resources || !decoder_ || decoder_->font_key != f.g.font_key) {
+      decoder_resources_ = f.resources;
+      decoder_ = fonts::font_decoder(f.g.font_key, *tables);
+    }
+    return &*decoder_;
+  }
+
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
   bool hidden(const Frame& f) const {
     return invisible(f) ||
@@ -943,10 +955,10 @@ class Interpreter {
     usage_delta_.present = false;
     const auto& tables = f.resources->fonts.tables;
     fonts::DecodeStats* stats = options_.font_usage() && tables ? tables->decode_stats : nullptr;
-    if (stats == nullptr) return decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+    if (stats == nullptr) return decode_in_set(decoder_of(f), font, bytes);
     const std::size_t size = stats->entries.size();
     const fonts::FontDecodeStat last = size > 0 ? stats->entries.back() : fonts::FontDecodeStat{};
-    auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+    auto decoded = decode_in_set(decoder_of(f), font, bytes);
     if (stats->entries.empty()) return decoded;
     const fonts::FontDecodeStat& now = stats->entries.back();
     const bool same = stats->entries.size() == size;
@@ -1020,7 +1032,7 @@ class Interpreter {
         bytes.find_first_not_of(' ') == std::string::npos) {
       return false;
     }
-    const auto space_text = decode_in_set(f.resources->fonts, f.g.font_key, font, " ");
+    const auto space_text = decode_in_set(decoder_of(f), font, " ");
     if (!space_text || *space_text != " ") return false;
     const float space = advance_of(f, " ");
     std::size_t k = 0;
@@ -1154,7 +1166,7 @@ class Interpreter {
     std::vector<std::string> parts;
     std::string joined;
     for (std::size_t i = 0; i < n; ++i) {
-      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i * len, len));
+      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i * len, len));
       if (!t) return std::nullopt;
       joined += *t;
       parts.push_back(std::move(*t));
@@ -1200,7 +1212,7 @@ class Interpreter {
     std::string joined;
     bool dropped = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i, 1));
+      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i, 1));
       if (!t) return std::nullopt;
       joined += *t;
       if (bytes[i] == ' ' && *t == " ") {
@@ -1308,7 +1320,7 @@ class Interpreter {
     if (it != font->widths.end() && it->second != 0) {
       const std::string bytes = font->two_byte ? std::string{'\0', static_cast<char>(code)}
                                                : std::string(1, static_cast<char>(code));
-      const auto text = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+      const auto text = decode_in_set(decoder_of(f), font, bytes);
       if (text && !text->empty() && text->find_first_not_of(" \t\r\n\xC2\xA0") == std::string::npos) {
         space = it->second;
       }
@@ -1345,8 +1357,8 @@ class Interpreter {
           tj.push_back({TjElement::Kind::Other, 0, {}});
         }
       }
-      const GlyphDecoder decoder = [&f, font](std::string_view b) {
-        return decode_in_set(f.resources->fonts, f.g.font_key, font, b);
+      const GlyphDecoder decoder = [this, &f, font](std::string_view b) {
+        return decode_in_set(decoder_of(f), font, b);
       };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
       if (v.glyph_positioned) {
@@ -1936,6 +1948,8 @@ class Interpreter {
   std::vector<bool> protected_;  // items made from replacement text
   std::unordered_map<std::string, std::uint32_t> usage_index_;
   std::unordered_map<const ExtractFont*, float> gap_thresholds_;
+  std::shared_ptr<const Resources> decoder_resources_;
+  std::optional<fonts::FontDecoder> decoder_;
   LastGlyph last_glyph_;
   struct UsageDelta {
     bool present = false;
