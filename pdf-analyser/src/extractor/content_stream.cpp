@@ -222,7 +222,7 @@ class Interpreter {
     }
   }
 
-  void step(Frame& f, const ContentOps& ops, const std::string& op, const std::vector<std::uint32_t>& args) {
+  void step(Frame& f, const ContentOps& ops, std::string_view op, const std::vector<std::uint32_t>& args) {
     const auto arg = [&](std::size_t i) -> const Operand& { return ops.operands[args[i]]; };
     apply_paint_operator(f.g.paint, op, ops, args, f.resources->paint);
     if (op.empty()) return;
@@ -333,7 +333,7 @@ class Interpreter {
     }
   }
 
-  void track_clip(const Frame& f, const ContentOps& ops, const std::string& op,
+  void track_clip(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
     const auto finite_number = [&](std::size_t i) {
       const Operand& o = ops.operands[args[i]];
@@ -470,7 +470,7 @@ class Interpreter {
     if (removed > 0) erase_items(out, removed);
   }
 
-  void path_operator(Frame& f, const std::string& op, const ContentOps& ops,
+  void path_operator(Frame& f, std::string_view op, const ContentOps& ops,
                      const std::vector<std::uint32_t>& args) {
     const auto num = [&](std::size_t i) { return number_or(ops.operands[args[i]], 0.0f); };
     if (op == "m") {
@@ -555,7 +555,7 @@ class Interpreter {
   }
 
   // Every filled path, in the frame's space, for what later text stands on.
-  void track_fill(const Frame& f, const ContentOps& ops, const std::string& op,
+  void track_fill(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
     if (op.empty() || op.size() > 2) return;
     const Matrix& m = f.g.ctm;
