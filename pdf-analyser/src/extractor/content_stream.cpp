@@ -521,9 +521,16 @@ class Interpreter {
     f.tm = f.tlm;
   }
 
+  // Asked for several times per glyph: the last answer is kept until the
+  // font or the resource dictionary changes.
   const ExtractFont* font_of(const Frame& f) const {
-    const auto it = f.resources->fonts.fonts.find(f.g.font_key);
-    return it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
+    if (font_resources_ != f.resources || font_key_ != f.g.font_key) {
+      const auto it = f.resources->fonts.fonts.find(f.g.font_key);
+      font_ = it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
+      font_resources_ = f.resources;
+      font_key_ = f.g.font_key;
+    }
+    return font_;
   }
 
   // The font stage's tables of the current font, looked up again only when
@@ -1948,6 +1955,9 @@ class Interpreter {
   std::vector<bool> protected_;  // items made from replacement text
   std::unordered_map<std::string, std::uint32_t> usage_index_;
   std::unordered_map<const ExtractFont*, float> gap_thresholds_;
+  mutable std::shared_ptr<const Resources> font_resources_;
+  mutable std::string font_key_;
+  mutable const ExtractFont* font_ = nullptr;
   std::shared_ptr<const Resources> decoder_resources_;
   std::optional<fonts::FontDecoder> decoder_;
   LastGlyph last_glyph_;
