@@ -471,6 +471,10 @@ bool text_is_code_identity(std::uint8_t code, std::string_view text) {
 
 void append_decoded_glyph_text(std::string& out, std::string_view glyph) {
   if (glyph.empty()) return;
+  if (std::all_of(glyph.begin(), glyph.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out += glyph;
+    return;
+  }
   const auto cs = chars_of(glyph);
   if (cs.size() <= 1 || std::none_of(cs.begin(), cs.end(), is_rtl)) {
     out += glyph;
