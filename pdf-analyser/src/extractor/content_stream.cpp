@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -964,13 +965,17 @@ class Interpreter {
     fonts::DecodeStats* stats = options_.font_usage() && tables ? tables->decode_stats : nullptr;
     if (stats == nullptr) return decode_in_set(decoder_of(f), font, bytes);
     const std::size_t size = stats->entries.size();
-    const fonts::FontDecodeStat last = size > 0 ? stats->entries.back() : fonts::FontDecodeStat{};
+    std::array<std::uint32_t, 3> last{};
+    if (size > 0) {
+      const fonts::FontDecodeStat& e = stats->entries.back();
+      last = {e.codes, e.undecoded, e.replacements};
+    }
     auto decoded = decode_in_set(decoder_of(f), font, bytes);
     if (stats->entries.empty()) return decoded;
     const fonts::FontDecodeStat& now = stats->entries.back();
     const bool same = stats->entries.size() == size;
-    usage_delta_.counters = {now.codes - (same ? last.codes : 0), now.undecoded - (same ? last.undecoded : 0),
-                             now.replacements - (same ? last.replacements : 0)};
+    usage_delta_.counters = {now.codes - (same ? last[0] : 0), now.undecoded - (same ? last[1] : 0),
+                             now.replacements - (same ? last[2] : 0)};
     usage_delta_.font = now.font;
     usage_delta_.present = usage_delta_.counters[0] != 0;
     return decoded;
