@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -222,7 +223,7 @@ class Interpreter {
     }
   }
 
-  void step(Frame& f, const ContentOps& ops, const std::string& op, const std::vector<std::uint32_t>& args) {
+  void step(Frame& f, const ContentOps& ops, std::string_view op, const std::vector<std::uint32_t>& args) {
     const auto arg = [&](std::size_t i) -> const Operand& { return ops.operands[args[i]]; };
     apply_paint_operator(f.g.paint, op, ops, args, f.resources->paint);
     if (op.empty()) return;
@@ -333,7 +334,7 @@ class Interpreter {
     }
   }
 
-  void track_clip(const Frame& f, const ContentOps& ops, const std::string& op,
+  void track_clip(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
     const auto finite_number = [&](std::size_t i) {
       const Operand& o = ops.operands[args[i]];
@@ -470,7 +471,7 @@ class Interpreter {
     if (removed > 0) erase_items(out, removed);
   }
 
-  void path_operator(Frame& f, const std::string& op, const ContentOps& ops,
+  void path_operator(Frame& f, std::string_view op, const ContentOps& ops,
                      const std::vector<std::uint32_t>& args) {
     const auto num = [&](std::size_t i) { return number_or(ops.operands[args[i]], 0.0f); };
     if (op == "m") {
@@ -521,9 +522,28 @@ class Interpreter {
     f.tm = f.tlm;
   }
 
+  // Asked for several times per glyph: the last answer is kept until the
+  // font or the resource dictionary changes.
   const ExtractFont* font_of(const Frame& f) const {
-    const auto it = f.resources->fonts.fonts.find(f.g.font_key);
-    return it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
+    if (font_resources_ != f.resources || font_key_ != f.g.font_key) {
+      const auto it = f.resources->fonts.fonts.find(f.g.font_key);
+      font_ = it == f.resources->fonts.fonts.end() ? nullptr : it->second.get();
+      font_resources_ = f.resources;
+      font_key_ = f.g.font_key;
+    }
+    return font_;
+  }
+
+  // The font stage's tables of the current font, looked up again only when
+  // the font or the resource dictionary changes.
+  const fonts::FontDecoder* decoder_of(const Frame& f) {
+    const auto& tables = f.resources->fonts.tables;
+    if (!tables) return nullptr;
+    if (decoder_resources_ != f.resources || !decoder_ || decoder_->font_key != f.g.font_key) {
+      decoder_resources_ = f.resources;
+      decoder_ = fonts::font_decoder(f.g.font_key, *tables);
+    }
+    return &*decoder_;
   }
 
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
@@ -543,7 +563,7 @@ class Interpreter {
   }
 
   // Every filled path, in the frame's space, for what later text stands on.
-  void track_fill(const Frame& f, const ContentOps& ops, const std::string& op,
+  void track_fill(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
     if (op.empty() || op.size() > 2) return;
     const Matrix& m = f.g.ctm;
@@ -943,15 +963,19 @@ class Interpreter {
     usage_delta_.present = false;
     const auto& tables = f.resources->fonts.tables;
     fonts::DecodeStats* stats = options_.font_usage() && tables ? tables->decode_stats : nullptr;
-    if (stats == nullptr) return decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+    if (stats == nullptr) return decode_in_set(decoder_of(f), font, bytes);
     const std::size_t size = stats->entries.size();
-    const fonts::FontDecodeStat last = size > 0 ? stats->entries.back() : fonts::FontDecodeStat{};
-    auto decoded = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+    std::array<std::uint32_t, 3> last{};
+    if (size > 0) {
+      const fonts::FontDecodeStat& e = stats->entries.back();
+      last = {e.codes, e.undecoded, e.replacements};
+    }
+    auto decoded = decode_in_set(decoder_of(f), font, bytes);
     if (stats->entries.empty()) return decoded;
     const fonts::FontDecodeStat& now = stats->entries.back();
     const bool same = stats->entries.size() == size;
-    usage_delta_.counters = {now.codes - (same ? last.codes : 0), now.undecoded - (same ? last.undecoded : 0),
-                             now.replacements - (same ? last.replacements : 0)};
+    usage_delta_.counters = {now.codes - (same ? last[0] : 0), now.undecoded - (same ? last[1] : 0),
+                             now.replacements - (same ? last[2] : 0)};
     usage_delta_.font = now.font;
     usage_delta_.present = usage_delta_.counters[0] != 0;
     return decoded;
@@ -1020,7 +1044,7 @@ class Interpreter {
         bytes.find_first_not_of(' ') == std::string::npos) {
       return false;
     }
-    const auto space_text = decode_in_set(f.resources->fonts, f.g.font_key, font, " ");
+    const auto space_text = decode_in_set(decoder_of(f), font, " ");
     if (!space_text || *space_text != " ") return false;
     const float space = advance_of(f, " ");
     std::size_t k = 0;
@@ -1154,7 +1178,7 @@ class Interpreter {
     std::vector<std::string> parts;
     std::string joined;
     for (std::size_t i = 0; i < n; ++i) {
-      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i * len, len));
+      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i * len, len));
       if (!t) return std::nullopt;
       joined += *t;
       parts.push_back(std::move(*t));
@@ -1200,7 +1224,7 @@ class Interpreter {
     std::string joined;
     bool dropped = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      auto t = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes.substr(i, 1));
+      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i, 1));
       if (!t) return std::nullopt;
       joined += *t;
       if (bytes[i] == ' ' && *t == " ") {
@@ -1308,7 +1332,7 @@ class Interpreter {
     if (it != font->widths.end() && it->second != 0) {
       const std::string bytes = font->two_byte ? std::string{'\0', static_cast<char>(code)}
                                                : std::string(1, static_cast<char>(code));
-      const auto text = decode_in_set(f.resources->fonts, f.g.font_key, font, bytes);
+      const auto text = decode_in_set(decoder_of(f), font, bytes);
       if (text && !text->empty() && text->find_first_not_of(" \t\r\n\xC2\xA0") == std::string::npos) {
         space = it->second;
       }
@@ -1345,8 +1369,8 @@ class Interpreter {
           tj.push_back({TjElement::Kind::Other, 0, {}});
         }
       }
-      const GlyphDecoder decoder = [&f, font](std::string_view b) {
-        return decode_in_set(f.resources->fonts, f.g.font_key, font, b);
+      const GlyphDecoder decoder = [this, &f, font](std::string_view b) {
+        return decode_in_set(decoder_of(f), font, b);
       };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
       if (v.glyph_positioned) {
@@ -1936,6 +1960,11 @@ class Interpreter {
   std::vector<bool> protected_;  // items made from replacement text
   std::unordered_map<std::string, std::uint32_t> usage_index_;
   std::unordered_map<const ExtractFont*, float> gap_thresholds_;
+  mutable std::shared_ptr<const Resources> font_resources_;
+  mutable std::string font_key_;
+  mutable const ExtractFont* font_ = nullptr;
+  std::shared_ptr<const Resources> decoder_resources_;
+  std::optional<fonts::FontDecoder> decoder_;
   LastGlyph last_glyph_;
   struct UsageDelta {
     bool present = false;

@@ -367,12 +367,20 @@ FontSet load_font_set(const object::Document* document, const object::Object& re
 
 std::optional<std::string> decode_in_set(const FontSet& set, std::string_view key, const ExtractFont* font,
                                          std::string_view bytes) {
+  if (!set.tables) return decode_in_set(nullptr, font, bytes);
+  const fonts::FontDecoder decoder = fonts::font_decoder(key, *set.tables);
+  return decode_in_set(&decoder, font, bytes);
+}
+
+std::optional<std::string> decode_in_set(const fonts::FontDecoder* decoder, const ExtractFont* font,
+                                         std::string_view bytes) {
   std::optional<std::string> text;
-  if (set.tables) text = fonts::decode_shown_string(bytes, key, *set.tables);
+  if (decoder != nullptr) {
+    if (auto d = fonts::decode_text(bytes, *decoder)) text = std::move(d->text);
+  }
   // Glyph ids without any map: what the fallbacks guess from the codes is
   // not the font's text, so its glyphs are lost rather than misread.
-  if (font != nullptr && font->gid_encoded &&
-      !(set.tables && set.tables->page_code_maps.contains(std::string(key)))) {
+  if (font != nullptr && font->gid_encoded && !(decoder != nullptr && decoder->page_code_maps != nullptr)) {
     return std::nullopt;
   }
   if (text) return text;

@@ -60,6 +60,10 @@ std::optional<std::string> decode_shown_string(std::string_view bytes, const Ext
 // The font stage's decoding first; the built-in readings where it has none.
 std::optional<std::string> decode_in_set(const FontSet& set, std::string_view key, const ExtractFont* font,
                                          std::string_view bytes);
+// The same with the font stage's tables of the key looked up beforehand
+// (null when the set has no tables).
+std::optional<std::string> decode_in_set(const fonts::FontDecoder* decoder, const ExtractFont* font,
+                                         std::string_view bytes);
 
 // Advance in unscaled text space units (Th not applied).
 float string_advance(std::string_view bytes, const ExtractFont& font, float size, float tc, float tw);

@@ -254,8 +254,7 @@ std::string finish_candidate(const Candidate& c, const tounicode::ToUnicodeCMap&
 
 struct DecodeContext {
   bool known_simple = false;
-  const SharedFontTables<SimpleFontMap>* simple_maps = nullptr;
-  std::string_view resource_name;
+  const SimpleFontMap* simple_map = nullptr;
   bool text_font = true;
   std::string_view bytes;
   bool two_byte = false;
@@ -266,12 +265,7 @@ struct DecodeContext {
 
 std::optional<std::string> decode_with_code_maps(const DecodeContext& cx,
                                                  const tounicode::FontCodeMaps& maps) {
-  const SimpleFontMap* m = nullptr;
-  if (cx.simple_maps != nullptr) {
-    if (const auto it = cx.simple_maps->find(std::string(cx.resource_name)); it != cx.simple_maps->end()) {
-      m = it->second.get();
-    }
-  }
+  const SimpleFontMap* m = cx.simple_map;
   if (maps.primary.code_byte_length == 1 || cx.known_simple) {
     std::string out;
     std::uint64_t undecoded = 0;
@@ -477,6 +471,10 @@ bool text_is_code_identity(std::uint8_t code, std::string_view text) {
 
 void append_decoded_glyph_text(std::string& out, std::string_view glyph) {
   if (glyph.empty()) return;
+  if (std::all_of(glyph.begin(), glyph.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out += glyph;
+    return;
+  }
   const auto cs = chars_of(glyph);
   if (cs.size() <= 1 || std::none_of(cs.begin(), cs.end(), is_rtl)) {
     out += glyph;
@@ -539,41 +537,75 @@ std::int32_t english_text_score(std::string_view text) {
   return score;
 }
 
+FontDecoder font_decoder(std::string_view font_key, std::optional<std::string_view> base_font,
+                         const PageFontTables& tables) {
+  const std::string key(font_key);
+  FontDecoder d;
+  d.font_key = key;
+  const auto w = tables.widths.find(key);
+  d.two_byte = w != tables.widths.end() && w->second->two_byte_codes;
+  const auto t0 = tables.type0_flags.find(key);
+  d.known_simple = t0 != tables.type0_flags.end() && !t0->second;
+  if (base_font && !base_font->empty()) d.base_font.emplace(*base_font);
+  d.text_font = text_font_test(d.two_byte, d.base_font);
+  d.tex_math_symbols = d.base_font && lower_ascii(without_subset(*d.base_font)) == "texcmmathssymbols";
+  if (const auto fo = tables.font_objects.find(key); fo != tables.font_objects.end()) {
+    d.font_object = fo->second;
+    d.by_reference = true;
+  }
+  d.stats = tables.decode_stats;
+  if (const auto it = tables.page_code_maps.find(key); it != tables.page_code_maps.end())
+    d.page_code_maps = it->second.get();
+  // The document maps are filed under their own key (ToUnicode or program object).
+  if (tables.document_code_maps != nullptr) {
+    if (const auto k = tables.document_map_keys.find(key); k != tables.document_map_keys.end()) {
+      if (const auto it = tables.document_code_maps->find(k->second); it != tables.document_code_maps->end())
+        d.document_code_maps = &it->second;
+    }
+  }
+  if (const auto it = tables.simple_maps.find(key); it != tables.simple_maps.end())
+    d.simple_map = it->second.get();
+  if (const auto it = tables.object_encodings.find(key); it != tables.object_encodings.end())
+    d.encoding = it->second.get();
+  return d;
+}
+
+FontDecoder font_decoder(std::string_view font_key, const PageFontTables& tables) {
+  std::optional<std::string_view> base;
+  if (const auto it = tables.base_fonts.find(std::string(font_key)); it != tables.base_fonts.end())
+    base = it->second;
+  return font_decoder(font_key, base, tables);
+}
+
 std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view font_key,
                                        std::optional<std::string_view> base_font,
                                        const PageFontTables& tables) {
-  const std::string key(font_key);
-  const auto w = tables.widths.find(key);
-  const bool two_byte = w != tables.widths.end() && w->second->two_byte_codes;
-  const auto t0 = tables.type0_flags.find(key);
-  const bool known_simple = t0 != tables.type0_flags.end() && !t0->second;
-  if (base_font && base_font->empty()) base_font.reset();
-  const bool text_font = text_font_test(two_byte, base_font);
-  const auto fo = tables.font_objects.find(key);
-  DecodeContext cx{known_simple,
-                   &tables.simple_maps,
-                   font_key,
+  return decode_text(bytes, font_decoder(font_key, base_font, tables));
+}
+
+std::optional<DecodedText> decode_text(std::string_view bytes, const FontDecoder& font) {
+  const std::string_view font_key = font.font_key;
+  std::optional<std::string_view> base_font;
+  if (font.base_font) base_font = *font.base_font;
+  const bool two_byte = font.two_byte;
+  const bool text_font = font.text_font;
+  DecodeContext cx{font.known_simple,
+                   font.simple_map,
                    text_font,
                    bytes,
                    two_byte,
-                   tables.decode_stats,
+                   font.stats,
                    base_font ? *base_font : font_key,
-                   fo != tables.font_objects.end() ? fo->second : 0};
+                   font.font_object};
   std::optional<std::string> text;
   bool code_map_failed = false;
-  if (const auto it = tables.page_code_maps.find(key); it != tables.page_code_maps.end()) {
-    text = decode_with_code_maps(cx, *it->second);
+  if (font.page_code_maps != nullptr) {
+    text = decode_with_code_maps(cx, *font.page_code_maps);
     if (!text) code_map_failed = true;
   }
-  // The document maps are filed under their own key (ToUnicode or program object).
-  if (!text && tables.document_code_maps != nullptr) {
-    if (const auto k = tables.document_map_keys.find(key); k != tables.document_map_keys.end()) {
-      if (const auto it = tables.document_code_maps->find(k->second);
-          it != tables.document_code_maps->end()) {
-        text = decode_with_code_maps(cx, it->second);
-        if (!text) code_map_failed = true;
-      }
-    }
+  if (!text && font.document_code_maps != nullptr) {
+    text = decode_with_code_maps(cx, *font.document_code_maps);
+    if (!text) code_map_failed = true;
   }
   const bool high =
       std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -582,8 +614,8 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
     for (std::size_t i = 0; i < std::max<std::size_t>(1, bytes.size() / 2); ++i) *text += kReplacement;
   }
   if (!text) {
-    if (const auto it = tables.simple_maps.find(key); it != tables.simple_maps.end()) {
-      const SimpleFontMap& m = *it->second;
+    if (font.simple_map != nullptr) {
+      const SimpleFontMap& m = *font.simple_map;
       const bool applies =
           m.base_encoding != kNoEncoding || std::any_of(bytes.begin(), bytes.end(), [&](char c) {
             const auto b = static_cast<std::uint8_t>(c);
@@ -608,7 +640,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
           } else {
             piece = char_to_text(byte_char(b, text_font));
           }
-          if (is_invisible_program_text(&m, b, piece)) piece = " ";
+          if (is_invisible_program_text(&m, b, piece)) piece.assign(1, ' ');
           append_decoded_glyph_text(out, piece);
         }
         const bool all_quiet = std::all_of(bytes.begin(), bytes.end(), [&](char c) {
@@ -635,11 +667,11 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
   }
   if (!text && high && ostrel::base::is_valid_utf8(bytes)) text = std::string(bytes);
   if (!text) {
-    if (const auto it = tables.object_encodings.find(key); it != tables.object_encodings.end()) {
+    if (font.encoding != nullptr) {
       std::string out;
       bool lost = false;
       for (char c : bytes) {
-        const char32_t v = it->second->chars[static_cast<std::uint8_t>(c)];
+        const char32_t v = font.encoding->chars[static_cast<std::uint8_t>(c)];
         if (v == 0) {
           lost = true;
           out += kReplacement;
@@ -660,7 +692,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
           text = std::string(bytes);
         } else if (auto s = symbol_font_private_use_text(bytes, base_font)) {
           text = std::move(s);
-        } else if (code_map_failed || tables.font_objects.contains(key)) {
+        } else if (code_map_failed || font.by_reference) {
           return std::nullopt;
         }
       }
@@ -692,7 +724,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
     });
     text = std::move(out);
   }
-  if (base_font && lower_ascii(without_subset(*base_font)) == "texcmmathssymbols") {
+  if (font.tex_math_symbols) {
     std::string out;
     each_char(*text, [&](char32_t c) {
       switch (c) {
@@ -723,10 +755,7 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
 
 std::optional<std::string> decode_shown_string(std::string_view bytes, std::string_view font_key,
                                                const PageFontTables& tables) {
-  std::optional<std::string_view> base;
-  if (const auto it = tables.base_fonts.find(std::string(font_key)); it != tables.base_fonts.end())
-    base = it->second;
-  auto d = decode_text(bytes, font_key, base, tables);
+  auto d = decode_text(bytes, font_decoder(font_key, tables));
   if (!d) return std::nullopt;
   return std::move(d->text);
 }

@@ -237,6 +237,30 @@ std::optional<DecodedText> decode_text(std::string_view bytes, std::string_view 
 // decode_text with the base font taken from the tables.
 std::optional<std::string> decode_shown_string(std::string_view bytes, std::string_view font_key,
                                                const PageFontTables& tables);
+
+// The tables of one font key, looked up once, so that a run of shown strings
+// in that font decodes without a lookup by name per string. It points into
+// the PageFontTables it came from and lives no longer than they do.
+struct FontDecoder {
+  std::string font_key;
+  std::optional<std::string> base_font;  // never empty
+  const tounicode::FontCodeMaps* page_code_maps = nullptr;
+  const tounicode::FontCodeMaps* document_code_maps = nullptr;
+  const SimpleFontMap* simple_map = nullptr;
+  const ObjectEncoding* encoding = nullptr;
+  DecodeStats* stats = nullptr;
+  std::uint32_t font_object = 0;
+  bool by_reference = false;  // listed in font_objects
+  bool two_byte = false;
+  bool known_simple = false;
+  bool text_font = true;
+  bool tex_math_symbols = false;
+};
+FontDecoder font_decoder(std::string_view font_key, std::optional<std::string_view> base_font,
+                         const PageFontTables& tables);
+// font_decoder with the base font taken from the tables.
+FontDecoder font_decoder(std::string_view font_key, const PageFontTables& tables);
+std::optional<DecodedText> decode_text(std::string_view bytes, const FontDecoder& font);
 // Horizontal advance in unscaled text space; Tc per code, Tw per byte 0x20.
 float string_advance(std::string_view bytes, const GlyphWidths& widths, float font_size, float char_spacing,
                      float word_spacing);

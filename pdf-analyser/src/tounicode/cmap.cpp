@@ -300,8 +300,14 @@ bool same_class(const LetterClass& a, const LetterClass& b) {
 
 bool is_control_text(std::string_view text) {
   if (text.empty()) return false;
-  for (char32_t c : chars_of(text)) {
+  // Asked of every code looked up: walked in place, without a decoded copy.
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
     if (!is_control_char(c)) return false;
+    pos += len;
   }
   return true;
 }

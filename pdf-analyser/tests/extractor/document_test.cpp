@@ -190,6 +190,31 @@ TEST(Fonts, WidthsAndToUnicodeOfASimpleFont) {
   EXPECT_EQ(e.items[0].font_key, "F1");
 }
 
+// The decoding tables of a font are kept between strings: a form whose own
+// resources give the same font name another font, and the page after it,
+// each read their own font.
+TEST(Fonts, AFontNameInAFormsResourcesIsTheFormsOwnFont) {
+  const auto cmap = [](const char* to) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
+           "endcodespacerange 1 beginbfchar <41> <" +
+           std::string(to) + "> endbfchar endcmap end end";
+  };
+  const auto doc =
+      load(one_page("/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 7 0 R >> >>",
+                    "BT /F1 10 Tf 100 700 Td (AA) Tj ET /Fm Do BT /F1 10 Tf 100 500 Td (A) Tj ET",
+                    {"<< /Type /Font /Subtype /TrueType /BaseFont /Serif /ToUnicode 6 0 R >>",
+                     stream_body("", cmap("0078")),
+                     stream_body("/Type /XObject /Subtype /Form /Resources << /Font << /F1 8 0 R >> >>",
+                                 "BT /F1 10 Tf 100 600 Td (AA) Tj ET"),
+                     "<< /Type /Font /Subtype /TrueType /BaseFont /Sans /ToUnicode 9 0 R >>",
+                     stream_body("", cmap("0079"))}));
+  const auto table = fonts::build_font_table(doc);
+  auto r = extract_pages(doc, std::nullopt, InterpretOptions{600}, nullptr, false,
+                         dynamic_cast<const fonts::DocumentFonts*>(table.get()));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(texts(r->extraction), (std::vector<std::string>{"xx", "yy", "x"}));
+}
+
 // A TrueType font whose printable glyphs are all half an em wide.
 std::string serif_font() {
   std::string widths;
