@@ -1356,6 +1356,8 @@ class Interpreter {
     const float thr = gap_threshold(f, font);
     float seg_limit = 4 * thr;
     float space_limit = thr;
+    LetterSpacing spacing;
+    const std::size_t first_item = result_.items.size();
     if (!skip && !actual_text_active(f)) {
       std::vector<TjElement> tj;
       tj.reserve(elems.size());
@@ -1373,6 +1375,7 @@ class Interpreter {
         return decode_in_set(decoder_of(f), font, b);
       };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
+      spacing = find_letter_spacing(tj, font != nullptr && font->two_byte ? 2 : 1, decoder);
       if (v.glyph_positioned) {
         const Matrix m = f.tm.then(f.g.ctm);
         const float w = v.in_word_gap;
@@ -1486,7 +1489,8 @@ class Interpreter {
             flush();
           } else {
             length += shift;
-            if (!skip && gap > space_limit) want_space = true;
+            if (!skip && gap > space_limit && !(ei < spacing.in_word.size() && spacing.in_word[ei]))
+              want_space = true;
           }
         }
         continue;
@@ -1599,6 +1603,12 @@ class Interpreter {
     // before a font change) belongs to this run, whatever font follows.
     if (open && want_space && !text.empty() && !ends_with_white(text)) text.push_back(' ');
     flush();
+    if (spacing.visible) {
+      for (std::size_t i = first_item; i < result_.items.size(); ++i) {
+        auto& m = result_.items[i].monospace;
+        if (m != 1) m = spacing.fixed_pitch ? kSpacedToPitch : kLetterSpaced;
+      }
+    }
     if (tail.present && tail.flushed && tail.item + 1 == result_.items.size()) {
       const Matrix& m = f.g.ctm;
       WordGapCandidate c;

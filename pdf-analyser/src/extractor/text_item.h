@@ -15,6 +15,12 @@ enum class TextRotation : std::uint8_t { Upright, Ccw, Cw };
 
 using Rgb = std::array<std::uint8_t, 3>;
 
+// `TextItem::monospace` values for a proportional font whose letters the
+// producer spaced apart: spread over cells of a fixed pitch, as a code
+// listing does, or spaced alike (a listing's line, or a spaced heading).
+inline constexpr std::uint8_t kSpacedToPitch = 3;
+inline constexpr std::uint8_t kLetterSpaced = 4;
+
 // One positioned run of text on a page, or a placeholder for an image, a
 // link or a form field.
 struct TextItem {
@@ -47,7 +53,8 @@ struct TextItem {
   // of the page's text, as the widget's own size only fits its box.
   bool field_content = false;
 
-  std::uint8_t monospace = 2;  // 0 proportional, 1 monospaced, 2 unknown
+  // 0 proportional, 1 monospaced, 2 unknown, or kSpacedToPitch, kLetterSpaced
+  std::uint8_t monospace = 2;
   std::optional<std::uint8_t> bold_source;
 };
 

@@ -151,4 +151,83 @@ WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const fonts::
   return WordGapVerdict{true, w};
 }
 
+LetterSpacing find_letter_spacing(const std::vector<TjElement>& array, std::size_t code_length,
+                                  const GlyphDecoder& decode) {
+  // Gaps in thousandths of an em: letter spacing stays below a word space
+  // shrunk to justify a line (kMost; a pair of letters within cells of a
+  // pitch, below kPairMost); spacing under kLeast is kerning, which cells
+  // of a pitch do not show.
+  constexpr float kMost = 200.0f, kPairMost = 250.0f, kLeast = 50.0f;
+  LetterSpacing out;
+  out.in_word.assign(array.size(), false);
+  const auto glyph = [&](std::size_t i) {
+    return i < array.size() && array[i].kind == TjElement::Kind::String &&
+           array[i].bytes.size() == code_length;
+  };
+  // Decoded only where a run is found.
+  std::vector<std::int8_t> alnum(array.size(), -1);
+  const auto letter = [&](std::size_t i) {
+    if (alnum[i] < 0) {
+      const auto t = decode(array[i].bytes);
+      bool ok = t && !t->empty();
+      if (ok) for_each_char(*t, [&](char32_t c) { ok = ok && alnum_class(c); });
+      alnum[i] = ok ? 1 : 0;
+    }
+    return alnum[i] == 1;
+  };
+  const auto number = [&](std::size_t i) {
+    return i < array.size() && array[i].kind == TjElement::Kind::Number;
+  };
+  const auto same = [](float a, float b) { return std::fabs(a - b) <= std::max(2.0f, 0.03f * std::fabs(a)); };
+  // What lies at n, beside a glyph, on the side of step (-1 or +1) keeps
+  // the glyph apart from its neighbour: nothing, a number wider than gap, or
+  // a glyph that is no letter (a mark, a token of its own).
+  const auto apart = [&](std::size_t n, int step, float gap) {
+    if (n >= array.size()) return true;
+    if (number(n)) {
+      const std::size_t beyond = n + step;
+      return -array[n].number >= 1.5f * gap || (glyph(beyond) && !letter(beyond));
+    }
+    if (array[n].kind != TjElement::Kind::String) return true;
+    return glyph(n) && !letter(n);
+  };
+  std::vector<bool> in_run(array.size(), false);
+  std::vector<float> spacings;
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    if (!glyph(i) || !letter(i)) continue;
+    std::size_t end = i;  // the last glyph of the run
+    while (number(end + 1) && glyph(end + 2) && same(array[i + 1].number, array[end + 1].number) &&
+           letter(end + 2)) {
+      end += 2;
+    }
+    const float gap = end > i ? -array[i + 1].number : 0;
+    // The letters of a word stand closer than the word to its neighbours.
+    if (end < i + 4 || !std::isfinite(gap) || gap > kMost || !apart(i - 1, -1, gap) ||
+        !apart(end + 1, 1, gap)) {
+      // The run's last glyph may start the next one: the walk stays linear.
+      if (end > i) i = end - 1;
+      continue;
+    }
+    for (std::size_t k = i; k <= end; ++k) in_run[k] = true;
+    for (std::size_t k = i + 1; k < end; k += 2) out.in_word[k] = true;
+    out.visible = out.visible || gap >= kLeast;
+    if (gap >= kLeast && spacings.size() < 2 &&
+        std::none_of(spacings.begin(), spacings.end(), [&](float s) { return same(s, gap); })) {
+      spacings.push_back(gap);
+    }
+    i = end;
+  }
+  out.fixed_pitch = spacings.size() >= 2;
+  if (!out.fixed_pitch) return out;
+  // Two letters: their gap well below both gaps around them.
+  for (std::size_t i = 0; i + 2 < array.size(); ++i) {
+    if (!glyph(i) || !number(i + 1) || !glyph(i + 2) || in_run[i] || in_run[i + 2]) continue;
+    const float gap = -array[i + 1].number;
+    if (!(gap > 0 && gap <= kPairMost)) continue;
+    if (!letter(i) || !letter(i + 2) || !apart(i - 1, -1, gap) || !apart(i + 3, 1, gap)) continue;
+    out.in_word[i + 1] = true;
+  }
+  return out;
+}
+
 }  // namespace pagesift::extractor

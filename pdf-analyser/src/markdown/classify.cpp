@@ -188,18 +188,40 @@ bool is_monospace_font(std::string_view name) {
 }
 
 bool monospace_line(const TextLine& line) {
-  return std::any_of(line.items.begin(), line.items.end(),
-                     [](const TextItem& it) { return is_monospace_font(it.font); });
+  return std::any_of(line.items.begin(), line.items.end(), [](const TextItem& it) {
+    return it.monospace == kSpacedToPitch || is_monospace_font(it.font);
+  });
 }
 
-bool is_code_line(const std::vector<TextItem>& items, bool in_code_run) {
+std::string_view spread_font(const std::vector<TextItem>& items) {
+  for (const auto& it : items) {
+    if (it.monospace == kSpacedToPitch) return it.font;
+  }
+  return {};
+}
+
+bool is_code_line(const std::vector<TextItem>& items, bool in_code_run, std::string_view spread_font) {
   if (items.empty()) return false;
-  std::size_t total = 0, mono = 0, urls = 0;
+  std::size_t total = 0, mono = 0, urls = 0, spread = 0;
+  bool spaced = false, letters = false, brackets = false;
   for (const auto& it : items) {
     const auto t = trim(it.text);
     const std::size_t n = text::char_count(t);
     total += n;
-    if (it.underline || it.kind == ItemKind::Other || !is_monospace_font(it.font)) continue;
+    for (char32_t c : text::code_points(t)) {
+      letters = letters || u_isalpha(static_cast<UChar32>(c));
+      brackets = brackets || std::u32string_view(U"{}()[];").find(c) != std::u32string_view::npos;
+    }
+    if (it.underline || it.kind == ItemKind::Other) continue;
+    // Letters spread over the cells of a pitch read as a listing's line
+    // whatever the font; a line of such a listing may show only some words
+    // spaced, in the listing's font.
+    if ((it.monospace == kSpacedToPitch || it.monospace == kLetterSpaced) && !spread_font.empty() &&
+        it.font == spread_font) {
+      spaced = true;
+    }
+    if (it.monospace == kSpacedToPitch) spread += n;
+    if (!is_monospace_font(it.font)) continue;
     // A link set in a monospace font is no code by itself; beside code on
     // its line (curl https://…) or within a code block it is.
     std::size_t url = 0;
@@ -210,8 +232,13 @@ bool is_code_line(const std::vector<TextItem>& items, bool in_code_run) {
     urls += url;
     mono += n - url;
   }
+  if (total == 0) return false;
+  if (2 * spread >= total) return true;
+  // Within a listing spread to a pitch, its lines of spaced letters and its
+  // lines of closing brackets alone.
+  if (in_code_run && (spaced || (!letters && brackets))) return true;
   if (mono > 0 || in_code_run) mono += urls;
-  return total > 0 && 10 * mono >= 9 * total;
+  return 10 * mono >= 9 * total;
 }
 
 bool has_dot_leaders(std::string_view text) {

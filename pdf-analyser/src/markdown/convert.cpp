@@ -705,6 +705,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
 
   std::string out, code;
+  std::string code_spread_font;  // of the open code block
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
   float list_x = 0, list_size = 0;  // the open item's indent and largest font size
@@ -1091,7 +1092,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool code_line =
         (role_is(role, "Code") && code_role_line(line, in.roles)) ||
         (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
-         is_code_line(line.items, code_open));
+         is_code_line(line.items, code_open, code_spread_font));
     if (code_open || code_line || column_jump || agap > T) {
       if (code_open && !code_line) {
         flush_code_block(out, code);
@@ -1314,7 +1315,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       close_paragraph();
       // Indentation is layout in a PDF: leading spaces of the text, and the
       // step right of the block's first line in character widths.
-      if (code.empty()) code_x0 = x;
+      if (code.empty()) {
+        code_x0 = x;
+        code_spread_font.clear();
+      }
+      if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
       const std::string raw = line_text(line, false, false, false);
       std::size_t lead = raw.size() - text::trim_start(raw).size();
       const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);

@@ -32,7 +32,11 @@ bool starts_with_bullet(std::string_view text);
 std::string format_list_item(std::string_view text);
 void mark_glyph_bullets(std::vector<TextLine>& lines);
 bool is_caption(std::string_view text);
-bool is_code_line(const std::vector<TextItem>& items, bool in_code_run = false);
+// spread_font: the font of the open code block's letters spread to a pitch.
+bool is_code_line(const std::vector<TextItem>& items, bool in_code_run = false,
+                  std::string_view spread_font = {});
+// The font of the first item whose letters are spread to a pitch, or "".
+std::string_view spread_font(const std::vector<TextItem>& items);
 // Some item of the line is set in a monospace font.
 bool monospace_line(const TextLine& line);
 bool is_monospace_font(std::string_view name);

@@ -4,6 +4,7 @@
 // there, in reading order, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,22 @@ TEST(ProducerText, HeaderBesideALogoReadsAsWords) {
   for (const char* text : {"Export Date: Aug 29, 2018 at 1:44 pm GMT", "Company**: Rockets R US",
                            "Exported By**: Ryan Rocket", "Report Date**: Aug 29, 2018"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
+// A listing set in a proportional font with its words spread over cells of
+// a fixed pitch is a code block of its lines, its spaced words read whole.
+TEST(ProducerText, ListingSpreadToAPitchIsACodeBlock) {
+  const std::string md = convert("samples/miktex_listing_p14.pdf");
+  const auto open = md.find("```\n1 Crc CrcWord (Word value ) {\n2 Crc result = 0 ;\n");
+  ASSERT_NE(open, std::string::npos) << md;
+  const auto close = md.find("\n```", open + 3);
+  ASSERT_NE(close, std::string::npos) << md;
+  const std::string block = md.substr(open, close - open);
+  for (const char* line : {"\n7}\n", "\n8 return result ;\n", "\n16} else {\n", "\n31}"})
+    EXPECT_EQ(count(block, line), 1u) << line << "\n" << md;
+  EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 31) << md;
+  EXPECT_EQ(block.find("r e s u l t"), std::string::npos) << md;
+  EXPECT_EQ(count(md, "Listing 4: Computing CRC word by word"), 1u) << md;
 }
 
 // The XeTeX logo's E is drawn turned round and lowered: the logo is one word.
