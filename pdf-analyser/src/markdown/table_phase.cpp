@@ -1,6 +1,7 @@
 #include "markdown/table_phase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -760,6 +761,47 @@ struct BandState {
   }
 };
 
+// Thin filled rectangles, long in one direction, as the rules they draw.
+// A grid drawn one cell edge at a time gives short pieces end to end on one
+// line: they join into the rule they make.
+std::vector<tables::SegmentLine> thin_rect_rules(const std::vector<Rect>& rects, std::uint32_t page) {
+  constexpr float kSameLine = 0.5f;  // pt across the rule
+  constexpr float kTouching = 1.0f;  // pt along it, between pieces
+  // (across, from, to) of horizontal and of vertical pieces.
+  using Piece = std::array<float, 3>;
+  std::vector<Piece> across_y, across_x;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const float X = std::min(r.x0, r.x1), Y = std::min(r.y0, r.y1);
+    const float W = std::fabs(r.x1 - r.x0), H = std::fabs(r.y1 - r.y0);
+    if (W >= 10 && H < 2) {
+      across_y.push_back({Y + H / 2, X, X + W});
+    } else if (W < 2 && H >= 10) {
+      across_x.push_back({X + W / 2, Y, Y + H});
+    }
+  }
+  const auto join = [](std::vector<Piece>& pieces) {
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+      return text::total_lt(a[0], b[0]) || (!text::total_lt(b[0], a[0]) && text::total_lt(a[1], b[1]));
+    });
+    std::vector<Piece> out;
+    for (const auto& p : pieces) {
+      if (!out.empty() && std::fabs(p[0] - out.back()[0]) <= kSameLine && p[1] <= out.back()[2] + kTouching) {
+        out.back()[2] = std::max(out.back()[2], p[2]);
+      } else {
+        out.push_back(p);
+      }
+    }
+    pieces = std::move(out);
+  };
+  join(across_y);
+  join(across_x);
+  std::vector<tables::SegmentLine> segments;
+  for (const auto& [y, a, b] : across_y) segments.push_back({a, y, b, y, page});
+  for (const auto& [x, a, b] : across_x) segments.push_back({x, a, x, b, page});
+  return segments;
+}
+
 void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
   BandState st{in, band, out, {}, {}};
   st.items.reserve(band.positions.size());
@@ -791,8 +833,11 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   hints.reserve(rect.hint_regions.size());
   for (const auto& h : rect.hint_regions) hints.push_back(table_hint_of(h));
   if (st.mask.empty()) {
-    for (const auto& t : tables::detect_ruled_tables(st.items, tables::to_segment_lines(band.lines), in.page))
-      st.accept(t, nullptr, true);
+    // A grid drawn only as thin filled rectangles, one per cell edge, is
+    // ruled as much as one drawn with lines.
+    const auto rules = band.lines.empty() && rect.tables.empty() ? thin_rect_rules(band.rects, in.page)
+                                                                 : tables::to_segment_lines(band.lines);
+    for (const auto& t : tables::detect_ruled_tables(st.items, rules, in.page)) st.accept(t, nullptr, true);
   }
   if (st.mask.empty()) {
     for (const auto& h : hints) {
@@ -831,17 +876,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
 // Thin drawn rectangles read as rules when nothing else found a table.
 void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   if (!in.rects || out.tables.contains(in.page)) return;
-  std::vector<tables::SegmentLine> segments;
-  for (const auto& r : *in.rects) {
-    if (r.page != in.page) continue;
-    const float X = std::min(r.x0, r.x1), Y = std::min(r.y0, r.y1);
-    const float W = std::fabs(r.x1 - r.x0), H = std::fabs(r.y1 - r.y0);
-    if (W >= 10 && H < 2) {
-      segments.push_back({X, Y + H / 2, X + W, Y + H / 2, in.page});
-    } else if (W < 2 && H >= 10) {
-      segments.push_back({X + W / 2, Y, X + W / 2, Y + H, in.page});
-    }
-  }
+  const auto segments = thin_rect_rules(*in.rects, in.page);
   if (segments.size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {

@@ -518,6 +518,29 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
   return out;
 }
 
+namespace {
+
+// The region's items below its highest line, set far enough above the next
+// line to be no wrapped part of it; empty where there is no such line.
+std::vector<ItemRef> without_top_line(const std::vector<ItemRef>& region) {
+  float top = -std::numeric_limits<float>::infinity(), size = 0;
+  for (const auto& [i, it] : region) {
+    if (it->y > top) top = it->y, size = it->font_size;
+  }
+  std::vector<ItemRef> out;
+  float next = -std::numeric_limits<float>::infinity();
+  for (const auto& ref : region) {
+    if (ref.second->y < top - 0.5f * size) {
+      out.push_back(ref);
+      next = std::max(next, ref.second->y);
+    }
+  }
+  if (!(top - next >= 1.8f * size)) out.clear();
+  return out;
+}
+
+}  // namespace
+
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
   const float base = in.body_font_size;
   std::vector<ItemRef> candidates;
@@ -544,7 +567,13 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
     debug(kTarget, "  region y={:.0f}..{:.0f}: {} items of {} candidates", r.y0, r.y1, region.size(),
           candidates.size());
     if (region.size() < 6) continue;
-    if (auto table = detect_table_in_region(region, true, set_aside)) out.push_back(std::move(*table));
+    if (auto table = detect_table_in_region(region, true, set_aside)) {
+      out.push_back(std::move(*table));
+    } else if (auto below = without_top_line(region); below.size() >= 6) {
+      // A line of one piece over the rows (a sheet's page header beside
+      // its name far right) fails the every-row test of the whole region.
+      if (auto rest = detect_table_in_region(below, true, set_aside)) out.push_back(std::move(*rest));
+    }
   }
 }
 
