@@ -292,7 +292,8 @@ TEST(ProducerTables, SpreadsheetGridsGiveTheirRows) {
 // A manual through a one-shot converter's LaTeX template: justified lines set
 // word by word whose gaps line up are prose, a table run into by such lines
 // keeps its rows, and the paragraph's last lines over the other table are
-// no row of it. Through asciidoctor-pdf, a table's last row goes on to the
+// no row of it; nor are the justified lines around a table that lines up
+// only fairly with them. Through asciidoctor-pdf, a table's last row goes on to the
 // next page under its header repeated: one table, no heading.
 TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   auto source = testing::outline(testing::fixture("tables/producers/pandoc_manual.md"));
@@ -300,9 +301,14 @@ TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   std::erase_if(source.headings, [](const auto& h) { return h.second.starts_with("title:"); });
   ASSERT_EQ(source.headings.size(), 8u);
   ASSERT_EQ(source.tables.size(), 2u);
-  for (const char* font : {"xelatex_dejavu", "xelatex_liberation", "manual_asciidoctor"}) {
+  for (const char* font : {"xelatex_dejavu", "xelatex_liberation", "xelatex_notocjk", "manual_asciidoctor"}) {
     const std::string md = convert(std::string("pandoc_") + font + ".pdf");
-    const auto o = testing::outline(md);
+    auto o = testing::outline(md);
+    // The CJK font's hyphen glyph maps to the non-breaking hyphen.
+    for (auto& table : o.tables)
+      for (auto& row : table)
+        for (auto& cell : row)
+          for (std::size_t at; (at = cell.find("\u2011")) != std::string::npos;) cell.replace(at, 3, "-");
     EXPECT_EQ(o.tables, source.tables) << font << "\n" << md;
     // The title block adds headings of its own; the sections keep theirs in order.
     std::size_t at = 0;
