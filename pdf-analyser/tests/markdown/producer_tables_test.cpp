@@ -217,12 +217,12 @@ TEST(ProducerTables, NarrowRowsKeepEveryFigureInItsRow) {
 }
 
 // Sheets laid out as desktop exporters draw them: cell borders as thin
-// rectangles, one per cell edge, over a print area three times as wide as
-// the table; grid lines the whole width with the text drawn column by
-// column. Either way the table has the twelve columns its text fills, each
+// rectangles or short strokes, one per cell edge, over a print area three
+// times as wide as the table; grid lines the whole width with the text
+// drawn column by column. Either way the table has the twelve columns its text fills, each
 // row whole, and a label over two rows stands in the first of them.
 TEST(ProducerTables, DrawnSheetGridsGiveTheirRows) {
-  for (const char* name : {"sheet_cell_edges.pdf", "sheet_column_text.pdf"}) {
+  for (const char* name : {"sheet_cell_edges.pdf", "sheet_cell_strokes.pdf", "sheet_column_text.pdf"}) {
     const std::string md = convert(name);
     const auto o = testing::outline(md);
     ASSERT_EQ(o.tables.size(), 1u) << name << "\n" << md;

@@ -7,6 +7,8 @@ sheet_cell_edges.pdf: a 12-column table whose cell borders are drawn as
   separate thin filled rectangles, one per cell edge, over 36 columns of the
   print area (24 of them empty); its text one cell at a time, row by row; a
   label cell that spans two rows, the second row's first cell empty.
+sheet_cell_strokes.pdf: the same with each cell edge stroked as a short
+  line of its own.
 sheet_column_text.pdf: a gridded sheet whose grid lines run the whole width
   and height as long lines, its text drawn column by column; also a label
   over two rows.
@@ -65,8 +67,9 @@ def text_in_cell(pdf, table, r, c, left, top, bold_rows=()):
         pdf.drawRightString(col_x(left, c) + col_w(c) - 2, y, text)
 
 
-def cell_edges(out):
-    pdf = canvas.Canvas(os.path.join(out, "sheet_cell_edges.pdf"), pagesize=landscape(A4))
+def cell_edges(out, name="sheet_cell_edges.pdf", stroked=False):
+    pdf = canvas.Canvas(os.path.join(out, name), pagesize=landscape(A4))
+    pdf.setLineWidth(0.5)
     table = rows()
     left, top, thin = 20.0, 560.0, 0.5
     cols = 36
@@ -78,12 +81,18 @@ def cell_edges(out):
         y = top - (r + 1) * ROW_H
         for c in range(cols):
             # Each cell's own edges; the label over two rows has no edge between them.
+            edges = [(xs[c], y, xs[c], y + ROW_H), (xs[c + 1], y, xs[c + 1], y + ROW_H)]
             if not (c == 0 and r == 6):
-                pdf.rect(xs[c], y + ROW_H - thin / 2, width(c), thin, stroke=0, fill=1)
-            pdf.rect(xs[c] - thin / 2, y, thin, ROW_H, stroke=0, fill=1)
-            pdf.rect(xs[c + 1] - thin / 2, y, thin, ROW_H, stroke=0, fill=1)
+                edges.append((xs[c], y + ROW_H, xs[c + 1], y + ROW_H))
             if r == len(table) - 1:
-                pdf.rect(xs[c], y - thin / 2, width(c), thin, stroke=0, fill=1)
+                edges.append((xs[c], y, xs[c + 1], y))
+            for x0, y0, x1, y1 in edges:
+                if stroked:
+                    pdf.line(x0, y0, x1, y1)
+                elif x0 == x1:
+                    pdf.rect(x0 - thin / 2, y0, thin, y1 - y0, stroke=0, fill=1)
+                else:
+                    pdf.rect(x0, y0 - thin / 2, x1 - x0, thin, stroke=0, fill=1)
         for c in range(12):
             if r == 5 and c == 0:
                 continue
@@ -149,6 +158,7 @@ def page_lines(out):
 def main():
     out = sys.argv[1]
     cell_edges(out)
+    cell_edges(out, "sheet_cell_strokes.pdf", stroked=True)
     column_text(out)
     page_lines(out)
 
