@@ -1,6 +1,7 @@
 #include "markdown/table_phase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -760,6 +761,93 @@ struct BandState {
   }
 };
 
+// Horizontal (across y) and vertical (across x) pieces of rule: the
+// position across the rule, then where it runs from and to.
+struct RulePieces {
+  using Piece = std::array<float, 3>;
+  std::vector<Piece> across_y, across_x;
+};
+
+// A grid drawn one cell edge at a time gives short pieces end to end on one
+// line: they join into the rule they make.
+std::vector<tables::SegmentLine> joined_rules(RulePieces pieces, std::uint32_t page) {
+  constexpr float kSameLine = 0.5f;  // pt across the rule
+  constexpr float kTouching = 1.0f;  // pt along it, between pieces
+  using Piece = RulePieces::Piece;
+  const auto join = [](std::vector<Piece>& list) {
+    std::sort(list.begin(), list.end(), [](const Piece& a, const Piece& b) {
+      return text::total_lt(a[0], b[0]) || (!text::total_lt(b[0], a[0]) && text::total_lt(a[1], b[1]));
+    });
+    std::vector<Piece> out;
+    for (const auto& p : list) {
+      if (!out.empty() && std::fabs(p[0] - out.back()[0]) <= kSameLine && p[1] <= out.back()[2] + kTouching) {
+        out.back()[2] = std::max(out.back()[2], p[2]);
+      } else {
+        out.push_back(p);
+      }
+    }
+    list = std::move(out);
+  };
+  join(pieces.across_y);
+  join(pieces.across_x);
+  std::vector<tables::SegmentLine> segments;
+  for (const auto& [y, a, b] : pieces.across_y) segments.push_back({a, y, b, y, page});
+  for (const auto& [x, a, b] : pieces.across_x) segments.push_back({x, a, x, b, page});
+  return segments;
+}
+
+// Thin filled rectangles, long in one direction, as the rules they draw.
+std::vector<tables::SegmentLine> thin_rect_rules(const std::vector<Rect>& rects, std::uint32_t page) {
+  RulePieces pieces;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const float X = std::min(r.x0, r.x1), Y = std::min(r.y0, r.y1);
+    const float W = std::fabs(r.x1 - r.x0), H = std::fabs(r.y1 - r.y0);
+    if (W >= 10 && H < 2) {
+      pieces.across_y.push_back({Y + H / 2, X, X + W});
+    } else if (W < 2 && H >= 10) {
+      pieces.across_x.push_back({X + W / 2, Y, Y + H});
+    }
+  }
+  return joined_rules(std::move(pieces), page);
+}
+
+// Where most of the band's drawn lines are shorter than a rule the table
+// detector reads (a grid stroked one cell edge at a time), the lines with
+// the straight ones joined end to end; else none.
+std::vector<tables::SegmentLine> joined_short_lines(const std::vector<LineSegment>& lines,
+                                                    std::uint32_t page) {
+  constexpr float kShortestRule = 20.0f;  // pt, as the ruled-table detector reads them
+  auto segments = tables::to_segment_lines(lines);
+  const auto short_ones = std::count_if(segments.begin(), segments.end(), [&](const tables::SegmentLine& l) {
+    return std::hypot(l.x1 - l.x0, l.y1 - l.y0) < kShortestRule;
+  });
+  if (segments.size() < 10 || 2 * static_cast<std::size_t>(short_ones) < segments.size()) return {};
+  RulePieces pieces;
+  std::vector<tables::SegmentLine> other;
+  for (const auto& l : segments) {
+    if (l.page != page) {
+      other.push_back(l);
+    } else if (std::fabs(l.y1 - l.y0) < 0.5f) {
+      pieces.across_y.push_back({(l.y0 + l.y1) / 2, std::min(l.x0, l.x1), std::max(l.x0, l.x1)});
+    } else if (std::fabs(l.x1 - l.x0) < 0.5f) {
+      pieces.across_x.push_back({(l.x0 + l.x1) / 2, std::min(l.y0, l.y1), std::max(l.y0, l.y1)});
+    } else {
+      other.push_back(l);
+    }
+  }
+  // Only where the horizontal rules are drawn in pieces too, one a cell:
+  // a grid of full-width rules and short column rules between them is
+  // read as drawn.
+  const std::size_t horizontal = pieces.across_y.size();
+  auto out = joined_rules(std::move(pieces), page);
+  const auto joined_horizontal = static_cast<std::size_t>(
+      std::count_if(out.begin(), out.end(), [](const tables::SegmentLine& l) { return l.y0 == l.y1; }));
+  if (2 * joined_horizontal > horizontal) return {};
+  out.insert(out.end(), other.begin(), other.end());
+  return out;
+}
+
 void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
   BandState st{in, band, out, {}, {}};
   st.items.reserve(band.positions.size());
@@ -791,8 +879,16 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   hints.reserve(rect.hint_regions.size());
   for (const auto& h : rect.hint_regions) hints.push_back(table_hint_of(h));
   if (st.mask.empty()) {
-    for (const auto& t : tables::detect_ruled_tables(st.items, tables::to_segment_lines(band.lines), in.page))
-      st.accept(t, nullptr, true);
+    // A grid drawn only as thin filled rectangles, one per cell edge, is
+    // ruled as much as one drawn with lines.
+    const auto rules = band.lines.empty() && rect.tables.empty() ? thin_rect_rules(band.rects, in.page)
+                                                                 : tables::to_segment_lines(band.lines);
+    auto ruled = tables::detect_ruled_tables(st.items, rules, in.page);
+    if (ruled.empty()) {
+      if (const auto joined = joined_short_lines(band.lines, in.page); !joined.empty())
+        ruled = tables::detect_ruled_tables(st.items, joined, in.page);
+    }
+    for (const auto& t : ruled) st.accept(t, nullptr, true);
   }
   if (st.mask.empty()) {
     for (const auto& h : hints) {
@@ -831,17 +927,7 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
 // Thin drawn rectangles read as rules when nothing else found a table.
 void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   if (!in.rects || out.tables.contains(in.page)) return;
-  std::vector<tables::SegmentLine> segments;
-  for (const auto& r : *in.rects) {
-    if (r.page != in.page) continue;
-    const float X = std::min(r.x0, r.x1), Y = std::min(r.y0, r.y1);
-    const float W = std::fabs(r.x1 - r.x0), H = std::fabs(r.y1 - r.y0);
-    if (W >= 10 && H < 2) {
-      segments.push_back({X, Y + H / 2, X + W, Y + H / 2, in.page});
-    } else if (W < 2 && H >= 10) {
-      segments.push_back({X + W / 2, Y, X + W / 2, Y + H, in.page});
-    }
-  }
+  const auto segments = thin_rect_rules(*in.rects, in.page);
   if (segments.size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {

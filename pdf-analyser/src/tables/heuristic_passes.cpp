@@ -456,38 +456,29 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     for (const auto& g : rows) by_ends.push_back({g.y, g.ends});
     return std::max(alignment_score(rows), alignment_score(by_ends));
   };
-  for (auto& whole : runs) {
-    if (whole.size() < 3) continue;
-    const double score = score_of(whole);
-    debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", whole.size(), score);
-    std::vector<Group> run;
-    if (score >= 0.5) {
-      run = std::move(whole);
-    } else if (whole.size() > 3 && whole.size() <= kMaxRowsToTrim) {
-      // Justified prose set word by word runs on into a table above or
-      // below it: the longest stretch of four rows or more, each of three
-      // columns or more, that lines up well is the table.
-      std::size_t from = 0, to = 0;
-      for (std::size_t a = 0; a < whole.size(); ++a) {
-        for (std::size_t b = a + std::max<std::size_t>(kMinTrimmedRows, to - from + 1); b <= whole.size();
-             ++b) {
-          const std::vector<Group> part(whole.begin() + static_cast<std::ptrdiff_t>(a),
-                                        whole.begin() + static_cast<std::ptrdiff_t>(b));
-          const bool columns =
-              std::all_of(part.begin(), part.end(), [](const Group& g) { return g.starts.size() >= 3; });
-          if (columns && score_of(part) >= kTrimmedAlignment) {
-            from = a;
-            to = b;
-          }
+  // Justified prose set word by word runs on into a table above or below
+  // it: the longest stretch of four rows or more, each of three columns or
+  // more, that lines up well is the table; [0, 0) where there is none.
+  const auto aligned_stretch = [&](const std::vector<Group>& whole) {
+    std::size_t from = 0, to = 0;
+    if (whole.size() <= 3 || whole.size() > kMaxRowsToTrim) return std::pair{from, to};
+    for (std::size_t a = 0; a < whole.size(); ++a) {
+      for (std::size_t b = a + std::max<std::size_t>(kMinTrimmedRows, to - from + 1); b <= whole.size();
+           ++b) {
+        const std::vector<Group> part(whole.begin() + static_cast<std::ptrdiff_t>(a),
+                                      whole.begin() + static_cast<std::ptrdiff_t>(b));
+        const bool columns =
+            std::all_of(part.begin(), part.end(), [](const Group& g) { return g.starts.size() >= 3; });
+        if (columns && score_of(part) >= kTrimmedAlignment) {
+          from = a;
+          to = b;
         }
       }
-      if (to == 0) continue;
-      run.assign(whole.begin() + static_cast<std::ptrdiff_t>(from),
-                 whole.begin() + static_cast<std::ptrdiff_t>(to));
-      debug(kTarget, "  trimmed to rows {}..{} of the region", from, to);
-    } else {
-      continue;
     }
+    return std::pair{from, to};
+  };
+  // The band of a run of rows, with the lines its cells wrap onto.
+  const auto band_of = [&](const std::vector<Group>& run) {
     // The last row's cells may wrap onto lines of one piece each, set
     // line under line below it.
     float bottom = run.front().y;
@@ -513,10 +504,54 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
       if (!continues_cell(head, it->starts.front(), it->right, it->y - top < 0.8f * median)) break;
       top = it->y;
     }
-    out.push_back({bottom - 5, top + 5});
+    return YBand{bottom - 5, top + 5};
+  };
+  const auto part_of = [](const std::vector<Group>& whole, std::pair<std::size_t, std::size_t> range) {
+    return std::vector<Group>(whole.begin() + static_cast<std::ptrdiff_t>(range.first),
+                              whole.begin() + static_cast<std::ptrdiff_t>(range.second));
+  };
+  for (auto& whole : runs) {
+    if (whole.size() < 3) continue;
+    const double score = score_of(whole);
+    debug(kTarget, "  candidate region: {} rows, avg alignment score={:.2f}", whole.size(), score);
+    const auto stretch = aligned_stretch(whole);
+    if (score >= 0.5) {
+      const YBand band = band_of(whole);
+      StrictRegion region{band.y0, band.y1, std::nullopt};
+      if (stretch.second > 0 && stretch.second - stretch.first < whole.size())
+        region.fallback = band_of(part_of(whole, stretch));
+      out.push_back(region);
+    } else if (stretch.second > 0) {
+      debug(kTarget, "  trimmed to rows {}..{} of the region", stretch.first, stretch.second);
+      const YBand band = band_of(part_of(whole, stretch));
+      out.push_back({band.y0, band.y1, std::nullopt});
+    }
   }
   return out;
 }
+
+namespace {
+
+// The region's items below its highest line, set far enough above the next
+// line to be no wrapped part of it; empty where there is no such line.
+std::vector<ItemRef> without_top_line(const std::vector<ItemRef>& region) {
+  float top = -std::numeric_limits<float>::infinity(), size = 0;
+  for (const auto& [i, it] : region) {
+    if (it->y > top) top = it->y, size = it->font_size;
+  }
+  std::vector<ItemRef> out;
+  float next = -std::numeric_limits<float>::infinity();
+  for (const auto& ref : region) {
+    if (ref.second->y < top - 0.5f * size) {
+      out.push_back(ref);
+      next = std::max(next, ref.second->y);
+    }
+  }
+  if (!(top - next >= 1.8f * size)) out.clear();
+  return out;
+}
+
+}  // namespace
 
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
   const float base = in.body_font_size;
@@ -544,7 +579,19 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
     debug(kTarget, "  region y={:.0f}..{:.0f}: {} items of {} candidates", r.y0, r.y1, region.size(),
           candidates.size());
     if (region.size() < 6) continue;
-    if (auto table = detect_table_in_region(region, true, set_aside)) out.push_back(std::move(*table));
+    auto table = detect_table_in_region(region, true, set_aside);
+    // A line of one piece over the rows (a sheet's page header beside its
+    // name far right) fails the every-row test of the whole region.
+    if (auto below = without_top_line(region); !table && below.size() >= 6)
+      table = detect_table_in_region(below, true, set_aside);
+    // So may prose lines of a fair region: its well aligned stretch is
+    // read in its place.
+    if (!table && r.fallback) {
+      const auto part = by_y.within(r.fallback->y0, r.fallback->y1);
+      debug(kTarget, "  retried as its aligned stretch y={:.0f}..{:.0f}", r.fallback->y0, r.fallback->y1);
+      if (part.size() >= 6) table = detect_table_in_region(part, true, set_aside);
+    }
+    if (table) out.push_back(std::move(*table));
   }
 }
 

@@ -3,6 +3,7 @@
 // than the body (completed with their heading line and label column), then
 // tables in the body font inside strict regions.
 #include <cstddef>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -38,8 +39,13 @@ struct PassInput {
 
 void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Table>& out);
 
+struct YBand {
+  float y0 = 0, y1 = 0;
+};
 struct StrictRegion {
   float y0 = 0, y1 = 0;
+  // Its well aligned stretch, read where the whole makes no table.
+  std::optional<YBand> fallback;
 };
 // Bands where lines break into separate clusters of text that line up.
 std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& column_items);

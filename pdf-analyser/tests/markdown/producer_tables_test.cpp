@@ -192,6 +192,76 @@ TEST(ProducerTables, TaggedFigureTableKeepsEveryFigureInItsRow) {
   EXPECT_EQ(figures, 147u) << md;
 }
 
+// A long results sheet through Calc, a small font on narrow rows, some
+// cells empty: every figure in its state's row and column, one row a state.
+TEST(ProducerTables, NarrowRowsKeepEveryFigureInItsRow) {
+  const std::string md = convert("calc_election_figures.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const auto& t = o.tables[0];
+  const std::vector<std::string> states = {
+      "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS",
+      "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC",
+      "ND", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY"};
+  ASSERT_EQ(t.size(), 1 + states.size()) << md;
+  // The figures as the script that made the sheet computes them.
+  const long base[] = {702, 53, 98, 914, 1203, 47, 30512};
+  for (std::size_t r = 0; r < states.size(); ++r) {
+    std::vector<std::string> want = {states[r]};
+    for (long c = 0; c < 7; ++c) {
+      const long i = static_cast<long>(r);
+      want.push_back((i * 5 + c * 3) % 13 == 0
+                         ? ""
+                         : std::to_string(base[c] + (i * 7919 + c * 104729) % 5000 * (c + 1)));
+    }
+    EXPECT_EQ(t[r + 1], want) << md;
+  }
+}
+
+// Sheets laid out as desktop exporters draw them: cell borders as thin
+// rectangles or short strokes, one per cell edge, over a print area three
+// times as wide as the table; grid lines the whole width with the text
+// drawn column by column. Either way the table has the twelve columns its text fills, each
+// row whole, and a label over two rows stands in the first of them.
+TEST(ProducerTables, DrawnSheetGridsGiveTheirRows) {
+  for (const char* name : {"sheet_cell_edges.pdf", "sheet_cell_strokes.pdf", "sheet_column_text.pdf"}) {
+    const std::string md = convert(name);
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 1u) << name << "\n" << md;
+    const auto& t = o.tables[0];
+    ASSERT_EQ(t.size(), 13u) << name << "\n" << md;
+    for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << name << "\n" << md;
+    EXPECT_EQ(t[0], (std::vector<std::string>{"Feature Name", "Character", "Width", "Height", "Depth", "Mass",
+                                              "Cost", "Stock", "Orders", "Returns", "Rating", "Code"}))
+        << name;
+    EXPECT_EQ(t[1], (std::vector<std::string>{"Anchor", "Ax", "", "81", "152", "223", "294", "365", "436",
+                                              "507", "578", "649"}))
+        << name;
+    EXPECT_EQ(t[5], (std::vector<std::string>{"Feature Name", "Ex", "534", "605", "676", "747", "818", "889",
+                                              "960", "41", "", "183"}))
+        << name;
+    EXPECT_EQ(t[6][0], "") << name;
+    EXPECT_EQ(t[6][1], "Fx") << name;
+    EXPECT_TRUE(o.headings.empty()) << name << "\n" << md;
+  }
+}
+
+// A sheet over four pages under the line "Green file, Page n", its last row
+// a bold total: a table on every page, and neither line is a heading.
+TEST(ProducerTables, SheetPageLinesAndTotalsAreNoHeadings) {
+  const std::string md = convert("sheet_page_lines.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_TRUE(o.headings.empty()) << md;
+  ASSERT_EQ(o.tables.size(), 4u) << md;
+  for (const auto& t : o.tables) {
+    ASSERT_GE(t.size(), 9u) << md;
+    for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << md;
+  }
+  EXPECT_EQ(o.tables[3].back(), (std::vector<std::string>{"Grand Total", "", "5000", "5037", "5074", "5111",
+                                                          "5148", "5185", "5222", "5259", "5296", "5333"}))
+      << md;
+}
+
 // A sheet printed with its borders running on over empty columns, and the
 // same sheet printed with grid lines only (no rule around the sheet, labels
 // standing apart from the figures): one table of the sheet's own twelve
@@ -224,7 +294,8 @@ TEST(ProducerTables, SpreadsheetGridsGiveTheirRows) {
 // A manual through a one-shot converter's LaTeX template: justified lines set
 // word by word whose gaps line up are prose, a table run into by such lines
 // keeps its rows, and the paragraph's last lines over the other table are
-// no row of it. Through asciidoctor-pdf, a table's last row goes on to the
+// no row of it; nor are the justified lines around a table that lines up
+// only fairly with them. Through asciidoctor-pdf, a table's last row goes on to the
 // next page under its header repeated: one table, no heading.
 TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   auto source = testing::outline(testing::fixture("tables/producers/pandoc_manual.md"));
@@ -232,9 +303,14 @@ TEST(ProducerTables, PandocXelatexManualKeepsTablesWhole) {
   std::erase_if(source.headings, [](const auto& h) { return h.second.starts_with("title:"); });
   ASSERT_EQ(source.headings.size(), 8u);
   ASSERT_EQ(source.tables.size(), 2u);
-  for (const char* font : {"xelatex_dejavu", "xelatex_liberation", "manual_asciidoctor"}) {
+  for (const char* font : {"xelatex_dejavu", "xelatex_liberation", "xelatex_notocjk", "manual_asciidoctor"}) {
     const std::string md = convert(std::string("pandoc_") + font + ".pdf");
-    const auto o = testing::outline(md);
+    auto o = testing::outline(md);
+    // The CJK font's hyphen glyph maps to the non-breaking hyphen.
+    for (auto& table : o.tables)
+      for (auto& row : table)
+        for (auto& cell : row)
+          for (std::size_t at; (at = cell.find("\u2011")) != std::string::npos;) cell.replace(at, 3, "-");
     EXPECT_EQ(o.tables, source.tables) << font << "\n" << md;
     // The title block adds headings of its own; the sections keep theirs in order.
     std::size_t at = 0;

@@ -99,7 +99,8 @@ TEST(RealText, TitleInEveryPageHeaderKeepsItsFirstCopy) {
   const std::string md = convert("repeated_title_calc.pdf");
   EXPECT_EQ(count(md, "Warehouse Stock Count"), 1U) << md;
   EXPECT_LT(md.find("Warehouse Stock Count"), md.find("nuts lot 1")) << md;
-  for (const char* cell : {"nuts lot 1 ", "hinges lot 140"}) EXPECT_EQ(count(md, cell), 1U) << cell << md;
+  for (const char* cell : {"|nuts lot 1|S8|", "|hinges lot 140|S15|"})
+    EXPECT_EQ(count(md, cell), 1U) << cell << md;
 }
 
 // A running head that names the chapter changes from chapter to chapter and
