@@ -1460,6 +1460,8 @@ class Interpreter {
     float covered_end = 0;
     const std::size_t code_length = font != nullptr && font->two_byte ? 2 : 1;
     std::string last_code;  // the last code shown
+    float run_left = 0;     // the left end of what the open run has shown
+    float last_end = 0;     // where its last string ends
     const auto cancelled = [&](float from) {
       return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
     };
@@ -1537,6 +1539,18 @@ class Interpreter {
         pass_over();
         continue;
       }
+      // A glyph set wholly left of all the run has shown (right-to-left text
+      // shown in logical order, each glyph moved back past the last) starts
+      // a run of its own, so that the row's order comes from positions. A
+      // back move onto the run (an accent, a superscript over a subscript)
+      // stays in it.
+      if (open && f.g.font_size > 0 && f.g.th > 0 &&
+          length + advance_of(f, shown.substr(0, std::min(shown.size(), code_length))) <=
+              run_left + 0.05f * f.g.font_size) {
+        length = last_end;  // the back move is no part of the run
+        trailing = 0;
+        flush();
+      }
       segment_glyph = glyph_at_end(f, drawn, advance);
       auto decoded = decode_counted(f, font, shown);
       count_readable(font, shown, decoded);
@@ -1565,6 +1579,7 @@ class Interpreter {
       if (!open) {
         open = true;
         start = f.tm;
+        run_left = 0;
       } else if (want_space && !ends_with_white(text) && !decoded->empty() &&
                  !(covered && cancelled(covered_end))) {
         gap_space = text.size();
@@ -1593,8 +1608,10 @@ class Interpreter {
         tail.g = respaced->g;
         tail.after_stop = respaced->after_stop;
       }
+      run_left = std::min(run_left, length);
       text += *decoded;
       length += advance;
+      last_end = length;
       trailing = spacing_left > 0 ? f.g.tc : 0;
       if (!covered) string_end = length;
       move_text(f, advance);

@@ -29,8 +29,9 @@ std::size_t count(const std::string& md, const std::string& what) {
 }
 
 // European digits inside right-to-left lines read left to right, whether the
-// producer shows a line at once (LibreOffice) or glyph by glyph in visual
-// order (Chromium, a hand-made one-glyph-per-show page).
+// producer shows a line at once (LibreOffice), glyph by glyph in visual
+// order (Chromium, a hand-made one-glyph-per-show page) or in logical order,
+// each glyph moved back past the one before (a word or a line an array).
 TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   const struct {
     const char* file;
@@ -43,6 +44,9 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
        {"لكل شخص الحق في التعليم منذ 1948 حتى اليوم.", "التاريخ: 29-01-2020 والرقم 12345.",
         "תאריך: 29-01-2020 מספר 4711 שלום עולם."}},
       {"text/rtl_glyphs.pdf", {"لكل شخص الحق في التعليم", "תאריך 29-01-2020 מספר 4711", "שלום עולם"}},
+      {"text/rtl_backmoves.pdf",
+       {"لكل شخص الحق في التعليم", "التاريخ: 29-01-2020 منذ 1948 حتى اليوم.", "תאריך 29-01-2020 מספר 4711",
+        "שלום עולם"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
