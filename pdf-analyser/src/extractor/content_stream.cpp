@@ -907,7 +907,9 @@ class Interpreter {
     resolve_whitespace(f, text, g, size);
     const float dx = trm.a;
     const float dy = trm.b;
-    if (std::fabs(dx) > std::fabs(dy) && has_rtl_letter(text)) {
+    if (emitting_logical_) {
+      drawn_logical_ = true;
+    } else if (std::fabs(dx) > std::fabs(dy) && has_rtl_letter(text)) {
       if (dx * f.g.th > 0) {
         rtl_items_.push_back(result_.items.size());
       } else {
@@ -1425,10 +1427,23 @@ class Interpreter {
     } tail;
     // The spacing after the last glyph of a run, when no number took it back.
     float trailing = 0;
+    // The open run's extent along the baseline from its start, where its
+    // last string ends, and whether it was drawn leftwards in logical order.
+    float run_left = 0, run_right = 0, last_end = 0;
+    bool leftward = false;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
-        emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
+        if (leftward) {
+          Matrix from = start;
+          from.e += run_left * f.g.th * from.a;
+          from.f += run_left * f.g.th * from.b;
+          emitting_logical_ = true;
+          emit(f, text, rendering_matrix(f, from, f.g.ts), known, run_right - run_left);
+          emitting_logical_ = false;
+        } else {
+          emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
+        }
         if (result_.items.size() > before) {
           last_glyph_ = segment_glyph;
           last_glyph_.item = result_.items.size() - 1;
@@ -1441,6 +1456,7 @@ class Interpreter {
         }
       }
       open = false;
+      leftward = false;
       text.clear();
       length = 0;
       trailing = 0;
@@ -1460,8 +1476,6 @@ class Interpreter {
     float covered_end = 0;
     const std::size_t code_length = font != nullptr && font->two_byte ? 2 : 1;
     std::string last_code;  // the last code shown
-    float run_left = 0;     // the left end of what the open run has shown
-    float last_end = 0;     // where its last string ends
     const auto cancelled = [&](float from) {
       return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
     };
@@ -1539,17 +1553,25 @@ class Interpreter {
         pass_over();
         continue;
       }
-      // A glyph set wholly left of all the run has shown (right-to-left text
-      // shown in logical order, each glyph moved back past the last) starts
-      // a run of its own, so that the row's order comes from positions. A
-      // back move onto the run (an accent, a superscript over a subscript)
-      // stays in it.
-      if (open && f.g.font_size > 0 && f.g.th > 0 &&
-          length + advance_of(f, shown.substr(0, std::min(shown.size(), code_length))) <=
-              run_left + 0.05f * f.g.font_size) {
-        length = last_end;  // the back move is no part of the run
-        trailing = 0;
-        flush();
+      // A glyph set wholly left of all the run has shown is drawn leftwards:
+      // right-to-left text shown in logical order, each glyph moved back
+      // past the last, stays one run in the order shown, a gap before the
+      // glyph's right end its word gap. Other text starts a run of its own
+      // there, so that the row's order comes from positions. A back move
+      // onto the run (an accent, a superscript over a subscript) stays in it.
+      bool leftward_gap = false;
+      if (open && f.g.font_size > 0 && f.g.th > 0) {
+        const float end = length + advance_of(f, shown.substr(0, std::min(shown.size(), code_length)));
+        if (end <= run_left + 0.05f * f.g.font_size) {
+          if (leftward || has_rtl_letter(text)) {
+            leftward = true;
+            leftward_gap = (run_left - end) / f.g.font_size * 1000 > space_limit;
+          } else {
+            length = last_end;  // the back move is no part of the run
+            trailing = 0;
+            flush();
+          }
+        }
       }
       segment_glyph = glyph_at_end(f, drawn, advance);
       auto decoded = decode_counted(f, font, shown);
@@ -1580,6 +1602,9 @@ class Interpreter {
         open = true;
         start = f.tm;
         run_left = 0;
+        run_right = 0;
+      } else if (leftward_gap) {
+        if (!ends_with_white(text)) text.push_back(' ');
       } else if (want_space && !ends_with_white(text) && !decoded->empty() &&
                  !(covered && cancelled(covered_end))) {
         gap_space = text.size();
@@ -1612,6 +1637,7 @@ class Interpreter {
       text += *decoded;
       length += advance;
       last_end = length;
+      run_right = std::max(run_right, length);
       trailing = spacing_left > 0 ? f.g.tc : 0;
       if (!covered) string_end = length;
       move_text(f, advance);
@@ -1883,7 +1909,7 @@ class Interpreter {
       TextItem& item = result_.items[i];
       item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text));
     }
-    result_.logical_order = !rtl_items_.empty();
+    result_.logical_order = !rtl_items_.empty() || drawn_logical_;
   }
 
   void turn_page() {
@@ -2005,6 +2031,8 @@ class Interpreter {
   Matrix span_start_;
   std::map<object::ObjectId, std::shared_ptr<const FormData>> forms_;
   std::vector<std::size_t> rtl_items_, mirrored_rtl_items_;
+  // Runs drawn leftwards in logical order need no reordering.
+  bool emitting_logical_ = false, drawn_logical_ = false;
   std::uint64_t horizontal_ = 0, ccw_ = 0, cw_ = 0;
 };
 
