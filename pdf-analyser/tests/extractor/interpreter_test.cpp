@@ -149,6 +149,14 @@ TEST(Interpreter, ArrayAdjustmentsGiveSpacesAndNewRuns) {
   EXPECT_LT(r.items[0].x + r.items[0].width, r.items[1].x);
 }
 
+TEST(Interpreter, AStringMovedBackWhollyLeftOfItsRunStartsARunOfItsOwn) {
+  // No font: each code is estimated half an em wide. Moved back onto the
+  // run, the string stays in it; moved back past all of it, it stands where
+  // it is drawn and the line reads from its left.
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 100 700 Td [(abcd) 1000 (ef)] TJ ET")), (Texts{"abcdef"}));
+  EXPECT_EQ(texts(run("BT /F1 10 Tf 100 700 Td [(World) 5500 (Hello)] TJ ET")), (Texts{"Hello World"}));
+}
+
 TEST(Interpreter, WideCharacterSpacingInsideShortElements) {
   // Tc 2 at size 10 is 200 thousandths, above the threshold of 120: the two
   // codes of (ab) stand a word apart when the number after them takes the
