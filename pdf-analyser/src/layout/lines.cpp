@@ -388,12 +388,14 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
     header = sort_lines_desc(std::move(header));
     trailing = sort_lines_desc(std::move(trailing));
     for (auto& l : header) out.push_back(std::move(l));
-    for (std::size_t c = 0; c < main.size(); ++c) {
+    // The columns of a right-to-left page read from the right.
+    for (std::size_t k = 0; k < main.size(); ++k) {
+      const std::size_t c = rtl ? main.size() - 1 - k : k;
       for (auto& l : floats[c]) out.push_back(std::move(l));
       for (auto& l : main[c]) out.push_back(std::move(l));
     }
-    for (auto& d : detached)
-      for (auto& l : d) out.push_back(std::move(l));
+    for (std::size_t k = 0; k < detached.size(); ++k)
+      for (auto& l : detached[rtl ? detached.size() - 1 - k : k]) out.push_back(std::move(l));
     for (auto& l : trailing) out.push_back(std::move(l));
     return out;
   }

@@ -56,6 +56,30 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   }
 }
 
+// The columns of a right-to-left page read from the right: each paragraph
+// once, in order, from Chromium's CSS columns and LibreOffice's section.
+TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {
+  const struct {
+    const char* file;
+    const char* marker;
+    int paragraphs;
+  } cases[] = {
+      {"text/rtl_columns_chromium.pdf", "الفقرة ", 11},
+      {"text/rtl_columns_libreoffice.pdf", "פסקה ", 12},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    std::size_t at = 0;
+    for (int i = 1; i <= c.paragraphs; ++i) {
+      const std::string marker = c.marker + std::to_string(i) + ".";
+      EXPECT_EQ(count(md, marker), 1u) << c.file << ": " << marker << "\n" << md;
+      const auto found = md.find(marker, at);
+      EXPECT_NE(found, std::string::npos) << c.file << ": " << marker << " out of order\n" << md;
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
 // A type sample page shows each block's characters in code point order:
 // it reads as text, not as Latin-1 debris that needs OCR.
 TEST(ProducerText, TypeSamplePagesAreText) {
