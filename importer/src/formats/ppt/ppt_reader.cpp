@@ -11,6 +11,7 @@
 
 #include "assets/image_assets.h"
 #include "base/log.h"
+#include "formats/officeart.h"
 #include "formats/part_budget.h"
 #include "formats/ppt/ppt_table.h"
 #include "formats/ppt/ppt_text.h"
@@ -44,8 +45,6 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
-constexpr std::uint16_t kGroupContainer = 0xF003;
-constexpr std::uint16_t kShapeContainer = 0xF004;
 constexpr std::uint16_t kDocInfoList = 0x07D0;
 constexpr std::uint16_t kProgTags = 0x1388;
 
@@ -173,14 +172,14 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kCryptSession:
         state.encrypted_seen = true;
         continue;
-      case kShapeContainer:
+      case officeart::kSpContainer:
         state.shape_numbers.clear();
         break;
-      case kGroupContainer: {
+      case officeart::kSpgrContainer: {
         // Cells of a table are not tables themselves.
         if (state.in_table) break;
         const auto first = record_at(r->body, 0);
-        if (!first || first->type != kShapeContainer || !is_table_group(first->body)) break;
+        if (!first || first->type != officeart::kSpContainer || !is_table_group(first->body)) break;
         if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
         if (auto t = read_table_group(state, r->body, stack.size() + depth); !t) return t;
         continue;
@@ -223,7 +222,7 @@ std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes g
     flush_items(state);
     model::Blocks blocks = std::exchange(state.current, {});
     std::optional<TableCellShape> cell;
-    if (r->type == kShapeContainer) cell = cell_anchor(r->body);
+    if (r->type == officeart::kSpContainer) cell = cell_anchor(r->body);
     if (cell) {
       cell->blocks = std::move(blocks);
       cells.push_back(std::move(*cell));
@@ -518,7 +517,7 @@ std::expected<std::vector<assets::Asset>, ImportError> pictures_of(const Bytes s
     if (++number > kMaxPictureRecords) break;
     p = r->end;
     std::optional<Record> blip = r;
-    if (r->type == 0xF007) {
+    if (r->type == officeart::kFbse) {
       blip.reset();
       if (r->body.size() >= 34) {
         const std::uint64_t at = 36 + std::uint64_t{r->body[33]};
