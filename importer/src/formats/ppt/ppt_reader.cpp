@@ -75,10 +75,12 @@ struct UnitStart {
   std::size_t current = 0;
   std::size_t items = 0;
   std::optional<PendingText> pending;
+  bool in_notes = false;
 };
 
 UnitStart unit_start(const PptReaderState& state) {
-  return {state.records, state.groups.size(), state.current.size(), state.items.size(), state.pending};
+  return {state.records,      state.groups.size(), state.current.size(),
+          state.items.size(), state.pending,       state.in_notes};
 }
 
 template <typename T>
@@ -97,7 +99,7 @@ bool leave_out_unit(PptReaderState& state, const UnitStart& start, std::string_v
   truncate(state.current, start.current);
   truncate(state.items, start.items);
   state.pending = start.pending;
-  state.in_table = false;
+  state.in_notes = start.in_notes;
   state.shape_numbers.clear();
   state.outline_slide.reset();
   if (!state.parts || error.kind() != ImportErrorKind::ResourceLimit) return false;
@@ -472,7 +474,6 @@ std::vector<PptMaster> read_masters(Bytes stream, const PersistMap& persist,
 bool leave_out_rest(PptReaderState& state, const ImportError& error) {
   if (!state.parts || !state.parts->leave_out("the rest of the presentation", error)) return false;
   state.pending.reset();
-  state.in_table = false;
   return true;
 }
 
