@@ -592,6 +592,31 @@ TEST(PptReader, SlidesOverTheRecordLimitAreLeftOut) {
   EXPECT_TRUE(kept_after_a_slide_left_out);
 }
 
+// A slide left out keeps its number: the untitled slide after it is named
+// by its own place, and the left-out slide's notes page still follows
+// where it stood.
+TEST(PptReader, SlidesAfterOneLeftOutKeepTheirNumbers) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  std::string big;
+  for (int i = 0; i < 20; ++i) big += text_block(1, u"Busy line");
+  p.add(2, slide(0, text_block(0, u"One")));
+  p.add(3, slide(0, text_block(0, u"Two") + big));
+  p.add(4, slide(0, text_block(1, u"Body three")));
+  p.add(5, notes(101, text_block(2, u"Notes of two")));
+  const std::string slides =
+      box(0x0FF0, slide_persist(2, 100) + slide_persist(3, 101) + slide_persist(4, 102));
+  p.add(1, box(0x03E8, slides + box(0x0FF0, slide_persist(5, 0), 2)));
+  auto doc = formats::ppt::read_ppt(bytes_of(p.file(1)), 30);
+  ASSERT_TRUE(doc.has_value());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_EQ(*md, "## One\n\n> Notes of two\n\n## Slide 3\n\nBody three\n");
+  const std::vector<std::string> want = {
+      "slide 2 was left out: resource limit exceeded (max_records): record stream exceeds 30 records"};
+  EXPECT_EQ(doc->warnings, want);
+}
+
 // On the storage-order road a slide over the limit is left out on its own too.
 TEST(PptReader, SlidesOverTheRecordLimitAreLeftOutInStorageOrder) {
   Presentation p;
