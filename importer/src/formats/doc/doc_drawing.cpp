@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/officeart.h"
 #include "package/bytes.h"
 
 namespace folivex::formats::doc {
@@ -11,14 +12,6 @@ namespace {
 using package::bytes::u16_at;
 using package::bytes::u32_at;
 
-constexpr std::uint16_t kDggContainer = 0xF000;
-constexpr std::uint16_t kBStoreContainer = 0xF001;
-constexpr std::uint16_t kDgContainer = 0xF002;
-constexpr std::uint16_t kSpgrContainer = 0xF003;
-constexpr std::uint16_t kSpContainer = 0xF004;
-constexpr std::uint16_t kFbse = 0xF007;
-constexpr std::uint16_t kFsp = 0xF00A;
-constexpr std::uint16_t kFopt = 0xF00B;
 constexpr std::uint16_t kPib = 0x0104;
 // The drawing of a document has a few records per shape; these bound a damaged one.
 constexpr std::uint64_t kMaxRecords = 100000;
@@ -38,7 +31,7 @@ std::optional<Record> record_at(Bytes data, std::uint64_t at, std::uint64_t end)
   return Record{u16_at(data, at), u16_at(data, at + 2), at + 8, at + 8 + len};
 }
 
-bool is_blip(std::uint16_t type) { return type >= 0xF018 && type <= 0xF117; }
+bool is_blip(std::uint16_t type) { return type >= officeart::kFirstBlip && type <= officeart::kLastBlip; }
 
 // The blip store: one entry per child, in order.
 void read_store(Bytes table, const Record& store, DrawingPictures& out) {
@@ -50,7 +43,7 @@ void read_store(Bytes table, const Record& store, DrawingPictures& out) {
     std::optional<DrawingPictures::Blip> blip;
     if (is_blip(r->type)) {
       blip = DrawingPictures::Blip{true, r->body - 8};
-    } else if (r->type == kFbse && r->end - r->body >= 36) {
+    } else if (r->type == officeart::kFbse && r->end - r->body >= 36) {
       // The entry holds its blip after its name, or names where the
       // WordDocument stream holds it.
       const std::uint64_t embedded = r->body + 36 + table[r->body + 33];
@@ -73,8 +66,8 @@ std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> read_shape
     const auto r = record_at(table, at, sp.end);
     if (!r) break;
     at = r->end;
-    if (r->type == kFsp && r->end - r->body >= 4) spid = u32_at(table, r->body);
-    if (r->type != kFopt) continue;
+    if (r->type == officeart::kFsp && r->end - r->body >= 4) spid = u32_at(table, r->body);
+    if (r->type != officeart::kFopt) continue;
     // Properties of 6 bytes each, as many as the instance says; complex data follows them.
     const std::uint64_t count = r->ver_inst >> 4;
     for (std::uint64_t k = 0; k < count && r->end - r->body >= 6 * (k + 1); ++k) {
@@ -111,11 +104,11 @@ Shapes read_shapes(Bytes table, const Record& drawing) {
       continue;
     }
     f.at = r->end;
-    if (r->type == kSpgrContainer) {
+    if (r->type == officeart::kSpgrContainer) {
       if (stack.size() < kMaxDepth) stack.push_back({r->body, r->end, true, std::nullopt, true});
       continue;
     }
-    if (r->type != kSpContainer) {
+    if (r->type != officeart::kSpContainer) {
       if ((r->ver_inst & 0xF) == 0xF && stack.size() < kMaxDepth)
         stack.push_back({r->body, r->end, false, std::nullopt, true});
       continue;
@@ -169,12 +162,12 @@ DrawingPictures read_drawing_pictures(Bytes word, Bytes table) {
   if (lcb == 0 || fc > table.size() || table.size() - fc < lcb) return out;
   const std::uint64_t end = fc + lcb;
   const auto dgg = record_at(table, fc, end);
-  if (!dgg || dgg->type != kDggContainer) return out;
+  if (!dgg || dgg->type != officeart::kDggContainer) return out;
   for (std::uint64_t at = dgg->body;;) {
     const auto r = record_at(table, at, dgg->end);
     if (!r) break;
     at = r->end;
-    if (r->type == kBStoreContainer) {
+    if (r->type == officeart::kBStoreContainer) {
       read_store(table, *r, out);
       break;
     }
@@ -186,7 +179,7 @@ DrawingPictures read_drawing_pictures(Bytes word, Bytes table) {
     const auto r = record_at(table, at + 1, end);
     if (!r) break;
     at = r->end;
-    if (owner == 0 && r->type == kDgContainer) {
+    if (owner == 0 && r->type == officeart::kDgContainer) {
       shapes = read_shapes(table, *r);
       break;
     }

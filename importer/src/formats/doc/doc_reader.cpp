@@ -14,6 +14,7 @@
 #include "formats/doc/doc_drawing.h"
 #include "formats/doc/doc_lists.h"
 #include "formats/doc/doc_props.h"
+#include "formats/officeart.h"
 #include "importer/limits.h"
 #include "model/lists.h"
 #include "package/bytes.h"
@@ -447,7 +448,7 @@ std::optional<assets::BlipPicture> find_blip(Bytes data, std::uint64_t begin, st
     top.s = body_end;
     if (++records > 10000 || stack.size() > 16) return std::nullopt;
     if (auto img = assets::blip_image(ver_inst, type, data.subspan(body, body_end - body))) return img;
-    if (type == 0xF007) {
+    if (type == officeart::kFbse) {
       if (body_end - body > 33) {
         const std::uint64_t start = body + 36 + data[body + 33];
         if (start < body_end) stack.push_back({start, body_end});

@@ -11,6 +11,8 @@
 
 #include "assets/image_assets.h"
 #include "base/log.h"
+#include "formats/officeart.h"
+#include "formats/part_budget.h"
 #include "formats/ppt/ppt_table.h"
 #include "formats/ppt/ppt_text.h"
 #include "importer/limits.h"
@@ -25,6 +27,10 @@ namespace {
 constexpr std::string_view kTarget = "folivex::formats::ppt";
 constexpr std::size_t kMaxEdits = 100;
 constexpr std::uint64_t kMaxPictureRecords = 100000;
+// Slides and notes pages left out one by one for a record limit; past these
+// the limit ends the reading, so that a deck of many tiny slides over the
+// spent budget cannot add a warning per slide.
+constexpr std::uint64_t kMaxUnitsLeftOut = 1000;
 
 constexpr std::uint16_t kDocumentContainer = 0x03E8;
 constexpr std::uint16_t kSlideContainer = 0x03EE;
@@ -39,8 +45,6 @@ constexpr std::uint16_t kUserEditAtom = 0x0FF5;
 constexpr std::uint16_t kCurrentUserAtom = 0x0FF6;
 constexpr std::uint16_t kPersistDirectory = 0x1772;
 constexpr std::uint16_t kCryptSession = 0x2F14;
-constexpr std::uint16_t kGroupContainer = 0xF003;
-constexpr std::uint16_t kShapeContainer = 0xF004;
 constexpr std::uint16_t kDocInfoList = 0x07D0;
 constexpr std::uint16_t kProgTags = 0x1388;
 
@@ -49,9 +53,9 @@ using package::bytes::u32_at;
 
 using PersistMap = std::unordered_map<std::uint32_t, std::uint64_t>;
 
-ImportError too_many_records() {
-  return ImportError::resource_limit(
-      "max_records", fmt::format("record stream exceeds {} records", kImportLimits.max_records));
+ImportError too_many_records(const PptReaderState& state) {
+  return ImportError::resource_limit("max_records",
+                                     fmt::format("record stream exceeds {} records", state.max_records));
 }
 ImportError too_deep() {
   return ImportError::resource_limit(
@@ -59,8 +63,50 @@ ImportError too_deep() {
 }
 
 std::expected<void, ImportError> count_record(PptReaderState& state) {
-  if (++state.records > kImportLimits.max_records) return std::unexpected(too_many_records());
+  if (++state.records > state.max_records) return std::unexpected(too_many_records(state));
   return {};
+}
+
+// What the reading held when a slide or notes page began, so that one over
+// a limit can be left out.
+struct UnitStart {
+  std::uint64_t records = 0;
+  std::size_t groups = 0;
+  std::size_t current = 0;
+  std::size_t items = 0;
+  std::optional<PendingText> pending;
+  bool in_notes = false;
+};
+
+UnitStart unit_start(const PptReaderState& state) {
+  return {state.records,      state.groups.size(), state.current.size(),
+          state.items.size(), state.pending,       state.in_notes};
+}
+
+template <typename T>
+void truncate(std::vector<T>& v, std::size_t n) {
+  if (v.size() > n) v.erase(v.begin() + static_cast<std::ptrdiff_t>(n), v.end());
+}
+
+// Drops what the unit begun at `start` added. It is left out with a warning
+// for a resource limit, and what it used of the record budget is given back
+// so that the units after it convert; false when the error is not the unit's
+// to answer for (another error, or the budget spent for good), and the
+// caller ends the reading.
+bool leave_out_unit(PptReaderState& state, const UnitStart& start, std::string_view unit,
+                    const ImportError& error) {
+  truncate(state.groups, start.groups);
+  truncate(state.current, start.current);
+  truncate(state.items, start.items);
+  state.pending = start.pending;
+  state.in_notes = start.in_notes;
+  state.shape_numbers.clear();
+  state.outline_slide.reset();
+  if (!state.parts || error.kind() != ImportErrorKind::ResourceLimit) return false;
+  if (state.parts->units_over_limits() >= kMaxUnitsLeftOut) return false;
+  if (!state.refund->give_back(state.records - start.records)) return false;
+  state.records = start.records;
+  return state.parts->leave_out(unit, error);
 }
 
 std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes group, std::size_t depth);
@@ -114,20 +160,28 @@ std::expected<void, ImportError> walk_record_container(PptReaderState& state, By
       case kSlideList:
         if (r->instance() != 0) continue;
         break;
-      case kSlideContainer:
-        if (state.raw_order) ++state.slides;
-        break;
+      case kSlideContainer: {
+        if (!state.raw_order) break;
+        ++state.slides;
+        if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
+        const UnitStart start = unit_start(state);
+        if (auto walked = walk_record_container(state, r->body, stack.size() + depth); !walked) {
+          if (!leave_out_unit(state, start, fmt::format("slide {}", state.slides), walked.error()))
+            return walked;
+        }
+        continue;
+      }
       case kCryptSession:
         state.encrypted_seen = true;
         continue;
-      case kShapeContainer:
+      case officeart::kSpContainer:
         state.shape_numbers.clear();
         break;
-      case kGroupContainer: {
+      case officeart::kSpgrContainer: {
         // Cells of a table are not tables themselves.
         if (state.in_table) break;
         const auto first = record_at(r->body, 0);
-        if (!first || first->type != kShapeContainer || !is_table_group(first->body)) break;
+        if (!first || first->type != officeart::kSpContainer || !is_table_group(first->body)) break;
         if (stack.size() + depth >= kImportLimits.max_record_depth) return std::unexpected(too_deep());
         if (auto t = read_table_group(state, r->body, stack.size() + depth); !t) return t;
         continue;
@@ -148,6 +202,12 @@ std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes g
   flush_items(state);
   model::Blocks before = std::exchange(state.current, {});
   state.in_table = true;
+  // A table over a limit leaves the blocks before it as they were.
+  auto fail = [&](std::expected<void, ImportError> error) {
+    state.in_table = false;
+    state.current = std::move(before);
+    return error;
+  };
   std::vector<TableCellShape> cells;
   model::Blocks loose;
   bool group_shape = true;
@@ -155,16 +215,16 @@ std::expected<void, ImportError> read_table_group(PptReaderState& state, Bytes g
     auto r = record_at(group, p);
     if (!r) break;
     p = r->end;
-    if (auto c = count_record(state); !c) return c;
+    if (auto c = count_record(state); !c) return fail(c);
     if (std::exchange(group_shape, false)) continue;
     if (!r->container()) continue;
     state.shape_numbers.clear();
-    if (auto walked = walk_record_container(state, r->body, depth + 1); !walked) return walked;
+    if (auto walked = walk_record_container(state, r->body, depth + 1); !walked) return fail(walked);
     flush_text_block(state);
     flush_items(state);
     model::Blocks blocks = std::exchange(state.current, {});
     std::optional<TableCellShape> cell;
-    if (r->type == kShapeContainer) cell = cell_anchor(r->body);
+    if (r->type == officeart::kSpContainer) cell = cell_anchor(r->body);
     if (cell) {
       cell->blocks = std::move(blocks);
       cells.push_back(std::move(*cell));
@@ -220,10 +280,19 @@ struct SlideWalk {
   std::optional<std::uint32_t> key;
   // False for a slide named again or one left out over a limit.
   bool shown = true;
+  bool left_out = false;  // over a limit
 };
 
+std::string unit_name(const ListWalk& w) {
+  if (w.position == 0)
+    return w.notes ? "the notes list's text before its first page"
+                   : "the slide list's text before its first slide";
+  return fmt::format("{} {}", w.notes ? "notes page" : "slide", w.position);
+}
+
 std::expected<SlideWalk, ImportError> walk_persist_slide(PptReaderState& state, ListWalk& w,
-                                                         const std::optional<CurrentSlide>& cur) {
+                                                         const std::optional<CurrentSlide>& cur,
+                                                         const UnitStart& start) {
   if (!cur) return SlideWalk{};
   const std::optional<std::uint32_t> slide_key =
       !w.notes && cur->slide_id != 0 ? std::optional<std::uint32_t>(cur->slide_id) : std::nullopt;
@@ -244,33 +313,43 @@ std::expected<SlideWalk, ImportError> walk_persist_slide(PptReaderState& state, 
     return SlideWalk{key, false};
   }
   if (auto walked = walk_record_container(state, r->body); !walked) {
-    // A slide nested too deep is one slide lost, not the presentation.
-    const auto* limit = walked.error().get_if<import_error::ResourceLimit>();
-    if (!limit || limit->limit != "max_record_depth") return std::unexpected(walked.error());
-    state.pending.reset();
-    state.items.clear();
-    state.current.clear();
-    state.warnings.push_back(fmt::format("{} {} was left out: {}", w.notes ? "notes page" : "slide",
-                                         w.position, describe_error(walked.error())));
-    return SlideWalk{key, false};
+    // A slide over a record limit is one slide lost, not the presentation.
+    if (!leave_out_unit(state, start, unit_name(w), walked.error())) return std::unexpected(walked.error());
+    return SlideWalk{key, false, true};
   }
   return SlideWalk{key};
 }
 
 std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes list, ListWalk& w) {
   std::optional<CurrentSlide> cur;
+  // The entry being read: where it began, and whether a limit left it out.
+  UnitStart start = unit_start(state);
+  bool left_out = false;
+  auto close = [&]() -> std::expected<void, ImportError> {
+    SlideWalk walked{std::nullopt, false, true};
+    if (cur && !w.notes && cur->slide_id != 0) walked.key = cur->slide_id;
+    if (!left_out) {
+      auto r = walk_persist_slide(state, w, cur, start);
+      if (!r) return std::unexpected(r.error());
+      walked = *r;
+    }
+    end_slide_group(state, walked.key, cur && !w.notes && walked.shown);
+    if (cur && !w.notes && !walked.shown) --state.slides;
+    // Its notes pages still follow where it stood.
+    if (cur && !w.notes && walked.left_out) state.groups.push_back({{}, walked.key, false, false, true});
+    return {};
+  };
   for (std::uint64_t p = 0;;) {
     auto r = record_at(list, p);
     if (!r) break;
     p = r->end;
     if (r->type == kSlidePersistAtom) {
-      auto walked = walk_persist_slide(state, w, cur);
-      if (!walked) return std::unexpected(walked.error());
-      end_slide_group(state, walked->key, cur && !w.notes && walked->shown);
-      if (cur && !w.notes && !walked->shown) --state.slides;
+      if (auto closed = close(); !closed) return closed;
       ++w.position;
       if (!w.notes) ++state.slides;
       state.in_notes = w.notes;
+      start = unit_start(state);
+      left_out = false;
       if (r->body.size() >= 4) {
         cur = CurrentSlide{u32_at(r->body, 0), r->body.size() >= 16 ? u32_at(r->body, 12) : 0};
         if (!w.notes) state.master_index = master_for(state, w, cur->persist_ref);
@@ -280,26 +359,30 @@ std::expected<void, ImportError> walk_record_stream(PptReaderState& state, Bytes
       }
       continue;
     }
-    if (auto c = count_record(state); !c) return c;
-    if (!r->container()) {
+    // The rest of an entry left out is left out with it.
+    if (left_out) continue;
+    std::expected<void, ImportError> read = count_record(state);
+    if (read && !r->container()) {
       if (cur && !w.notes) state.outline_slide = cur->slide_id;
       handle_text_atom(state, r->type, r->body);
       state.outline_slide.reset();
       continue;
     }
-    if (r->type == kNotesContainer || r->type == kMainMaster || r->type == kHandout) continue;
-    if (r->type == kSlideList && r->instance() != 0) continue;
-    if (r->type == kCryptSession) {
-      state.encrypted_seen = true;
-      continue;
+    if (read) {
+      if (r->type == kNotesContainer || r->type == kMainMaster || r->type == kHandout) continue;
+      if (r->type == kSlideList && r->instance() != 0) continue;
+      if (r->type == kCryptSession) {
+        state.encrypted_seen = true;
+        continue;
+      }
+      read = walk_record_container(state, r->body);
     }
-    if (auto walked = walk_record_container(state, r->body); !walked) return walked;
+    if (!read) {
+      if (!leave_out_unit(state, start, unit_name(w), read.error())) return read;
+      left_out = true;
+    }
   }
-  auto walked = walk_persist_slide(state, w, cur);
-  if (!walked) return std::unexpected(walked.error());
-  end_slide_group(state, walked->key, cur && !w.notes && walked->shown);
-  if (cur && !w.notes && !walked->shown) --state.slides;
-  return {};
+  return close();
 }
 
 // Reads the persist directories along the user edits, newest first. None
@@ -387,6 +470,13 @@ std::vector<PptMaster> read_masters(Bytes stream, const PersistMap& persist,
   return masters;
 }
 
+// A record limit that ends the reading keeps what was read before it.
+bool leave_out_rest(PptReaderState& state, const ImportError& error) {
+  if (!state.parts || !state.parts->leave_out("the rest of the presentation", error)) return false;
+  state.pending.reset();
+  return true;
+}
+
 // The persist road; false when it is blocked before any slide was read.
 std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes stream, Bytes user) {
   auto dir = read_persist_directory(stream, user);
@@ -406,10 +496,14 @@ std::expected<bool, ImportError> read_persist_road(PptReaderState& state, Bytes 
   }
   state.masters = read_masters(stream, persist, find_list(document->body, 1));
   ListWalk slide_walk{persist, stream, false, kSlideContainer, {}};
-  if (auto r = walk_record_stream(state, slides->body, slide_walk); !r) return std::unexpected(r.error());
+  if (auto r = walk_record_stream(state, slides->body, slide_walk); !r) {
+    if (!leave_out_rest(state, r.error())) return std::unexpected(r.error());
+    return true;
+  }
   if (notes) {
     ListWalk notes_walk{persist, stream, true, kNotesContainer, {}};
-    if (auto r = walk_record_stream(state, notes->body, notes_walk); !r) return std::unexpected(r.error());
+    if (auto r = walk_record_stream(state, notes->body, notes_walk); !r && !leave_out_rest(state, r.error()))
+      return std::unexpected(r.error());
   }
   return true;
 }
@@ -424,7 +518,7 @@ std::expected<std::vector<assets::Asset>, ImportError> pictures_of(const Bytes s
     if (++number > kMaxPictureRecords) break;
     p = r->end;
     std::optional<Record> blip = r;
-    if (r->type == 0xF007) {
+    if (r->type == officeart::kFbse) {
       blip.reset();
       if (r->body.size() >= 34) {
         const std::uint64_t at = 36 + std::uint64_t{r->body[33]};
@@ -477,7 +571,9 @@ ImportResult<std::vector<std::uint8_t>> stream_of(const package::cfb::CompoundFi
 
 }  // namespace
 
-ReadResult read_ppt(Bytes bytes) {
+ReadResult read_ppt(Bytes bytes) { return read_ppt(bytes, kImportLimits.max_records); }
+
+ReadResult read_ppt(Bytes bytes, std::uint64_t max_records) {
   auto cf = package::cfb::CompoundFile::open(bytes);
   if (!cf)
     return std::unexpected(ImportError::malformed(fmt::format("not an OLE2 compound file: {}", cf.error())));
@@ -503,7 +599,16 @@ ReadResult read_ppt(Bytes bytes) {
     return std::unexpected(ImportError::unsupported("PowerPoint 95 presentations are not supported"));
   }
 
+  std::vector<std::string> left_out;
+  PartBudget parts(left_out);
+  SharedBudgetRefund refund(max_records);
   PptReaderState state;
+  auto ready = [&] {
+    state.max_records = max_records;
+    state.parts = &parts;
+    state.refund = &refund;
+  };
+  ready();
   auto road = read_persist_road(state, stream, user);
   if (!road) return std::unexpected(road.error());
   if (!*road) {
@@ -515,9 +620,12 @@ ReadResult read_ppt(Bytes bytes) {
     if (!record_at(stream, 0)) {
       return std::unexpected(ImportError::malformed("PowerPoint Document", "no readable record"));
     }
+    // The road left nothing out before it was found blocked.
     state = PptReaderState{};
+    ready();
     state.raw_order = true;
-    if (auto r = walk_record_container(state, stream); !r) return std::unexpected(r.error());
+    if (auto r = walk_record_container(state, stream); !r && !leave_out_rest(state, r.error()))
+      return std::unexpected(r.error());
     end_slide_group(state, std::nullopt);
   }
   if (state.encrypted_seen) return std::unexpected(ImportError::encrypted());
@@ -526,17 +634,20 @@ ReadResult read_ppt(Bytes bytes) {
                                  : std::expected<std::vector<assets::Asset>, ImportError>{};
   if (!pictures) return std::unexpected(pictures.error());
   model::Document doc;
-  if (state.slides == 0) {
+  const std::uint64_t slides = state.slides;
+  const std::uint64_t repeated = state.repeated_references;
+  doc.blocks = assemble_slides(std::move(state));
+  // Nothing but what was left out: the limit is the answer.
+  if (doc.blocks.empty() && parts.first_limit()) return std::unexpected(std::move(*parts.first_limit()));
+  if (slides == 0) {
     ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, "the presentation has no slides");
     doc.warnings.push_back("the presentation has no slides");
   }
-  if (state.repeated_references > 0) {
+  if (repeated > 0) {
     doc.warnings.push_back(
-        fmt::format("{} repeated slide references were left out: each slide is converted once",
-                    state.repeated_references));
+        fmt::format("{} repeated slide references were left out: each slide is converted once", repeated));
   }
-  for (std::string& w : state.warnings) doc.warnings.push_back(std::move(w));
-  doc.blocks = assemble_slides(std::move(state));
+  for (std::string& w : left_out) doc.warnings.push_back(std::move(w));
   doc.assets = std::move(*pictures);
   return doc;
 }

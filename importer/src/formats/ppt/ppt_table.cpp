@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/officeart.h"
 #include "package/bytes.h"
 #include "tables/table_builder.h"
 
@@ -12,11 +13,6 @@ namespace {
 using package::bytes::u16_at;
 using package::bytes::u32_at;
 
-constexpr std::uint16_t kShapeAtom = 0xF00A;
-constexpr std::uint16_t kOptions = 0xF00B;
-constexpr std::uint16_t kTertiaryOptions = 0xF122;
-constexpr std::uint16_t kChildAnchor = 0xF00F;
-constexpr std::uint16_t kClientAnchor = 0xF010;
 constexpr std::uint16_t kTableProperties = 0x039F;
 constexpr std::uint16_t kTableRowProperties = 0x03A0;
 // Line shapes draw a table's borders, not its cells.
@@ -31,7 +27,7 @@ bool is_table_group(Bytes group_shape) {
     auto r = record_at(group_shape, p);
     if (!r) return false;
     p = r->end;
-    if (r->type != kOptions && r->type != kTertiaryOptions) continue;
+    if (r->type != officeart::kFopt && r->type != officeart::kTertiaryFopt) continue;
     const std::uint64_t count = std::min<std::uint64_t>(r->instance(), r->body.size() / 6);
     for (std::uint64_t k = 0; k < count; ++k) {
       const std::uint16_t id = u16_at(r->body, 6 * k);
@@ -48,14 +44,14 @@ std::optional<TableCellShape> cell_anchor(Bytes shape) {
     auto r = record_at(shape, p);
     if (!r) break;
     p = r->end;
-    if (r->type == kShapeAtom && r->instance() == kLineShape) return std::nullopt;
-    if (r->type == kChildAnchor && r->body.size() >= 16) {
+    if (r->type == officeart::kFsp && r->instance() == kLineShape) return std::nullopt;
+    if (r->type == officeart::kChildAnchor && r->body.size() >= 16) {
       out = TableCellShape{static_cast<std::int32_t>(u32_at(r->body, 0)),
                            static_cast<std::int32_t>(u32_at(r->body, 4)),
                            static_cast<std::int32_t>(u32_at(r->body, 8)),
                            static_cast<std::int32_t>(u32_at(r->body, 12)),
                            {}};
-    } else if (r->type == kClientAnchor && r->body.size() >= 8 && !out) {
+    } else if (r->type == officeart::kClientAnchor && r->body.size() >= 8 && !out) {
       // top, left, right, bottom
       out = TableCellShape{static_cast<std::int16_t>(u16_at(r->body, 2)),
                            static_cast<std::int16_t>(u16_at(r->body, 0)),

@@ -482,7 +482,11 @@ model::Blocks assemble_slides(PptReaderState&& state) {
   std::uint64_t slide_number = 0;
   for (SlideGroup& g : state.groups) {
     if (g.notes) continue;
-    if (g.slide) start_slide_section(g.blocks, ++slide_number);
+    if (g.left_out) {
+      ++slide_number;
+    } else if (g.slide) {
+      start_slide_section(g.blocks, ++slide_number);
+    }
     for (model::Block& b : g.blocks) out.push_back(std::move(b));
     if (!g.key) continue;
     if (auto it = by_key.find(*g.key); it != by_key.end()) {

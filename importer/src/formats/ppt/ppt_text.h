@@ -11,8 +11,14 @@
 #include <vector>
 
 #include "formats/ppt/master_styles.h"
+#include "importer/limits.h"
 #include "model/lists.h"
 #include "model/model.h"
+
+namespace folivex::formats {
+class PartBudget;
+class SharedBudgetRefund;
+}  // namespace folivex::formats
 
 namespace folivex::formats::ppt {
 
@@ -74,7 +80,8 @@ struct SlideGroup {
   model::Blocks blocks;
   std::optional<std::uint32_t> key;  // slide id
   bool notes = false;
-  bool slide = false;  // one whole slide of the slide list, kept even when empty
+  bool slide = false;     // one whole slide of the slide list, kept even when empty
+  bool left_out = false;  // a slide left out over a limit, which keeps its number
 };
 
 struct PptMaster {
@@ -97,13 +104,16 @@ struct PptReaderState {
   std::size_t master_index = 0;
   std::uint64_t text_blocks = 0;
   std::uint64_t records = 0;
+  std::uint64_t max_records = kImportLimits.max_records;
   std::uint64_t slides = 0;  // slides of the slide list
   bool in_notes = false;
   bool encrypted_seen = false;
   bool raw_order = false;
   bool in_table = false;                  // while the cells of a table are read
   std::uint64_t repeated_references = 0;  // slide list entries naming a slide already read
-  std::vector<std::string> warnings;
+  // Slides and notes pages over a record limit are left out through these.
+  PartBudget* parts = nullptr;
+  SharedBudgetRefund* refund = nullptr;
 };
 
 // The entries of an extended paragraph style atom, as far as they can be read.

@@ -410,6 +410,24 @@ TEST(DocReader, TextBoxesAtTheirAnchorsAsInTheTwin) {
 #endif
 }
 
+// Headers and footers are not converted, nor the text boxes anchored in
+// them (the header text-box story follows the body's), as in the .docx
+// twin; the body's text box shows once.
+TEST(DocReader, HeaderAndFooterTextBoxesStayOutAsInTheTwin) {
+  const std::string md = convert(fixture("header-boxes.doc"));
+  auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                          "tests/formats/doc/data/header-boxes.docx");
+  ASSERT_TRUE(twin.has_value());
+  for (const std::string& out : {md, *twin}) {
+    SCOPED_TRACE(out);
+    for (const char* text : {"Header line.", "Header box text", "Footer line.", "Footer box text"})
+      EXPECT_EQ(out.find(text), std::string::npos) << text;
+    EXPECT_NE(out.find("Body box text"), std::string::npos);
+    EXPECT_EQ(out.find("Body box text"), out.rfind("Body box text"));
+  }
+  EXPECT_EQ(md, "Body box text\n\nBody before.\n\nBody after.\n");
+}
+
 TEST(DocReader, TrackedDeletionsAreLeftOut) {
   const std::string md = convert(fixture("revisions.doc"));
   EXPECT_EQ(md,

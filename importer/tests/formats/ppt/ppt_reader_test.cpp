@@ -547,6 +547,95 @@ TEST(PptReader, SecondLevelBulletsOfAPowerPointDeck) {
 }
 #endif
 
+// A record limit lower than the deck needs: the slides and notes pages read
+// within it are kept, the one over it is left out with a warning and the
+// ones after it convert; only a deck of which nothing could be read fails.
+TEST(PptReader, SlidesOverTheRecordLimitAreLeftOut) {
+  const std::string file =
+      read_file(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/formats/ppt/data/libreoffice.ppt");
+  const std::string full = convert(file);
+  const std::vector<std::string> titles = {"## **Project Kickoff**", "## **Budget**", "## **Questions**"};
+  bool failed_before = false;
+  bool kept_after_a_slide_left_out = false;
+  for (std::uint64_t limit = 1; limit <= 400; ++limit) {
+    SCOPED_TRACE(limit);
+    const std::string why =
+        "resource limit exceeded (max_records): record stream exceeds " + std::to_string(limit) + " records";
+    auto doc = formats::ppt::read_ppt(bytes_of(file), limit);
+    if (!doc) {
+      EXPECT_EQ(describe_error(doc.error()), why);
+      EXPECT_TRUE(limit == 1 || failed_before);
+      failed_before = true;
+      continue;
+    }
+    failed_before = false;
+    auto md = render::markdown::render_markdown(*doc);
+    ASSERT_TRUE(md.has_value());
+    if (doc->warnings.empty()) {
+      EXPECT_EQ(*md, full);
+    }
+    for (const std::string& w : doc->warnings) EXPECT_TRUE(w.ends_with(" was left out: " + why)) << w;
+    auto left_out = [&](const std::string& unit) {
+      return std::find(doc->warnings.begin(), doc->warnings.end(), unit + " was left out: " + why) !=
+             doc->warnings.end();
+    };
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const bool gone = left_out("slide " + std::to_string(i + 1));
+      EXPECT_EQ(md->find(titles[i]) == std::string::npos, gone) << *md;
+    }
+    if (left_out("slide 2") && !left_out("slide 3")) {
+      kept_after_a_slide_left_out = true;
+      EXPECT_EQ(md->find("| Servers | 400 |"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(failed_before);
+  EXPECT_TRUE(kept_after_a_slide_left_out);
+}
+
+// A slide left out keeps its number: the untitled slide after it is named
+// by its own place, and the left-out slide's notes page still follows
+// where it stood.
+TEST(PptReader, SlidesAfterOneLeftOutKeepTheirNumbers) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  std::string big;
+  for (int i = 0; i < 20; ++i) big += text_block(1, u"Busy line");
+  p.add(2, slide(0, text_block(0, u"One")));
+  p.add(3, slide(0, text_block(0, u"Two") + big));
+  p.add(4, slide(0, text_block(1, u"Body three")));
+  p.add(5, notes(101, text_block(2, u"Notes of two")));
+  const std::string slides =
+      box(0x0FF0, slide_persist(2, 100) + slide_persist(3, 101) + slide_persist(4, 102));
+  p.add(1, box(0x03E8, slides + box(0x0FF0, slide_persist(5, 0), 2)));
+  auto doc = formats::ppt::read_ppt(bytes_of(p.file(1)), 30);
+  ASSERT_TRUE(doc.has_value());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_EQ(*md, "## One\n\n> Notes of two\n\n## Slide 3\n\nBody three\n");
+  const std::vector<std::string> want = {
+      "slide 2 was left out: resource limit exceeded (max_records): record stream exceeds 30 records"};
+  EXPECT_EQ(doc->warnings, want);
+}
+
+// On the storage-order road a slide over the limit is left out on its own too.
+TEST(PptReader, SlidesOverTheRecordLimitAreLeftOutInStorageOrder) {
+  Presentation p;
+  p.stream = std::string(8, '\0');
+  std::string big;
+  for (int i = 0; i < 20; ++i) big += text_block(1, u"Busy line");
+  p.stream += box(0x03E8, box(0x0FF0, "")) + slide(0, text_block(0, u"First") + big) +
+              slide(0, text_block(0, u"Second"));
+  auto doc = formats::ppt::read_ppt(bytes_of(p.file(1, false)), 30);
+  ASSERT_TRUE(doc.has_value());
+  auto md = render::markdown::render_markdown(*doc);
+  ASSERT_TRUE(md.has_value());
+  EXPECT_EQ(md->find("First"), std::string::npos) << *md;
+  EXPECT_NE(md->find("Second"), std::string::npos) << *md;
+  const std::vector<std::string> want = {
+      "slide 1 was left out: resource limit exceeded (max_records): record stream exceeds 30 records"};
+  EXPECT_EQ(doc->warnings, want);
+}
+
 TEST(PptReader, PicturesStreamBecomesAssets) {
   const std::string jpeg = std::string(17, '\x01') + "JPEGDATA";
   const std::string png = std::string(17, '\x02') + "\x89PNG";

@@ -11,7 +11,9 @@
 # text-boxes.doc and its twin text-boxes.docx come from the flat ODF text
 # (a text frame holding a list, a shape with text); revisions.doc and ruby.doc
 # from the .docx files that make_word_markup_docx.py writes (tracked
-# deletions of a word, paragraphs, a table and a row; phonetic guides).
+# deletions of a word, paragraphs, a table and a row; phonetic guides);
+# header-boxes.doc and its twin header-boxes.docx from the flat ODF text
+# (a text frame in the header, one in the footer and one in the body).
 set -e
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -21,9 +23,9 @@ soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"M
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx --outdir "$tmp" "$tmp/pictures.fodt" >/dev/null
 cp "$tmp/pictures.doc" "$tmp/pictures.docx" .
 /usr/bin/python3 make_word_markup_docx.py .
-soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" text-boxes.fodt revisions.docx ruby.docx >/dev/null
-soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx --outdir "$tmp" text-boxes.fodt >/dev/null
-cp "$tmp/text-boxes.doc" "$tmp/text-boxes.docx" "$tmp/revisions.doc" "$tmp/ruby.doc" .
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" text-boxes.fodt header-boxes.fodt revisions.docx ruby.docx >/dev/null
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx --outdir "$tmp" text-boxes.fodt header-boxes.fodt >/dev/null
+cp "$tmp/text-boxes.doc" "$tmp/text-boxes.docx" "$tmp/header-boxes.doc" "$tmp/header-boxes.docx" "$tmp/revisions.doc" "$tmp/ruby.doc" .
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" libreoffice_source.html numbered_source.fodt nested-lists.docx >/dev/null
 cp "$tmp/libreoffice_source.doc" libreoffice.doc
 cp "$tmp/numbered_source.doc" numbered.doc
