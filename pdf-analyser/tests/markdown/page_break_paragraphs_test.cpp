@@ -55,6 +55,17 @@ TEST(PageBreakParagraphs, OpenAtTheFootAndGoOnAfterTheBreak) {
          "of the left column and goes on at the top of the right column."},
         {"Paragraph Three.", "It ends with this sentence."},
         {"Paragraph Four.", "A reader follows each column from the top of the page to its foot"}}},
+      {"paragraphs/indent_libreoffice.pdf",
+       {{"Paragraph One starts here.", "More words."},
+        {"Paragraph Two starts at the foot", "of the first page and goes on at the top of the next one."},
+        {"Paragraph Three.", "is cut by the end of the page and goes on at the top of the next one."},
+        {"Paragraph Four.", "plain running text"}}},
+      // Block style: no indent, space between paragraphs.
+      {"paragraphs/block_libreoffice.pdf",
+       {{"Paragraph One starts here.", "a line longer than it was."},
+        {"Paragraph Two starts at the foot", "of the first page and goes on at the top of the next one."},
+        {"Paragraph Three.", "running text is set. The last sentence of this paragraph"},
+        {"Paragraph Four.", "plain running text"}}},
   };
   for (const auto& c : cases) {
     const auto r = process_pdf(testing::as_bytes(testing::fixture(c.file)));
