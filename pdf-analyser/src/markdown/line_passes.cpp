@@ -121,6 +121,30 @@ std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
   return starts;
 }
 
+bool runs_on_unindented(const std::vector<TextLine>& lines, std::size_t last, std::size_t first, float body,
+                        float paragraph_gap) {
+  using namespace tolerance;
+  const auto body_line = [&](std::size_t k) {
+    const auto& items = lines[k].items;
+    return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
+           items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
+           std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
+  };
+  const auto flows = [&](std::size_t above, std::size_t below) {
+    const float step = lines[above].y - lines[below].y;
+    return body_line(above) && body_line(below) && lines[above].page == lines[below].page && step > 0 &&
+           step <= paragraph_gap && step <= kIndentLeading * body;
+  };
+  if (last == 0 || first + 1 >= lines.size() || !flows(last - 1, last) || !flows(first, first + 1))
+    return false;
+  const auto start_of = [&](std::size_t k) { return lines[k].items.front().x; };
+  // The last line is full: it ends where the one above it ends, and both
+  // start at the same edge.
+  return std::fabs(start_of(last) - start_of(last - 1)) <= kIndentEdge * body &&
+         right_edge(lines[last]) >= right_edge(lines[last - 1]) - kIndentEdge * body &&
+         start_of(first) <= start_of(first + 1) + kIndentEdge * body;
+}
+
 bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains) {
   using namespace tolerance;
   std::map<std::uint32_t, std::vector<float>> ends;

@@ -48,6 +48,13 @@ TEST(PageBreakParagraphs, OpenAtTheFootAndGoOnAfterTheBreak) {
         {"Paragraph Two starts at the foot", "of the first page and goes on at the top of the next one."},
         {"Paragraph Three.", "and incomprehensibility across lines. Each line of this text"},
         {"Paragraph Four.", "reader sees"}}},
+      // Three's last full line on page 2 ends a sentence; the paragraph
+      // goes on unindented on page 3.
+      {"paragraphs/sentence_end_pdftex.pdf",
+       {{"Paragraph One starts here.", "Some more words."},
+        {"Paragraph Two starts at the foot", "of the first page and goes on at the top of the next one."},
+        {"Paragraph Three.", "incomprehensibility across lines. Each line of this text"},
+        {"Paragraph Four.", "reader sees"}}},
       // Two opens on the left column's last line, Four on the page's.
       {"paragraphs/two_columns_pdftex.pdf",
        {{"Paragraph One starts here.", "the paragraphs grow long."},

@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in indent_pdftex two_columns_pdftex; do
+for name in indent_pdftex sentence_end_pdftex two_columns_pdftex; do
   cp "$here/$name.tex" "$work/"
   (cd "$work" && pdflatex -interaction=batchmode "$name.tex" >/dev/null)
   cp "$work/$name.pdf" "$here/"
