@@ -17,6 +17,26 @@ float right_edge(const TextLine& line) {
   return t.x + std::max(t.width, 0.0f);
 }
 
+namespace {
+
+// A line of running text: in about the body's size, not monospace.
+bool running_line(const TextLine& line, float body) {
+  using namespace tolerance;
+  const auto& items = line.items;
+  return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
+         items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
+         std::isfinite(items.front().x) && std::isfinite(right_edge(line));
+}
+
+// `below` follows `above` at a paragraph's leading on the same page.
+bool same_leading(const TextLine& above, const TextLine& below, float body, float paragraph_gap) {
+  const float step = above.y - below.y;
+  return above.page == below.page && step > 0 && step <= paragraph_gap &&
+         step <= tolerance::kIndentLeading * body;
+}
+
+}  // namespace
+
 // The line stands in by an em or so while the lines around it start at the
 // text's edge, and the line before it ends short or ends a sentence. The
 // indent is one document-wide setting, so lines set in by another amount
@@ -27,16 +47,9 @@ std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
   using namespace tolerance;
   std::vector<bool> starts(lines.size(), false);
   std::vector<std::pair<std::size_t, float>> found;  // line, its indent
-  const auto body_line = [&](std::size_t k) {
-    const auto& items = lines[k].items;
-    return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
-           items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
-           std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
-  };
+  const auto body_line = [&](std::size_t k) { return running_line(lines[k], body); };
   const auto flows = [&](std::size_t above, std::size_t below) {
-    const float step = lines[above].y - lines[below].y;
-    return lines[above].page == lines[below].page && step > 0 && step <= paragraph_gap &&
-           step <= kIndentLeading * body;
+    return same_leading(lines[above], lines[below], body, paragraph_gap);
   };
   const auto start_of = [&](std::size_t k) { return lines[k].items.front().x; };
   // The last line of running text in its column: no body line stands
@@ -124,16 +137,9 @@ std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
 bool runs_on_unindented(const std::vector<TextLine>& lines, std::size_t last, std::size_t first, float body,
                         float paragraph_gap) {
   using namespace tolerance;
-  const auto body_line = [&](std::size_t k) {
-    const auto& items = lines[k].items;
-    return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
-           items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
-           std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
-  };
   const auto flows = [&](std::size_t above, std::size_t below) {
-    const float step = lines[above].y - lines[below].y;
-    return body_line(above) && body_line(below) && lines[above].page == lines[below].page && step > 0 &&
-           step <= paragraph_gap && step <= kIndentLeading * body;
+    return running_line(lines[above], body) && running_line(lines[below], body) &&
+           same_leading(lines[above], lines[below], body, paragraph_gap);
   };
   if (last == 0 || first + 1 >= lines.size() || !flows(last - 1, last) || !flows(first, first + 1))
     return false;
