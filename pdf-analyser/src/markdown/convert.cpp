@@ -867,6 +867,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   }
   // A paragraph marked only by its first line's indent.
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
+  // Justified text whose paragraphs open with an indent: a full line at a
+  // break with an unindented line after it goes on in the same paragraph,
+  // even where a sentence ends at the break.
+  const bool justified = justified_text(lines, plains);
+  const bool indent_marked = std::count(indent_starts.begin(), indent_starts.end(), true) >= 2 && justified;
+  const auto runs_on = [&](std::size_t li) {
+    const std::string_view plain = plains[li];
+    return indent_marked && li > 0 && !is_list_item(plain) && !starts_with_bullet(plain) &&
+           runs_on_unindented(lines, li - 1, li, body, T);
+  };
   // The same over the whole document, for pages of nothing but tagged
   // paragraphs (a list of environment variables).
   std::vector<float> doc_starts;
@@ -963,8 +973,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           for (const auto& b : pending->second)
             blocks_left |= !emitted.contains({current_page, b.table, b.index});
         }
-        page_join = !blocks_left && !block_pages.contains(line.page) && last != '.' && last != '!' &&
-                    last != '?' && last != ':' && text::is_lower(text::first_char(plains[li]));
+        // A table or image at the top of the new page stands between; one
+        // lower down waits for its place.
+        if (const auto next = blocks.find(line.page); next != blocks.end()) {
+          LinePlaceCache place_cache;
+          for (const auto& b : next->second)
+            blocks_left |= placed_before(*b.block, line, place_cache, in_columns.contains(line.page));
+        }
+        page_join = !blocks_left && ((last != '.' && last != '!' && last != '?' && last != ':' &&
+                                      text::is_lower(text::first_char(plains[li]))) ||
+                                     (lines[li - 1].page == current_page && runs_on(li)));
       }
     }
     if (line.page != current_page && page_join) {
@@ -1048,8 +1066,9 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (paragraph_open && gap < 0 && !page_join) {
       const std::string_view tail = text::trim_end(out);
       const char last = tail.empty() ? '.' : tail.back();
-      page_join = last != '.' && last != '!' && last != '?' && last != ':' &&
-                  text::is_lower(text::first_char(plains[li]));
+      page_join = (last != '.' && last != '!' && last != '?' && last != ':' &&
+                   text::is_lower(text::first_char(plains[li]))) ||
+                  runs_on(li);
       if (!page_join && !cut) {
         note_cut(line.page);
         if (cut) keep_cut_over(li);
@@ -1365,7 +1384,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (p > current_page) flush_page_blocks(p);
   }
   if (paragraph_open) out += "\n";
-  return postprocess_markdown(std::move(out), options, justified_text(lines, plains));
+  return postprocess_markdown(std::move(out), options, justified);
 }
 
 }  // namespace pagesift::markdown

@@ -159,16 +159,19 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     for (std::size_t i = 1; i < h.size(); ++i) gaps.push_back(h[i] - h[i - 1]);
     std::vector<float> sorted = gaps;
     std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
-    const float wide = 1.8f * std::max(sorted[(sorted.size() - 1) / 2], 1.0f);
+    const float usual = std::max(sorted[(sorted.size() - 1) / 2], 1.0f);
+    // The outermost line needs less space: a running head set close above
+    // the text is still apart from it by more than a line's step.
+    const auto apart = [&](std::size_t i, float gap) { return gap >= (i == 0 ? 1.5f : 1.8f) * usual; };
     std::size_t bottom = 0, top = 0;
     for (std::size_t i = 0; i < 3 && i < gaps.size(); ++i) {
-      if (gaps[i] >= wide) {
+      if (apart(i, gaps[i])) {
         bottom = i + 1;
         break;
       }
     }
     for (std::size_t i = 0; i < 3 && i < gaps.size(); ++i) {
-      if (gaps[gaps.size() - 1 - i] >= wide) {
+      if (apart(i, gaps[gaps.size() - 1 - i])) {
         top = i + 1;
         break;
       }

@@ -91,6 +91,11 @@ float right_edge(const TextLine& line);  // of its last item
 std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
                                            const std::vector<std::string>& plains,
                                            const std::vector<bool>& tagged, float body, float paragraph_gap);
+// Whether a paragraph marked by first-line indents goes on across the
+// break between a page's or column's `last` line and the `first` line of
+// the next: `last` is a full line and `first` starts at the text's edge.
+bool runs_on_unindented(const std::vector<TextLine>& lines, std::size_t last, std::size_t first, float body,
+                        float paragraph_gap);
 // Whether most lines of running text end where another line of their page
 // ends: the text is set justified.
 bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -16,6 +17,26 @@ float right_edge(const TextLine& line) {
   return t.x + std::max(t.width, 0.0f);
 }
 
+namespace {
+
+// A line of running text: in about the body's size, not monospace.
+bool running_line(const TextLine& line, float body) {
+  using namespace tolerance;
+  const auto& items = line.items;
+  return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
+         items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
+         std::isfinite(items.front().x) && std::isfinite(right_edge(line));
+}
+
+// `below` follows `above` at a paragraph's leading on the same page.
+bool same_leading(const TextLine& above, const TextLine& below, float body, float paragraph_gap) {
+  const float step = above.y - below.y;
+  return above.page == below.page && step > 0 && step <= paragraph_gap &&
+         step <= tolerance::kIndentLeading * body;
+}
+
+}  // namespace
+
 // The line stands in by an em or so while the lines around it start at the
 // text's edge, and the line before it ends short or ends a sentence. The
 // indent is one document-wide setting, so lines set in by another amount
@@ -26,44 +47,57 @@ std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
   using namespace tolerance;
   std::vector<bool> starts(lines.size(), false);
   std::vector<std::pair<std::size_t, float>> found;  // line, its indent
-  const auto body_line = [&](std::size_t k) {
-    const auto& items = lines[k].items;
-    return !items.empty() && items.front().font_size >= kBodyLineSmallest * body &&
-           items.front().font_size <= kBodyLineLargest * body && items.front().monospace != 1 &&
-           std::isfinite(items.front().x) && std::isfinite(right_edge(lines[k]));
-  };
+  const auto body_line = [&](std::size_t k) { return running_line(lines[k], body); };
   const auto flows = [&](std::size_t above, std::size_t below) {
-    const float step = lines[above].y - lines[below].y;
-    return lines[above].page == lines[below].page && step > 0 && step <= paragraph_gap &&
-           step <= kIndentLeading * body;
+    return same_leading(lines[above], lines[below], body, paragraph_gap);
   };
   const auto start_of = [&](std::size_t k) { return lines[k].items.front().x; };
-  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-    const std::size_t before = i - 1, after = i + 1;
-    if (!body_line(before) || !body_line(i) || !body_line(after) || !flows(before, i) || !flows(i, after))
-      continue;
-    const float gap_before = lines[before].y - lines[i].y, gap_after = lines[i].y - lines[after].y;
-    // Some producers add a little space before a paragraph, never less.
-    const float extra = gap_before - gap_after;
-    if (extra < -kIndentCloserSpace * body || extra > kIndentExtraSpace * body) continue;
+  // The last line of running text in its column: no body line stands
+  // below it on its page (the text goes on in the next column or page).
+  const auto at_foot = [&](std::size_t i) {
+    for (std::size_t k = i + 1; k < lines.size() && lines[k].page == lines[i].page; ++k) {
+      if (body_line(k)) return !(lines[i].y - lines[k].y > 0);
+    }
+    return true;
+  };
+  // Whether line `i` opens a paragraph, told by the line `after` under it
+  // back at the text's edge, or, at a column's foot, by the line above the
+  // one before it.
+  const auto opens = [&](std::size_t i, std::optional<std::size_t> after) {
+    const std::size_t before = i - 1;
+    const float gap_before = lines[before].y - lines[i].y;
     const float left = start_of(before), indent = start_of(i) - left;
-    if (std::fabs(start_of(after) - left) > kIndentEdge * body || indent < kIndentSmallest * body ||
-        indent > kIndentLargest * body)
-      continue;
-    const float end_before = right_edge(lines[before]), end_line = right_edge(lines[i]),
-                end_after = right_edge(lines[after]);
-    const float right = std::max({end_before, end_line, end_after});
+    if (indent < kIndentSmallest * body || indent > kIndentLargest * body) return false;
+    const bool above = before > 0 && body_line(before - 1) && flows(before - 1, before) &&
+                       start_of(before - 1) <= left + kIndentSameEdge * body;
+    float extra = 0, right = std::max(right_edge(lines[before]), right_edge(lines[i]));
+    if (after) {
+      // Some producers add a little space before a paragraph, never less.
+      extra = gap_before - (lines[i].y - lines[*after].y);
+      if (extra < -kIndentCloserSpace * body || extra > kIndentExtraSpace * body ||
+          std::fabs(start_of(*after) - left) > kIndentEdge * body)
+        return false;
+      right = std::max(right, right_edge(lines[*after]));
+    } else {
+      // Nothing below shows the text's edge: the line above the one before
+      // must, at the same leading.
+      if (!above || std::fabs(start_of(before - 1) - left) > kIndentEdge * body) return false;
+      extra = gap_before - (lines[before - 1].y - lines[before].y);
+      if (extra < -kIndentCloserSpace * body || extra > kIndentExtraSpace * body) return false;
+      right = std::max(right, right_edge(lines[before - 1]));
+    }
+    const float end_before = right_edge(lines[before]), end_line = right_edge(lines[i]);
     // A first line runs on to the right; a centred line stands in on
     // both sides.
     if (end_line < right - kIndentRunsOn * (right - left) ||
         std::fabs(indent - (right - end_line)) < kIndentCentred * body)
-      continue;
+      return false;
     // A year or number alone ("1986.") ends a sentence, it opens no item.
     const bool item_before = (is_list_item(plains[before]) && text::word_count(plains[before]) > 1) ||
                              starts_with_bullet(plains[before]);
     if (tagged[before] || tagged[i] || item_before || is_list_item(plains[i]) ||
         starts_with_bullet(plains[i]) || text::is_lower(text::first_char(plains[i])))
-      continue;
+      return false;
     std::string_view tail = text::trim_end(plains[before]);
     while (!tail.empty() && (tail.back() == ')' || tail.back() == '"' || tail.back() == '\''))
       tail.remove_suffix(1);
@@ -71,22 +105,50 @@ std::vector<bool> first_line_indent_starts(const std::vector<TextLine>& lines,
     const bool sentence = !tail.empty() && (tail.back() == '.' || tail.back() == '!' || tail.back() == '?' ||
                                             tail.back() == ':');
     const bool short_end = end_before < right - kIndentShortEnd * body;
-    if (!sentence && !short_end) continue;
+    if (!sentence && !short_end) return false;
     // The line before is a paragraph's last line, not the first line of
     // a hanging item: text above it starts at the same edge, or it ends
     // both short and with a sentence, or space stands before the line.
-    const bool above = before > 0 && body_line(before - 1) && flows(before - 1, before) &&
-                       start_of(before - 1) <= left + kIndentSameEdge * body;
-    if (!above && !(sentence && short_end) && extra <= kIndentSpaceBefore * body) continue;
-    found.emplace_back(i, indent);
+    return above || (sentence && short_end) || extra > kIndentSpaceBefore * body;
+  };
+  std::vector<std::pair<std::size_t, float>> feet;  // first lines at a column's foot
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::size_t before = i - 1;
+    if (!body_line(before) || !body_line(i) || !flows(before, i)) continue;
+    const float indent = start_of(i) - start_of(before);
+    if (i + 1 < lines.size() && body_line(i + 1) && flows(i, i + 1)) {
+      if (opens(i, i + 1)) found.emplace_back(i, indent);
+    } else if (at_foot(i) && opens(i, std::nullopt)) {
+      feet.emplace_back(i, indent);
+    }
   }
   if (found.empty()) return starts;
   std::vector<float> indents;
   for (const auto& [i, indent] : found) indents.push_back(indent);
   std::nth_element(indents.begin(), indents.begin() + indents.size() / 2, indents.end(), text::total_lt);
   const float usual = indents[indents.size() / 2];
+  // A first line at a foot has less around it to tell it by: it must
+  // match the indent the others share.
   for (const auto& [i, indent] : found) starts[i] = std::fabs(indent - usual) <= kIndentUsual * body;
+  for (const auto& [i, indent] : feet) starts[i] = std::fabs(indent - usual) <= kIndentUsual * body;
   return starts;
+}
+
+bool runs_on_unindented(const std::vector<TextLine>& lines, std::size_t last, std::size_t first, float body,
+                        float paragraph_gap) {
+  using namespace tolerance;
+  const auto flows = [&](std::size_t above, std::size_t below) {
+    return running_line(lines[above], body) && running_line(lines[below], body) &&
+           same_leading(lines[above], lines[below], body, paragraph_gap);
+  };
+  if (last == 0 || first + 1 >= lines.size() || !flows(last - 1, last) || !flows(first, first + 1))
+    return false;
+  const auto start_of = [&](std::size_t k) { return lines[k].items.front().x; };
+  // The last line is full: it ends where the one above it ends, and both
+  // start at the same edge.
+  return std::fabs(start_of(last) - start_of(last - 1)) <= kIndentEdge * body &&
+         right_edge(lines[last]) >= right_edge(lines[last - 1]) - kIndentEdge * body &&
+         start_of(first) <= start_of(first + 1) + kIndentEdge * body;
 }
 
 bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains) {

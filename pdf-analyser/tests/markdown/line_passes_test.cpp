@@ -81,6 +81,46 @@ TEST(FirstLineIndent, AnotherIndentThanTheUsualIsSomethingElse) {
   EXPECT_FALSE(first_line_indent_starts(lines, plains_of(lines), tags, 10, 14)[2]);
 }
 
+// A first line at the foot of a page or column has no line under it to
+// show the text's edge: the two above must, and its indent must be the
+// one the document's other first lines share.
+TEST(FirstLineIndent, OpensAParagraphAtTheFootOfAPageOrColumn) {
+  struct Case {
+    const char* name;
+    float x;
+    std::string line;
+    float above_x;   // where the line two above starts
+    bool next_page;  // else the text goes on at the top of the next column
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the usual indent at a page's foot", 84, "A new paragraph", 72, true, true},
+      {"the usual indent at a column's foot", 84, "A new paragraph", 72, false, true},
+      {"another indent than the usual", 97, "A new paragraph", 72, true, false},
+      {"lower case goes on with the sentence", 84, "and so on", 72, true, false},
+      {"the text above is set in too", 84, "A new paragraph", 84, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TextLine> lines = {
+        text_line("Body text that fills the line", 72, 712, 500),
+        text_line("ends here.", 72, 700, 250),
+        text_line("New paragraph", 84, 688, 500),
+        text_line("Body text that fills the line", c.above_x, 676, 500),
+        text_line("the end of it.", 72, 664, 300),
+        text_line(c.line, c.x, 652, 500),
+        c.next_page ? text_line("goes on here at the top", 72, 712, 500, 10, 2)
+                    : text_line("goes on here at the top", 530, 712, 958),
+        c.next_page ? text_line("Body text that fills the line", 72, 700, 500, 10, 2)
+                    : text_line("Body text that fills the line", 530, 700, 958),
+    };
+    const auto starts =
+        first_line_indent_starts(lines, plains_of(lines), std::vector<bool>(lines.size(), false), 10, 14);
+    EXPECT_EQ(starts[2], c.above_x == 72) << c.name;
+    EXPECT_EQ(starts[5], c.opens) << c.name;
+    EXPECT_FALSE(starts[6] || starts[7]) << c.name;
+  }
+}
+
 TEST(TitleBlock, EndsAtTheFirstPagesFirstLineOfRunningText) {
   const std::vector<TextLine> paper = {
       text_line("A Study of Line Breaking", 150, 700, 450, 20),

@@ -68,6 +68,9 @@ TEST(ProducerTables, AsciidoctorTableContinuedOverAPage) {
     EXPECT_EQ(o.tables, source.tables) << md;
     for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("Trigger"), std::string::npos) << text;
     EXPECT_TRUE(mentions(o.paragraphs, "when the station calls for help.")) << md;
+    // The sentence cut by the first page's end goes on in its paragraph,
+    // though a table waits further down the next page.
+    EXPECT_TRUE(mentions(o.paragraphs, "open water and moving machinery. Paragraph 12")) << md;
   }
 }
 
