@@ -1,7 +1,9 @@
 #pragma once
 // Glyph runs joined into words and lines, row by row.
 #include <cstddef>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "extractor/text_item.h"
@@ -13,6 +15,13 @@ namespace pagesift::extractor {
 std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<TextItem>& items);
 
 bool is_mark_like_item(const TextItem& item);
+
+// Pairs (item, next item to its right) of neighbouring runs on a row that
+// stand at a column break: in three rows or more a run ends on one right
+// edge and, a visible gap on, the next starts on one left edge, the earlier
+// runs starting at different places.
+std::set<std::pair<std::size_t, std::size_t>> column_breaks(
+    const std::vector<TextItem>& items, const std::vector<std::vector<std::size_t>>& rows);
 
 // The precomposed letter of a spacing accent (´ ¨ ¸ ...) over `base`
 // (dotless i and j count as i and j), or 0 when there is none.

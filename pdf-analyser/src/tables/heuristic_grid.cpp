@@ -1,6 +1,9 @@
 // Columns and rows of a region of aligned text, from positions alone.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
 
 #include "tables/region_tables.h"
 
@@ -44,6 +47,66 @@ struct XIndex {
     return {b - a, numeric_prefix[b] - numeric_prefix[a]};
   }
 };
+
+// Splits a cluster that holds two columns set closer than the clustering
+// threshold: a right-aligned figure column just left of a left-aligned text
+// column. In three rows or more a member ends before another starts on the
+// same line; the later ones share one left edge, the earlier ones one right
+// (or left) edge. Words of one cell line up like that on no two lines.
+void split_adjacent_columns(std::vector<std::vector<float>>& clusters, const std::vector<ItemRef>& items) {
+  constexpr float kLinedUp = 1.5f;
+  const auto rows = find_row_centres(items);
+  std::vector<std::size_t> row_of(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k)
+    row_of[k] = heur::nearest_index(rows, heur::baseline(*items[k].second), true);
+  std::vector<std::vector<float>> out;
+  for (auto& c : clusters) {
+    const float lo = c.front(), hi = c.back();
+    std::optional<float> cut;
+    for (float start : c) {
+      if (!(start - lo > 2 * kLinedUp) || (cut && std::fabs(start - *cut) <= kLinedUp)) continue;
+      // Per row: the earlier member ending last, and whether one starts at `start`.
+      std::map<std::size_t, const TextItem*> before;
+      std::set<std::size_t> at;
+      bool crossed = false;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        const TextItem& it = *items[k].second;
+        if (it.x < lo || it.x > hi) continue;
+        if (std::fabs(it.x - start) <= kLinedUp) {
+          at.insert(row_of[k]);
+        } else if (it.x < start) {
+          auto& b = before[row_of[k]];
+          if (b == nullptr || heur::right_edge(it) > heur::right_edge(*b)) b = &it;
+        }
+      }
+      std::vector<float> ends, starts;
+      for (const auto& [r, b] : before) {
+        if (!at.contains(r)) continue;
+        if (heur::right_edge(*b) > start + 0.5f) crossed = true;
+        ends.push_back(heur::right_edge(*b));
+        starts.push_back(b->x);
+      }
+      if (crossed || ends.size() < 3) continue;
+      const auto spread = [](const std::vector<float>& v) {
+        const auto [a, b] = std::minmax_element(v.begin(), v.end());
+        return *b - *a;
+      };
+      if (spread(ends) <= kLinedUp || spread(starts) <= kLinedUp) {
+        cut = start;
+        break;
+      }
+    }
+    if (!cut) {
+      out.push_back(std::move(c));
+      continue;
+    }
+    std::vector<float> left, right;
+    for (float x : c) (x < *cut - kLinedUp ? left : right).push_back(x);
+    out.push_back(std::move(left));
+    out.push_back(std::move(right));
+  }
+  clusters = std::move(out);
+}
 
 }  // namespace
 
@@ -114,6 +177,7 @@ ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items) {
     clusters.push_back({x});
     sums.push_back(x);
   }
+  split_adjacent_columns(clusters, items);
   const std::size_t merged_from = clusters.size();
 
   if (clusters.size() > 2) {

@@ -582,6 +582,14 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
                                                       std::vector<std::vector<ItemRef>>(columns.size()));
   std::vector<std::size_t> used;
+  // The first row each column holds an item in: a header above it heads the
+  // column even when a title line above the header opens the region.
+  std::vector<std::size_t> first_row(columns.size(), row_centres.size());
+  for (const auto& [i, it] : items) {
+    const std::size_t c = heur::nearest_index(columns, it->x, false);
+    if (std::fabs(it->x - columns[c]) < admissible)
+      first_row[c] = std::min(first_row[c], heur::nearest_index(row_centres, baseline(*it), true));
+  }
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto& ref = given[n];
     const TextItem& it = *items[n].second;
@@ -590,24 +598,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
       // A header wider than its right-aligned column starts far left of the
       // data; it belongs to the one column whose centre its text spans.
       // A header set at the left of a right-aligned number column stands
-      // clear of the column before it: in the top row it heads the column
-      // to its right, when that cell is still empty.
+      // clear of the column before it: on that column's first row or above
+      // it heads the column to its right, when that cell is still empty.
       auto spanned = spanned_column(columns, it);
       const float hb = baseline(it);
-      if (!spanned && std::fabs(hb - row_centres.front()) < 15) {
+      const std::size_t hr = heur::nearest_index(row_centres, hb, true);
+      if (!spanned && std::fabs(hb - row_centres[hr]) < 15) {
         const auto right = std::upper_bound(columns.begin(), columns.end(), it.x, total_less);
         if (right != columns.end() && right != columns.begin() && it.x > *(right - 1) + admissible) {
           const auto k = static_cast<std::size_t>(right - columns.begin());
           const bool next_clear = k + 1 == columns.size() || it.x + it.width < columns[k + 1] - admissible;
-          if (next_clear && heur::nearest_index(row_centres, hb, true) == 0 && grid[0][k].empty())
-            spanned = k;
+          if (next_clear && hr <= first_row[k] && grid[hr][k].empty()) spanned = k;
         }
       }
       // Right of the last column start there is no other column to head
       // for: a figure set flush right there (a total) is that column's.
       if (!spanned && c + 1 == columns.size() && it.x > columns[c] && is_numeric_like(it.text)) {
-        const std::size_t r = heur::nearest_index(row_centres, hb, true);
-        if (std::fabs(hb - row_centres[r]) < 15 && grid[r][c].empty()) spanned = c;
+        if (std::fabs(hb - row_centres[hr]) < 15 && grid[hr][c].empty()) spanned = c;
       }
       if (!spanned) continue;
       c = *spanned;

@@ -137,6 +137,27 @@ TEST(ProducerTables, PageIncludedAtASmallerScaleKeepsItsProse) {
     EXPECT_TRUE(mentions(imposed.paragraphs, "lowers the energy used at high water")) << name;
     EXPECT_FALSE(mentions(imposed.paragraphs, "North 120")) << name;
     EXPECT_EQ(last_column(imposed.tables[0]), last_column(direct.tables[0])) << name;
+    // The figures right-aligned a word space from the names stay a column.
+    const std::vector<std::string> north = {"North", "120", "310"};
+    EXPECT_NE(std::find(imposed.tables[0].begin(), imposed.tables[0].end(), north), imposed.tables[0].end())
+        << name << "\n"
+        << md;
+  }
+}
+
+// A Calc sheet's right-aligned counts end a word space before the names of
+// the next column on every row: two columns, each header over its own.
+TEST(ProducerTables, FigureColumnAWordSpaceFromTextColumnStaysApart) {
+  const std::string md = convert("text/repeated_title_calc.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const Rows& t = o.tables[0];
+  ASSERT_GE(t.size(), 40u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"Item", "Shelf", "Count", "Checked by"})) << md;
+  EXPECT_EQ(t[1], (std::vector<std::string>{"nuts lot 1", "S8", "40", "Ben"})) << md;
+  EXPECT_EQ(t[3], (std::vector<std::string>{"screws lot 3", "S22", "114", "Dev"})) << md;
+  for (const auto& table : o.tables) {
+    for (const auto& row : table) EXPECT_EQ(row.size(), 4u) << md;
   }
 }
 
