@@ -422,6 +422,33 @@ void join_complementary_columns(std::vector<float>& columns,
   }
 }
 
+// A line drawn in pieces that interleave (a right-to-left line whose digits
+// come from another font, the dashes of a date set in the gaps of its
+// figures) has a piece inside another's extent: cells of a table never
+// stand inside one another. Such lines, at least two and at least half the
+// lines, make the region prose.
+bool interleaved_lines(const std::vector<ItemRef>& items, const std::vector<float>& rows) {
+  std::vector<std::vector<const TextItem*>> by_row(rows.size());
+  for (const auto& [i, it] : items) {
+    if (!(it->width > 0) || !it->advance_known || trim(it->text).empty()) continue;
+    by_row[heur::nearest_index(rows, baseline(*it), true)].push_back(it);
+  }
+  std::size_t interleaved = 0;
+  for (const auto& line : by_row) {
+    const bool inside = std::any_of(line.begin(), line.end(), [&](const TextItem* a) {
+      return std::any_of(line.begin(), line.end(), [&](const TextItem* b) {
+        // Stacked sub- and superscripts stand off the baseline.
+        const float e = 0.05f * a->font_size;
+        return a != b && std::fabs(baseline(*a) - baseline(*b)) <= 0.15f * a->font_size &&
+               std::fabs(a->font_size - b->font_size) <= 0.2f * a->font_size && b->x > a->x + e &&
+               heur::right_edge(*b) < heur::right_edge(*a) - e;
+      });
+    });
+    interleaved += inside;
+  }
+  return interleaved >= 2 && 2 * interleaved >= rows.size();
+}
+
 // Justified prose drawn word by word looks like aligned cells: a line that
 // fills the measure breaks into pieces at stretched gaps. Its gaps are all
 // equal, and its pieces do not line up with a neighbouring line's (starts,
@@ -560,6 +587,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
         items.size());
   if (justified_prose(given, row_centres)) {
     debug(kTarget, "  detect_table_in_region: rejected justified prose");
+    return std::nullopt;
+  }
+  if (interleaved_lines(given, row_centres)) {
+    debug(kTarget, "  detect_table_in_region: rejected lines of interleaved pieces");
     return std::nullopt;
   }
 
