@@ -847,9 +847,32 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
   return out;
 }
 
+namespace {
+
+// Whether a rule runs between the starts of two runs of a line, across the
+// text: the border of a cell that the first run's text overflows, or that
+// stands a word space from the next cell's text.
+bool rule_between(const std::vector<VerticalRule>& rules, const TextItem& a, const TextItem& b) {
+  const float fs = std::max(a.font_size, 1.0f);
+  const float lo = std::min(a.x, a.x + a.width), hi = std::min(b.x, b.x + b.width) + 0.05f * fs;
+  auto it = std::upper_bound(rules.begin(), rules.end(), lo,
+                             [](float x, const VerticalRule& r) { return ostrel::base::total_less(x, r.x); });
+  // A page of hatching has many rules; a few near the gap decide.
+  for (int n = 0; it != rules.end() && !(it->x > hi) && n < 64; ++it, ++n) {
+    if (it->y0 <= a.y + 0.2f * fs && it->y1 >= a.y + 0.6f * fs) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips,
-                                       const std::vector<bool>& protected_items) {
+                                       const std::vector<bool>& protected_items,
+                                       std::vector<VerticalRule> rules) {
   if (items.empty()) return items;
+  std::erase_if(rules, [](const VerticalRule& r) { return !std::isfinite(r.x); });
+  std::sort(rules.begin(), rules.end(),
+            [](const VerticalRule& p, const VerticalRule& q) { return ostrel::base::total_less(p.x, q.x); });
   compose_accents(items, clips, protected_items);
   const auto clip_of = [&](std::size_t i) -> const ItemClip* {
     return i < clips.size() && clips[i].has_clip ? &clips[i] : nullptr;
@@ -983,7 +1006,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
                               : next.x - right_edge;
         if (can_join(current, next, gap, overlap, turned_ok) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k])) &&
-            !breaks.contains({row[prev_k], row[k]})) {
+            !breaks.contains({row[prev_k], row[k]}) && (rtl || !rule_between(rules, prev, next))) {
           // A change of weight is no reason for a wider gap: a word space
           // shrunk by justification is still a word space there.
           float t = threshold[k] >= 0 && threshold[prev_k] >= 0

@@ -36,10 +36,17 @@ struct ItemClip {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A stroked vertical line of the page (a cell border), from y0 up to y1.
+struct VerticalRule {
+  float x = 0, y0 = 0, y1 = 0;
+};
+
 // The joined items, row after row. `clips` runs parallel to the items (an
 // item beyond its end has no clip); `protected_items` marks the items made
-// from replacement text, which accents never merge into.
+// from replacement text, which accents never merge into; runs on either side
+// of one of the `rules` stay apart.
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips = {},
-                                       const std::vector<bool>& protected_items = {});
+                                       const std::vector<bool>& protected_items = {},
+                                       std::vector<VerticalRule> rules = {});
 
 }  // namespace pagesift::extractor

@@ -187,6 +187,26 @@ TEST(ProducerTables, CellsSpanningRowsStayWhole) {
   for (const auto& p : o.paragraphs) EXPECT_FALSE(mentions({p}, " line ")) << p;
 }
 
+// A wide bordered table whose header cells span rows and columns: each
+// drawn cell's text stays whole in its top-left grid cell, and a label that
+// runs up to the next cell's border stays out of that cell.
+TEST(ProducerTables, WideHeaderCellsSpanningRowsAndColumnsStayWhole) {
+  const std::string md = convert("tcpdf_wide_header.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const Rows& t = o.tables[0];
+  ASSERT_EQ(t.size(), 6u) << md;
+  const auto row = [](std::vector<std::string> head) {
+    head.resize(15);
+    return head;
+  };
+  EXPECT_EQ(t[0], row({"Station name", "Morning readings", "", "", "", "", "Evening readings"})) << md;
+  EXPECT_EQ(t[1], row({"", "Notes on the gauges", "north", "", "south", "", "spare", "Hours"})) << md;
+  EXPECT_EQ(t[3], (std::vector<std::string>{"Alder", "ok", "6", "8", "10", "12", "14", "16", "1", "3", "5",
+                                            "7", "9", "11", "13"}))
+      << md;
+}
+
 // A tagged table whose rows hold a few centred figures each, on a page
 // taller than a letter page: the figures near the page's top are cells, not
 // page numbers, and a row with only its label stays a row of its own.
