@@ -780,6 +780,13 @@ void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::si
 }
 }  // namespace
 
+bool is_enumerator(std::string_view text) {
+  const std::u32string c = trimmed(text);
+  if (c.size() < 2 || c.size() > 4 || (c.back() != '.' && c.back() != ')')) return false;
+  return std::all_of(c.begin(), c.end() - 1,
+                     [](char32_t ch) { return is_letter_char(ch) || is_digit_char(ch); });
+}
+
 // A right-aligned figure column beside a left-aligned text column leaves
 // only a word space between its cells; the runs' edges lining up down the
 // rows, the earlier ones of different widths, tell the two columns apart.
@@ -807,8 +814,10 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
       const TextItem& a = items[row[k - 1]];
       const TextItem& b = items[row[k]];
       const float fs = a.font_size, end = a.x + a.width, gap = b.x - end;
-      // Letters set one by one on a grid line up down the rows as well.
+      // Letters set one by one on a grid, words of a code listing and a
+      // list's numbers line up down the rows as well.
       if (chars_of(a.text).size() == 1 && chars_of(b.text).size() == 1) continue;
+      if (a.monospace == 1 || b.monospace == 1 || is_enumerator(a.text)) continue;
       if (gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
         pairs.push_back({b.x, end, r, row[k - 1], row[k]});
     }

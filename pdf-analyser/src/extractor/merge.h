@@ -16,6 +16,9 @@ std::vector<std::vector<std::size_t>> group_items_into_rows(const std::vector<Te
 
 bool is_mark_like_item(const TextItem& item);
 
+// A list's number or letter: "1.", "10)", "iv.".
+bool is_enumerator(std::string_view text);
+
 // Pairs (item, next item to its right) of neighbouring runs on a row that
 // stand at a column break: in three rows or more a run ends on one right
 // edge and, a visible gap on, the next starts on one left edge, the earlier

@@ -536,7 +536,12 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   if (available.empty()) return std::nullopt;
   if (auto contents = detect_contents_list(given)) return contents;
 
-  const auto bounds = find_column_boundaries(available);
+  std::map<std::size_t, const TextItem*> as_drawn;
+  for (const auto& [i, it] : given) as_drawn.emplace(i, it);
+  std::vector<ItemRef> drawn;
+  drawn.reserve(available.size());
+  for (const auto& [i, it] : available) drawn.emplace_back(i, as_drawn[i]);
+  const auto bounds = find_column_boundaries(available, &drawn);
   std::vector<float> columns = bounds.centres;
   if (strict) {
     // One column holding most of the region is running text. Counted in
