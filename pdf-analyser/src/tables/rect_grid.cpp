@@ -74,10 +74,27 @@ std::pair<std::size_t, std::size_t> row_range(std::size_t rows, Above above, Bel
   return {first, std::max(first, end)};
 }
 
+// The first and the last row that a rectangle overlaps by more than 6.
+std::pair<std::optional<std::size_t>, std::optional<std::size_t>> overlapped_rows(
+    const CellRect& r, const std::vector<float>& re) {
+  // Only rows that reach into the rectangle can overlap it by more than 6.
+  const auto [lo, hi] = row_range(
+      re.size() - 1, [&](std::size_t row) { return re[row] > r.y; },
+      [&](std::size_t row) { return re[row + 1] < r.y + r.height; });
+  std::optional<std::size_t> first, last;
+  for (std::size_t row = lo; row < hi; ++row) {
+    const float overlap = std::max(0.0f, std::min(r.y + r.height, re[row]) - std::max(r.y, re[row + 1]));
+    if (overlap > 6) {
+      if (!first) first = row;
+      last = row;
+    }
+  }
+  return {first, last};
+}
+
 // Returns whether a rectangle spanned rows.
 bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const std::vector<float>& re,
                          const std::vector<CellRect>& rects, const std::vector<bool>& excluded) {
-  const std::size_t rows = re.size() - 1;
   bool spanned = false;
   std::vector<std::pair<std::size_t, std::size_t>> spans(rects.size());
   for (std::size_t k = 0; k < rects.size(); ++k) spans[k] = spanned_columns(rects[k], ce);
@@ -85,18 +102,7 @@ bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const st
     for (std::size_t k = 0; k < rects.size(); ++k) {
       const auto& r = rects[k];
       if (excluded[k] || c < spans[k].first || c >= spans[k].second) continue;
-      // Only rows that reach into the rectangle can overlap it by more than 6.
-      const auto [lo, hi] = row_range(
-          rows, [&](std::size_t row) { return re[row] > r.y; },
-          [&](std::size_t row) { return re[row + 1] < r.y + r.height; });
-      std::optional<std::size_t> first, last;
-      for (std::size_t row = lo; row < hi; ++row) {
-        const float overlap = std::max(0.0f, std::min(r.y + r.height, re[row]) - std::max(r.y, re[row + 1]));
-        if (overlap > 6) {
-          if (!first) first = row;
-          last = row;
-        }
-      }
+      const auto [first, last] = overlapped_rows(r, re);
       if (!first || !(*first < *last)) continue;
       std::string joined;
       for (std::size_t row = *first; row <= *last; ++row) {
@@ -130,17 +136,7 @@ bool merge_drawn_spans(CellRows& cells, const std::vector<float>& ce, const std:
     if (excluded[k]) continue;
     const auto& r = rects[k];
     const auto [c0, c1] = spanned_columns(r, ce);
-    const auto [lo, hi] = row_range(
-        rows, [&](std::size_t row) { return re[row] > r.y; },
-        [&](std::size_t row) { return re[row + 1] < r.y + r.height; });
-    std::optional<std::size_t> first, last;
-    for (std::size_t row = lo; row < hi; ++row) {
-      const float overlap = std::max(0.0f, std::min(r.y + r.height, re[row]) - std::max(r.y, re[row + 1]));
-      if (overlap > 6) {
-        if (!first) first = row;
-        last = row;
-      }
-    }
+    const auto [first, last] = overlapped_rows(r, re);
     if (c0 >= c1 || !first) continue;
     blocks[k] = Block{c0, c1, *first, *last + 1};
     for (std::size_t row = *first; row <= *last; ++row) {
