@@ -1888,8 +1888,20 @@ class Interpreter {
       result_.usage_fonts.clear();
     }
     record_item_clips();
-    result_.items =
-        mark_scripts(merge_page_items(std::move(result_.items), std::move(item_clips_), protected_));
+    // Cell borders, on pages read as drawn (a turned page's shapes stay put).
+    std::vector<VerticalRule> rules;
+    for (const StrokedSegment& s : result_.rotation == 0 ? result_.stroked : std::vector<StrokedSegment>{}) {
+      if (std::fabs(s.x1 - s.x0) <= 0.5f && std::fabs(s.y1 - s.y0) > 1.0f)
+        rules.push_back({0.5f * (s.x0 + s.x1), std::min(s.y0, s.y1), std::max(s.y0, s.y1)});
+    }
+    for (const PageRect& r : result_.rotation == 0 ? paths_.stroked_rectangles() : std::vector<PageRect>{}) {
+      const float y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+      if (!(y1 - y0 > 1.0f)) continue;
+      rules.push_back({r.x, y0, y1});
+      rules.push_back({r.x + r.width, y0, y1});
+    }
+    result_.items = mark_scripts(
+        merge_page_items(std::move(result_.items), std::move(item_clips_), protected_, std::move(rules)));
     std::size_t repeated = 0;
     const std::vector<bool> again = repeated_runs(result_.items, repeated);
     if (repeated > 0) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -779,14 +780,114 @@ void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::si
 }
 }  // namespace
 
+bool is_enumerator(std::string_view text) {
+  const std::u32string c = trimmed(text);
+  if (c.size() < 2 || c.size() > 4 || (c.back() != '.' && c.back() != ')')) return false;
+  return std::all_of(c.begin(), c.end() - 1,
+                     [](char32_t ch) { return is_letter_char(ch) || is_digit_char(ch); });
+}
+
+// A right-aligned figure column beside a left-aligned text column leaves
+// only a word space between its cells; the runs' edges lining up down the
+// rows, the earlier ones of different widths, tell the two columns apart.
+std::set<std::pair<std::size_t, std::size_t>> column_breaks(
+    const std::vector<TextItem>& items, const std::vector<std::vector<std::size_t>>& rows) {
+  struct Pair {
+    float start, end;  // the next run's left edge, the run's right edge
+    std::size_t row, a, b;
+  };
+  std::vector<Pair> pairs;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::vector<std::size_t> row = rows[r];
+    const bool plain = std::all_of(row.begin(), row.end(), [&](std::size_t i) {
+      const TextItem& it = items[i];
+      if (it.kind != ItemKind::Text || !upright(it.rotation) || !(it.width > 0) || !(it.font_size > 0))
+        return false;
+      const std::u32string c = chars_of(it.text);
+      return std::none_of(c.begin(), c.end(), is_rtl_char);
+    });
+    if (!plain || row.size() < 2) continue;
+    std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+      return ostrel::base::total_less(items[a].x, items[b].x);
+    });
+    for (std::size_t k = 1; k < row.size(); ++k) {
+      const TextItem& a = items[row[k - 1]];
+      const TextItem& b = items[row[k]];
+      const float fs = a.font_size, end = a.x + a.width, gap = b.x - end;
+      // Letters set one by one on a grid, words of a code listing and a
+      // list's numbers line up down the rows as well.
+      if (chars_of(a.text).size() == 1 && chars_of(b.text).size() == 1) continue;
+      if (a.monospace == 1 || b.monospace == 1 || is_enumerator(a.text)) continue;
+      if (gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
+        pairs.push_back({b.x, end, r, row[k - 1], row[k]});
+    }
+  }
+  std::set<std::pair<std::size_t, std::size_t>> out;
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
+  constexpr float kLinedUp = 0.5f;
+  for (std::size_t g = 0; g < pairs.size();) {
+    std::size_t h = g + 1;
+    while (h < pairs.size() && pairs[h].start - pairs[g].start <= kLinedUp) ++h;
+    std::vector<Pair> group(pairs.begin() + static_cast<std::ptrdiff_t>(g),
+                            pairs.begin() + static_cast<std::ptrdiff_t>(h));
+    g = h;
+    if (group.size() < 3) continue;
+    std::stable_sort(group.begin(), group.end(),
+                     [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.end, q.end); });
+    for (std::size_t u = 0; u < group.size();) {
+      std::size_t v = u + 1;
+      while (v < group.size() && group[v].end - group[u].end <= kLinedUp) ++v;
+      std::set<std::size_t> rows_hit;
+      float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+      for (std::size_t w = u; w < v; ++w) {
+        rows_hit.insert(group[w].row);
+        lo = std::min(lo, items[group[w].a].x);
+        hi = std::max(hi, items[group[w].a].x);
+      }
+      // Runs of one width on every row (codes of a fixed length) may be
+      // words of one cell: only figures set flush right show a column.
+      if (rows_hit.size() >= 3 && hi - lo >= 0.3f * items[group[u].a].font_size) {
+        for (std::size_t w = u; w < v; ++w) out.emplace(group[w].a, group[w].b);
+      }
+      u = v;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Whether a rule runs between the starts of two runs of a line, across the
+// text: the border of a cell that the first run's text overflows, or that
+// stands a word space from the next cell's text.
+bool rule_between(const std::vector<VerticalRule>& rules, const TextItem& a, const TextItem& b) {
+  const float fs = std::max(a.font_size, 1.0f);
+  const float lo = std::min(a.x, a.x + a.width), hi = std::min(b.x, b.x + b.width) + 0.05f * fs;
+  auto it = std::upper_bound(rules.begin(), rules.end(), lo,
+                             [](float x, const VerticalRule& r) { return ostrel::base::total_less(x, r.x); });
+  // A page of hatching has many rules; a few near the gap decide.
+  for (int n = 0; it != rules.end() && !(it->x > hi) && n < 64; ++it, ++n) {
+    if (it->y0 <= a.y + 0.2f * fs && it->y1 >= a.y + 0.6f * fs) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<ItemClip> clips,
-                                       const std::vector<bool>& protected_items) {
+                                       const std::vector<bool>& protected_items,
+                                       std::vector<VerticalRule> rules) {
   if (items.empty()) return items;
+  std::erase_if(rules, [](const VerticalRule& r) { return !std::isfinite(r.x); });
+  std::sort(rules.begin(), rules.end(),
+            [](const VerticalRule& p, const VerticalRule& q) { return ostrel::base::total_less(p.x, q.x); });
   compose_accents(items, clips, protected_items);
   const auto clip_of = [&](std::size_t i) -> const ItemClip* {
     return i < clips.size() && clips[i].has_clip ? &clips[i] : nullptr;
   };
   const auto rows = group_items_into_rows(items);
+  const auto breaks = column_breaks(items, rows);
   std::vector<TextItem> out;
   out.reserve(items.size());
   for (auto row : rows) {
@@ -913,7 +1014,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
                                          std::min(next.x, next.x + next.width) - right_edge)
                               : next.x - right_edge;
         if (can_join(current, next, gap, overlap, turned_ok) &&
-            !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k]))) {
+            !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k])) &&
+            !breaks.contains({row[prev_k], row[k]}) && (rtl || !rule_between(rules, prev, next))) {
           // A change of weight is no reason for a wider gap: a word space
           // shrunk by justification is still a word space there.
           float t = threshold[k] >= 0 && threshold[prev_k] >= 0

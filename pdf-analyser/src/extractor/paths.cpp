@@ -131,6 +131,7 @@ void PathState::stroke(bool close_first, float line_width, const Matrix& m) {
     stroked_.push_back({seg.x0, seg.y0, seg.x1, seg.y1, width, page_});
   }
   pending_.clear();
+  stroked_re_.insert(stroked_re_.end(), pending_rects_.begin(), pending_rects_.end());
   painted_re_.insert(painted_re_.end(), pending_rects_.begin(), pending_rects_.end());
   pending_rects_.clear();
   closed_.clear();

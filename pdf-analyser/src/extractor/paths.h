@@ -31,6 +31,8 @@ class PathState {
   std::vector<PageRect> filled_rectangles() const;
   const std::vector<Segment>& segments() const { return segments_; }
   const std::vector<StrokedSegment>& stroked() const { return stroked_; }
+  // Rectangles drawn by a stroke (cell borders), in the path's own corners.
+  const std::vector<PageRect>& stroked_rectangles() const { return stroked_re_; }
 
   // The page-space box of the path under construction (control points
   // included), whether it holds a curve and whether a subpath was closed.
@@ -58,7 +60,7 @@ class PathState {
   std::vector<PageRect> pending_rects_;
   std::vector<Segment> segments_;
   std::vector<StrokedSegment> stroked_;
-  std::vector<PageRect> all_re_, painted_re_, filled_poly_, clip_;
+  std::vector<PageRect> all_re_, painted_re_, stroked_re_, filled_poly_, clip_;
 };
 
 // The areas a page's fills cover, in the order they were painted, with

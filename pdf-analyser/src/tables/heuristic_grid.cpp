@@ -1,7 +1,11 @@
 // Columns and rows of a region of aligned text, from positions alone.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
 
+#include "extractor/merge.h"
 #include "tables/region_tables.h"
 
 namespace pagesift::tables {
@@ -45,9 +49,83 @@ struct XIndex {
   }
 };
 
+// Splits a cluster that holds two columns set closer than the clustering
+// threshold: a right-aligned figure column just left of a left-aligned text
+// column. In three rows or more a member ends before another starts on the
+// same line; the later ones share one left edge, the earlier ones one right
+// edge (drawn starting at different places) or one left edge (ending at
+// different places, or before figures set flush right). Words of one cell
+// after words of one width, a code listing's words and a list's numbers line
+// up as well, and do not count.
+void split_adjacent_columns(std::vector<std::vector<float>>& clusters, const std::vector<ItemRef>& items,
+                            const std::vector<ItemRef>& drawn) {
+  constexpr float kLinedUp = 1.5f;
+  const auto rows = find_row_centres(items);
+  std::vector<std::size_t> row_of(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k)
+    row_of[k] = heur::nearest_index(rows, heur::baseline(*items[k].second), true);
+  std::vector<std::vector<float>> out;
+  for (auto& c : clusters) {
+    const float lo = c.front(), hi = c.back();
+    std::optional<float> cut;
+    for (float start : c) {
+      if (!(start - lo > 2 * kLinedUp) || (cut && std::fabs(start - *cut) <= kLinedUp)) continue;
+      // Per row: the earlier member ending last, and whether one starts at `start`.
+      std::map<std::size_t, const TextItem*> before;
+      std::map<std::size_t, float> starts_of, at_drawn;
+      std::set<std::size_t> at;
+      bool crossed = false;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        const TextItem& it = *items[k].second;
+        if (it.x < lo || it.x > hi) continue;
+        if (std::fabs(it.x - start) <= kLinedUp) {
+          at.insert(row_of[k]);
+          at_drawn[row_of[k]] = drawn[k].second->x;
+        } else if (it.x < start) {
+          auto& b = before[row_of[k]];
+          if (b == nullptr || heur::right_edge(it) > heur::right_edge(*b)) {
+            b = &it;
+            starts_of[row_of[k]] = drawn[k].second->x;
+          }
+        }
+      }
+      std::vector<float> ends, starts, later;
+      for (const auto& [r, b] : before) {
+        if (!at.contains(r) || b->monospace == 1 || extractor::is_enumerator(b->text)) continue;
+        if (heur::right_edge(*b) > start + 0.5f) crossed = true;
+        ends.push_back(heur::right_edge(*b));
+        starts.push_back(starts_of[r]);
+        later.push_back(at_drawn[r]);
+      }
+      if (crossed || ends.size() < 3) continue;
+      const auto spread = [](const std::vector<float>& v) {
+        const auto [a, b] = std::minmax_element(v.begin(), v.end());
+        return *b - *a;
+      };
+      // Earlier members of one width may be words of the later ones' cells.
+      const float varied = 0.3f * before.begin()->second->font_size;
+      if ((spread(ends) <= kLinedUp && spread(starts) >= varied) ||
+          (spread(starts) <= kLinedUp && (spread(ends) >= varied || spread(later) >= varied))) {
+        cut = start;
+        break;
+      }
+    }
+    if (!cut) {
+      out.push_back(std::move(c));
+      continue;
+    }
+    std::vector<float> left, right;
+    for (float x : c) (x < *cut - kLinedUp ? left : right).push_back(x);
+    out.push_back(std::move(left));
+    out.push_back(std::move(right));
+  }
+  clusters = std::move(out);
+}
+
 }  // namespace
 
-ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items) {
+ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items,
+                                        const std::vector<ItemRef>* drawn) {
   ColumnBoundaries out;
   const std::size_t n = items.size();
   if (n == 0) return out;
@@ -114,6 +192,7 @@ ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items) {
     clusters.push_back({x});
     sums.push_back(x);
   }
+  split_adjacent_columns(clusters, items, drawn && drawn->size() == n ? *drawn : items);
   const std::size_t merged_from = clusters.size();
 
   if (clusters.size() > 2) {

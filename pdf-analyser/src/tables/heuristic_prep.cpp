@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/utf8.h"
+#include "extractor/merge.h"
 
 namespace pagesift::tables {
 namespace {
@@ -288,6 +289,9 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
   std::stable_sort(lines.begin(), lines.end(),
                    [](const Line& a, const Line& b) { return total_less(b.y, a.y); });
 
+  std::vector<std::vector<std::size_t>> rows;
+  for (const auto& line : lines) rows.push_back(line.members);
+  const auto breaks = extractor::column_breaks(items, rows);
   const auto& marked = eligibility.marked_items;
   PreparedItems out;
   for (const auto& line : lines) {
@@ -313,6 +317,7 @@ PreparedItems prepare_line_runs(const std::vector<TextItem>& items, const ItemEl
         }
         const float gap = q.x - right;
         if (!(gap >= -0.5f * p.font_size && gap <= 0.5f * p.font_size)) break;
+        if (breaks.contains({m[b - 1], m[b]})) break;
         if (gap > 0.08f * p.font_size) text += ' ';
         text += q.text;
         if (q.x + q.width > right) right = q.x + q.width;

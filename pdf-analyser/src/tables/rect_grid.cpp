@@ -74,10 +74,27 @@ std::pair<std::size_t, std::size_t> row_range(std::size_t rows, Above above, Bel
   return {first, std::max(first, end)};
 }
 
+// The first and the last row that a rectangle overlaps by more than 6.
+std::pair<std::optional<std::size_t>, std::optional<std::size_t>> overlapped_rows(
+    const CellRect& r, const std::vector<float>& re) {
+  // Only rows that reach into the rectangle can overlap it by more than 6.
+  const auto [lo, hi] = row_range(
+      re.size() - 1, [&](std::size_t row) { return re[row] > r.y; },
+      [&](std::size_t row) { return re[row + 1] < r.y + r.height; });
+  std::optional<std::size_t> first, last;
+  for (std::size_t row = lo; row < hi; ++row) {
+    const float overlap = std::max(0.0f, std::min(r.y + r.height, re[row]) - std::max(r.y, re[row + 1]));
+    if (overlap > 6) {
+      if (!first) first = row;
+      last = row;
+    }
+  }
+  return {first, last};
+}
+
 // Returns whether a rectangle spanned rows.
 bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const std::vector<float>& re,
                          const std::vector<CellRect>& rects, const std::vector<bool>& excluded) {
-  const std::size_t rows = re.size() - 1;
   bool spanned = false;
   std::vector<std::pair<std::size_t, std::size_t>> spans(rects.size());
   for (std::size_t k = 0; k < rects.size(); ++k) spans[k] = spanned_columns(rects[k], ce);
@@ -85,18 +102,7 @@ bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const st
     for (std::size_t k = 0; k < rects.size(); ++k) {
       const auto& r = rects[k];
       if (excluded[k] || c < spans[k].first || c >= spans[k].second) continue;
-      // Only rows that reach into the rectangle can overlap it by more than 6.
-      const auto [lo, hi] = row_range(
-          rows, [&](std::size_t row) { return re[row] > r.y; },
-          [&](std::size_t row) { return re[row + 1] < r.y + r.height; });
-      std::optional<std::size_t> first, last;
-      for (std::size_t row = lo; row < hi; ++row) {
-        const float overlap = std::max(0.0f, std::min(r.y + r.height, re[row]) - std::max(r.y, re[row + 1]));
-        if (overlap > 6) {
-          if (!first) first = row;
-          last = row;
-        }
-      }
+      const auto [first, last] = overlapped_rows(r, re);
       if (!first || !(*first < *last)) continue;
       std::string joined;
       for (std::size_t row = *first; row <= *last; ++row) {
@@ -112,6 +118,54 @@ bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const st
     }
   }
   return spanned;
+}
+
+// A wide grid drawn cell by cell: a header drawn over several grid cells (a
+// span of rows or columns) holds one text, set in its top-left cell. Only
+// a rectangle that alone covers each of its cells and does not run the whole
+// width (a row stripe) is such a cell. Returns whether one merged.
+bool merge_drawn_spans(CellRows& cells, const std::vector<float>& ce, const std::vector<float>& re,
+                       const std::vector<CellRect>& rects, const std::vector<bool>& excluded) {
+  const std::size_t rows = re.size() - 1, cols = ce.size() - 1;
+  struct Block {
+    std::size_t c0, c1, r0, r1;  // [c0, c1) x [r0, r1)
+  };
+  std::vector<std::optional<Block>> blocks(rects.size());
+  std::vector<std::uint32_t> cover(rows * cols, 0);
+  for (std::size_t k = 0; k < rects.size(); ++k) {
+    if (excluded[k]) continue;
+    const auto& r = rects[k];
+    const auto [c0, c1] = spanned_columns(r, ce);
+    const auto [first, last] = overlapped_rows(r, re);
+    if (c0 >= c1 || !first) continue;
+    blocks[k] = Block{c0, c1, *first, *last + 1};
+    for (std::size_t row = *first; row <= *last; ++row) {
+      for (std::size_t c = c0; c < c1; ++c) ++cover[row * cols + c];
+    }
+  }
+  bool merged = false;
+  for (const auto& b : blocks) {
+    if (!b || (b->c1 - b->c0) * (b->r1 - b->r0) < 2 || b->c1 - b->c0 == cols) continue;
+    bool alone = true;
+    for (std::size_t row = b->r0; row < b->r1 && alone; ++row) {
+      for (std::size_t c = b->c0; c < b->c1 && alone; ++c) alone = cover[row * cols + c] == 1;
+    }
+    if (!alone) continue;
+    std::string joined;
+    for (std::size_t row = b->r0; row < b->r1; ++row) {
+      for (std::size_t c = b->c0; c < b->c1; ++c) {
+        const auto t = trim(cells[row][c]);
+        if (!t.empty()) {
+          if (!joined.empty()) joined += ' ';
+          joined += t;
+        }
+        cells[row][c].clear();
+      }
+    }
+    cells[b->r0][b->c0] = std::move(joined);
+    merged = merged || b->r1 - b->r0 >= 2;
+  }
+  return merged;
 }
 
 // Cells that some rectangle spans across and reaches into vertically (6 points of
@@ -179,7 +233,8 @@ GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::v
     return Final{};
   }
   auto g = fill_grid_cells(items, ce, re, page);
-  const bool spans_rows = cols < 11 && merge_spanned_cells(g.cells, ce, re, rects, excluded);
+  const bool spans_rows = cols < 11 ? merge_spanned_cells(g.cells, ce, re, rects, excluded)
+                                    : merge_drawn_spans(g.cells, ce, re, rects, excluded);
   if (g.item_indices.empty()) {
     rect_log("  rejected: no text items assigned to grid");
     return Final{};

@@ -422,6 +422,33 @@ void join_complementary_columns(std::vector<float>& columns,
   }
 }
 
+// A line drawn in pieces that interleave (a right-to-left line whose digits
+// come from another font, the dashes of a date set in the gaps of its
+// figures) has a piece inside another's extent: cells of a table never
+// stand inside one another. Such lines, at least two and at least half the
+// lines, make the region prose.
+bool interleaved_lines(const std::vector<ItemRef>& items, const std::vector<float>& rows) {
+  std::vector<std::vector<const TextItem*>> by_row(rows.size());
+  for (const auto& [i, it] : items) {
+    if (!(it->width > 0) || !it->advance_known || trim(it->text).empty()) continue;
+    by_row[heur::nearest_index(rows, baseline(*it), true)].push_back(it);
+  }
+  std::size_t interleaved = 0;
+  for (const auto& line : by_row) {
+    const bool inside = std::any_of(line.begin(), line.end(), [&](const TextItem* a) {
+      return std::any_of(line.begin(), line.end(), [&](const TextItem* b) {
+        // Stacked sub- and superscripts stand off the baseline.
+        const float e = 0.05f * a->font_size;
+        return a != b && std::fabs(baseline(*a) - baseline(*b)) <= 0.15f * a->font_size &&
+               std::fabs(a->font_size - b->font_size) <= 0.2f * a->font_size && b->x > a->x + e &&
+               heur::right_edge(*b) < heur::right_edge(*a) - e;
+      });
+    });
+    interleaved += inside;
+  }
+  return interleaved >= 2 && 2 * interleaved >= rows.size();
+}
+
 // Justified prose drawn word by word looks like aligned cells: a line that
 // fills the measure breaks into pieces at stretched gaps. Its gaps are all
 // equal, and its pieces do not line up with a neighbouring line's (starts,
@@ -509,7 +536,12 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   if (available.empty()) return std::nullopt;
   if (auto contents = detect_contents_list(given)) return contents;
 
-  const auto bounds = find_column_boundaries(available);
+  std::map<std::size_t, const TextItem*> as_drawn;
+  for (const auto& [i, it] : given) as_drawn.emplace(i, it);
+  std::vector<ItemRef> drawn;
+  drawn.reserve(available.size());
+  for (const auto& [i, it] : available) drawn.emplace_back(i, as_drawn[i]);
+  const auto bounds = find_column_boundaries(available, &drawn);
   std::vector<float> columns = bounds.centres;
   if (strict) {
     // One column holding most of the region is running text. Counted in
@@ -562,6 +594,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     debug(kTarget, "  detect_table_in_region: rejected justified prose");
     return std::nullopt;
   }
+  if (interleaved_lines(given, row_centres)) {
+    debug(kTarget, "  detect_table_in_region: rejected lines of interleaved pieces");
+    return std::nullopt;
+  }
 
   const float tol = strict ? 30.0f : 40.0f;
   const auto aligned = std::count_if(items.begin(), items.end(), [&](const ItemRef& r) {
@@ -582,6 +618,14 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
                                                       std::vector<std::vector<ItemRef>>(columns.size()));
   std::vector<std::size_t> used;
+  // The first row each column holds an item in: a header above it heads the
+  // column even when a title line above the header opens the region.
+  std::vector<std::size_t> first_row(columns.size(), row_centres.size());
+  for (const auto& [i, it] : items) {
+    const std::size_t c = heur::nearest_index(columns, it->x, false);
+    if (std::fabs(it->x - columns[c]) < admissible)
+      first_row[c] = std::min(first_row[c], heur::nearest_index(row_centres, baseline(*it), true));
+  }
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto& ref = given[n];
     const TextItem& it = *items[n].second;
@@ -590,24 +634,23 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
       // A header wider than its right-aligned column starts far left of the
       // data; it belongs to the one column whose centre its text spans.
       // A header set at the left of a right-aligned number column stands
-      // clear of the column before it: in the top row it heads the column
-      // to its right, when that cell is still empty.
+      // clear of the column before it: on that column's first row or above
+      // it heads the column to its right, when that cell is still empty.
       auto spanned = spanned_column(columns, it);
       const float hb = baseline(it);
-      if (!spanned && std::fabs(hb - row_centres.front()) < 15) {
+      const std::size_t hr = heur::nearest_index(row_centres, hb, true);
+      if (!spanned && std::fabs(hb - row_centres[hr]) < 15) {
         const auto right = std::upper_bound(columns.begin(), columns.end(), it.x, total_less);
         if (right != columns.end() && right != columns.begin() && it.x > *(right - 1) + admissible) {
           const auto k = static_cast<std::size_t>(right - columns.begin());
           const bool next_clear = k + 1 == columns.size() || it.x + it.width < columns[k + 1] - admissible;
-          if (next_clear && heur::nearest_index(row_centres, hb, true) == 0 && grid[0][k].empty())
-            spanned = k;
+          if (next_clear && hr <= first_row[k] && grid[hr][k].empty()) spanned = k;
         }
       }
       // Right of the last column start there is no other column to head
       // for: a figure set flush right there (a total) is that column's.
       if (!spanned && c + 1 == columns.size() && it.x > columns[c] && is_numeric_like(it.text)) {
-        const std::size_t r = heur::nearest_index(row_centres, hb, true);
-        if (std::fabs(hb - row_centres[r]) < 15 && grid[r][c].empty()) spanned = c;
+        if (std::fabs(hb - row_centres[hr]) < 15 && grid[hr][c].empty()) spanned = c;
       }
       if (!spanned) continue;
       c = *spanned;

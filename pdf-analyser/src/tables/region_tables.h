@@ -18,8 +18,11 @@ struct ColumnBoundaries {
   float threshold = 0;
 };
 
-// Column centres of the items' x positions (at least one item).
-ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items);
+// Column centres of the items' x positions (at least one item). `drawn`,
+// when given, runs parallel to the items: each as the page draws it, before
+// a right-aligned column's items were moved to its left edge.
+ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items,
+                                        const std::vector<ItemRef>* drawn = nullptr);
 // Mean y of each row, top row first.
 std::vector<float> find_row_centres(const std::vector<ItemRef>& items);
 

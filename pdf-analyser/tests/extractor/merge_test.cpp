@@ -90,6 +90,31 @@ TEST(Merge, GlyphByGlyphWordsAndLines) {
   EXPECT_EQ(texts(out), (Texts{"Hello world", "far"}));
 }
 
+// Cells a word space apart: a cell border drawn between the runs, or the
+// runs' edges lining up down three rows (figures set flush right before a
+// column of names), keep them apart; a border off the line, or two rows
+// only, do not.
+TEST(Merge, RunsAtACellBreakStayApart) {
+  const auto line = [](float y) {
+    return std::vector<TextItem>{glyphs("Notes on", 100, y, 32), glyphs("north", 134, y, 18)};
+  };
+  EXPECT_EQ(texts(merge_page_items(line(500))), Texts{"Notes on north"});
+  EXPECT_EQ(texts(merge_page_items(line(500), {}, {}, {{133, 490, 510}})), (Texts{"Notes on", "north"}));
+  EXPECT_EQ(texts(merge_page_items(line(500), {}, {}, {{133, 520, 540}})), Texts{"Notes on north"});
+
+  std::vector<TextItem> sheet;
+  const char* figures[] = {"40", "114", "7"};
+  const float widths[] = {10, 15, 5};
+  for (int r = 0; r < 3; ++r) {
+    const float y = 500 - 15.0f * static_cast<float>(r);
+    sheet.push_back(glyphs(figures[r], 130 - widths[r], y, widths[r]));
+    sheet.push_back(glyphs("Ben", 133, y, 15));
+  }
+  EXPECT_EQ(merge_page_items(sheet).size(), 6u);
+  sheet.resize(4);
+  EXPECT_EQ(texts(merge_page_items(sheet)), (Texts{"40 Ben", "114 Ben"}));
+}
+
 TEST(Merge, ItemsThatDifferStayApart) {
   TextItem italic = glyphs("b", 105, 500, 5);
   italic.italic = true;

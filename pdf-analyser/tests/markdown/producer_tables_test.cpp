@@ -140,6 +140,27 @@ TEST(ProducerTables, PageIncludedAtASmallerScaleKeepsItsProse) {
     EXPECT_TRUE(mentions(imposed.paragraphs, "lowers the energy used at high water")) << name;
     EXPECT_FALSE(mentions(imposed.paragraphs, "North 120")) << name;
     EXPECT_EQ(last_column(imposed.tables[0]), last_column(direct.tables[0])) << name;
+    // The figures right-aligned a word space from the names stay a column.
+    const std::vector<std::string> north = {"North", "120", "310"};
+    EXPECT_NE(std::find(imposed.tables[0].begin(), imposed.tables[0].end(), north), imposed.tables[0].end())
+        << name << "\n"
+        << md;
+  }
+}
+
+// A Calc sheet's right-aligned counts end a word space before the names of
+// the next column on every row: two columns, each header over its own.
+TEST(ProducerTables, FigureColumnAWordSpaceFromTextColumnStaysApart) {
+  const std::string md = convert("text/repeated_title_calc.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const Rows& t = o.tables[0];
+  ASSERT_GE(t.size(), 40u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"Item", "Shelf", "Count", "Checked by"})) << md;
+  EXPECT_EQ(t[1], (std::vector<std::string>{"nuts lot 1", "S8", "40", "Ben"})) << md;
+  EXPECT_EQ(t[3], (std::vector<std::string>{"screws lot 3", "S22", "114", "Dev"})) << md;
+  for (const auto& table : o.tables) {
+    for (const auto& row : table) EXPECT_EQ(row.size(), 4u) << md;
   }
 }
 
@@ -167,6 +188,26 @@ TEST(ProducerTables, CellsSpanningRowsStayWhole) {
     EXPECT_EQ(o.tables[t], expected) << md;
   }
   for (const auto& p : o.paragraphs) EXPECT_FALSE(mentions({p}, " line ")) << p;
+}
+
+// A wide bordered table whose header cells span rows and columns: each
+// drawn cell's text stays whole in its top-left grid cell, and a label that
+// runs up to the next cell's border stays out of that cell.
+TEST(ProducerTables, WideHeaderCellsSpanningRowsAndColumnsStayWhole) {
+  const std::string md = convert("tcpdf_wide_header.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const Rows& t = o.tables[0];
+  ASSERT_EQ(t.size(), 6u) << md;
+  const auto row = [](std::vector<std::string> head) {
+    head.resize(15);
+    return head;
+  };
+  EXPECT_EQ(t[0], row({"Station name", "Morning readings", "", "", "", "", "Evening readings"})) << md;
+  EXPECT_EQ(t[1], row({"", "Notes on the gauges", "north", "", "south", "", "spare", "Hours"})) << md;
+  EXPECT_EQ(t[3], (std::vector<std::string>{"Alder", "ok", "6", "8", "10", "12", "14", "16", "1", "3", "5",
+                                            "7", "9", "11", "13"}))
+      << md;
 }
 
 // A tagged table whose rows hold a few centred figures each, on a page

@@ -80,6 +80,17 @@ TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {
   }
 }
 
+// Hebrew lines whose figures LibreOffice sets in a fallback font, the dashes
+// of each date drawn in the gaps between them: their pieces interleave and
+// make no columns. The lines stay prose, every word kept.
+TEST(ProducerText, RightToLeftLinesWithFallbackDigitsAreNoTable) {
+  const std::string md = convert("text/rtl_fallback_digits.pdf");
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
+  for (const char* text : {"מספר 4711 שלום עולם.", "מספר 5822 שלום עולם.", "מספר 6933 שלום עולם.", "2020",
+                           "2021", "2022", "הרכבת יצאה בשעה", "והגיעה בשעה"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 // A type sample page shows each block's characters in code point order:
 // it reads as text, not as Latin-1 debris that needs OCR.
 TEST(ProducerText, TypeSamplePagesAreText) {
