@@ -102,5 +102,32 @@ TEST(ProducerText, TurnedLetterOfALogoJoinsItsWord) {
       << md;
 }
 
+// Letters strewn at random angles are single letters to a reader: two of
+// them side by side but turned apart are not one word. Only the two upright
+// sentences hold words of several letters, bar the odd pair that happens to
+// share its angle.
+TEST(ProducerText, LettersStrewnAtRandomAnglesStayApart) {
+  const std::string md = convert("text/letter_cloud.pdf");
+  const std::string above = "Above the cloud stands one upright sentence of plain words.";
+  const std::string below = "Below the cloud another sentence closes the page.";
+  EXPECT_EQ(count(md, above), 1u) << md;
+  EXPECT_EQ(count(md, below), 1u) << md;
+  std::string cloud = md;
+  for (const std::string& s : {above, below}) cloud.erase(cloud.find(s), s.size());
+  std::size_t letters = 0, joined = 0, run = 0;
+  for (std::size_t i = 0; i <= cloud.size(); ++i) {
+    const bool letter = i < cloud.size() && cloud[i] >= 'a' && cloud[i] <= 'z';
+    if (letter) {
+      ++letters;
+      ++run;
+      continue;
+    }
+    if (run > 1) ++joined;
+    run = 0;
+  }
+  EXPECT_GE(letters, 395u) << cloud;
+  EXPECT_LE(joined, 5u) << cloud;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -15,3 +15,8 @@ done
 cp "$here/xetex_logo.tex" "$work/"
 (cd "$work" && xelatex -interaction=batchmode xetex_logo.tex >/dev/null)
 cp "$work/xetex_logo.pdf" "$here/"
+# letter_cloud.pdf: TikZ strews 400 letters at random angles (fixed seed), as
+# the xesearch manual's title page does. Needs xelatex.
+cp "$here/letter_cloud.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode letter_cloud.tex >/dev/null)
+cp "$work/letter_cloud.pdf" "$here/"
