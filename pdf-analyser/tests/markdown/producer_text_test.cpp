@@ -129,5 +129,15 @@ TEST(ProducerText, LettersStrewnAtRandomAnglesStayApart) {
   EXPECT_LE(joined, 5u) << cloud;
 }
 
+// An empty panel down the side of the page is no answer field of the lines
+// that reach its edge: the paragraphs beside it run on as paragraphs.
+TEST(ProducerText, ProseBesideAnEmptyPanelKeepsItsParagraphs) {
+  const std::string md = convert("text/margin_panel.pdf");
+  EXPECT_EQ(count(md, "\n\n"), 1u) << md;
+  for (const char* text : {"the paragraph beside it runs on from line to line as any other paragraph does",
+                           "fills the column from edge to edge over several lines"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

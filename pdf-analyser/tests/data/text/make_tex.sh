@@ -20,3 +20,9 @@ cp "$work/xetex_logo.pdf" "$here/"
 cp "$here/letter_cloud.tex" "$work/"
 (cd "$work" && xelatex -interaction=batchmode letter_cloud.tex >/dev/null)
 cp "$work/letter_cloud.pdf" "$here/"
+# margin_panel.pdf: prose beside an empty shaded panel down the page's right
+# side (the overlay needs a second run). Needs xelatex.
+cp "$here/margin_panel.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode margin_panel.tex >/dev/null &&
+  xelatex -interaction=batchmode margin_panel.tex >/dev/null)
+cp "$work/margin_panel.pdf" "$here/"
