@@ -14,6 +14,7 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "bidi/bidi.h"
+#include "extractor/text_join.h"
 #include "extractor/text_utils.h"
 
 namespace pagesift::extractor {
@@ -435,7 +436,8 @@ bool can_join(const TextItem& open, const TextItem& next, float gap, bool overla
   // reversed E) joins the letters beside it.
   const bool turned = turned_ok && ((turned_letter(open) && upright(next.rotation)) ||
                                     (upright(open.rotation) && turned_letter(next)));
-  if (!turned && (!upright(open.rotation) || !upright(next.rotation))) return false;
+  if (!turned && (!upright(open.rotation) || !upright(next.rotation) || turned_apart(open, next)))
+    return false;
   if (open.advance_known != next.advance_known) return false;
   // A code run and the prose after it stay apart: the joined item would
   // carry the first run's font for both.

@@ -81,6 +81,11 @@ float item_baseline(const TextItem& item) {
   return base - item.script_offset;
 }
 
+bool turned_apart(const TextItem& a, const TextItem& b) {
+  const float d = std::fabs(reduced_angle(a.rotation) - reduced_angle(b.rotation));
+  return std::min(d, 360.0f - d) > 5.0f;
+}
+
 void push_text_with_script_markup(std::string& out, std::string_view text, float script_offset) {
   if (script_offset > 0) {
     out += "<sup>";

@@ -24,6 +24,11 @@ struct StackedDigits {
 // line agree whatever their offsets.
 float item_baseline(const TextItem& item);
 
+// True when two items are drawn along baselines turned more than a few
+// degrees apart: the glyphs of one word share their baseline's direction, so
+// such items are never one word (letters strewn at random angles).
+bool turned_apart(const TextItem& a, const TextItem& b);
+
 void push_text_with_script_markup(std::string& out, std::string_view text, float script_offset);
 inline void push_text_with_script_markup(std::string& out, const TextItem& item) {
   push_text_with_script_markup(out, item.text, item.script_offset);

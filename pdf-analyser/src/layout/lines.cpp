@@ -130,6 +130,60 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
   return lines;
 }
 
+namespace {
+
+// The share of the shortest list's lines whose baseline lies within `tolerance`
+// of a line of another list.
+float aligned_share(const std::vector<std::vector<TextLine>>& lists, float tolerance) {
+  std::size_t s = 0;
+  for (std::size_t o = 1; o < lists.size(); ++o) {
+    if (lists[o].size() < lists[s].size()) s = o;
+  }
+  if (lists.empty() || lists[s].empty()) return 0;
+  // The other columns' baselines, sorted once and searched per line.
+  std::vector<float> others;
+  for (std::size_t o = 0; o < lists.size(); ++o) {
+    if (o == s) continue;
+    for (const auto& other : lists[o]) others.push_back(other.y);
+  }
+  std::sort(others.begin(), others.end(), text::total_lt);
+  std::size_t aligned = 0;
+  for (const auto& line : lists[s]) {
+    const auto pos = std::upper_bound(others.begin(), others.end(), line.y - tolerance, text::total_lt);
+    aligned += pos != others.end() && *pos < line.y + tolerance;
+  }
+  return static_cast<float>(aligned) / static_cast<float>(lists[s].size());
+}
+
+// True when `lines` run on as prose that `other` would interrupt if the two
+// were read row by row: a word broken with a hyphen at a line end, or two
+// sentences going on in lower case on the next line, with a line of `other`
+// on the rows between.
+bool prose_interrupted_across(const std::vector<TextLine>& lines, const std::vector<TextLine>& other) {
+  std::size_t runs_on = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const TextLine& a = lines[i - 1];
+    const TextLine& b = lines[i];
+    if (a.items.empty() || b.items.empty() || !(b.y < a.y)) continue;
+    if (!text::is_lower(text::first_char(text::trim_start(b.items.front().text)))) continue;
+    const std::string_view end = text::trim_end(a.items.back().text);
+    char32_t last = 0, before = 0;
+    for (char32_t c : text::code_points(end)) {
+      before = last;
+      last = c;
+    }
+    const bool hyphen = last == '-' && text::is_alpha(before);
+    if (!hyphen && !text::is_alpha(last) && last != ',') continue;
+    const bool between = std::any_of(other.begin(), other.end(), [&](const TextLine& o) {
+      return !o.items.empty() && o.y <= a.y + 1.0f && o.y >= b.y - 1.0f;
+    });
+    if (between && (hyphen || ++runs_on >= 2)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const ColumnBounds& columns) {
   const std::size_t k = lists.size();
   if (k <= 1) return false;
@@ -154,21 +208,7 @@ bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const Co
     return pw > 0 && pn / pw >= 2.5f;
   }
   if (static_cast<float>(m) / static_cast<float>(M) > 0.7f) return true;
-  std::size_t s = 0;
-  while (lists[s].size() != m) ++s;
-  // The other columns' baselines, sorted once and searched per line.
-  std::vector<float> others;
-  for (std::size_t o = 0; o < k; ++o) {
-    if (o == s) continue;
-    for (const auto& other : lists[o]) others.push_back(other.y);
-  }
-  std::sort(others.begin(), others.end(), text::total_lt);
-  std::size_t aligned = 0;
-  for (const auto& line : lists[s]) {
-    const auto pos = std::upper_bound(others.begin(), others.end(), line.y - 5.0f, text::total_lt);
-    aligned += pos != others.end() && *pos < line.y + 5.0f;
-  }
-  return static_cast<float>(aligned) / static_cast<float>(m) > 0.5f;
+  return aligned_share(lists, 5.0f) > 0.5f;
 }
 
 namespace {
@@ -291,8 +331,18 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
         for (const auto& line : col_lines[c]) wide += !line.items.empty() && line_extent(line) >= t;
         if (!(10 * wide >= 6 * col_lines[c].size())) newspaper = false;
       }
+      // Rows are read across where the columns share their baselines (a
+      // form, a table). Two columns set at leadings of their own (prose
+      // beside examples in the margin) read apart.
+      if (!newspaper && col_lines.size() == 2 && aligned_share(col_lines, 1.0f) < 0.5f) newspaper = true;
     }
   }
+  // Running prose is no column of table cells: its lines are read down the
+  // column (commentary beside code).
+  if (!newspaper && col_lines.size() == 2 &&
+      (prose_interrupted_across(col_lines[0], col_lines[1]) ||
+       prose_interrupted_across(col_lines[1], col_lines[0])))
+    newspaper = true;
 
   std::vector<TextLine> out;
   if (newspaper) {

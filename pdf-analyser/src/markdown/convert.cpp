@@ -56,8 +56,9 @@ bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* b
 }
 
 // A line set just above an empty drawn box that starts where it starts, or
-// with one a little to its right, labels an answer box of a form: no
-// heading.
+// with one a little to its right on its own row, labels an answer box of a
+// form: no heading. A panel beside a column, reaching far above the line, is
+// no field of that line.
 bool labels_empty_box(const TextLine& line, const layout::PageBoxes* boxes) {
   if (!boxes || line.items.empty()) return false;
   const auto p = boxes->find(line.page);
@@ -73,7 +74,8 @@ bool labels_empty_box(const TextLine& line, const layout::PageBoxes* boxes) {
   return std::any_of(p->second.begin(), p->second.end(), [&](const layout::PageBox& b) {
     const bool below = b.top <= base && b.top >= base - 2 * fs && b.top - b.bottom >= 1.2f * fs &&
                        std::fabs(b.left - left) <= fs && b.right >= right;
-    const bool beside = b.bottom <= mid && b.top >= mid && b.left >= right - 1 && b.left - right <= 10 * fs;
+    const bool beside = b.bottom <= mid && b.top >= mid && b.top <= base + 2 * fs && b.left >= right - 1 &&
+                        b.left - right <= 10 * fs;
     return below || beside;
   });
 }
@@ -1113,7 +1115,9 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
          is_code_line(line.items, code_open, code_spread_font));
     if (code_open || code_line || column_jump || agap > T) {
-      if (code_open && !code_line) {
+      // A code line set higher than the one before begins a listing of the
+      // next column: the open one ends.
+      if (code_open && (!code_line || gap < 0)) {
         flush_code_block(out, code);
         // The text after the fence is a block of its own.
         if (!out.empty() && !out.ends_with("\n\n")) out += '\n';

@@ -47,6 +47,7 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   const JoinDecision decision = script_join_decision(previous, next, written, next.text).decision;
   if (decision == JoinDecision::Join) return false;
   if (decision == JoinDecision::Separate) return true;
+  if (turned_apart(previous, next)) return !written.ends_with(' ') && !next.text.starts_with(' ');
   const float ratio = previous.font_size / next.font_size;
   const float inverse = next.font_size / previous.font_size;
   const float dy = std::fabs(next.y - previous.y);

@@ -141,5 +141,72 @@ TEST(ProducerText, TurnedLetterOfALogoJoinsItsWord) {
       << md;
 }
 
+// Letters strewn at random angles are single letters to a reader: two of
+// them side by side but turned apart are not one word. Only the two upright
+// sentences hold words of several letters, bar the odd pair that happens to
+// share its angle.
+TEST(ProducerText, LettersStrewnAtRandomAnglesStayApart) {
+  const std::string md = convert("text/letter_cloud.pdf");
+  const std::string above = "Above the cloud stands one upright sentence of plain words.";
+  const std::string below = "Below the cloud another sentence closes the page.";
+  EXPECT_EQ(count(md, above), 1u) << md;
+  EXPECT_EQ(count(md, below), 1u) << md;
+  std::string cloud = md;
+  for (const std::string& s : {above, below}) cloud.erase(cloud.find(s), s.size());
+  std::size_t letters = 0, joined = 0, run = 0;
+  for (std::size_t i = 0; i <= cloud.size(); ++i) {
+    const bool letter = i < cloud.size() && cloud[i] >= 'a' && cloud[i] <= 'z';
+    if (letter) {
+      ++letters;
+      ++run;
+      continue;
+    }
+    if (run > 1) ++joined;
+    run = 0;
+  }
+  EXPECT_GE(letters, 395u) << cloud;
+  EXPECT_LE(joined, 5u) << cloud;
+}
+
+// An empty panel down the side of the page is no answer field of the lines
+// that reach its edge: the paragraphs beside it run on as paragraphs.
+TEST(ProducerText, ProseBesideAnEmptyPanelKeepsItsParagraphs) {
+  const std::string md = convert("text/margin_panel.pdf");
+  EXPECT_EQ(count(md, "\n\n"), 1u) << md;
+  for (const char* text : {"the paragraph beside it runs on from line to line as any other paragraph does",
+                           "fills the column from edge to edge over several lines"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
+// Prose beside a few example lines set at a leading of their own shares no
+// rows with them: the column reads on, and the example is a listing of its
+// own after the column's listing, not an indented tail of it.
+TEST(ProducerText, ExamplesBesideAColumnReadApart) {
+  const std::string md = convert("text/margin_examples.pdf");
+  EXPECT_EQ(
+      count(md,
+            "lists wins when a word is found by more than one of them. You give it as a list of letters, "
+            "each one naming a kind of search, and the first letter that matches stops the others unless"),
+      1u)
+      << md;
+  EXPECT_EQ(count(md, "```\n\\SearchOrder{\n  F!fPpSs;\n  f!PpSs;\n}\n```"), 1u) << md;
+  EXPECT_EQ(count(md, "```\n\\SearchList{first}{\\blue{#1}}{bl?}\n\\SearchList{second}"), 1u) << md;
+}
+
+// Commentary beside its code on one baseline grid still reads down its
+// column: read across, each code line would fall into a sentence, or
+// between the halves of a word broken at a line end.
+TEST(ProducerText, CommentaryBesideCodeReadsDownItsColumn) {
+  const std::string md = convert("text/commentary_code.pdf");
+  for (const char* text :
+       {"unless we are tracking a phrase, we close the box, create the letters we found in it",
+        "hence the bunch of expansions that you can see on the right of this page.",
+        "```\n\\def\\xs@EndString{%\n  \\ifxs@String\n",
+        // The second page's sentences run on without a broken word.
+        "The module is used when the main file is loaded to set the meaning of the primitive",
+        "```\n%D \\module\n%D   [     file=!FileName,\n"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
