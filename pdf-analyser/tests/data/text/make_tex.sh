@@ -10,20 +10,30 @@ for name in accents accent_fonts slides symbols long_contents; do
   (cd "$work" && pdflatex -interaction=batchmode "$name.tex" >/dev/null && pdflatex -interaction=batchmode "$name.tex" >/dev/null)
   cp "$work/$name.pdf" "$here/"
 done
-# The XeLaTeX fixtures (needs xelatex), each run twice for TikZ overlays:
 # xetex_logo.pdf: metalogo turns the E of the XeTeX logo round where the font
-#   has no reversed E (URW's P052);
+# has no reversed E (URW's P052). Needs xelatex.
+cp "$here/xetex_logo.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode xetex_logo.tex >/dev/null)
+cp "$work/xetex_logo.pdf" "$here/"
 # letter_cloud.pdf: TikZ strews 400 letters at random angles (fixed seed), as
-#   the xesearch manual's title page does;
+# the xesearch manual's title page does. Needs xelatex.
+cp "$here/letter_cloud.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode letter_cloud.tex >/dev/null)
+cp "$work/letter_cloud.pdf" "$here/"
 # margin_panel.pdf: prose beside an empty shaded panel down the page's right
-#   side;
+# side (the overlay needs a second run). Needs xelatex.
+cp "$here/margin_panel.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode margin_panel.tex >/dev/null &&
+  xelatex -interaction=batchmode margin_panel.tex >/dev/null)
+cp "$work/margin_panel.pdf" "$here/"
 # margin_examples.pdf: prose and a listing beside a smaller listing set at a
-#   leading of its own, as the xesearch manual prints its examples;
-# commentary_code.pdf: commentary beside the code it explains, on one
-#   baseline grid, as on the xesearch manual's implementation pages.
-for name in xetex_logo letter_cloud margin_panel margin_examples commentary_code; do
-  cp "$here/$name.tex" "$work/"
-  (cd "$work" && xelatex -interaction=batchmode "$name.tex" >/dev/null &&
-    xelatex -interaction=batchmode "$name.tex" >/dev/null)
-  cp "$work/$name.pdf" "$here/"
-done
+# leading of its own, as the xesearch manual prints its examples. Needs
+# xelatex.
+cp "$here/margin_examples.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode margin_examples.tex >/dev/null)
+cp "$work/margin_examples.pdf" "$here/"
+# commentary_code.pdf: commentary beside the code it explains, on one baseline
+# grid, as the xesearch manual's implementation pages. Needs xelatex.
+cp "$here/commentary_code.tex" "$work/"
+(cd "$work" && xelatex -interaction=batchmode commentary_code.tex >/dev/null)
+cp "$work/commentary_code.pdf" "$here/"
