@@ -52,7 +52,6 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
   struct Accepted {
     Valley v;
     std::size_t lc, rc;
-    float at;  // the boundary
   };
   // Each side of a boundary is a prefix or a suffix of the items sorted by
   // one measure; prefix and suffix tables answer every valley in log time.
@@ -60,7 +59,6 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     std::vector<float> keys;  // sorted, finite
     std::vector<std::size_t> bullets;
     std::vector<float> lo, hi;  // y range of the first k items (prefix) or of items from k on (suffix)
-    std::vector<float> edge;    // the rightmost right edge (prefix) or leftmost x (suffix) of those items
   };
   auto build = [&](auto measure, bool prefix) {
     std::vector<std::pair<float, const TextItem*>> v;
@@ -76,21 +74,18 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
     side.bullets.assign(n + 1, 0);
     side.lo.assign(n + 1, kInf);
     side.hi.assign(n + 1, -kInf);
-    side.edge.assign(n + 1, prefix ? -kInf : kInf);
     for (std::size_t i = 0; i < n; ++i) side.keys[i] = v[i].first;
     if (prefix) {
       for (std::size_t i = 0; i < n; ++i) {
         side.bullets[i + 1] = side.bullets[i] + is_bullet_char(v[i].second->text);
         side.lo[i + 1] = text::fmin_nan(side.lo[i], v[i].second->y);
         side.hi[i + 1] = text::fmax_nan(side.hi[i], v[i].second->y);
-        side.edge[i + 1] = text::fmax_nan(side.edge[i], right_edge(*v[i].second));
       }
     } else {
       for (std::size_t i = n; i-- > 0;) {
         side.bullets[i] = side.bullets[i + 1] + is_bullet_char(v[i].second->text);
         side.lo[i] = text::fmin_nan(side.lo[i + 1], v[i].second->y);
         side.hi[i] = text::fmax_nan(side.hi[i + 1], v[i].second->y);
-        side.edge[i] = text::fmin_nan(side.edge[i + 1], v[i].second->x);
       }
     }
     return side;
@@ -122,14 +117,7 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
       const float overlap = std::max(0.0f, std::min(lt, rt) - std::max(lb, rb));
       if (overlap / H < 0.3f) continue;
     }
-    // A valley of a sparse column (prose beside a dense listing) reaches
-    // into that column's ragged line ends; when the two sides leave a clear
-    // gutter between them, the boundary stands in it.
-    float at = xb;
-    const float left_end = left_side.edge[lc], right_start = right_side.edge[rstart];
-    if (centre_mode && left_end < right_start && !(left_end < at && at < right_start))
-      at = (left_end + right_start) * 0.5f;
-    acc.push_back({v, lc, rc, at});
+    acc.push_back({v, lc, rc});
   }
   if (acc.empty()) return {{L, R}};
   if (acc.size() > 3) {
@@ -152,8 +140,9 @@ ColumnBounds columns_from_valleys(const std::vector<Valley>& valleys, const Item
   ColumnBounds out;
   float prev = L;
   for (const auto& a : acc) {
-    out.emplace_back(prev, a.at);
-    prev = a.at;
+    const float xb = ((static_cast<float>(a.v.end) * b + L) + (static_cast<float>(a.v.start) * b + L)) * 0.5f;
+    out.emplace_back(prev, xb);
+    prev = xb;
   }
   out.emplace_back(prev, R);
   return out;

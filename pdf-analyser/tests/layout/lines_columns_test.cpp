@@ -69,32 +69,6 @@ TEST(DetectColumns, GutterAndGuards) {
   EXPECT_EQ(detect_columns(bullets, 1, true).size(), 1u);
 }
 
-// A few lines of commentary beside a long listing set well to their right
-// (a page of documented code): the listing's depth makes the commentary's
-// ragged right side look like part of the gutter, yet the boundary stands in
-// the clear gap between the two, so that no commentary line spans it.
-TEST(DetectColumns, SparseCommentaryBesideADenseListing) {
-  std::vector<TextItem> items;
-  const float commentary[][2] = {{459.9f, 283.5f}, {446.3f, 283.5f}, {432.8f, 129.6f}, {283.7f, 283.5f},
-                                 {270.2f, 283.5f}, {256.6f, 52.4f},  {107.6f, 283.5f}, {94.0f, 65.6f}};
-  for (const auto& [y, w] : commentary) items.push_back(item("commentary line", 56.7f, y, 1, 10.9f, w));
-  const float code[][3] = {
-      {405.6f, 527.6f, 125.5f}, {405.6f, 514.1f, 83.7f},  {405.6f, 500.5f, 68.0f},  {405.6f, 487.0f, 78.5f},
-      {405.6f, 473.4f, 78.5f},  {405.6f, 459.9f, 115.1f}, {405.6f, 446.3f, 104.6f}, {416.0f, 432.8f, 52.3f},
-      {426.5f, 419.2f, 94.1f},  {426.5f, 405.7f, 256.3f}, {416.0f, 392.1f, 15.7f},  {416.0f, 378.6f, 62.8f},
-      {426.5f, 365.0f, 219.7f}, {416.0f, 351.5f, 26.2f},  {426.5f, 337.9f, 62.8f},  {436.9f, 324.4f, 256.3f},
-      {426.5f, 310.8f, 15.7f},  {416.0f, 297.3f, 15.7f},  {416.0f, 283.7f, 88.9f},  {416.0f, 270.2f, 125.5f},
-      {426.5f, 256.6f, 329.5f}, {426.5f, 243.1f, 83.7f},  {426.5f, 229.5f, 240.6f}, {416.0f, 216.0f, 15.7f},
-      {426.5f, 202.4f, 78.5f},  {426.5f, 188.9f, 240.6f}, {426.5f, 175.3f, 94.1f},  {416.0f, 161.8f, 15.7f},
-      {426.5f, 148.2f, 78.5f},  {426.5f, 134.7f, 240.6f}, {416.0f, 121.1f, 15.7f},  {416.0f, 107.6f, 62.8f},
-      {426.5f, 94.0f, 73.2f},   {426.5f, 80.5f, 141.2f},  {426.5f, 67.0f, 224.9f}};
-  for (const auto& [x, y, w] : code) items.push_back(item("\\code", x, y, 1, 10.0f, w));
-  const ColumnBounds cols = detect_columns(items, 1, false);
-  ASSERT_EQ(cols.size(), 2u);
-  EXPECT_GT(cols[0].second, 56.7f + 283.5f);
-  EXPECT_LT(cols[0].second, 405.6f);
-}
-
 // Two columns of small type, as on a sheet holding two pages: the gutter and
 // the text narrow with the type, a larger type the same width apart is one
 // column.
