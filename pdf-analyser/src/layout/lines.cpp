@@ -155,27 +155,6 @@ float aligned_share(const std::vector<std::vector<TextLine>>& lists, float toler
   return static_cast<float>(aligned) / static_cast<float>(lists[s].size());
 }
 
-// True when a line of `lines` breaks a word with a hyphen at its end and the
-// next line takes it up in lower case while `other` has a line on the rows
-// between: read across, the other column's text would split the word.
-bool word_broken_across(const std::vector<TextLine>& lines, const std::vector<TextLine>& other) {
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const TextLine& a = lines[i - 1];
-    const TextLine& b = lines[i];
-    if (a.items.empty() || b.items.empty() || !(b.y < a.y)) continue;
-    const std::string_view end = text::trim_end(a.items.back().text);
-    if (end.size() < 2 || end.back() != '-') continue;
-    char32_t before = 0;
-    for (char32_t c : text::code_points(end.substr(0, end.size() - 1))) before = c;
-    if (!text::is_alpha(before)) continue;
-    if (!text::is_lower(text::first_char(text::trim_start(b.items.front().text)))) continue;
-    for (const auto& o : other) {
-      if (!o.items.empty() && o.y <= a.y + 1.0f && o.y >= b.y - 1.0f) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const ColumnBounds& columns) {
@@ -331,11 +310,6 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
       if (!newspaper && col_lines.size() == 2 && aligned_share(col_lines, 1.0f) < 0.5f) newspaper = true;
     }
   }
-  // Running prose, its words broken at line ends, is no column of table
-  // cells: its lines are read down the column (commentary beside code).
-  if (!newspaper && col_lines.size() == 2 &&
-      (word_broken_across(col_lines[0], col_lines[1]) || word_broken_across(col_lines[1], col_lines[0])))
-    newspaper = true;
 
   std::vector<TextLine> out;
   if (newspaper) {

@@ -193,17 +193,5 @@ TEST(ProducerText, ExamplesBesideAColumnReadApart) {
   EXPECT_EQ(count(md, "```\n\\SearchList{first}{\\blue{#1}}{bl?}\n\\SearchList{second}"), 1u) << md;
 }
 
-// Commentary beside its code on one baseline grid still reads down its
-// column: read across, each code line would fall into a sentence, between
-// the halves of a word broken at a line end.
-TEST(ProducerText, CommentaryBesideCodeReadsDownItsColumn) {
-  const std::string md = convert("text/commentary_code.pdf");
-  for (const char* text :
-       {"unless we are tracking a phrase, we close the box, create the letters we found in it",
-        "hence the bunch of expansions that you can see on the right of this page.",
-        "```\n\\def\\xs@EndString{%\n  \\ifxs@String\n"})
-    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
-}
-
 }  // namespace
 }  // namespace pagesift::markdown

@@ -32,8 +32,3 @@ cp "$work/margin_panel.pdf" "$here/"
 cp "$here/margin_examples.tex" "$work/"
 (cd "$work" && xelatex -interaction=batchmode margin_examples.tex >/dev/null)
 cp "$work/margin_examples.pdf" "$here/"
-# commentary_code.pdf: commentary beside the code it explains, on one baseline
-# grid, as the xesearch manual's implementation pages. Needs xelatex.
-cp "$here/commentary_code.tex" "$work/"
-(cd "$work" && xelatex -interaction=batchmode commentary_code.tex >/dev/null)
-cp "$work/commentary_code.pdf" "$here/"
