@@ -130,33 +130,6 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
   return lines;
 }
 
-namespace {
-
-// The share of the shortest list's lines whose baseline lies within `tolerance`
-// of a line of another list.
-float aligned_share(const std::vector<std::vector<TextLine>>& lists, float tolerance) {
-  std::size_t s = 0;
-  for (std::size_t o = 1; o < lists.size(); ++o) {
-    if (lists[o].size() < lists[s].size()) s = o;
-  }
-  if (lists.empty() || lists[s].empty()) return 0;
-  // The other columns' baselines, sorted once and searched per line.
-  std::vector<float> others;
-  for (std::size_t o = 0; o < lists.size(); ++o) {
-    if (o == s) continue;
-    for (const auto& other : lists[o]) others.push_back(other.y);
-  }
-  std::sort(others.begin(), others.end(), text::total_lt);
-  std::size_t aligned = 0;
-  for (const auto& line : lists[s]) {
-    const auto pos = std::upper_bound(others.begin(), others.end(), line.y - tolerance, text::total_lt);
-    aligned += pos != others.end() && *pos < line.y + tolerance;
-  }
-  return static_cast<float>(aligned) / static_cast<float>(lists[s].size());
-}
-
-}  // namespace
-
 bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const ColumnBounds& columns) {
   const std::size_t k = lists.size();
   if (k <= 1) return false;
@@ -181,7 +154,21 @@ bool row_spacing_stats(const std::vector<std::vector<TextLine>>& lists, const Co
     return pw > 0 && pn / pw >= 2.5f;
   }
   if (static_cast<float>(m) / static_cast<float>(M) > 0.7f) return true;
-  return aligned_share(lists, 5.0f) > 0.5f;
+  std::size_t s = 0;
+  while (lists[s].size() != m) ++s;
+  // The other columns' baselines, sorted once and searched per line.
+  std::vector<float> others;
+  for (std::size_t o = 0; o < k; ++o) {
+    if (o == s) continue;
+    for (const auto& other : lists[o]) others.push_back(other.y);
+  }
+  std::sort(others.begin(), others.end(), text::total_lt);
+  std::size_t aligned = 0;
+  for (const auto& line : lists[s]) {
+    const auto pos = std::upper_bound(others.begin(), others.end(), line.y - 5.0f, text::total_lt);
+    aligned += pos != others.end() && *pos < line.y + 5.0f;
+  }
+  return static_cast<float>(aligned) / static_cast<float>(m) > 0.5f;
 }
 
 namespace {
@@ -304,10 +291,6 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
         for (const auto& line : col_lines[c]) wide += !line.items.empty() && line_extent(line) >= t;
         if (!(10 * wide >= 6 * col_lines[c].size())) newspaper = false;
       }
-      // Rows are read across where the columns share their baselines (a
-      // form, a table). Two columns set at leadings of their own (prose
-      // beside examples in the margin) read apart.
-      if (!newspaper && col_lines.size() == 2 && aligned_share(col_lines, 1.0f) < 0.5f) newspaper = true;
     }
   }
 

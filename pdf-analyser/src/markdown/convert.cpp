@@ -1115,9 +1115,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         (!heading_role && sw.detect_code && (code_open || !paragraph_open || introduces_code()) &&
          is_code_line(line.items, code_open, code_spread_font));
     if (code_open || code_line || column_jump || agap > T) {
-      // A code line set higher than the one before begins a listing of the
-      // next column: the open one ends.
-      if (code_open && (!code_line || gap < 0)) {
+      if (code_open && !code_line) {
         flush_code_block(out, code);
         // The text after the fence is a block of its own.
         if (!out.empty() && !out.ends_with("\n\n")) out += '\n';

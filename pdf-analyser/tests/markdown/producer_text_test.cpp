@@ -178,20 +178,5 @@ TEST(ProducerText, ProseBesideAnEmptyPanelKeepsItsParagraphs) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
-// Prose beside a few example lines set at a leading of their own shares no
-// rows with them: the column reads on, and the example is a listing of its
-// own after the column's listing, not an indented tail of it.
-TEST(ProducerText, ExamplesBesideAColumnReadApart) {
-  const std::string md = convert("text/margin_examples.pdf");
-  EXPECT_EQ(
-      count(md,
-            "lists wins when a word is found by more than one of them. You give it as a list of letters, "
-            "each one naming a kind of search, and the first letter that matches stops the others unless"),
-      1u)
-      << md;
-  EXPECT_EQ(count(md, "```\n\\SearchOrder{\n  F!fPpSs;\n  f!PpSs;\n}\n```"), 1u) << md;
-  EXPECT_EQ(count(md, "```\n\\SearchList{first}{\\blue{#1}}{bl?}\n\\SearchList{second}"), 1u) << md;
-}
-
 }  // namespace
 }  // namespace pagesift::markdown

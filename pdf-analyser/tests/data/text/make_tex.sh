@@ -26,9 +26,3 @@ cp "$here/margin_panel.tex" "$work/"
 (cd "$work" && xelatex -interaction=batchmode margin_panel.tex >/dev/null &&
   xelatex -interaction=batchmode margin_panel.tex >/dev/null)
 cp "$work/margin_panel.pdf" "$here/"
-# margin_examples.pdf: prose and a listing beside a smaller listing set at a
-# leading of its own, as the xesearch manual prints its examples. Needs
-# xelatex.
-cp "$here/margin_examples.tex" "$work/"
-(cd "$work" && xelatex -interaction=batchmode margin_examples.tex >/dev/null)
-cp "$work/margin_examples.pdf" "$here/"
