@@ -129,6 +129,21 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   for (const auto& l : lines) texts.push_back(line_text(l, false, false, false));
   std::map<std::uint32_t, std::pair<float, float>> spans;
   std::map<std::uint32_t, std::vector<float>> heights;
+  // The largest type at each height of a page, whether all of it is bold,
+  // and the page's usual size.
+  std::map<std::pair<std::uint32_t, float>, std::pair<float, bool>> height_type;
+  std::map<std::uint32_t, std::vector<float>> sizes;
+  for (const auto& l : lines) {
+    float size = 0;
+    bool bold = !l.items.empty();
+    for (const auto& it : l.items) {
+      size = text::fmax_nan(size, std::fabs(it.font_size));
+      bold = bold && it.bold;
+    }
+    auto [at, fresh] = height_type.try_emplace({l.page, l.y}, size, bold);
+    if (!fresh) at->second = {std::max(at->second.first, size), at->second.second && bold};
+    sizes[l.page].push_back(size);
+  }
   for (const auto& l : lines) {
     auto [it, fresh] = spans.try_emplace(l.page, l.y, l.y);
     if (!fresh) {
@@ -160,18 +175,27 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     std::vector<float> sorted = gaps;
     std::stable_sort(sorted.begin(), sorted.end(), text::total_lt);
     const float usual = std::max(sorted[(sorted.size() - 1) / 2], 1.0f);
-    // The outermost line needs less space: a running head set close above
-    // the text is still apart from it by more than a line's step.
-    const auto apart = [&](std::size_t i, float gap) { return gap >= (i == 0 ? 1.5f : 1.8f) * usual; };
+    std::vector<float>& ps = sizes[p];
+    std::nth_element(ps.begin(), ps.begin() + static_cast<std::ptrdiff_t>(ps.size() / 2), ps.end(),
+                     text::total_lt);
+    const float body = ps[ps.size() / 2];
+    // The outermost line needs less space when it is set like the text, not
+    // larger nor bold: a running head close above the text is still apart
+    // from it by more than a line's step, where a slide's title is no
+    // furniture.
+    const auto apart = [&](std::size_t i, float gap, float y) {
+      const auto& [size, bold] = height_type[{p, y}];
+      return gap >= (i == 0 && size <= 1.05f * body && !bold ? 1.5f : 1.8f) * usual;
+    };
     std::size_t bottom = 0, top = 0;
     for (std::size_t i = 0; i < 3 && i < gaps.size(); ++i) {
-      if (apart(i, gaps[i])) {
+      if (apart(i, gaps[i], h[i])) {
         bottom = i + 1;
         break;
       }
     }
     for (std::size_t i = 0; i < 3 && i < gaps.size(); ++i) {
-      if (apart(i, gaps[gaps.size() - 1 - i])) {
+      if (apart(i, gaps[gaps.size() - 1 - i], h[h.size() - 1 - i])) {
         top = i + 1;
         break;
       }
