@@ -1431,6 +1431,13 @@ class Interpreter {
     // last string ends, and whether it was drawn leftwards in logical order.
     float run_left = 0, run_right = 0, last_end = 0;
     bool leftward = false;
+    // The word gaps the open run left between its glyphs: where in its text
+    // each put its space, and where it runs from and to along the run.
+    struct Gap {
+      std::size_t offset;
+      float from, to;
+    };
+    std::vector<Gap> run_gaps;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
@@ -1447,7 +1454,9 @@ class Interpreter {
         if (result_.items.size() > before) {
           last_glyph_ = segment_glyph;
           last_glyph_.item = result_.items.size() - 1;
+          if (!leftward && !run_gaps.empty()) note_run_gaps(f, start, text, run_gaps);
         }
+        run_gaps.clear();
         if (tail.present && !tail.flushed && result_.items.size() > before) {
           tail.flushed = true;
           tail.item = result_.items.size() - 1;
@@ -1609,6 +1618,7 @@ class Interpreter {
                  !(covered && cancelled(covered_end))) {
         gap_space = text.size();
         gap_from = string_end;
+        if (run_gaps.size() < kMaxRunGaps) run_gaps.push_back({text.size(), string_end, length});
         text.push_back(' ');
       }
       want_space = false;
@@ -1867,6 +1877,7 @@ class Interpreter {
     }
     result_.gid_encoded = result_.unreadable_glyphs > result_.readable_chars;
     reorder_rtl_texts();
+    fill_run_gaps();
     clip_pass();
     drop_repeated_runs();
     result_.rectangles = paths_.rectangles();
@@ -1910,6 +1921,101 @@ class Interpreter {
     }
     // A page full of small shapes is a drawing, not a list.
     if (result_.rotation == 0 && shapes_.size() <= kMaxShapes) add_shape_bullets(result_.items, shapes_);
+  }
+
+  // The word gaps between digits of the run just emitted, in page space,
+  // for runs on an upright forward baseline without right-to-left letters.
+  // A gap is kept as the ordinal of its space among the text's spaces, so
+  // the item's own cleaning of the text (ligatures spelled out) keeps it.
+  template <typename GapList>
+  void note_run_gaps(const Frame& f, const Matrix& start, const std::string& raw, const GapList& gaps) {
+    const TextItem& item = result_.items.back();
+    const Matrix t = start.then(f.g.ctm);
+    if (!(t.a > 0) || std::fabs(t.b) > 0.01f * t.a || std::fabs(t.c) > 0.01f * std::fabs(t.d) ||
+        has_rtl_letter(item.text) || page_gaps_.size() + gaps.size() > kMaxPageGaps ||
+        std::count(raw.begin(), raw.end(), ' ') != std::count(item.text.begin(), item.text.end(), ' '))
+      return;
+    std::size_t spaces = 0, at = 0;
+    const auto digit = [&](std::size_t k) { return k < raw.size() && raw[k] >= '0' && raw[k] <= '9'; };
+    for (const auto& g : gaps) {
+      if (g.offset < at || g.offset == 0 || g.offset >= raw.size() || raw[g.offset] != ' ') continue;
+      // Between digits only: a figure's own marks are what a producer takes
+      // from another font than its digits.
+      if (!digit(g.offset - 1) || !digit(g.offset + 1)) continue;
+      spaces +=
+          static_cast<std::size_t>(std::count(raw.begin() + static_cast<std::ptrdiff_t>(at),
+                                              raw.begin() + static_cast<std::ptrdiff_t>(g.offset), ' '));
+      at = g.offset;
+      page_gaps_.push_back({result_.items.size() - 1, spaces, t.x(g.from * f.g.th, 0), t.x(g.to * f.g.th, 0),
+                            item.y, std::fabs(item.font_size), item.x});
+    }
+  }
+
+  // A mark drawn on its own into the gap a run left for it between two
+  // digits (a date's dash or a time's colon that a producer takes from
+  // another font than the digits) takes that gap's place in the run's text.
+  void fill_run_gaps() {
+    if (page_gaps_.empty()) return;
+    std::map<std::int32_t, std::vector<std::size_t>> rows;
+    for (std::size_t g = 0; g < page_gaps_.size(); ++g)
+      rows[ostrel::base::saturating_cast<std::int32_t>(std::round(page_gaps_[g].y))].push_back(g);
+    std::vector<bool> used(page_gaps_.size(), false), out(result_.items.size(), false);
+    std::map<std::size_t, std::vector<std::pair<std::size_t, std::string>>> fills;
+    std::size_t removed = 0;
+    for (std::size_t a = 0; a < result_.items.size(); ++a) {
+      const TextItem& it = result_.items[a];
+      const std::size_t lead = it.text.find_first_not_of(' ');
+      if (lead == std::string::npos || it.kind != ItemKind::Text || it.rotation != 0) continue;
+      const std::string mark = it.text.substr(lead, it.text.find_last_not_of(' ') + 1 - lead);
+      std::size_t chars = 0;
+      bool plain_mark = mark.size() <= 8;
+      for (std::size_t k = 0; plain_mark && k < mark.size();) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(mark, k, &len);
+        plain_mark = ++chars <= 2 && !u_isalnum(static_cast<UChar32>(c)) && c != ' ';
+        k += std::max<std::size_t>(len, 1);
+      }
+      if (!plain_mark) continue;
+      const auto key = [](float y) { return ostrel::base::saturating_cast<std::int32_t>(std::round(y)); };
+      for (int dy = -1; dy <= 1 && !out[a]; ++dy) {
+        const auto row = rows.find(key(it.y) + dy);
+        if (row == rows.end()) continue;
+        for (std::size_t g : row->second) {
+          const PageGap& gap = page_gaps_[g];
+          const float size = gap.size;
+          if (used[g] || gap.item == a || gap.item >= result_.items.size() || !(size > 0)) continue;
+          const TextItem& run = result_.items[gap.item];
+          if (run.x != gap.item_x || std::fabs(it.y - gap.y) > 0.15f * size) continue;
+          const float ratio = std::fabs(it.font_size) / size;
+          if (ratio < 0.7f || ratio > 1.4f) continue;
+          const float tol = 0.15f * size;
+          if (it.x < gap.x0 - tol || it.x + it.width > gap.x1 + tol || it.width < 0.5f * (gap.x1 - gap.x0))
+            continue;
+          used[g] = true;
+          out[a] = true;
+          ++removed;
+          fills[gap.item].emplace_back(gap.space, mark);
+          break;
+        }
+      }
+    }
+    for (auto& [i, list] : fills) {
+      std::string& t = result_.items[i].text;
+      std::sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+      for (const auto& [space, mark] : list) {
+        std::size_t seen = 0, at = std::string::npos;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+          if (t[k] != ' ') continue;
+          if (seen++ == space) {
+            at = k;
+            break;
+          }
+        }
+        if (at != std::string::npos) t.replace(at, 1, mark);
+      }
+    }
+    page_gaps_.clear();
+    if (removed > 0) erase_items(out, removed);
   }
 
   // Right-to-left runs drawn on a forward baseline hold their glyphs in
@@ -2045,6 +2151,14 @@ class Interpreter {
   std::vector<std::size_t> rtl_items_, mirrored_rtl_items_;
   // Runs drawn leftwards in logical order need no reordering.
   bool emitting_logical_ = false, drawn_logical_ = false;
+  // Word gaps left inside runs: the run, which space of its text, the gap's
+  // extent and baseline in page space, the run's size and where it starts.
+  struct PageGap {
+    std::size_t item, space;
+    float x0, x1, y, size, item_x;
+  };
+  static constexpr std::size_t kMaxRunGaps = 4096, kMaxPageGaps = 200000;
+  std::vector<PageGap> page_gaps_;
   std::uint64_t horizontal_ = 0, ccw_ = 0, cw_ = 0;
 };
 

@@ -82,12 +82,14 @@ TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {
 
 // Hebrew lines whose figures LibreOffice sets in a fallback font, the dashes
 // of each date drawn in the gaps between them: their pieces interleave and
-// make no columns. The lines stay prose, every word kept.
+// make no columns. The lines stay prose, every word kept, and each mark
+// takes its place in its figure.
 TEST(ProducerText, RightToLeftLinesWithFallbackDigitsAreNoTable) {
   const std::string md = convert("text/rtl_fallback_digits.pdf");
   EXPECT_EQ(md.find('|'), std::string::npos) << md;
-  for (const char* text : {"מספר 4711 שלום עולם.", "מספר 5822 שלום עולם.", "מספר 6933 שלום עולם.", "2020",
-                           "2021", "2022", "הרכבת יצאה בשעה", "והגיעה בשעה"})
+  for (const char* text :
+       {"מספר 4711 שלום עולם.", "מספר 5822 שלום עולם.", "מספר 6933 שלום עולם.", "29-01-2020", "14-02-2021",
+        "03-03-2022", "הרכבת יצאה בשעה 08:15 והגיעה בשעה 11:40."})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
