@@ -54,6 +54,32 @@ Side side_of(const std::map<std::uint32_t, Extent>& extents, const TextItem& ite
   return Side::Neither;
 }
 
+// Sorts a line's items by x and cuts it into runs: an item more than one
+// and a half sizes past the run's right edge starts the next run.
+std::vector<std::vector<std::size_t>> cut_runs(const std::vector<TextItem>& items,
+                                               std::vector<std::size_t>& line) {
+  std::stable_sort(line.begin(), line.end(),
+                   [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+  std::vector<std::vector<std::size_t>> runs;
+  float right = 0, size = 0;
+  for (std::size_t i : line) {
+    const TextItem& it = items[i];
+    if (!runs.empty()) {
+      const float mm = std::isnan(it.font_size) ? size : text::fmax_nan(size, it.font_size);
+      if (!(it.x - right > 1.5f * mm)) {
+        right = text::fmax_nan(right, text::right_edge(it));
+        size = mm;
+        runs.back().push_back(i);
+        continue;
+      }
+    }
+    runs.push_back({i});
+    right = text::right_edge(it);
+    size = it.font_size;
+  }
+  return runs;
+}
+
 struct Occurrence {
   std::uint32_t page = 0;
   float y = 0;
@@ -208,25 +234,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
     std::vector<std::vector<std::vector<std::size_t>>> line_runs;
     line_runs.reserve(lines.size());
     for (auto& line : lines) {
-      std::stable_sort(line.begin(), line.end(),
-                       [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
-      std::vector<std::vector<std::size_t>>& runs = line_runs.emplace_back();
-      float right = 0, size = 0;
-      for (std::size_t i : line) {
-        const TextItem& it = items[i];
-        if (!runs.empty()) {
-          const float mm = std::isnan(it.font_size) ? size : text::fmax_nan(size, it.font_size);
-          if (!(it.x - right > 1.5f * mm)) {
-            right = text::fmax_nan(right, text::right_edge(it));
-            size = mm;
-            runs.back().push_back(i);
-            continue;
-          }
-        }
-        runs.push_back({i});
-        right = text::right_edge(it);
-        size = it.font_size;
-      }
+      const std::vector<std::vector<std::size_t>>& runs = line_runs.emplace_back(cut_runs(items, line));
       // 4. Rules of one run.
       for (const auto& run : runs) {
         bool letters = false, punctuated = false, bare = false;
@@ -483,36 +491,16 @@ std::optional<BandNumber> band_number(const std::vector<TextItem>& items,
       nearest = std::min(nearest, d);
     }
   }
-  // Runs of the line, cut where the gap passes one and a half sizes.
-  std::sort(line.begin(), line.end(),
-            [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+  // One run of the line is the number alone.
   std::optional<std::size_t> number;
-  std::size_t run_start = 0;
-  float right = 0, size = 0;
-  auto close_run = [&](std::size_t end) {
-    if (end != run_start + 1) return true;
-    const std::string_view t = trim(items[line[run_start]].text);
-    if (t.size() > 4 || !text::all_ascii_digits(t)) return true;
-    if (number) return false;
-    number = line[run_start];
-    return true;
-  };
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    const TextItem& it = items[line[k]];
-    if (k > 0) {
-      const float m = text::fmax_nan(size, it.font_size);
-      if (!(it.x - right > 1.5f * m)) {
-        right = text::fmax_nan(right, text::right_edge(it));
-        size = m;
-        continue;
-      }
-      if (!close_run(k)) return std::nullopt;
-      run_start = k;
-    }
-    right = text::right_edge(it);
-    size = it.font_size;
+  for (const auto& run : cut_runs(items, line)) {
+    if (run.size() != 1) continue;
+    const std::string_view t = trim(items[run.front()].text);
+    if (t.size() > 4 || !text::all_ascii_digits(t)) continue;
+    if (number) return std::nullopt;
+    number = run.front();
   }
-  if (!close_run(line.size()) || !number) return std::nullopt;
+  if (!number) return std::nullopt;
   const TextItem& n = items[*number];
   if (!(n.font_size <= 1.2f * body) || !(nearest > 2.0f * n.font_size)) return std::nullopt;
   std::erase(line, *number);
