@@ -24,6 +24,9 @@ std::optional<std::uint32_t> page_number_candidate(const TextItem& item);
 PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
                                     const std::vector<std::optional<std::uint32_t>>& candidates,
                                     std::size_t page_count);
+// Page numbers found by their place at a page's head or foot and a value
+// that goes on with the page, with the running head on their line.
+std::vector<bool> band_page_numbers(const std::vector<TextItem>& items);
 std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count);
 struct StrippedItems {
   std::vector<TextItem> kept;

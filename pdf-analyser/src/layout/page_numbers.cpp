@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 
 #include "layout/layout.h"
@@ -51,6 +52,32 @@ Side side_of(const std::map<std::uint32_t, Extent>& extents, const TextItem& ite
   if (l + q >= c) return Side::Left;
   if (c >= r - q) return Side::Right;
   return Side::Neither;
+}
+
+// Sorts a line's items by x and cuts it into runs: an item more than one
+// and a half sizes past the run's right edge starts the next run.
+std::vector<std::vector<std::size_t>> cut_runs(const std::vector<TextItem>& items,
+                                               std::vector<std::size_t>& line) {
+  std::stable_sort(line.begin(), line.end(),
+                   [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+  std::vector<std::vector<std::size_t>> runs;
+  float right = 0, size = 0;
+  for (std::size_t i : line) {
+    const TextItem& it = items[i];
+    if (!runs.empty()) {
+      const float mm = std::isnan(it.font_size) ? size : text::fmax_nan(size, it.font_size);
+      if (!(it.x - right > 1.5f * mm)) {
+        right = text::fmax_nan(right, text::right_edge(it));
+        size = mm;
+        runs.back().push_back(i);
+        continue;
+      }
+    }
+    runs.push_back({i});
+    right = text::right_edge(it);
+    size = it.font_size;
+  }
+  return runs;
 }
 
 struct Occurrence {
@@ -207,25 +234,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
     std::vector<std::vector<std::vector<std::size_t>>> line_runs;
     line_runs.reserve(lines.size());
     for (auto& line : lines) {
-      std::stable_sort(line.begin(), line.end(),
-                       [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
-      std::vector<std::vector<std::size_t>>& runs = line_runs.emplace_back();
-      float right = 0, size = 0;
-      for (std::size_t i : line) {
-        const TextItem& it = items[i];
-        if (!runs.empty()) {
-          const float mm = std::isnan(it.font_size) ? size : text::fmax_nan(size, it.font_size);
-          if (!(it.x - right > 1.5f * mm)) {
-            right = text::fmax_nan(right, text::right_edge(it));
-            size = mm;
-            runs.back().push_back(i);
-            continue;
-          }
-        }
-        runs.push_back({i});
-        right = text::right_edge(it);
-        size = it.font_size;
-      }
+      const std::vector<std::vector<std::size_t>>& runs = line_runs.emplace_back(cut_runs(items, line));
       // 4. Rules of one run.
       for (const auto& run : runs) {
         bool letters = false, punctuated = false, bare = false;
@@ -457,13 +466,104 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
   return m;
 }
 
+namespace {
+
+// A short number standing apart at the head or the foot of its page: the
+// other items of its line (a running head across from it) and its value.
+struct BandNumber {
+  std::size_t item = 0;
+  std::uint32_t page = 0;
+  std::vector<std::size_t> line;
+};
+
+// The edge line of a page (its highest or lowest baseline) when it holds
+// one number in a run of its own and stands clear of the text beside it.
+std::optional<BandNumber> band_number(const std::vector<TextItem>& items,
+                                      const std::vector<std::size_t>& page, float edge, bool top,
+                                      float body) {
+  std::vector<std::size_t> line;
+  float nearest = std::numeric_limits<float>::infinity();
+  for (std::size_t i : page) {
+    const float d = top ? edge - items[i].y : items[i].y - edge;
+    if (d < 3.0f) {
+      line.push_back(i);
+    } else {
+      nearest = std::min(nearest, d);
+    }
+  }
+  // One run of the line is the number alone.
+  std::optional<std::size_t> number;
+  for (const auto& run : cut_runs(items, line)) {
+    if (run.size() != 1) continue;
+    const std::string_view t = trim(items[run.front()].text);
+    if (t.size() > 4 || !text::all_ascii_digits(t)) continue;
+    if (number) return std::nullopt;
+    number = run.front();
+  }
+  if (!number) return std::nullopt;
+  const TextItem& n = items[*number];
+  if (!(n.font_size <= 1.2f * body) || !(nearest > 2.0f * n.font_size)) return std::nullopt;
+  std::erase(line, *number);
+  return BandNumber{*number, n.page, std::move(line)};
+}
+
+}  // namespace
+
+// Where the page's number changes place (the outer corner of the head line
+// in two-sided layouts, facing a running head or alone) or the page is not
+// of the size the fixed margins assume, the number is found by its place and
+// its value: alone at the head or the foot of the page, set apart from the
+// text, going on with the page over three pages or more. The text across
+// from it on its line is the running head and goes with it.
+std::vector<bool> band_page_numbers(const std::vector<TextItem>& items) {
+  std::vector<bool> flags(items.size(), false);
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (text::is_text_item(items[i]) && !trim(items[i].text).empty() && std::isfinite(items[i].y))
+      by_page[items[i].page].push_back(i);
+  }
+  std::map<std::int64_t, std::vector<BandNumber>> by_offset;  // value minus page
+  for (const auto& [page, indices] : by_page) {
+    if (indices.size() < 2) continue;
+    float high = -std::numeric_limits<float>::infinity(), low = std::numeric_limits<float>::infinity();
+    std::vector<float> sizes;
+    for (std::size_t i : indices) {
+      high = std::max(high, items[i].y);
+      low = std::min(low, items[i].y);
+      if (std::isfinite(items[i].font_size)) sizes.push_back(items[i].font_size);
+    }
+    if (sizes.empty()) continue;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const float body = sizes[sizes.size() / 2];
+    for (const bool top : {true, false}) {
+      auto found = band_number(items, indices, top ? high : low, top, body);
+      if (!found) continue;
+      std::uint32_t v = 0;
+      for (char c : trim(items[found->item].text)) v = v * 10 + static_cast<std::uint32_t>(c - '0');
+      by_offset[static_cast<std::int64_t>(v) - page].push_back(std::move(*found));
+    }
+  }
+  for (const auto& [offset, found] : by_offset) {
+    std::set<std::uint32_t> pages;
+    for (const auto& f : found) pages.insert(f.page);
+    if (pages.size() < 3) continue;
+    for (const auto& f : found) {
+      flags[f.item] = true;
+      for (std::size_t i : f.line) flags[i] = true;
+    }
+  }
+  return flags;
+}
+
 std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
   for (const auto& it : items) cands.push_back(page_number_candidate(it));
   const PageNumberMasks m = detect_page_numbers(items, cands, page_count);
   std::vector<bool> flags(items.size(), false);
-  for (std::size_t i = 0; i < items.size(); ++i) flags[i] = m.furniture[i] || (cands[i] && !m.rejected[i]);
+  const std::vector<bool> band = band_page_numbers(items);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    flags[i] = m.furniture[i] || (cands[i] && !m.rejected[i]) || band[i];
   return flags;
 }
 

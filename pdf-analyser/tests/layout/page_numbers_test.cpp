@@ -109,6 +109,50 @@ TEST(DetectPageNumbers, ListTagsAtThePageTopAreNoPageNumbers) {
   EXPECT_EQ(rejected({tag("2", 758)}), (std::vector<bool>{false}));
 }
 
+// Two-sided pages number the head line's outer corner, inside the fixed
+// margins on small pages: the number alone at the page's head, set apart
+// from the text and going on with the page, goes with the running head
+// across from it; a number that repeats, a run of two pages, or a number
+// close above the text stays.
+TEST(BandPageNumbers, AlternatingCornersGoOnWithThePage) {
+  struct Case {
+    const char* what;
+    std::uint32_t pages;
+    bool repeated;
+    float head_y;
+    bool dropped;
+  } cases[] = {
+      {"numbers going on with the pages", 4, false, 560, true},
+      {"the same number on every page", 4, true, 560, false},
+      {"two pages only", 2, false, 560, false},
+      {"a number close above the text", 4, false, 537, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    std::vector<bool> head;
+    for (std::uint32_t p = 1; p <= c.pages; ++p) {
+      const std::string number = c.repeated ? "7" : std::to_string(p);
+      const bool odd = p % 2 == 1;
+      items.push_back(item(number, odd ? 350 : 60, c.head_y, p, 10, 5));
+      head.push_back(true);
+      if (!odd) {
+        items.push_back(item("HARBOUR RECORDS", 250, c.head_y, p, 10, 100));
+        head.push_back(true);
+      }
+      for (float y : {525.0f, 513.0f, 501.0f}) {
+        items.push_back(item("Body text running on over the lines of the page", 60, y, p, 10, 290));
+        head.push_back(false);
+      }
+    }
+    const auto flags = band_page_numbers(items);
+    ASSERT_EQ(flags.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      EXPECT_EQ(flags[i], c.dropped && head[i])
+          << c.what << ": " << items[i].text << " on page " << items[i].page;
+    EXPECT_EQ(page_number_mask(items, c.pages), flags) << c.what;
+  }
+}
+
 TEST(ExtractItemsWithRetry, RepeatsOnlyForASelectionInDoubt) {
   const std::string pdf = testing::build_pdf(testing::minimal_objects(3));
   auto loaded = load_document(pdf, std::nullopt);

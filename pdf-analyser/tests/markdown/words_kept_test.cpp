@@ -174,12 +174,10 @@ const std::map<std::string, Allowed>& allowed_losses() {
   static const char* const kChart = "a chart's axis ticks and value labels are drawn, not text";
   static const std::map<std::string, Allowed> kAllowed = {
       {"tests/data/extractor/two_columns_pdftex.pdf", {"1", kPageNumbers}},
-      {"tests/data/fonts/unreadable/xelatex_icons.pdf", {"1 2 3", kPageNumbers}},
       {"tests/data/ocr/not_garbled/listing_camel_case.pdf", {"1", kPageNumbers}},
       {"tests/data/text/chapter_heads.pdf", {"page 1 2 3 4 5 6 7 8 9", kPageNumbers}},
       {"tests/data/text/repeated_intro.pdf", {"page 1 2 3 of", kPageNumbers}},
       {"tests/data/text/repeated_title_calc.pdf", {"page 1 2 3 4 of", kPageNumbers}},
-      {"tests/data/text/long_contents.pdf", {"1 2 3 4 5 6 7 8 9 10", kPageNumbers}},
       {"tests/data/structure/lo_structure.pdf", {"room shelf boxes", kHeaderRow}},
       {"tests/data/structure/lo_structure_tagged.pdf", {"room shelf boxes", kHeaderRow}},
       {"tests/data/tables/docx_repeated_header.pdf", {"name town joined seasons", kHeaderRow}},
