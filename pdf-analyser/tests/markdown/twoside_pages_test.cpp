@@ -46,36 +46,24 @@ std::string words_of(const std::vector<std::string>& blocks) {
 }
 
 TEST(TwoSidedPages, PageNumbersAndHeadsLeaveTheParagraphsWhole) {
-  const struct {
-    const char* name;
-    bool paragraph_per_block;
-  } cases[] = {
-      {"twoside_headings_pdftex", true},
-      {"twoside_myheadings_pdftex", true},
-      // The book's page-top indents are not read yet: a paragraph may join
-      // the one before it, but never lose a word or break off mid-sentence.
-      {"twoside_book_pdftex", false},
-  };
-  for (const auto& c : cases) {
-    const std::string base = std::string("paragraphs/") + c.name;
+  for (const char* name : {"twoside_headings_pdftex", "twoside_myheadings_pdftex", "twoside_book_pdftex"}) {
+    const std::string base = std::string("paragraphs/") + name;
     std::vector<std::string> source;
     for (auto& b : blocks_of(testing::fixture(base + ".tex")))
       if (b.starts_with("Paragraph ")) source.push_back(b.substr(0, b.find("\\end{document}")));
-    ASSERT_GE(source.size(), 10u) << c.name;
+    ASSERT_GE(source.size(), 10u) << name;
 
     const auto r = process_pdf(testing::as_bytes(testing::fixture(base + ".pdf")));
-    ASSERT_TRUE(r && r->markdown) << c.name;
+    ASSERT_TRUE(r && r->markdown) << name;
     std::vector<std::string> text;
     for (auto& b : blocks_of(*r->markdown)) {
       if (b.starts_with("#")) continue;
       EXPECT_TRUE(b.starts_with("Paragraph "))
-          << c.name << ": a block starts mid-sentence or is furniture: " << b;
+          << name << ": a block starts mid-sentence or is furniture: " << b;
       text.push_back(b);
     }
-    if (c.paragraph_per_block) {
-      EXPECT_EQ(text.size(), source.size()) << c.name << "\n" << *r->markdown;
-    }
-    EXPECT_EQ(words_of(text), words_of(source)) << c.name << "\n" << *r->markdown;
+    EXPECT_EQ(text.size(), source.size()) << name << "\n" << *r->markdown;
+    EXPECT_EQ(words_of(text), words_of(source)) << name << "\n" << *r->markdown;
   }
 }
 

@@ -17,3 +17,4 @@ for name in indent_libreoffice block_libreoffice; do
   soffice --headless --convert-to pdf --outdir "$work" "$here/$name.fodt" >/dev/null
   cp "$work/$name.pdf" "$here/"
 done
+"$here/make_twoside.sh"
