@@ -135,6 +135,18 @@ void reject_table_cells(const std::vector<TextItem>& items,
   constexpr float kAlign = 2.0f;
   for (std::size_t l = 0; l < line_runs.size(); ++l) {
     if (line_runs[l].size() < 3) continue;
+    // A page's number stands once on its line: three or more numbers alone
+    // in runs of their own on one line are a row of figures (a table's
+    // header of hours or columns in the top margin).
+    std::size_t lone_numbers = 0;
+    for (const auto& run : line_runs[l]) lone_numbers += run.size() == 1 && cands[run.front()].has_value();
+    if (lone_numbers >= 3) {
+      for (const auto& run : line_runs[l]) {
+        if (run.size() == 1 && cands[run.front()] && !m.furniture[run.front()])
+          m.rejected[run.front()] = true;
+      }
+      continue;
+    }
     for (const auto& run : line_runs[l]) {
       if (run.size() != 1) continue;
       const std::size_t c = run.front();

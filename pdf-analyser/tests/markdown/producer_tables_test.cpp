@@ -205,6 +205,10 @@ TEST(ProducerTables, WideHeaderCellsSpanningRowsAndColumnsStayWhole) {
   };
   EXPECT_EQ(t[0], row({"Station name", "Morning readings", "", "", "", "", "Evening readings"})) << md;
   EXPECT_EQ(t[1], row({"", "Notes on the gauges", "north", "", "south", "", "spare", "Hours"})) << md;
+  // The hours stand in the top margin, a row of lone figures: no page numbers.
+  EXPECT_EQ(t[2], (std::vector<std::string>{"", "", "1a", "2a", "1b", "2b", "", "1", "2", "3", "4", "5", "6",
+                                            "7", "8"}))
+      << md;
   EXPECT_EQ(t[3], (std::vector<std::string>{"Alder", "ok", "6", "8", "10", "12", "14", "16", "1", "3", "5",
                                             "7", "9", "11", "13"}))
       << md;
