@@ -63,6 +63,15 @@ struct FormData {
   Matrix matrix;
 };
 
+// A word gap of an open run between two digits: where in its text it put
+// its space, and where it runs from and to along the run.
+struct RunGap {
+  std::size_t offset;
+  float from, to;
+};
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 struct PendingWhitespace {
   bool present = false;
   std::size_t index = 0;
@@ -1431,13 +1440,7 @@ class Interpreter {
     // last string ends, and whether it was drawn leftwards in logical order.
     float run_left = 0, run_right = 0, last_end = 0;
     bool leftward = false;
-    // The word gaps the open run left between its glyphs: where in its text
-    // each put its space, and where it runs from and to along the run.
-    struct Gap {
-      std::size_t offset;
-      float from, to;
-    };
-    std::vector<Gap> run_gaps;
+    std::vector<RunGap> run_gaps;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
@@ -1618,7 +1621,9 @@ class Interpreter {
                  !(covered && cancelled(covered_end))) {
         gap_space = text.size();
         gap_from = string_end;
-        if (run_gaps.size() < kMaxRunGaps) run_gaps.push_back({text.size(), string_end, length});
+        // Only a gap between digits can hold a figure's mark drawn apart.
+        if (run_gaps.size() < kMaxRunGaps && is_ascii_digit(text.back()) && is_ascii_digit(decoded->front()))
+          run_gaps.push_back({text.size(), string_end, length});
         text.push_back(' ');
       }
       want_space = false;
@@ -1927,8 +1932,8 @@ class Interpreter {
   // for runs on an upright forward baseline without right-to-left letters.
   // A gap is kept as the ordinal of its space among the text's spaces, so
   // the item's own cleaning of the text (ligatures spelled out) keeps it.
-  template <typename GapList>
-  void note_run_gaps(const Frame& f, const Matrix& start, const std::string& raw, const GapList& gaps) {
+  void note_run_gaps(const Frame& f, const Matrix& start, const std::string& raw,
+                     const std::vector<RunGap>& gaps) {
     const TextItem& item = result_.items.back();
     const Matrix t = start.then(f.g.ctm);
     if (!(t.a > 0) || std::fabs(t.b) > 0.01f * t.a || std::fabs(t.c) > 0.01f * std::fabs(t.d) ||
@@ -1936,12 +1941,11 @@ class Interpreter {
         std::count(raw.begin(), raw.end(), ' ') != std::count(item.text.begin(), item.text.end(), ' '))
       return;
     std::size_t spaces = 0, at = 0;
-    const auto digit = [&](std::size_t k) { return k < raw.size() && raw[k] >= '0' && raw[k] <= '9'; };
     for (const auto& g : gaps) {
-      if (g.offset < at || g.offset == 0 || g.offset >= raw.size() || raw[g.offset] != ' ') continue;
-      // Between digits only: a figure's own marks are what a producer takes
-      // from another font than its digits.
-      if (!digit(g.offset - 1) || !digit(g.offset + 1)) continue;
+      // The text may have changed round the gap since (an accent composed).
+      if (g.offset < at || g.offset == 0 || g.offset + 1 >= raw.size() || raw[g.offset] != ' ' ||
+          !is_ascii_digit(raw[g.offset - 1]) || !is_ascii_digit(raw[g.offset + 1]))
+        continue;
       spaces +=
           static_cast<std::size_t>(std::count(raw.begin() + static_cast<std::ptrdiff_t>(at),
                                               raw.begin() + static_cast<std::ptrdiff_t>(g.offset), ' '));
@@ -1956,9 +1960,9 @@ class Interpreter {
   // another font than the digits) takes that gap's place in the run's text.
   void fill_run_gaps() {
     if (page_gaps_.empty()) return;
+    const auto key = [](float y) { return ostrel::base::saturating_cast<std::int32_t>(std::round(y)); };
     std::map<std::int32_t, std::vector<std::size_t>> rows;
-    for (std::size_t g = 0; g < page_gaps_.size(); ++g)
-      rows[ostrel::base::saturating_cast<std::int32_t>(std::round(page_gaps_[g].y))].push_back(g);
+    for (std::size_t g = 0; g < page_gaps_.size(); ++g) rows[key(page_gaps_[g].y)].push_back(g);
     std::vector<bool> used(page_gaps_.size(), false), out(result_.items.size(), false);
     std::map<std::size_t, std::vector<std::pair<std::size_t, std::string>>> fills;
     std::size_t removed = 0;
@@ -1976,7 +1980,6 @@ class Interpreter {
         k += std::max<std::size_t>(len, 1);
       }
       if (!plain_mark) continue;
-      const auto key = [](float y) { return ostrel::base::saturating_cast<std::int32_t>(std::round(y)); };
       for (int dy = -1; dy <= 1 && !out[a]; ++dy) {
         const auto row = rows.find(key(it.y) + dy);
         if (row == rows.end()) continue;
