@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -314,24 +315,20 @@ std::optional<int> own_descriptor(std::string_view path) {
   return std::nullopt;
 }
 
-// Writes the file open on `fd` in place: the whole output is already built, so
-// the old text is gone only once the new one is complete on the disk.
+// Writes the file open on `fd` in place, with a second descriptor to read the
+// old bytes so that a failed write can put them back.
 void write_in_place(int fd, const Data& data) {
-  // Space first, so a full disk refuses before the old text is touched.
-  if (data.size() > 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(data.size())) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS)
-    refuse(errno);
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.bytes() + done, data.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      refuse(errno);
-    }
-    done += static_cast<size_t>(n);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) refuse(errno);
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  FileDescriptor reader{::open(proc.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat read {};
+  if (reader.fd >= 0 &&
+      (::fstat(reader.fd, &read) != 0 || read.st_dev != st.st_dev || read.st_ino != st.st_ino)) {
+    ::close(reader.fd);
+    reader.fd = -1;
   }
-  if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0) refuse(errno);
-  if (::fsync(fd) != 0 && errno != EINVAL) refuse(errno);
+  writeFileInPlace(fd, reader.fd, data);
 }
 
 // Whether a folder refused a new entry (or a rename over another user's file
@@ -478,6 +475,133 @@ void writeOutputFile(const Data& data, const std::string& path) {
     if (e.code() != 0) refuse(e.code());
     throw;
   }
+}
+
+InPlaceWriteCalls InPlaceWriteCalls::system() {
+  return {
+      [](int fd, int64_t offset, int64_t length) { return ::fallocate(fd, 0, offset, length); },
+      [](int fd, const void* bytes, size_t size, int64_t offset) -> int64_t {
+        return ::pwrite(fd, bytes, size, offset);
+      },
+      [](int fd) { return ::fsync(fd); },
+      [](int fd, int64_t length) { return ::ftruncate(fd, length); },
+  };
+}
+
+namespace {
+
+// 0, or the errno of the failed write.
+int pwrite_all(const InPlaceWriteCalls& calls, int fd, const uint8_t* bytes, size_t size, int64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const int64_t n = calls.pwrite(fd, bytes + done, size - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int sync_file(const InPlaceWriteCalls& calls, int fd) {
+  return calls.fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
+// Gives the holes before `end` their blocks, so overwriting them asks the
+// file system for no space: zeros over a hole change no byte of the file.
+int fill_holes(const InPlaceWriteCalls& calls, int fd, int64_t end, int64_t length) {
+  static const std::vector<uint8_t> zeros(1 << 16);
+  int64_t at = 0;
+  while (at < end) {
+    const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+    if (hole < 0 || hole >= end) return 0;  // no holes there, or no way to find them
+    off_t data = ::lseek(fd, hole, SEEK_DATA);
+    if (data < 0) data = length;
+    const int64_t stop = std::min<int64_t>(data, end);
+    for (int64_t from = hole; from < stop;) {
+      const size_t size = static_cast<size_t>(std::min<int64_t>(stop - from, zeros.size()));
+      if (const int code = pwrite_all(calls, fd, zeros.data(), size, from)) return code;
+      from += static_cast<int64_t>(size);
+    }
+    at = stop;
+  }
+  return 0;
+}
+
+// 0, or the errno of the failed read; the bytes must all be there.
+int pread_all(int fd, uint8_t* into, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;  // shorter than it was a moment ago
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void writeFileInPlace(int fd, int readFd, const Data& data, const InPlaceWriteCalls& calls) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) refuse(errno);
+  const int64_t old_size = st.st_size;
+  const int64_t new_size = static_cast<int64_t>(data.size());
+  const int64_t overlap = std::min(old_size, new_size);
+  // Until the old bytes are overwritten, cutting the file back to its old
+  // length is all it takes to leave it as it was.
+  const auto give_up = [&](int code) {
+    (void)calls.ftruncate(fd, old_size);
+    (void)sync_file(calls, fd);
+    refuse(code);
+  };
+
+  // Space first: a file system that can reserve it refuses a full disk here.
+  bool reserved = false;
+  if (new_size > 0) {
+    if (calls.fallocate(fd, 0, new_size) == 0) {
+      reserved = true;
+    } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
+      give_up(errno);
+    }
+  }
+  // Where it cannot, writing what lies past the old end takes the space, and
+  // the old bytes are still untouched when that fails.
+  if (new_size > old_size)
+    if (const int code = pwrite_all(calls, fd, data.bytes() + overlap, data.size() - overlap, old_size))
+      give_up(code);
+  if (!reserved && overlap > 0)
+    if (const int code = fill_holes(calls, fd, overlap, old_size)) give_up(code);
+  // A network file system may tell of a full disk only now.
+  if (const int code = sync_file(calls, fd)) give_up(code);
+
+  // The old bytes, to put back if the overwrite fails after all (a file
+  // system that copies on write, a server's quota). A shorter output cuts the
+  // old tail off, so that is kept too, up to the size a read may have.
+  std::vector<uint8_t> old;
+  if (readFd >= 0) {
+    try {
+      old.resize(static_cast<size_t>(old_size <= kMaxReadBytes ? old_size : overlap));
+    } catch (const std::bad_alloc&) {
+      give_up(ENOMEM);
+    }
+    if (const int code = pread_all(readFd, old.data(), old.size())) give_up(code);
+  }
+
+  int code = pwrite_all(calls, fd, data.bytes(), static_cast<size_t>(overlap), 0);
+  if (!code) code = sync_file(calls, fd);
+  if (!code && new_size < old_size) {
+    code = calls.ftruncate(fd, new_size) != 0 ? errno : 0;
+    if (!code) code = sync_file(calls, fd);
+  }
+  if (!code) return;
+  if (!old.empty()) (void)pwrite_all(calls, fd, old.data(), old.size(), 0);
+  give_up(code);
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {

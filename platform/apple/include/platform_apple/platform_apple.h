@@ -110,6 +110,23 @@ void writeOutputFile(const Data& data, const std::string& path);
 // Whether both paths name one existing file (through links, hard or symbolic).
 bool isSameFile(const std::string& a, const std::string& b);
 
+// The system calls of an in-place write, so that tests can make any of them
+// fail. Each returns what the system call does and sets errno.
+struct InPlaceWriteCalls {
+  std::function<int(int fd, int64_t offset, int64_t length)> fallocate;
+  std::function<int64_t(int fd, const void* bytes, size_t size, int64_t offset)> pwrite;
+  std::function<int(int fd)> fsync;
+  std::function<int(int fd, int64_t length)> ftruncate;
+  static InPlaceWriteCalls system();
+};
+// Writes the regular file open on `fd` in place with the whole of `data`, or
+// leaves it byte for byte as it was and throws PlatformError (the reason
+// alone): what lies past the old end is written and synced first, and the old
+// bytes, read through `readFd` (-1 when the file cannot be read), are put
+// back when the overwrite fails.
+void writeFileInPlace(int fd, int readFd, const Data& data,
+                      const InPlaceWriteCalls& calls = InPlaceWriteCalls::system());
+
 namespace FileManager {
 bool fileExists(const std::string& path);
 // Moves a file; fails (and touches nothing) when the destination exists.
