@@ -106,6 +106,35 @@ for input in doc.md report.docx; do
   rm -f sym."$input" hard."$input"
 done
 
+# Standard output redirected onto the input: refused before anything is
+# written, as cat refuses it. redirection: how the shell opens the input.
+for input in doc.md report.docx; do
+  cp "$input" "$work/keep"
+  for command in "$ostrel preview" "$ostrel convert" "$preview"; do
+    for redirection in '>>' '1<>'; do
+      what="${command##*/} $input $redirection $input"
+      # shellcheck disable=SC2086
+      check "$what is refused" run 1 "$work/o" "$work/self.err" \
+        bash -c "exec \"\$@\" $redirection $input" redirect $command "$input"
+      check "$what says why" has "$work/self.err" "refusing to write over the input file: $input"
+      check "$what keeps the input" cmp -s "$input" "$work/keep"
+    done
+    # shellcheck disable=SC2086
+    check "${command##*/} $input -o - >> $input is refused" run 1 "$work/o" "$work/e" \
+      bash -c "exec \"\$@\" >> $input" redirect $command "$input" -o -
+  done
+done
+cp report.docx "$work/keep"
+check "convert --beside with standard output on the input writes beside it" run 0 "$work/o" "$work/e" \
+  bash -c 'exec "$@" >> report.docx' redirect "$ostrel" convert report.docx --beside
+check "and leaves the input as it was" cmp -s report.docx "$work/keep"
+check "with the Markdown beside it" test -s report.md
+rm -f report.md
+printf 'kept\n' > "$work/other.md"
+check "standard output appended to another file is fine" run 0 "$work/o" "$work/e" \
+  bash -c "exec \"\$@\" >> $work/other.md" redirect "$ostrel" preview doc.md
+check "and appends the page" has "$work/other.md" "<h1>Hello</h1>"
+
 # An existing output keeps its mode; one the user may not write is refused.
 # command|mode|exit: the mode stays what it was either way.
 if [ "$(id -u)" -ne 0 ]; then

@@ -101,13 +101,6 @@ std::optional<std::string> missing_input(const std::string& path) {
   return std::nullopt;
 }
 
-// Checks -o before any work: never the input itself (through any link).
-std::optional<std::string> refused_output(const std::string& out, const std::string& input) {
-  if (out.empty() || out == "-") return std::nullopt;
-  if (platform::isSameFile(out, input)) return "refusing to write over the input file: " + out;
-  return std::nullopt;
-}
-
 // Writes the whole output or nothing (see platform::writeOutputFile).
 std::optional<std::string> write_output(const std::string& path, const Data& data) {
   const std::string_view bytes = data.string_view();
@@ -128,6 +121,18 @@ struct Args {
   std::string command, file, out, theme, appearance;
   bool beside = false, help = false, version = false;
 };
+
+// Checks the output before any work: never the input itself (through any
+// link, or standard output redirected onto it as with `>> notes.md`).
+std::optional<std::string> refused_output(const Args& a) {
+  if (a.beside) return std::nullopt;
+  if (a.out.empty() || a.out == "-") {
+    if (platform::standardOutputIsFile(a.file)) return "refusing to write over the input file: " + a.file;
+    return std::nullopt;
+  }
+  if (platform::isSameFile(a.out, a.file)) return "refusing to write over the input file: " + a.out;
+  return std::nullopt;
+}
 
 // Parses the arguments; an error message for a usage error.
 std::expected<Args, std::string> parse(int argc, char** argv) {
@@ -271,7 +276,7 @@ int main(int argc, char** argv) {
       std::printf("ostrel %s\n", OSTREL_VERSION);
       return 0;
     }
-    if (auto refused = refused_output(args->out, args->file)) return fail(*refused);
+    if (auto refused = refused_output(*args)) return fail(*refused);
     if (args->command == "preview") return preview(*args);
     return convert(*args);
   } catch (const std::bad_alloc&) {

@@ -604,6 +604,13 @@ void writeFileInPlace(int fd, int readFd, const Data& data, const InPlaceWriteCa
   give_up(code);
 }
 
+bool standardOutputIsFile(const std::string& path) {
+  struct stat out {
+  }, in{};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && ::stat(path.c_str(), &in) == 0 &&
+         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
 bool isSameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};

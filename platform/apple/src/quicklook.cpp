@@ -86,6 +86,11 @@ int NSExtensionMain(int argc, char** argv, const PrincipalClassFactory& principa
       std::fprintf(stderr, "%s: refusing to write over the input file: %s\n", program, out_path.c_str());
       return 1;
     }
+    // `OstrelPreview notes.md >> notes.md` would add the page to the input.
+    if (out_path.empty() && standardOutputIsFile(file)) {
+      std::fprintf(stderr, "%s: refusing to write over the input file: %s\n", program, file.c_str());
+      return 1;
+    }
   }
   auto provider = principalClass();
   std::string pages;

@@ -109,6 +109,9 @@ void writeAtomically(const Data& data, const URL& url, WriteOptions options);
 void writeOutputFile(const Data& data, const std::string& path);
 // Whether both paths name one existing file (through links, hard or symbolic).
 bool isSameFile(const std::string& a, const std::string& b);
+// Whether standard output is the regular file at `path` (`>> notes.md`,
+// `1<> notes.md`): writing there would change that file.
+bool standardOutputIsFile(const std::string& path);
 
 // The system calls of an in-place write, so that tests can make any of them
 // fail. Each returns what the system call does and sets errno.
