@@ -20,6 +20,18 @@ std::string lower_ascii(std::string s) {
   return s;
 }
 
+// An override from the settings file that names no theme is replaced by the
+// default, and the user is told (the ostrel command tells of its --theme).
+std::string page_noting_theme(OstrelPreview preview, const std::optional<std::string>& themeOverride) {
+  if (themeOverride && preview.resolvedThemeSlug() != *themeOverride) {
+    const auto group = UserDefaults::suite(ThemePreferences::appGroupID);
+    const std::string file = group ? group->filePath() : std::string();
+    if (!file.empty())
+      warnIgnoredSetting("unknown theme \"" + *themeOverride + "\" in " + file + "; using the default theme");
+  }
+  return std::move(preview).html();
+}
+
 // Steps 3 to 9 of a request: the final page, or a thrown error.
 std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<std::string>& themeOverride) {
   const std::string extension = lower_ascii(fileURL.pathExtension());
@@ -44,7 +56,8 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     bytes = Data();  // the document's bytes (often a file mapping) are not needed for the page
   }
   return SafePreviewHTML::addingConversionWarnings(
-      warnings, OstrelConverter::renderPreview(markdown, themeOverride, tone).html());
+      warnings,
+      page_noting_theme(OstrelConverter::renderPreview(markdown, themeOverride, tone), themeOverride));
 }
 
 // The core's reason is text, never markup: every ASCII punctuation character is
@@ -70,7 +83,8 @@ std::string failure_page(const OstrelError& error, SystemTone tone,
   std::string markdown = "# Preview unavailable\n\n" + error.userMessage();
   if (!error.reason().empty()) markdown += "\n\n" + markdown_text(error.reason());
   try {
-    return OstrelConverter::renderPreview(Data(std::string_view(markdown)), themeOverride, tone).html();
+    return page_noting_theme(
+        OstrelConverter::renderPreview(Data(std::string_view(markdown)), themeOverride, tone), themeOverride);
   } catch (...) {
     return SafePreviewHTML::errorPage(error);
   }

@@ -32,6 +32,19 @@ paper.pdf|This file format is not supported.
 CASES
 check "one failed page among good ones exits 1" run 1 "$work/o" "$work/e" "$preview" "$work/doc.md" "$work/missing.md"
 
+# Settings that cannot be used are told on standard error, once per run.
+mkdir -p "$XDG_CONFIG_HOME/ostrel/defaults"
+printf '{"theme.override.slug": "nrod"}\n' > "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
+check "an unknown theme in the settings still previews" run 0 "$work/o" "$work/theme.err" "$preview" "$work/doc.md" "$work/doc.md"
+check "and says so once" test "$(cat "$work/theme.err")" = \
+  "OstrelPreview: warning: unknown theme \"nrod\" in $XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json; using the default theme"
+printf 'theme = nord\n' > "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
+check "a settings file that is not JSON still previews" run 0 "$work/o" "$work/json.err" "$preview" "$work/doc.md"
+check "and says why" has "$work/json.err" "OstrelPreview: warning: ignoring $XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json: not valid JSON"
+rm "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
+check "an unknown OSTREL_APPEARANCE still previews" run 0 "$work/o" "$work/env.err" env OSTREL_APPEARANCE=drak "$preview" "$work/doc.md"
+check "and says so" has "$work/env.err" "OstrelPreview: warning: unknown OSTREL_APPEARANCE \"drak\"; using the light appearance"
+
 check "--help exits 0" run 0 "$work/help.txt" "$work/e" "$preview" --help
 check "with the usage on standard output" has "$work/help.txt" "usage: OstrelPreview FILE... | FILE -o OUT.html"
 check "-h is --help" run 0 "$work/o" "$work/e" "$preview" -h

@@ -25,10 +25,28 @@ mkdir -p "$XDG_CONFIG_HOME/ostrel/defaults"
 printf '{"theme.override.slug": "nord"}\n' > "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
 "$ostrel" preview "$work/doc.md" -o "$work/nord.html"
 check "override from the group defaults" has "$work/nord.html" "background: #2E3440"
+check "a good settings file brings no warning" run 0 "$work/o" "$work/good.err" "$ostrel" preview "$work/doc.md"
+check "none at all" test ! -s "$work/good.err"
 printf '{"theme.override.slug": "no-such-theme"}\n' > "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
-"$ostrel" preview "$work/doc.md" -o "$work/fallback.html"
+"$ostrel" preview "$work/doc.md" -o "$work/fallback.html" 2> "$work/fallback.err"
 check "unknown override renders again with the tone's default" has "$work/fallback.html" "background: #FFFCF0"
+check "and says so, naming the file" has "$work/fallback.err" \
+  "ostrel: warning: unknown theme \"no-such-theme\" in $XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json; using the default theme"
+check "on one line" test "$(wc -l < "$work/fallback.err")" -eq 1
+check "--theme replaces the file's theme without a word about it" run 0 "$work/o" "$work/flag.err" \
+  "$ostrel" preview "$work/doc.md" --theme nord
+check "no word" test ! -s "$work/flag.err"
+printf '{"theme.override.slug": "nord",}\n' > "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
+check "a settings file that is not JSON still renders" run 0 "$work/o" "$work/json.err" "$ostrel" preview "$work/doc.md" -o "$work/json.html"
+check "with the default theme" has "$work/json.html" "background: #FFFCF0"
+check "and says why, once" test "$(cat "$work/json.err")" = \
+  "ostrel: warning: ignoring $XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json: not valid JSON (line 1, column 32); using the default settings"
 rm "$XDG_CONFIG_HOME/ostrel/defaults/group.app.ostrel.json"
+check "an unknown OSTREL_APPEARANCE still renders" run 0 "$work/o" "$work/env.err" \
+  env OSTREL_APPEARANCE=drak "$ostrel" preview "$work/doc.md" -o "$work/env.html"
+check "in the light tone" has "$work/env.html" "background: #FFFCF0"
+check "and says so" test "$(cat "$work/env.err")" = \
+  "ostrel: warning: unknown OSTREL_APPEARANCE \"drak\"; using the light appearance"
 
 "$ostrel" preview "$work/doc.md" --theme nord -o "$work/flag.html"
 check "--theme sets the override for one run" has "$work/flag.html" "background: #2E3440"

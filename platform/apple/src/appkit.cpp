@@ -39,8 +39,15 @@ NSAppearance effectiveAppearance() {
     std::lock_guard lock(appearance_mutex());
     if (process_appearance()) return NSAppearance(*process_appearance());
   }
-  if (const char* env = std::getenv("OSTREL_APPEARANCE"); env && *env)
-    return NSAppearance(appearance_from_setting(env));
+  if (const char* env = std::getenv("OSTREL_APPEARANCE"); env && *env) {
+    NSAppearance appearance(appearance_from_setting(env));
+    if (!appearance.bestMatch({AppearanceName::aqua, AppearanceName::darkAqua,
+                               AppearanceName::accessibilityHighContrastAqua,
+                               AppearanceName::accessibilityHighContrastDarkAqua}))
+      warnIgnoredSetting("unknown OSTREL_APPEARANCE \"" + std::string(env) +
+                         "\"; using the light appearance");
+    return appearance;
+  }
   if (auto style = UserDefaults::standard().string("AppleInterfaceStyle"); style && *style == "Dark")
     return NSAppearance(std::string(AppearanceName::darkAqua));
   return NSAppearance(std::string(AppearanceName::aqua));

@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform_apple/platform_apple.h"
 
@@ -52,6 +56,20 @@ bool usable_suite_name(std::string_view name) {
 
 std::string suite_file(const std::string& name) { return defaults_dir() + "/" + name + ".json"; }
 
+// "line 2, column 7" of the byte at `offset` (counted from 1).
+std::string position_of(std::string_view text, size_t offset) {
+  size_t line = 1, column = 0;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(std::max<size_t>(column, 1));
+}
+
 std::map<std::string, std::string> load_file(const std::string& path) {
   std::map<std::string, std::string> values;
   // Read like any other file: a FIFO or device here must not block or flood.
@@ -59,15 +77,31 @@ std::map<std::string, std::string> load_file(const std::string& path) {
   // No file yet is the usual case; answered without raising and catching.
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return values;
+  // A file that cannot be used reads as empty, and the user is told.
+  const auto ignored = [&](const std::string& why) {
+    warnIgnoredSetting("ignoring " + path + ": " + why + "; using the default settings");
+    return values;
+  };
   try {
     bytes = readContentsOf(URL::fileURL(path));
-  } catch (const PlatformError&) {
-    return values;
+  } catch (const PlatformError& e) {
+    if (e.code() != 0) return ignored(std::strerror(e.code()));
+    return ignored(e.reason() == PlatformError::Reason::notRegularFile ? "not a regular file" : e.what());
   }
-  const auto json = nlohmann::json::parse(bytes.string_view(), nullptr, false);
-  if (!json.is_object()) return values;  // an unreadable file reads as empty
-  for (const auto& [key, value] : json.items())
-    if (value.is_string()) values[key] = value.get<std::string>();
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(bytes.string_view());
+  } catch (const nlohmann::json::parse_error& e) {
+    return ignored("not valid JSON (" + position_of(bytes.string_view(), e.byte) + ")");
+  }
+  if (!json.is_object()) return ignored("not a JSON object");
+  for (const auto& [key, value] : json.items()) {
+    if (value.is_string()) {
+      values[key] = value.get<std::string>();
+    } else {
+      warnIgnoredSetting("ignoring \"" + key + "\" in " + path + ": its value is not a string");
+    }
+  }
   return values;
 }
 
@@ -104,7 +138,40 @@ auto with_values(const std::string& name, bool write, F&& f) {
   return result;
 }
 
+struct Warnings {
+  std::mutex mutex;
+  std::set<std::string, std::less<>> told;
+  std::function<void(const std::string&)> handler;
+};
+
+Warnings& warnings() {
+  static Warnings w;
+  return w;
+}
+
 }  // namespace
+
+void warnIgnoredSetting(const std::string& text) {
+  Warnings& w = warnings();
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard lock(w.mutex);
+    if (!w.told.insert(text).second) return;
+    handler = w.handler;
+  }
+  if (handler) {
+    handler(text);
+  } else {
+    std::fprintf(stderr, "%s: warning: %s\n", program_invocation_short_name, text.c_str());
+  }
+}
+
+void setIgnoredSettingHandler(std::function<void(const std::string&)> handler) {
+  Warnings& w = warnings();
+  std::lock_guard lock(w.mutex);
+  w.handler = std::move(handler);
+  w.told.clear();
+}
 
 UserDefaults UserDefaults::standard() { return UserDefaults(std::string(kStandardSuite)); }
 

@@ -167,6 +167,14 @@ class UserDefaults {
   std::string name_;
 };
 
+// A setting that was read but cannot be used (a defaults file that is not
+// JSON, an unknown appearance name) is told once per process, by default on
+// standard error as "PROGRAM: warning: TEXT"; the caller falls back as before.
+void warnIgnoredSetting(const std::string& text);
+// Takes the warnings instead of standard error (nullptr: standard error
+// again), and forgets which were told. For tests.
+void setIgnoredSettingHandler(std::function<void(const std::string&)> handler);
+
 // ---- AppKit: appearance -----------------------------------------------------
 
 namespace AppearanceName {
