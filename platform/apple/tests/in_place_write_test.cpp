@@ -108,21 +108,25 @@ TEST(InPlaceWrite, EveryFailingCallLeavesTheOldFileAsItWas) {
       {"an empty output", 500, 0, false},
       {"over a file with a hole", 40000, 50000, true},
   };
-  const std::pair<Injected::Kind, int> failures[] = {
-      {Injected::fallocate, ENOSPC},
-      {Injected::pwrite, ENOSPC},
-      {Injected::fsync, EIO},
-      {Injected::ftruncate, EIO},
+  const struct {
+    Injected::Kind kind;
+    int code;
+    const char* call;
+  } failures[] = {
+      {Injected::fallocate, ENOSPC, "fallocate"},
+      {Injected::pwrite, ENOSPC, "pwrite"},
+      {Injected::fsync, EIO, "fsync"},
+      {Injected::ftruncate, EIO, "ftruncate"},
   };
   for (const auto& c : cases) {
     std::string old = text_of(c.old_size, 1);
     if (c.sparse) old.replace(4096, 16384, std::string(16384, '\0'));
     const std::string replacement = text_of(c.new_size, 5);
     for (const bool reserve : {false, true}) {
-      for (const auto& [kind, code] : failures) {
+      for (const auto& [kind, code, call] : failures) {
         for (int nth = 1;; ++nth) {
-          const std::string what = std::string(c.name) + (reserve ? "" : ", no fallocate") + ", call " +
-                                   std::to_string(nth) + " of kind " + std::to_string(kind) + " fails";
+          const std::string what = std::string(c.name) + (reserve ? "" : ", no fallocate") + ", " + call +
+                                   " number " + std::to_string(nth) + " fails";
           ::unlink(path.c_str());
           {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
@@ -180,7 +184,12 @@ class FullExt2 {
       why_not_ = "mounting needs root";
       return;
     }
-    if (std::system("command -v mkfs.ext2 >/dev/null 2>&1 || test -x /sbin/mkfs.ext2") != 0) {
+    // The tools live in sbin, which a test's PATH may lack.
+    ::setenv("PATH",
+             (std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") + ":/usr/sbin:/sbin")
+                 .c_str(),
+             1);
+    if (std::system("command -v mkfs.ext2 >/dev/null 2>&1") != 0) {
       why_not_ = "mkfs.ext2 is not installed";
       return;
     }
