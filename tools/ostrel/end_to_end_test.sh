@@ -148,6 +148,11 @@ check "with the theme it names" has "$work/eq.html" "background: #2E3440"
 check "an unknown theme still renders" run 0 "$work/o" "$work/theme.err" "$ostrel" preview "$work/doc.md" --theme no-such -o "$work/unknown-theme.html"
 check "with the fallback theme" has "$work/unknown-theme.html" "background: #FFFCF0"
 check "and says so" has "$work/theme.err" "unknown theme \"no-such\""
+mkdir -p "$XDG_CONFIG_HOME/ostrel/defaults"
+printf '{"AppleInterfaceStyle": "Dark"}\n' > "$XDG_CONFIG_HOME/ostrel/defaults/standard.json"
+env -u OSTREL_APPEARANCE "$ostrel" preview "$work/doc.md" --theme no-such -o "$work/dark-fallback.html" 2> /dev/null
+check "an unknown theme falls back for the saved dark appearance" has "$work/dark-fallback.html" "background: #1A1B26"
+rm "$XDG_CONFIG_HOME/ostrel/defaults/standard.json"
 
 # Reading only regular files of bounded size.
 mkfifo "$work/pipe.md"

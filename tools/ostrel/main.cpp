@@ -196,6 +196,11 @@ int preview(const Args& a) {
     if (!theme::find_theme(a.theme))
       std::fprintf(stderr, "ostrel: warning: unknown theme \"%s\"; using the default theme\n",
                    a.theme.c_str());
+    // The appearance saved in the standard defaults still counts (it picks
+    // the fallback of an unknown theme), though the defaults go to memory.
+    if (a.appearance.empty())
+      platform::NSApplication::setEffectiveAppearanceForProcess(
+          platform::NSApplication::effectiveAppearance().name());
     // For this run only: the saved defaults stay as they are.
     platform::UserDefaults::useInMemoryStore();
     platform::UserDefaults::suite(ThemePreferences::appGroupID)->set(a.theme, ThemePreferences::key);
