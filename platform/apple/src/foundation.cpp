@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -545,6 +547,39 @@ int pread_all(int fd, uint8_t* into, size_t size) {
   return 0;
 }
 
+std::atomic<int> g_deferred_signal{0};
+void note_signal(int signal) { g_deferred_signal.store(signal); }
+
+// Ctrl-C or a kill while the old bytes are overwritten would leave the file
+// half old and half new: such a signal waits until the file is whole again.
+// The actions are the process's, so no other thread takes the signal meanwhile.
+class DeferredSignals {
+ public:
+  DeferredSignals() {
+    struct sigaction note {};
+    note.sa_handler = note_signal;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      // An ignored signal stays ignored.
+      installed_[i] = ::sigaction(kSignals[i], nullptr, &saved_[i]) == 0 && saved_[i].sa_handler != SIG_IGN &&
+                      ::sigaction(kSignals[i], &note, nullptr) == 0;
+    }
+  }
+  ~DeferredSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+      if (installed_[i]) ::sigaction(kSignals[i], &saved_[i], nullptr);
+    if (const int signal = g_deferred_signal.exchange(0)) ::raise(signal);
+  }
+  DeferredSignals(const DeferredSignals&) = delete;
+  DeferredSignals& operator=(const DeferredSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction saved_[std::size(kSignals)]{};
+  bool installed_[std::size(kSignals)] = {};
+};
+
 }  // namespace
 
 void writeFileInPlace(int fd, int readFd, const Data& data, const InPlaceWriteCalls& calls) {
@@ -593,6 +628,7 @@ void writeFileInPlace(int fd, int readFd, const Data& data, const InPlaceWriteCa
     if (const int code = pread_all(readFd, old.data(), old.size())) give_up(code);
   }
 
+  const DeferredSignals deferred;
   int code = pwrite_all(calls, fd, data.bytes(), static_cast<size_t>(overlap), 0);
   if (!code) code = sync_file(calls, fd);
   if (!code && new_size < old_size) {

@@ -3,9 +3,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -174,6 +176,37 @@ TEST(InPlaceWrite, AFileThatCannotBeReadIsStillSafeUntilItsOldBytesAreOverwritte
     ::close(fd);
     EXPECT_TRUE(contents(path) == old) << kind;
   }
+}
+
+TEST(InPlaceWrite, ASignalDuringTheOverwriteWaitsForTheWholeFile) {
+  const testing::TempDir temp;
+  const std::string path = temp.path() + "/old.md";
+  const std::string old = text_of(34000, 1), replacement = text_of(65536, 5);
+  writeAtomically(Data(std::string_view(old)), URL::fileURL(path), WriteOptions::replaceExisting);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InPlaceWriteCalls calls = InPlaceWriteCalls::system();
+    const auto real = calls.pwrite;
+    // Killed halfway through overwriting the old bytes.
+    calls.pwrite = [real](int fd, const void* bytes, size_t size, int64_t offset) -> int64_t {
+      if (offset != 0 || size < 2) return real(fd, bytes, size, offset);
+      const int64_t n = real(fd, bytes, size / 2, offset);
+      ::raise(SIGTERM);
+      return n;
+    };
+    const int fd = ::open(path.c_str(), O_RDWR);
+    const int reader = ::open(path.c_str(), O_RDONLY);
+    try {
+      writeFileInPlace(fd, reader, Data(std::string_view(replacement)), calls);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(contents(path) == replacement) << "the file is half old, half new";
 }
 
 // A small ext2 file system (no fallocate) on a loop device, full to the last block.
