@@ -324,9 +324,9 @@ void write_in_place(int fd, const Data& data) {
   if (::fstat(fd, &st) != 0) refuse(errno);
   const std::string proc = "/proc/self/fd/" + std::to_string(fd);
   FileDescriptor reader{::open(proc.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
-  struct stat read {};
+  struct stat reopened {};
   if (reader.fd >= 0 &&
-      (::fstat(reader.fd, &read) != 0 || read.st_dev != st.st_dev || read.st_ino != st.st_ino)) {
+      (::fstat(reader.fd, &reopened) != 0 || reopened.st_dev != st.st_dev || reopened.st_ino != st.st_ino)) {
     ::close(reader.fd);
     reader.fd = -1;
   }

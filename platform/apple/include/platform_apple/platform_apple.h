@@ -103,9 +103,10 @@ void writeAtomically(const Data& data, const URL& url, WriteOptions options);
 // links, with its protections for links in shared folders), and the file it
 // opened is replaced atomically, keeping its mode (and owner and group where
 // allowed); where its folder takes no new file, that file is written in
-// place. A new name is created atomically; a pipe, a terminal or the null
-// device is written in place; anything else is refused. Throws PlatformError
-// whose text is the reason alone ("Permission denied").
+// place, whole or not at all (writeFileInPlace). A new name is created
+// atomically; a pipe, a terminal or the null device is written in place;
+// anything else is refused. Throws PlatformError whose text is the reason
+// alone ("Permission denied").
 void writeOutputFile(const Data& data, const std::string& path);
 // Whether both paths name one existing file (through links, hard or symbolic).
 bool isSameFile(const std::string& a, const std::string& b);
