@@ -56,6 +56,28 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   }
 }
 
+// Word through PScript5 prints a landscape page turned, each Arabic word a
+// string in visual order whose negative character spacing the numbers of
+// its array give back: the words read in logical order, whole.
+TEST(ProducerText, TurnedArabicPageReadsInLogicalOrder) {
+  const std::string md = convert("text/arabic_pscript5_rotated.pdf");
+  for (const char* text : {"لكل شخص الحق في التعلم.", "المادةـ 26", "ويجبـ أن يكون التعليم",
+                           "بين جميعـ الشعوب", "وإلى زيادةـ مجهود", "Arabic MSA UDHR #26:"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+  for (const char* reversed : {"صخش", "ملعتلا", "ـة د ا م", "و ي ج ب"})
+    EXPECT_EQ(md.find(reversed), std::string::npos) << reversed << "\n" << md;
+}
+
+// Chromium shows one glyph per string and draws word spaces as positions:
+// Korean keeps its word gaps, Chinese and Japanese gain none.
+TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
+  const std::string md = convert("text/cjk_spaces.pdf");
+  for (const char* text :
+       {"다음 주 월요일부터 새로운 출입 카드가 필요합니다.", "회의는 오후 세 시에 시작합니다.",
+        "人人有受教育的权利。", "すべての人は、教育を受ける権利を有する。"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 // The columns of a right-to-left page read from the right: each paragraph
 // once, in order, from Chromium's CSS columns and LibreOffice's section.
 TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Cuts a page of a real PDF down to its text: the embedded font programs
+# go (widths and ToUnicode maps stay), so the fixture is a few KB.
+# usage: make_fontless_cut.sh IN.pdf PAGE OUT.pdf; needs qpdf and fix-qdf.
+# arabic_pscript5_rotated.pdf is page 6 of the Harmattan type sample in
+# Debian's fonts-sil-harmattan (Word -> PScript5 -> Distiller 20).
+set -euo pipefail
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+qpdf "$1" --pages . "$2" -- "$tmp/page.pdf"
+qpdf --qdf --object-streams=disable "$tmp/page.pdf" "$tmp/qdf.pdf"
+grep -av '^ */FontFile[23]\? [0-9]* 0 R$' "$tmp/qdf.pdf" | fix-qdf > "$tmp/cut.pdf"
+qpdf --compress-streams=y --object-streams=generate "$tmp/cut.pdf" "$3"
