@@ -356,6 +356,100 @@ void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
   clips = std::move(kept_clips);
 }
 
+// Letters of a label turned a quarter round, drawn one at a time with a
+// matrix each (KOMPAS-3D's margin labels), join along their baseline in the
+// order of their positions: rows of the page would take each letter apart.
+void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& clips) {
+  // 1 when the text runs up the page, -1 when it runs down, else 0.
+  const auto sense = [](const TextItem& it) {
+    if (it.kind != ItemKind::Text || !(it.font_size > 0) || !std::isfinite(it.x) || !std::isfinite(it.y))
+      return 0;
+    float a = std::fmod(it.rotation, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (std::fabs(a - 90) <= 1) return 1;
+    if (std::fabs(a - 270) <= 1) return -1;
+    return 0;
+  };
+  std::vector<std::size_t> turned;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (sense(items[i]) != 0 && !trimmed(items[i].text).empty()) turned.push_back(i);
+  }
+  if (turned.size() < 2) return;
+  const auto centre = [&](std::size_t i) { return items[i].x + 0.5f * items[i].width; };
+  // Position along the run: where an item starts and ends.
+  const auto start = [&](std::size_t i) {
+    const TextItem& t = items[i];
+    return sense(t) > 0 ? t.y : -(t.y + t.height);
+  };
+  const auto end = [&](std::size_t i) {
+    const TextItem& t = items[i];
+    return sense(t) > 0 ? t.y + t.height : -t.y;
+  };
+  std::stable_sort(turned.begin(), turned.end(), [&](std::size_t a, std::size_t b) {
+    if (items[a].page != items[b].page) return items[a].page < items[b].page;
+    if (sense(items[a]) != sense(items[b])) return sense(items[a]) < sense(items[b]);
+    return ostrel::base::total_less(centre(a), centre(b));
+  });
+  std::vector<bool> removed(items.size(), false);
+  bool any = false;
+  for (std::size_t from = 0; from < turned.size();) {
+    // One column: the same page, sense and baseline.
+    std::size_t to = from + 1;
+    const TextItem& head = items[turned[from]];
+    while (to < turned.size() && items[turned[to]].page == head.page &&
+           sense(items[turned[to]]) == sense(head) &&
+           std::fabs(centre(turned[to]) - centre(turned[to - 1])) <= 0.2f * head.font_size) {
+      ++to;
+    }
+    std::vector<std::size_t> column(turned.begin() + static_cast<std::ptrdiff_t>(from),
+                                    turned.begin() + static_cast<std::ptrdiff_t>(to));
+    from = to;
+    if (column.size() < 2) continue;
+    std::stable_sort(column.begin(), column.end(), [&](std::size_t a, std::size_t b) {
+      return ostrel::base::total_less(start(a), start(b));
+    });
+    std::size_t open = column[0];
+    float reach = end(open);
+    for (std::size_t k = 1; k < column.size(); ++k) {
+      const std::size_t i = column[k];
+      TextItem& o = items[open];
+      const TextItem& n = items[i];
+      const float fs = o.font_size;
+      const float gap = start(i) - reach;
+      if (std::fabs(n.font_size - fs) <= 0.2f * fs && n.bold == o.bold && n.italic == o.italic &&
+          n.mcid == o.mcid && gap <= 0.5f * fs && gap >= -0.5f * fs) {
+        if (gap > 0.13f * fs && !o.text.empty() && !white(last_char(o.text)) && !n.text.empty() &&
+            !white(first_char(n.text)))
+          o.text.push_back(' ');
+        o.text += n.text;
+        const float x0 = std::min(o.x, n.x), x1 = std::max(o.x + o.width, n.x + n.width);
+        const float y0 = std::min(o.y, n.y), y1 = std::max(o.y + o.height, n.y + n.height);
+        o.x = x0;
+        o.width = x1 - x0;
+        o.y = y0;
+        o.height = y1 - y0;
+        reach = std::max(reach, end(i));
+        removed[i] = true;
+        any = true;
+      } else {
+        open = i;
+        reach = end(i);
+      }
+    }
+  }
+  if (!any) return;
+  std::vector<TextItem> kept;
+  std::vector<ItemClip> kept_clips;
+  kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (removed[i]) continue;
+    kept.push_back(std::move(items[i]));
+    if (i < clips.size()) kept_clips.push_back(clips[i]);
+  }
+  items = std::move(kept);
+  clips = std::move(kept_clips);
+}
+
 bool is_bullet(const std::u32string& t);
 
 bool is_upper_letter(char32_t c) {
@@ -892,6 +986,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
   std::sort(rules.begin(), rules.end(),
             [](const VerticalRule& p, const VerticalRule& q) { return ostrel::base::total_less(p.x, q.x); });
   compose_accents(items, clips, protected_items);
+  join_turned_letters(items, clips);
   const auto clip_of = [&](std::size_t i) -> const ItemClip* {
     return i < clips.size() && clips[i].has_clip ? &clips[i] : nullptr;
   };

@@ -78,6 +78,26 @@ TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
+// Glyph advances come from the widths of the CIDs the font's CMap gives:
+// Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
+// letters of a Word page change words ("te mor", "odlres"); the margin
+// labels of a drawing, a glyph each, turned a quarter round, read upwards.
+TEST(ProducerText, CidWidthsThroughTheCMapKeepLettersInTheirWords) {
+  const std::string page = convert("text/one_byte_cmap_pdf24.pdf");
+  for (const char* text :
+       {"ex ea commodo consequat. Duis autem",
+        "Nam liber tempor cum soluta nobis eleifend option congue nihil imperdiet doming id "
+        "quod mazim placerat facer possim assum."})
+    EXPECT_EQ(count(page, text), 1u) << text << "\n" << page;
+  EXPECT_EQ(count(page, "eirmod tempor invidunt ut labore"), 4u) << page;
+  for (const char* moved : {"te mor", "odlres", "comodo", "ut p labore"})
+    EXPECT_EQ(page.find(moved), std::string::npos) << moved << "\n" << page;
+  const std::string drawing = convert("text/turned_letters_kompas.pdf");
+  for (const char* text : {"Перв. примен.", "Справ. №", "Инв. № дубл.", "Взам. инв. №", "Инв. № подл."})
+    EXPECT_EQ(count(drawing, text), 1u) << text << "\n" << drawing;
+  EXPECT_EQ(count(drawing, "Подп. и дата"), 2u) << drawing;
+}
+
 // The columns of a right-to-left page read from the right: each paragraph
 // once, in order, from Chromium's CSS columns and LibreOffice's section.
 TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {

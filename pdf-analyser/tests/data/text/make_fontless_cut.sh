@@ -3,7 +3,12 @@
 # go (widths and ToUnicode maps stay), so the fixture is a few KB.
 # usage: make_fontless_cut.sh IN.pdf PAGE OUT.pdf; needs qpdf and fix-qdf.
 # arabic_pscript5_rotated.pdf is page 6 of the Harmattan type sample in
-# Debian's fonts-sil-harmattan (Word -> PScript5 -> Distiller 20).
+# Debian's fonts-sil-harmattan (Word -> PScript5 -> Distiller 20);
+# one_byte_cmap_pdf24.pdf is a Word page printed through PDF24 Creator
+# (Ghostscript 9.53, a Type0 font on a one-byte CMap); turned_letters_kompas.pdf
+# is a KOMPAS-3D title block through Haru (a UTF-8 CMap, margin labels drawn
+# a glyph at a time, turned a quarter round). The last two come from a PDF
+# viewer's public test corpus.
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
