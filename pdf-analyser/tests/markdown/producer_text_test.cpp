@@ -98,6 +98,17 @@ TEST(ProducerText, CidWidthsThroughTheCMapKeepLettersInTheirWords) {
   EXPECT_EQ(count(drawing, "Подп. и дата"), 2u) << drawing;
 }
 
+// Lines turned up the margin stand side by side on one baseline key: a
+// line break between them is a space, and upside-down cells that abut keep
+// theirs too.
+TEST(ProducerText, TurnedLinesSideBySideKeepASpace) {
+  const std::string md = convert("text/turned_legend_distiller7.pdf");
+  for (const char* text :
+       {"Annexe à l'arrêté préfectoral 06/DAIDD/ENV n° 004 du 03 février 2006 mis à jour le",
+        "© IGN Source : DDE 77/SEP/PE"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 // The columns of a right-to-left page read from the right: each paragraph
 // once, in order, from Chromium's CSS columns and LibreOffice's section.
 TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {
