@@ -356,6 +356,73 @@ void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
   clips = std::move(kept_clips);
 }
 
+// Stops and spaces shown by themselves between right-to-left words stand
+// in visual order (" ." after a numbered item's figure); in a row read
+// from the right they read the other way round.
+void turn_rtl_punctuation(std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
+  static constexpr std::u32string_view kTurned = U" .,;:!?\u060C\u061B\u061F";
+  for (std::size_t i : row) {
+    TextItem& it = items[i];
+    if (it.kind != ItemKind::Text) continue;
+    std::u32string chars = chars_of(it.text);
+    if (chars.size() < 2 || std::any_of(chars.begin(), chars.end(), [](char32_t c) {
+          return kTurned.find(c) == std::u32string_view::npos;
+        }))
+      continue;
+    std::reverse(chars.begin(), chars.end());
+    it.text.clear();
+    for (char32_t c : chars) ostrel::base::append_utf8(it.text, c);
+  }
+}
+
+// A mark drawn by itself over a letter of a right-to-left word (Word
+// through PScript5 sets a hamza so) goes into the word after the letter it
+// stands on: the letters right of the mark's origin come before it.
+void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row) {
+  std::vector<std::size_t> kept;
+  kept.reserve(row.size());
+  for (std::size_t i : row) {
+    const TextItem& m = items[i];
+    const auto marks = trimmed_upto(m.text, 2);
+    if (!marks || marks->empty() || !std::all_of(marks->begin(), marks->end(), combining) ||
+        !(std::fabs(m.width) <= 0.01f * std::fabs(m.font_size))) {
+      kept.push_back(i);
+      continue;
+    }
+    bool placed = false;
+    for (std::size_t j : row) {
+      TextItem& w = items[j];
+      if (j == i || w.kind != ItemKind::Text || !(w.width > 0) || !(m.x > w.x && m.x < w.x + w.width))
+        continue;
+      if (!(std::fabs(w.y - m.y) <= 0.5f * std::max(w.font_size, 1.0f))) continue;
+      std::u32string chars = chars_of(w.text);
+      if (chars.size() < 2 || std::none_of(chars.begin(), chars.end(), is_rtl_char) ||
+          std::any_of(chars.begin(), chars.end(), combining))
+        continue;
+      const float per = w.width / static_cast<float>(chars.size());
+      const auto right = static_cast<std::size_t>(std::floor((w.x + w.width - m.x) / per + 0.5f));
+      const std::size_t at = std::clamp<std::size_t>(right, 1, chars.size());
+      UErrorCode status = U_ZERO_ERROR;
+      const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+      const UChar32 comp =
+          marks->size() == 1 && U_SUCCESS(status)
+              ? nfc->composePair(static_cast<UChar32>(chars[at - 1]), static_cast<UChar32>((*marks)[0]))
+              : -1;
+      if (comp >= 0) {
+        chars[at - 1] = static_cast<char32_t>(comp);  // alef and hamza above: the alef with hamza
+      } else {
+        chars.insert(at, *marks);
+      }
+      w.text.clear();
+      for (char32_t c : chars) ostrel::base::append_utf8(w.text, c);
+      placed = true;
+      break;
+    }
+    if (!placed) kept.push_back(i);
+  }
+  row = std::move(kept);
+}
+
 // Letters of a label turned a quarter round, drawn one at a time with a
 // matrix each (KOMPAS-3D's margin labels), join along their baseline in the
 // order of their positions: rows of the page would take each letter apart.
@@ -1018,6 +1085,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
       });
       order_number_pieces(items, row);
+      place_rtl_marks(items, row);
+      turn_rtl_punctuation(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;

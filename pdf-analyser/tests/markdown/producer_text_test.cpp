@@ -58,11 +58,13 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
 
 // Word through PScript5 prints a landscape page turned, each Arabic word a
 // string in visual order whose negative character spacing the numbers of
-// its array give back: the words read in logical order, whole.
+// its array give back, a hamza or madda drawn by itself over its alef and
+// an item's stop shown apart: the words read in logical order, whole.
 TEST(ProducerText, TurnedArabicPageReadsInLogicalOrder) {
   const std::string md = convert("text/arabic_pscript5_rotated.pdf");
-  for (const char* text : {"لكل شخص الحق في التعلم.", "المادةـ 26", "ويجبـ أن يكون التعليم",
-                           "بين جميعـ الشعوب", "وإلى زيادةـ مجهود", "Arabic MSA UDHR #26:"})
+  for (const char* text : {"1. لكل شخص الحق في التعلم.", "المادةـ 26", "ويجبـ أن يكون التعليم",
+                           "بين جميعـ الشعوب", "وإلى زيادةـ مجهود", "Arabic MSA UDHR #26:",
+                           "في مراحله الأولى والأساسية على الأقل", "3. للآباء الحق الأول"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
   for (const char* reversed : {"صخش", "ملعتلا", "ـة د ا م", "و ي ج ب"})
     EXPECT_EQ(md.find(reversed), std::string::npos) << reversed << "\n" << md;
