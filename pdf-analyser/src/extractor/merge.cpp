@@ -381,7 +381,8 @@ void turn_rtl_punctuation(std::vector<TextItem>& items, const std::vector<std::s
 void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row) {
   std::vector<std::size_t> kept;
   kept.reserve(row.size());
-  for (std::size_t i : row) {
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    const std::size_t i = row[k];
     const TextItem& m = items[i];
     const auto marks = trimmed_upto(m.text, 2);
     if (!marks || marks->empty() || !std::all_of(marks->begin(), marks->end(), combining) ||
@@ -390,7 +391,10 @@ void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row
       continue;
     }
     bool placed = false;
-    for (std::size_t j : row) {
+    // The row reads from the right: a word round the mark's origin ends
+    // right of it and stands a few places before it.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(k, 8) && !placed; ++back) {
+      const std::size_t j = row[k - back];
       TextItem& w = items[j];
       if (j == i || w.kind != ItemKind::Text || !(w.width > 0) || !(m.x > w.x && m.x < w.x + w.width))
         continue;
@@ -416,7 +420,6 @@ void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row
       w.text.clear();
       for (char32_t c : chars) ostrel::base::append_utf8(w.text, c);
       placed = true;
-      break;
     }
     if (!placed) kept.push_back(i);
   }
