@@ -1113,6 +1113,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       for (std::size_t k : order) sorted.push_back(row[k]);
       row = std::move(sorted);
       if (mixed) reverse_rtl_runs(items, row);
+      // A row set upside down reads from the right.
+      const bool upside_down = std::all_of(row.begin(), row.end(), [&](std::size_t i) {
+        float a = std::fmod(items[i].rotation, 360.0f);
+        if (a < 0) a += 360.0f;
+        return items[i].kind == ItemKind::Text && std::fabs(a - 180.0f) <= 5.0f;
+      });
+      if (upside_down) std::reverse(row.begin(), row.end());
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);

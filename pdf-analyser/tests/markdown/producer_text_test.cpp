@@ -101,13 +101,13 @@ TEST(ProducerText, CidWidthsThroughTheCMapKeepLettersInTheirWords) {
 }
 
 // Lines turned up the margin stand side by side on one baseline key: a
-// line break between them is a space, and upside-down cells that abut keep
-// theirs too.
+// line break between them is a space. Upside-down cells that abut keep
+// theirs too and read from the right, as the turned page does.
 TEST(ProducerText, TurnedLinesSideBySideKeepASpace) {
   const std::string md = convert("text/turned_legend_distiller7.pdf");
   for (const char* text :
        {"Annexe à l'arrêté préfectoral 06/DAIDD/ENV n° 004 du 03 février 2006 mis à jour le",
-        "© IGN Source : DDE 77/SEP/PE"})
+        "Source : DDE 77/SEP/PE - Edition 2005 \\_ Fond cartographique : SCAN 25 - © IGN"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
