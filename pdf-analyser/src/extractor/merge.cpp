@@ -84,11 +84,8 @@ bool is_cjk(char32_t c) {
          (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-// Han and kana set no space between words; Hangul does, so a Korean run
-// keeps its word gaps.
-bool unspaced_script(char32_t c) {
-  return is_cjk(c) && !(c >= 0x1100 && c <= 0x11FF) && !(c >= 0x3130 && c <= 0x318F) &&
-         !(c >= 0xAC00 && c <= 0xD7AF);
+bool hangul(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
 }
 
 bool upright(float r) {
@@ -1135,7 +1132,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         float edge = s.x + effective_width(s);
         std::vector<float> gaps;
         std::size_t end = k + 1;
-        bool cjk = unspaced_script((*first)[0]);
+        // Han and kana set no space between words; Hangul does, so a Korean
+        // run keeps its word gaps, Hanja among its words or not.
+        bool cjk = is_cjk((*first)[0]);
+        bool korean = hangul((*first)[0]);
         for (; end < row.size(); ++end) {
           const TextItem& n = items[row[end]];
           if (!(std::fabs(n.font_size - fs) <= 0.2f * fs) || n.bold != s.bold || n.italic != s.italic ||
@@ -1149,13 +1149,14 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
           const auto t = trimmed_upto(n.text, 1);
           const float g = n.x - edge;
           if (!t || t->size() != 1 || g < -0.5f * fs || g > 0.5f * fs) break;
-          cjk = cjk || unspaced_script((*t)[0]);
+          cjk = cjk || is_cjk((*t)[0]);
+          korean = korean || hangul((*t)[0]);
           gaps.push_back(g / fs);
           edge = n.x + effective_width(n);
         }
         next_start = end;
         if (gaps.size() >= 2) {
-          const float t = ratio_threshold(gaps, fs, cjk);
+          const float t = ratio_threshold(gaps, fs, cjk && !korean);
           if (t >= 0) {
             for (std::size_t m = k; m < end; ++m) threshold[m] = t;
           }

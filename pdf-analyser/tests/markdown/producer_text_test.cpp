@@ -71,12 +71,13 @@ TEST(ProducerText, TurnedArabicPageReadsInLogicalOrder) {
 }
 
 // Chromium shows one glyph per string and draws word spaces as positions:
-// Korean keeps its word gaps, Chinese and Japanese gain none.
+// Korean keeps its word gaps, with Hanja among its words too; Chinese and
+// Japanese gain none.
 TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
   const std::string md = convert("text/cjk_spaces.pdf");
   for (const char* text :
        {"다음 주 월요일부터 새로운 출입 카드가 필요합니다.", "회의는 오후 세 시에 시작합니다.",
-        "人人有受教育的权利。", "すべての人は、教育を受ける権利を有する。"})
+        "대한민국은 民主共和國이다.", "人人有受教育的权利。", "すべての人は、教育を受ける権利を有する。"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
