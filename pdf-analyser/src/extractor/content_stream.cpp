@@ -924,6 +924,10 @@ class Interpreter {
       } else {
         mirrored_rtl_items_.push_back(result_.items.size());
       }
+    } else if (std::fabs(dy) > std::fabs(dx) && has_rtl_letter(text)) {
+      // A run up or down the page is forward once a turned page is set
+      // upright (Word through PScript5 prints a landscape page so).
+      (dy * f.g.th > 0 ? rtl_up_items_ : rtl_down_items_).push_back(result_.items.size());
     }
     TextItem item;
     item.mcid = current_mcid(f);
@@ -1492,13 +1496,15 @@ class Interpreter {
       return (length - from) / std::fabs(f.g.font_size) * 1000 <= space_limit;
     };
     // Wide character spacing that the numbers take back after each glyph
-    // (Distiller sets TeX's words so): the gap a number leaves is what
+    // (Distiller sets TeX's words so; PScript5 draws Arabic with a negative
+    // spacing that the numbers give back): the gap a number leaves is what
     // remains of that spacing.
     float spacing_left = 0;
-    if (f.g.tc > 0 && f.g.font_size != 0) {
+    if (f.g.tc != 0 && f.g.font_size != 0) {
       const float tc = f.g.tc / std::fabs(f.g.font_size) * 1000;
       for (std::uint32_t e : elems) {
-        if (tc > space_limit && ops.operands[e].is_number() && ops.operands[e].real >= 0.7f * tc) {
+        if (std::fabs(tc) > space_limit && ops.operands[e].is_number() &&
+            (tc > 0 ? ops.operands[e].real >= 0.7f * tc : ops.operands[e].real <= 0.7f * tc)) {
           spacing_left = tc;
           break;
         }
@@ -2025,6 +2031,11 @@ class Interpreter {
   // visual order: their texts are put into reading order once here, so that
   // later steps must not reverse them again.
   void reorder_rtl_texts() {
+    const std::uint8_t turn = page_turn();
+    if (turn != 0) {
+      const auto& forward = turn == 1 ? rtl_up_items_ : rtl_down_items_;
+      rtl_items_.insert(rtl_items_.end(), forward.begin(), forward.end());
+    }
     for (std::size_t i : rtl_items_) {
       if (i >= result_.items.size()) continue;
       TextItem& item = result_.items[i];
@@ -2033,11 +2044,18 @@ class Interpreter {
     result_.logical_order = !rtl_items_.empty() || drawn_logical_;
   }
 
-  void turn_page() {
+  // 0 when the page stays as drawn; 1 when its text runs up the page, 2
+  // when it runs down.
+  std::uint8_t page_turn() const {
     const std::uint64_t v = ccw_ + cw_;
     const std::uint64_t t = v + horizontal_;
-    if (!(t >= 2 && 3 * v >= 2 * t && ccw_ != cw_)) return;
-    const std::uint8_t code = ccw_ > cw_ ? 1 : 2;
+    if (!(t >= 2 && 3 * v >= 2 * t && ccw_ != cw_)) return 0;
+    return ccw_ > cw_ ? 1 : 2;
+  }
+
+  void turn_page() {
+    const std::uint8_t code = page_turn();
+    if (code == 0) return;
     result_.rotation = code;
     const auto turn = [code](float x0, float y0, float x1, float y1, float& x, float& y) {
       if (code == 1) {
@@ -2151,7 +2169,7 @@ class Interpreter {
   ActualSpan span_;
   Matrix span_start_;
   std::map<object::ObjectId, std::shared_ptr<const FormData>> forms_;
-  std::vector<std::size_t> rtl_items_, mirrored_rtl_items_;
+  std::vector<std::size_t> rtl_items_, mirrored_rtl_items_, rtl_up_items_, rtl_down_items_;
   // Runs drawn leftwards in logical order need no reordering.
   bool emitting_logical_ = false, drawn_logical_ = false;
   // Word gaps left inside runs: the run, which space of its text, the gap's

@@ -84,6 +84,10 @@ bool is_cjk(char32_t c) {
          (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+bool hangul(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
 bool upright(float r) {
   float a = std::fmod(r, 360.0f);
   if (a < 0) a += 360.0f;
@@ -335,6 +339,170 @@ void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
     target.text.replace(a.byte_start, a.byte_end - a.byte_start, composite);
     removed[i] = true;
     any = true;
+  }
+  if (!any) return;
+  std::vector<TextItem> kept;
+  std::vector<ItemClip> kept_clips;
+  kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (removed[i]) continue;
+    kept.push_back(std::move(items[i]));
+    if (i < clips.size()) kept_clips.push_back(clips[i]);
+  }
+  items = std::move(kept);
+  clips = std::move(kept_clips);
+}
+
+// Stops and spaces shown by themselves between right-to-left words stand
+// in visual order (" ." after a numbered item's figure); in a row read
+// from the right they read the other way round.
+void turn_rtl_punctuation(std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
+  static constexpr std::u32string_view kTurned = U" .,;:!?\u060C\u061B\u061F";
+  for (std::size_t i : row) {
+    TextItem& it = items[i];
+    if (it.kind != ItemKind::Text) continue;
+    std::u32string chars = chars_of(it.text);
+    if (chars.size() < 2 || std::any_of(chars.begin(), chars.end(), [](char32_t c) {
+          return kTurned.find(c) == std::u32string_view::npos;
+        }))
+      continue;
+    std::reverse(chars.begin(), chars.end());
+    it.text.clear();
+    for (char32_t c : chars) ostrel::base::append_utf8(it.text, c);
+  }
+}
+
+// A mark drawn by itself over a letter of a right-to-left word (Word
+// through PScript5 sets a hamza so) goes into the word after the letter it
+// stands on: the letters right of the mark's origin come before it.
+void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row) {
+  std::vector<std::size_t> kept;
+  kept.reserve(row.size());
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    const std::size_t i = row[k];
+    const TextItem& m = items[i];
+    const auto marks = trimmed_upto(m.text, 2);
+    if (!marks || marks->empty() || !std::all_of(marks->begin(), marks->end(), combining) ||
+        !(std::fabs(m.width) <= 0.01f * std::fabs(m.font_size))) {
+      kept.push_back(i);
+      continue;
+    }
+    bool placed = false;
+    // The row reads from the right: a word round the mark's origin ends
+    // right of it and stands a few places before it.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(k, 8) && !placed; ++back) {
+      const std::size_t j = row[k - back];
+      TextItem& w = items[j];
+      if (j == i || w.kind != ItemKind::Text || !(w.width > 0) || !(m.x > w.x && m.x < w.x + w.width))
+        continue;
+      if (!(std::fabs(w.y - m.y) <= 0.5f * std::max(w.font_size, 1.0f))) continue;
+      std::u32string chars = chars_of(w.text);
+      if (chars.size() < 2 || std::none_of(chars.begin(), chars.end(), is_rtl_char) ||
+          std::any_of(chars.begin(), chars.end(), combining))
+        continue;
+      const float per = w.width / static_cast<float>(chars.size());
+      const auto right = static_cast<std::size_t>(std::floor((w.x + w.width - m.x) / per + 0.5f));
+      const std::size_t at = std::clamp<std::size_t>(right, 1, chars.size());
+      UErrorCode status = U_ZERO_ERROR;
+      const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+      const UChar32 comp =
+          marks->size() == 1 && U_SUCCESS(status)
+              ? nfc->composePair(static_cast<UChar32>(chars[at - 1]), static_cast<UChar32>((*marks)[0]))
+              : -1;
+      if (comp >= 0) {
+        chars[at - 1] = static_cast<char32_t>(comp);  // alef and hamza above: the alef with hamza
+      } else {
+        chars.insert(at, *marks);
+      }
+      w.text.clear();
+      for (char32_t c : chars) ostrel::base::append_utf8(w.text, c);
+      placed = true;
+    }
+    if (!placed) kept.push_back(i);
+  }
+  row = std::move(kept);
+}
+
+// Letters of a label turned a quarter round, drawn one at a time with a
+// matrix each (KOMPAS-3D's margin labels), join along their baseline in the
+// order of their positions: rows of the page would take each letter apart.
+void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& clips) {
+  // 1 when the text runs up the page, -1 when it runs down, else 0.
+  const auto sense = [](const TextItem& it) {
+    if (it.kind != ItemKind::Text || !(it.font_size > 0) || !std::isfinite(it.x) || !std::isfinite(it.y))
+      return 0;
+    float a = std::fmod(it.rotation, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (std::fabs(a - 90) <= 1) return 1;
+    if (std::fabs(a - 270) <= 1) return -1;
+    return 0;
+  };
+  std::vector<std::size_t> turned;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (sense(items[i]) != 0 && !trimmed(items[i].text).empty()) turned.push_back(i);
+  }
+  if (turned.size() < 2) return;
+  const auto centre = [&](std::size_t i) { return items[i].x + 0.5f * items[i].width; };
+  // Position along the run: where an item starts and ends.
+  const auto start = [&](std::size_t i) {
+    const TextItem& t = items[i];
+    return sense(t) > 0 ? t.y : -(t.y + t.height);
+  };
+  const auto end = [&](std::size_t i) {
+    const TextItem& t = items[i];
+    return sense(t) > 0 ? t.y + t.height : -t.y;
+  };
+  std::stable_sort(turned.begin(), turned.end(), [&](std::size_t a, std::size_t b) {
+    if (items[a].page != items[b].page) return items[a].page < items[b].page;
+    if (sense(items[a]) != sense(items[b])) return sense(items[a]) < sense(items[b]);
+    return ostrel::base::total_less(centre(a), centre(b));
+  });
+  std::vector<bool> removed(items.size(), false);
+  bool any = false;
+  for (std::size_t from = 0; from < turned.size();) {
+    // One column: the same page, sense and baseline.
+    std::size_t to = from + 1;
+    const TextItem& head = items[turned[from]];
+    while (to < turned.size() && items[turned[to]].page == head.page &&
+           sense(items[turned[to]]) == sense(head) &&
+           std::fabs(centre(turned[to]) - centre(turned[to - 1])) <= 0.2f * head.font_size) {
+      ++to;
+    }
+    std::vector<std::size_t> column(turned.begin() + static_cast<std::ptrdiff_t>(from),
+                                    turned.begin() + static_cast<std::ptrdiff_t>(to));
+    from = to;
+    if (column.size() < 2) continue;
+    std::stable_sort(column.begin(), column.end(), [&](std::size_t a, std::size_t b) {
+      return ostrel::base::total_less(start(a), start(b));
+    });
+    std::size_t open = column[0];
+    float reach = end(open);
+    for (std::size_t k = 1; k < column.size(); ++k) {
+      const std::size_t i = column[k];
+      TextItem& o = items[open];
+      const TextItem& n = items[i];
+      const float fs = o.font_size;
+      const float gap = start(i) - reach;
+      if (std::fabs(n.font_size - fs) <= 0.2f * fs && n.bold == o.bold && n.italic == o.italic &&
+          n.mcid == o.mcid && gap <= 0.5f * fs && gap >= -0.5f * fs) {
+        if (gap > 0.13f * fs && !o.text.empty() && !white(last_char(o.text)) && !n.text.empty() &&
+            !white(first_char(n.text)))
+          o.text.push_back(' ');
+        o.text += n.text;
+        const float x0 = std::min(o.x, n.x), x1 = std::max(o.x + o.width, n.x + n.width);
+        const float y0 = std::min(o.y, n.y), y1 = std::max(o.y + o.height, n.y + n.height);
+        o.x = x0;
+        o.width = x1 - x0;
+        o.y = y0;
+        o.height = y1 - y0;
+        reach = std::max(reach, end(i));
+        removed[i] = true;
+        any = true;
+      } else {
+        open = i;
+        reach = end(i);
+      }
+    }
   }
   if (!any) return;
   std::vector<TextItem> kept;
@@ -885,6 +1053,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
   std::sort(rules.begin(), rules.end(),
             [](const VerticalRule& p, const VerticalRule& q) { return ostrel::base::total_less(p.x, q.x); });
   compose_accents(items, clips, protected_items);
+  join_turned_letters(items, clips);
   const auto clip_of = [&](std::size_t i) -> const ItemClip* {
     return i < clips.size() && clips[i].has_clip ? &clips[i] : nullptr;
   };
@@ -916,6 +1085,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
       });
       order_number_pieces(items, row);
+      place_rtl_marks(items, row);
+      turn_rtl_punctuation(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;
@@ -939,6 +1110,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       for (std::size_t k : order) sorted.push_back(row[k]);
       row = std::move(sorted);
       if (mixed) reverse_rtl_runs(items, row);
+      // A row set upside down reads from the right.
+      const bool upside_down = std::all_of(row.begin(), row.end(), [&](std::size_t i) {
+        float a = std::fmod(items[i].rotation, 360.0f);
+        if (a < 0) a += 360.0f;
+        return items[i].kind == ItemKind::Text && std::fabs(a - 180.0f) <= 5.0f;
+      });
+      if (upside_down) std::reverse(row.begin(), row.end());
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);
@@ -954,7 +1132,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         float edge = s.x + effective_width(s);
         std::vector<float> gaps;
         std::size_t end = k + 1;
+        // Han and kana set no space between words; Hangul does, so a Korean
+        // run keeps its word gaps, Hanja among its words or not.
         bool cjk = is_cjk((*first)[0]);
+        bool korean = hangul((*first)[0]);
         for (; end < row.size(); ++end) {
           const TextItem& n = items[row[end]];
           if (!(std::fabs(n.font_size - fs) <= 0.2f * fs) || n.bold != s.bold || n.italic != s.italic ||
@@ -969,12 +1150,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
           const float g = n.x - edge;
           if (!t || t->size() != 1 || g < -0.5f * fs || g > 0.5f * fs) break;
           cjk = cjk || is_cjk((*t)[0]);
+          korean = korean || hangul((*t)[0]);
           gaps.push_back(g / fs);
           edge = n.x + effective_width(n);
         }
         next_start = end;
         if (gaps.size() >= 2) {
-          const float t = ratio_threshold(gaps, fs, cjk);
+          const float t = ratio_threshold(gaps, fs, cjk && !korean);
           if (t >= 0) {
             for (std::size_t m = k; m < end; ++m) threshold[m] = t;
           }

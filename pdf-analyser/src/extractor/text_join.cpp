@@ -159,6 +159,27 @@ bool joins_without_space(const TextItem& prev, const TextItem& next, float space
   const bool f_cjk = has_f && is_cjk_char(f);
   const bool measured = prev.width > 0 && prev.advance_known && near_horizontal(prev.rotation) &&
                         near_horizontal(next.rotation);
+  // Turned text a quarter or half round: the items' extents along and
+  // across their own baseline decide. Side by side across it they are two
+  // lines (a right-aligned legend turned up the margin), never one word.
+  if (!measured && !turned_apart(prev, next) && !near_horizontal(prev.rotation)) {
+    const float a = reduced_angle(prev.rotation);
+    const auto quarter = [&](float q) { return std::fabs(a - q) <= 5.0f; };
+    if (quarter(90) || quarter(180) || quarter(270)) {
+      struct Span {
+        float start, end, across;
+      };
+      const auto span = [&](const TextItem& it) -> Span {
+        if (quarter(90)) return {it.y, it.y + it.height, it.x + 0.5f * it.width};
+        if (quarter(270)) return {-(it.y + it.height), -it.y, it.x + 0.5f * it.width};
+        return {-(it.x + it.width), -it.x, it.y + 0.5f * it.height};
+      };
+      const Span p = span(prev), n = span(next);
+      if (std::fabs(p.across - n.across) > 0.5f * fs) return false;
+      const float gap = n.start - p.end;
+      return gap >= -fs && gap < 0.15f * fs;
+    }
+  }
   if (!measured) {
     const float w = 0.45f * fs;
     const auto n = static_cast<float>(chars_of(prev.text).size());

@@ -253,6 +253,11 @@ void collect_forms(const object::Document& document, const object::Object& resou
 
 }  // namespace
 
+std::optional<tounicode::CidCMap> cid_encoding_cmap(const object::Document& document,
+                                                    const object::Object& font) {
+  return encoding_cmap(document, font);
+}
+
 std::optional<ToUnicodeCMap> collection_map_of(const object::Document& document, const object::Object& font) {
   const auto cmap = encoding_cmap(document, font);
   if (!cmap) return std::nullopt;

@@ -214,6 +214,22 @@ std::optional<GlyphWidths> read_cid_font_widths(const object::Document& document
       }
     }
   }
+  // Widths belong to CIDs: a CMap that is no identity (Haru's UTF-8 one,
+  // Ghostscript's OneByteIdentityH) measures each code by its CID's width,
+  // and one of one-byte codes only cuts strings into single bytes.
+  if (const auto cmap = cid_encoding_cmap(document, font); cmap && !cmap->identity) {
+    const bool one_byte =
+        cmap->code_length == 1 && std::all_of(cmap->code_to_cid.begin(), cmap->code_to_cid.end(),
+                                              [](const auto& e) { return e.first <= 0xFF; });
+    if (one_byte) g.two_byte_codes = false;
+    std::unordered_map<std::uint16_t, std::uint16_t> by_code;
+    for (const auto& [code, cid] : cmap->code_to_cid) {
+      if (code > 0xFFFF || cid > 0xFFFF) continue;
+      const auto w = g.widths.find(static_cast<std::uint16_t>(cid));
+      by_code[static_cast<std::uint16_t>(code)] = w != g.widths.end() ? w->second : g.default_width;
+    }
+    if (one_byte || !by_code.empty()) g.widths = std::move(by_code);
+  }
   if (const auto it = g.widths.find(32); it != g.widths.end()) {
     g.space_width = it->second;
   } else if (const auto it3 = g.widths.find(3); it3 != g.widths.end()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fonts/fonts.h"
+#include "tounicode/cmap.h"
 
 namespace pagesift::fonts {
 
@@ -28,6 +29,9 @@ std::shared_ptr<const std::string> program_stream_bytes(const object::Document& 
                                                         FontProgramCaches* caches);
 std::optional<object::Object> descendant_font(const object::Document& document, const object::Object& font);
 std::optional<object::Object> font_descriptor(const object::Document& document, const object::Object& font);
+// The code-to-CID map of a Type0 font's /Encoding; none when it cannot be read.
+std::optional<tounicode::CidCMap> cid_encoding_cmap(const object::Document& document,
+                                                    const object::Object& font);
 
 // Base encodings by name: 0-3, else kNoEncoding.
 EncodingId base_encoding_from_name(std::string_view name);

@@ -317,6 +317,7 @@ std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>&
     if (xs[l] - xs[l - 1] >= 30.0f && low <= mid && mid <= high) cands.push_back(mid);
   }
   if (cands.empty()) return {};
+  const std::size_t limit = n / 20 < 3 ? 2 : n / 20;
   std::optional<float> best;
   std::size_t best_straddle = 0;
   std::vector<float> balanced;
@@ -327,13 +328,15 @@ std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>&
       straddle += it.x < F && F < it.x + it.width;
     }
     if (std::min(left, n - left) < n / 5) continue;
-    balanced.push_back(F);
+    // A gap between the starts of words inside a column (a justified line
+    // drawn in pieces) is crossed by the column's lines: it is no rival
+    // gutter.
+    if (straddle <= limit) balanced.push_back(F);
     if (!best || straddle < best_straddle) {
       best = F;
       best_straddle = straddle;
     }
   }
-  const std::size_t limit = n / 20 < 3 ? 2 : n / 20;
   if (!best || best_straddle > limit) return {};
   if (balanced.size() >= 2) {
     std::sort(balanced.begin(), balanced.end(), text::total_lt);

@@ -133,6 +133,33 @@ TEST(PdfFixtures, PdfTexTwoColumnArticle) {
   EXPECT_TRUE(md.ends_with("make sense of the text.\n")) << md;
 }
 
+// A TeX paper printed through Quartz, which draws a loose justified line
+// in pieces at its wide word gaps: the starts of those pieces inside a
+// column are no gutter. The two columns are prose, read one after the
+// other, each paragraph once and in order, with no table.
+TEST(PdfFixtures, QuartzTwoColumnPaperIsProseInColumns) {
+  const std::string md = convert("quartz_two_columns.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_TRUE(o.tables.empty()) << md;
+  const char* order[] = {
+      "Sharing photos is one of Facebook’s most popular features.",
+      "poses a significant challenge for Facebook’s infrastructure.",
+      "find the file itself. While insignificant on a small scale",
+      "Given the disadvantages of a traditional approach",
+      "Haystack achieves high throughput and low latency by requiring at most one disk operation "
+      "per read.",
+      "It may happen that an entire datacenter loses power"};
+  std::size_t at = 0;
+  for (const char* text : order) {
+    const auto found = md.find(text);
+    EXPECT_NE(found, std::string::npos) << text << "\n" << md;
+    if (found == std::string::npos) continue;
+    EXPECT_EQ(md.find(text, found + 1), std::string::npos) << text << " twice\n" << md;
+    EXPECT_GE(found, at) << text << " out of order\n" << md;
+    at = found;
+  }
+}
+
 // Pages of running prose in columns, whose paragraphs carry the markers
 // Marker01, Marker02, ... in reading order: every column is read whole, one
 // after the other, each paragraph once and in order, and none becomes a

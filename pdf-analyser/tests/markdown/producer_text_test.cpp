@@ -56,6 +56,62 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   }
 }
 
+// Word through PScript5 prints a landscape page turned, each Arabic word a
+// string in visual order whose negative character spacing the numbers of
+// its array give back, a hamza or madda drawn by itself over its alef and
+// an item's stop shown apart: the words read in logical order, whole.
+TEST(ProducerText, TurnedArabicPageReadsInLogicalOrder) {
+  const std::string md = convert("text/arabic_pscript5_rotated.pdf");
+  for (const char* text : {"1. لكل شخص الحق في التعلم.", "المادةـ 26", "ويجبـ أن يكون التعليم",
+                           "بين جميعـ الشعوب", "وإلى زيادةـ مجهود", "Arabic MSA UDHR #26:",
+                           "في مراحله الأولى والأساسية على الأقل", "3. للآباء الحق الأول"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+  for (const char* reversed : {"صخش", "ملعتلا", "ـة د ا م", "و ي ج ب"})
+    EXPECT_EQ(md.find(reversed), std::string::npos) << reversed << "\n" << md;
+}
+
+// Chromium shows one glyph per string and draws word spaces as positions:
+// Korean keeps its word gaps, with Hanja among its words too; Chinese and
+// Japanese gain none.
+TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
+  const std::string md = convert("text/cjk_spaces.pdf");
+  for (const char* text :
+       {"다음 주 월요일부터 새로운 출입 카드가 필요합니다.", "회의는 오후 세 시에 시작합니다.",
+        "대한민국은 民主共和國이다.", "人人有受教育的权利。", "すべての人は、教育を受ける権利を有する。"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
+// Glyph advances come from the widths of the CIDs the font's CMap gives:
+// Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
+// letters of a Word page change words ("te mor", "odlres"); the margin
+// labels of a drawing, a glyph each, turned a quarter round, read upwards.
+TEST(ProducerText, CidWidthsThroughTheCMapKeepLettersInTheirWords) {
+  const std::string page = convert("text/one_byte_cmap_pdf24.pdf");
+  for (const char* text :
+       {"ex ea commodo consequat. Duis autem",
+        "Nam liber tempor cum soluta nobis eleifend option congue nihil imperdiet doming id "
+        "quod mazim placerat facer possim assum."})
+    EXPECT_EQ(count(page, text), 1u) << text << "\n" << page;
+  EXPECT_EQ(count(page, "eirmod tempor invidunt ut labore"), 4u) << page;
+  for (const char* moved : {"te mor", "odlres", "comodo", "ut p labore"})
+    EXPECT_EQ(page.find(moved), std::string::npos) << moved << "\n" << page;
+  const std::string drawing = convert("text/turned_letters_kompas.pdf");
+  for (const char* text : {"Перв. примен.", "Справ. №", "Инв. № дубл.", "Взам. инв. №", "Инв. № подл."})
+    EXPECT_EQ(count(drawing, text), 1u) << text << "\n" << drawing;
+  EXPECT_EQ(count(drawing, "Подп. и дата"), 2u) << drawing;
+}
+
+// Lines turned up the margin stand side by side on one baseline key: a
+// line break between them is a space. Upside-down cells that abut keep
+// theirs too and read from the right, as the turned page does.
+TEST(ProducerText, TurnedLinesSideBySideKeepASpace) {
+  const std::string md = convert("text/turned_legend_distiller7.pdf");
+  for (const char* text :
+       {"Annexe à l'arrêté préfectoral 06/DAIDD/ENV n° 004 du 03 février 2006 mis à jour le",
+        "Source : DDE 77/SEP/PE - Edition 2005 \\_ Fond cartographique : SCAN 25 - © IGN"})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
 // The columns of a right-to-left page read from the right: each paragraph
 // once, in order, from Chromium's CSS columns and LibreOffice's section.
 TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {
