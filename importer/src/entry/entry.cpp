@@ -244,8 +244,45 @@ std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8
   return std::unexpected(ImportError::unsupported("unrecognized file content: name the format explicitly"));
 }
 
+namespace {
+
+// Documents of one kind: word processing, presentations, workbooks.
+int format_family(InputFormat f) {
+  switch (f) {
+    case InputFormat::Doc:
+    case InputFormat::Docx:
+    case InputFormat::Odt:
+    case InputFormat::Rtf:
+      return 1;
+    case InputFormat::Ppt:
+    case InputFormat::Pptx:
+    case InputFormat::Odp:
+      return 2;
+    case InputFormat::Spreadsheet:
+    case InputFormat::Ods:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// A document saved under a sibling's extension (a DOCX named .doc, a .ppt
+// named .pptx, an .xls named .ods) is read by the reader its bytes call for,
+// when they plainly are a package, a compound file or RTF of that kind.
+InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat given) {
+  const int family = format_family(given);
+  if (family == 0) return given;
+  const uint8_t sniffed = sniff_format(bytes);
+  if (sniffed == kUnknownFormat) return given;
+  const auto found = static_cast<InputFormat>(sniffed);
+  return format_family(found) == family ? found : given;
+}
+
+}  // namespace
+
 std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
                                                            InputFormat format) {
+  format = sibling_format(bytes, format);
   if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
   const formats::Reader read = formats::reader_for(format);
   if (read == nullptr) return std::unexpected(formats::no_reader("these"));
