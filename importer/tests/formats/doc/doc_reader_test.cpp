@@ -430,10 +430,12 @@ TEST(DocReader, HeaderAndFooterTextBoxesStayOutAsInTheTwin) {
 
 TEST(DocReader, TrackedDeletionsAreLeftOut) {
   const std::string md = convert(fixture("revisions.doc"));
-  EXPECT_EQ(md,
-            "Revisions below.\n\nThe quick fox jumps over the lazy brown dog.\n\nKept between.\n\n"
-            "Table with one row deleted.\n\n| Keep 1 | Keep 2 |\n| --- | --- |\n| Keep 3 | Keep 4 |\n\n"
-            "The end.\n");
+  EXPECT_EQ(
+      md,
+      "Revisions below.\n\nThe quick fox jumps over the lazy brown dog.\n\nThis is a split paragraph.\n\n"
+      "Kept between.\n\n"
+      "Table with one row deleted.\n\n| Keep 1 | Keep 2 |\n| --- | --- |\n| Keep 3 | Keep 4 |\n\n"
+      "The end.\n");
   // Its Word twin reads the same: deleted rows are no empty rows there either.
   const auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
                                 "tests/formats/doc/data/revisions.docx");
