@@ -102,6 +102,8 @@ TEST(DocReader, FailuresHaveTheirTexts) {
        "unsupported input: Word 6.0/95 documents are not supported"},
       {"word 95 magic", build_cfb({{"WordDocument", "\xDC\xA5\x65\x00" + std::string(60, '\0')}}),
        "unsupported input: Word 6.0/95 documents are not supported"},
+      {"far east word 95 magic", build_cfb({{"WordDocument", "\x99\xA6\x68\x00" + std::string(60, '\0')}}),
+       "unsupported input: Word 6.0/95 documents are not supported"},
       {"word 2", "\xDB\xA5\x2D\x00" + std::string(60, '\0'),
        "unsupported input: Word 2 documents are not supported"},
       {"clx out of bounds", word_file(text, 3, std::string(1, '\x07')), "malformed document: malformed Clx"},
