@@ -147,7 +147,7 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
         if (refund.give_back(budget.used() - budget_before.used())) budget = budget_before;
         continue;
       }
-      if (!parts.charge_markdown(unit, *note_blocks)) continue;
+      if (!parts.charge_note_markdown(unit, *note_blocks)) continue;
       doc.notes.push_back(
           model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
     }

@@ -430,8 +430,11 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
       dml::read_text_body(body->children(), ctx, nullptr, blocks);
     }
   }
-  if (blocks.empty() || !parts.charge_markdown(unit, blocks)) return {};
-  out.emplace_back(model::Quote{std::move(blocks)});
+  if (blocks.empty()) return {};
+  model::Blocks quote;
+  quote.emplace_back(model::Quote{std::move(blocks)});
+  if (!parts.charge_markdown(unit, quote)) return {};
+  out.push_back(std::move(quote.front()));
   return {};
 }
 
@@ -570,13 +573,13 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
       ++skipped;
       continue;
     }
+    start_slide_section(slide, numbers[i]);
+    if (linked.contains(path))
+      slide.insert(slide.begin(), model::paragraph({model::Bookmark{pres.anchors.at(path)}}));
     if (!parts.charge_markdown(unit, slide)) {
       ++skipped;
       continue;
     }
-    if (linked.contains(path))
-      doc.blocks.push_back(model::paragraph({model::Bookmark{pres.anchors.at(path)}}));
-    start_slide_section(slide, numbers[i]);
     for (model::Block& b : slide) doc.blocks.push_back(std::move(b));
     if (auto r = convert_notes(pres, slide_rels[i], path, numbers[i], parts, doc.blocks); !r)
       return std::unexpected(r.error());
