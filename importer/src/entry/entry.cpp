@@ -160,6 +160,14 @@ uint8_t sniff_zip(std::span<const std::uint8_t> bytes) {
   return kUnknownFormat;
 }
 
+uint8_t sniff_zip_mimetype(std::span<const std::uint8_t> bytes) {
+  auto opened = arc::open_package(as_chars(bytes));
+  if (!opened) return kUnknownFormat;
+  auto m = arc::read_optional_part(*opened, "mimetype");
+  if (!m || !*m || !text::valid_utf8(***m)) return kUnknownFormat;
+  return entry::format_from_mimetype(text::trim(***m));
+}
+
 uint8_t sniff_cfb(std::span<const std::uint8_t> bytes) {
   auto names = package::cfb::cfb_root_entry_names(bytes);
   if (!names) return kUnknownFormat;
@@ -272,7 +280,12 @@ int format_family(InputFormat f) {
 InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat given) {
   const int family = format_family(given);
   if (family == 0) return given;
-  const uint8_t sniffed = sniff_format(bytes);
+  // A package under an Office Open XML name can only be an OpenDocument
+  // sibling, which its mimetype entry tells without reading the parts.
+  const bool ooxml =
+      given == InputFormat::Docx || given == InputFormat::Pptx || given == InputFormat::Spreadsheet;
+  const uint8_t sniffed =
+      ooxml && begins(bytes, "PK\x03\x04") ? sniff_zip_mimetype(bytes) : sniff_format(bytes);
   if (sniffed == kUnknownFormat) return given;
   const auto found = static_cast<InputFormat>(sniffed);
   return format_family(found) == family ? found : given;
