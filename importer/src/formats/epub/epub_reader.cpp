@@ -431,6 +431,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     }
     std::string why;
     auto tree = read_chapter(pkg, name, why);
+    arc::release_entry(pkg, name);
     if (!tree) {
       if (parts.leave_out(entry.unit, tree.error())) continue;
       return std::unexpected(tree.error());

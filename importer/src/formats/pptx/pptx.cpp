@@ -404,6 +404,7 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
   const std::string unit = "the notes page of slide " + std::to_string(number);
   if (parts.repeated(*notes_path, unit)) return {};
   auto tree = arc::read_optional_xml_part(*pres.package, *notes_path);
+  arc::release_entry(*pres.package, *notes_path);
   if (!tree) {
     if (parts.leave_out(unit, tree.error())) return {};
     return std::unexpected(tree.error());
@@ -539,6 +540,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     const std::string& path = slides[i];
     const std::string unit = "slide " + std::to_string(numbers[i]);
     auto tree = arc::read_optional_xml_part(pkg, path);
+    arc::release_entry(pkg, path);
     if (!tree) {
       // A slide over a budget is one slide lost, not the presentation.
       if (!parts.leave_out(unit, tree.error())) return std::unexpected(tree.error());
