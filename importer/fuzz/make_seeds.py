@@ -217,6 +217,8 @@ def rtf_seeds():
         b"\\pard{\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt see}} a{\\footnote b}"
         b"{\\mmath{\\*\\moMathPara{\\*\\moMath{\\mf{\\mnum{\\mr a}}{\\mden{\\mr b}}}}}}"
         b"{\\pict\\pngblip 89504e470d0a1a0a}\\u8364?\\par}")
+    # A numbered paragraph's mark that a row end takes (a crash once).
+    seeds["numbered_row_end.rtf"] = b"{\\rtf 1.\\tab\\row\\page\xff"
     write_seeds("importer", "importer_rtf_fuzzer", seeds)
 
 

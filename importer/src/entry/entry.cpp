@@ -160,6 +160,14 @@ uint8_t sniff_zip(std::span<const std::uint8_t> bytes) {
   return kUnknownFormat;
 }
 
+uint8_t sniff_zip_mimetype(std::span<const std::uint8_t> bytes) {
+  auto opened = arc::open_package(as_chars(bytes));
+  if (!opened) return kUnknownFormat;
+  auto m = arc::read_optional_part(*opened, "mimetype");
+  if (!m || !*m || !text::valid_utf8(***m)) return kUnknownFormat;
+  return entry::format_from_mimetype(text::trim(***m));
+}
+
 uint8_t sniff_cfb(std::span<const std::uint8_t> bytes) {
   auto names = package::cfb::cfb_root_entry_names(bytes);
   if (!names) return kUnknownFormat;
@@ -244,8 +252,50 @@ std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8
   return std::unexpected(ImportError::unsupported("unrecognized file content: name the format explicitly"));
 }
 
+namespace {
+
+// Documents of one kind: word processing, presentations, workbooks.
+int format_family(InputFormat f) {
+  switch (f) {
+    case InputFormat::Doc:
+    case InputFormat::Docx:
+    case InputFormat::Odt:
+    case InputFormat::Rtf:
+      return 1;
+    case InputFormat::Ppt:
+    case InputFormat::Pptx:
+    case InputFormat::Odp:
+      return 2;
+    case InputFormat::Spreadsheet:
+    case InputFormat::Ods:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// A document saved under a sibling's extension (a DOCX named .doc, a .ppt
+// named .pptx, an .xls named .ods) is read by the reader its bytes call for,
+// when they plainly are a package, a compound file or RTF of that kind.
+InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat given) {
+  const int family = format_family(given);
+  if (family == 0) return given;
+  // A package under an Office Open XML name can only be an OpenDocument
+  // sibling, which its mimetype entry tells without reading the parts.
+  const bool ooxml =
+      given == InputFormat::Docx || given == InputFormat::Pptx || given == InputFormat::Spreadsheet;
+  const uint8_t sniffed =
+      ooxml && begins(bytes, "PK\x03\x04") ? sniff_zip_mimetype(bytes) : sniff_format(bytes);
+  if (sniffed == kUnknownFormat) return given;
+  const auto found = static_cast<InputFormat>(sniffed);
+  return format_family(found) == family ? found : given;
+}
+
+}  // namespace
+
 std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
                                                            InputFormat format) {
+  format = sibling_format(bytes, format);
   if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
   const formats::Reader read = formats::reader_for(format);
   if (read == nullptr) return std::unexpected(formats::no_reader("these"));

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "importer/limits.h"
+#include "render/markdown/markdown.h"
 
 namespace folivex::formats {
 namespace {
@@ -37,7 +38,14 @@ bool PartBudget::leave_out(std::string_view unit, const ImportError& error) {
 }
 
 bool PartBudget::charge_markdown(std::string_view unit, const model::Blocks& blocks) {
-  const std::uint64_t bytes = model::blocks_text_bytes(blocks);
+  return charge(unit, render::markdown::markdown_bytes_bound(blocks));
+}
+
+bool PartBudget::charge_note_markdown(std::string_view unit, const model::Blocks& blocks) {
+  return charge(unit, render::markdown::note_markdown_bytes_bound(blocks));
+}
+
+bool PartBudget::charge(std::string_view unit, std::uint64_t bytes) {
   if (bytes <= kImportLimits.max_markdown_bytes - markdown_bytes_) {
     markdown_bytes_ += bytes;
     return true;

@@ -29,9 +29,12 @@ class PartBudget {
   // its part and returns true; any other error is the caller's to return.
   bool leave_out(std::string_view unit, const ImportError& error);
 
-  // Charges the text of a unit's blocks against the Markdown budget of the
-  // document; a unit that would cross it is left out (false).
+  // Charges the Markdown that a unit's blocks write in the document's body
+  // (or, for a note, as its definition) against the document's Markdown
+  // budget; the unit that would cross it is left out (false), and later
+  // units that fit still join.
   bool charge_markdown(std::string_view unit, const model::Blocks& blocks);
+  bool charge_note_markdown(std::string_view unit, const model::Blocks& blocks);
 
   // The first limit a unit was left out for, to return when nothing else of
   // the document converted.
@@ -52,6 +55,7 @@ class PartBudget {
   std::vector<std::pair<std::string, Repeats>> parts_;
   std::optional<ImportError> first_limit_;
   std::size_t over_limits_ = 0;
+  bool charge(std::string_view unit, std::uint64_t bytes);
   std::uint64_t markdown_bytes_ = 0;
 };
 

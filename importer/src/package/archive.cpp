@@ -119,8 +119,12 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
         "max_entry_bytes", key + " declares " + std::to_string(declared) + " decompressed bytes"));
   }
 
-  const std::uint64_t remaining =
-      package.decompressed_total_ >= kMaxTotalBytes ? 0 : kMaxTotalBytes - package.decompressed_total_;
+  const bool charged =
+      package.released_.contains(key) || (!stored_name.empty() && package.released_.contains(stored_name));
+  const std::uint64_t remaining = charged ? kMaxEntryBytes
+                                          : (package.decompressed_total_ >= kMaxTotalBytes
+                                                 ? 0
+                                                 : kMaxTotalBytes - package.decompressed_total_);
   const std::uint64_t cap = std::min(remaining, kMaxEntryBytes);
 
   // The declared size only sizes the first allocation; the count that
@@ -147,7 +151,7 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
     return std::unexpected(ImportError::resource_limit(
         "max_total_bytes", key + " exceeds the archive's remaining decompression budget"));
   }
-  package.decompressed_total_ += out.size();
+  if (!charged) package.decompressed_total_ += out.size();
   // Cached entries live for the whole conversion; a small part must not keep
   // the 64 KiB read chunk as capacity.
   out.shrink_to_fit();
@@ -155,6 +159,26 @@ ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::strin
   package.cache_.insert_or_assign(key, bytes);
   if (!stored_name.empty()) package.cache_.insert_or_assign(stored_name, bytes);
   return bytes;
+}
+
+void release_entry(Package& package, std::string_view name) {
+  while (name.starts_with('/')) name.remove_prefix(1);
+  auto it = package.cache_.find(name);
+  if (it == package.cache_.end()) return;
+  const SharedBytes bytes = it->second;
+  package.released_.insert(std::string(name));
+  package.cache_.erase(it);
+  // The stored spelling of a name asked for in another case holds the same bytes.
+  const std::string key(name);
+  const zip_int64_t index = zip_name_locate(package.zip_->archive, key.c_str(), ZIP_FL_NOCASE);
+  if (index < 0) return;
+  if (const char* stored = zip_get_name(package.zip_->archive, static_cast<zip_uint64_t>(index), 0)) {
+    if (auto s = package.cache_.find(std::string_view(stored));
+        s != package.cache_.end() && s->second == bytes) {
+      package.released_.insert(std::string(stored));
+      package.cache_.erase(s);
+    }
+  }
 }
 
 ImportResult<std::optional<SharedBytes>> read_optional_part(Package& package, std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "importer/error.h"
 #include "package/xml.h"
@@ -35,6 +36,7 @@ class Package {
 
   friend ImportResult<Package> open_package(std::string_view bytes);
   friend ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::string_view name);
+  friend void release_entry(Package& package, std::string_view name);
   friend struct PackageTestAccess;
 
   struct Hash {
@@ -45,6 +47,8 @@ class Package {
   std::unique_ptr<Zip> zip_;
   std::uint64_t entry_count_ = 0;
   std::unordered_map<std::string, SharedBytes, Hash, std::equal_to<>> cache_;
+  // Entries charged and then released: read again, they are not charged again.
+  std::unordered_set<std::string, Hash, std::equal_to<>> released_;
   std::uint64_t decompressed_total_ = 0;
 };
 
@@ -53,6 +57,11 @@ ImportResult<Package> open_package(std::string_view bytes);
 // The entry's bytes, none when the archive has no such entry, or an error.
 // Leading "/" are ignored. Charges the package's budget once per entry.
 ImportResult<std::optional<SharedBytes>> read_entry(Package& package, std::string_view name);
+
+// Drops the cached bytes of an entry its reader is done with (a slide or a
+// chapter, once parsed), so that a large document does not hold all of its
+// parts at once. A later read inflates it again, charged once all the same.
+void release_entry(Package& package, std::string_view name);
 
 // Like `read_entry`, but an unreadable entry is logged and skipped; only
 // resource limits are errors.

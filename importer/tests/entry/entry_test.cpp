@@ -206,13 +206,18 @@ TEST(ImportEntry, ErrorsOfDispatch) {
        f(InputFormat::Docx), "document is encrypted"},
       {"encrypted presentation", compound_file({"EncryptionInfo", "EncryptedPackage"}), f(InputFormat::Pptx),
        "document is encrypted"},
+      // A sibling of the named format goes to its own reader, which finds the
+      // bare directory no whole compound file; another kind stays refused.
       {"legacy document as docx", compound_file({"WordDocument"}), f(InputFormat::Docx),
-       "malformed document: OLE compound document where an OOXML package was expected (legacy binary "
-       "format?)"},
+       "malformed document: not an OLE2 compound file: unsupported mini sector size"},
       {"legacy presentation as pptx", compound_file({"PowerPoint Document"}), f(InputFormat::Pptx),
+       "malformed document: not an OLE2 compound file: unsupported mini sector size"},
+      {"legacy document as odt", compound_file({"WordDocument"}), f(InputFormat::Odt),
+       "malformed document: not an OLE2 compound file: unsupported mini sector size"},
+      {"legacy presentation as docx", compound_file({"PowerPoint Document"}), f(InputFormat::Docx),
        "malformed document: OLE compound document where an OOXML package was expected (legacy binary "
        "format?)"},
-      {"compound file as odt", compound_file({"WordDocument"}), f(InputFormat::Odt),
+      {"legacy workbook as odt", compound_file({"Workbook"}), f(InputFormat::Odt),
        "malformed document: not a readable zip archive: Not a zip archive"},
       {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}),
        f(InputFormat::Odt), "missing required part: content.xml"},

@@ -48,9 +48,9 @@ struct Parts {
     parts[std::move(name)] = std::move(data);
     return *this;
   }
-  std::string zip() const {
+  std::string zip(bool deflate = true) const {
     std::vector<testing::ZipEntry> entries;
-    for (const auto& [n, d] : parts) entries.push_back({n, d, true});
+    for (const auto& [n, d] : parts) entries.push_back({n, d, deflate});
     return testing::make_zip(entries);
   }
 };

@@ -25,11 +25,13 @@ std::string convert_file(const std::string& name) {
   return r ? *r : "ERROR: " + describe_error(r.error());
 }
 
+// A Word 97 document under the .docx name is read by the Word 97 reader.
 TEST(RealDocuments, LegacyBinaryNamedDocx) {
-  EXPECT_EQ(
-      convert_file("legacy-as-docx.docx"),
-      "ERROR: malformed document: OLE compound document where an OOXML package was expected (legacy binary "
-      "format?)");
+  EXPECT_EQ(convert_file("legacy-as-docx.docx"),
+            "# Field Notes\n\nThe survey covered three sites.[^1] Results follow.[^2]\n\n## Steps\n\n"
+            "1. Collect samples\n\n   1. Label each one\n   2. Store them cold\n\n2. Send to the lab\n\n"
+            "| Site | Samples |\n| --- | --- |\n| Ridge | 12 |\n| Valley (closed) |  |\n\n"
+            "[^1]: Sites were chosen at random.\n\n[^2]: Raw data is archived.\n");
 }
 
 TEST(RealDocuments, InsertedSymbolsOfAPythonDocxDocument) {

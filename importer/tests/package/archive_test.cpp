@@ -111,6 +111,28 @@ TEST(PackageRead, NamesIgnoreLeadingSlashesAndCaseAndReadsAreCached) {
   }
 }
 
+// A part its reader is done with is let go; read again, it is inflated
+// again and not charged twice, in whatever case it was asked for.
+TEST(PackageRead, ReleasedEntriesAreReadAgainWithoutACharge) {
+  const std::string zip = make_zip({{"ppt/slides/slide1.xml", "<p:sld/>"}, {"other.xml", "<o/>"}});
+  auto package = open_package(zip);
+  ASSERT_TRUE(package);
+  auto first = read_entry(*package, "PPT/Slides/Slide1.xml");
+  ASSERT_TRUE(first && *first);
+  const std::uint64_t charged = package->decompressed_total();
+  release_entry(*package, "PPT/Slides/Slide1.xml");
+  release_entry(*package, "never/read.xml");
+  for (const char* name : {"ppt/slides/slide1.xml", "/PPT/Slides/Slide1.xml"}) {
+    auto again = read_entry(*package, name);
+    ASSERT_TRUE(again && *again) << name;
+    EXPECT_NE(again->value().get(), first->value().get()) << name;
+    EXPECT_EQ(***again, "<p:sld/>");
+    EXPECT_EQ(package->decompressed_total(), charged) << name;
+  }
+  ASSERT_TRUE(read_entry(*package, "other.xml"));
+  EXPECT_EQ(package->decompressed_total(), charged + 4);
+}
+
 TEST(PackageRead, DecompressionIsCountedNotTakenFromHeaders) {
   {
     // The cap itself still fits.

@@ -988,7 +988,9 @@ ReadResult read_doc(Bytes bytes) {
   auto word_stream = package::cfb::read_cfb_stream(*cf, "WordDocument");
   if (!word_stream) return std::unexpected(word_stream.error());
   const Bytes word(*word_stream);
-  if (word.size() >= 2 && u16_at(word, 0) == 0xA5DC) return std::unexpected(word95_unsupported());
+  // Word 6.0/95 wrote 0xA5DC; its Far East editions 0xA699.
+  if (word.size() >= 2 && (u16_at(word, 0) == 0xA5DC || u16_at(word, 0) == 0xA699))
+    return std::unexpected(word95_unsupported());
   if (word.size() < 2 || u16_at(word, 0) != 0xA5EC) {
     return std::unexpected(ImportError::malformed("WordDocument", "invalid FIB magic"));
   }

@@ -771,6 +771,33 @@ void flush(Blocks& out, BlockAccumulator& acc) {
   model::flush_styled_run(acc.styled, out);
   flush_list_only(out, acc);
   if (!acc.drop_cap.empty()) out.push_back(model::paragraph(std::exchange(acc.drop_cap, {})));
+  if (!acc.joined.empty()) {
+    for (model::Block& b : segments_to_blocks(std::exchange(acc.joined, {}))) out.push_back(std::move(b));
+  }
+}
+
+// A paragraph mark whose deletion is tracked: with the deletion accepted,
+// the paragraph's text runs on into the next paragraph.
+bool mark_deleted(xml::XmlNode p) {
+  const auto ppr = word_child(p, "pPr");
+  const auto rpr = ppr ? word_child(*ppr, "rPr") : std::nullopt;
+  return rpr && word_child(*rpr, "del");
+}
+
+void place_joined(BlockAccumulator& acc, ContentSegments& segments) {
+  if (acc.joined.empty()) return;
+  ContentSegments merged = std::exchange(acc.joined, {});
+  auto next = segments.begin();
+  if (next != segments.end()) {
+    auto* tail = std::get_if<Inlines>(&merged.back().value);
+    auto* head = std::get_if<Inlines>(&next->value);
+    if (tail && head) {
+      for (Inline& i : *head) tail->push_back(std::move(i));
+      ++next;
+    }
+  }
+  std::move(next, segments.end(), std::back_inserter(merged));
+  segments = std::move(merged);
 }
 
 // A drop cap is a framed paragraph of its own holding the first letters of
@@ -860,6 +887,11 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
             for (Inline& i : *run) acc.drop_cap.push_back(std::move(i));
           }
         }
+        continue;
+      }
+      place_joined(acc, para->segments);
+      if (mark_deleted(c)) {
+        acc.joined = std::move(para->segments);
         continue;
       }
       place_drop_cap(acc, para->segments);

@@ -133,6 +133,9 @@ struct BlockAccumulator {
   std::vector<std::optional<std::int64_t>> indents;  // one per pending item
   // A drop cap's letters, waiting for the paragraph they begin.
   model::Inlines drop_cap;
+  // The content of paragraphs whose mark is a tracked deletion, waiting for
+  // the paragraph it joins.
+  ContentSegments joined;
 };
 
 // The namespaces whose alternate-content branches this reader understands.

@@ -95,8 +95,10 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
 
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
-  if (!parts.charge_markdown("the body", *blocks)) return std::unexpected(std::move(*parts.first_limit()));
   doc.blocks = std::move(*blocks);
+  // The body is measured only when notes are to share the Markdown budget
+  // with it; alone, the writer's own check answers for it.
+  bool body_charged = false;
 
   struct NoteKind {
     std::string_view rel_type;
@@ -147,7 +149,12 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
         if (refund.give_back(budget.used() - budget_before.used())) budget = budget_before;
         continue;
       }
-      if (!parts.charge_markdown(unit, *note_blocks)) continue;
+      if (!body_charged) {
+        body_charged = true;
+        if (!parts.charge_markdown("the body", doc.blocks))
+          return std::unexpected(std::move(*parts.first_limit()));
+      }
+      if (!parts.charge_note_markdown(unit, *note_blocks)) continue;
       doc.notes.push_back(
           model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
     }

@@ -78,14 +78,40 @@ void collect_row_cells(xml::XmlNode row, std::vector<RowCell>& cells) {
   }
 }
 
+// The table's rows in order: rows wrapped in content controls (repeating
+// sections, forms) or custom XML count as rows. Nested wrappers are followed
+// with an explicit stack.
+std::vector<xml::XmlNode> table_rows(xml::XmlNode tbl) {
+  std::vector<xml::XmlNode> rows;
+  std::vector<std::pair<xml::ChildRange::iterator, xml::ChildRange::iterator>> stack;
+  stack.emplace_back(tbl.children().begin(), tbl.children().end());
+  while (!stack.empty()) {
+    auto& [it, end] = stack.back();
+    if (it == end) {
+      stack.pop_back();
+      continue;
+    }
+    const xml::XmlNode c = *it;
+    ++it;
+    if (c.is(kWordNs, "tr")) {
+      rows.push_back(c);
+    } else if (c.is(kWordNs, "customXml")) {
+      stack.emplace_back(c.children().begin(), c.children().end());
+    } else if (c.is(kWordNs, "sdt")) {
+      if (const auto content = word_child(c, "sdtContent"))
+        stack.emplace_back(content->children().begin(), content->children().end());
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 ImportResult<model::Blocks> convert_docx_table(xml::XmlNode tbl, DocxContext& ctx) {
   std::vector<std::vector<RowCell>> rows;
   std::size_t header_rows = 0;
   bool counting_headers = true;
-  for (xml::XmlNode tr : tbl.children()) {
-    if (!tr.is(kWordNs, "tr")) continue;
+  for (xml::XmlNode tr : table_rows(tbl)) {
     const auto trpr = word_child(tr, "trPr");
     // A row whose deletion is tracked is not in the document, as deleted runs are not.
     if (trpr && word_child(*trpr, "del")) continue;

@@ -406,8 +406,8 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       if (parts.leave_out(entry.unit, blocks.error())) return {};
       return std::unexpected(std::move(blocks.error()));
     }
+    blocks->insert(blocks->begin(), model::Paragraph{{model::Bookmark{entry.path}}});
     if (!parts.charge_markdown(entry.unit, *blocks)) return {};
-    doc.blocks.push_back(model::Paragraph{{model::Bookmark{entry.path}}});
     for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
     ++converted;
     return {};
@@ -431,6 +431,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     }
     std::string why;
     auto tree = read_chapter(pkg, name, why);
+    arc::release_entry(pkg, name);
     if (!tree) {
       if (parts.leave_out(entry.unit, tree.error())) continue;
       return std::unexpected(tree.error());

@@ -500,6 +500,28 @@ ImportResult<void> convert_text(HtmlContext& ctx, std::string_view raw, const In
   return {};
 }
 
+// Annotated text: the base, whatever it holds (a link, emphasis), then its
+// reading in parentheses; the fallback parentheses of rp are the reader's.
+ImportResult<void> convert_ruby(HtmlContext& ctx, XmlNode el, const InlineStyle& style) {
+  std::string reading;
+  for (XmlNode c : el.children()) {
+    if (c.is_text()) {
+      if (auto r = convert_text(ctx, c.text(), style); !r) return r;
+      continue;
+    }
+    const std::string_view n = c.name();
+    if (n == "rt" || n == "rtc") {
+      reading += xml::descendant_text(c);
+    } else if (n != "rp") {
+      if (auto r = convert_element(ctx, c, style); !r) return r;
+    }
+  }
+  std::string t = model::collapse_whitespace(model::sanitize_text(reading));
+  const std::string_view trimmed = text::trim(t);
+  if (!trimmed.empty()) ctx.pending.push_back(styled_text(" (" + std::string(trimmed) + ")", style));
+  return {};
+}
+
 ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineStyle& parent_style) {
   const std::string_view n = el.name();
   const CssStyle css = ctx.rules->cascade(n, attr(el, "class"), attr(el, "style"));
@@ -590,6 +612,7 @@ ImportResult<void> convert_element(HtmlContext& ctx, XmlNode el, const InlineSty
   }
   push_element_anchors(ctx, el);
   if (n == "a") return convert_link(ctx, el, style);
+  if (n == "ruby") return convert_ruby(ctx, el, style);
   if (n == "br") {
     ctx.pending.emplace_back().value.emplace<model::LineBreak>();
     return {};

@@ -404,6 +404,7 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
   const std::string unit = "the notes page of slide " + std::to_string(number);
   if (parts.repeated(*notes_path, unit)) return {};
   auto tree = arc::read_optional_xml_part(*pres.package, *notes_path);
+  arc::release_entry(*pres.package, *notes_path);
   if (!tree) {
     if (parts.leave_out(unit, tree.error())) return {};
     return std::unexpected(tree.error());
@@ -430,8 +431,11 @@ ImportResult<void> convert_notes(Presentation& pres, const rel::RelationshipMap&
       dml::read_text_body(body->children(), ctx, nullptr, blocks);
     }
   }
-  if (blocks.empty() || !parts.charge_markdown(unit, blocks)) return {};
-  out.emplace_back(model::Quote{std::move(blocks)});
+  if (blocks.empty()) return {};
+  model::Blocks quote;
+  quote.emplace_back(model::Quote{std::move(blocks)});
+  if (!parts.charge_markdown(unit, quote)) return {};
+  out.push_back(std::move(quote.front()));
   return {};
 }
 
@@ -536,6 +540,7 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     const std::string& path = slides[i];
     const std::string unit = "slide " + std::to_string(numbers[i]);
     auto tree = arc::read_optional_xml_part(pkg, path);
+    arc::release_entry(pkg, path);
     if (!tree) {
       // A slide over a budget is one slide lost, not the presentation.
       if (!parts.leave_out(unit, tree.error())) return std::unexpected(tree.error());
@@ -570,13 +575,13 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
       ++skipped;
       continue;
     }
+    start_slide_section(slide, numbers[i]);
+    if (linked.contains(path))
+      slide.insert(slide.begin(), model::paragraph({model::Bookmark{pres.anchors.at(path)}}));
     if (!parts.charge_markdown(unit, slide)) {
       ++skipped;
       continue;
     }
-    if (linked.contains(path))
-      doc.blocks.push_back(model::paragraph({model::Bookmark{pres.anchors.at(path)}}));
-    start_slide_section(slide, numbers[i]);
     for (model::Block& b : slide) doc.blocks.push_back(std::move(b));
     if (auto r = convert_notes(pres, slide_rels[i], path, numbers[i], parts, doc.blocks); !r)
       return std::unexpected(r.error());

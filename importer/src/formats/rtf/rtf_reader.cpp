@@ -818,8 +818,14 @@ Status RtfReader::end_paragraph() {
       if (open > 0 && lead_levels_[open - 1].indent == g_.left_indent)
         same_level = lead_levels_[open - 1].style;
     }
-    if (auto mark = read_lead_mark(*lead, same_level)) {
-      auto& first = inl[0].get_if<model::Text>()->text;
+    // The mark was the paragraph's only text at the tab; what came later
+    // (a field's result, a cell's end) may have taken or wrapped it.
+    auto* first_text = inl[0].get_if<model::Text>();
+    auto mark = first_text != nullptr && first_text->text.starts_with(*lead)
+                    ? read_lead_mark(*lead, same_level)
+                    : std::nullopt;
+    if (mark) {
+      auto& first = first_text->text;
       const std::size_t start = first.find_first_not_of(' ', first.find(' '));
       first.erase(0, start == std::string::npos ? first.size() : start);
       if (!continuing) flush_pending_lists();
@@ -887,6 +893,7 @@ void RtfReader::add_cell_paragraph(std::size_t level, model::ParagraphStyleKind 
 Status RtfReader::end_cell(std::size_t level) {
   Inlines inl = std::exchange(inlines_, {});
   list_text_.reset();
+  lead_mark_.reset();
   add_cell_paragraph(level, g_.style_class, std::move(inl));
   model::flush_styled_run(tables_[level - 1].acc, tables_[level - 1].content);
   if (auto s = close_nested_table(level + 1); !s) return s;

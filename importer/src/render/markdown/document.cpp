@@ -210,7 +210,48 @@ std::uint64_t grid_of(const model::Table& t) {
   return (width != 0 && rows > UINT64_MAX / width) ? UINT64_MAX : rows * width;
 }
 
+// Bytes the inlines of `blocks` may add once note numbers and anchors are
+// settled: a reference's number, a bookmark's anchor element, a resolved
+// link's brackets and destination (with escapes its text then needs).
+std::uint64_t context_room(const Blocks& blocks) {
+  std::uint64_t room = 0;
+  ModelWalk walk;
+  walk.push_blocks(blocks);
+  walk.run([](const Block&) {},
+           [&room](const Inline& i) {
+             if (i.get_if<model::NoteRef>()) {
+               room = saturating_add(room, 32);
+             } else if (const auto* b = i.get_if<model::Bookmark>()) {
+               room = saturating_add(room, 2 * std::uint64_t{b->name.size()} + 64);
+             } else if (const auto* l = i.get_if<model::Link>();
+                        l && l->target.kind == model::LinkKind::Internal) {
+               room = saturating_add(room, 3 * std::uint64_t{l->target.text.size()} +
+                                               model::inlines_text_bytes(l->children) + 64);
+             }
+           });
+  return room;
+}
+
 }  // namespace
+
+std::uint64_t markdown_bytes_bound(const Blocks& blocks) {
+  const RenderContext none;
+  std::uint64_t total = 0;
+  for (const Block& b : blocks) {
+    auto t = render_block(b, none);
+    if (t) total = saturating_add(total, t->size() + 2);
+    if (b.get_if<model::List>()) total = saturating_add(total, 10);
+  }
+  return saturating_add(total, context_room(blocks));
+}
+
+std::uint64_t note_markdown_bytes_bound(const Blocks& blocks) {
+  const std::string text = render_blocks(blocks, RenderContext{});
+  if (text.empty()) return context_room(blocks);
+  // "[^N]: " before the first line, four spaces before each later one.
+  const auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  return saturating_add(text.size() + 2 + 24 + 4 * lines, context_room(blocks));
+}
 
 std::string heading_slug(const Inlines& inlines) {
   std::string plain;
@@ -356,13 +397,20 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
              });
   }
 
-  // 7. Body. Readers leave out the parts that would cross the Markdown
-  // budget; what their estimate misses (escapes, table padding) stops here.
-  std::vector<std::string> parts;
+  // 7. Body. Readers leave out the units that would cross the Markdown
+  // budget, charging what is written here; what no reader charged stops here.
+  // Parts are written as they are rendered, each after a blank line.
+  std::string out;
+  bool first_part = true;
   std::uint64_t markdown_bytes = 0;
   auto over_budget = [&markdown_bytes](const std::string& part) {
     markdown_bytes += part.size() + 2;
     return markdown_bytes > kImportLimits.max_markdown_bytes;
+  };
+  auto write_part = [&](std::string_view part) {
+    if (!first_part) out += "\n\n";
+    first_part = false;
+    out += part;
   };
   const auto budget_error = [] {
     return std::unexpected(ImportError::resource_limit(
@@ -375,10 +423,14 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
     if (!t) continue;
     // Two lists in a row would read back as one: a comment keeps them apart.
     const bool list = b.get_if<model::List>() != nullptr;
-    if (list && after_list) parts.emplace_back("<!-- -->");
+    if (list && after_list) {
+      const std::string comment = "<!-- -->";
+      if (over_budget(comment)) return budget_error();
+      write_part(comment);
+    }
     after_list = list;
     if (over_budget(*t)) return budget_error();
-    parts.push_back(std::move(*t));
+    write_part(*t);
   }
 
   // 8. Note definitions in number order; the earlier note of a shared id first.
@@ -424,18 +476,9 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
       start = end + 1;
     }
     if (over_budget(def)) return budget_error();
-    parts.push_back(std::move(def));
+    write_part(def);
   }
 
-  std::string out;
-  if (parts.size() == 1) {
-    out = std::move(parts[0]);
-  } else {
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i > 0) out += "\n\n";
-      out += parts[i];
-    }
-  }
   if (!out.empty()) out += '\n';
   return out;
 }

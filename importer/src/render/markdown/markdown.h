@@ -42,6 +42,15 @@ using MarkdownContext = RenderContext;
 // document's tables exceed max_grid_slots.
 std::expected<std::string, ImportError> render_markdown(const model::Document& doc);
 
+// The most that the document's Markdown grows by for `blocks` in its body:
+// each block as written, with its separator and the comment that keeps two
+// lists apart, and room for what only the whole document settles (note
+// numbers, anchors, internal links). Readers charge it against
+// max_markdown_bytes before a unit joins the document.
+std::uint64_t markdown_bytes_bound(const model::Blocks& blocks);
+// The same for the blocks of a note, written as its definition.
+std::uint64_t note_markdown_bytes_bound(const model::Blocks& blocks);
+
 std::optional<std::string> render_block(const model::Block& block, const RenderContext& ctx);
 std::string render_blocks(const model::Blocks& blocks, const RenderContext& ctx);
 std::vector<std::string> render_block_list(const model::Blocks& blocks, const RenderContext& ctx);

@@ -102,6 +102,8 @@ TEST(DocReader, FailuresHaveTheirTexts) {
        "unsupported input: Word 6.0/95 documents are not supported"},
       {"word 95 magic", build_cfb({{"WordDocument", "\xDC\xA5\x65\x00" + std::string(60, '\0')}}),
        "unsupported input: Word 6.0/95 documents are not supported"},
+      {"far east word 95 magic", build_cfb({{"WordDocument", "\x99\xA6\x68\x00" + std::string(60, '\0')}}),
+       "unsupported input: Word 6.0/95 documents are not supported"},
       {"word 2", "\xDB\xA5\x2D\x00" + std::string(60, '\0'),
        "unsupported input: Word 2 documents are not supported"},
       {"clx out of bounds", word_file(text, 3, std::string(1, '\x07')), "malformed document: malformed Clx"},
@@ -430,10 +432,12 @@ TEST(DocReader, HeaderAndFooterTextBoxesStayOutAsInTheTwin) {
 
 TEST(DocReader, TrackedDeletionsAreLeftOut) {
   const std::string md = convert(fixture("revisions.doc"));
-  EXPECT_EQ(md,
-            "Revisions below.\n\nThe quick fox jumps over the lazy brown dog.\n\nKept between.\n\n"
-            "Table with one row deleted.\n\n| Keep 1 | Keep 2 |\n| --- | --- |\n| Keep 3 | Keep 4 |\n\n"
-            "The end.\n");
+  EXPECT_EQ(
+      md,
+      "Revisions below.\n\nThe quick fox jumps over the lazy brown dog.\n\nThis is a split paragraph.\n\n"
+      "Kept between.\n\n"
+      "Table with one row deleted.\n\n| Keep 1 | Keep 2 |\n| --- | --- |\n| Keep 3 | Keep 4 |\n\n"
+      "The end.\n");
   // Its Word twin reads the same: deleted rows are no empty rows there either.
   const auto twin = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
                                 "tests/formats/doc/data/revisions.docx");

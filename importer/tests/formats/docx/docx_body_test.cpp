@@ -154,6 +154,15 @@ TEST(DocxBody, ConvertsParagraphKinds) {
       {"deleted text absent, inserted present",
        p("", "<w:del><w:r><w:delText>gone</w:delText></w:r></w:del><w:ins>" + r("new") + "</w:ins>"),
        "new\n"},
+      // A deleted paragraph mark runs the paragraph on into the next one,
+      // which gives the kind; before a table, or at the end, it stays a paragraph.
+      {"deleted paragraph mark joins the next paragraph",
+       p("<w:rPr><w:del/></w:rPr>", r("one ")) + p("<w:outlineLvl w:val=\"0\"/>", r("two")), "# one two\n"},
+      {"deleted paragraph mark before a table",
+       p("<w:rPr><w:del/></w:rPr>", r("alone")) + "<w:tbl><w:tr><w:tc>" + p("", r("c")) +
+           "</w:tc></w:tr></w:tbl>",
+       "alone\n\n|  |\n| --- |\n| c |\n"},
+      {"deleted paragraph mark at the end", p("", r("a")) + p("<w:rPr><w:del/></w:rPr>", r("b")), "a\n\nb\n"},
       {"display math", p("", "<m:oMathPara><m:oMath><m:r><m:t>x=1</m:t></m:r></m:oMath></m:oMathPara>"),
        "$$\nx=1\n$$\n"},
       {"inline math", p("", r("a ") + "<m:oMath><m:r><m:t>y</m:t></m:r></m:oMath>"), "a $y$\n"},

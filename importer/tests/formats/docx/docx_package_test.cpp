@@ -325,7 +325,7 @@ TEST(DocxOpener, OddAndBrokenPackages) {
       {"missing main part", no_main.zip(), "ERROR: missing required part: word/main.xml"},
       {"encrypted package", compound_file({"EncryptionInfo", "EncryptedPackage"}),
        "ERROR: document is encrypted"},
-      {"legacy binary", compound_file({"WordDocument"}), "ERROR: " + legacy},
+      {"legacy workbook", compound_file({"Workbook"}), "ERROR: " + legacy},
       {"truncated package", good.substr(0, good.size() / 2), ""},
   };
   for (const Case& c : cases) {

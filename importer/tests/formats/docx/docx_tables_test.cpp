@@ -1,6 +1,8 @@
 // Word tables: spans, vertical and horizontal merges, empty grid positions,
-// header rows and nesting, and the budget for cells without elements.
+// header rows, rows in content controls and nesting, and the budget for cells without elements.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "../ooxml_fixture.h"
 
@@ -15,6 +17,9 @@ std::string tr(const std::string& cells, const std::string& trpr = "") {
   return "<w:tr>" + (trpr.empty() ? std::string() : "<w:trPr>" + trpr + "</w:trPr>") + cells + "</w:tr>";
 }
 std::string tbl(const std::string& rows) { return "<w:tbl>" + rows + "</w:tbl>"; }
+std::string sdt(const std::string& content) {
+  return "<w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+}
 
 TEST(DocxTables, Layouts) {
   struct Case {
@@ -45,8 +50,21 @@ TEST(DocxTables, Layouts) {
       {"no rows gives no table", tbl("<w:tblPr/>") + "<w:p><w:r><w:t>after</w:t></w:r></w:p>", "after\n"},
       {"nested table", tbl(tr("<w:tc>" + tbl(tr(tc("inner"))) + "</w:tc>" + tc("outer"), header)),
        "| inner | outer |\n| --- | --- |\n"},
+      {"rows in content controls and custom XML",
+       tbl(tr(tc("head"), header) + sdt(tr(tc("one")) + tr(tc("two"))) + "<w:customXml w:element=\"item\">" +
+           sdt(tr(tc("three"))) + "</w:customXml>" + tr(tc("four"))),
+       "| head |\n| --- |\n| one |\n| two |\n| three |\n| four |\n"},
+      {"a header row in a content control", tbl(sdt(tr(tc("h"), header)) + tr(tc("b"))),
+       "| h |\n| --- |\n| b |\n"},
+      {"a content control without content holds no row", tbl("<w:sdt><w:sdtPr/></w:sdt>" + tr(tc("x"))),
+       "|  |\n| --- |\n| x |\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(docx_markdown(docx_parts(c.body)), c.markdown) << c.name;
+  // As Word writes a repeating section: its row is the table's first.
+  auto md = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) /
+                        "tests/formats/docx/data/word-content-control-rows.docx");
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_EQ(*md, "|  |\n| --- |\n| This is an sdtRow. |\n");
 }
 
 // A row element of a few dozen bytes can claim 2000 empty grid positions;

@@ -310,6 +310,12 @@ TEST(EpubXhtml, BlocksListsAndWhitespace) {
       {R"(<p><img src="none.png"/><img src="none.png" alt="Alt"/><img src="data:image/png;base64,AA" alt="d"/></p>)",
        "Alt![d](data:image/png;base64,AA)\n"},
       {R"(<p>x <math><mi>y</mi></math></p><math display="block"><mi>z</mi></math>)", "x $y$\n\n$$\nz\n$$\n"},
+      // Ruby: the base, whatever it holds, then the reading in parentheses.
+      {R"(<p><ruby>base<rp>(</rp><rt>r</rt><rp>)</rp></ruby> and <ruby>漢<rt>かん</rt>字<rt>じ</rt></ruby></p>)",
+       "base (r) and 漢字 (かんじ)\n"},
+      {R"(<p><ruby><a href="https://x.org/">base</a><rp>(</rp><rt>r</rt><rp>)</rp></ruby></p>)",
+       "[base](https://x.org/) (r)\n"},
+      {R"(<p><ruby><b>base</b><rt> </rt></ruby></p>)", "**base**\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
 }

@@ -40,6 +40,8 @@ struct Deck {
   std::string master_tx_styles;
   std::string layout_shapes;
 
+  bool deflate = true;
+
   std::string zip() const {
     Parts p;
     p.add("_rels/.rels", rels_xml({{"rId1", "officeDocument", "ppt/presentation.xml"}}));
@@ -65,7 +67,7 @@ struct Deck {
                                                    "><p:cSld><p:spTree/></p:cSld><p:txStyles>" +
                                                    master_tx_styles + "</p:txStyles></p:sldMaster>");
     for (const auto& [k, v] : extra) p.add(k, v);
-    return p.zip();
+    return p.zip(deflate);
   }
   std::string markdown() const {
     auto r = convert(zip(), 5);
@@ -319,6 +321,28 @@ TEST(Pptx, SlideOverABudgetIsLeftOut) {
                                                   "(max_xml_depth): element nesting exceeds 256"});
   d.slides.erase(d.slides.begin());
   EXPECT_EQ(d.markdown(), "ERROR: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
+}
+
+// The Markdown budget is charged with what the slides write, escapes and
+// separators included: the slide that would take the document past it is
+// left out and named, a later slide that fits still joins. Each big slide
+// holds 16 MiB of backslashes, which write twice as many bytes.
+TEST(Pptx, SlideThatCrossesTheMarkdownBudgetIsLeftOut) {
+  const std::string backslashes(std::size_t{16} << 20, '\\');
+  Deck d;
+  d.deflate = false;
+  for (int i = 0; i < 8; ++i) d.slides.push_back(slide_xml(sp("", ap("", backslashes))));
+  d.slides.push_back(slide_xml(sp(kTitle, ap("", "Last")) + sp("", ap("", "tail"))));
+  const std::string zip = d.zip();
+  auto r = to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->warnings, std::vector<std::string>{"slide 8 was left out: resource limit exceeded "
+                                                  "(max_markdown_bytes): the document's Markdown exceeds "
+                                                  "268435456 bytes"});
+  EXPECT_LE(r->markdown.size(), kImportLimits.max_markdown_bytes);
+  EXPECT_TRUE(r->markdown.starts_with("## Slide 1\n\n\\\\\\")) << r->markdown.substr(0, 40);
+  EXPECT_NE(r->markdown.find("## Slide 7\n"), std::string::npos);
+  EXPECT_TRUE(r->markdown.ends_with("\\\\\n\n## Last\n\ntail\n"));
 }
 
 // A layout over a limit costs its slides the inherited styles, with one

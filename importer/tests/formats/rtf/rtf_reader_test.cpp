@@ -136,6 +136,13 @@ TEST(RtfReader, ConvertsBodyConstructs) {
        "{\\rtf1 {\\pard i)\\tab one\\par}{\\pard ii)\\tab two\\par}{\\pard\\li360 a)\\tab sub\\par}}",
        "1. one\n\n2. two\n\n   1. sub\n"},
       {"a number inside the text is no marker", "{\\rtf1 {\\pard Step 1.\\tab go\\par}}", "Step 1. go\n"},
+      // A mark whose text a row end or a field took is no marker of what follows.
+      {"mark taken by a row end", "{\\rtf 1.\\tab\\row\\page\xff", "|  |\n| --- |\n| 1. |\n\n\u00ff\n"},
+      {"mark taken by a cell end", "{\\rtf1 \\intbl 1.\\tab\\cell\\row\\pard Next step\\par}",
+       "|  |\n| --- |\n| 1. |\n\nNext step\n"},
+      {"mark inside a link",
+       "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://x.org/\"}{\\fldrslt 1.\\tab see}} more\\par}",
+       "[1\\. see](https://x.org/) more\n"},
       {"table", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\row\\pard after\\par}",
        "|  |  |\n| --- | --- |\n| A | B |\n\nafter\n"},
       {"unterminated last cell", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\row}",

@@ -1,4 +1,5 @@
-"""Writes revisions.docx (a deleted word, two deleted paragraphs, a deleted
+"""Writes revisions.docx (a deleted word, two deleted paragraph marks that
+join three paragraphs, two deleted paragraphs, a deleted
 table and a deleted table row beside kept text) and ruby.docx (phonetic
 guides over Japanese words) as WordprocessingML by hand."""
 import sys
@@ -28,6 +29,12 @@ def deleted_para(n, text):
             f'<w:del w:id="{n + 1}" {DEL}><w:r><w:delText>{text}</w:delText></w:r></w:del></w:p>')
 
 
+def marked_para(n, text):
+    """A paragraph whose mark alone is deleted: its text joins the next one."""
+    return (f'<w:p><w:pPr><w:rPr><w:del w:id="{n}" {DEL}/></w:rPr></w:pPr>'
+            f'<w:r><w:t xml:space="preserve">{text}</w:t></w:r></w:p>')
+
+
 def cell(text, deleted=None):
     if deleted is None:
         run = f'<w:r><w:t>{text}</w:t></w:r>'
@@ -50,6 +57,9 @@ revisions = ''.join([
     para('Revisions below.'),
     '<w:p><w:r><w:t xml:space="preserve">The quick fox jumps over the lazy brown dog</w:t></w:r>'
     f'<w:del w:id="1" {DEL}><w:r><w:delText>frog</w:delText></w:r></w:del><w:r><w:t>.</w:t></w:r></w:p>',
+    marked_para(50, 'This is a '),
+    marked_para(51, 'split '),
+    para('paragraph.'),
     deleted_para(10, 'First deleted paragraph.'),
     deleted_para(20, 'Second deleted paragraph.'),
     para('Kept between.'),
