@@ -24,6 +24,17 @@ std::size_t count(const std::string& md, const std::string& what) {
   return n;
 }
 
+std::vector<std::string> lines_of(const std::string& md) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < md.size()) {
+    const auto end = std::min(md.find('\n', at), md.size());
+    out.push_back(md.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 // Placeholders in angle brackets are escaped in a table's cells as in a
 // paragraph, so no renderer takes them for tags; the cells read back whole.
 TEST(WriterFixtures, AngleBracketCellsAreEscapedAsParagraphText) {
@@ -42,6 +53,23 @@ TEST(WriterFixtures, AngleBracketCellsAreEscapedAsParagraphText) {
     const std::string escaped = "&lt;" + std::string(cell + 1);
     EXPECT_GE(count(md, escaped), 1u) << cell << "\n" << md;
   }
+}
+
+// A number is page furniture by its place only: the item numbers that head
+// a book's pages (going on with the page) stay with their titles, a number
+// between two paragraphs stays, and the page numbers at the foot go.
+TEST(WriterFixtures, LoneNumbersAreFurnitureOnlyByTheirPlace) {
+  const std::string md = convert("writer/lone_numbers_reportlab.pdf");
+  for (const char* title :
+       {"5 The Harbour at Dawn", "6 Nets on the Quay", "7 A Storm from the West", "8 The Lighthouse Keeper"})
+    EXPECT_EQ(count(md, title), 1u) << title << "\n" << md;
+  std::size_t numbers = 0;
+  for (const auto& line : lines_of(md)) {
+    if (line == "42") ++numbers;
+    for (const char* page : {"1", "2", "3", "4"}) EXPECT_NE(line, page) << md;
+  }
+  EXPECT_EQ(numbers, 1u) << md;
+  EXPECT_LT(md.find("as they passed.\n\n42\n\nThe storms came in"), md.size()) << md;
 }
 
 }  // namespace
