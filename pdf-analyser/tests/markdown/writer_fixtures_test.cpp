@@ -72,5 +72,39 @@ TEST(WriterFixtures, LoneNumbersAreFurnitureOnlyByTheirPlace) {
   EXPECT_LT(md.find("as they passed.\n\n42\n\nThe storms came in"), md.size()) << md;
 }
 
+// A drop cap is the first letter of its paragraph's first line, though its
+// baseline is that of the paragraph's second or third line: QuarkXPress
+// through Distiller, and LibreOffice Writer.
+TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
+  const struct {
+    const char* file;
+    std::vector<const char*> openings;
+    std::vector<const char*> glued;
+  } cases[] = {
+      {"paint/quark-newsletter-p8.pdf",
+       {"Martin Reed, Professor Trevor Benson, Professor Peter Kendall and Dr Philip Sewell of the "
+        "Department",
+        "One in three people in the UK will have cancer at some time in their lives ... one in four will die",
+        "The University of Aberdeen’s Department of Forestry is seeking volunteers to help",
+        "It’s hard to describe, but if you’ve ever felt it, you will know exactly what I mean. A sharp "
+        "intake"},
+       {"Mand", "Olives", "Tvolunteers", "Imean", "\nartin", "\nne in", "\nhe University", "\nt’s hard"}},
+      {"writer/drop_caps_libreoffice.pdf",
+       {"Early on Monday the fishing fleet came home through a grey sea, and the harbour master counted",
+        "Winter brings its own work to the quay: the cranes are painted, the mooring rings are tested",
+        "Ships from the north call less often now, but the pilots still meet each one"},
+       {"Ethe", "Wmooring", "Sbefore", "\narly", "\ninter"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const char* opening : c.openings)
+      EXPECT_EQ(count(md, opening), 1u) << c.file << ": " << opening << "\n" << md;
+    for (const char* glued : c.glued) EXPECT_EQ(md.find(glued), std::string::npos) << c.file << ": " << glued;
+  }
+  // The paragraphs that open with a cap are no headings.
+  const std::string lo = convert("writer/drop_caps_libreoffice.pdf");
+  EXPECT_EQ(count(lo, "#"), 1u) << lo;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
