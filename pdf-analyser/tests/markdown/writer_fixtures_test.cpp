@@ -106,5 +106,30 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
   EXPECT_EQ(count(lo, "#"), 1u) << lo;
 }
 
+// A form's check boxes and radio buttons show what they show, checked or
+// not, whether set as ZapfDingbats or Unicode glyphs or drawn as empty
+// squares; none is a bare list marker.
+TEST(WriterFixtures, FormMarksKeepTheirState) {
+  const struct {
+    const char* file;
+    std::vector<const char*> items;
+  } cases[] = {
+      {"writer/form_marks_reportlab.pdf",
+       {"- \u2612 Newsletter: the monthly letter by post", "- \u2610 Offers: news of events and sales",
+        "- \u2612 Reports: the annual report of the club", "- \u25C9 Email to the address above",
+        "- \u25CB Letter to the postal address", "- \u25CB Telephone in the evening",
+        "- \u2610 I have read the rules of the club", "- \u2610 I agree to the yearly fee"}},
+      {"writer/form_marks_libreoffice.pdf",
+       {"- \u2612 Monday: the morning market stall", "- \u2610 Wednesday: the afternoon reading group",
+        "- \u2612 Saturday: the harbour clean-up", "- \u25CB From a friend or neighbour",
+        "- \u25C9 From the parish newsletter", "- \u25CB From the town website"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const char* item : c.items) EXPECT_EQ(count(md, item), 1u) << c.file << ": " << item << "\n" << md;
+    EXPECT_EQ(md.find("\u2022"), std::string::npos) << c.file << "\n" << md;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
