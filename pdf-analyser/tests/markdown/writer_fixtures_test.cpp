@@ -129,6 +129,10 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
     for (const char* item : c.items) EXPECT_EQ(count(md, item), 1u) << c.file << ": " << item << "\n" << md;
     EXPECT_EQ(md.find("\u2022"), std::string::npos) << c.file << "\n" << md;
   }
+  // A question set at the marks' indent after them is a paragraph of its
+  // own, not the last label's continuation.
+  EXPECT_EQ(count(convert("writer/form_marks_reportlab.pdf"), "\n\nHow should we contact you?\n\n"), 1u);
+  EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
 }  // namespace
