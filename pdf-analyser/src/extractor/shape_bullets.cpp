@@ -66,6 +66,7 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
   };
   std::vector<std::optional<std::size_t>> bullet_of(items.size());  // item -> shape
   std::set<std::size_t> marked;
+  std::vector<std::size_t> held;  // boxes with a mark inside: the column's too
   for (std::size_t si = 0; si < shapes.size(); ++si) {
     const ShapeMark& s = shapes[si];
     const float w = s.x1 - s.x0, h = s.y1 - s.y0;
@@ -100,19 +101,9 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     const TextItem& t = items[*first];
     // A box frame may be drawn in a colour of its own; a bullet is not.
     if (starts_with_marker(t.text) || (!s.empty_box && !same_colour(s.colour, t.fill_colour))) continue;
-    // Nothing of the line stands before the marked item near the shape: a
-    // shape inside a line is no marker (text far left is another column).
-    const float fs = t.font_size;
-    bool alone = true;
-    auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
-    for (auto it = lb; it != le && alone; ++it) {
-      const TextItem& u = items[it->second];
-      if (it->second == *first) continue;
-      alone = !(u.x < t.x && u.x + u.width > s.x0 - (s.empty_box ? 10 : 2) * fs);
-    }
-    if (!alone) continue;
     // An empty box holds no text (a frame around a check mark shows the
     // mark) and its label starts with a letter.
+    const float fs = t.font_size;
     if (s.empty_box) {
       if (!text_starts_with_letter(t.text)) continue;
       bool holds = false;
@@ -122,22 +113,38 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
         const float cx = u.x + u.width / 2, cy2 = u.y + 0.3f * u.font_size;
         holds = cx > s.x0 && cx < s.x1 && cy2 > s.y0 && cy2 < s.y1;
       }
-      if (holds) continue;
+      if (holds) {
+        held.push_back(si);
+        continue;
+      }
     }
+    // Nothing of the line stands before the marked item near the shape: a
+    // shape inside a line is no marker (text far left is another column).
+    bool alone = true;
+    auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
+    for (auto it = lb; it != le && alone; ++it) {
+      const TextItem& u = items[it->second];
+      if (it->second == *first) continue;
+      alone = !(u.x < t.x && u.x + u.width > s.x0 - (s.empty_box ? 10 : 2) * fs);
+    }
+    if (!alone) continue;
     marked.insert(*first);
     bullet_of[*first] = si;
   }
   // Boxes are a form's when two or more of one size stand in a column, each
   // before its label; a lone square beside a word is a diagram's.
+  std::vector<std::size_t> boxes = held;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (bullet_of[i] && shapes[*bullet_of[i]].empty_box) boxes.push_back(*bullet_of[i]);
+  }
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!bullet_of[i] || !shapes[*bullet_of[i]].empty_box) continue;
     const ShapeMark& s = shapes[*bullet_of[i]];
     bool column = false;
-    for (std::size_t j = 0; j < items.size() && !column; ++j) {
-      if (j == i || !bullet_of[j] || !shapes[*bullet_of[j]].empty_box) continue;
-      const ShapeMark& o = shapes[*bullet_of[j]];
-      column = std::fabs(o.x0 - s.x0) <= 1 && std::fabs((o.x1 - o.x0) - (s.x1 - s.x0)) <= 1 &&
-               std::fabs((o.y1 - o.y0) - (s.y1 - s.y0)) <= 1 && std::fabs(o.y0 - s.y0) > 1;
+    for (std::size_t k : boxes) {
+      const ShapeMark& o = shapes[k];
+      column |= std::fabs(o.x0 - s.x0) <= 1 && std::fabs((o.x1 - o.x0) - (s.x1 - s.x0)) <= 1 &&
+                std::fabs((o.y1 - o.y0) - (s.y1 - s.y0)) <= 1 && std::fabs(o.y0 - s.y0) > 1;
     }
     if (!column) {
       bullet_of[i].reset();
