@@ -613,16 +613,27 @@ std::vector<TextLine> drop_edge_page_numbers(std::vector<TextLine> lines, const 
       const float size = line_size_of(lines[k]);
       const auto [left, right] = line_span(lines[k]);
       bool apart = true;
+      float nearest = std::numeric_limits<float>::infinity();
+      std::optional<std::size_t> next_row;  // the nearest line of another row
       for (std::size_t i : indices) {
         if (i == k) continue;
         const float dy = std::fabs(lines[i].y - lines[k].y);
         const float near = std::max(size, line_size_of(lines[i]));
         if (dy >= 3.0f) {
           apart &= dy > 1.6f * near;
+          if (dy < nearest) {
+            nearest = dy;
+            next_row = i;
+          }
         } else {
           const auto [l, r] = line_span(lines[i]);
           apart &= std::max(l - right, left - r) > 6.0f * near;
         }
+      }
+      // A chart's axis: the next row's line is a number under this one.
+      if (next_row && number[*next_row]) {
+        const auto [l, r] = line_span(lines[*next_row]);
+        apart &= !(std::fabs(l - left) < 2 * size || std::fabs(r - right) < 2 * size);
       }
       // A row of a table beside it (the table's rows left the lines).
       if (const auto t = tables.find(page); t != tables.end()) {

@@ -305,6 +305,10 @@ TEST(Furniture, EdgePageNumbersByTheirPlace) {
        {{1, {{"|a|b|", 600, 160}}}},
        2},
       {"a number under a table", {at("Body", 72, 700), at("3", 300, 40)}, {{1, {{"|a|b|", 600, 160}}}}, 1},
+      {"a chart's axis",
+       {at("10", 60, 700), at("9", 60, 680), at("8", 60, 660), at("Body", 100, 600)},
+       {},
+       4},
   };
   for (const auto& c : cases) EXPECT_EQ(drop_edge_page_numbers(c.lines, c.tables).size(), c.kept) << c.what;
 }
