@@ -513,15 +513,17 @@ class Interpreter {
   }
 
   // Small painted shapes, kept as possible list markers: filled ones, and
-  // stroked closed curves (rings); a stroked box is a checkbox or a frame.
+  // stroked closed curves (rings); a stroked closed box may be an empty
+  // check box.
   void note_shape(const Frame& f, bool filled, bool closing) {
     const auto o = paths_.outline(f.g.ctm);
     if (!o || shapes_.size() > kMaxShapes) return;
     const float w = o->x1 - o->x0, h = o->y1 - o->y0;
     if (!(w > 0.5f && h > 0.5f && w <= 24 && h <= 24)) return;
-    if (!filled && !(o->curved && (o->closed || closing))) return;
+    const bool box = !filled && !o->curved && (o->closed || closing);
+    if (!filled && !box && !(o->curved && (o->closed || closing))) return;
     shapes_.push_back(ShapeMark{o->x0, o->y0, o->x1, o->y1,
-                                filled ? f.g.paint.fill_rgb : f.g.paint.stroke_rgb, current_mcid(f)});
+                                filled ? f.g.paint.fill_rgb : f.g.paint.stroke_rgb, current_mcid(f), box});
   }
 
   void next_line(Frame& f) {

@@ -29,6 +29,15 @@ bool starts_with_marker(std::string_view t) {
   return false;
 }
 
+bool text_starts_with_letter(std::string_view t) {
+  const auto a = t.find_first_not_of(" \t\r\n");
+  if (a == std::string_view::npos) return false;
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(t, a, &len);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
+}
+
 // Bullets take the colour of their text; legend swatches and icons rarely do.
 bool same_colour(const std::optional<Rgb>& a, const std::optional<Rgb>& b) {
   if (!a || !b) return !a && !b;
@@ -57,6 +66,7 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
   };
   std::vector<std::optional<std::size_t>> bullet_of(items.size());  // item -> shape
   std::set<std::size_t> marked;
+  std::vector<std::size_t> held;  // boxes with a mark inside: the column's too
   for (std::size_t si = 0; si < shapes.size(); ++si) {
     const ShapeMark& s = shapes[si];
     const float w = s.x1 - s.x0, h = s.y1 - s.y0;
@@ -71,9 +81,16 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       const TextItem& t = items[it->second];
       const float fs = t.font_size;
       const float rise = cy - t.y, gap = t.x - s.x1;
-      if (std::max(w, h) > 0.6f * fs || std::min(w, h) < 0.15f * fs) continue;
-      if (rise < 0.1f * fs || rise > 0.6f * fs || s.y0 < t.y - 0.15f * fs || s.y1 > t.y + 0.85f * fs)
-        continue;
+      if (s.empty_box) {
+        if (std::max(w, h) > 1.25f * std::min(w, h) || std::max(w, h) > 1.3f * fs ||
+            std::min(w, h) < 0.4f * fs)
+          continue;
+        if (s.y0 < t.y - 0.4f * fs || s.y0 > t.y + 0.3f * fs || s.y1 > t.y + 1.3f * fs) continue;
+      } else {
+        if (std::max(w, h) > 0.6f * fs || std::min(w, h) < 0.15f * fs) continue;
+        if (rise < 0.1f * fs || rise > 0.6f * fs || s.y0 < t.y - 0.15f * fs || s.y1 > t.y + 0.85f * fs)
+          continue;
+      }
       if (gap < 0.15f * fs || gap > 3 * fs) continue;
       if (!first || gap < best) {
         first = it->second;
@@ -82,20 +99,57 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     }
     if (!first || marked.contains(*first)) continue;
     const TextItem& t = items[*first];
-    if (starts_with_marker(t.text) || !same_colour(s.colour, t.fill_colour)) continue;
+    // A box frame may be drawn in a colour of its own; a bullet is not.
+    if (starts_with_marker(t.text) || (!s.empty_box && !same_colour(s.colour, t.fill_colour))) continue;
+    // An empty box holds no text (a frame around a check mark shows the
+    // mark) and its label starts with a letter.
+    const float fs = t.font_size;
+    if (s.empty_box) {
+      if (!text_starts_with_letter(t.text)) continue;
+      bool holds = false;
+      auto [hb, he] = near(s.y0 - fs, s.y1);
+      for (auto it = hb; it != he && !holds; ++it) {
+        const TextItem& u = items[it->second];
+        const float cx = u.x + u.width / 2, cy2 = u.y + 0.3f * u.font_size;
+        holds = cx > s.x0 && cx < s.x1 && cy2 > s.y0 && cy2 < s.y1;
+      }
+      if (holds) {
+        held.push_back(si);
+        continue;
+      }
+    }
     // Nothing of the line stands before the marked item near the shape: a
     // shape inside a line is no marker (text far left is another column).
-    const float fs = t.font_size;
     bool alone = true;
     auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
     for (auto it = lb; it != le && alone; ++it) {
       const TextItem& u = items[it->second];
       if (it->second == *first) continue;
-      alone = !(u.x < t.x && u.x + u.width > s.x0 - 2 * fs);
+      alone = !(u.x < t.x && u.x + u.width > s.x0 - (s.empty_box ? 10 : 2) * fs);
     }
     if (!alone) continue;
     marked.insert(*first);
     bullet_of[*first] = si;
+  }
+  // Boxes are a form's when two or more of one size stand in a column, each
+  // before its label; a lone square beside a word is a diagram's.
+  std::vector<std::size_t> boxes = held;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (bullet_of[i] && shapes[*bullet_of[i]].empty_box) boxes.push_back(*bullet_of[i]);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!bullet_of[i] || !shapes[*bullet_of[i]].empty_box) continue;
+    const ShapeMark& s = shapes[*bullet_of[i]];
+    bool column = false;
+    for (std::size_t k : boxes) {
+      const ShapeMark& o = shapes[k];
+      column |= std::fabs(o.x0 - s.x0) <= 1 && std::fabs((o.x1 - o.x0) - (s.x1 - s.x0)) <= 1 &&
+                std::fabs((o.y1 - o.y0) - (s.y1 - s.y0)) <= 1 && std::fabs(o.y0 - s.y0) > 1;
+    }
+    if (!column) {
+      bullet_of[i].reset();
+      marked.erase(i);
+    }
   }
   if (marked.empty()) return;
   std::vector<TextItem> out;
@@ -106,7 +160,7 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
       const TextItem& t = items[i];
       TextItem bullet;
       bullet.mcid = s.mcid;
-      bullet.text = "\u2022";
+      bullet.text = s.empty_box ? "\u2610" : "\u2022";
       bullet.font = t.font;
       bullet.font_key = t.font_key;
       bullet.fill_colour = t.fill_colour;

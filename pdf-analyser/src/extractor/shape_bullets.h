@@ -17,12 +17,14 @@ struct ShapeMark {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::optional<Rgb> colour;
   std::optional<std::int64_t> mcid;
+  bool empty_box = false;  // a stroked square, not filled: a check box
 };
 
 // Inserts a "•" item before the first item of each line that such a shape
 // marks: a roughly square shape no larger than a lower-case letter, in the
 // text's colour, on the line's x-height band, a gap left of the line's first
-// item, with nothing of the line further left.
+// item, with nothing of the line further left. An empty stroked square about
+// as tall as the text's capitals, so placed, is an empty check box: "☐".
 void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark>& shapes);
 
 }  // namespace pagesift::extractor

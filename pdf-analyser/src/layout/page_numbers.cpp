@@ -5,9 +5,11 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "base/utf8.h"
 #include "layout/layout.h"
 #include "layout/text_util.h"
 
@@ -519,6 +521,44 @@ std::optional<BandNumber> band_number(const std::vector<TextItem>& items,
   return BandNumber{*number, n.page, std::move(line)};
 }
 
+// The letters of a text, lower-cased: a running head and the heading it
+// repeats ("2 INLAND TRADE", "2 Inland trade") share it.
+std::string letter_key(std::string_view text) {
+  std::string letters;
+  for (char32_t c : text::code_points(text)) {
+    if (text::is_alpha(c)) ostrel::base::append_utf8(letters, c);
+  }
+  return text::to_lower(letters);
+}
+
+// How many lines of the document read as each letter key, the lines cut as
+// the margin candidates' are (a baseline within three units).
+std::map<std::string, std::size_t> line_key_counts(
+    const std::vector<TextItem>& items, const std::map<std::uint32_t, std::vector<std::size_t>>& by_page) {
+  std::map<std::string, std::size_t> counts;
+  for (const auto& [page, indices] : by_page) {
+    std::vector<std::size_t> order = indices;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (items[a].y != items[b].y) return text::total_gt(items[a].y, items[b].y);
+      return text::total_lt(items[a].x, items[b].x);
+    });
+    std::size_t start = 0;
+    while (start < order.size()) {
+      std::size_t end = start + 1;
+      while (end < order.size() && std::fabs(items[order[end]].y - items[order[start]].y) < 3.0f) ++end;
+      std::vector<std::size_t> line(order.begin() + static_cast<std::ptrdiff_t>(start),
+                                    order.begin() + static_cast<std::ptrdiff_t>(end));
+      std::stable_sort(line.begin(), line.end(),
+                       [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+      std::string joined;
+      for (std::size_t i : line) joined += items[i].text;
+      if (auto key = letter_key(joined); !key.empty()) ++counts[key];
+      start = end;
+    }
+  }
+  return counts;
+}
+
 }  // namespace
 
 // Where the page's number changes place (the outer corner of the head line
@@ -555,13 +595,58 @@ std::vector<bool> band_page_numbers(const std::vector<TextItem>& items) {
       by_offset[static_cast<std::int64_t>(v) - page].push_back(std::move(*found));
     }
   }
+  std::optional<std::map<std::string, std::size_t>> key_counts;
   for (const auto& [offset, found] : by_offset) {
     std::set<std::uint32_t> pages;
     for (const auto& f : found) pages.insert(f.page);
     if (pages.size() < 3) continue;
+    if (!key_counts) key_counts = line_key_counts(items, by_page);
+    // The text across from each number, in reading order, and the first
+    // word of it that holds letters.
+    std::vector<std::string> texts;
+    std::map<std::string, std::size_t> leads;
     for (const auto& f : found) {
-      flags[f.item] = true;
-      for (std::size_t i : f.line) flags[i] = true;
+      std::vector<std::size_t> rest = f.line;
+      std::stable_sort(rest.begin(), rest.end(),
+                       [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+      std::string joined;
+      for (std::size_t i : rest) joined += std::string(items[i].text) + " ";
+      for (const auto w : text::words(joined)) {
+        if (auto lead = letter_key(w); !lead.empty()) {
+          ++leads[lead];
+          break;
+        }
+      }
+      texts.push_back(std::move(joined));
+    }
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      const BandNumber& f = found[k];
+      const std::vector<std::size_t>& rest = f.line;
+      const std::string key = letter_key(texts[k]);
+      std::string lead;
+      for (const auto w : text::words(texts[k])) {
+        if (lead = letter_key(w); !lead.empty()) break;
+      }
+      const TextItem& n = items[f.item];
+      float gap = std::numeric_limits<float>::infinity();
+      for (std::size_t i : rest) {
+        gap = std::min(gap, std::max(items[i].x - text::right_edge(n), n.x - text::right_edge(items[i])));
+      }
+      const bool close = gap < 3.0f * std::max(n.font_size, 1.0f);
+      // The text across from the number goes with it only as a running
+      // head: a text the document sets more than once (on other pages, or
+      // as the heading it repeats), or, set apart from the number, one whose
+      // first word other heads share ("Chapter 3: Prerequisites" beside
+      // "Chapter 4: Building"). A title that heads its page once is text,
+      // and the number set close before or after it is the title's.
+      const auto seen = key.empty() ? key_counts->end() : key_counts->find(key);
+      const std::size_t shared = lead.empty() ? 0 : leads[lead];
+      if (key.empty() || (seen != key_counts->end() && seen->second >= 2) || (!close && shared >= 3)) {
+        flags[f.item] = true;
+        for (std::size_t i : rest) flags[i] = true;
+      } else if (!close) {
+        flags[f.item] = true;
+      }
     }
   }
   return flags;

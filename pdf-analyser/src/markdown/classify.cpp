@@ -88,7 +88,115 @@ std::string format_list_item(std::string_view text) {
   return std::string(t);
 }
 
+namespace {
+
+// A check box or a radio button set as a glyph before its label, by what
+// it shows: a box (checked or empty) or a radio (selected or not).
+enum class FormMark { None, CheckedBox, EmptyBox, SelectedRadio, EmptyRadio };
+
+FormMark form_mark_of(char32_t c) {
+  switch (c) {
+    case U'\u25A0':  // black square
+    case U'\u2611':  // ballot box with check
+    case U'\u2612':  // ballot box with x
+      return FormMark::CheckedBox;
+    case U'\u25A1':  // white square
+    case U'\u2610':  // ballot box
+    case U'\u274F':  // shadowed white squares
+    case U'\u2750':
+    case U'\u2751':
+    case U'\u2752':
+      return FormMark::EmptyBox;
+    case U'\u25CF':  // black circle
+    case U'\u25C9':  // fisheye
+    case U'\u29BF':  // circled bullet
+      return FormMark::SelectedRadio;
+    case U'\u25CB':  // white circle
+    case U'\u274D':  // shadowed white circle
+    case U'\u25EF':  // large circle
+      return FormMark::EmptyRadio;
+    default:
+      return FormMark::None;
+  }
+}
+
+// Marks that only a form sets; the others are read as form marks where a
+// checked and an empty one of the same kind lead lines at one indent.
+bool only_form_mark(char32_t c) {
+  return c == U'\u2610' || c == U'\u2611' || c == U'\u2612' || c == U'\u274D' || c == U'\u25C9' ||
+         c == U'\u29BF';
+}
+
+bool is_box(FormMark m) { return m == FormMark::CheckedBox || m == FormMark::EmptyBox; }
+
+std::string_view shown_mark(FormMark m) {
+  switch (m) {
+    case FormMark::CheckedBox:
+      return "\u2612";
+    case FormMark::EmptyBox:
+      return "\u2610";
+    case FormMark::SelectedRadio:
+      return "\u25C9";
+    default:
+      return "\u25CB";
+  }
+}
+
+// The leading character of a line's first item and its byte span there.
+std::optional<std::pair<char32_t, std::size_t>> leading_char(const TextLine& l) {
+  if (l.items.empty()) return std::nullopt;
+  const std::string& t = l.items.front().text;
+  const std::size_t start = t.size() - trim_start(t).size();
+  if (start >= t.size()) return std::nullopt;
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(t, start, &len);
+  return std::pair{c, len};
+}
+
+// Check boxes and radio buttons that lead lines become list items that
+// show their state ("- ☒ Newsletter:", "- ○ Letter"), never bare list
+// markers: a box kept as a bullet loses whether it was checked, and an
+// empty radio read as a bullet "•" reads as a selected one.
+void mark_form_marks(std::vector<TextLine>& lines) {
+  const auto label_after = [](const TextLine& l) {
+    std::size_t letters = 0;
+    const std::string plain = plain_text(l);
+    for (char32_t ch : text::code_points(plain)) letters += text::is_alpha(ch);
+    return letters >= 2;
+  };
+  // Lines by page and indent, with the kinds of mark that lead them.
+  std::map<std::pair<std::uint32_t, long>, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto c = leading_char(lines[i]);
+    if (!c || form_mark_of(c->first) == FormMark::None || !std::isfinite(lines[i].items.front().x)) continue;
+    if (!label_after(lines[i])) continue;
+    groups[{lines[i].page, std::lround(lines[i].items.front().x)}].push_back(i);
+  }
+  for (const auto& [key, idx] : groups) {
+    bool checked_box = false, empty_box = false, selected = false, empty_radio = false;
+    for (std::size_t i : idx) {
+      const FormMark m = form_mark_of(leading_char(lines[i])->first);
+      checked_box |= m == FormMark::CheckedBox;
+      empty_box |= m == FormMark::EmptyBox;
+      selected |= m == FormMark::SelectedRadio;
+      empty_radio |= m == FormMark::EmptyRadio;
+    }
+    for (std::size_t i : idx) {
+      const auto [c, len] = *leading_char(lines[i]);
+      const FormMark m = form_mark_of(c);
+      const bool mixed = is_box(m) ? (checked_box && empty_box) : (selected && empty_radio);
+      if (!mixed && !only_form_mark(c)) continue;
+      std::string& t = lines[i].items.front().text;
+      const std::size_t start = t.size() - trim_start(t).size();
+      t.replace(start, len, "\u2022 " + std::string(shown_mark(m)));
+    }
+  }
+}
+
+}  // namespace
+
 void mark_glyph_bullets(std::vector<TextLine>& lines) {
+  mark_form_marks(lines);
   // A symbol glyph without a text meaning (a bitmap font's code, a private
   // use point of a symbol font) that starts several lines at one indent,
   // text after it, marks list items.

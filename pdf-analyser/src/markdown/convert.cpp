@@ -711,6 +711,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   bool code_open = false, paragraph_open = false, bold_paragraph = false, last_dot = false, list_open = false;
   bool list_x_known = false;
   float list_x = 0, list_size = 0;  // the open item's indent and largest font size
+  bool form_item = false;           // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
   std::optional<std::uint32_t> contents_page;
@@ -1315,12 +1316,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       list_x = x;
       list_x_known = true;
       list_size = largest_size(line);
+      form_item = false;
+      for (const char* mark : {"- \u2612 ", "- \u2610 ", "- \u25C9 ", "- \u25CB "})
+        form_item |= item.starts_with(mark);
       continue;
     }
     // A continuation stays within the paragraph gap: a paragraph or code set
-    // after a list at the bullet's indent is no part of the last item.
+    // after a list at the bullet's indent is no part of the last item, nor
+    // is a line set at a form mark's indent (a label wraps under its text).
     if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
-        !has_dot_leaders(plain)) {
+        !has_dot_leaders(plain) && !(form_item && x < list_x + 2)) {
       if (out.ends_with('\n')) out.pop_back();
       out += " " + display + "\n";
       continue;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -560,6 +561,97 @@ std::optional<std::uint32_t> is_roman_numeral(std::string_view word) {
   }
   if (back != w) return std::nullopt;
   return static_cast<std::uint32_t>(total);
+}
+
+namespace {
+
+// A line's largest font size (1 at least) and its horizontal span.
+float line_size_of(const TextLine& line) {
+  float size = 1.0f;
+  for (const auto& it : line.items) {
+    if (std::isfinite(it.font_size)) size = std::max(size, it.font_size);
+  }
+  return size;
+}
+
+std::pair<float, float> line_span(const TextLine& line) {
+  float left = std::numeric_limits<float>::infinity(), right = -left;
+  for (const auto& it : line.items) {
+    left = text::fmin_nan(left, it.x);
+    right = text::fmax_nan(right, it.x + it.width);
+  }
+  return {left, right};
+}
+
+}  // namespace
+
+std::vector<TextLine> drop_edge_page_numbers(std::vector<TextLine> lines, const PageBlocks& tables) {
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_page;  // lines with text
+  std::vector<bool> number(lines.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string t = plain_text(lines[i]);
+    if (t.empty() || !std::isfinite(lines[i].y)) continue;
+    number[i] = is_page_number_line(t);
+    any |= number[i];
+    by_page[lines[i].page].push_back(i);
+  }
+  if (!any) return lines;
+  std::vector<bool> drop(lines.size(), false);
+  any = false;
+  for (const auto& [page, indices] : by_page) {
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    for (std::size_t i : indices) {
+      low = std::min(low, lines[i].y);
+      high = std::max(high, lines[i].y);
+    }
+    for (std::size_t k : indices) {
+      if (!number[k] || !(lines[k].y <= low + 0.5f || lines[k].y >= high - 0.5f)) continue;
+      // Alone on its row and set apart from the rows beside it: a number
+      // that ends a paragraph at the foot stands close below it, and a
+      // code line's number beside its line.
+      const float size = line_size_of(lines[k]);
+      const auto [left, right] = line_span(lines[k]);
+      bool apart = true;
+      float nearest = std::numeric_limits<float>::infinity();
+      std::optional<std::size_t> next_row;  // the nearest line of another row
+      for (std::size_t i : indices) {
+        if (i == k) continue;
+        const float dy = std::fabs(lines[i].y - lines[k].y);
+        const float near = std::max(size, line_size_of(lines[i]));
+        if (dy >= 3.0f) {
+          apart &= dy > 1.6f * near;
+          if (dy < nearest) {
+            nearest = dy;
+            next_row = i;
+          }
+        } else {
+          const auto [l, r] = line_span(lines[i]);
+          apart &= std::max(l - right, left - r) > 6.0f * near;
+        }
+      }
+      // A chart's axis: the next row's line is a number under this one.
+      if (next_row && number[*next_row]) {
+        const auto [l, r] = line_span(lines[*next_row]);
+        apart &= !(std::fabs(l - left) < 2 * size || std::fabs(r - right) < 2 * size);
+      }
+      // A row of a table beside it (the table's rows left the lines).
+      if (const auto t = tables.find(page); t != tables.end()) {
+        for (const auto& b : t->second) {
+          const float top = b.y, bottom = b.bottom.value_or(b.y);
+          apart &= !(lines[k].y > bottom - 1.6f * size - 3.0f && lines[k].y < top + 1.6f * size + 3.0f);
+        }
+      }
+      if (apart) drop[k] = any = true;
+    }
+  }
+  if (!any) return lines;
+  std::vector<TextLine> out;
+  out.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!drop[i]) out.push_back(std::move(lines[i]));
+  }
+  return out;
 }
 
 std::vector<TextLine> remove_page_furniture(std::vector<TextLine> lines, std::uint32_t page_count) {

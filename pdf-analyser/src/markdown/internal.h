@@ -67,6 +67,8 @@ bool is_structural_line(std::string_view text);
 bool starts_with_paren_marker(std::string_view text);
 std::optional<std::uint32_t> is_roman_numeral(std::string_view word);
 std::vector<TextLine> remove_page_furniture(std::vector<TextLine> lines, std::uint32_t page_count);
+// A line that reads as a printed page number ("12", "- 3 -", "Page 4 of 9").
+bool is_page_number_line(std::string_view text);
 
 // Preprocessing and grouping.
 using McidRoles = structure_tree::McidRoleMap;
@@ -117,6 +119,9 @@ struct PageBlock {
   std::optional<float> bottom = std::nullopt;  // a table's lowest row
 };
 using PageBlocks = std::map<std::uint32_t, std::vector<PageBlock>>;
+// Drops the page-number lines that stand at the head or the foot of their
+// page, set apart from its other lines and from its tables' rows.
+std::vector<TextLine> drop_edge_page_numbers(std::vector<TextLine> lines, const PageBlocks& tables);
 struct ConvertInput {
   const MarkdownOptions* options = nullptr;
   const PageBlocks* tables = nullptr;

@@ -124,34 +124,49 @@ std::string replace_each(std::string_view input, const RE2& re, int groups, Fn f
   return out;
 }
 
+}  // namespace
+
+bool is_page_number_line(std::string_view l) {
+  const auto t = text::trim(l);
+  if (layout::is_page_number_token(t)) return true;
+  const std::string low = text::ascii_lower(t);
+  if (!low.starts_with("page")) return false;
+  std::size_t i = 4;
+  while (i < low.size() && text::is_space(static_cast<unsigned char>(low[i]))) ++i;
+  const std::size_t d = i;
+  while (i < low.size() && low[i] >= '0' && low[i] <= '9') ++i;
+  if (i == d) return false;
+  // A short label only: a paragraph that merely begins with "Page 1 of"
+  // is text, not a page number.
+  return (i == low.size() || text::is_space(text::first_char(std::string_view(low).substr(i)))) &&
+         text::word_count(t) <= 4;
+}
+
+namespace {
+
 std::string strip_page_number_lines(const std::string& text) {
   const auto lines = split_lines(text);
-  auto is_pn = [](std::string_view l) {
-    const auto t = text::trim(l);
-    if (layout::is_page_number_token(t)) return true;
-    const std::string low = text::ascii_lower(t);
-    if (!low.starts_with("page")) return false;
-    std::size_t i = 4;
-    while (i < low.size() && text::is_space(static_cast<unsigned char>(low[i]))) ++i;
-    const std::size_t d = i;
-    while (i < low.size() && low[i] >= '0' && low[i] <= '9') ++i;
-    if (i == d) return false;
-    // A short label only: a paragraph that merely begins with "Page 1 of"
-    // is text, not a page number.
-    return (i == low.size() || text::is_space(text::first_char(std::string_view(low).substr(i)))) &&
-           text::word_count(t) <= 4;
-  };
+  std::size_t first_text = lines.size(), last_text = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (text::trim(lines[i]).empty()) continue;
+    if (first_text == lines.size()) first_text = i;
+    last_text = i;
+  }
   std::string out;
   bool first = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (is_pn(lines[i])) {
+    if (is_page_number_line(lines[i])) {
       const auto prev = i > 0 ? std::optional(text::trim(lines[i - 1])) : std::nullopt;
       const auto next = i + 1 < lines.size() ? std::optional(text::trim(lines[i + 1])) : std::nullopt;
-      const auto next2 = i + 2 < lines.size() ? std::optional(text::trim(lines[i + 2])) : std::nullopt;
-      bool drop = (next && *next == "---") || (next && next->empty() && next2 && *next2 == "---");
+      const bool rule_after_blank =
+          i + 2 < lines.size() && next->empty() && text::trim(lines[i + 2]) == "---";
+      bool drop = (next && *next == "---") || rule_after_blank;
+      // A number is furniture by its place: here the text's very start or
+      // end. One between two paragraphs is text; the page's head and foot
+      // lines were judged by their place before the lines were written.
       const bool before = !prev || prev->empty() || *prev == "---";
       const bool after = !next || next->empty() || *next == "---";
-      drop |= before && after;
+      drop |= (i == first_text && after) || (before && i == last_text);
       if (drop) continue;
     }
     if (!first) out += '\n';

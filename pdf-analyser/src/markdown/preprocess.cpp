@@ -78,6 +78,36 @@ std::optional<unsigned> heading_level_for_line(const TextLine& line, const std::
   return level_from_sizes(s, b, H, bold_majority(line));
 }
 
+namespace {
+
+// A drop cap that the line grouping set on the line its baseline shares
+// (the paragraph's second or third line, beside the letter): the letter
+// and the paragraph's first line, the highest of the lines indented beside
+// it above that baseline. Nothing when the line does not start so.
+std::optional<std::size_t> glued_cap_target(const TextLine& q, const std::vector<TextLine>& out, float b) {
+  if (q.items.size() < 2) return std::nullopt;
+  const TextItem& cap = q.items[0];
+  const TextItem& next = q.items[1];
+  const auto letter = text::trim(cap.text);
+  if (text::char_count(letter) != 1 || !text::is_upper(text::first_char(letter)) ||
+      !(cap.font_size >= 2.5f * b) || !(next.font_size <= 0.5f * cap.font_size) ||
+      !(next.x >= cap.x + 0.5f * cap.width))
+    return std::nullopt;
+  const float indent = next.x, tolerance = std::max(2.0f, 0.3f * next.font_size);
+  std::optional<std::size_t> best;
+  for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 40; ++seen) {
+    const TextLine& l = out[k];
+    if (l.page != q.page) break;
+    if (l.items.empty() || !(l.y > q.y + 0.5f) || !(l.y <= q.y + cap.font_size)) continue;
+    const TextItem& first = l.items.front();
+    if (!(std::fabs(first.x - indent) <= tolerance) || !(first.font_size <= 0.5f * cap.font_size)) continue;
+    if (!best || l.y > out[*best].y) best = k;
+  }
+  return best;
+}
+
+}  // namespace
+
 std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
   std::vector<TextLine> out;
   std::vector<std::string> texts;
@@ -86,6 +116,19 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
     const bool cap = !q.items.empty() && t.size() >= 1 && t.size() <= 2 &&
                      q.items.front().font_size >= 2.5f * b && text::is_upper(text::first_char(t));
     if (!cap) {
+      // A drop cap is the first letter of its paragraph's first line, not
+      // of the line whose baseline it shares.
+      if (const auto target = glued_cap_target(q, out, b)) {
+        const TextItem letter = q.items.front();
+        q.items.erase(q.items.begin());
+        TextItem& first = out[*target].items.front();
+        const float gap = first.x - (letter.x + letter.width);
+        first.text = std::string(text::trim(letter.text)) + (gap > 0.3f * first.font_size ? " " : "") +
+                     std::string(text::trim_start(first.text));
+        if (letter.script_mark) first.script_mark = true;
+        texts[*target] = plain_text(out[*target]);
+        t = plain_text(q);
+      }
       texts.push_back(std::move(t));
       out.push_back(std::move(q));
       continue;

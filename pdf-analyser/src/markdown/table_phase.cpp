@@ -1198,7 +1198,8 @@ std::vector<std::size_t> merge_continued_tables(PageBlocks& tables, const std::v
     if (const auto at = text_at.find(p); at != text_at.end()) {
       for (std::size_t n : at->second) {
         if (!(remaining[n].y > list[k].y + 2)) continue;
-        if (!header_cells.contains(std::string(text::trim(remaining[n].text)))) return std::nullopt;
+        if (!header_cells.contains(tables::escape_cell_text(text::trim(remaining[n].text))))
+          return std::nullopt;
         header_above.push_back(n);
       }
     }

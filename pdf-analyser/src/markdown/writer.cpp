@@ -259,6 +259,11 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     lines = remove_page_furniture(std::move(lines), context.page_count);
     if (removed_furniture) note_removed(before, lines, *removed_furniture);
   }
+  // A line that is only a page number is one by its place: at the head or
+  // the foot of its page. (Printed page numbers, as the marks' are, not
+  // furniture the caller is told of.)
+  if (sw.strip_page_number_lines && !lines.empty())
+    lines = drop_edge_page_numbers(std::move(lines), found.tables);
   lines = move_footnotes_out_of_sentences(std::move(lines), body);
 
   ConvertInput in;

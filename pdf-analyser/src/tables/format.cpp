@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "tables/heuristic_util.h"
 
@@ -121,23 +122,59 @@ bool is_note_row(std::string_view c0) {
   return low.starts_with("note:") || low.starts_with("notes:");
 }
 
-// A cell's text made safe for one pipe-table cell.
-std::string escape_cell(std::string_view s) {
+}  // namespace
+
+// A cell's text made safe for one pipe-table cell, escaped as paragraph
+// text is: a "<Scale>" written raw reads as an HTML tag and vanishes. The
+// script tags the cell builder set stay markup.
+std::string escape_cell_text(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '|') {
-      out += "\\|";
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      out += "<br>";
-    } else {
-      out += c;
+    switch (c) {
+      case '|':
+      case '\\':
+      case '*':
+      case '_':
+      case '`':
+      case '[':
+      case ']':
+        out += '\\';
+        out += c;
+        break;
+      case '\r':
+      case '\n':
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        out += "<br>";
+        break;
+      case '<': {
+        const std::string_view rest = s.substr(i);
+        const char* tag = nullptr;
+        for (const char* t : {"<sup>", "</sup>", "<sub>", "</sub>"}) {
+          if (rest.starts_with(t)) tag = t;
+        }
+        if (tag) {
+          out += tag;
+          i += std::char_traits<char>::length(tag) - 1;
+        } else {
+          out += "&lt;";
+        }
+        break;
+      }
+      case '&':
+        out += (i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '#'))
+                   ? "&amp;"
+                   : "&";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
+
+namespace {
 
 std::size_t count_nonempty(const std::vector<std::string>& row) {
   return static_cast<std::size_t>(
@@ -319,7 +356,7 @@ std::string format_table_markdown(const Table& table) {
   for (std::size_t ri = 0; ri < out_rows.size(); ++ri) {
     out += '|';
     for (std::size_t i = 0; i < width; ++i) {
-      if (i < out_rows[ri].size()) out += escape_cell(out_rows[ri][i]);
+      if (i < out_rows[ri].size()) out += escape_cell_text(out_rows[ri][i]);
       out += '|';
     }
     out += '\n';

@@ -251,5 +251,23 @@ TEST(Interpreter, SmallShapesLeftOfALineAreItsBullet) {
   EXPECT_EQ(r.items[1].mcid, std::nullopt);
 }
 
+// Empty check boxes drawn as stroked squares in a column, each before its
+// label, are empty boxes; a lone square beside a word, or one holding a
+// check mark, is not.
+TEST(Interpreter, StrokedSquaresInAColumnAreEmptyCheckBoxes) {
+  const std::string labels =
+      " BT /F1 12 Tf 100 700 Td (Yes please) Tj ET BT /F1 12 Tf 100 680 Td (No thanks) Tj ET";
+  const struct {
+    std::string content;
+    Texts expected;
+  } cases[] = {
+      {"86 699 9 9 re S 86 679 9 9 re S" + labels, {"\u2610", "Yes please", "\u2610", "No thanks"}},
+      {"86 699 9 9 re S" + labels, {"Yes please", "No thanks"}},
+      {"86 699 9 9 re S 86 679 9 9 re S BT /F1 12 Tf 87 700 Td (x) Tj ET" + labels,
+       {"x", "Yes please", "\u2610", "No thanks"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(run(c.content)), c.expected) << c.content;
+}
+
 }  // namespace
 }  // namespace pagesift::extractor

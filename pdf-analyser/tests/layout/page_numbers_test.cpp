@@ -153,6 +153,39 @@ TEST(BandPageNumbers, AlternatingCornersGoOnWithThePage) {
   }
 }
 
+// The text across from a head number goes with it only as a running head,
+// a text the document sets more than once. A book with one numbered item
+// per page keeps each item's title, and the number set close before it.
+TEST(BandPageNumbers, OnlyARunningHeadGoesWithTheNumber) {
+  const char* titles[] = {"The Harbour at Dawn", "Nets on the Quay", "A Storm from the West", "Keepers"};
+  struct Case {
+    const char* what;
+    float title_x;
+    bool repeated;
+    bool number_dropped, title_dropped;
+  } cases[] = {
+      {"a title close after the number", 84, false, false, false},
+      {"a title far across from the number", 250, false, true, false},
+      {"a running head far across", 250, true, true, true},
+      {"a running head close after the number", 84, true, true, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (std::uint32_t p = 1; p <= 4; ++p) {
+      items.push_back(item(std::to_string(p + 4), 56, 560, p, 10, 6));
+      items.push_back(item(c.repeated ? "HARBOUR RECORDS" : titles[p - 1], c.title_x, 560, p, 10, 100));
+      for (float y : {525.0f, 513.0f, 501.0f})
+        items.push_back(item("Body text of the page", 56, y, p, 10, 290));
+    }
+    const auto flags = band_page_numbers(items);
+    for (std::size_t i = 0; i < items.size(); i += 5) {
+      EXPECT_EQ(flags[i], c.number_dropped) << c.what << ": page " << items[i].page;
+      EXPECT_EQ(flags[i + 1], c.title_dropped) << c.what << ": page " << items[i].page;
+      EXPECT_FALSE(flags[i + 2]) << c.what;
+    }
+  }
+}
+
 TEST(ExtractItemsWithRetry, RepeatsOnlyForASelectionInDoubt) {
   const std::string pdf = testing::build_pdf(testing::minimal_objects(3));
   auto loaded = load_document(pdf, std::nullopt);

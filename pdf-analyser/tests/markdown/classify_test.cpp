@@ -53,6 +53,39 @@ TEST(LineTests, RepeatedSymbolGlyphsMarkItems) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
 }
 
+// Check boxes and radio buttons that lead lines show their state and are
+// no bare list markers: a filled and an empty mark of one kind at one
+// indent make a form's marks, ballot boxes and a hollow shadowed circle
+// always do; a list whose lines all lead with one square or disc keeps it
+// as its bullet.
+TEST(LineTests, FormMarksKeepTheirState) {
+  auto at = [](const char* t, float x, float y) {
+    TextLine l;
+    l.items.push_back(testing::item(t, x, y, 1, 10));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  std::vector<TextLine> lines = {at("\u25A0 Newsletter:", 72, 700),
+                                 at("\u274F Offers:", 72, 680),
+                                 at("\u25CF Email", 72, 660),
+                                 at("\u25CB Post", 72, 640),
+                                 at("\u274D Telephone", 200, 620),
+                                 at("\u2610 I agree", 300, 600),
+                                 at("\u25A0 First square item", 90, 580),
+                                 at("\u25A0 Second square item", 90, 560),
+                                 at("\u25CF Disc item", 110, 540),
+                                 at("\u25CF Another disc", 110, 520)};
+  mark_glyph_bullets(lines);
+  const std::vector<std::string> want = {
+      "\u2022 \u2612 Newsletter:", "\u2022 \u2610 Offers:",     "\u2022 \u25C9 Email",
+      "\u2022 \u25CB Post",        "\u2022 \u25CB Telephone",   "\u2022 \u2610 I agree",
+      "\u25A0 First square item",  "\u25A0 Second square item", "\u25CF Disc item",
+      "\u25CF Another disc"};
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].items.front().text, want[i]) << i;
+  EXPECT_EQ(format_list_item(lines[0].items.front().text), "- \u2612 Newsletter:");
+}
+
 TEST(LineTests, CaptionsCodeAndLeaders) {
   for (const char* yes : {"Figure 3: Results", "TABLE 2", "Fonte: census data", "Source: survey"})
     EXPECT_TRUE(is_caption(yes)) << yes;

@@ -32,6 +32,10 @@ TEST(Postprocess, Rewrites) {
       {"An example: **exam-** *ple*", "An example: **exam-** *ple*\n"},
       {"Text\n\n12\n", "Text\n"},
       {"Text\n12\nmore", "Text\n12\nmore\n"},
+      // A number is a page number by its place: one between two paragraphs
+      // is text; at the text's start or end it goes.
+      {"Text\n\n42\n\nmore", "Text\n\n42\n\nmore\n"},
+      {"7\n\nText", "Text\n"},
       {"Page 3 of 10\n\n---\nx", "---\nx\n"},
       {"Page 3, continued", "Page 3, continued\n"},
       {"Page 1 of a short letter begins here.", "Page 1 of a short letter begins here.\n"},

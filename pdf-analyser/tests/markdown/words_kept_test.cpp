@@ -185,7 +185,6 @@ const std::map<std::string, Allowed>& allowed_losses() {
       {"tests/data/tables/producers/pandoc_manual_asciidoctor.pdf",
        {"mode trigger typical use maximum pumps", kHeaderRow}},
       {"tests/data/tables/rl_bars.pdf", {"30 40 60 65 90 120 150 180", kChart}},
-      {"tests/data/tables/rl_chart.pdf", {"0 10 20 30 40 50", kChart}},
       {"tests/data/structure/producers2/tex_list_pdftex_pk.pdf",
        {"\u02C6", "a bitmap font's bullet glyph, read as a circumflex, becomes the list marker"}},
       {"tests/data/tables/producers/asciidoctor_manual.pdf",

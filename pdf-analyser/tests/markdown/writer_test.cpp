@@ -272,6 +272,47 @@ TEST(Furniture, SmallDocumentFooterNumber) {
   EXPECT_EQ(remove_page_furniture(lines, 1).size(), 8u);
 }
 
+// A line that is only a number is a page number by its place: at its
+// page's head or foot, alone on its row and set apart from the rows and the
+// tables beside it.
+TEST(Furniture, EdgePageNumbersByTheirPlace) {
+  const auto at = [](const char* t, float x, float y, float size = 10) {
+    TextLine l;
+    l.items.push_back(item(t, x, y, 1, size));
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  const struct {
+    const char* what;
+    std::vector<TextLine> lines;
+    PageBlocks tables;
+    std::size_t kept;
+  } cases[] = {
+      {"a number at the foot",
+       {at("Body line one", 72, 700), at("Body line two", 72, 686), at("12", 300, 40)},
+       {},
+       2},
+      {"a number at the head", {at("7", 300, 780), at("Body line one", 72, 700)}, {}, 1},
+      {"a number between paragraphs", {at("Body", 72, 700), at("42", 72, 660), at("More", 72, 620)}, {}, 3},
+      {"a number ending the foot's paragraph", {at("The answer is", 72, 700), at("42", 72, 688)}, {}, 2},
+      {"a code line's number beside it",
+       {at("\\def\\x{1}", 160, 700, 9), at("140", 150, 689, 5), at("\\tl_put:NV", 201, 689, 9)},
+       {},
+       3},
+      {"a number beside a table's row",
+       {at("Body", 72, 700), at("134", 146, 600, 5)},
+       {{1, {{"|a|b|", 600, 160}}}},
+       2},
+      {"a number under a table", {at("Body", 72, 700), at("3", 300, 40)}, {{1, {{"|a|b|", 600, 160}}}}, 1},
+      {"a chart's axis",
+       {at("10", 60, 700), at("9", 60, 680), at("8", 60, 660), at("Body", 100, 600)},
+       {},
+       4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drop_edge_page_numbers(c.lines, c.tables).size(), c.kept) << c.what;
+}
+
 TEST(Headings, NumberedSequenceAtBodySize) {
   std::vector<TextLine> lines;
   auto add = [&](std::string t, bool bold, std::uint32_t page, float y) {

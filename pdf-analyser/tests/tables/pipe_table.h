@@ -1,6 +1,7 @@
 #pragma once
 // Reads a written pipe table back into its cells, undoing the cell escaping.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pagesift::tables {
@@ -18,9 +19,16 @@ inline std::vector<std::vector<std::string>> parse_pipe_table(const std::string&
     std::vector<std::string> cells;
     std::string cell;
     for (std::size_t i = 1; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
-        cell += '|';
+      if (line[i] == '\\' && i + 1 < line.size() &&
+          std::string_view("|\\*_`[]").find(line[i + 1]) != std::string_view::npos) {
+        cell += line[i + 1];
         ++i;
+      } else if (line.compare(i, 4, "&lt;") == 0) {
+        cell += '<';
+        i += 3;
+      } else if (line.compare(i, 5, "&amp;") == 0) {
+        cell += '&';
+        i += 4;
       } else if (line[i] == '|') {
         cells.push_back(cell);
         cell.clear();

@@ -395,6 +395,10 @@ TEST(PipeTables, Formatting) {
       {{{"Name", "Value"}, {"12", "34"}}, "|Name|Value|\n|---|---|\n|12|34|\n"},
       // A cell's pipe is escaped and its line break kept as a break.
       {{{"A|B", "C"}, {"x\ny", "z"}}, "|A\\|B|C|\n|---|---|\n|x<br>y|z|\n"},
+      // Cell text is escaped as paragraph text is, so no renderer takes
+      // "<Scale>" for a tag; the cell builder's script tags stay markup.
+      {{{"<Drawn By>", "A&B", "m<sup>2</sup>"}, {"*", "x_y [1]", "&"}},
+       "|&lt;Drawn By>|A&amp;B|m<sup>2</sup>|\n|---|---|---|\n|\\*|x\\_y \\[1\\]|&|\n"},
       // Every row gets the widest row's cell count.
       {{{"A", "B"}, {"1", "2", "3"}}, "|A|B||\n|---|---|---|\n|1|2|3|\n"},
       {{{"A", "B"}, {"1", "2"}, {"NOTE: source x", ""}}, "|A|B|\n|---|---|\n|1|2|\n\nNOTE: source x\n"},

@@ -1,0 +1,139 @@
+// Page furniture, table cells, drop caps and form marks as real producers
+// draw them: the Markdown is read as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
+#include "tables/pipe_table.h"
+
+namespace pagesift::markdown {
+namespace {
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(name)));
+  EXPECT_TRUE(r && r->markdown) << name;
+  return r && r->markdown ? *r->markdown : std::string{};
+}
+
+std::size_t count(const std::string& md, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::vector<std::string> lines_of(const std::string& md) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < md.size()) {
+    const auto end = std::min(md.find('\n', at), md.size());
+    out.push_back(md.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Placeholders in angle brackets are escaped in a table's cells as in a
+// paragraph, so no renderer takes them for tags; the cells read back whole.
+TEST(WriterFixtures, AngleBracketCellsAreEscapedAsParagraphText) {
+  const std::string md = convert("writer/angle_table_fpdf.pdf");
+  EXPECT_EQ(md.find("<Drawn By>"), std::string::npos) << md;
+  EXPECT_EQ(count(md, "Fill in &lt;Drawn By> and &lt;Scale> before the sheet is issued."), 1u) << md;
+  const auto at = md.find("|Field|");
+  ASSERT_NE(at, std::string::npos) << md;
+  const auto rows = tables::parse_pipe_table(md.substr(at));
+  const std::vector<std::vector<std::string>> want = {{"Field", "Value", "Note"},
+                                                      {"Author", "<Drawn By>", "initials"},
+                                                      {"Scale", "<Scale>", "1:50 or 1:100"},
+                                                      {"Review", "<Checked By>", "second reader"}};
+  EXPECT_EQ(rows, want) << md;
+  for (const char* cell : {"<Project>", "<Drawing No>", "<Revision>", "<Date>", "<Checked By>", "<Sheet>"}) {
+    const std::string escaped = "&lt;" + std::string(cell + 1);
+    EXPECT_GE(count(md, escaped), 1u) << cell << "\n" << md;
+  }
+}
+
+// A number is page furniture by its place only: the item numbers that head
+// a book's pages (going on with the page) stay with their titles, a number
+// between two paragraphs stays, and the page numbers at the foot go.
+TEST(WriterFixtures, LoneNumbersAreFurnitureOnlyByTheirPlace) {
+  const std::string md = convert("writer/lone_numbers_reportlab.pdf");
+  for (const char* title :
+       {"5 The Harbour at Dawn", "6 Nets on the Quay", "7 A Storm from the West", "8 The Lighthouse Keeper"})
+    EXPECT_EQ(count(md, title), 1u) << title << "\n" << md;
+  std::size_t numbers = 0;
+  for (const auto& line : lines_of(md)) {
+    if (line == "42") ++numbers;
+    for (const char* page : {"1", "2", "3", "4"}) EXPECT_NE(line, page) << md;
+  }
+  EXPECT_EQ(numbers, 1u) << md;
+  EXPECT_LT(md.find("as they passed.\n\n42\n\nThe storms came in"), md.size()) << md;
+}
+
+// A drop cap is the first letter of its paragraph's first line, though its
+// baseline is that of the paragraph's second or third line: QuarkXPress
+// through Distiller, and LibreOffice Writer.
+TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
+  const struct {
+    const char* file;
+    std::vector<const char*> openings;
+    std::vector<const char*> glued;
+  } cases[] = {
+      {"paint/quark-newsletter-p8.pdf",
+       {"Martin Reed, Professor Trevor Benson, Professor Peter Kendall and Dr Philip Sewell of the "
+        "Department",
+        "One in three people in the UK will have cancer at some time in their lives ... one in four will die",
+        "The University of Aberdeen’s Department of Forestry is seeking volunteers to help",
+        "It’s hard to describe, but if you’ve ever felt it, you will know exactly what I mean. A sharp "
+        "intake"},
+       {"Mand", "Olives", "Tvolunteers", "Imean", "\nartin", "\nne in", "\nhe University", "\nt’s hard"}},
+      {"writer/drop_caps_libreoffice.pdf",
+       {"Early on Monday the fishing fleet came home through a grey sea, and the harbour master counted",
+        "Winter brings its own work to the quay: the cranes are painted, the mooring rings are tested",
+        "Ships from the north call less often now, but the pilots still meet each one"},
+       {"Ethe", "Wmooring", "Sbefore", "\narly", "\ninter"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const char* opening : c.openings)
+      EXPECT_EQ(count(md, opening), 1u) << c.file << ": " << opening << "\n" << md;
+    for (const char* glued : c.glued) EXPECT_EQ(md.find(glued), std::string::npos) << c.file << ": " << glued;
+  }
+  // The paragraphs that open with a cap are no headings.
+  const std::string lo = convert("writer/drop_caps_libreoffice.pdf");
+  EXPECT_EQ(count(lo, "#"), 1u) << lo;
+}
+
+// A form's check boxes and radio buttons show what they show, checked or
+// not, whether set as ZapfDingbats or Unicode glyphs or drawn as empty
+// squares; none is a bare list marker.
+TEST(WriterFixtures, FormMarksKeepTheirState) {
+  const struct {
+    const char* file;
+    std::vector<const char*> items;
+  } cases[] = {
+      {"writer/form_marks_reportlab.pdf",
+       {"- \u2612 Newsletter: the monthly letter by post", "- \u2610 Offers: news of events and sales",
+        "- \u2612 Reports: the annual report of the club", "- \u25C9 Email to the address above",
+        "- \u25CB Letter to the postal address", "- \u25CB Telephone in the evening",
+        "- \u2610 I have read the rules of the club", "- \u2610 I agree to the yearly fee"}},
+      {"writer/form_marks_libreoffice.pdf",
+       {"- \u2612 Monday: the morning market stall", "- \u2610 Wednesday: the afternoon reading group",
+        "- \u2612 Saturday: the harbour clean-up", "- \u25CB From a friend or neighbour",
+        "- \u25C9 From the parish newsletter", "- \u25CB From the town website"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const char* item : c.items) EXPECT_EQ(count(md, item), 1u) << c.file << ": " << item << "\n" << md;
+    EXPECT_EQ(md.find("\u2022"), std::string::npos) << c.file << "\n" << md;
+  }
+  // A question set at the marks' indent after them is a paragraph of its
+  // own, not the last label's continuation.
+  EXPECT_EQ(count(convert("writer/form_marks_reportlab.pdf"), "\n\nHow should we contact you?\n\n"), 1u);
+  EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
