@@ -240,6 +240,32 @@ TEST(ProducerTables, TaggedFigureTableKeepsEveryFigureInItsRow) {
   EXPECT_EQ(figures, 147u) << md;
 }
 
+// Another page of the same file: columns with a figure or two, lone labels
+// between rows of figures, every cell drawn on its own.
+TEST(ProducerTables, SparseFigureColumnsKeepTheirFigures) {
+  const std::string md = convert("word365_election_results_p2.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const auto& t = o.tables[0];
+  ASSERT_EQ(t.size(), 54u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"STATE", "AYYADURAI", "BOWMAN", "DE LA CRUZ", "DUNCAN", "EBKE"}));
+  const Rows rows = {
+      {"AZ", "77", "", "689", "", ""},    {"DE", "4", "", "87", "", ""},
+      {"DC", "", "", "", "", ""},         {"GA", "37", "30", "", "", ""},
+      {"IA", "424", "", "1,427", "", ""}, {"KS", "", "", "", "", ""},
+      {"NH", "", "", "", "", ""},         {"OH", "74", "7", "1,794", "12,805", ""},
+      {"PA", "", "", "", "", ""},
+  };
+  for (const auto& row : rows) EXPECT_NE(std::find(t.begin(), t.end(), row), t.end()) << row[0] << "\n" << md;
+  std::size_t figures = 0;
+  for (std::size_t r = 1; r + 2 < t.size(); ++r) {
+    EXPECT_EQ(t[r][0].size(), 2u) << t[r][0];  // one state a row
+    for (std::size_t c = 1; c < t[r].size(); ++c) figures += t[r][c].empty() ? 0 : 1;
+  }
+  EXPECT_EQ(figures, 65u) << md;
+  EXPECT_EQ(t.back()[0], "Percentage:");
+}
+
 // A long results sheet through Calc, a small font on narrow rows, some
 // cells empty: every figure in its state's row and column, one row a state.
 TEST(ProducerTables, NarrowRowsKeepEveryFigureInItsRow) {
