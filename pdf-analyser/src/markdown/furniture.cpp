@@ -363,17 +363,21 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     std::uint32_t first = 0;
     std::vector<std::size_t> first_lines;
     bool first_removed = false;
+    bool numbered = false;
+    std::set<std::string> texts;
   };
   std::map<std::string, Header> headers;
   for (const auto& [k, idx] : groups) {
     if (!in_top(k.first, lines[idx.front()].y)) continue;
     const GroupText g = group_text(lines, idx, texts);
-    // A number at either end is a page's own (a page number, a date).
+    // A number at either end is a page's own (a page number, a date) unless
+    // every copy prints the same one (the day the sheet was printed).
     const auto ws = text::words(g.text);
-    if (ws.empty() || text::is_numeric(text::first_char(ws.front())) ||
-        text::is_numeric(text::chars_of(ws.back()).back()) || !carries_words(g.text))
-      continue;
+    if (ws.empty() || !carries_words(g.text)) continue;
     Header& h = headers[g.key];
+    h.numbered |=
+        text::is_numeric(text::first_char(ws.front())) || text::is_numeric(text::chars_of(ws.back()).back());
+    h.texts.insert(g.text);
     if (h.pages.empty() || k.first < h.first) {
       h.first = k.first;
       h.first_lines = g.indices;
@@ -383,6 +387,7 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     h.pages.insert(k.first);
   }
   for (const auto& [key, h] : headers) {
+    if (h.numbered && h.texts.size() > 1) continue;
     if (h.first_removed && h.pages.size() >= min_pages && 2 * h.pages.size() > page_count)
       for (std::size_t i : h.first_lines) removal.erase(i);
   }

@@ -320,6 +320,48 @@ TEST(ProducerTables, DrawnSheetGridsGiveTheirRows) {
   }
 }
 
+// Spreadsheet exports under a print header, a bold title and the day the
+// sheet was printed atop every page: the title stays once, and every row has
+// the sheet's columns (a header's row fill behind two cells drawn over, the
+// tags of a page printed alone that describe the whole sheet).
+TEST(ProducerTables, SheetPrintHeaderStaysOnceOverItsColumns) {
+  const std::vector<std::string> head = {
+      "County",         "Democratic Active",   "Republican Active",   "No Party Active",   "Other Active",
+      "Total Active",   "Democratic Inactive", "Republican Inactive", "No Party Inactive", "Other Inactive",
+      "Total Inactive", "Grand Total"};
+  struct Case {
+    const char* name;
+    std::size_t tables, rows;  // rows under the headers, when counted
+    const char* title;
+  } cases[] = {
+      {"excel365_voter_totals_3pages.pdf", 3, 100, "State of Iowa Voter Registration Totals"},
+      {"excel365_voter_totals_p1.pdf", 1, 45, "State of Iowa Voter Registration Totals"},
+      {"calc_print_header.pdf", 3, 0, "River Valley Water Totals"},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.name);
+    const auto o = testing::outline(md);
+    std::size_t titles = 0, dates = 0;
+    for (std::size_t at = 0; (at = md.find(c.title, at)) != std::string::npos; ++at) ++titles;
+    for (const char* date : {"7/5/2022", "3/14/2024"}) {
+      for (std::size_t at = 0; (at = md.find(date, at)) != std::string::npos; ++at) ++dates;
+    }
+    EXPECT_EQ(titles, 1u) << c.name << "\n" << md;
+    EXPECT_EQ(dates, 1u) << c.name << "\n" << md;
+    ASSERT_EQ(o.tables.size(), c.tables) << c.name << "\n" << md;
+    std::size_t rows = 0;
+    for (const auto& t : o.tables) rows += t.size() - 1;
+    if (c.rows == 0) continue;
+    EXPECT_EQ(rows, c.rows) << c.name;
+    for (const auto& t : o.tables) {
+      EXPECT_EQ(t[0], head) << c.name;
+      for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << c.name << "\n" << md;
+    }
+    EXPECT_EQ(o.tables[0][1], (std::vector<std::string>{"Adair", "867", "2254", "1532", "20", "4673", "119",
+                                                        "198", "436", "8", "761", "5434"}));
+  }
+}
+
 // A sheet over four pages under the line "Green file, Page n", its last row
 // a bold total: a table on every page, and neither line is a heading.
 TEST(ProducerTables, SheetPageLinesAndTotalsAreNoHeadings) {
