@@ -362,6 +362,34 @@ TEST(ProducerTables, SheetPrintHeaderStaysOnceOverItsColumns) {
   }
 }
 
+// A statement whose later year is a shaded column drawn a rectangle a
+// row, its labels and the earlier year's figures undrawn on the same
+// baselines: one table, every figure by its label, no label a heading.
+TEST(ProducerTables, StatementLabelsJoinTheirShadedYear) {
+  const std::string md = convert("annual_report_statement_spread.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const auto& t = o.tables[0];
+  ASSERT_EQ(t.size(), 18u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"", "", "2020", "", "2021"}));
+  const Rows rows = {
+      {"Net profit", "¥", "233,512", "¥", "201,683"},
+      {"Other comprehensive income (loss), net of tax", "", "", "", ""},
+      {"Changes in fair value of financial assets measured at fair value through other comprehensive income",
+       "", "(31,874)", "", "64,457"},
+      {"Net changes in the fair value of cash flow hedges", "", "20", "", "92"},
+      {"Share of other comprehensive income of investments accounted for using the equity method", "",
+       "(2,434)", "", "1,182"},
+      {"Comprehensive income attributable to:", "", "", "", ""},
+      {"Non-controlling interests", "¥", "7,630", "¥", "14,395"},
+  };
+  for (const auto& row : rows) EXPECT_NE(std::find(t.begin(), t.end(), row), t.end()) << row[0] << "\n" << md;
+  for (const auto& [level, text] : o.headings) {
+    EXPECT_EQ(std::find_if(t.begin(), t.end(), [&](const auto& row) { return row[0] == text; }), t.end())
+        << text;
+  }
+}
+
 // A sheet over four pages under the line "Green file, Page n", its last row
 // a bold total: a table on every page, and neither line is a heading.
 TEST(ProducerTables, SheetPageLinesAndTotalsAreNoHeadings) {
