@@ -558,7 +558,15 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
   std::vector<ItemRef> candidates;
   for (std::size_t i = 0; i < in.items.size(); ++i) {
     const float s = in.items[i].font_size;
-    if (!used_items.contains(i) && in.eligible[i] && s >= 0.85f * base && s >= 6 && s <= 1.05f * base) {
+    // A table's header and total rows are often set bold a size up: a
+    // line all bold, not a bold word among regular ones.
+    const bool bold_line = in.items[i].bold && s > 1.05f * base && s <= 1.2f * base &&
+                           std::none_of(in.items.begin(), in.items.end(), [&](const TextItem& o) {
+                             return !o.bold && o.page == in.items[i].page &&
+                                    std::fabs(o.y - in.items[i].y) < 2 && !trim(o.text).empty();
+                           });
+    if (!used_items.contains(i) && in.eligible[i] && s >= 0.85f * base && s >= 6 &&
+        (s <= 1.05f * base || bold_line)) {
       candidates.emplace_back(i, &in.items[i]);
     }
   }

@@ -75,7 +75,8 @@ TEST(ProducerTables, AsciidoctorTableContinuedOverAPage) {
 }
 
 // The totals under the item rows, aligned with the last two columns, are
-// rows of their own: a figure does not wrap under another figure.
+// rows of their own: a figure does not wrap under another figure. A header
+// and a total set bold a size up are rows of the table, not headings.
 TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   const Rows expected = {
       {"Description", "Qty", "Unit price", "Amount"},
@@ -89,7 +90,7 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
       {"", "", "Total due (EUR)", "986.60"},
   };
   for (const char* producer :
-       {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left", "pdfkit_spaced"}) {
+       {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left", "pdfkit_spaced", "pdfkit_bold_rows"}) {
     const std::string md = convert(std::string("invoice_") + producer + ".pdf");
     const auto o = testing::outline(md);
     ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;
