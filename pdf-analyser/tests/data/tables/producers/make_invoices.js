@@ -195,8 +195,8 @@ function pdfkitSpacedInvoice() {
   doc.end();
 }
 
-// The header row and the total due set bold a size up over the item rows,
-// a rule under the header.
+// The header row set bold a size up over the item rows, a rule under it,
+// the totals a size up and the total due bold two sizes up.
 function pdfkitBoldRowsInvoice() {
   const PDFDocument = require('pdfkit');
   const doc = new PDFDocument({ size: 'A4', margin: 50 });
@@ -216,6 +216,7 @@ function pdfkitBoldRowsInvoice() {
     r.forEach((c, i) => doc.text(c, cols[i][0], y, { width: cols[i][1], align: cols[i][2] }));
   }
   y += 30;
+  doc.fontSize(11);
   for (const [a, b] of totals) {
     if (a.startsWith('Total')) doc.font('Helvetica-Bold').fontSize(12);
     doc.text(a, cols[2][0] - 60, y, { width: 140, align: 'right' });
