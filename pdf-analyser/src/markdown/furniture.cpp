@@ -506,10 +506,25 @@ std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
       std::stable_sort(gaps.begin(), gaps.end(), text::total_lt);
       thr = 1.8f * gaps[gaps.size() / 2];
     }
-    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx))
+    // A sentence of six words or more at the edge that no other page
+    // repeats (an invoice's registered office) is the document's own text.
+    const auto own_text = [&](const std::vector<std::size_t>& block) {
+      std::string t;
+      for (std::size_t i : block) t += texts[i] + ' ';
+      if (text::word_count(t) < 6) return false;
+      for (const auto w : text::words(t)) {
+        if (text::ascii_lower(w) == "page") return false;  // a running head that names its page
+      }
+      const std::string key = furniture_key(t);
+      for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (lines[j].page != p && furniture_key(texts[j]) == key) return false;
+      }
+      return true;
+    };
+    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx); top && !own_text(*top))
       removal.insert(top->begin(), top->end());
     std::vector<std::size_t> rev(idx.rbegin(), idx.rend());
-    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev))
+    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev); bottom && !own_text(*bottom))
       removal.insert(bottom->begin(), bottom->end());
   }
   if (removal.empty()) return lines;
