@@ -570,17 +570,9 @@ bool is_row_a_size_up(const std::vector<TextItem>& items, std::size_t i, float b
 
 namespace {
 
-std::vector<Table> body_font_tables(const PassInput& in, const UsedItems& used_items, bool rows_a_size_up) {
+std::vector<Table> body_font_tables(const PassInput& in, const std::vector<ItemRef>& candidates) {
   std::vector<Table> out;
   const float base = in.body_font_size;
-  std::vector<ItemRef> candidates;
-  for (std::size_t i = 0; i < in.items.size(); ++i) {
-    const float s = in.items[i].font_size;
-    if (!used_items.contains(i) && in.eligible[i] && s >= 0.85f * base && s >= 6 &&
-        (s <= 1.05f * base || (rows_a_size_up && is_row_a_size_up(in.items, i, base)))) {
-      candidates.emplace_back(i, &in.items[i]);
-    }
-  }
   debug(kTarget, "body-font pass: {} candidates (base={:.1f}, range={:.1f}..{:.1f})", candidates.size(), base,
         0.85f * base, 1.05f * base);
   if (candidates.size() < 6) return out;
@@ -630,10 +622,26 @@ bool holds_whole(const std::vector<Table>& wide, const std::vector<Table>& plain
 }  // namespace
 
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
-  auto plain = body_font_tables(in, used_items, false);
+  const float base = in.body_font_size;
+  std::vector<ItemRef> plain_items, wide_items;
+  for (std::size_t i = 0; i < in.items.size(); ++i) {
+    const float s = in.items[i].font_size;
+    if (used_items.contains(i) || !in.eligible[i] || !(s >= 0.85f * base && s >= 6)) continue;
+    if (s <= 1.05f * base) {
+      plain_items.emplace_back(i, &in.items[i]);
+      wide_items.emplace_back(i, &in.items[i]);
+    } else if (is_row_a_size_up(in.items, i, base)) {
+      wide_items.emplace_back(i, &in.items[i]);
+    }
+  }
+  auto plain = body_font_tables(in, plain_items);
+  if (wide_items.size() == plain_items.size()) {
+    for (auto& t : plain) out.push_back(std::move(t));
+    return;
+  }
   // Rows a size up join a table only where they split none of its columns
   // (a wide caption across two of them).
-  auto wide = body_font_tables(in, used_items, true);
+  auto wide = body_font_tables(in, wide_items);
   auto& chosen = holds_whole(wide, plain) ? wide : plain;
   for (auto& t : chosen) out.push_back(std::move(t));
 }
