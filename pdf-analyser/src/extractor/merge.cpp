@@ -966,7 +966,7 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
     float start, end;  // the next run's left edge, the run's right edge
     std::size_t row, a, b;
   };
-  std::vector<Pair> pairs;
+  std::vector<Pair> pairs, apart;  // apart: `end` holds the run's left edge
   for (std::size_t r = 0; r < rows.size(); ++r) {
     std::vector<std::size_t> row = rows[r];
     const bool plain = std::all_of(row.begin(), row.end(), [&](std::size_t i) {
@@ -990,9 +990,25 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
       if (a.monospace == 1 || b.monospace == 1 || is_enumerator(a.text)) continue;
       if (gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
         pairs.push_back({b.x, end, r, row[k - 1], row[k]});
+      else if (gap > 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
+        apart.push_back({b.x, a.x, r, row[k - 1], row[k]});
     }
   }
   std::set<std::pair<std::size_t, std::size_t>> out;
+  // A column of labels set flush left beside a column that starts at one
+  // x: where a label runs long, its gap to the next cell is a word space,
+  // yet the rows beside show the cell's start.
+  std::stable_sort(apart.begin(), apart.end(),
+                   [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
+  for (const auto& p : pairs) {
+    std::set<std::size_t> rows_hit{p.row};
+    auto q = std::lower_bound(apart.begin(), apart.end(), p.start - 0.5f,
+                              [](const Pair& x, float v) { return ostrel::base::total_less(x.start, v); });
+    for (; q != apart.end() && q->start <= p.start + 0.5f && rows_hit.size() < 3; ++q) {
+      if (std::fabs(q->end - items[p.a].x) <= 0.5f) rows_hit.insert(q->row);
+    }
+    if (rows_hit.size() >= 3) out.emplace(p.a, p.b);
+  }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
   constexpr float kLinedUp = 0.5f;

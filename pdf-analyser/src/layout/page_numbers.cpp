@@ -156,10 +156,15 @@ void reject_table_cells(const std::vector<TextItem>& items,
       const TextItem& it = items[c];
       const float reach = 2.5f * (it.font_size >= 1.0f ? it.font_size : 1.0f);
       bool cell = false;
-      std::size_t rows_beside = 0;
+      std::size_t rows_beside = 0, labels_beside = 0;
+      const float label_x = items[line_runs[l].front().front()].x;
       for (std::size_t adj : {l - 1, l + 1}) {  // l - 1 wraps past the end for the first line
-        if (adj >= line_runs.size() || line_runs[adj].size() < 3) continue;
+        if (adj >= line_runs.size()) continue;
         if (!(std::fabs(items[line_runs[adj].front().front()].y - it.y) <= reach)) continue;
+        // Rows of a sparse table: the lines on both sides start in the
+        // same label column, whatever their own cells hold.
+        labels_beside += std::fabs(items[line_runs[adj].front().front()].x - label_x) < kAlign;
+        if (line_runs[adj].size() < 3) continue;
         ++rows_beside;
         for (const auto& other : line_runs[adj]) {
           float right = -std::numeric_limits<float>::infinity();
@@ -169,7 +174,7 @@ void reject_table_cells(const std::vector<TextItem>& items,
                   std::fabs((left + right) - (it.x + text::right_edge(it))) < 2 * kAlign;
         }
       }
-      cell |= rows_beside == 2;
+      cell |= rows_beside == 2 || labels_beside == 2;
       if (cell) m.rejected[c] = true;
     }
   }

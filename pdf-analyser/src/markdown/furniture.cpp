@@ -364,17 +364,21 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     std::uint32_t first = 0;
     std::vector<std::size_t> first_lines;
     bool first_removed = false;
+    bool numbered = false;
+    std::set<std::string> texts;
   };
   std::map<std::string, Header> headers;
   for (const auto& [k, idx] : groups) {
     if (!in_top(k.first, lines[idx.front()].y)) continue;
     const GroupText g = group_text(lines, idx, texts);
-    // A number at either end is a page's own (a page number, a date).
+    // A number at either end is a page's own (a page number, a date) unless
+    // every copy prints the same one (the day the sheet was printed).
     const auto ws = text::words(g.text);
-    if (ws.empty() || text::is_numeric(text::first_char(ws.front())) ||
-        text::is_numeric(text::chars_of(ws.back()).back()) || !carries_words(g.text))
-      continue;
+    if (ws.empty() || !carries_words(g.text)) continue;
     Header& h = headers[g.key];
+    h.numbered |=
+        text::is_numeric(text::first_char(ws.front())) || text::is_numeric(text::chars_of(ws.back()).back());
+    h.texts.insert(g.text);
     if (h.pages.empty() || k.first < h.first) {
       h.first = k.first;
       h.first_lines = g.indices;
@@ -384,6 +388,7 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     h.pages.insert(k.first);
   }
   for (const auto& [key, h] : headers) {
+    if (h.numbered && h.texts.size() > 1) continue;
     if (h.first_removed && h.pages.size() >= min_pages && 2 * h.pages.size() > page_count)
       for (std::size_t i : h.first_lines) removal.erase(i);
   }
@@ -502,10 +507,25 @@ std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
       std::stable_sort(gaps.begin(), gaps.end(), text::total_lt);
       thr = 1.8f * gaps[gaps.size() / 2];
     }
-    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx))
+    // A sentence of six words or more at the edge that no other page
+    // repeats (an invoice's registered office) is the document's own text.
+    const auto own_text = [&](const std::vector<std::size_t>& block) {
+      std::string t;
+      for (std::size_t i : block) t += texts[i] + ' ';
+      if (text::word_count(t) < 6) return false;
+      for (const auto w : text::words(t)) {
+        if (text::ascii_lower(w) == "page") return false;  // a running head that names its page
+      }
+      const std::string key = furniture_key(t);
+      for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (lines[j].page != p && furniture_key(texts[j]) == key) return false;
+      }
+      return true;
+    };
+    if (auto top = detect_edge_furniture(lines, texts, thr, body, idx); top && !own_text(*top))
       removal.insert(top->begin(), top->end());
     std::vector<std::size_t> rev(idx.rbegin(), idx.rend());
-    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev))
+    if (auto bottom = detect_edge_furniture(lines, texts, thr, body, rev); bottom && !own_text(*bottom))
       removal.insert(bottom->begin(), bottom->end());
   }
   if (removal.empty()) return lines;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -848,6 +849,101 @@ std::vector<tables::SegmentLine> joined_short_lines(const std::vector<LineSegmen
   return out;
 }
 
+// A drawn column of figures (a shaded year of a statement) with its row
+// labels and the other years' figures set on its rows' baselines beside it,
+// undrawn: one table, the labels first. Nothing when the rows carry no labels.
+std::optional<Table> with_labels_beside(const Table& t, const std::vector<TextItem>& items,
+                                        const std::unordered_set<std::size_t>& mask) {
+  const std::size_t n = t.cells.size();
+  if (n < 4 || t.rows.size() != n) return std::nullopt;
+  for (std::size_t r = 1; r < n; ++r) {
+    for (const auto& c : t.cells[r]) {
+      if (tables::has_letter(c)) return std::nullopt;
+    }
+  }
+  std::unordered_set<std::size_t> own(t.item_indices.begin(), t.item_indices.end());
+  float left = std::numeric_limits<float>::infinity();
+  for (auto i : t.item_indices) {
+    if (i < items.size()) left = std::fmin(left, items[i].x);
+  }
+  if (!std::isfinite(left)) return std::nullopt;
+  // The row whose centre is nearest, within most of the way to the next one.
+  const auto row_of = [&](float y) -> std::optional<std::size_t> {
+    std::size_t best = 0;
+    for (std::size_t r = 1; r < n; ++r) {
+      if (std::fabs(t.rows[r] - y) < std::fabs(t.rows[best] - y)) best = r;
+    }
+    const float side = y > t.rows[best] ? (best > 0 ? t.rows[best - 1] - t.rows[best] : 0.0f)
+                                        : (best + 1 < n ? t.rows[best] - t.rows[best + 1] : 0.0f);
+    const float pitch = side > 0 ? side : std::fabs(t.rows[best > 0 ? best - 1 : 1] - t.rows[best]);
+    if (!(std::fabs(t.rows[best] - y) <= 0.6f * pitch)) return std::nullopt;
+    return best;
+  };
+  struct Taken {
+    std::size_t item, row;
+  };
+  std::vector<Taken> labels, figures;
+  const std::uint32_t page = t.item_indices.empty() ? 0 : items[t.item_indices.front()].page;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (own.contains(i) || mask.contains(i) || it.page != page || text::trim(it.text).empty()) continue;
+    if (!(it.x + it.width <= left + 1)) continue;
+    const auto r = row_of(it.y + 0.35f * it.font_size);
+    if (!r) continue;
+    (tables::has_letter(it.text) ? labels : figures).push_back({i, *r});
+  }
+  std::set<std::size_t> labelled;
+  for (const auto& l : labels) labelled.insert(l.row);
+  if (2 * labelled.size() < n) return std::nullopt;
+  float label_right = -std::numeric_limits<float>::infinity(), figure_left = left;
+  for (const auto& l : labels) label_right = std::fmax(label_right, items[l.item].x);
+  for (const auto& f : figures) figure_left = std::fmin(figure_left, items[f.item].x);
+  if (!(label_right < figure_left)) return std::nullopt;
+  // Figure columns: runs of overlapping extents (a year over its figures,
+  // a currency sign apart).
+  std::vector<std::pair<float, float>> spans;
+  for (const auto& f : figures) spans.emplace_back(items[f.item].x, items[f.item].x + items[f.item].width);
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<float, float>> merged;
+  for (const auto& [a, b] : spans) {
+    if (merged.empty() || a > merged.back().second + 1) {
+      merged.emplace_back(a, b);
+    } else {
+      merged.back().second = std::fmax(merged.back().second, b);
+    }
+  }
+  std::vector<float> columns;
+  for (const auto& [a, b] : merged) columns.push_back(b);
+  const auto column_of = [&](float right) {
+    std::size_t c = 0;
+    while (c + 1 < merged.size() && right > merged[c].second + 0.5f) ++c;
+    return c;
+  };
+  Table out = t;
+  std::vector<float> xs{label_right};
+  xs.insert(xs.end(), columns.begin(), columns.end());
+  out.columns.insert(out.columns.begin(), xs.begin(), xs.end());
+  for (auto& row : out.cells) row.insert(row.begin(), xs.size(), std::string());
+  const auto by_reading = [&](const Taken& a, const Taken& b) {
+    if (items[a.item].y != items[b.item].y) return items[a.item].y > items[b.item].y;
+    return items[a.item].x < items[b.item].x;
+  };
+  std::sort(labels.begin(), labels.end(), by_reading);
+  std::sort(figures.begin(), figures.end(), by_reading);
+  const auto add = [&](std::string& cell, const TextItem& it) {
+    if (!cell.empty()) cell += ' ';
+    cell += std::string(text::trim(it.text));
+  };
+  for (const auto& l : labels) add(out.cells[l.row][0], items[l.item]);
+  for (const auto& f : figures)
+    add(out.cells[f.row][1 + column_of(items[f.item].x + items[f.item].width)], items[f.item]);
+  for (const auto& l : labels) out.item_indices.push_back(l.item);
+  for (const auto& f : figures) out.item_indices.push_back(f.item);
+  std::sort(out.item_indices.begin(), out.item_indices.end());
+  out.given_rows = true;
+  return out;
+}
+
 void run_band(const PageTableInput& in, const TableBand& band, TableCollection& out) {
   BandState st{in, band, out, {}, {}};
   st.items.reserve(band.positions.size());
@@ -873,7 +969,8 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   });
   for (const auto& t : rect.tables) {
     if (st.shares_mask(t)) continue;
-    st.accept(t, nullptr, true);
+    const auto wide = with_labels_beside(t, st.items, st.mask);
+    st.accept(wide ? *wide : t, nullptr, true);
   }
   std::vector<TableHint> hints;
   hints.reserve(rect.hint_regions.size());

@@ -82,6 +82,15 @@ std::vector<bool> table_frames(const std::vector<CellRect>& rects) {
   return frame;
 }
 
+// A cell's fill over a fill of its whole row: as tall as the row, flush with
+// one of its ends and stopping well short of the other, it draws a column
+// edge the row's fill does not.
+bool splits_row(const CellRect& o, const CellRect& r) {
+  const bool full_height = std::fabs(o.y - r.y) <= 2 && std::fabs(o.y + o.height - r.y - r.height) <= 2;
+  const bool at_left = std::fabs(o.x - r.x) <= 2, at_right = std::fabs(o.x + o.width - r.x - r.width) <= 2;
+  return full_height && at_left != at_right && r.width >= 20 && r.width + 10 < o.width;
+}
+
 void drop_contained(std::vector<CellRect>& rects, std::uint32_t page) {
   if (rects.size() >= 2000) return;
   const auto frame = table_frames(rects);
@@ -93,7 +102,7 @@ void drop_contained(std::vector<CellRect>& rects, std::uint32_t page) {
       if (i == j || frame[j] || (o.x < 5 && o.y < 5)) continue;
       gone[i] = o.x <= r.x + 2 && o.y <= r.y + 2 && o.x + o.width >= r.x + r.width - 2 &&
                 o.y + o.height >= r.y + r.height - 2 && o.width * o.height > 1.2f * r.width * r.height &&
-                o.height < 4 * r.height;
+                o.height < 4 * r.height && !splits_row(o, r);
     }
   }
   std::vector<CellRect> kept;

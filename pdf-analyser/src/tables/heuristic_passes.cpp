@@ -551,20 +551,31 @@ std::vector<ItemRef> without_top_line(const std::vector<ItemRef>& region) {
   return out;
 }
 
+// A table's header and total rows are often set a size or two up: a line
+// of pieces set apart, all of one size and weight (a bold word among
+// regular ones, a heading of one piece, is none).
+bool is_row_a_size_up(const std::vector<TextItem>& items, std::size_t i, float base) {
+  const TextItem& it = items[i];
+  if (!(it.font_size > 1.05f * base && it.font_size <= 1.4f * base)) return false;
+  std::size_t pieces = 0;
+  for (const auto& o : items) {
+    if (o.page != it.page || !(std::fabs(o.y - it.y) < 2) || trim(o.text).empty()) continue;
+    if (o.bold != it.bold || !(std::fabs(o.font_size - it.font_size) < 0.5f)) return false;
+    ++pieces;
+  }
+  return pieces >= 2 && (it.bold || it.font_size <= 1.25f * base);
+}
+
 }  // namespace
 
-void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
+namespace {
+
+std::vector<Table> body_font_tables(const PassInput& in, const std::vector<ItemRef>& candidates) {
+  std::vector<Table> out;
   const float base = in.body_font_size;
-  std::vector<ItemRef> candidates;
-  for (std::size_t i = 0; i < in.items.size(); ++i) {
-    const float s = in.items[i].font_size;
-    if (!used_items.contains(i) && in.eligible[i] && s >= 0.85f * base && s >= 6 && s <= 1.05f * base) {
-      candidates.emplace_back(i, &in.items[i]);
-    }
-  }
   debug(kTarget, "body-font pass: {} candidates (base={:.1f}, range={:.1f}..{:.1f})", candidates.size(), base,
         0.85f * base, 1.05f * base);
-  if (candidates.size() < 6) return;
+  if (candidates.size() < 6) return out;
   std::vector<ItemRef> column_items;
   for (const auto& ref : candidates) {
     if (!in.attached[ref.first]) column_items.push_back(ref);
@@ -593,6 +604,46 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
     }
     if (table) out.push_back(std::move(*table));
   }
+  return out;
+}
+
+// Whether `wide` holds every table of `plain` whole, in as many columns.
+bool holds_whole(const std::vector<Table>& wide, const std::vector<Table>& plain) {
+  return std::all_of(plain.begin(), plain.end(), [&](const Table& p) {
+    return std::any_of(wide.begin(), wide.end(), [&](const Table& w) {
+      const std::unordered_set<std::size_t> in_w(w.item_indices.begin(), w.item_indices.end());
+      return w.columns.size() >= p.columns.size() &&
+             std::all_of(p.item_indices.begin(), p.item_indices.end(),
+                         [&](std::size_t i) { return in_w.contains(i); });
+    });
+  });
+}
+
+}  // namespace
+
+void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
+  const float base = in.body_font_size;
+  std::vector<ItemRef> plain_items, wide_items;
+  for (std::size_t i = 0; i < in.items.size(); ++i) {
+    const float s = in.items[i].font_size;
+    if (used_items.contains(i) || !in.eligible[i] || !(s >= 0.85f * base && s >= 6)) continue;
+    if (s <= 1.05f * base) {
+      plain_items.emplace_back(i, &in.items[i]);
+      wide_items.emplace_back(i, &in.items[i]);
+    } else if (is_row_a_size_up(in.items, i, base)) {
+      wide_items.emplace_back(i, &in.items[i]);
+    }
+  }
+  auto plain = body_font_tables(in, plain_items);
+  if (wide_items.size() == plain_items.size()) {
+    for (auto& t : plain) out.push_back(std::move(t));
+    return;
+  }
+  // Rows a size up join a table only where they split none of its columns
+  // (a wide caption across two of them).
+  auto wide = body_font_tables(in, wide_items);
+  auto& chosen = holds_whole(wide, plain) ? wide : plain;
+  for (auto& t : chosen) out.push_back(std::move(t));
 }
 
 }  // namespace pagesift::tables

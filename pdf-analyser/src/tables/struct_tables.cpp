@@ -155,6 +155,25 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     heur::debug(kStructTarget, "page {}: struct table {}x{}, {}/{} cells matched ({:.0f}%)", page,
                 rows.size(), w, matched, total, ratio * 100);
     if (ratio < 0.3f || total == 0) continue;
+    // Cells that claim the same marked content: the tags describe other
+    // pages (a sheet's page printed alone keeps the whole sheet's tree), so
+    // the text is read from the page instead.
+    std::unordered_map<std::int64_t, std::size_t> claims;
+    std::size_t claimed = 0, shared = 0;
+    for (const auto* r : rows) {
+      for (const auto& cell : *r) {
+        for (const auto& [mcid, p] : cell.mcids) {
+          if (p != page) continue;
+          ++claimed;
+          shared += ++claims[mcid] == 2;
+        }
+      }
+    }
+    if (10 * shared > claimed) {
+      heur::debug(kStructTarget, "page {}: struct table rejected, {} of {} marked contents claimed twice",
+                  page, shared, claimed);
+      continue;
+    }
 
     std::vector<float> col_x(w, 0.0f);
     for (std::size_t c = 0; c < w; ++c) {

@@ -113,6 +113,20 @@ TEST(Merge, RunsAtACellBreakStayApart) {
   EXPECT_EQ(merge_page_items(sheet).size(), 6u);
   sheet.resize(4);
   EXPECT_EQ(texts(merge_page_items(sheet)), (Texts{"40 Ben", "114 Ben"}));
+
+  // Labels flush left whose cells start at one x: a long label a word
+  // space from its cell stays apart where two more rows show the start.
+  std::vector<TextItem> labels;
+  const char* names[] = {"Widget A", "Gear", "Hose"};
+  const float ends[] = {118, 100, 100};
+  for (int r = 0; r < 3; ++r) {
+    const float y = 500 - 15.0f * static_cast<float>(r);
+    labels.push_back(glyphs(names[r], 70, y, ends[r] - 70));
+    labels.push_back(glyphs("2", 121, y, 5));
+  }
+  EXPECT_EQ(texts(merge_page_items(labels)), (Texts{"Widget A", "2", "Gear", "2", "Hose", "2"}));
+  labels.resize(4);
+  EXPECT_EQ(texts(merge_page_items(labels)), (Texts{"Widget A 2", "Gear", "2"}));
 }
 
 TEST(Merge, ItemsThatDifferStayApart) {

@@ -42,6 +42,11 @@ TEST(PageNumberTableCells, RowOfATableInTheMargin) {
   EXPECT_FALSE(dropped(right_aligned, "13"));
   // Rows far apart are no table: the number stays a page number.
   EXPECT_TRUE(dropped(table(790, 40), "13"));
+  // A sparse table: the rows beside hold only their labels.
+  const std::vector<TextItem> sparse{item("AK", 34, 868), item("AZ", 34, 854), item("77", 162, 854),
+                                     item("689", 357, 854), item("AR", 34, 840)};
+  EXPECT_FALSE(dropped(sparse, "77"));
+  EXPECT_FALSE(dropped(sparse, "689"));
 }
 
 TEST(PageNumberTableCells, RunningHeadsKeepTheirPageNumbers) {

@@ -75,7 +75,8 @@ TEST(ProducerTables, AsciidoctorTableContinuedOverAPage) {
 }
 
 // The totals under the item rows, aligned with the last two columns, are
-// rows of their own: a figure does not wrap under another figure.
+// rows of their own: a figure does not wrap under another figure. A header
+// and a total set bold a size up are rows of the table, not headings.
 TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   const Rows expected = {
       {"Description", "Qty", "Unit price", "Amount"},
@@ -89,7 +90,7 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
       {"", "", "Total due (EUR)", "986.60"},
   };
   for (const char* producer :
-       {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left", "pdfkit_spaced"}) {
+       {"pdfmake", "pdfmake_shaded", "jspdf", "pdfkit", "pdfkit_left", "pdfkit_spaced", "pdfkit_bold_rows"}) {
     const std::string md = convert(std::string("invoice_") + producer + ".pdf");
     const auto o = testing::outline(md);
     ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;
@@ -98,6 +99,31 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
     // The seller's address beside the invoice number stays running text.
     EXPECT_TRUE(mentions(o.paragraphs, "12 Quay Street")) << producer;
   }
+}
+
+// One invoice printed from HTML: the header row on its dark band and the
+// item rows are one table of four columns; where the printer sets the
+// narrow columns a word space apart, the rows beside still show where
+// each cell starts.
+TEST(ProducerTables, HtmlInvoiceRowsKeepTheirColumns) {
+  const Rows items = {
+      {"Item", "Qty", "Price", "Total"},    {"Widget A", "2", "18.50", "37.00"},
+      {"Widget B", "12", "9.80", "117.60"}, {"Gear C", "3", "64.00", "192.00"},
+      {"Hose D", "4", "45.00", "180.00"},   {"Visit", "1", "380.00", "380.00"},
+  };
+  for (const char* producer : {"dompdf", "htmldoc"}) {
+    const std::string md = convert(std::string("invoice_") + producer + ".pdf");
+    const auto o = testing::outline(md);
+    ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;
+    const auto& t = o.tables[0];
+    ASSERT_GE(t.size(), items.size()) << producer << "\n" << md;
+    EXPECT_EQ(Rows(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(items.size())), items)
+        << producer << "\n"
+        << md;
+  }
+  const auto o = testing::outline(convert("invoice_htmldoc.pdf"));
+  ASSERT_EQ(o.tables.size(), 1u);
+  EXPECT_EQ(o.tables[0].back(), (std::vector<std::string>{"Total due", "", "", "986.60"}));
 }
 
 // Justified lines of a narrow measure, drawn word by word with equal
@@ -240,6 +266,32 @@ TEST(ProducerTables, TaggedFigureTableKeepsEveryFigureInItsRow) {
   EXPECT_EQ(figures, 147u) << md;
 }
 
+// Another page of the same file: columns with a figure or two, lone labels
+// between rows of figures, every cell drawn on its own.
+TEST(ProducerTables, SparseFigureColumnsKeepTheirFigures) {
+  const std::string md = convert("word365_election_results_p2.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  const auto& t = o.tables[0];
+  ASSERT_EQ(t.size(), 54u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"STATE", "AYYADURAI", "BOWMAN", "DE LA CRUZ", "DUNCAN", "EBKE"}));
+  const Rows rows = {
+      {"AZ", "77", "", "689", "", ""},    {"DE", "4", "", "87", "", ""},
+      {"DC", "", "", "", "", ""},         {"GA", "37", "30", "", "", ""},
+      {"IA", "424", "", "1,427", "", ""}, {"KS", "", "", "", "", ""},
+      {"NH", "", "", "", "", ""},         {"OH", "74", "7", "1,794", "12,805", ""},
+      {"PA", "", "", "", "", ""},
+  };
+  for (const auto& row : rows) EXPECT_NE(std::find(t.begin(), t.end(), row), t.end()) << row[0] << "\n" << md;
+  std::size_t figures = 0;
+  for (std::size_t r = 1; r + 2 < t.size(); ++r) {
+    EXPECT_EQ(t[r][0].size(), 2u) << t[r][0];  // one state a row
+    for (std::size_t c = 1; c < t[r].size(); ++c) figures += t[r][c].empty() ? 0 : 1;
+  }
+  EXPECT_EQ(figures, 65u) << md;
+  EXPECT_EQ(t.back()[0], "Percentage:");
+}
+
 // A long results sheet through Calc, a small font on narrow rows, some
 // cells empty: every figure in its state's row and column, one row a state.
 TEST(ProducerTables, NarrowRowsKeepEveryFigureInItsRow) {
@@ -291,6 +343,76 @@ TEST(ProducerTables, DrawnSheetGridsGiveTheirRows) {
     EXPECT_EQ(t[6][0], "") << name;
     EXPECT_EQ(t[6][1], "Fx") << name;
     EXPECT_TRUE(o.headings.empty()) << name << "\n" << md;
+  }
+}
+
+// Spreadsheet exports under a print header, a bold title and the day the
+// sheet was printed atop every page: the title stays once, and every row has
+// the sheet's columns (a header's row fill behind two cells drawn over, the
+// tags of a page printed alone that describe the whole sheet).
+TEST(ProducerTables, SheetPrintHeaderStaysOnceOverItsColumns) {
+  const std::vector<std::string> head = {
+      "County",         "Democratic Active",   "Republican Active",   "No Party Active",   "Other Active",
+      "Total Active",   "Democratic Inactive", "Republican Inactive", "No Party Inactive", "Other Inactive",
+      "Total Inactive", "Grand Total"};
+  struct Case {
+    const char* name;
+    std::size_t tables, rows;  // rows under the headers, when counted
+    const char* title;
+  } cases[] = {
+      {"excel365_voter_totals_3pages.pdf", 3, 100, "State of Iowa Voter Registration Totals"},
+      {"excel365_voter_totals_p1.pdf", 1, 45, "State of Iowa Voter Registration Totals"},
+      {"calc_print_header.pdf", 3, 0, "River Valley Water Totals"},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.name);
+    const auto o = testing::outline(md);
+    std::size_t titles = 0, dates = 0;
+    for (std::size_t at = 0; (at = md.find(c.title, at)) != std::string::npos; ++at) ++titles;
+    for (const char* date : {"7/5/2022", "3/14/2024"}) {
+      for (std::size_t at = 0; (at = md.find(date, at)) != std::string::npos; ++at) ++dates;
+    }
+    EXPECT_EQ(titles, 1u) << c.name << "\n" << md;
+    EXPECT_EQ(dates, 1u) << c.name << "\n" << md;
+    ASSERT_EQ(o.tables.size(), c.tables) << c.name << "\n" << md;
+    std::size_t rows = 0;
+    for (const auto& t : o.tables) rows += t.size() - 1;
+    if (c.rows == 0) continue;
+    EXPECT_EQ(rows, c.rows) << c.name;
+    for (const auto& t : o.tables) {
+      EXPECT_EQ(t[0], head) << c.name;
+      for (const auto& row : t) EXPECT_EQ(row.size(), 12u) << c.name << "\n" << md;
+    }
+    EXPECT_EQ(o.tables[0][1], (std::vector<std::string>{"Adair", "867", "2254", "1532", "20", "4673", "119",
+                                                        "198", "436", "8", "761", "5434"}));
+  }
+}
+
+// A statement whose later year is a shaded column drawn a rectangle a
+// row, its labels and the earlier year's figures undrawn on the same
+// baselines: one table, every figure by its label, no label a heading.
+TEST(ProducerTables, StatementLabelsJoinTheirShadedYear) {
+  const std::string md = convert("annual_report_statement_spread.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const auto& t = o.tables[0];
+  ASSERT_EQ(t.size(), 18u) << md;
+  EXPECT_EQ(t[0], (std::vector<std::string>{"", "", "2020", "", "2021"}));
+  const Rows rows = {
+      {"Net profit", "¥", "233,512", "¥", "201,683"},
+      {"Other comprehensive income (loss), net of tax", "", "", "", ""},
+      {"Changes in fair value of financial assets measured at fair value through other comprehensive income",
+       "", "(31,874)", "", "64,457"},
+      {"Net changes in the fair value of cash flow hedges", "", "20", "", "92"},
+      {"Share of other comprehensive income of investments accounted for using the equity method", "",
+       "(2,434)", "", "1,182"},
+      {"Comprehensive income attributable to:", "", "", "", ""},
+      {"Non-controlling interests", "¥", "7,630", "¥", "14,395"},
+  };
+  for (const auto& row : rows) EXPECT_NE(std::find(t.begin(), t.end(), row), t.end()) << row[0] << "\n" << md;
+  for (const auto& [level, text] : o.headings) {
+    EXPECT_EQ(std::find_if(t.begin(), t.end(), [&](const auto& row) { return row[0] == text; }), t.end())
+        << text;
   }
 }
 

@@ -313,6 +313,41 @@ TEST(Furniture, EdgePageNumbersByTheirPlace) {
   for (const auto& c : cases) EXPECT_EQ(drop_edge_page_numbers(c.lines, c.tables).size(), c.kept) << c.what;
 }
 
+// A small line set apart at the foot of a short document: a sentence that
+// no other page repeats stays; a short note, or a head naming its page, goes.
+TEST(Furniture, SmallDocumentKeepsAFootSentenceOfItsOwn) {
+  struct Case {
+    const char* foot;
+    std::uint32_t pages;
+    bool kept;
+  } cases[] = {
+      {"Registered Office: 23 Main Street, Central City, Oaktown, NY, 12123, USA.", 1, true},
+      {"Registered Office: 23 Main Street, Central City, Oaktown, NY, 12123, USA.", 2, false},
+      {"Company confidential", 1, false},
+      {"Page 6 June 1, 2020 Type Sample for Harmattan", 1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    for (std::uint32_t p = 1; p <= c.pages; ++p) {
+      for (int k = 0; k < 10; ++k) {
+        TextLine l;
+        const float y = 720.0f - 14 * k;
+        l.items.push_back(item("Body text line " + std::to_string(k), 72, y, p));
+        l.y = y;
+        l.page = p;
+        lines.push_back(std::move(l));
+      }
+      TextLine foot;
+      foot.items.push_back(item(c.foot, 72, 40, p, 7));
+      foot.y = 40;
+      foot.page = p;
+      lines.push_back(foot);
+    }
+    const auto kept = remove_page_furniture(lines, c.pages);
+    EXPECT_EQ(kept.size(), c.pages * (c.kept ? 11u : 10u)) << c.foot << " " << c.pages;
+  }
+}
+
 TEST(Headings, NumberedSequenceAtBodySize) {
   std::vector<TextLine> lines;
   auto add = [&](std::string t, bool bold, std::uint32_t page, float y) {

@@ -195,9 +195,43 @@ function pdfkitSpacedInvoice() {
   doc.end();
 }
 
+// The header row set bold a size up over the item rows, a rule under it,
+// the totals a size up and the total due bold two sizes up.
+function pdfkitBoldRowsInvoice() {
+  const PDFDocument = require('pdfkit');
+  const doc = new PDFDocument({ size: 'A4', margin: 50 });
+  doc.pipe(fs.createWriteStream(path.join(out, 'invoice_pdfkit_bold_rows.pdf')));
+  doc.font('Helvetica-Bold').fontSize(20).text('INVOICE', 50, 50);
+  doc.font('Helvetica').fontSize(10);
+  seller.forEach((l, i) => doc.text(l, 50, 90 + i * 14));
+  doc.text('Invoice 2027-0042', 345, 90, { width: 200, align: 'right' });
+  const cols = [[50, 260, 'left'], [310, 40, 'right'], [360, 80, 'right'], [465, 80, 'right']];
+  let y = 200;
+  doc.font('Helvetica-Bold').fontSize(11);
+  header.forEach((h, i) => doc.text(h, cols[i][0], y, { width: cols[i][1], align: cols[i][2] }));
+  doc.moveTo(50, y + 15).lineTo(545, y + 15).stroke();
+  doc.font('Helvetica').fontSize(10);
+  for (const r of items) {
+    y += 20;
+    r.forEach((c, i) => doc.text(c, cols[i][0], y, { width: cols[i][1], align: cols[i][2] }));
+  }
+  y += 30;
+  doc.fontSize(11);
+  for (const [a, b] of totals) {
+    if (a.startsWith('Total')) doc.font('Helvetica-Bold').fontSize(12);
+    doc.text(a, cols[2][0] - 60, y, { width: 140, align: 'right' });
+    doc.text(b, cols[3][0], y, { width: cols[3][1], align: 'right' });
+    y += 16;
+  }
+  doc.font('Helvetica').fontSize(10);
+  doc.text('Payment within 30 days to account GB29 NWBK 6016 1331 9268 19.', 50, y + 30, { lineBreak: false });
+  doc.end();
+}
+
 pdfmakeInvoice();
 pdfmakeShadedInvoice();
 jspdfInvoice();
 pdfkitInvoice();
 pdfkitLeftFiguresInvoice();
 pdfkitSpacedInvoice();
+pdfkitBoldRowsInvoice();
