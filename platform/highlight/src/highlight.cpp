@@ -609,6 +609,22 @@ struct HighlightEvents::State {
     return text(ts_node_start_byte(node), ts_node_end_byte(node));
   }
 
+  // Error recovery can split a word into tokens ("colors" into "col", "or",
+  // "s"), and a query naming the keyword token would colour part of the word.
+  // A token is taken for a keyword only where it is a whole word.
+  bool cuts_word(TSNode node) const {
+    if (ts_node_is_named(node)) return false;
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
+    if (start >= end || end > source.size()) return false;
+    auto word_byte = [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+    };
+    return (start > 0 && word_byte(source[start]) && word_byte(source[start - 1])) ||
+           (end < source.size() && word_byte(source[end - 1]) && word_byte(source[end]));
+  }
+
   bool satisfies(const TSQueryMatch& match) const {
     for (const auto& p : config->patterns[match.pattern_index].text_predicates) {
       auto nodes_of = [&](std::uint32_t capture, auto&& fn) {
@@ -691,8 +707,11 @@ struct HighlightEvents::State {
         cursor_done = true;
         return false;
       }
-      if (satisfies(match)) break;
-      ts_query_cursor_remove_match(cursor.get(), match.id);
+      if (!satisfies(match)) {
+        ts_query_cursor_remove_match(cursor.get(), match.id);
+        continue;
+      }
+      if (!cuts_word(match.captures[capture_index].node)) break;
     }
     const TSQueryCapture& capture = match.captures[capture_index];
     out = CaptureItem{};
