@@ -131,7 +131,7 @@ TEST(HighlightCodeBlock, KeywordSpansNeverCutAWord) {
   };
   const Case cases[] = {
       {"css", "@value primary from colors;", "colors"},
-      {"css", ".c { x: 1;; --notify-z: 2 }", "notify"},
+      {"css", ".c { x: 1;; --notify-z: 2 }", "--notify-z"},
       {"css", "@media (--notify-x) and (--android-y) {}", "android"},
   };
   for (const auto& c : cases) {

@@ -54,6 +54,7 @@ struct HighlightConfiguration::Impl {
   std::uint32_t local_definition = kNoCapture;
   std::uint32_t local_definition_value = kNoCapture;
   std::uint32_t local_reference = kNoCapture;
+  std::string word_bytes;
 };
 
 namespace {
@@ -295,6 +296,8 @@ void HighlightConfiguration::configure(std::span<const std::string_view> recogni
 }
 
 std::string_view HighlightConfiguration::name() const { return impl_->name; }
+
+void HighlightConfiguration::set_word_bytes(std::string_view bytes) { impl_->word_bytes = bytes; }
 
 std::span<const std::string> HighlightConfiguration::capture_names() const { return impl_->capture_names; }
 
@@ -617,9 +620,10 @@ struct HighlightEvents::State {
     const std::uint32_t start = ts_node_start_byte(node);
     const std::uint32_t end = ts_node_end_byte(node);
     if (start >= end || end > source.size()) return false;
-    auto word_byte = [](char c) {
+    auto word_byte = [this](char c) {
       const auto b = static_cast<unsigned char>(c);
-      return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+      return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ||
+             config->word_bytes.find(c) != std::string::npos;
     };
     return (start > 0 && word_byte(source[start]) && word_byte(source[start - 1])) ||
            (end < source.size() && word_byte(source[end - 1]) && word_byte(source[end]));
