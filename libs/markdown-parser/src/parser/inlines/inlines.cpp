@@ -673,9 +673,9 @@ NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
   pos_ = end;
   const uint32_t length = static_cast<uint32_t>(end - start);
 
-  // The doubled delimiters are passed over only by runs of their own kind:
-  // for emphasis and quotes they are punctuation like any other.
-  const bool look_through = bytes.doubled_delimiter[byte];
+  // Runs judge their flanking past the doubled delimiters next to them,
+  // except "_", for which they are punctuation like any other ("a=_b_").
+  const bool look_through = byte != '_';
   size_t before_start = 0;
   char32_t before =
       look_through ? char_before_raw(start, &before_start) : char_before_plain(start, &before_start);
