@@ -573,7 +573,7 @@ struct Pass {
 };
 
 Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o, bool narrow,
-                 double min_gap) {
+                 double min_gap, bool labels_beside = false) {
   Pass pass;
   Settings s{};
   s.font_size = o.font_size.value_or(16);
@@ -655,7 +655,7 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
   std::vector<layout::ClearBox> label_obstacles;
   for (std::size_t bi : boxes) label_obstacles.push_back(cell_of(nodes[bi]).box());
   for (const LayoutNode& t : title_boxes) label_obstacles.push_back(cell_of(t).box());
-  LabelPlacer placer(std::move(label_obstacles));
+  LabelPlacer placer(std::move(label_obstacles), labels_beside);
   // Routes that leave the canvas (round blocks along its edge) grow it.
   double reach_left = 0, reach_top = 0, reach_right = width, reach_bottom = height;
   std::string edges_out, labels_out;
@@ -894,6 +894,12 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
     Pass wider = render_pass(m, config, o, narrow, gap);
     if (wider.label_cover < best.label_cover) best = std::move(wider);
     if (best.labels_clear) break;
+  }
+  // Still no room on the lines (edges there and back between neighbours run
+  // close side by side): labels may stand beside their lines.
+  if (!best.labels_clear) {
+    Pass beside = render_pass(m, config, o, narrow, best.gap, true);
+    if (beside.label_cover < best.label_cover) best = std::move(beside);
   }
   return std::move(best.drawn);
 }

@@ -293,9 +293,9 @@ Pt LabelPlacer::place(const Route& route, double width, double height) {
     }
     if (best_cover == 0) break;
   }
-  // No spot on the route is clear (edges there and back run close side by
-  // side): the label stands beside its line instead, touching it.
-  for (std::size_t k = 0; k < order.size() && best_cover > 0; ++k) {
+  // No spot on the route is clear: the label stands beside its line
+  // instead, touching it.
+  for (std::size_t k = 0; beside_ && k < order.size() && best_cover > 0; ++k) {
     const Pt p0 = route[order[k]], p1 = route[order[k] + 1];
     const bool flat = std::fabs(p0.y - p1.y) < 0.01, upright = std::fabs(p0.x - p1.x) < 0.01;
     if (flat == upright) continue;

@@ -101,7 +101,10 @@ class RoutePlanner {
 // obstacles and of the labels placed before it where a spot allows.
 class LabelPlacer {
  public:
-  explicit LabelPlacer(std::vector<layout::ClearBox> obstacles) : obstacles_(std::move(obstacles)) {}
+  // With `beside`, a label with no clear spot on its route may stand just
+  // beside one of its pieces.
+  explicit LabelPlacer(std::vector<layout::ClearBox> obstacles, bool beside = false)
+      : obstacles_(std::move(obstacles)), beside_(beside) {}
 
   // The centre of a `width` × `height` label on the route: the first clear
   // spot, from the middle piece outwards, else the one that covers least.
@@ -120,6 +123,7 @@ class LabelPlacer {
   double work_ = 0;
   std::vector<layout::ClearBox> obstacles_;
   std::vector<layout::ClearBox> placed_;
+  bool beside_ = false;
   bool all_clear_ = true;
   double covered_ = 0;
 };
