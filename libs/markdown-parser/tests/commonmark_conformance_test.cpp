@@ -163,4 +163,41 @@ TEST(CommonMarkConformance, ExamplesRenderAsPublished) {
   EXPECT_GE(passed, floor) << "conformance fell below the committed floor";
 }
 
+// Readings the suite settles for CommonMark that must hold with the
+// extensions on too, where "=", "~" and "_" are also their delimiters.
+TEST(CommonMarkConformance, ExtensionsKeepTheCommonMarkReadings) {
+  mdp::ParserOptions options;
+  options.strikethrough = true;
+  options.highlight = true;
+  options.autolink = true;
+  options.table = true;
+  options.tasklist = true;
+  struct Case {
+    const char* markdown;
+    const char* html;
+  };
+  const Case cases[] = {
+      // "=" and "~" before "_" are punctuation, so "_" opens.
+      {"a=_b_ c\n", "<p>a=<em>b</em> c</p>\n"},
+      {"a~_b_ c\n", "<p>a~<em>b</em> c</p>\n"},
+      {"-vars=_non/default/myvars.json_\n", "<p>-vars=<em>non/default/myvars.json</em></p>\n"},
+      {"a_=b_ c\n", "<p>a_=b_ c</p>\n"},
+      {"x ==_y_== ~~_z_~~\n", "<p>x <mark><em>y</em></mark> <del><em>z</em></del></p>\n"},
+      // Five spaces after a later item's marker start an indented code block.
+      {"- a\n-     code\n", "<ul>\n<li>a</li>\n<li>\n<pre><code>code\n</code></pre>\n</li>\n</ul>\n"},
+      {"1. a\n2.      code\n", "<ol>\n<li>a</li>\n<li>\n<pre><code> code\n</code></pre>\n</li>\n</ol>\n"},
+      {"- a\n     b\n", "<ul>\n<li>a\nb</li>\n</ul>\n"},
+      // A URL inside "_" emphasis ends before the closing "_".
+      {"_see http://example.com_\n",
+       "<p><em>see <a href=\"http://example.com\">http://example.com</a></em></p>\n"},
+      {"_www.example.com_\n", "<p><em><a href=\"http://www.example.com\">www.example.com</a></em></p>\n"},
+      {"see http://a.example_b.com x\n", "<p>see http://a.example_b.com x</p>\n"},
+  };
+  for (const Case& c : cases) {
+    mdp::NodeArena arena;
+    mdp::NodeId root = mdp::parse_markdown_document(arena, c.markdown, options);
+    EXPECT_EQ(mdp::test::render_commonmark_html(arena, root), c.html) << "markdown: " << c.markdown;
+  }
+}
+
 }  // namespace

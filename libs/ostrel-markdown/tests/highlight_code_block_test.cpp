@@ -121,6 +121,29 @@ TEST(HighlightCodeBlock, InvalidSyntaxStillHighlightsWhatIsRecognised) {
   EXPECT_NE(html.find(span("number", "1")), std::string::npos) << html;
 }
 
+// Error recovery splits words into tokens ("col" "or" "s"); keyword spans
+// never colour part of a word, while whole keywords keep their colour.
+TEST(HighlightCodeBlock, KeywordSpansNeverCutAWord) {
+  struct Case {
+    const char* info;
+    const char* code;
+    const char* word;  // must appear whole, not split by a span
+  };
+  const Case cases[] = {
+      {"css", "@value primary from colors;", "colors"},
+      {"css", ".c { x: 1;; --notify-z: 2 }", "--notify-z"},
+      {"css", "@media (--notify-x) and (--android-y) {}", "android"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = highlight_code_block(c.info, c.code);
+    EXPECT_NE(html.find(c.word), std::string::npos) << c.code << "\n" << html;
+  }
+  const std::string media = highlight_code_block("css", "@media screen and (min-width: 1px) {}");
+  EXPECT_NE(media.find(span("operator", "and")), std::string::npos) << media;
+  const std::string supports = highlight_code_block("css", "@supports not (display: grid) {}");
+  EXPECT_NE(supports.find(span("operator", "not")), std::string::npos) << supports;
+}
+
 TEST(HighlightCodeBlock, ConcurrentCallsShareTheConfigurations) {
   const std::string code = "a { color: red; }\n/* c */";
   std::vector<std::string> outputs(8);

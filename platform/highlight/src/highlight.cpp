@@ -54,6 +54,7 @@ struct HighlightConfiguration::Impl {
   std::uint32_t local_definition = kNoCapture;
   std::uint32_t local_definition_value = kNoCapture;
   std::uint32_t local_reference = kNoCapture;
+  std::string word_bytes;
 };
 
 namespace {
@@ -295,6 +296,8 @@ void HighlightConfiguration::configure(std::span<const std::string_view> recogni
 }
 
 std::string_view HighlightConfiguration::name() const { return impl_->name; }
+
+void HighlightConfiguration::set_word_bytes(std::string_view bytes) { impl_->word_bytes = bytes; }
 
 std::span<const std::string> HighlightConfiguration::capture_names() const { return impl_->capture_names; }
 
@@ -609,6 +612,23 @@ struct HighlightEvents::State {
     return text(ts_node_start_byte(node), ts_node_end_byte(node));
   }
 
+  // Error recovery can split a word into tokens ("colors" into "col", "or",
+  // "s"), and a query naming the keyword token would colour part of the word.
+  // A token is taken for a keyword only where it is a whole word.
+  bool cuts_word(TSNode node) const {
+    if (ts_node_is_named(node)) return false;
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
+    if (start >= end || end > source.size()) return false;
+    auto word_byte = [this](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ||
+             config->word_bytes.find(c) != std::string::npos;
+    };
+    return (start > 0 && word_byte(source[start]) && word_byte(source[start - 1])) ||
+           (end < source.size() && word_byte(source[end - 1]) && word_byte(source[end]));
+  }
+
   bool satisfies(const TSQueryMatch& match) const {
     for (const auto& p : config->patterns[match.pattern_index].text_predicates) {
       auto nodes_of = [&](std::uint32_t capture, auto&& fn) {
@@ -691,8 +711,11 @@ struct HighlightEvents::State {
         cursor_done = true;
         return false;
       }
-      if (satisfies(match)) break;
-      ts_query_cursor_remove_match(cursor.get(), match.id);
+      if (!satisfies(match)) {
+        ts_query_cursor_remove_match(cursor.get(), match.id);
+        continue;
+      }
+      if (!cuts_word(match.captures[capture_index].node)) break;
     }
     const TSQueryCapture& capture = match.captures[capture_index];
     out = CaptureItem{};

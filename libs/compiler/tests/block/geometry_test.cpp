@@ -326,6 +326,21 @@ TEST(BlockGeometry, LabelsOfEdgesIntoOneBlockStandClear) {
   }
 }
 
+// The canvas in the drawing's own coordinates: a drawing that reaches past
+// the top or left is moved in whole by a translate round it.
+Box drawing_canvas(const std::string& svg) {
+  double dx = 0, dy = 0;
+  std::smatch shift;
+  static const std::regex translate("<g transform=\"translate\\(([-0-9.]+),([-0-9.]+)\\)\">");
+  if (std::regex_search(svg, shift, translate) &&
+      shift.position(0) < static_cast<std::ptrdiff_t>(svg.find("orvane-edges"))) {
+    dx = std::stod(shift[1]);
+    dy = std::stod(shift[2]);
+  }
+  const std::string root = tags(svg, "svg").front();
+  return {-dx, -dy, attr_number(root, "width") - dx, attr_number(root, "height") - dy};
+}
+
 // Routes round blocks in their way keep half the gap (6) from them, inside
 // the canvas, and end with their heads on the block they enter, inside a
 // group too.
@@ -349,8 +364,7 @@ TEST(BlockGeometry, RoutesKeepAGapFromBlocksTheyPass) {
     const std::string svg = compiled_svg(source);
     const auto blocks = block_boxes(svg);
     const auto heads = head_boxes(svg);
-    const Box canvas{0, 0, attr_number(tags(svg, "svg").front(), "width"),
-                     attr_number(tags(svg, "svg").front(), "height")};
+    const Box canvas = drawing_canvas(svg);
     for (const auto& [id, path] : edge_paths(svg)) {
       const std::string from = id.substr(0, id.find('-')), to = id.substr(id.find('-') + 1);
       for (const auto& [block, box] : blocks)
@@ -364,6 +378,66 @@ TEST(BlockGeometry, RoutesKeepAGapFromBlocksTheyPass) {
       const Box near = {blocks.at(to).left - 1, blocks.at(to).top - 1, blocks.at(to).right + 1,
                         blocks.at(to).bottom + 1};
       EXPECT_TRUE(near.meets(head)) << id << "'s head ends off " << to;
+    }
+  }
+}
+
+// Whether two drawn pieces lie on one line and share more than a point.
+bool share_segment(Pt p0, Pt p1, Pt q0, Pt q1) {
+  auto overlap = [](double a0, double a1, double b0, double b1) {
+    return std::min(std::max(a0, a1), std::max(b0, b1)) - std::max(std::min(a0, a1), std::min(b0, b1));
+  };
+  const bool flat = std::fabs(p0.y - p1.y) < 0.01 && std::fabs(q0.y - q1.y) < 0.01;
+  const bool upright = std::fabs(p0.x - p1.x) < 0.01 && std::fabs(q0.x - q1.x) < 0.01;
+  if (flat && std::fabs(p0.y - q0.y) < 1) return overlap(p0.x, p1.x, q0.x, q1.x) > 1;
+  if (upright && std::fabs(p0.x - q0.x) < 1) return overlap(p0.y, p1.y, q0.y, q1.y) > 1;
+  return false;
+}
+
+// Edges there and back between two blocks with a third feeding one of them
+// (an agent's loop), stacked and in a row, beside the page's example and the
+// fixtures: no two edges run along one segment, so each can be followed from
+// its start to its head, and every label stands clear of blocks and labels.
+TEST(BlockGeometry, NoTwoEdgesShareASegment) {
+  const std::string loop =
+      "  llm -- \"calls\" --> tools\n  tools -- \"results\" --> llm\n  source -- \"feeds\" --> tools\n";
+  const std::string sources[] = {
+      "block-beta\n  columns 3\n  llm[\"LLM\"] source[\"SOURCE\"] tools[\"TOOLS\"]\n" + loop,
+      "block-beta\n  columns 1\n  llm[\"LLM\"]\n  source[\"SOURCE\"]\n  tools[\"TOOLS\"]\n" + loop,
+      "block-beta\n  columns 3\n  source[\"SOURCE\"] llm[\"LLM\"] tools[\"TOOLS\"]\n" + loop,
+      "block-beta\n  columns 2\n  llm[\"LLM\"] space\n  source[\"SOURCE\"] tools[\"TOOLS\"]\n" + loop,
+      std::string(kExample),
+      read_fixture("architecture.txt"),
+      read_fixture("row-between.txt"),
+  };
+  for (const std::string& source : sources) {
+    const std::string svg = compiled_svg(source.c_str());
+    const auto paths = edge_paths(svg);
+    ASSERT_GE(paths.size(), 2u) << source;
+    std::map<std::string, std::vector<Pt>> lines;
+    for (const auto& [id, d] : paths) lines[id] = path_polylines(d).front();
+    for (auto i = lines.begin(); i != lines.end(); ++i)
+      for (auto j = std::next(i); j != lines.end(); ++j)
+        for (std::size_t k = 0; k + 1 < i->second.size(); ++k)
+          for (std::size_t l = 0; l + 1 < j->second.size(); ++l)
+            EXPECT_FALSE(share_segment(i->second[k], i->second[k + 1], j->second[l], j->second[l + 1]))
+                << i->first << " piece " << k << " runs along " << j->first << " piece " << l << "\n"
+                << paths.at(i->first) << "\n"
+                << paths.at(j->first) << "\n"
+                << source;
+    const auto blocks = block_boxes(svg);
+    const auto labels = label_boxes(svg);
+    const Box canvas = drawing_canvas(svg);
+    for (const auto& [id, box] : labels) {
+      for (const auto& [block, b] : blocks) EXPECT_FALSE(box.meets(b)) << id << " covers " << block;
+      for (const auto& [other, o] : labels)
+        if (other != id) {
+          EXPECT_FALSE(box.meets(o)) << id << " covers " << other;
+        }
+      EXPECT_TRUE(box.left >= canvas.left && box.top >= canvas.top && box.right <= canvas.right &&
+                  box.bottom <= canvas.bottom)
+          << id << " is cut off by the canvas\n"
+          << source;
     }
   }
 }

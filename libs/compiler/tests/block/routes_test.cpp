@@ -70,6 +70,22 @@ TEST(BlockRoutes, LanesAndHeadsInTheWay) {
   EXPECT_EQ(planner.in_the_way({{0, 100}, {0, 80}, {200, 80}, {200, 100}}, 1), 0);
 }
 
+// Under the row, an edge back from block 2 to block 0 runs along the lane
+// of the edge there: it is moved aside, its ends staying on their blocks and
+// its pieces keeping their way, and shares nothing then.
+TEST(BlockRoutes, RoutesAlongADrawnLaneAreSetApart) {
+  RoutePlanner planner(row_of_three(), 12, true);
+  planner.add_lane({{20, 40}, {20, 46}, {124, 46}, {124, 40}});
+  Route back{{118, 40}, {118, 46}, {26, 46}, {26, 40}};
+  EXPECT_EQ(planner.shared_pieces(back), 1);
+  planner.keep_apart(back, {124, 20, 40, 40}, {20, 20, 40, 40}, 2, 0, 1, 3);
+  EXPECT_EQ(planner.shared_pieces(back), 0);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_DOUBLE_EQ(back[1].y, 49);
+  EXPECT_DOUBLE_EQ(back[0].y, 40);
+  EXPECT_DOUBLE_EQ(back[3].y, 40);
+}
+
 TEST(BlockLabels, LabelsTakeTheFirstClearSpotOnTheirRoute) {
   // A block over the middle of a long straight route.
   LabelPlacer placer({{40, -20, 60, 20}});

@@ -148,9 +148,12 @@ TEST(GanttScheduler, ExclusionsAndInclusiveEnds) {
   c = scheduled("gantt\ndateFormat  YYYY-MM-DD \nexcludes weekends\nA :a, 2024-01-05, 1d\n");
   ASSERT_TRUE(c.has_value());
   EXPECT_FALSE(c->date_lookup);
-  c = scheduled("gantt\ndateFormat X\nA :a, 1704067200000, 1d\n");
+  c = scheduled("gantt\ndateFormat X\nA :a, 1704067200, 1d\n");
   ASSERT_TRUE(c.has_value());
-  EXPECT_EQ(day(c->tasks[0]), "2024-01-01");  // milliseconds, not seconds
+  EXPECT_EQ(day(c->tasks[0]), "2024-01-01");  // seconds
+  c = scheduled("gantt\ndateFormat x\nA :a, 1704153600000, 1d\n");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(day(c->tasks[0]), "2024-01-02");  // milliseconds
 }
 
 TEST(GanttScheduler, InvalidDatesAndTheFallbackGrammar) {
@@ -252,6 +255,36 @@ TEST(GanttRender, CompactBarsMeetingEndToEndStayApart) {
   EXPECT_GE(bars["t3"].left - bars["t1"].right, 3);
   // A bar that meets nothing keeps its full length: Two spans two days.
   EXPECT_NEAR(bars["t2"].right - bars["t2"].left, bars["t3"].right - bars["t1"].right - 2, 0.01);
+}
+
+// A chart timed in seconds since the epoch ("X"): starts, ends and `after`
+// all on one scale, so bars stand where their numbers say.
+TEST(GanttRender, EpochSecondsPlaceStartsAndEnds) {
+  for (const char* format : {"X", "x"}) {
+    const double unit = std::string_view(format) == "X" ? 1 : 1000;
+    auto n = [&](int seconds) { return std::to_string(static_cast<long long>(seconds * unit)); };
+    const std::string source = std::string("gantt\ndateFormat ") + format + "\naxisFormat %s\nsection CI\n" +
+                               "a :t1, " + n(0) + ", " + n(27) + "\nb :t2, " + n(27) + ", " + n(29) +
+                               "\nc :t3, " + n(56) + ", " + n(249) + "\nd :t4, after t2, 10s\n";
+    auto r = compile_diagram(source, "", 0);
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    std::map<std::string, testing::Box> bars;
+    for (const char* id : {"t1", "t2", "t3", "t4"}) {
+      const auto at = r->svg.find("data-id=\"" + std::string(id) + "\"");
+      ASSERT_NE(at, std::string::npos) << id;
+      bars[id] = testing::rect_box(testing::tags(r->svg.substr(at), "rect").front());
+    }
+    const double origin = bars["t1"].left;
+    const double per_second = (bars["t1"].right - origin) / 27;
+    ASSERT_GT(per_second, 0.5) << format;
+    auto expect_bar = [&](const char* id, double start, double end) {
+      EXPECT_NEAR(bars[id].left, origin + start * per_second, 0.05) << format << " " << id;
+      EXPECT_NEAR(bars[id].right, origin + end * per_second, 0.05) << format << " " << id;
+    };
+    expect_bar("t2", 27, 29);
+    expect_bar("t3", 56, 249);
+    expect_bar("t4", 29, 39);
+  }
 }
 
 }  // namespace

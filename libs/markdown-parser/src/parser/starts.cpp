@@ -339,7 +339,8 @@ constexpr std::array<bool, 256> kMayStartBlock = [] {
 
 void open_block_starts(Parser& p, NodeId& container, std::string_view line, bool all_matched,
                        NodeId lazy_callout) {
-  const bool maybe_lazy = p.arena[p.current].kind == NodeKind::Paragraph || lazy_callout != kNoNode;
+  // Once this line opens a block, no paragraph is left for it to continue.
+  bool maybe_lazy = p.arena[p.current].kind == NodeKind::Paragraph || lazy_callout != kNoNode;
   uint32_t depth = 0;
   const ParserOptions& o = p.options;
   for (;;) {
@@ -374,6 +375,7 @@ void open_block_starts(Parser& p, NodeId& container, std::string_view line, bool
       if (stop) return;
     }
     if (!opened) return;
+    maybe_lazy = false;
     if (takes_lines(p.arena[container].kind)) return;
   }
 }

@@ -132,6 +132,7 @@ std::optional<HighlightConfiguration> build_highlight_config(HighlightLanguage l
   auto config = HighlightConfiguration::create(grammar, configuration_name(language), highlights, locals);
   if (!config) return std::nullopt;
   config->configure(HIGHLIGHT_NAMES);
+  if (language == HighlightLanguage::Css) config->set_word_bytes("-");
   return std::move(*config);
 }
 

@@ -90,6 +90,11 @@ class HighlightConfiguration {
   // the most parts wins, the earlier one on a tie.
   void configure(std::span<const std::string_view> recognized_names);
 
+  // Bytes besides ASCII letters, digits and "_" that words of the language
+  // hold ("-" in CSS names). A token the parser split off inside a word is
+  // not highlighted: a span never cuts a word.
+  void set_word_bytes(std::string_view bytes);
+
   std::string_view name() const;
   std::span<const std::string> capture_names() const;
   std::optional<std::size_t> highlight_for_capture(std::uint32_t capture_index) const;

@@ -568,17 +568,18 @@ struct Pass {
   bool labels_clear = true;
   double label_cover = 0;
   double widest_label = 0, label_height = 0;
+  int shared_lanes = 0;  // pieces of edges still running along another's
   double gap = 0;
 };
 
 Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o, bool narrow,
-                 double min_gap) {
+                 double min_gap, bool labels_beside = false) {
   Pass pass;
   Settings s{};
   s.font_size = o.font_size.value_or(16);
   s.edge_font = round_half_up(s.font_size * 0.875);
   s.padding = o.padding.value_or(8);
-  s.gap = 12;
+  s.gap = kUsualGap;
   if (auto g = chart::number_key(chart::section(config, "block"), "padding");
       g && std::isfinite(*g) && *g >= 0)
     s.gap = std::min(*g, 200.0);
@@ -654,7 +655,7 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
   std::vector<layout::ClearBox> label_obstacles;
   for (std::size_t bi : boxes) label_obstacles.push_back(cell_of(nodes[bi]).box());
   for (const LayoutNode& t : title_boxes) label_obstacles.push_back(cell_of(t).box());
-  LabelPlacer placer(std::move(label_obstacles));
+  LabelPlacer placer(std::move(label_obstacles), labels_beside);
   // Routes that leave the canvas (round blocks along its edge) grow it.
   double reach_left = 0, reach_top = 0, reach_right = width, reach_bottom = height;
   std::string edges_out, labels_out;
@@ -716,7 +717,14 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
       // their own, a quarter of the side towards their other end.
       give_port(pts, true, a, b, ports[si->second], planner, si->second, ti->second);
       give_port(pts, false, b, a, ports[ti->second], planner, si->second, ti->second);
-      if (keep_lanes_apart) planner.add_lane(pts);
+      if (keep_lanes_apart) {
+        // Edges drawn along the same lane are set apart, so each can be
+        // followed from its start to its head.
+        planner.keep_apart(pts, cell_of(a), cell_of(b), si->second, ti->second, q_edge,
+                           std::clamp(s.gap / 4, 2.0, 6.0));
+        pass.shared_lanes += planner.shared_pieces(pts);
+        planner.add_lane(pts);
+      }
       for (const Pt& q : pts) {
         reach_left = std::min(reach_left, q.x - 2);
         reach_top = std::min(reach_top, q.y - 2);
@@ -770,6 +778,11 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
     if (e.label && !e.label->empty()) {
       const text::TextMetrics lm = chart::layout(*e.label, s.edge_font, 200);
       const Pt at = placer.place(pts, lm.width + 8, lm.height);
+      // A label on a route round the outside grows the canvas as the route does.
+      reach_left = std::min(reach_left, at.x - (lm.width + 8) / 2 - 2);
+      reach_top = std::min(reach_top, at.y - lm.height / 2 - 2);
+      reach_right = std::max(reach_right, at.x + (lm.width + 8) / 2 + 2);
+      reach_bottom = std::max(reach_bottom, at.y + lm.height / 2 + 2);
       pass.widest_label = std::max(pass.widest_label, lm.width + 8);
       pass.label_height = std::max(pass.label_height, lm.height);
       labels_out +=
@@ -839,14 +852,16 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
   if (!labels_out.empty())
     body += "<g class=\"orvane-edge-labels\" font-size=\"" + util::js_number_string(s.edge_font) + "\">" +
             labels_out + "</g>";
+  double dx = 0, dy = 0;
   if (reach_left < 0 || reach_top < 0) {
-    const double dx = std::ceil(-reach_left), dy = std::ceil(-reach_top);
+    dx = std::ceil(-reach_left);
+    dy = std::ceil(-reach_top);
     body = "<g transform=\"translate(" + format_number(dx) + "," + format_number(dy) + ")\">" + body + "</g>";
     width += dx;
     height += dy;
   }
-  width = std::max(width, std::ceil(reach_right));
-  height = std::max(height, std::ceil(reach_bottom));
+  width = std::max(width, std::ceil(reach_right) + dx);
+  height = std::max(height, std::ceil(reach_bottom) + dy);
   RenderedBlock& r = pass.drawn;
   r.svg = svg::write_svg_document("block", o, std::nullopt, std::nullopt, body, width, height, s.font_size);
   r.width = width;
@@ -863,6 +878,13 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
 RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& config, const DiagramOptions& o,
                            bool narrow) {
   Pass best = render_pass(m, config, o, narrow, 0);
+  // Edges that could not be set apart in the gaps get gaps twice as wide,
+  // where lanes have room beside the middle.
+  if (best.shared_lanes > 0) {
+    Pass wider = render_pass(m, config, o, narrow, std::min(2 * best.gap, 200.0));
+    if (wider.shared_lanes < best.shared_lanes && (wider.labels_clear || !best.labels_clear))
+      best = std::move(wider);
+  }
   if (best.labels_clear) return std::move(best.drawn);
   // Labels with no room on their edges: the gaps grow to hold one across a
   // row gap, then one along a column gap, as far as a label needs.
@@ -872,6 +894,12 @@ RenderedBlock render_block(const BlockDiagram& m, const util::ConfigValue& confi
     Pass wider = render_pass(m, config, o, narrow, gap);
     if (wider.label_cover < best.label_cover) best = std::move(wider);
     if (best.labels_clear) break;
+  }
+  // Still no room on the lines (edges there and back between neighbours run
+  // close side by side): labels may stand beside their lines.
+  if (!best.labels_clear) {
+    Pass beside = render_pass(m, config, o, narrow, best.gap, true);
+    if (beside.label_cover < best.label_cover) best = std::move(beside);
   }
   return std::move(best.drawn);
 }

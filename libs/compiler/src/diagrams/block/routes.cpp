@@ -90,7 +90,11 @@ std::vector<Route> RoutePlanner::candidates(const Cell& a, const Cell& b, Pt sla
 
 int RoutePlanner::crossings(const Route& route, std::size_t from, std::size_t to) const {
   // Titles are only kept from being crossed; blocks are kept a gap from.
-  const double block_grow = std::max(0.0, gap_ / 2 - 1);
+  return meets_within(route, from, to, std::max(0.0, gap_ / 2 - 1));
+}
+
+int RoutePlanner::meets_within(const Route& route, std::size_t from, std::size_t to,
+                               double block_grow) const {
   int n = 0;
   for (std::size_t q = 0; q + 1 < route.size(); ++q)
     for (const Obstacle& o : obstacles_) {
@@ -157,6 +161,92 @@ int RoutePlanner::in_the_way(const Route& c, std::size_t edge) const {
   return n;
 }
 
+namespace {
+
+bool is_flat(Pt p, Pt q) { return std::fabs(p.y - q.y) < 0.01; }
+bool is_upright(Pt p, Pt q) { return std::fabs(p.x - q.x) < 0.01; }
+
+// Pieces closer than this side by side read as one line.
+constexpr double kAlongTolerance = 1.5;
+
+bool runs_along(Pt p0, Pt p1, Pt q0, Pt q1) {
+  if (is_flat(p0, p1) && is_flat(q0, q1) && std::fabs(p0.y - q0.y) < kAlongTolerance)
+    return overlap(p0.x, p1.x, q0.x, q1.x) > 1;
+  if (is_upright(p0, p1) && is_upright(q0, q1) && std::fabs(p0.x - q0.x) < kAlongTolerance)
+    return overlap(p0.y, p1.y, q0.y, q1.y) > 1;
+  return false;
+}
+
+}  // namespace
+
+int RoutePlanner::shared_pieces(const Route& c) const {
+  apart_work_ += static_cast<double>(c.size() * lane_pieces_);
+  int n = 0;
+  for (std::size_t k = 0; k + 1 < c.size(); ++k) {
+    bool shared = false;
+    for (const Route& r : lanes_)
+      for (std::size_t j = 0; j + 1 < r.size() && !shared; ++j)
+        shared = runs_along(c[k], c[k + 1], r[j], r[j + 1]);
+    if (shared) ++n;
+  }
+  return n;
+}
+
+void RoutePlanner::keep_apart(Route& route, const Cell& a, const Cell& b, std::size_t from, std::size_t to,
+                              std::size_t edge, double step) const {
+  if (route.size() < 2 || lanes_.empty()) return;
+  int shared = shared_pieces(route);
+  if (shared == 0) return;
+  // A lane set aside keeps as far from the blocks it passes as a route
+  // along the middle of a gap of the usual width does.
+  const double near = std::max(0.0, std::min(gap_, kUsualGap) / 2 - 1);
+  const int met = count_crossings_ ? meets_within(route, from, to, near) : 0;
+  const int way = in_the_way(route, edge);
+  // An end moved along its side stays this far inside the side's corners.
+  constexpr double kCornerRoom = 4;
+  auto on_side = [&](Pt p, const Cell& c, bool along_x) {
+    return along_x ? std::fabs(p.x - c.cx) <= c.width / 2 - kCornerRoom
+                   : std::fabs(p.y - c.cy) <= c.height / 2 - kCornerRoom;
+  };
+  // A neighbouring piece keeps its direction and some length.
+  auto same_way = [](Pt p0, Pt p1, Pt q0, Pt q1) {
+    const double before = (p1.x - p0.x) + (p1.y - p0.y), after = (q1.x - q0.x) + (q1.y - q0.y);
+    return before * after > 0 && std::fabs(after) >= 2;
+  };
+  const std::size_t last = route.size() - 1;
+  for (int round = 0; round < 2 && shared > 0; ++round)
+    for (std::size_t k = 0; k < last && shared > 0; ++k) {
+      const Pt p = route[k], q = route[k + 1];
+      const bool flat = is_flat(p, q), upright = is_upright(p, q);
+      if (flat == upright) continue;  // slanted, or no length
+      auto piece_shared = [&](Pt p0, Pt p1) {
+        apart_work_ += static_cast<double>(lane_pieces_);
+        for (const Route& r : lanes_)
+          for (std::size_t j = 0; j + 1 < r.size(); ++j)
+            if (runs_along(p0, p1, r[j], r[j + 1])) return true;
+        return false;
+      };
+      if (apart_work_ > kApartWorkBound || !piece_shared(p, q)) continue;
+      for (double d : {step, -step, 2 * step, -2 * step}) {
+        Route moved = route;
+        (flat ? moved[k].y : moved[k].x) += d;
+        (flat ? moved[k + 1].y : moved[k + 1].x) += d;
+        if (piece_shared(moved[k], moved[k + 1])) continue;
+        if (k == 0 && !on_side(moved[0], a, upright)) continue;
+        if (k + 1 == last && !on_side(moved[last], b, upright)) continue;
+        if (k > 0 && !same_way(route[k - 1], route[k], moved[k - 1], moved[k])) continue;
+        if (k + 1 < last && !same_way(route[k + 1], route[k + 2], moved[k + 1], moved[k + 2])) continue;
+        const int now = shared_pieces(moved);
+        if (now >= shared) continue;
+        if (count_crossings_ && meets_within(moved, from, to, near) > met) continue;
+        if (in_the_way(moved, edge) > way) continue;
+        route = std::move(moved);
+        shared = now;
+        break;
+      }
+    }
+}
+
 Pt LabelPlacer::place(const Route& route, double width, double height) {
   // Labels keep a little air from blocks and from each other.
   constexpr double kAir = 2;
@@ -202,6 +292,25 @@ Pt LabelPlacer::place(const Route& route, double width, double height) {
       if (covered == 0) break;
     }
     if (best_cover == 0) break;
+  }
+  // No spot on the route is clear: the label stands beside its line
+  // instead, touching it.
+  for (std::size_t k = 0; beside_ && k < order.size() && best_cover > 0; ++k) {
+    const Pt p0 = route[order[k]], p1 = route[order[k] + 1];
+    const bool flat = std::fabs(p0.y - p1.y) < 0.01, upright = std::fabs(p0.x - p1.x) < 0.01;
+    if (flat == upright) continue;
+    const double off = (flat ? height : width) / 2 + kAir + 1;
+    for (double f : {0.5, 0.35, 0.65})
+      for (double side : {-1.0, 1.0}) {
+        if (best_cover == 0) break;
+        const Pt c{p0.x + (p1.x - p0.x) * f + (upright ? side * off : 0),
+                   p0.y + (p1.y - p0.y) * f + (flat ? side * off : 0)};
+        work_ += static_cast<double>(obstacles_.size() + placed_.size());
+        if (cover(c) == 0) {
+          best_cover = 0;
+          best = c;
+        }
+      }
   }
   if (best_cover > 0) {
     all_clear_ = false;

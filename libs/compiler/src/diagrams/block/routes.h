@@ -29,6 +29,8 @@ struct Obstacle {
   Cell cell;
 };
 inline constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
+// The gap between blocks unless the configuration sets another.
+inline constexpr double kUsualGap = 12;
 
 // Picks routes among square candidates: the fewest blocks met, then the
 // fewest other edges' heads and lanes run along. A route meets a block it
@@ -54,10 +56,22 @@ class RoutePlanner {
 
   // Other edges' heads and drawn lanes, for in_the_way.
   void add_head(std::size_t edge, Pt tip, Pt from, double inset);
-  void add_lane(Route route) { lanes_.push_back(std::move(route)); }
+  void add_lane(Route route) {
+    lane_pieces_ += route.size();
+    lanes_.push_back(std::move(route));
+  }
   // How often a route of `edge` runs under another edge's head or along a
   // middle piece of a lane already drawn.
   int in_the_way(const Route& route, std::size_t edge) const;
+  // How many pieces of a route run along a piece of a lane already drawn
+  // (in line with it, sharing more than a point).
+  int shared_pieces(const Route& route) const;
+  // Moves the pieces of a square route that run along drawn lanes aside,
+  // `step` or twice that either way, where that shares fewer pieces, comes
+  // no nearer blocks or heads, keeps the ends on their blocks' sides and
+  // turns no piece back. `edge` runs from block `from` (cell `a`) to `to`.
+  void keep_apart(Route& route, const Cell& a, const Cell& b, std::size_t from, std::size_t to,
+                  std::size_t edge, double step) const;
 
   bool counts_crossings() const { return count_crossings_; }
   std::size_t obstacle_count() const { return obstacles_.size(); }
@@ -67,18 +81,30 @@ class RoutePlanner {
     std::size_t edge;
     layout::ClearBox box;
   };
+  // How many obstacles other than `from` and `to` the route meets, blocks
+  // grown by `block_grow`.
+  int meets_within(const Route& route, std::size_t from, std::size_t to, double block_grow) const;
+
   std::vector<Obstacle> obstacles_;
   double gap_;
   bool count_crossings_;
   std::vector<Head> heads_;
   std::vector<Route> lanes_;
+  std::size_t lane_pieces_ = 0;
+  // Piece comparisons of keep_apart, bounded so that a large diagram stays
+  // cheap: past the bound, edges are left where they are.
+  static constexpr double kApartWorkBound = 20000000;
+  mutable double apart_work_ = 0;
 };
 
 // Places edge labels on their routes one after another, each clear of the
 // obstacles and of the labels placed before it where a spot allows.
 class LabelPlacer {
  public:
-  explicit LabelPlacer(std::vector<layout::ClearBox> obstacles) : obstacles_(std::move(obstacles)) {}
+  // With `beside`, a label with no clear spot on its route may stand just
+  // beside one of its pieces.
+  explicit LabelPlacer(std::vector<layout::ClearBox> obstacles, bool beside = false)
+      : obstacles_(std::move(obstacles)), beside_(beside) {}
 
   // The centre of a `width` × `height` label on the route: the first clear
   // spot, from the middle piece outwards, else the one that covers least.
@@ -97,6 +123,7 @@ class LabelPlacer {
   double work_ = 0;
   std::vector<layout::ClearBox> obstacles_;
   std::vector<layout::ClearBox> placed_;
+  bool beside_ = false;
   bool all_clear_ = true;
   double covered_ = 0;
 };

@@ -149,7 +149,9 @@ std::expected<bool, CompileError> schedule_gantt_tasks(GanttChart& chart) {
       bool digits = !spec.empty();
       for (char c : spec) digits = digits && util::is_ascii_digit(static_cast<unsigned char>(c));
       if ((fmt == "x" || fmt == "X") && digits) {
-        const TimeValue t = time_clip(std::strtod(spec.c_str(), nullptr));
+        // Seconds for "X", as the end is read.
+        const double scale = fmt == "X" ? 1000 : 1;
+        const TimeValue t = time_clip(std::strtod(spec.c_str(), nullptr) * scale);
         if (std::isnan(t)) return std::unexpected(gantt_invalid_date_error(spec));
         start = t;
       } else if (auto refs = reference_list(chart, spec, "after")) {

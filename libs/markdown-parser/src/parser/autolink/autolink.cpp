@@ -113,6 +113,15 @@ std::pair<bool, size_t> validate_domain(std::string_view text, bool allow_short)
     i += length;
   }
   if (i == 0) return {false, 0};
+  // Underscores ending the domain are trailing punctuation (often the closing
+  // "_" of emphasis), not part of its last segment.
+  if (underscore_here && text[i - 1] == '_') {
+    size_t k = i;
+    while (k > 0 && text[k - 1] == '_') --k;
+    underscore_here = false;
+    for (size_t j = k; j > 0 && text[j - 1] != '.'; --j)
+      if (text[j - 1] == '_') underscore_here = true;
+  }
   if ((underscore_here || underscore_before) && periods <= 10) return {false, i};
   return {allow_short || periods >= 1, i};
 }

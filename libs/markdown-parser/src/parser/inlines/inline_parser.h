@@ -86,6 +86,8 @@ class InlineParser {
   NodeId handle_period();
   char32_t char_after(size_t pos) const;
   char32_t char_before_raw(size_t pos, size_t* start) const;
+  char32_t char_after_plain(size_t pos) const;
+  char32_t char_before_plain(size_t pos, size_t* start) const;
 
  public:
   void resolve_emphasis(size_t stack_bottom);

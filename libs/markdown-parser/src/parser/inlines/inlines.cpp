@@ -649,6 +649,20 @@ char32_t InlineParser::char_after(size_t pos) const {
   return decode_utf8(text_, i, &length);
 }
 
+char32_t InlineParser::char_before_plain(size_t pos, size_t* start) const {
+  if (pos == 0) {
+    *start = 0;
+    return '\n';
+  }
+  return decode_utf8_before(text_, pos, start);
+}
+
+char32_t InlineParser::char_after_plain(size_t pos) const {
+  if (pos >= text_.size()) return '\n';
+  size_t length = 0;
+  return decode_utf8(text_, pos, &length);
+}
+
 NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
   const size_t n = text_.size();
   const size_t start = pos_;
@@ -659,9 +673,13 @@ NodeId InlineParser::scan_delimiter_run(unsigned char byte) {
   pos_ = end;
   const uint32_t length = static_cast<uint32_t>(end - start);
 
+  // Runs judge their flanking past the doubled delimiters next to them,
+  // except "_", for which they are punctuation like any other ("a=_b_").
+  const bool look_through = byte != '_';
   size_t before_start = 0;
-  char32_t before = char_before_raw(start, &before_start);
-  const char32_t after = char_after(end);
+  char32_t before =
+      look_through ? char_before_raw(start, &before_start) : char_before_plain(start, &before_start);
+  const char32_t after = look_through ? char_after(end) : char_after_plain(end);
 
   const bool ws_before = is_whitespace_char(before);
   const bool ws_after = is_whitespace_char(after);
