@@ -194,7 +194,10 @@ class Interpreter {
         budget_(budget),
         paths_(page) {}
 
-  PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources) {
+  // `visible`: the page box, the clip every page starts from.
+  PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources,
+              const PageBox& visible) {
+    if (visible) clip_ = ClipState{ClipState::Rectangle, visible->x0, visible->y0, visible->x1, visible->y1};
     Frame page;
     page.ops = std::move(ops);
     page.resources = std::move(resources);
@@ -205,18 +208,27 @@ class Interpreter {
   }
 
  private:
+  enum class PathKind : std::uint8_t { None, Rect, Other };
+  struct ClipSave {
+    ClipState clip;
+    std::size_t depth = 0, overflow = 0;
+    bool pending = false, text_clip = false;
+    PathKind path_kind = PathKind::None;
+    ClipState path;
+  };
+
   void loop() {
     std::vector<std::uint32_t> args;
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.next >= f.ops->operations.size()) {
-        frames_.pop_back();
+        leave_frame();
         continue;
       }
       if (f.form) {
         if (budget_.operations >= budget_.max_operations) {
           budget_.exhausted = true;
-          while (frames_.size() > 1) frames_.pop_back();
+          while (frames_.size() > 1) leave_frame();
           continue;
         }
         ++budget_.operations;
@@ -224,12 +236,18 @@ class Interpreter {
       const Operation& op = f.ops->operations[f.next++];
       f.ops->top_level(op, args);
       track_fill(f, *f.ops, op.op, args);
-      if (!f.form) {
-        record_item_clips();
-        track_clip(f, *f.ops, op.op, args);
-      }
+      record_item_clips();
+      track_clip(f, *f.ops, op.op, args);
       step(f, *f.ops, op.op, args);
     }
+  }
+
+  void leave_frame() {
+    if (frames_.back().form && !clip_saves_.empty()) {
+      restore_clip(clip_saves_.back());
+      clip_saves_.pop_back();
+    }
+    frames_.pop_back();
   }
 
   void step(Frame& f, const ContentOps& ops, std::string_view op, const std::vector<std::uint32_t>& args) {
@@ -343,11 +361,27 @@ class Interpreter {
     }
   }
 
+  // The clip is followed as a box that holds it: exact for rectangles along
+  // the axes, the bounds of the path for any other shape (a superset, so
+  // text outside it is outside the clip too). Doubtful cases lose the box.
   void track_clip(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
-    const auto finite_number = [&](std::size_t i) {
-      const Operand& o = ops.operands[args[i]];
-      return o.is_number() && std::isfinite(o.real);
+    const auto points = [&](std::size_t n) {
+      if (args.size() < 2 * n) {
+        path_kind_ = PathKind::Other;
+        return;
+      }
+      const Matrix& m = f.g.ctm;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Operand& ox = ops.operands[args[2 * i]];
+        const Operand& oy = ops.operands[args[2 * i + 1]];
+        const float px = m.x(ox.real, oy.real), py = m.y(ox.real, oy.real);
+        if (!ox.is_number() || !oy.is_number() || !std::isfinite(px) || !std::isfinite(py)) {
+          path_kind_ = PathKind::Other;
+          return;
+        }
+        add_path_point(px, py);
+      }
     };
     bool text_op = false;
     if (op == "q") {
@@ -357,9 +391,9 @@ class Interpreter {
         clip_stack_.push_back(clip_);
       }
     } else if (op == "Q") {
-      if (clip_overflow_ > 0) {
+      if (clip_overflow_ > (clip_saves_.empty() ? 0 : clip_saves_.back().overflow)) {
         --clip_overflow_;
-      } else if (clip_stack_.empty()) {
+      } else if (clip_stack_.size() <= (clip_saves_.empty() ? 0 : clip_saves_.back().depth)) {
         clip_.kind = ClipState::Complex;
       } else {
         clip_ = clip_stack_.back();
@@ -367,45 +401,51 @@ class Interpreter {
       }
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
-    } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
-      path_kind_ = PathKind::Other;
+    } else if (op == "m" || op == "l") {
+      points(1);
+    } else if (op == "c") {
+      points(3);
+    } else if (op == "v" || op == "y") {
+      points(2);
+    } else if (op == "h") {
     } else if (op == "re") {
       const Matrix& m = f.g.ctm;
-      bool single = path_kind_ == PathKind::None && m.finite() && m.b == 0 && m.c == 0 && args.size() == 4;
-      for (std::size_t i = 0; single && i < 4; ++i) single = ops.operands[args[i]].is_number();
-      if (single) {
+      bool ok = args.size() == 4;
+      for (std::size_t i = 0; ok && i < 4; ++i) ok = ops.operands[args[i]].is_number();
+      if (ok) {
         const float x = ops.operands[args[0]].real, y = ops.operands[args[1]].real;
         const float w = ops.operands[args[2]].real, h = ops.operands[args[3]].real;
-        const float px0 = m.a * x + m.e, py0 = m.d * y + m.f, px1 = m.a * (x + w) + m.e,
-                    py1 = m.d * (y + h) + m.f;
-        single = std::isfinite(px0) && std::isfinite(py0) && std::isfinite(px1) && std::isfinite(py1);
-        path_rect_ = ClipState{ClipState::Rectangle, std::min(px0, px1), std::min(py0, py1),
-                               std::max(px0, px1), std::max(py0, py1)};
-        single = single && path_rect_.x0 < path_rect_.x1 && path_rect_.y0 < path_rect_.y1;
+        const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
+        for (int k = 0; ok && k < 4; ++k) {
+          const float px = m.x(xs[k], ys[k]), py = m.y(xs[k], ys[k]);
+          ok = std::isfinite(px) && std::isfinite(py);
+          if (ok) add_path_point(px, py);
+        }
       }
-      path_kind_ = single ? PathKind::Rect : PathKind::Other;
+      if (!ok) path_kind_ = PathKind::Other;
     } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
                op == "b" || op == "b*" || op == "n") {
-      if (clip_pending_) {
-        if (clip_.kind == ClipState::None) {
-          clip_ = path_kind_ == PathKind::Rect ? path_rect_ : ClipState{ClipState::Complex};
-        } else if (clip_.kind == ClipState::Rectangle) {
-          if (path_kind_ == PathKind::Rect) {
-            ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
-                        std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
-                        std::min(clip_.y1, path_rect_.y1)};
-            if (!(c.x0 < c.x1 && c.y0 < c.y1)) c.kind = ClipState::Complex;
-            clip_ = c;
-          } else {
-            clip_.kind = ClipState::Complex;
-          }
+      // A path with no area clips everything away; it is taken as unknown
+      // rather than as an empty visible area.
+      if (clip_pending_ && path_kind_ == PathKind::Rect && path_rect_.x0 < path_rect_.x1 &&
+          path_rect_.y0 < path_rect_.y1) {
+        if (clip_.kind != ClipState::Rectangle) {
+          clip_ = path_rect_;
+        } else {
+          const ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
+                            std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
+                            std::min(clip_.y1, path_rect_.y1)};
+          if (c.x0 < c.x1 && c.y0 < c.y1) clip_ = c;
         }
       }
       path_kind_ = PathKind::None;
       clip_pending_ = false;
     } else if (op == "cm") {
       bool ok = args.size() == 6;
-      for (std::size_t i = 0; ok && i < 6; ++i) ok = finite_number(i);
+      for (std::size_t i = 0; ok && i < 6; ++i) {
+        const Operand& o = ops.operands[args[i]];
+        ok = o.is_number() && std::isfinite(o.real);
+      }
       if (!ok) clip_.kind = ClipState::Complex;
     } else if (op == "Tr") {
       if (!args.empty() && ops.operands[args[0]].is_number() && ops.operands[args[0]].real >= 4) {
@@ -424,6 +464,42 @@ class Interpreter {
     if (last_has_clip_) last_clip_ = clip_;
   }
 
+  // The bounds of the path under construction, in page space.
+  void add_path_point(float x, float y) {
+    if (path_kind_ == PathKind::Other) return;
+    if (path_kind_ == PathKind::None) {
+      path_rect_ = ClipState{ClipState::Rectangle, x, y, x, y};
+      path_kind_ = PathKind::Rect;
+      return;
+    }
+    path_rect_.x0 = std::min(path_rect_.x0, x);
+    path_rect_.y0 = std::min(path_rect_.y0, y);
+    path_rect_.x1 = std::max(path_rect_.x1, x);
+    path_rect_.y1 = std::max(path_rect_.y1, y);
+  }
+
+  // A form draws inside the clip of the `Do` that paints it and leaves it
+  // as it was; its unbalanced `Q`s do not reach the caller's states.
+  ClipSave save_clip() const {
+    return ClipSave{clip_,      clip_stack_.size(), clip_overflow_, clip_pending_,
+                    text_clip_, path_kind_,         path_rect_};
+  }
+  void restore_clip(const ClipSave& s) {
+    clip_ = s.clip;
+    if (clip_stack_.size() > s.depth) clip_stack_.resize(s.depth);
+    clip_overflow_ = s.overflow;
+    clip_pending_ = s.pending;
+    text_clip_ = s.text_clip;
+    path_kind_ = s.path_kind;
+    path_rect_ = s.path;
+  }
+
+  // Wholly outside the clip, after growing the run by a quarter of its height.
+  static bool outside(const ItemClip& c, float x, float y, float w, float h) {
+    const float m = 0.25f * h;
+    return c.x0 >= x + w + m || x - m >= c.x1 || c.y0 >= y + h + m || y - m >= c.y1;
+  }
+
   // Runs painted wholly outside their rectangular clip are left out.
   void clip_pass() {
     record_item_clips();
@@ -437,12 +513,27 @@ class Interpreter {
             std::isfinite(it.width) && std::isfinite(it.height))) {
         continue;
       }
-      const float m = 0.25f * it.height;
-      if (c.x0 >= it.x + it.width + m || it.x - m >= c.x1 || c.y0 >= it.y + it.height + m ||
-          it.y - m >= c.y1) {
+      if (outside(c, it.x, it.y, it.width, it.height)) {
         out[i] = true;
         ++removed;
       }
+    }
+    // The decoding counts of the runs left out go with them.
+    std::vector<bool> usage_out(result_.font_usage.size(), false);
+    bool usage_removed = false;
+    for (const auto& [index, box] : usage_clips_) {
+      const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+      if (index < usage_out.size() && outside(box.clip, box.x0, box.y0, w, h)) {
+        usage_out[index] = true;
+        usage_removed = true;
+      }
+    }
+    if (usage_removed) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < usage_out.size(); ++k) {
+        if (!usage_out[k]) result_.font_usage[kept++] = result_.font_usage[k];
+      }
+      result_.font_usage.resize(kept);
     }
     if (removed == 0) return;
     erase_items(out, removed);
@@ -525,7 +616,7 @@ class Interpreter {
   }
 
   void next_line(Frame& f) {
-    const float lead = f.g.tl != 0 ? f.g.tl : 1.2f * f.g.font_size;
+    const float lead = f.g.tl;
     f.tlm.e -= lead * f.tlm.c;
     f.tlm.f -= lead * f.tlm.d;
     f.tm = f.tlm;
@@ -1018,6 +1109,19 @@ class Interpreter {
       u.x = g.x;
       u.y = g.y;
       u.width = g.width;
+      // Kept with the clip in force, to leave out with a run painted outside it.
+      const ExtractFont* font = font_of(f);
+      const Geometry box =
+          geometry(trm, advance, f.g.th, f.g.font_size, effective_size(trm, f.g.font_size, font),
+                   font != nullptr && font->glyphs_flipped);
+      if (last_has_clip_ && font != nullptr && font->has_widths && upright(box.angle) && box.width > 0 &&
+          box.height > 0 && std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
+          std::isfinite(box.height)) {
+        usage_clips_.emplace_back(
+            records.size(),
+            UsageClip{ItemClip{true, last_clip_.x0, last_clip_.y0, last_clip_.x1, last_clip_.y1}, box.x,
+                      box.y, box.x + box.width, box.y + box.height});
+      }
     }
     records.push_back(u);
   }
@@ -1808,6 +1912,7 @@ class Interpreter {
     child.g.paint = f.g.paint;
     child.g.fill_white = f.g.fill_white;
     child.g.line_width = f.g.line_width;
+    clip_saves_.push_back(save_clip());
     frames_.push_back(std::move(child));  // `f` is not used after this
   }
 
@@ -2119,7 +2224,6 @@ class Interpreter {
   std::vector<ShapeMark> shapes_;
   std::vector<PageRect> filled_;
   PageRun result_;
-  enum class PathKind : std::uint8_t { None, Rect, Other };
   ClipState clip_;
   std::vector<ClipState> clip_stack_;
   std::size_t clip_overflow_ = 0;
@@ -2130,6 +2234,12 @@ class Interpreter {
   bool text_clip_ = false;
   bool last_has_clip_ = false;
   ClipState last_clip_;
+  std::vector<ClipSave> clip_saves_;  // one per form being drawn
+  struct UsageClip {
+    ItemClip clip;
+    float x0, y0, x1, y1;
+  };
+  std::vector<std::pair<std::size_t, UsageClip>> usage_clips_;  // font usage records under a clip
   std::vector<ItemClip> item_clips_;
   std::vector<bool> protected_;  // items made from replacement text
   std::unordered_map<std::string, std::uint32_t> usage_index_;
@@ -2204,7 +2314,8 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
                                            std::shared_ptr<const Resources> resources,
                                            std::uint32_t page_number, InterpretOptions options,
                                            FontCache& fonts, ExpansionBudget& budget,
-                                           const fonts::DocumentFonts* document_fonts) {
+                                           const fonts::DocumentFonts* document_fonts,
+                                           const PageBox& visible) {
   std::string stripped;
   if (bytes.find('%') != std::string_view::npos) {
     stripped = strip_content_comments(bytes);
@@ -2232,8 +2343,8 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
   const std::uint64_t before = budget.operations;
   Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
-  PageRun run =
-      interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)), std::move(resources));
+  PageRun run = interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
+                                std::move(resources), visible);
   run.operations = decoded.operations + (budget.operations - before);
   return run;
 }
@@ -2297,7 +2408,8 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     return empty;
   }
   WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
-  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts);
+  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts,
+                       page_box(page));
   if (!run || run->limit) return run;
   run->text_size = commonest_size(run->items);
   if (widgets.content.empty() && widgets.typed.empty()) return run;
@@ -2307,7 +2419,8 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   forms->xobjects.merge(widgets.xobjects);
   const auto draw = [&](const std::string& content) -> std::optional<PageRun> {
     if (content.empty()) return std::nullopt;
-    auto drawn = run_bytes(&document, content, forms, page_number, options, fonts, budget, document_fonts);
+    auto drawn = run_bytes(&document, content, forms, page_number, options, fonts, budget, document_fonts,
+                           std::nullopt);
     if (!drawn) return std::nullopt;
     run->operations += drawn->operations;
     if (drawn->limit) {
@@ -2348,7 +2461,7 @@ std::expected<PageRun, PdfError> interpret_content(std::string_view content, std
   FontCache fonts;
   ExpansionBudget budget;
   return run_bytes(nullptr, content, std::make_shared<const Resources>(), page_number, options, fonts, budget,
-                   nullptr);
+                   nullptr, std::nullopt);
 }
 
 }  // namespace pagesift::extractor

@@ -223,19 +223,77 @@ std::string serif_font() {
          "] >>";
 }
 
-TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
+TEST(Clips, RunsWhollyOutsideTheClipInForceAreLeftOut) {
   const std::string font = serif_font();
-  const auto run_texts = [&](const std::string& content) {
-    return texts(extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font}))));
+  const struct {
+    const char* name;
+    std::string page_entries;  // besides the resources
+    std::string content;
+    std::string form;  // the content of /Fm, with the page's font
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"rectangle",
+       "",
+       "q 0 0 100 100 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
+       "BT /F1 10 Tf 10 10 Td (kept) Tj ET Q BT /F1 10 Tf 300 300 Td (free) Tj ET",
+       "",
+       {"kept", "free"}},
+      // Other shapes clip by their bounds: what lies outside them goes, what
+      // lies inside them stays even where the shape itself is narrower.
+      {"triangle",
+       "",
+       "q 0 0 m 100 0 l 50 80 l h W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
+       "BT /F1 10 Tf 85 60 Td (corner) Tj ET Q",
+       "",
+       {"corner"}},
+      {"turned square",
+       "",
+       "q 0.6 0.8 -0.8 0.6 0 0 cm 0 0 100 100 re W n 0.6 -0.8 0.8 0.6 0 0 cm "
+       "BT /F1 10 Tf 300 300 Td (gone) Tj ET BT /F1 10 Tf -70 100 Td (inside) Tj ET Q",
+       "",
+       {"inside"}},
+      {"unbalanced restore",
+       "",
+       "q 0 0 100 100 re W n Q Q BT /F1 10 Tf 200 200 Td (stays) Tj ET",
+       "",
+       {"stays"}},
+      {"nested clips",
+       "",
+       "q 0 0 300 300 re W n q 0 0 100 100 re W n BT /F1 10 Tf 150 150 Td (gone) Tj ET Q "
+       "BT /F1 10 Tf 150 150 Td (kept) Tj ET Q",
+       "",
+       {"kept"}},
+      // A form draws inside the clip of the `Do` and leaves it as it was.
+      {"form under a clip",
+       "",
+       "q 0 0 100 100 re W n /Fm Do Q",
+       "BT /F1 10 Tf 200 200 Td (gone) Tj ET BT /F1 10 Tf 10 10 Td (drawn) Tj ET",
+       {"drawn"}},
+      {"clip of a form",
+       "",
+       "/Fm Do BT /F1 10 Tf 200 200 Td (after) Tj ET",
+       "0 0 50 50 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET BT /F1 10 Tf 10 10 Td (in) Tj ET",
+       {"in", "after"}},
+      {"unbalanced restores of a form",
+       "",
+       "q 0 0 100 100 re W n /Fm Do BT /F1 10 Tf 200 200 Td (gone) Tj ET Q",
+       "Q Q BT /F1 10 Tf 10 10 Td (drawn) Tj ET",
+       {"drawn"}},
+      // The page box is the clip every page starts from.
+      {"page box",
+       "/MediaBox [0 0 200 200]",
+       "BT /F1 10 Tf 300 100 Td (gone) Tj ET BT /F1 10 Tf 190 100 Td (edge) Tj ET "
+       "BT /F1 10 Tf 10 -30 Td (below) Tj ET",
+       "",
+       {"edge"}},
   };
-  EXPECT_EQ(run_texts("q 0 0 100 100 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
-                      "BT /F1 10 Tf 10 10 Td (kept) Tj ET Q BT /F1 10 Tf 300 300 Td (free) Tj ET"),
-            (std::vector<std::string>{"kept", "free"}));
-  // A clip that is not one upright rectangle removes nothing.
-  EXPECT_EQ(run_texts("q 0 0 m 100 0 l 50 80 l h W n BT /F1 10 Tf 200 200 Td (stays) Tj ET Q"),
-            std::vector<std::string>{"stays"});
-  EXPECT_EQ(run_texts("q 0 0 100 100 re W n Q Q BT /F1 10 Tf 200 200 Td (stays) Tj ET"),
-            std::vector<std::string>{"stays"});
+  for (const auto& c : cases) {
+    const std::string resources =
+        "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> " + c.page_entries;
+    const std::string form =
+        stream_body("/Type /XObject /Subtype /Form /Resources << /Font << /F1 5 0 R >> >>", c.form);
+    EXPECT_EQ(texts(extract(load(one_page(resources, c.content, {font, form})))), c.kept) << c.name;
+  }
 }
 
 TEST(WordGaps, SpacesWidenedByAnEmOrMoreHoldCellsApart) {
@@ -404,9 +462,8 @@ TEST(Driver, FontUsageCountsTheCodesOfTheTextKeptOnThePage) {
   ASSERT_EQ(near.size(), 1u);
   EXPECT_EQ(near.begin()->first, "Uni");
   EXPECT_EQ(near.begin()->second, (std::array<std::uint32_t, 3>{16, 1, 1}));
-  // Nine words far away stay on the page, and so do their counts; ten are
-  // clipped together with their counts.
-  EXPECT_EQ(usage(page(9), true).begin()->second[0], 16u + 9 * 14);
+  // Words off the page are clipped together with their counts.
+  EXPECT_EQ(usage(page(1), true).begin()->second[0], 16u);
   EXPECT_EQ(usage(page(10), true).begin()->second[0], 16u);
   EXPECT_TRUE(usage(page(0), false).empty());
 }
