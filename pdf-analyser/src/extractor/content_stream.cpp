@@ -31,7 +31,6 @@ namespace pagesift::extractor {
 namespace {
 
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
-constexpr std::uint8_t kMaxFormDepth = 5;
 // The narrowest word gap of tightly justified text, in thousandths of an em.
 constexpr float kTightWordGap = 150.0f;
 
@@ -101,7 +100,7 @@ struct Frame {
   bool in_text = false;
   bool form = false;
   object::ObjectId form_id{};
-  std::uint8_t depth = 0;
+  std::uint32_t depth = 0;  // 0 for the page's own forms
   PendingWhitespace whitespace;
   WordGapCandidate candidate;
 };
@@ -1885,13 +1884,19 @@ class Interpreter {
       result_.items.push_back(std::move(item));
       return;
     }
-    const std::uint8_t depth = f.form ? static_cast<std::uint8_t>(f.depth + 1) : 0;
-    if (depth > kMaxFormDepth) return;
     // A form that draws itself, at once or through others, is drawn once.
     const object::ObjectId id = it->second.id;
     if (std::any_of(frames_.begin(), frames_.end(),
                     [&](const Frame& o) { return o.form && o.form_id == id; }))
       return;
+    const std::uint32_t depth = f.form ? f.depth + 1 : 0;
+    if (depth >= budget_.max_form_depth) {
+      warn(fmt::format("page {}: form xobject {} left out — nested deeper than {} forms", page_, id.number,
+                       budget_.max_form_depth));
+      note_form_limit(kFormDepthLimit, fmt::format("form xobject {} is nested deeper than {} forms",
+                                                   id.number, budget_.max_form_depth));
+      return;
+    }
     if (budget_.forms_entered >= budget_.max_forms || budget_.operations >= budget_.max_operations) {
       budget_.exhausted = true;
       return;

@@ -43,6 +43,9 @@ struct ExpansionBudget {
   std::uint64_t max_operations = 1'000'000;
   std::uint64_t decoded_bytes = 0;
   std::uint64_t max_decoded_bytes = 67'108'864;
+  // Forms within forms: deeper than real files nest them, shallow enough
+  // that a hostile chain stays cheap.
+  std::uint32_t max_form_depth = 32;
   bool exhausted = false;
 };
 

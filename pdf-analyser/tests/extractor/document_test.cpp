@@ -110,13 +110,20 @@ TEST(Forms, FormsPlaceTheirTextByTheirMatrix) {
 }
 
 TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
-  // Every form shows its letter and draws the form it names, 20 points
+  // Every form shows its label and draws the form it names, 20 points
   // lower; a form already on the chain is not drawn again.
-  const auto form = [](const std::string& letter, int next) {
+  const auto form = [](const std::string& label, int next) {
     return stream_body(
         "/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] /Resources << /XObject << /Fm " +
             std::to_string(next) + " 0 R >> >>",
-        "BT (" + letter + ") Tj ET /Fm Do");
+        "BT (" + label + ") Tj ET /Fm Do");
+  };
+  // `n` forms, each drawing the next; the last draws itself.
+  const auto chain = [&](int n, std::vector<std::string>& shown) {
+    std::vector<std::string> forms;
+    for (int i = 0; i < n; ++i) forms.push_back(form("L" + std::to_string(i), 5 + std::min(i + 1, n - 1)));
+    for (int i = 0; i < std::min(n, 32); ++i) shown.push_back("L" + std::to_string(i));
+    return forms;
   };
   const struct {
     const char* name;
@@ -126,14 +133,27 @@ TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
       {"draws itself", {form("a", 5)}, {"a"}},
       {"two draw each other", {form("a", 6), form("b", 5)}, {"a", "b"}},
       {"three in a ring", {form("a", 6), form("b", 7), form("c", 5)}, {"a", "b", "c"}},
-      {"a chain of eight",
-       {form("a", 6), form("b", 7), form("c", 8), form("d", 9), form("e", 10), form("f", 11), form("g", 12),
-        form("h", 12)},
-       {"a", "b", "c", "d", "e", "f"}},
   };
   for (const auto& c : cases) {
     const auto doc = load(one_page("/Resources << /XObject << /Fm 5 0 R >> >>", "/Fm Do", c.forms));
-    EXPECT_EQ(texts(extract(doc)), c.shown) << c.name;
+    const Extraction e = extract(doc);
+    EXPECT_EQ(texts(e), c.shown) << c.name;
+    EXPECT_TRUE(e.limit_hits.empty()) << c.name;
+  }
+  // Chains as deep as real files nest them are drawn whole; a deeper one is
+  // cut at the limit, and the page says that a form was left out.
+  for (const int n : {8, 32, 40}) {
+    std::vector<std::string> shown;
+    const auto doc = load(one_page("/Resources << /XObject << /Fm 5 0 R >> >>", "/Fm Do", chain(n, shown)));
+    const Extraction e = extract(doc);
+    EXPECT_EQ(texts(e), shown) << n;
+    if (n <= 32) {
+      EXPECT_TRUE(e.limit_hits.empty()) << n;
+    } else {
+      ASSERT_EQ(e.limit_hits.size(), 1u) << n;
+      EXPECT_EQ(e.limit_hits[0].limit, kFormDepthLimit);
+      EXPECT_TRUE(e.limit_hits[0].part_only);
+    }
   }
 }
 
