@@ -28,6 +28,15 @@
 #include "extractor/xobjects.h"
 
 namespace pagesift::extractor {
+
+// Resources of the page or of one form, built once per page, or once for
+// the pages that share one resource dictionary.
+struct Resources {
+  FontSet fonts;
+  PaintResources paint;
+  XObjectMap xobjects;
+};
+
 namespace {
 
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
@@ -47,13 +56,6 @@ struct GState {
   float font_size = 12.0f;
   float tc = 0, tw = 0, th = 1.0f, ts = 0, tl = 0;
   std::int32_t tr = 0;
-};
-
-// Resources of the page or of one form, built once per page.
-struct Resources {
-  FontSet fonts;
-  PaintResources paint;
-  XObjectMap xobjects;
 };
 
 struct FormData {
@@ -207,6 +209,18 @@ class Interpreter {
   }
 
  private:
+  struct UsageDelta {
+    bool present = false;
+    std::string font;
+    std::array<std::uint32_t, 3> counters{};
+  };
+  // A shown string's decoding, kept per font of the page.
+  struct MemoEntry {
+    std::optional<std::string> text;
+    bool decoded = false;  // `text` holds the decoding
+    bool counted = false;  // and `delta` what it counted
+    UsageDelta delta;
+  };
   enum class PathKind : std::uint8_t { None, Rect, Other };
   struct ClipSave {
     ClipState clip;
@@ -1064,7 +1078,12 @@ class Interpreter {
     usage_delta_.present = false;
     const auto& tables = f.resources->fonts.tables;
     fonts::DecodeStats* stats = options_.font_usage() && tables ? tables->decode_stats : nullptr;
-    if (stats == nullptr) return decode_in_set(decoder_of(f), font, bytes);
+    if (stats == nullptr) return decode_memo(f, font, bytes);
+    MemoEntry* memo = memo_of(f, bytes);
+    if (memo != nullptr && memo->counted) {
+      usage_delta_ = memo->delta;
+      return memo->text;
+    }
     const std::size_t size = stats->entries.size();
     std::array<std::uint32_t, 3> last{};
     if (size > 0) {
@@ -1072,14 +1091,48 @@ class Interpreter {
       last = {e.codes, e.undecoded, e.replacements};
     }
     auto decoded = decode_in_set(decoder_of(f), font, bytes);
-    if (stats->entries.empty()) return decoded;
+    if (stats->entries.empty()) {
+      if (memo != nullptr) *memo = MemoEntry{decoded, true, true, usage_delta_};
+      return decoded;
+    }
     const fonts::FontDecodeStat& now = stats->entries.back();
     const bool same = stats->entries.size() == size;
     usage_delta_.counters = {now.codes - (same ? last[0] : 0), now.undecoded - (same ? last[1] : 0),
                              now.replacements - (same ? last[2] : 0)};
     usage_delta_.font = now.font;
     usage_delta_.present = usage_delta_.counters[0] != 0;
+    if (memo != nullptr) *memo = MemoEntry{decoded, true, true, usage_delta_};
     return decoded;
+  }
+
+  // The glyphs of a font are decoded once per page: kerned text shows most
+  // of them a glyph a string, and each string is read several times.
+  static constexpr std::size_t kMemoBytes = 4, kMemoEntries = 4096;
+
+  MemoEntry* memo_of(const Frame& f, std::string_view bytes) {
+    if (bytes.size() > kMemoBytes) return nullptr;
+    if (memo_resources_ != f.resources.get() || memo_key_ != f.g.font_key || memo_ == nullptr) {
+      memo_resources_ = f.resources.get();
+      memo_key_ = f.g.font_key;
+      memo_ = &memos_[{memo_resources_, memo_key_}];
+    }
+    std::uint64_t key = std::uint64_t{bytes.size()} << 32;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      key |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    const auto it = memo_->find(key);
+    if (it != memo_->end()) return &it->second;
+    if (memo_->size() >= kMemoEntries) return nullptr;
+    return &memo_->emplace(key, MemoEntry{}).first->second;
+  }
+
+  std::optional<std::string> decode_memo(const Frame& f, const ExtractFont* font, std::string_view bytes) {
+    MemoEntry* memo = memo_of(f, bytes);
+    if (memo == nullptr) return decode_in_set(decoder_of(f), font, bytes);
+    if (!memo->counted && !memo->decoded) {
+      memo->text = decode_in_set(decoder_of(f), font, bytes);
+      memo->decoded = true;
+    }
+    return memo->text;
   }
 
   // One font usage record for the string just decoded: positioned at its
@@ -1292,7 +1345,7 @@ class Interpreter {
     std::vector<std::string> parts;
     std::string joined;
     for (std::size_t i = 0; i < n; ++i) {
-      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i * len, len));
+      auto t = decode_memo(f, font, bytes.substr(i * len, len));
       if (!t) return std::nullopt;
       joined += *t;
       parts.push_back(std::move(*t));
@@ -1338,7 +1391,7 @@ class Interpreter {
     std::string joined;
     bool dropped = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i, 1));
+      auto t = decode_memo(f, font, bytes.substr(i, 1));
       if (!t) return std::nullopt;
       joined += *t;
       if (bytes[i] == ' ' && *t == " ") {
@@ -1485,9 +1538,7 @@ class Interpreter {
           tj.push_back({TjElement::Kind::Other, 0, {}});
         }
       }
-      const GlyphDecoder decoder = [this, &f, font](std::string_view b) {
-        return decode_in_set(decoder_of(f), font, b);
-      };
+      const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
       spacing = find_letter_spacing(tj, font != nullptr && font->two_byte ? 2 : 1, decoder);
       if (v.glyph_positioned) {
@@ -1524,7 +1575,13 @@ class Interpreter {
     bool known = font != nullptr && font->has_widths;
     bool open = false;
     bool want_space = false;
-    LastGlyph segment_glyph;  // the last glyph of the open run
+    // The last glyph of the open run, found when the run is emitted: the
+    // string that ends it, its advance and where it was shown.
+    struct SegmentGlyph {
+      std::string_view bytes;
+      float advance = 0;
+      Matrix tm;
+    } segment_glyph;
     // The last string's respacing when no number after it confirmed it: the
     // text after the array may still confirm it (as for a shown string).
     struct Tail {
@@ -1558,7 +1615,10 @@ class Interpreter {
           emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
         }
         if (result_.items.size() > before) {
-          last_glyph_ = segment_glyph;
+          const Matrix now = f.tm;
+          f.tm = segment_glyph.tm;
+          last_glyph_ = glyph_at_end(f, segment_glyph.bytes, segment_glyph.advance);
+          f.tm = now;
           last_glyph_.item = result_.items.size() - 1;
           if (!leftward && !run_gaps.empty()) note_run_gaps(f, start, text, run_gaps);
         }
@@ -1688,7 +1748,7 @@ class Interpreter {
           }
         }
       }
-      segment_glyph = glyph_at_end(f, drawn, advance);
+      segment_glyph = SegmentGlyph{drawn, advance, f.tm};
       auto decoded = decode_counted(f, font, shown);
       count_readable(font, shown, decoded);
       if (!decoded) {
@@ -2255,11 +2315,13 @@ class Interpreter {
   std::shared_ptr<const Resources> decoder_resources_;
   std::optional<fonts::FontDecoder> decoder_;
   LastGlyph last_glyph_;
-  struct UsageDelta {
-    bool present = false;
-    std::string font;
-    std::array<std::uint32_t, 3> counters{};
-  } usage_delta_;
+  UsageDelta usage_delta_;
+  // Keyed by the string's bytes and length packed into one number.
+  using DecodeMemo = std::unordered_map<std::uint64_t, MemoEntry>;
+  std::map<std::pair<const Resources*, std::string>, DecodeMemo> memos_;
+  const Resources* memo_resources_ = nullptr;
+  std::string memo_key_;
+  DecodeMemo* memo_ = nullptr;
   std::vector<Frame> frames_;
   std::vector<MarkedEntry> marked_;
   std::size_t marked_overflow_ = 0;
@@ -2395,13 +2457,23 @@ void append_run(PageRun& into, PageRun&& more) {
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
                                                 FontCache& fonts, ExpansionBudget& budget,
-                                                const fonts::DocumentFonts* document_fonts) {
+                                                const fonts::DocumentFonts* document_fonts,
+                                                ResourceCache* shared) {
   if (!page.is_dictionary()) return std::unexpected(PdfError::parse("page object is not a dictionary"));
-  auto resources = std::make_shared<Resources>();
   const object::Object res = page_resources(page);
-  resources->fonts = load_font_set(&document, res.get("/Font"), fonts, document_fonts);
-  collect_paint_resources(res, resources->paint);
-  collect_xobjects(res, resources->xobjects);
+  std::shared_ptr<const Resources> resources;
+  const auto shared_id = res.reference();
+  if (shared != nullptr && shared_id) {
+    if (const auto it = shared->find(*shared_id); it != shared->end()) resources = it->second;
+  }
+  if (!resources) {
+    auto built = std::make_shared<Resources>();
+    built->fonts = load_font_set(&document, res.get("/Font"), fonts, document_fonts);
+    collect_paint_resources(res, built->paint);
+    collect_xobjects(res, built->xobjects);
+    resources = built;
+    if (shared != nullptr && shared_id) shared->emplace(*shared_id, resources);
+  }
   const auto content = fetch_content(page);
   if (!content) {
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
