@@ -1511,7 +1511,7 @@ class Interpreter {
 
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
     if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
-    std::vector<std::uint32_t> elems;
+    std::vector<std::uint32_t>& elems = tj_elems_;
     ops.elements(array, elems);
     const bool skip = hidden(f);
     if (invisible(f)) {
@@ -1526,16 +1526,22 @@ class Interpreter {
     LetterSpacing spacing;
     const std::size_t first_item = result_.items.size();
     if (!skip && !actual_text_active(f)) {
-      std::vector<TjElement> tj;
-      tj.reserve(elems.size());
-      for (std::uint32_t e : elems) {
-        const Operand& o = ops.operands[e];
+      // Kept from array to array, so that its strings keep their room.
+      std::vector<TjElement>& tj = tj_;
+      tj.resize(elems.size());
+      for (std::size_t k = 0; k < elems.size(); ++k) {
+        const Operand& o = ops.operands[elems[k]];
+        TjElement& t = tj[k];
+        t.number = 0;
+        t.bytes.clear();
         if (o.is_number()) {
-          tj.push_back({TjElement::Kind::Number, o.real, {}});
+          t.kind = TjElement::Kind::Number;
+          t.number = o.real;
         } else if (o.is_string()) {
-          tj.push_back({TjElement::Kind::String, 0, o.text});
+          t.kind = TjElement::Kind::String;
+          t.bytes.assign(o.text);
         } else {
-          tj.push_back({TjElement::Kind::Other, 0, {}});
+          t.kind = TjElement::Kind::Other;
         }
       }
       const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
@@ -2299,7 +2305,9 @@ class Interpreter {
   bool text_clip_ = false;
   bool last_has_clip_ = false;
   ClipState last_clip_;
-  std::vector<ClipSave> clip_saves_;  // one per form being drawn
+  std::vector<ClipSave> clip_saves_;     // one per form being drawn
+  std::vector<std::uint32_t> tj_elems_;  // the elements of the array being shown
+  std::vector<TjElement> tj_;
   struct UsageClip {
     ItemClip clip;
     float x0, y0, x1, y1;
