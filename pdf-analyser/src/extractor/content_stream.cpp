@@ -28,10 +28,18 @@
 #include "extractor/xobjects.h"
 
 namespace pagesift::extractor {
+
+// Resources of the page or of one form, built once per page, or once for
+// the pages that share one resource dictionary.
+struct Resources {
+  FontSet fonts;
+  PaintResources paint;
+  XObjectMap xobjects;
+};
+
 namespace {
 
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
-constexpr std::uint8_t kMaxFormDepth = 5;
 // The narrowest word gap of tightly justified text, in thousandths of an em.
 constexpr float kTightWordGap = 150.0f;
 
@@ -48,13 +56,6 @@ struct GState {
   float font_size = 12.0f;
   float tc = 0, tw = 0, th = 1.0f, ts = 0, tl = 0;
   std::int32_t tr = 0;
-};
-
-// Resources of the page or of one form, built once per page.
-struct Resources {
-  FontSet fonts;
-  PaintResources paint;
-  XObjectMap xobjects;
 };
 
 struct FormData {
@@ -101,7 +102,7 @@ struct Frame {
   bool in_text = false;
   bool form = false;
   object::ObjectId form_id{};
-  std::uint8_t depth = 0;
+  std::uint32_t depth = 0;  // 0 for the page's own forms
   PendingWhitespace whitespace;
   WordGapCandidate candidate;
 };
@@ -194,7 +195,10 @@ class Interpreter {
         budget_(budget),
         paths_(page) {}
 
-  PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources) {
+  // `visible`: the page box, the clip every page starts from.
+  PageRun run(std::shared_ptr<const ContentOps> ops, std::shared_ptr<const Resources> resources,
+              const PageBox& visible) {
+    if (visible) clip_ = ClipState{ClipState::Rectangle, visible->x0, visible->y0, visible->x1, visible->y1};
     Frame page;
     page.ops = std::move(ops);
     page.resources = std::move(resources);
@@ -205,18 +209,39 @@ class Interpreter {
   }
 
  private:
+  struct UsageDelta {
+    bool present = false;
+    std::string font;
+    std::array<std::uint32_t, 3> counters{};
+  };
+  // A shown string's decoding, kept per font of the page.
+  struct MemoEntry {
+    std::optional<std::string> text;
+    bool decoded = false;  // `text` holds the decoding
+    bool counted = false;  // and `delta` what it counted
+    UsageDelta delta;
+  };
+  enum class PathKind : std::uint8_t { None, Rect, Other };
+  struct ClipSave {
+    ClipState clip;
+    std::size_t depth = 0, overflow = 0;
+    bool pending = false, text_clip = false;
+    PathKind path_kind = PathKind::None;
+    ClipState path;
+  };
+
   void loop() {
     std::vector<std::uint32_t> args;
     while (!frames_.empty()) {
       Frame& f = frames_.back();
       if (f.next >= f.ops->operations.size()) {
-        frames_.pop_back();
+        leave_frame();
         continue;
       }
       if (f.form) {
         if (budget_.operations >= budget_.max_operations) {
           budget_.exhausted = true;
-          while (frames_.size() > 1) frames_.pop_back();
+          while (frames_.size() > 1) leave_frame();
           continue;
         }
         ++budget_.operations;
@@ -224,12 +249,18 @@ class Interpreter {
       const Operation& op = f.ops->operations[f.next++];
       f.ops->top_level(op, args);
       track_fill(f, *f.ops, op.op, args);
-      if (!f.form) {
-        record_item_clips();
-        track_clip(f, *f.ops, op.op, args);
-      }
+      record_item_clips();
+      track_clip(f, *f.ops, op.op, args);
       step(f, *f.ops, op.op, args);
     }
+  }
+
+  void leave_frame() {
+    if (frames_.back().form && !clip_saves_.empty()) {
+      restore_clip(clip_saves_.back());
+      clip_saves_.pop_back();
+    }
+    frames_.pop_back();
   }
 
   void step(Frame& f, const ContentOps& ops, std::string_view op, const std::vector<std::uint32_t>& args) {
@@ -343,11 +374,27 @@ class Interpreter {
     }
   }
 
+  // The clip is followed as a box that holds it: exact for rectangles along
+  // the axes, the bounds of the path for any other shape (a superset, so
+  // text outside it is outside the clip too). Doubtful cases lose the box.
   void track_clip(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
-    const auto finite_number = [&](std::size_t i) {
-      const Operand& o = ops.operands[args[i]];
-      return o.is_number() && std::isfinite(o.real);
+    const auto points = [&](std::size_t n) {
+      if (args.size() < 2 * n) {
+        path_kind_ = PathKind::Other;
+        return;
+      }
+      const Matrix& m = f.g.ctm;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Operand& ox = ops.operands[args[2 * i]];
+        const Operand& oy = ops.operands[args[2 * i + 1]];
+        const float px = m.x(ox.real, oy.real), py = m.y(ox.real, oy.real);
+        if (!ox.is_number() || !oy.is_number() || !std::isfinite(px) || !std::isfinite(py)) {
+          path_kind_ = PathKind::Other;
+          return;
+        }
+        add_path_point(px, py);
+      }
     };
     bool text_op = false;
     if (op == "q") {
@@ -357,9 +404,9 @@ class Interpreter {
         clip_stack_.push_back(clip_);
       }
     } else if (op == "Q") {
-      if (clip_overflow_ > 0) {
+      if (clip_overflow_ > (clip_saves_.empty() ? 0 : clip_saves_.back().overflow)) {
         --clip_overflow_;
-      } else if (clip_stack_.empty()) {
+      } else if (clip_stack_.size() <= (clip_saves_.empty() ? 0 : clip_saves_.back().depth)) {
         clip_.kind = ClipState::Complex;
       } else {
         clip_ = clip_stack_.back();
@@ -367,45 +414,51 @@ class Interpreter {
       }
     } else if (op == "W" || op == "W*") {
       clip_pending_ = true;
-    } else if (op == "m" || op == "l" || op == "c" || op == "v" || op == "y" || op == "h") {
-      path_kind_ = PathKind::Other;
+    } else if (op == "m" || op == "l") {
+      points(1);
+    } else if (op == "c") {
+      points(3);
+    } else if (op == "v" || op == "y") {
+      points(2);
+    } else if (op == "h") {
     } else if (op == "re") {
       const Matrix& m = f.g.ctm;
-      bool single = path_kind_ == PathKind::None && m.finite() && m.b == 0 && m.c == 0 && args.size() == 4;
-      for (std::size_t i = 0; single && i < 4; ++i) single = ops.operands[args[i]].is_number();
-      if (single) {
+      bool ok = args.size() == 4;
+      for (std::size_t i = 0; ok && i < 4; ++i) ok = ops.operands[args[i]].is_number();
+      if (ok) {
         const float x = ops.operands[args[0]].real, y = ops.operands[args[1]].real;
         const float w = ops.operands[args[2]].real, h = ops.operands[args[3]].real;
-        const float px0 = m.a * x + m.e, py0 = m.d * y + m.f, px1 = m.a * (x + w) + m.e,
-                    py1 = m.d * (y + h) + m.f;
-        single = std::isfinite(px0) && std::isfinite(py0) && std::isfinite(px1) && std::isfinite(py1);
-        path_rect_ = ClipState{ClipState::Rectangle, std::min(px0, px1), std::min(py0, py1),
-                               std::max(px0, px1), std::max(py0, py1)};
-        single = single && path_rect_.x0 < path_rect_.x1 && path_rect_.y0 < path_rect_.y1;
+        const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
+        for (int k = 0; ok && k < 4; ++k) {
+          const float px = m.x(xs[k], ys[k]), py = m.y(xs[k], ys[k]);
+          ok = std::isfinite(px) && std::isfinite(py);
+          if (ok) add_path_point(px, py);
+        }
       }
-      path_kind_ = single ? PathKind::Rect : PathKind::Other;
+      if (!ok) path_kind_ = PathKind::Other;
     } else if (op == "S" || op == "s" || op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" ||
                op == "b" || op == "b*" || op == "n") {
-      if (clip_pending_) {
-        if (clip_.kind == ClipState::None) {
-          clip_ = path_kind_ == PathKind::Rect ? path_rect_ : ClipState{ClipState::Complex};
-        } else if (clip_.kind == ClipState::Rectangle) {
-          if (path_kind_ == PathKind::Rect) {
-            ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
-                        std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
-                        std::min(clip_.y1, path_rect_.y1)};
-            if (!(c.x0 < c.x1 && c.y0 < c.y1)) c.kind = ClipState::Complex;
-            clip_ = c;
-          } else {
-            clip_.kind = ClipState::Complex;
-          }
+      // A path with no area clips everything away; it is taken as unknown
+      // rather than as an empty visible area.
+      if (clip_pending_ && path_kind_ == PathKind::Rect && path_rect_.x0 < path_rect_.x1 &&
+          path_rect_.y0 < path_rect_.y1) {
+        if (clip_.kind != ClipState::Rectangle) {
+          clip_ = path_rect_;
+        } else {
+          const ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
+                            std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
+                            std::min(clip_.y1, path_rect_.y1)};
+          if (c.x0 < c.x1 && c.y0 < c.y1) clip_ = c;
         }
       }
       path_kind_ = PathKind::None;
       clip_pending_ = false;
     } else if (op == "cm") {
       bool ok = args.size() == 6;
-      for (std::size_t i = 0; ok && i < 6; ++i) ok = finite_number(i);
+      for (std::size_t i = 0; ok && i < 6; ++i) {
+        const Operand& o = ops.operands[args[i]];
+        ok = o.is_number() && std::isfinite(o.real);
+      }
       if (!ok) clip_.kind = ClipState::Complex;
     } else if (op == "Tr") {
       if (!args.empty() && ops.operands[args[0]].is_number() && ops.operands[args[0]].real >= 4) {
@@ -424,6 +477,42 @@ class Interpreter {
     if (last_has_clip_) last_clip_ = clip_;
   }
 
+  // The bounds of the path under construction, in page space.
+  void add_path_point(float x, float y) {
+    if (path_kind_ == PathKind::Other) return;
+    if (path_kind_ == PathKind::None) {
+      path_rect_ = ClipState{ClipState::Rectangle, x, y, x, y};
+      path_kind_ = PathKind::Rect;
+      return;
+    }
+    path_rect_.x0 = std::min(path_rect_.x0, x);
+    path_rect_.y0 = std::min(path_rect_.y0, y);
+    path_rect_.x1 = std::max(path_rect_.x1, x);
+    path_rect_.y1 = std::max(path_rect_.y1, y);
+  }
+
+  // A form draws inside the clip of the `Do` that paints it and leaves it
+  // as it was; its unbalanced `Q`s do not reach the caller's states.
+  ClipSave save_clip() const {
+    return ClipSave{clip_,      clip_stack_.size(), clip_overflow_, clip_pending_,
+                    text_clip_, path_kind_,         path_rect_};
+  }
+  void restore_clip(const ClipSave& s) {
+    clip_ = s.clip;
+    if (clip_stack_.size() > s.depth) clip_stack_.resize(s.depth);
+    clip_overflow_ = s.overflow;
+    clip_pending_ = s.pending;
+    text_clip_ = s.text_clip;
+    path_kind_ = s.path_kind;
+    path_rect_ = s.path;
+  }
+
+  // Wholly outside the clip, after growing the run by a quarter of its height.
+  static bool outside(const ItemClip& c, float x, float y, float w, float h) {
+    const float m = 0.25f * h;
+    return c.x0 >= x + w + m || x - m >= c.x1 || c.y0 >= y + h + m || y - m >= c.y1;
+  }
+
   // Runs painted wholly outside their rectangular clip are left out.
   void clip_pass() {
     record_item_clips();
@@ -437,12 +526,27 @@ class Interpreter {
             std::isfinite(it.width) && std::isfinite(it.height))) {
         continue;
       }
-      const float m = 0.25f * it.height;
-      if (c.x0 >= it.x + it.width + m || it.x - m >= c.x1 || c.y0 >= it.y + it.height + m ||
-          it.y - m >= c.y1) {
+      if (outside(c, it.x, it.y, it.width, it.height)) {
         out[i] = true;
         ++removed;
       }
+    }
+    // The decoding counts of the runs left out go with them.
+    std::vector<bool> usage_out(result_.font_usage.size(), false);
+    bool usage_removed = false;
+    for (const auto& [index, box] : usage_clips_) {
+      const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+      if (index < usage_out.size() && outside(box.clip, box.x0, box.y0, w, h)) {
+        usage_out[index] = true;
+        usage_removed = true;
+      }
+    }
+    if (usage_removed) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < usage_out.size(); ++k) {
+        if (!usage_out[k]) result_.font_usage[kept++] = result_.font_usage[k];
+      }
+      result_.font_usage.resize(kept);
     }
     if (removed == 0) return;
     erase_items(out, removed);
@@ -527,7 +631,7 @@ class Interpreter {
   }
 
   void next_line(Frame& f) {
-    const float lead = f.g.tl != 0 ? f.g.tl : 1.2f * f.g.font_size;
+    const float lead = f.g.tl;
     f.tlm.e -= lead * f.tlm.c;
     f.tlm.f -= lead * f.tlm.d;
     f.tm = f.tlm;
@@ -980,7 +1084,12 @@ class Interpreter {
     usage_delta_.present = false;
     const auto& tables = f.resources->fonts.tables;
     fonts::DecodeStats* stats = options_.font_usage() && tables ? tables->decode_stats : nullptr;
-    if (stats == nullptr) return decode_in_set(decoder_of(f), font, bytes);
+    if (stats == nullptr) return decode_memo(f, font, bytes);
+    MemoEntry* memo = memo_of(f, bytes);
+    if (memo != nullptr && memo->counted) {
+      usage_delta_ = memo->delta;
+      return memo->text;
+    }
     const std::size_t size = stats->entries.size();
     std::array<std::uint32_t, 3> last{};
     if (size > 0) {
@@ -988,14 +1097,48 @@ class Interpreter {
       last = {e.codes, e.undecoded, e.replacements};
     }
     auto decoded = decode_in_set(decoder_of(f), font, bytes);
-    if (stats->entries.empty()) return decoded;
+    if (stats->entries.empty()) {
+      if (memo != nullptr) *memo = MemoEntry{decoded, true, true, usage_delta_};
+      return decoded;
+    }
     const fonts::FontDecodeStat& now = stats->entries.back();
     const bool same = stats->entries.size() == size;
     usage_delta_.counters = {now.codes - (same ? last[0] : 0), now.undecoded - (same ? last[1] : 0),
                              now.replacements - (same ? last[2] : 0)};
     usage_delta_.font = now.font;
     usage_delta_.present = usage_delta_.counters[0] != 0;
+    if (memo != nullptr) *memo = MemoEntry{decoded, true, true, usage_delta_};
     return decoded;
+  }
+
+  // The glyphs of a font are decoded once per page: kerned text shows most
+  // of them a glyph a string, and each string is read several times.
+  static constexpr std::size_t kMemoBytes = 4, kMemoEntries = 4096;
+
+  MemoEntry* memo_of(const Frame& f, std::string_view bytes) {
+    if (bytes.size() > kMemoBytes) return nullptr;
+    if (memo_resources_ != f.resources.get() || memo_key_ != f.g.font_key || memo_ == nullptr) {
+      memo_resources_ = f.resources.get();
+      memo_key_ = f.g.font_key;
+      memo_ = &memos_[{memo_resources_, memo_key_}];
+    }
+    std::uint64_t key = std::uint64_t{bytes.size()} << 32;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      key |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+    const auto it = memo_->find(key);
+    if (it != memo_->end()) return &it->second;
+    if (memo_->size() >= kMemoEntries) return nullptr;
+    return &memo_->emplace(key, MemoEntry{}).first->second;
+  }
+
+  std::optional<std::string> decode_memo(const Frame& f, const ExtractFont* font, std::string_view bytes) {
+    MemoEntry* memo = memo_of(f, bytes);
+    if (memo == nullptr) return decode_in_set(decoder_of(f), font, bytes);
+    if (!memo->counted && !memo->decoded) {
+      memo->text = decode_in_set(decoder_of(f), font, bytes);
+      memo->decoded = true;
+    }
+    return memo->text;
   }
 
   // One font usage record for the string just decoded: positioned at its
@@ -1024,6 +1167,19 @@ class Interpreter {
       u.x = g.x;
       u.y = g.y;
       u.width = g.width;
+      // Kept with the clip in force, to leave out with a run painted outside it.
+      const ExtractFont* font = font_of(f);
+      const Geometry box =
+          geometry(trm, advance, f.g.th, f.g.font_size, effective_size(trm, f.g.font_size, font),
+                   font != nullptr && font->glyphs_flipped);
+      if (last_has_clip_ && font != nullptr && font->has_widths && upright(box.angle) && box.width > 0 &&
+          box.height > 0 && std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
+          std::isfinite(box.height)) {
+        usage_clips_.emplace_back(
+            records.size(),
+            UsageClip{ItemClip{true, last_clip_.x0, last_clip_.y0, last_clip_.x1, last_clip_.y1}, box.x,
+                      box.y, box.x + box.width, box.y + box.height});
+      }
     }
     records.push_back(u);
   }
@@ -1195,7 +1351,7 @@ class Interpreter {
     std::vector<std::string> parts;
     std::string joined;
     for (std::size_t i = 0; i < n; ++i) {
-      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i * len, len));
+      auto t = decode_memo(f, font, bytes.substr(i * len, len));
       if (!t) return std::nullopt;
       joined += *t;
       parts.push_back(std::move(*t));
@@ -1241,7 +1397,7 @@ class Interpreter {
     std::string joined;
     bool dropped = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-      auto t = decode_in_set(decoder_of(f), font, bytes.substr(i, 1));
+      auto t = decode_memo(f, font, bytes.substr(i, 1));
       if (!t) return std::nullopt;
       joined += *t;
       if (bytes[i] == ' ' && *t == " ") {
@@ -1361,7 +1517,7 @@ class Interpreter {
 
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
     if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
-    std::vector<std::uint32_t> elems;
+    std::vector<std::uint32_t>& elems = tj_elems_;
     ops.elements(array, elems);
     const bool skip = hidden(f);
     if (invisible(f)) {
@@ -1376,21 +1532,25 @@ class Interpreter {
     LetterSpacing spacing;
     const std::size_t first_item = result_.items.size();
     if (!skip && !actual_text_active(f)) {
-      std::vector<TjElement> tj;
-      tj.reserve(elems.size());
-      for (std::uint32_t e : elems) {
-        const Operand& o = ops.operands[e];
+      // Kept from array to array, so that its strings keep their room.
+      std::vector<TjElement>& tj = tj_;
+      tj.resize(elems.size());
+      for (std::size_t k = 0; k < elems.size(); ++k) {
+        const Operand& o = ops.operands[elems[k]];
+        TjElement& t = tj[k];
+        t.number = 0;
+        t.bytes.clear();
         if (o.is_number()) {
-          tj.push_back({TjElement::Kind::Number, o.real, {}});
+          t.kind = TjElement::Kind::Number;
+          t.number = o.real;
         } else if (o.is_string()) {
-          tj.push_back({TjElement::Kind::String, 0, o.text});
+          t.kind = TjElement::Kind::String;
+          t.bytes.assign(o.text);
         } else {
-          tj.push_back({TjElement::Kind::Other, 0, {}});
+          t.kind = TjElement::Kind::Other;
         }
       }
-      const GlyphDecoder decoder = [this, &f, font](std::string_view b) {
-        return decode_in_set(decoder_of(f), font, b);
-      };
+      const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
       const WordGapVerdict v = word_gap_split(tj, nullptr, decoder, thr);
       spacing = find_letter_spacing(tj, font != nullptr && font->two_byte ? 2 : 1, decoder);
       if (v.glyph_positioned) {
@@ -1427,7 +1587,13 @@ class Interpreter {
     bool known = font != nullptr && font->has_widths;
     bool open = false;
     bool want_space = false;
-    LastGlyph segment_glyph;  // the last glyph of the open run
+    // The last glyph of the open run, found when the run is emitted: the
+    // string that ends it, its advance and where it was shown.
+    struct SegmentGlyph {
+      std::string_view bytes;
+      float advance = 0;
+      Matrix tm;
+    } segment_glyph;
     // The last string's respacing when no number after it confirmed it: the
     // text after the array may still confirm it (as for a shown string).
     struct Tail {
@@ -1461,7 +1627,10 @@ class Interpreter {
           emit(f, text, rendering_matrix(f, start, f.g.ts), known, length - trailing);
         }
         if (result_.items.size() > before) {
-          last_glyph_ = segment_glyph;
+          const Matrix now = f.tm;
+          f.tm = segment_glyph.tm;
+          last_glyph_ = glyph_at_end(f, segment_glyph.bytes, segment_glyph.advance);
+          f.tm = now;
           last_glyph_.item = result_.items.size() - 1;
           if (!leftward && !run_gaps.empty()) note_run_gaps(f, start, text, run_gaps);
         }
@@ -1593,7 +1762,7 @@ class Interpreter {
           }
         }
       }
-      segment_glyph = glyph_at_end(f, drawn, advance);
+      segment_glyph = SegmentGlyph{drawn, advance, f.tm};
       auto decoded = decode_counted(f, font, shown);
       count_readable(font, shown, decoded);
       if (!decoded) {
@@ -1789,13 +1958,19 @@ class Interpreter {
       result_.items.push_back(std::move(item));
       return;
     }
-    const std::uint8_t depth = f.form ? static_cast<std::uint8_t>(f.depth + 1) : 0;
-    if (depth > kMaxFormDepth) return;
     // A form that draws itself, at once or through others, is drawn once.
     const object::ObjectId id = it->second.id;
     if (std::any_of(frames_.begin(), frames_.end(),
                     [&](const Frame& o) { return o.form && o.form_id == id; }))
       return;
+    const std::uint32_t depth = f.form ? f.depth + 1 : 0;
+    if (depth >= budget_.max_form_depth) {
+      warn(fmt::format("page {}: form xobject {} left out — nested deeper than {} forms", page_, id.number,
+                       budget_.max_form_depth));
+      note_form_limit(kFormDepthLimit, fmt::format("form xobject {} is nested deeper than {} forms",
+                                                   id.number, budget_.max_form_depth));
+      return;
+    }
     if (budget_.forms_entered >= budget_.max_forms || budget_.operations >= budget_.max_operations) {
       budget_.exhausted = true;
       return;
@@ -1816,6 +1991,7 @@ class Interpreter {
     child.g.paint = f.g.paint;
     child.g.fill_white = f.g.fill_white;
     child.g.line_width = f.g.line_width;
+    clip_saves_.push_back(save_clip());
     frames_.push_back(std::move(child));  // `f` is not used after this
   }
 
@@ -2139,7 +2315,6 @@ class Interpreter {
   std::vector<ShapeMark> shapes_;
   std::vector<PageRect> filled_;
   PageRun result_;
-  enum class PathKind : std::uint8_t { None, Rect, Other };
   ClipState clip_;
   std::vector<ClipState> clip_stack_;
   std::size_t clip_overflow_ = 0;
@@ -2150,6 +2325,14 @@ class Interpreter {
   bool text_clip_ = false;
   bool last_has_clip_ = false;
   ClipState last_clip_;
+  std::vector<ClipSave> clip_saves_;     // one per form being drawn
+  std::vector<std::uint32_t> tj_elems_;  // the elements of the array being shown
+  std::vector<TjElement> tj_;
+  struct UsageClip {
+    ItemClip clip;
+    float x0, y0, x1, y1;
+  };
+  std::vector<std::pair<std::size_t, UsageClip>> usage_clips_;  // font usage records under a clip
   std::vector<ItemClip> item_clips_;
   std::vector<bool> protected_;  // items made from replacement text
   std::unordered_map<std::string, std::uint32_t> usage_index_;
@@ -2160,11 +2343,13 @@ class Interpreter {
   std::shared_ptr<const Resources> decoder_resources_;
   std::optional<fonts::FontDecoder> decoder_;
   LastGlyph last_glyph_;
-  struct UsageDelta {
-    bool present = false;
-    std::string font;
-    std::array<std::uint32_t, 3> counters{};
-  } usage_delta_;
+  UsageDelta usage_delta_;
+  // Keyed by the string's bytes and length packed into one number.
+  using DecodeMemo = std::unordered_map<std::uint64_t, MemoEntry>;
+  std::map<std::pair<const Resources*, std::string>, DecodeMemo> memos_;
+  const Resources* memo_resources_ = nullptr;
+  std::string memo_key_;
+  DecodeMemo* memo_ = nullptr;
   std::vector<Frame> frames_;
   std::vector<MarkedEntry> marked_;
   std::size_t marked_overflow_ = 0;
@@ -2224,7 +2409,8 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
                                            std::shared_ptr<const Resources> resources,
                                            std::uint32_t page_number, InterpretOptions options,
                                            FontCache& fonts, ExpansionBudget& budget,
-                                           const fonts::DocumentFonts* document_fonts) {
+                                           const fonts::DocumentFonts* document_fonts,
+                                           const PageBox& visible) {
   std::string stripped;
   if (bytes.find('%') != std::string_view::npos) {
     stripped = strip_content_comments(bytes);
@@ -2252,8 +2438,8 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
   const std::uint64_t before = budget.operations;
   Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
-  PageRun run =
-      interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)), std::move(resources));
+  PageRun run = interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
+                                std::move(resources), visible);
   run.operations = decoded.operations + (budget.operations - before);
   return run;
 }
@@ -2299,13 +2485,23 @@ void append_run(PageRun& into, PageRun&& more) {
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
                                                 FontCache& fonts, ExpansionBudget& budget,
-                                                const fonts::DocumentFonts* document_fonts) {
+                                                const fonts::DocumentFonts* document_fonts,
+                                                ResourceCache* shared) {
   if (!page.is_dictionary()) return std::unexpected(PdfError::parse("page object is not a dictionary"));
-  auto resources = std::make_shared<Resources>();
   const object::Object res = page_resources(page);
-  resources->fonts = load_font_set(&document, res.get("/Font"), fonts, document_fonts);
-  collect_paint_resources(res, resources->paint);
-  collect_xobjects(res, resources->xobjects);
+  std::shared_ptr<const Resources> resources;
+  const auto shared_id = res.reference();
+  if (shared != nullptr && shared_id) {
+    if (const auto it = shared->find(*shared_id); it != shared->end()) resources = it->second;
+  }
+  if (!resources) {
+    auto built = std::make_shared<Resources>();
+    built->fonts = load_font_set(&document, res.get("/Font"), fonts, document_fonts);
+    collect_paint_resources(res, built->paint);
+    collect_xobjects(res, built->xobjects);
+    resources = built;
+    if (shared != nullptr && shared_id) shared->emplace(*shared_id, resources);
+  }
   const auto content = fetch_content(page);
   if (!content) {
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
@@ -2317,7 +2513,8 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     return empty;
   }
   WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
-  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts);
+  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts,
+                       page_box(page));
   if (!run || run->limit) return run;
   run->text_size = commonest_size(run->items);
   if (widgets.content.empty() && widgets.typed.empty()) return run;
@@ -2327,7 +2524,8 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   forms->xobjects.merge(widgets.xobjects);
   const auto draw = [&](const std::string& content) -> std::optional<PageRun> {
     if (content.empty()) return std::nullopt;
-    auto drawn = run_bytes(&document, content, forms, page_number, options, fonts, budget, document_fonts);
+    auto drawn = run_bytes(&document, content, forms, page_number, options, fonts, budget, document_fonts,
+                           std::nullopt);
     if (!drawn) return std::nullopt;
     run->operations += drawn->operations;
     if (drawn->limit) {
@@ -2368,7 +2566,7 @@ std::expected<PageRun, PdfError> interpret_content(std::string_view content, std
   FontCache fonts;
   ExpansionBudget budget;
   return run_bytes(nullptr, content, std::make_shared<const Resources>(), page_number, options, fonts, budget,
-                   nullptr);
+                   nullptr, std::nullopt);
 }
 
 }  // namespace pagesift::extractor

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,9 @@ struct ExpansionBudget {
   std::uint64_t max_operations = 1'000'000;
   std::uint64_t decoded_bytes = 0;
   std::uint64_t max_decoded_bytes = 67'108'864;
+  // Forms within forms: deeper than real files nest them, shallow enough
+  // that a hostile chain stays cheap.
+  std::uint32_t max_form_depth = 32;
   bool exhausted = false;
 };
 
@@ -80,10 +85,16 @@ struct PageRun {
 // ignored together with their pops.
 inline constexpr std::size_t kMaxStateDepth = 4'096;
 
+// The resources of a page: fonts, colours and XObjects. Pages that share a
+// resource dictionary (by reference) share them through the cache.
+struct Resources;
+using ResourceCache = std::map<object::ObjectId, std::shared_ptr<const Resources>>;
+
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
                                                 FontCache& fonts, ExpansionBudget& budget,
-                                                const fonts::DocumentFonts* document_fonts = nullptr);
+                                                const fonts::DocumentFonts* document_fonts = nullptr,
+                                                ResourceCache* shared = nullptr);
 
 // Content without resources: for tests and fuzzing of the parser and the
 // interpreter together.

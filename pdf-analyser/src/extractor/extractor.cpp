@@ -293,6 +293,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   ExtractionResult result;
   Extraction& ex = result.extraction;
   FontCache fonts;
+  ResourceCache shared;
   const std::vector<object::ObjectId> pages = document.pages();
   std::map<std::uint32_t, std::vector<Box>> widgets;
   std::map<std::uint32_t, float> text_sizes;
@@ -312,7 +313,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     }
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
-    auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts);
+    auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts, &shared);
     if (!run) {
       if (targets == nullptr || targets->contains(number)) return std::unexpected(std::move(run.error()));
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));

@@ -64,6 +64,7 @@ WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const fonts::
                               const GlyphDecoder& decode, float r) {
   const WordGapVerdict no;
   std::vector<Entry> entries;
+  entries.reserve(array.size());
   for (const auto& e : array) {
     if (e.kind == TjElement::Kind::Number) {
       entries.push_back(Entry{true, e.number, nullptr, false});
@@ -76,6 +77,7 @@ WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const fonts::
     return i < entries.size() && !entries[i].is_number && !entries[i].marked;
   };
   std::vector<Entry> list;
+  list.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!e.is_number && e.marked && i >= 1 && number_at(i - 1) && number_at(i + 1) &&
@@ -91,6 +93,8 @@ WordGapVerdict word_gap_split(const std::vector<TjElement>& array, const fonts::
   const std::size_t width = font != nullptr && font->two_byte_codes ? 2 : 1;
   std::vector<float> gaps;
   std::vector<const std::string*> glyphs;
+  gaps.reserve(list.size());
+  glyphs.reserve(list.size());
   float acc = 0;
   int numbers = 0;
   for (const auto& e : list) {

@@ -13,6 +13,8 @@ inline constexpr std::string_view kOperationsLimit = "max_operations";
 inline constexpr std::string_view kOperandNestingLimit = "max_operand_nesting";
 // Form XObjects drawn on one page, widget and annotation appearances included.
 inline constexpr std::string_view kFormsLimit = "max_forms";
+// Form XObjects drawn inside one another.
+inline constexpr std::string_view kFormDepthLimit = "max_form_depth";
 // Operations counted over all pages of one extraction: a stream that many
 // pages share is work each time a page draws it.
 inline constexpr std::string_view kDocumentOperationsLimit = "max_document_operations";

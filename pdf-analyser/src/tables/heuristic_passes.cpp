@@ -194,9 +194,17 @@ SizeIndex::SizeIndex(const std::vector<TextItem>& items) {
 
 bool SizeIndex::is_attached_small_text(const TextItem& item, float min_size) const {
   const float lo = item.y - window_, hi = item.y + window_;
+  // Text on the item's own baseline never counts (the offset must exceed
+  // 0.05 of a size of at least 7.2), so a stack of runs at one spot is
+  // stepped over, not walked for each of its runs.
+  const float level_lo = item.y - 0.35f, level_hi = item.y + 0.35f;
   auto it =
       std::partition_point(pairs_.begin(), pairs_.end(), [&](const auto& p) { return !(p.first >= lo); });
   for (; it != pairs_.end() && it->first <= hi; ++it) {
+    if (it->first >= level_lo && it->first <= level_hi) {
+      it = std::partition_point(it, pairs_.end(), [&](const auto& p) { return p.first <= level_hi; });
+      if (it == pairs_.end() || !(it->first <= hi)) break;
+    }
     const TextItem& r = *it->second;
     if (!(r.font_size >= 1.2f * item.font_size)) continue;
     const float d = std::fabs(item.y - r.y);

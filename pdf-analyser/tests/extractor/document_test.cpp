@@ -110,13 +110,20 @@ TEST(Forms, FormsPlaceTheirTextByTheirMatrix) {
 }
 
 TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
-  // Every form shows its letter and draws the form it names, 20 points
+  // Every form shows its label and draws the form it names, 20 points
   // lower; a form already on the chain is not drawn again.
-  const auto form = [](const std::string& letter, int next) {
+  const auto form = [](const std::string& label, int next) {
     return stream_body(
         "/Type /XObject /Subtype /Form /Matrix [1 0 0 1 0 -20] /Resources << /XObject << /Fm " +
             std::to_string(next) + " 0 R >> >>",
-        "BT (" + letter + ") Tj ET /Fm Do");
+        "BT (" + label + ") Tj ET /Fm Do");
+  };
+  // `n` forms, each drawing the next; the last draws itself.
+  const auto chain = [&](int n, std::vector<std::string>& shown) {
+    std::vector<std::string> forms;
+    for (int i = 0; i < n; ++i) forms.push_back(form("L" + std::to_string(i), 5 + std::min(i + 1, n - 1)));
+    for (int i = 0; i < std::min(n, 32); ++i) shown.push_back("L" + std::to_string(i));
+    return forms;
   };
   const struct {
     const char* name;
@@ -126,14 +133,27 @@ TEST(Forms, EachFormIsDrawnOnceOnAChainAndChainsStopAtTheDepthLimit) {
       {"draws itself", {form("a", 5)}, {"a"}},
       {"two draw each other", {form("a", 6), form("b", 5)}, {"a", "b"}},
       {"three in a ring", {form("a", 6), form("b", 7), form("c", 5)}, {"a", "b", "c"}},
-      {"a chain of eight",
-       {form("a", 6), form("b", 7), form("c", 8), form("d", 9), form("e", 10), form("f", 11), form("g", 12),
-        form("h", 12)},
-       {"a", "b", "c", "d", "e", "f"}},
   };
   for (const auto& c : cases) {
     const auto doc = load(one_page("/Resources << /XObject << /Fm 5 0 R >> >>", "/Fm Do", c.forms));
-    EXPECT_EQ(texts(extract(doc)), c.shown) << c.name;
+    const Extraction e = extract(doc);
+    EXPECT_EQ(texts(e), c.shown) << c.name;
+    EXPECT_TRUE(e.limit_hits.empty()) << c.name;
+  }
+  // Chains as deep as real files nest them are drawn whole; a deeper one is
+  // cut at the limit, and the page says that a form was left out.
+  for (const int n : {8, 32, 40}) {
+    std::vector<std::string> shown;
+    const auto doc = load(one_page("/Resources << /XObject << /Fm 5 0 R >> >>", "/Fm Do", chain(n, shown)));
+    const Extraction e = extract(doc);
+    EXPECT_EQ(texts(e), shown) << n;
+    if (n <= 32) {
+      EXPECT_TRUE(e.limit_hits.empty()) << n;
+    } else {
+      ASSERT_EQ(e.limit_hits.size(), 1u) << n;
+      EXPECT_EQ(e.limit_hits[0].limit, kFormDepthLimit);
+      EXPECT_TRUE(e.limit_hits[0].part_only);
+    }
   }
 }
 
@@ -223,19 +243,77 @@ std::string serif_font() {
          "] >>";
 }
 
-TEST(Clips, RunsOutsideARectangularClipAreLeftOut) {
+TEST(Clips, RunsWhollyOutsideTheClipInForceAreLeftOut) {
   const std::string font = serif_font();
-  const auto run_texts = [&](const std::string& content) {
-    return texts(extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>", content, {font}))));
+  const struct {
+    const char* name;
+    std::string page_entries;  // besides the resources
+    std::string content;
+    std::string form;  // the content of /Fm, with the page's font
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"rectangle",
+       "",
+       "q 0 0 100 100 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
+       "BT /F1 10 Tf 10 10 Td (kept) Tj ET Q BT /F1 10 Tf 300 300 Td (free) Tj ET",
+       "",
+       {"kept", "free"}},
+      // Other shapes clip by their bounds: what lies outside them goes, what
+      // lies inside them stays even where the shape itself is narrower.
+      {"triangle",
+       "",
+       "q 0 0 m 100 0 l 50 80 l h W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
+       "BT /F1 10 Tf 85 60 Td (corner) Tj ET Q",
+       "",
+       {"corner"}},
+      {"turned square",
+       "",
+       "q 0.6 0.8 -0.8 0.6 0 0 cm 0 0 100 100 re W n 0.6 -0.8 0.8 0.6 0 0 cm "
+       "BT /F1 10 Tf 300 300 Td (gone) Tj ET BT /F1 10 Tf -70 100 Td (inside) Tj ET Q",
+       "",
+       {"inside"}},
+      {"unbalanced restore",
+       "",
+       "q 0 0 100 100 re W n Q Q BT /F1 10 Tf 200 200 Td (stays) Tj ET",
+       "",
+       {"stays"}},
+      {"nested clips",
+       "",
+       "q 0 0 300 300 re W n q 0 0 100 100 re W n BT /F1 10 Tf 150 150 Td (gone) Tj ET Q "
+       "BT /F1 10 Tf 150 150 Td (kept) Tj ET Q",
+       "",
+       {"kept"}},
+      // A form draws inside the clip of the `Do` and leaves it as it was.
+      {"form under a clip",
+       "",
+       "q 0 0 100 100 re W n /Fm Do Q",
+       "BT /F1 10 Tf 200 200 Td (gone) Tj ET BT /F1 10 Tf 10 10 Td (drawn) Tj ET",
+       {"drawn"}},
+      {"clip of a form",
+       "",
+       "/Fm Do BT /F1 10 Tf 200 200 Td (after) Tj ET",
+       "0 0 50 50 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET BT /F1 10 Tf 10 10 Td (in) Tj ET",
+       {"in", "after"}},
+      {"unbalanced restores of a form",
+       "",
+       "q 0 0 100 100 re W n /Fm Do BT /F1 10 Tf 200 200 Td (gone) Tj ET Q",
+       "Q Q BT /F1 10 Tf 10 10 Td (drawn) Tj ET",
+       {"drawn"}},
+      // The page box is the clip every page starts from.
+      {"page box",
+       "/MediaBox [0 0 200 200]",
+       "BT /F1 10 Tf 300 100 Td (gone) Tj ET BT /F1 10 Tf 190 100 Td (edge) Tj ET "
+       "BT /F1 10 Tf 10 -30 Td (below) Tj ET",
+       "",
+       {"edge"}},
   };
-  EXPECT_EQ(run_texts("q 0 0 100 100 re W n BT /F1 10 Tf 200 200 Td (gone) Tj ET "
-                      "BT /F1 10 Tf 10 10 Td (kept) Tj ET Q BT /F1 10 Tf 300 300 Td (free) Tj ET"),
-            (std::vector<std::string>{"kept", "free"}));
-  // A clip that is not one upright rectangle removes nothing.
-  EXPECT_EQ(run_texts("q 0 0 m 100 0 l 50 80 l h W n BT /F1 10 Tf 200 200 Td (stays) Tj ET Q"),
-            std::vector<std::string>{"stays"});
-  EXPECT_EQ(run_texts("q 0 0 100 100 re W n Q Q BT /F1 10 Tf 200 200 Td (stays) Tj ET"),
-            std::vector<std::string>{"stays"});
+  for (const auto& c : cases) {
+    const std::string resources =
+        "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> " + c.page_entries;
+    const std::string form =
+        stream_body("/Type /XObject /Subtype /Form /Resources << /Font << /F1 5 0 R >> >>", c.form);
+    EXPECT_EQ(texts(extract(load(one_page(resources, c.content, {font, form})))), c.kept) << c.name;
+  }
 }
 
 TEST(WordGaps, SpacesWidenedByAnEmOrMoreHoldCellsApart) {
@@ -404,9 +482,8 @@ TEST(Driver, FontUsageCountsTheCodesOfTheTextKeptOnThePage) {
   ASSERT_EQ(near.size(), 1u);
   EXPECT_EQ(near.begin()->first, "Uni");
   EXPECT_EQ(near.begin()->second, (std::array<std::uint32_t, 3>{16, 1, 1}));
-  // Nine words far away stay on the page, and so do their counts; ten are
-  // clipped together with their counts.
-  EXPECT_EQ(usage(page(9), true).begin()->second[0], 16u + 9 * 14);
+  // Words off the page are clipped together with their counts.
+  EXPECT_EQ(usage(page(1), true).begin()->second[0], 16u);
   EXPECT_EQ(usage(page(10), true).begin()->second[0], 16u);
   EXPECT_TRUE(usage(page(0), false).empty());
 }

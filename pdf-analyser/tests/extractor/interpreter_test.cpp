@@ -106,6 +106,21 @@ TEST(Interpreter, PositionsAndSizes) {
   EXPECT_FLOAT_EQ(r.items[3].y, 20);
 }
 
+// The leading starts at 0: a line break without one stays on the line, as
+// PDFium writes its lines (a Td to each, then ').
+TEST(Interpreter, NextLineMovesByTheLeadingOnly) {
+  const PageRun r =
+      run("BT /F1 9 Tf 300 100 Td T* (c) Tj ET "
+          "BT 10 100 Td (a)' 0 -10 Td (b)' 12 TL T* (d) Tj ET BT 10 50 Td 0 -8 TD (e)' ET");
+  ASSERT_EQ(r.items.size(), 5u);
+  EXPECT_EQ(r.items[0].text, "a");
+  EXPECT_FLOAT_EQ(r.items[0].y, 100);
+  EXPECT_FLOAT_EQ(r.items[1].y, 100);  // c
+  EXPECT_FLOAT_EQ(r.items[2].y, 90);
+  EXPECT_FLOAT_EQ(r.items[3].y, 78);
+  EXPECT_FLOAT_EQ(r.items[4].y, 34);  // TD sets the leading to 8
+}
+
 TEST(Interpreter, RotatedRunsAndPageTurning) {
   PageRun r = run("BT 0 1 -1 0 100 100 Tm (x) Tj 1 0 0 1 100 300 Tm (y) Tj ET");
   ASSERT_EQ(r.items.size(), 2u);

@@ -80,4 +80,24 @@ inline std::string field_pages(int pages, int per_page) {
   return build_pdf(objects);
 }
 
+// One page with a title and `fields` text fields stacked on one spot, each
+// with its value and no appearance.
+inline std::string stacked_fields(int fields) {
+  std::vector<std::string> objects;
+  std::string list;
+  for (int i = 0; i < fields; ++i) list += std::to_string(6 + i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + list + "] >> >>");
+  objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  objects.push_back(
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      ">> >> >>");
+  objects.push_back(stream_body("", "BT /F1 12 Tf 40 750 Td (Stacked fields) Tj ET"));
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  for (int i = 0; i < fields; ++i) {
+    objects.push_back("<< /FT /Tx /T (f" + std::to_string(i) + ") /V (" + form_value(i) +
+                      ") /P 3 0 R /Rect [100 600 150 612] >>");
+  }
+  return build_pdf(objects);
+}
+
 }  // namespace pagesift::testing
