@@ -190,6 +190,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   std::erase_if(extraction.rects, [&](const Rect& r) { return !passes(filter, r.page); });
   std::erase_if(extraction.lines, [&](const LineSegment& l) { return !passes(filter, l.page); });
   std::erase_if(extraction.gid_pages, [&](std::uint32_t p) { return !passes(filter, p); });
+  std::erase_if(extraction.unreadable_pages, [&](std::uint32_t p) { return !passes(filter, p); });
 
   // 6. Structure tree.
   std::optional<std::vector<structure_tree::StructElement>> elements =
@@ -362,6 +363,12 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   // 17. Result.
   merge_page_flags(detection.flags, std::move(flags));
   result.page_diagnoses = diagnoses_from(detection.flags);
+  if (markdown) {
+    for (std::uint32_t p : extraction.unreadable_pages) {
+      if (std::find(ocr_pages.begin(), ocr_pages.end(), p) == ocr_pages.end())
+        result.pages_with_unreadable_text.push_back(p);
+    }
+  }
   result.pages_needing_ocr = std::move(ocr_pages);
   result.markdown = std::move(markdown);
   result.broken_font_encodings = broken;
