@@ -76,6 +76,16 @@ TEST(MojibakeTest, LatinOneDebrisAndControls) {
       "Le caf\xC3\xA9 \xC3\xA9t\xC3\xA9 pr\xC3\xA8s de l'\xC3\xA9glise \xC3\xA0 c\xC3\xB4t\xC3\xA9"));
   // Middle dots are counted but are not Latin-1 debris.
   EXPECT_FALSE(string_is_garbled(repeat("\xC2\xB7", 10) + repeat("\xC3\x83", 9) + "abcdefghijk"));
+  // A type sample's rows (Charis SIL's feature page): letters beyond Latin-1,
+  // which no byte read as Latin-1 gives, show the accented ones are its own.
+  EXPECT_FALSE(
+      string_is_garbled("Aa Àà Áá Aa Ãã Ää Åå "
+                        "̂Āā Aă Ąą Ǎǎ"));
+  EXPECT_FALSE(
+      string_is_garbled("Aa Àà Áá Aâ Ãã Ää "
+                        "Åå Āā Aă"));
+  // The letters Windows-1252 gives single bytes are debris like the others.
+  EXPECT_TRUE(string_is_garbled(repeat("\xC3\x83\xC2\xA9", 8) + "ŒœŠš"));
 }
 
 std::string english_sample() {
