@@ -92,12 +92,16 @@ TEST(DocumentPipeline, ExtractionErrorOfATextDocumentIsReturned) {
   EXPECT_EQ(display(r.error()), "PDF parsing error: broken content");
 }
 
-TEST(DocumentPipeline, SparseTextAsksForOcrOfEveryPage) {
+TEST(DocumentPipeline, SparseTextAsksForOcrOfThePagesWithoutText) {
   FakeServices sparse;
   sparse.visible.items = {text_item(1, words(300))};
   const PdfResult r = run(sparse, 10);
-  EXPECT_EQ(r.pages_needing_ocr, (Pages{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_TRUE(r.markdown);
+  // Pages whose own text was read (a page number each) wait for no OCR.
+  FakeServices numbered;
+  for (std::uint32_t p = 1; p <= 10; ++p) numbered.visible.items.push_back(text_item(p, std::to_string(p)));
+  EXPECT_TRUE(run(numbered, 10).pages_needing_ocr.empty());
   FakeServices dense;
   dense.visible.items = {text_item(1, words(600))};
   EXPECT_TRUE(run(dense, 10).pages_needing_ocr.empty());

@@ -337,7 +337,16 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
         debug(fmt::format("sparse extraction: {:.0f} chars/page — recommending OCR for all {} pages", r,
                           page_count));
       }
-      ocr_pages = all_pages(page_count);
+      // A page whose own text was read (its page number, a running head)
+      // holds nothing for OCR to recognise, however little reached the
+      // Markdown.
+      std::set<std::uint32_t> read;
+      for (const auto& item : plain) {
+        if (item.kind == ItemKind::Text && !is_blank(item.text)) read.insert(item.page);
+      }
+      for (std::uint32_t p : all_pages(page_count)) {
+        if (!read.contains(p)) ocr_pages.push_back(p);
+      }
     }
   }
 

@@ -65,5 +65,13 @@ TEST(ReadablePages, DecodableTextIsKeptBesideWhatCannotBeRead) {
   }
 }
 
+// Pages that hold only their page numbers: nothing on them waits for OCR.
+TEST(ReadablePages, PageNumbersAloneNeedNoOcr) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("samples/page_numbers_only_pdfmaker.pdf")));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->page_count, 17u);
+  EXPECT_TRUE(r->pages_needing_ocr.empty());
+}
+
 }  // namespace
 }  // namespace pagesift

@@ -176,6 +176,8 @@ const std::map<std::string, Allowed>& allowed_losses() {
       {"tests/data/extractor/two_columns_pdftex.pdf", {"1", kPageNumbers}},
       {"tests/data/ocr/not_garbled/listing_camel_case.pdf", {"1", kPageNumbers}},
       {"tests/data/text/chapter_heads.pdf", {"page 1 2 3 4 5 6 7 8 9", kPageNumbers}},
+      {"tests/data/samples/page_numbers_only_pdfmaker.pdf",
+       {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", kPageNumbers}},
       {"tests/data/text/repeated_intro.pdf", {"page 1 2 3 of", kPageNumbers}},
       {"tests/data/text/repeated_title_calc.pdf", {"page 1 2 3 4 of", kPageNumbers}},
       {"tests/data/structure/lo_structure.pdf", {"room shelf boxes", kHeaderRow}},
