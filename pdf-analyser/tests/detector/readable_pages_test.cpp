@@ -50,6 +50,9 @@ TEST(ReadablePages, DecodableTextIsKeptBesideWhatCannotBeRead) {
       {"ocr/mixed_font_subset.pdf",
        {"The harbour office opens at seven", "Storm warnings are posted", "walking the pier."},
        {1}},
+      {"ocr/mixed_font_subset_latin1.pdf",
+       {"The harbour office opens at seven", "Storm warnings are posted", "walking the pier."},
+       {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
