@@ -275,7 +275,14 @@ TEST(GarbledPages, AFewGarbledRunsInAPageOfTextAreNoScan) {
   items.push_back(item(1, figures));
   items.push_back(item(2, english_sample().substr(0, 150)));
   items.push_back(item(2, figures));
-  EXPECT_EQ(detect_garbled_pages(items).pages, (std::vector<std::uint32_t>{2}));
+  // Page 1 keeps its few runs; page 2 (more than a twentieth garbled) is
+  // kept without them; page 3, garbled for half its text, needs OCR.
+  items.push_back(item(3, "Table 4"));
+  items.push_back(item(3, repeat("\xEF\x9C\xB0", 10)));
+  const GarbledPages g = detect_garbled_pages(items);
+  EXPECT_EQ(g.pages, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(g.partly_garbled, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(g.left_out, (std::vector<std::size_t>{10}));
 }
 
 // A garbled item counts only its private-use codes when the rest of it is

@@ -231,6 +231,26 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
   }
   merge_page_flags(flags, std::move(garbled.flags));
+  // Garbled runs of a page whose other text reads are left out of it.
+  if (!garbled.left_out.empty()) {
+    if (logging) debug(fmt::format("garbled runs left out of pages {}", garbled.partly_garbled));
+    std::vector<bool> out(kept.size(), false);
+    for (std::size_t i : garbled.left_out) {
+      if (i < out.size()) out[i] = true;
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (out[i]) continue;
+      if (w != i) {
+        kept[w] = std::move(kept[i]);
+        marks[w] = marks[i];
+      }
+      ++w;
+    }
+    kept.resize(w);
+    marks.resize(w);
+    extraction.unreadable_pages.insert(garbled.partly_garbled.begin(), garbled.partly_garbled.end());
+  }
 
   // 9. Tables and columns.
   const PageLineTables line_tables = s.detect_page_line_tables(kept, extraction.rects, extraction.lines);

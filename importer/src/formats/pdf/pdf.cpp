@@ -67,7 +67,7 @@ std::expected<std::string, ImportError> finish_conversion(
   if (!result.pages_with_unreadable_text.empty()) {
     warnings.push_back("text that cannot be read left out of " +
                        describe_pages(result.pages_with_unreadable_text, result.page_count) +
-                       ": its glyphs have no text mapping (it needs OCR)");
+                       " (it needs OCR)");
   }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;

@@ -167,8 +167,8 @@ TEST(PdfDetectorAnswers, WhatAPageShowsIsWhatItAnswers) {
   const Converted mixed = convert("ocr/mixed_font_subset.pdf");
   ASSERT_TRUE(mixed.markdown) << describe_error(mixed.markdown.error());
   EXPECT_NE(mixed.markdown->find("Visitors sign the book at the gate"), std::string::npos);
-  EXPECT_EQ(mixed.warnings, std::vector<std::string>{"text that cannot be read left out of page 1 of 1: its "
-                                                     "glyphs have no text mapping (it needs OCR)"});
+  EXPECT_EQ(mixed.warnings,
+            std::vector<std::string>{"text that cannot be read left out of page 1 of 1 (it needs OCR)"});
 
   const Converted numbers = convert("samples/page_numbers_only_pdfmaker.pdf");
   ASSERT_FALSE(numbers.markdown);
