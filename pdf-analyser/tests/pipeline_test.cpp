@@ -92,15 +92,34 @@ TEST(DocumentPipeline, ExtractionErrorOfATextDocumentIsReturned) {
   EXPECT_EQ(display(r.error()), "PDF parsing error: broken content");
 }
 
-TEST(DocumentPipeline, SparseTextAsksForOcrOfEveryPage) {
+TEST(DocumentPipeline, SparseTextAsksForOcrOfThePagesWithoutText) {
   FakeServices sparse;
   sparse.visible.items = {text_item(1, words(300))};
   const PdfResult r = run(sparse, 10);
-  EXPECT_EQ(r.pages_needing_ocr, (Pages{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(r.pages_needing_ocr, (Pages{2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_TRUE(r.markdown);
+  // Pages whose own text was read (a page number each) wait for no OCR.
+  FakeServices numbered;
+  for (std::uint32_t p = 1; p <= 10; ++p) numbered.visible.items.push_back(text_item(p, std::to_string(p)));
+  EXPECT_TRUE(run(numbered, 10).pages_needing_ocr.empty());
   FakeServices dense;
   dense.visible.items = {text_item(1, words(600))};
   EXPECT_TRUE(run(dense, 10).pages_needing_ocr.empty());
+}
+
+// Garbled runs beside a page's readable text are left out of it, and the
+// page is named; the page itself needs no OCR.
+TEST(DocumentPipeline, GarbledRunsBesideTextAreLeftOut) {
+  FakeServices s;
+  const std::string figures = "\xEF\x9C\xB3\xEF\x9C\xB0\xEF\x9C\xB5\xEF\x9C\xB1 \xEF\x9C\xB4\xEF\x9C\xB2";
+  s.visible.items = {text_item(1, words(300)), text_item(1, figures + figures + figures),
+                     text_item(2, words(600))};
+  const PdfResult r = run(s, 2);
+  ASSERT_TRUE(r.markdown);
+  EXPECT_TRUE(r.pages_needing_ocr.empty());
+  EXPECT_EQ(r.pages_with_unreadable_text, (Pages{1}));
+  EXPECT_EQ(r.markdown->find("\xEF\x9C\xB0"), std::string::npos) << *r.markdown;
+  EXPECT_NE(r.markdown->find(words(300).substr(0, 40)), std::string::npos) << *r.markdown;
 }
 
 TEST(DocumentPipeline, GarbageTextOfATextDocumentGoesToOcr) {

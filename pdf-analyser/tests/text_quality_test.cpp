@@ -76,6 +76,16 @@ TEST(MojibakeTest, LatinOneDebrisAndControls) {
       "Le caf\xC3\xA9 \xC3\xA9t\xC3\xA9 pr\xC3\xA8s de l'\xC3\xA9glise \xC3\xA0 c\xC3\xB4t\xC3\xA9"));
   // Middle dots are counted but are not Latin-1 debris.
   EXPECT_FALSE(string_is_garbled(repeat("\xC2\xB7", 10) + repeat("\xC3\x83", 9) + "abcdefghijk"));
+  // A type sample's rows (Charis SIL's feature page): letters beyond Latin-1,
+  // which no byte read as Latin-1 gives, show the accented ones are its own.
+  EXPECT_FALSE(
+      string_is_garbled("Aa Àà Áá Aa Ãã Ää Åå "
+                        "̂Āā Aă Ąą Ǎǎ"));
+  EXPECT_FALSE(
+      string_is_garbled("Aa Àà Áá Aâ Ãã Ää "
+                        "Åå Āā Aă"));
+  // The letters Windows-1252 gives single bytes are debris like the others.
+  EXPECT_TRUE(string_is_garbled(repeat("\xC3\x83\xC2\xA9", 8) + "ŒœŠš"));
 }
 
 std::string english_sample() {
@@ -265,7 +275,14 @@ TEST(GarbledPages, AFewGarbledRunsInAPageOfTextAreNoScan) {
   items.push_back(item(1, figures));
   items.push_back(item(2, english_sample().substr(0, 150)));
   items.push_back(item(2, figures));
-  EXPECT_EQ(detect_garbled_pages(items).pages, (std::vector<std::uint32_t>{2}));
+  // Page 1 keeps its few runs; page 2 (more than a twentieth garbled) is
+  // kept without them; page 3, garbled for half its text, needs OCR.
+  items.push_back(item(3, "Table 4"));
+  items.push_back(item(3, repeat("\xEF\x9C\xB0", 10)));
+  const GarbledPages g = detect_garbled_pages(items);
+  EXPECT_EQ(g.pages, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(g.partly_garbled, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(g.left_out, (std::vector<std::size_t>{10}));
 }
 
 // A garbled item counts only its private-use codes when the rest of it is

@@ -91,6 +91,9 @@ struct PdfResult {
   // Pages read without a form or an annotation appearance that a limit left
   // out (their own content is in the Markdown); ascending, one entry per page.
   std::vector<PageOverLimit> parts_over_limit;
+  // Pages read without a part that does not decode (glyphs without a text
+  // mapping, garbled runs): that part needs OCR; ascending.
+  std::vector<std::uint32_t> pages_with_unreadable_text;
   std::vector<PageDiagnosis> page_diagnoses;
   LayoutComplexity layout;
   std::vector<FontStat> font_stats;

@@ -319,6 +319,15 @@ class Scanner {
   std::vector<Operand> operands_;
   std::optional<Box> path_bbox_;
   bool clip_pending_ = false;
+  // The shape of the path under construction, for glyph outlines.
+  struct Subpath {
+    double x0 = 0, y0 = 0, lx = 0, ly = 0;
+    std::uint32_t points = 0;
+    bool curved = false;
+  };
+  Subpath subpath_;
+  bool path_outline_ = false;
+  std::uint32_t path_count_ = 0;
   bool text_matrix_set_ = false;
   Matrix text_matrix_{1, 0, 0, 1, 0, 0};
   Matrix line_matrix_{1, 0, 0, 1, 0, 0};
@@ -424,7 +433,40 @@ class Scanner {
   }
 
   void path_op() {
+    ++path_count_;
     if (auto* c = counters()) ++c->path_ops;
+  }
+
+  void subpath_point(double x, double y) {
+    Subpath& s = subpath_;
+    if (s.points == 0) {
+      s.x0 = x;
+      s.y0 = y;
+    } else if (x == s.lx && y == s.ly) {
+      return;
+    }
+    s.lx = x;
+    s.ly = y;
+    ++s.points;
+  }
+
+  // A subpath of curves or of more than four corners could be a glyph; a
+  // triangle, a box or a cell could not.
+  void end_subpath() {
+    Subpath& s = subpath_;
+    std::uint32_t corners = s.points;
+    if (corners > 1 && s.lx == s.x0 && s.ly == s.y0) --corners;
+    if (s.curved || corners > 4) path_outline_ = true;
+    s = Subpath{};
+  }
+
+  void count_outline() {
+    end_subpath();
+    if (!path_outline_ || !path_bbox_) return;
+    const double w = path_bbox_->width(), h = path_bbox_->height();
+    if (std::max(w, h) >= 2.0 && std::min(w, h) <= 100.0) {
+      if (auto* c = counters()) c->outline_ops += path_count_;
+    }
   }
 
   void operate(const std::string& op) {
@@ -493,16 +535,23 @@ class Scanner {
       if (const auto m = nums<6>()) state_.ctm = multiply(*m, state_.ctm);
     } else if (op == "m" || op == "l") {
       path_op();
-      if (const auto v = nums<2>()) point((*v)[0], (*v)[1]);
+      if (op == "m") end_subpath();
+      if (const auto v = nums<2>()) {
+        point((*v)[0], (*v)[1]);
+        subpath_point((*v)[0], (*v)[1]);
+      }
     } else if (op == "c") {
       path_op();
+      subpath_.curved = true;
       if (const auto v = nums<6>())
         for (int i = 0; i < 6; i += 2) point((*v)[i], (*v)[i + 1]);
     } else if (op == "v" || op == "y") {
+      subpath_.curved = true;
       if (const auto v = nums<4>())
         for (int i = 0; i < 4; i += 2) point((*v)[i], (*v)[i + 1]);
     } else if (op == "re") {
       path_op();
+      end_subpath();
       if (const auto v = nums<4>()) {
         if (const auto r =
                 transform_rect(Box{(*v)[0], (*v)[1], (*v)[0] + (*v)[2], (*v)[1] + (*v)[3]}, state_.ctm))
@@ -510,16 +559,20 @@ class Scanner {
       }
     } else if (op == "h") {
       path_op();
+      end_subpath();
     } else if (op == "S" || op == "s") {
       path_op();
       paint_path(false, true);
     } else if (op == "F" || op == "f" || op == "f*") {
       path_op();
+      count_outline();
       paint_path(true, false);
     } else if (op == "B") {
       path_op();
+      count_outline();
       paint_path(true, true);
     } else if (op == "B*" || op == "b" || op == "b*") {
+      count_outline();
       paint_path(true, true);
     } else if (op == "n") {
       end_path();
@@ -575,6 +628,9 @@ class Scanner {
       clip_pending_ = false;
     }
     path_bbox_.reset();
+    subpath_ = Subpath{};
+    path_outline_ = false;
+    path_count_ = 0;
   }
 
   void pop_state() {
@@ -876,6 +932,9 @@ class Scanner {
       array_.clear();
       path_bbox_.reset();
       clip_pending_ = false;
+      subpath_ = Subpath{};
+      path_outline_ = false;
+      path_count_ = 0;
     }
     operands_.clear();
     frames_.pop_back();

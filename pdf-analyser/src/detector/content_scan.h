@@ -27,11 +27,16 @@ struct ScanCounters {
   std::uint32_t image_count = 0;
   std::uint32_t path_ops = 0;
   std::uint32_t font_changes = 0;
+  // Path operations of filled paths that could be glyph outlines: glyph-sized,
+  // with a subpath of curves or of more than four corners. Rules, boxes,
+  // cells and dots are not.
+  std::uint32_t outline_ops = 0;
   ScanCounters& operator+=(const ScanCounters& o) {
     text_ops += o.text_ops;
     image_count += o.image_count;
     path_ops += o.path_ops;
     font_changes += o.font_changes;
+    outline_ops += o.outline_ops;
     return *this;
   }
 };

@@ -289,11 +289,11 @@ std::string decode_string(const tounicode::ToUnicodeCMap& map, std::string_view 
   return out;
 }
 
-bool check_vector_text(const object::Document&, const Object& page, std::uint32_t path_ops,
+bool check_vector_text(const object::Document&, const Object& page, std::uint32_t outline_ops,
                        std::uint32_t text_ops, std::uint32_t alphanum) {
   const std::uint64_t scaled =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(text_ops) * 200, UINT32_MAX);
-  if (path_ops < 1000 || scaled >= path_ops || alphanum >= 30) return false;
+  if (outline_ops < 1000 || scaled >= outline_ops || alphanum >= 30) return false;
   std::map<ObjectId, std::shared_ptr<const FontTextMap>> cache;
   std::uint64_t alnum_total = 0;
   std::unordered_set<UChar32> distinct;
@@ -331,8 +331,8 @@ bool check_vector_text(const object::Document&, const Object& page, std::uint32_
         }
       });
   if (!read) return true;
-  if (composite) return alnum_total * 100 < path_ops || distinct.size() < 30;
-  return true;
+  // Text that decodes, in any font, outweighs outlines drawn beside it.
+  return alnum_total * 100 < outline_ops || (composite && distinct.size() < 30);
 }
 
 PageEvidence scan_page_resources(const object::Document& document, ObjectId page_id) {
@@ -405,9 +405,10 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   e.image_count = counters.image_count;
   e.text_ops = counters.text_ops;
   e.path_ops = counters.path_ops;
+  e.outline_ops = counters.outline_ops;
   e.font_changes = counters.font_changes;
   e.images = scan.image_shown || images.has_image || e.image_count != 0;
-  e.vector_text = check_vector_text(document, page, e.path_ops, e.text_ops, e.alphanum);
+  e.vector_text = check_vector_text(document, page, e.outline_ops, e.text_ops, e.alphanum);
 
   if (e.text_ops != 0) {
     bool undecodable_composite = false, decodable_other = false, any = false, all_type3 = true;
@@ -439,11 +440,11 @@ void page_diagnostic(std::uint32_t p, const PageEvidence& e) {
   debug(
       fmt::format("page {}: text_ops={} executed_text_ops={} hidden_text_ops={} images={} image_count={} "
                   "template={} covering_image={} form_bytes={} form_bytes_exceeded={} unique_chars={} "
-                  "alphanum={} path_ops={} vector_text={} image_area={} identity_h_no_tounicode={} "
-                  "type3_only={} font_changes={} decodable_fonts={}",
+                  "alphanum={} path_ops={} outline_ops={} vector_text={} image_area={} "
+                  "identity_h_no_tounicode={} type3_only={} font_changes={} decodable_fonts={}",
                   p, e.text_ops, e.executed_text_ops, e.hidden_text_ops, b(e.images), e.image_count,
                   b(e.template_page), b(e.covering_image), e.form_bytes, b(e.form_bytes_exceeded),
-                  e.unique_chars, e.alphanum, e.path_ops, b(e.vector_text), e.image_area,
+                  e.unique_chars, e.alphanum, e.path_ops, e.outline_ops, b(e.vector_text), e.image_area,
                   b(e.identity_h_no_tounicode), b(e.type3_only), e.font_changes, b(e.decodable_fonts)));
 }
 

@@ -33,6 +33,7 @@ struct PageEvidence {
   std::uint32_t unique_chars = 0;
   std::uint32_t alphanum = 0;
   std::uint32_t path_ops = 0;
+  std::uint32_t outline_ops = 0;  // of those, in paths that could be glyph outlines
   bool vector_text = false;
   std::uint64_t image_area = 0;
   bool identity_h_no_tounicode = false;
@@ -80,8 +81,9 @@ std::string decode_string(const tounicode::ToUnicodeCMap& map, std::string_view 
 
 // Pieces of the page scan, open for tests.
 bool cid_font_is_decodable(const object::Object& type0_font);
-bool check_vector_text(const object::Document& document, const object::Object& page, std::uint32_t path_ops,
-                       std::uint32_t text_ops, std::uint32_t alphanum);
+// `outline_ops`: the page's path operations that could draw glyph outlines.
+bool check_vector_text(const object::Document& document, const object::Object& page,
+                       std::uint32_t outline_ops, std::uint32_t text_ops, std::uint32_t alphanum);
 
 // The front end's view of the result.
 Detection to_detection(DetectionResult result);

@@ -123,6 +123,8 @@ struct PageTextTally {
   std::uint64_t longest_replacement_run = 0;
   std::uint64_t garbled_chars = 0;
   TextStats stats;
+  TextStats clean_stats;                  // of the runs that are not garbled
+  std::vector<std::size_t> garbled_runs;  // their indices
 };
 
 }  // namespace
@@ -307,6 +309,7 @@ std::uint64_t garbled_share(std::string_view text, bool code, std::uint64_t visi
 }  // namespace
 
 GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
+  GarbledPages out;
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;
   std::map<std::uint32_t, std::string> reasons;
@@ -322,9 +325,12 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     tally.chars += visible;
     tally.stats.add_text(item.text);
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
-    switch (classify_item_text(item.text, code)) {
+    const ItemTextVerdict verdict = classify_item_text(item.text, code);
+    if (verdict != ItemTextVerdict::Garbled) tally.clean_stats.add_text(item.text);
+    switch (verdict) {
       case ItemTextVerdict::Garbled:
         tally.garbled_chars += garbled_share(item.text, code, visible);
+        tally.garbled_runs.push_back(static_cast<std::size_t>(&item - items.data()));
         break;
       case ItemTextVerdict::ReplacementChars: {
         const ReplacementCount& r = replacements.r;
@@ -342,6 +348,13 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
     // text that decodes leave the page readable; OCR is for pages whose
     // text is garbage.
     if (t.garbled_chars > 0 && 20 * t.garbled_chars >= t.chars) {
+      // Garbled runs beside more text that decodes and reads as text: the
+      // runs are left out, the page is kept.
+      if (2 * t.garbled_chars < t.chars && t.clean_stats.garbled_reason() == nullptr) {
+        out.left_out.insert(out.left_out.end(), t.garbled_runs.begin(), t.garbled_runs.end());
+        out.partly_garbled.push_back(page);
+        continue;
+      }
       add_page_flag(flags, page, kGarbledFlag);
       reasons[page] = "garbled runs";
       continue;
@@ -368,7 +381,6 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
       reasons[page] = reason;
     }
   }
-  GarbledPages out;
   out.reasons = std::move(reasons);
   for (const auto& [page, list] : flags) out.pages.push_back(page);
   out.any = !out.pages.empty();

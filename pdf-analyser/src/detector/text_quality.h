@@ -20,6 +20,10 @@ struct GarbledPages {
   PageFlags flags;
   bool any = false;
   std::map<std::uint32_t, std::string> reasons;  // the test that flagged each page
+  // Pages kept without their garbled runs, and those runs' item indices
+  // (ascending within a page).
+  std::vector<std::uint32_t> partly_garbled;
+  std::vector<std::size_t> left_out;
 };
 
 bool text_looks_garbled(std::string_view text);

@@ -52,6 +52,7 @@ struct GState {
   float line_width = 1.0f;
   PaintState paint;
   bool fill_white = false;
+  std::optional<FillRegions::Box> paint_clip;  // the clip's box in device space, for what paints cover
   std::string font_key;
   float font_size = 12.0f;
   float tc = 0, tw = 0, th = 1.0f, ts = 0, tl = 0;
@@ -677,11 +678,16 @@ class Interpreter {
            fills_.coloured_at(m.x(ux, uy), m.y(ux, uy)).value_or(false);
   }
 
-  // Every filled path, in the frame's space, for what later text stands on.
-  void track_fill(const Frame& f, const ContentOps& ops, std::string_view op,
+  // Every paint (filled paths, images, shadings) in device space, for what
+  // later text stands on.
+  void track_fill(Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
     if (op.empty() || op.size() > 2) return;
     const Matrix& m = f.g.ctm;
+    const auto unit_square = [&] {
+      fills_.rect(m.e, m.f, m.a + m.e, m.b + m.f, m.a + m.c + m.e, m.b + m.d + m.f, m.c + m.e, m.d + m.f);
+      fills_.fill(false, true, f.g.paint_clip);
+    };
     float v[6];
     const auto numbers = [&](std::size_t n) {
       if (args.size() < n) return false;
@@ -721,10 +727,42 @@ class Interpreter {
       fills_.rect(m.x(x, y), m.y(x, y), m.x(x + w, y), m.y(x + w, y), m.x(x + w, y + h), m.y(x + w, y + h),
                   m.x(x, y + h), m.y(x, y + h));
     } else if (op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" || op == "b*") {
-      fills_.fill(op.back() == '*', !f.g.fill_white);
+      const std::optional<FillRegions::Box> box = fills_.path_box();
+      fills_.fill(op.back() == '*', !f.g.fill_white, f.g.paint_clip);
+      clip_paint(f, box);
     } else if (op == "S" || op == "s" || op == "n") {
+      clip_paint(f, fills_.path_box());
       fills_.discard();
+    } else if (op == "W" || op == "W*") {
+      paint_clip_pending_ = true;
+    } else if (op == "sh") {
+      // A shading fills the clip in force (the whole page without one).
+      constexpr float kFar = 1e7f;
+      fills_.rect(-kFar, -kFar, kFar, -kFar, kFar, kFar, -kFar, kFar);
+      fills_.fill(false, true, f.g.paint_clip);
+    } else if (op == "BI") {
+      unit_square();
+    } else if (op == "Do") {
+      if (args.empty() || !ops.operands[args[0]].is_name()) return;
+      const auto it = f.resources->xobjects.find(lossy_utf8(ops.operands[args[0]].text));
+      if (it != f.resources->xobjects.end() && !it->second.form) unit_square();
     }
+  }
+
+  // A path that ends a clip narrows the box later paints are cut to; an
+  // empty intersection leaves nothing to paint in.
+  void clip_paint(Frame& f, const std::optional<FillRegions::Box>& box) {
+    if (!paint_clip_pending_) return;
+    paint_clip_pending_ = false;
+    if (!box) return;
+    FillRegions::Box c = *box;
+    if (f.g.paint_clip) {
+      c.x0 = std::max(c.x0, f.g.paint_clip->x0);
+      c.y0 = std::max(c.y0, f.g.paint_clip->y0);
+      c.x1 = std::min(c.x1, f.g.paint_clip->x1);
+      c.y1 = std::min(c.y1, f.g.paint_clip->y1);
+    }
+    f.g.paint_clip = c;
   }
 
   float advance_of(const Frame& f, std::string_view bytes) const {
@@ -1990,6 +2028,7 @@ class Interpreter {
     child.g.tr = f.g.tr;
     child.g.paint = f.g.paint;
     child.g.fill_white = f.g.fill_white;
+    child.g.paint_clip = f.g.paint_clip;
     child.g.line_width = f.g.line_width;
     clip_saves_.push_back(save_clip());
     frames_.push_back(std::move(child));  // `f` is not used after this
@@ -2321,6 +2360,7 @@ class Interpreter {
   PathKind path_kind_ = PathKind::None;
   ClipState path_rect_;
   FillRegions fills_;
+  bool paint_clip_pending_ = false;
   bool clip_pending_ = false;
   bool text_clip_ = false;
   bool last_has_clip_ = false;

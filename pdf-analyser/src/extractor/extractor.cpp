@@ -21,6 +21,8 @@ namespace pagesift::extractor {
 namespace {
 
 constexpr std::string_view kTarget = "pagesift::extractor";
+// Lost glyphs worth a warning: a word, not a stray bullet or mark.
+constexpr std::uint64_t kUnreadableWord = 4;
 
 void debug(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, message);
@@ -333,7 +335,11 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       frame = turn_box(box->x0, box->y0, box->x1 - box->x0, box->y1 - box->y0, code);
       clipped = clip_off_page(*run, frame);
     }
-    if (run->gid_encoded) ex.gid_pages.insert(number);
+    if (run->gid_encoded) {
+      ex.gid_pages.insert(number);
+    } else if (run->unreadable_glyphs >= kUnreadableWord) {
+      ex.unreadable_pages.insert(number);
+    }
     for (const FontUsage& u : run->font_usage) {
       if (u.font < run->usage_fonts.size())
         add_saturating(result.font_glyph_counts[run->usage_fonts[u.font]], u.counters);

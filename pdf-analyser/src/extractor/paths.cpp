@@ -311,16 +311,29 @@ void FillRegions::rect(float x0, float y0, float x1, float y1, float x2, float y
   close();
 }
 
-void FillRegions::fill(bool even_odd, bool coloured) {
-  if (points_.size() > path_begin_ && regions_.size() < kMaxFillRegions) {
-    Region r{path_begin_, points_.size(), path_first_start_, starts_.size(), 0, 0, 0, 0, even_odd, coloured};
-    r.x0 = r.x1 = points_[path_begin_].x;
-    r.y0 = r.y1 = points_[path_begin_].y;
-    for (std::size_t i = r.begin; i < r.end; ++i) {
-      r.x0 = std::min(r.x0, points_[i].x);
-      r.x1 = std::max(r.x1, points_[i].x);
-      r.y0 = std::min(r.y0, points_[i].y);
-      r.y1 = std::max(r.y1, points_[i].y);
+std::optional<FillRegions::Box> FillRegions::path_box() const {
+  if (points_.size() <= path_begin_) return std::nullopt;
+  Box b{points_[path_begin_].x, points_[path_begin_].y, points_[path_begin_].x, points_[path_begin_].y};
+  for (std::size_t i = path_begin_; i < points_.size(); ++i) {
+    b.x0 = std::min(b.x0, points_[i].x);
+    b.x1 = std::max(b.x1, points_[i].x);
+    b.y0 = std::min(b.y0, points_[i].y);
+    b.y1 = std::max(b.y1, points_[i].y);
+  }
+  return b;
+}
+
+void FillRegions::fill(bool even_odd, bool coloured, const std::optional<Box>& clip) {
+  const std::optional<Box> box = path_box();
+  if (box && regions_.size() < kMaxFillRegions) {
+    Region r{path_begin_, points_.size(), path_first_start_, starts_.size(), box->x0,
+             box->y0,     box->x1,        box->y1,           even_odd,       coloured};
+    // The box bounds every lookup, so the clip cuts the shape through it.
+    if (clip) {
+      r.x0 = std::max(r.x0, clip->x0);
+      r.y0 = std::max(r.y0, clip->y0);
+      r.x1 = std::min(r.x1, clip->x1);
+      r.y1 = std::min(r.y1, clip->y1);
     }
     if (r.x0 < r.x1 && r.y0 < r.y1) {
       regions_.push_back(r);

@@ -63,12 +63,16 @@ class PathState {
   std::vector<PageRect> all_re_, painted_re_, stroked_re_, filled_poly_, clip_;
 };
 
-// The areas a page's fills cover, in the order they were painted, with
-// whether each was painted in a colour: what lies under a point of text is
-// the last fill that covers it, by its own fill rule. Points are taken in
-// device space; curves are followed as short lines.
+// The areas a page's paints cover (fills, images, shadings), in the order
+// they were painted, with whether each was painted in a colour: what lies
+// under a point of text is the last paint that covers it, by its own fill
+// rule and within the clip it was painted in. Points are taken in device
+// space; curves are followed as short lines.
 class FillRegions {
  public:
+  struct Box {
+    float x0, y0, x1, y1;
+  };
   void move_to(float x, float y);
   void line_to(float x, float y);
   // A cubic from the current point through two control points to an end.
@@ -76,8 +80,11 @@ class FillRegions {
   void close();
   std::pair<float, float> current() const { return {cx_, cy_}; }
   void rect(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3);
-  // Paints the path under construction (fill or fill-and-stroke) and starts a new one.
-  void fill(bool even_odd, bool coloured);
+  // Paints the path under construction (fill or fill-and-stroke) and starts
+  // a new one; only the part inside `clip` counts.
+  void fill(bool even_odd, bool coloured, const std::optional<Box>& clip = std::nullopt);
+  // The box of the path under construction, none when it has no points.
+  std::optional<Box> path_box() const;
   // Drops the path under construction (a stroke, a clip's `n`).
   void discard();
 

@@ -472,6 +472,31 @@ std::optional<tounicode::ToUnicodeCMap> simple_font_program_map(std::string_view
   }
   const bool mac_roman =
       chosen != nullptr && chosen->platform_id == 1 && mac_roman_glyph_order(f.face, chosen);
+  // A Macintosh table alone, without glyph names, whose codes reach the
+  // glyphs out of their order: the subsetter numbered the codes as the
+  // text first used the glyphs, so a code says nothing of its character.
+  // Its glyphs have no reading: mapped to a control character, which the
+  // decoder takes for a code without text (lost, not read as Latin letters).
+  if (chosen != nullptr && chosen->platform_id == 1 && !mac_roman && texts.empty() &&
+      FT_Set_Charmap(f.face, chosen) == 0) {
+    FT_UInt last = 0;
+    bool ordered = true;
+    for (FT_ULong c = 0; c <= 0xFF && ordered; ++c) {
+      const FT_UInt g = FT_Get_Char_Index(f.face, c);
+      if (g == 0) continue;
+      ordered = g > last;
+      last = g;
+    }
+    if (!ordered) {
+      for (FT_ULong c = 0x20; c <= 0xFF; ++c) {
+        if (FT_Get_Char_Index(f.face, c) != 0) map.char_map.emplace(static_cast<std::uint16_t>(c), "\x01");
+      }
+      if (map.char_map.empty()) return std::nullopt;
+      map.code_byte_length = 1;
+      map.finish();
+      return map;
+    }
+  }
   if (chosen != nullptr && FT_Set_Charmap(f.face, chosen) == 0) {
     for (FT_ULong c = 0x20; c <= 0xFF; ++c) {
       const FT_UInt g = FT_Get_Char_Index(f.face, shift + c);

@@ -154,6 +154,19 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
   }
 
   const GarbledPages garbled = detect_garbled_pages(ex.items);
+  // Garbled runs of a page whose other text reads are left out of it.
+  if (!garbled.left_out.empty()) {
+    std::vector<bool> out(ex.items.size(), false);
+    for (std::size_t i : garbled.left_out) {
+      if (i < out.size()) out[i] = true;
+    }
+    std::vector<TextItem> items;
+    items.reserve(ex.items.size());
+    for (std::size_t i = 0; i < ex.items.size(); ++i) {
+      if (!out[i]) items.push_back(std::move(ex.items[i]));
+    }
+    ex.items = std::move(items);
+  }
   LayoutInfo info = s.collect_page_layout_info(ex.items, page_count);
   std::vector<TextItem> kept;
   const std::size_t paired = std::min(info.items.size(), info.marks.size());

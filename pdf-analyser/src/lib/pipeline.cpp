@@ -190,6 +190,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   std::erase_if(extraction.rects, [&](const Rect& r) { return !passes(filter, r.page); });
   std::erase_if(extraction.lines, [&](const LineSegment& l) { return !passes(filter, l.page); });
   std::erase_if(extraction.gid_pages, [&](std::uint32_t p) { return !passes(filter, p); });
+  std::erase_if(extraction.unreadable_pages, [&](std::uint32_t p) { return !passes(filter, p); });
 
   // 6. Structure tree.
   std::optional<std::vector<structure_tree::StructElement>> elements =
@@ -230,6 +231,26 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
   }
   merge_page_flags(flags, std::move(garbled.flags));
+  // Garbled runs of a page whose other text reads are left out of it.
+  if (!garbled.left_out.empty()) {
+    if (logging) debug(fmt::format("garbled runs left out of pages {}", garbled.partly_garbled));
+    std::vector<bool> out(kept.size(), false);
+    for (std::size_t i : garbled.left_out) {
+      if (i < out.size()) out[i] = true;
+    }
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (out[i]) continue;
+      if (w != i) {
+        kept[w] = std::move(kept[i]);
+        marks[w] = marks[i];
+      }
+      ++w;
+    }
+    kept.resize(w);
+    marks.resize(w);
+    extraction.unreadable_pages.insert(garbled.partly_garbled.begin(), garbled.partly_garbled.end());
+  }
 
   // 9. Tables and columns.
   const PageLineTables line_tables = s.detect_page_line_tables(kept, extraction.rects, extraction.lines);
@@ -336,7 +357,16 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
         debug(fmt::format("sparse extraction: {:.0f} chars/page — recommending OCR for all {} pages", r,
                           page_count));
       }
-      ocr_pages = all_pages(page_count);
+      // A page whose own text was read (its page number, a running head)
+      // holds nothing for OCR to recognise, however little reached the
+      // Markdown.
+      std::set<std::uint32_t> read;
+      for (const auto& item : plain) {
+        if (item.kind == ItemKind::Text && !is_blank(item.text)) read.insert(item.page);
+      }
+      for (std::uint32_t p : all_pages(page_count)) {
+        if (!read.contains(p)) ocr_pages.push_back(p);
+      }
     }
   }
 
@@ -362,6 +392,12 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   // 17. Result.
   merge_page_flags(detection.flags, std::move(flags));
   result.page_diagnoses = diagnoses_from(detection.flags);
+  if (markdown) {
+    for (std::uint32_t p : extraction.unreadable_pages) {
+      if (std::find(ocr_pages.begin(), ocr_pages.end(), p) == ocr_pages.end())
+        result.pages_with_unreadable_text.push_back(p);
+    }
+  }
   result.pages_needing_ocr = std::move(ocr_pages);
   result.markdown = std::move(markdown);
   result.broken_font_encodings = broken;

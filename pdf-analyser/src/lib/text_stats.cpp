@@ -175,22 +175,49 @@ const char* TextStats::garbled_reason() const {
 
 bool string_is_garbled(std::string_view text) { return text_looks_garbled(text) || has_latin1_debris(text); }
 
+namespace {
+
+// A letter of the Latin extensions, other than the eight that Windows-1252
+// puts among its single bytes.
+bool is_decoded_latin_letter(char32_t c) {
+  switch (c) {
+    case 0x152:
+    case 0x153:
+    case 0x160:
+    case 0x161:
+    case 0x178:
+    case 0x17D:
+    case 0x17E:
+    case 0x192:
+      return false;
+    default:
+      return (c >= 0x100 && c <= 0x24F) || (c >= 0x1E00 && c <= 0x1EFF);
+  }
+}
+
+}  // namespace
+
 bool has_latin1_debris(std::string_view text) {
   if (text.empty()) return false;
   std::uint64_t counted = 0;
   std::uint64_t c1 = 0;
   std::uint64_t latin1 = 0;
   std::uint64_t ascii_letters = 0;
+  std::uint64_t extended = 0;
   for_each_char(text, [&](char32_t c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++ascii_letters;
     if (is_unicode_space(c)) return;
     ++counted;
     if (c >= 0x80 && c <= 0x9F) ++c1;
     if (c >= 0xA0 && c <= 0xFF && c != 0xB7) ++latin1;
+    if (is_decoded_latin_letter(c)) ++extended;
   });
   if (counted <= 4) return false;
   if (c1 >= 2 && counted <= 20 * c1) return true;
   if (counted < 20) return false;
+  // Letters that bytes read as Latin-1 (or Windows-1252) never give: the
+  // text was decoded, and its accented letters are its own (a type sample).
+  if (extended >= 2) return false;
   return 2 * counted <= 5 * latin1 && 3 * ascii_letters < counted;
 }
 

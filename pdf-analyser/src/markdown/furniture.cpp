@@ -368,8 +368,23 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
     std::set<std::string> texts;
   };
   std::map<std::string, Header> headers;
+  // A title is set at least in the text's own size; a navigation bar in small
+  // type above every slide is furniture, first copy and all.
+  std::vector<float> line_sizes;
+  for (const auto& [p, s] : sizes) line_sizes.insert(line_sizes.end(), s.begin(), s.end());
+  float usual = 0;
+  if (!line_sizes.empty()) {
+    std::nth_element(line_sizes.begin(),
+                     line_sizes.begin() + static_cast<std::ptrdiff_t>(line_sizes.size() / 2),
+                     line_sizes.end(), text::total_lt);
+    usual = line_sizes[line_sizes.size() / 2];
+  }
   for (const auto& [k, idx] : groups) {
     if (!in_top(k.first, lines[idx.front()].y)) continue;
+    float size = 0;
+    for (std::size_t i : idx)
+      for (const auto& it : lines[i].items) size = text::fmax_nan(size, std::fabs(it.font_size));
+    if (size < 0.8f * usual) continue;
     const GroupText g = group_text(lines, idx, texts);
     // A number at either end is a page's own (a page number, a date) unless
     // every copy prints the same one (the day the sheet was printed).

@@ -8,6 +8,7 @@
 #include "detector/content_scan.h"
 #include "detector/detector.h"
 #include "detector/sfnt_cmap.h"
+#include "pagesift/analyser.h"
 #include "support/pdf_builder.h"
 #include "xref_repair/repair.h"
 
@@ -320,6 +321,75 @@ TEST(DetectorEvidence, VectorTextThresholds) {
   EXPECT_FALSE(check_vector_text(doc, page, 999, 0, 0));
   EXPECT_FALSE(check_vector_text(doc, page, 5000, 30, 0));  // 30 x 200 > 5000
   EXPECT_FALSE(check_vector_text(doc, page, 100000, 1, 30));
+}
+
+// Only filled paths that could be glyphs count as outlines: not rules, boxes,
+// cells, triangles or dots, nor shapes too large to be a letter.
+TEST(DetectorEvidence, OutlineOperationsAreGlyphShapedFills) {
+  const std::string glyph = "10 10 m 18 10 l 18 11.5 l 11.5 11.5 l 11.5 20 l 10 20 l h";  // six corners
+  const struct {
+    std::string content;
+    std::uint32_t outline_ops;
+  } cases[] = {
+      {glyph + " f", 8},
+      {glyph + " f*", 8},
+      {glyph + " B", 8},
+      {"10 10 m 14 10 14 20 10 20 c h f", 4},  // a curve
+      {glyph + " S", 0},                       // stroked
+      {glyph + " W n", 0},                     // a clip
+      {"10 10 8 10 re f", 0},                  // a box
+      {"10 10 m 18 10 l 18 20 l 10 20 l h f", 0},
+      {"10 10 m 18 10 l 14 20 l h f", 0},                    // a triangle
+      {"q 0.1 0 0 0.1 0 0 cm " + glyph + " f Q", 0},         // a dot
+      {"q 30 0 0 30 0 0 cm " + glyph + " f Q", 0},           // larger than a letter
+      {glyph + " 30 10 m 38 10 l 38 20 l 30 20 l h f", 13},  // one fill: all its operations
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(scan(one_page(c.content)).counters.outline_ops, c.outline_ops);
+  }
+}
+
+// Pages of real text beside many small fills are not drawn text; a page of
+// glyph outlines with one real number still is.
+TEST(DetectorEvidence, SmallFillsBesideTextAreNotVectorText) {
+  const std::string font = "/Font << /F1 5 0 R >>";
+  const std::vector<std::string> helvetica = {
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  std::string squares = "BT /F1 11 Tf 72 720 Td (Quarterly shipments) Tj 0 -14 Td (row of markers) Tj ET\n";
+  for (int i = 0; i < 600; ++i) squares += std::to_string(40 + i) + " 600 0.5 0.5 re f\n";
+  std::string tiny;
+  for (int i = 0; i < 400; ++i)
+    tiny += "BT /F1 2 Tf 10 " + std::to_string(780 - i * 1.9f) + " Td (line " + std::to_string(i) +
+            " of the listing text) Tj ET\n";
+  for (int i = 0; i < 50'000; ++i) {
+    const int x = 300 + i % 250, y = 20 + (i / 250) * 3;
+    tiny += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 1) + " " +
+            std::to_string(y) + " l " + std::to_string(x) + " " + std::to_string(y + 1) + " l f\n";
+  }
+  std::string glyphs = "BT /F1 8 Tf 60 30 Td (1) Tj ET\n";
+  for (int i = 0; i < 1'500; ++i) {
+    const float x = 60 + (i % 40) * 12.0f, y = 720 - (i / 40) * 17.0f;
+    glyphs += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 8) + " " +
+              std::to_string(y) + " l " + std::to_string(x + 8) + " " + std::to_string(y + 1.5f) + " l " +
+              std::to_string(x + 1.5f) + " " + std::to_string(y + 1.5f) + " l " + std::to_string(x + 1.5f) +
+              " " + std::to_string(y + 10) + " l " + std::to_string(x) + " " + std::to_string(y + 10) +
+              " l h f\n";
+  }
+  const std::pair<const std::string*, bool> cases[] = {{&squares, false}, {&tiny, false}, {&glyphs, true}};
+  for (const auto& [content, vector] : cases) {
+    const auto doc = one_page(*content, font, helvetica);
+    const PageEvidence e = scan_page_resources(doc, doc.pages()[0]);
+    EXPECT_EQ(e.vector_text, vector) << content->substr(0, 60);
+  }
+  // A chart's labels over a heat map of 3,600 cells, as matplotlib draws it.
+  const auto chart = load(testing::fixture("detector/heat_map_matplotlib.pdf"));
+  EXPECT_FALSE(scan_page_resources(chart, chart.pages()[0]).vector_text);
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("detector/heat_map_matplotlib.pdf")));
+  ASSERT_TRUE(r && r->markdown);
+  EXPECT_TRUE(r->pages_needing_ocr.empty());
+  for (const char* text : {"Heat map of cells", "Sample grid", "0 5 10 15 20 25"})
+    EXPECT_NE(r->markdown->find(text), std::string::npos) << text << *r->markdown;
 }
 
 // An sfnt with one cmap subtable of the given platform, encoding and body.

@@ -72,6 +72,17 @@ TEST(Interpreter, LightTextIsSeenWhereItStandsOnAColouredFill) {
       {"0 g 80 80 120 50 re 90 90 100 30 re f", true},                      // no hole by nonzero winding
       {"0 g 80 80 m 200 80 l 200 130 l 80 130 l h 90 90 m 90 120 l 190 120 l 190 90 l h f", false},
       {"q 2 0 0 2 0 0 cm 0 g 45 45 50 15 re f Q", true},  // under a scaled space
+      // Images, shadings and clips: what was painted last under the text counts.
+      {"q 100 0 0 30 90 90 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x20 EI Q", true},  // an inline image
+      {"q 100 0 0 30 300 300 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x20 EI Q", false},
+      {"q 90 90 100 30 re W n /Sh0 sh Q", true},  // a shading in a clip
+      {"/Sh0 sh", true},                          // a shading over the whole page
+      {"q 300 300 100 30 re W n /Sh0 sh Q", false},
+      {"q 90 90 100 30 re W n /Sh0 sh Q 1 g 95 95 50 20 re f", false},  // white over the shading
+      {"q 300 300 100 30 re W n /Sh0 sh Q q 1 0 0 1 0 0 cm /Sh0 sh Q", true},
+      {"q 90 90 100 30 re W n 0 g 0 0 612 792 re f Q", true},
+      {"q 300 300 100 30 re W n 0 g 0 0 612 792 re f Q", false},         // a dark fill clipped elsewhere
+      {"q 0 0 200 200 re W n 300 300 100 100 re W n /Sh0 sh Q", false},  // clips that do not meet
   };
   for (const auto& c : cases) {
     const PageRun r = run(std::string(c.fill) + text);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "extractor/extractor.h"
 #include "pagesift/analyser.h"
+#include "support/fixture_extract.h"
 #include "support/pdf_builder.h"
 
 namespace pagesift {
@@ -41,6 +43,92 @@ TEST(Paint, LightTextOnDarkFillsOfRealProducersReads) {
       if (found != std::string::npos) at = found;
     }
   }
+}
+
+// The page's text runs, joined by newlines.
+std::string run_texts(const Extraction& e) {
+  std::string out;
+  for (const auto& item : e.items) {
+    if (item.kind == ItemKind::Text) out += item.text + "\n";
+  }
+  return out;
+}
+
+void expect_in_order_once(const std::string& text, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(count(text, line), 1u) << line << "\n" << text;
+    const auto found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " out of order\n" << text;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+// Slides of real producers with white text over what is not a fill.
+TEST(Paint, LightTextOnPicturesAndGradientsOfRealProducersReads) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> in_order;
+  } cases[] = {
+      // A white title and subtitle over a CSS background photo.
+      {"slide_photo.chromium.pdf", {"Harbour Lights at Midnight", "Photographs from the northern pier"}},
+      // White text on a linear gradient (a shading in a clip), a photo and a
+      // radial gradient (rings of filled polygons): all 26 words.
+      {"white_text_deck.impress.pdf",
+       {"Strategy Review Deck", "Three priorities for the coming fiscal year", "Field Photography Notes",
+        "Captions written over a dark photograph", "Closing Remarks Slide",
+        "Thanks to every volunteer team"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    expect_in_order_once(run_texts(testing::extract_fixture(std::string("paint/") + c.fixture)), c.in_order);
+  }
+}
+
+// White text on what a page paints besides fills: an image, a shading
+// pattern, an image drawn by a form; and where it stays hidden: on nothing,
+// on a white fill, beside an image.
+TEST(Paint, LightTextOnImagesAndShadingsReads) {
+  const std::string white = " 1 g BT /F1 18 Tf 120 640 Td ";
+  const std::string pages[] = {
+      "q 400 0 0 100 100 600 cm /Im1 Do Q" + white + "(Harbour lights at dawn) Tj ET",
+      "/Pattern cs /P1 scn 100 600 400 100 re f" + white + "(Tides of the northern coast) Tj ET",
+      "/Fm1 Do" + white + "(Pictures from the pier) Tj ET",
+      "0 g BT /F1 12 Tf 72 700 Td (Notes on the survey boats) Tj ET"
+      " 1 g BT /F1 12 Tf 72 500 Td (hidden on nothing) Tj ET"
+      " 1 g 100 300 300 40 re f 1 g BT /F1 12 Tf 110 310 Td (hidden on white) Tj ET"
+      " q 100 0 0 50 300 100 cm /Im1 Do Q 1 g BT /F1 12 Tf 72 200 Td (hidden beside it) Tj ET",
+  };
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+  const std::string resources =
+      " /Resources << /Font << /F1 11 0 R >> /XObject << /Im1 12 0 R /Fm1 13 0 R >> /Pattern << /P1 14 0 R "
+      ">> >> >>";
+  for (int p = 0; p < 4; ++p)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(7 + p) + " 0 R" + resources);
+  for (const std::string& content : pages) objects.push_back(testing::stream_body("", content));
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  objects.push_back(testing::stream_body(
+      "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      std::string(1, '\x20')));
+  objects.push_back(
+      testing::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << "
+                           "/XObject << /Im1 12 0 R >> >>",
+                           "q 400 0 0 100 100 600 cm /Im1 Do Q"));
+  objects.push_back(
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function << "
+      "/FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0 0 1] /N 1 >> >> >>");
+  auto loaded = object::Document::load(std::make_shared<const std::string>(testing::build_pdf(objects)),
+                                       std::nullopt, true);
+  ASSERT_TRUE(loaded.document);
+  const auto r = extractor::extract_pages(*loaded.document, std::nullopt, extractor::InterpretOptions{600},
+                                          nullptr, false);
+  ASSERT_TRUE(r);
+  const std::string text = run_texts(r->extraction);
+  expect_in_order_once(text, {"Harbour lights at dawn", "Tides of the northern coast",
+                              "Pictures from the pier", "Notes on the survey boats"});
+  EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
 }
 
 TEST(Paint, TextDrawnThreeTimesAtOnePlaceReadsOnce) {

@@ -64,6 +64,11 @@ std::expected<std::string, ImportError> finish_conversion(
     warnings.push_back("a form or annotation drawn on " + describe_pages(pages, result.page_count) +
                        " left out: over the resource limit " + std::string(limit));
   }
+  if (!result.pages_with_unreadable_text.empty()) {
+    warnings.push_back("text that cannot be read left out of " +
+                       describe_pages(result.pages_with_unreadable_text, result.page_count) +
+                       " (it needs OCR)");
+  }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;
     indices.reserve(result.pages_needing_ocr.size());

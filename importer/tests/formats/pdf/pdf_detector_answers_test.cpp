@@ -148,5 +148,35 @@ TEST(PdfDetectorAnswers, DrawingsOnlyHaveNoTextRatherThanNeedingOcr) {
             "unsupported input: PDF has no extractable text (Scanned, 1 pages)");
 }
 
+// Text on pictures and gradients, a part that cannot be read beside text
+// that can, and pages that hold only their page numbers.
+TEST(PdfDetectorAnswers, WhatAPageShowsIsWhatItAnswers) {
+  const Converted deck = convert("paint/white_text_deck.impress.pdf");
+  ASSERT_TRUE(deck.markdown) << describe_error(deck.markdown.error());
+  std::size_t at = 0;
+  for (const char* line : {"Strategy Review Deck", "Three priorities for the coming fiscal year",
+                           "Field Photography Notes", "Captions written over a dark photograph",
+                           "Closing Remarks Slide", "Thanks to every volunteer team"}) {
+    const std::size_t found = deck.markdown->find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << *deck.markdown;
+    EXPECT_EQ(deck.markdown->find(line, found + 1), std::string::npos) << line;
+    at = found;
+  }
+  EXPECT_TRUE(deck.warnings.empty());
+
+  const Converted mixed = convert("ocr/mixed_font_subset.pdf");
+  ASSERT_TRUE(mixed.markdown) << describe_error(mixed.markdown.error());
+  EXPECT_NE(mixed.markdown->find("Visitors sign the book at the gate"), std::string::npos);
+  EXPECT_EQ(mixed.warnings,
+            std::vector<std::string>{"text that cannot be read left out of page 1 of 1 (it needs OCR)"});
+
+  const Converted numbers = convert("samples/page_numbers_only_pdfmaker.pdf");
+  ASSERT_FALSE(numbers.markdown);
+  EXPECT_EQ(numbers.markdown.error().kind(), ImportErrorKind::Unsupported);
+  EXPECT_EQ(describe_error(numbers.markdown.error()),
+            "unsupported input: PDF has no extractable text (TextBased, 17 pages)");
+  EXPECT_TRUE(numbers.warnings.empty());
+}
+
 }  // namespace
 }  // namespace folivex::formats::pdf
