@@ -323,9 +323,12 @@ std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>&
   }
   if (cands.empty()) return {};
   const std::size_t limit = n / 20 < 3 ? 2 : n / 20;
-  std::optional<float> best;
-  std::size_t best_straddle = 0;
-  std::vector<float> balanced;
+  struct Split {
+    float at;
+    std::size_t left, straddle;
+  };
+  std::vector<Split> splits;
+  std::optional<Split> best;
   for (float F : cands) {
     std::size_t left = 0, straddle = 0;
     for (const auto& it : items) {
@@ -333,16 +336,18 @@ std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>&
       straddle += it.x < F && F < it.x + it.width;
     }
     if (std::min(left, n - left) < n / 5) continue;
-    // A gap between the starts of words inside a column (a justified line
-    // drawn in pieces) is crossed by the column's lines: it is no rival
-    // gutter.
-    if (straddle <= limit) balanced.push_back(F);
-    if (!best || straddle < best_straddle) {
-      best = F;
-      best_straddle = straddle;
-    }
+    splits.push_back({F, left, straddle});
+    if (!best || straddle < best->straddle) best = splits.back();
   }
-  if (!best || best_straddle > limit) return {};
+  if (!best || best->straddle > limit) return {};
+  // A gap between the starts of words inside a column (a justified line
+  // drawn in pieces) is crossed by most of that column's items: it is no
+  // rival gutter.
+  std::vector<float> balanced;
+  for (const Split& s : splits) {
+    const std::size_t side = s.at < best->at ? best->left : n - best->left;
+    if (3 * s.straddle < 2 * side) balanced.push_back(s.at);
+  }
   if (balanced.size() >= 2) {
     std::sort(balanced.begin(), balanced.end(), text::total_lt);
     std::vector<float> kept;
@@ -352,14 +357,14 @@ std::vector<std::pair<float, float>> scan_item_band(const std::vector<TextItem>&
     if (kept.size() >= 2) return {};
   }
   std::vector<const TextItem*> left, right;
-  for (const auto& it : items) (it.x + 0.5f * it.width < *best ? left : right).push_back(&it);
+  for (const auto& it : items) (it.x + 0.5f * it.width < best->at ? left : right).push_back(&it);
   if (!left.empty() && !right.empty() &&
       static_cast<float>(count_numeric_items(left)) / static_cast<float>(left.size()) < 0.3f &&
       static_cast<float>(count_numeric_items(right)) / static_cast<float>(right.size()) >= 0.7f) {
     const std::size_t c = count_row_aligned_items(right, left, 5.0f);
     if (static_cast<float>(c) / static_cast<float>(right.size()) >= 0.5f) return {};
   }
-  return {{xmin, *best}, {*best, xmax}};
+  return {{xmin, best->at}, {best->at, xmax}};
 }
 
 std::vector<Rect> rects_overlapping_span(const std::vector<Rect>& rects, std::uint32_t page, float left,

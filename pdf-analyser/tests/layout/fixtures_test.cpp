@@ -133,6 +133,21 @@ TEST(PdfFixtures, PdfTexTwoColumnArticle) {
   EXPECT_TRUE(md.ends_with("make sense of the text.\n")) << md;
 }
 
+// An index page of two columns whose entries break with a hyphen and run
+// on indented, leaders and page numbers set right (pdfTeX, l3doc): the
+// indents and leaders leave more gaps than one gutter, crossed by only a
+// part of a column's items. The page keeps reading entry by entry, each
+// start before its continuation, leaders kept, and no cell-aligned rows.
+TEST(PdfFixtures, IndexColumnsKeepEntriesWhole) {
+  const std::string md = convert("index_two_columns.pdf");
+  EXPECT_EQ(md.find('\t'), std::string::npos) << md;
+  for (const char* entry : {"\\\\\\_\\_color\\_model\\_devicen\\_convert\\_-\ncmyk:n....",
+                            "\\\\\\_\\_color\\_model\\_devicen\\_convert\\_-\nrgb:nnn....",
+                            "\\\\\\_\\_color\\_model\\_devicen\\_init:nnn.\n....."}) {
+    EXPECT_NE(md.find(entry), std::string::npos) << entry << "\n" << md;
+  }
+}
+
 // A TeX paper printed through Quartz, which draws a loose justified line
 // in pieces at its wide word gaps: the starts of those pieces inside a
 // column are no gutter. The two columns are prose, read one after the
