@@ -52,7 +52,6 @@ struct GState {
   float line_width = 1.0f;
   PaintState paint;
   bool fill_white = false;
-  std::optional<FillRegions::Box> paint_clip;  // the clip's box in device space, for what paints cover
   std::string font_key;
   float font_size = 12.0f;
   float tc = 0, tw = 0, th = 1.0f, ts = 0, tl = 0;
@@ -122,11 +121,15 @@ struct ActualSpan {
   std::string font_key;
 };
 
-// The rectangular clip in force when text is shown; anything else makes the
-// clip complex, and complex clips never remove text.
+// The clip in force as a box in device space, read by text and by paints.
+// Text is removed only under a rectangular clip; complex clips never remove
+// it. A clip that shows nothing (clips that do not meet, a path with no
+// area) keeps the last box for text, which takes it as unknown, while paints
+// in it cover nothing.
 struct ClipState {
   enum Kind : std::uint8_t { None, Rectangle, Complex } kind = None;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty = false;
 };
 
 struct Geometry {
@@ -444,13 +447,24 @@ class Interpreter {
       if (clip_pending_ && path_kind_ == PathKind::Rect && path_rect_.x0 < path_rect_.x1 &&
           path_rect_.y0 < path_rect_.y1) {
         if (clip_.kind != ClipState::Rectangle) {
+          const bool empty = clip_.empty;
           clip_ = path_rect_;
+          clip_.empty = empty;
         } else {
-          const ClipState c{ClipState::Rectangle, std::max(clip_.x0, path_rect_.x0),
-                            std::max(clip_.y0, path_rect_.y0), std::min(clip_.x1, path_rect_.x1),
-                            std::min(clip_.y1, path_rect_.y1)};
-          if (c.x0 < c.x1 && c.y0 < c.y1) clip_ = c;
+          const ClipState c{ClipState::Rectangle,
+                            std::max(clip_.x0, path_rect_.x0),
+                            std::max(clip_.y0, path_rect_.y0),
+                            std::min(clip_.x1, path_rect_.x1),
+                            std::min(clip_.y1, path_rect_.y1),
+                            clip_.empty};
+          if (c.x0 < c.x1 && c.y0 < c.y1) {
+            clip_ = c;
+          } else {
+            clip_.empty = true;
+          }
         }
+      } else if (clip_pending_ && path_kind_ == PathKind::Rect) {
+        clip_.empty = true;
       }
       path_kind_ = PathKind::None;
       clip_pending_ = false;
@@ -680,13 +694,13 @@ class Interpreter {
 
   // Every paint (filled paths, images, shadings) in device space, for what
   // later text stands on.
-  void track_fill(Frame& f, const ContentOps& ops, std::string_view op,
+  void track_fill(const Frame& f, const ContentOps& ops, std::string_view op,
                   const std::vector<std::uint32_t>& args) {
     if (op.empty() || op.size() > 2) return;
     const Matrix& m = f.g.ctm;
     const auto unit_square = [&] {
       fills_.rect(m.e, m.f, m.a + m.e, m.b + m.f, m.a + m.c + m.e, m.b + m.d + m.f, m.c + m.e, m.d + m.f);
-      fills_.fill(false, true, f.g.paint_clip);
+      fills_.fill(false, true, paint_clip());
     };
     float v[6];
     const auto numbers = [&](std::size_t n) {
@@ -727,19 +741,14 @@ class Interpreter {
       fills_.rect(m.x(x, y), m.y(x, y), m.x(x + w, y), m.y(x + w, y), m.x(x + w, y + h), m.y(x + w, y + h),
                   m.x(x, y + h), m.y(x, y + h));
     } else if (op == "f" || op == "F" || op == "f*" || op == "B" || op == "B*" || op == "b" || op == "b*") {
-      const std::optional<FillRegions::Box> box = fills_.path_box();
-      fills_.fill(op.back() == '*', !f.g.fill_white, f.g.paint_clip);
-      clip_paint(f, box);
+      fills_.fill(op.back() == '*', !f.g.fill_white, paint_clip());
     } else if (op == "S" || op == "s" || op == "n") {
-      clip_paint(f, fills_.path_box());
       fills_.discard();
-    } else if (op == "W" || op == "W*") {
-      paint_clip_pending_ = true;
     } else if (op == "sh") {
       // A shading fills the clip in force (the whole page without one).
       constexpr float kFar = 1e7f;
       fills_.rect(-kFar, -kFar, kFar, -kFar, kFar, kFar, -kFar, kFar);
-      fills_.fill(false, true, f.g.paint_clip);
+      fills_.fill(false, true, paint_clip());
     } else if (op == "BI") {
       unit_square();
     } else if (op == "Do") {
@@ -749,20 +758,12 @@ class Interpreter {
     }
   }
 
-  // A path that ends a clip narrows the box later paints are cut to; an
-  // empty intersection leaves nothing to paint in.
-  void clip_paint(Frame& f, const std::optional<FillRegions::Box>& box) {
-    if (!paint_clip_pending_) return;
-    paint_clip_pending_ = false;
-    if (!box) return;
-    FillRegions::Box c = *box;
-    if (f.g.paint_clip) {
-      c.x0 = std::max(c.x0, f.g.paint_clip->x0);
-      c.y0 = std::max(c.y0, f.g.paint_clip->y0);
-      c.x1 = std::min(c.x1, f.g.paint_clip->x1);
-      c.y1 = std::min(c.y1, f.g.paint_clip->y1);
-    }
-    f.g.paint_clip = c;
+  // The box a paint is cut to: the clip's, nothing where it shows nothing,
+  // none where no box is known; a complex clip cuts to the box it had.
+  std::optional<FillRegions::Box> paint_clip() const {
+    if (clip_.empty) return FillRegions::Box{0, 0, 0, 0};
+    if (clip_.kind == ClipState::None || !(clip_.x0 < clip_.x1 && clip_.y0 < clip_.y1)) return std::nullopt;
+    return FillRegions::Box{clip_.x0, clip_.y0, clip_.x1, clip_.y1};
   }
 
   float advance_of(const Frame& f, std::string_view bytes) const {
@@ -2028,7 +2029,6 @@ class Interpreter {
     child.g.tr = f.g.tr;
     child.g.paint = f.g.paint;
     child.g.fill_white = f.g.fill_white;
-    child.g.paint_clip = f.g.paint_clip;
     child.g.line_width = f.g.line_width;
     clip_saves_.push_back(save_clip());
     frames_.push_back(std::move(child));  // `f` is not used after this
@@ -2360,7 +2360,6 @@ class Interpreter {
   PathKind path_kind_ = PathKind::None;
   ClipState path_rect_;
   FillRegions fills_;
-  bool paint_clip_pending_ = false;
   bool clip_pending_ = false;
   bool text_clip_ = false;
   bool last_has_clip_ = false;

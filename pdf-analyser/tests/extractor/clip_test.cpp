@@ -69,14 +69,16 @@ TEST(Clips, AParagraphTheClipHidesIsNotRead) {
 }
 
 // PDFium's window on a larger page: the row labels of the table read and
-// the paragraphs outside the page box do not.
+// the paragraphs outside the page box do not. Cells escape "<" as
+// paragraphs do.
 TEST(Clips, TheWindowOfAPdfiumPageReads) {
   const auto r = process_pdf(testing::as_bytes(testing::fixture("clips/insurance-table.pdfium.pdf")));
   ASSERT_TRUE(r && r->markdown);
-  expect_read(*r->markdown,
-              {"Garanties couvertes par le contrat conseill\u00e9", "Cr\u00e9dit < 21 500 euros",
-               "Assur\u00e9 < 61 ans et", "Assur\u00e9 > 61 et < 65 ans", "Assur\u00e9 > 65 et < 75 ans"},
-              {"Compte tenu", "adapt\u00e9e", "Signature", "Informatique", "Page 2 sur 2"}, "insurance");
+  expect_read(
+      *r->markdown,
+      {"Garanties couvertes par le contrat conseill\u00e9", "Cr\u00e9dit &lt; 21 500 euros",
+       "Assur\u00e9 &lt; 61 ans et", "Assur\u00e9 > 61 et &lt; 65 ans", "Assur\u00e9 > 65 et &lt; 75 ans"},
+      {"Compte tenu", "adapt\u00e9e", "Signature", "Informatique", "Page 2 sur 2"}, "insurance");
 }
 
 }  // namespace

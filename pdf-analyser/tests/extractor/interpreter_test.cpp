@@ -83,6 +83,9 @@ TEST(Interpreter, LightTextIsSeenWhereItStandsOnAColouredFill) {
       {"q 90 90 100 30 re W n 0 g 0 0 612 792 re f Q", true},
       {"q 300 300 100 30 re W n 0 g 0 0 612 792 re f Q", false},         // a dark fill clipped elsewhere
       {"q 0 0 200 200 re W n 300 300 100 100 re W n /Sh0 sh Q", false},  // clips that do not meet
+      {"q 0 0 200 200 re W n 300 300 100 100 re W n 0 0 612 792 re W n /Sh0 sh Q", false},  // still nothing
+      {"q 90 90 100 0 re W n /Sh0 sh Q", false},                        // a clip with no area
+      {"q 0 0 200 200 re W n 300 300 100 100 re W n Q /Sh0 sh", true},  // Q ends it
   };
   for (const auto& c : cases) {
     const PageRun r = run(std::string(c.fill) + text);
