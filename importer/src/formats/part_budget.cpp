@@ -38,14 +38,39 @@ bool PartBudget::leave_out(std::string_view unit, const ImportError& error) {
 }
 
 bool PartBudget::charge_markdown(std::string_view unit, const model::Blocks& blocks) {
-  return charge(unit, render::markdown::markdown_bytes_bound(blocks));
+  return charge(unit, blocks, false);
 }
 
 bool PartBudget::charge_note_markdown(std::string_view unit, const model::Blocks& blocks) {
-  return charge(unit, render::markdown::note_markdown_bytes_bound(blocks));
+  return charge(unit, blocks, true);
 }
 
-bool PartBudget::charge(std::string_view unit, std::uint64_t bytes) {
+void PartBudget::measure_charged_with(std::function<std::uint64_t()> measure) {
+  // Units charged before it would be missing from its measure.
+  if (measure && charged_) return;
+  measure_ = std::move(measure);
+}
+
+bool PartBudget::charge(std::string_view unit, const model::Blocks& blocks, bool note) {
+  charged_ = true;
+  // A bound that fits answers for the exact measure, which is never more.
+  // Once a bound could cross the budget, the units charged so far are
+  // measured, and every later unit too.
+  if (measure_) {
+    const std::uint64_t bound = note ? render::markdown::quick_note_markdown_bytes_bound(blocks)
+                                     : render::markdown::quick_markdown_bytes_bound(blocks);
+    if (bound <= kImportLimits.max_markdown_bytes - markdown_bytes_) {
+      markdown_bytes_ += bound;
+      return true;
+    }
+    markdown_bytes_ = measure_();
+    measure_ = nullptr;
+  }
+  return charge_exactly(unit, note ? render::markdown::note_markdown_bytes_bound(blocks)
+                                   : render::markdown::markdown_bytes_bound(blocks));
+}
+
+bool PartBudget::charge_exactly(std::string_view unit, std::uint64_t bytes) {
   if (bytes <= kImportLimits.max_markdown_bytes - markdown_bytes_) {
     markdown_bytes_ += bytes;
     return true;

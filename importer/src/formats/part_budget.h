@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,15 @@ class PartBudget {
   bool charge_markdown(std::string_view unit, const model::Blocks& blocks);
   bool charge_note_markdown(std::string_view unit, const model::Blocks& blocks);
 
+  // How the reader measures exactly (as the charges above do) the Markdown
+  // of every unit charged so far, given before the first charge and valid
+  // while the reader charges. With it, a unit is charged a quick upper bound
+  // of its Markdown while the bounds stay within the budget; from the unit
+  // whose bound could cross it on, the units charged so far are measured
+  // once and every unit exactly. Without it, every unit is measured (against
+  // the bounds charged before, when a reader drops its measure early).
+  void measure_charged_with(std::function<std::uint64_t()> measure);
+
   // The first limit a unit was left out for, to return when nothing else of
   // the document converted.
   std::optional<ImportError>& first_limit() { return first_limit_; }
@@ -55,8 +65,12 @@ class PartBudget {
   std::vector<std::pair<std::string, Repeats>> parts_;
   std::optional<ImportError> first_limit_;
   std::size_t over_limits_ = 0;
-  bool charge(std::string_view unit, std::uint64_t bytes);
+  bool charge(std::string_view unit, const model::Blocks& blocks, bool note);
+  bool charge_exactly(std::string_view unit, std::uint64_t bytes);
+  // A sum of bounds while `measure_` is kept, else exact.
   std::uint64_t markdown_bytes_ = 0;
+  bool charged_ = false;
+  std::function<std::uint64_t()> measure_;
 };
 
 // A budget that the units of a document share (spans, repetition): what a

@@ -9,6 +9,7 @@
 #include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
+#include "render/markdown/markdown.h"
 
 namespace folivex::formats::docx {
 
@@ -99,6 +100,11 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
   // The body is measured only when notes are to share the Markdown budget
   // with it; alone, the writer's own check answers for it.
   bool body_charged = false;
+  parts.measure_charged_with([&doc, &body_charged] {
+    std::uint64_t bytes = body_charged ? render::markdown::markdown_bytes_bound(doc.blocks) : 0;
+    for (const model::Note& n : doc.notes) bytes += render::markdown::note_markdown_bytes_bound(n.blocks);
+    return bytes;
+  });
 
   struct NoteKind {
     std::string_view rel_type;
@@ -150,9 +156,9 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
         continue;
       }
       if (!body_charged) {
-        body_charged = true;
         if (!parts.charge_markdown("the body", doc.blocks))
           return std::unexpected(std::move(*parts.first_limit()));
+        body_charged = true;
       }
       if (!parts.charge_note_markdown(unit, *note_blocks)) continue;
       doc.notes.push_back(

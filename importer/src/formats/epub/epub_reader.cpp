@@ -1,6 +1,7 @@
 #include "formats/epub/epub_reader.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include "package/relationships.h"
 #include "package/text.h"
 #include "package/xml.h"
+#include "render/markdown/markdown.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::epub {
@@ -360,6 +362,10 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     }
   }
   formats::PartBudget parts(doc.warnings);
+  // The chapters charged follow the book's title.
+  parts.measure_charged_with([&doc, title = doc.blocks.size()] {
+    return render::markdown::markdown_bytes_bound(std::span<const model::Block>(doc.blocks).subspan(title));
+  });
   std::vector<SpineEntry> chapters;
   std::unordered_set<std::string> chapter_set;
   std::uint64_t referenced = 0;

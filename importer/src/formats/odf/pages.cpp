@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "importer/limits.h"
+#include "render/markdown/markdown.h"
 
 namespace folivex::formats::odf {
 
@@ -100,7 +101,16 @@ class UnitBudget {
     std::uint64_t repeat_weight = 0;
     std::size_t notes = 0;
   };
-  explicit UnitBudget(OdfContext& ctx) : ctx_(ctx), refund_(kImportLimits.max_repeat_weight) {}
+  // `out` receives the units charged, and nothing else.
+  UnitBudget(OdfContext& ctx, const Blocks& out) : ctx_(ctx), refund_(kImportLimits.max_repeat_weight) {
+    if (ctx_.parts)
+      ctx_.parts->measure_charged_with([&out] { return render::markdown::markdown_bytes_bound(out); });
+  }
+  UnitBudget(const UnitBudget&) = delete;
+  UnitBudget& operator=(const UnitBudget&) = delete;
+  ~UnitBudget() {
+    if (ctx_.parts) ctx_.parts->measure_charged_with({});
+  }
   Mark mark() const { return {ctx_.repeat_weight, ctx_.notes.size()}; }
   bool leave_out(const Mark& m, std::string_view unit, const ImportError& error) {
     if (!ctx_.parts || !ctx_.parts->leave_out(unit, error)) return false;
@@ -178,7 +188,7 @@ ImportResult<Blocks> convert_spreadsheet_tables(XmlNode spreadsheet, OdfContext&
     if (c.is(kTableNs, "table")) tables.push_back(c);
   }
   Blocks out;
-  UnitBudget units(ctx);
+  UnitBudget units(ctx, out);
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const XmlNode t = tables[i];
     const std::string name(xml::attribute(t, kTableNs, "name").value_or(""));
@@ -207,7 +217,7 @@ ImportResult<Blocks> convert_spreadsheet_tables(XmlNode spreadsheet, OdfContext&
 
 ImportResult<Blocks> convert_draw_page(XmlNode presentation, OdfContext& ctx) {
   Blocks out;
-  UnitBudget units(ctx);
+  UnitBudget units(ctx, out);
   std::size_t number = 0;
   for (XmlNode page : presentation.children()) {
     if (!page.is(kDrawNs, "page")) continue;

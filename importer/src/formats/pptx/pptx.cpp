@@ -12,6 +12,7 @@
 #include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
+#include "render/markdown/markdown.h"
 #include "tables/table_builder.h"
 #include "text/unicode.h"
 
@@ -479,6 +480,8 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
 
   model::Document doc;
   formats::PartBudget parts(doc.warnings);
+  // The document holds the slides and notes pages charged, and nothing else.
+  parts.measure_charged_with([&doc] { return render::markdown::markdown_bytes_bound(doc.blocks); });
   // Each slide part once, with its position in the slide list; a part the
   // list names again is not converted again.
   std::vector<std::string> slides;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <map>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "formats/sheets/number_format.h"
 #include "formats/sheets/sheet_grid.h"
 #include "model/lists.h"
+#include "render/markdown/markdown.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::xlsx {
@@ -564,6 +566,10 @@ ImportResult<model::Document> read_xlsx(arc::Package& pkg, std::string_view work
   std::size_t failed = 0;
   std::vector<LostCells> lost;
   std::optional<ImportError> over_limit;
+  // The sheets charged follow what the workbook wrote before them.
+  parts.measure_charged_with([&doc, before = doc.blocks.size()] {
+    return render::markdown::markdown_bytes_bound(std::span<const model::Block>(doc.blocks).subspan(before));
+  });
   for (const SheetEntry& e : sheets) {
     const std::string unit = fmt::format("sheet {}", model::sanitize_text(e.name));
     if (parts.repeated(e.path, unit)) continue;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,8 +23,8 @@ namespace {
 // walked before the remaining siblings.
 class ModelWalk {
  public:
-  void push_blocks(const Blocks& bs) {
-    if (!bs.empty()) stack_.push_back(Cursor{Cursor::Kind::Blocks, &bs, nullptr, nullptr, nullptr});
+  void push_blocks(std::span<const Block> bs) {
+    if (!bs.empty()) stack_.push_back(Cursor{Cursor::Kind::Blocks, bs, nullptr, nullptr, nullptr});
   }
 
   // on_block(block) for every block; on_inline(inline) for every inline of
@@ -34,21 +35,20 @@ class ModelWalk {
       Cursor& c = stack_.back();
       switch (c.kind) {
         case Cursor::Kind::Blocks: {
-          if (c.i == c.blocks->size()) {
+          if (c.i == c.blocks.size()) {
             stack_.pop_back();
             break;
           }
-          const Block& b = (*c.blocks)[c.i++];
+          const Block& b = c.blocks[c.i++];
           on_block(b);
           if (const auto* h = b.get_if<model::Heading>()) {
             visit_run(h->inlines, on_inline);
           } else if (const auto* p = b.get_if<model::Paragraph>()) {
             visit_run(p->inlines, on_inline);
           } else if (const auto* l = b.get_if<model::List>()) {
-            if (!l->items.empty())
-              stack_.push_back(Cursor{Cursor::Kind::Items, nullptr, nullptr, l, nullptr});
+            if (!l->items.empty()) stack_.push_back(Cursor{Cursor::Kind::Items, {}, nullptr, l, nullptr});
           } else if (const auto* t = b.get_if<model::Table>()) {
-            if (!t->rows.empty()) stack_.push_back(Cursor{Cursor::Kind::Cells, nullptr, nullptr, nullptr, t});
+            if (!t->rows.empty()) stack_.push_back(Cursor{Cursor::Kind::Cells, {}, nullptr, nullptr, t});
           } else if (const auto* q = b.get_if<model::Quote>()) {
             push_blocks(q->blocks);
           }
@@ -102,7 +102,7 @@ class ModelWalk {
       const bool children = link != nullptr && !link->children.empty();
       if (stack_.size() == before && !children) continue;
       if (k + 1 < run.size()) {
-        Cursor rest{Cursor::Kind::Inlines, nullptr, &run, nullptr, nullptr};
+        Cursor rest{Cursor::Kind::Inlines, {}, &run, nullptr, nullptr};
         rest.i = k + 1;
         stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(before), rest);
       }
@@ -112,12 +112,12 @@ class ModelWalk {
   }
 
   void push_inlines(const Inlines& run) {
-    if (!run.empty()) stack_.push_back(Cursor{Cursor::Kind::Inlines, nullptr, &run, nullptr, nullptr});
+    if (!run.empty()) stack_.push_back(Cursor{Cursor::Kind::Inlines, {}, &run, nullptr, nullptr});
   }
 
   struct Cursor {
     enum class Kind : std::uint8_t { Blocks, Items, Cells, Inlines } kind;
-    const Blocks* blocks;
+    std::span<const Block> blocks;
     const Inlines* inlines;
     const model::List* list;
     const model::Table* table;
@@ -213,7 +213,7 @@ std::uint64_t grid_of(const model::Table& t) {
 // Bytes the inlines of `blocks` may add once note numbers and anchors are
 // settled: a reference's number, a bookmark's anchor element, a resolved
 // link's brackets and destination (with escapes its text then needs).
-std::uint64_t context_room(const Blocks& blocks) {
+std::uint64_t context_room(std::span<const Block> blocks) {
   std::uint64_t room = 0;
   ModelWalk walk;
   walk.push_blocks(blocks);
@@ -232,9 +232,237 @@ std::uint64_t context_room(const Blocks& blocks) {
   return room;
 }
 
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
+std::uint64_t line_feeds(std::string_view s) {
+  return static_cast<std::uint64_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// Escaping writes at most three bytes for a byte of text: one backslash
+// before a character, "&amp;" for an "&" before "#" or a letter, U+FFFD for
+// a byte that is not UTF-8. In a table cell a line feed becomes "<br>".
+constexpr std::uint64_t kTextFactor = 3;
+constexpr std::uint64_t kCellTextFactor = 4;
+// Each quote ("> ") and list item (its marker's width, "999999999. " at
+// most) around a block indents every line of it.
+constexpr std::uint64_t kNestingIndent = 11;
+
+// A bound on what `markdown_bytes_bound` measures, found from the model's
+// sizes in one pass without writing anything: each construct is charged the
+// most its syntax and escapes can make of its text, and each line the most
+// its enclosing quotes and list items indent it by.
+class QuickBound {
+ public:
+  // `per_line` is added to every line (the indent of a note's later lines).
+  explicit QuickBound(std::uint64_t per_line) : per_line_(per_line) {}
+
+  std::uint64_t run(std::span<const Block> blocks) {
+    push(blocks, 0, false);
+    while (!stack_.empty()) {
+      Cursor& c = stack_.back();
+      if (c.kind == Cursor::Kind::Items) {
+        if (c.i == c.list->items.size()) {
+          stack_.pop_back();
+          continue;
+        }
+        const model::ListItem& item = c.list->items[c.i++];
+        // A label is escaped after "- "; a number or letters take at most 23 bytes.
+        add(item.label ? kTextFactor * item.label->size() + 4 : 32);
+        if (!c.cell) add(2 + 2 * line_cost(c.depth));
+        push(item.blocks, c.depth + 1, c.cell);
+        continue;
+      }
+      if (c.kind == Cursor::Kind::Cells) {
+        const auto& rows = c.table->rows;
+        while (c.i < rows.size() && c.j >= rows[c.i].size()) {
+          ++c.i;
+          c.j = 0;
+        }
+        if (c.i == rows.size()) {
+          stack_.pop_back();
+          continue;
+        }
+        const auto* cell = std::get_if<model::CellSlot>(&rows[c.i][c.j++]);
+        if (cell != nullptr) push(cell->blocks, 0, true);
+        continue;
+      }
+      if (c.i == c.blocks.size()) {
+        stack_.pop_back();
+        continue;
+      }
+      const Block& b = c.blocks[c.i++];
+      const std::uint32_t depth = c.depth;
+      const bool cell = c.cell;
+      if (cell) {
+        cell_block(b);
+      } else {
+        body_block(b, depth);
+      }
+    }
+    return saturating_add(bytes_, room_);
+  }
+
+ private:
+  std::uint64_t line_cost(std::uint32_t depth) const { return kNestingIndent * depth + per_line_; }
+  void add(std::uint64_t n) { bytes_ = saturating_add(bytes_, n); }
+
+  void push(std::span<const Block> blocks, std::uint32_t depth, bool cell) {
+    if (blocks.empty()) return;
+    Cursor c;
+    c.blocks = blocks;
+    c.depth = depth;
+    c.cell = cell;
+    stack_.push_back(c);
+  }
+  void push_items(const model::List& l, std::uint32_t depth, bool cell) {
+    if (l.items.empty()) return;
+    Cursor c;
+    c.kind = Cursor::Kind::Items;
+    c.list = &l;
+    c.depth = depth;
+    c.cell = cell;
+    stack_.push_back(c);
+  }
+  void push_cells(const model::Table& t) {
+    Cursor c;
+    c.kind = Cursor::Kind::Cells;
+    c.table = &t;
+    c.cell = true;
+    stack_.push_back(c);
+  }
+
+  // A block of the body, a note, a list item or a quote: its own bytes, its
+  // separator, and the indent of each of its lines.
+  void body_block(const Block& b, std::uint32_t depth) {
+    const std::uint64_t per_line = line_cost(depth);
+    add(2 + 2 * per_line);
+    if (const auto* h = b.get_if<model::Heading>()) {
+      const std::uint64_t lines = inlines(h->inlines, kTextFactor, per_line != 0);
+      add(8 + saturating_mul(per_line, lines + 1));
+    } else if (const auto* p = b.get_if<model::Paragraph>()) {
+      const std::uint64_t lines = inlines(p->inlines, kTextFactor, per_line != 0);
+      add(saturating_mul(per_line, lines + 1));
+    } else if (const auto* l = b.get_if<model::List>()) {
+      add(10 + 2 * per_line);  // the comment between two lists
+      push_items(*l, depth, false);
+    } else if (const auto* t = b.get_if<model::Table>()) {
+      std::uint64_t width = 0;
+      for (const model::TableRow& r : t->rows) width = std::max<std::uint64_t>(width, r.size());
+      const std::uint64_t lines = std::uint64_t{t->rows.size()} + 2;
+      add(saturating_mul(lines, saturating_add(3 + per_line, saturating_mul(6, width))));
+      push_cells(*t);
+    } else if (const auto* q = b.get_if<model::Quote>()) {
+      push(q->blocks, depth + 1, false);
+    } else if (const auto* code = b.get_if<model::CodeBlock>()) {
+      // Fences one longer than the longest backtick run, at least three.
+      const std::uint64_t n = code->text.size();
+      add(saturating_add(3 * n + (code->language ? code->language->size() : 0) + 8,
+                         per_line != 0 ? saturating_mul(per_line, line_feeds(code->text) + 3) : 0));
+    } else if (b.get_if<model::Rule>()) {
+      add(3 + per_line);
+    } else if (const auto* m = b.get_if<model::MathBlock>()) {
+      add(saturating_add(2 * std::uint64_t{m->tex.size()} + 6,
+                         per_line != 0 ? saturating_mul(per_line, line_feeds(m->tex) + 3) : 0));
+    }
+  }
+
+  // A block inside a table cell, written on the cell's one line: "<br>"
+  // between pieces, " / " between nested cells, "**" around headings.
+  void cell_block(const Block& b) {
+    add(16);
+    if (const auto* h = b.get_if<model::Heading>()) {
+      inlines(h->inlines, kCellTextFactor, false);
+    } else if (const auto* p = b.get_if<model::Paragraph>()) {
+      inlines(p->inlines, kCellTextFactor, false);
+    } else if (const auto* l = b.get_if<model::List>()) {
+      push_items(*l, 0, true);
+    } else if (const auto* t = b.get_if<model::Table>()) {
+      for (const model::TableRow& r : t->rows) add(4 + 3 * std::uint64_t{r.size()});
+      push_cells(*t);
+    } else if (const auto* q = b.get_if<model::Quote>()) {
+      push(q->blocks, 0, true);
+    } else if (const auto* code = b.get_if<model::CodeBlock>()) {
+      add(4 * std::uint64_t{code->text.size()} + 4);
+    } else if (const auto* m = b.get_if<model::MathBlock>()) {
+      add(4 * std::uint64_t{m->tex.size()} + 4);
+    }
+  }
+
+  // Adds the bytes of a run of inlines (and the room `context_room` keeps
+  // for it); returns the line feeds it can write when `count_lines`.
+  std::uint64_t inlines(const Inlines& run, std::uint64_t factor, bool count_lines) {
+    std::uint64_t lines = 0;
+    runs_.clear();
+    runs_.emplace_back(&run, 0);
+    while (!runs_.empty()) {
+      auto& [cur, idx] = runs_.back();
+      if (idx == cur->size()) {
+        runs_.pop_back();
+        continue;
+      }
+      const Inline& i = (*cur)[idx++];
+      if (const auto* t = i.get_if<model::Text>()) {
+        const std::uint64_t n = t->text.size();
+        if (model::is_on(t->code)) {
+          // A fence on each side one longer than the longest backtick run,
+          // pads, and in a cell a pipe's backslashes doubled.
+          add(4 * n + 4);
+        } else {
+          const bool formatted = model::is_on(t->bold) || model::is_on(t->italic) || model::is_on(t->strike);
+          // Shared and own delimiters: "~~**" and "*" on each side.
+          add(factor * n + (formatted ? 20 : 0));
+        }
+        if (count_lines) lines += line_feeds(t->text);
+      } else if (const auto* l = i.get_if<model::Link>()) {
+        // "[", "](", ")", a "\" before "^", the destination escaped (at most
+        // three bytes a byte, in "<>"), or the target as the text.
+        add(6 * std::uint64_t{l->target.text.size()} + 16);
+        if (l->target.kind == model::LinkKind::Internal) {
+          room_ = saturating_add(
+              room_, 3 * std::uint64_t{l->target.text.size()} + model::inlines_text_bytes(l->children) + 64);
+        }
+        if (!l->children.empty()) runs_.emplace_back(&l->children, 0);
+      } else if (const auto* im = i.get_if<model::Image>()) {
+        add(factor * im->alt.size() + 3 * (im->src ? im->src->size() : 0) + 8);
+        if (count_lines) lines += line_feeds(im->alt);
+      } else if (const auto* bm = i.get_if<model::Bookmark>()) {
+        room_ = saturating_add(room_, 2 * std::uint64_t{bm->name.size()} + 64);
+      } else if (i.get_if<model::NoteRef>()) {
+        room_ = saturating_add(room_, 32);
+      } else if (i.get_if<model::LineBreak>()) {
+        add(4);
+        ++lines;
+      } else if (const auto* m = i.get_if<model::Math>()) {
+        add(4 * std::uint64_t{m->tex.size()} + 4);
+      } else if (i.get_if<model::Checkbox>()) {
+        add(12);
+      }
+    }
+    return lines;
+  }
+
+  struct Cursor {
+    enum class Kind : std::uint8_t { Blocks, Items, Cells } kind = Kind::Blocks;
+    std::span<const Block> blocks;
+    const model::List* list = nullptr;
+    const model::Table* table = nullptr;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::uint32_t depth = 0;
+    bool cell = false;
+  };
+  std::uint64_t per_line_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t room_ = 0;
+  std::vector<Cursor> stack_;
+  std::vector<std::pair<const Inlines*, std::size_t>> runs_;
+};
+
 }  // namespace
 
-std::uint64_t markdown_bytes_bound(const Blocks& blocks) {
+std::uint64_t markdown_bytes_bound(std::span<const Block> blocks) {
   const RenderContext none;
   std::uint64_t total = 0;
   for (const Block& b : blocks) {
@@ -251,6 +479,13 @@ std::uint64_t note_markdown_bytes_bound(const Blocks& blocks) {
   // "[^N]: " before the first line, four spaces before each later one.
   const auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
   return saturating_add(text.size() + 2 + 24 + 4 * lines, context_room(blocks));
+}
+
+std::uint64_t quick_markdown_bytes_bound(const Blocks& blocks) { return QuickBound(0).run(blocks); }
+
+std::uint64_t quick_note_markdown_bytes_bound(const Blocks& blocks) {
+  // Four spaces before each later line, "[^N]: " and its number.
+  return saturating_add(QuickBound(4).run(blocks), 26);
 }
 
 std::string heading_slug(const Inlines& inlines) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,9 +48,13 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
 // lists apart, and room for what only the whole document settles (note
 // numbers, anchors, internal links). Readers charge it against
 // max_markdown_bytes before a unit joins the document.
-std::uint64_t markdown_bytes_bound(const model::Blocks& blocks);
+std::uint64_t markdown_bytes_bound(std::span<const model::Block> blocks);
 // The same for the blocks of a note, written as its definition.
 std::uint64_t note_markdown_bytes_bound(const model::Blocks& blocks);
+// Upper bounds of the two, found from the model's sizes without writing it:
+// never less, and far cheaper while a document is far from its budget.
+std::uint64_t quick_markdown_bytes_bound(const model::Blocks& blocks);
+std::uint64_t quick_note_markdown_bytes_bound(const model::Blocks& blocks);
 
 std::optional<std::string> render_block(const model::Block& block, const RenderContext& ctx);
 std::string render_blocks(const model::Blocks& blocks, const RenderContext& ctx);
