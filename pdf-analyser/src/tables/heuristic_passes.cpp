@@ -558,11 +558,18 @@ bool is_row_a_size_up(const std::vector<TextItem>& items, std::size_t i, float b
   const TextItem& it = items[i];
   if (!(it.font_size > 1.05f * base && it.font_size <= 1.4f * base)) return false;
   std::size_t pieces = 0;
+  const TextItem* first = nullptr;
   for (const auto& o : items) {
     if (o.page != it.page || !(std::fabs(o.y - it.y) < 2) || trim(o.text).empty()) continue;
     if (o.bold != it.bold || !(std::fabs(o.font_size - it.font_size) < 0.5f)) return false;
     ++pieces;
+    if (!first || o.x < first->x) first = &o;
   }
+  // A section's number before its title is a heading.
+  const auto number = trim(first ? first->text : std::string_view{});
+  if (!number.empty() &&
+      std::all_of(number.begin(), number.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+    return false;
   return pieces >= 2 && (it.bold || it.font_size <= 1.25f * base);
 }
 
@@ -643,9 +650,15 @@ bool only_rows_up_added(const std::vector<Table>& wide, const std::vector<Table>
     const auto flush = [&](float x, float tol) {
       return std::any_of(edges.begin(), edges.end(), [&](float e) { return std::fabs(e - x) <= tol; });
     };
+    float top = -std::numeric_limits<float>::infinity(), bottom = std::numeric_limits<float>::infinity();
+    for (std::size_t i : held) {
+      top = std::fmax(top, items[i].y);
+      bottom = std::fmin(bottom, items[i].y);
+    }
     return !held.empty() && std::all_of(w.item_indices.begin(), w.item_indices.end(), [&](std::size_t i) {
       if (held.contains(i)) return true;
       const TextItem& it = items[i];
+      if (!(it.y > top || it.y < bottom)) return false;  // a header above, a total below
       const float tol = 0.2f * it.font_size;
       return it.font_size > 1.05f * base && (flush(it.x, tol) || flush(it.x + it.width, tol));
     });
