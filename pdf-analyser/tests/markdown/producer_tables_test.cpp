@@ -535,10 +535,9 @@ TEST(ProducerTables, ProseColumnsAreReadWholeNotAsTables) {
   }
 }
 
-// Headings a size up (a numbered section title, a macro's name) join no
-// table: over code and margin notes none is found without them, and a
-// contents line keeps the leader dots after its title.
-TEST(ProducerTables, LinesASizeUpAndLeadersMakeNoCells) {
+// Manual pages with no table: headings a size up join none over code and
+// margin notes, a contents line keeps the leader dots after its title.
+TEST(ProducerTables, ManualPagesMakeNoFalseCells) {
   const std::string code = convert("longtable_code_p13.pdf");
   EXPECT_TRUE(testing::outline(code).tables.empty()) << code;
   EXPECT_NE(code.find("Done this way to save using up a count register. 43"), std::string::npos) << code;
