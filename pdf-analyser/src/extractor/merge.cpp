@@ -995,12 +995,23 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
     }
   }
   std::set<std::pair<std::size_t, std::size_t>> out;
+  // A contents line's number before its title, or its title before the
+  // leader dots (a cell starting with punctuation), sets no cell apart.
+  const auto label_and_cell = [&](const Pair& p) {
+    const std::u32string a = trimmed(items[p.a].text), b = trimmed(items[p.b].text);
+    if (a.empty() || b.empty()) return false;
+    const char32_t c = b.front();
+    if (is_letter_char(c) && std::none_of(a.begin(), a.end(), is_letter_char)) return false;
+    return c != '.' && c != ',' && c != ';' && c != ':' && c != U'\u2026' && c != U'\u00b7';
+  };
+  std::erase_if(apart, [&](const Pair& p) { return !label_and_cell(p); });
   // A column of labels set flush left beside a column that starts at one
   // x: where a label runs long, its gap to the next cell is a word space,
   // yet the rows beside show the cell's start.
   std::stable_sort(apart.begin(), apart.end(),
                    [](const Pair& p, const Pair& q) { return ostrel::base::total_less(p.start, q.start); });
   for (const auto& p : pairs) {
+    if (!label_and_cell(p)) continue;
     std::set<std::size_t> rows_hit{p.row};
     auto q = std::lower_bound(apart.begin(), apart.end(), p.start - 0.5f,
                               [](const Pair& x, float v) { return ostrel::base::total_less(x.start, v); });

@@ -84,8 +84,10 @@ std::vector<bool> table_frames(const std::vector<CellRect>& rects) {
 
 // A cell's fill over a fill of its whole row: as tall as the row, flush with
 // one of its ends and stopping well short of the other, it draws a column
-// edge the row's fill does not.
+// edge the row's fill does not. A box of several lines (a listing's number
+// strip in its frame) is no row.
 bool splits_row(const CellRect& o, const CellRect& r) {
+  if (o.height > 30) return false;
   const bool full_height = std::fabs(o.y - r.y) <= 2 && std::fabs(o.y + o.height - r.y - r.height) <= 2;
   const bool at_left = std::fabs(o.x - r.x) <= 2, at_right = std::fabs(o.x + o.width - r.x - r.width) <= 2;
   return full_height && at_left != at_right && r.width >= 20 && r.width + 10 < o.width;

@@ -566,11 +566,18 @@ bool is_row_a_size_up(const std::vector<TextItem>& items, std::size_t i, float b
   const TextItem& it = items[i];
   if (!(it.font_size > 1.05f * base && it.font_size <= 1.4f * base)) return false;
   std::size_t pieces = 0;
+  const TextItem* first = nullptr;
   for (const auto& o : items) {
     if (o.page != it.page || !(std::fabs(o.y - it.y) < 2) || trim(o.text).empty()) continue;
     if (o.bold != it.bold || !(std::fabs(o.font_size - it.font_size) < 0.5f)) return false;
     ++pieces;
+    if (!first || o.x < first->x) first = &o;
   }
+  // A section's number before its title is a heading.
+  const auto number = trim(first ? first->text : std::string_view{});
+  if (!number.empty() &&
+      std::all_of(number.begin(), number.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+    return false;
   return pieces >= 2 && (it.bold || it.font_size <= 1.25f * base);
 }
 
@@ -627,6 +634,45 @@ bool holds_whole(const std::vector<Table>& wide, const std::vector<Table>& plain
   });
 }
 
+// Whether each table of `wide` is a table of `plain` with only lines a size
+// up added, each of their pieces flush with a cell of that table (a header
+// over its column, a total under its figures): a table found only once
+// headings join (section titles over prose or code), or a heading laid
+// across a table's columns, is none.
+bool only_rows_up_added(const std::vector<Table>& wide, const std::vector<Table>& plain,
+                        const std::vector<TextItem>& items, float base) {
+  return std::all_of(wide.begin(), wide.end(), [&](const Table& w) {
+    const std::unordered_set<std::size_t> in_w(w.item_indices.begin(), w.item_indices.end());
+    std::unordered_set<std::size_t> held;
+    std::vector<float> edges;
+    for (const auto& p : plain) {
+      if (!std::all_of(p.item_indices.begin(), p.item_indices.end(),
+                       [&](std::size_t i) { return in_w.contains(i); }))
+        continue;
+      held.insert(p.item_indices.begin(), p.item_indices.end());
+      for (std::size_t i : p.item_indices) {
+        edges.push_back(items[i].x);
+        edges.push_back(items[i].x + items[i].width);
+      }
+    }
+    const auto flush = [&](float x, float tol) {
+      return std::any_of(edges.begin(), edges.end(), [&](float e) { return std::fabs(e - x) <= tol; });
+    };
+    float top = -std::numeric_limits<float>::infinity(), bottom = std::numeric_limits<float>::infinity();
+    for (std::size_t i : held) {
+      top = std::fmax(top, items[i].y);
+      bottom = std::fmin(bottom, items[i].y);
+    }
+    return !held.empty() && std::all_of(w.item_indices.begin(), w.item_indices.end(), [&](std::size_t i) {
+      if (held.contains(i)) return true;
+      const TextItem& it = items[i];
+      if (!(it.y > top || it.y < bottom)) return false;  // a header above, a total below
+      const float tol = 0.2f * it.font_size;
+      return it.font_size > 1.05f * base && (flush(it.x, tol) || flush(it.x + it.width, tol));
+    });
+  });
+}
+
 }  // namespace
 
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
@@ -650,7 +696,7 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
   // Rows a size up join a table only where they split none of its columns
   // (a wide caption across two of them).
   auto wide = body_font_tables(in, wide_items);
-  auto& chosen = holds_whole(wide, plain) ? wide : plain;
+  auto& chosen = holds_whole(wide, plain) && only_rows_up_added(wide, plain, in.items, base) ? wide : plain;
   for (auto& t : chosen) out.push_back(std::move(t));
 }
 

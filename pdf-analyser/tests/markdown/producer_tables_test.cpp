@@ -535,5 +535,16 @@ TEST(ProducerTables, ProseColumnsAreReadWholeNotAsTables) {
   }
 }
 
+// Manual pages with no table: headings a size up join none over code and
+// margin notes, a contents line keeps the leader dots after its title.
+TEST(ProducerTables, ManualPagesMakeNoFalseCells) {
+  const std::string code = convert("longtable_code_p13.pdf");
+  EXPECT_TRUE(testing::outline(code).tables.empty()) << code;
+  EXPECT_NE(code.find("Done this way to save using up a count register. 43"), std::string::npos) << code;
+  EXPECT_NE(code.find("9.5 The longtable environment"), std::string::npos) << code;
+  const std::string contents = convert("fancyhdr_contents_p2.pdf");
+  EXPECT_NE(contents.find("37 fancyheadings.sty."), std::string::npos) << contents;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
