@@ -281,6 +281,15 @@ std::size_t skip_inline_image(Lexer& lx, const ColourSpaceResolver& resolver) {
   return inline_image_end(lx.s, after_id - 2, lx.s.substr(dict_start, after_id - 2 - dict_start), resolver);
 }
 
+// Operators are at most three bytes: one integer compare each instead of a
+// string compare down the chain.
+constexpr std::uint32_t op_key(std::string_view op) {
+  if (op.size() > 3) return 0;
+  std::uint32_t k = static_cast<std::uint32_t>(op.size()) << 24;
+  for (std::size_t i = 0; i < op.size(); ++i)
+    k |= static_cast<std::uint32_t>(static_cast<unsigned char>(op[i])) << (16 - 8 * i);
+  return k;
+}
 class Scanner {
  public:
   Scanner(ContentScan& scan, ShownBytes& shown, FontNames& fonts, bool draw_xobjects,
@@ -470,13 +479,14 @@ class Scanner {
   }
 
   void operate(const std::string& op) {
-    if (op == "Tj" || op == "'" || op == "\"" || op == "TJ") {
+    const std::uint32_t k = op_key(op);
+    if (k == op_key("Tj") || k == op_key("'") || k == op_key("\"") || k == op_key("TJ")) {
       if (operands_.empty()) return;
       const Operand& o = operands_.back();
-      if (op == "TJ" ? o.kind != Operand::Array : o.kind != Operand::String) return;
+      if (k == op_key("TJ") ? o.kind != Operand::Array : o.kind != Operand::String) return;
       if (o.text.empty()) return;
       const std::size_t n = o.text.size();
-      if (op == "'" || op == "\"") next_line(0, -state_.leading);
+      if (k == op_key("'") || k == op_key("\"")) next_line(0, -state_.leading);
       account_text_op(n);
       if (auto* c = counters()) {
         ++c->text_ops;
@@ -485,27 +495,27 @@ class Scanner {
           if (u != 0 && u != 9 && u != 10 && u != 12 && u != 13 && u != 32) shown_.set(u);
         }
       }
-    } else if (op == "BT") {
+    } else if (k == op_key("BT")) {
       text_matrix_set_ = false;
-    } else if (op == "ET") {
+    } else if (k == op_key("ET")) {
       close_text_object();
-    } else if (op == "TL") {
+    } else if (k == op_key("TL")) {
       if (const auto v = num(1)) state_.leading = *v;
-    } else if (op == "Td" || op == "TD") {
+    } else if (k == op_key("Td") || k == op_key("TD")) {
       if (const auto v = nums<2>()) {
-        if (op == "TD") state_.leading = -(*v)[1];
+        if (k == op_key("TD")) state_.leading = -(*v)[1];
         next_line((*v)[0], (*v)[1]);
       }
-    } else if (op == "T*") {
+    } else if (k == op_key("T*")) {
       next_line(0, -state_.leading);
-    } else if (op == "Tm") {
+    } else if (k == op_key("Tm")) {
       if (const auto m = nums<6>()) {
         text_matrix_ = line_matrix_ = *m;
         text_matrix_set_ = true;
       }
-    } else if (op == "sh") {
+    } else if (k == op_key("sh")) {
       if (!state_.clip.empty() && pending_clip_ops_ > 0) reveal_clip_text(state_.clip);
-    } else if (op == "Tf") {
+    } else if (k == op_key("Tf")) {
       if (const auto size = num(1)) state_.font_size = *size;
       if (operands_.size() < 2) return;
       const Operand& name = operands_[operands_.size() - 2];
@@ -514,10 +524,10 @@ class Scanner {
         ++c->font_changes;
         fonts_.insert(name.text);
       }
-    } else if (op == "Tr") {
+    } else if (k == op_key("Tr")) {
       const auto n = num(1);
       if (n && *n == std::floor(*n) && *n >= 0 && *n <= 7) state_.render_mode = static_cast<int>(*n);
-    } else if (op == "q") {
+    } else if (k == op_key("q")) {
       if (saved_.size() >= kSaveStackLimit) {
         ++q_overflow_;
         scan_.incomplete = true;
@@ -525,31 +535,31 @@ class Scanner {
         saved_.push_back(state_);
         state_.pending.clear();  // the saved state owns the pending list now
       }
-    } else if (op == "Q") {
+    } else if (k == op_key("Q")) {
       if (q_overflow_ > 0) {
         --q_overflow_;
       } else if (saved_.size() > frames_.back().base_depth) {
         pop_state();
       }
-    } else if (op == "cm") {
+    } else if (k == op_key("cm")) {
       if (const auto m = nums<6>()) state_.ctm = multiply(*m, state_.ctm);
-    } else if (op == "m" || op == "l") {
+    } else if (k == op_key("m") || k == op_key("l")) {
       path_op();
-      if (op == "m") end_subpath();
+      if (k == op_key("m")) end_subpath();
       if (const auto v = nums<2>()) {
         point((*v)[0], (*v)[1]);
         subpath_point((*v)[0], (*v)[1]);
       }
-    } else if (op == "c") {
+    } else if (k == op_key("c")) {
       path_op();
       subpath_.curved = true;
       if (const auto v = nums<6>())
         for (int i = 0; i < 6; i += 2) point((*v)[i], (*v)[i + 1]);
-    } else if (op == "v" || op == "y") {
+    } else if (k == op_key("v") || k == op_key("y")) {
       subpath_.curved = true;
       if (const auto v = nums<4>())
         for (int i = 0; i < 4; i += 2) point((*v)[i], (*v)[i + 1]);
-    } else if (op == "re") {
+    } else if (k == op_key("re")) {
       path_op();
       end_subpath();
       if (const auto v = nums<4>()) {
@@ -557,36 +567,36 @@ class Scanner {
                 transform_rect(Box{(*v)[0], (*v)[1], (*v)[0] + (*v)[2], (*v)[1] + (*v)[3]}, state_.ctm))
           extend(path_bbox_, *r);
       }
-    } else if (op == "h") {
+    } else if (k == op_key("h")) {
       path_op();
       end_subpath();
-    } else if (op == "S" || op == "s") {
+    } else if (k == op_key("S") || k == op_key("s")) {
       path_op();
       paint_path(false, true);
-    } else if (op == "F" || op == "f" || op == "f*") {
+    } else if (k == op_key("F") || k == op_key("f") || k == op_key("f*")) {
       path_op();
       count_outline();
       paint_path(true, false);
-    } else if (op == "B") {
+    } else if (k == op_key("B")) {
       path_op();
       count_outline();
       paint_path(true, true);
-    } else if (op == "B*" || op == "b" || op == "b*") {
+    } else if (k == op_key("B*") || k == op_key("b") || k == op_key("b*")) {
       count_outline();
       paint_path(true, true);
-    } else if (op == "n") {
+    } else if (k == op_key("n")) {
       end_path();
-    } else if (op == "sc" || op == "scn") {
+    } else if (k == op_key("sc") || k == op_key("scn")) {
       state_.fill_is_image_pattern = pattern_paint();
-    } else if (op == "SC" || op == "SCN") {
+    } else if (k == op_key("SC") || k == op_key("SCN")) {
       state_.stroke_is_image_pattern = pattern_paint();
-    } else if (op == "g" || op == "rg" || op == "k") {
+    } else if (k == op_key("g") || k == op_key("rg") || k == op_key("k")) {
       state_.fill_is_image_pattern = false;
-    } else if (op == "G" || op == "RG" || op == "K") {
+    } else if (k == op_key("G") || k == op_key("RG") || k == op_key("K")) {
       state_.stroke_is_image_pattern = false;
-    } else if (op == "W" || op == "W*") {
+    } else if (k == op_key("W") || k == op_key("W*")) {
       clip_pending_ = true;
-    } else if (op == "BI") {
+    } else if (k == op_key("BI")) {
       Frame& f = frames_.back();
       f.lexer.pos = skip_inline_image(f.lexer, [&f](std::string_view name) -> std::optional<std::uint32_t> {
         std::size_t from = 0;
@@ -602,7 +612,7 @@ class Scanner {
       });
       if (auto* c = counters()) ++c->image_count;
       place_image();
-    } else if (op == "Do") {
+    } else if (k == op_key("Do")) {
       if (!draw_xobjects_ || operands_.empty() || operands_.back().kind != Operand::Name) return;
       draw_xobject(operands_.back().text);
     }

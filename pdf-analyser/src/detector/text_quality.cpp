@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "lib/next_char.h"
 #include "lib/text_stats.h"
 #include "markdown/internal.h"
 
@@ -23,7 +24,7 @@ void each_char(std::string_view text, F&& f) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0) break;
     f(c);
     pos += len;

@@ -16,6 +16,7 @@
 #include "bidi/bidi.h"
 #include "extractor/text_join.h"
 #include "extractor/text_utils.h"
+#include "lib/next_char.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -25,12 +26,31 @@ std::u32string chars_of(std::string_view t) {
   std::size_t pos = 0;
   while (pos < t.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    const char32_t c = next_char(t, pos, &len);
     if (len == 0) break;
     out.push_back(c);
     pos += len;
   }
   return out;
+}
+
+// Walks the characters chars_of would give, without building them; stops
+// where `f` returns false.
+template <typename F>
+void walk_chars(std::string_view t, F f) {
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = next_char(t, pos, &len);
+    if (len == 0 || !f(c)) break;
+    pos += len;
+  }
+}
+
+bool one_char(std::string_view t) {
+  std::size_t n = 0;
+  walk_chars(t, [&](char32_t) { return ++n < 2; });
+  return n == 1;
 }
 
 bool white(char32_t c) {
@@ -55,7 +75,7 @@ std::optional<std::u32string> trimmed_upto(std::string_view t, std::size_t limit
   std::size_t pos = 0;
   while (pos < t.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    const char32_t c = next_char(t, pos, &len);
     if (len == 0) break;
     pos += len;
     if (white(c)) {
@@ -146,7 +166,7 @@ void each_char(std::string_view t, F&& f) {
   std::size_t pos = 0;
   while (pos < t.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    const char32_t c = next_char(t, pos, &len);
     if (len == 0) break;
     f(c);
     pos += len;
@@ -968,15 +988,16 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
   };
   std::vector<Pair> pairs, apart;  // apart: `end` holds the run's left edge
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::vector<std::size_t> row = rows[r];
-    const bool plain = std::all_of(row.begin(), row.end(), [&](std::size_t i) {
+    const bool plain = std::all_of(rows[r].begin(), rows[r].end(), [&](std::size_t i) {
       const TextItem& it = items[i];
       if (it.kind != ItemKind::Text || !upright(it.rotation) || !(it.width > 0) || !(it.font_size > 0))
         return false;
-      const std::u32string c = chars_of(it.text);
-      return std::none_of(c.begin(), c.end(), is_rtl_char);
+      bool rtl = false;
+      walk_chars(it.text, [&](char32_t c) { return !(rtl = is_rtl_char(c)); });
+      return !rtl;
     });
-    if (!plain || row.size() < 2) continue;
+    if (!plain || rows[r].size() < 2) continue;
+    std::vector<std::size_t> row = rows[r];
     std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
       return ostrel::base::total_less(items[a].x, items[b].x);
     });
@@ -986,7 +1007,7 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
       const float fs = a.font_size, end = a.x + a.width, gap = b.x - end;
       // Letters set one by one on a grid, words of a code listing and a
       // list's numbers line up down the rows as well.
-      if (chars_of(a.text).size() == 1 && chars_of(b.text).size() == 1) continue;
+      if (one_char(a.text) && one_char(b.text)) continue;
       if (a.monospace == 1 || b.monospace == 1 || is_enumerator(a.text)) continue;
       if (gap > 0.1f * fs && gap <= 0.5f * fs && std::fabs(b.font_size - fs) <= 0.2f * fs)
         pairs.push_back({b.x, end, r, row[k - 1], row[k]});

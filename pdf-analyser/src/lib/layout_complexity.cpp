@@ -48,23 +48,28 @@ LayoutComplexity detect_layout_complexity(Services& s, const std::vector<TextIte
     const std::vector<Region>& regions = regions_it == line_tables.end() ? kNoRegions : regions_it->second;
     bool table_page = false;
     for (const auto& [x0, x1] : spans) {
-      std::vector<TextItem> span_items;
-      for (const auto& item : page_items) {
-        if (!unbounded && !(item.x >= x0 - 2 && item.x < x1 + 2)) continue;
-        if (s.item_in_region(item, regions)) continue;
-        span_items.push_back(item);
-      }
-      std::vector<Rect> span_rects;
-      std::vector<LineSegment> span_lines;
-      if (unbounded) {
-        span_rects = page_rects;
-        span_lines = page_lines;
-      } else {
-        span_rects = s.rects_overlapping_span(page_rects, p, x0, x1);
-        for (const auto& l : page_lines) {
-          if (std::max(l.x0, l.x1) > x0 && std::min(l.x0, l.x1) < x1) span_lines.push_back(l);
+      const auto taken = [&](const TextItem& item) {
+        return (unbounded || (item.x >= x0 - 2 && item.x < x1 + 2)) && !s.item_in_region(item, regions);
+      };
+      // Most pages take all their items: those are not copied again.
+      std::vector<TextItem> span_copy;
+      const bool all = std::all_of(page_items.begin(), page_items.end(), taken);
+      if (!all) {
+        for (const auto& item : page_items) {
+          if (taken(item)) span_copy.push_back(item);
         }
       }
+      const std::vector<TextItem>& span_items = all ? page_items : span_copy;
+      std::vector<Rect> rects_copy;
+      std::vector<LineSegment> lines_copy;
+      if (!unbounded) {
+        rects_copy = s.rects_overlapping_span(page_rects, p, x0, x1);
+        for (const auto& l : page_lines) {
+          if (std::max(l.x0, l.x1) > x0 && std::min(l.x0, l.x1) < x1) lines_copy.push_back(l);
+        }
+      }
+      const std::vector<Rect>& span_rects = unbounded ? page_rects : rects_copy;
+      const std::vector<LineSegment>& span_lines = unbounded ? page_lines : lines_copy;
       table_page = counts(s.detect_rect_tables(span_items, span_rects, p)) ||
                    counts(s.detect_ruled_tables(span_items, span_lines, p, true, true)) ||
                    counts(s.detect_heuristic_tables(span_items, nullptr, body, width));

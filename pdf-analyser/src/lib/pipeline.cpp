@@ -220,9 +220,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     marks.push_back(info.marks[i]);
   }
   std::vector<TextItem> plain;
-  for (const auto& item : extraction.items) {
-    if (passes(filter, item.page)) plain.push_back(item);
+  plain.reserve(extraction.items.size());
+  for (auto& item : extraction.items) {
+    if (passes(filter, item.page)) plain.push_back(std::move(item));  // not read again
   }
+  extraction.items.clear();
 
   // 8. Garbled pages.
   GarbledPages garbled = detect_garbled_pages(kept);

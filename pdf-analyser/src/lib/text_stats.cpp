@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "detector/text_quality.h"
+#include "lib/next_char.h"
 
 namespace pagesift {
 namespace {
@@ -24,7 +25,7 @@ void for_each_char(std::string_view text, F&& f) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0) break;
     f(c);
     pos += len;
@@ -111,7 +112,7 @@ void TextStats::add_text(std::string_view text) {
       }
     }
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0) break;
     pos += len;
     const bool upper = c >= 'A' && c <= 'Z';

@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "extractor/text_join.h"
+#include "lib/next_char.h"
 #include "lib/text_stats.h"
 
 namespace pagesift::markdown {
@@ -15,7 +16,7 @@ std::string_view trim(std::string_view text) {
   std::size_t end = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    const char32_t c = next_char(text, pos, &len);
     if (len == 0) break;
     if (!is_unicode_space(c)) {
       if (start == std::string_view::npos) start = pos;

@@ -16,14 +16,27 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 
 namespace pagesift::object {
 
+// Content and form streams are read by the detector and again by the
+// extractor: their decoded bytes are kept, under a budget, so they are
+// inflated once.
+struct DecodeCache {
+  static constexpr std::size_t kBudget = 64u << 20;
+  std::mutex mutex;
+  std::map<std::pair<int, int>, std::shared_ptr<const std::string>> entries;
+  std::size_t bytes = 0;
+};
+
 struct Object::Impl {
   QPDFObjectHandle handle;
+  std::shared_ptr<DecodeCache> cache;  // the document's; none for new direct objects
 };
 
 struct Document::Impl {
@@ -33,11 +46,12 @@ struct Document::Impl {
   // The reader hands out its table as a copy; it is taken once.
   std::optional<std::vector<XrefEntry>> xref;
   std::optional<std::vector<std::uint64_t>> offsets;  // of the in-file entries, ascending
+  std::shared_ptr<DecodeCache> cache = std::make_shared<DecodeCache>();
 };
 
 struct ObjectAccess {
-  static Object wrap(QPDFObjectHandle h) {
-    return Object(std::make_shared<const Object::Impl>(Object::Impl{h}));
+  static Object wrap(QPDFObjectHandle h, std::shared_ptr<DecodeCache> cache = nullptr) {
+    return Object(std::make_shared<const Object::Impl>(Object::Impl{h, std::move(cache)}));
   }
   static QPDFObjectHandle handle(const Object& o) {
     return o.impl_ ? o.impl_->handle : QPDFObjectHandle::newNull();
@@ -374,7 +388,7 @@ Object Object::array_item(std::size_t index) const noexcept {
   try {
     if (index >= array_size()) return {};
     QPDFObjectHandle h = impl_->handle;
-    return ObjectAccess::wrap(h.getArrayItem(static_cast<int>(index)));
+    return ObjectAccess::wrap(h.getArrayItem(static_cast<int>(index)), impl_->cache);
   } catch (...) {
     return {};
   }
@@ -388,7 +402,7 @@ Object Object::get(std::string_view key) const noexcept {
     QPDFObjectHandle dict = k == ObjectKind::Stream ? h.getDict() : h;
     const std::string name(key);
     if (!dict.hasKey(name)) return {};
-    return ObjectAccess::wrap(dict.getKey(name));
+    return ObjectAccess::wrap(dict.getKey(name), impl_->cache);
   } catch (...) {
     return {};
   }
@@ -427,18 +441,59 @@ bool Object::set(std::string_view key, const Object& value) noexcept {
     QPDFObjectHandle h = impl_->handle;
     QPDFObjectHandle dict = k == ObjectKind::Stream ? h.getDict() : h;
     dict.replaceKey(std::string(key), ObjectAccess::handle(value));
+    if (impl_->cache) {
+      // A changed dictionary may change what a stream decodes to.
+      const std::lock_guard lock(impl_->cache->mutex);
+      impl_->cache->entries.clear();
+      impl_->cache->bytes = 0;
+    }
     return true;
   } catch (...) {
     return false;
   }
 }
 
+namespace {
+
+// Page content and forms: what more than one pass reads.
+bool worth_keeping(QPDFObjectHandle h) {
+  if (!h.isIndirect() || !h.isStream()) return false;
+  QPDFObjectHandle dict = h.getDict();
+  if (dict.hasKey("/Length1") || dict.hasKey("/Length2") || dict.hasKey("/Length3")) return false;
+  if (dict.hasKey("/Type") && !dict.getKey("/Type").isNameAndEquals("/XObject")) return false;
+  return !dict.hasKey("/Subtype") || dict.getKey("/Subtype").isNameAndEquals("/Form");
+}
+
+}  // namespace
+
 Decoded Object::decode(std::size_t limit) const noexcept {
   try {
+    const QPDFObjectHandle h = ObjectAccess::handle(*this);
+    DecodeCache* cache = impl_ ? impl_->cache.get() : nullptr;
+    std::pair<int, int> key{0, 0};
+    if (cache != nullptr && worth_keeping(h)) {
+      const QPDFObjGen og = h.getObjGen();
+      key = {og.getObj(), og.getGen()};
+      const std::lock_guard lock(cache->mutex);
+      if (const auto it = cache->entries.find(key); it != cache->entries.end()) {
+        // A complete decode: a smaller limit would have been passed by it.
+        if (it->second->size() > limit) return Decoded{std::nullopt, DecodeFailure::LimitExceeded};
+        return Decoded{*it->second, DecodeFailure::None};
+      }
+    } else {
+      cache = nullptr;
+    }
     bool exceeded = false;
-    auto out = decode_handle(ObjectAccess::handle(*this), limit, true, exceeded);
+    auto out = decode_handle(h, limit, true, exceeded);
     if (exceeded) return Decoded{std::nullopt, DecodeFailure::LimitExceeded};
     if (!out) return Decoded{std::nullopt, DecodeFailure::Failed};
+    if (cache != nullptr) {
+      const std::lock_guard lock(cache->mutex);
+      if (out->size() <= DecodeCache::kBudget - cache->bytes) {
+        cache->bytes += out->size();
+        cache->entries.emplace(key, std::make_shared<const std::string>(*out));
+      }
+    }
     return Decoded{std::move(out), DecodeFailure::None};
   } catch (...) {
     return Decoded{std::nullopt, DecodeFailure::Failed};
@@ -666,7 +721,7 @@ Object Document::page(std::uint32_t page_number) const noexcept {
     if (!impl_->pages) impl_->pages = walk_pages(*impl_);
     const auto& all = *impl_->pages;
     if (page_number == 0 || page_number > all.size()) return {};
-    return ObjectAccess::wrap(all[page_number - 1]);
+    return ObjectAccess::wrap(all[page_number - 1], impl_->cache);
   } catch (...) {
     return {};
   }
@@ -674,7 +729,7 @@ Object Document::page(std::uint32_t page_number) const noexcept {
 
 Object Document::catalog() const noexcept {
   try {
-    return ObjectAccess::wrap(impl_->qpdf->getRoot());
+    return ObjectAccess::wrap(impl_->qpdf->getRoot(), impl_->cache);
   } catch (...) {
     return {};
   }
@@ -682,7 +737,7 @@ Object Document::catalog() const noexcept {
 
 Object Document::trailer() const noexcept {
   try {
-    return ObjectAccess::wrap(impl_->qpdf->getTrailer());
+    return ObjectAccess::wrap(impl_->qpdf->getTrailer(), impl_->cache);
   } catch (...) {
     return {};
   }
@@ -691,7 +746,8 @@ Object Document::trailer() const noexcept {
 Object Document::object(ObjectId id) const noexcept {
   try {
     if (id.number == 0 || id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return {};
-    return ObjectAccess::wrap(impl_->qpdf->getObjectByID(static_cast<int>(id.number), id.generation));
+    return ObjectAccess::wrap(impl_->qpdf->getObjectByID(static_cast<int>(id.number), id.generation),
+                              impl_->cache);
   } catch (...) {
     return {};
   }
@@ -708,7 +764,7 @@ std::vector<std::pair<ObjectId, Object>> Document::all_objects() const noexcept 
   std::vector<std::pair<ObjectId, Object>> out;
   try {
     for (const QPDFObjectHandle& h : impl_->qpdf->getAllObjects()) {
-      out.emplace_back(id_of(h.getObjGen()), ObjectAccess::wrap(h));
+      out.emplace_back(id_of(h.getObjGen()), ObjectAccess::wrap(h, impl_->cache));
     }
   } catch (...) {
     out.clear();
