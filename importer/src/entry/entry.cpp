@@ -160,11 +160,17 @@ uint8_t sniff_zip(std::span<const std::uint8_t> bytes) {
   return kUnknownFormat;
 }
 
-uint8_t sniff_zip_mimetype(std::span<const std::uint8_t> bytes) {
+// A package from which nothing was read goes to `unused`: its reader goes on
+// with it rather than opening the bytes a second time.
+uint8_t sniff_zip_mimetype(std::span<const std::uint8_t> bytes, std::optional<arc::Package>& unused) {
   auto opened = arc::open_package(as_chars(bytes));
   if (!opened) return kUnknownFormat;
   auto m = arc::read_optional_part(*opened, "mimetype");
-  if (!m || !*m || !text::valid_utf8(***m)) return kUnknownFormat;
+  if (!m || !*m) {
+    unused.emplace(std::move(*opened));
+    return kUnknownFormat;
+  }
+  if (!text::valid_utf8(***m)) return kUnknownFormat;
   return entry::format_from_mimetype(text::trim(***m));
 }
 
@@ -277,7 +283,8 @@ int format_family(InputFormat f) {
 // A document saved under a sibling's extension (a DOCX named .doc, a .ppt
 // named .pptx, an .xls named .ods) is read by the reader its bytes call for,
 // when they plainly are a package, a compound file or RTF of that kind.
-InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat given) {
+InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat given,
+                           std::optional<arc::Package>& opened) {
   const int family = format_family(given);
   if (family == 0) return given;
   // A package under an Office Open XML name can only be an OpenDocument
@@ -285,7 +292,7 @@ InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat give
   const bool ooxml =
       given == InputFormat::Docx || given == InputFormat::Pptx || given == InputFormat::Spreadsheet;
   const uint8_t sniffed =
-      ooxml && begins(bytes, "PK\x03\x04") ? sniff_zip_mimetype(bytes) : sniff_format(bytes);
+      ooxml && begins(bytes, "PK\x03\x04") ? sniff_zip_mimetype(bytes, opened) : sniff_format(bytes);
   if (sniffed == kUnknownFormat) return given;
   const auto found = static_cast<InputFormat>(sniffed);
   return format_family(found) == family ? found : given;
@@ -295,8 +302,10 @@ InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat give
 
 std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
                                                            InputFormat format) {
-  format = sibling_format(bytes, format);
+  std::optional<arc::Package> opened;
+  format = sibling_format(bytes, format, opened);
   if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
+  if (opened) return formats::read_opened_package(format, bytes, std::move(*opened));
   const formats::Reader read = formats::reader_for(format);
   if (read == nullptr) return std::unexpected(formats::no_reader("these"));
   return read(bytes);

@@ -1,6 +1,7 @@
 #include "formats/readers.h"
 
 #include <string>
+#include <utility>
 
 #include "formats/csv/csv_reader.h"
 #include "formats/doc/doc_reader.h"
@@ -37,14 +38,14 @@ ReadResult read_doc(std::span<const std::uint8_t> bytes) {
 
 constexpr ReaderRow kReaders[] = {
     {InputFormat::Doc, read_doc},
-    {InputFormat::Docx, docx::read_docx},
+    {InputFormat::Docx, static_cast<Reader>(docx::read_docx)},
     {InputFormat::Odt, odf::open_odf},
     {InputFormat::Pdf, refuse_pdf},
     {InputFormat::Ppt, read_ppt},
-    {InputFormat::Pptx, pptx::read_pptx},
+    {InputFormat::Pptx, static_cast<Reader>(pptx::read_pptx)},
     {InputFormat::Rtf, read_rtf},
     {InputFormat::Epub, epub::read_epub},
-    {InputFormat::Spreadsheet, spreadsheet::open_spreadsheet},
+    {InputFormat::Spreadsheet, static_cast<Reader>(spreadsheet::open_spreadsheet)},
     {InputFormat::Ods, odf::open_odf},
     {InputFormat::Odp, odf::open_odf},
     {InputFormat::Csv, read_csv},
@@ -57,6 +58,20 @@ Reader reader_for(InputFormat format) {
     if (row.format == format) return row.read;
   }
   return nullptr;
+}
+
+ReadResult read_opened_package(InputFormat format, std::span<const std::uint8_t> bytes,
+                               package::archive::Package opened) {
+  switch (format) {
+    case InputFormat::Docx:
+      return docx::read_docx(std::move(opened));
+    case InputFormat::Pptx:
+      return pptx::read_pptx(std::move(opened));
+    case InputFormat::Spreadsheet:
+      return spreadsheet::open_spreadsheet(bytes, std::move(opened));
+    default:
+      return reader_for(format)(bytes);
+  }
 }
 
 std::optional<ImportError> check_container(InputFormat format, std::span<const std::uint8_t> bytes) {

@@ -11,6 +11,7 @@
 #include "importer/error.h"
 #include "importer/importer.h"
 #include "model/model.h"
+#include "package/archive.h"
 
 namespace folivex::formats {
 
@@ -24,6 +25,11 @@ struct ReaderRow {
 
 // The reader of a format; never null for the twelve formats.
 Reader reader_for(InputFormat format);
+
+// The Office Open XML reader of `format` (Docx, Pptx or Spreadsheet) given
+// the package already opened from `bytes`, which must be no compound file.
+ReadResult read_opened_package(InputFormat format, std::span<const std::uint8_t> bytes,
+                               package::archive::Package opened);
 
 // Office Open XML packages (ZIP) whose bytes were a compound file instead:
 // an encrypted package, or a legacy document given the new format. Nothing

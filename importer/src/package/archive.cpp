@@ -24,6 +24,17 @@ struct FileCloser {
 
 std::string zip_error_text(zip_error_t* error) { return zip_error_strerror(error); }
 
+// A name as libzip's case-blind lookup compares it: ASCII letters folded, up
+// to its first NUL.
+std::string ascii_folded(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 struct Package::Zip {
@@ -169,15 +180,20 @@ void release_entry(Package& package, std::string_view name) {
   package.released_.insert(std::string(name));
   package.cache_.erase(it);
   // The stored spelling of a name asked for in another case holds the same bytes.
-  const std::string key(name);
-  const zip_int64_t index = zip_name_locate(package.zip_->archive, key.c_str(), ZIP_FL_NOCASE);
-  if (index < 0) return;
-  if (const char* stored = zip_get_name(package.zip_->archive, static_cast<zip_uint64_t>(index), 0)) {
-    if (auto s = package.cache_.find(std::string_view(stored));
-        s != package.cache_.end() && s->second == bytes) {
-      package.released_.insert(std::string(stored));
-      package.cache_.erase(s);
+  if (!package.folded_names_built_) {
+    package.folded_names_built_ = true;
+    zip_t* archive = package.zip_->archive;
+    for (std::uint64_t i = 0; i < package.entry_count_; ++i) {
+      if (const char* stored = zip_get_name(archive, i, 0)) {
+        package.folded_names_.try_emplace(ascii_folded(stored), stored);
+      }
     }
+  }
+  const auto found = package.folded_names_.find(ascii_folded(name));
+  if (found == package.folded_names_.end()) return;
+  if (auto s = package.cache_.find(found->second); s != package.cache_.end() && s->second == bytes) {
+    package.released_.insert(found->second);
+    package.cache_.erase(s);
   }
 }
 

@@ -49,6 +49,10 @@ class Package {
   std::unordered_map<std::string, SharedBytes, Hash, std::equal_to<>> cache_;
   // Entries charged and then released: read again, they are not charged again.
   std::unordered_set<std::string, Hash, std::equal_to<>> released_;
+  // Each name in ASCII lower case to the first entry's stored name that
+  // matches it so, built on the first release.
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> folded_names_;
+  bool folded_names_built_ = false;
   std::uint64_t decompressed_total_ = 0;
 };
 

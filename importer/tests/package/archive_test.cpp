@@ -133,6 +133,26 @@ TEST(PackageRead, ReleasedEntriesAreReadAgainWithoutACharge) {
   EXPECT_EQ(package->decompressed_total(), charged + 4);
 }
 
+// Names that differ only in case: a release lets go of the first such entry
+// that a case-blind read found, never of another entry's bytes.
+TEST(PackageRead, ReleaseKeepsAnotherEntryOfTheSameNameInOtherCase) {
+  const std::string zip = make_zip({{"Slide.xml", "<first/>"}, {"slide.xml", "<second/>"}});
+  auto package = open_package(zip);
+  ASSERT_TRUE(package);
+  auto blind = read_entry(*package, "SLIDE.xml");
+  auto exact = read_entry(*package, "slide.xml");
+  ASSERT_TRUE(blind && *blind && exact && *exact);
+  EXPECT_EQ(***blind, "<first/>");
+  EXPECT_EQ(***exact, "<second/>");
+  release_entry(*package, "SLIDE.xml");
+  auto stored = read_entry(*package, "Slide.xml");
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_NE(stored->value().get(), blind->value().get());
+  auto kept = read_entry(*package, "slide.xml");
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ(kept->value().get(), exact->value().get());
+}
+
 TEST(PackageRead, DecompressionIsCountedNotTakenFromHeaders) {
   {
     // The cap itself still fits.

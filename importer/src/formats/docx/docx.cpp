@@ -34,7 +34,11 @@ ImportResult<model::Document> read_docx(std::span<const std::uint8_t> bytes) {
     if (auto ole = rel::detect_ole_package(bytes)) return std::unexpected(std::move(*ole));
     return std::unexpected(opened.error());
   }
-  arc::Package& pkg = *opened;
+  return read_docx(std::move(*opened));
+}
+
+ImportResult<model::Document> read_docx(arc::Package opened) {
+  arc::Package& pkg = opened;
   auto package_rels = rel::read_relationships(pkg, "_rels/.rels");
   if (!package_rels) return std::unexpected(package_rels.error());
   std::string main_part = "word/document.xml";

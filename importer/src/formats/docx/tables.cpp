@@ -33,11 +33,13 @@ std::uint32_t grid_span(xml::XmlNode tcpr) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, 1000));
 }
 
-// Row children in order, entering customXml and sdt content. Nested
-// wrappers are followed with an explicit stack.
-void collect_row_cells(xml::XmlNode row, std::vector<RowCell>& cells) {
+// Calls fn(child) for the children of a table or row in order, looking
+// through customXml and content controls (sdt). Nested wrappers are followed
+// with an explicit stack.
+template <class Fn>
+void for_each_unwrapped_child(xml::XmlNode parent, Fn&& fn) {
   std::vector<std::pair<xml::ChildRange::iterator, xml::ChildRange::iterator>> stack;
-  stack.emplace_back(row.children().begin(), row.children().end());
+  stack.emplace_back(parent.children().begin(), parent.children().end());
   while (!stack.empty()) {
     auto& [it, end] = stack.back();
     if (it == end) {
@@ -48,15 +50,19 @@ void collect_row_cells(xml::XmlNode row, std::vector<RowCell>& cells) {
     ++it;
     if (c.is(kWordNs, "customXml")) {
       stack.emplace_back(c.children().begin(), c.children().end());
-      continue;
-    }
-    if (c.is(kWordNs, "sdt")) {
-      if (const auto content = word_child(c, "sdtContent")) {
+    } else if (c.is(kWordNs, "sdt")) {
+      if (const auto content = word_child(c, "sdtContent"))
         stack.emplace_back(content->children().begin(), content->children().end());
-      }
-      continue;
+    } else {
+      fn(c);
     }
-    if (!c.is(kWordNs, "tc")) continue;
+  }
+}
+
+// Row children in order, entering customXml and sdt content.
+void collect_row_cells(xml::XmlNode row, std::vector<RowCell>& cells) {
+  for_each_unwrapped_child(row, [&](xml::XmlNode c) {
+    if (!c.is(kWordNs, "tc")) return;
     RowCell cell;
     cell.element = c;
     const auto tcpr = word_child(c, "tcPr");
@@ -70,38 +76,21 @@ void collect_row_cells(xml::XmlNode row, std::vector<RowCell>& cells) {
           last.col_span = static_cast<std::uint32_t>(
               std::min<std::uint64_t>(std::uint64_t{last.col_span} + cell.col_span, UINT32_MAX));
           last.merged_elements.push_back(c);
-          continue;
+          return;
         }
       }
     }
     cells.push_back(std::move(cell));
-  }
+  });
 }
 
 // The table's rows in order: rows wrapped in content controls (repeating
-// sections, forms) or custom XML count as rows. Nested wrappers are followed
-// with an explicit stack.
+// sections, forms) or custom XML count as rows.
 std::vector<xml::XmlNode> table_rows(xml::XmlNode tbl) {
   std::vector<xml::XmlNode> rows;
-  std::vector<std::pair<xml::ChildRange::iterator, xml::ChildRange::iterator>> stack;
-  stack.emplace_back(tbl.children().begin(), tbl.children().end());
-  while (!stack.empty()) {
-    auto& [it, end] = stack.back();
-    if (it == end) {
-      stack.pop_back();
-      continue;
-    }
-    const xml::XmlNode c = *it;
-    ++it;
-    if (c.is(kWordNs, "tr")) {
-      rows.push_back(c);
-    } else if (c.is(kWordNs, "customXml")) {
-      stack.emplace_back(c.children().begin(), c.children().end());
-    } else if (c.is(kWordNs, "sdt")) {
-      if (const auto content = word_child(c, "sdtContent"))
-        stack.emplace_back(content->children().begin(), content->children().end());
-    }
-  }
+  for_each_unwrapped_child(tbl, [&](xml::XmlNode c) {
+    if (c.is(kWordNs, "tr")) rows.push_back(c);
+  });
   return rows;
 }
 

@@ -463,9 +463,13 @@ ImportResult<model::Document> read_pptx(std::span<const std::uint8_t> bytes) {
     if (auto ole = rel::detect_ole_package(bytes)) return std::unexpected(std::move(*ole));
     return std::unexpected(opened.error());
   }
+  return read_pptx(std::move(*opened));
+}
+
+ImportResult<model::Document> read_pptx(arc::Package opened) {
   Presentation pres;
-  pres.package = &*opened;
-  arc::Package& pkg = *opened;
+  pres.package = &opened;
+  arc::Package& pkg = opened;
   auto root_rels = rel::read_relationships(pkg, "_rels/.rels");
   if (!root_rels) return std::unexpected(root_rels.error());
   const std::string pres_path =

@@ -33,6 +33,7 @@ bool has_entry(arc::Package& pkg, std::string_view name) {
 
 namespace {
 std::expected<model::Document, ImportError> open_workbook_package(std::string_view bytes);
+std::expected<model::Document, ImportError> read_workbook_package(arc::Package& pkg);
 }  // namespace
 
 ImportError unreadable_workbook_error() {
@@ -50,6 +51,12 @@ std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std
   return open_workbook_package(as_chars(bytes));
 }
 
+std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes,
+                                                             arc::Package opened) {
+  if (auto older = xls::older_excel_error(bytes)) return std::unexpected(std::move(*older));
+  return read_workbook_package(opened);
+}
+
 namespace {
 
 std::expected<model::Document, ImportError> open_workbook_package(std::string_view bytes) {
@@ -61,7 +68,10 @@ std::expected<model::Document, ImportError> open_workbook_package(std::string_vi
       return std::unexpected(unreadable_workbook_error());
     return std::unexpected(opened.error());
   }
-  arc::Package& pkg = *opened;
+  return read_workbook_package(*opened);
+}
+
+std::expected<model::Document, ImportError> read_workbook_package(arc::Package& pkg) {
   auto rels = rel::read_relationships(pkg, "_rels/.rels");
   if (!rels) return std::unexpected(rels.error());
   std::optional<std::string> workbook;

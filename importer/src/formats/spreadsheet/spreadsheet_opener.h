@@ -8,10 +8,14 @@
 
 #include "importer/error.h"
 #include "model/model.h"
+#include "package/archive.h"
 
 namespace folivex::formats::spreadsheet {
 
 std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes);
+// The same for a package already opened from `bytes` (which are no compound file).
+std::expected<model::Document, ImportError> open_spreadsheet(std::span<const std::uint8_t> bytes,
+                                                             package::archive::Package opened);
 
 ImportError unreadable_workbook_error();
 

@@ -17,6 +17,20 @@ using model::Inlines;
 
 namespace {
 
+// Steps a (row, slot) position through a table's rows, passing over empty
+// rows. False once the rows are done; otherwise `cell` is the slot's cell, or
+// null where a span covers the slot.
+bool next_table_slot(const model::Table& t, std::size_t& i, std::size_t& j, const model::CellSlot*& cell) {
+  const auto& rows = t.rows;
+  while (i < rows.size() && j >= rows[i].size()) {
+    ++i;
+    j = 0;
+  }
+  if (i == rows.size()) return false;
+  cell = std::get_if<model::CellSlot>(&rows[i][j++]);
+  return true;
+}
+
 // Pre-order walk over blocks and the inlines they hold, with an explicit
 // stack of cursors (one per open container, so its size follows the nesting,
 // not the number of blocks). Work pushed while visiting (a note's blocks) is
@@ -63,16 +77,11 @@ class ModelWalk {
           break;
         }
         case Cursor::Kind::Cells: {
-          const auto& rows = c.table->rows;
-          while (c.i < rows.size() && c.j >= rows[c.i].size()) {
-            ++c.i;
-            c.j = 0;
-          }
-          if (c.i == rows.size()) {
+          const model::CellSlot* cell = nullptr;
+          if (!next_table_slot(*c.table, c.i, c.j, cell)) {
             stack_.pop_back();
             break;
           }
-          const auto* cell = std::get_if<model::CellSlot>(&rows[c.i][c.j++]);
           if (cell != nullptr) push_blocks(cell->blocks);
           break;
         }
@@ -275,16 +284,11 @@ class QuickBound {
         continue;
       }
       if (c.kind == Cursor::Kind::Cells) {
-        const auto& rows = c.table->rows;
-        while (c.i < rows.size() && c.j >= rows[c.i].size()) {
-          ++c.i;
-          c.j = 0;
-        }
-        if (c.i == rows.size()) {
+        const model::CellSlot* cell = nullptr;
+        if (!next_table_slot(*c.table, c.i, c.j, cell)) {
           stack_.pop_back();
           continue;
         }
-        const auto* cell = std::get_if<model::CellSlot>(&rows[c.i][c.j++]);
         if (cell != nullptr) push(cell->blocks, 0, true);
         continue;
       }
