@@ -338,6 +338,21 @@ Attempt try_accent(const TextItem& a, const TextItem& c, bool last_side, char32_
   return r;
 }
 
+// Drops the items marked removed, with their clips.
+void drop_removed(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
+                  const std::vector<bool>& removed) {
+  std::vector<TextItem> kept;
+  std::vector<ItemClip> kept_clips;
+  kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (removed[i]) continue;
+    kept.push_back(std::move(items[i]));
+    if (i < clips.size()) kept_clips.push_back(clips[i]);
+  }
+  items = std::move(kept);
+  clips = std::move(kept_clips);
+}
+
 // Spacing accents drawn as runs of their own, composed into the letter they sit on.
 void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
                      const std::vector<bool>& protected_items) {
@@ -361,16 +376,7 @@ void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
     any = true;
   }
   if (!any) return;
-  std::vector<TextItem> kept;
-  std::vector<ItemClip> kept_clips;
-  kept.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (removed[i]) continue;
-    kept.push_back(std::move(items[i]));
-    if (i < clips.size()) kept_clips.push_back(clips[i]);
-  }
-  items = std::move(kept);
-  clips = std::move(kept_clips);
+  drop_removed(items, clips, removed);
 }
 
 // Stops and spaces shown by themselves between right-to-left words stand
@@ -525,16 +531,7 @@ void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& cl
     }
   }
   if (!any) return;
-  std::vector<TextItem> kept;
-  std::vector<ItemClip> kept_clips;
-  kept.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (removed[i]) continue;
-    kept.push_back(std::move(items[i]));
-    if (i < clips.size()) kept_clips.push_back(clips[i]);
-  }
-  items = std::move(kept);
-  clips = std::move(kept_clips);
+  drop_removed(items, clips, removed);
 }
 
 bool is_bullet(const std::u32string& t);

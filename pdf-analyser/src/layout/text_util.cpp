@@ -1,5 +1,7 @@
 #include "layout/text_util.h"
 
+#include <cctype>
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -232,5 +234,30 @@ float type_scale_of(float m) {
 }
 
 float type_scale(const std::vector<const TextItem*>& items) { return type_scale_of(median_font_size(items)); }
+
+void append_inline_escaped(std::string& out, std::string_view s, std::size_t i) {
+  const char c = s[i];
+  switch (c) {
+    case '\\':
+    case '*':
+    case '_':
+    case '`':
+    case '[':
+    case ']':
+      out += '\\';
+      out += c;
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '&':
+      out += (i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '#'))
+                 ? "&amp;"
+                 : "&";
+      break;
+    default:
+      out += c;
+  }
+}
 
 }  // namespace pagesift::text

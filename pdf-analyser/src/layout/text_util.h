@@ -128,4 +128,8 @@ float type_scale(const std::vector<const TextItem*>& items);
 float median_font_size(const std::vector<const TextItem*>& items);
 float type_scale_of(float median_size);
 
+// Appends s[i] as Markdown paragraph text must show it: inline markup and
+// HTML openers are escaped, everything else is copied.
+void append_inline_escaped(std::string& out, std::string_view s, std::size_t i);
+
 }  // namespace pagesift::text

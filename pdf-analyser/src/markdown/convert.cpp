@@ -627,30 +627,7 @@ void order_page_blocks(std::vector<Block>& list) {
 std::string escape_inline(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    switch (c) {
-      case '\\':
-      case '*':
-      case '_':
-      case '`':
-      case '[':
-      case ']':
-        out += '\\';
-        out += c;
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '&':
-        out += (i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '#'))
-                   ? "&amp;"
-                   : "&";
-        break;
-      default:
-        out += c;
-    }
-  }
+  for (std::size_t i = 0; i < s.size(); ++i) text::append_inline_escaped(out, s, i);
   return out;
 }
 

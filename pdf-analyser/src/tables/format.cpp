@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "layout/text_util.h"
 #include "tables/heuristic_util.h"
 
 namespace pagesift::tables {
@@ -132,43 +133,26 @@ std::string escape_cell_text(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    switch (c) {
-      case '|':
-      case '\\':
-      case '*':
-      case '_':
-      case '`':
-      case '[':
-      case ']':
-        out += '\\';
-        out += c;
-        break;
-      case '\r':
-      case '\n':
-        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        out += "<br>";
-        break;
-      case '<': {
-        const std::string_view rest = s.substr(i);
-        const char* tag = nullptr;
-        for (const char* t : {"<sup>", "</sup>", "<sub>", "</sub>"}) {
-          if (rest.starts_with(t)) tag = t;
-        }
-        if (tag) {
-          out += tag;
-          i += std::char_traits<char>::length(tag) - 1;
-        } else {
-          out += "&lt;";
-        }
-        break;
+    if (c == '|') {
+      out += "\\|";
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      out += "<br>";
+    } else if (c == '<') {
+      // The cell builder's own script tags stay markup.
+      const std::string_view rest = s.substr(i);
+      const char* tag = nullptr;
+      for (const char* t : {"<sup>", "</sup>", "<sub>", "</sub>"}) {
+        if (rest.starts_with(t)) tag = t;
       }
-      case '&':
-        out += (i + 1 < s.size() && (std::isalnum(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '#'))
-                   ? "&amp;"
-                   : "&";
-        break;
-      default:
-        out += c;
+      if (tag) {
+        out += tag;
+        i += std::char_traits<char>::length(tag) - 1;
+      } else {
+        text::append_inline_escaped(out, s, i);
+      }
+    } else {
+      text::append_inline_escaped(out, s, i);
     }
   }
   return out;
