@@ -673,6 +673,65 @@ bool only_rows_up_added(const std::vector<Table>& wide, const std::vector<Table>
   });
 }
 
+// Total lines a size up right under a table's last row: their caption may
+// straddle the columns left of the figure (a colspan cell set flush right),
+// so they split the table's columns when read with it. Such a line joins as
+// a row where its last piece is a figure flush with the table's right figure
+// column and its other pieces lie left of that column; caption in the first
+// cell, figure in the last.
+void add_total_rows(Table& t, const std::vector<TextItem>& items, const std::vector<ItemRef>& up) {
+  if (t.cells.empty() || t.cells.back().size() < 3 || t.item_indices.empty()) return;
+  float right = -std::numeric_limits<float>::infinity(), bottom = std::numeric_limits<float>::infinity();
+  for (std::size_t i : t.item_indices) {
+    right = std::fmax(right, items[i].x + items[i].width);
+    bottom = std::fmin(bottom, items[i].y);
+  }
+  float last_left = std::numeric_limits<float>::infinity();
+  for (std::size_t i : t.item_indices) {
+    if (std::fabs(items[i].x + items[i].width - right) <= 0.2f * items[i].font_size)
+      last_left = std::fmin(last_left, items[i].x);
+  }
+  const std::uint32_t page = items[t.item_indices[0]].page;
+  std::vector<std::vector<std::size_t>> lines;  // lines a size up under the rows
+  for (const auto& [i, it] : up) {
+    if (it->page != page || !(it->y < bottom)) continue;
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const auto& l) { return std::fabs(items[l[0]].y - it->y) < 2; });
+    if (line == lines.end())
+      lines.push_back({i});
+    else
+      line->push_back(i);
+  }
+  std::sort(lines.begin(), lines.end(),
+            [&](const auto& a, const auto& b) { return items[a[0]].y > items[b[0]].y; });
+  float above = bottom;
+  for (auto& line : lines) {
+    std::sort(line.begin(), line.end(),
+              [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+    const TextItem& fig = items[line.back()];
+    const auto text = trim(fig.text);
+    const bool figure = std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                        std::all_of(text.begin(), text.end(), [](char c) {
+                          return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-';
+                        });
+    const bool left_of_figures = std::all_of(line.begin(), line.end() - 1, [&](std::size_t i) {
+      return items[i].x + items[i].width < last_left && !trim(items[i].text).empty();
+    });
+    if (line.size() < 2 || !figure || !left_of_figures || !(above - fig.y <= 2.5f * fig.font_size) ||
+        !(std::fabs(fig.x + fig.width - right) <= 0.2f * fig.font_size))
+      break;
+    std::vector<const TextItem*> caption;
+    for (auto k = line.begin(); k + 1 != line.end(); ++k) caption.push_back(&items[*k]);
+    std::vector<std::string> row(t.cells.back().size());
+    row.front() = join_cell_text(caption);
+    row.back() = join_cell_text({&fig});
+    t.cells.push_back(std::move(row));
+    t.rows.push_back(fig.y);
+    t.item_indices.insert(t.item_indices.end(), line.begin(), line.end());
+    above = fig.y;
+  }
+}
+
 }  // namespace
 
 void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vector<Table>& out) {
@@ -696,8 +755,18 @@ void body_font_pass(const PassInput& in, const UsedItems& used_items, std::vecto
   // Rows a size up join a table only where they split none of its columns
   // (a wide caption across two of them).
   auto wide = body_font_tables(in, wide_items);
-  auto& chosen = holds_whole(wide, plain) && only_rows_up_added(wide, plain, in.items, base) ? wide : plain;
-  for (auto& t : chosen) out.push_back(std::move(t));
+  if (holds_whole(wide, plain) && only_rows_up_added(wide, plain, in.items, base)) {
+    for (auto& t : wide) out.push_back(std::move(t));
+    return;
+  }
+  std::vector<ItemRef> up;
+  for (const auto& ref : wide_items) {
+    if (!(ref.second->font_size <= 1.05f * base)) up.push_back(ref);
+  }
+  for (auto& t : plain) {
+    add_total_rows(t, in.items, up);
+    out.push_back(std::move(t));
+  }
 }
 
 }  // namespace pagesift::tables

@@ -101,29 +101,26 @@ TEST(ProducerTables, InvoiceTotalsStayRowsOfTheirOwn) {
   }
 }
 
-// One invoice printed from HTML: the header row on its dark band and the
-// item rows are one table of four columns; where the printer sets the
-// narrow columns a word space apart, the rows beside still show where
-// each cell starts.
+// One invoice printed from HTML: the header row on its dark band, the
+// item rows and the total rows are one table of four columns; where the
+// printer sets the narrow columns a word space apart, the rows beside
+// still show where each cell starts, and totals a size up whose caption
+// straddles the Qty and Price columns keep their figure in the last one.
 TEST(ProducerTables, HtmlInvoiceRowsKeepTheirColumns) {
-  const Rows items = {
+  const Rows rows = {
       {"Item", "Qty", "Price", "Total"},    {"Widget A", "2", "18.50", "37.00"},
       {"Widget B", "12", "9.80", "117.60"}, {"Gear C", "3", "64.00", "192.00"},
       {"Hose D", "4", "45.00", "180.00"},   {"Visit", "1", "380.00", "380.00"},
+      {"Subtotal", "", "", "906.60"},       {"VAT 20%", "", "", "80.00"},
+      {"Total due", "", "", "986.60"},
   };
   for (const char* producer : {"dompdf", "htmldoc"}) {
     const std::string md = convert(std::string("invoice_") + producer + ".pdf");
     const auto o = testing::outline(md);
     ASSERT_EQ(o.tables.size(), 1u) << producer << "\n" << md;
-    const auto& t = o.tables[0];
-    ASSERT_GE(t.size(), items.size()) << producer << "\n" << md;
-    EXPECT_EQ(Rows(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(items.size())), items)
-        << producer << "\n"
-        << md;
+    EXPECT_EQ(o.tables[0], rows) << producer << "\n" << md;
+    for (const auto& [level, text] : o.headings) EXPECT_EQ(text, "INVOICE") << producer << "\n" << md;
   }
-  const auto o = testing::outline(convert("invoice_htmldoc.pdf"));
-  ASSERT_EQ(o.tables.size(), 1u);
-  EXPECT_EQ(o.tables[0].back(), (std::vector<std::string>{"Total due", "", "", "986.60"}));
 }
 
 // Justified lines of a narrow measure, drawn word by word with equal
