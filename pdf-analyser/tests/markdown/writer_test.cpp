@@ -252,6 +252,32 @@ TEST(Furniture, RepeatedHeaderKeptOnFirstPageOnly) {
   EXPECT_TRUE(remove_page_furniture({}, 12).empty());
 }
 
+TEST(Furniture, RepeatedRowOfLoneNumbersIsNoFooter) {
+  // A chart's axis labels at the same place on every page stay; a footer of
+  // words and a page number repeated the same way goes.
+  for (const bool axis : {true, false}) {
+    std::vector<TextLine> lines;
+    for (std::uint32_t p = 1; p <= 5; ++p) {
+      for (int k = 0; k < 10; ++k) {
+        TextLine l;
+        const float y = k == 0 ? 134.0f : 500.0f - 14 * k;
+        l.y = y;
+        l.page = p;
+        if (k > 0) {
+          l.items.push_back(item("Body " + std::to_string(k), 72, y, p));
+        } else if (axis) {
+          for (int n = 0; n <= 10; n += 2) l.items.push_back(item(std::to_string(n), 72.0f + 40 * n, y, p));
+        } else {
+          l.items.push_back(item("Quarterly", 72, y, p));
+          l.items.push_back(item("figures", 300, y, p));
+        }
+        lines.push_back(std::move(l));
+      }
+    }
+    EXPECT_EQ(remove_page_furniture(lines, 5).size(), axis ? lines.size() : lines.size() - 5) << axis;
+  }
+}
+
 TEST(Furniture, SmallDocumentFooterNumber) {
   std::vector<TextLine> lines;
   for (int k = 0; k < 10; ++k) {
