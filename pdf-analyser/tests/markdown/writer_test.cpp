@@ -176,6 +176,29 @@ TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
   }
 }
 
+TEST(LineConverter, TitleUnderASmallHeadlineIsAHeading) {
+  // A slide: the section's name in small type atop the page, the frame's
+  // bold title close under it, then the text.
+  auto line = [](std::string t, float y, float size, bool bold) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), 8, y, 1, size));
+    l.items.back().bold = bold;
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  const std::vector<TextLine> lines = {line("The Model and the Problem", 250, 6, false),
+                                       line("What is haplotyping?", 235, 10, true),
+                                       line("You hopefully know this after the talks.", 130, 10, false),
+                                       line("Some more text of the slide follows here.", 116, 10, false)};
+  const std::string md = convert_lines_to_markdown(lines, in);
+  EXPECT_NE(md.find("\n\n## What is haplotyping?\n"), std::string::npos) << md;
+}
+
 TEST(ConvertToMarkdown, StructureRolesWhenTheTreeCoversHalfTheText) {
   std::vector<TextItem> items;
   const char* texts[] = {"Tagged Title", "A list entry without a marker",
