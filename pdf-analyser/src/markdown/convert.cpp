@@ -1190,8 +1190,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           const bool all_bold =
               std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
           const bool isolated = facts.isolated.contains(li);
-          float score = 0.5f * c + (all_bold ? 0.3f : 0.0f) + (!paragraph_open ? 0.2f : 0.0f) +
-                        (isolated ? 0.3f : 0.0f);
+          // A page's first line in much smaller type just above (a slide's
+          // headline naming the section) opens no paragraph a title of
+          // words goes on in.
+          const bool under_headline = li > 0 && lines[li - 1].page == line.page &&
+                                      (li == 1 || lines[li - 2].page != line.page) &&
+                                      largest_size(lines[li - 1]) < 0.8f * body &&
+                                      text::word_count(plain) >= 2 && text::has_alpha(plain);
+          const bool open_para = paragraph_open && !under_headline;
+          float score =
+              0.5f * c + (all_bold ? 0.3f : 0.0f) + (!open_para ? 0.2f : 0.0f) + (isolated ? 0.3f : 0.0f);
           bool heading = false;
           // A short line in the body's size and font is no heading for
           // standing alone: dates, closings and notes do that too. Without
@@ -1208,16 +1216,15 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
               own_font && !sentence_end && (end == '.' || end == '!' || end == '?');
           if (words >= 1 && words <= 15) {
             if (all_bold) {
-              heading =
-                  is_numbered_subheading(plain) || (score >= 0.5f && !paragraph_open) || own_after_sentence;
+              heading = is_numbered_subheading(plain) || (score >= 0.5f && !open_para) || own_after_sentence;
             } else if (sentence_end) {
               heading = false;
             } else if (own_font) {
-              heading = !paragraph_open || own_after_sentence;
+              heading = !open_para || own_after_sentence;
             } else if (isolated) {
-              heading = words >= 2 && c >= 0.5f && score >= 0.5f && !paragraph_open;
+              heading = words >= 2 && c >= 0.5f && score >= 0.5f && !open_para;
             } else {
-              heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !paragraph_open;
+              heading = c >= 0.97f && words >= 2 && words <= 8 && score >= 0.5f && !open_para;
             }
           }
           if (!heading && centred_section(li)) heading = true;

@@ -227,6 +227,17 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   for (std::size_t i = 0; i < lines.size(); ++i) groups[{lines[i].page, ykey(lines[i].y)}].push_back(i);
   std::set<std::pair<std::uint32_t, std::int32_t>> protect;
   for (const auto& [k, idx] : groups) {
+    // Three or more numbers alone in runs of their own at one height are a
+    // row of figures (a chart's axis labels), not a running head or footer,
+    // however often the row repeats.
+    std::size_t lone_numbers = 0;
+    for (std::size_t i : idx) {
+      for (const auto& it : lines[i].items) {
+        const std::string_view t = text::trim(it.text);
+        lone_numbers += !t.empty() && t.size() <= 4 && text::all_ascii_digits(t);
+      }
+    }
+    if (lone_numbers >= 3) protect.insert(k);
     for (std::size_t i : idx) {
       if (is_structural_line(text::trim(texts[i]))) {
         for (int d = -1; d <= 1; ++d) protect.insert({k.first, k.second + d});

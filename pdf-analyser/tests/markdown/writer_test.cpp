@@ -176,6 +176,29 @@ TEST(LineConverter, SentencesGoOnAcrossPagesAndColumns) {
   }
 }
 
+TEST(LineConverter, TitleUnderASmallHeadlineIsAHeading) {
+  // A slide: the section's name in small type atop the page, the frame's
+  // bold title close under it, then the text.
+  auto line = [](std::string t, float y, float size, bool bold) {
+    TextLine l;
+    l.items.push_back(item(std::move(t), 8, y, 1, size));
+    l.items.back().bold = bold;
+    l.y = y;
+    l.page = 1;
+    return l;
+  };
+  MarkdownOptions options;
+  options.body_font_size = 10;
+  ConvertInput in;
+  in.options = &options;
+  const std::vector<TextLine> lines = {line("The Model and the Problem", 250, 6, false),
+                                       line("What is haplotyping?", 235, 10, true),
+                                       line("You hopefully know this after the talks.", 130, 10, false),
+                                       line("Some more text of the slide follows here.", 116, 10, false)};
+  const std::string md = convert_lines_to_markdown(lines, in);
+  EXPECT_NE(md.find("\n\n## What is haplotyping?\n"), std::string::npos) << md;
+}
+
 TEST(ConvertToMarkdown, StructureRolesWhenTheTreeCoversHalfTheText) {
   std::vector<TextItem> items;
   const char* texts[] = {"Tagged Title", "A list entry without a marker",
@@ -250,6 +273,32 @@ TEST(Furniture, RepeatedHeaderKeptOnFirstPageOnly) {
   EXPECT_EQ(kept[0].items[0].text, "Annual Report 2023");
   EXPECT_EQ(kept[14].items[0].text, "Body 1");
   EXPECT_TRUE(remove_page_furniture({}, 12).empty());
+}
+
+TEST(Furniture, RepeatedRowOfLoneNumbersIsNoFooter) {
+  // A chart's axis labels at the same place on every page stay; a footer of
+  // words and a page number repeated the same way goes.
+  for (const bool axis : {true, false}) {
+    std::vector<TextLine> lines;
+    for (std::uint32_t p = 1; p <= 5; ++p) {
+      for (int k = 0; k < 10; ++k) {
+        TextLine l;
+        const float y = k == 0 ? 134.0f : 500.0f - 14 * k;
+        l.y = y;
+        l.page = p;
+        if (k > 0) {
+          l.items.push_back(item("Body " + std::to_string(k), 72, y, p));
+        } else if (axis) {
+          for (int n = 0; n <= 10; n += 2) l.items.push_back(item(std::to_string(n), 72.0f + 40 * n, y, p));
+        } else {
+          l.items.push_back(item("Quarterly", 72, y, p));
+          l.items.push_back(item("figures", 300, y, p));
+        }
+        lines.push_back(std::move(l));
+      }
+    }
+    EXPECT_EQ(remove_page_furniture(lines, 5).size(), axis ? lines.size() : lines.size() - 5) << axis;
+  }
 }
 
 TEST(Furniture, SmallDocumentFooterNumber) {
