@@ -435,6 +435,13 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
 
 namespace {
 
+// A page with images needs more text operations to count as text: a scan
+// can carry a few stamped words. A scan's image covers the page, though; a
+// paragraph set beside pictures in decodable fonts is text like any other.
+bool scan_bar(const PageEvidence& e) {
+  return (e.images || e.image_count != 0) && (e.covering_image || !e.decodable_fonts);
+}
+
 void page_diagnostic(std::uint32_t p, const PageEvidence& e) {
   const auto b = [](bool v) { return v ? "true" : "false"; };
   debug(
@@ -521,7 +528,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
       if (logging) budget_diagnostic(p, e.form_bytes);
     }
     const bool many_images = e.image_count >= 11 && e.image_count > 3ull * e.text_ops;
-    const std::uint32_t threshold = (e.images || e.image_count != 0) ? std::max(v, 10u) : v;
+    const std::uint32_t threshold = scan_bar(e) ? std::max(v, 10u) : v;
     if (!many_images && e.text_ops >= threshold && e.unique_chars >= 5 && !e.vector_text && !e.type3_only &&
         !e.text_under_image)
       ++r.text_pages;
@@ -602,7 +609,8 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
       const bool needs = e.vector_text || e.text_under_image ||
                          (e.template_page && e.image_count < 2 && e.text_ops < 50 && e.alphanum < 10 &&
                           (!e.decodable_fonts || e.text_ops < 10)) ||
-                         (e.template_page && e.text_ops < std::max(v, 10u)) || (e.text_ops < v && e.images);
+                         (e.template_page && scan_bar(e) && e.text_ops < std::max(v, 10u)) ||
+                         (e.text_ops < v && e.images);
       if (needs) r.pages_needing_ocr.push_back(p);
     }
   }

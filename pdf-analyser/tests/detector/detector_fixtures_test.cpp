@@ -59,6 +59,10 @@ TEST(DetectorFixtures, VerdictConfidenceAndFlags) {
        {{1, {"suspected_garbled_text"}}, {2, {"suspected_garbled_text"}}},
        false},
       {"zero_pages.pdf", PdfType::Scanned, 0.9f, {}, {}, true},
+      // Three lines under a large picture that covers less than half the page
+      // are text; the same few lines stamped on a scan are not.
+      {"picture_with_caption.pdf", PdfType::TextBased, 1.0f, {}, {}, false},
+      {"stamped_scan.pdf", PdfType::ImageBased, 0.8f, {1}, {{1, {"scanned"}}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

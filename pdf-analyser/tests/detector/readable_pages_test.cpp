@@ -35,7 +35,8 @@ TEST(ReadablePages, CodeAndIconsInProseAreNoGarbage) {
 }
 
 // Pages of real text that the detector once took for drawn text or their
-// fonts for garbage: a sheet's two lines over its ruled cells, a page of ten
+// fonts for garbage: a sheet's two lines over its ruled cells, a caption
+// under a large picture in three text operations, a page of ten
 // lines beside one in a font whose codes have no reading (left out, with the
 // page named).
 TEST(ReadablePages, DecodableTextIsKeptBesideWhatCannotBeRead) {
@@ -47,6 +48,7 @@ TEST(ReadablePages, DecodableTextIsKeptBesideWhatCannotBeRead) {
       {"samples/sheet_aspose_cells.pdf",
        {"Evaluation Only. Created with Aspose.Cells for Java.", "1/10/2012"},
        {}},
+      {"detector/picture_with_caption.pdf", {"The harbour at dawn", "come back by noon."}, {}},
       {"ocr/mixed_font_subset.pdf",
        {"The harbour office opens at seven", "Storm warnings are posted", "walking the pier."},
        {1}},

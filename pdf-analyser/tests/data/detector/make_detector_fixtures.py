@@ -123,6 +123,44 @@ def mixed():
     c.save()
 
 
+def photo_png(w, h):
+    """A smooth 'photo': a sky gradient over a dark hill."""
+    img = Image.new("RGB", (w, h))
+    d = ImageDraw.Draw(img)
+    for y in range(h):
+        d.line([(0, y), (w, y)], fill=(255 - y * 120 // h, 150 + y * 60 // h, 90 + y * 100 // h))
+    d.polygon([(0, h), (0, h * 2 // 3), (w // 2, h // 2), (w, h * 3 // 4), (w, h)], fill=(40, 50, 30))
+    return img
+
+
+def picture_with_caption():
+    """A large picture on the upper part of the page and a paragraph under it,
+    in fewer text operations than a page of pictures is asked for."""
+    c = canvas.Canvas(os.path.join(HERE, "picture_with_caption.pdf"), pagesize=letter, pageCompression=1)
+    c.drawImage(ImageReader(photo_png(1800, 1200)), 72, H - 72 - 300, 450, 300)
+    c.setFont("Times-Roman", 11)
+    y = H - 400
+    for line in ("The harbour at dawn, seen from the old lighthouse on the northern cliff.",
+                 "Fishing boats leave before the tide turns and come back by noon.",
+                 "The photograph was taken in early spring, when the light is low."):
+        c.drawString(72, y, line)
+        y -= 15
+    c.showPage()
+    c.save()
+
+
+def stamped_scan():
+    """A scanned page with a few words stamped on it in a real font."""
+    c = canvas.Canvas(os.path.join(HERE, "stamped_scan.pdf"), pagesize=letter, pageCompression=1)
+    c.drawImage(ImageReader(page_scan_png(30)), 0, 0, W, H)
+    c.setFont("Helvetica-Bold", 10)
+    c.drawString(420, H - 40, "RECEIVED 14 MAR 2024")
+    c.drawString(420, H - 54, "Records Office")
+    c.drawString(72, 30, "Page 3 of 12")
+    c.showPage()
+    c.save()
+
+
 def text_doc(name, pages):
     c = canvas.Canvas(os.path.join(HERE, name), pagesize=letter, pageCompression=1)
     for n in range(pages):
@@ -234,3 +272,5 @@ if __name__ == "__main__":
     identity_h_no_tounicode()
     garbled_tounicode()
     zero_pages()
+    picture_with_caption()
+    stamped_scan()
