@@ -2556,6 +2556,14 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
                        page_box(page));
   if (!run || run->limit) return run;
   run->text_size = commonest_size(run->items);
+  // A box or radio before its label shows its state as a mark; its own
+  // drawing and its value would only repeat it.
+  const auto led = lead_button_marks(run->items, widgets.buttons);
+  for (auto k = led.rbegin(); k != led.rend(); ++k) {
+    const ButtonWidget& b = widgets.buttons[*k];
+    widgets.content.erase(b.begin, b.end - b.begin);
+    run->widget_rects.push_back(b.rect);
+  }
   if (widgets.content.empty() && widgets.typed.empty()) return run;
   // Annotations are drawn in the page's default space, after its content
   // and whatever state that leaves, against the page's budget.

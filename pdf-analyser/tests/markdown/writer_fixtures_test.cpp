@@ -123,12 +123,24 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
        {"- \u2612 Monday: the morning market stall", "- \u2610 Wednesday: the afternoon reading group",
         "- \u2612 Saturday: the harbour clean-up", "- \u25CB From a friend or neighbour",
         "- \u25C9 From the parish newsletter", "- \u25CB From the town website"}},
+      // Interactive fields that Scribus draws: an empty box shows only its
+      // frame, a checked one a glyph of a font the widget does not name.
+      {"writer/form_marks_scribus.pdf",
+       {"- \u2612 Newsletter: the monthly letter by post", "- \u2610 Offers: news of regattas and sales",
+        "- \u2612 Reports: the annual report of the club", "- \u2610 Minutes of the general meeting",
+        "- \u25CB Email to the address above", "- \u25C9 Letter to the postal address",
+        "- \u25CB Telephone in the evening", "- \u2610 I have read the rules of the club",
+        "- \u2610 I agree to the yearly fee"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
     for (const char* item : c.items) EXPECT_EQ(count(md, item), 1u) << c.file << ": " << item << "\n" << md;
     EXPECT_EQ(md.find("\u2022"), std::string::npos) << c.file << "\n" << md;
   }
+  // The marks show the state; no value or glyph of the widgets repeats it.
+  const std::string scribus = convert("writer/form_marks_scribus.pdf");
+  for (const char* stray : {"Yes", "letter\n", " 4 ", "4\n"})
+    EXPECT_EQ(scribus.find(stray), std::string::npos) << stray << "\n" << scribus;
   // A question set at the marks' indent after them is a paragraph of its
   // own, not the last label's continuation.
   EXPECT_EQ(count(convert("writer/form_marks_reportlab.pdf"), "\n\nHow should we contact you?\n\n"), 1u);
