@@ -94,6 +94,21 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
         "Winter brings its own work to the quay: the cranes are painted, the mooring rings are tested",
         "Ships from the north call less often now, but the pilots still meet each one"},
        {"Ethe", "Wmooring", "Sbefore", "\narly", "\ninter"}},
+      // Scribus: columns of paragraphs with no space between them; a cap
+      // over two lines, and a "V" whose first line starts nearer to it.
+      {"writer/drop_caps_scribus.pdf",
+       {"the day.\n\nOur oldest member, who first rowed on this river",
+        "a bell. Anyone who knows more about the bell is asked to write to the secretary.\n\nTickets for",
+        "end of August.\n\nVolunteers are still wanted for the safety launches",
+        "\n\nEvery spring the rowing club", "\n\nNets, lines and a great deal", "\n\nAutumn brings the long"},
+       {"Ofirst", "Vwanted", "\nur oldest", " olunteers", "\nolunteers", "#"}},
+      // Chromium: floated first letters, each a line of its own between
+      // the lines beside it.
+      {"writer/drop_caps_chromium.pdf",
+       {"Every spring the rowing club opens its boathouse", "\n\nOur oldest member, who first rowed",
+        "\n\nNets, lines and a great deal", "\n\nVolunteers are still wanted",
+        "\n\nAutumn brings the long-distance race"},
+       {"Oits", "Nyear", "Vvisitors", "A utumn", "\nur oldest", "\nets,", "\nolunteers"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
