@@ -2589,7 +2589,12 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   if (auto typed = draw(widgets.typed)) append_run(*run, std::move(*typed));
   auto drawn = draw(widgets.content);
   if (!drawn) return run;
-  for (TextItem& it : drawn->items) set_as_field(it, run->text_size);
+  for (TextItem& it : drawn->items) {
+    set_as_field(it, run->text_size);
+    // A value written as a UTF-16 text string into a one-byte font shows
+    // its byte-order mark as "þÿ" (and each high byte as nothing).
+    if (it.text.starts_with("\u00FE\u00FF") && it.text.size() > 4) it.text.erase(0, 4);
+  }
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());

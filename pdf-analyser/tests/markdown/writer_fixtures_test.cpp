@@ -156,6 +156,10 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   const std::string scribus = convert("writer/form_marks_scribus.pdf");
   for (const char* stray : {"Yes", "letter\n", " 4 ", "4\n"})
     EXPECT_EQ(scribus.find(stray), std::string::npos) << stray << "\n" << scribus;
+  // Its text field's value, drawn as a UTF-16 string, reads without the
+  // byte-order mark.
+  EXPECT_EQ(count(scribus, "Full name: Ann Tamsin Rowe"), 1u) << scribus;
+  EXPECT_EQ(scribus.find("\u00FE\u00FF"), std::string::npos) << scribus;
   // A question set at the marks' indent after them is a paragraph of its
   // own, not the last label's continuation.
   EXPECT_EQ(count(convert("writer/form_marks_reportlab.pdf"), "\n\nHow should we contact you?\n\n"), 1u);
