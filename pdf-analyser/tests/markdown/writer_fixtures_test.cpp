@@ -159,6 +159,10 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   // Its text field's value, drawn as a UTF-16 string, reads without the
   // byte-order mark.
   EXPECT_EQ(count(scribus, "Full name: Ann Tamsin Rowe"), 1u) << scribus;
+  // Boxes after their labels keep their state too, the empty ones drawn
+  // only as frames.
+  for (const char* row : {"Member last year: \u2610", "Own a boat: \u2612", "Junior rower: \u2610"})
+    EXPECT_EQ(count(scribus, row), 1u) << row << "\n" << scribus;
   EXPECT_EQ(scribus.find("\u00FE\u00FF"), std::string::npos) << scribus;
   // A question set at the marks' indent after them is a paragraph of its
   // own, not the last label's continuation.

@@ -65,6 +65,15 @@ for name, text in [("rules", "I have read the rules of the club"), ("fee", "I ag
     widget(3, 60, y, 11, 11, name)
     label(78, y - 2, 400, text)
     y += 22
+y += 10
+# Boxes after their labels, as in a table's row.
+for name, text, on in [("member", "Member last year:", False), ("boat", "Own a boat:", True),
+                       ("junior", "Junior rower:", False)]:
+    label(60, y - 2, 150, text)
+    widget(3, 220, y, 11, 11, name)
+    if on:
+        checked.append(name)
+    y += 22
 label(60, y + 20, 80, "Signed:")
 widget(2, 150, y + 18, 250, 16, "signed")
 
