@@ -102,6 +102,13 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
         "end of August.\n\nVolunteers are still wanted for the safety launches",
         "\n\nEvery spring the rowing club", "\n\nNets, lines and a great deal", "\n\nAutumn brings the long"},
        {"Ofirst", "Vwanted", "\nur oldest", " olunteers", "\nolunteers", "#"}},
+      // LibreOffice in three columns: each cap begins its paragraph, which
+      // the column's text above does not run into.
+      {"writer/drop_caps_columns_libreoffice.pdf",
+       {"the open water outside.\n\nVolunteers are wanted for the lifeboat",
+        "Tuesday evening.\n\nOf the three old cranes on the quay",
+        "the new year arrive.\n\nShips from the north call less often"},
+       {"Volunteers\n", "Oof", "Vvolunteers", "\nolunteers", "\nf the three"}},
       // Chromium: floated first letters, each a line of its own between
       // the lines beside it.
       {"writer/drop_caps_chromium.pdf",
