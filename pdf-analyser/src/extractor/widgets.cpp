@@ -180,7 +180,7 @@ std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
       mark.text = b.radio ? (b.on ? "\u25C9" : "\u25CB") : (b.on ? "\u2612" : "\u2610");
       mark.x = b.rect.x0;
       mark.width = b.rect.x1 - b.rect.x0;
-      mark.bold = mark.italic = mark.underline = mark.strikethrough = false;
+      mark.bold = mark.italic = mark.underline = mark.strikethrough = mark.script_mark = false;
       out.push_back(std::move(mark));
     }
     out.push_back(std::move(items[i]));
