@@ -2556,6 +2556,14 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
                        page_box(page));
   if (!run || run->limit) return run;
   run->text_size = commonest_size(run->items);
+  // A box or radio before its label shows its state as a mark; its own
+  // drawing and its value would only repeat it.
+  const auto led = lead_button_marks(run->items, widgets.buttons);
+  for (auto k = led.rbegin(); k != led.rend(); ++k) {
+    const ButtonWidget& b = widgets.buttons[*k];
+    widgets.content.erase(b.begin, b.end - b.begin);
+    run->widget_rects.push_back(b.rect);
+  }
   if (widgets.content.empty() && widgets.typed.empty()) return run;
   // Annotations are drawn in the page's default space, after its content
   // and whatever state that leaves, against the page's budget.
@@ -2581,20 +2589,96 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   if (auto typed = draw(widgets.typed)) append_run(*run, std::move(*typed));
   auto drawn = draw(widgets.content);
   if (!drawn) return run;
-  for (TextItem& it : drawn->items) set_as_field(it, run->text_size);
+  for (TextItem& it : drawn->items) {
+    set_as_field(it, run->text_size);
+    // A value written as a UTF-16 text string into a one-byte font shows
+    // its byte-order mark as "þÿ" (and each high byte as nothing).
+    if (it.text.starts_with("\u00FE\u00FF") && it.text.size() > 4) it.text.erase(0, 4);
+  }
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());
   for (const TextItem& it : drawn->items) centres.emplace_back(it.x + it.width / 2, it.y + it.height / 2);
   std::erase_if(centres, [](const auto& c) { return std::isnan(c.first) || std::isnan(c.second); });
   std::sort(centres.begin(), centres.end());
-  for (const Box& b : widgets.rectangles) {
-    bool shown = false;
+  const auto shown = [&](const Box& b) {
     for (auto c = std::lower_bound(centres.begin(), centres.end(), std::pair{b.x0 - 1, -INFINITY});
-         c != centres.end() && c->first <= b.x1 + 1 && !shown; ++c) {
-      shown = c->second >= b.y0 - 1 && c->second <= b.y1 + 1;
+         c != centres.end() && c->first <= b.x1 + 1; ++c) {
+      if (c->second >= b.y0 - 1 && c->second <= b.y1 + 1) return true;
     }
-    if (shown) run->widget_rects.push_back(b);
+    return false;
+  };
+  for (const Box& b : widgets.rectangles) {
+    if (shown(b)) run->widget_rects.push_back(b);
+  }
+  // A tick set in a font the widget does not name reads as its code
+  // ("4" of a dingbat font): the checked mark stands for it.
+  std::vector<std::pair<float, std::size_t>> unnamed;  // such glyphs by their centre's x
+  for (std::size_t i = 0; i < drawn->items.size(); ++i) {
+    const TextItem& it = drawn->items[i];
+    if (it.font.empty() && it.font_key.empty() && std::isfinite(it.x + it.width / 2))
+      unnamed.emplace_back(it.x + it.width / 2, i);
+  }
+  std::sort(unnamed.begin(), unnamed.end());
+  for (std::size_t k = 0; k < widgets.buttons.size() && !unnamed.empty(); ++k) {
+    const ButtonWidget& b = widgets.buttons[k];
+    if (!b.on || std::binary_search(led.begin(), led.end(), k)) continue;
+    for (auto u = std::lower_bound(unnamed.begin(), unnamed.end(), std::pair{b.rect.x0 - 1, std::size_t{0}});
+         u != unnamed.end() && u->first <= b.rect.x1 + 1; ++u) {
+      TextItem& it = drawn->items[u->second];
+      const float cy = it.y + it.height / 2;
+      if (cy >= b.rect.y0 - 1 && cy <= b.rect.y1 + 1) it.text = b.radio ? "\u25C9" : "\u2612";
+    }
+  }
+  // An empty box or radio after its label on the label's line (a form's
+  // row, a table's cell) that draws only its frame has no value either: its
+  // mark stands for it, after the label.
+  std::vector<std::pair<float, std::size_t>> own;  // the page's text by its x-height middle
+  for (std::size_t i = 0; i < run->items.size(); ++i) {
+    const TextItem& it = run->items[i];
+    if (it.kind == ItemKind::Text && !it.field_content && std::isfinite(it.y) && std::isfinite(it.x) &&
+        it.font_size > 0 && it.width > 0)
+      own.emplace_back(it.y + 0.3f * it.font_size, i);
+  }
+  std::sort(own.begin(), own.end());
+  std::vector<std::pair<std::size_t, TextItem>> after;  // label index, mark
+  for (std::size_t k = 0; k < widgets.buttons.size(); ++k) {
+    const ButtonWidget& b = widgets.buttons[k];
+    if (b.on || std::binary_search(led.begin(), led.end(), k) || shown(b.rect)) continue;
+    const float cy = (b.rect.y0 + b.rect.y1) / 2, reach = std::max(1.0f, 0.75f * (b.rect.y1 - b.rect.y0));
+    std::optional<std::size_t> label;
+    for (auto it = std::lower_bound(own.begin(), own.end(), std::pair{cy - reach, std::size_t{0}});
+         it != own.end() && it->first <= cy + reach; ++it) {
+      const TextItem& t = run->items[it->second];
+      const float end = t.x + t.width;
+      if (end > b.rect.x0 + 0.1f * t.font_size || end < b.rect.x0 - 8 * t.font_size) continue;
+      if (!label || end > run->items[*label].x + run->items[*label].width) label = it->second;
+    }
+    if (!label) continue;
+    const TextItem& t = run->items[*label];
+    TextItem mark;
+    mark.text = b.radio ? "\u25CB" : "\u2610";
+    mark.x = b.rect.x0;
+    mark.y = t.y;
+    mark.width = b.rect.x1 - b.rect.x0;
+    mark.height = t.height;
+    mark.font_size = t.font_size;
+    mark.page = t.page;
+    mark.field_content = true;
+    after.emplace_back(*label, std::move(mark));
+  }
+  if (!after.empty()) {
+    std::stable_sort(after.begin(), after.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<TextItem> items;
+    items.reserve(run->items.size() + after.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < run->items.size(); ++i) {
+      items.push_back(std::move(run->items[i]));
+      for (; next < after.size() && after[next].first == i; ++next)
+        items.push_back(std::move(after[next].second));
+    }
+    run->items = std::move(items);
   }
   append_run(*run, std::move(*drawn));
   return run;

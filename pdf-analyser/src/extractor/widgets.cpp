@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -34,6 +35,19 @@ std::optional<object::ObjectId> normal_appearance(const object::Object& annot) {
   const object::Object chosen = n.get(state.name());
   if (!chosen.is_stream()) return std::nullopt;
   return chosen.reference();
+}
+
+// Field type and flags of a widget, its own or its field's up the parents.
+std::pair<std::string, std::int64_t> button_kind(const object::Object& annot) {
+  std::string type;
+  std::optional<std::int64_t> flags;
+  object::Object at = annot;
+  for (int depth = 0; depth < 32 && at.is_dictionary() && (type.empty() || !flags); ++depth) {
+    if (const object::Object ft = at.get("/FT"); type.empty() && ft.is_name()) type = ft.name();
+    if (const object::Object ff = at.get("/Ff"); !flags && ff.is_integer()) flags = ff.integer_value();
+    at = at.get("/Parent");
+  }
+  return {type, flags.value_or(0)};
 }
 
 }  // namespace
@@ -84,11 +98,96 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
       name = fmt::format("Widget.{}", next_name++);
     } while (taken.contains(name));
     out.xobjects[name] = XObjectEntry{true, *id};
+    const std::size_t begin = out.content.size();
     (widget ? out.content : out.typed) += fmt::format("q {:.5f} 0 0 {:.5f} {:.4f} {:.4f} cm /{} Do Q\n", sx,
                                                       sy, rect.x0 - bx0 * sx, rect.y0 - by0 * sy, name);
     if (widget) out.rectangles.push_back(rect);
+    // A check box or radio button switches between named appearances.
+    constexpr std::int64_t kRadio = 1 << 15, kPushButton = 1 << 16;
+    if (!widget || !a.get("/AP").get("/N").is_dictionary()) continue;
+    if (const auto [type, flags] = button_kind(a); type == "/Btn" && !(flags & kPushButton))
+      out.buttons.push_back(
+          {rect, (flags & kRadio) != 0, a.get("/AS").name() != "/Off", begin, out.content.size()});
   }
   return out;
+}
+
+std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
+                                           const std::vector<ButtonWidget>& buttons) {
+  const auto label = [](const TextItem& t) {
+    if (t.kind != ItemKind::Text || t.field_content || !(t.font_size > 0) || !(t.width > 0)) return false;
+    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !(t.rotation <= 2 || t.rotation >= 358)) return false;
+    const auto a = t.text.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return false;
+    const unsigned char c = static_cast<unsigned char>(t.text[a]);
+    return std::isalpha(c) || c >= 0xC0;
+  };
+  // The page's text by baseline: a button looks only at the lines it can
+  // stand on.
+  std::vector<std::pair<float, std::size_t>> by_y;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind == ItemKind::Text && std::isfinite(items[i].y)) by_y.emplace_back(items[i].y, i);
+  }
+  std::sort(by_y.begin(), by_y.end());
+  const auto band = [&](float lo, float hi) {
+    const auto b = std::lower_bound(by_y.begin(), by_y.end(), std::pair{lo, std::size_t{0}});
+    auto e = b;
+    while (e != by_y.end() && e->first <= hi) ++e;
+    return std::pair{b, e};
+  };
+  std::vector<std::size_t> led;
+  std::vector<std::optional<std::size_t>> before(items.size());  // item -> button set before it
+  for (std::size_t k = 0; k < buttons.size() && k < kMaxWidgets; ++k) {
+    const Box& r = buttons[k].rect;
+    const float w = r.x1 - r.x0, h = r.y1 - r.y0, cy = (r.y0 + r.y1) / 2;
+    if (!(w > 0 && h > 0)) continue;
+    std::optional<std::size_t> best;
+    float nearest = 0;
+    // The sizes below keep the label's size within 2.5 times the box's side.
+    const auto [lb, le] = band(cy - 2.5f * std::min(w, h), cy + 0.75f * std::min(w, h));
+    for (auto it = lb; it != le; ++it) {
+      const std::size_t i = it->second;
+      const TextItem& t = items[i];
+      if (!label(t) || before[i]) continue;
+      const float fs = t.font_size, gap = t.x - r.x1;
+      // About a capital's size, on the label's line, a little left of it.
+      if (std::max(w, h) > 1.6f * fs || std::min(w, h) < 0.4f * fs) continue;
+      if (cy < t.y - 0.3f * fs || cy > t.y + fs || gap < -0.1f * fs || gap > 3 * fs) continue;
+      if (!best || gap < nearest) best = i, nearest = gap;
+    }
+    if (!best) continue;
+    // A button after a word of its line is that word's value, not a mark
+    // that leads a label.
+    const TextItem& t = items[*best];
+    bool alone = true;
+    const auto [ab, ae] = band(t.y - 0.3f * t.font_size, t.y + 0.3f * t.font_size);
+    for (auto it = ab; it != ae && alone; ++it) {
+      const TextItem& u = items[it->second];
+      if (it->second != *best) alone = !(u.x < t.x && u.x + u.width > r.x0 - 2 * t.font_size);
+    }
+    if (!alone) continue;
+    before[*best] = k;
+    led.push_back(k);
+  }
+  if (led.empty()) return led;
+  std::vector<TextItem> out;
+  out.reserve(items.size() + led.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (const auto k = before[i]) {
+      const ButtonWidget& b = buttons[*k];
+      const TextItem& t = items[i];
+      TextItem mark = t;
+      mark.text = b.radio ? (b.on ? "\u25C9" : "\u25CB") : (b.on ? "\u2612" : "\u2610");
+      mark.x = b.rect.x0;
+      mark.width = b.rect.x1 - b.rect.x0;
+      mark.bold = mark.italic = mark.underline = mark.strikethrough = mark.script_mark = false;
+      out.push_back(std::move(mark));
+    }
+    out.push_back(std::move(items[i]));
+  }
+  items = std::move(out);
+  std::sort(led.begin(), led.end());
+  return led;
 }
 
 void set_as_field(TextItem& item, float size) {

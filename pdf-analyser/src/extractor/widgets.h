@@ -10,15 +10,30 @@
 
 namespace pagesift::extractor {
 
+// A check box or a radio button, and where its drawing stands in `content`.
+struct ButtonWidget {
+  Box rect;
+  bool radio = false;
+  bool on = false;  // its appearance state is not "Off"
+  std::size_t begin = 0, end = 0;
+};
+
 struct WidgetAppearances {
   std::string content;          // operators that paint each widget's appearance at its rectangle
   std::string typed;            // the same for text typed onto the page (free-text annotations)
   XObjectMap xobjects;          // the appearance forms under the names both use
   std::vector<Box> rectangles;  // the widgets' rectangles, as in the annotations
+  std::vector<ButtonWidget> buttons;
 };
 
 // `taken` holds the names the page's resources already use.
 WidgetAppearances widget_appearances(const object::Object& page, const XObjectMap& taken);
+
+// Check boxes and radio buttons that stand before a label of `items` (a
+// page's own text) become marks that show their state, "☒" or "☐", "◉" or
+// "○", set before the label; returns the indices of those buttons.
+std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
+                                           const std::vector<ButtonWidget>& buttons);
 
 // Marks a run drawn by a widget, or a field value standing in its rectangle,
 // as field content set at `size` (the page's text size; 0 keeps its own).

@@ -656,7 +656,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   const BodySizeStats stats = body_size_stats(lines);
   const float base = options.body_font_size.value_or(stats.body_size);
   const float body = correct_base_size(lines, base);
-  lines = merge_drop_caps(std::move(lines), body);
+  std::vector<CapLine> cap_lines;
+  lines = merge_drop_caps(std::move(lines), body, &cap_lines);
   const std::vector<float> H = heading_font_sizes(lines, body);
   lines = join_continuation_lines(std::move(lines), H, in.roles, body);
   const float T = paragraph_threshold(lines, body);
@@ -847,6 +848,15 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   }
   // A paragraph marked only by its first line's indent.
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
+  // A line opened by a drop cap begins its paragraph.
+  std::vector<bool> cap_starts(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size() && !cap_lines.empty(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.empty()) continue;
+    cap_starts[i] = std::any_of(cap_lines.begin(), cap_lines.end(), [&](const CapLine& c) {
+      return c.page == l.page && std::fabs(c.y - l.y) < 0.5f && std::fabs(c.x - l.items.front().x) < 0.5f;
+    });
+  }
   // Justified text whose paragraphs open with an indent: a full line at a
   // break with an unindented line after it goes on in the same paragraph,
   // even where a sentence ends at the break.
@@ -1064,7 +1074,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool tagged = tag_lines[li];
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
-        (agap > T || column_jump || label_break || tag_break || indent_starts[li] ||
+        (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;

@@ -72,7 +72,14 @@ bool is_page_number_line(std::string_view text);
 
 // Preprocessing and grouping.
 using McidRoles = structure_tree::McidRoleMap;
-std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float body);
+// Where a drop cap went: the page, baseline and indent of its line, which
+// begins a paragraph.
+struct CapLine {
+  std::uint32_t page = 0;
+  float y = 0, x = 0;
+};
+std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float body,
+                                      std::vector<CapLine>* cap_lines = nullptr);
 std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines,
                                               const std::vector<float>& heading_sizes, const McidRoles* roles,
                                               float body);

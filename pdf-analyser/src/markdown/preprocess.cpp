@@ -89,26 +89,54 @@ std::optional<std::size_t> glued_cap_target(const TextLine& q, const std::vector
   const TextItem& cap = q.items[0];
   const TextItem& next = q.items[1];
   const auto letter = text::trim(cap.text);
+  // A cap over two lines is barely 2.4 times the body size; the lines
+  // indented beside it above are the surer sign.
   if (text::char_count(letter) != 1 || !text::is_upper(text::first_char(letter)) ||
-      !(cap.font_size >= 2.5f * b) || !(next.font_size <= 0.5f * cap.font_size) ||
+      !(cap.font_size >= 2.0f * b) || !(next.font_size <= 0.5f * cap.font_size) ||
       !(next.x >= cap.x + 0.5f * cap.width))
     return std::nullopt;
+  // Lines beside a slanted letter (a "V") start the nearer to it the wider
+  // it is there.
   const float indent = next.x, tolerance = std::max(2.0f, 0.3f * next.font_size);
+  const float nearer = std::max(tolerance, 0.15f * cap.width);
   std::optional<std::size_t> best;
   for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 40; ++seen) {
     const TextLine& l = out[k];
     if (l.page != q.page) break;
     if (l.items.empty() || !(l.y > q.y + 0.5f) || !(l.y <= q.y + cap.font_size)) continue;
     const TextItem& first = l.items.front();
-    if (!(std::fabs(first.x - indent) <= tolerance) || !(first.font_size <= 0.5f * cap.font_size)) continue;
+    if (!(first.x >= indent - nearer && first.x <= indent + tolerance) ||
+        !(first.font_size <= 0.5f * cap.font_size))
+      continue;
     if (!best || l.y > out[*best].y) best = k;
   }
   return best;
 }
 
+// A drop cap on a line of its own, its baseline between the lines beside
+// it (a browser's floated first letter): the highest line above that
+// baseline, within the letter's height, that starts just right of it.
+std::optional<std::size_t> beside_cap_target(const TextLine& q, const std::vector<TextLine>& out,
+                                             const std::vector<std::string>& texts) {
+  const TextItem& cap = q.items.front();
+  std::optional<std::size_t> best;
+  for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 40; ++seen) {
+    const TextLine& l = out[k];
+    if (l.page != q.page) break;
+    if (l.items.empty() || !(l.y > q.y + 0.5f) || !(l.y <= q.y + cap.font_size)) continue;
+    const TextItem& first = l.items.front();
+    if (!(first.x >= cap.x + 0.5f * cap.width) || !(first.x <= cap.x + cap.width + 1.5f * first.font_size) ||
+        !(first.font_size <= 0.5f * cap.font_size))
+      continue;
+    if (!best || l.y > out[*best].y) best = k;
+  }
+  if (best && starts_lower(texts[*best])) return best;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
+std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b, std::vector<CapLine>* cap_lines) {
   std::vector<TextLine> out;
   std::vector<std::string> texts;
   for (auto& q : lines) {
@@ -123,27 +151,28 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
         q.items.erase(q.items.begin());
         TextItem& first = out[*target].items.front();
         const float gap = first.x - (letter.x + letter.width);
-        first.text = std::string(text::trim(letter.text)) + (gap > 0.3f * first.font_size ? " " : "") +
+        // A cap is set off by some padding; a word's gap is wider.
+        first.text = std::string(text::trim(letter.text)) + (gap > 0.5f * first.font_size ? " " : "") +
                      std::string(text::trim_start(first.text));
         if (letter.script_mark) first.script_mark = true;
         texts[*target] = plain_text(out[*target]);
+        if (cap_lines) cap_lines->push_back({out[*target].page, out[*target].y, first.x});
         t = plain_text(q);
       }
       texts.push_back(std::move(t));
       out.push_back(std::move(q));
       continue;
     }
+    // The line beside the letter, where one is; else the page's first
+    // paragraph that reads as if its initial were missing.
     std::optional<std::size_t> target;
-    if (!out.empty() && out[0].page == q.page && starts_lower(texts[0])) {
-      target = 0;
-    } else {
-      for (std::size_t i = 1; i < out.size(); ++i) {
-        if (out[i].page == q.page && starts_lower(texts[i]) && !texts[i - 1].empty() &&
-            !starts_lower(texts[i - 1])) {
-          target = i;
-          break;
-        }
-      }
+    if (q.items.front().width > 0 && std::isfinite(q.items.front().x))
+      target = beside_cap_target(q, out, texts);
+    if (!target && !out.empty() && out[0].page == q.page && starts_lower(texts[0])) target = 0;
+    for (std::size_t i = 1; !target && i < out.size(); ++i) {
+      if (out[i].page == q.page && starts_lower(texts[i]) && !texts[i - 1].empty() &&
+          !starts_lower(texts[i - 1]))
+        target = i;
     }
     if (!target || out[*target].items.empty()) continue;
     TextItem& first = out[*target].items.front();
@@ -152,6 +181,7 @@ std::vector<TextLine> merge_drop_caps(std::vector<TextLine> lines, float b) {
     if (std::any_of(q.items.begin(), q.items.end(), [](const TextItem& it) { return it.script_mark; }))
       first.script_mark = true;
     texts[*target] = plain_text(out[*target]);
+    if (cap_lines) cap_lines->push_back({out[*target].page, out[*target].y, first.x});
   }
   return out;
 }

@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "extractor/widgets.h"
 #include "pagesift/analyser.h"
 #include "support/form_pages.h"
+#include "support/layout_items.h"
 #include "support/pdf_builder.h"
 
 namespace pagesift {
@@ -78,6 +80,40 @@ TEST(FormWidgets, ValuesStandBesideTheirLabels) {
         EXPECT_EQ(count(md, value), 1u) << c.fixture << ": " << value << "\n" << md;
       }
     }
+  }
+}
+
+// A check box or radio leads a label when it stands just left of it on
+// its line, about a capital's size; one after a word is that word's value.
+TEST(FormWidgets, ButtonsBeforeTheirLabelsBecomeMarks) {
+  using extractor::ButtonWidget;
+  const ButtonWidget box{{60, 700, 70, 710}, false, false, 0, 0};
+  const struct {
+    const char* what;
+    std::vector<TextItem> items;
+    ButtonWidget button;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"an empty box before its label", {testing::item("Offers", 74, 702)}, box, {"\u2610", "Offers"}},
+      {"a selected radio",
+       {testing::item("Email", 74, 702)},
+       {box.rect, true, true, 0, 0},
+       {"\u25C9", "Email"}},
+      {"a box after a word of its line",
+       {testing::item("Express", 20, 702, 1, 10, 36), testing::item("yes", 74, 702)},
+       box,
+       {"Express", "yes"}},
+      {"a box twice the label's size", {testing::item("Offers", 74, 702, 1, 5)}, box, {"Offers"}},
+      {"a box far from the label", {testing::item("Offers", 120, 702)}, box, {"Offers"}},
+      {"a label on another line", {testing::item("Offers", 74, 680)}, box, {"Offers"}},
+  };
+  for (const auto& c : cases) {
+    auto items = c.items;
+    const auto led = extractor::lead_button_marks(items, {c.button});
+    std::vector<std::string> got;
+    for (const auto& it : items) got.push_back(it.text);
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(led.size(), c.want.size() > c.items.size() ? 1u : 0u) << c.what;
   }
 }
 

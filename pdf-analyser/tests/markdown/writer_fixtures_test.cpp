@@ -94,6 +94,28 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
         "Winter brings its own work to the quay: the cranes are painted, the mooring rings are tested",
         "Ships from the north call less often now, but the pilots still meet each one"},
        {"Ethe", "Wmooring", "Sbefore", "\narly", "\ninter"}},
+      // Scribus: columns of paragraphs with no space between them; a cap
+      // over two lines, and a "V" whose first line starts nearer to it.
+      {"writer/drop_caps_scribus.pdf",
+       {"the day.\n\nOur oldest member, who first rowed on this river",
+        "a bell. Anyone who knows more about the bell is asked to write to the secretary.\n\nTickets for",
+        "end of August.\n\nVolunteers are still wanted for the safety launches",
+        "\n\nEvery spring the rowing club", "\n\nNets, lines and a great deal", "\n\nAutumn brings the long"},
+       {"Ofirst", "Vwanted", "\nur oldest", " olunteers", "\nolunteers", "#"}},
+      // LibreOffice in three columns: each cap begins its paragraph, which
+      // the column's text above does not run into.
+      {"writer/drop_caps_columns_libreoffice.pdf",
+       {"the open water outside.\n\nVolunteers are wanted for the lifeboat",
+        "Tuesday evening.\n\nOf the three old cranes on the quay",
+        "the new year arrive.\n\nShips from the north call less often"},
+       {"Volunteers\n", "Oof", "Vvolunteers", "\nolunteers", "\nf the three"}},
+      // Chromium: floated first letters, each a line of its own between
+      // the lines beside it.
+      {"writer/drop_caps_chromium.pdf",
+       {"Every spring the rowing club opens its boathouse", "\n\nOur oldest member, who first rowed",
+        "\n\nNets, lines and a great deal", "\n\nVolunteers are still wanted",
+        "\n\nAutumn brings the long-distance race"},
+       {"Oits", "Nyear", "Vvisitors", "A utumn", "\nur oldest", "\nets,", "\nolunteers"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
@@ -123,12 +145,32 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
        {"- \u2612 Monday: the morning market stall", "- \u2610 Wednesday: the afternoon reading group",
         "- \u2612 Saturday: the harbour clean-up", "- \u25CB From a friend or neighbour",
         "- \u25C9 From the parish newsletter", "- \u25CB From the town website"}},
+      // Interactive fields that Scribus draws: an empty box shows only its
+      // frame, a checked one a glyph of a font the widget does not name.
+      {"writer/form_marks_scribus.pdf",
+       {"- \u2612 Newsletter: the monthly letter by post", "- \u2610 Offers: news of regattas and sales",
+        "- \u2612 Reports: the annual report of the club", "- \u2610 Minutes of the general meeting",
+        "- \u25CB Email to the address above", "- \u25C9 Letter to the postal address",
+        "- \u25CB Telephone in the evening", "- \u2610 I have read the rules of the club",
+        "- \u2610 I agree to the yearly fee"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
     for (const char* item : c.items) EXPECT_EQ(count(md, item), 1u) << c.file << ": " << item << "\n" << md;
     EXPECT_EQ(md.find("\u2022"), std::string::npos) << c.file << "\n" << md;
   }
+  // The marks show the state; no value or glyph of the widgets repeats it.
+  const std::string scribus = convert("writer/form_marks_scribus.pdf");
+  for (const char* stray : {"Yes", "letter\n", " 4 ", "4\n"})
+    EXPECT_EQ(scribus.find(stray), std::string::npos) << stray << "\n" << scribus;
+  // Its text field's value, drawn as a UTF-16 string, reads without the
+  // byte-order mark.
+  EXPECT_EQ(count(scribus, "Full name: Ann Tamsin Rowe"), 1u) << scribus;
+  // Boxes after their labels keep their state too, the empty ones drawn
+  // only as frames.
+  for (const char* row : {"Member last year: \u2610", "Own a boat: \u2612", "Junior rower: \u2610"})
+    EXPECT_EQ(count(scribus, row), 1u) << row << "\n" << scribus;
+  EXPECT_EQ(scribus.find("\u00FE\u00FF"), std::string::npos) << scribus;
   // A question set at the marks' indent after them is a paragraph of its
   // own, not the last label's continuation.
   EXPECT_EQ(count(convert("writer/form_marks_reportlab.pdf"), "\n\nHow should we contact you?\n\n"), 1u);
