@@ -543,5 +543,19 @@ TEST(ProducerTables, ManualPagesMakeNoFalseCells) {
   EXPECT_NE(contents.find("37 fancyheadings.sty."), std::string::npos) << contents;
 }
 
+// Section titles in italic a size up side by side atop the two columns of
+// a newsletter's first page are headings, not a header row of the contents
+// list below the first.
+TEST(ProducerTables, ItalicTitlesAtopTwoColumnsStayHeadings) {
+  const std::string md = convert("ltnews27_contents_p1.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_TRUE(std::any_of(o.headings.begin(), o.headings.end(), [](const auto& h) {
+    return h.second == "Contents";
+  })) << md;
+  for (const auto& table : o.tables) {
+    for (const auto& row : table) EXPECT_FALSE(mentions(row, "Contents")) << md;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
