@@ -617,7 +617,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   const float admissible = columns.size() == 1 ? 50.0f : std::clamp(smallest / 2, 25.0f, 50.0f);
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
                                                       std::vector<std::vector<ItemRef>>(columns.size()));
-  std::vector<std::size_t> used;
+  std::vector<std::size_t> used, strays;
   // The first row each column holds an item in: a header above it heads the
   // column even when a title line above the header opens the region.
   std::vector<std::size_t> first_row(columns.size(), row_centres.size());
@@ -652,7 +652,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
       if (!spanned && c + 1 == columns.size() && it.x > columns[c] && is_numeric_like(it.text)) {
         if (std::fabs(hb - row_centres[hr]) < 15 && grid[hr][c].empty()) spanned = c;
       }
-      if (!spanned) continue;
+      if (!spanned) {
+        strays.push_back(n);
+        continue;
+      }
       c = *spanned;
     }
     const float b = baseline(it);
@@ -667,6 +670,26 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     }
     grid[r][c].push_back(ref);
     used.push_back(ref.first);
+  }
+  // Words set a word space after a repeated word, off every column, go on
+  // with that word's cell.
+  for (std::size_t n : strays) {
+    const TextItem& it = *given[n].second;
+    if (std::none_of(bounds.continuations.begin(), bounds.continuations.end(),
+                     [&](float x) { return std::fabs(x - items[n].second->x) <= 0.5f; }))
+      continue;
+    const std::size_t r = heur::nearest_index(row_centres, baseline(it), true);
+    if (!(std::fabs(baseline(it) - row_centres[r]) < 15) || heur::is_vertical(it)) continue;
+    std::optional<std::size_t> cell;
+    for (std::size_t c = 0; c < grid[r].size() && !cell; ++c) {
+      for (const auto& ref : grid[r][c]) {
+        const float gap = it.x - heur::right_edge(*ref.second);
+        if (gap >= 0 && gap <= 0.7f * std::max(it.font_size, 1.0f)) cell = c;
+      }
+    }
+    if (!cell) continue;
+    grid[r][*cell].push_back(given[n]);
+    used.push_back(given[n].first);
   }
   place_header_in_order(given, items, row_centres, columns, grid, used);
   join_complementary_columns(columns, grid);

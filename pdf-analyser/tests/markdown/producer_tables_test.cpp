@@ -557,5 +557,23 @@ TEST(ProducerTables, ItalicTitlesAtopTwoColumnsStayHeadings) {
   }
 }
 
+// A description that opens with "default:" a word space before its value,
+// row after row, is one cell: the value is no seventh column.
+TEST(ProducerTables, ValueAfterARepeatedLabelStaysInItsCell) {
+  const std::string md = convert("luatex_font_keys_p91.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const Rows& t = o.tables.back();
+  for (const auto& row : t) EXPECT_EQ(row.size(), 6u) << md;
+  const std::vector<std::string> parameters = {"parameters", "no",   "yes",
+                                               "yes",        "hash", "default: 7 parameters, all zero"};
+  EXPECT_NE(std::find(t.begin(), t.end(), parameters), t.end()) << md;
+  EXPECT_NE(std::find(t.begin(), t.end(),
+                      std::vector<std::string>{"subfont", "no", "no", "yes", "number",
+                                               "default: 0, index in (ttc) font with multiple fonts"}),
+            t.end())
+      << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
