@@ -626,11 +626,48 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     if (std::fabs(it->x - columns[c]) < admissible)
       first_row[c] = std::min(first_row[c], heur::nearest_index(row_centres, baseline(*it), true));
   }
+  // The right edge of each column of figures set flush right (moved to one
+  // left edge above).
+  std::vector<std::optional<float>> flush_right(columns.size());
+  {
+    std::vector<std::vector<float>> ends(columns.size());
+    for (std::size_t n = 0; n < items.size(); ++n) {
+      if (items[n].second == given[n].second) continue;
+      const std::size_t c = heur::nearest_index(columns, items[n].second->x, false);
+      if (std::fabs(items[n].second->x - columns[c]) < admissible)
+        ends[c].push_back(heur::right_edge(*items[n].second));
+    }
+    for (std::size_t c = 0; c < ends.size(); ++c) {
+      if (ends[c].size() < 3) continue;
+      const auto [lo, hi] = std::minmax_element(ends[c].begin(), ends[c].end());
+      if (*hi - *lo <= 1.5f) flush_right[c] = *hi;
+    }
+  }
+  // Whether such a column has a header of its own in the top row, in its
+  // cell left of its figures.
+  std::vector<bool> own_header(columns.size(), false);
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const TextItem& it = *given[n].second;
+    if (is_numeric_like(it.text) || heur::nearest_index(row_centres, baseline(it), true) != 0) continue;
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      if (flush_right[c] && it.x > columns[c - 1] && it.x < columns[c] &&
+          heur::right_edge(it) <= *flush_right[c] + 1.5f)
+        own_header[c] = true;
+    }
+  }
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto& ref = given[n];
     const TextItem& it = *items[n].second;
     std::size_t c = heur::nearest_index(columns, it.x, false);
-    if (!(std::fabs(it.x - columns[c]) < admissible)) {
+    // A header set flush left in its cell (a sheet's) starts past the
+    // figures of the column before it, set flush right: it heads the next.
+    const bool heads_next = flush_right[c] && own_header[c] && c + 1 < columns.size() &&
+                            !is_numeric_like(it.text) && it.x >= *flush_right[c] && it.x < columns[c + 1] &&
+                            heur::nearest_index(row_centres, baseline(it), true) == 0 &&
+                            (!flush_right[c + 1] || heur::right_edge(it) <= *flush_right[c + 1] + 1.5f);
+    if (heads_next) {
+      c = c + 1;
+    } else if (!(std::fabs(it.x - columns[c]) < admissible)) {
       // A header wider than its right-aligned column starts far left of the
       // data; it belongs to the one column whose centre its text spans.
       // A header set at the left of a right-aligned number column stands

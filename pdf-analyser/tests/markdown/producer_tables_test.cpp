@@ -543,6 +543,27 @@ TEST(ProducerTables, ManualPagesMakeNoFalseCells) {
   EXPECT_NE(contents.find("37 fancyheadings.sty."), std::string::npos) << contents;
 }
 
+// A Calc sheet's headers set flush left in their cells, its figures flush
+// right: each header heads the figures below it, though it starts just past
+// the figures of the column before, and every row keeps the six cells.
+TEST(ProducerTables, SheetHeadersFlushLeftOverFiguresFlushRight) {
+  const std::string md = convert("calc_print_header.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 3u) << md;
+  EXPECT_EQ(o.tables[0][0], (std::vector<std::string>{"County", "North", "South", "East", "West", "Total"}))
+      << md;
+  std::size_t counties = 0;
+  for (const auto& t : o.tables) {
+    for (const auto& row : t) {
+      EXPECT_EQ(row.size(), 6u) << md;
+      counties += row[0].starts_with("County ");
+    }
+  }
+  EXPECT_EQ(counties, 120u) << md;
+  const std::vector<std::string> first = {"County 001", "47", "148", "249", "350", "794"};
+  EXPECT_EQ(o.tables[0][1], first) << md;
+}
+
 // Section titles in italic a size up side by side atop the two columns of
 // a newsletter's first page are headings, not a header row of the contents
 // list below the first.
