@@ -174,7 +174,8 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
     const bool near =
         kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
     if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
-        (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above)) {
+        (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above) &&
+        !heur::stacks_marks(row, above)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         const auto t = text::trim(row[c]);
         if (t.empty()) continue;

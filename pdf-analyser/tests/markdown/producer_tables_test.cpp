@@ -564,6 +564,23 @@ TEST(ProducerTables, SheetHeadersFlushLeftOverFiguresFlushRight) {
   EXPECT_EQ(o.tables[0][1], first) << md;
 }
 
+// Covers listed one a line in a cell, each with its mark on its line in the
+// next column: a mark does not wrap, so each cover is a row of its own.
+TEST(ProducerTables, CoversWithMarksOnTheirLinesStayRows) {
+  const std::string md = convert("clips/insurance-table.pdfium.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  std::size_t marked = 0;
+  for (const auto& row : o.tables[0]) {
+    ASSERT_EQ(row.size(), 4u) << md;
+    EXPECT_EQ(row[3].find("® ®"), std::string::npos) << md;
+    marked += row[3] == "®";
+  }
+  EXPECT_EQ(marked, 5u) << md;
+  const std::vector<std::string> itt = {"", "", "Décès*, PTIA* et  ITT*", "®"};
+  EXPECT_EQ(std::count(o.tables[0].begin(), o.tables[0].end(), itt), 2) << md;
+}
+
 // Section titles in italic a size up side by side atop the two columns of
 // a newsletter's first page are headings, not a header row of the contents
 // list below the first.
