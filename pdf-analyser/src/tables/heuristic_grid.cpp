@@ -130,7 +130,11 @@ void split_adjacent_columns(std::vector<std::vector<float>>& clusters, const std
 void drop_word_continuations(std::vector<std::vector<float>>& clusters, const std::vector<ItemRef>& items,
                              std::vector<float>& dropped) {
   constexpr float kLinedUp = 1.5f;
-  if (clusters.size() < 2) return;
+  const auto is_label = [](const ItemRef& r) {
+    const auto t = trim(r.second->text);
+    return t.size() >= 2 && t.back() == ':';
+  };
+  if (clusters.size() < 2 || std::none_of(items.begin(), items.end(), is_label)) return;
   const auto rows = find_row_centres(items);
   std::vector<std::size_t> row_of(items.size());
   for (std::size_t k = 0; k < items.size(); ++k)

@@ -647,7 +647,8 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   // Whether such a column has a header of its own in the top row, in its
   // cell left of its figures.
   std::vector<bool> own_header(columns.size(), false);
-  for (std::size_t n = 0; n < items.size(); ++n) {
+  const bool any_flush = std::any_of(flush_right.begin(), flush_right.end(), [](const auto& f) { return f; });
+  for (std::size_t n = 0; n < items.size() && any_flush; ++n) {
     const TextItem& it = *given[n].second;
     if (is_numeric_like(it.text) || heur::nearest_index(row_centres, baseline(it), true) != 0) continue;
     for (std::size_t c = 1; c < columns.size(); ++c) {
