@@ -129,14 +129,17 @@ void reject_list_tags(const std::vector<TextItem>& items,
 // starts, ends or is centred where the number does, is a cell of a table that
 // reaches into the margin, not a page number: it stands in running text. So
 // is one with such rows both above and below it, aligned or not. A running
-// head with its page number has no such row beside it.
+// head with its page number has no such row beside it. A run of two or more
+// bare numbers set close ("123 456", a diagram's labels) is weighed as one,
+// and on a line of two runs too when the lines on both sides start where its
+// line does.
 void reject_table_cells(const std::vector<TextItem>& items,
                         const std::vector<std::optional<std::uint32_t>>& cands,
                         const std::vector<std::vector<std::vector<std::size_t>>>& line_runs,
                         PageNumberMasks& m) {
   constexpr float kAlign = 2.0f;
   for (std::size_t l = 0; l < line_runs.size(); ++l) {
-    if (line_runs[l].size() < 3) continue;
+    if (line_runs[l].size() < 2) continue;
     // A page's number stands once on its line: three or more numbers alone
     // in runs of their own on one line are a row of figures (a table's
     // header of hours or columns in the top margin).
@@ -150,10 +153,15 @@ void reject_table_cells(const std::vector<TextItem>& items,
       continue;
     }
     for (const auto& run : line_runs[l]) {
-      if (run.size() != 1) continue;
+      const bool two_runs = line_runs[l].size() < 3;
+      if (two_runs && run.size() < 2) continue;
+      if (!std::all_of(run.begin(), run.end(),
+                       [&](std::size_t i) { return cands[i] && !m.rejected[i] && !m.furniture[i]; }))
+        continue;
       const std::size_t c = run.front();
-      if (!cands[c] || m.rejected[c] || m.furniture[c]) continue;
       const TextItem& it = items[c];
+      float run_right = -std::numeric_limits<float>::infinity();
+      for (std::size_t i : run) run_right = text::fmax_nan(run_right, text::right_edge(items[i]));
       const float reach = 2.5f * (it.font_size >= 1.0f ? it.font_size : 1.0f);
       bool cell = false;
       std::size_t rows_beside = 0, labels_beside = 0;
@@ -170,12 +178,15 @@ void reject_table_cells(const std::vector<TextItem>& items,
           float right = -std::numeric_limits<float>::infinity();
           for (std::size_t i : other) right = text::fmax_nan(right, text::right_edge(items[i]));
           const float left = items[other.front()].x;
-          cell |= std::fabs(left - it.x) < kAlign || std::fabs(right - text::right_edge(it)) < kAlign ||
-                  std::fabs((left + right) - (it.x + text::right_edge(it))) < 2 * kAlign;
+          cell |= std::fabs(left - it.x) < kAlign || std::fabs(right - run_right) < kAlign ||
+                  std::fabs((left + right) - (it.x + run_right)) < 2 * kAlign;
         }
       }
       cell |= rows_beside == 2 || labels_beside == 2;
-      if (cell) m.rejected[c] = true;
+      if (two_runs) cell = labels_beside == 2;
+      if (cell) {
+        for (std::size_t i : run) m.rejected[i] = true;
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 // Columns and rows of a region of aligned text, from positions alone.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -122,6 +123,67 @@ void split_adjacent_columns(std::vector<std::vector<float>>& clusters, const std
   clusters = std::move(out);
 }
 
+// Drops a cluster each of whose members starts a word space after one label
+// of the cluster on its left, set the same on every row ("default:" before
+// the value it introduces): the two read as one cell, and the table places
+// the words after in it.
+void drop_word_continuations(std::vector<std::vector<float>>& clusters, const std::vector<ItemRef>& items,
+                             std::vector<float>& dropped) {
+  constexpr float kLinedUp = 1.5f;
+  const auto is_label = [](const ItemRef& r) {
+    const auto t = trim(r.second->text);
+    return t.size() >= 2 && t.back() == ':';
+  };
+  if (clusters.size() < 2 || std::none_of(items.begin(), items.end(), is_label)) return;
+  const auto rows = find_row_centres(items);
+  std::vector<std::size_t> row_of(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k)
+    row_of[k] = heur::nearest_index(rows, heur::baseline(*items[k].second), true);
+  for (std::size_t j = 1; j < clusters.size();) {
+    const auto& left = clusters[j - 1];
+    const auto& here = clusters[j];
+    std::map<std::size_t, const TextItem*> before;  // per row: the left member ending last
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const TextItem& it = *items[k].second;
+      if (it.x < left.front() || it.x > left.back()) continue;
+      auto& b = before[row_of[k]];
+      if (b == nullptr || heur::right_edge(it) > heur::right_edge(*b)) b = &it;
+    }
+    std::size_t members = 0;
+    std::set<std::size_t> member_rows;
+    std::optional<std::string_view> word;
+    bool joined = true;
+    float lo_x = std::numeric_limits<float>::infinity(), hi_x = -lo_x, lo_r = lo_x, hi_r = -lo_x;
+    for (std::size_t k = 0; k < items.size() && joined; ++k) {
+      const TextItem& it = *items[k].second;
+      if (it.x < here.front() || it.x > here.back()) continue;
+      ++members;
+      const auto b = before.find(row_of[k]);
+      const float size = std::max(it.font_size, 1.0f);
+      const float gap = b == before.end() ? -1.0f : it.x - heur::right_edge(*b->second);
+      const std::string_view label = b == before.end() ? std::string_view{} : trim(b->second->text);
+      // A code listing's words are spaced alike and stay as they are.
+      if (!(gap > 0.1f * size && gap <= 0.7f * size) || label.size() < 2 || label.back() != ':' ||
+          it.monospace == 1 || b->second->monospace == 1 || !member_rows.insert(row_of[k]).second ||
+          (word && *word != label)) {
+        joined = false;
+        break;
+      }
+      word = label;
+      lo_x = std::min(lo_x, b->second->x);
+      hi_x = std::max(hi_x, b->second->x);
+      lo_r = std::min(lo_r, heur::right_edge(*b->second));
+      hi_r = std::max(hi_r, heur::right_edge(*b->second));
+    }
+    if (joined && members >= 3 && hi_x - lo_x <= kLinedUp && hi_r - lo_r <= kLinedUp) {
+      dropped.insert(dropped.end(), here.begin(), here.end());
+      clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(j));
+    } else {
+      ++j;
+    }
+  }
+}
+
 }  // namespace
 
 ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items,
@@ -193,6 +255,7 @@ ColumnBoundaries find_column_boundaries(const std::vector<ItemRef>& items,
     sums.push_back(x);
   }
   split_adjacent_columns(clusters, items, drawn && drawn->size() == n ? *drawn : items);
+  drop_word_continuations(clusters, items, out.continuations);
   const std::size_t merged_from = clusters.size();
 
   if (clusters.size() > 2) {

@@ -561,10 +561,13 @@ std::vector<ItemRef> without_top_line(const std::vector<ItemRef>& region) {
 
 // A table's header and total rows are often set a size or two up: a line
 // of pieces set apart, all of one size and weight (a bold word among
-// regular ones, a heading of one piece, is none).
+// regular ones, a heading of one piece, is none). Nor is a line of italic
+// pieces that are not bold: section titles side by side, one atop each
+// column of a two-column page.
 bool is_row_a_size_up(const std::vector<TextItem>& items, std::size_t i, float base) {
   const TextItem& it = items[i];
   if (!(it.font_size > 1.05f * base && it.font_size <= 1.4f * base)) return false;
+  if (it.italic && !it.bold) return false;
   std::size_t pieces = 0;
   const TextItem* first = nullptr;
   for (const auto& o : items) {

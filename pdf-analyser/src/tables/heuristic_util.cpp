@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "extractor/text_join.h"
+#include "layout/text_util.h"
 
 namespace pagesift::tables::heur {
 namespace {
@@ -110,6 +111,17 @@ bool is_numeric_like(std::string_view text) {
 bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above) {
   for (std::size_t i = 1; i < row.size() && i < above.size(); ++i) {
     if (is_numeric_like(row[i]) && is_numeric_like(above[i])) return true;
+  }
+  return false;
+}
+
+bool stacks_marks(const std::vector<std::string>& row, const std::vector<std::string>& above) {
+  const auto mark = [](std::string_view t) {
+    const auto cs = text::chars_of(trim(t));
+    return cs.size() == 1 && !text::is_alnum(cs[0]) && !text::is_space(cs[0]);
+  };
+  for (std::size_t i = 1; i < row.size() && i < above.size(); ++i) {
+    if (mark(row[i]) && mark(above[i])) return true;
   }
   return false;
 }

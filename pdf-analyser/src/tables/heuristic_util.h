@@ -76,6 +76,9 @@ bool is_digit(char c);
 // row above: a figure does not wrap onto a line of its own, so such a line
 // (a total under the last item) is a row, not a continuation.
 bool stacks_figures(const std::vector<std::string>& row, const std::vector<std::string>& above);
+// Whether some cell after the first holds one mark (a symbol font's check
+// or cross, "®") under one in the row above: a mark does not wrap either.
+bool stacks_marks(const std::vector<std::string>& row, const std::vector<std::string>& above);
 
 template <typename... Args>
 void debug(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {

@@ -174,7 +174,8 @@ void fold_wrapped_rows(CellRows& cells, std::vector<float>& centres,
     const bool near =
         kept_centres.back() - centres[r] <= 1.3f * size || (gap <= 1.5f * size && gap < 0.8f * row_pitch);
     if (covered && filled > 0 && 2 * filled <= ncols && filled < filled_cells(above) &&
-        (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above)) {
+        (text::trim(row[0]).empty() || near) && !heur::stacks_figures(row, above) &&
+        !heur::stacks_marks(row, above)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         const auto t = text::trim(row[c]);
         if (t.empty()) continue;
@@ -617,7 +618,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
   const float admissible = columns.size() == 1 ? 50.0f : std::clamp(smallest / 2, 25.0f, 50.0f);
   std::vector<std::vector<std::vector<ItemRef>>> grid(row_centres.size(),
                                                       std::vector<std::vector<ItemRef>>(columns.size()));
-  std::vector<std::size_t> used;
+  std::vector<std::size_t> used, strays;
   // The first row each column holds an item in: a header above it heads the
   // column even when a title line above the header opens the region.
   std::vector<std::size_t> first_row(columns.size(), row_centres.size());
@@ -626,11 +627,49 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     if (std::fabs(it->x - columns[c]) < admissible)
       first_row[c] = std::min(first_row[c], heur::nearest_index(row_centres, baseline(*it), true));
   }
+  // The right edge of each column of figures set flush right (moved to one
+  // left edge above).
+  std::vector<std::optional<float>> flush_right(columns.size());
+  {
+    std::vector<std::vector<float>> ends(columns.size());
+    for (std::size_t n = 0; n < items.size(); ++n) {
+      if (items[n].second == given[n].second) continue;
+      const std::size_t c = heur::nearest_index(columns, items[n].second->x, false);
+      if (std::fabs(items[n].second->x - columns[c]) < admissible)
+        ends[c].push_back(heur::right_edge(*items[n].second));
+    }
+    for (std::size_t c = 0; c < ends.size(); ++c) {
+      if (ends[c].size() < 3) continue;
+      const auto [lo, hi] = std::minmax_element(ends[c].begin(), ends[c].end());
+      if (*hi - *lo <= 1.5f) flush_right[c] = *hi;
+    }
+  }
+  // Whether such a column has a header of its own in the top row, in its
+  // cell left of its figures.
+  std::vector<bool> own_header(columns.size(), false);
+  const bool any_flush = std::any_of(flush_right.begin(), flush_right.end(), [](const auto& f) { return f; });
+  for (std::size_t n = 0; n < items.size() && any_flush; ++n) {
+    const TextItem& it = *given[n].second;
+    if (is_numeric_like(it.text) || heur::nearest_index(row_centres, baseline(it), true) != 0) continue;
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      if (flush_right[c] && it.x > columns[c - 1] && it.x < columns[c] &&
+          heur::right_edge(it) <= *flush_right[c] + 1.5f)
+        own_header[c] = true;
+    }
+  }
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto& ref = given[n];
     const TextItem& it = *items[n].second;
     std::size_t c = heur::nearest_index(columns, it.x, false);
-    if (!(std::fabs(it.x - columns[c]) < admissible)) {
+    // A header set flush left in its cell (a sheet's) starts past the
+    // figures of the column before it, set flush right: it heads the next.
+    const bool heads_next = flush_right[c] && own_header[c] && c + 1 < columns.size() &&
+                            !is_numeric_like(it.text) && it.x >= *flush_right[c] && it.x < columns[c + 1] &&
+                            heur::nearest_index(row_centres, baseline(it), true) == 0 &&
+                            (!flush_right[c + 1] || heur::right_edge(it) <= *flush_right[c + 1] + 1.5f);
+    if (heads_next) {
+      c = c + 1;
+    } else if (!(std::fabs(it.x - columns[c]) < admissible)) {
       // A header wider than its right-aligned column starts far left of the
       // data; it belongs to the one column whose centre its text spans.
       // A header set at the left of a right-aligned number column stands
@@ -652,7 +691,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
       if (!spanned && c + 1 == columns.size() && it.x > columns[c] && is_numeric_like(it.text)) {
         if (std::fabs(hb - row_centres[hr]) < 15 && grid[hr][c].empty()) spanned = c;
       }
-      if (!spanned) continue;
+      if (!spanned) {
+        strays.push_back(n);
+        continue;
+      }
       c = *spanned;
     }
     const float b = baseline(it);
@@ -667,6 +709,26 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     }
     grid[r][c].push_back(ref);
     used.push_back(ref.first);
+  }
+  // Words set a word space after a repeated word, off every column, go on
+  // with that word's cell.
+  for (std::size_t n : strays) {
+    const TextItem& it = *given[n].second;
+    if (std::none_of(bounds.continuations.begin(), bounds.continuations.end(),
+                     [&](float x) { return std::fabs(x - items[n].second->x) <= 0.5f; }))
+      continue;
+    const std::size_t r = heur::nearest_index(row_centres, baseline(it), true);
+    if (!(std::fabs(baseline(it) - row_centres[r]) < 15) || heur::is_vertical(it)) continue;
+    std::optional<std::size_t> cell;
+    for (std::size_t c = 0; c < grid[r].size() && !cell; ++c) {
+      for (const auto& ref : grid[r][c]) {
+        const float gap = it.x - heur::right_edge(*ref.second);
+        if (gap >= 0 && gap <= 0.7f * std::max(it.font_size, 1.0f)) cell = c;
+      }
+    }
+    if (!cell) continue;
+    grid[r][*cell].push_back(given[n]);
+    used.push_back(given[n].first);
   }
   place_header_in_order(given, items, row_centres, columns, grid, used);
   join_complementary_columns(columns, grid);

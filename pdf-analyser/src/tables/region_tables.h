@@ -16,6 +16,9 @@ using heur::ItemRef;
 struct ColumnBoundaries {
   std::vector<float> centres;  // ascending
   float threshold = 0;
+  // Starts of words set a word space after one word repeated down the rows
+  // ("default: 0"): no column, they go on with that word's cell.
+  std::vector<float> continuations;
 };
 
 // Column centres of the items' x positions (at least one item). `drawn`,

@@ -49,6 +49,20 @@ TEST(PageNumberTableCells, RowOfATableInTheMargin) {
   EXPECT_FALSE(dropped(sparse, "689"));
 }
 
+TEST(PageNumberTableCells, RunOfNumbersBesideListingLines) {
+  // A diagram's two labels set close ("123 456") on a listing's line, lines
+  // of the listing above and below starting where it does.
+  const std::vector<TextItem> listing{item("\\qquad", 76, 101), item("\\schemestart A", 76, 92),
+                                      item("123", 309, 92), item("456", 330, 92), item("\\qquad", 76, 82)};
+  EXPECT_FALSE(dropped(listing, "123"));
+  EXPECT_FALSE(dropped(listing, "456"));
+  // A footer's number drawn digit by digit has no such lines about it.
+  const std::vector<TextItem> footer{item("Body text of the page.", 72, 60), item("Annual report", 72, 40),
+                                     item("1", 500, 40), item("2", 505, 40)};
+  EXPECT_TRUE(dropped(footer, "1"));
+  EXPECT_TRUE(dropped(footer, "2"));
+}
+
 TEST(PageNumberTableCells, RunningHeadsKeepTheirPageNumbers) {
   struct Case {
     const char* name;

@@ -543,5 +543,75 @@ TEST(ProducerTables, ManualPagesMakeNoFalseCells) {
   EXPECT_NE(contents.find("37 fancyheadings.sty."), std::string::npos) << contents;
 }
 
+// A Calc sheet's headers set flush left in their cells, its figures flush
+// right: each header heads the figures below it, though it starts just past
+// the figures of the column before, and every row keeps the six cells.
+TEST(ProducerTables, SheetHeadersFlushLeftOverFiguresFlushRight) {
+  const std::string md = convert("calc_print_header.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 3u) << md;
+  EXPECT_EQ(o.tables[0][0], (std::vector<std::string>{"County", "North", "South", "East", "West", "Total"}))
+      << md;
+  std::size_t counties = 0;
+  for (const auto& t : o.tables) {
+    for (const auto& row : t) {
+      EXPECT_EQ(row.size(), 6u) << md;
+      counties += row[0].starts_with("County ");
+    }
+  }
+  EXPECT_EQ(counties, 120u) << md;
+  const std::vector<std::string> first = {"County 001", "47", "148", "249", "350", "794"};
+  EXPECT_EQ(o.tables[0][1], first) << md;
+}
+
+// Covers listed one a line in a cell, each with its mark on its line in the
+// next column: a mark does not wrap, so each cover is a row of its own.
+TEST(ProducerTables, CoversWithMarksOnTheirLinesStayRows) {
+  const std::string md = convert("clips/insurance-table.pdfium.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_EQ(o.tables.size(), 1u) << md;
+  std::size_t marked = 0;
+  for (const auto& row : o.tables[0]) {
+    ASSERT_EQ(row.size(), 4u) << md;
+    EXPECT_EQ(row[3].find("® ®"), std::string::npos) << md;
+    marked += row[3] == "®";
+  }
+  EXPECT_EQ(marked, 5u) << md;
+  const std::vector<std::string> itt = {"", "", "Décès*, PTIA* et  ITT*", "®"};
+  EXPECT_EQ(std::count(o.tables[0].begin(), o.tables[0].end(), itt), 2) << md;
+}
+
+// Section titles in italic a size up side by side atop the two columns of
+// a newsletter's first page are headings, not a header row of the contents
+// list below the first.
+TEST(ProducerTables, ItalicTitlesAtopTwoColumnsStayHeadings) {
+  const std::string md = convert("ltnews27_contents_p1.pdf");
+  const auto o = testing::outline(md);
+  EXPECT_TRUE(std::any_of(o.headings.begin(), o.headings.end(), [](const auto& h) {
+    return h.second == "Contents";
+  })) << md;
+  for (const auto& table : o.tables) {
+    for (const auto& row : table) EXPECT_FALSE(mentions(row, "Contents")) << md;
+  }
+}
+
+// A description that opens with "default:" a word space before its value,
+// row after row, is one cell: the value is no seventh column.
+TEST(ProducerTables, ValueAfterARepeatedLabelStaysInItsCell) {
+  const std::string md = convert("luatex_font_keys_p91.pdf");
+  const auto o = testing::outline(md);
+  ASSERT_FALSE(o.tables.empty()) << md;
+  const Rows& t = o.tables.back();
+  for (const auto& row : t) EXPECT_EQ(row.size(), 6u) << md;
+  const std::vector<std::string> parameters = {"parameters", "no",   "yes",
+                                               "yes",        "hash", "default: 7 parameters, all zero"};
+  EXPECT_NE(std::find(t.begin(), t.end(), parameters), t.end()) << md;
+  EXPECT_NE(std::find(t.begin(), t.end(),
+                      std::vector<std::string>{"subfont", "no", "no", "yes", "number",
+                                               "default: 0, index in (ttc) font with multiple fonts"}),
+            t.end())
+      << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
