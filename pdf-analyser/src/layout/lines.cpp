@@ -103,11 +103,10 @@ void order_stacked_runs(std::vector<TextItem>& items) {
 
 // Side-by-side stacks: a block of lines (set apart from the rest by white
 // space above and below) whose items fall into two or more stacks with
-// white space between them, each stack of several lines (three or more
-// flush left), and whose baselines do not line up from one stack to the next: blocks set each on
-// its own (a title, label/value pairs, an address), not rows of one table.
-// Each stack reads top down, the stacks left to right, in the place of the
-// block's first item.
+// white space between them, each stack of a few lines (three or more
+// flush left; a page's worth is no such block), and whose baselines do not line up from one stack to the
+// next: blocks set each on its own (a title, label/value pairs, an address), not rows of one table. Each
+// stack reads top down, the stacks left to right, in the place of the block's first item.
 void order_side_by_side_stacks(std::vector<TextItem>& items) {
   std::vector<std::size_t> idx;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -172,7 +171,7 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
         lo = std::min(lo, items[i].x);
         hi = std::max(hi, items[i].x);
       }
-      apart = lines[s].size() >= 2 && (lines[s].size() < 3 || hi - lo <= 1.0f);
+      apart = lines[s].size() >= 2 && lines[s].size() <= 15 && (lines[s].size() < 3 || hi - lo <= 1.0f);
     }
     for (std::size_t s = 1; s < stacks.size() && apart; ++s) {
       const bool fewer = lines[s - 1].size() <= lines[s].size();

@@ -530,12 +530,12 @@ bool justified_prose(const std::vector<ItemRef>& items, const std::vector<float>
 
 // Blocks set side by side, each on its own pitch (a header's label/value
 // pairs beside an address), pair lines that do not share a baseline: cells
-// of one row of a table do. When the one-line cells of every two
-// neighbouring columns mostly stand a point or more off the usual step
-// between them, the columns are such blocks and no table; a column beside a table (an address beside
-// label/value rows) leaves the table standing.
+// of one row of a table do. Two columns whose one-line cells mostly stand a
+// point or more off the usual step between them are such blocks and no
+// table. Wider grids are left to the table's own tests.
 bool stacked_blocks(const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   const std::size_t ncols = grid.empty() ? 0 : grid.front().size();
+  if (ncols != 2) return false;
   const auto line_of = [](const std::vector<ItemRef>& cell) -> std::optional<float> {
     if (cell.empty()) return std::nullopt;
     const float b = baseline(*cell.front().second);
