@@ -206,6 +206,13 @@ TEST(ProducerTables, InvoiceReadTopDownWithItsTableWhole) {
       EXPECT_LT(v - l, std::string_view(label).size() + 12) << h.file << " " << label << "\n" << md;
     }
   }
+  // Filled-in form values stand a constant step off their labels'
+  // baselines (a checkbox's further): still rows of one table.
+  for (const char* form : {"forms/order_pdftk.pdf", "forms/order_reportlab.pdf"}) {
+    const auto o = testing::outline(convert(form));
+    ASSERT_EQ(o.tables.size(), 1u) << form;
+    EXPECT_EQ(o.tables[0].front(), (std::vector<std::string>{"Ordered by", "Harbour Pilots Guild"})) << form;
+  }
   const std::string md = convert("invoice_itextsharp.pdf");
   EXPECT_LT(md.find("Registered Office"), std::string::npos);
   EXPECT_GT(md.find("Registered Office"), md.find("PAYMENT ADVICE")) << md;
