@@ -54,7 +54,11 @@ ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<Tex
                                  std::uint32_t page);
 
 // Lines.
-std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value);
+// `stacks`: a whole page, whose side-by-side stacks of lines on baselines of
+// their own (a header's title, label/value and address blocks) read one
+// stack after the other.
+std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value,
+                                          bool stacks = false);
 std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const ColumnBounds& columns,
                                          std::uint32_t page, bool own_columns, float line_value, bool rtl);
 bool row_spacing_stats(const std::vector<std::vector<TextLine>>& column_lines, const ColumnBounds& columns);

@@ -62,6 +62,157 @@ std::vector<TextLine> sort_lines_desc(std::vector<TextLine> lines) {
   return lines;
 }
 
+// Blocks painted out of their places: where every jump up splits the
+// stream into runs that stand one wholly above another (a slip painted
+// before the invoice over it, a running head painted last), the runs read
+// from the top down. Runs that share heights (columns) keep their order,
+// and so does a stream with a lone row apart (a chart's axis labels).
+void order_stacked_runs(std::vector<TextItem>& items) {
+  struct Run {
+    std::size_t begin, end;
+    float top, bottom;
+    bool lines = false;  // more than one line: a block, not a lone row
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const float y = items[i].y;
+    // Turned text reads along other axes.
+    if (!std::isfinite(y) || items[i].rotation != 0) return;
+    if (i == 0 || y - items[i - 1].y > 50.0f) {
+      runs.push_back({i, i + 1, y, y});
+    } else {
+      runs.back().end = i + 1;
+      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > 3.0f;
+      runs.back().top = std::max(runs.back().top, y);
+      runs.back().bottom = std::min(runs.back().bottom, y);
+    }
+  }
+  if (runs.size() < 2 || !std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.lines; })) return;
+  std::vector<Run> sorted = runs;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) { return a.top > b.top; });
+  for (std::size_t r = 1; r < sorted.size(); ++r) {
+    if (!(sorted[r - 1].bottom > sorted[r].top)) return;
+  }
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (const auto& r : sorted) {
+    for (std::size_t i = r.begin; i < r.end; ++i) out.push_back(std::move(items[i]));
+  }
+  items = std::move(out);
+}
+
+// Side-by-side stacks: a block of lines (set apart from the rest by white
+// space above and below) whose items fall into two or more stacks with
+// white space between them, each stack of a few lines (three or more
+// flush left; a page's worth is no such block), and whose baselines do not line up from one stack to the
+// next: blocks set each on its own (a title, label/value pairs, an address), not rows of one table. Each
+// stack reads top down, the stacks left to right, in the place of the block's first item.
+void order_side_by_side_stacks(std::vector<TextItem>& items) {
+  std::vector<std::size_t> idx;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& it = items[i];
+    if (it.kind == ItemKind::Image || text::trim(it.text).empty()) continue;
+    if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.font_size) || it.font_size <= 0 ||
+        it.rotation != 0)
+      continue;
+    idx.push_back(i);
+  }
+  if (idx.size() < 6) return;
+  std::vector<float> sizes;
+  for (std::size_t i : idx) sizes.push_back(items[i].font_size);
+  const float body = text::median(sizes);
+  // Blocks: white space of two body lines apart.
+  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    return text::total_gt(items[a].y + items[a].font_size, items[b].y + items[b].font_size);
+  });
+  std::vector<std::vector<std::size_t>> blocks;
+  float bottom = kInf;
+  for (std::size_t i : idx) {
+    const float top = items[i].y + items[i].font_size;
+    if (blocks.empty() || bottom - top >= 2.0f * body) blocks.emplace_back();
+    if (blocks.back().empty()) bottom = items[i].y;
+    blocks.back().push_back(i);
+    bottom = std::min(bottom, items[i].y);
+  }
+  std::vector<char> moved(items.size(), 0);
+  std::vector<const std::vector<std::size_t>*> at(items.size(), nullptr);
+  for (auto& block : blocks) {
+    if (block.size() < 6) continue;
+    std::stable_sort(block.begin(), block.end(),
+                     [&](std::size_t a, std::size_t b) { return text::total_lt(items[a].x, items[b].x); });
+    std::vector<std::vector<std::size_t>> stacks;
+    float right = -kInf;
+    for (std::size_t i : block) {
+      const float gap = 3.0f * std::max(items[i].font_size, body);
+      if (stacks.empty() || items[i].x - right >= gap) stacks.emplace_back();
+      stacks.back().push_back(i);
+      right = std::max(right, text::right_edge(items[i]));
+    }
+    if (stacks.size() < 2) continue;
+    // Each stack's lines: its distinct baselines.
+    std::vector<std::vector<float>> lines;
+    std::size_t most = 0;
+    for (auto& st : stacks) {
+      std::vector<float> ys;
+      for (std::size_t i : st) ys.push_back(items[i].y);
+      std::sort(ys.begin(), ys.end(), text::total_gt);
+      std::vector<float> distinct;
+      for (float y : ys)
+        if (distinct.empty() || distinct.back() - y > 3.0f) distinct.push_back(y);
+      most = std::max(most, distinct.size());
+      lines.push_back(std::move(distinct));
+    }
+    bool apart = most >= 3;
+    for (std::size_t s = 0; s < stacks.size() && apart; ++s) {
+      // A stack of three lines or more starts every line at one place: set
+      // flush left as a block, not labels scattered over a drawing.
+      float lo = kInf, hi = -kInf;
+      for (std::size_t i : stacks[s]) {
+        lo = std::min(lo, items[i].x);
+        hi = std::max(hi, items[i].x);
+      }
+      apart = lines[s].size() >= 2 && lines[s].size() <= 15 && (lines[s].size() < 3 || hi - lo <= 1.0f);
+    }
+    for (std::size_t s = 1; s < stacks.size() && apart; ++s) {
+      const bool fewer = lines[s - 1].size() <= lines[s].size();
+      const auto& a = fewer ? lines[s - 1] : lines[s];
+      const auto& b = fewer ? lines[s] : lines[s - 1];
+      std::size_t aligned = 0;
+      for (float y : a) {
+        aligned += std::any_of(b.begin(), b.end(), [y](float o) { return std::fabs(o - y) <= 1.0f; });
+      }
+      apart = 2 * aligned <= a.size();
+    }
+    if (!apart) continue;
+    std::size_t first = block.front();
+    for (std::size_t i : block) first = std::min(first, i);
+    std::vector<std::size_t> order;
+    for (auto& st : stacks) {
+      std::stable_sort(st.begin(), st.end(), [&](std::size_t a, std::size_t b) {
+        const std::int32_t ka = text::round_key(baseline_key(items[a]));
+        const std::int32_t kb = text::round_key(baseline_key(items[b]));
+        if (ka != kb) return ka > kb;
+        return text::total_lt(items[a].x, items[b].x);
+      });
+      order.insert(order.end(), st.begin(), st.end());
+    }
+    block = std::move(order);
+    for (std::size_t i : block) moved[i] = 1;
+    at[first] = &block;
+  }
+  if (std::find(moved.begin(), moved.end(), 1) == moved.end()) return;
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (at[i]) {
+      for (std::size_t j : *at[i]) out.push_back(std::move(items[j]));
+    } else if (!moved[i]) {
+      out.push_back(std::move(items[i]));
+    }
+  }
+  items = std::move(out);
+}
+
 }  // namespace
 
 void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
@@ -78,7 +229,8 @@ float mean_line_pitch(const std::vector<TextLine>& lines) {
   return (ys.back() - ys.front()) / static_cast<float>(ys.size() - 1);
 }
 
-std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value) {
+std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl, float line_value,
+                                          bool stacks) {
   std::vector<TextLine> lines;
   if (items.empty()) return lines;
   if (items.size() >= 5) {
@@ -94,8 +246,11 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
         if (text::total_key(ka) != text::total_key(kb)) return text::total_gt(ka, kb);
         return text::total_lt(a.x, b.x);
       });
+    } else {
+      order_stacked_runs(items);
     }
   }
+  if (stacks && !rtl) order_side_by_side_stacks(items);
   LineFacts facts;
   for (auto& item : items) {
     const float key = baseline_key(item);

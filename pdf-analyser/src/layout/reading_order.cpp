@@ -40,7 +40,7 @@ bool page_is_rtl(const std::vector<TextItem>& items) {
 void group_whole(std::vector<TextLine>& out, std::vector<TextItem> items, const ColumnBounds& cols,
                  std::uint32_t page, float value, bool rtl) {
   std::vector<TextLine> lines = cols.size() < 2
-                                    ? group_single_column(std::move(items), rtl, value)
+                                    ? group_single_column(std::move(items), rtl, value, true)
                                     : group_multi_column(std::move(items), cols, page, false, value, rtl);
   for (auto& l : lines) out.push_back(std::move(l));
 }

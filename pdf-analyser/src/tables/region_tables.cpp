@@ -262,7 +262,13 @@ std::vector<ItemRef> right_aligned_columns(const std::vector<ItemRef>& items, st
       std::vector<std::pair<float, std::size_t>> inside;  // right edge, row
       for (std::size_t m = 0; m < items.size() && !labelled; ++m) {
         const TextItem& o = *items[m].second;
-        if (!members.contains(m) && row_of[m] != row_of[cands[k]] && o.x >= it.x &&
+        // (A header a little wider than its figures may start just before,
+        // a word of no more than the caption's size.)
+        const float slack = o.x < it.x && text::word_count(text::trim(o.text)) <= 2 &&
+                                    heur::right_edge(o) < heur::right_edge(it) - 2 * it.font_size
+                                ? 0.5f * it.font_size
+                                : 0.0f;
+        if (!members.contains(m) && row_of[m] != row_of[cands[k]] && o.x >= it.x - slack &&
             heur::right_edge(o) <= heur::right_edge(it) && has_alnum(o.text))
           inside.emplace_back(heur::right_edge(o), row_of[m]);
       }
@@ -523,6 +529,53 @@ bool justified_prose(const std::vector<ItemRef>& items, const std::vector<float>
   return justified >= 2 && 2 * justified >= several;
 }
 
+// Blocks set side by side, each on its own pitch (a header's label/value
+// pairs beside an address), pair lines that do not share a baseline: cells
+// of one row of a table do. Two columns whose one-line cells mostly stand a
+// point or more off the usual step between them are such blocks and no
+// table. Wider grids are left to the table's own tests.
+bool stacked_blocks(const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  const std::size_t ncols = grid.empty() ? 0 : grid.front().size();
+  if (ncols != 2) return false;
+  const auto line_of = [](const std::vector<ItemRef>& cell) -> std::optional<float> {
+    if (cell.empty()) return std::nullopt;
+    const float b = baseline(*cell.front().second);
+    for (const auto& ref : cell) {
+      if (!(std::fabs(baseline(*ref.second) - b) <= 0.5f)) return std::nullopt;
+    }
+    return b;
+  };
+  std::size_t pairs = 0;
+  for (std::size_t c = 0; c + 1 < ncols; ++c) {
+    std::vector<float> steps;
+    std::size_t alone = 0;
+    for (const auto& row : grid) {
+      const auto a = line_of(row[c]), b = line_of(row[c + 1]);
+      if (a && b) steps.push_back(*a - *b);
+      alone += row[c].empty() != row[c + 1].empty();
+    }
+    if (steps.empty()) continue;
+    // Blocks of as many lines as each other may pair line by line, and
+    // code beside what it sets does.
+    if (alone == 0) return false;
+    for (const auto& row : grid) {
+      for (const auto* cell : {&row[c], &row[c + 1]}) {
+        for (const auto& ref : *cell)
+          if (ref.second->monospace == 1) return false;
+      }
+    }
+    // Steps off the usual one: a column set a constant step off the
+    // other's baselines (form fields, a larger type centred in its cells)
+    // still makes rows.
+    const float usual = text::median(steps);
+    const auto off = static_cast<std::size_t>(
+        std::count_if(steps.begin(), steps.end(), [&](float d) { return std::fabs(d - usual) > 1.0f; }));
+    if (off < 3 || !(2 * off > steps.size())) return false;
+    ++pairs;
+  }
+  return pairs > 0;
+}
+
 }  // namespace
 
 std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, bool strict,
@@ -731,6 +784,10 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     used.push_back(given[n].first);
   }
   place_header_in_order(given, items, row_centres, columns, grid, used);
+  if (stacked_blocks(grid)) {
+    debug(kTarget, "  detect_table_in_region: rejected side-by-side blocks on baselines of their own");
+    return std::nullopt;
+  }
   join_complementary_columns(columns, grid);
   const std::size_t ncols = columns.size();
 

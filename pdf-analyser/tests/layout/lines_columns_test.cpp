@@ -38,6 +38,59 @@ TEST(GroupSingleColumn, BottomToTopStreamIsResorted) {
   EXPECT_EQ(texts(kept), (std::vector<std::string>{"b|a"}));
 }
 
+// Blocks of several lines painted out of their places read from the top
+// down; blocks that share heights (columns), or a lone row apart (axis
+// labels), keep the stream's order.
+TEST(GroupSingleColumn, StackedBlocksPaintedOutOfPlaceReadTopDown) {
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"slip painted first",
+       {item("Slip", 72, 170), item("Footer", 72, 36), item("Title", 72, 650), item("Body", 72, 500),
+        item("End", 72, 300)},
+       {"Title", "Body", "End", "Slip", "Footer"}},
+      {"columns side by side",
+       {item("L1", 72, 650), item("L2", 72, 600), item("L3", 72, 550), item("R1", 300, 650),
+        item("R2", 300, 600)},
+       {"L1", "L2", "L3", "R1", "R2"}},
+      {"axis row apart",
+       {item("0", 72, 30), item("5", 100, 30), item("15", 40, 130), item("20", 40, 160),
+        item("Title", 72, 190)},
+       {"0|5", "15", "20", "Title"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(texts(group_single_column(c.items, false, 0)), c.lines) << c.name;
+}
+
+// A page's header of side-by-side blocks, each on its own pitch, reads block
+// by block; rows whose cells share their baselines are read across.
+TEST(GroupSingleColumn, SideBySideStacksReadStackByStack) {
+  // The iTextSharp invoice's header, in its stream's order.
+  std::vector<TextItem> header = {
+      item("INVOICE", 28.3f, 656.8f, 1, 24, 81),  item("Jun 3", 361.5f, 658.8f, 1, 9, 41),
+      item("Street", 472.6f, 655.5f, 1, 9, 54),   item("Customer", 56.7f, 632.6f, 1, 9, 68),
+      item("INV-46", 361.5f, 630.1f, 1, 9, 34),   item("Zip", 472.6f, 629.5f, 1, 9, 87),
+      item("Date", 361.5f, 669.6f, 1, 9, 46),     item("Sender", 472.6f, 668.5f, 1, 9, 66),
+      item("Number", 361.5f, 640.9f, 1, 9, 59),   item("City", 472.6f, 642.5f, 1, 9, 42),
+      item("Tax ID", 361.5f, 612.2f, 1, 9, 59),   item("USA", 472.6f, 616.5f, 1, 9, 15),
+      item("123456789", 361.5f, 601.4f, 1, 9, 41)};
+  EXPECT_EQ(texts(group_single_column(header, false, 0, true)),
+            (std::vector<std::string>{"INVOICE", "Customer", "Date", "Jun 3", "Number", "INV-46", "Tax ID",
+                                      "123456789", "Sender", "Street", "City", "Zip", "USA"}));
+  // Blocks within one column (no whole page) keep the stream's lines.
+  EXPECT_EQ(texts(group_single_column(header, false, 0)).front(), "INVOICE|Jun 3|Street");
+  std::vector<TextItem> rows;
+  for (int r = 0; r < 4; ++r) {
+    const float y = 600.0f - 12.0f * r;
+    rows.push_back(item("label" + std::to_string(r), 72, y, 1, 9, 40));
+    rows.push_back(item("value" + std::to_string(r), 300, y, 1, 9, 40));
+  }
+  EXPECT_EQ(texts(group_single_column(rows, false, 0, true)),
+            (std::vector<std::string>{"label0|value0", "label1|value1", "label2|value2", "label3|value3"}));
+}
+
 std::vector<TextItem> two_columns(int rows, std::uint32_t page = 1) {
   std::vector<TextItem> items;
   for (int r = 0; r < rows; ++r) {

@@ -123,6 +123,101 @@ TEST(ProducerTables, HtmlInvoiceRowsKeepTheirColumns) {
   }
 }
 
+// Invoices whose stream paints the payment slip before the invoice above
+// it read top down: title, item table, slip. The item table keeps its five
+// columns where the total captions, flush with the tax column, reach into
+// the unit price column; the header's three blocks, each on its own
+// baselines, read block by block, each label before its value (the
+// iTextSharp caption holds a no-break space).
+TEST(ProducerTables, InvoiceReadTopDownWithItsTableWhole) {
+  struct Case {
+    const char* file;
+    Rows items;
+    const char* title;
+    const char* slip;
+  };
+  const Case cases[] = {
+      {"invoice_itextsharp.pdf",
+       {{"Description", "Quantity", "Unit Price", "Tax", "Amount USD"},
+        {"Project management & implementation - branding workshop with your team", "1.00", "250.00", "9.25%",
+         "250.00"},
+        {"", "", "", "Subtotal", "250.00"},
+        {"", "", "", "TOTAL\u00a0SALES TAX 9.25%", "23.13"},
+        {"", "", "", "TOTAL USD", "273.13"}},
+       "# INVOICE",
+       "PAYMENT ADVICE"},
+      {"invoice_reportlab_header_blocks.pdf",
+       {{"Description", "Quantity", "Unit Price", "Tax", "Amount GBP"},
+        {"Site survey and cable routing plan", "2.00", "310.00", "20.00%", "620.00"},
+        {"Patch panel fitting", "3.00", "109.63", "20.00%", "328.89"},
+        {"", "", "", "Subtotal", "948.89"},
+        {"", "", "", "TOTAL VAT 20.00%", "238.66"},
+        {"", "", "", "TOTAL GBP", "1,187.55"}},
+       "# INVOICE",
+       "REMITTANCE SLIP"},
+      {"invoice_fpdf_header_blocks.pdf",
+       {{"Description", "Quantity", "Unit Price", "Tax", "Amount GBP"},
+        {"Flyers, A5, 2,000", "1.00", "310.00", "20.00%", "310.00"},
+        {"Menu cards, laminated", "40.00", "5.57", "20.00%", "222.80"},
+        {"", "", "", "Subtotal", "532.80"},
+        {"", "", "", "TOTAL VAT 20.00%", "109.60"},
+        {"", "", "", "TOTAL GBP", "642.40"}},
+       "# INVOICE",
+       "PAYMENT ADVICE"},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    const auto o = testing::outline(md);
+    ASSERT_FALSE(o.tables.empty()) << c.file << "\n" << md;
+    EXPECT_TRUE(std::find(o.tables.begin(), o.tables.end(), c.items) != o.tables.end()) << c.file << "\n"
+                                                                                        << md;
+    const auto title = md.find(c.title), table = md.find("|Description|"), slip = md.find(c.slip);
+    ASSERT_NE(title, std::string::npos) << c.file << "\n" << md;
+    ASSERT_NE(slip, std::string::npos) << c.file << "\n" << md;
+    EXPECT_LT(title, table) << c.file << "\n" << md;
+    EXPECT_LT(table, slip) << c.file << "\n" << md;
+  }
+  // Each label, then its value, with no other block's text between; the
+  // address a block of its own.
+  struct Header {
+    const char* file;
+    std::vector<std::pair<const char*, const char*>> pairs;
+    const char* address;
+  };
+  const Header headers[] = {
+      {"invoice_itextsharp.pdf",
+       {{"Invoice Date", "Jun 3, 2013"}, {"Invoice Number", "INV-0046"}, {"e.g. State Tax ID", "123456789"}},
+       "Orange Demo Inc. 23 Main Street Central City MARINEVILLE NY 12123 USA"},
+      {"invoice_reportlab_header_blocks.pdf",
+       {{"Invoice Date", "Feb 12, 2026"}, {"Invoice Number", "A-2291"}, {"Reference", "PO 7731"}},
+       "Northfield Supplies 8 Quay Road Porthaven PH3 9QA United Kingdom"},
+      {"invoice_fpdf_header_blocks.pdf",
+       {{"Invoice Date", "Mar 31, 2026"}, {"Invoice Number", "WB-1040"}, {"Account", "C-0088"}},
+       "Ashby Print Works Unit 4, Mill Lane Kettering NN16 8XY England"},
+  };
+  for (const auto& h : headers) {
+    const std::string md = convert(h.file);
+    const auto o = testing::outline(md);
+    EXPECT_TRUE(mentions(o.paragraphs, h.address)) << h.file << "\n" << md;
+    for (const auto& [label, value] : h.pairs) {
+      const auto l = md.find(label);
+      ASSERT_NE(l, std::string::npos) << h.file << " " << label << "\n" << md;
+      const auto v = md.find(value, l);
+      EXPECT_LT(v - l, std::string_view(label).size() + 12) << h.file << " " << label << "\n" << md;
+    }
+  }
+  // Filled-in form values stand a constant step off their labels'
+  // baselines (a checkbox's further): still rows of one table.
+  for (const char* form : {"forms/order_pdftk.pdf", "forms/order_reportlab.pdf"}) {
+    const auto o = testing::outline(convert(form));
+    ASSERT_EQ(o.tables.size(), 1u) << form;
+    EXPECT_EQ(o.tables[0].front(), (std::vector<std::string>{"Ordered by", "Harbour Pilots Guild"})) << form;
+  }
+  const std::string md = convert("invoice_itextsharp.pdf");
+  EXPECT_LT(md.find("Registered Office"), std::string::npos);
+  EXPECT_GT(md.find("Registered Office"), md.find("PAYMENT ADVICE")) << md;
+}
+
 // Justified lines of a narrow measure, drawn word by word with equal
 // stretched gaps, are prose: their words do not line up from line to line.
 TEST(ProducerTables, JustifiedParagraphsDrawnWordByWordStayProse) {
