@@ -1838,7 +1838,8 @@ class Interpreter {
         gap_space = text.size();
         gap_from = string_end;
         // Only a gap between digits can hold a figure's mark drawn apart.
-        if (run_gaps.size() < kMaxRunGaps && is_ascii_digit(text.back()) && is_ascii_digit(decoded->front()))
+        if (run_gaps.size() < kMaxRunGaps && !text.empty() && is_ascii_digit(text.back()) &&
+            is_ascii_digit(decoded->front()))
           run_gaps.push_back({text.size(), string_end, length});
         text.push_back(' ');
       }

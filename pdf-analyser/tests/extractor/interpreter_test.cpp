@@ -237,6 +237,13 @@ TEST(Interpreter, OperandsNestedTooDeepLeaveThePageEmpty) {
   EXPECT_EQ(r->limit->limit, kOperandNestingLimit);
 }
 
+// A wide gap before a string when the run's text so far decoded to nothing
+// (found by fuzzing: the gap test looked at the last character of no text).
+TEST(Interpreter, GapAfterAnEmptyRunStart) {
+  const auto r = interpret_content("BT[<e63693ad33e196D>-3343<0>-333(w)TJ", 1, {});
+  ASSERT_TRUE(r);
+}
+
 TEST(Interpreter, FillColourReachesTheItems) {
   const PageRun r = run("1 0 0 rg BT (r) Tj ET 0.5 g BT 0 100 Td (g) Tj ET 0 0 0 1 k BT 0 200 Td (k) Tj ET");
   ASSERT_EQ(r.items.size(), 3u);
