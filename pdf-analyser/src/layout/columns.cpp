@@ -412,7 +412,8 @@ namespace {
 // Running text: sentences end inside the column's lines (a full stop,
 // question or exclamation mark after a word, with more text after it or at
 // the line's end), one at least every forty words. Table cells of numbers,
-// labels or single phrases seldom do.
+// labels or single phrases seldom do. A short newsletter column of three
+// paragraphs holds some forty words.
 bool column_has_sentences(const Items& items, float left, float right) {
   std::size_t words = 0, ends = 0;
   for (const auto* it : items) {
@@ -427,7 +428,7 @@ bool column_has_sentences(const Items& items, float left, float right) {
       ends += letter && (last == '.' || last == '?' || last == '!');
     }
   }
-  return words >= 60 && ends >= 3 && ends * 40 >= words;
+  return words >= 40 && ends >= 3 && ends * 40 >= words;
 }
 
 }  // namespace

@@ -128,6 +128,50 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
   EXPECT_EQ(count(lo, "#"), 1u) << lo;
 }
 
+// Text frames of ragged-right prose side by side (Scribus, no space between
+// paragraphs, columns of equal length) read column after column, each
+// column's paragraphs in their order, not as a table of their lines; a
+// heading across the columns stands apart above them.
+TEST(WriterFixtures, FramesOfProseSideBySideReadAsColumns) {
+  const std::vector<const char*> openings = {"Every spring the rowing club opens its boathouse",
+                                             "The committee thanks everyone who baked",
+                                             "Our oldest member, who first rowed on this river",
+                                             "Nets, lines and a great deal of patience",
+                                             "Anyone who knows more about the bell",
+                                             "Tickets for the winter dinner are on sale",
+                                             "Autumn brings the long-distance race",
+                                             "Volunteers are still wanted for the safety launches",
+                                             "The boathouse is closed on the last weekend of the month."};
+  const struct {
+    const char* file;
+    std::vector<const char*> column_starts;
+    bool heading;
+  } cases[] = {
+      {"writer/columns3_scribus.pdf", {"Every spring", "Nets, lines", "Autumn brings"}, false},
+      {"writer/columns2_scribus.pdf", {"Every spring", "Tickets for"}, false},
+      {"writer/columns3_heading_scribus.pdf", {"Every spring", "Nets, lines", "Autumn brings"}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    EXPECT_EQ(md.find('|'), std::string::npos) << c.file << "\n" << md;
+    std::size_t last = 0;
+    for (const char* o : openings) {
+      const auto at = md.find(o);
+      ASSERT_NE(at, std::string::npos) << c.file << ": " << o << "\n" << md;
+      EXPECT_EQ(count(md, o), 1u) << c.file << ": " << o;
+      EXPECT_GE(at, last) << c.file << ": " << o << "\n" << md;
+      last = at;
+    }
+    for (const char* start : c.column_starts) {
+      const auto at = md.find(start);
+      EXPECT_TRUE(at == 0 || md.compare(at - 2, 2, "\n\n") == 0) << c.file << ": " << start << "\n" << md;
+    }
+    if (c.heading) {
+      EXPECT_EQ(md.rfind("The Harbour Newsletter\n\nEvery spring", 0), 0u) << md;
+    }
+  }
+}
+
 // A form's check boxes and radio buttons show what they show, checked or
 // not, whether set as ZapfDingbats or Unicode glyphs or drawn as empty
 // squares; none is a bare list marker.
