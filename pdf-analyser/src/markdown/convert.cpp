@@ -226,6 +226,7 @@ std::size_t section_depth(std::string_view plain) {
 
 struct LineFacts {
   std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded, own_font, region_lines;
+  std::set<std::size_t> stacked_labels;
   std::set<unsigned> suppressed;
 };
 
@@ -315,6 +316,46 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
     if (std::any_of(starts->second.begin(), starts->second.end(),
                     [&](float px) { return std::fabs(px - x) <= 3.0f; }))
       f.own_font.insert(i);
+  }
+  // A stack of short bold labels, each with its value close under it at
+  // the same left edge and in the same size ("Invoice Date" / "Jun 3,
+  // 2013" / "Invoice Number" / ...), is a form's header block: the labels
+  // name fields, they open no sections.
+  {
+    const auto short_line = [&](std::size_t k) {
+      const std::string& t = texts[k];
+      const std::size_t w = text::word_count(t);
+      return w >= 1 && w <= 6 && !t.ends_with('.') && !t.ends_with(';') && !t.ends_with(',');
+    };
+    const auto pair_at = [&](std::size_t k) {
+      if (k + 1 >= lines.size() || !bold_body_line(lines[k], b) || !short_line(k) || !short_line(k + 1))
+        return false;
+      const TextLine& l = lines[k];
+      const TextLine& v = lines[k + 1];
+      if (v.page != l.page || v.items.empty() ||
+          std::any_of(v.items.begin(), v.items.end(), [](const TextItem& it) { return it.bold; }))
+        return false;
+      const float dy = l.y - v.y;
+      return dy > 0 && dy <= T && std::fabs(l.items.front().x - v.items.front().x) <= 2.0f &&
+             std::fabs(l.items.front().font_size - v.items.front().font_size) < 0.5f;
+    };
+    for (std::size_t i = 0; i < lines.size();) {
+      if (!pair_at(i)) {
+        ++i;
+        continue;
+      }
+      std::size_t e = i + 2;
+      while (pair_at(e) && lines[e].page == lines[i].page &&
+             std::fabs(lines[e].items.front().x - lines[i].items.front().x) <= 2.0f &&
+             std::fabs(lines[e].items.front().font_size - lines[i].items.front().font_size) < 0.5f) {
+        const float gap = lines[e - 1].y - lines[e].y;
+        if (!(gap > 0 && gap <= 2.5f * lines[i].items.front().font_size)) break;
+        e += 2;
+      }
+      if (e - i >= 4)
+        for (std::size_t k = i; k < e; k += 2) f.stacked_labels.insert(k);
+      i = e;
+    }
   }
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
@@ -1160,7 +1201,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
-                        option_line(line, plain, body) || tag_in_text(li) || indented_in_text(li) ||
+                        facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
+                        tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||

@@ -177,8 +177,9 @@ TEST(ProducerTables, InvoiceReadTopDownWithItsTableWhole) {
     EXPECT_LT(title, table) << c.file << "\n" << md;
     EXPECT_LT(table, slip) << c.file << "\n" << md;
   }
-  // Each label, then its value, with no other block's text between; the
-  // address a block of its own.
+  // Each label, then its value, with no other block's text between, each
+  // pair written the same way and no label a heading; the address a block
+  // of its own.
   struct Header {
     const char* file;
     std::vector<std::pair<const char*, const char*>> pairs;
@@ -204,6 +205,11 @@ TEST(ProducerTables, InvoiceReadTopDownWithItsTableWhole) {
       ASSERT_NE(l, std::string::npos) << h.file << " " << label << "\n" << md;
       const auto v = md.find(value, l);
       EXPECT_LT(v - l, std::string_view(label).size() + 12) << h.file << " " << label << "\n" << md;
+      const std::string pair = std::string(label) + " " + value;
+      EXPECT_TRUE(std::find(o.paragraphs.begin(), o.paragraphs.end(), pair) != o.paragraphs.end())
+          << h.file << " " << label << "\n"
+          << md;
+      for (const auto& [level, text] : o.headings) EXPECT_NE(text, label) << h.file << "\n" << md;
     }
   }
   // Filled-in form values stand a constant step off their labels'
