@@ -487,6 +487,15 @@ std::uint64_t note_markdown_bytes_bound(const Blocks& blocks) {
 
 std::uint64_t quick_markdown_bytes_bound(const Blocks& blocks) { return QuickBound(0).run(blocks); }
 
+void collect_note_refs(std::span<const Block> blocks, std::unordered_set<std::string>& ids) {
+  ModelWalk walk;
+  walk.push_blocks(blocks);
+  walk.run([](const Block&) {},
+           [&ids](const Inline& i) {
+             if (const auto* ref = i.get_if<model::NoteRef>()) ids.insert(ref->id);
+           });
+}
+
 std::uint64_t quick_note_markdown_bytes_bound(const Blocks& blocks) {
   // Four spaces before each later line, "[^N]: " and its number.
   return saturating_add(QuickBound(4).run(blocks), 26);
