@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "formats/csv/csv_reader.h"
-#include "formats/part_budget.h"
 #include "formats/pdf/pdf.h"
 #include "formats/readers.h"
 #include "package/archive.h"
@@ -306,20 +305,10 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   std::optional<arc::Package> opened;
   format = sibling_format(bytes, format, opened);
   if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
-  std::expected<model::Document, ImportError> doc;
-  if (opened) {
-    doc = formats::read_opened_package(format, bytes, std::move(*opened));
-  } else {
-    const formats::Reader read = formats::reader_for(format);
-    if (read == nullptr) return std::unexpected(formats::no_reader("these"));
-    doc = read(bytes);
-  }
-  // What a reader did not charge by its own units is cut here, so a big
-  // document keeps the part of it that fits.
-  if (doc) {
-    if (auto limit = formats::fit_markdown_budget(*doc)) return std::unexpected(std::move(*limit));
-  }
-  return doc;
+  if (opened) return formats::read_opened_package(format, bytes, std::move(*opened));
+  const formats::Reader read = formats::reader_for(format);
+  if (read == nullptr) return std::unexpected(formats::no_reader("these"));
+  return read(bytes);
 }
 
 std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,

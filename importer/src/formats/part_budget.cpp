@@ -157,31 +157,47 @@ std::unordered_set<std::string> notes_left_with(const model::Blocks& kept, const
   return gone;
 }
 
+void PartBudget::charge_notes_markdown(std::vector<model::Note>& notes) {
+  if (notes.empty()) return;
+  charged_ = true;
+  if (measure_) {
+    std::uint64_t bound = 0;
+    for (const model::Note& n : notes) {
+      bound += render::markdown::quick_note_markdown_bytes_bound(n.blocks);
+      if (bound > markdown_limit_) break;
+    }
+    if (bound <= markdown_limit_ - markdown_bytes_) {
+      markdown_bytes_ += bound;
+      return;
+    }
+    markdown_bytes_ = measure_();
+    measure_ = nullptr;
+  }
+  const std::size_t count = notes.size();
+  std::vector<model::Note> kept;
+  kept.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (charge_exactly(fmt::format("note {} of {}", i + 1, count),
+                       render::markdown::note_markdown_bytes_bound(notes[i].blocks)))
+      kept.push_back(std::move(notes[i]));
+  }
+  notes = std::move(kept);
+}
+
 std::optional<ImportError> fit_markdown_budget(model::Document& doc, std::uint64_t limit) {
   std::vector<std::string> warnings;
   PartBudget parts(warnings, limit);
   // Measured only when a quick bound could cross the budget, which ordinary
   // documents never come near.
   bool body_charged = false;
-  std::vector<model::Note> notes;
-  parts.measure_charged_with([&] {
-    std::uint64_t bytes = body_charged ? render::markdown::markdown_bytes_bound(doc.blocks) : 0;
-    for (const model::Note& n : notes) bytes += render::markdown::note_markdown_bytes_bound(n.blocks);
-    return bytes;
-  });
+  parts.measure_charged_with(
+      [&] { return body_charged ? render::markdown::markdown_bytes_bound(doc.blocks) : 0; });
   const model::Blocks tail = parts.charge_body_markdown(doc.blocks);
   body_charged = true;
   // Notes referred to only from the part left out go with it.
-  const std::unordered_set<std::string> gone = notes_left_with(doc.blocks, tail);
-  const std::size_t count = doc.notes.size();
-  notes.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    model::Note& n = doc.notes[i];
-    if (gone.contains(n.id)) continue;
-    if (parts.charge_note_markdown(fmt::format("note {} of {}", i + 1, count), n.blocks))
-      notes.push_back(std::move(n));
-  }
-  doc.notes = std::move(notes);
+  if (const auto gone = notes_left_with(doc.blocks, tail); !gone.empty())
+    std::erase_if(doc.notes, [&gone](const model::Note& n) { return gone.contains(n.id); });
+  parts.charge_notes_markdown(doc.notes);
   if (warnings.empty()) return std::nullopt;
   doc.warnings.insert(doc.warnings.end(), std::make_move_iterator(warnings.begin()),
                       std::make_move_iterator(warnings.end()));

@@ -44,6 +44,9 @@ class PartBudget {
   // The same for the blocks a unit appended to `blocks` from `from` on,
   // which are taken off again when they are left out.
   bool charge_appended_markdown(std::string_view unit, model::Blocks& blocks, std::size_t from);
+  // Charges each note as a unit of its own (named by its place among them)
+  // and takes off those that would cross the budget.
+  void charge_notes_markdown(std::vector<model::Note>& notes);
   // Charges a body that converts as one unit block by block: from the
   // top-level block that would cross the budget on, the rest of the body is
   // left out with one warning that says where the output stops. Returns the

@@ -102,8 +102,7 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
   doc.blocks = std::move(*blocks);
-  // The body is measured only when notes are to share the Markdown budget
-  // with it; alone, the writer's own check answers for it.
+  // The body is charged before the first note, or alone after the notes.
   bool body_charged = false;
   std::unordered_set<std::string> gone;
   parts.measure_charged_with([&doc, &body_charged] {
@@ -172,6 +171,7 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
       doc.notes.push_back(model::Note{std::move(note_id), std::move(*note_blocks), kind.endnote});
     }
   }
+  if (!body_charged) parts.charge_body_markdown(doc.blocks);
   parts.finish();
   // Nothing but what was left out: the limit is the answer.
   if (doc.blocks.empty() && doc.notes.empty() && parts.first_limit())
