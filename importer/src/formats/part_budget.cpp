@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <span>
 #include <unordered_set>
 
@@ -16,11 +17,18 @@ constexpr std::string_view kTarget = "folivex::formats";
 // Units listed by name in a repeated-part warning; the rest are counted.
 constexpr std::size_t kListed = 5;
 
-// The block's first words, quoted, to tell where a cut body stops.
+// A paragraph's or heading's first words, quoted, to tell where a cut body
+// stops (the text of a whole table or list is not copied for it).
 std::string opening_words(const model::Block& block) {
   constexpr std::size_t kWords = 40;
+  std::string plain;
+  if (const auto* p = block.get_if<model::Paragraph>()) {
+    model::inlines_plain_text(p->inlines, plain);
+  } else if (const auto* h = block.get_if<model::Heading>()) {
+    model::inlines_plain_text(h->inlines, plain);
+  }
   std::string text;
-  for (const char c : model::block_plain_text(block)) {
+  for (const char c : plain) {
     const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
     if (space && (text.empty() || text.back() == ' ')) continue;
     text += space ? ' ' : c;
@@ -163,7 +171,8 @@ void PartBudget::charge_notes_markdown(std::vector<model::Note>& notes) {
   if (measure_) {
     std::uint64_t bound = 0;
     for (const model::Note& n : notes) {
-      bound += render::markdown::quick_note_markdown_bytes_bound(n.blocks);
+      // Past the limit the sum no longer matters (and cannot wrap).
+      bound += std::min(render::markdown::quick_note_markdown_bytes_bound(n.blocks), markdown_limit_ + 1);
       if (bound > markdown_limit_) break;
     }
     if (bound <= markdown_limit_ - markdown_bytes_) {
