@@ -289,7 +289,13 @@ class QuickBound {
           stack_.pop_back();
           continue;
         }
-        if (cell != nullptr) push(cell->blocks, 0, true);
+        if (cell == nullptr) continue;
+        // Most cells are one paragraph, which opens nothing: no cursor for it.
+        if (cell->blocks.size() == 1 && cell->blocks.front().get_if<model::Paragraph>()) {
+          cell_block(cell->blocks.front());
+        } else {
+          push(cell->blocks, 0, true);
+        }
         continue;
       }
       if (c.i == c.blocks.size()) {
