@@ -125,5 +125,26 @@ TEST(PartBudget, NotesAreChargedOneByOne) {
                                                  std::string(40, 'y'), fmt::format(kOverBudget, limit))});
 }
 
+// A sheet or slide appended to the document is taken off again when it would
+// cross the budget; a later one that fits still joins.
+TEST(PartBudget, AppendedUnitsOverTheBudgetAreTakenOff) {
+  const std::uint64_t limit = 4096;
+  std::vector<std::string> warnings;
+  formats::PartBudget parts(warnings, limit);
+  model::Blocks out;
+  parts.measure_charged_with([&out] { return render::markdown::markdown_bytes_bound(out); });
+  const std::vector<std::pair<std::string, std::size_t>> units = {
+      {"sheet A", 1000}, {"sheet B", 4000}, {"sheet C", 1000}};
+  for (const auto& [name, size] : units) {
+    const std::size_t before = out.size();
+    out.push_back(heading(2, name));
+    out.push_back(para(std::string(size, 'z')));
+    parts.charge_appended_markdown(name, out, before);
+  }
+  ASSERT_EQ(out.size(), 4U);
+  EXPECT_EQ(model::block_plain_text(out[2]), "sheet C");
+  EXPECT_EQ(warnings, std::vector<std::string>{fmt::format("sheet B {}", fmt::format(kOverBudget, limit))});
+}
+
 }  // namespace
 }  // namespace folivex::testing
