@@ -9,6 +9,7 @@
 #include "formats/doc/doc_reader.h"
 #include "formats/ppt/ppt_reader.h"
 #include "formats/rtf/rtf_reader.h"
+#include "importer/importer.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
 
 constexpr const char* kSentence = "The quick brown fox jumps over the lazy dog and keeps running far away. ";
 
-// 100 pages: 30 paragraphs of about 300 characters and a small table each.
-std::string make_rtf() {
+// `pages` pages: 30 paragraphs of about 300 characters and a small table each.
+std::string make_rtf(int pages = 100) {
   std::string rtf =
       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Times;}}{\\stylesheet{\\s1\\outlinelevel0 "
       "heading 1;}}";
-  for (int page = 0; page < 100; ++page) {
+  for (int page = 0; page < pages; ++page) {
     rtf += "\\pard\\s1 Page heading\\par";
     for (int p = 0; p < 30; ++p) {
       rtf += "\\pard ";
@@ -66,6 +67,17 @@ void BM_ReadRtf100Pages(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
 }
 BENCHMARK(BM_ReadRtf100Pages)->Unit(benchmark::kMillisecond);
+
+// A large RTF all the way to Markdown, the budget's charge included.
+void BM_Rtf2000PagesToMarkdown(benchmark::State& state) {
+  const std::string rtf = make_rtf(2000);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        folivex::to_markdown_bytes(bytes_of(rtf), static_cast<std::uint8_t>(folivex::InputFormat::Rtf)));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
+}
+BENCHMARK(BM_Rtf2000PagesToMarkdown)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDoc100Pages(benchmark::State& state) {
   const std::string doc = make_doc();

@@ -10,16 +10,21 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "importer/error.h"
+#include "importer/limits.h"
 #include "model/model.h"
 
 namespace folivex::formats {
 
 class PartBudget {
  public:
-  explicit PartBudget(std::vector<std::string>& warnings) : warnings_(warnings) {}
+  // `markdown_limit` is lowered only by tests.
+  explicit PartBudget(std::vector<std::string>& warnings,
+                      std::uint64_t markdown_limit = kImportLimits.max_markdown_bytes)
+      : warnings_(warnings), markdown_limit_(markdown_limit) {}
 
   // False for the first unit that names `part`; true for a later one, which
   // the caller leaves out (the repeats of a part share one warning, written
@@ -36,6 +41,17 @@ class PartBudget {
   // units that fit still join.
   bool charge_markdown(std::string_view unit, const model::Blocks& blocks);
   bool charge_note_markdown(std::string_view unit, const model::Blocks& blocks);
+  // The same for the blocks a unit appended to `blocks` from `from` on,
+  // which are taken off again when they are left out.
+  bool charge_appended_markdown(std::string_view unit, model::Blocks& blocks, std::size_t from);
+  // Charges each note as a unit of its own (named by its place among them)
+  // and takes off those that would cross the budget.
+  void charge_notes_markdown(std::vector<model::Note>& notes);
+  // Charges a body that converts as one unit block by block: from the
+  // top-level block that would cross the budget on, the rest of the body is
+  // left out with one warning that says where the output stops. Returns the
+  // blocks left out.
+  model::Blocks charge_body_markdown(model::Blocks& blocks);
 
   // How the reader measures exactly (as the charges above do) the Markdown
   // of every unit charged so far, given before the first charge and valid
@@ -61,6 +77,7 @@ class PartBudget {
     std::uint64_t count = 0;
   };
   std::vector<std::string>& warnings_;
+  std::uint64_t markdown_limit_;
   std::unordered_map<std::string, std::size_t> seen_;
   std::vector<std::pair<std::string, Repeats>> parts_;
   std::optional<ImportError> first_limit_;
@@ -72,6 +89,16 @@ class PartBudget {
   bool charged_ = false;
   std::function<std::uint64_t()> measure_;
 };
+
+// The notes that only `left_out` refers to, not `kept`.
+std::unordered_set<std::string> notes_left_with(const model::Blocks& kept, const model::Blocks& left_out);
+
+// Fits a document that a reader built to the Markdown budget: the body's
+// tail from the block that would cross it on (with the notes only that tail
+// refers to), then each note that would cross it, are left out with a
+// warning. The limit is returned when nothing of the document is left.
+std::optional<ImportError> fit_markdown_budget(model::Document& doc,
+                                               std::uint64_t limit = kImportLimits.max_markdown_bytes);
 
 // A budget that the units of a document share (spans, repetition): what a
 // unit left out for a limit used of it is given back, so the units after it

@@ -15,6 +15,7 @@
 #include "formats/doc/doc_lists.h"
 #include "formats/doc/doc_props.h"
 #include "formats/officeart.h"
+#include "formats/part_budget.h"
 #include "importer/limits.h"
 #include "model/lists.h"
 #include "package/bytes.h"
@@ -1110,6 +1111,7 @@ ReadResult read_doc(Bytes bytes) {
     note.endnote = n.endnote;
     doc.notes.push_back(std::move(note));
   }
+  if (auto limit = fit_markdown_budget(doc)) return std::unexpected(std::move(*limit));
   doc.assets = ctx.assets.take_assets();
   return doc;
 }

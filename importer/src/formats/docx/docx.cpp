@@ -1,6 +1,7 @@
 #include "formats/docx/docx.h"
 
 #include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -101,9 +102,9 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
   auto blocks = convert_docx_blocks(*body, ctx);
   if (!blocks) return std::unexpected(blocks.error());
   doc.blocks = std::move(*blocks);
-  // The body is measured only when notes are to share the Markdown budget
-  // with it; alone, the writer's own check answers for it.
+  // The body is charged before the first note, or alone after the notes.
   bool body_charged = false;
+  std::unordered_set<std::string> gone;
   parts.measure_charged_with([&doc, &body_charged] {
     std::uint64_t bytes = body_charged ? render::markdown::markdown_bytes_bound(doc.blocks) : 0;
     for (const model::Note& n : doc.notes) bytes += render::markdown::note_markdown_bytes_bound(n.blocks);
@@ -160,15 +161,17 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
         continue;
       }
       if (!body_charged) {
-        if (!parts.charge_markdown("the body", doc.blocks))
-          return std::unexpected(std::move(*parts.first_limit()));
+        // Notes referred to only from the part of the body left out go with it.
+        gone = formats::notes_left_with(doc.blocks, parts.charge_body_markdown(doc.blocks));
         body_charged = true;
       }
+      std::string note_id = std::string(kind.prefix) + std::string(*id);
+      if (gone.contains(note_id)) continue;
       if (!parts.charge_note_markdown(unit, *note_blocks)) continue;
-      doc.notes.push_back(
-          model::Note{std::string(kind.prefix) + std::string(*id), std::move(*note_blocks), kind.endnote});
+      doc.notes.push_back(model::Note{std::move(note_id), std::move(*note_blocks), kind.endnote});
     }
   }
+  if (!body_charged) parts.charge_body_markdown(doc.blocks);
   parts.finish();
   // Nothing but what was left out: the limit is the answer.
   if (doc.blocks.empty() && doc.notes.empty() && parts.first_limit())

@@ -476,6 +476,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   unresolved_notes_to_links(doc.blocks, notes);
   for (model::Note& n : notes.notes) unresolved_notes_to_links(n.blocks, notes);
   doc.notes = std::move(notes.notes);
+  parts.charge_notes_markdown(doc.notes);
   doc.assets = store.take_assets();
   return doc;
 }

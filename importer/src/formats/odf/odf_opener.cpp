@@ -59,8 +59,11 @@ ImportResult<model::Document> read_odf(arc::Package& package) {
   assets::AssetStore store;
   OdfContext ctx{sheet, package, store, {}, {}, {}, {}, 0, &parts};
   ImportResult<model::Blocks> blocks = model::Blocks{};
+  // A text body converts as one unit; sheets and pages are charged as they join.
+  bool one_body = false;
   if (auto text = xml::find_child(body, kOfficeNs, "text")) {
     blocks = convert_odf_children(*text, ctx);
+    one_body = true;
   } else if (auto sheetdoc = xml::find_child(body, kOfficeNs, "spreadsheet")) {
     blocks = convert_spreadsheet_tables(*sheetdoc, ctx);
   } else if (auto pres = xml::find_child(body, kOfficeNs, "presentation")) {
@@ -73,6 +76,11 @@ ImportResult<model::Document> read_odf(arc::Package& package) {
   parts.finish();
   doc.blocks = std::move(*blocks);
   doc.notes = std::move(ctx.notes);
+  if (one_body) {
+    if (auto limit = formats::fit_markdown_budget(doc)) return std::unexpected(std::move(*limit));
+  } else {
+    parts.charge_notes_markdown(doc.notes);
+  }
   doc.assets = store.take_assets();
   return doc;
 }

@@ -4,9 +4,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "base/log.h"
 #include "formats/drawingml/text.h"
+#include "formats/part_budget.h"
 #include "package/bytes.h"
+#include "render/markdown/markdown.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::ppt {
@@ -475,9 +479,18 @@ model::Blocks assemble_slides(PptReaderState&& state) {
   }
   std::vector<bool> placed(notes.size(), false);
   model::Blocks out;
-  auto quote = [&](std::size_t i) {
+  // A slide or notes page that would cross the Markdown budget is left out;
+  // the slide's notes go with it.
+  PartBudget* parts = state.parts;
+  if (parts) parts->measure_charged_with([&out] { return render::markdown::markdown_bytes_bound(out); });
+  auto charge = [&](std::string_view unit, const model::Blocks& blocks) {
+    return !parts || parts->charge_markdown(unit, blocks);
+  };
+  auto quote = [&](std::size_t i, std::string_view unit) {
     placed[i] = true;
-    out.push_back(model::Quote{std::move(notes[i]->blocks)});
+    model::Blocks q;
+    q.emplace_back(model::Quote{std::move(notes[i]->blocks)});
+    if (charge(unit, q)) out.push_back(std::move(q.front()));
   };
   std::uint64_t slide_number = 0;
   for (SlideGroup& g : state.groups) {
@@ -487,17 +500,27 @@ model::Blocks assemble_slides(PptReaderState&& state) {
     } else if (g.slide) {
       start_slide_section(g.blocks, ++slide_number);
     }
-    for (model::Block& b : g.blocks) out.push_back(std::move(b));
+    const std::string unit = g.slide ? fmt::format("slide {}", slide_number) : "the text outside the slides";
+    const bool shown = charge(unit, g.blocks);
+    if (shown) {
+      for (model::Block& b : g.blocks) out.push_back(std::move(b));
+    }
     if (!g.key) continue;
     if (auto it = by_key.find(*g.key); it != by_key.end()) {
       for (std::size_t i : it->second) {
-        if (!placed[i]) quote(i);
+        if (placed[i]) continue;
+        if (shown) {
+          quote(i, fmt::format("the notes page of slide {}", slide_number));
+        } else {
+          placed[i] = true;
+        }
       }
     }
   }
   for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (!placed[i]) quote(i);
+    if (!placed[i]) quote(i, fmt::format("notes page {}", i + 1));
   }
+  if (parts) parts->measure_charged_with({});
   return out;
 }
 

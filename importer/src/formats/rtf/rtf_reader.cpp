@@ -12,6 +12,7 @@
 
 #include "assets/asset_store.h"
 #include "base/log.h"
+#include "formats/part_budget.h"
 #include "formats/rtf/rtf_lexer.h"
 #include "formats/rtf/rtf_math.h"
 #include "formats/rtf/rtf_tables.h"
@@ -1025,7 +1026,11 @@ ReadResult read_rtf(std::span<const std::uint8_t> bytes) {
   const std::string_view input = as_chars(bytes);
   if (!input.starts_with("{\\rtf")) return std::unexpected(ImportError::malformed("not an RTF file"));
   RtfReader reader(input, read_header_tables(input));
-  return reader.run();
+  auto doc = reader.run();
+  if (doc) {
+    if (auto limit = fit_markdown_budget(*doc)) return std::unexpected(std::move(*limit));
+  }
+  return doc;
 }
 
 }  // namespace folivex::formats::rtf

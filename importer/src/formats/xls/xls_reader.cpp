@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "formats/part_budget.h"
 #include "formats/sheets/number_format.h"
 #include "formats/sheets/sheet_grid.h"
 #include "formats/xls/biff.h"
@@ -12,6 +13,7 @@
 #include "model/lists.h"
 #include "package/bytes.h"
 #include "package/compound_file.h"
+#include "render/markdown/markdown.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::xls {
@@ -448,6 +450,8 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   std::uint64_t grid = 0;
   std::size_t failed = 0;
   std::optional<ImportError> over_limit;
+  PartBudget parts(doc.warnings);
+  parts.measure_charged_with([&doc] { return render::markdown::markdown_bytes_bound(doc.blocks); });
   for (const SheetInfo* si : visible) {
     auto bof = record_at(s, si->bof);
     if (si->bof >= s.size()) w.truncated = true;
@@ -465,7 +469,11 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
       ++failed;
       continue;
     }
+    const std::size_t before = doc.blocks.size();
     add_sheet(doc, std::move(st.content), grid, visible.size() > 1, si->name, over_limit);
+    const std::string unit = fmt::format("sheet {}", model::sanitize_text(si->name));
+    if (!parts.charge_appended_markdown(unit, doc.blocks, before) && !over_limit)
+      over_limit = parts.first_limit();
   }
   // What a cut stream held is kept with a warning; a cut stream that gave
   // nothing is no empty workbook.

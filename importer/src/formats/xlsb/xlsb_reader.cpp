@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "formats/part_budget.h"
 #include "formats/sheets/checkboxes.h"
 #include "formats/sheets/sheet_grid.h"
 #include "formats/xlsx/xlsx_reader.h"
@@ -13,6 +14,7 @@
 #include "model/lists.h"
 #include "package/bytes.h"
 #include "package/relationships.h"
+#include "render/markdown/markdown.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::xlsb {
@@ -433,6 +435,8 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
 
   model::Document doc;
   std::optional<ImportError> over_limit;
+  PartBudget markdown(doc.warnings);
+  markdown.measure_charged_with([&doc] { return render::markdown::markdown_bytes_bound(doc.blocks); });
   std::vector<std::string> shared;
   {
     const std::string path =
@@ -514,7 +518,12 @@ ImportResult<model::Document> read_xlsb(arc::Package& pkg, std::string_view work
     } else {
       return std::unexpected(boxes.error());
     }
+    const std::size_t before = doc.blocks.size();
     add_sheet(doc, std::move(sheet), grid, parts > 1, s.name, over_limit);
+    if (!markdown.charge_appended_markdown(fmt::format("sheet {}", model::sanitize_text(s.name)), doc.blocks,
+                                           before) &&
+        !over_limit)
+      over_limit = markdown.first_limit();
   }
   if (!converted.empty() && failed == converted.size()) {
     return std::unexpected(ImportError::malformed("no sheet in the workbook could be read"));

@@ -289,7 +289,13 @@ class QuickBound {
           stack_.pop_back();
           continue;
         }
-        if (cell != nullptr) push(cell->blocks, 0, true);
+        if (cell == nullptr) continue;
+        // Most cells are one paragraph, which opens nothing: no cursor for it.
+        if (cell->blocks.size() == 1 && cell->blocks.front().get_if<model::Paragraph>()) {
+          cell_block(cell->blocks.front());
+        } else {
+          push(cell->blocks, 0, true);
+        }
         continue;
       }
       if (c.i == c.blocks.size()) {
@@ -486,6 +492,15 @@ std::uint64_t note_markdown_bytes_bound(const Blocks& blocks) {
 }
 
 std::uint64_t quick_markdown_bytes_bound(const Blocks& blocks) { return QuickBound(0).run(blocks); }
+
+void collect_note_refs(std::span<const Block> blocks, std::unordered_set<std::string>& ids) {
+  ModelWalk walk;
+  walk.push_blocks(blocks);
+  walk.run([](const Block&) {},
+           [&ids](const Inline& i) {
+             if (const auto* ref = i.get_if<model::NoteRef>()) ids.insert(ref->id);
+           });
+}
 
 std::uint64_t quick_note_markdown_bytes_bound(const Blocks& blocks) {
   // Four spaces before each later line, "[^N]: " and its number.

@@ -55,6 +55,8 @@ std::uint64_t note_markdown_bytes_bound(const model::Blocks& blocks);
 // never less, and far cheaper while a document is far from its budget.
 std::uint64_t quick_markdown_bytes_bound(const model::Blocks& blocks);
 std::uint64_t quick_note_markdown_bytes_bound(const model::Blocks& blocks);
+// Adds the ids of the notes that `blocks` refer to.
+void collect_note_refs(std::span<const model::Block> blocks, std::unordered_set<std::string>& ids);
 
 std::optional<std::string> render_block(const model::Block& block, const RenderContext& ctx);
 std::string render_blocks(const model::Blocks& blocks, const RenderContext& ctx);
