@@ -135,5 +135,19 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
+// A slide's items numbered in balls, the number light in small type on the
+// ball, read as a numbered list, each item a line of its own.
+TEST(WriterFixtures, BallNumbersNumberTheirItems) {
+  const std::string md = convert("writer/ball_numbers_beamer.pdf");
+  for (const char* item :
+       {"\n1. **Introduction** The Model and the Problem", "\n2. **Bad News: Hardness Results**",
+        "\n1. Partition the site set into overlapping contiguous blocks.\n",
+        "\n2. Compute a perfect phylogeny for each block and combine them.\n",
+        "\n3. Use dynamic programming for finding the partition.\n"})
+    EXPECT_EQ(count(md, item), 1u) << item << "\n" << md;
+  for (const char* glued : {"**1**", "1Partition", "**2**Compute"})
+    EXPECT_EQ(md.find(glued), std::string::npos) << glued << "\n" << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
