@@ -525,6 +525,9 @@ void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& cl
         o.width = x1 - x0;
         o.y = y0;
         o.height = y1 - y0;
+        // A face the whole run does not share is not spread over it.
+        o.bold = o.bold && n.bold;
+        o.italic = o.italic && n.italic;
         reach = std::max(reach, end(i));
         removed[i] = true;
         any = true;
