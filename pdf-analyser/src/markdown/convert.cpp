@@ -1158,7 +1158,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
                         (contents_page && *contents_page == line.page);
       if (!skip) {
         size_filters_pass = true;
-        const float s = line.items.front().font_size;
+        const float s = lead_size(line);
         const float r = s / body;
         const std::size_t n = H.size();
         std::size_t all = 0, boldc = 0;
