@@ -210,7 +210,10 @@ void mark_ball_numbers(std::vector<TextLine>& lines) {
       continue;
     const float fs = next.font_size;
     const float gap = next.x - (ball.x + std::max(ball.width, 0.0f));
-    if (!(ball.font_size < 0.9f * fs) || !(gap >= 0) || !(gap <= 3 * fs)) continue;
+    // A ball sized to the line's type, a word space or so before the text;
+    // a tiny number further off is a figure's label (an element's number).
+    if (!(ball.font_size < 0.9f * fs) || !(ball.font_size >= 0.4f * fs) || !(gap >= 0) || !(gap <= 1.5f * fs))
+      continue;
     std::size_t letters = 0;
     for (std::size_t k = 1; k < l.items.size(); ++k)
       for (char32_t ch : text::code_points(l.items[k].text)) letters += text::is_alpha(ch);
