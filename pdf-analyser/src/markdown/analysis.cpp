@@ -117,11 +117,16 @@ std::vector<float> thin_sizes(std::vector<float> c) {
 }  // namespace
 
 float lead_size(const TextLine& line) {
+  if (line.items.empty()) return 0.0f;
+  const float front = line.items.front().font_size;
   for (const auto& it : line.items) {
-    for (char32_t c : text::code_points(it.text))
-      if (text::is_alnum(c)) return it.font_size;
+    for (char32_t c : text::code_points(it.text)) {
+      // Only a larger mark is passed over: a smaller one (a footnote's
+      // star, a bullet) keeps the line from reading as set large.
+      if (text::is_alnum(c)) return it.font_size < front ? it.font_size : front;
+    }
   }
-  return line.items.empty() ? 0.0f : line.items.front().font_size;
+  return front;
 }
 
 std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float base) {
