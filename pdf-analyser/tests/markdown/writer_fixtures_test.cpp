@@ -135,6 +135,18 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
+// A sheet's print footer, one string with the page and the page count,
+// goes from every page as the running header does; the rows all stay.
+TEST(WriterFixtures, SheetPrintFooterWithPageCountIsFurniture) {
+  const std::string md = convert("writer/print_footer_calc.pdf");
+  EXPECT_EQ(md.find("Prepared by Finance"), std::string::npos) << md;
+  EXPECT_EQ(count(md, "Quarterly Ledger 2024"), 1u) << md;
+  for (int i = 1; i <= 120; ++i) {
+    const std::string entry = "|Entry " + std::to_string(i) + " for the quarterly ledger|";
+    EXPECT_EQ(count(md, entry), 1u) << entry << "\n" << md;
+  }
+}
+
 // A slide's items numbered in balls, the number light in small type on the
 // ball, read as a numbered list, each item a line of its own.
 TEST(WriterFixtures, BallNumbersNumberTheirItems) {
