@@ -521,7 +521,12 @@ std::optional<BandNumber> band_number(const std::vector<TextItem>& items,
   }
   if (!number) return std::nullopt;
   const TextItem& n = items[*number];
-  if (!(n.font_size <= 1.2f * body) || !(nearest > 2.0f * n.font_size)) return std::nullopt;
+  // Set like the running head across from it, the number is the page's
+  // however small the type of the page's figures and code.
+  const bool like_head = line.size() >= 2 && std::all_of(line.begin(), line.end(), [&](std::size_t i) {
+                           return std::fabs(items[i].font_size - n.font_size) <= 0.1f * n.font_size;
+                         });
+  if (!(n.font_size <= 1.2f * body || like_head) || !(nearest > 2.0f * n.font_size)) return std::nullopt;
   std::erase(line, *number);
   return BandNumber{*number, n.page, std::move(line)};
 }

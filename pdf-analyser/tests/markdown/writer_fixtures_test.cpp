@@ -135,6 +135,17 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
+// A running head beside the page number in the text's type goes from
+// pages whose code and plot labels are set smaller; the listing stays.
+TEST(WriterFixtures, RunningHeadOverSmallTypeIsFurniture) {
+  const std::string md = convert("writer/head_over_code_reportlab.pdf");
+  for (const char* head : {"CHAPTER 4. THE REFERENCE", "4.3. THE ADDPLOT COMMAND"})
+    EXPECT_EQ(md.find(head), std::string::npos) << head << "\n" << md;
+  EXPECT_EQ(count(md, "\\addplot coordinates {(13,169) (14,39)}; 135"), 4u) << md;
+  for (int page = 40; page <= 43; ++page)
+    EXPECT_EQ(count(md, "The plot on page " + std::to_string(page) + " draws"), 1u) << md;
+}
+
 // A sheet's print footer, one string with the page and the page count,
 // goes from every page as the running header does; the rows all stay.
 TEST(WriterFixtures, SheetPrintFooterWithPageCountIsFurniture) {
