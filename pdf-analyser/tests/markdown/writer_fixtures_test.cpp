@@ -135,6 +135,20 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
+// The authors' names and e-mail line under a paper's title, set larger
+// than the text but not bold, are text; the bold section heads stay.
+TEST(WriterFixtures, AuthorAddressLineIsNoHeading) {
+  const std::string md = convert("writer/author_addresses_reportlab.pdf");
+  for (const auto& line : lines_of(md)) {
+    if (line.starts_with("#")) {
+      EXPECT_EQ(line.find("example.org"), std::string::npos) << md;
+    }
+  }
+  EXPECT_EQ(count(md, "{jroe, rmiles}@example.org"), 1u) << md;
+  for (const char* heading : {"# Storing Photos at Scale\n", "## 1 Introduction\n", "## 2 Design\n"})
+    EXPECT_EQ(count(md, heading), 1u) << heading << "\n" << md;
+}
+
 // A running head beside the page number in the text's type goes from
 // pages whose code and plot labels are set smaller; the listing stays.
 TEST(WriterFixtures, RunningHeadOverSmallTypeIsFurniture) {
