@@ -186,5 +186,16 @@ TEST(WriterFixtures, BallNumbersNumberTheirItems) {
     EXPECT_EQ(md.find(glued), std::string::npos) << glued << "\n" << md;
 }
 
+// A plot at the very top of a page keeps its axes' numbers: the value
+// axis's column and the time axis's row reach into the head margin, where
+// a lone number is otherwise the page's. The pages' own numbers go.
+TEST(WriterFixtures, AxisNumbersAtThePageTopStay) {
+  const std::string md = convert("writer/plot_at_top_reportlab.pdf");
+  for (const char* tick : {"\n0\n", "\n25\n", "\n50\n", "\n75\n", "\n100\n", "\n0 0.5 1.0 1.5 2.0\n"})
+    EXPECT_EQ(count(md, tick), 1u) << tick << "\n" << md;
+  for (const char* page : {"\n1\n", "\n2\n", "\n3\n"}) EXPECT_EQ(md.find(page), std::string::npos) << page;
+  EXPECT_EQ(count(md, "Figure 2: Load over the first two seconds of run 2."), 1u) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
