@@ -156,8 +156,9 @@ std::optional<double> tick_value(std::string_view raw) {
 
 // A number that is one of three or more lone numbers set in a row, or in a
 // column one above another, at even steps and going up or down by one
-// step of value (a plot's axis, a margin's line numbers) labels the figure,
-// not the page, wherever the plot stands on the page.
+// step of value or repeating one (a plot's axis, a margin's line numbers,
+// the whole part of an axis's decimals set apart) labels the figure, not
+// the page, wherever the plot stands on the page.
 void reject_axis_ticks(const std::vector<TextItem>& items,
                        const std::vector<std::optional<std::uint32_t>>& cands,
                        const std::vector<std::size_t>& page_items, PageNumberMasks& m) {
@@ -205,7 +206,7 @@ void reject_axis_ticks(const std::vector<TextItem>& items,
         const float d2 = place(line[s + 2].index, row) - place(line[s + 1].index, row);
         const double v1 = line[s + 1].value - line[s].value, v2 = line[s + 2].value - line[s + 1].value;
         axis = d1 > 0.5f * fs && d2 > 0.5f * fs && std::fabs(d1 - d2) <= 0.05f * std::max(d1, d2) + 0.5f &&
-               v1 != 0 && std::fabs(v1 - v2) <= 1e-6 * std::max(std::fabs(v1), std::fabs(v2));
+               std::fabs(v1 - v2) <= 1e-6 * std::max(std::fabs(v1), std::fabs(v2));
       }
       if (axis) {
         m.rejected[c.index] = true;

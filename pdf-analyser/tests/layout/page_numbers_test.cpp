@@ -129,6 +129,7 @@ TEST(DetectPageNumbers, AxisNumbersAreNoPageNumbers) {
       {"column", {tick("50", 92, 707), tick("75", 92, 737), tick("100", 92, 767)}, 2, true},
       {"column of decimals", {tick("0.5", 92, 707), tick("1.0", 92, 737), tick("2", 92, 767)}, 2, false},
       {"column, falling", {tick("-10", 92, 30), tick("-5", 92, 60), tick("0", 92, 90)}, 2, true},
+      {"whole parts", {tick("0", 84, 707), tick("0", 84, 737), tick("0", 84, 767)}, 1, true},
       {"row", {tick("0", 102, 782), tick("0.5", 206, 782), tick("1.0", 306, 782)}, 0, true},
       {"uneven values", {tick("12", 531, 707), tick("15", 531, 737), tick("19", 531, 767)}, 2, false},
       {"set further off", {tick("50", 92, 677), tick("75", 92, 707), tick("100", 92, 767)}, 2, false},
