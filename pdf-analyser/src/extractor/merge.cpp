@@ -509,8 +509,12 @@ void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& cl
       const TextItem& n = items[i];
       const float fs = o.font_size;
       const float gap = start(i) - reach;
-      if (std::fabs(n.font_size - fs) <= 0.2f * fs && n.bold == o.bold && n.italic == o.italic &&
-          n.mcid == o.mcid && gap <= 0.5f * fs && gap >= -0.5f * fs) {
+      // One baseline: the piece lies on the run it would continue, not on a
+      // neighbour the column's chain of centres drifted to. A change of
+      // face (the italic t of "sin(t)") stays within the run, and a word
+      // space of a typewriter face (0.525 em) is no break.
+      if (std::fabs(n.font_size - fs) <= 0.2f * fs && n.mcid == o.mcid &&
+          std::fabs(centre(i) - centre(open)) <= 0.2f * fs && gap <= 0.6f * fs && gap >= -0.5f * fs) {
         if (gap > 0.13f * fs && !o.text.empty() && !white(last_char(o.text)) && !n.text.empty() &&
             !white(first_char(n.text)))
           o.text.push_back(' ');
@@ -521,6 +525,9 @@ void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& cl
         o.width = x1 - x0;
         o.y = y0;
         o.height = y1 - y0;
+        // A face the whole run does not share is not spread over it.
+        o.bold = o.bold && n.bold;
+        o.italic = o.italic && n.italic;
         reach = std::max(reach, end(i));
         removed[i] = true;
         any = true;

@@ -44,8 +44,23 @@ struct LineFacts {
   bool prose() const { return words >= 2 && letters >= 8; }
 };
 
+// Text turned a quarter round (a margin's running head, an axis label)
+// runs across the page's rows: its bottom edge meeting a row's baseline
+// makes it no part of that row. A turned badge no taller than the row's
+// type ("LIB" set up the line) stays in it.
+bool quarter_turned(const TextItem& it) {
+  float a = std::fmod(text::item_rotation(it), 360.0f);
+  if (a < 0) a += 360.0f;
+  return std::fabs(a - 90.0f) <= 10.0f || std::fabs(a - 270.0f) <= 10.0f;
+}
+
 bool joins(const TextLine& line, const LineFacts& facts, const TextItem& item) {
   const TextItem& last = line.items.back();
+  if (quarter_turned(last) != quarter_turned(item)) {
+    const TextItem& turned = quarter_turned(last) ? last : item;
+    const TextItem& upright = quarter_turned(last) ? item : last;
+    if (!(turned.height <= 1.5f * upright.font_size)) return false;
+  }
   float m = text::fmax_nan(item.font_size, last.font_size);
   if (std::isnan(m)) m = 0;
   const float gap = item.x - (last.x + last.width);

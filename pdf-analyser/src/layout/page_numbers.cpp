@@ -124,6 +124,98 @@ void reject_list_tags(const std::vector<TextItem>& items,
   }
 }
 
+// The value of a text that is a number and nothing else ("12", "-0.5",
+// "−2,5"), as an axis labels its ticks.
+std::optional<double> tick_value(std::string_view raw) {
+  std::string_view t = trim(raw);
+  bool negative = false;
+  if (t.starts_with('-')) {
+    negative = true;
+    t.remove_prefix(1);
+  } else if (t.starts_with("\u2212")) {
+    negative = true;
+    t.remove_prefix(std::string_view("\u2212").size());
+  }
+  if (t.empty() || t.size() > 12) return std::nullopt;
+  double v = 0, scale = 0;
+  for (char c : t) {
+    if (c == '.' || c == ',') {
+      if (scale != 0) return std::nullopt;
+      scale = 1;
+    } else if (c >= '0' && c <= '9') {
+      v = v * 10 + (c - '0');
+      if (scale != 0) scale *= 10;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (scale == 1) return std::nullopt;  // a bare or trailing separator
+  if (scale != 0) v /= scale;
+  return negative ? -v : v;
+}
+
+// A number that is one of three or more lone numbers set in a row, or in a
+// column one above another, at even steps and going up or down by one
+// step of value or repeating one (a plot's axis, a margin's line numbers,
+// the whole part of an axis's decimals set apart) labels the figure, not
+// the page, wherever the plot stands on the page.
+void reject_axis_ticks(const std::vector<TextItem>& items,
+                       const std::vector<std::optional<std::uint32_t>>& cands,
+                       const std::vector<std::size_t>& page_items, PageNumberMasks& m) {
+  struct Tick {
+    std::size_t index;
+    double value;
+  };
+  std::vector<Tick> ticks;
+  bool any = false;
+  for (std::size_t i : page_items) {
+    if (const auto v = tick_value(items[i].text)) {
+      ticks.push_back(Tick{i, *v});
+      any |= cands[i] && !m.rejected[i] && !m.furniture[i];
+    }
+  }
+  if (!any || ticks.size() < 3) return;
+  // Along one axis: the place of a tick, and whether another tick shares
+  // its line (a row) or its edge or centre (a column).
+  const auto place = [&](std::size_t i, bool row) { return row ? text::centre(items[i]) : items[i].y; };
+  const auto aligned = [&](std::size_t a, std::size_t b, bool row) {
+    const TextItem &p = items[a], &q = items[b];
+    if (row) return std::fabs(p.y - q.y) <= 1.0f;
+    return std::fabs(p.x - q.x) <= 1.0f || std::fabs(text::right_edge(p) - text::right_edge(q)) <= 1.0f ||
+           std::fabs(text::centre(p) - text::centre(q)) <= 1.0f;
+  };
+  for (const Tick& c : ticks) {
+    if (!cands[c.index] || m.rejected[c.index] || m.furniture[c.index]) continue;
+    const float fs = std::max(items[c.index].font_size, 1.0f);
+    for (const bool row : {true, false}) {
+      std::vector<Tick> line;
+      for (const Tick& o : ticks) {
+        if (aligned(c.index, o.index, row) &&
+            std::fabs(items[o.index].font_size - items[c.index].font_size) <= 0.2f * fs)
+          line.push_back(o);
+      }
+      if (line.size() < 3) continue;
+      std::sort(line.begin(), line.end(),
+                [&](const Tick& a, const Tick& b) { return place(a.index, row) < place(b.index, row); });
+      const auto at =
+          std::find_if(line.begin(), line.end(), [&](const Tick& t) { return t.index == c.index; });
+      const std::size_t k = static_cast<std::size_t>(at - line.begin());
+      bool axis = false;
+      for (std::size_t s = k >= 2 ? k - 2 : 0; s <= k && s + 2 < line.size() && !axis; ++s) {
+        const float d1 = place(line[s + 1].index, row) - place(line[s].index, row);
+        const float d2 = place(line[s + 2].index, row) - place(line[s + 1].index, row);
+        const double v1 = line[s + 1].value - line[s].value, v2 = line[s + 2].value - line[s + 1].value;
+        axis = d1 > 0.5f * fs && d2 > 0.5f * fs && std::fabs(d1 - d2) <= 0.05f * std::max(d1, d2) + 0.5f &&
+               std::fabs(v1 - v2) <= 1e-6 * std::max(std::fabs(v1), std::fabs(v2));
+      }
+      if (axis) {
+        m.rejected[c.index] = true;
+        break;
+      }
+    }
+  }
+}
+
 // A number that stands alone in its run but in a row of three or more runs,
 // with a row just above or below it of three or more runs, one of which
 // starts, ends or is centred where the number does, is a cell of a table that
@@ -349,6 +441,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
     }
     reject_table_cells(items, cands, line_runs, m);
     reject_list_tags(items, cands, indices, m);
+    reject_axis_ticks(items, cands, indices, m);
   }
 
   // 5. Recurring runs across pages.
@@ -532,7 +625,12 @@ std::optional<BandNumber> band_number(const std::vector<TextItem>& items,
   }
   if (!number) return std::nullopt;
   const TextItem& n = items[*number];
-  if (!(n.font_size <= 1.2f * body) || !(nearest > 2.0f * n.font_size)) return std::nullopt;
+  // Set like the running head across from it, the number is the page's
+  // however small the type of the page's figures and code.
+  const bool like_head = line.size() >= 2 && std::all_of(line.begin(), line.end(), [&](std::size_t i) {
+                           return std::fabs(items[i].font_size - n.font_size) <= 0.1f * n.font_size;
+                         });
+  if (!(n.font_size <= 1.2f * body || like_head) || !(nearest > 2.0f * n.font_size)) return std::nullopt;
   std::erase(line, *number);
   return BandNumber{*number, n.page, std::move(line)};
 }

@@ -116,13 +116,26 @@ std::vector<float> thin_sizes(std::vector<float> c) {
 }
 }  // namespace
 
+float lead_size(const TextLine& line) {
+  if (line.items.empty()) return 0.0f;
+  const float front = line.items.front().font_size;
+  for (const auto& it : line.items) {
+    for (char32_t c : text::code_points(it.text)) {
+      // Only a larger mark is passed over: a smaller one (a footnote's
+      // star, a bullet) keeps the line from reading as set large.
+      if (text::is_alnum(c)) return it.font_size < front ? it.font_size : front;
+    }
+  }
+  return front;
+}
+
 std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float base) {
   // Bold sizes a little above the body always count: a large title must not
   // push the smaller bold headings below it out of the levels.
   std::vector<float> c;
   for (const auto& l : lines) {
     if (l.items.empty() || holds_field(l)) continue;
-    const float s = l.items.front().font_size;
+    const float s = lead_size(l);
     const float r = s / base;
     if (!(r >= 1.2f || (l.items.front().bold && r >= 1.05f))) continue;
     if (text::has_alpha(plain_text(l))) c.push_back(s);

@@ -193,10 +193,46 @@ void mark_form_marks(std::vector<TextLine>& lines) {
   }
 }
 
+// A number drawn light on a darker ball or box (a slide's enumeration) is
+// the item's number: it reads "1. Data may…", not glued to the text as a
+// raised "1" in small type would be.
+void mark_ball_numbers(std::vector<TextLine>& lines) {
+  const auto light = [](const std::optional<Rgb>& c) {
+    return c && (*c)[0] >= 0xD0 && (*c)[1] >= 0xD0 && (*c)[2] >= 0xD0;
+  };
+  for (auto& l : lines) {
+    if (l.items.size() < 2) continue;
+    TextItem& ball = l.items[0];
+    const TextItem& next = l.items[1];
+    const std::string_view t = trim(ball.text);
+    if (ball.kind != ItemKind::Text || next.kind != ItemKind::Text || t.empty() || t.size() > 2 ||
+        !text::all_ascii_digits(t) || !light(ball.fill_colour) || light(next.fill_colour))
+      continue;
+    const float fs = next.font_size;
+    const float gap = next.x - (ball.x + std::max(ball.width, 0.0f));
+    // A ball sized to the line's type, a word space or so before the text;
+    // a tiny number further off is a figure's label (an element's number).
+    if (!(ball.font_size < 0.9f * fs) || !(ball.font_size >= 0.4f * fs) || !(gap >= 0) || !(gap <= 1.5f * fs))
+      continue;
+    std::size_t letters = 0;
+    for (std::size_t k = 1; k < l.items.size(); ++k)
+      for (char32_t ch : text::code_points(l.items[k].text)) letters += text::is_alpha(ch);
+    if (letters < 3) continue;
+    ball.text = std::string(t) + ".";
+    ball.font_size = fs;
+    ball.bold = false;
+    ball.italic = false;
+    ball.script_offset = 0;
+    ball.script_mark = false;
+    ball.fill_colour = next.fill_colour;
+  }
+}
+
 }  // namespace
 
 void mark_glyph_bullets(std::vector<TextLine>& lines) {
   mark_form_marks(lines);
+  mark_ball_numbers(lines);
   // A symbol glyph without a text meaning (a bitmap font's code, a private
   // use point of a symbol font) that starts several lines at one indent,
   // text after it, marks list items.

@@ -202,6 +202,37 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
   return c == '-' || c == 0x2212;
 }
 
+// A line naming an address, in the body's type or a little larger and not
+// bold (the authors' e-mail line of a paper, "Report bugs to x@y.org"), is
+// text: a heading names a part of the document, not a mailbox.
+bool address_line(const TextLine& line, std::string_view plain, float body) {
+  std::size_t all = 0, bold = 0;
+  for (const auto& it : line.items) {
+    const std::size_t c = text::char_count(text::trim(it.text));
+    all += c;
+    if (it.bold) bold += c;
+  }
+  if (all == 0 || 2 * bold >= all || !(lead_size(line) < 1.5f * body)) return false;
+  for (std::string_view w : text::words(plain)) {
+    const auto at = w.find('@');
+    if (at == 0 || at == std::string_view::npos) continue;
+    const std::string_view domain = w.substr(at + 1);
+    const auto dot = domain.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) continue;
+    std::size_t letters = 0;
+    for (char c : domain.substr(dot + 1)) {
+      if (c >= 'a' && c <= 'z')
+        ++letters;
+      else if (c >= 'A' && c <= 'Z')
+        ++letters;
+      else
+        break;
+    }
+    if (letters >= 2) return true;
+  }
+  return false;
+}
+
 // Depth of the section number that starts a heading ("2." 1, "2.1." 2,
 // "2.1.1" 3), 0 without one.
 std::size_t section_depth(std::string_view plain) {
@@ -1202,7 +1233,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
                         facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
-                        tag_in_text(li) || indented_in_text(li) ||
+                        address_line(line, plain, body) || tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||
@@ -1210,7 +1241,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
                         (contents_page && *contents_page == line.page);
       if (!skip) {
         size_filters_pass = true;
-        const float s = line.items.front().font_size;
+        const float s = lead_size(line);
         const float r = s / body;
         const std::size_t n = H.size();
         std::size_t all = 0, boldc = 0;

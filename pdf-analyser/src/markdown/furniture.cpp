@@ -37,6 +37,30 @@ std::string furniture_key(std::string_view t) {
   return out;
 }
 
+namespace {
+
+// The text of a footer set as one string with its page number, the number
+// taken off: "GNU grep 3.8 2019-12-29 1" and "Prepared by Finance - Page 2
+// of 3" (the page and the count). Empty when the text ends in no number.
+std::string numbered_footer_stem(std::string_view t) {
+  auto words = text::words(t);
+  const auto num = [](std::string_view w) { return text::all_ascii_digits(w); };
+  const std::size_t n = words.size();
+  if (n >= 3 && num(words[n - 3]) && text::ascii_lower(words[n - 2]) == "of" && num(words[n - 1])) {
+    words.resize(n - 2);
+  } else if (n == 0 || !layout::is_page_number_token(words.back())) {
+    return {};
+  }
+  std::string joined;
+  for (auto w : words) {
+    if (!joined.empty()) joined += ' ';
+    joined += w;
+  }
+  return furniture_key(joined);
+}
+
+}  // namespace
+
 bool starts_with_paren_marker(std::string_view t) {
   if (!t.starts_with('(')) return false;
   const auto cs = chars_of(t.substr(1));
@@ -297,7 +321,7 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   // number changing, goes on every page, the first included.
   const auto numbered_key = [&](std::size_t i) {
     const TextItem& it = lines[i].items.front();
-    return fmt::format("{}|{}|{}", text::round_key(it.x), ykey(lines[i].y), furniture_key(texts[i]));
+    return fmt::format("{}|{}|{}", text::round_key(it.x), ykey(lines[i].y), numbered_footer_stem(texts[i]));
   };
   std::map<std::string, std::set<std::uint32_t>> numbered_pages;
   std::map<std::string, std::set<std::string>> numbered_texts;
@@ -305,11 +329,8 @@ std::vector<TextLine> strip_repeated(std::vector<TextLine> lines, std::uint32_t 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& l = lines[i];
     if (l.items.size() != 1 || !in_edge(l.page, l.y) || is_structural_line(text::trim(texts[i]))) continue;
-    const std::string key = furniture_key(texts[i]);
-    const auto words = text::words(texts[i]);
-    if (text::char_count(key) < 10 || words.empty() || !layout::is_page_number_token(words.back()) ||
-        key.size() + 1 >= std::string(text::trim(texts[i])).size())
-      continue;
+    const std::string key = numbered_footer_stem(texts[i]);
+    if (text::char_count(key) < 10 || key.size() + 1 >= std::string(text::trim(texts[i])).size()) continue;
     numbered[i] = true;
     numbered_pages[numbered_key(i)].insert(l.page);
     numbered_texts[numbered_key(i)].insert(std::string(text::trim(texts[i])));

@@ -56,6 +56,9 @@ std::optional<float> weighted_size_mode(const std::vector<TextItem>& items);
 BodySizeStats body_size_stats(const std::vector<TextLine>& lines);
 float correct_base_size(const std::vector<TextLine>& lines, float base);
 std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float base);
+// The size a line's words are set in: that of its first item holding a
+// letter or digit when a larger leading mark (a math brace) stands before.
+float lead_size(const TextLine& line);
 float paragraph_threshold(const std::vector<TextLine>& lines, float base);
 
 // Plain text of a line, trimmed.

@@ -151,11 +151,14 @@ TEST(PdfFixtures, IndexColumnsKeepEntriesWhole) {
 // A TeX paper printed through Quartz, which draws a loose justified line
 // in pieces at its wide word gaps: the starts of those pieces inside a
 // column are no gutter. The two columns are prose, read one after the
-// other, each paragraph once and in order, with no table.
+// other, each paragraph once and in order, with no table. The authors'
+// address line, a math brace in larger type at its start, is no heading.
 TEST(PdfFixtures, QuartzTwoColumnPaperIsProseInColumns) {
   const std::string md = convert("quartz_two_columns.pdf");
   const auto o = testing::outline(md);
   EXPECT_TRUE(o.tables.empty()) << md;
+  for (const auto& [level, text] : o.headings) EXPECT_EQ(text.find("facebook.com"), std::string::npos) << md;
+  EXPECT_NE(md.find("pv*}*@facebook.com"), std::string::npos) << md;
   const char* order[] = {
       "Sharing photos is one of Facebook’s most popular features.",
       "poses a significant challenge for Facebook’s infrastructure.",

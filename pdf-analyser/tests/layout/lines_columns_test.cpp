@@ -27,6 +27,27 @@ TEST(GroupSingleColumn, SuperscriptAndProseSplits) {
   EXPECT_EQ(lines.size(), 1u);
 }
 
+// Text turned a quarter round whose lower end meets a row is no part of
+// it (a running head down the margin beside a plot's label); a turned
+// badge no taller than the row's type stays in its row.
+TEST(GroupSingleColumn, TurnedTextKeepsOutOfUprightRows) {
+  const auto turned = [](std::string text, float x, float y, float length) {
+    TextItem t = item(std::move(text), x, y, 1, 9.0f, 9.0f);
+    t.rotation = 270;
+    t.height = length;
+    return t;
+  };
+  auto lines = group_single_column(
+      {item("y", 435, -115.6f), turned("13 Quelques exemples", 803.5f, -115.3f, 93.9f)}, false, 0);
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"y", "13 Quelques exemples"}));
+  TextItem badge = turned("LIB", 477.3f, 612.6f, 9.8f);
+  badge.rotation = 90;
+  lines = group_single_column(
+      {item("(", 471.3f, 614.1f, 1, 10.9f, 4.2f), badge, item("debug )", 489.3f, 614.1f, 1, 10.9f, 35.1f)},
+      false, 0);
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"(|LIB|debug )"}));
+}
+
 TEST(GroupSingleColumn, BottomToTopStreamIsResorted) {
   std::vector<TextItem> items;
   for (int i = 0; i < 6; ++i) items.push_back(item("line" + std::to_string(i), 72, 100.0f + 60.0f * i));

@@ -109,6 +109,40 @@ TEST(DetectPageNumbers, ListTagsAtThePageTopAreNoPageNumbers) {
   EXPECT_EQ(rejected({tag("2", 758)}), (std::vector<bool>{false}));
 }
 
+// A lone number in the head or foot margin that goes on a column or a row
+// of numbers at even steps of place and value is an axis's, not the
+// page's; a number under a column whose values do not step evenly (a
+// contents page's), or set further off than its steps, still is.
+TEST(DetectPageNumbers, AxisNumbersAreNoPageNumbers) {
+  struct Case {
+    const char* what;
+    std::vector<TextItem> items;
+    std::size_t number;  // the item looked at
+    bool rejected;
+  };
+  // Set flush right at `right`, 4.5 units a figure.
+  const auto tick = [](const char* t, float right, float y) {
+    const float w = 4.5f * static_cast<float>(std::string_view(t).size());
+    return item(t, right - w, y, 2, 8, w);
+  };
+  const Case cases[] = {
+      {"column", {tick("50", 92, 707), tick("75", 92, 737), tick("100", 92, 767)}, 2, true},
+      {"column of decimals", {tick("0.5", 92, 707), tick("1.0", 92, 737), tick("2", 92, 767)}, 2, false},
+      {"column, falling", {tick("-10", 92, 30), tick("-5", 92, 60), tick("0", 92, 90)}, 2, true},
+      {"whole parts", {tick("0", 84, 707), tick("0", 84, 737), tick("0", 84, 767)}, 1, true},
+      {"row", {tick("0", 102, 782), tick("0.5", 206, 782), tick("1.0", 306, 782)}, 0, true},
+      {"uneven values", {tick("12", 531, 707), tick("15", 531, 737), tick("19", 531, 767)}, 2, false},
+      {"set further off", {tick("50", 92, 677), tick("75", 92, 707), tick("100", 92, 767)}, 2, false},
+      {"two only", {tick("75", 92, 737), tick("100", 92, 767)}, 1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::optional<std::uint32_t>> cands;
+    for (const auto& it : c.items) cands.push_back(page_number_candidate(it));
+    const auto m = detect_page_numbers(c.items, cands, 5);
+    EXPECT_EQ(m.rejected[c.number], c.rejected) << c.what;
+  }
+}
+
 // Two-sided pages number the head line's outer corner, inside the fixed
 // margins on small pages: the number alone at the page's head, set apart
 // from the text and going on with the page, goes with the running head

@@ -24,7 +24,7 @@ TEST(PageNumberTableCells, RowOfATableInTheMargin) {
   auto table = [](float first_y, float step) {
     std::vector<TextItem> items{item("Code", 100, first_y), item("Part", 200, first_y),
                                 item("Stock", 400, first_y)};
-    const char* stock[] = {"13", "26", "39"};
+    const char* stock[] = {"13", "26", "41"};  // no even steps: no axis
     for (int r = 0; r < 3; ++r) {
       const float y = first_y - step * static_cast<float>(r + 1);
       items.push_back(item("Z0" + std::to_string(r + 1), 100, y));

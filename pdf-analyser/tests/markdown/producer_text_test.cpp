@@ -112,6 +112,25 @@ TEST(ProducerText, TurnedLinesSideBySideKeepASpace) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
+// A turned running head and a turned axis label read along their own
+// baseline, a word space of a typewriter face and a change to italic
+// within them, and never join the upright row their lower end meets.
+TEST(ProducerText, TurnedTextStaysOutOfUprightRows) {
+  const struct {
+    const char* file;
+    const char* whole;
+    std::vector<std::string> joined;
+  } cases[] = {
+      {"text/turned_running_head_luatex.pdf", "13 Quelques exemples", {"Quelques 𝑦", "Quelques *𝑦"}},
+      {"text/turned_axis_label_distiller7.pdf", "sin(t), cos(t)", {"sin( −0.2", "), cos( 0"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    EXPECT_EQ(count(md, c.whole), 1u) << c.file << "\n" << md;
+    for (const auto& bad : c.joined) EXPECT_EQ(md.find(bad), std::string::npos) << bad << "\n" << md;
+  }
+}
+
 // The columns of a right-to-left page read from the right: each paragraph
 // once, in order, from Chromium's CSS columns and LibreOffice's section.
 TEST(ProducerText, RightToLeftColumnsReadFromTheRight) {

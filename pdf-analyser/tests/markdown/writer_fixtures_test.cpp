@@ -221,5 +221,67 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
+// The authors' names and e-mail line under a paper's title, set larger
+// than the text but not bold, are text; the bold section heads stay.
+TEST(WriterFixtures, AuthorAddressLineIsNoHeading) {
+  const std::string md = convert("writer/author_addresses_reportlab.pdf");
+  for (const auto& line : lines_of(md)) {
+    if (line.starts_with("#")) {
+      EXPECT_EQ(line.find("example.org"), std::string::npos) << md;
+    }
+  }
+  EXPECT_EQ(count(md, "{jroe, rmiles}@example.org"), 1u) << md;
+  for (const char* heading : {"# Storing Photos at Scale\n", "## 1 Introduction\n", "## 2 Design\n"})
+    EXPECT_EQ(count(md, heading), 1u) << heading << "\n" << md;
+}
+
+// A running head beside the page number in the text's type goes from
+// pages whose code and plot labels are set smaller; the listing stays.
+TEST(WriterFixtures, RunningHeadOverSmallTypeIsFurniture) {
+  const std::string md = convert("writer/head_over_code_reportlab.pdf");
+  for (const char* head : {"CHAPTER 4. THE REFERENCE", "4.3. THE ADDPLOT COMMAND"})
+    EXPECT_EQ(md.find(head), std::string::npos) << head << "\n" << md;
+  EXPECT_EQ(count(md, "\\addplot coordinates {(13,169) (14,39)}; 135"), 4u) << md;
+  for (int page = 40; page <= 43; ++page)
+    EXPECT_EQ(count(md, "The plot on page " + std::to_string(page) + " draws"), 1u) << md;
+}
+
+// A sheet's print footer, one string with the page and the page count,
+// goes from every page as the running header does; the rows all stay.
+TEST(WriterFixtures, SheetPrintFooterWithPageCountIsFurniture) {
+  const std::string md = convert("writer/print_footer_calc.pdf");
+  EXPECT_EQ(md.find("Prepared by Finance"), std::string::npos) << md;
+  EXPECT_EQ(count(md, "Quarterly Ledger 2024"), 1u) << md;
+  for (int i = 1; i <= 120; ++i) {
+    const std::string entry = "|Entry " + std::to_string(i) + " for the quarterly ledger|";
+    EXPECT_EQ(count(md, entry), 1u) << entry << "\n" << md;
+  }
+}
+
+// A slide's items numbered in balls, the number light in small type on the
+// ball, read as a numbered list, each item a line of its own.
+TEST(WriterFixtures, BallNumbersNumberTheirItems) {
+  const std::string md = convert("writer/ball_numbers_beamer.pdf");
+  for (const char* item :
+       {"\n1. **Introduction** The Model and the Problem", "\n2. **Bad News: Hardness Results**",
+        "\n1. Partition the site set into overlapping contiguous blocks.\n",
+        "\n2. Compute a perfect phylogeny for each block and combine them.\n",
+        "\n3. Use dynamic programming for finding the partition.\n"})
+    EXPECT_EQ(count(md, item), 1u) << item << "\n" << md;
+  for (const char* glued : {"**1**", "1Partition", "**2**Compute"})
+    EXPECT_EQ(md.find(glued), std::string::npos) << glued << "\n" << md;
+}
+
+// A plot at the very top of a page keeps its axes' numbers: the value
+// axis's column and the time axis's row reach into the head margin, where
+// a lone number is otherwise the page's. The pages' own numbers go.
+TEST(WriterFixtures, AxisNumbersAtThePageTopStay) {
+  const std::string md = convert("writer/plot_at_top_reportlab.pdf");
+  for (const char* tick : {"\n0\n", "\n25\n", "\n50\n", "\n75\n", "\n100\n", "\n0 0.5 1.0 1.5 2.0\n"})
+    EXPECT_EQ(count(md, tick), 1u) << tick << "\n" << md;
+  for (const char* page : {"\n1\n", "\n2\n", "\n3\n"}) EXPECT_EQ(md.find(page), std::string::npos) << page;
+  EXPECT_EQ(count(md, "Figure 2: Load over the first two seconds of run 2."), 1u) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -12,6 +12,10 @@
 # viewer's public test corpus. turned_legend_distiller7.pdf (--no-images) is
 # a French prefecture's flood-risk map from Distiller 7, from an npm
 # package's test data: its legend lines turned up the margin.
+# turned_running_head_luatex.pdf is page 69 of TeX Live's tkz-fct manual
+# (LuaTeX, a landscape page: the running heads run down the margin beside an
+# upright plot); turned_axis_label_distiller7.pdf is page 8 of TeX Live's
+# psfrag guide (dvips -> Distiller 7, a plot's y label turned up the axis).
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
