@@ -43,6 +43,31 @@ void BM_StripPageNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_StripPageNumbers)->Unit(benchmark::kMillisecond);
 
+// One page of 26,000 lone numbers in a grid that reaches into both margins:
+// every number in the head and foot bands is a candidate to weigh against
+// the others in its row and column.
+void BM_StripPageNumbersFigureGrid(benchmark::State& state) {
+  std::vector<pagesift::TextItem> items;
+  std::uint32_t seed = 1;
+  for (int r = 0; r < 260; ++r) {
+    for (int c = 0; c < 100; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      pagesift::TextItem it;
+      it.text = std::to_string(1 + (seed >> 16) % 999);
+      it.x = 8.0f + 6.0f * static_cast<float>(c);
+      it.y = 785.0f - 3.0f * static_cast<float>(r);
+      it.page = 1;
+      it.font_size = 3;
+      it.height = 3;
+      it.width = static_cast<float>(it.text.size()) * 1.5f;
+      it.font = "Helvetica";
+      items.push_back(std::move(it));
+    }
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pagesift::layout::strip_page_numbers(items, 1));
+}
+BENCHMARK(BM_StripPageNumbersFigureGrid)->Unit(benchmark::kMillisecond);
+
 void BM_ReadingOrder(benchmark::State& state) {
   const auto items = pagesift::layout::strip_page_numbers(hundred_pages(), 100).kept;
   for (auto _ : state)

@@ -1,6 +1,7 @@
 // Printed page numbers: candidates in the margins, the runs they stand in,
 // label patterns, footers recurring across pages, neighbours and facing pages.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -154,6 +155,13 @@ std::optional<double> tick_value(std::string_view raw) {
   return negative ? -v : v;
 }
 
+// Orders coordinates with a NaN after every number, so sorting stays sound.
+bool nan_last_less(float a, float b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a < b;
+}
+
 // A number that is one of three or more lone numbers set in a row, or in a
 // column one above another, at even steps and going up or down by one
 // step of value or repeating one (a plot's axis, a margin's line numbers,
@@ -184,12 +192,59 @@ void reject_axis_ticks(const std::vector<TextItem>& items,
     return std::fabs(p.x - q.x) <= 1.0f || std::fabs(text::right_edge(p) - text::right_edge(q)) <= 1.0f ||
            std::fabs(text::centre(p) - text::centre(q)) <= 1.0f;
   };
-  for (const Tick& c : ticks) {
+  // Ticks sorted by baseline and by left edge, right edge and centre, so a
+  // candidate looks only at the ticks near its line or edges (a page of
+  // figures holds tens of thousands).
+  enum Key { kY, kLeft, kRight, kCentre };
+  const auto key = [&](std::size_t t, Key k) {
+    const TextItem& it = items[ticks[t].index];
+    switch (k) {
+      case kY:
+        return it.y;
+      case kLeft:
+        return it.x;
+      case kRight:
+        return text::right_edge(it);
+      case kCentre:
+        return text::centre(it);
+    }
+    return it.y;
+  };
+  std::array<std::vector<std::size_t>, 4> by;
+  for (int k = kY; k <= kCentre; ++k) {
+    auto& order = by[static_cast<std::size_t>(k)];
+    order.resize(ticks.size());
+    for (std::size_t t = 0; t < ticks.size(); ++t) order[t] = t;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return nan_last_less(key(a, static_cast<Key>(k)), key(b, static_cast<Key>(k)));
+    });
+  }
+  std::vector<std::size_t> near;
+  const auto gather = [&](Key k, float at) {
+    const auto& order = by[static_cast<std::size_t>(k)];
+    auto it = std::lower_bound(order.begin(), order.end(), at - 1.5f,
+                               [&](std::size_t t, float v) { return nan_last_less(key(t, k), v); });
+    for (; it != order.end() && !(key(*it, k) > at + 1.5f); ++it) near.push_back(*it);
+  };
+  for (std::size_t ci = 0; ci < ticks.size(); ++ci) {
+    const Tick& c = ticks[ci];
     if (!cands[c.index] || m.rejected[c.index] || m.furniture[c.index]) continue;
     const float fs = std::max(items[c.index].font_size, 1.0f);
     for (const bool row : {true, false}) {
+      near.clear();
+      if (row) {
+        gather(kY, items[c.index].y);
+      } else {
+        gather(kLeft, items[c.index].x);
+        gather(kRight, text::right_edge(items[c.index]));
+        gather(kCentre, text::centre(items[c.index]));
+      }
+      // In page order, as the ticks stand, so ties sort as they always did.
+      std::sort(near.begin(), near.end());
+      near.erase(std::unique(near.begin(), near.end()), near.end());
       std::vector<Tick> line;
-      for (const Tick& o : ticks) {
+      for (const std::size_t t : near) {
+        const Tick& o = ticks[t];
         if (aligned(c.index, o.index, row) &&
             std::fabs(items[o.index].font_size - items[c.index].font_size) <= 0.2f * fs)
           line.push_back(o);
