@@ -80,6 +80,24 @@ std::optional<unsigned> heading_level_for_line(const TextLine& line, const std::
 
 namespace {
 
+// The highest of the lines already written above the cap's baseline on its
+// page, within the letter's height, in type under half the letter's size,
+// whose first item `starts_beside` takes.
+template <typename StartsBeside>
+std::optional<std::size_t> highest_beside(const TextLine& q, const TextItem& cap,
+                                          const std::vector<TextLine>& out, StartsBeside starts_beside) {
+  std::optional<std::size_t> best;
+  for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 40; ++seen) {
+    const TextLine& l = out[k];
+    if (l.page != q.page) break;
+    if (l.items.empty() || !(l.y > q.y + 0.5f) || !(l.y <= q.y + cap.font_size)) continue;
+    const TextItem& first = l.items.front();
+    if (!starts_beside(first) || !(first.font_size <= 0.5f * cap.font_size)) continue;
+    if (!best || l.y > out[*best].y) best = k;
+  }
+  return best;
+}
+
 // A drop cap that the line grouping set on the line its baseline shares
 // (the paragraph's second or third line, beside the letter): the letter
 // and the paragraph's first line, the highest of the lines indented beside
@@ -99,18 +117,9 @@ std::optional<std::size_t> glued_cap_target(const TextLine& q, const std::vector
   // it is there.
   const float indent = next.x, tolerance = std::max(2.0f, 0.3f * next.font_size);
   const float nearer = std::max(tolerance, 0.15f * cap.width);
-  std::optional<std::size_t> best;
-  for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 40; ++seen) {
-    const TextLine& l = out[k];
-    if (l.page != q.page) break;
-    if (l.items.empty() || !(l.y > q.y + 0.5f) || !(l.y <= q.y + cap.font_size)) continue;
-    const TextItem& first = l.items.front();
-    if (!(first.x >= indent - nearer && first.x <= indent + tolerance) ||
-        !(first.font_size <= 0.5f * cap.font_size))
-      continue;
-    if (!best || l.y > out[*best].y) best = k;
-  }
-  return best;
+  return highest_beside(q, cap, out, [&](const TextItem& first) {
+    return first.x >= indent - nearer && first.x <= indent + tolerance;
+  });
 }
 
 // A drop cap on a line of its own, its baseline between the lines beside
@@ -119,17 +128,9 @@ std::optional<std::size_t> glued_cap_target(const TextLine& q, const std::vector
 std::optional<std::size_t> beside_cap_target(const TextLine& q, const std::vector<TextLine>& out,
                                              const std::vector<std::string>& texts) {
   const TextItem& cap = q.items.front();
-  std::optional<std::size_t> best;
-  for (std::size_t k = out.size(), seen = 0; k-- > 0 && seen < 40; ++seen) {
-    const TextLine& l = out[k];
-    if (l.page != q.page) break;
-    if (l.items.empty() || !(l.y > q.y + 0.5f) || !(l.y <= q.y + cap.font_size)) continue;
-    const TextItem& first = l.items.front();
-    if (!(first.x >= cap.x + 0.5f * cap.width) || !(first.x <= cap.x + cap.width + 1.5f * first.font_size) ||
-        !(first.font_size <= 0.5f * cap.font_size))
-      continue;
-    if (!best || l.y > out[*best].y) best = k;
-  }
+  const auto best = highest_beside(q, cap, out, [&](const TextItem& first) {
+    return first.x >= cap.x + 0.5f * cap.width && first.x <= cap.x + cap.width + 1.5f * first.font_size;
+  });
   if (best && starts_lower(texts[*best])) return best;
   return std::nullopt;
 }
