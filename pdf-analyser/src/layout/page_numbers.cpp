@@ -155,13 +155,6 @@ std::optional<double> tick_value(std::string_view raw) {
   return negative ? -v : v;
 }
 
-// Orders coordinates with a NaN after every number, so sorting stays sound.
-bool nan_last_less(float a, float b) {
-  if (std::isnan(a)) return false;
-  if (std::isnan(b)) return true;
-  return a < b;
-}
-
 // A number that is one of three or more lone numbers set in a row, or in a
 // column one above another, at even steps and going up or down by one
 // step of value or repeating one (a plot's axis, a margin's line numbers,
@@ -216,14 +209,15 @@ void reject_axis_ticks(const std::vector<TextItem>& items,
     order.resize(ticks.size());
     for (std::size_t t = 0; t < ticks.size(); ++t) order[t] = t;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return nan_last_less(key(a, static_cast<Key>(k)), key(b, static_cast<Key>(k)));
+      return ostrel::base::total_less(key(a, static_cast<Key>(k)), key(b, static_cast<Key>(k)));
     });
   }
   std::vector<std::size_t> near;
   const auto gather = [&](Key k, float at) {
     const auto& order = by[static_cast<std::size_t>(k)];
-    auto it = std::lower_bound(order.begin(), order.end(), at - 1.5f,
-                               [&](std::size_t t, float v) { return nan_last_less(key(t, k), v); });
+    auto it = std::lower_bound(order.begin(), order.end(), at - 1.5f, [&](std::size_t t, float v) {
+      return ostrel::base::total_less(key(t, k), v);
+    });
     for (; it != order.end() && !(key(*it, k) > at + 1.5f); ++it) near.push_back(*it);
   };
   for (std::size_t ci = 0; ci < ticks.size(); ++ci) {
