@@ -88,21 +88,29 @@ void PartBudget::measure_charged_with(std::function<std::uint64_t()> measure) {
 
 bool PartBudget::charge(std::string_view unit, const model::Blocks& blocks, bool note) {
   charged_ = true;
+  if (measure_ && charged_by_bound(note ? render::markdown::quick_note_markdown_bytes_bound(blocks)
+                                        : render::markdown::quick_markdown_bytes_bound(blocks)))
+    return true;
+  return charge_exactly(unit, note ? render::markdown::note_markdown_bytes_bound(blocks)
+                                   : render::markdown::markdown_bytes_bound(blocks));
+}
+
+bool PartBudget::charged_by_bound(std::uint64_t bound) {
   // A bound that fits answers for the exact measure, which is never more.
   // Once a bound could cross the budget, the units charged so far are
   // measured, and every later unit too.
-  if (measure_) {
-    const std::uint64_t bound = note ? render::markdown::quick_note_markdown_bytes_bound(blocks)
-                                     : render::markdown::quick_markdown_bytes_bound(blocks);
-    if (bound <= markdown_limit_ - markdown_bytes_) {
-      markdown_bytes_ += bound;
-      return true;
-    }
-    markdown_bytes_ = measure_();
-    measure_ = nullptr;
+  if (bound <= markdown_limit_ - markdown_bytes_) {
+    markdown_bytes_ += bound;
+    return true;
   }
-  return charge_exactly(unit, note ? render::markdown::note_markdown_bytes_bound(blocks)
-                                   : render::markdown::markdown_bytes_bound(blocks));
+  markdown_bytes_ = measure_();
+  measure_ = nullptr;
+  return false;
+}
+
+ImportError PartBudget::over_budget() const {
+  return ImportError::resource_limit(
+      "max_markdown_bytes", fmt::format("the document's Markdown exceeds {} bytes", markdown_limit_));
 }
 
 bool PartBudget::charge_exactly(std::string_view unit, std::uint64_t bytes) {
@@ -110,9 +118,7 @@ bool PartBudget::charge_exactly(std::string_view unit, std::uint64_t bytes) {
     markdown_bytes_ += bytes;
     return true;
   }
-  leave_out(unit, ImportError::resource_limit(
-                      "max_markdown_bytes",
-                      fmt::format("the document's Markdown exceeds {} bytes", markdown_limit_)));
+  leave_out(unit, over_budget());
   return false;
 }
 
@@ -128,15 +134,7 @@ bool PartBudget::charge_appended_markdown(std::string_view unit, model::Blocks& 
 
 model::Blocks PartBudget::charge_body_markdown(model::Blocks& blocks) {
   charged_ = true;
-  if (measure_) {
-    const std::uint64_t bound = render::markdown::quick_markdown_bytes_bound(blocks);
-    if (bound <= markdown_limit_ - markdown_bytes_) {
-      markdown_bytes_ += bound;
-      return {};
-    }
-    markdown_bytes_ = measure_();
-    measure_ = nullptr;
-  }
+  if (measure_ && charged_by_bound(render::markdown::quick_markdown_bytes_bound(blocks))) return {};
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::uint64_t bytes = render::markdown::markdown_bytes_bound(std::span(&blocks[i], 1));
     if (bytes <= markdown_limit_ - markdown_bytes_) {
@@ -145,8 +143,7 @@ model::Blocks PartBudget::charge_body_markdown(model::Blocks& blocks) {
     }
     leave_out(
         fmt::format("the body from its block {} of {} on{}", i + 1, blocks.size(), opening_words(blocks[i])),
-        ImportError::resource_limit(
-            "max_markdown_bytes", fmt::format("the document's Markdown exceeds {} bytes", markdown_limit_)));
+        over_budget());
     const auto cut = blocks.begin() + static_cast<std::ptrdiff_t>(i);
     model::Blocks tail(std::make_move_iterator(cut), std::make_move_iterator(blocks.end()));
     blocks.erase(cut, blocks.end());
@@ -175,12 +172,7 @@ void PartBudget::charge_notes_markdown(std::vector<model::Note>& notes) {
       bound += std::min(render::markdown::quick_note_markdown_bytes_bound(n.blocks), markdown_limit_ + 1);
       if (bound > markdown_limit_) break;
     }
-    if (bound <= markdown_limit_ - markdown_bytes_) {
-      markdown_bytes_ += bound;
-      return;
-    }
-    markdown_bytes_ = measure_();
-    measure_ = nullptr;
+    if (charged_by_bound(bound)) return;
   }
   const std::size_t count = notes.size();
   std::vector<model::Note> kept;

@@ -84,6 +84,10 @@ class PartBudget {
   std::size_t over_limits_ = 0;
   bool charge(std::string_view unit, const model::Blocks& blocks, bool note);
   bool charge_exactly(std::string_view unit, std::uint64_t bytes);
+  // Charges a unit's quick bound while it fits (true); else measures what
+  // was charged so far and drops the measure (false).
+  bool charged_by_bound(std::uint64_t bound);
+  ImportError over_budget() const;
   // A sum of bounds while `measure_` is kept, else exact.
   std::uint64_t markdown_bytes_ = 0;
   bool charged_ = false;
