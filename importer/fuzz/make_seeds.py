@@ -179,6 +179,9 @@ def doc_seeds():
         s = read_cfb(data)
         word, table, extra = s["WordDocument"], s.get("1Table", b""), s.get("Data", b"")
         streams[name] = struct.pack("<HH", len(word), len(table)) + word + table + extra
+    # Floating pictures and restarted nested lists: whole files only.
+    for name in ("nested-lists", "pictures"):
+        whole[name + ".doc"] = read(f"importer/tests/formats/doc/data/{name}.doc")
     write_seeds("importer", "importer_doc_fuzzer", whole)
     write_seeds("importer", "importer_doc_streams_fuzzer", streams)
 
@@ -191,6 +194,8 @@ def ppt_seeds():
         whole[name + ".ppt"] = build_cfb([(n, s[n]) for n in ("PowerPoint Document", "Current User", "Pictures")
                                           if n in s])
         streams[name] = s["Current User"][16:20] + s["PowerPoint Document"]
+    # PowerPoint's own deck with numbered paragraphs of several schemes, as saved.
+    whole["powerpoint-shapes.ppt"] = read("importer/tests/formats/ppt/data/powerpoint-shapes.ppt")
     write_seeds("importer", "importer_ppt_fuzzer", whole)
     write_seeds("importer", "importer_ppt_stream_fuzzer", streams)
 
@@ -314,6 +319,8 @@ def pdf_seeds():
             pages = qpdf("--show-pages", path).decode()
             first = re.search(r"content:\s+(\d+) 0 R", pages).group(1)
             contents[os.path.splitext(os.path.basename(name))[0]] = stream(path, first)
+        # A wide gap after a run start that decodes to nothing (a crash once).
+        contents["gap_after_empty_run"] = b"BT[<e63693ad33e196D>-3343<0>-333(w)TJ"
         write_seeds("pdf-analyser", "pdf_analyser_content_stream_fuzzer", contents)
 
         fonts = {}
