@@ -53,7 +53,7 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
     markdown = Data(std::string_view(conversion.markdown));
     warnings = std::move(conversion.warnings);
-    bytes = Data();  // the document's bytes (often a file mapping) are not needed for the page
+    bytes = Data();  // the document's bytes are not needed for the page
   }
   return SafePreviewHTML::addingConversionWarnings(
       warnings,
@@ -115,6 +115,8 @@ Data readDocument(const URL& fileURL) {
         throw OstrelError::notRegularFile().withDetail(e.what());
       case PlatformError::Reason::tooLarge:
         throw OstrelError::resourceLimit().withDetail(e.what());
+      case PlatformError::Reason::changed:
+        throw OstrelError::cannotRead().withDetail(e.what()).withReason("The file changed while it was read.");
       case PlatformError::Reason::other:
         break;
     }

@@ -191,6 +191,36 @@ struct FakeCore {
 };
 const CoreInterface kFake{FakeCore::convert, FakeCore::render, FakeCore::free_buffer};
 
+// A document cut short while it is read (an editor saving, `| tee` onto it)
+// is an error like any other, with the unavailable page.
+TEST_F(PreviewProviderTest, ADocumentCutShortWhileItIsReadGetsTheUnavailablePage) {
+  for (const char* name : {"cut.md", "cut.csv"}) {
+    const std::string path = temp_file(name, std::string(200000, 'a') + "\n");
+    int reads = 0;
+    const FileReadCalls calls{[&](int fd, void* into, size_t size) -> int64_t {
+      if (++reads == 2) {
+        EXPECT_EQ(::truncate(path.c_str(), 10), 0);
+      }
+      return ::read(fd, into, size);
+    }};
+    setFileReadCallsForTesting(&calls);
+    auto provider = std::make_shared<PreviewProvider>();
+    std::optional<OstrelError> heard;
+    provider->onFailure = [&](const OstrelError& e) { heard = e; };
+    PreviewResult result = requestPreview(*provider, URL::fileURL(path));
+    setFileReadCallsForTesting(nullptr);
+    ASSERT_TRUE(result.reply) << name;
+    const std::string html(result.reply->data().string_view());
+    EXPECT_NE(html.find("<h1>Preview unavailable</h1>\n<p>Ostrel could not read this document.</p>\n"
+                        "<p>The file changed while it was read.</p>"),
+              std::string::npos)
+        << html.substr(0, 2000);
+    ASSERT_TRUE(heard) << name;
+    EXPECT_EQ(*heard, OstrelError::cannotRead());
+    EXPECT_NE(heard->detail().find("changed while it was read"), std::string::npos) << heard->detail();
+  }
+}
+
 TEST_F(PreviewProviderTest, ConvertedDocumentsCarryTheWarningsBox) {
   OstrelConverter::setCoreForTesting(&kFake);
   FakeCore::fail_render = false;

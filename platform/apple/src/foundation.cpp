@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -105,6 +104,14 @@ URL URL::appendingPathExtension(std::string_view extension) const {
   return URL(path_ + "." + std::string(extension));
 }
 
+namespace {
+
+const FileReadCalls kSystemReads{
+    [](int fd, void* into, size_t size) -> int64_t { return ::read(fd, into, size); }};
+const FileReadCalls* g_read_calls = nullptr;
+
+}  // namespace
+
 Data readContentsOf(const URL& url, ReadingOptions options) {
   // Non-blocking, so a FIFO cannot hold the open; only regular files are
   // read at all, so a device behind a link cannot feed bytes without end.
@@ -130,32 +137,43 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
     throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB",
                         PlatformError::Reason::tooLarge);
 
-  const size_t size = static_cast<size_t>(st.st_size);
-  if (options == ReadingOptions::mappedIfSafe && size > 0) {
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
-    if (map != MAP_FAILED) {
-      std::shared_ptr<const void> owner(map, [size](const void* m) { ::munmap(const_cast<void*>(m), size); });
-      return Data(std::move(owner), static_cast<const uint8_t*>(map), size);
-    }
-  }
-  // The file may grow while it is read: never past the limit.
+  // Never mapped: a file that an editor, a sync tool or `| tee` cuts short
+  // under a mapping kills the process (SIGBUS) when the cut pages are touched.
+  // A copy is read instead, and a file that changed meanwhile is refused.
+  (void)options;
+  const FileReadCalls& calls = g_read_calls ? *g_read_calls : kSystemReads;
+  const auto changed = [&] {
+    return PlatformError("cannot read " + url.path() + ": the file changed while it was read",
+                         PlatformError::Reason::changed);
+  };
   std::vector<uint8_t> bytes;
-  bytes.reserve(size);
-  uint8_t buffer[1 << 16];
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  std::vector<uint8_t> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    const int64_t n = calls.read(file.fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       throw PlatformError(errno_text("cannot read", url.path()));
     }
     if (n == 0) break;
+    // Never past the limit, however the file grows.
     if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadBytes))
       throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB",
                           PlatformError::Reason::tooLarge);
-    bytes.insert(bytes.end(), buffer, buffer + n);
+    bytes.insert(bytes.end(), buffer.data(), buffer.data() + n);
   }
+  // A file cut short or rewritten while it was read: its bytes are no one
+  // version of it. (A file that tells no size, as in /proc, is taken as read.)
+  struct stat after {};
+  if (::fstat(file.fd, &after) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
+  if (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != st.st_mtim.tv_nsec ||
+      (st.st_size > 0 && bytes.size() != static_cast<size_t>(st.st_size)))
+    throw changed();
   return Data(std::move(bytes));
 }
+
+void setFileReadCallsForTesting(const FileReadCalls* calls) { g_read_calls = calls; }
 
 namespace {
 

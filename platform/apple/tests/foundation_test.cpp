@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform_apple/platform_apple.h"
 #include "temp_dir.h"
@@ -97,6 +100,101 @@ TEST(Files, OnlyRegularFilesOfBoundedSizeAreRead) {
   EXPECT_EQ(readContentsOf(URL::fileURL(huge), ReadingOptions::mappedIfSafe).size(),
             static_cast<size_t>(kMaxReadBytes));
   ::unlink(huge.c_str());
+}
+
+// Reads whose second read(2) first changes the file as an editor, a sync tool
+// or `| tee` would.
+class ChangingReads {
+ public:
+  explicit ChangingReads(std::function<void(int fd)> change)
+      : calls_{[this, change = std::move(change)](int fd, void* into, size_t size) -> int64_t {
+          if (++reads_ == 2) change(fd);
+          return ::read(fd, into, size);
+        }} {
+    setFileReadCallsForTesting(&calls_);
+  }
+  ~ChangingReads() { setFileReadCallsForTesting(nullptr); }
+
+ private:
+  int reads_ = 0;
+  FileReadCalls calls_;
+};
+
+TEST(Files, AFileThatChangesWhileItIsReadIsRefused) {
+  const testing::TempDir temp;
+  const std::string path = temp.path() + "/q.docx";
+  const std::string content(300000, 'a');  // several reads long
+  const auto later_mtime = [](int fd) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(::futimens(fd, times), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path, int fd)> change;
+  } cases[] = {
+      {"cut short", [](const std::string& p, int) { ASSERT_EQ(::truncate(p.c_str(), 1000), 0); }},
+      {"cut to nothing", [](const std::string& p, int) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); }},
+      {"grown", [](const std::string& p, int) { std::ofstream(p, std::ios::app) << "more"; }},
+      {"rewritten at its size",
+       [&](const std::string&, int fd) {
+         ASSERT_EQ(::pwrite(fd, "b", 1, 0), 1);
+         later_mtime(fd);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    // The reader's own descriptor is read-only: write through another.
+    const int writer = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    {
+      const ChangingReads reads([&](int) { c.change(path, writer); });
+      try {
+        readContentsOf(URL::fileURL(path), ReadingOptions::mappedIfSafe);
+        ADD_FAILURE() << c.what << ": read as if whole";
+      } catch (const PlatformError& e) {
+        EXPECT_EQ(e.reason(), PlatformError::Reason::changed) << c.what;
+        EXPECT_EQ(std::string(e.what()), "cannot read " + path + ": the file changed while it was read");
+      }
+    }
+    ::close(writer);
+  }
+  // Untouched, the same file reads whole.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  EXPECT_EQ(readContentsOf(URL::fileURL(path), ReadingOptions::mappedIfSafe).string_view(), content);
+}
+
+// No hook: another thread cuts the file and writes it again while it is read.
+// Each read is the whole file or the error, never part of it, and never a signal.
+TEST(Files, ReadsRacingATruncatingWriterGiveTheWholeFileOrTheError) {
+  const testing::TempDir temp;
+  const std::string path = temp.path() + "/big.md";
+  std::string content(8 << 20, 'x');
+  for (size_t i = 0; i < content.size(); i += 4096) content[i] = '\n';
+  std::ofstream(path, std::ios::binary) << content;
+  std::atomic<bool> done{false};
+  std::thread cutter([&] {
+    while (!done.load()) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0) continue;
+      (void)!::write(fd, content.data(), content.size());
+      ::close(fd);
+    }
+  });
+  int whole = 0, refused = 0;
+  for (int i = 0; i < 40; ++i) {
+    try {
+      const Data data = readContentsOf(URL::fileURL(path), ReadingOptions::mappedIfSafe);
+      // Empty when read just after a cut: a whole version too.
+      EXPECT_TRUE(data.empty() || data.string_view() == content) << "a mix of versions, " << data.size();
+      ++whole;
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.reason(), PlatformError::Reason::changed) << e.what();
+      ++refused;
+    }
+  }
+  done = true;
+  cutter.join();
+  EXPECT_EQ(whole + refused, 40);
 }
 
 TEST(Files, AtomicWritesReplaceOnlyWhenAsked) {

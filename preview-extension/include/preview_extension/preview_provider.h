@@ -9,7 +9,8 @@ namespace ostrel {
 
 // Reads the whole file at `fileURL` as a preview does. A failed read throws
 // the error that says why: a missing file, something that is not a regular
-// file, a file over the size limit (resourceLimit), else sandboxRead.
+// file, a file over the size limit (resourceLimit), a file that changed while
+// it was read (cannotRead), else sandboxRead.
 platform::Data readDocument(const platform::URL& fileURL);
 
 class PreviewProvider : public platform::QLPreviewProvider {

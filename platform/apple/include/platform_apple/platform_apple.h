@@ -16,8 +16,7 @@ namespace ostrel::platform {
 
 // ---- Foundation: bytes ------------------------------------------------------
 
-// An immutable byte value; its storage is either owned memory or a read-only
-// file mapping that lives as long as the last copy.
+// An immutable byte value; its storage lives as long as the last copy.
 class Data {
  public:
   Data() = default;
@@ -46,7 +45,7 @@ class Data {
 class PlatformError : public std::runtime_error {
  public:
   // Why a read failed, where the caller may tell the user.
-  enum class Reason { other, noSuchFile, notRegularFile, tooLarge };
+  enum class Reason { other, noSuchFile, notRegularFile, tooLarge, changed };
   explicit PlatformError(const std::string& what, Reason reason = Reason::other, int code = 0)
       : std::runtime_error(what), reason_(reason), code_(code) {}
   Reason reason() const { return reason_; }
@@ -83,10 +82,19 @@ enum class ReadingOptions : unsigned { none = 0, mappedIfSafe = 1 };
 
 // The largest file readContentsOf reads.
 inline constexpr int64_t kMaxReadBytes = int64_t{256} << 20;
-// Whole-file read of a regular file of at most kMaxReadBytes, memory-mapped
-// when asked (the mapping is private and read-only); anything else (a FIFO,
-// a device, a directory) is refused. Throws PlatformError.
+// Whole-file read of a regular file of at most kMaxReadBytes into memory;
+// anything else (a FIFO, a device, a directory) is refused. No file is ever
+// safe to map here: one cut short under the mapping would kill the process.
+// A file whose size or modification time changed while it was read, or that
+// gave fewer or more bytes than its size, is refused (Reason::changed).
+// Throws PlatformError.
 Data readContentsOf(const URL& url, ReadingOptions options = ReadingOptions::none);
+// The read(2) of readContentsOf, so that tests can change the file between
+// two reads. Set it only while no other thread reads; nullptr restores it.
+struct FileReadCalls {
+  std::function<int64_t(int fd, void* into, size_t size)> read;
+};
+void setFileReadCallsForTesting(const FileReadCalls* calls);
 // Writes the bytes to a new file; fails when the file already exists.
 void writeWithoutOverwriting(const Data& data, const URL& url);
 
