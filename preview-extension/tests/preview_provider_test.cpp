@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -201,7 +202,7 @@ TEST_F(PreviewProviderTest, ADocumentCutShortWhileItIsReadGetsTheUnavailablePage
       if (++reads == 2) {
         EXPECT_EQ(::truncate(path.c_str(), 10), 0);
       }
-      return ::read(fd, into, size);
+      return ::read(fd, into, std::min<size_t>(size, 1 << 16));
     }};
     setFileReadCallsForTesting(&calls);
     auto provider = std::make_shared<PreviewProvider>();

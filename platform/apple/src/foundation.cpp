@@ -146,31 +146,48 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
     return PlatformError("cannot read " + url.path() + ": the file changed while it was read",
                          PlatformError::Reason::changed);
   };
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  std::vector<uint8_t> buffer(1 << 16);
-  for (;;) {
-    const int64_t n = calls.read(file.fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw PlatformError(errno_text("cannot read", url.path()));
+  const auto read_some = [&](uint8_t* into, size_t size) -> size_t {
+    for (;;) {
+      const int64_t n = calls.read(file.fd, into, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) throw PlatformError(errno_text("cannot read", url.path()));
     }
-    if (n == 0) break;
-    // Never past the limit, however the file grows.
-    if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxReadBytes))
-      throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB",
-                          PlatformError::Reason::tooLarge);
-    bytes.insert(bytes.end(), buffer.data(), buffer.data() + n);
+  };
+  // A file cut short, grown or rewritten while it was read: its bytes are no
+  // one version of it.
+  const auto check_unchanged = [&](size_t read) {
+    struct stat after {};
+    if (::fstat(file.fd, &after) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
+    if (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != st.st_mtim.tv_nsec || (st.st_size > 0 && read != static_cast<size_t>(st.st_size)))
+      throw changed();
+  };
+  uint8_t probe[1 << 12];
+  if (st.st_size == 0) {
+    // A file that tells no size (as in /proc): read to its end, never past the limit.
+    std::vector<uint8_t> bytes;
+    for (size_t n; (n = read_some(probe, sizeof probe)) > 0;) {
+      if (bytes.size() + n > static_cast<size_t>(kMaxReadBytes))
+        throw PlatformError("cannot read " + url.path() + ": larger than 256 MiB",
+                            PlatformError::Reason::tooLarge);
+      bytes.insert(bytes.end(), probe, probe + n);
+    }
+    check_unchanged(bytes.size());
+    return Data(std::move(bytes));
   }
-  // A file cut short or rewritten while it was read: its bytes are no one
-  // version of it. (A file that tells no size, as in /proc, is taken as read.)
-  struct stat after {};
-  if (::fstat(file.fd, &after) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
-  if (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-      after.st_mtim.tv_nsec != st.st_mtim.tv_nsec ||
-      (st.st_size > 0 && bytes.size() != static_cast<size_t>(st.st_size)))
-    throw changed();
-  return Data(std::move(bytes));
+  // Straight into place, with one read more to see that the end is there.
+  const size_t size = static_cast<size_t>(st.st_size);
+  std::shared_ptr<uint8_t[]> storage = std::make_shared_for_overwrite<uint8_t[]>(size);
+  size_t done = 0;
+  while (done < size) {
+    const size_t n = read_some(storage.get() + done, size - done);
+    if (n == 0) break;
+    done += n;
+  }
+  if (done == size && read_some(probe, sizeof probe) > 0) throw changed();
+  check_unchanged(done);
+  const uint8_t* bytes = storage.get();
+  return Data(std::shared_ptr<const void>(std::move(storage), bytes), bytes, size);
 }
 
 void setFileReadCallsForTesting(const FileReadCalls* calls) { g_read_calls = calls; }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -109,7 +111,7 @@ class ChangingReads {
   explicit ChangingReads(std::function<void(int fd)> change)
       : calls_{[this, change = std::move(change)](int fd, void* into, size_t size) -> int64_t {
           if (++reads_ == 2) change(fd);
-          return ::read(fd, into, size);
+          return ::read(fd, into, std::min<size_t>(size, 1 << 16));  // as short as reads may be
         }} {
     setFileReadCallsForTesting(&calls_);
   }
