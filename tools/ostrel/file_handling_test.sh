@@ -290,6 +290,22 @@ loop-a.md|Too many levels of symbolic links.
 CASES
 rm -f loop-a.md loop-b.md
 
+# An input that `| tee` cuts short while it is read: a message and exit 1
+# (or the whole conversion, when it was read first), never a signal.
+for run in 1 2 3 4 5 6 7 8; do
+  for input in report.docx doc.md; do
+    command=convert
+    [ "$input" = doc.md ] && command=preview
+    cp "$input" "$work/tee.$input"
+    rm -f "$work/tee.status"
+    { "$ostrel" "$command" "$work/tee.$input" 2> "$work/tee.err" || echo "$?" > "$work/tee.status"; } |
+      tee "$work/tee.$input" > /dev/null
+    status=$(cat "$work/tee.status" 2>/dev/null || echo 0)
+    check "$command $input | tee $input (run $run) exits 0 or 1 (got $status)" test "$status" -le 1
+    [ "$status" = 0 ] || check "and says why" test -s "$work/tee.err"
+  done
+done
+
 check "no temporary file is left anywhere" test -z "$(find "$work" -name '.ostrel-*')"
 
 checks_done
