@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -399,6 +400,49 @@ std::optional<OpenedName> opened_name(int fd, const struct stat& st) {
   return out;
 }
 
+// Gives the replacement the replaced file's extended attributes and access
+// ACL (system.posix_acl_access), as writing the file itself would keep them;
+// one the file system or the user cannot set is left out. File capabilities
+// are not carried over: writing a file drops them too. An ACL is kept only
+// with the owner and group, and one the folder gave the new file goes.
+// Whether the ACL changed (and so the mode's group bits).
+bool keep_extended_attributes(int from, int to, const struct stat& old) {
+  constexpr std::string_view kAcl = "system.posix_acl_access";
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size <= 0) break;
+    names.resize(static_cast<size_t>(size));
+    const ssize_t got = ::flistxattr(from, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) {
+      names.clear();
+      break;
+    }
+  }
+  struct stat now {};
+  const bool same_owner = ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+  bool acl_kept = false;
+  std::vector<char> value;
+  for (size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.empty() || name == "security.capability" || (name == kAcl && !same_owner)) continue;
+    const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<size_t>(size));
+    const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (got < 0) continue;
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) == 0 && name == kAcl)
+      acl_kept = true;
+  }
+  if (acl_kept) return true;
+  return ::fremovexattr(to, std::string(kAcl).c_str()) == 0;
+}
+
 // Replaces the regular file open on `fd` by a new file renamed over its
 // name, in the folder the kernel found it in; where that folder takes no new
 // file, the file is written in place.
@@ -410,9 +454,14 @@ void replace_opened(int fd, const struct stat& st, const Data& data) {
   // The replacement stays private until it has the replaced file's mode.
   FileDescriptor fresh{::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
   bool linked = false;
+  const auto keep_attributes = [&](int to) {
+    keep_owner_and_mode(to, st, opened->name);
+    // An ACL sets the group bits: the mode again, so that its mask agrees.
+    if (keep_extended_attributes(fd, to, st)) keep_owner_and_mode(to, st, opened->name);
+  };
   if (fresh.fd >= 0) {
     write_all(fresh.fd, data, opened->name);
-    keep_owner_and_mode(fresh.fd, st, opened->name);
+    keep_attributes(fresh.fd);
     const std::string proc = "/proc/self/fd/" + std::to_string(fresh.fd);
     linked = ::linkat(fresh.fd, "", folder, temporary.c_str(), AT_EMPTY_PATH) == 0 ||
              ::linkat(AT_FDCWD, proc.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -428,7 +477,7 @@ void replace_opened(int fd, const struct stat& st, const Data& data) {
     }
     try {
       write_all(fresh.fd, data, opened->name);
-      keep_owner_and_mode(fresh.fd, st, opened->name);
+      keep_attributes(fresh.fd);
     } catch (const PlatformError&) {
       ::unlinkat(folder, temporary.c_str(), 0);
       throw;
@@ -623,6 +672,9 @@ void writeFileInPlace(int fd, int readFd, const Data& data, const InPlaceWriteCa
   const int64_t old_size = st.st_size;
   const int64_t new_size = static_cast<int64_t>(data.size());
   const int64_t overlap = std::min(old_size, new_size);
+  // From the first byte on, a signal waits until the file is whole again (old
+  // or new): even before the old bytes are touched, the file has grown.
+  const DeferredSignals deferred;
   // Until the old bytes are overwritten, cutting the file back to its old
   // length is all it takes to leave it as it was.
   const auto give_up = [&](int code) {
@@ -663,7 +715,6 @@ void writeFileInPlace(int fd, int readFd, const Data& data, const InPlaceWriteCa
     if (const int code = pread_all(readFd, old.data(), old.size())) give_up(code);
   }
 
-  const DeferredSignals deferred;
   int code = pwrite_all(calls, fd, data.bytes(), static_cast<size_t>(overlap), 0);
   if (!code) code = sync_file(calls, fd);
   if (!code && new_size < old_size) {

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <algorithm>
 #include <cstring>
@@ -239,6 +241,76 @@ TEST(Files, AReplacedFileKeepsItsModeAndATakenNameSaysSo) {
     ADD_FAILURE();
   } catch (const PlatformError& e) {
     EXPECT_EQ(e.code(), EEXIST) << e.what();
+  }
+}
+
+// An access ACL as the kernel stores it: version 2, then (tag, permissions, id).
+std::string acl_value(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string out("\x02\0\0\0", 4);
+  for (const auto& [tag, perm, id] : entries) {
+    const uint16_t t = static_cast<uint16_t>(tag), p = static_cast<uint16_t>(perm);
+    out.append(reinterpret_cast<const char*>(&t), 2);
+    out.append(reinterpret_cast<const char*>(&p), 2);
+    out.append(reinterpret_cast<const char*>(&id), 4);
+  }
+  return out;
+}
+
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(n));
+}
+
+// `-o` onto a file replaces it by a new file renamed over it; that file keeps
+// what writing the old one would have kept. Skipped where the file system has
+// no extended attributes or ACLs.
+TEST(Files, AReplacedOutputKeepsItsExtendedAttributesAndACL) {
+  const testing::TempDir temp;
+  const std::string path = temp.path() + "/notes.md";
+  writeWithoutOverwriting(Data(std::string_view("old")), URL::fileURL(path));
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const bool user_attributes = ::setxattr(path.c_str(), "user.origin", "sync", 4, 0) == 0;
+  // The owner may read and write, the group read, user 4321 read and write
+  // (the mask lets both through), others nothing.
+  const std::string acl =
+      acl_value({{0x01, 6, ~0u}, {0x02, 6, 4321}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
+  const bool acls = ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  if (!user_attributes && !acls) GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  struct stat old {};
+  ASSERT_EQ(::stat(path.c_str(), &old), 0);
+
+  writeOutputFile(Data(std::string_view("new")), path);
+  struct stat now {};
+  ASSERT_EQ(::stat(path.c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, before.st_ino) << "replaced by a rename";
+  EXPECT_EQ(readContentsOf(URL::fileURL(path)).string_view(), "new");
+  EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
+  if (user_attributes) {
+    EXPECT_EQ(attribute(path, "user.origin"), "sync");
+  }
+  if (acls) {
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), acl);
+  }
+
+  // A file without an ACL gets none, even in a folder whose default ACL
+  // would give new files one.
+  const std::string dir = temp.path() + "/shared";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string plain = dir + "/plain.md";
+  writeWithoutOverwriting(Data(std::string_view("old")), URL::fileURL(plain));
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  const std::string inherited =
+      acl_value({{0x01, 7, ~0u}, {0x02, 7, 4321}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
+  if (acls && ::setxattr(dir.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) == 0) {
+    writeOutputFile(Data(std::string_view("new")), plain);
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), std::nullopt);
+    struct stat st {};
+    ASSERT_EQ(::stat(plain.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readContentsOf(URL::fileURL(plain)).string_view(), "new");
   }
 }
 

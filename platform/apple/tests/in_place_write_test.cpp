@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +208,100 @@ TEST(InPlaceWrite, ASignalDuringTheOverwriteWaitsForTheWholeFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_TRUE(contents(path) == replacement) << "the file is half old, half new";
+}
+
+// Every signal that stops a run, at every call of the write (and halfway
+// through every pwrite), with the call going through or failing: the file is
+// the old one or the new one, whole, and the signal still ends the process.
+TEST(InPlaceWrite, EverySignalAtEveryStepLeavesAWholeFile) {
+  const testing::TempDir temp;
+  const std::string path = temp.path() + "/old.md";
+  const struct {
+    const char* name;
+    size_t old_size, new_size;
+  } cases[] = {
+      {"a longer output", 34000, 65536},
+      {"a shorter output", 65536, 34000},
+      {"an output of the same length", 3000, 3000},
+  };
+  const Injected::Kind kinds[] = {Injected::fallocate, Injected::pwrite, Injected::fsync, Injected::ftruncate};
+  for (const auto& c : cases) {
+    const std::string old = text_of(c.old_size, 1), replacement = text_of(c.new_size, 5);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      for (const bool reserve : {false, true}) {
+        for (const bool fail : {false, true}) {
+          for (const Injected::Kind kind : kinds) {
+            for (int nth = 1;; ++nth) {
+              const std::string what = std::string(c.name) + ", signal " + std::to_string(signal) +
+                                       (reserve ? "" : ", no fallocate") + ", call kind " +
+                                       std::to_string(kind) + " number " + std::to_string(nth) +
+                                       (fail ? " fails" : "");
+              writeAtomically(Data(std::string_view(old)), URL::fileURL(path), WriteOptions::replaceExisting);
+              const pid_t child = ::fork();
+              ASSERT_GE(child, 0);
+              if (child == 0) {
+                const struct rlimit no_core {0, 0};
+                ::setrlimit(RLIMIT_CORE, &no_core);
+                Injected injected;
+                injected.reserve = reserve;
+                if (fail) {
+                  injected.kind = kind;
+                  injected.nth = nth;
+                  injected.code = EIO;
+                }
+                InPlaceWriteCalls calls = injected.hooks();
+                int seen = 0;
+                const auto at = [&](Injected::Kind k) {
+                  if (k == kind && ++seen == nth) ::raise(signal);
+                };
+                calls.fallocate = [at, inner = calls.fallocate](int fd, int64_t offset, int64_t length) {
+                  at(Injected::fallocate);
+                  return inner(fd, offset, length);
+                };
+                calls.pwrite = [at, inner = calls.pwrite](int fd, const void* bytes, size_t size,
+                                                          int64_t offset) -> int64_t {
+                  if (size < 2) {
+                    at(Injected::pwrite);
+                    return inner(fd, bytes, size, offset);
+                  }
+                  // Halfway: the rest follows in the next call.
+                  const int64_t n = inner(fd, bytes, size / 2, offset);
+                  at(Injected::pwrite);
+                  return n;
+                };
+                calls.fsync = [at, inner = calls.fsync](int fd) {
+                  at(Injected::fsync);
+                  return inner(fd);
+                };
+                calls.ftruncate = [at, inner = calls.ftruncate](int fd, int64_t length) {
+                  at(Injected::ftruncate);
+                  return inner(fd, length);
+                };
+                const int fd = ::open(path.c_str(), O_RDWR);
+                const int reader = ::open(path.c_str(), O_RDONLY);
+                try {
+                  writeFileInPlace(fd, reader, Data(std::string_view(replacement)), calls);
+                } catch (...) {
+                }
+                ::_exit(seen >= nth ? 3 : 0);  // 3: the signal did not end the run
+              }
+              int status = 0;
+              ASSERT_EQ(::waitpid(child, &status, 0), child);
+              const std::string now = contents(path);
+              EXPECT_TRUE(now == old || now == replacement)
+                  << what << ": a file of " << now.size() << " bytes, neither old nor new";
+              if (WIFEXITED(status)) {
+                EXPECT_EQ(WEXITSTATUS(status), 0) << what;
+                break;  // fewer calls of this kind than nth
+              }
+              EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": " << status;
+              ASSERT_LT(nth, 100) << what;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // A small ext2 file system (no fallocate) on a loop device, full to the last block.

@@ -109,8 +109,8 @@ void writeAtomically(const Data& data, const URL& url, WriteOptions options);
 
 // Writes a command's output file. The kernel opens the path (following its
 // links, with its protections for links in shared folders), and the file it
-// opened is replaced atomically, keeping its mode (and owner and group where
-// allowed); where its folder takes no new file, that file is written in
+// opened is replaced atomically, keeping its mode, extended attributes and
+// access ACL (and owner and group where allowed); where its folder takes no new file, that file is written in
 // place, whole or not at all (writeFileInPlace). A new name is created
 // atomically; a pipe, a terminal or the null device is written in place;
 // anything else is refused. Throws PlatformError whose text is the reason
@@ -135,7 +135,8 @@ struct InPlaceWriteCalls {
 // leaves it byte for byte as it was and throws PlatformError (the reason
 // alone): what lies past the old end is written and synced first, and the old
 // bytes, read through `readFd` (-1 when the file cannot be read), are put
-// back when the overwrite fails.
+// back when the overwrite fails. SIGINT, SIGTERM, SIGHUP and SIGQUIT wait
+// from before the first byte until the file is whole again.
 void writeFileInPlace(int fd, int readFd, const Data& data,
                       const InPlaceWriteCalls& calls = InPlaceWriteCalls::system());
 
