@@ -122,8 +122,9 @@ TEST(FrontMatterReader, DeepNestingOnASmallStack) {
     std::string yaml, toml;
     std::optional<Rows> yaml_rows, toml_rows;
   } job;
-  job.yaml = "---\na: " + std::string(30000, '[') + std::string(30000, ']') + "\nb: 1\n---\n";
-  job.toml = "+++\na = " + std::string(30000, '[') + std::string(30000, ']') + "\n+++\n";
+  // As deep as the budget allows.
+  job.yaml = "---\na: " + std::string(16000, '[') + std::string(16000, ']') + "\nb: 1\n---\n";
+  job.toml = "+++\na = " + std::string(16000, '[') + std::string(16000, ']') + "\n+++\n";
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 512 * 1024);
@@ -139,9 +140,43 @@ TEST(FrontMatterReader, DeepNestingOnASmallStack) {
   pthread_attr_destroy(&attr);
   ASSERT_TRUE(job.yaml_rows.has_value());
   ASSERT_EQ(job.yaml_rows->size(), 2u);
-  EXPECT_EQ(job.yaml_rows->at(0).second.size(), 60000u);
+  EXPECT_EQ(job.yaml_rows->at(0).second.size(), 32000u);
   ASSERT_TRUE(job.toml_rows.has_value());
-  EXPECT_EQ(job.toml_rows->at(0).second.size(), 60000u);
+  EXPECT_EQ(job.toml_rows->at(0).second.size(), 32000u);
+}
+
+// A block over the budget gives nothing before any parse (the preview shows
+// it as code); one just within it is read. Marks are line breaks and
+// punctuation; long values cost little.
+TEST(FrontMatterReader, ABlockOverItsBudgetGivesNothing) {
+  const std::size_t marks = kFrontMatterLimits.max_marks;
+  const auto keys = [](std::size_t n, std::size_t value_bytes) {
+    std::string body;
+    for (std::size_t i = 0; i < n; ++i) body += "k" + std::to_string(i) + ": " + std::string(value_bytes, 'v') + "\n";
+    return body;
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    bool read;
+  } cases[] = {
+      {"keys at the budget of marks", keys(marks / 2, 10), true},
+      {"one key more", keys(marks / 2 + 1, 10), false},
+      {"a flood of comments", "a: 1\n" + std::string(marks, '#') + "\n", false},
+      {"a flood of list items", "a: [" + std::string(marks, ',') + "]\n", false},
+      {"a flood of brackets", "a: " + std::string(marks, '{') + "\n", false},
+      {"TOML past the budget", std::string(marks, '\n') + "a = 1\n", false},
+      {"TOML within it", std::string(marks - 2, '\n') + "a = 1\n", true},
+      {"a long value within the byte budget", "a: " + std::string(kFrontMatterLimits.max_body_bytes - 8, 'x') + "\n",
+       true},
+      {"a value past the byte budget", "a: " + std::string(kFrontMatterLimits.max_body_bytes, 'x') + "\n", false},
+  };
+  for (const auto& c : cases) {
+    const bool toml = std::string_view(c.what).starts_with("TOML");
+    const std::string fence = toml ? "+++" : "---";
+    const auto rows = read(fence + "\n" + c.body + fence + "\n");
+    EXPECT_EQ(rows.has_value(), c.read) << c.what;
+  }
 }
 
 // The grammar's scanner saves its stack of indents into a fixed buffer, which

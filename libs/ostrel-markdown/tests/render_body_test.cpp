@@ -400,6 +400,21 @@ TEST(RenderBody, FailingFrontMatterFloodKeepsItsText) {
   EXPECT_NE(page.find("<p>after</p>"), std::string::npos);
 }
 
+// Front matter over the reader's budget is plain code at once: highlighting
+// it would parse it all the same. Within the budget it is still a table.
+TEST(RenderBody, FrontMatterOverItsBudgetIsPlainCode) {
+  std::string keys;
+  for (int i = 0; i < 20000; ++i) keys += "key" + std::to_string(i) + ": value\n";
+  const std::string page = body("---\n" + keys + "---\n\nafter\n");
+  EXPECT_EQ(page.find("<table"), std::string::npos);
+  EXPECT_EQ(page.find("<span"), std::string::npos) << "highlighted";
+  EXPECT_NE(page.find("<pre><code class=\"ov-code-block\">key0: value\nkey1: value\n"), std::string::npos);
+  EXPECT_NE(page.find("key19999: value"), std::string::npos);
+  EXPECT_NE(page.find("<p>after</p>"), std::string::npos);
+  const std::string small = body("---\ntitle: Hello\n---\n\nafter\n");
+  EXPECT_NE(small.find("<table"), std::string::npos);
+}
+
 TEST(RenderBody, LongDocumentRendersEachBlockAsAlone) {
   const std::string piece =
       "Some *emph* and `code`, <a id=\"x\"></a> an anchor\nand a soft break &amp; $m$.\n\n"

@@ -104,12 +104,36 @@ std::optional<TSNode> mapping_root(FrontMatterFence fence, TSNode root) {
   return node;
 }
 
+const char* read_text(void* payload, std::uint32_t byte, TSPoint, std::uint32_t* bytes_read) {
+  const std::string_view text = *static_cast<const std::string_view*>(payload);
+  if (byte >= text.size()) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = static_cast<std::uint32_t>(text.size() - byte);
+  return text.data() + byte;
+}
+
+// The first syntax error ends the parse: such a front matter gives no table,
+// and recovering from errors is the costly part of a parse.
+bool stop_at_error(TSParseState* state) { return state->has_error; }
+
 std::size_t line_break_length(std::string_view text, std::size_t eol) {
   if (eol >= text.size()) return 0;
   return text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n' ? 2 : 1;
 }
 
 }  // namespace
+
+bool front_matter_within_limits(std::string_view body) {
+  if (body.size() > kFrontMatterLimits.max_body_bytes) return false;
+  static constexpr std::string_view kMarks = "\n\r[]{},:#-?&*!|>'\"\\%=.";
+  std::size_t marks = 0;
+  for (const char c : body) {
+    if (kMarks.find(c) != std::string_view::npos && ++marks > kFrontMatterLimits.max_marks) return false;
+  }
+  return true;
+}
 
 std::string_view strip_front_matter_fences(FrontMatterFence fence, std::string_view text) {
   const std::string_view marker = fence == FrontMatterFence::Toml ? "+++" : "---";
@@ -150,14 +174,16 @@ std::optional<FrontMatterTable> read_front_matter(FrontMatterFence fence, std::s
                               fence == FrontMatterFence::Toml ? tree_sitter_toml() : tree_sitter_yaml())) {
     return std::nullopt;
   }
-  if (body.size() > UINT32_MAX) return std::nullopt;
+  if (!front_matter_within_limits(body)) return std::nullopt;
   // Lone carriage returns become line feeds; offsets stay the same.
   std::string text(body);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) text[i] = '\n';
   }
+  std::string_view source = text;
+  const TSInput input{&source, read_text, TSInputEncodingUTF8, nullptr};
   std::unique_ptr<TSTree, TreeDeleter> tree(
-      ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
+      ts_parser_parse_with_options(parser.get(), nullptr, input, TSParseOptions{nullptr, stop_at_error}));
   if (!tree) return std::nullopt;
   const TSNode root = ts_tree_root_node(tree.get());
   if (ts_node_has_error(root) || ts_node_is_missing(root)) return std::nullopt;

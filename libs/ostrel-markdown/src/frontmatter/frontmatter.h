@@ -16,6 +16,22 @@ namespace ostrel::markdown {
 
 enum class FrontMatterFence : std::uint8_t { Yaml, Toml };
 
+// What a front matter may cost before it is shown as code instead, without
+// a parse. The parse keeps some hundreds of bytes for every node of the body,
+// and nearly every node starts at a line break or a punctuation mark (an
+// indicator, a bracket, a quote, an escape), so the marks are counted: a long
+// value costs little, a flood of "#" lines or "1," items is refused. Within
+// the budget a parse takes at most some tens of megabytes; it also stops at
+// the first syntax error, which would give no table anyway.
+struct FrontMatterLimits {
+  std::size_t max_body_bytes = std::size_t{1} << 20;
+  std::size_t max_marks = std::size_t{1} << 15;
+};
+inline constexpr FrontMatterLimits kFrontMatterLimits{};
+
+// Whether a body stays within kFrontMatterLimits.
+bool front_matter_within_limits(std::string_view body);
+
 // Byte offsets in the document, end exclusive.
 struct SourceRange {
   std::size_t start = 0;

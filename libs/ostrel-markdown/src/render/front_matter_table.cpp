@@ -17,6 +17,12 @@ void add_cell(RenderTree& tree, RenderId row, const FrontMatterCell& cell) {
 
 }  // namespace
 
+bool front_matter_over_budget(const RenderNode& front_matter) {
+  const FrontMatterFence fence =
+      front_matter.language == FrontMatterLanguage::Toml ? FrontMatterFence::Toml : FrontMatterFence::Yaml;
+  return !front_matter_within_limits(strip_front_matter_fences(fence, front_matter.text));
+}
+
 std::optional<RenderId> front_matter_table(RenderTree& tree, RenderId front_matter, std::string_view source) {
   const RenderNode& fm = tree[front_matter];
   const FrontMatterFence fence =

@@ -332,14 +332,15 @@ class Lowering {
         }
         return false;
       case RenderKind::FrontMatter: {
-        if (auto table = front_matter_table(tree_, id, source_)) {
+        const bool over_budget = front_matter_over_budget(tree_[id]);
+        if (auto table = over_budget ? std::nullopt : front_matter_table(tree_, id, source_)) {
           // A nested lowering of the small table (its depth is fixed).
           Lowering(tree_, source_, events_).run(*table);
           return false;
         }
         Event& e = events_.start_of(Tag::CodeBlock);
         e.fenced = true;
-        e.text = tree_[id].language == FrontMatterLanguage::Toml ? "toml" : "yaml";
+        if (!over_budget) e.text = tree_[id].language == FrontMatterLanguage::Toml ? "toml" : "yaml";
         events_.leaf(EventKind::Text, tree_[id].text);
         events_.end_of(Tag::CodeBlock);
         return false;

@@ -35,5 +35,8 @@ void return_free_memory();
 // Front matter as a table node added to `tree` (unattached), or nothing when
 // the front matter is not a clean mapping.
 std::optional<RenderId> front_matter_table(RenderTree& tree, RenderId front_matter, std::string_view source);
+// Whether the front matter is over the reader's budget: it is then shown as
+// plain code at once, since highlighting it would parse it all the same.
+bool front_matter_over_budget(const RenderNode& front_matter);
 
 }  // namespace ostrel::markdown
