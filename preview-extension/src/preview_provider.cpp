@@ -116,7 +116,8 @@ Data readDocument(const URL& fileURL) {
       case PlatformError::Reason::tooLarge:
         throw OstrelError::resourceLimit().withDetail(e.what());
       case PlatformError::Reason::changed:
-        throw OstrelError::cannotRead().withDetail(e.what()).withReason("The file changed while it was read.");
+        throw OstrelError::cannotRead().withDetail(e.what()).withReason(
+            "The file changed while it was read.");
       case PlatformError::Reason::other:
         break;
     }

@@ -24,8 +24,8 @@ void BM_ReadYamlFrontMatter(benchmark::State& state) {
   const ostrel::markdown::SourceRange range{0, document.size()};
   size_t rows = 0;
   for (auto _ : state) {
-    const auto table = ostrel::markdown::read_front_matter(ostrel::markdown::FrontMatterFence::Yaml, body,
-                                                           range, document);
+    const auto table =
+        ostrel::markdown::read_front_matter(ostrel::markdown::FrontMatterFence::Yaml, body, range, document);
     rows = table ? table->rows.size() : 0;
     benchmark::DoNotOptimize(rows);
   }
@@ -46,8 +46,8 @@ void BM_ReadHostileFrontMatterAtItsBudget(benchmark::State& state) {
   const ostrel::markdown::SourceRange range{0, document.size()};
   size_t rows = 0;
   for (auto _ : state) {
-    const auto table = ostrel::markdown::read_front_matter(ostrel::markdown::FrontMatterFence::Yaml, body,
-                                                           range, document);
+    const auto table =
+        ostrel::markdown::read_front_matter(ostrel::markdown::FrontMatterFence::Yaml, body, range, document);
     rows = table ? table->rows.size() : 0;
     benchmark::DoNotOptimize(rows);
   }

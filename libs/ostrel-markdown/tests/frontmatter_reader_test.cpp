@@ -152,7 +152,8 @@ TEST(FrontMatterReader, ABlockOverItsBudgetGivesNothing) {
   const std::size_t marks = kFrontMatterLimits.max_marks;
   const auto keys = [](std::size_t n, std::size_t value_bytes) {
     std::string body;
-    for (std::size_t i = 0; i < n; ++i) body += "k" + std::to_string(i) + ": " + std::string(value_bytes, 'v') + "\n";
+    for (std::size_t i = 0; i < n; ++i)
+      body += "k" + std::to_string(i) + ": " + std::string(value_bytes, 'v') + "\n";
     return body;
   };
   const struct {
@@ -167,9 +168,10 @@ TEST(FrontMatterReader, ABlockOverItsBudgetGivesNothing) {
       {"a flood of brackets", "a: " + std::string(marks, '{') + "\n", false},
       {"TOML past the budget", std::string(marks, '\n') + "a = 1\n", false},
       {"TOML within it", std::string(marks - 2, '\n') + "a = 1\n", true},
-      {"a long value within the byte budget", "a: " + std::string(kFrontMatterLimits.max_body_bytes - 8, 'x') + "\n",
-       true},
-      {"a value past the byte budget", "a: " + std::string(kFrontMatterLimits.max_body_bytes, 'x') + "\n", false},
+      {"a long value within the byte budget",
+       "a: " + std::string(kFrontMatterLimits.max_body_bytes - 8, 'x') + "\n", true},
+      {"a value past the byte budget", "a: " + std::string(kFrontMatterLimits.max_body_bytes, 'x') + "\n",
+       false},
   };
   for (const auto& c : cases) {
     const bool toml = std::string_view(c.what).starts_with("TOML");

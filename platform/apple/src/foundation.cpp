@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,7 +160,8 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
     struct stat after {};
     if (::fstat(file.fd, &after) != 0) throw PlatformError(errno_text("cannot stat", url.path()));
     if (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-        after.st_mtim.tv_nsec != st.st_mtim.tv_nsec || (st.st_size > 0 && read != static_cast<size_t>(st.st_size)))
+        after.st_mtim.tv_nsec != st.st_mtim.tv_nsec ||
+        (st.st_size > 0 && read != static_cast<size_t>(st.st_size)))
       throw changed();
   };
   uint8_t probe[1 << 12];

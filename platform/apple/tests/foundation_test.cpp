@@ -4,13 +4,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <algorithm>
-#include <cstring>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -304,7 +304,8 @@ TEST(Files, AReplacedOutputKeepsItsExtendedAttributesAndACL) {
   ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
   const std::string inherited =
       acl_value({{0x01, 7, ~0u}, {0x02, 7, 4321}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}});
-  if (acls && ::setxattr(dir.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) == 0) {
+  if (acls &&
+      ::setxattr(dir.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) == 0) {
     writeOutputFile(Data(std::string_view("new")), plain);
     EXPECT_EQ(attribute(plain, "system.posix_acl_access"), std::nullopt);
     struct stat st {};

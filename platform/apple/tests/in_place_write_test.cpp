@@ -224,7 +224,8 @@ TEST(InPlaceWrite, EverySignalAtEveryStepLeavesAWholeFile) {
       {"a shorter output", 65536, 34000},
       {"an output of the same length", 3000, 3000},
   };
-  const Injected::Kind kinds[] = {Injected::fallocate, Injected::pwrite, Injected::fsync, Injected::ftruncate};
+  const Injected::Kind kinds[] = {Injected::fallocate, Injected::pwrite, Injected::fsync,
+                                  Injected::ftruncate};
   for (const auto& c : cases) {
     const std::string old = text_of(c.old_size, 1), replacement = text_of(c.new_size, 5);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
@@ -240,7 +241,9 @@ TEST(InPlaceWrite, EverySignalAtEveryStepLeavesAWholeFile) {
               const pid_t child = ::fork();
               ASSERT_GE(child, 0);
               if (child == 0) {
-                const struct rlimit no_core {0, 0};
+                const struct rlimit no_core {
+                  0, 0
+                };
                 ::setrlimit(RLIMIT_CORE, &no_core);
                 Injected injected;
                 injected.reserve = reserve;
