@@ -282,8 +282,8 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
       // runs or not.
       {"sequenceDiagram\n  participant U as Operator\n  participant A as API server\n"
        "  participant S as Scheduler\n  rect rgb(220, 235, 255)\n  U->>A: apply manifest\n"
-       "  alt manifest is valid and admitted by the webhook\n  A->>S: schedule pod\n"
-       "  else rejected by the admission controller\n  A-->>U: error\n  end\n  end\n",
+       "  alt valid\n  A->>S: schedule pod\n  else denied\n  A-->>U: error\n  end\n"
+       "  alt manifest is valid and admitted by the webhook\n  A->>S: bind\n  end\n  end\n",
        {}},
   };
   for (const theme::Theme& t : theme::all_themes()) {
