@@ -64,10 +64,18 @@ TEST(CssVariables, TextOnAnyCssColourReadsInLightAndDarkThemes) {
     const char* fill;
     unsigned value;
   } fills[] = {
-      {"PowderBlue", 0xB0E0E6},        {"PaleGreen", 0x98FB98},         {"SeaShell", 0xFFF5EE},
-      {"crimson", 0xDC143C},           {"yellow", 0xFFFF00},            {"rebeccapurple", 0x663399},
-      {"DARKSLATEGRAY", 0x2F4F4F},     {"rgb(176, 224, 230)", 0xB0E0E6}, {"rgb(100% 50% 0%)", 0xFF8000},
-      {"rgba(220,20,60,1)", 0xDC143C}, {"hsl(120, 100%, 25%)", 0x008000}, {"hsl(0.5turn 100% 90%)", 0xCCFFFF},
+      {"PowderBlue", 0xB0E0E6},
+      {"PaleGreen", 0x98FB98},
+      {"SeaShell", 0xFFF5EE},
+      {"crimson", 0xDC143C},
+      {"yellow", 0xFFFF00},
+      {"rebeccapurple", 0x663399},
+      {"DARKSLATEGRAY", 0x2F4F4F},
+      {"rgb(176, 224, 230)", 0xB0E0E6},
+      {"rgb(100% 50% 0%)", 0xFF8000},
+      {"rgba(220,20,60,1)", 0xDC143C},
+      {"hsl(120, 100%, 25%)", 0x008000},
+      {"hsl(0.5turn 100% 90%)", 0xCCFFFF},
       {"hsla(60deg 100% 50% / 100%)", 0xFFFF00},
   };
   const std::pair<unsigned, unsigned> themes[] = {{0x0D1117, 0xE6EDF3}, {0xFFFFFF, 0x1F2328}};
@@ -82,8 +90,8 @@ TEST(CssVariables, TextOnAnyCssColourReadsInLightAndDarkThemes) {
       ASSERT_EQ(out.size(), 7u) << f.fill;
       const unsigned chosen = static_cast<unsigned>(std::stoul(out.substr(1), nullptr, 16));
       EXPECT_GE(theme::contrast_ratio(chosen, f.value), 4.5) << f.fill << " on " << bg;
-      const std::string hex = resolve_css_vars(
-          "color-contrast(#" + fmt_hex(f.value) + " vs var(--_fg), var(--_bg))", t);
+      const std::string hex =
+          resolve_css_vars("color-contrast(#" + fmt_hex(f.value) + " vs var(--_fg), var(--_bg))", t);
       EXPECT_EQ(out, hex) << f.fill;
     }
   }
@@ -92,9 +100,11 @@ TEST(CssVariables, TextOnAnyCssColourReadsInLightAndDarkThemes) {
   EXPECT_EQ(resolve_css_vars("color-mix(in srgb,hsl(0 100% 50%) 50%,#FFFFFF)", table()), "#FF8080");
   EXPECT_EQ(resolve_css_vars("color-mix(in srgb,PowderBlue 50%,#000000)", table()), "#587073");
   // Not opaque, or not a colour: the theme's text colour, as before.
-  for (const char* fill : {"rgba(0,0,0,0.5)", "hsl(0 0% 0% / 0.2)", "notacolour", "rgb(1,2)", "hsl(1x,2%,3%)"})
-    EXPECT_EQ(resolve_css_vars("color-contrast(" + std::string(fill) + " vs var(--_fg), var(--_bg))", table()),
-              "#AABBCC")
+  for (const char* fill :
+       {"rgba(0,0,0,0.5)", "hsl(0 0% 0% / 0.2)", "notacolour", "rgb(1,2)", "hsl(1x,2%,3%)"})
+    EXPECT_EQ(
+        resolve_css_vars("color-contrast(" + std::string(fill) + " vs var(--_fg), var(--_bg))", table()),
+        "#AABBCC")
         << fill;
 }
 

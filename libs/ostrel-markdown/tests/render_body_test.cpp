@@ -115,7 +115,8 @@ TEST(RenderBody, BlocksTakeTheirDirectionFromTheirText) {
     const char* md;
     const char* html;  // before the sheet
   } cases[] = {
-      {"# مقدمة\n\nهذا نص عربي. هل يعمل؟\n", "<h1 dir=\"auto\">مقدمة</h1>\n<p dir=\"auto\">هذا نص عربي. هل يعمل؟</p>\n"},
+      {"# مقدمة\n\nهذا نص عربي. هل يعمل؟\n",
+       "<h1 dir=\"auto\">مقدمة</h1>\n<p dir=\"auto\">هذا نص عربي. هل يعمل؟</p>\n"},
       {"## כותרת\n\nזוהי פסקה!\n", "<h2 dir=\"auto\">כותרת</h2>\n<p dir=\"auto\">זוהי פסקה!</p>\n"},
       // Persian, after digits and punctuation, which set no direction.
       {"12: «سلام» دنیا\n", "<p dir=\"auto\">12: «سلام» دنیا</p>\n"},

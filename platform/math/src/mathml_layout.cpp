@@ -1552,7 +1552,7 @@ class Layout {
     // TeX's line skip apart.
     const float min_ink_gap = 0.15f * em;
     std::optional<float> ink_above;  // lowest ink of the rows so far
-    std::vector<float> row_gap_mid;      // middle of the space below each row but the last
+    std::vector<float> row_gap_mid;  // middle of the space below each row but the last
     for (size_t r = 0; r < cells.size(); ++r) {
       float asc = 0, desc = 0;
       std::optional<std::pair<float, float>> row_ink;

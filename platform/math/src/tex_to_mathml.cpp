@@ -1640,7 +1640,10 @@ class Parser {
     // Rules above the first row and below the last hug the table's struts.
     if (rule_top || rule_bottom)
       xml += std::string("<menclose notation=\"") +
-             (rule_top && rule_bottom ? "top bottom" : rule_top ? "top" : "bottom") + "\">";
+             (rule_top && rule_bottom ? "top bottom"
+              : rule_top              ? "top"
+                                      : "bottom") +
+             "\">";
     xml += "<mtable";
     if (!columnalign.empty()) xml += " columnalign=\"" + columnalign + "\"";
     if (!columnlines.empty()) xml += " columnlines=\"" + columnlines + "\"";

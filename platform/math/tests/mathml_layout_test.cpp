@@ -467,7 +467,8 @@ TEST(MathmlLayout, ArrayRowsAndColumnsAreSpacedAsInTeX) {
 TEST(MathmlLayout, HlineRulesSpanTheArrayAboveBetweenAndBelowItsRows) {
   REQUIRE_FONT();
   const char32_t a = 0x1D44E, c = 0x1D450;
-  MathLayout l = lay(F, "\\begin{array}{cc} \\hline a & b \\\\ \\hline c & d \\\\ \\hline \\end{array}", true);
+  MathLayout l =
+      lay(F, "\\begin{array}{cc} \\hline a & b \\\\ \\hline c & d \\\\ \\hline \\end{array}", true);
   const PlacedGlyph *pa = find(F, l, a), *pc = find(F, l, c);
   ASSERT_TRUE(pa && pc);
   ASSERT_EQ(l.rules.size(), 3u);

@@ -413,11 +413,13 @@ TEST(BlockGeometry, NoTwoEdgesShareASegment) {
       "block-beta\n  columns 2\n  llm[\"LLM\"] space\n  source[\"SOURCE\"] tools[\"TOOLS\"]\n" + loop,
       // The agent's loop with a two-column LLM and a circle for the tools,
       // in five columns.
-      "block-beta\n  columns 5\n  llm[\"LLM\"]:2 space space space\n  source[\"SOURCE\"] space tools((\"Tools\")) "
+      "block-beta\n  columns 5\n  llm[\"LLM\"]:2 space space space\n  source[\"SOURCE\"] space "
+      "tools((\"Tools\")) "
       "space space\n  llm --> tools\n  tools --> llm\n  source --> tools\n",
       "block-beta\n  columns 5\n  source[\"SOURCE\"] space llm[\"LLM\"]:2 space\n  space:5\n  space space "
       "tools((\"Tools\")) space space\n  llm --> tools\n  tools --> llm\n  source --> tools\n",
-      "block-beta\n  columns 5\n  llm[\"LLM\"]:2 space source[\"SOURCE\"] space\n  space:3 tools((\"Tools\")) "
+      "block-beta\n  columns 5\n  llm[\"LLM\"]:2 space source[\"SOURCE\"] space\n  space:3 "
+      "tools((\"Tools\")) "
       "space\n  llm --> tools\n  tools --> llm\n  source --> tools\n",
       std::string(kExample),
       read_fixture("architecture.txt"),

@@ -78,8 +78,9 @@ Direction strong_direction(char32_t c) {
     // Hebrew and Arabic points and marks, and Arabic digits, are not strong.
     if ((c >= 0x0591 && c <= 0x05C7 && c != 0x05BE && c != 0x05C0 && c != 0x05C3 && c != 0x05C6) ||
         (c >= 0x0600 && c <= 0x0605) || (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x0669) ||
-        c == 0x066B || c == 0x066C || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED && c != 0x06E5 && c != 0x06E6) ||
-        (c >= 0x06F0 && c <= 0x06F9) || (c >= 0x08D3 && c <= 0x08FF) || c == 0xFEFF)
+        c == 0x066B || c == 0x066C || c == 0x0670 ||
+        (c >= 0x06D6 && c <= 0x06ED && c != 0x06E5 && c != 0x06E6) || (c >= 0x06F0 && c <= 0x06F9) ||
+        (c >= 0x08D3 && c <= 0x08FF) || c == 0xFEFF)
       return Direction::none;
     return Direction::rtl;
   }

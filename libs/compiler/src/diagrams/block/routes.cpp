@@ -177,7 +177,8 @@ bool runs_along(Pt p0, Pt p1, Pt q0, Pt q1) {
   auto close = [](double apart, double common) {
     return (apart < kOnOneLine && common > 1) || (apart < kSideBySide && common > kAlongLength);
   };
-  if (is_flat(p0, p1) && is_flat(q0, q1)) return close(std::fabs(p0.y - q0.y), overlap(p0.x, p1.x, q0.x, q1.x));
+  if (is_flat(p0, p1) && is_flat(q0, q1))
+    return close(std::fabs(p0.y - q0.y), overlap(p0.x, p1.x, q0.x, q1.x));
   if (is_upright(p0, p1) && is_upright(q0, q1))
     return close(std::fabs(p0.x - q0.x), overlap(p0.y, p1.y, q0.y, q1.y));
   return false;
