@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "diagram/diagram_images.h"
 
 namespace ostrel::headless::diagram {
 namespace {
+
+std::string fmt_hex(unsigned v) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%06X", v);
+  return hex;
+}
 
 PropertyTable table() {
   theme::Palette p{};
@@ -46,6 +55,57 @@ TEST(CssVariables, ReferencesResolveWithFallbacksAndNesting) {
       {"color-mix(in srgb,bogus 50%,#FFFFFF)", "color-mix(in srgb,bogus 50%,#FFFFFF)"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_css_vars(c.in, table()), c.out) << c.in;
+}
+
+TEST(CssVariables, TextOnAnyCssColourReadsInLightAndDarkThemes) {
+  // Fills written as names (any case), rgb() and hsl() count as the colour
+  // the label stands on, the same as their hex form.
+  const struct {
+    const char* fill;
+    unsigned value;
+  } fills[] = {
+      {"PowderBlue", 0xB0E0E6},
+      {"PaleGreen", 0x98FB98},
+      {"SeaShell", 0xFFF5EE},
+      {"crimson", 0xDC143C},
+      {"yellow", 0xFFFF00},
+      {"rebeccapurple", 0x663399},
+      {"DARKSLATEGRAY", 0x2F4F4F},
+      {"rgb(176, 224, 230)", 0xB0E0E6},
+      {"rgb(100% 50% 0%)", 0xFF8000},
+      {"rgba(220,20,60,1)", 0xDC143C},
+      {"hsl(120, 100%, 25%)", 0x008000},
+      {"hsl(0.5turn 100% 90%)", 0xCCFFFF},
+      {"hsla(60deg 100% 50% / 100%)", 0xFFFF00},
+  };
+  const std::pair<unsigned, unsigned> themes[] = {{0x0D1117, 0xE6EDF3}, {0xFFFFFF, 0x1F2328}};
+  for (const auto& [bg, fg] : themes) {
+    theme::Palette p{};
+    p.image_background = bg;
+    p.text = fg;
+    const PropertyTable t = build_property_table(p, "");
+    for (const auto& f : fills) {
+      const std::string out =
+          resolve_css_vars("color-contrast(" + std::string(f.fill) + " vs var(--_fg), var(--_bg))", t);
+      ASSERT_EQ(out.size(), 7u) << f.fill;
+      const unsigned chosen = static_cast<unsigned>(std::stoul(out.substr(1), nullptr, 16));
+      EXPECT_GE(theme::contrast_ratio(chosen, f.value), 4.5) << f.fill << " on " << bg;
+      const std::string hex =
+          resolve_css_vars("color-contrast(#" + fmt_hex(f.value) + " vs var(--_fg), var(--_bg))", t);
+      EXPECT_EQ(out, hex) << f.fill;
+    }
+  }
+  // A translucent fill, as a name or rgb(), mixes with the background first.
+  EXPECT_EQ(resolve_css_vars("color-mix(in srgb,rgb(255, 0, 0) 50%,#FFFFFF)", table()), "#FF8080");
+  EXPECT_EQ(resolve_css_vars("color-mix(in srgb,hsl(0 100% 50%) 50%,#FFFFFF)", table()), "#FF8080");
+  EXPECT_EQ(resolve_css_vars("color-mix(in srgb,PowderBlue 50%,#000000)", table()), "#587073");
+  // Not opaque, or not a colour: the theme's text colour, as before.
+  for (const char* fill :
+       {"rgba(0,0,0,0.5)", "hsl(0 0% 0% / 0.2)", "notacolour", "rgb(1,2)", "hsl(1x,2%,3%)"})
+    EXPECT_EQ(
+        resolve_css_vars("color-contrast(" + std::string(fill) + " vs var(--_fg), var(--_bg))", table()),
+        "#AABBCC")
+        << fill;
 }
 
 TEST(CssVariables, DeeplyNestedFallbacksDoNotRecurse) {

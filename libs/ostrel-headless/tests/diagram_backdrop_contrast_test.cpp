@@ -45,6 +45,7 @@ struct Mark {
   std::size_t painted_before;  // areas under it
   bool is_done_outline = false;
   Pt bar_centre{0, 0};
+  std::optional<theme::Colour> halo{};  // an outline drawn under the glyphs
 };
 
 std::optional<theme::Colour> hex(std::string_view v) {
@@ -145,6 +146,7 @@ struct Inherited {
   bool no_fill = false;
   double fill_opacity = 1;
   std::optional<theme::Colour> stroke;
+  bool paint_stroke_first = false;
   double font_size = 16;
   std::string anchor = "start";
   Pt at{0, 0}, pos{0, 0};
@@ -163,12 +165,17 @@ void walk(xmlNode* node, Inherited in, Drawing& d) {
       s.fill = c;
       s.no_fill = false;
     }
-    if (const auto at = style.find("fill:#"); at != std::string::npos)
-      if (auto c = hex(std::string_view(style).substr(at + 5, 7))) {
+    if (const auto at = style.find("fill:"); at != std::string::npos) {
+      const std::size_t end = style.find(';', at);
+      const std::string value = style.substr(at + 5, end == std::string::npos ? end : end - at - 5);
+      if (auto c = diagram::parse_css_colour(value)) {
         s.fill = c;
         s.no_fill = false;
       }
+    }
     if (auto c = hex(attr(n, "stroke"))) s.stroke = c;
+    if (attr(n, "stroke") == "none") s.stroke.reset();
+    if (attr(n, "paint-order") == "stroke") s.paint_stroke_first = true;
     s.fill_opacity = number_or(attr(n, "fill-opacity"), s.fill_opacity);
     s.font_size = number_or(attr(n, "font-size"), s.font_size);
     if (const std::string a = attr(n, "text-anchor"); !a.empty()) s.anchor = a;
@@ -216,7 +223,8 @@ void walk(xmlNode* node, Inherited in, Drawing& d) {
         // Probes across the glyphs' middle band, by a monospace width.
         const double w = 0.6 * s.font_size * static_cast<double>(own.size());
         const double x0 = s.anchor == "middle" ? s.pos.x - w / 2 : s.anchor == "end" ? s.pos.x - w : s.pos.x;
-        Mark m{own.substr(0, 30), *s.fill, {}, d.areas.size()};
+        Mark m{own.substr(0, 30), *s.fill, {}, d.areas.size(), false, {0, 0}};
+        if (s.paint_stroke_first) m.halo = s.stroke;
         for (double f : {0.1, 0.5, 0.9}) m.probes.push_back({x0 + w * f, s.pos.y - 0.35 * s.font_size});
         d.marks.push_back(std::move(m));
       }
@@ -265,6 +273,18 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
        "end\n"
        "  style grp fill:#fde2e2\n  style dark fill:#102030\n",
        {}},
+      // Fills written as colour names, as in the hex form.
+      {"flowchart LR\n  A[Powder] --> B[Pale] --> C[Shell] --> D[Crimson]\n  E[Slate] --> G[Yellow]\n"
+       "  style A fill:PowderBlue\n  style B fill:PaleGreen\n  style C fill:SeaShell\n"
+       "  style D fill:crimson\n  style E fill:DarkSlateGray\n  style G fill:yellow\n",
+       {}},
+      // The conditions of frames on a light band read wherever a lifeline
+      // runs or not.
+      {"sequenceDiagram\n  participant U as Operator\n  participant A as API server\n"
+       "  participant S as Scheduler\n  rect rgb(220, 235, 255)\n  U->>A: apply manifest\n"
+       "  alt valid\n  A->>S: schedule pod\n  else denied\n  A-->>U: error\n  end\n"
+       "  alt manifest is valid and admitted by the webhook\n  A->>S: bind\n  end\n  end\n",
+       {}},
   };
   for (const theme::Theme& t : theme::all_themes()) {
     const theme::Palette p = theme::derive_palette(t);
@@ -293,7 +313,7 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
         if (std::find(c.authors.begin(), c.authors.end(), m.colour) != c.authors.end()) continue;
         ++texts;
         for (const Pt& q : m.probes) {
-          const theme::Colour under = backdrop(d, m.painted_before, q, p.image_background);
+          const theme::Colour under = m.halo ? *m.halo : backdrop(d, m.painted_before, q, p.image_background);
           EXPECT_GE(theme::contrast_ratio(m.colour, under), 4.5)
               << t.slug << " '" << m.text << "' " << theme::format_css_colour(m.colour) << " on "
               << theme::format_css_colour(under) << " in " << c.source;

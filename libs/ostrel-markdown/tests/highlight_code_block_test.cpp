@@ -133,6 +133,9 @@ TEST(HighlightCodeBlock, KeywordSpansNeverCutAWord) {
       {"css", "@value primary from colors;", "colors"},
       {"css", ".c { x: 1;; --notify-z: 2 }", "--notify-z"},
       {"css", "@media (--notify-x) and (--android-y) {}", "android"},
+      // Recovery makes a named piece of a word too ("has" of "hash").
+      {"css", "$hash: 1;", "hash"},
+      {"css", "a { b: c } }} hash { }", "hash"},
   };
   for (const auto& c : cases) {
     const std::string html = highlight_code_block(c.info, c.code);
@@ -140,6 +143,11 @@ TEST(HighlightCodeBlock, KeywordSpansNeverCutAWord) {
   }
   const std::string media = highlight_code_block("css", "@media screen and (min-width: 1px) {}");
   EXPECT_NE(media.find(span("operator", "and")), std::string::npos) << media;
+  // A unit right after its number, and a pseudo-class, keep their colour.
+  const std::string unit = highlight_code_block("css", "a { b: c } }} .x { width: 10px; }");
+  EXPECT_NE(unit.find(span("type", "px")), std::string::npos) << unit;
+  const std::string has = highlight_code_block("css", "a:has(.hash) {}");
+  EXPECT_NE(has.find(span("attribute", "has")), std::string::npos) << has;
   const std::string supports = highlight_code_block("css", "@supports not (display: grid) {}");
   EXPECT_NE(supports.find(span("operator", "not")), std::string::npos) << supports;
 }

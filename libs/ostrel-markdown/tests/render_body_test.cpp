@@ -106,6 +106,49 @@ TEST(RenderBody, PreviewMarkup) {
   for (const auto& c : cases) EXPECT_EQ(body(c.markdown), c.html) << c.markdown;
 }
 
+// Right-to-left blocks take their direction from their own text; a block
+// is marked only where its first strong character sets another direction
+// than it inherits, so left-to-right pages keep their bytes.
+TEST(RenderBody, BlocksTakeTheirDirectionFromTheirText) {
+  const std::string sheet_start = "<style>blockquote:dir(rtl)";
+  const struct {
+    const char* md;
+    const char* html;  // before the sheet
+  } cases[] = {
+      {"# مقدمة\n\nهذا نص عربي. هل يعمل؟\n",
+       "<h1 dir=\"auto\">مقدمة</h1>\n<p dir=\"auto\">هذا نص عربي. هل يعمل؟</p>\n"},
+      {"## כותרת\n\nזוהי פסקה!\n", "<h2 dir=\"auto\">כותרת</h2>\n<p dir=\"auto\">זוהי פסקה!</p>\n"},
+      // Persian, after digits and punctuation, which set no direction.
+      {"12: «سلام» دنیا\n", "<p dir=\"auto\">12: «سلام» دنیا</p>\n"},
+      // A list and a table take the direction of their first text; an item or
+      // cell of the other direction (inline code counts) is marked on its own.
+      {"- أول\n- `code` ثاني\n- English\n",
+       "<ul dir=\"auto\">\n<li>أول</li>\n<li dir=\"auto\"><code>code</code> ثاني</li>\n<li "
+       "dir=\"auto\">English</li>\n</ul>\n"},
+      {"| الاسم | n |\n| --- | --: |\n| Apple | ٣ |\n",
+       "<table dir=\"auto\"><thead><tr><th>الاسم</th><th style=\"text-align: right\" "
+       "dir=\"auto\">n</th></tr></thead><tbody>\n"
+       "<tr><td dir=\"auto\">Apple</td><td style=\"text-align: right\">٣</td></tr>\n</tbody></table>\n"},
+      {"> ציטוט\n", "<blockquote dir=\"auto\">\n<p>ציטוט</p>\n</blockquote>\n"},
+      // A loose item is marked, its paragraphs inherit; a task item keeps its class.
+      {"1. خطوة\n\n   فقرة\n", "<ol dir=\"auto\">\n<li>\n<p>خطوة</p>\n<p>فقرة</p>\n</li>\n</ol>\n"},
+      {"- [x] مهمة\n",
+       "<ul dir=\"auto\">\n<li class=\"ov-task\"><span class=\"ov-check ov-check-done\" role=\"img\" "
+       "aria-label=\"Done\"></span>مهمة</li>\n</ul>\n"},
+      {"Hello\n\n- [ ] English task\n\n> **React** הוא ספרייה\n",
+       "<p>Hello</p>\n<ul>\n<li class=\"ov-task\"><span class=\"ov-check\" role=\"img\" aria-label=\"Not "
+       "done\"></span>English task</li>\n</ul>\n<blockquote>\n<p><strong>React</strong> הוא ספרייה</p>\n"
+       "</blockquote>\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = body(c.md);
+    const size_t sheet = html.find(sheet_start);
+    EXPECT_EQ(html.substr(0, sheet), c.html) << c.md;
+    EXPECT_EQ(sheet != std::string::npos, std::string_view(c.html).find("dir=") != std::string_view::npos)
+        << c.md;
+  }
+}
+
 TEST(RenderBody, MathAndDiagramImagesReplaceTheirOwnMarkup) {
   DataUriMap uris{{math_asset_key("a", false), "data:image/png;base64,AAA="},
                   {diagram_asset_key("graph TD\n"), "data:image/png;base64,BBB="}};

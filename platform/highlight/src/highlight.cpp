@@ -616,10 +616,23 @@ struct HighlightEvents::State {
   // "s"), and a query naming the keyword token would colour part of the word.
   // A token is taken for a keyword only where it is a whole word.
   bool cuts_word(TSNode node) const {
-    if (ts_node_is_named(node)) return false;
     const std::uint32_t start = ts_node_start_byte(node);
     const std::uint32_t end = ts_node_end_byte(node);
     if (start >= end || end > source.size()) return false;
+    if (ts_node_is_named(node)) {
+      // Recovery also makes named leaves of pieces ("has" of "$hash"); only
+      // there, and only between two letters, is a named node a cut word:
+      // "px" after "10" is a unit of its own.
+      const TSNode parent = ts_node_parent(node);
+      if (ts_node_child_count(node) != 0 || !(ts_node_is_error(parent) || ts_node_has_error(parent)))
+        return false;
+      auto letter = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+      };
+      return (start > 0 && letter(source[start]) && letter(source[start - 1])) ||
+             (end < source.size() && letter(source[end - 1]) && letter(source[end]));
+    }
     auto word_byte = [this](char c) {
       const auto b = static_cast<unsigned char>(c);
       return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ||

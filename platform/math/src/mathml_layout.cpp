@@ -1102,7 +1102,12 @@ class Layout {
     if (has("radical")) return radical(std::move(body), nullptr, st);
     float t = c(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS, st);
     if (!(t > 0)) t = size(st) * 0.05f;
-    const float gap = std::max(3 * t, size(st) * 0.15f);
+    // Rules above and below a table stand on its rows' struts, as \hline's
+    // do, without a gap.
+    const bool table_rules = n.children.size() == 1 && f_.nodes[n.children[0]].tag == "mtable" &&
+                             std::all_of(notes.begin(), notes.end(),
+                                         [](const std::string& s) { return s == "top" || s == "bottom"; });
+    const float gap = table_rules ? 0.f : std::max(3 * t, size(st) * 0.15f);
     const bool circle = has("circle");
     const bool all = has("box") || has("roundedbox");
     const bool left = all || has("left") || has("longdiv");
@@ -1547,6 +1552,7 @@ class Layout {
     // TeX's line skip apart.
     const float min_ink_gap = 0.15f * em;
     std::optional<float> ink_above;  // lowest ink of the rows so far
+    std::vector<float> row_gap_mid;  // middle of the space below each row but the last
     for (size_t r = 0; r < cells.size(); ++r) {
       float asc = 0, desc = 0;
       std::optional<std::pair<float, float>> row_ink;
@@ -1576,7 +1582,9 @@ class Layout {
       if (r + 1 < cells.size()) {
         auto sp = pick(rowspacing, r);
         float ex = impl_.x_height * unit(st);
-        y += sp ? length(*sp, st, ex) : ex;
+        const float gap = sp ? length(*sp, st, ex) : ex;
+        row_gap_mid.push_back(y + gap / 2);
+        y += gap;
       }
     }
     // Column lines, in the middle of the space between columns.
@@ -1588,6 +1596,12 @@ class Layout {
       if (!l || *l != "solid") continue;
       float gap_mid = (col_x[i] + widths[i] + col_x[i + 1]) / 2;
       b.rules.push_back({gap_mid - t / 2, 0, t, y});
+    }
+    auto row_lines = split(n.attribute("rowlines"));
+    for (size_t r = 0; r < row_gap_mid.size(); ++r) {
+      auto l = pick(row_lines, r);
+      if (!l || *l != "solid") continue;
+      b.rules.push_back({0, row_gap_mid[r] - t / 2, b.width, t});
     }
     // Centre the table on the math axis.
     float shift = y / 2 + axis(st);

@@ -864,6 +864,22 @@ class Parser {
     return std::nullopt;
   }
 
+  // The argument of a text command: a braced text, or as in TeX the one
+  // character that follows unbraced (\text T, \textbf x).
+  std::optional<std::string> read_text_argument() {
+    skip_space();
+    if (pos_ < src_.size() && src_[pos_] != '{' &&
+        std::string_view("\\}%&^_$#~").find(src_[pos_]) == std::string_view::npos) {
+      size_t length = 0;
+      const char32_t cp = base::decode_utf8(src_, pos_, &length);
+      std::string text;
+      if (cp >= 0x20 && cp != 0x7f) base::append_utf8(text, cp);
+      pos_ += std::max<size_t>(length, 1);
+      return text;
+    }
+    return read_raw_group();
+  }
+
   std::vector<Node> parse_expression(Stop stop) {
     std::vector<Node> nodes;
     const bool keep_lone = keep_lone_;
@@ -1520,7 +1536,16 @@ class Parser {
       row_tags.back() = std::exchange(tag_, std::nullopt);
     };
     size_t max_cols = 0;
+    // Rules of \hline, by the row they stand above (the last one below all).
+    std::vector<bool> rule_above;
     while (!failed()) {
+      if (rows.back().empty()) {
+        while (peek_is_command("hline")) {
+          read_command();
+          rule_above.resize(std::max(rule_above.size(), rows.size()), false);
+          rule_above[rows.size() - 1] = true;
+        }
+      }
       lead_ord_ = aligned && rows.back().size() % 2 == 1;
       auto cell = parse_expression(Stop::Env);
       if (failed()) break;
@@ -1555,6 +1580,14 @@ class Parser {
     // A trailing \\ leaves an empty last row.
     if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].empty() && !row_tags[rows.size() - 1])
       rows.pop_back();
+    rule_above.resize(rows.size() + 1, false);
+    std::string rowlines;
+    for (size_t k = 1; k < rows.size(); ++k) {
+      if (k > 1) rowlines += ' ';
+      rowlines += rule_above[k] ? "solid" : "none";
+    }
+    if (rowlines.find("solid") == std::string::npos) rowlines.clear();
+    const bool rule_top = rule_above.front(), rule_bottom = rule_above.back();
     for (auto& r : rows) max_cols = std::max(max_cols, r.size());
     // Labels stand in a column of their own at the right.
     bool tagged = false;
@@ -1604,9 +1637,17 @@ class Parser {
     if (open)
       xml += std::string(matrix_fence ? "<mrow><mo rspace=\"0.125em\">" : "<mrow><mo>") +
              (std::string_view(open) == "{" ? "{" : open) + "</mo>";
+    // Rules above the first row and below the last hug the table's struts.
+    if (rule_top || rule_bottom)
+      xml += std::string("<menclose notation=\"") +
+             (rule_top && rule_bottom ? "top bottom"
+              : rule_top              ? "top"
+                                      : "bottom") +
+             "\">";
     xml += "<mtable";
     if (!columnalign.empty()) xml += " columnalign=\"" + columnalign + "\"";
     if (!columnlines.empty()) xml += " columnlines=\"" + columnlines + "\"";
+    if (!rowlines.empty()) xml += " rowlines=\"" + rowlines + "\"";
     if (!small) xml += jot ? " rowspacing=\"0.3em\"" : " rowspacing=\"0em\"";
     if (tagged) {
       xml += " columnspacing=\"";
@@ -1651,6 +1692,7 @@ class Parser {
       xml += "</mtr>";
     }
     xml += "</mtable>";
+    if (rule_top || rule_bottom) xml += "</menclose>";
     if (open) {
       if (close) xml += std::string(matrix_fence ? "<mo lspace=\"0.125em\">" : "<mo>") + close + "</mo>";
       xml += "</mrow>";
@@ -1823,7 +1865,7 @@ class Parser {
     if (name == "begin") return parse_environment();
     if (name == "text" || name == "textrm" || name == "textbf" || name == "textit" || name == "mbox" ||
         name == "textsf" || name == "texttt" || name == "textnormal") {
-      auto raw = read_raw_group();
+      auto raw = read_text_argument();
       if (!raw) return {};
       std::string xml = "<mtext";
       if (name == "textbf") xml += " mathvariant=\"bold\"";

@@ -464,6 +464,30 @@ TEST(MathmlLayout, ArrayRowsAndColumnsAreSpacedAsInTeX) {
   EXPECT_NEAR((top + bottom) / 2, -constant(F, HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 1.f);
 }
 
+TEST(MathmlLayout, HlineRulesSpanTheArrayAboveBetweenAndBelowItsRows) {
+  REQUIRE_FONT();
+  const char32_t a = 0x1D44E, c = 0x1D450;
+  MathLayout l =
+      lay(F, "\\begin{array}{cc} \\hline a & b \\\\ \\hline c & d \\\\ \\hline \\end{array}", true);
+  const PlacedGlyph *pa = find(F, l, a), *pc = find(F, l, c);
+  ASSERT_TRUE(pa && pc);
+  ASSERT_EQ(l.rules.size(), 3u);
+  std::vector<float> ys;
+  for (const PlacedRule& r : l.rules) {
+    EXPECT_NEAR(r.width, l.rules[0].width, 0.01f);  // every rule as wide as the array
+    EXPECT_GT(r.width, ink(F, *pa).right - ink(F, *pa).left);
+    ys.push_back(r.y);
+  }
+  std::sort(ys.begin(), ys.end());
+  // Above the first row, between the rows, below the last: each clear of ink.
+  EXPECT_LT(ys[0], ink(F, *pa).top);
+  EXPECT_GT(ys[1], ink(F, *pa).bottom);
+  EXPECT_LT(ys[1], ink(F, *pc).top);
+  EXPECT_GT(ys[2], ink(F, *pc).bottom);
+  // The rows keep their 1.2em baseline distance.
+  EXPECT_NEAR((pc->y - pa->y) / 16.f, 1.2f, 0.002f);
+}
+
 TEST(MathmlLayout, MatrixFencesStandClearAndInlineBinomialsKeepTextSize) {
   REQUIRE_FONT();
   // TeX leaves 2 to 3 px between a matrix's fence and its entries at 16 px.

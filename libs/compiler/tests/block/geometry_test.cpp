@@ -382,15 +382,20 @@ TEST(BlockGeometry, RoutesKeepAGapFromBlocksTheyPass) {
   }
 }
 
-// Whether two drawn pieces lie on one line and share more than a point.
+// Whether two drawn pieces run along one line, or side by side too close to
+// be told apart (a few pixels), for more than a point.
 bool share_segment(Pt p0, Pt p1, Pt q0, Pt q1) {
+  constexpr double kApart = 8;
   auto overlap = [](double a0, double a1, double b0, double b1) {
     return std::min(std::max(a0, a1), std::max(b0, b1)) - std::max(std::min(a0, a1), std::min(b0, b1));
   };
   const bool flat = std::fabs(p0.y - p1.y) < 0.01 && std::fabs(q0.y - q1.y) < 0.01;
   const bool upright = std::fabs(p0.x - p1.x) < 0.01 && std::fabs(q0.x - q1.x) < 0.01;
-  if (flat && std::fabs(p0.y - q0.y) < 1) return overlap(p0.x, p1.x, q0.x, q1.x) > 1;
-  if (upright && std::fabs(p0.x - q0.x) < 1) return overlap(p0.y, p1.y, q0.y, q1.y) > 1;
+  auto close = [](double apart, double common) {
+    return (apart < 1 && common > 1) || (apart < kApart && common > 10);
+  };
+  if (flat) return close(std::fabs(p0.y - q0.y), overlap(p0.x, p1.x, q0.x, q1.x));
+  if (upright) return close(std::fabs(p0.x - q0.x), overlap(p0.y, p1.y, q0.y, q1.y));
   return false;
 }
 
@@ -406,6 +411,16 @@ TEST(BlockGeometry, NoTwoEdgesShareASegment) {
       "block-beta\n  columns 1\n  llm[\"LLM\"]\n  source[\"SOURCE\"]\n  tools[\"TOOLS\"]\n" + loop,
       "block-beta\n  columns 3\n  source[\"SOURCE\"] llm[\"LLM\"] tools[\"TOOLS\"]\n" + loop,
       "block-beta\n  columns 2\n  llm[\"LLM\"] space\n  source[\"SOURCE\"] tools[\"TOOLS\"]\n" + loop,
+      // The agent's loop with a two-column LLM and a circle for the tools,
+      // in five columns.
+      "block-beta\n  columns 5\n  llm[\"LLM\"]:2 space space space\n  source[\"SOURCE\"] space "
+      "tools((\"Tools\")) "
+      "space space\n  llm --> tools\n  tools --> llm\n  source --> tools\n",
+      "block-beta\n  columns 5\n  source[\"SOURCE\"] space llm[\"LLM\"]:2 space\n  space:5\n  space space "
+      "tools((\"Tools\")) space space\n  llm --> tools\n  tools --> llm\n  source --> tools\n",
+      "block-beta\n  columns 5\n  llm[\"LLM\"]:2 space source[\"SOURCE\"] space\n  space:3 "
+      "tools((\"Tools\")) "
+      "space\n  llm --> tools\n  tools --> llm\n  source --> tools\n",
       std::string(kExample),
       read_fixture("architecture.txt"),
       read_fixture("row-between.txt"),

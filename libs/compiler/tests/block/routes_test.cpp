@@ -79,9 +79,12 @@ TEST(BlockRoutes, RoutesAlongADrawnLaneAreSetApart) {
   Route back{{118, 40}, {118, 46}, {26, 46}, {26, 40}};
   EXPECT_EQ(planner.shared_pieces(back), 1);
   planner.keep_apart(back, {124, 20, 40, 40}, {20, 20, 40, 40}, 2, 0, 1, 3);
+  // Three pixels aside still read as one line.
+  EXPECT_EQ(planner.shared_pieces(back), 1);
+  planner.keep_apart(back, {124, 20, 40, 40}, {20, 20, 40, 40}, 2, 0, 1, 9);
   EXPECT_EQ(planner.shared_pieces(back), 0);
   ASSERT_EQ(back.size(), 4u);
-  EXPECT_DOUBLE_EQ(back[1].y, 49);
+  EXPECT_DOUBLE_EQ(back[1].y, 55);
   EXPECT_DOUBLE_EQ(back[0].y, 40);
   EXPECT_DOUBLE_EQ(back[3].y, 40);
 }

@@ -48,6 +48,21 @@ TEST(Sankey, RowsAndFields) {
     EXPECT_TRUE(std::isnan(parsed(std::string("sankey\na,b,") + bad).links[0].value));
 }
 
+TEST(Sankey, NamesInAnyScript) {
+  // Chinese, accented Latin and Cyrillic, bare and quoted.
+  const SankeyModel m = parsed(
+      "sankey-beta\n首页,注册页,500\nCafé,\"Crème brûlée\",3\nМосква,\"Санкт-Петербург\",2\n"
+      "注册页,Москва,1\n");
+  EXPECT_EQ(names(m), (std::vector<std::string>{"首页", "注册页", "Café", "Crème brûlée", "Москва",
+                                                "Санкт-Петербург"}));
+  ASSERT_EQ(m.links.size(), 4u);
+  EXPECT_EQ(m.links[0].value, 500);
+  auto r = compile("sankey-beta\n首页,注册页,500\nCafé,Москва,3\n");
+  ASSERT_TRUE(r) << r.error().message;
+  for (const char* name : {">首页 <", ">注册页 <", ">Café <", ">Москва <"})
+    EXPECT_NE(r->svg.find(name), std::string::npos) << name;
+}
+
 TEST(Sankey, Messages) {
   const std::pair<const char*, const char*> cases[] = {
       {"sankey", "Expecting 'NEWLINE', got 'EOF'"},
@@ -61,9 +76,9 @@ TEST(Sankey, Messages) {
       {"sankey\n\"\",b,1", "Expecting 'ESCAPED_TEXT', got 'DQUOTE'"},
       {"sankey\n\"a\"x,b,1", "Expecting 'COMMA', 'NEWLINE', 'EOF', got 'NON_ESCAPED_TEXT'"},
       {"sankey\na,b,1,2", "Expecting 'NEWLINE', 'EOF', got 'COMMA'"},
-      {"sankey\na\xC3\xA9,b,1", "Expecting 'COMMA', 'NEWLINE', 'EOF', got 'NON_ESCAPED_TEXT'"},
+      {"sankey\na\xFF,b,1", "Expecting 'COMMA', 'NEWLINE', 'EOF', got 'NON_ESCAPED_TEXT'"},  // not UTF-8
+      {"sankey\n\"a\xC3\",b,1", "Expecting 'DQUOTE', got 'ESCAPED_TEXT'"},
       {"sankey\n\ta,b,1", "Expecting 'DQUOTE', 'NON_ESCAPED_TEXT', got 'NEWLINE'"},
-      {"sankey\n\"a\xC3\xA9\",b,1", "Expecting 'DQUOTE', got 'ESCAPED_TEXT'"},
       {"sankey\na,b,1\n   \nc,d,1", "Expecting 'COMMA', 'NEWLINE', 'EOF', got 'NEWLINE'"},
       {"sankey\na,a,1", "Sankey diagrams cannot have circular links, and \"a\" is part of one."},
       {"sankey\na,b,1\nb,a,1", "Sankey diagrams cannot have circular links, and \"a\" is part of one."},
@@ -76,10 +91,15 @@ TEST(Sankey, Messages) {
     EXPECT_TRUE(has(r.error().message, msg)) << src << " -> " << r.error().message;
     EXPECT_EQ(r.error().kind, "sankey");
   }
-  // Removed blank lines do not count; a cycle carries no position.
-  auto late = compile("sankey\n\n\na,b,1\nc\xC3\xA9,d,1");
+  // The line is the one written, blank lines and all, and so is the excerpt;
+  // a cycle carries no position.
+  auto late = compile("sankey\n\n\na,b,1\r\n\r\n  c,d\n");
   ASSERT_FALSE(late);
-  EXPECT_EQ(late.error().line, 3u);
+  EXPECT_EQ(late.error().line, 6u);
+  EXPECT_TRUE(has(late.error().message, "Parse error on line 6:\n  c,d\n")) << late.error().message;
+  auto after_header = compile("sankey-beta\n\n首页 注册页,500\n");
+  ASSERT_FALSE(after_header);
+  EXPECT_EQ(after_header.error().line, 3u);
   auto cycle = compile("sankey\na,a,1");
   ASSERT_FALSE(cycle);
   EXPECT_EQ(cycle.error().code, 1);

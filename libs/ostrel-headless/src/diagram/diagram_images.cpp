@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -208,7 +209,8 @@ std::optional<unsigned> parse_colour(std::string_view t);
 // an optional percentage.
 bool mix_part(std::string_view part, unsigned& colour, std::optional<double>& percent) {
   part = trim(part);
-  const size_t space = part.find(' ');
+  // The percentage comes last, after a colour that may hold spaces itself.
+  const size_t space = !part.empty() && part.back() == '%' ? part.rfind(' ') : std::string_view::npos;
   const auto c = parse_colour(part.substr(0, space));
   if (!c) return false;
   colour = *c;
@@ -232,11 +234,27 @@ std::string mix_colours(std::string text) {
   while (true) {
     const size_t at = text.find(kOpen, from);
     if (at == std::string::npos) return text;
-    const size_t close = text.find(')', at);
+    // The matching ")" and the commas outside inner parentheses, so a mix
+    // of "rgb(...)" or "hsl(...)" colours splits where it should.
+    size_t close = std::string::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
+    int depth = 0;
+    for (size_t i = at + kOpen.size(); i < text.size() && close == std::string::npos; ++i) {
+      if (text[i] == '(') {
+        ++depth;
+      } else if (text[i] == ')') {
+        if (depth == 0) close = i;
+        --depth;
+      } else if (text[i] == ',' && depth == 0) {
+        const size_t rel = i - at - kOpen.size();
+        if (c1 == std::string_view::npos)
+          c1 = rel;
+        else if (c2 == std::string_view::npos)
+          c2 = rel;
+      }
+    }
     if (close == std::string::npos) return text;
     std::string_view args(text.data() + at + kOpen.size(), close - at - kOpen.size());
     from = at + 1;
-    const size_t c1 = args.find(','), c2 = c1 == std::string_view::npos ? c1 : args.find(',', c1 + 1);
     if (c2 == std::string_view::npos || trim(args.substr(0, c1)) != "in srgb") continue;
     unsigned a = 0, b = 0;
     std::optional<double> pa, pb;
@@ -258,50 +276,283 @@ std::string mix_colours(std::string text) {
   }
 }
 
-std::optional<unsigned> channel(std::string_view t) {
+// A number with an optional unit suffix ("50%", "120deg"); the suffix is
+// returned in `unit`.
+std::optional<double> css_number(std::string_view t, std::string_view& unit) {
   t = trim(t);
-  unsigned v = 0;
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || end != t.data() + t.size() || v > 255) return std::nullopt;
+  if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+  unit = t.substr(static_cast<size_t>(end - t.data()));
   return v;
 }
 
-// A user's fill colour: "#RGB", "#RRGGBB", "rgb(r, g, b)" or a common name.
+// The arguments of "rgb(...)" / "hsl(...)": three values separated by commas
+// or spaces, and an optional alpha after a fourth comma or a "/". A fill
+// that is not opaque stands on a blend this step cannot see, so it is not
+// read.
+std::optional<std::array<std::string_view, 3>> colour_arguments(std::string_view args) {
+  std::array<std::string_view, 3> parts;
+  std::string_view alpha;
+  args = trim(args);
+  if (const size_t slash = args.find('/'); slash != std::string_view::npos) {
+    alpha = args.substr(slash + 1);
+    args = args.substr(0, slash);
+  }
+  const bool commas = args.find(',') != std::string_view::npos;
+  for (size_t i = 0; i < 3; ++i) {
+    args = trim(args);
+    size_t at = commas ? args.find(',') : args.find_first_of(" \t\n\r\f");
+    if (i == 2 && !commas) at = std::string_view::npos;
+    if (i < 2 && at == std::string_view::npos) return std::nullopt;
+    parts[i] = trim(args.substr(0, at));
+    if (parts[i].empty()) return std::nullopt;
+    args = at == std::string_view::npos ? std::string_view{} : args.substr(at + 1);
+  }
+  if (commas && !trim(args).empty()) {
+    if (!alpha.empty()) return std::nullopt;
+    alpha = args;
+  } else if (!trim(args).empty()) {
+    return std::nullopt;
+  }
+  if (!trim(alpha).empty()) {
+    std::string_view unit;
+    const auto a = css_number(alpha, unit);
+    if (!a || !(unit.empty() || unit == "%")) return std::nullopt;
+    if ((unit == "%" ? *a / 100 : *a) < 1) return std::nullopt;
+  }
+  return parts;
+}
+
+unsigned channel_byte(double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+std::optional<unsigned> rgb_colour(std::string_view args) {
+  const auto parts = colour_arguments(args);
+  if (!parts) return std::nullopt;
+  unsigned out = 0;
+  for (std::string_view part : *parts) {
+    std::string_view unit;
+    const auto v = css_number(part, unit);
+    if (!v || !(unit.empty() || unit == "%")) return std::nullopt;
+    out = (out << 8) | channel_byte(unit == "%" ? *v * 2.55 : *v);
+  }
+  return out;
+}
+
+std::optional<unsigned> hsl_colour(std::string_view args) {
+  const auto parts = colour_arguments(args);
+  if (!parts) return std::nullopt;
+  std::string_view unit;
+  auto h = css_number((*parts)[0], unit);
+  if (!h) return std::nullopt;
+  if (unit == "turn")
+    *h *= 360;
+  else if (unit == "rad")
+    *h *= 180 / 3.14159265358979323846;
+  else if (unit == "grad")
+    *h *= 0.9;
+  else if (!unit.empty() && unit != "deg")
+    return std::nullopt;
+  double sl[2];
+  for (size_t i = 0; i < 2; ++i) {
+    const auto v = css_number((*parts)[i + 1], unit);
+    if (!v || !(unit == "%" || unit.empty())) return std::nullopt;
+    sl[i] = std::clamp(*v / 100, 0.0, 1.0);
+  }
+  const double hue = std::fmod(std::fmod(*h, 360) + 360, 360);
+  const double s = sl[0], l = sl[1];
+  auto f = [&](double n) {
+    const double k = std::fmod(n + hue / 30, 12);
+    const double a = s * std::min(l, 1 - l);
+    return l - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+  };
+  return (channel_byte(f(0) * 255) << 16) | (channel_byte(f(8) * 255) << 8) | channel_byte(f(4) * 255);
+}
+
+bool equals_ascii_lower(std::string_view t, std::string_view lower) {
+  return t.size() == lower.size() && std::equal(t.begin(), t.end(), lower.begin(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+         });
+}
+
+// The function name before "(", any case, with the closing ")" at the end.
+std::optional<std::string_view> call_arguments(std::string_view t, std::string_view name) {
+  if (t.size() < name.size() + 2 || t.back() != ')' || t[name.size()] != '(') return std::nullopt;
+  if (!equals_ascii_lower(t.substr(0, name.size()), name)) return std::nullopt;
+  return t.substr(name.size() + 1, t.size() - name.size() - 2);
+}
+
+// A user's fill colour: "#RGB", "#RRGGBB", "rgb()"/"rgba()", "hsl()"/"hsla()"
+// or any CSS colour name.
 std::optional<unsigned> parse_colour(std::string_view t) {
   t = trim(t);
   if (t.size() == 4 && t[0] == '#') {
     const std::string wide = {'#', t[1], t[1], t[2], t[2], t[3], t[3]};
     return hex_colour(wide);
   }
-  if (t.size() == 7) return hex_colour(t);
-  if (t.starts_with("rgb(") && t.ends_with(")")) {
-    std::string_view args = t.substr(4, t.size() - 5);
-    const char split = args.find(',') != std::string_view::npos ? ',' : ' ';
-    unsigned out = 0;
-    for (int i = 0; i < 3; ++i) {
-      args = trim(args);
-      const size_t at = i < 2 ? args.find(split) : args.size();
-      if (at == std::string_view::npos) return std::nullopt;
-      const auto c = channel(args.substr(0, at));
-      if (!c) return std::nullopt;
-      out = (out << 8) | *c;
-      args = i < 2 ? args.substr(at + 1) : std::string_view{};
-    }
-    return out;
-  }
+  if (t.size() == 7 && t[0] == '#') return hex_colour(t);
+  for (std::string_view name : {"rgb", "rgba"})
+    if (const auto args = call_arguments(t, name)) return rgb_colour(*args);
+  for (std::string_view name : {"hsl", "hsla"})
+    if (const auto args = call_arguments(t, name)) return hsl_colour(*args);
   static constexpr std::pair<std::string_view, unsigned> kNames[] = {
-      {"white", 0xFFFFFF},      {"black", 0x000000},       {"red", 0xFF0000},       {"green", 0x008000},
-      {"blue", 0x0000FF},       {"yellow", 0xFFFF00},      {"orange", 0xFFA500},    {"pink", 0xFFC0CB},
-      {"purple", 0x800080},     {"gray", 0x808080},        {"grey", 0x808080},      {"lightblue", 0xADD8E6},
-      {"lightgreen", 0x90EE90}, {"lightgray", 0xD3D3D3},   {"lightgrey", 0xD3D3D3}, {"lime", 0x00FF00},
-      {"navy", 0x000080},       {"teal", 0x008080},        {"maroon", 0x800000},    {"gold", 0xFFD700},
-      {"salmon", 0xFA8072},     {"lightyellow", 0xFFFFE0}, {"darkgreen", 0x006400}, {"darkblue", 0x00008B},
+      {"aliceblue", 0xF0F8FF},
+      {"antiquewhite", 0xFAEBD7},
+      {"aqua", 0x00FFFF},
+      {"aquamarine", 0x7FFFD4},
+      {"azure", 0xF0FFFF},
+      {"beige", 0xF5F5DC},
+      {"bisque", 0xFFE4C4},
+      {"black", 0x000000},
+      {"blanchedalmond", 0xFFEBCD},
+      {"blue", 0x0000FF},
+      {"blueviolet", 0x8A2BE2},
+      {"brown", 0xA52A2A},
+      {"burlywood", 0xDEB887},
+      {"cadetblue", 0x5F9EA0},
+      {"chartreuse", 0x7FFF00},
+      {"chocolate", 0xD2691E},
+      {"coral", 0xFF7F50},
+      {"cornflowerblue", 0x6495ED},
+      {"cornsilk", 0xFFF8DC},
+      {"crimson", 0xDC143C},
+      {"cyan", 0x00FFFF},
+      {"darkblue", 0x00008B},
+      {"darkcyan", 0x008B8B},
+      {"darkgoldenrod", 0xB8860B},
+      {"darkgray", 0xA9A9A9},
+      {"darkgreen", 0x006400},
+      {"darkgrey", 0xA9A9A9},
+      {"darkkhaki", 0xBDB76B},
+      {"darkmagenta", 0x8B008B},
+      {"darkolivegreen", 0x556B2F},
+      {"darkorange", 0xFF8C00},
+      {"darkorchid", 0x9932CC},
+      {"darkred", 0x8B0000},
+      {"darksalmon", 0xE9967A},
+      {"darkseagreen", 0x8FBC8F},
+      {"darkslateblue", 0x483D8B},
+      {"darkslategray", 0x2F4F4F},
+      {"darkslategrey", 0x2F4F4F},
+      {"darkturquoise", 0x00CED1},
+      {"darkviolet", 0x9400D3},
+      {"deeppink", 0xFF1493},
+      {"deepskyblue", 0x00BFFF},
+      {"dimgray", 0x696969},
+      {"dimgrey", 0x696969},
+      {"dodgerblue", 0x1E90FF},
+      {"firebrick", 0xB22222},
+      {"floralwhite", 0xFFFAF0},
+      {"forestgreen", 0x228B22},
+      {"fuchsia", 0xFF00FF},
+      {"gainsboro", 0xDCDCDC},
+      {"ghostwhite", 0xF8F8FF},
+      {"gold", 0xFFD700},
+      {"goldenrod", 0xDAA520},
+      {"gray", 0x808080},
+      {"green", 0x008000},
+      {"greenyellow", 0xADFF2F},
+      {"grey", 0x808080},
+      {"honeydew", 0xF0FFF0},
+      {"hotpink", 0xFF69B4},
+      {"indianred", 0xCD5C5C},
+      {"indigo", 0x4B0082},
+      {"ivory", 0xFFFFF0},
+      {"khaki", 0xF0E68C},
+      {"lavender", 0xE6E6FA},
+      {"lavenderblush", 0xFFF0F5},
+      {"lawngreen", 0x7CFC00},
+      {"lemonchiffon", 0xFFFACD},
+      {"lightblue", 0xADD8E6},
+      {"lightcoral", 0xF08080},
+      {"lightcyan", 0xE0FFFF},
+      {"lightgoldenrodyellow", 0xFAFAD2},
+      {"lightgray", 0xD3D3D3},
+      {"lightgreen", 0x90EE90},
+      {"lightgrey", 0xD3D3D3},
+      {"lightpink", 0xFFB6C1},
+      {"lightsalmon", 0xFFA07A},
+      {"lightseagreen", 0x20B2AA},
+      {"lightskyblue", 0x87CEFA},
+      {"lightslategray", 0x778899},
+      {"lightslategrey", 0x778899},
+      {"lightsteelblue", 0xB0C4DE},
+      {"lightyellow", 0xFFFFE0},
+      {"lime", 0x00FF00},
+      {"limegreen", 0x32CD32},
+      {"linen", 0xFAF0E6},
+      {"magenta", 0xFF00FF},
+      {"maroon", 0x800000},
+      {"mediumaquamarine", 0x66CDAA},
+      {"mediumblue", 0x0000CD},
+      {"mediumorchid", 0xBA55D3},
+      {"mediumpurple", 0x9370DB},
+      {"mediumseagreen", 0x3CB371},
+      {"mediumslateblue", 0x7B68EE},
+      {"mediumspringgreen", 0x00FA9A},
+      {"mediumturquoise", 0x48D1CC},
+      {"mediumvioletred", 0xC71585},
+      {"midnightblue", 0x191970},
+      {"mintcream", 0xF5FFFA},
+      {"mistyrose", 0xFFE4E1},
+      {"moccasin", 0xFFE4B5},
+      {"navajowhite", 0xFFDEAD},
+      {"navy", 0x000080},
+      {"oldlace", 0xFDF5E6},
+      {"olive", 0x808000},
+      {"olivedrab", 0x6B8E23},
+      {"orange", 0xFFA500},
+      {"orangered", 0xFF4500},
+      {"orchid", 0xDA70D6},
+      {"palegoldenrod", 0xEEE8AA},
+      {"palegreen", 0x98FB98},
+      {"paleturquoise", 0xAFEEEE},
+      {"palevioletred", 0xDB7093},
+      {"papayawhip", 0xFFEFD5},
+      {"peachpuff", 0xFFDAB9},
+      {"peru", 0xCD853F},
+      {"pink", 0xFFC0CB},
+      {"plum", 0xDDA0DD},
+      {"powderblue", 0xB0E0E6},
+      {"purple", 0x800080},
+      {"rebeccapurple", 0x663399},
+      {"red", 0xFF0000},
+      {"rosybrown", 0xBC8F8F},
+      {"royalblue", 0x4169E1},
+      {"saddlebrown", 0x8B4513},
+      {"salmon", 0xFA8072},
+      {"sandybrown", 0xF4A460},
+      {"seagreen", 0x2E8B57},
+      {"seashell", 0xFFF5EE},
+      {"sienna", 0xA0522D},
+      {"silver", 0xC0C0C0},
+      {"skyblue", 0x87CEEB},
+      {"slateblue", 0x6A5ACD},
+      {"slategray", 0x708090},
+      {"slategrey", 0x708090},
+      {"snow", 0xFFFAFA},
+      {"springgreen", 0x00FF7F},
+      {"steelblue", 0x4682B4},
+      {"tan", 0xD2B48C},
+      {"teal", 0x008080},
+      {"thistle", 0xD8BFD8},
+      {"tomato", 0xFF6347},
+      {"turquoise", 0x40E0D0},
+      {"violet", 0xEE82EE},
+      {"wheat", 0xF5DEB3},
+      {"white", 0xFFFFFF},
+      {"whitesmoke", 0xF5F5F5},
+      {"yellow", 0xFFFF00},
+      {"yellowgreen", 0x9ACD32},
   };
-  for (const auto& [name, value] : kNames)
-    if (t.size() == name.size() && std::equal(t.begin(), t.end(), name.begin(), [](char a, char b) {
-          return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        }))
-      return value;
+  static_assert(std::ranges::is_sorted(kNames, {}, &std::pair<std::string_view, unsigned>::first));
+  std::string lower(t);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const auto* it = std::ranges::lower_bound(kNames, std::string_view(lower), {},
+                                            &std::pair<std::string_view, unsigned>::first);
+  if (it != std::end(kNames) && it->first == lower) return it->second;
   return std::nullopt;
 }
 
@@ -343,6 +594,8 @@ std::string contrast_colours(std::string text) {
 }
 
 }  // namespace
+
+std::optional<unsigned> parse_css_colour(std::string_view text) { return parse_colour(text); }
 
 std::string resolve_css_vars(std::string_view css, const PropertyTable& table) {
   return contrast_colours(mix_colours(resolve_css_var_references(css, table)));

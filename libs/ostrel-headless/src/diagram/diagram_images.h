@@ -44,6 +44,9 @@ theme::Colour readable_muted(const theme::Palette& palette);
 PropertyTable build_property_table(const theme::Palette& palette, const std::string& font_list);
 std::string css_font_list(const std::vector<fonts::FontFace>& mono);
 std::string resolve_css_vars(std::string_view css, const PropertyTable& table);
+// An opaque CSS colour a user wrote ("#RGB", "#RRGGBB", rgb(), hsl() or a
+// colour name) as 0xRRGGBB; none for anything else.
+std::optional<unsigned> parse_css_colour(std::string_view text);
 // The var() substitution alone, without mixing colours.
 std::string resolve_css_var_references(std::string_view css, const PropertyTable& table);
 // The SVG with every resolvable attribute and style text resolved; the text

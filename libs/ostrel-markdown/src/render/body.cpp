@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/utf8.h"
 
 #include "highlight/code_block.h"
 #include "ostrel_markdown/ostrel_markdown.h"
@@ -63,13 +64,140 @@ std::string image_markup(std::string_view prefix_attrs, std::string_view uri, st
   return out;
 }
 
+enum class Direction : uint8_t { none, ltr, rtl };
+
+// The direction a character gives text when it is the first strong one, as
+// the bidirectional algorithm classes it (R and AL are right to left, L left
+// to right; digits, punctuation, symbols and marks give none).
+Direction strong_direction(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? Direction::ltr : Direction::none;
+  if (c == 0x200F) return Direction::rtl;  // right-to-left mark
+  if (c == 0x200E) return Direction::ltr;
+  if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+      (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF)) {
+    // Hebrew and Arabic points and marks, and Arabic digits, are not strong.
+    if ((c >= 0x0591 && c <= 0x05C7 && c != 0x05BE && c != 0x05C0 && c != 0x05C3 && c != 0x05C6) ||
+        (c >= 0x0600 && c <= 0x0605) || (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x0669) ||
+        c == 0x066B || c == 0x066C || c == 0x0670 ||
+        (c >= 0x06D6 && c <= 0x06ED && c != 0x06E5 && c != 0x06E6) || (c >= 0x06F0 && c <= 0x06F9) ||
+        (c >= 0x08D3 && c <= 0x08FF) || c == 0xFEFF)
+      return Direction::none;
+    return Direction::rtl;
+  }
+  if (c == 0xD7 || c == 0xF7 || c < 0xC0 || (c >= 0x0300 && c <= 0x036F)) return Direction::none;
+  if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE00 && c <= 0xFE6F) ||
+      (c >= 0xFF00 && c <= 0xFF20) || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0xE0000))
+    return Direction::none;
+  return Direction::ltr;
+}
+
+Direction first_strong_direction(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      const Direction d = strong_direction(static_cast<unsigned char>(text[i]));
+      if (d != Direction::none) return d;
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    const char32_t c = base::decode_utf8(text, i, &length);
+    if (const Direction d = strong_direction(c); d != Direction::none) return d;
+    i += std::max<size_t>(length, 1);
+  }
+  return Direction::none;
+}
+
+// Blocks that take their direction from their own text, as a browser does
+// with dir="auto": a block is marked only where its first strong character
+// sets a direction other than the one it would inherit, so left-to-right
+// pages are written as before and right-to-left blocks read as they should.
+class BlockDirections {
+ public:
+  explicit BlockDirections(const std::string& out) : out_(out) {}
+
+  static bool tracked(Tag t) {
+    return t == Tag::Paragraph || t == Tag::Heading || t == Tag::BlockQuote || t == Tag::List ||
+           t == Tag::Item || t == Tag::Table || t == Tag::TableCell;
+  }
+  // A tracked block began; its start tag is written before the next event.
+  void open(bool markable) {
+    Block b;
+    b.markable = markable;
+    b.inherited = stack_.empty() ? Direction::ltr : stack_.back().resolved();
+    stack_.push_back(b);
+    tag_pending_ = markable;
+  }
+  void close() {
+    if (!stack_.empty()) stack_.pop_back();
+  }
+  // Called before each event: the start tag of the block opened last is out.
+  void written() {
+    if (!tag_pending_) return;
+    tag_pending_ = false;
+    const size_t close = out_.rfind('>');
+    if (close != std::string::npos && !stack_.empty()) stack_.back().tag_end = close;
+  }
+  void text(std::string_view t) {
+    if (stack_.empty() || stack_.back().done) return;
+    const Direction d = first_strong_direction(t);
+    if (d == Direction::none) return;
+    // The blocks met so far form the bottom of the stack; the first strong
+    // character belongs to every block above them. The outermost of those
+    // that would inherit another direction is marked, the rest inherit it.
+    size_t k = stack_.size();
+    while (k > 0 && !stack_[k - 1].done) --k;
+    for (; k < stack_.size(); ++k) {
+      Block& b = stack_[k];
+      if (k > 0) b.inherited = stack_[k - 1].resolved();
+      if (d != b.inherited && b.markable && b.tag_end != std::string::npos) {
+        b.own = d;
+        marks_.push_back(b.tag_end);
+      }
+      b.done = true;
+    }
+  }
+  std::vector<size_t> take_marks() { return std::move(marks_); }
+
+ private:
+  struct Block {
+    bool markable = true;
+    bool done = false;  // its first strong character was met
+    Direction inherited = Direction::ltr, own = Direction::none;
+    size_t tag_end = std::string::npos;
+    Direction resolved() const { return own != Direction::none ? own : inherited; }
+  };
+  const std::string& out_;
+  std::vector<Block> stack_;
+  bool tag_pending_ = false;
+  std::vector<size_t> marks_;  // offsets of the ">" of the start tags to mark
+};
+
+// Inserts " dir=\"auto\"" before the ">" at each offset (ascending), in place
+// from the back so the page is never held twice.
+void insert_direction_marks(std::string& out, std::vector<size_t> at) {
+  static constexpr std::string_view kDir = " dir=\"auto\"";
+  if (at.empty()) return;
+  std::sort(at.begin(), at.end());
+  size_t source_end = out.size();
+  out.resize(out.size() + at.size() * kDir.size());
+  size_t target_end = out.size();
+  for (auto hit = at.rbegin(); hit != at.rend(); ++hit) {
+    const size_t length = source_end - *hit;
+    std::memmove(out.data() + target_end - length, out.data() + *hit, length);
+    target_end -= length;
+    std::memcpy(out.data() + target_end - kDir.size(), kDir.data(), kDir.size());
+    target_end -= kDir.size();
+    source_end = *hit;
+  }
+}
+
 // Hands the writer the stream's own events, changed in place where the
 // preview writes them its own way: no event is copied on the way.
 class PreviewMapper final : public cm::EventPull {
  public:
   PreviewMapper(EventStream& events, HighlightAhead& ahead, const DataUriMap& uris,
-                const ImageMetricsMap& sizes)
-      : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes) {}
+                const ImageMetricsMap& sizes, BlockDirections& directions)
+      : events_(events), ahead_(ahead), uris_(uris), sizes_(sizes), directions_(directions) {}
 
   // Whether a task item's check mark was written.
   bool wrote_marks() const { return wrote_marks_; }
@@ -80,8 +208,13 @@ class PreviewMapper final : public cm::EventPull {
       own_ = Event();
       own_live_ = false;
     }
+    directions_.written();
     while (Event* next = events_.next()) {
       Event& e = *next;
+      if (e.kind == EventKind::Start && BlockDirections::tracked(e.tag))
+        directions_.open(!(e.tag == Tag::BlockQuote && e.alert));
+      if (e.kind == EventKind::End && BlockDirections::tracked(e.tag)) directions_.close();
+      if (e.kind == EventKind::Text || e.kind == EventKind::Code) directions_.text(e.text);
       switch (e.kind) {
         case EventKind::Start:
           if (e.tag == Tag::BlockQuote && e.alert) return html(alert_start(*e.alert));
@@ -193,6 +326,7 @@ class PreviewMapper final : public cm::EventPull {
   HighlightAhead& ahead_;
   const DataUriMap& uris_;
   const ImageMetricsMap& sizes_;
+  BlockDirections& directions_;
   uint64_t embedded_bytes_ = 0;
   Event own_;
   bool own_live_ = false;
@@ -204,13 +338,20 @@ class PreviewMapper final : public cm::EventPull {
 // after "<li" wherever a check mark opens the item or its first paragraph.
 // Done in place from the back, so the page is never held twice.
 void mark_task_items(std::string& out, size_t from) {
-  static constexpr std::string_view kItem = "<li>";
+  static constexpr std::string_view kItem = "<li";
+  static constexpr std::string_view kDirection = " dir=\"auto\"";
   static constexpr std::string_view kClass = " class=\"ov-task\"";
-  static constexpr std::string_view kMarks[] = {"<span class=\"ov-check", "\n<p><span class=\"ov-check"};
+  static constexpr std::string_view kMarks[] = {"<span class=\"ov-check", "\n<p><span class=\"ov-check",
+                                                "\n<p dir=\"auto\"><span class=\"ov-check"};
   std::vector<size_t> hits;  // where the class goes
   for (size_t at = out.find(kItem, from); at != std::string::npos; at = out.find(kItem, at + kItem.size())) {
-    const std::string_view after = std::string_view(out).substr(at + kItem.size());
-    if (after.starts_with(kMarks[0]) || after.starts_with(kMarks[1])) hits.push_back(at + kItem.size() - 1);
+    std::string_view after = std::string_view(out).substr(at + kItem.size());
+    if (after.starts_with(kDirection)) after.remove_prefix(kDirection.size());
+    if (!after.starts_with('>')) continue;
+    const size_t close = static_cast<size_t>(after.data() - out.data());
+    after.remove_prefix(1);
+    if (after.starts_with(kMarks[0]) || after.starts_with(kMarks[1]) || after.starts_with(kMarks[2]))
+      hits.push_back(close);
   }
   if (hits.empty()) return;
   size_t source_end = out.size();
@@ -228,6 +369,11 @@ void mark_task_items(std::string& out, size_t from) {
 
 constexpr size_t kLargeDocumentBytes = 16 << 20;
 
+constexpr std::string_view kRightToLeftSheet =
+    "<style>blockquote:dir(rtl) { padding-left: 0; border-left-width: 0; padding-right: 1rem; "
+    "border-right-style: solid; border-right-width: 3px; }\n"
+    ".ov-check:dir(rtl) { margin: 0 -1.25em 0 .5em; }</style>\n";
+
 // Appends the body to `out`; the tree and the highlighting are gone before
 // the task items are marked.
 void append_body(std::string& out, std::string_view markdown, const DataUriMap& data_uris,
@@ -244,12 +390,19 @@ void append_body(std::string& out, std::string_view markdown, const DataUriMap& 
     std::unique_ptr<HighlightAhead> ahead = take_shared_highlighting(markdown);
     if (!ahead) ahead = std::make_unique<HighlightAhead>(tree);
     EventStream events(tree, 0, markdown);
-    PreviewMapper mapper(events, *ahead, data_uris, sizes);
+    BlockDirections directions(out);
+    PreviewMapper mapper(events, *ahead, data_uris, sizes, directions);
     // Markup grows with the node count too (a large table is mostly tags):
     // a page that outgrows its buffer is held twice while it moves.
     out.reserve(from + markdown.size() + markdown.size() / 4 + 4 * tree.nodes.size());
     cm::push_html(out, mapper);
     wrote_marks = mapper.wrote_marks();
+    std::vector<size_t> marks = directions.take_marks();
+    const bool right_to_left = !marks.empty();
+    insert_direction_marks(out, std::move(marks));
+    // The sheet draws quotes and check marks on the left; a page with
+    // right-to-left blocks mirrors them there. Pages without keep their bytes.
+    if (right_to_left) out += kRightToLeftSheet;
   }
   // A large tree leaves much memory free; the page's copies need it next.
   if (markdown.size() >= kLargeDocumentBytes) return_free_memory();

@@ -721,7 +721,7 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
         // Edges drawn along the same lane are set apart, so each can be
         // followed from its start to its head.
         planner.keep_apart(pts, cell_of(a), cell_of(b), si->second, ti->second, q_edge,
-                           std::clamp(s.gap / 4, 2.0, 6.0));
+                           std::clamp(s.gap * 0.75, 9.0, 12.0));
         pass.shared_lanes += planner.shared_pieces(pts);
         planner.add_lane(pts);
       }

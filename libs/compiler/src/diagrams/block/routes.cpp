@@ -166,14 +166,21 @@ namespace {
 bool is_flat(Pt p, Pt q) { return std::fabs(p.y - q.y) < 0.01; }
 bool is_upright(Pt p, Pt q) { return std::fabs(p.x - q.x) < 0.01; }
 
-// Pieces closer than this side by side read as one line.
-constexpr double kAlongTolerance = 1.5;
+// Pieces on one line share it where they overlap at all; pieces side by
+// side closer than a few pixels read as one line too once they run so for
+// a length (3 px apart they cannot be told apart or followed).
+constexpr double kOnOneLine = 1.5;
+constexpr double kSideBySide = 8;
+constexpr double kAlongLength = 10;
 
 bool runs_along(Pt p0, Pt p1, Pt q0, Pt q1) {
-  if (is_flat(p0, p1) && is_flat(q0, q1) && std::fabs(p0.y - q0.y) < kAlongTolerance)
-    return overlap(p0.x, p1.x, q0.x, q1.x) > 1;
-  if (is_upright(p0, p1) && is_upright(q0, q1) && std::fabs(p0.x - q0.x) < kAlongTolerance)
-    return overlap(p0.y, p1.y, q0.y, q1.y) > 1;
+  auto close = [](double apart, double common) {
+    return (apart < kOnOneLine && common > 1) || (apart < kSideBySide && common > kAlongLength);
+  };
+  if (is_flat(p0, p1) && is_flat(q0, q1))
+    return close(std::fabs(p0.y - q0.y), overlap(p0.x, p1.x, q0.x, q1.x));
+  if (is_upright(p0, p1) && is_upright(q0, q1))
+    return close(std::fabs(p0.x - q0.x), overlap(p0.y, p1.y, q0.y, q1.y));
   return false;
 }
 

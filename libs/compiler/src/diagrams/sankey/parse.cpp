@@ -28,6 +28,14 @@ bool is_blank(char32_t c) { return util::is_js_whitespace(c) && !is_line_break(c
 
 bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
+// Names are Unicode text: a well-formed non-ASCII character belongs to a
+// field as a printable ASCII byte does. Its length, or 0 for anything else.
+std::size_t unicode_char_at(std::string_view s, std::size_t p) {
+  if (p >= s.size() || static_cast<unsigned char>(s[p]) < 0x80) return 0;
+  const util::Decoded d = util::decode_utf8(s, p);
+  return d.cp == 0xFFFD && d.len == 1 ? 0 : d.len;
+}
+
 // Case-insensitive keyword with a word end; the Kelvin sign counts as "k".
 std::optional<std::size_t> match_keyword_ci(std::string_view s, std::size_t p, std::string_view kw) {
   for (char want : kw) {
@@ -94,7 +102,15 @@ std::vector<Token> lex(std::string_view s) {
         continue;
       }
       std::size_t e = p;
-      while (e < n && printable(byte(e)) && byte(e) != '"' && byte(e) != ',') ++e;
+      for (;;) {
+        if (e < n && printable(byte(e)) && byte(e) != '"' && byte(e) != ',') {
+          ++e;
+        } else if (const std::size_t len = unicode_char_at(s, e)) {
+          e += len;
+        } else {
+          break;
+        }
+      }
       if (e == p) {
         push(kStuck, p, p);
         return out;
@@ -121,6 +137,8 @@ std::vector<Token> lex(std::string_view s) {
         e += 2;
       } else if ((printable(b) && b != '"') || b == '\n' || b == '\r') {
         ++e;
+      } else if (const std::size_t len = unicode_char_at(s, e)) {
+        e += len;
       } else {
         break;
       }
@@ -136,7 +154,9 @@ std::vector<Token> lex(std::string_view s) {
 
 class Parser {
  public:
-  Parser(std::string_view s, std::vector<Token> t) : s_(s), t_(std::move(t)) {}
+  Parser(std::string_view s, std::vector<Token> t, std::string_view source = {},
+         const std::vector<std::size_t>* offsets = nullptr)
+      : s_(s), t_(std::move(t)), source_(source), offsets_(offsets) {}
 
   std::expected<SankeyModel, CompileError> run() {
     SankeyModel m;
@@ -180,6 +200,9 @@ class Parser {
         found = kNames[t_[c_ - 1].kind];
     }
     const std::string m = "Expecting " + std::string(expected) + ", got '" + std::string(found) + "'";
+    // Lines and excerpt of the text as written, not of the joined one.
+    if (offsets_ && pos < offsets_->size())
+      return error::parse_error_at_line("sankey", source_, (*offsets_)[pos], m, false);
     return error::parse_error_at_line("sankey", s_, pos, m, false);
   }
 
@@ -212,12 +235,14 @@ class Parser {
 
   std::string_view s_;
   std::vector<Token> t_;
+  std::string_view source_;
+  const std::vector<std::size_t>* offsets_;
   std::size_t c_ = 0;
 };
 
 }  // namespace
 
-std::string prepare_sankey_text(std::string_view s) {
+std::string prepare_sankey_text(std::string_view s, std::vector<std::size_t>* offsets) {
   std::size_t a = 0, b = s.size();
   while (a < b) {
     const util::Decoded d = util::decode_utf8(s, a);
@@ -230,8 +255,10 @@ std::string prepare_sankey_text(std::string_view s) {
     b -= d.len;
   }
   std::string joined;
+  std::vector<std::size_t> from;  // the source offset of each joined byte
   joined.reserve(b - a);
   for (std::size_t i = a; i < b; ++i) {
+    if (offsets) from.push_back(i);
     if (s[i] == '\r' || s[i] == '\n') {
       while (i + 1 < b && (s[i + 1] == '\r' || s[i + 1] == '\n')) ++i;
       joined.push_back('\n');
@@ -239,8 +266,17 @@ std::string prepare_sankey_text(std::string_view s) {
       joined.push_back(s[i]);
     }
   }
-  return std::string(util::js_trim(joined));
+  const std::string_view trimmed = util::js_trim(joined);
+  if (offsets) {
+    const auto lead = static_cast<std::size_t>(trimmed.data() - joined.data());
+    offsets->assign(from.begin() + static_cast<std::ptrdiff_t>(lead),
+                    from.begin() + static_cast<std::ptrdiff_t>(lead + trimmed.size()));
+    offsets->push_back(offsets->empty() ? a : offsets->back() + 1);
+  }
+  return std::string(trimmed);
 }
+
+std::string prepare_sankey_text(std::string_view s) { return prepare_sankey_text(s, nullptr); }
 
 std::uint32_t find_or_create_node(SankeyModel& model, std::string_view name) {
   if (auto it = model.node_index.find(name); it != model.node_index.end()) return it->second;
@@ -257,8 +293,10 @@ std::expected<SankeyModel, CompileError> parse_sankey(std::string_view prepared)
 
 CompileResult compile_sankey(const CompileContext& ctx, const DiagramOptions& options,
                              const text::UrlPolicy&) {
-  const std::string prepared = prepare_sankey_text(ctx.source);
-  auto model = parse_sankey(prepared);
+  std::vector<std::size_t> offsets;
+  const std::string prepared = prepare_sankey_text(ctx.source, &offsets);
+  Parser parser(prepared, lex(prepared), ctx.source, &offsets);
+  auto model = parser.run();
   if (!model) return std::unexpected(model.error());
   if (ctx.front_matter_title && !ctx.front_matter_title->empty()) model->title = ctx.front_matter_title;
   const util::ConfigValue* sec = chart::section(ctx.config, "sankey");

@@ -128,13 +128,13 @@ void write_central_dot(std::string& out, double x, double y) {
 }
 
 std::string write_label_backdrop(const std::vector<double>& centres, const TextMetrics& label,
-                                 std::string_view attrs, double cx, double cy) {
+                                 std::string_view attrs, double cx, double cy, bool always) {
   std::string out;
   const double w = label.width, h = label.height;
   if (w == 0) return out;
   const double left = cx - w / 2;
   const auto it = std::upper_bound(centres.begin(), centres.end(), left);
-  if (it != centres.end() && *it < left + w) {
+  if (always || (it != centres.end() && *it < left + w)) {
     out += "<rect x=\"";
     num(out, left - 3);
     out += "\" y=\"";

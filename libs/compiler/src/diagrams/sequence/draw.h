@@ -65,7 +65,7 @@ std::string write_number_badge(double font_size, const std::vector<double>& numb
                                double cx, double cy, double width);
 void write_central_dot(std::string& out, double x, double y);
 std::string write_label_backdrop(const std::vector<double>& centres, const TextMetrics& label,
-                                 std::string_view attrs, double cx, double cy);
+                                 std::string_view attrs, double cx, double cy, bool always = false);
 void write_arrowhead(std::string& out, HeadKind head, double x, double y, double dir, double side);
 
 // End marker of an edge whose tip is at (x, y), arriving along (ux, uy):

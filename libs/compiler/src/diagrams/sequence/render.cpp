@@ -122,6 +122,7 @@ struct FrameLayout {
   std::vector<std::size_t> section_starts;
   std::string color;
   std::string_view kind;
+  bool on_colour = false;  // inside a rect of the user's colour
   double tab_width = 0, top = 0, left = kInf, right = -kInf;
 };
 
@@ -441,6 +442,8 @@ class Renderer {
         FrameLayout f;
         f.kind = start_kind;
         if (start_kind == "rect" && e.text()) f.color = *e.text();
+        for (std::size_t open : stack)
+          if (frames_[open].kind == "rect" && !frames_[open].color.empty()) f.on_colour = true;
         f.section_starts.push_back(i);
         frame_start_of_[i] = static_cast<std::int64_t>(frames_.size());
         stack.push_back(frames_.size());
@@ -580,6 +583,9 @@ class Renderer {
       return;
     }
     std::string& o = L.frames;
+    // On a user's colour the muted label text may not read anywhere, not
+    // only where a lifeline runs under it: it is backed all along.
+    const bool backed = f.on_colour || coloured_boxes();
     constexpr std::string_view label_attrs =
         " class=\"orvane-frame-label\" fill=\"var(--_m)\" stroke=\"none\"";
     o += "<g class=\"orvane-frame orvane-frame-";
@@ -605,7 +611,7 @@ class Renderer {
       if (k + 1 < f.section_labels.size()) {
         const TextMetrics& sl = f.section_labels[k + 1];
         o += write_label_backdrop(centres_, sl, label_attrs, f.left + 8 + sl.width / 2,
-                                  dy + 2 + sl.height / 2);
+                                  dy + 2 + sl.height / 2, backed);
       }
     }
     o += "<rect x=\"";
@@ -627,9 +633,15 @@ class Renderer {
     if (!f.section_labels.empty()) {
       const TextMetrics& hl = f.section_labels[0];
       o += write_label_backdrop(centres_, hl, label_attrs, f.left + f.tab_width + 8 + hl.width / 2,
-                                f.top + std::max(hl.height, 20.0) / 2);
+                                f.top + std::max(hl.height, 20.0) / 2, backed);
     }
     o += "</g>";
+  }
+
+  bool coloured_boxes() const {
+    for (const BoxGroup& g : groups_)
+      if (m_.boxes[g.box].color != "transparent") return true;
+    return false;
   }
 
   double open_offset(std::size_t n) const { return n > 0 ? 5 + 4 * static_cast<double>(n - 1) : 0; }
