@@ -23,6 +23,7 @@
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
 #include "extractor/underline.h"
+#include "extractor/vertical_text.h"
 #include "extractor/widgets.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
@@ -2128,6 +2129,7 @@ class Interpreter {
       result_.usage_fonts.clear();
     }
     record_item_clips();
+    drop_vertical_rules(read_vertical_text(result_.items, item_clips_, protected_));
     // Cell borders, on pages read as drawn (a turned page's shapes stay put).
     std::vector<VerticalRule> rules;
     for (const StrokedSegment& s : result_.rotation == 0 ? result_.stroked : std::vector<StrokedSegment>{}) {
@@ -2136,7 +2138,7 @@ class Interpreter {
     }
     for (const PageRect& r : result_.rotation == 0 ? paths_.stroked_rectangles() : std::vector<PageRect>{}) {
       const float y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
-      if (!(y1 - y0 > 1.0f)) continue;
+      if (!(y1 - y0 > 1.0f) || in_vertical_region(r.x, y0, r.x + r.width, y1)) continue;
       rules.push_back({r.x, y0, y1});
       rules.push_back({r.x + r.width, y0, y1});
     }
@@ -2150,6 +2152,20 @@ class Interpreter {
     }
     // A page full of small shapes is a drawing, not a list.
     if (result_.rotation == 0 && shapes_.size() <= kMaxShapes) add_shape_bullets(result_.items, shapes_);
+  }
+
+  // The rules between columns of vertical writing part no cells: the
+  // columns are laid out across now.
+  void drop_vertical_rules(std::vector<VerticalRegion> regions) {
+    vertical_regions_ = std::move(regions);
+    if (vertical_regions_.empty()) return;
+    const auto within = [&](float x0, float y0, float x1, float y1) {
+      return in_vertical_region(x0, y0, x1, y1);
+    };
+    std::erase_if(result_.segments, [&](const Segment& s) { return within(s.x0, s.y0, s.x1, s.y1); });
+    std::erase_if(result_.stroked, [&](const StrokedSegment& s) { return within(s.x0, s.y0, s.x1, s.y1); });
+    std::erase_if(result_.rectangles,
+                  [&](const PageRect& r) { return within(r.x, r.y, r.x + r.width, r.y + r.height); });
   }
 
   // The word gaps between digits of the run just emitted, in page space,
@@ -2375,6 +2391,14 @@ class Interpreter {
   std::vector<std::pair<std::size_t, UsageClip>> usage_clips_;  // font usage records under a clip
   std::vector<ItemClip> item_clips_;
   std::vector<bool> protected_;  // items made from replacement text
+  std::vector<VerticalRegion> vertical_regions_;
+
+  bool in_vertical_region(float x0, float y0, float x1, float y1) const {
+    return std::any_of(vertical_regions_.begin(), vertical_regions_.end(), [&](const VerticalRegion& r) {
+      return std::min(x0, x1) >= r.x0 && std::max(x0, x1) <= r.x1 && std::min(y0, y1) >= r.y0 &&
+             std::max(y0, y1) <= r.y1;
+    });
+  }
   std::unordered_map<std::string, std::uint32_t> usage_index_;
   std::unordered_map<const ExtractFont*, float> gap_thresholds_;
   mutable std::shared_ptr<const Resources> font_resources_;

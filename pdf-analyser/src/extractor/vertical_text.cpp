@@ -1,0 +1,502 @@
+#include "extractor/vertical_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
+
+namespace pagesift::extractor {
+namespace {
+
+using ostrel::base::total_less;
+
+// Lengths in ems of the glyphs concerned.
+constexpr float kColumnAxisEm = 0.3f;    // centres of one column's glyphs
+constexpr float kGlyphGapEm = 0.6f;      // most space between a glyph and the one under it
+constexpr float kGlyphOverlapEm = 0.3f;  // most they may overlap
+// A mark of punctuation is drawn off its cell's middle (a comma at the top
+// right of the cell under the letter), its box lying over the letter above.
+constexpr float kMarkGapEm = 1.1f;
+constexpr float kMarkOffsetEm = 0.6f;      // how far right of its column's axis
+constexpr float kRowCentreEm = 0.3f;       // a glyph beside another: centres this near in height
+constexpr float kBesideMarginEm = 0.15f;   // a column's glyphs stand this much nearer than any beside
+constexpr float kIndentEm = 0.5f;          // a column starting this much lower opens a paragraph
+constexpr float kShortColumnEm = 1.5f;     // a column ending this much higher closes one
+constexpr float kParagraphPitchEm = 2.5f;  // the lines laid out across, one a paragraph
+constexpr float kLeastPitchEm = 0.5f;      // never closer: lines stay apart
+constexpr float kRegionMarginEm = 0.5f;    // the rules of the columns' area
+constexpr float kSameSize = 0.15f;         // relative
+constexpr float kVerticalScriptShare = 0.6f;
+constexpr float kVerticalVoteShare = 2.0f / 3.0f;
+
+std::u32string chars_of(std::string_view t) {
+  std::u32string out;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) out.push_back(c);
+    pos += len;
+  }
+  return out;
+}
+
+// Scripts and marks that are set in vertical columns.
+bool vertical_script(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode script = uscript_getScript(u, &status);
+  if (U_SUCCESS(status) &&
+      (script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA ||
+       script == USCRIPT_BOPOMOFO || script == USCRIPT_HANGUL))
+    return true;
+  switch (ublock_getCode(u)) {
+    case UBLOCK_CJK_SYMBOLS_AND_PUNCTUATION:
+    case UBLOCK_HIRAGANA:
+    case UBLOCK_KATAKANA:
+    case UBLOCK_HALFWIDTH_AND_FULLWIDTH_FORMS:
+    case UBLOCK_VERTICAL_FORMS:
+    case UBLOCK_CJK_COMPATIBILITY_FORMS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+float angle_of(const TextItem& it) {
+  float a = std::fmod(it.rotation, 360.0f);
+  if (a < 0) a += 360.0f;
+  return a;
+}
+
+bool usable(const TextItem& it) {
+  return it.kind == ItemKind::Text && it.font_size > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
+         std::isfinite(it.width) && std::isfinite(it.height) && it.width > 0 && it.height > 0;
+}
+
+bool upright(const TextItem& it) {
+  const float a = angle_of(it);
+  return a <= 1.0f || a >= 359.0f;
+}
+
+// A piece turned to run down the page (Latin words in a column).
+bool turned_down(const TextItem& it) { return std::fabs(angle_of(it) - 270.0f) <= 1.0f; }
+
+struct Glyph {
+  std::size_t item = 0;
+  float cx = 0, top = 0, bottom = 0, x0 = 0, x1 = 0, em = 0;
+  bool piece = false;  // a turned piece, not a single glyph
+  bool mark = false;   // punctuation
+};
+
+struct Column {
+  std::vector<std::size_t> glyphs;  // into the glyph list, top down
+  float cx = 0, top = 0, bottom = 0, x0 = 0, x1 = 0, em = 0;
+  bool bold = true, italic = true;
+};
+
+bool same_size(float a, float b) { return std::fabs(a - b) <= kSameSize * std::max(a, b); }
+
+float median(std::vector<float> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end(), [](float a, float b) { return total_less(a, b); });
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
+                                               std::vector<bool>& protected_items) {
+  std::vector<Glyph> glyphs;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (!usable(it)) continue;
+    const bool piece = turned_down(it);
+    if (!piece && !(upright(it) && chars_of(it.text).size() == 1)) continue;
+    if (piece && chars_of(it.text).empty()) continue;
+    const std::u32string t = chars_of(it.text);
+    const bool mark = !piece && u_ispunct(static_cast<UChar32>(t[0]));
+    glyphs.push_back(Glyph{i, it.x + 0.5f * it.width, it.y + it.height, it.y, it.x, it.x + it.width,
+                           it.font_size, piece, mark});
+  }
+  if (glyphs.size() < 3) return {};
+  // One page at a time: the interpreter hands over one page's items.
+  const std::uint32_t page = items[glyphs.front().item].page;
+  std::erase_if(glyphs, [&](const Glyph& g) { return items[g.item].page != page; });
+
+  // Columns: letters on one axis, each just under the one before.
+  std::vector<std::size_t> by_axis;
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    if (!glyphs[k].mark) by_axis.push_back(k);
+  }
+  std::sort(by_axis.begin(), by_axis.end(),
+            [&](std::size_t a, std::size_t b) { return total_less(glyphs[a].cx, glyphs[b].cx); });
+  std::vector<Column> chains;
+  const auto span = [&](Column& c) {
+    c.top = glyphs[c.glyphs.front()].top;
+    c.bottom = glyphs[c.glyphs.back()].bottom;
+    c.cx = glyphs[c.glyphs.front()].cx;
+    c.em = glyphs[c.glyphs.front()].em;
+  };
+  for (std::size_t from = 0; from < by_axis.size();) {
+    const Glyph& head = glyphs[by_axis[from]];
+    std::size_t to = from + 1;
+    while (to < by_axis.size() && glyphs[by_axis[to]].cx - head.cx <= kColumnAxisEm * head.em) ++to;
+    std::vector<std::size_t> axis(by_axis.begin() + static_cast<std::ptrdiff_t>(from),
+                                  by_axis.begin() + static_cast<std::ptrdiff_t>(to));
+    from = to;
+    std::stable_sort(axis.begin(), axis.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(glyphs[b].top, glyphs[a].top); });
+    Column open;
+    for (std::size_t g : axis) {
+      const Glyph& n = glyphs[g];
+      if (!open.glyphs.empty()) {
+        const Glyph& p = glyphs[open.glyphs.back()];
+        const float gap = p.bottom - n.top;
+        const float em = std::max(p.em, n.em);
+        if (gap <= kGlyphGapEm * em && gap >= -kGlyphOverlapEm * em && same_size(p.em, n.em)) {
+          open.glyphs.push_back(g);
+          continue;
+        }
+        span(open);
+        chains.push_back(std::move(open));
+        open = Column{};
+      }
+      open.glyphs.push_back(g);
+    }
+    if (!open.glyphs.empty()) {
+      span(open);
+      chains.push_back(std::move(open));
+    }
+  }
+  // Marks go to the column on their left or under them, near its letters;
+  // pieces of one column that a mark's cell parts are one column.
+  std::vector<std::vector<std::size_t>> marks_of(chains.size());
+  std::vector<std::size_t> by_centre(chains.size());
+  for (std::size_t k = 0; k < chains.size(); ++k) by_centre[k] = k;
+  std::sort(by_centre.begin(), by_centre.end(),
+            [&](std::size_t a, std::size_t b) { return total_less(chains[a].cx, chains[b].cx); });
+  std::vector<float> centres(chains.size());
+  for (std::size_t k = 0; k < by_centre.size(); ++k) centres[k] = chains[by_centre[k]].cx;
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    const Glyph& m = glyphs[g];
+    if (!m.mark) continue;
+    auto k =
+        static_cast<std::size_t>(std::lower_bound(centres.begin(), centres.end(), m.cx - kMarkOffsetEm * m.em,
+                                                  [](float a, float b) { return total_less(a, b); }) -
+                                 centres.begin());
+    std::optional<std::size_t> best;
+    float best_d = std::numeric_limits<float>::infinity();
+    for (; k < centres.size() && centres[k] <= m.cx + kColumnAxisEm * m.em; ++k) {
+      const Column& c = chains[by_centre[k]];
+      if (!same_size(c.em, m.em) || m.bottom > c.top + kMarkGapEm * m.em ||
+          m.top < c.bottom - kMarkGapEm * m.em)
+        continue;
+      const float d = std::fabs(m.cx - c.cx) + std::max({0.0f, m.bottom - c.top, c.bottom - m.top});
+      if (d < best_d) {
+        best_d = d;
+        best = by_centre[k];
+      }
+    }
+    if (best) marks_of[*best].push_back(g);
+  }
+  {
+    // Pieces on one axis, top down.
+    std::vector<std::size_t> order(chains.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(chains[b].top, chains[a].top); });
+    std::vector<bool> merged(chains.size(), false);
+    for (std::size_t oi = 0; oi < order.size(); ++oi) {
+      const std::size_t a = order[oi];
+      if (merged[a]) continue;
+      for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+        const std::size_t b = order[oj];
+        Column& p = chains[a];
+        const Column& n = chains[b];
+        if (n.top < p.bottom - kMarkGapEm * p.em - p.em) break;
+        if (merged[b] || std::fabs(n.cx - p.cx) > kColumnAxisEm * p.em || !same_size(p.em, n.em)) continue;
+        const float gap = p.bottom - n.top;
+        if (gap < -kGlyphOverlapEm * p.em || gap > kMarkGapEm * p.em) continue;
+        const bool parted =
+            std::any_of(marks_of[a].begin(), marks_of[a].end(),
+                        [&](std::size_t g) {
+                          return glyphs[g].bottom <= p.bottom + 0.1f * p.em && glyphs[g].top >= n.top;
+                        }) ||
+            std::any_of(marks_of[b].begin(), marks_of[b].end(), [&](std::size_t g) {
+              return glyphs[g].bottom <= p.bottom + 0.1f * p.em && glyphs[g].top >= n.top;
+            });
+        if (!parted) continue;
+        p.glyphs.insert(p.glyphs.end(), n.glyphs.begin(), n.glyphs.end());
+        marks_of[a].insert(marks_of[a].end(), marks_of[b].begin(), marks_of[b].end());
+        p.bottom = n.bottom;
+        merged[b] = true;
+      }
+    }
+    std::vector<Column> kept;
+    for (std::size_t k = 0; k < chains.size(); ++k) {
+      if (merged[k]) continue;
+      Column c = std::move(chains[k]);
+      c.glyphs.insert(c.glyphs.end(), marks_of[k].begin(), marks_of[k].end());
+      // A mark's box rides up over the letter before it: order by the foot.
+      std::stable_sort(c.glyphs.begin(), c.glyphs.end(), [&](std::size_t x, std::size_t y) {
+        return total_less(glyphs[y].bottom, glyphs[x].bottom);
+      });
+      kept.push_back(std::move(c));
+    }
+    chains = std::move(kept);
+  }
+
+  // Upright text of the page by the height of its middle, to find what
+  // stands beside a glyph.
+  std::vector<std::size_t> rows;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (usable(items[i]) && upright(items[i]) && items[i].page == page && !chars_of(items[i].text).empty())
+      rows.push_back(i);
+  }
+  const auto mid = [&](std::size_t i) { return items[i].y + 0.5f * items[i].height; };
+  std::sort(rows.begin(), rows.end(),
+            [&](std::size_t a, std::size_t b) { return total_less(mid(a), mid(b)); });
+  std::vector<float> mids(rows.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) mids[k] = mid(rows[k]);
+  const auto beside_gap = [&](const Glyph& g) {
+    const float c = 0.5f * (g.top + g.bottom), reach = kRowCentreEm * g.em;
+    float best = std::numeric_limits<float>::infinity();
+    auto k = static_cast<std::size_t>(std::lower_bound(mids.begin(), mids.end(), c - reach,
+                                                       [](float a, float b) { return total_less(a, b); }) -
+                                      mids.begin());
+    for (; k < rows.size() && mids[k] <= c + reach; ++k) {
+      const std::size_t i = rows[k];
+      if (i == g.item) continue;
+      const TextItem& o = items[i];
+      const float gap = o.x >= g.x1 ? o.x - g.x1 : (o.x + o.width <= g.x0 ? g.x0 - (o.x + o.width) : 0.0f);
+      best = std::min(best, gap);
+    }
+    return best;
+  };
+
+  // Each letter votes by what stands nearer: the letters under and over it
+  // or one beside it. A column of letters touching both ways (a tight
+  // grid) goes with the page's clear columns.
+  enum class Verdict { Vertical, Across, Open };
+  std::vector<Verdict> verdicts(chains.size(), Verdict::Across);
+  std::size_t clear_vertical = 0, clear_across = 0;
+  for (std::size_t ci = 0; ci < chains.size(); ++ci) {
+    const Column& c = chains[ci];
+    std::size_t upright_glyphs = 0, down = 0, across = 0, letters = 0, vertical_letters = 0;
+    for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
+      const Glyph& g = glyphs[c.glyphs[k]];
+      for (char32_t ch : chars_of(items[g.item].text)) {
+        ++letters;
+        vertical_letters += vertical_script(ch);
+      }
+      if (g.piece || g.mark) continue;
+      ++upright_glyphs;
+      float below = std::numeric_limits<float>::infinity();
+      for (std::size_t j : {k - 1, k + 1}) {
+        if (j >= c.glyphs.size() || glyphs[c.glyphs[j]].mark || glyphs[c.glyphs[j]].piece) continue;
+        const Glyph& o = glyphs[c.glyphs[j]];
+        below = std::min(below, std::max(0.0f, j < k ? o.bottom - g.top : g.bottom - o.top));
+      }
+      const float beside = beside_gap(g), margin = kBesideMarginEm * g.em;
+      if (beside >= below + margin) {
+        ++down;
+      } else if (below >= beside + margin) {
+        ++across;
+      }
+    }
+    if (c.glyphs.size() < 2 || upright_glyphs < 2 ||
+        static_cast<float>(vertical_letters) < kVerticalScriptShare * static_cast<float>(letters))
+      continue;
+    if (down + across == 0) {
+      verdicts[ci] = Verdict::Open;
+    } else if (static_cast<float>(down) >= kVerticalVoteShare * static_cast<float>(down + across)) {
+      verdicts[ci] = Verdict::Vertical;
+      clear_vertical += c.glyphs.size();
+    } else if (static_cast<float>(across) >= kVerticalVoteShare * static_cast<float>(down + across)) {
+      clear_across += c.glyphs.size();
+    } else {
+      verdicts[ci] = Verdict::Open;
+    }
+  }
+  const bool vertical_page = clear_vertical > 2 * clear_across;
+  std::vector<Column> columns;
+  std::vector<bool> in_column(glyphs.size(), false);
+  for (std::size_t ci = 0; ci < chains.size(); ++ci) {
+    if (!(verdicts[ci] == Verdict::Vertical || (verdicts[ci] == Verdict::Open && vertical_page))) continue;
+    for (std::size_t g : chains[ci].glyphs) in_column[g] = true;
+    columns.push_back(std::move(chains[ci]));
+  }
+  if (columns.empty()) return {};
+
+  const auto finish = [&](Column& c) {
+    c.x0 = std::numeric_limits<float>::infinity();
+    c.x1 = -c.x0;
+    c.top = -c.x0;
+    c.bottom = c.x0;
+    std::vector<float> sizes;
+    for (std::size_t g : c.glyphs) {
+      const Glyph& gl = glyphs[g];
+      c.x0 = std::min(c.x0, gl.x0);
+      c.x1 = std::max(c.x1, gl.x1);
+      c.top = std::max(c.top, gl.top);
+      c.bottom = std::min(c.bottom, gl.bottom);
+      c.bold = c.bold && items[gl.item].bold;
+      c.italic = c.italic && items[gl.item].italic;
+      if (!gl.piece) sizes.push_back(gl.em);
+    }
+    c.em = sizes.empty() ? glyphs[c.glyphs.front()].em : median(sizes);
+    c.cx = 0.5f * (c.x0 + c.x1);
+  };
+  for (Column& c : columns) finish(c);
+
+  // A lone glyph of such a script, among the columns and alone on its row,
+  // is a column's last one (a paragraph's end).
+  VerticalRegion area{columns.front().x0, columns.front().bottom, columns.front().x1, columns.front().top};
+  for (const Column& c : columns) {
+    area.x0 = std::min(area.x0, c.x0);
+    area.x1 = std::max(area.x1, c.x1);
+    area.y0 = std::min(area.y0, c.bottom);
+    area.y1 = std::max(area.y1, c.top);
+  }
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    const Glyph& gl = glyphs[g];
+    if (in_column[g] || gl.piece || gl.cx < area.x0 || gl.cx > area.x1 || gl.top > area.y1 + 0.5f * gl.em ||
+        gl.bottom < area.y0 - 0.5f * gl.em)
+      continue;
+    const std::u32string t = chars_of(items[gl.item].text);
+    if (t.size() != 1 || !vertical_script(t[0]) || !(beside_gap(gl) >= kBesideMarginEm * gl.em)) continue;
+    Column c;
+    c.glyphs.push_back(g);
+    finish(c);
+    in_column[g] = true;
+    columns.push_back(std::move(c));
+  }
+
+  // Reading order: bands of columns top down, each band's columns from the right.
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const Column& a, const Column& b) { return total_less(b.top, a.top); });
+  std::vector<std::size_t> band(columns.size(), 0);
+  std::vector<std::pair<float, float>> bands;  // top, bottom
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const Column& c = columns[k];
+    if (bands.empty() || !(c.top > bands.back().second + kIndentEm * c.em))
+      bands.emplace_back(c.top, c.bottom);
+    band[k] = bands.size() - 1;
+    bands.back().second = std::min(bands.back().second, c.bottom);
+  }
+  std::vector<std::size_t> order(columns.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (band[a] != band[b]) return band[a] < band[b];
+    return total_less(columns[b].cx, columns[a].cx);
+  });
+  std::vector<float> pitches;
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (band[order[k]] == band[order[k - 1]])
+      pitches.push_back(columns[order[k - 1]].cx - columns[order[k]].cx);
+  }
+  const float pitch = median(pitches);
+
+  // Where a paragraph starts: a column set lower than its band's top, after
+  // one ending short of its band's foot, after a wider gap, or in another face.
+  std::vector<bool> opens(order.size(), false);
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const Column& c = columns[order[k]];
+    const Column& p = columns[order[k - 1]];
+    const auto& cb = bands[band[order[k]]];
+    const auto& pb = bands[band[order[k - 1]]];
+    opens[k] = c.top < cb.first - kIndentEm * c.em || p.bottom > pb.second + kShortColumnEm * p.em ||
+               (band[order[k]] == band[order[k - 1]] && pitch > 0 && p.cx - c.cx > 2.0f * pitch) ||
+               c.bold != p.bold || !same_size(c.em, p.em);
+  }
+
+  // Each paragraph becomes one line across the columns' area, the lines
+  // one under another within it, set apart as paragraphs are.
+  std::vector<float> sizes;
+  for (const Column& c : columns) sizes.push_back(c.em);
+  const float em = median(sizes);
+  std::vector<std::vector<std::size_t>> paragraphs;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || opens[k]) paragraphs.emplace_back();
+    paragraphs.back().push_back(order[k]);
+  }
+  const float room = area.y1 - area.y0;
+  float line_pitch = kParagraphPitchEm * em;
+  if (line_pitch * static_cast<float>(paragraphs.size()) > room)
+    line_pitch = std::max(kLeastPitchEm * em, room / static_cast<float>(paragraphs.size()));
+  std::vector<TextItem> lines;
+  lines.reserve(paragraphs.size());
+  float baseline = area.y1 - em;
+  for (const auto& paragraph : paragraphs) {
+    const Column& head = columns[paragraph.front()];
+    TextItem line = items[glyphs[head.glyphs.front()].item];
+    line.text.clear();
+    bool bold = true, italic = true;
+    for (std::size_t c : paragraph) {
+      for (std::size_t g : columns[c].glyphs) {
+        for (char32_t ch : chars_of(items[glyphs[g].item].text)) ostrel::base::append_utf8(line.text, ch);
+      }
+      bold = bold && columns[c].bold;
+      italic = italic && columns[c].italic;
+    }
+    line.x = area.x0;
+    line.width = area.x1 - area.x0;
+    line.y = baseline;
+    line.height = std::min(head.em, 0.9f * line_pitch);
+    line.font_size = head.em;
+    line.rotation = 0;
+    line.bold = bold;
+    line.italic = italic;
+    line.script_offset = 0;
+    line.script_mark = false;
+    line.advance_known = false;
+    lines.push_back(std::move(line));
+    baseline -= line_pitch;
+  }
+
+  // The lines take the place of the first glyph they hold.
+  std::size_t first = items.size();
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    if (in_column[g]) first = std::min(first, glyphs[g].item);
+  }
+  std::vector<bool> gone(items.size(), false);
+  for (std::size_t g = 0; g < glyphs.size(); ++g) {
+    if (in_column[g]) gone[glyphs[g].item] = true;
+  }
+  std::vector<TextItem> out;
+  std::vector<ItemClip> out_clips;
+  std::vector<bool> out_protected;
+  out.reserve(items.size());
+  const bool with_clips = !clips.empty(), with_protected = !protected_items.empty();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == first) {
+      for (TextItem& line : lines) {
+        out.push_back(std::move(line));
+        if (with_clips) out_clips.push_back(ItemClip{});
+        if (with_protected) out_protected.push_back(false);
+      }
+    }
+    if (gone[i]) continue;
+    out.push_back(std::move(items[i]));
+    if (with_clips) out_clips.push_back(i < clips.size() ? clips[i] : ItemClip{});
+    if (with_protected) out_protected.push_back(i < protected_items.size() && protected_items[i]);
+  }
+  items = std::move(out);
+  if (with_clips) clips = std::move(out_clips);
+  if (with_protected) protected_items = std::move(out_protected);
+
+  const float margin = kRegionMarginEm * em;
+  return {VerticalRegion{area.x0 - margin, area.y0 - margin, area.x1 + margin, area.y1 + margin}};
+}
+
+}  // namespace pagesift::extractor
