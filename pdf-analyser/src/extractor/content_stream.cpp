@@ -1228,6 +1228,10 @@ class Interpreter {
     if (!f.in_text) return;
     if (!s.is_string()) return;
     if (invisible(f) && !s.text.empty()) result_.invisible_text_seen = true;
+    if (const ExtractFont* font = font_of(f); font != nullptr && font->vertical) {
+      show_vertical(f, s.text);
+      return;
+    }
     if (hidden(f)) {
       move_text(f, advance_of(f, s.text));
       return;
@@ -1239,6 +1243,46 @@ class Interpreter {
     }
     if (split_at_wide_spaces(f, s.text)) return;
     show_run(f, s);
+  }
+
+  // Vertical writing: each glyph is shown on its own, hanging from the
+  // text position, which then moves down the page.
+  void show_vertical(Frame& f, const std::string& bytes) {
+    const ExtractFont* font = font_of(f);
+    const std::size_t step = font->two_byte ? 2 : 1;
+    const float size = f.g.font_size;
+    for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+      const std::string code = bytes.substr(i, step);
+      std::uint16_t width = font->default_width;
+      const std::uint16_t cid = step == 2
+                                    ? static_cast<std::uint16_t>((static_cast<unsigned char>(code[0]) << 8) |
+                                                                 static_cast<unsigned char>(code[1]))
+                                    : static_cast<unsigned char>(code[0]);
+      if (const auto w = font->widths.find(cid); w != font->widths.end()) width = w->second;
+      if (!hidden(f)) {
+        if (actual_text_active(f)) {
+          span_string(f);
+        } else {
+          const Matrix saved = f.tm;
+          move_by(f, -0.5f * static_cast<float>(width) * font->width_scale * size,
+                  -font->vertical_origin * font->width_scale * size);
+          Operand piece;
+          piece.kind = OperandKind::String;
+          piece.text = code;
+          show_run(f, piece);
+          f.tm = saved;
+        }
+      }
+      float down = font->vertical_advance * font->width_scale * size + f.g.tc;
+      if (step == 1 && code[0] == ' ') down += f.g.tw;
+      move_by(f, 0, down);
+    }
+  }
+
+  // The text position moved by (dx, dy) in text space.
+  static void move_by(Frame& f, float dx, float dy) {
+    f.tm.e += dx * f.tm.a + dy * f.tm.c;
+    f.tm.f += dx * f.tm.b + dy * f.tm.d;
   }
 
   // A string whose word spacing widens each space by one to eight ems (a
@@ -1566,6 +1610,18 @@ class Interpreter {
       }
     }
     const ExtractFont* font = font_of(f);
+    if (font != nullptr && font->vertical) {
+      // Adjustments move down the page as the glyphs do.
+      for (std::uint32_t e : elems) {
+        const Operand& o = ops.operands[e];
+        if (o.is_string()) {
+          show_vertical(f, o.text);
+        } else if (o.is_number() && std::isfinite(o.real)) {
+          move_by(f, 0, -o.real / 1000.0f * f.g.font_size);
+        }
+      }
+      return;
+    }
     const float thr = gap_threshold(f, font);
     float seg_limit = 4 * thr;
     float space_limit = thr;

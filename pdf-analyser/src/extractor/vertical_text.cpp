@@ -25,15 +25,20 @@ constexpr float kGlyphOverlapEm = 0.3f;  // most they may overlap
 // A mark of punctuation is drawn off its cell's middle (a comma at the top
 // right of the cell under the letter), its box lying over the letter above.
 constexpr float kMarkGapEm = 1.1f;
-constexpr float kMarkOffsetEm = 0.6f;      // how far right of its column's axis
-constexpr float kRowCentreEm = 0.3f;       // a glyph beside another: centres this near in height
-constexpr float kBesideMarginEm = 0.15f;   // a column's glyphs stand this much nearer than any beside
-constexpr float kIndentEm = 0.5f;          // a column starting this much lower opens a paragraph
-constexpr float kShortColumnEm = 1.5f;     // a column ending this much higher closes one
-constexpr float kParagraphPitchEm = 2.5f;  // the lines laid out across, one a paragraph
-constexpr float kLeastPitchEm = 0.5f;      // never closer: lines stay apart
-constexpr float kRegionMarginEm = 0.5f;    // the rules of the columns' area
-constexpr float kSameSize = 0.15f;         // relative
+constexpr float kMarkOffsetEm = 0.6f;     // how far right of its column's axis
+constexpr float kRowCentreEm = 0.3f;      // a glyph beside another: centres this near in height
+constexpr float kBesideMarginEm = 0.15f;  // a column's glyphs stand this much nearer than any beside
+constexpr float kIndentEm = 0.5f;         // a column starting this much lower opens a paragraph
+constexpr float kShortColumnEm = 1.5f;    // a column ending this much higher closes one
+constexpr float kLinePitchEm = 1.3f;      // the lines set across
+constexpr float kParagraphGapEm = 1.2f;   // added between paragraphs
+constexpr float kLeastScale = 0.1f;       // never set smaller than this share of the size
+constexpr int kFitRounds = 8;
+constexpr std::size_t kWrapLetters = 20;
+constexpr float kRegionMarginEm = 0.5f;     // the rules of the columns' area
+constexpr float kSameSize = 0.15f;          // relative
+constexpr float kBlockPitches = 1.6f;       // neighbouring columns of a block, in column pitches
+constexpr std::size_t kNeighbourScan = 64;  // columns looked at beside each
 constexpr float kVerticalScriptShare = 0.6f;
 constexpr float kVerticalVoteShare = 2.0f / 3.0f;
 
@@ -268,6 +273,7 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
             [&](std::size_t a, std::size_t b) { return total_less(mid(a), mid(b)); });
   std::vector<float> mids(rows.size());
   for (std::size_t k = 0; k < rows.size(); ++k) mids[k] = mid(rows[k]);
+  std::vector<bool> settled(items.size(), false);  // items already read as columns
   const auto beside_gap = [&](const Glyph& g) {
     const float c = 0.5f * (g.top + g.bottom), reach = kRowCentreEm * g.em;
     float best = std::numeric_limits<float>::infinity();
@@ -276,7 +282,7 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
                                       mids.begin());
     for (; k < rows.size() && mids[k] <= c + reach; ++k) {
       const std::size_t i = rows[k];
-      if (i == g.item) continue;
+      if (i == g.item || settled[i]) continue;
       const TextItem& o = items[i];
       const float gap = o.x >= g.x1 ? o.x - g.x1 : (o.x + o.width <= g.x0 ? g.x0 - (o.x + o.width) : 0.0f);
       best = std::min(best, gap);
@@ -287,11 +293,8 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
   // Each letter votes by what stands nearer: the letters under and over it
   // or one beside it. A column of letters touching both ways (a tight
   // grid) goes with the page's clear columns.
-  enum class Verdict { Vertical, Across, Open };
-  std::vector<Verdict> verdicts(chains.size(), Verdict::Across);
-  std::size_t clear_vertical = 0, clear_across = 0;
-  for (std::size_t ci = 0; ci < chains.size(); ++ci) {
-    const Column& c = chains[ci];
+  enum class Verdict { Vertical, Across, Open, None };
+  const auto judge = [&](const Column& c) {
     std::size_t upright_glyphs = 0, down = 0, across = 0, letters = 0, vertical_letters = 0;
     for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
       const Glyph& g = glyphs[c.glyphs[k]];
@@ -316,19 +319,34 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     }
     if (c.glyphs.size() < 2 || upright_glyphs < 2 ||
         static_cast<float>(vertical_letters) < kVerticalScriptShare * static_cast<float>(letters))
-      continue;
-    if (down + across == 0) {
-      verdicts[ci] = Verdict::Open;
-    } else if (static_cast<float>(down) >= kVerticalVoteShare * static_cast<float>(down + across)) {
-      verdicts[ci] = Verdict::Vertical;
-      clear_vertical += c.glyphs.size();
-    } else if (static_cast<float>(across) >= kVerticalVoteShare * static_cast<float>(down + across)) {
-      clear_across += c.glyphs.size();
-    } else {
-      verdicts[ci] = Verdict::Open;
+      return Verdict::None;
+    if (down + across == 0) return Verdict::Open;
+    if (static_cast<float>(down) >= kVerticalVoteShare * static_cast<float>(down + across))
+      return Verdict::Vertical;
+    if (static_cast<float>(across) >= kVerticalVoteShare * static_cast<float>(down + across))
+      return Verdict::Across;
+    return Verdict::Open;
+  };
+  std::vector<Verdict> verdicts(chains.size(), Verdict::None);
+  std::size_t clear_vertical = 0, clear_across = 0;
+  for (std::size_t ci = 0; ci < chains.size(); ++ci) {
+    verdicts[ci] = judge(chains[ci]);
+    if (verdicts[ci] == Verdict::Vertical) clear_vertical += chains[ci].glyphs.size();
+    if (verdicts[ci] == Verdict::Across) clear_across += chains[ci].glyphs.size();
+  }
+  // A column of letters touching both ways (a tight grid) goes with the
+  // page's clear columns, and a column whose only neighbours beside are
+  // such columns is judged again without them.
+  const bool vertical_page = clear_vertical > 2 * clear_across;
+  if (vertical_page) {
+    for (std::size_t ci = 0; ci < chains.size(); ++ci) {
+      if (verdicts[ci] != Verdict::Vertical && verdicts[ci] != Verdict::Open) continue;
+      for (std::size_t g : chains[ci].glyphs) settled[glyphs[g].item] = true;
+    }
+    for (std::size_t ci = 0; ci < chains.size(); ++ci) {
+      if (verdicts[ci] == Verdict::Across) verdicts[ci] = judge(chains[ci]);
     }
   }
-  const bool vertical_page = clear_vertical > 2 * clear_across;
   std::vector<Column> columns;
   std::vector<bool> in_column(glyphs.size(), false);
   for (std::size_t ci = 0; ci < chains.size(); ++ci) {
@@ -382,92 +400,241 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     columns.push_back(std::move(c));
   }
 
-  // Reading order: bands of columns top down, each band's columns from the right.
-  std::stable_sort(columns.begin(), columns.end(),
-                   [](const Column& a, const Column& b) { return total_less(b.top, a.top); });
-  std::vector<std::size_t> band(columns.size(), 0);
-  std::vector<std::pair<float, float>> bands;  // top, bottom
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    const Column& c = columns[k];
-    if (bands.empty() || !(c.top > bands.back().second + kIndentEm * c.em))
-      bands.emplace_back(c.top, c.bottom);
-    band[k] = bands.size() - 1;
-    bands.back().second = std::min(bands.back().second, c.bottom);
+  // The column pitch: from each column to the nearest on its left that
+  // shares its height.
+  std::sort(columns.begin(), columns.end(),
+            [](const Column& a, const Column& b) { return total_less(b.cx, a.cx); });
+  const auto share_height = [&](const Column& a, const Column& b) {
+    const float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+    return overlap >= 0.5f * std::min(a.top - a.bottom, b.top - b.bottom);
+  };
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t j = i + 1; j < columns.size() && j <= i + kNeighbourScan; ++j) {
+      const float d = columns[i].cx - columns[j].cx;
+      if (d > kColumnAxisEm * columns[i].em && share_height(columns[i], columns[j])) {
+        gaps.push_back(d);
+        break;
+      }
+    }
   }
-  std::vector<std::size_t> order(columns.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (band[a] != band[b]) return band[a] < band[b];
-    return total_less(columns[b].cx, columns[a].cx);
-  });
-  std::vector<float> pitches;
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (band[order[k]] == band[order[k - 1]])
-      pitches.push_back(columns[order[k - 1]].cx - columns[order[k]].cx);
-  }
-  const float pitch = median(pitches);
+  const float pitch = gaps.empty() ? 1.5f * columns.front().em : median(gaps);
 
-  // Where a paragraph starts: a column set lower than its band's top, after
-  // one ending short of its band's foot, after a wider gap, or in another face.
+  // Blocks: neighbouring columns that share their height.
+  std::vector<std::size_t> parent(columns.size());
+  for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
+  const auto root = [&](std::size_t k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t j = i + 1; j < columns.size() && j <= i + kNeighbourScan; ++j) {
+      if (columns[i].cx - columns[j].cx > kBlockPitches * pitch) break;
+      if (share_height(columns[i], columns[j])) parent[root(j)] = root(i);
+    }
+  }
+  struct Block {
+    std::vector<std::size_t> columns;  // right to left
+    float x0 = 0, x1 = 0, top = 0, bottom = 0;
+  };
+  std::vector<Block> blocks;
+  {
+    std::vector<std::size_t> index(columns.size(), columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const std::size_t r = root(k);
+      if (index[r] == columns.size()) {
+        index[r] = blocks.size();
+        blocks.push_back(Block{{}, columns[k].x0, columns[k].x1, columns[k].top, columns[k].bottom});
+      }
+      Block& b = blocks[index[r]];
+      b.columns.push_back(k);
+      b.x0 = std::min(b.x0, columns[k].x0);
+      b.x1 = std::max(b.x1, columns[k].x1);
+      b.top = std::max(b.top, columns[k].top);
+      b.bottom = std::min(b.bottom, columns[k].bottom);
+    }
+    for (Block& b : blocks) {
+      // Pieces of one column read top down.
+      std::stable_sort(b.columns.begin(), b.columns.end(), [&](std::size_t x, std::size_t y) {
+        const Column& p = columns[x];
+        const Column& q = columns[y];
+        if (std::fabs(p.cx - q.cx) <= kColumnAxisEm * p.em) return total_less(q.top, p.top);
+        return total_less(q.cx, p.cx);
+      });
+    }
+  }
+
+  // Blocks in reading order: cut the page across where no block crosses,
+  // the upper part first; else down, the right part first.
+  std::vector<std::size_t> block_order;
+  {
+    std::vector<std::vector<std::size_t>> work;
+    std::vector<std::size_t> all(blocks.size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+    work.push_back(std::move(all));
+    while (!work.empty()) {
+      std::vector<std::size_t> set = std::move(work.back());
+      work.pop_back();
+      if (set.size() == 1) {
+        block_order.push_back(set.front());
+        continue;
+      }
+      std::vector<std::size_t> first, second;
+      std::stable_sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
+        return total_less(blocks[b].top, blocks[a].top);
+      });
+      float reach = blocks[set.front()].bottom;
+      for (std::size_t k = 1; k < set.size(); ++k) {
+        if (blocks[set[k]].top <= reach) {
+          first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
+          second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
+          break;
+        }
+        reach = std::min(reach, blocks[set[k]].bottom);
+      }
+      if (first.empty()) {
+        std::stable_sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
+          return total_less(blocks[b].x1, blocks[a].x1);
+        });
+        float left = blocks[set.front()].x0;
+        for (std::size_t k = 1; k < set.size(); ++k) {
+          if (blocks[set[k]].x1 <= left) {
+            first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
+            second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
+            break;
+          }
+          left = std::min(left, blocks[set[k]].x0);
+        }
+      }
+      if (first.empty()) {
+        // Interlocked blocks: from the right.
+        block_order.insert(block_order.end(), set.begin(), set.end());
+        continue;
+      }
+      work.push_back(std::move(second));
+      work.push_back(std::move(first));
+    }
+  }
+  std::vector<std::size_t> order, block_of;
+  for (std::size_t b : block_order) {
+    for (std::size_t c : blocks[b].columns) {
+      order.push_back(c);
+      block_of.push_back(b);
+    }
+  }
+
+  // Where a paragraph starts: a column set lower than its block's top,
+  // after one ending short of its block's foot, after a wider gap, or in
+  // another face.
   std::vector<bool> opens(order.size(), false);
   for (std::size_t k = 1; k < order.size(); ++k) {
     const Column& c = columns[order[k]];
     const Column& p = columns[order[k - 1]];
-    const auto& cb = bands[band[order[k]]];
-    const auto& pb = bands[band[order[k - 1]]];
-    opens[k] = c.top < cb.first - kIndentEm * c.em || p.bottom > pb.second + kShortColumnEm * p.em ||
-               (band[order[k]] == band[order[k - 1]] && pitch > 0 && p.cx - c.cx > 2.0f * pitch) ||
-               c.bold != p.bold || !same_size(c.em, p.em);
+    const Block& cb = blocks[block_of[k]];
+    const Block& pb = blocks[block_of[k - 1]];
+    const bool same_axis = std::fabs(c.cx - p.cx) <= kColumnAxisEm * c.em;
+    opens[k] = (!same_axis && c.top < cb.top - kIndentEm * c.em) ||
+               (!same_axis && p.bottom > pb.bottom + kShortColumnEm * p.em) ||
+               (block_of[k] == block_of[k - 1] && p.cx - c.cx > kBlockPitches * pitch) || c.bold != p.bold ||
+               !same_size(c.em, p.em);
   }
 
-  // Each paragraph becomes one line across the columns' area, the lines
-  // one under another within it, set apart as paragraphs are.
+  // The paragraphs are set across the columns' area as lines of a
+  // horizontal page would be, wrapped at its width, a line's pitch and a
+  // paragraph's gap apart; where they need more room than the area has,
+  // all are set smaller alike.
   std::vector<float> sizes;
   for (const Column& c : columns) sizes.push_back(c.em);
   const float em = median(sizes);
-  std::vector<std::vector<std::size_t>> paragraphs;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k == 0 || opens[k]) paragraphs.emplace_back();
-    paragraphs.back().push_back(order[k]);
-  }
-  const float room = area.y1 - area.y0;
-  float line_pitch = kParagraphPitchEm * em;
-  if (line_pitch * static_cast<float>(paragraphs.size()) > room)
-    line_pitch = std::max(kLeastPitchEm * em, room / static_cast<float>(paragraphs.size()));
-  std::vector<TextItem> lines;
-  lines.reserve(paragraphs.size());
-  float baseline = area.y1 - em;
-  for (const auto& paragraph : paragraphs) {
-    const Column& head = columns[paragraph.front()];
-    TextItem line = items[glyphs[head.glyphs.front()].item];
-    line.text.clear();
+  struct Paragraph {
+    std::u32string text;
+    float em = 0;
     bool bold = true, italic = true;
-    for (std::size_t c : paragraph) {
-      for (std::size_t g : columns[c].glyphs) {
-        for (char32_t ch : chars_of(items[glyphs[g].item].text)) ostrel::base::append_utf8(line.text, ch);
-      }
-      bold = bold && columns[c].bold;
-      italic = italic && columns[c].italic;
+    TextItem model;
+  };
+  std::vector<Paragraph> paragraphs;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Column& c = columns[order[k]];
+    if (k == 0 || opens[k]) {
+      paragraphs.emplace_back();
+      paragraphs.back().em = c.em;
+      paragraphs.back().model = items[glyphs[c.glyphs.front()].item];
     }
-    line.x = area.x0;
-    line.width = area.x1 - area.x0;
-    line.y = baseline;
-    line.height = std::min(head.em, 0.9f * line_pitch);
-    line.font_size = head.em;
-    line.rotation = 0;
-    line.bold = bold;
-    line.italic = italic;
-    line.script_offset = 0;
-    line.script_mark = false;
-    line.advance_known = false;
-    lines.push_back(std::move(line));
-    baseline -= line_pitch;
+    Paragraph& p = paragraphs.back();
+    for (std::size_t g : c.glyphs) p.text += chars_of(items[glyphs[g].item].text);
+    p.bold = p.bold && c.bold;
+    p.italic = p.italic && c.italic;
+  }
+  // Lines may reach past a narrow area (a few columns at the page's right)
+  // to a line's length, to the left where the page is still empty.
+  const float wide = std::max(area.x1 - area.x0, static_cast<float>(kWrapLetters) * em),
+              room = area.y1 - area.y0;
+  const float left = std::max(0.0f, std::min(area.x0, area.x1 - wide));
+  // The breaks of a paragraph into lines of `per_line` letters; a line runs
+  // on to the end of a word of a script set with spaces.
+  const auto breaks = [&](const std::u32string& t, std::size_t per_line) {
+    std::vector<std::size_t> at;
+    std::size_t k = per_line;
+    while (k < t.size()) {
+      while (k < t.size() && !vertical_script(t[k]) && !vertical_script(t[k - 1])) ++k;
+      if (k >= t.size()) break;
+      at.push_back(k);
+      k += per_line;
+    }
+    return at;
+  };
+  // Lines of a few words, so that most gaps between lines lie within a
+  // paragraph and a paragraph's gap stands out.
+  const auto letters_per_line = [&](float size) {
+    return std::min(kWrapLetters, static_cast<std::size_t>(std::max(1.0f, std::floor(wide / size))));
+  };
+  float scale = 1.0f;
+  for (int round = 0; round < kFitRounds; ++round) {
+    float height = 0;
+    for (const Paragraph& p : paragraphs) {
+      const float size = p.em * scale;
+      const std::size_t per_line = letters_per_line(size);
+      height +=
+          size * (kLinePitchEm * static_cast<float>(breaks(p.text, per_line).size() + 1) + kParagraphGapEm);
+    }
+    if (height <= room || !(height > 0)) break;
+    scale = std::max(kLeastScale, scale * room / height);
+  }
+  std::vector<TextItem> lines;
+  float baseline = area.y1 - em * scale;
+  for (const Paragraph& p : paragraphs) {
+    const float size = p.em * scale;
+    const std::size_t per_line = letters_per_line(size);
+    std::vector<std::size_t> cut = breaks(p.text, per_line);
+    cut.push_back(p.text.size());
+    std::size_t from = 0;
+    for (std::size_t to : cut) {
+      TextItem line = p.model;
+      line.text.clear();
+      for (std::size_t k = from; k < to; ++k) ostrel::base::append_utf8(line.text, p.text[k]);
+      line.x = left;
+      line.width = std::min(wide, static_cast<float>(to - from) * size);
+      line.y = baseline;
+      line.font_size = size;
+      line.height = size;
+      line.rotation = 0;
+      line.bold = p.bold;
+      line.italic = p.italic;
+      line.script_offset = 0;
+      line.script_mark = false;
+      line.advance_known = true;
+      lines.push_back(std::move(line));
+      baseline -= kLinePitchEm * size;
+      from = to;
+    }
+    baseline -= kParagraphGapEm * size;
   }
 
-  // The lines take the place of the first glyph they hold.
-  std::size_t first = items.size();
+  // The lines take the place of the last glyph they hold: what the page
+  // draws among the columns (a heading across them) comes before them.
+  std::size_t first = 0;
   for (std::size_t g = 0; g < glyphs.size(); ++g) {
-    if (in_column[g]) first = std::min(first, glyphs[g].item);
+    if (in_column[g]) first = std::max(first, glyphs[g].item);
   }
   std::vector<bool> gone(items.size(), false);
   for (std::size_t g = 0; g < glyphs.size(); ++g) {

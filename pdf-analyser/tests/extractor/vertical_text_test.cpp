@@ -12,6 +12,16 @@
 namespace pagesift {
 namespace {
 
+// The text with its spaces taken out: the lines the columns are set in
+// wrap where the page did not.
+std::string without_spaces(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\n') out.push_back(c);
+  }
+  return out;
+}
+
 struct VerticalCase {
   const char* fixture;
   std::vector<std::string> in_order;  // each whole, one after the other
@@ -31,7 +41,7 @@ TEST(VerticalText, ColumnsReadDownAndFromTheRight) {
   for (const VerticalCase& c : cases) {
     const auto r = process_pdf(testing::as_bytes(testing::fixture(c.fixture)));
     ASSERT_TRUE(r && r->markdown) << c.fixture;
-    const std::string& md = *r->markdown;
+    const std::string md = without_spaces(*r->markdown);
     std::size_t at = 0;
     for (const std::string& words : c.in_order) {
       const std::size_t found = md.find(words, at);
@@ -48,6 +58,7 @@ TEST(VerticalText, ParagraphsOfColumnsStayApart) {
   const std::size_t second = md.find("この書生というのは");
   ASSERT_NE(second, std::string::npos) << md;
   EXPECT_EQ(md.rfind("\n\n", second), second - 2) << md;
+  EXPECT_EQ(md.find("\n\n"), md.find("そうだ。") + std::string("そうだ。").size()) << md;
   // No table of single glyphs.
   EXPECT_EQ(md.find('|'), std::string::npos) << md;
 }
