@@ -39,6 +39,7 @@ constexpr float kRegionMarginEm = 0.5f;     // the rules of the columns' area
 constexpr float kSameSize = 0.15f;          // relative
 constexpr float kBlockPitches = 1.6f;       // neighbouring columns of a block, in column pitches
 constexpr std::size_t kNeighbourScan = 64;  // columns looked at beside each
+constexpr std::size_t kCrowd = 256;         // most neighbours looked at in a crowd
 constexpr float kVerticalScriptShare = 0.6f;
 constexpr float kVerticalVoteShare = 2.0f / 3.0f;
 
@@ -126,9 +127,11 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     const TextItem& it = items[i];
     if (!usable(it)) continue;
     const bool piece = turned_down(it);
-    if (!piece && !(upright(it) && chars_of(it.text).size() == 1)) continue;
-    if (piece && chars_of(it.text).empty()) continue;
     const std::u32string t = chars_of(it.text);
+    if (!piece &&
+        !(upright(it) && t.size() == 1 && (vertical_script(t[0]) || u_ispunct(static_cast<UChar32>(t[0])))))
+      continue;
+    if (piece && t.empty()) continue;
     const bool mark = !piece && u_ispunct(static_cast<UChar32>(t[0]));
     glyphs.push_back(Glyph{i, it.x + 0.5f * it.width, it.y + it.height, it.y, it.x, it.x + it.width,
                            it.font_size, piece, mark});
@@ -201,7 +204,8 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
                                  centres.begin());
     std::optional<std::size_t> best;
     float best_d = std::numeric_limits<float>::infinity();
-    for (; k < centres.size() && centres[k] <= m.cx + kColumnAxisEm * m.em; ++k) {
+    for (std::size_t seen = 0;
+         k < centres.size() && centres[k] <= m.cx + kColumnAxisEm * m.em && ++seen <= kCrowd; ++k) {
       const Column& c = chains[by_centre[k]];
       if (!same_size(c.em, m.em) || m.bottom > c.top + kMarkGapEm * m.em ||
           m.top < c.bottom - kMarkGapEm * m.em)
@@ -224,7 +228,7 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     for (std::size_t oi = 0; oi < order.size(); ++oi) {
       const std::size_t a = order[oi];
       if (merged[a]) continue;
-      for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
+      for (std::size_t oj = oi + 1; oj < order.size() && oj <= oi + kCrowd; ++oj) {
         const std::size_t b = order[oj];
         Column& p = chains[a];
         const Column& n = chains[b];
@@ -280,7 +284,10 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     auto k = static_cast<std::size_t>(std::lower_bound(mids.begin(), mids.end(), c - reach,
                                                        [](float a, float b) { return total_less(a, b); }) -
                                       mids.begin());
-    for (; k < rows.size() && mids[k] <= c + reach; ++k) {
+    // A crowd on one height (fields stacked on one spot) is no column's
+    // neighbourhood: looked at only so far, it stands beside.
+    for (std::size_t seen = 0; k < rows.size() && mids[k] <= c + reach; ++k) {
+      if (++seen > kCrowd) return 0.0f;
       const std::size_t i = rows[k];
       if (i == g.item || settled[i]) continue;
       const TextItem& o = items[i];
@@ -302,8 +309,14 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
         ++letters;
         vertical_letters += vertical_script(ch);
       }
+      upright_glyphs += !g.piece && !g.mark;
+    }
+    if (c.glyphs.size() < 2 || upright_glyphs < 2 ||
+        static_cast<float>(vertical_letters) < kVerticalScriptShare * static_cast<float>(letters))
+      return Verdict::None;
+    for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
+      const Glyph& g = glyphs[c.glyphs[k]];
       if (g.piece || g.mark) continue;
-      ++upright_glyphs;
       float below = std::numeric_limits<float>::infinity();
       for (std::size_t j : {k - 1, k + 1}) {
         if (j >= c.glyphs.size() || glyphs[c.glyphs[j]].mark || glyphs[c.glyphs[j]].piece) continue;
@@ -317,9 +330,6 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
         ++across;
       }
     }
-    if (c.glyphs.size() < 2 || upright_glyphs < 2 ||
-        static_cast<float>(vertical_letters) < kVerticalScriptShare * static_cast<float>(letters))
-      return Verdict::None;
     if (down + across == 0) return Verdict::Open;
     if (static_cast<float>(down) >= kVerticalVoteShare * static_cast<float>(down + across))
       return Verdict::Vertical;
