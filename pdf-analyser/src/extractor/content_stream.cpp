@@ -23,6 +23,7 @@
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
 #include "extractor/underline.h"
+#include "extractor/vertical_text.h"
 #include "extractor/widgets.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
@@ -1227,6 +1228,10 @@ class Interpreter {
     if (!f.in_text) return;
     if (!s.is_string()) return;
     if (invisible(f) && !s.text.empty()) result_.invisible_text_seen = true;
+    if (const ExtractFont* font = font_of(f); font != nullptr && font->vertical) {
+      show_vertical(f, s.text);
+      return;
+    }
     if (hidden(f)) {
       move_text(f, advance_of(f, s.text));
       return;
@@ -1238,6 +1243,46 @@ class Interpreter {
     }
     if (split_at_wide_spaces(f, s.text)) return;
     show_run(f, s);
+  }
+
+  // Vertical writing: each glyph is shown on its own, hanging from the
+  // text position, which then moves down the page.
+  void show_vertical(Frame& f, const std::string& bytes) {
+    const ExtractFont* font = font_of(f);
+    const std::size_t step = font->two_byte ? 2 : 1;
+    const float size = f.g.font_size;
+    for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+      const std::string code = bytes.substr(i, step);
+      std::uint16_t width = font->default_width;
+      const std::uint16_t cid = step == 2
+                                    ? static_cast<std::uint16_t>((static_cast<unsigned char>(code[0]) << 8) |
+                                                                 static_cast<unsigned char>(code[1]))
+                                    : static_cast<unsigned char>(code[0]);
+      if (const auto w = font->widths.find(cid); w != font->widths.end()) width = w->second;
+      if (!hidden(f)) {
+        if (actual_text_active(f)) {
+          span_string(f);
+        } else {
+          const Matrix saved = f.tm;
+          move_by(f, -0.5f * static_cast<float>(width) * font->width_scale * size,
+                  -font->vertical_origin * font->width_scale * size);
+          Operand piece;
+          piece.kind = OperandKind::String;
+          piece.text = code;
+          show_run(f, piece);
+          f.tm = saved;
+        }
+      }
+      float down = font->vertical_advance * font->width_scale * size + f.g.tc;
+      if (step == 1 && code[0] == ' ') down += f.g.tw;
+      move_by(f, 0, down);
+    }
+  }
+
+  // The text position moved by (dx, dy) in text space.
+  static void move_by(Frame& f, float dx, float dy) {
+    f.tm.e += dx * f.tm.a + dy * f.tm.c;
+    f.tm.f += dx * f.tm.b + dy * f.tm.d;
   }
 
   // A string whose word spacing widens each space by one to eight ems (a
@@ -1565,6 +1610,18 @@ class Interpreter {
       }
     }
     const ExtractFont* font = font_of(f);
+    if (font != nullptr && font->vertical) {
+      // Adjustments move down the page as the glyphs do.
+      for (std::uint32_t e : elems) {
+        const Operand& o = ops.operands[e];
+        if (o.is_string()) {
+          show_vertical(f, o.text);
+        } else if (o.is_number() && std::isfinite(o.real)) {
+          move_by(f, 0, -o.real / 1000.0f * f.g.font_size);
+        }
+      }
+      return;
+    }
     const float thr = gap_threshold(f, font);
     float seg_limit = 4 * thr;
     float space_limit = thr;
@@ -2128,6 +2185,7 @@ class Interpreter {
       result_.usage_fonts.clear();
     }
     record_item_clips();
+    drop_vertical_rules(read_vertical_text(result_.items, item_clips_, protected_));
     // Cell borders, on pages read as drawn (a turned page's shapes stay put).
     std::vector<VerticalRule> rules;
     for (const StrokedSegment& s : result_.rotation == 0 ? result_.stroked : std::vector<StrokedSegment>{}) {
@@ -2136,7 +2194,7 @@ class Interpreter {
     }
     for (const PageRect& r : result_.rotation == 0 ? paths_.stroked_rectangles() : std::vector<PageRect>{}) {
       const float y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
-      if (!(y1 - y0 > 1.0f)) continue;
+      if (!(y1 - y0 > 1.0f) || in_vertical_region(r.x, y0, r.x + r.width, y1)) continue;
       rules.push_back({r.x, y0, y1});
       rules.push_back({r.x + r.width, y0, y1});
     }
@@ -2150,6 +2208,20 @@ class Interpreter {
     }
     // A page full of small shapes is a drawing, not a list.
     if (result_.rotation == 0 && shapes_.size() <= kMaxShapes) add_shape_bullets(result_.items, shapes_);
+  }
+
+  // The rules between columns of vertical writing part no cells: the
+  // columns are laid out across now.
+  void drop_vertical_rules(std::vector<VerticalRegion> regions) {
+    vertical_regions_ = std::move(regions);
+    if (vertical_regions_.empty()) return;
+    const auto within = [&](float x0, float y0, float x1, float y1) {
+      return in_vertical_region(x0, y0, x1, y1);
+    };
+    std::erase_if(result_.segments, [&](const Segment& s) { return within(s.x0, s.y0, s.x1, s.y1); });
+    std::erase_if(result_.stroked, [&](const StrokedSegment& s) { return within(s.x0, s.y0, s.x1, s.y1); });
+    std::erase_if(result_.rectangles,
+                  [&](const PageRect& r) { return within(r.x, r.y, r.x + r.width, r.y + r.height); });
   }
 
   // The word gaps between digits of the run just emitted, in page space,
@@ -2375,6 +2447,14 @@ class Interpreter {
   std::vector<std::pair<std::size_t, UsageClip>> usage_clips_;  // font usage records under a clip
   std::vector<ItemClip> item_clips_;
   std::vector<bool> protected_;  // items made from replacement text
+  std::vector<VerticalRegion> vertical_regions_;
+
+  bool in_vertical_region(float x0, float y0, float x1, float y1) const {
+    return std::any_of(vertical_regions_.begin(), vertical_regions_.end(), [&](const VerticalRegion& r) {
+      return std::min(x0, x1) >= r.x0 && std::max(x0, x1) <= r.x1 && std::min(y0, y1) >= r.y0 &&
+             std::max(y0, y1) <= r.y1;
+    });
+  }
   std::unordered_map<std::string, std::uint32_t> usage_index_;
   std::unordered_map<const ExtractFont*, float> gap_thresholds_;
   mutable std::shared_ptr<const Resources> font_resources_;

@@ -218,6 +218,27 @@ bool name_has(std::string lower, std::initializer_list<std::string_view> words) 
                      [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
 
+// A composite font writes vertically when its CMap says so: a predefined
+// CMap of the vertical form ("Identity-V", "UniJIS-UCS2-V") or an embedded
+// one with writing mode 1.
+void read_writing_mode(const object::Object& fd, const object::Object& enc, ExtractFont& font) {
+  const std::string name = enc.name();
+  if (enc.is_name()) {
+    font.vertical = name.size() > 2 && name.ends_with("-V");
+  } else if (enc.is_stream()) {
+    const object::Object mode = enc.get("/WMode");
+    font.vertical = mode.is_integer() && mode.integer_value() == 1;
+  }
+  if (!font.vertical) return;
+  const object::Object dw2 = fd.get("/DescendantFonts").array_item(0).get("/DW2");
+  const auto origin = dw2.array_item(0).number_value(), advance = dw2.array_item(1).number_value();
+  if (dw2.array_size() == 2 && origin && advance && std::isfinite(*origin) && std::isfinite(*advance) &&
+      std::fabs(*origin) <= 4000 && std::fabs(*advance) <= 4000) {
+    font.vertical_origin = static_cast<float>(*origin);
+    font.vertical_advance = static_cast<float>(*advance);
+  }
+}
+
 std::shared_ptr<const ExtractFont> load_font(const object::Object& fd) {
   auto font = std::make_shared<ExtractFont>();
   std::string base = fd.get("/BaseFont").name();
@@ -248,6 +269,7 @@ std::shared_ptr<const ExtractFont> load_font(const object::Object& fd) {
       }
     }
   }
+  if (cid) read_writing_mode(fd, enc, *font);
   if (cid && font->to_unicode.empty()) {
     const std::string e = enc.name();
     if (e == "/Identity-H" || e == "/Identity-V") font->gid_encoded = true;

@@ -36,6 +36,12 @@ struct ExtractFont {
   FontStyle style;
   std::unordered_map<std::uint32_t, std::string> to_unicode;
   std::map<std::uint8_t, std::string> differences;  // code to text from /Encoding /Differences
+  // Vertical writing (a CMap of writing mode 1): each glyph hangs from its
+  // vertical origin and the next one stands `vertical_advance` glyph units
+  // further along (down the page, so below 0).
+  bool vertical = false;
+  float vertical_origin = 880;
+  float vertical_advance = -1000;
 };
 
 // Fonts by resource key; the cache shares fonts by object across the pages

@@ -105,3 +105,11 @@ cp columns.pdf "$here/two_columns_pdftex.pdf"
 # their size, each glyph placed on its own (letter spacing).
 chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer \
   --print-to-pdf="$here/close_lines_chromium.pdf" "$here/close_lines.html" 2>/dev/null
+
+# A page of Japanese set vertically (columns top to bottom, right to left);
+# LibreOffice places each glyph on its own.
+soffice --headless --convert-to pdf "$here/vertical_libreoffice.fodt" >/dev/null 2>&1
+cp vertical_libreoffice.pdf "$here/vertical_libreoffice.pdf"
+# gazette_vertical_distiller5.pdf is not made here: a page of a Japanese
+# official gazette set vertically (Acrobat Distiller 5, Identity-V fonts),
+# from a PDF text extractor's public test files, copied as it was.
