@@ -87,7 +87,7 @@ void collect_font_summaries(const Object& resources, std::map<ObjectId, FontSumm
     FontSummary s;
     if (const Object st = v.get("/Subtype"); st.is_name()) s.subtype = st.name().substr(1);
     if (const Object e = v.get("/Encoding"); e.is_name()) s.encoding = e.name().substr(1);
-    s.has_tounicode = v.has("/ToUnicode");
+    s.has_tounicode = v.get("/ToUnicode").is_stream();  // a name is no map
     s.dict = v;
     summaries.emplace(*id, std::move(s));
   }

@@ -1345,6 +1345,7 @@ class Interpreter {
     }
     if (visible == 0 && lost == 0 && font != nullptr && font->gid_encoded) lost = shown.size() / 2;
     result_.unreadable_glyphs += lost;
+    if (font != nullptr && font->gid_encoded) result_.unmapped_font_glyphs += lost;
     result_.readable_chars += visible;
   }
 
@@ -2104,7 +2105,11 @@ class Interpreter {
       note_form_limit(budget_.forms_entered >= budget_.max_forms ? kFormsLimit : kOperationsLimit,
                       "form expansion over its budget");
     }
-    result_.gid_encoded = result_.unreadable_glyphs > result_.readable_chars;
+    // Codes a font's map leaves out cost only those glyphs: the page keeps
+    // what its maps read, and goes to OCR as a whole only when its text
+    // comes from fonts without any map, or when nothing of it reads.
+    result_.gid_encoded = result_.unmapped_font_glyphs > result_.readable_chars ||
+                          (result_.readable_chars == 0 && result_.unreadable_glyphs > 0);
     reorder_rtl_texts();
     fill_run_gaps();
     clip_pass();

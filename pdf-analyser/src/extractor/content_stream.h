@@ -66,8 +66,11 @@ struct PageRun {
   std::vector<PageRect> rectangles;
   std::vector<Segment> segments;
   std::vector<StrokedSegment> stroked;
-  bool gid_encoded = false;  // more glyphs without a text mapping than readable characters
+  // More glyphs of fonts without any text mapping than readable characters,
+  // or nothing readable at all: the page's text is for OCR.
+  bool gid_encoded = false;
   std::uint64_t unreadable_glyphs = 0;
+  std::uint64_t unmapped_font_glyphs = 0;  // of those, shown in fonts that have no map at all
   std::uint64_t readable_chars = 0;
   bool invisible_text_seen = false;
   std::uint8_t rotation = 0;          // 0 none, 1 text turned counterclockwise, 2 clockwise

@@ -134,7 +134,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
   }
   // Composite fonts without ToUnicode: the collection's map through the encoding CMap.
   for (const auto& font : fonts) {
-    if (font.has("/ToUnicode") || direct_name(font.get("/Subtype")) != "Type0") continue;
+    if (font.get("/ToUnicode").is_stream() || direct_name(font.get("/Subtype")) != "Type0") continue;
     const auto key = document_map_key(document, font);
     if (!key || *key == 0 || out.contains(*key)) continue;
     const auto cmap = encoding_cmap(document, font);
@@ -146,6 +146,13 @@ void collect_font_set(const object::Document& document, const std::vector<object
         if (const auto p = program_reference(document, *desc)) {
           if (const auto bytes = program_bytes(document, *p, caches)) {
             map = map_from_truetype_program(*bytes);
+            // The program's cmap leads to glyphs; the codes are CIDs, which
+            // reach glyphs through the CIDToGIDMap when one is given.
+            if (map) {
+              if (const auto gids = read_cid_to_gid_stream(document, *desc)) {
+                if (auto by_cid = rekey_by_cid_to_gid(*map, *gids)) map = std::move(by_cid);
+              }
+            }
             if (map)
               debug(fmt::format("TrueType CMap obj={:<6} (embedded font) char_map={}", *key,
                                 map->char_map.size()));
@@ -191,7 +198,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
 void collect_simple_programs(const object::Document& document, const std::vector<object::Object>& fonts,
                              tounicode::DocumentFontCodeMaps& out, FontProgramCaches* caches) {
   for (const auto& font : fonts) {
-    if (font.has("/ToUnicode")) continue;
+    if (font.get("/ToUnicode").is_stream()) continue;
     const auto enc = font.get("/Encoding");
     if (enc.is_name() || enc.is_dictionary() || enc.reference()) continue;
     const auto st = direct_name(font.get("/Subtype"));
@@ -345,8 +352,10 @@ object::Object page_resources(const object::Object& page) {
 }
 
 std::optional<std::uint32_t> document_map_key(const object::Document& document, const object::Object& font) {
-  if (font.has("/ToUnicode")) {
-    if (const auto r = font.get("/ToUnicode").reference()) return r->number;
+  // A ToUnicode that is not a stream (the name /Identity-H, say) is no map:
+  // the font is read as if it had none.
+  if (const auto tu = font.get("/ToUnicode"); tu.is_stream()) {
+    if (const auto r = tu.reference()) return r->number;
     return std::nullopt;
   }
   if (direct_name(font.get("/Subtype")) == "Type0") {
