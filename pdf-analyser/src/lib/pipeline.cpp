@@ -400,6 +400,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
         result.pages_with_unreadable_text.push_back(p);
     }
   }
+  if (markdown) {
+    for (std::uint32_t p : extraction.unknown_paint_pages) {
+      if (passes(filter, p)) result.pages_with_unknown_paint.push_back(p);
+    }
+  }
   result.pages_needing_ocr = std::move(ocr_pages);
   result.markdown = std::move(markdown);
   result.broken_font_encodings = broken;
