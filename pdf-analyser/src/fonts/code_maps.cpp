@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/utf8.h"
 #include "fonts/code_map_repairs.h"
+#include "fonts/glyph_names.h"
 #include "fonts/internal.h"
 #include "fonts/program_maps.h"
 #include "tounicode/predefined.h"
@@ -412,6 +414,134 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
     collect_simple_programs(document, fonts, out, caches);
     std::set<object::ObjectId> visited;
     collect_forms(document, resources, out, visited, caches);
+  }
+  return out;
+}
+
+namespace {
+
+bool is_letter_text(const std::string& text, char32_t& letter) {
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(text, 0, &len);
+  if (len == 0 || len != text.size()) return false;
+  letter = c;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+// Agreement of a ToUnicode map's letters with a second reading of the same
+// codes: most of at least a few letters alike.
+struct Agreement {
+  std::size_t alike = 0, compared = 0;
+  void add(bool same) {
+    ++compared;
+    alike += same ? 1 : 0;
+  }
+  bool holds() const { return compared >= 5 && 10 * alike >= 9 * compared; }
+};
+
+std::optional<std::uint8_t> standard_encoding_of(const object::Document& document, const object::Object& font) {
+  const auto enc = font.get("/Encoding");
+  if (enc.is_name()) {
+    const auto id = base_encoding_from_name(enc.name().substr(1));
+    if (id <= 2) return id;
+    return std::nullopt;
+  }
+  if (enc.is_dictionary() && !enc.has("/Differences")) {
+    const auto base = enc.get("/BaseEncoding");
+    if (base.is_name()) {
+      const auto id = base_encoding_from_name(base.name().substr(1));
+      if (id <= 2) return id;
+    }
+  }
+  (void)document;
+  return std::nullopt;
+}
+
+bool symbolic(const object::Document& document, const object::Object& font) {
+  const auto desc = font_descriptor(document, font);
+  if (!desc) return false;
+  const auto flags = desc->get("/Flags");
+  return flags.is_integer() && (flags.integer_value() & 4) != 0;
+}
+
+bool text_is_corroborated(const object::Document& document, const object::Object& font,
+                          FontProgramCaches* caches) {
+  const auto subtype = direct_name(font.get("/Subtype"));
+  if (!subtype) return false;
+  const auto tu_stream = font.get("/ToUnicode");
+  std::optional<ToUnicodeCMap> tu;
+  if (tu_stream.is_stream()) {
+    if (const auto bytes = stream_bytes(tu_stream)) tu = tounicode::parse_tounicode_cmap(*bytes);
+    if (!tu) return false;
+  }
+  if (*subtype == "Type1" || *subtype == "TrueType" || *subtype == "MMType1") {
+    if (symbolic(document, font)) return false;
+    const auto enc = standard_encoding_of(document, font);
+    if (!enc) return false;
+    if (!tu) return true;
+    Agreement a;
+    for (const auto& [first, last] : tu->covered_intervals()) {
+      for (std::uint32_t c = first; c <= last && c < 256; ++c) {
+        const auto t = tu->lookup(static_cast<std::uint16_t>(c));
+        char32_t letter = 0;
+        if (!t || !is_letter_text(*t, letter)) continue;
+        a.add(base_encoding_char(*enc, static_cast<std::uint8_t>(c)) == letter);
+      }
+    }
+    return a.holds();
+  }
+  if (*subtype != "Type0" || !tu || !is_identity_name(direct_name(font.get("/Encoding")))) return false;
+  const auto desc = descendant_font(document, font);
+  if (!desc) return false;
+  const auto p = program_reference(document, *desc);
+  if (!p) return false;
+  const auto bytes = program_bytes(document, *p, caches);
+  if (!bytes) return false;
+  const auto by_glyph = map_from_truetype_program(*bytes);
+  if (!by_glyph) return false;
+  const auto gids = read_cid_to_gid_stream(document, *desc);
+  if (!gids && !cid_to_gid_map_is_identity(*desc)) return false;
+  Agreement a;
+  for (const auto& [first, last] : tu->covered_intervals()) {
+    for (std::uint32_t c = first; c <= last && a.compared < 4096; ++c) {
+      const auto t = tu->lookup(static_cast<std::uint16_t>(c));
+      char32_t letter = 0;
+      if (!t || !is_letter_text(*t, letter)) continue;
+      const std::uint32_t g = gids ? (c < gids->size() ? (*gids)[c] : 0) : c;
+      const auto from_program = by_glyph->lookup(static_cast<std::uint16_t>(g));
+      a.add(from_program && *from_program == *t);
+    }
+  }
+  return a.holds();
+}
+
+}  // namespace
+
+std::set<std::string> fonts_with_corroborated_text(const object::Document& document) {
+  std::map<std::string, bool> by_name;
+  std::set<object::ObjectId> seen;
+  FontProgramCaches caches;
+  const auto pages = document.pages();
+  for (std::uint32_t i = 0; i < pages.size(); ++i) {
+    const auto resources = page_resources(document.page(i + 1));
+    if (!resources.is_dictionary()) continue;
+    const auto font_dict = resources.get("/Font");
+    if (!font_dict.is_dictionary()) continue;
+    for (const auto& key : font_dict.keys()) {
+      const auto font = font_dict.get(key);
+      if (!font.is_dictionary()) continue;
+      if (const auto ref = font.reference(); ref && !seen.insert(*ref).second) continue;
+      const auto base = font.get("/BaseFont");
+      if (!base.is_name()) continue;
+      const std::string name = lossy(base.name().substr(1));
+      const bool ok = text_is_corroborated(document, font, &caches);
+      const auto [it, fresh] = by_name.emplace(name, ok);
+      if (!fresh) it->second = it->second && ok;
+    }
+  }
+  std::set<std::string> out;
+  for (const auto& [name, ok] : by_name) {
+    if (ok) out.insert(name);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "detector/text_quality.h"
+#include "fonts/fonts.h"
 #include "lib/page_index.h"
 #include "lib/pipeline.h"
 #include "lib/text_stats.h"
@@ -228,6 +229,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
 
   // 8. Garbled pages.
   GarbledPages garbled = detect_garbled_pages(kept);
+  // Letters that the file's own encodings bear out are not outvoted by
+  // their frequencies: the fonts are looked at only when those flagged a page.
+  if (flagged_by_letter_statistics(garbled))
+    garbled = detect_garbled_pages(kept, fonts::fonts_with_corroborated_text(doc));
   if (logging) {
     for (const auto& [page, reason] : garbled.reasons)
       debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
