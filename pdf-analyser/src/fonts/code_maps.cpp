@@ -2,6 +2,8 @@
 // document's maps collected once before extraction.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "base/utf8.h"
 #include "fonts/code_map_repairs.h"
@@ -439,29 +441,61 @@ struct Agreement {
   bool holds() const { return compared >= 5 && 10 * alike >= 9 * compared; }
 };
 
-std::optional<std::uint8_t> standard_encoding_of(const object::Document& document, const object::Object& font) {
-  const auto enc = font.get("/Encoding");
-  if (enc.is_name()) {
-    const auto id = base_encoding_from_name(enc.name().substr(1));
-    if (id <= 2) return id;
-    return std::nullopt;
-  }
-  if (enc.is_dictionary() && !enc.has("/Differences")) {
-    const auto base = enc.get("/BaseEncoding");
-    if (base.is_name()) {
-      const auto id = base_encoding_from_name(base.name().substr(1));
-      if (id <= 2) return id;
-    }
-  }
-  (void)document;
-  return std::nullopt;
-}
-
 bool symbolic(const object::Document& document, const object::Object& font) {
   const auto desc = font_descriptor(document, font);
   if (!desc) return false;
   const auto flags = desc->get("/Flags");
   return flags.is_integer() && (flags.integer_value() & 4) != 0;
+}
+
+// A simple font's codes as its declared encoding reads them: a standard
+// base encoding (not for a symbolic font, whose program decides) with
+// Differences that name known glyphs. None when a code's reading rests on
+// the program alone: a built-in encoding, or a glyph name such as "g23".
+std::optional<std::array<std::uint32_t, 256>> declared_encoding(const object::Document& document,
+                                                                 const object::Object& font) {
+  std::array<std::uint32_t, 256> table;
+  table.fill(kNoChar);
+  const auto enc = font.get("/Encoding");
+  object::Object base = enc;
+  object::Object differences;
+  if (enc.is_dictionary()) {
+    base = enc.get("/BaseEncoding");
+    differences = enc.get("/Differences");
+  } else if (!enc.is_name()) {
+    return std::nullopt;
+  }
+  if (base.is_name()) {
+    const auto id = base_encoding_from_name(base.name().substr(1));
+    if (id > 2) return std::nullopt;
+    if (!symbolic(document, font))
+      for (int c = 0; c < 256; ++c) table[c] = base_encoding_char(id, static_cast<std::uint8_t>(c));
+  }
+  if (differences.is_array()) {
+    std::int64_t code = 0;
+    const std::size_t n = std::min<std::size_t>(differences.array_size(), 4096);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto e = differences.array_item(i);
+      if (e.is_integer()) {
+        code = e.integer_value();
+        continue;
+      }
+      if (!e.is_name()) return std::nullopt;
+      const auto text = glyph_name_to_unicode(e.name().substr(1));
+      char32_t one = 0;
+      if (code >= 0 && code < 256) {
+        if (!text) return std::nullopt;
+        std::size_t len = 0;
+        one = ostrel::base::decode_utf8(*text, 0, &len);
+        table[static_cast<std::size_t>(code)] = len == text->size() ? one : kNoChar;
+      }
+      ++code;
+    }
+  } else if (!base.is_name()) {
+    return std::nullopt;
+  }
+  if (std::all_of(table.begin(), table.end(), [](std::uint32_t c) { return c == kNoChar; })) return std::nullopt;
+  return table;
 }
 
 bool text_is_corroborated(const object::Document& document, const object::Object& font,
@@ -475,17 +509,16 @@ bool text_is_corroborated(const object::Document& document, const object::Object
     if (!tu) return false;
   }
   if (*subtype == "Type1" || *subtype == "TrueType" || *subtype == "MMType1") {
-    if (symbolic(document, font)) return false;
-    const auto enc = standard_encoding_of(document, font);
-    if (!enc) return false;
+    const auto table = declared_encoding(document, font);
+    if (!table) return false;
     if (!tu) return true;
     Agreement a;
     for (const auto& [first, last] : tu->covered_intervals()) {
       for (std::uint32_t c = first; c <= last && c < 256; ++c) {
         const auto t = tu->lookup(static_cast<std::uint16_t>(c));
         char32_t letter = 0;
-        if (!t || !is_letter_text(*t, letter)) continue;
-        a.add(base_encoding_char(*enc, static_cast<std::uint8_t>(c)) == letter);
+        if (!t || !is_letter_text(*t, letter) || (*table)[c] == kNoChar) continue;
+        a.add((*table)[c] == letter);
       }
     }
     return a.holds();
