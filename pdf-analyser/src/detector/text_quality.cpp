@@ -315,7 +315,8 @@ bool flagged_by_letter_statistics(const GarbledPages& garbled) {
   });
 }
 
-GarbledPages detect_garbled_pages(std::span<const TextItem> items, const std::set<std::string>& corroborated) {
+GarbledPages detect_garbled_pages(std::span<const TextItem> items,
+                                  const std::set<std::string>& corroborated) {
   GarbledPages out;
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;

@@ -35,7 +35,8 @@ ItemTextVerdict classify_item_text(std::string_view text, bool code = false);
 // Items set in a font of `corroborated` (base-font names whose letters a
 // second source in the file bears out) take no part in the letter
 // statistics: those cannot tell names and codes from a substitution.
-GarbledPages detect_garbled_pages(std::span<const TextItem> items, const std::set<std::string>& corroborated = {});
+GarbledPages detect_garbled_pages(std::span<const TextItem> items,
+                                  const std::set<std::string>& corroborated = {});
 // Whether a page was flagged by the letter statistics alone.
 bool flagged_by_letter_statistics(const GarbledPages& garbled);
 

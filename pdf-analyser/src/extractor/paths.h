@@ -112,7 +112,7 @@ class FillRegions {
   std::vector<std::size_t> starts_;  // where each subpath begins in points_
   std::vector<Region> regions_;
   std::size_t path_begin_ = 0, path_first_start_ = 0;
-  bool open_ = false;     // a subpath has begun
+  bool open_ = false;          // a subpath has begun
   bool dropped_ = false;       // a paint or a point of one went unrecorded
   bool path_dropped_ = false;  // a point of the path under construction went unrecorded
   float cx_ = 0, cy_ = 0;

@@ -427,7 +427,8 @@ bool is_letter_text(const std::string& text, char32_t& letter) {
   const char32_t c = ostrel::base::decode_utf8(text, 0, &len);
   if (len == 0 || len != text.size()) return false;
   letter = c;
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 
 // Agreement of a ToUnicode map's letters with a second reading of the same
@@ -453,7 +454,7 @@ bool symbolic(const object::Document& document, const object::Object& font) {
 // Differences that name known glyphs. None when a code's reading rests on
 // the program alone: a built-in encoding, or a glyph name such as "g23".
 std::optional<std::array<std::uint32_t, 256>> declared_encoding(const object::Document& document,
-                                                                 const object::Object& font) {
+                                                                const object::Object& font) {
   std::array<std::uint32_t, 256> table;
   table.fill(kNoChar);
   const auto enc = font.get("/Encoding");
@@ -494,7 +495,8 @@ std::optional<std::array<std::uint32_t, 256>> declared_encoding(const object::Do
   } else if (!base.is_name()) {
     return std::nullopt;
   }
-  if (std::all_of(table.begin(), table.end(), [](std::uint32_t c) { return c == kNoChar; })) return std::nullopt;
+  if (std::all_of(table.begin(), table.end(), [](std::uint32_t c) { return c == kNoChar; }))
+    return std::nullopt;
   return table;
 }
 
@@ -523,7 +525,7 @@ bool text_is_corroborated(const object::Document& document, const object::Object
     }
     return a.holds();
   }
-  if (*subtype != "Type0" || !tu || !is_identity_name(direct_name(font.get("/Encoding")))) return false;
+  if (*subtype != "Type0" || !is_identity_name(direct_name(font.get("/Encoding")))) return false;
   const auto desc = descendant_font(document, font);
   if (!desc) return false;
   const auto p = program_reference(document, *desc);
@@ -534,6 +536,8 @@ bool text_is_corroborated(const object::Document& document, const object::Object
   if (!by_glyph) return false;
   const auto gids = read_cid_to_gid_stream(document, *desc);
   if (!gids && !cid_to_gid_map_is_identity(*desc)) return false;
+  // Without a map the text is the program's own reading of its glyphs.
+  if (!tu) return true;
   Agreement a;
   for (const auto& [first, last] : tu->covered_intervals()) {
     for (std::uint32_t c = first; c <= last && a.compared < 4096; ++c) {

@@ -227,9 +227,10 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
 std::unique_ptr<FontTable> build_font_table(const object::Document& document);
 
 // Base-font names (as text items carry them) of the fonts whose letters a
-// second source in the file bears out: a nonsymbolic simple font read through
-// a standard encoding, or a ToUnicode map that agrees with that encoding or
-// with the embedded program's Unicode cmap. Letter statistics cannot tell such
+// second source in the file bears out: a simple font read through its declared
+// encoding (a standard one for a nonsymbolic font, Differences of known glyph
+// names), a composite font read through its program's Unicode cmap, or a
+// ToUnicode map that agrees with either. Letter statistics cannot tell such
 // text (names, codes, formulas) from a substitution, and need not. A name
 // that several fonts share is listed only when all of them qualify.
 std::set<std::string> fonts_with_corroborated_text(const object::Document& document);

@@ -197,7 +197,8 @@ TEST(Paint, LightTextPastAFullPaintRecordIsKeptAndWarned) {
     }
     return testing::build_pdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 "
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 "
+         "0 "
          "R >> >> >>",
          testing::stream_body("", content),
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
@@ -217,8 +218,8 @@ TEST(Paint, LightTextPastAFullPaintRecordIsKeptAndWarned) {
       at = found + text.size();
     }
     // The record held every paint of the page with one fill fewer.
-    EXPECT_EQ(r->pages_with_unknown_paint, fills > 65'535 ? std::vector<std::uint32_t>{1}
-                                                          : std::vector<std::uint32_t>{})
+    EXPECT_EQ(r->pages_with_unknown_paint,
+              fills > 65'535 ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{})
         << fills;
   }
 }

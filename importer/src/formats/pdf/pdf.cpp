@@ -70,7 +70,8 @@ std::expected<std::string, ImportError> finish_conversion(
                        " (it needs OCR)");
   }
   if (!result.pages_with_unknown_paint.empty()) {
-    warnings.push_back("light text kept on " + describe_pages(result.pages_with_unknown_paint, result.page_count) +
+    warnings.push_back("light text kept on " +
+                       describe_pages(result.pages_with_unknown_paint, result.page_count) +
                        ", though what lies under it is unknown (more paints than the page's record holds)");
   }
   if (!result.pages_needing_ocr.empty()) {

@@ -119,8 +119,9 @@ TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
   first.pages_with_unknown_paint = {8};
   warnings.clear();
   ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
-  EXPECT_EQ(warnings, (std::vector<std::string>{"light text kept on page 8 of 9, though what lies under it is "
-                                                "unknown (more paints than the page's record holds)"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"light text kept on page 8 of 9, though what lies under it is "
+                                      "unknown (more paints than the page's record holds)"}));
 }
 
 // A page of drawings has nothing to recognise: it neither refuses the
