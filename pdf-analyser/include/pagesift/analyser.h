@@ -94,6 +94,9 @@ struct PdfResult {
   // Pages read without a part that does not decode (glyphs without a text
   // mapping, garbled runs): that part needs OCR; ascending.
   std::vector<std::uint32_t> pages_with_unreadable_text;
+  // Pages whose light text was kept although what lies under it is unknown
+  // (more paints than the record holds): it may stand on white; ascending.
+  std::vector<std::uint32_t> pages_with_unknown_paint;
   std::vector<PageDiagnosis> page_diagnoses;
   LayoutComplexity layout;
   std::vector<FontStat> font_stats;

@@ -16,7 +16,6 @@
 #include <unicode/utf8.h>
 
 #include <memory>
-#include <unordered_set>
 
 namespace pagesift::detector {
 namespace {
@@ -30,6 +29,9 @@ constexpr std::size_t kWalkDepthLimit = 64;
 constexpr std::size_t kWidthCidLimit = 1'000'000;
 constexpr std::size_t kToUnicodeLimit = 8'388'608;
 constexpr std::size_t kVectorContentLimit = 67'108'864;
+// Letters in words that a page's fonts must decode for its text to count
+// beside outlines.
+constexpr std::uint64_t kReadableVectorPageLetters = 8;
 
 void debug(const std::string& message) {
   ostrel::base::log(ostrel::base::LogLevel::Debug, "pagesift::detector", message);
@@ -87,7 +89,7 @@ void collect_font_summaries(const Object& resources, std::map<ObjectId, FontSumm
     FontSummary s;
     if (const Object st = v.get("/Subtype"); st.is_name()) s.subtype = st.name().substr(1);
     if (const Object e = v.get("/Encoding"); e.is_name()) s.encoding = e.name().substr(1);
-    s.has_tounicode = v.has("/ToUnicode");
+    s.has_tounicode = v.get("/ToUnicode").is_stream();  // a name is no map
     s.dict = v;
     summaries.emplace(*id, std::move(s));
   }
@@ -295,14 +297,15 @@ bool check_vector_text(const object::Document&, const Object& page, std::uint32_
       std::min<std::uint64_t>(static_cast<std::uint64_t>(text_ops) * 200, UINT32_MAX);
   if (outline_ops < 1000 || scaled >= outline_ops || alphanum >= 30) return false;
   std::map<ObjectId, std::shared_ptr<const FontTextMap>> cache;
-  std::uint64_t alnum_total = 0;
-  std::unordered_set<UChar32> distinct;
-  bool composite = false;
+  // Letters that the fonts decode in words of three letters or more (the
+  // pieces of a kerned array run on into one another).
+  std::uint64_t letters = 0;
+  std::uint32_t run = 0;
   const auto take = [&](UChar32 c) {
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
-        u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
-      ++alnum_total;
-      distinct.insert(c);
+    if (!u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+      run = 0;
+    } else if (++run >= 3) {
+      letters += run == 3 ? 3 : 1;
     }
   };
   const bool read =
@@ -327,12 +330,14 @@ bool check_vector_text(const object::Document&, const Object& page, std::uint32_
             U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
             if (c >= 0) take(c);
           }
-          if (!bytes.empty() && map->type0) composite = true;
         }
       });
   if (!read) return true;
-  // Text that decodes, in any font, outweighs outlines drawn beside it.
-  return alnum_total * 100 < outline_ops || (composite && distinct.size() < 30);
+  // Text that decodes, in any font, wins over outlines drawn around it,
+  // however many: a chart's markers, a gradient's bands. Only a page whose
+  // shown text reads as next to no words (a page number, a label) is vector
+  // text.
+  return letters < kReadableVectorPageLetters;
 }
 
 PageEvidence scan_page_resources(const object::Document& document, ObjectId page_id) {

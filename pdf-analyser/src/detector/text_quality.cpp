@@ -309,7 +309,14 @@ std::uint64_t garbled_share(std::string_view text, bool code, std::uint64_t visi
 
 }  // namespace
 
-GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
+bool flagged_by_letter_statistics(const GarbledPages& garbled) {
+  return std::any_of(garbled.reasons.begin(), garbled.reasons.end(), [](const auto& entry) {
+    return entry.second == "letter frequencies" || entry.second == "case changes";
+  });
+}
+
+GarbledPages detect_garbled_pages(std::span<const TextItem> items,
+                                  const std::set<std::string>& corroborated) {
   GarbledPages out;
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;
@@ -324,10 +331,11 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items) {
       replacements.add(c);
     });
     tally.chars += visible;
-    tally.stats.add_text(item.text);
+    const bool letters_borne_out = corroborated.contains(item.font);
+    if (!letters_borne_out) tally.stats.add_text(item.text);
     const bool code = item.monospace == 1 || markdown::is_monospace_font(item.font);
     const ItemTextVerdict verdict = classify_item_text(item.text, code);
-    if (verdict != ItemTextVerdict::Garbled) tally.clean_stats.add_text(item.text);
+    if (verdict != ItemTextVerdict::Garbled && !letters_borne_out) tally.clean_stats.add_text(item.text);
     switch (verdict) {
       case ItemTextVerdict::Garbled:
         tally.garbled_chars += garbled_share(item.text, code, visible);

@@ -3,6 +3,7 @@
 // Latin-1 debris, runs of dollar signs, replacement characters).
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ bool looks_like_dollar_garbage(std::string_view text);
 // A code item (set in a monospaced font) skips the letters-against-symbols
 // ratio: program text is symbol-heavy by nature.
 ItemTextVerdict classify_item_text(std::string_view text, bool code = false);
-GarbledPages detect_garbled_pages(std::span<const TextItem> items);
+// Items set in a font of `corroborated` (base-font names whose letters a
+// second source in the file bears out) take no part in the letter
+// statistics: those cannot tell names and codes from a substitution.
+GarbledPages detect_garbled_pages(std::span<const TextItem> items,
+                                  const std::set<std::string>& corroborated = {});
+// Whether a page was flagged by the letter statistics alone.
+bool flagged_by_letter_statistics(const GarbledPages& garbled);
 
 }  // namespace pagesift

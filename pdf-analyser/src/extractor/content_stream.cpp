@@ -678,7 +678,7 @@ class Interpreter {
   }
 
   bool invisible(const Frame& f) const { return f.g.tr == 3 && !options_.keep_invisible_text(); }
-  bool hidden(const Frame& f) const {
+  bool hidden(const Frame& f) {
     return invisible(f) ||
            (f.g.fill_white && (f.g.tr == 0 || f.g.tr == 4 || f.g.tr == 7) && !on_coloured_fill(f));
   }
@@ -686,11 +686,17 @@ class Interpreter {
   // What the text stands on: white text on a fill painted in a colour (a
   // slide's title bar, a table's header cells) is seen. The origin and a
   // point inside the first glyph are tried.
-  bool on_coloured_fill(const Frame& f) const {
+  // When the record of paints is incomplete, what lies under the text is
+  // unknown: the text is kept, never hidden on a guess, and the page says so.
+  bool on_coloured_fill(const Frame& f) {
     const Matrix m = f.tm.then(f.g.ctm);
     const float ux = 0.25f * f.g.font_size * f.g.th, uy = 0.3f * f.g.font_size + f.g.ts;
-    return fills_.coloured_at(m.e, m.f).value_or(false) ||
-           fills_.coloured_at(m.x(ux, uy), m.y(ux, uy)).value_or(false);
+    if (fills_.coloured_at(m.e, m.f).value_or(false) ||
+        fills_.coloured_at(m.x(ux, uy), m.y(ux, uy)).value_or(false))
+      return true;
+    if (fills_.complete()) return false;
+    result_.light_text_on_unknown_paint = true;
+    return true;
   }
 
   // Every paint (filled paths, images, shadings) in device space, for what
@@ -1390,6 +1396,7 @@ class Interpreter {
     }
     if (visible == 0 && lost == 0 && font != nullptr && font->gid_encoded) lost = shown.size() / 2;
     result_.unreadable_glyphs += lost;
+    if (font != nullptr && font->gid_encoded) result_.unmapped_font_glyphs += lost;
     result_.readable_chars += visible;
   }
 
@@ -2161,7 +2168,11 @@ class Interpreter {
       note_form_limit(budget_.forms_entered >= budget_.max_forms ? kFormsLimit : kOperationsLimit,
                       "form expansion over its budget");
     }
-    result_.gid_encoded = result_.unreadable_glyphs > result_.readable_chars;
+    // Codes a font's map leaves out cost only those glyphs: the page keeps
+    // what its maps read, and goes to OCR as a whole only when its text
+    // comes from fonts without any map, or when nothing of it reads.
+    result_.gid_encoded = result_.unmapped_font_glyphs > result_.readable_chars ||
+                          (result_.readable_chars == 0 && result_.unreadable_glyphs > 0);
     reorder_rtl_texts();
     fill_run_gaps();
     clip_pass();
@@ -2590,6 +2601,7 @@ void append_run(PageRun& into, PageRun&& more) {
   into.stroked.insert(into.stroked.end(), more.stroked.begin(), more.stroked.end());
   into.gid_encoded = into.gid_encoded || more.gid_encoded;
   into.invisible_text_seen = into.invisible_text_seen || more.invisible_text_seen;
+  into.light_text_on_unknown_paint = into.light_text_on_unknown_paint || more.light_text_on_unknown_paint;
   for (FontUsage& u : more.font_usage) {
     if (u.font >= more.usage_fonts.size()) continue;
     const std::string& name = more.usage_fonts[u.font];

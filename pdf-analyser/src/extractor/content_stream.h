@@ -66,10 +66,16 @@ struct PageRun {
   std::vector<PageRect> rectangles;
   std::vector<Segment> segments;
   std::vector<StrokedSegment> stroked;
-  bool gid_encoded = false;  // more glyphs without a text mapping than readable characters
+  // More glyphs of fonts without any text mapping than readable characters,
+  // or nothing readable at all: the page's text is for OCR.
+  bool gid_encoded = false;
   std::uint64_t unreadable_glyphs = 0;
+  std::uint64_t unmapped_font_glyphs = 0;  // of those, shown in fonts that have no map at all
   std::uint64_t readable_chars = 0;
   bool invisible_text_seen = false;
+  // Light text kept although the paints under it were past the record's
+  // limit: it may stand on white.
+  bool light_text_on_unknown_paint = false;
   std::uint8_t rotation = 0;          // 0 none, 1 text turned counterclockwise, 2 clockwise
   bool logical_order = false;         // right-to-left texts were put into reading order
   std::vector<FontUsage> font_usage;  // only when the options ask for it

@@ -335,6 +335,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       frame = turn_box(box->x0, box->y0, box->x1 - box->x0, box->y1 - box->y0, code);
       clipped = clip_off_page(*run, frame);
     }
+    if (run->light_text_on_unknown_paint) ex.unknown_paint_pages.insert(number);
     if (run->gid_encoded) {
       ex.gid_pages.insert(number);
     } else if (run->unreadable_glyphs >= kUnreadableWord) {

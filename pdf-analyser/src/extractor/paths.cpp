@@ -254,9 +254,6 @@ namespace {
 constexpr std::size_t kMaxFillPoints = 1'000'000;
 constexpr std::size_t kMaxFillRegions = 65'536;
 constexpr int kCurveSteps = 8;
-// Edges looked at for the text of one page; past it text is judged as if
-// nothing were painted under it.
-constexpr std::uint64_t kMaxFillTests = 50'000'000;
 }  // namespace
 
 void FillRegions::move_to(float x, float y) {
@@ -270,6 +267,8 @@ void FillRegions::move_to(float x, float y) {
   } else if (points_.size() < kMaxFillPoints) {
     starts_.push_back(points_.size());
     points_.push_back({x, y});
+  } else {
+    path_dropped_ = true;
   }
   open_ = true;
   cx_ = x;
@@ -279,7 +278,11 @@ void FillRegions::move_to(float x, float y) {
 void FillRegions::line_to(float x, float y) {
   if (!open_) return;
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  if (points_.size() < kMaxFillPoints) points_.push_back({x, y});
+  if (points_.size() < kMaxFillPoints) {
+    points_.push_back({x, y});
+  } else {
+    path_dropped_ = true;
+  }
   cx_ = x;
   cy_ = y;
 }
@@ -325,6 +328,9 @@ std::optional<FillRegions::Box> FillRegions::path_box() const {
 
 void FillRegions::fill(bool even_odd, bool coloured, const std::optional<Box>& clip) {
   const std::optional<Box> box = path_box();
+  // A paint the record cannot hold, in whole or in part, leaves what lies
+  // under later text unknown.
+  if (path_dropped_ || (box && regions_.size() >= kMaxFillRegions)) dropped_ = true;
   if (box && regions_.size() < kMaxFillRegions) {
     Region r{path_begin_, points_.size(), path_first_start_, starts_.size(), box->x0,
              box->y0,     box->x1,        box->y1,           even_odd,       coloured};
@@ -348,6 +354,7 @@ void FillRegions::discard() {
   points_.resize(path_begin_);
   starts_.resize(path_first_start_);
   open_ = false;
+  path_dropped_ = false;
 }
 
 bool FillRegions::contains(const Region& r, float x, float y) const {

@@ -91,6 +91,10 @@ class FillRegions {
   // Whether the last fill that covers (x, y) was painted in a colour; none
   // when no fill covers it.
   std::optional<bool> coloured_at(float x, float y) const;
+  // False once a paint went unrecorded (the record is full) or the lookups
+  // ran past their budget: what lies under a point is then unknown.
+  bool complete() const { return !dropped_ && tests_ <= kMaxFillTests; }
+  static constexpr std::uint64_t kMaxFillTests = 50'000'000;
 
  private:
   struct Point {
@@ -108,7 +112,9 @@ class FillRegions {
   std::vector<std::size_t> starts_;  // where each subpath begins in points_
   std::vector<Region> regions_;
   std::size_t path_begin_ = 0, path_first_start_ = 0;
-  bool open_ = false;  // a subpath has begun
+  bool open_ = false;          // a subpath has begun
+  bool dropped_ = false;       // a paint or a point of one went unrecorded
+  bool path_dropped_ = false;  // a point of the path under construction went unrecorded
   float cx_ = 0, cy_ = 0;
   mutable std::uint64_t tests_ = 0;  // work of the lookups so far
 };

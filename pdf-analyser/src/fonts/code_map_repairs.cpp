@@ -568,6 +568,18 @@ std::optional<ToUnicodeCMap> repair_identity_map(const ToUnicodeCMap& map, const
   return s;
 }
 
+namespace {
+
+std::size_t usable_code_count(const ToUnicodeCMap& map) {
+  std::size_t n = 0;
+  for (const auto& [first, last] : map.covered_intervals()) {
+    for (std::uint32_t c = first; c <= last; ++c) n += tounicode::code_has_usable_text(map, c) ? 1 : 0;
+  }
+  return n;
+}
+
+}  // namespace
+
 void repair_control_text(ToUnicodeCMap& map, const object::Object& font, const object::Document& document,
                          const ToUnicodeCMap* fallback, bool fallback_is_program_map, ResolveOptions options,
                          ProgramCache& cache) {
@@ -621,7 +633,10 @@ std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const objec
   repair_control_text(tu, font, document, fb, fallback_is_program, options, cache);
   if (alternative) repair_control_text(*alternative, font, document, fb, fallback_is_program, options, cache);
   FontCodeMaps out;
-  if (n < kSparseEntryLimit && fallback) {
+  // A sparse map gives way only to a fallback that reads at least as many
+  // codes: a subset program whose cmap sends every glyph to a control
+  // character is no better than the few codes the map names.
+  if (n < kSparseEntryLimit && fallback && usable_code_count(*fallback) >= usable_code_count(tu)) {
     debug(fmt::format("ToUnicode CMap obj={} too sparse ({} entries); using fallback", object_number, n));
     out.primary = std::move(*fallback);
     out.secondary = std::move(tu);

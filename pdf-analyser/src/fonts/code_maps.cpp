@@ -2,8 +2,12 @@
 // document's maps collected once before extraction.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/log.h"
+#include "base/utf8.h"
 #include "fonts/code_map_repairs.h"
+#include "fonts/glyph_names.h"
 #include "fonts/internal.h"
 #include "fonts/program_maps.h"
 #include "tounicode/predefined.h"
@@ -134,7 +138,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
   }
   // Composite fonts without ToUnicode: the collection's map through the encoding CMap.
   for (const auto& font : fonts) {
-    if (font.has("/ToUnicode") || direct_name(font.get("/Subtype")) != "Type0") continue;
+    if (font.get("/ToUnicode").is_stream() || direct_name(font.get("/Subtype")) != "Type0") continue;
     const auto key = document_map_key(document, font);
     if (!key || *key == 0 || out.contains(*key)) continue;
     const auto cmap = encoding_cmap(document, font);
@@ -146,6 +150,13 @@ void collect_font_set(const object::Document& document, const std::vector<object
         if (const auto p = program_reference(document, *desc)) {
           if (const auto bytes = program_bytes(document, *p, caches)) {
             map = map_from_truetype_program(*bytes);
+            // The program's cmap leads to glyphs; the codes are CIDs, which
+            // reach glyphs through the CIDToGIDMap when one is given.
+            if (map) {
+              if (const auto gids = read_cid_to_gid_stream(document, *desc)) {
+                if (auto by_cid = rekey_by_cid_to_gid(*map, *gids)) map = std::move(by_cid);
+              }
+            }
             if (map)
               debug(fmt::format("TrueType CMap obj={:<6} (embedded font) char_map={}", *key,
                                 map->char_map.size()));
@@ -191,7 +202,7 @@ void collect_font_set(const object::Document& document, const std::vector<object
 void collect_simple_programs(const object::Document& document, const std::vector<object::Object>& fonts,
                              tounicode::DocumentFontCodeMaps& out, FontProgramCaches* caches) {
   for (const auto& font : fonts) {
-    if (font.has("/ToUnicode")) continue;
+    if (font.get("/ToUnicode").is_stream()) continue;
     const auto enc = font.get("/Encoding");
     if (enc.is_name() || enc.is_dictionary() || enc.reference()) continue;
     const auto st = direct_name(font.get("/Subtype"));
@@ -345,8 +356,10 @@ object::Object page_resources(const object::Object& page) {
 }
 
 std::optional<std::uint32_t> document_map_key(const object::Document& document, const object::Object& font) {
-  if (font.has("/ToUnicode")) {
-    if (const auto r = font.get("/ToUnicode").reference()) return r->number;
+  // A ToUnicode that is not a stream (the name /Identity-H, say) is no map:
+  // the font is read as if it had none.
+  if (const auto tu = font.get("/ToUnicode"); tu.is_stream()) {
+    if (const auto r = tu.reference()) return r->number;
     return std::nullopt;
   }
   if (direct_name(font.get("/Subtype")) == "Type0") {
@@ -403,6 +416,169 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
     collect_simple_programs(document, fonts, out, caches);
     std::set<object::ObjectId> visited;
     collect_forms(document, resources, out, visited, caches);
+  }
+  return out;
+}
+
+namespace {
+
+bool is_letter_text(const std::string& text, char32_t& letter) {
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(text, 0, &len);
+  if (len == 0 || len != text.size()) return false;
+  letter = c;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+// Agreement of a ToUnicode map's letters with a second reading of the same
+// codes: most of at least a few letters alike.
+struct Agreement {
+  std::size_t alike = 0, compared = 0;
+  void add(bool same) {
+    ++compared;
+    alike += same ? 1 : 0;
+  }
+  bool holds() const { return compared >= 5 && 10 * alike >= 9 * compared; }
+};
+
+bool symbolic(const object::Document& document, const object::Object& font) {
+  const auto desc = font_descriptor(document, font);
+  if (!desc) return false;
+  const auto flags = desc->get("/Flags");
+  return flags.is_integer() && (flags.integer_value() & 4) != 0;
+}
+
+// A simple font's codes as its declared encoding reads them: a standard
+// base encoding (not for a symbolic font, whose program decides) with
+// Differences that name known glyphs. None when a code's reading rests on
+// the program alone: a built-in encoding, or a glyph name such as "g23".
+std::optional<std::array<std::uint32_t, 256>> declared_encoding(const object::Document& document,
+                                                                const object::Object& font) {
+  std::array<std::uint32_t, 256> table;
+  table.fill(kNoChar);
+  const auto enc = font.get("/Encoding");
+  object::Object base = enc;
+  object::Object differences;
+  if (enc.is_dictionary()) {
+    base = enc.get("/BaseEncoding");
+    differences = enc.get("/Differences");
+  } else if (!enc.is_name()) {
+    return std::nullopt;
+  }
+  if (base.is_name()) {
+    const auto id = base_encoding_from_name(base.name().substr(1));
+    if (id > 2) return std::nullopt;
+    if (!symbolic(document, font))
+      for (int c = 0; c < 256; ++c) table[c] = base_encoding_char(id, static_cast<std::uint8_t>(c));
+  }
+  if (differences.is_array()) {
+    std::int64_t code = 0;
+    const std::size_t n = std::min<std::size_t>(differences.array_size(), 4096);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto e = differences.array_item(i);
+      if (e.is_integer()) {
+        code = e.integer_value();
+        continue;
+      }
+      if (!e.is_name()) return std::nullopt;
+      const auto text = glyph_name_to_unicode(e.name().substr(1));
+      char32_t one = 0;
+      if (code >= 0 && code < 256) {
+        if (!text) return std::nullopt;
+        std::size_t len = 0;
+        one = ostrel::base::decode_utf8(*text, 0, &len);
+        table[static_cast<std::size_t>(code)] = len == text->size() ? one : kNoChar;
+      }
+      ++code;
+    }
+  } else if (!base.is_name()) {
+    return std::nullopt;
+  }
+  if (std::all_of(table.begin(), table.end(), [](std::uint32_t c) { return c == kNoChar; }))
+    return std::nullopt;
+  return table;
+}
+
+bool text_is_corroborated(const object::Document& document, const object::Object& font,
+                          FontProgramCaches* caches) {
+  const auto subtype = direct_name(font.get("/Subtype"));
+  if (!subtype) return false;
+  const auto tu_stream = font.get("/ToUnicode");
+  std::optional<ToUnicodeCMap> tu;
+  if (tu_stream.is_stream()) {
+    if (const auto bytes = stream_bytes(tu_stream)) tu = tounicode::parse_tounicode_cmap(*bytes);
+    if (!tu) return false;
+  }
+  if (*subtype == "Type1" || *subtype == "TrueType" || *subtype == "MMType1") {
+    const auto table = declared_encoding(document, font);
+    if (!table) return false;
+    if (!tu) return true;
+    Agreement a;
+    for (const auto& [first, last] : tu->covered_intervals()) {
+      for (std::uint32_t c = first; c <= last && c < 256; ++c) {
+        const auto t = tu->lookup(static_cast<std::uint16_t>(c));
+        char32_t letter = 0;
+        if (!t || !is_letter_text(*t, letter) || (*table)[c] == kNoChar) continue;
+        a.add((*table)[c] == letter);
+      }
+    }
+    return a.holds();
+  }
+  if (*subtype != "Type0" || !is_identity_name(direct_name(font.get("/Encoding")))) return false;
+  const auto desc = descendant_font(document, font);
+  if (!desc) return false;
+  const auto p = program_reference(document, *desc);
+  if (!p) return false;
+  const auto bytes = program_bytes(document, *p, caches);
+  if (!bytes) return false;
+  const auto by_glyph = map_from_truetype_program(*bytes);
+  if (!by_glyph) return false;
+  const auto gids = read_cid_to_gid_stream(document, *desc);
+  if (!gids && !cid_to_gid_map_is_identity(*desc)) return false;
+  // Without a map the text is the program's own reading of its glyphs.
+  if (!tu) return true;
+  Agreement a;
+  for (const auto& [first, last] : tu->covered_intervals()) {
+    for (std::uint32_t c = first; c <= last && a.compared < 4096; ++c) {
+      const auto t = tu->lookup(static_cast<std::uint16_t>(c));
+      char32_t letter = 0;
+      if (!t || !is_letter_text(*t, letter)) continue;
+      const std::uint32_t g = gids ? (c < gids->size() ? (*gids)[c] : 0) : c;
+      const auto from_program = by_glyph->lookup(static_cast<std::uint16_t>(g));
+      a.add(from_program && *from_program == *t);
+    }
+  }
+  return a.holds();
+}
+
+}  // namespace
+
+std::set<std::string> fonts_with_corroborated_text(const object::Document& document) {
+  std::map<std::string, bool> by_name;
+  std::set<object::ObjectId> seen;
+  FontProgramCaches caches;
+  const auto pages = document.pages();
+  for (std::uint32_t i = 0; i < pages.size(); ++i) {
+    const auto resources = page_resources(document.page(i + 1));
+    if (!resources.is_dictionary()) continue;
+    const auto font_dict = resources.get("/Font");
+    if (!font_dict.is_dictionary()) continue;
+    for (const auto& key : font_dict.keys()) {
+      const auto font = font_dict.get(key);
+      if (!font.is_dictionary()) continue;
+      if (const auto ref = font.reference(); ref && !seen.insert(*ref).second) continue;
+      const auto base = font.get("/BaseFont");
+      if (!base.is_name()) continue;
+      const std::string name = lossy(base.name().substr(1));
+      const bool ok = text_is_corroborated(document, font, &caches);
+      const auto [it, fresh] = by_name.emplace(name, ok);
+      if (!fresh) it->second = it->second && ok;
+    }
+  }
+  std::set<std::string> out;
+  for (const auto& [name, ok] : by_name) {
+    if (ok) out.insert(name);
   }
   return out;
 }

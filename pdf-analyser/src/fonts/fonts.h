@@ -225,6 +225,15 @@ tounicode::DocumentFontCodeMaps collect_document_font_code_maps(const object::Do
                                                                 FontProgramCaches* caches = nullptr);
 // build_font_table of the services: the document maps in a DocumentFonts.
 std::unique_ptr<FontTable> build_font_table(const object::Document& document);
+
+// Base-font names (as text items carry them) of the fonts whose letters a
+// second source in the file bears out: a simple font read through its declared
+// encoding (a standard one for a nonsymbolic font, Differences of known glyph
+// names), a composite font read through its program's Unicode cmap, or a
+// ToUnicode map that agrees with either. Letter statistics cannot tell such
+// text (names, codes, formulas) from a substitution, and need not. A name
+// that several fonts share is listed only when all of them qualify.
+std::set<std::string> fonts_with_corroborated_text(const object::Document& document);
 // The DocumentFonts behind a font table, or null for another table (a test's fake).
 const DocumentFonts* as_document_fonts(const FontTable& table);
 

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "detector/text_quality.h"
+#include "fonts/fonts.h"
 #include "lib/page_index.h"
 #include "lib/pipeline.h"
 #include "lib/text_stats.h"
@@ -153,7 +154,9 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     take_text_layers(ex, std::move(*layer), layer_pages);
   }
 
-  const GarbledPages garbled = detect_garbled_pages(ex.items);
+  GarbledPages garbled = detect_garbled_pages(ex.items);
+  if (flagged_by_letter_statistics(garbled))
+    garbled = detect_garbled_pages(ex.items, fonts::fonts_with_corroborated_text(doc));
   // Garbled runs of a page whose other text reads are left out of it.
   if (!garbled.left_out.empty()) {
     std::vector<bool> out(ex.items.size(), false);

@@ -9,6 +9,7 @@
 
 #include "base/log.h"
 #include "detector/text_quality.h"
+#include "fonts/fonts.h"
 #include "lib/page_index.h"
 #include "lib/pipeline.h"
 #include "lib/text_stats.h"
@@ -228,6 +229,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
 
   // 8. Garbled pages.
   GarbledPages garbled = detect_garbled_pages(kept);
+  // Letters that the file's own encodings bear out are not outvoted by
+  // their frequencies: the fonts are looked at only when those flagged a page.
+  if (flagged_by_letter_statistics(garbled))
+    garbled = detect_garbled_pages(kept, fonts::fonts_with_corroborated_text(doc));
   if (logging) {
     for (const auto& [page, reason] : garbled.reasons)
       debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
@@ -398,6 +403,11 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     for (std::uint32_t p : extraction.unreadable_pages) {
       if (std::find(ocr_pages.begin(), ocr_pages.end(), p) == ocr_pages.end())
         result.pages_with_unreadable_text.push_back(p);
+    }
+  }
+  if (markdown) {
+    for (std::uint32_t p : extraction.unknown_paint_pages) {
+      if (passes(filter, p)) result.pages_with_unknown_paint.push_back(p);
     }
   }
   result.pages_needing_ocr = std::move(ocr_pages);

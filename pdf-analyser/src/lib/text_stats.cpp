@@ -102,12 +102,24 @@ bool starts_camel_hump(std::string_view t, std::size_t capital) {
 
 void TextStats::add_text(std::string_view text) {
   int previous = -1;  // previous ASCII letter, or none
+  // A letter standing alone (a variable, an initial, a label) says nothing
+  // of a language's letters: letters count only within words. The first
+  // letter of a word waits until the next character shows it is one.
+  int waiting = -1;
+  bool after_letter = false;  // the previous character is alphabetic
+  const auto count = [&](int index) {
+    ++letter_counts[static_cast<std::size_t>(index)];
+    ++letters;
+    if (index == 0 || index == 4 || index == 8 || index == 14 || index == 20) ++vowels;
+  };
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (text[pos] == '0' || text[pos] == 'x') {
       if (const std::size_t n = hex_number_at(text, pos)) {
         pos += n;
         previous = -1;
+        waiting = -1;
+        after_letter = false;
         continue;
       }
     }
@@ -119,9 +131,14 @@ void TextStats::add_text(std::string_view text) {
     const bool lower = c >= 'a' && c <= 'z';
     if (upper || lower) {
       const int index = static_cast<int>(upper ? c - 'A' : c - 'a');
-      ++letter_counts[static_cast<std::size_t>(index)];
-      ++letters;
-      if (index == 0 || index == 4 || index == 8 || index == 14 || index == 20) ++vowels;
+      if (after_letter) {
+        if (waiting >= 0) count(waiting);
+        waiting = -1;
+        count(index);
+      } else {
+        waiting = index;
+      }
+      after_letter = true;
       if (previous >= 0) {
         ++pairs;
         if (previous >= 'a' && previous <= 'z' && upper && !starts_camel_hump(text, pos - len))
@@ -136,6 +153,12 @@ void TextStats::add_text(std::string_view text) {
       } else {
         ++other_letters;
       }
+      if (waiting >= 0) count(waiting);
+      waiting = -1;
+      after_letter = true;
+    } else {
+      waiting = -1;
+      after_letter = false;
     }
     previous = -1;
   }

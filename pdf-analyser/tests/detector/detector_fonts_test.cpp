@@ -84,8 +84,16 @@ TEST(DetectorFonts, VectorTextCheckDecodesCompositeText) {
   const auto doc = with_objects({"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 6 0 R >>", tounicode},
                                 "BT /F1 10 Tf <" + hex + "> Tj ET", "/Font << /F1 5 0 R >>");
   const object::Object page = doc.page(1);
-  EXPECT_FALSE(check_vector_text(doc, page, 100000, 1, 0));  // 2000 x 100 >= 100000 and 60 distinct
-  EXPECT_TRUE(check_vector_text(doc, page, 300000, 1, 0));
+  // Text that decodes wins over outlines, however many.
+  EXPECT_FALSE(check_vector_text(doc, page, 100000, 1, 0));
+  EXPECT_FALSE(check_vector_text(doc, page, 300000, 1, 0));
+  // A short word, or letters between figures (labels), do not.
+  for (const std::string& shown :
+       {std::string("<0001000200030004> Tj"), std::string("<00010002003D0003> Tj <003D00040005>")}) {
+    const auto few = with_objects({"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 6 0 R >>", tounicode},
+                                  "BT /F1 10 Tf " + shown + " Tj ET", "/Font << /F1 5 0 R >>");
+    EXPECT_TRUE(check_vector_text(few, few.page(1), 300000, 1, 0)) << shown;
+  }
 }
 
 }  // namespace

@@ -80,3 +80,67 @@ TEST(ReadablePages, PageNumbersAloneNeedNoOcr) {
 
 }  // namespace
 }  // namespace pagesift
+
+namespace pagesift {
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Pages whose text decodes (tests/data/ocr/readable/make_fixtures.sh): lists
+// of names, contract numbers and dates whose letters a frequency test took
+// for a substitution, formulas, fonts whose ToUnicode is a name and not a
+// map, a sparse map beside a program cmap that reads nothing, a chart's
+// heading among 1,500 markers. Each converts whole: its words there, in
+// order, once.
+TEST(ReadablePages, TextThatDecodesIsNeverSentToOcr) {
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ocr/readable/excel365_client_list.pdf",
+       {"|Forster, Mark|11 111111111|55.55.5555|01.01.2025|",
+        "|Ingh. Steinb\u00fcro|19 111111111|55.55.5571|", "|Santa, Klaus|25 111111111|55.55.5583|"}},
+      {"ocr/readable/client_list_30.chromium.pdf",
+       {"|Name|Vers.-Nummer|RG Nr.|F\u00e4llig von|", "|Horn, Ein|12 111111111|55.55.5557|01.01.2025|",
+        "|Forster, Mark|36 222222222|55.55.5584|01.01.2025|"}},
+      {"ocr/readable/client_list_300_p2.chromium.pdf",
+       {"|SUS GmbH|33 222222222|55.55.5618|", "|Jochen Mann GmbH|39 222222222|55.55.5630|"}},
+      {"ocr/readable/client_list_tounicode_name.chromium.pdf",
+       {"|Forster, Mark|11 111111111|55.55.5555|01.01.2025|", "|Justus und S\u00f6hne|",
+        "|Forster, Mark|36 222222222|55.55.5584|01.01.2025|"}},
+      {"ocr/readable/invoice_tounicode_name_p1.itext.pdf",
+       {"Wirtualna Polska Media Sp\u00f3\u0142ka Akcyjna", "91-504 \u0141\u00f3d\u017a",
+        "S\u0142ownie sto czterdzie\u015bci osiem z\u0142otych 83/100"}},
+      {"ocr/readable/font_sizes_p1.word-quartz.pdf", {"# OSX Styles", "16 13 12 *12* 12 12 *12*", "28 11"}},
+      {"ocr/readable/maths_de.reportlab.pdf",
+       {"Satz 4.2. Sei f: X \u2192 Y stetig und K \u2282 X kompakt.",
+        "Sei (V\u1d62) eine offene \u00dcberdeckung von f(K).", "grad w = (yz, xz, xy)",
+        "Also gen\u00fcgen endlich viele V\u1d62, und f(K) ist kompakt."}},
+      {"ocr/readable/scatter_markers.reportlab.pdf",
+       {"# Sediment depth at the northern station", "Figure 3. Depth against time over the whole survey."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string pdf = testing::fixture(c.file);
+    ASSERT_FALSE(pdf.empty());
+    const auto r = process_pdf(testing::as_bytes(pdf));
+    ASSERT_TRUE(r) << display(r.error());
+    EXPECT_TRUE(r->pages_needing_ocr.empty());
+    EXPECT_TRUE(r->page_diagnoses.empty());
+    ASSERT_TRUE(r->markdown);
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(occurrences(*r->markdown, line), 1u) << line << "\n" << *r->markdown;
+      const auto found = r->markdown->find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " out of order\n" << *r->markdown;
+      at = found + line.size();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagesift

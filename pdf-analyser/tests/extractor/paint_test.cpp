@@ -179,3 +179,50 @@ TEST(Paint, TextDrawnThreeTimesAtOnePlaceReadsOnce) {
 
 }  // namespace
 }  // namespace pagesift
+
+namespace pagesift {
+namespace {
+
+// Tiny fills fill the page's record of paints; a dark panel and white text
+// on it follow. Once the record is full the panel goes unrecorded: the text
+// is kept, not judged white on white paper, and the page says so.
+TEST(Paint, LightTextPastAFullPaintRecordIsKeptAndWarned) {
+  const auto make = [](int tiny_fills) {
+    std::string content = "0.9 g\n";
+    for (int i = 0; i < tiny_fills; ++i) content += "0 0 1 1 re f\n";
+    content += "0.1 0.1 0.3 rg 50 60 512 680 re f\n1 g\n";
+    for (int line = 0; line < 30; ++line) {
+      content += "BT /F1 12 Tf 72 " + std::to_string(720 - 22 * line) + " Td (Panel line " +
+                 std::to_string(line + 1) + " of the dark board) Tj ET\n";
+    }
+    return testing::build_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 "
+         "0 "
+         "R >> >> >>",
+         testing::stream_body("", content),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  };
+  for (const int fills : {65'535, 65'537}) {
+    const std::string pdf = make(fills);
+    const auto r = process_pdf(testing::as_bytes(pdf));
+    ASSERT_TRUE(r && r->markdown) << fills;
+    std::vector<std::string> lines;
+    for (int line = 1; line <= 30; ++line)
+      lines.push_back("Panel line " + std::to_string(line) + " of the dark board");
+    std::size_t at = 0;
+    for (const std::string& text : lines) {
+      EXPECT_EQ(count(*r->markdown, text), 1u) << fills << ": " << text;
+      const auto found = r->markdown->find(text, at);
+      ASSERT_NE(found, std::string::npos) << fills << ": " << text << "\n" << *r->markdown;
+      at = found + text.size();
+    }
+    // The record held every paint of the page with one fill fewer.
+    EXPECT_EQ(r->pages_with_unknown_paint,
+              fills > 65'535 ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{})
+        << fills;
+  }
+}
+
+}  // namespace
+}  // namespace pagesift

@@ -69,6 +69,11 @@ std::expected<std::string, ImportError> finish_conversion(
                        describe_pages(result.pages_with_unreadable_text, result.page_count) +
                        " (it needs OCR)");
   }
+  if (!result.pages_with_unknown_paint.empty()) {
+    warnings.push_back("light text kept on " +
+                       describe_pages(result.pages_with_unknown_paint, result.page_count) +
+                       ", though what lies under it is unknown (more paints than the page's record holds)");
+  }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;
     indices.reserve(result.pages_needing_ocr.size());

@@ -113,6 +113,15 @@ TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
   ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
   EXPECT_EQ(warnings, (std::vector<std::string>{"a form or annotation drawn on pages 6-7 of 9 left out: "
                                                 "over the resource limit max_operand_nesting"}));
+
+  // Light text kept where the paints under it went past the page's record.
+  first.parts_over_limit.clear();
+  first.pages_with_unknown_paint = {8};
+  warnings.clear();
+  ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"light text kept on page 8 of 9, though what lies under it is "
+                                      "unknown (more paints than the page's record holds)"}));
 }
 
 // A page of drawings has nothing to recognise: it neither refuses the

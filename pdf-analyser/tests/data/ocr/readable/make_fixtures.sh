@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the fixtures of pages whose text decodes and must not be sent to OCR:
+# Chromium prints of a client list (names, contract numbers, dates) of 30 and
+# 300 rows (page 2 kept), the 30 rows again with each ToUnicode stream
+# replaced by the name /Identity-H, a reportlab chart of 1,500 markers, a
+# reportlab page of German mathematics, and pages of handed-over samples cut
+# with qpdf; every file recompressed. Run it from anywhere; it writes next to itself.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+samples=/work/shared/data/pdf-samples
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+small() { qpdf --object-streams=generate --recompress-flate --compression-level=9 "$1" "$work/small.pdf" && mv "$work/small.pdf" "$1"; }
+chrome() {
+  chromium --headless --disable-gpu --no-sandbox --no-first-run --disable-background-networking \
+    --user-data-dir="$work/profile" --no-pdf-header-footer --print-to-pdf="$2" "$1" 2>/dev/null
+}
+for rows in 30 300; do
+  /usr/bin/python3 "$here/make_client_list.py" "$rows"
+  chrome "client-list-$rows.html" "client-list-$rows.pdf"
+done
+cp client-list-30.pdf "$here/client_list_30.chromium.pdf"
+qpdf --empty --pages client-list-300.pdf 2 -- --object-streams=generate "$here/client_list_300_p2.chromium.pdf"
+# Every ToUnicode entry becomes the name /Identity-H (as an iText invoice writes it).
+qpdf --qdf --object-streams=disable client-list-30.pdf qdf.pdf
+sed -E 's#/ToUnicode [0-9]+ 0 R#/ToUnicode /Identity-H#' qdf.pdf > named.pdf
+fix-qdf named.pdf > fixed.pdf
+qpdf --object-streams=generate fixed.pdf "$here/client_list_tounicode_name.chromium.pdf"
+/usr/bin/python3 "$here/make_scatter.py" "$here/scatter_markers.reportlab.pdf"
+/usr/bin/python3 "$here/make_maths_de.py" "$here/maths_de.reportlab.pdf"
+# Handed-over samples (origins in ORIGIN.md).
+cp "$samples/excel365-client-list.pdf" "$here/excel365_client_list.pdf"
+qpdf --empty --pages "$samples/invoice-tounicode-name.itext.pdf" 1 -- "$here/invoice_tounicode_name_p1.itext.pdf"
+qpdf --empty --pages "$samples/font-sizes.word-quartz.pdf" 1 -- "$here/font_sizes_p1.word-quartz.pdf" || true
+for f in "$here"/*.pdf; do small "$f"; done
