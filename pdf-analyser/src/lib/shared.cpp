@@ -11,6 +11,7 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "extractor/text_string.h"
+#include "lib/script_ranges.h"
 #include "lib/text_stats.h"
 #include "tounicode/cmap.h"
 
@@ -50,9 +51,7 @@ bool has_c2_prefix(std::string_view name) {
 }
 
 bool is_cjk_char(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
+  return is_east_asian(c);
 }
 
 std::string font_name_collect(std::string_view bytes) {
