@@ -19,6 +19,15 @@ inline constexpr std::array<ScriptRange, 4> kUnspacedEastAsianRanges{{
     {0xFF00, 0xFFEF},
 }};
 
+// The letters among them: kana, Han, and half-width katakana (not the
+// punctuation and brackets that Latin text borrows too).
+inline constexpr std::array<ScriptRange, 4> kHanKanaRanges{{
+    {0x3040, 0x30FF},
+    {0x4E00, 0x9FFF},
+    {0xF900, 0xFAFF},
+    {0xFF66, 0xFF9F},
+}};
+
 // Hangul jamo, compatibility jamo and syllables: East-Asian, but Korean keeps
 // its word spaces.
 inline constexpr std::array<ScriptRange, 3> kHangulRanges{{
@@ -36,6 +45,7 @@ constexpr bool in_script_ranges(char32_t c, const std::array<ScriptRange, N>& ra
 }
 
 constexpr bool is_unspaced_east_asian(char32_t c) { return in_script_ranges(c, kUnspacedEastAsianRanges); }
+constexpr bool is_han_or_kana(char32_t c) { return in_script_ranges(c, kHanKanaRanges); }
 constexpr bool is_hangul(char32_t c) { return in_script_ranges(c, kHangulRanges); }
 constexpr bool is_east_asian(char32_t c) { return is_unspaced_east_asian(c) || is_hangul(c); }
 

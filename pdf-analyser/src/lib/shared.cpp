@@ -54,6 +54,29 @@ bool is_cjk_char(char32_t c) {
   return is_east_asian(c);
 }
 
+bool unspaced_seam(std::string_view before, std::string_view after) {
+  constexpr std::string_view kMarks = "*_";
+  const auto mark = [&](char c) { return kMarks.find(c) != std::string_view::npos; };
+  // Two spans meeting would run their marks together.
+  if (!before.empty() && !after.empty() && mark(before.back()) && mark(after.front())) return false;
+  while (!before.empty() && mark(before.back())) before.remove_suffix(1);
+  while (!after.empty() && mark(after.front())) after.remove_prefix(1);
+  if (before.empty() || after.empty()) return false;
+  std::size_t start = before.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80) --start;
+  std::size_t len = 0;
+  const char32_t last = ostrel::base::decode_utf8(before, start, &len);
+  const char32_t first = ostrel::base::decode_utf8(after, 0, &len);
+  // Brackets and punctuation alone are no sign: Latin text borrows them.
+  return is_unspaced_east_asian(last) && is_unspaced_east_asian(first) &&
+         (is_han_or_kana(last) || is_han_or_kana(first));
+}
+
+void append_wrapped(std::string& text, std::string_view piece) {
+  if (!text.empty() && !unspaced_seam(text, piece)) text += ' ';
+  text += piece;
+}
+
 std::string font_name_collect(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) ostrel::base::append_utf8(out, b);

@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "extractor/text_join.h"
 #include "lib/next_char.h"
+#include "lib/shared_text.h"
 #include "lib/text_stats.h"
 
 namespace pagesift::markdown {
@@ -49,6 +50,12 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   if (decision == JoinDecision::Join) return false;
   if (decision == JoinDecision::Separate) return true;
   if (turned_apart(previous, next)) return !written.ends_with(' ') && !next.text.starts_with(' ');
+  // Lines merged into one (a wrapped heading): a wrap inside Chinese or
+  // Japanese text is no word gap.
+  if (std::fabs(next.y - previous.y) > 0.5f * std::fmax(previous.font_size, next.font_size) &&
+      unspaced_seam(written, next.text)) {
+    return false;
+  }
   const float ratio = previous.font_size / next.font_size;
   const float inverse = next.font_size / previous.font_size;
   const float dy = std::fabs(next.y - previous.y);

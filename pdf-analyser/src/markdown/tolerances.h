@@ -34,4 +34,8 @@ inline constexpr float kJustifiedEdge = 0.1f;      // points between two line en
 inline constexpr float kJustifiedShare = 0.15f;    // fraction of such lines that share an end
 inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
 
+// A wrapped line runs on to the measure: it ends at most this short of the
+// line after it.
+inline constexpr float kWrapReach = 2.0f;  // font sizes of the line after
+
 }  // namespace pagesift::markdown::tolerance

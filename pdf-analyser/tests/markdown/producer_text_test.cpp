@@ -81,6 +81,33 @@ TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
+// A line wrap inside Chinese or Japanese text is no word gap, whether the
+// lines are a paragraph's (Chromium, LibreOffice) or a table cell's (WPS);
+// Korean wraps keep their word gaps, and a short label line before its text
+// stays a word apart.
+TEST(ProducerText, ChineseAndJapaneseWrapsJoinWithoutASpace) {
+  const std::vector<std::string> paragraphs = {
+      "すべて人は、教育を受ける権利を有する。教育は、少なくとも初等の及び基礎的の段階においては、無償でなければならない。"
+      "初等教育は、義務的でなければならない。",
+      "人人有受教育的权利，教育应当免费，至少在初级和基本阶段应如此。初级教育应属义务性质。技术和职业教育应普遍设立。",
+      "모든 사람은 교육을 받을 권리를 가진다. 교육은 최소한 초등 및 기초단계에서는 무상이어야 한다. 초등교육은 "
+      "의무적이어야 한다."};
+  const struct {
+    const char* file;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"text/cjk_wraps_chromium.pdf", {paragraphs[0], paragraphs[1], paragraphs[2], "解法一 由集合的定义可知"}},
+      {"text/cjk_wraps_libreoffice.pdf", paragraphs},
+      {"samples/annual_report_wps_p3.pdf",
+       {"|归属于上市公司股东的扣除非经常性损益的净利润（元）|", "|本报告期末比上年度末增减|",
+        "计入营业外收入3,340,324.88元"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& text : c.texts) EXPECT_EQ(count(md, text), 1u) << c.file << ": " << text << "\n" << md;
+  }
+}
+
 // Glyph advances come from the widths of the CIDs the font's CMap gives:
 // Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
 // letters of a Word page change words ("te mor", "odlres"); the margin
