@@ -38,4 +38,8 @@ inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
 // line after it.
 inline constexpr float kWrapReach = 2.0f;  // font sizes of the line after
 
+// A run of another size this far from the one before is a word of its own,
+// not a script against its base.
+inline constexpr float kScriptApart = 0.4f;  // font sizes of the larger run
+
 }  // namespace pagesift::markdown::tolerance

@@ -108,6 +108,25 @@ TEST(ProducerText, ChineseAndJapaneseWrapsJoinWithoutASpace) {
   }
 }
 
+// A small bold badge set a word gap before a line of larger text is a word
+// of its own, not a script against it (Distiller, ReportLab).
+TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
+  const struct {
+    const char* file;
+    const char* text;
+    std::size_t times;
+  } cases[] = {
+      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *to file Form 3520-A, Annual*", 1},
+      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *18 at the end of 2007.", 1},
+      {"text/caution_label.pdf", "**CAUTION** *to file another return by the*", 6},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    EXPECT_EQ(count(md, c.text), c.times) << c.file << ": " << c.text << "\n" << md;
+    EXPECT_EQ(count(md, "CAUTION***"), 0u) << c.file << "\n" << md;
+  }
+}
+
 // Glyph advances come from the widths of the CIDs the font's CMap gives:
 // Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
 // letters of a Word page change words ("te mor", "odlres"); the margin
