@@ -60,12 +60,13 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   const float ratio = previous.font_size / next.font_size;
   const float inverse = next.font_size / previous.font_size;
   const float dy = std::fabs(next.y - previous.y);
-  // A script sits against its base; runs of two sizes a word gap apart (a
-  // label and the larger value beside it, a margin badge and its text) are
-  // two words.
+  // A script sits against its base; runs of two sizes an em apart (a label
+  // and the larger value beside it) are two words, and so is a small run a
+  // word gap before larger text (a margin badge and its note).
   const float gap = next.x - (previous.x + previous.width);
-  const bool apart =
-      previous.width > 0 && gap > tolerance::kScriptApart * std::max(previous.font_size, next.font_size);
+  const float larger = std::max(previous.font_size, next.font_size);
+  const bool apart = previous.width > 0 && (gap > tolerance::kScriptApart * larger ||
+                                            (ratio < 0.85f && gap > tolerance::kBadgeApart * larger));
   if (ratio < 0.85f && dy > 1 && !apart) return false;
   if (ratio >= 0.85f && inverse < 0.85f && dy > 1 && !apart) return false;
   const std::string_view next_trimmed = trim(next.text);

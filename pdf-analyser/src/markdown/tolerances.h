@@ -39,7 +39,9 @@ inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
 inline constexpr float kWrapReach = 2.0f;  // font sizes of the line after
 
 // A run of another size this far from the one before is a word of its own,
-// not a script against its base.
-inline constexpr float kScriptApart = 0.4f;  // font sizes of the larger run
+// not a script against its base; a smaller run before larger text already
+// at a word gap.
+inline constexpr float kScriptApart = 1.0f;  // font sizes of the larger run
+inline constexpr float kBadgeApart = 0.4f;   // font sizes of the larger run
 
 }  // namespace pagesift::markdown::tolerance
