@@ -2503,6 +2503,7 @@ float commonest_size(const std::vector<TextItem>& items) {
 void append_run(PageRun& into, PageRun&& more) {
   std::vector<TextItem> fields, plain;
   for (TextItem& item : more.items) (item.field_content ? fields : plain).push_back(std::move(item));
+  order_as_read(fields);
   place_fields(into.items, 0, into.items.size(), std::move(fields));
   for (TextItem& item : plain) into.items.push_back(std::move(item));
   into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());

@@ -13,6 +13,8 @@ namespace {
 using text::baseline_key;
 using text::right_edge;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Baselines closer than this stand on one line.
+constexpr float kSameBaseline = 3.0f;  // points
 
 std::size_t letter_count(std::string_view t) {
   std::size_t n = 0;
@@ -97,7 +99,7 @@ void order_stacked_runs(std::vector<TextItem>& items) {
       runs.push_back({i, i + 1, y, y});
     } else {
       runs.back().end = i + 1;
-      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > 3.0f;
+      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > kSameBaseline;
       runs.back().top = std::max(runs.back().top, y);
       runs.back().bottom = std::min(runs.back().bottom, y);
     }
@@ -173,7 +175,7 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
       std::sort(ys.begin(), ys.end(), text::total_gt);
       std::vector<float> distinct;
       for (float y : ys)
-        if (distinct.empty() || distinct.back() - y > 3.0f) distinct.push_back(y);
+        if (distinct.empty() || distinct.back() - y > kSameBaseline) distinct.push_back(y);
       most = std::max(most, distinct.size());
       lines.push_back(std::move(distinct));
     }
@@ -274,7 +276,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
       const TextLine& line = lines.back();
       const float d = std::fabs(line.y - key);
       if (!(d <= 0.5f)) {
-        if (!(d < 3.0f)) {
+        if (!(d < kSameBaseline)) {
           fresh = true;
         } else if (std::fabs(item.x - line.items.front().x) < 5.0f || item.x < line.items.back().x - 10.0f) {
           fresh = true;
@@ -578,7 +580,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
     return text::total_lt(xa, xb);
   });
   for (auto& l : all) {
-    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < 3.0f) {
+    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameBaseline) {
       for (auto& it : l.items) out.back().items.push_back(std::move(it));
       apply_rtl_reading_order(out.back().items, rtl);
     } else {
