@@ -127,6 +127,23 @@ TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
   }
 }
 
+// Notes painted last first, from the bottom of the page up (as Google Docs
+// paints them), read top down, each once.
+TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
+  const std::string md = convert("text/footnotes_bottom_up.pdf");
+  const std::vector<std::string> notes = {
+      "1 The journals give the dates of each landing.",
+      "2 The second boat was found again a year later, on the far side of the bay, and brought back to the harbour.",
+      "3 A second printing followed within the year."};
+  std::size_t last = 0;
+  for (const auto& note : notes) {
+    EXPECT_EQ(count(md, note), 1u) << note << "\n" << md;
+    const std::size_t at = md.find(note);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << note << "\n" << md;
+    if (at != std::string::npos) last = at;
+  }
+}
+
 // Glyph advances come from the widths of the CIDs the font's CMap gives:
 // Ghostscript's one-byte CMap and Haru's UTF-8 one. With wrong advances the
 // letters of a Word page change words ("te mor", "odlres"); the margin
