@@ -870,6 +870,28 @@ bool has_ltr_letter(const std::string& t) {
   return false;
 }
 
+// A left-to-right piece of a row read from the right keeps its letters in
+// their order, but the spaces drawn at its ends stand in visual order: the
+// one at its right end (Word's "R " after an Arabic word) comes before it
+// in reading order, the one at its left end after it.
+void turn_ltr_piece_spaces(std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
+  for (std::size_t i : row) {
+    TextItem& it = items[i];
+    if (it.kind != ItemKind::Text || !has_ltr_letter(it.text)) continue;
+    std::u32string chars = chars_of(it.text);
+    if (std::any_of(chars.begin(), chars.end(), is_rtl_char)) continue;
+    std::size_t a = 0, b = chars.size();
+    while (a < b && chars[a] == U' ') ++a;
+    while (b > a && chars[b - 1] == U' ') --b;
+    if (a == b || (a == 0 && b == chars.size())) continue;
+    std::u32string turned(chars.begin() + static_cast<std::ptrdiff_t>(b), chars.end());
+    turned.append(chars.begin() + static_cast<std::ptrdiff_t>(a), chars.begin() + static_cast<std::ptrdiff_t>(b));
+    turned.append(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(a));
+    it.text.clear();
+    for (char32_t c : turned) ostrel::base::append_utf8(it.text, c);
+  }
+}
+
 // Runs of right-to-left items in a left-to-right row, in visual order, are
 // read from their right end.
 void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
@@ -1130,6 +1152,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       order_number_pieces(items, row);
       place_rtl_marks(items, row);
       turn_rtl_punctuation(items, row);
+      turn_ltr_piece_spaces(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;

@@ -56,6 +56,16 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   }
 }
 
+// A Word export draws the space between an Arabic word and the Latin word
+// after it with the Latin run, at its right end: the words stay apart.
+TEST(ProducerText, LatinWordsInRightToLeftLinesKeepTheirSpaces) {
+  const std::string md = convert("text/rtl_latin_spaces.pdf");
+  for (const char* line : {"تعلم البيانات بلغة R مع مكتبة pandas في بايثون.", "يدعم البرنامج ملفات PDF و Word بسهولة."})
+    EXPECT_EQ(count(md, line), 1u) << line << "\n" << md;
+  for (const char* glued : {"بلغةR", "مكتبةpandas", "ملفاتPDF", "وWord"})
+    EXPECT_EQ(md.find(glued), std::string::npos) << glued << "\n" << md;
+}
+
 // Word through PScript5 prints a landscape page turned, each Arabic word a
 // string in visual order whose negative character spacing the numbers of
 // its array give back, a hamza or madda drawn by itself over its alef and
