@@ -885,7 +885,8 @@ void turn_ltr_piece_spaces(std::vector<TextItem>& items, const std::vector<std::
     while (b > a && chars[b - 1] == U' ') --b;
     if (a == b || (a == 0 && b == chars.size())) continue;
     std::u32string turned(chars.begin() + static_cast<std::ptrdiff_t>(b), chars.end());
-    turned.append(chars.begin() + static_cast<std::ptrdiff_t>(a), chars.begin() + static_cast<std::ptrdiff_t>(b));
+    turned.append(chars.begin() + static_cast<std::ptrdiff_t>(a),
+                  chars.begin() + static_cast<std::ptrdiff_t>(b));
     turned.append(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(a));
     it.text.clear();
     for (char32_t c : turned) ostrel::base::append_utf8(it.text, c);

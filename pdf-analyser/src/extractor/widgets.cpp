@@ -231,14 +231,16 @@ void order_as_read(std::vector<TextItem>& fields) {
         return it.rotation != 0 || !std::isfinite(it.x) || !std::isfinite(it.y);
       }))
     return;
-  std::stable_sort(fields.begin(), fields.end(),
-                   [](const TextItem& a, const TextItem& b) { return a.page < b.page || (a.page == b.page && a.y > b.y); });
+  std::stable_sort(fields.begin(), fields.end(), [](const TextItem& a, const TextItem& b) {
+    return a.page < b.page || (a.page == b.page && a.y > b.y);
+  });
   for (std::size_t i = 0; i < fields.size();) {
     // One row: baselines within half a font size of its first.
     const float reach = kFieldRowReach * std::max(fields[i].font_size, 1.0f);
     std::size_t j = i + 1;
     while (j < fields.size() && fields[j].page == fields[i].page && fields[i].y - fields[j].y <= reach) ++j;
-    std::stable_sort(fields.begin() + static_cast<std::ptrdiff_t>(i), fields.begin() + static_cast<std::ptrdiff_t>(j),
+    std::stable_sort(fields.begin() + static_cast<std::ptrdiff_t>(i),
+                     fields.begin() + static_cast<std::ptrdiff_t>(j),
                      [](const TextItem& a, const TextItem& b) { return a.x < b.x; });
     i = j;
   }
@@ -261,7 +263,8 @@ void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t e
     for (std::size_t i = begin; i < end; ++i) page.push_back(std::move(items[i]));
     for (TextItem& f : fields) page.push_back(std::move(f));
     order_as_read(page);
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(begin), items.begin() + static_cast<std::ptrdiff_t>(end));
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(begin),
+                items.begin() + static_cast<std::ptrdiff_t>(end));
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(begin), std::make_move_iterator(page.begin()),
                  std::make_move_iterator(page.end()));
     return;

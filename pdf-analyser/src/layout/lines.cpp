@@ -270,7 +270,8 @@ void order_upward_prose(std::vector<TextLine>& lines) {
       }
     }
     if (steps >= 2) {
-      std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(j),
+      std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                       lines.begin() + static_cast<std::ptrdiff_t>(j),
                        [](const TextLine& a, const TextLine& b) { return text::total_gt(a.y, b.y); });
     }
     i = j;

@@ -50,9 +50,7 @@ bool has_c2_prefix(std::string_view name) {
   return name.size() >= 3 && (name.starts_with("C2_") || name.starts_with("C0_"));
 }
 
-bool is_cjk_char(char32_t c) {
-  return is_east_asian(c);
-}
+bool is_cjk_char(char32_t c) { return is_east_asian(c); }
 
 bool unspaced_seam(std::string_view before, std::string_view after) {
   constexpr std::string_view kMarks = "*_";

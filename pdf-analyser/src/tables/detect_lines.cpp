@@ -8,8 +8,8 @@
 #include <set>
 #include <unordered_set>
 
-#include "tables/grid.h"
 #include "lib/shared_text.h"
+#include "tables/grid.h"
 #include "tables/rule_groups.h"
 
 namespace pagesift::tables {

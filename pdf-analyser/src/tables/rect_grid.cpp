@@ -4,8 +4,8 @@
 #include <limits>
 #include <variant>
 
-#include "tables/grid.h"
 #include "lib/shared_text.h"
+#include "tables/grid.h"
 #include "tables/rect_log.h"
 #include "tables/rect_measures.h"
 #include "tables/rect_strategies.h"

@@ -38,12 +38,13 @@ std::size_t count(const std::string& md, const std::string& text) {
 TEST(FormWidgets, MultiLineAndRichTextFieldsReadAsOnThePage) {
   // A page of fields alone holds too little text to pass for a text PDF:
   // the page is read on its own.
-  const auto r =
-      process_pdf_pages(testing::as_bytes(testing::fixture("samples/acroform_multiline_acrobat11.pdf")), std::nullopt);
+  const auto r = process_pdf_pages(
+      testing::as_bytes(testing::fixture("samples/acroform_multiline_acrobat11.pdf")), std::nullopt);
   ASSERT_TRUE(r && r->pages.size() == 1);
   const std::string& md = r->pages[0].markdown;
-  const std::vector<std::string> in_order = {"Heinz Mustermann", "This is a line", "**Formatted** *Richttext*",
-                                             "This is a second line", "In a multi-Line field", "And a third line"};
+  const std::vector<std::string> in_order = {"Heinz Mustermann",          "This is a line",
+                                             "**Formatted** *Richttext*", "This is a second line",
+                                             "In a multi-Line field",     "And a third line"};
   std::size_t last = 0;
   for (const auto& text : in_order) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;

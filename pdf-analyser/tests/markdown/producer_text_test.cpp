@@ -60,7 +60,8 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
 // after it with the Latin run, at its right end: the words stay apart.
 TEST(ProducerText, LatinWordsInRightToLeftLinesKeepTheirSpaces) {
   const std::string md = convert("text/rtl_latin_spaces.pdf");
-  for (const char* line : {"تعلم البيانات بلغة R مع مكتبة pandas في بايثون.", "يدعم البرنامج ملفات PDF و Word بسهولة."})
+  for (const char* line :
+       {"تعلم البيانات بلغة R مع مكتبة pandas في بايثون.", "يدعم البرنامج ملفات PDF و Word بسهولة."})
     EXPECT_EQ(count(md, line), 1u) << line << "\n" << md;
   for (const char* glued : {"بلغةR", "مكتبةpandas", "ملفاتPDF", "وWord"})
     EXPECT_EQ(md.find(glued), std::string::npos) << glued << "\n" << md;
@@ -97,16 +98,20 @@ TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
 // stays a word apart.
 TEST(ProducerText, ChineseAndJapaneseWrapsJoinWithoutASpace) {
   const std::vector<std::string> paragraphs = {
-      "すべて人は、教育を受ける権利を有する。教育は、少なくとも初等の及び基礎的の段階においては、無償でなければならない。"
+      "すべて人は、教育を受ける権利を有する。教育は、少なくとも初等の及び基礎的の段階においては、無償でなけれ"
+      "ばならない。"
       "初等教育は、義務的でなければならない。",
-      "人人有受教育的权利，教育应当免费，至少在初级和基本阶段应如此。初级教育应属义务性质。技术和职业教育应普遍设立。",
-      "모든 사람은 교육을 받을 권리를 가진다. 교육은 최소한 초등 및 기초단계에서는 무상이어야 한다. 초등교육은 "
+      "人人有受教育的权利，教育应当免费，至少在初级和基本阶段应如此。初级教育应属义务性质。技术和职业教育应普"
+      "遍设立。",
+      "모든 사람은 교육을 받을 권리를 가진다. 교육은 최소한 초등 및 기초단계에서는 무상이어야 한다. "
+      "초등교육은 "
       "의무적이어야 한다."};
   const struct {
     const char* file;
     std::vector<std::string> texts;
   } cases[] = {
-      {"text/cjk_wraps_chromium.pdf", {paragraphs[0], paragraphs[1], paragraphs[2], "解法一 由集合的定义可知"}},
+      {"text/cjk_wraps_chromium.pdf",
+       {paragraphs[0], paragraphs[1], paragraphs[2], "解法一 由集合的定义可知"}},
       {"text/cjk_wraps_libreoffice.pdf", paragraphs},
       {"samples/annual_report_wps_p3.pdf",
        {"|归属于上市公司股东的扣除非经常性损益的净利润（元）|", "|本报告期末比上年度末增减|",
@@ -141,10 +146,10 @@ TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
 // paints them), read top down, each once.
 TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
   const std::string md = convert("text/footnotes_bottom_up.pdf");
-  const std::vector<std::string> notes = {
-      "1 The journals give the dates of each landing.",
-      "2 The second boat was found again a year later, on the far side of the bay, and brought back to the harbour.",
-      "3 A second printing followed within the year."};
+  const std::vector<std::string> notes = {"1 The journals give the dates of each landing.",
+                                          "2 The second boat was found again a year later, on the far side "
+                                          "of the bay, and brought back to the harbour.",
+                                          "3 A second printing followed within the year."};
   std::size_t last = 0;
   for (const auto& note : notes) {
     EXPECT_EQ(count(md, note), 1u) << note << "\n" << md;
