@@ -23,6 +23,34 @@ TEST(SharedComputations, TextAndBytes) {
   EXPECT_TRUE(has_descent({1, 3, 2}));
 }
 
+// Wrapped text joins without a space only between Han or kana (or the
+// East-Asian punctuation beside them); Korean, Latin and the brackets that
+// Latin text borrows keep the space, and two emphasis spans stay apart.
+TEST(SharedComputations, WrappedTextSeams) {
+  const struct {
+    const char* before;
+    const char* after;
+    bool unspaced;
+    const char* joined;
+  } cases[] = {
+      {"非经常性损", "益的净利润", true, "非经常性损益的净利润"},
+      {"段階におい", "ては", true, "段階においては"},
+      {"教育を受ける権利を有する。", "教育", true, "教育を受ける権利を有する。教育"},
+      {"**初", "级**", true, "**初级**"},
+      {"교육을 받을", "권리를", false, "교육을 받을 권리를"},
+      {"使用", "PDF", false, "使用 PDF"},
+      {"〈sep〉", "〈sep〉", false, "〈sep〉 〈sep〉"},
+      {"*〈type〉*", "*〈text〉*", false, "*〈type〉* *〈text〉*"},
+      {"", "人人", false, "人人"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unspaced_seam(c.before, c.after), c.unspaced) << c.before << "|" << c.after;
+    std::string text = c.before;
+    append_wrapped(text, c.after);
+    EXPECT_EQ(text, c.joined);
+  }
+}
+
 TEST(SharedComputations, TableCells) {
   const auto stats = cell_char_stats({"12", "net sales", "Q3 2024"});
   EXPECT_EQ(stats.cells, 2u);

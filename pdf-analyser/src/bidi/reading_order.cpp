@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "extractor/text_utils.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::bidi {
 namespace {
@@ -259,10 +260,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool edge_rule) {
       if (!letter(c)) continue;
       if (is_rtl_char(c)) {
         ++r;
-      } else if (!((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) ||
-                   (c >= 0x3130 && c <= 0x318F) || (c >= 0x4E00 && c <= 0x9FFF) ||
-                   (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-                   (c >= 0xFF00 && c <= 0xFFEF))) {
+      } else if (!is_east_asian(c)) {
         ++other;
       }
     }

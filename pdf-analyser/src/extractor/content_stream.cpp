@@ -27,6 +27,7 @@
 #include "extractor/widgets.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::extractor {
 
@@ -1402,11 +1403,10 @@ class Interpreter {
 
   static bool gap_needs_space(char32_t prev, char32_t next) {
     const auto white = [](char32_t c) { return c == 0 || u_isUWhiteSpace(static_cast<UChar32>(c)); };
-    const auto cjk = [](char32_t c) {
-      return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-             (c >= 0xFF00 && c <= 0xFFEF);
-    };
-    if (prev == 0 || next == 0 || white(prev) || white(next) || cjk(prev) || cjk(next)) return false;
+    if (prev == 0 || next == 0 || white(prev) || white(next) || is_unspaced_east_asian(prev) ||
+        is_unspaced_east_asian(next)) {
+      return false;
+    }
     if (is_rtl_char(prev) || is_rtl_char(next)) return false;
     static constexpr std::u32string_view kClosers = U"!%),.:;?]}\u00BB\u2019\u201D";
     return kClosers.find(next) == std::u32string_view::npos;
@@ -2594,6 +2594,7 @@ float commonest_size(const std::vector<TextItem>& items) {
 void append_run(PageRun& into, PageRun&& more) {
   std::vector<TextItem> fields, plain;
   for (TextItem& item : more.items) (item.field_content ? fields : plain).push_back(std::move(item));
+  order_as_read(fields);
   place_fields(into.items, 0, into.items.size(), std::move(fields));
   for (TextItem& item : plain) into.items.push_back(std::move(item));
   into.rectangles.insert(into.rectangles.end(), more.rectangles.begin(), more.rectangles.end());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -25,12 +26,6 @@ std::u32string trimmed_chars(std::string_view t) {
   while (a < b && white(c[a])) ++a;
   while (b > a && white(c[b - 1])) --b;
   return c.substr(a, b - a);
-}
-
-bool is_cjk(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 bool letter_spaced(const std::u32string& t) {
@@ -56,7 +51,7 @@ float estimate_gap_factor(const std::vector<TextItem>& items) {
     const TextItem& q = items[i];
     const std::u32string pt = trimmed_chars(p.text);
     const std::u32string qt = trimmed_chars(q.text);
-    if ((!pt.empty() && is_cjk(pt.back())) || (!qt.empty() && is_cjk(qt.front()))) continue;
+    if ((!pt.empty() && is_east_asian(pt.back())) || (!qt.empty() && is_east_asian(qt.front()))) continue;
     if (!(p.width > 0) || !(p.font_size > 0)) continue;
     const float gap = q.x >= p.x ? q.x - (p.x + p.width) : p.x - (q.x + q.width);
     const float ratio = gap / p.font_size;

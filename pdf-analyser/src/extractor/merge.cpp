@@ -17,6 +17,7 @@
 #include "extractor/text_join.h"
 #include "extractor/text_utils.h"
 #include "lib/next_char.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -98,16 +99,6 @@ bool combining(char32_t c) {
   return (U_GET_GC_MASK(u) & U_GC_M_MASK) != 0 || u_getCombiningClass(u) != 0;
 }
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
-}
-
-bool hangul(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
-}
-
 bool upright(float r) {
   float a = std::fmod(r, 360.0f);
   if (a < 0) a += 360.0f;
@@ -127,7 +118,7 @@ float effective_width(const TextItem& it) {
     return it.width;
   }
   const std::u32string c = chars_of(it.text);
-  if (std::any_of(c.begin(), c.end(), is_cjk)) return it.width;
+  if (std::any_of(c.begin(), c.end(), is_east_asian)) return it.width;
   const auto n = static_cast<float>(c.size());
   if (it.width / n > 0.85f * it.font_size) return std::min(0.6f * it.font_size * n, it.width);
   return it.width;
@@ -879,6 +870,29 @@ bool has_ltr_letter(const std::string& t) {
   return false;
 }
 
+// A left-to-right piece of a row read from the right keeps its letters in
+// their order, but the spaces drawn at its ends stand in visual order: the
+// one at its right end (Word's "R " after an Arabic word) comes before it
+// in reading order, the one at its left end after it.
+void turn_ltr_piece_spaces(std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
+  for (std::size_t i : row) {
+    TextItem& it = items[i];
+    if (it.kind != ItemKind::Text || !has_ltr_letter(it.text)) continue;
+    std::u32string chars = chars_of(it.text);
+    if (std::any_of(chars.begin(), chars.end(), is_rtl_char)) continue;
+    std::size_t a = 0, b = chars.size();
+    while (a < b && chars[a] == U' ') ++a;
+    while (b > a && chars[b - 1] == U' ') --b;
+    if (a == b || (a == 0 && b == chars.size())) continue;
+    std::u32string turned(chars.begin() + static_cast<std::ptrdiff_t>(b), chars.end());
+    turned.append(chars.begin() + static_cast<std::ptrdiff_t>(a),
+                  chars.begin() + static_cast<std::ptrdiff_t>(b));
+    turned.append(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(a));
+    it.text.clear();
+    for (char32_t c : turned) ostrel::base::append_utf8(it.text, c);
+  }
+}
+
 // Runs of right-to-left items in a left-to-right row, in visual order, are
 // read from their right end.
 void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
@@ -1139,6 +1153,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       order_number_pieces(items, row);
       place_rtl_marks(items, row);
       turn_rtl_punctuation(items, row);
+      turn_ltr_piece_spaces(items, row);
     } else {
       std::vector<float> key(row.size());
       std::size_t anchor = 0;
@@ -1186,8 +1201,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         std::size_t end = k + 1;
         // Han and kana set no space between words; Hangul does, so a Korean
         // run keeps its word gaps, Hanja among its words or not.
-        bool cjk = is_cjk((*first)[0]);
-        bool korean = hangul((*first)[0]);
+        bool cjk = is_east_asian((*first)[0]);
+        bool korean = is_hangul((*first)[0]);
         for (; end < row.size(); ++end) {
           const TextItem& n = items[row[end]];
           if (!(std::fabs(n.font_size - fs) <= 0.2f * fs) || n.bold != s.bold || n.italic != s.italic ||
@@ -1201,8 +1216,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
           const auto t = trimmed_upto(n.text, 1);
           const float g = n.x - edge;
           if (!t || t->size() != 1 || g < -0.5f * fs || g > 0.5f * fs) break;
-          cjk = cjk || is_cjk((*t)[0]);
-          korean = korean || hangul((*t)[0]);
+          cjk = cjk || is_east_asian((*t)[0]);
+          korean = korean || is_hangul((*t)[0]);
           gaps.push_back(g / fs);
           edge = n.x + effective_width(n);
         }

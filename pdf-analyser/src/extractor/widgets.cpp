@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kMaxWidgets = 10'000;
 constexpr std::int64_t kHidden = 2, kNoView = 32;
+// Field text whose baselines stand this close reads as one row.
+constexpr float kFieldRowReach = 0.5f;  // font sizes of the row's first run
 
 std::array<float, 4> numbers(const object::Object& array, std::array<float, 4> fallback) {
   if (!array.is_array() || array.array_size() < 4) return fallback;
@@ -221,6 +223,29 @@ std::size_t field_slot(const std::vector<TextItem>& items, std::size_t begin, st
   return at;
 }
 
+// Field text in the order of the page: appearance streams paint a field's
+// lines bottom up and rich-text runs last first, and widgets come in any
+// order. Rows top down, each left to right; turned text keeps its order.
+void order_as_read(std::vector<TextItem>& fields) {
+  if (std::any_of(fields.begin(), fields.end(), [](const TextItem& it) {
+        return it.rotation != 0 || !std::isfinite(it.x) || !std::isfinite(it.y);
+      }))
+    return;
+  std::stable_sort(fields.begin(), fields.end(), [](const TextItem& a, const TextItem& b) {
+    return a.page < b.page || (a.page == b.page && a.y > b.y);
+  });
+  for (std::size_t i = 0; i < fields.size();) {
+    // One row: baselines within half a font size of its first.
+    const float reach = kFieldRowReach * std::max(fields[i].font_size, 1.0f);
+    std::size_t j = i + 1;
+    while (j < fields.size() && fields[j].page == fields[i].page && fields[i].y - fields[j].y <= reach) ++j;
+    std::stable_sort(fields.begin() + static_cast<std::ptrdiff_t>(i),
+                     fields.begin() + static_cast<std::ptrdiff_t>(j),
+                     [](const TextItem& a, const TextItem& b) { return a.x < b.x; });
+    i = j;
+  }
+}
+
 void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t end,
                   std::vector<TextItem>&& fields) {
   if (fields.empty()) return;
@@ -230,6 +255,19 @@ void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t e
   for (std::size_t i = begin; i < end; ++i) {
     const TextItem& it = items[i];
     if (it.kind == ItemKind::Text && !it.field_content && !std::isnan(it.y)) own.emplace_back(it.y, i);
+  }
+  if (own.empty()) {
+    // A page of fields only: the values take their places among them.
+    std::vector<TextItem> page;
+    page.reserve(end - begin + fields.size());
+    for (std::size_t i = begin; i < end; ++i) page.push_back(std::move(items[i]));
+    for (TextItem& f : fields) page.push_back(std::move(f));
+    order_as_read(page);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(begin),
+                items.begin() + static_cast<std::ptrdiff_t>(end));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(begin), std::make_move_iterator(page.begin()),
+                 std::make_move_iterator(page.end()));
+    return;
   }
   std::sort(own.begin(), own.end());
   std::vector<std::vector<std::size_t>> after(end - begin);  // fields placed after each own item
@@ -266,8 +304,7 @@ void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t e
   std::vector<TextItem> out;
   out.reserve(items.size() + fields.size());
   for (std::size_t i = 0; i < begin; ++i) out.push_back(std::move(items[i]));
-  // Each one goes to the front of those already there.
-  for (auto k = first.rbegin(); k != first.rend(); ++k) out.push_back(std::move(fields[*k]));
+  for (std::size_t k : first) out.push_back(std::move(fields[k]));
   for (std::size_t i = begin; i < end;) {
     out.push_back(std::move(items[i]));
     const std::vector<std::size_t>& mine = after[i - begin];

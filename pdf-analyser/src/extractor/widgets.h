@@ -45,8 +45,13 @@ void set_as_field(TextItem& item, float size);
 std::size_t field_slot(const std::vector<TextItem>& items, std::size_t begin, std::size_t end,
                        const TextItem& field);
 
-// Puts the fields of one page into items[begin, end), each where
-// `field_slot` puts it when they are inserted one after another, in one pass.
+// Drawn field text in the order of the page: rows top down, each left to
+// right (appearance streams paint a field's lines bottom up).
+void order_as_read(std::vector<TextItem>& fields);
+
+// Puts the fields of one page into items[begin, end), each after the text
+// `field_slot` finds for it, in one pass; those with no text above lead, in
+// their order. A page of fields only is read in page order.
 void place_fields(std::vector<TextItem>& items, std::size_t begin, std::size_t end,
                   std::vector<TextItem>&& fields);
 

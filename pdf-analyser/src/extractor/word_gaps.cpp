@@ -7,6 +7,7 @@
 
 #include "base/utf8.h"
 #include "fonts/fonts.h"
+#include "lib/script_ranges.h"
 #include "lib/text_stats.h"
 
 namespace pagesift::extractor {
@@ -36,10 +37,7 @@ bool spaced_capital_class(char32_t c) {
   if ((c >= '0' && c <= '9')) return true;
   const auto t = u_charType(u);
   if (t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER) return true;
-  if ((c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-      (c >= 0xFF00 && c <= 0xFFEF)) {
-    return true;
-  }
+  if (is_unspaced_east_asian(c)) return true;
   if (is_unicode_space(c)) return true;
   static constexpr std::u32string_view kMarks =
       U"!\"&',-./:;?\u2010\u2013\u2014\u2019\u201C\u201D\u2022\u2026\u00B7";

@@ -13,6 +13,10 @@ namespace {
 using text::baseline_key;
 using text::right_edge;
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Baselines closer than this stand on one line.
+constexpr float kSameBaseline = 3.0f;  // points
+// Lines of one block stand at most this far apart.
+constexpr float kBlockLeading = 2.5f;  // font sizes of the larger line
 
 std::size_t letter_count(std::string_view t) {
   std::size_t n = 0;
@@ -97,7 +101,7 @@ void order_stacked_runs(std::vector<TextItem>& items) {
       runs.push_back({i, i + 1, y, y});
     } else {
       runs.back().end = i + 1;
-      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > 3.0f;
+      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > kSameBaseline;
       runs.back().top = std::max(runs.back().top, y);
       runs.back().bottom = std::min(runs.back().bottom, y);
     }
@@ -173,7 +177,7 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
       std::sort(ys.begin(), ys.end(), text::total_gt);
       std::vector<float> distinct;
       for (float y : ys)
-        if (distinct.empty() || distinct.back() - y > 3.0f) distinct.push_back(y);
+        if (distinct.empty() || distinct.back() - y > kSameBaseline) distinct.push_back(y);
       most = std::max(most, distinct.size());
       lines.push_back(std::move(distinct));
     }
@@ -228,6 +232,52 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
+bool prose_line(const TextLine& l) {
+  LineFacts facts;
+  for (const auto& it : l.items) facts.add(it);
+  return facts.prose();
+}
+
+float line_size(const TextLine& l) {
+  float s = 0;
+  for (const auto& it : l.items) s = text::fmax_nan(s, it.font_size);
+  return s;
+}
+
+bool upright_line(const TextLine& l) {
+  return std::all_of(l.items.begin(), l.items.end(), [](const TextItem& it) { return it.rotation == 0; });
+}
+
+// A block of prose painted bottom up (notes painted last first) reads top
+// down: three lines of running text or more, each flush with the next at
+// the left and a line's leading or two above it. Labels and numbers (a
+// chart's axis), and blocks whose stream also steps down, keep its order.
+void order_upward_prose(std::vector<TextLine>& lines) {
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    std::size_t j = i + 1;
+    std::size_t steps = 0;
+    if (prose_line(lines[i]) && upright_line(lines[i])) {
+      while (j < lines.size()) {
+        const TextLine &a = lines[j - 1], &b = lines[j];
+        const float size = std::max(line_size(a), line_size(b));
+        const float step = b.y - a.y;
+        if (a.page != b.page || !(step > kSameBaseline) || !(step <= kBlockLeading * size) ||
+            !(std::fabs(a.items.front().x - b.items.front().x) <= size) || !prose_line(b) || !upright_line(b))
+          break;
+        ++steps;
+        ++j;
+      }
+    }
+    if (steps >= 2) {
+      std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                       lines.begin() + static_cast<std::ptrdiff_t>(j),
+                       [](const TextLine& a, const TextLine& b) { return text::total_gt(a.y, b.y); });
+    }
+    i = j;
+  }
+}
+
 }  // namespace
 
 void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
@@ -274,7 +324,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
       const TextLine& line = lines.back();
       const float d = std::fabs(line.y - key);
       if (!(d <= 0.5f)) {
-        if (!(d < 3.0f)) {
+        if (!(d < kSameBaseline)) {
           fresh = true;
         } else if (std::fabs(item.x - line.items.front().x) < 5.0f || item.x < line.items.back().x - 10.0f) {
           fresh = true;
@@ -296,6 +346,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
       lines.back().items.push_back(std::move(item));
     }
   }
+  order_upward_prose(lines);
   for (auto& l : lines) apply_rtl_reading_order(l.items, rtl);
   return lines;
 }
@@ -578,7 +629,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
     return text::total_lt(xa, xb);
   });
   for (auto& l : all) {
-    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < 3.0f) {
+    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameBaseline) {
       for (auto& it : l.items) out.back().items.push_back(std::move(it));
       apply_rtl_reading_order(out.back().items, rtl);
     } else {

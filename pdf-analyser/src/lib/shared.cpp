@@ -11,6 +11,7 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "extractor/text_string.h"
+#include "lib/script_ranges.h"
 #include "lib/text_stats.h"
 #include "tounicode/cmap.h"
 
@@ -49,10 +50,29 @@ bool has_c2_prefix(std::string_view name) {
   return name.size() >= 3 && (name.starts_with("C2_") || name.starts_with("C0_"));
 }
 
-bool is_cjk_char(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3130 && c <= 0x318F) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
+bool is_cjk_char(char32_t c) { return is_east_asian(c); }
+
+bool unspaced_seam(std::string_view before, std::string_view after) {
+  constexpr std::string_view kMarks = "*_";
+  const auto mark = [&](char c) { return kMarks.find(c) != std::string_view::npos; };
+  // Two spans meeting would run their marks together.
+  if (!before.empty() && !after.empty() && mark(before.back()) && mark(after.front())) return false;
+  while (!before.empty() && mark(before.back())) before.remove_suffix(1);
+  while (!after.empty() && mark(after.front())) after.remove_prefix(1);
+  if (before.empty() || after.empty()) return false;
+  std::size_t start = before.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80) --start;
+  std::size_t len = 0;
+  const char32_t last = ostrel::base::decode_utf8(before, start, &len);
+  const char32_t first = ostrel::base::decode_utf8(after, 0, &len);
+  // Brackets and punctuation alone are no sign: Latin text borrows them.
+  return is_unspaced_east_asian(last) && is_unspaced_east_asian(first) &&
+         (is_han_or_kana(last) || is_han_or_kana(first));
+}
+
+void append_wrapped(std::string& text, std::string_view piece) {
+  if (!text.empty() && !unspaced_seam(text, piece)) text += ' ';
+  text += piece;
 }
 
 std::string font_name_collect(std::string_view bytes) {

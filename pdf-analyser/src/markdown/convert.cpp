@@ -8,14 +8,17 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
+#include "lib/shared_text.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
+#include "markdown/tolerances.h"
 #include "markdown/writer.h"
 
 namespace pagesift::markdown {
 namespace {
 
 constexpr float kTop = std::numeric_limits<float>::max();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 const structure_tree::StructRole* line_struct_role(const TextLine& line, const McidRoles* roles) {
   if (!roles) return nullptr;
@@ -764,6 +767,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   bool form_item = false;           // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
+  float prev_right = -kInf;  // the right edge of the line before
   std::optional<std::uint32_t> contents_page;
 
   // Nesting of list items: the marker x of each open level and the column
@@ -1119,9 +1123,20 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         in.layout_pages.contains(line.page) && agap <= T && std::fabs(prev_x - x) > 50 && prev_y < kTop;
     const bool not_all_bold = line.items.empty() || std::any_of(line.items.begin(), line.items.end(),
                                                                 [](const TextItem& i) { return !i.bold; });
-    const float saved_y = prev_y, saved_x = prev_x;
+    const float saved_y = prev_y, saved_x = prev_x, saved_right = prev_right;
     prev_y = line.y;
     prev_x = x;
+    float right = -kInf, size = 0;
+    for (const auto& it : line.items) {
+      right = text::fmax_nan(right, text::right_edge(it));
+      size = text::fmax_nan(size, it.font_size);
+    }
+    prev_right = right;
+    // A wrap inside Chinese or Japanese text is no word gap: the line before
+    // ran on to the measure (a short label line ends before it).
+    const auto join_space = [&](std::string_view next) {
+      return saved_right >= right - tolerance::kWrapReach * size && unspaced_seam(out, next) ? "" : " ";
+    };
     // A line higher up than the one before starts the next column: a
     // sentence left open at the foot of a column goes on there.
     if (float_join) page_join = true;
@@ -1187,6 +1202,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       if (attach_dot_leader_line(out, plain)) {
         prev_y = saved_y;
         prev_x = saved_x;
+        prev_right = saved_right;
         continue;
       }
     }
@@ -1394,7 +1410,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (continuation_geom && gap < 7 * body && gap <= T && !code_line && !list_text &&
         !has_dot_leaders(plain) && !(form_item && x < list_x + 2)) {
       if (out.ends_with('\n')) out.pop_back();
-      out += " " + display + "\n";
+      out += join_space(display) + display + "\n";
       continue;
     }
     if (list_open) list_x_known = false;
@@ -1431,9 +1447,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
                            display[2] != '*' && display[2] != ' ';
       if (bold_on) {
         out.resize(out.size() - 2);
-        out += " " + display.substr(2);
+        out += join_space(display) + display.substr(2);
+      } else if (last_dot || dots) {
+        out += "\n" + escape_line_start(display);
       } else {
-        out += (last_dot || dots) ? "\n" + escape_line_start(display) : " " + display;
+        out += join_space(display) + display;
       }
     } else {
       if (list_open && out.ends_with('\n') && !out.ends_with("\n\n")) out += '\n';

@@ -5,7 +5,9 @@
 #include "base/utf8.h"
 #include "extractor/text_join.h"
 #include "lib/next_char.h"
+#include "lib/shared_text.h"
 #include "lib/text_stats.h"
+#include "markdown/tolerances.h"
 
 namespace pagesift::markdown {
 namespace {
@@ -49,13 +51,22 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   if (decision == JoinDecision::Join) return false;
   if (decision == JoinDecision::Separate) return true;
   if (turned_apart(previous, next)) return !written.ends_with(' ') && !next.text.starts_with(' ');
+  // Lines merged into one (a wrapped heading): a wrap inside Chinese or
+  // Japanese text is no word gap.
+  if (std::fabs(next.y - previous.y) > 0.5f * std::fmax(previous.font_size, next.font_size) &&
+      unspaced_seam(written, next.text)) {
+    return false;
+  }
   const float ratio = previous.font_size / next.font_size;
   const float inverse = next.font_size / previous.font_size;
   const float dy = std::fabs(next.y - previous.y);
-  // A script sits against its base; runs of two sizes an em or more apart
-  // (a label and the larger value beside it) are two words.
+  // A script sits against its base; runs of two sizes an em apart (a label
+  // and the larger value beside it) are two words, and so is a small run a
+  // word gap before larger text (a margin badge and its note).
   const float gap = next.x - (previous.x + previous.width);
-  const bool apart = previous.width > 0 && gap > std::max(previous.font_size, next.font_size);
+  const float larger = std::max(previous.font_size, next.font_size);
+  const bool apart = previous.width > 0 && (gap > tolerance::kScriptApart * larger ||
+                                            (ratio < 0.85f && gap > tolerance::kBadgeApart * larger));
   if (ratio < 0.85f && dy > 1 && !apart) return false;
   if (ratio >= 0.85f && inverse < 0.85f && dy > 1 && !apart) return false;
   const std::string_view next_trimmed = trim(next.text);

@@ -34,4 +34,14 @@ inline constexpr float kJustifiedEdge = 0.1f;      // points between two line en
 inline constexpr float kJustifiedShare = 0.15f;    // fraction of such lines that share an end
 inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
 
+// A wrapped line runs on to the measure: it ends at most this short of the
+// line after it.
+inline constexpr float kWrapReach = 2.0f;  // font sizes of the line after
+
+// A run of another size this far from the one before is a word of its own,
+// not a script against its base; a smaller run before larger text already
+// at a word gap.
+inline constexpr float kScriptApart = 1.0f;  // font sizes of the larger run
+inline constexpr float kBadgeApart = 0.4f;   // font sizes of the larger run
+
 }  // namespace pagesift::markdown::tolerance

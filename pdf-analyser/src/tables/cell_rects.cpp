@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "lib/shared_text.h"
 #include "tables/grid.h"
 #include "tables/rect_log.h"
 #include "tables/rect_measures.h"
@@ -151,8 +152,11 @@ CollapsedRows collapse_wrapped_rows(CellRows cells, std::vector<float> row_edges
     for (std::size_t c = 0; c < row.size() && c < target.size(); ++c) {
       const auto t = trim(row[c]);
       if (t.empty()) continue;
-      if (!trim(target[c]).empty()) target[c] += ' ';
-      target[c] += t;
+      if (trim(target[c]).empty()) {
+        target[c] += t;
+      } else {
+        append_wrapped(target[c], t);
+      }
     }
     ++merged;
     described += kind_a ? 1 : 0;

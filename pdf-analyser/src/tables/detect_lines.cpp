@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "lib/shared_text.h"
 #include "tables/grid.h"
 #include "tables/rule_groups.h"
 
@@ -380,8 +381,7 @@ std::vector<Table> rules_and_text_columns(const std::vector<TextItem>& items,
         }
       }
       auto& cell = cells[r][c];
-      if (!cell.empty()) cell += ' ';
-      cell += trim(items[i].text);
+      append_wrapped(cell, trim(items[i].text));
       used.push_back(i);
     }
   }

@@ -1,4 +1,5 @@
 #include "tables/grid.h"
+#include "lib/shared_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,8 +115,7 @@ GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<
         for (auto k : list) {
           const auto t = trim(items[k].text);
           if (t.empty()) continue;
-          if (!text.empty()) text += ' ';
-          text += t;
+          append_wrapped(text, t);
         }
       }
       g.cells[r][c] = bracket_spacing(text);

@@ -7,6 +7,7 @@
 
 #include "extractor/text_join.h"
 #include "layout/text_util.h"
+#include "lib/script_ranges.h"
 
 namespace pagesift::tables::heur {
 namespace {
@@ -40,15 +41,7 @@ bool cell_is_rtl(const std::vector<const TextItem*>& items) {
                         {0xFB50, 0xFDFF},
                         {0xFE70, 0xFEFF}})) {
         ++rtl;
-      } else if (!in_ranges(c, {{0x1100, 0x11FF},
-                                {0x3000, 0x303F},
-                                {0x3040, 0x309F},
-                                {0x30A0, 0x30FF},
-                                {0x3130, 0x318F},
-                                {0x4E00, 0x9FFF},
-                                {0xAC00, 0xD7AF},
-                                {0xF900, 0xFAFF},
-                                {0xFF00, 0xFFEF}})) {
+      } else if (!is_east_asian(c)) {
         ++ltr;
       }
     }

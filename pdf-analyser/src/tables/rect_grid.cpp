@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "lib/shared_text.h"
 #include "tables/grid.h"
 #include "tables/rect_log.h"
 #include "tables/rect_measures.h"
@@ -108,8 +109,7 @@ bool merge_spanned_cells(CellRows& cells, const std::vector<float>& ce, const st
       for (std::size_t row = *first; row <= *last; ++row) {
         const auto t = trim(cells[row][c]);
         if (!t.empty()) {
-          if (!joined.empty()) joined += ' ';
-          joined += t;
+          append_wrapped(joined, t);
         }
         if (row != *first) cells[row][c].clear();
       }
@@ -156,8 +156,7 @@ bool merge_drawn_spans(CellRows& cells, const std::vector<float>& ce, const std:
       for (std::size_t c = b->c0; c < b->c1; ++c) {
         const auto t = trim(cells[row][c]);
         if (!t.empty()) {
-          if (!joined.empty()) joined += ' ';
-          joined += t;
+          append_wrapped(joined, t);
         }
         cells[row][c].clear();
       }

@@ -32,6 +32,28 @@ std::size_t count(const std::string& md, const std::string& text) {
   return n;
 }
 
+// Acrobat paints a multi-line field's lines bottom up and a rich-text
+// field's runs last first: they read as on the page, top down and left to
+// right, each once.
+TEST(FormWidgets, MultiLineAndRichTextFieldsReadAsOnThePage) {
+  // A page of fields alone holds too little text to pass for a text PDF:
+  // the page is read on its own.
+  const auto r = process_pdf_pages(
+      testing::as_bytes(testing::fixture("samples/acroform_multiline_acrobat11.pdf")), std::nullopt);
+  ASSERT_TRUE(r && r->pages.size() == 1);
+  const std::string& md = r->pages[0].markdown;
+  const std::vector<std::string> in_order = {"Heinz Mustermann",          "This is a line",
+                                             "**Formatted** *Richttext*", "This is a second line",
+                                             "In a multi-Line field",     "And a third line"};
+  std::size_t last = 0;
+  for (const auto& text : in_order) {
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+    const std::size_t at = md.find(text);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << text << "\n" << md;
+    if (at != std::string::npos) last = at;
+  }
+}
+
 TEST(FormWidgets, ValuesStandBesideTheirLabels) {
   // Each value reads after its label and before the next one, on the
   // label's line, once, and never as a heading; a tick drawn as a path

@@ -56,6 +56,17 @@ TEST(ProducerText, RightToLeftLinesWithDigitsReadInLogicalOrder) {
   }
 }
 
+// A Word export draws the space between an Arabic word and the Latin word
+// after it with the Latin run, at its right end: the words stay apart.
+TEST(ProducerText, LatinWordsInRightToLeftLinesKeepTheirSpaces) {
+  const std::string md = convert("text/rtl_latin_spaces.pdf");
+  for (const char* line :
+       {"تعلم البيانات بلغة R مع مكتبة pandas في بايثون.", "يدعم البرنامج ملفات PDF و Word بسهولة."})
+    EXPECT_EQ(count(md, line), 1u) << line << "\n" << md;
+  for (const char* glued : {"بلغةR", "مكتبةpandas", "ملفاتPDF", "وWord"})
+    EXPECT_EQ(md.find(glued), std::string::npos) << glued << "\n" << md;
+}
+
 // Word through PScript5 prints a landscape page turned, each Arabic word a
 // string in visual order whose negative character spacing the numbers of
 // its array give back, a hamza or madda drawn by itself over its alef and
@@ -79,6 +90,73 @@ TEST(ProducerText, KoreanKeepsWordGapsBesideChineseAndJapanese) {
        {"다음 주 월요일부터 새로운 출입 카드가 필요합니다.", "회의는 오후 세 시에 시작합니다.",
         "대한민국은 民主共和國이다.", "人人有受教育的权利。", "すべての人は、教育を受ける権利を有する。"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+}
+
+// A line wrap inside Chinese or Japanese text is no word gap, whether the
+// lines are a paragraph's (Chromium, LibreOffice) or a table cell's (WPS);
+// Korean wraps keep their word gaps, and a short label line before its text
+// stays a word apart.
+TEST(ProducerText, ChineseAndJapaneseWrapsJoinWithoutASpace) {
+  const std::vector<std::string> paragraphs = {
+      "すべて人は、教育を受ける権利を有する。教育は、少なくとも初等の及び基礎的の段階においては、無償でなけれ"
+      "ばならない。"
+      "初等教育は、義務的でなければならない。",
+      "人人有受教育的权利，教育应当免费，至少在初级和基本阶段应如此。初级教育应属义务性质。技术和职业教育应普"
+      "遍设立。",
+      "모든 사람은 교육을 받을 권리를 가진다. 교육은 최소한 초등 및 기초단계에서는 무상이어야 한다. "
+      "초등교육은 "
+      "의무적이어야 한다."};
+  const struct {
+    const char* file;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"text/cjk_wraps_chromium.pdf",
+       {paragraphs[0], paragraphs[1], paragraphs[2], "解法一 由集合的定义可知"}},
+      {"text/cjk_wraps_libreoffice.pdf", paragraphs},
+      {"samples/annual_report_wps_p3.pdf",
+       {"|归属于上市公司股东的扣除非经常性损益的净利润（元）|", "|本报告期末比上年度末增减|",
+        "计入营业外收入3,340,324.88元"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& text : c.texts) EXPECT_EQ(count(md, text), 1u) << c.file << ": " << text << "\n" << md;
+  }
+}
+
+// A small bold badge set a word gap before a line of larger text is a word
+// of its own, not a script against it (Distiller, ReportLab).
+TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
+  const struct {
+    const char* file;
+    const char* text;
+    std::size_t times;
+  } cases[] = {
+      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *to file Form 3520-A, Annual*", 1},
+      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *18 at the end of 2007.", 1},
+      {"text/caution_label.pdf", "**CAUTION** *to file another return by the*", 6},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    EXPECT_EQ(count(md, c.text), c.times) << c.file << ": " << c.text << "\n" << md;
+    EXPECT_EQ(count(md, "CAUTION***"), 0u) << c.file << "\n" << md;
+  }
+}
+
+// Notes painted last first, from the bottom of the page up (as Google Docs
+// paints them), read top down, each once.
+TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
+  const std::string md = convert("text/footnotes_bottom_up.pdf");
+  const std::vector<std::string> notes = {"1 The journals give the dates of each landing.",
+                                          "2 The second boat was found again a year later, on the far side "
+                                          "of the bay, and brought back to the harbour.",
+                                          "3 A second printing followed within the year."};
+  std::size_t last = 0;
+  for (const auto& note : notes) {
+    EXPECT_EQ(count(md, note), 1u) << note << "\n" << md;
+    const std::size_t at = md.find(note);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << note << "\n" << md;
+    if (at != std::string::npos) last = at;
+  }
 }
 
 // Glyph advances come from the widths of the CIDs the font's CMap gives:

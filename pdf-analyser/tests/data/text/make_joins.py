@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Makes the ReportLab fixtures of the line-joining tests, next to this script.
+
+caution_label.pdf: a two-column page whose notes carry a small bold badge
+("CAUTION", half the text's size, a little above its baseline) set a few
+points before the note's line.
+footnotes_bottom_up.pdf: a page of prose with three footnotes that the page
+paints last first, from the bottom up (as Google Docs does), the second
+of two lines.
+Needs python3-reportlab: /usr/bin/python3 make_joins.py
+"""
+import os
+
+from reportlab.lib.pagesizes import letter
+from reportlab.pdfgen import canvas
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = letter
+
+NOTE = ["If you are filing this form", "for a foreign trust, you may have",
+        "to file another return by the", "fifteenth day of the third month."]
+BODY = ["The personal representative must file the return for a",
+        "deceased person who was required to file a return for",
+        "the year. A personal representative can be an executor,",
+        "administrator, or anyone who is in charge of the property."]
+
+
+def caution_label():
+    c = canvas.Canvas(os.path.join(HERE, "caution_label.pdf"), pagesize=letter, invariant=1)
+    for col, x0 in enumerate((42, 312)):
+        y = H - 80
+        for n in range(3):
+            for line in BODY:
+                c.setFont("Helvetica", 9.5)
+                c.drawString(x0, y, line)
+                y -= 12
+            y -= 8
+            for i, line in enumerate(NOTE):
+                c.setFont("Helvetica-Oblique", 9.5)
+                c.drawString(x0 + 31, y, line)
+                if i == 2:
+                    c.setFont("Helvetica-Bold", 4.8)
+                    c.drawString(x0 + 2, y + 1.3, "CAUTION")
+                y -= 12
+            y -= 8
+    c.save()
+
+
+BODY_TEXT = [
+    "The survey of the northern coast was finished in the spring of that",
+    "year, two months later than planned.1 The delay came from the weather",
+    "and from the loss of one of the two boats in a storm.2 The charts",
+    "were printed in the following winter and sold well.3",
+]
+NOTES = [
+    ["1 The journals give the dates of each landing."],
+    ["2 The second boat was found again a year later, on the far side of the",
+     "bay, and brought back to the harbour."],
+    ["3 A second printing followed within the year."],
+]
+
+
+def footnotes_bottom_up():
+    c = canvas.Canvas(os.path.join(HERE, "footnotes_bottom_up.pdf"), pagesize=letter, invariant=1)
+    y = H - 90
+    for _ in range(3):
+        for line in BODY_TEXT:
+            c.setFont("Helvetica", 11)
+            c.drawString(72, y, line)
+            y -= 14
+        y -= 10
+    # The notes from the bottom up: the last note first, each note's own
+    # lines bottom up too.
+    y = 72
+    for note in reversed(NOTES):
+        for line in reversed(note):
+            c.setFont("Helvetica", 9)
+            c.drawString(72, y, line)
+            y += 11
+    c.line(72, y + 2, 200, y + 2)
+    c.save()
+
+
+if __name__ == "__main__":
+    caution_label()
+    footnotes_bottom_up()
