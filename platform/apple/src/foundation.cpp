@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -113,6 +115,14 @@ const FileReadCalls* g_read_calls = nullptr;
 
 }  // namespace
 
+// Files of /proc and /sys give their size as 0 and hold bytes all the same;
+// elsewhere a file of size 0 is empty.
+static bool tells_no_size(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return true;
+  return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+}
+
 Data readContentsOf(const URL& url, ReadingOptions options) {
   // Non-blocking, so a FIFO cannot hold the open; only regular files are
   // read at all, so a device behind a link cannot feed bytes without end.
@@ -165,6 +175,12 @@ Data readContentsOf(const URL& url, ReadingOptions options) {
       throw changed();
   };
   uint8_t probe[1 << 12];
+  if (st.st_size == 0 && !tells_no_size(file.fd)) {
+    // Empty as it stands; bytes found now were written since.
+    if (read_some(probe, sizeof probe) > 0) throw changed();
+    check_unchanged(0);
+    return Data(std::vector<uint8_t>{});
+  }
   if (st.st_size == 0) {
     // A file that tells no size (as in /proc): read to its end, never past the limit.
     std::vector<uint8_t> bytes;
