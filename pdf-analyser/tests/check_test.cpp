@@ -40,6 +40,7 @@ TEST(PdfFileCheck, NamesWhatTheBytesLookLike) {
       {"<", "file appears to be XML"},
       {"{\"a\": 1}", "file appears to be JSON"},
       {"\n[1, 2]", "file appears to be JSON"},
+      {"{\\rtf1\\ansi Hello}", "file appears to be RTF"},
       {png, "file appears to be a PNG image"},
       {"\xFF\xD8\xFF\xE0", "file appears to be a JPEG image"},
       {zip, "file appears to be a ZIP archive (possibly an Office document)"},

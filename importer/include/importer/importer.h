@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ uint8_t format_from_extension(std::string_view extension);
 
 // Recognises the format from the bytes; kUnknownFormat when nothing decides.
 uint8_t sniff_format(std::span<const uint8_t> bytes);
+
+// A file named as CSV that plainly holds no text (the signature of a ZIP
+// package, a compound file or a PDF, or NUL bytes outside UTF-16 with a
+// byte-order mark): the error that names what it is. Nothing for text.
+std::optional<ImportError> refuse_as_csv(std::span<const uint8_t> bytes);
 
 // Converts one document held in memory. `format` 0..11 is taken as given;
 // kUnknownFormat (or any other value) means: recognise it from the content.

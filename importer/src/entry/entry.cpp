@@ -1,5 +1,7 @@
 #include "entry/entry.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -230,6 +232,29 @@ uint8_t sniff_format(std::span<const std::uint8_t> bytes) {
   return head.find("%PDF-", 1) != std::string_view::npos ? u(InputFormat::Pdf) : kUnknownFormat;
 }
 
+std::optional<ImportError> refuse_as_csv(std::span<const std::uint8_t> bytes) {
+  const bool zip = begins(bytes, "PK\x03\x04");
+  const bool cfb = package::cfb::has_cfb_signature(bytes);
+  const bool pdf = begins(bytes, "%PDF-");
+  std::string_view what;
+  if (zip || cfb || pdf) {
+    const uint8_t sniffed = sniff_format(bytes);
+    if (sniffed != kUnknownFormat) {
+      what = formats::kind_name(static_cast<InputFormat>(sniffed));
+    } else {
+      what = zip ? "a ZIP archive" : cfb ? "an OLE compound file" : "a PDF document";
+    }
+  } else {
+    // UTF-16 text holds NULs in every other byte; without its byte-order
+    // mark it is not told from binary data, which the first pages show.
+    if (begins(bytes, "\xFF\xFE") || begins(bytes, "\xFE\xFF")) return std::nullopt;
+    const std::string_view head = as_chars(bytes).substr(0, std::min<std::size_t>(bytes.size(), 8192));
+    if (head.find('\0') == std::string_view::npos) return std::nullopt;
+    what = "binary data (it holds NUL bytes)";
+  }
+  return ImportError::unsupported(fmt::format("not CSV text: the file is {}", what));
+}
+
 namespace entry {
 
 uint8_t format_from_mimetype(std::string_view m) {
@@ -305,6 +330,9 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   std::optional<arc::Package> opened;
   format = sibling_format(bytes, format, opened);
   if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
+  if (format == InputFormat::Csv) {
+    if (auto refused = refuse_as_csv(bytes)) return std::unexpected(std::move(*refused));
+  }
   if (opened) return formats::read_opened_package(format, bytes, std::move(*opened));
   const formats::Reader read = formats::reader_for(format);
   if (read == nullptr) return std::unexpected(formats::no_reader("these"));
@@ -335,7 +363,10 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
   }
   // A CSV table can hold millions of cells; rendering them as they are read
   // gives the same text without building the document first.
-  if (*resolved == InputFormat::Csv) return only_text(formats::csv::csv_to_markdown(bytes));
+  if (*resolved == InputFormat::Csv) {
+    if (auto refused = refuse_as_csv(bytes)) return std::unexpected(std::move(*refused));
+    return only_text(formats::csv::csv_to_markdown(bytes));
+  }
   auto doc = entry::parse_document(bytes, *resolved);
   if (!doc) return std::unexpected(doc.error());
   auto markdown = render::markdown::render_markdown(*doc);

@@ -85,6 +85,36 @@ std::optional<ImportError> check_container(InputFormat format, std::span<const s
   return ole;
 }
 
+std::string_view kind_name(InputFormat format) {
+  switch (format) {
+    case InputFormat::Doc:
+      return "a Word 97-2003 document";
+    case InputFormat::Docx:
+      return "a Word document (DOCX)";
+    case InputFormat::Odt:
+      return "an OpenDocument text";
+    case InputFormat::Pdf:
+      return "a PDF document";
+    case InputFormat::Ppt:
+      return "a PowerPoint 97-2003 presentation";
+    case InputFormat::Pptx:
+      return "a PowerPoint presentation (PPTX)";
+    case InputFormat::Rtf:
+      return "an RTF document";
+    case InputFormat::Epub:
+      return "an EPUB book";
+    case InputFormat::Spreadsheet:
+      return "an Excel workbook";
+    case InputFormat::Ods:
+      return "an OpenDocument spreadsheet";
+    case InputFormat::Odp:
+      return "an OpenDocument presentation";
+    case InputFormat::Csv:
+      break;
+  }
+  return "CSV text";
+}
+
 ImportError no_reader(std::string_view what) {
   return ImportError::unsupported(std::string(what) + " documents cannot be converted yet");
 }

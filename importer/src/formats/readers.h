@@ -36,6 +36,9 @@ ReadResult read_opened_package(InputFormat format, std::span<const std::uint8_t>
 // for other formats or bytes.
 std::optional<ImportError> check_container(InputFormat format, std::span<const std::uint8_t> bytes);
 
+// What a file of the format is, for messages: "a Word document (DOCX)".
+std::string_view kind_name(InputFormat format);
+
 // "{what} documents cannot be converted yet".
 ImportError no_reader(std::string_view what);
 

@@ -233,6 +233,13 @@ ImportResult<xml::XmlTree> read_xml_part(Package& package, std::string_view name
   return xml::parse_xml(***bytes);
 }
 
+ImportResult<xml::XmlTree> read_xml_part_cutting_deep(Package& package, std::string_view name) {
+  auto bytes = read_entry(package, name);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (!*bytes) return std::unexpected(ImportError::missing_part(std::string(name)));
+  return xml::parse_xml_cutting_deep(***bytes);
+}
+
 std::optional<std::string> inflate_bytes(std::string_view compressed, std::size_t limit) {
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return std::nullopt;

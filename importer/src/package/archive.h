@@ -86,6 +86,8 @@ PartProblem diagnose_unusable_part(Package& package, std::string_view name);
 
 // A required XML part: absent is `MissingPart`; read and parse errors pass on.
 ImportResult<xml::XmlTree> read_xml_part(Package& package, std::string_view name);
+// As read_xml_part, parsed with `parse_xml_cutting_deep`.
+ImportResult<xml::XmlTree> read_xml_part_cutting_deep(Package& package, std::string_view name);
 
 // Inflates raw deflate data, producing at most `limit` bytes; none when the
 // data is corrupt or would inflate beyond the limit.

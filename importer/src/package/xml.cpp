@@ -225,7 +225,8 @@ struct Frame {
 
 class Parser {
  public:
-  Parser(std::string_view doc, Storage& out, bool html) : doc_(doc), s_(out), html_(html) {
+  Parser(std::string_view doc, Storage& out, bool html, bool cut_deep = false)
+      : doc_(doc), s_(out), html_(html), cut_deep_(cut_deep) {
     requires_budget_ = doc.size() * 2 + 4096;
   }
 
@@ -338,6 +339,7 @@ class Parser {
   std::string_view doc_;
   Storage& s_;
   std::vector<Frame> frames_;
+  std::size_t skipping_ = 0;  // open elements inside one left out for its depth
   // Declarations in scope, innermost last; the map answers lookups once so
   // many are in scope that scanning them would cost more than hashing.
   static constexpr std::size_t kLinearBindings = 16;
@@ -349,6 +351,7 @@ class Parser {
   std::uint64_t node_count_ = 0;
   std::size_t requires_budget_;
   bool html_;
+  bool cut_deep_;
   bool repaired_ = false;
 };
 
@@ -450,6 +453,13 @@ std::optional<ImportError> Parser::start_tag(std::string_view content, bool empt
     close_implied(content.substr(0, n));
   }
   if (!empty && frames_.size() - 1 >= kMaxDepth) {
+    if (cut_deep_) {
+      NodeRec& parent = s_.nodes[frames_.back().node];
+      if (!parent.cut) ++s_.cut_nodes;
+      parent.cut = true;
+      skipping_ = 1;
+      return std::nullopt;
+    }
     return ImportError::resource_limit("max_xml_depth",
                                        "element nesting exceeds " + std::to_string(kMaxDepth));
   }
@@ -743,7 +753,9 @@ std::optional<ImportError> Parser::run() {
     if (doc_[pos] != '<') {
       const void* hit = std::memchr(doc_.data() + pos, '<', n - pos);
       const std::size_t lt = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - doc_.data()) : n;
-      if (auto e = parse_text(doc_.substr(pos, lt - pos))) return e;
+      if (skipping_ == 0) {
+        if (auto e = parse_text(doc_.substr(pos, lt - pos))) return e;
+      }
       pos = lt;
       continue;
     }
@@ -755,7 +767,11 @@ std::optional<ImportError> Parser::run() {
       if (gt == std::string_view::npos) return unparseable("unclosed end tag at byte " + std::to_string(pos));
       std::string_view name = rest.substr(2, gt - 2);
       while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-      if (auto e = end_tag(name)) return e;
+      if (skipping_ > 0) {
+        --skipping_;
+      } else if (auto e = end_tag(name)) {
+        return e;
+      }
       pos += gt + 1;
     } else if (c == '?') {
       const std::size_t end = rest.find("?>", 2);
@@ -773,8 +789,10 @@ std::optional<ImportError> Parser::run() {
         const std::size_t end = rest.find("]]>", 9);
         if (end == std::string_view::npos)
           return unparseable("unclosed CDATA section at byte " + std::to_string(pos));
-        if (auto e = count_node()) return e;
-        append_text(rest.substr(9, end - 9), true);
+        if (skipping_ == 0) {
+          if (auto e = count_node()) return e;
+          append_text(rest.substr(9, end - 9), true);
+        }
         pos += end + 3;
       } else if (rest.size() >= 9 && std::equal(rest.begin() + 2, rest.begin() + 9, "DOCTYPE",
                                                 [](char a, char b) { return (a & ~0x20) == b; })) {
@@ -824,7 +842,11 @@ std::optional<ImportError> Parser::run() {
       std::string_view content = rest.substr(1, i - 1);
       const bool empty = content.ends_with('/');
       if (empty) content.remove_suffix(1);
-      if (auto e = start_tag(content, empty)) return e;
+      if (skipping_ > 0) {
+        if (!empty) ++skipping_;
+      } else if (auto e = start_tag(content, empty)) {
+        return e;
+      }
       pos += i + 1;
     }
   }
@@ -836,11 +858,11 @@ std::optional<ImportError> Parser::run() {
   return std::nullopt;
 }
 
-ImportResult<XmlTree> parse_with(std::string_view bytes, bool html) {
+ImportResult<XmlTree> parse_with(std::string_view bytes, bool html, bool cut_deep = false) {
   std::string decoded;
   const std::string_view doc = decode_part_bytes(bytes, decoded);
   auto storage = std::make_unique<Storage>();
-  Parser parser(doc, *storage, html);
+  Parser parser(doc, *storage, html, cut_deep);
   if (auto error = parser.run()) return std::unexpected(std::move(*error));
   return XmlTree(std::move(storage));
 }
@@ -850,6 +872,10 @@ ImportResult<XmlTree> parse_with(std::string_view bytes, bool html) {
 ImportResult<XmlTree> parse_xml(std::string_view bytes) { return parse_with(bytes, false); }
 
 ImportResult<XmlTree> parse_html_xml(std::string_view bytes) { return parse_with(bytes, true); }
+
+ImportResult<XmlTree> parse_xml_cutting_deep(std::string_view bytes) {
+  return parse_with(bytes, false, true);
+}
 
 std::optional<std::string> normalize_strict_namespace(std::string_view uri) {
   constexpr std::string_view kStrict = "http://purl.oclc.org/ooxml/";

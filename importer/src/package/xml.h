@@ -32,6 +32,7 @@ struct NodeRec {
   std::uint32_t attr_count = 0;
   std::uint32_t ns = 0;  // 0: no namespace, else index + 1 into `namespaces`
   bool text = false;
+  bool cut = false;  // a child nesting too deep was left out
 };
 
 struct AttrRec {
@@ -45,6 +46,7 @@ struct Storage {
   std::vector<AttrRec> attrs;
   std::vector<std::string> namespaces;
   std::string pool;
+  std::uint32_t cut_nodes = 0;
 
   std::string_view slice(std::uint32_t offset, std::uint32_t length) const {
     return std::string_view(pool).substr(offset, length);
@@ -172,6 +174,9 @@ class XmlNode {
   }
   AttributeRange attributes() const { return AttributeRange(s_, rec().attr_begin, rec().attr_count); }
   ChildRange children() const { return ChildRange(s_, rec().first_child); }
+  // Whether a child that nested deeper than the depth bound was left out
+  // here (only `parse_xml_cutting_deep` leaves any out).
+  bool cut() const { return rec().cut; }
 
   // An element in that namespace with that local name.
   bool is(std::string_view namespace_uri, std::string_view local_name) const {
@@ -197,6 +202,8 @@ class XmlTree {
   explicit XmlTree(std::unique_ptr<detail::Storage> storage) : storage_(std::move(storage)) {}
   XmlNode root() const { return XmlNode(storage_.get(), 0); }
   std::size_t node_count() const { return storage_->nodes.size(); }
+  // Elements that lost a child nesting too deep.
+  std::size_t cut_count() const { return storage_->cut_nodes; }
 
  private:
   std::unique_ptr<detail::Storage> storage_;
@@ -206,6 +213,11 @@ class XmlTree {
 // warning); unreadable XML is `Malformed`; the node and depth bounds give
 // `ResourceLimit`.
 ImportResult<XmlTree> parse_xml(std::string_view bytes);
+
+// As `parse_xml`, but an element that would nest deeper than the depth bound
+// is left out with all it holds, and its parent is marked `cut`: a reader
+// that can lose one part of a document for the limit decides what goes.
+ImportResult<XmlTree> parse_xml_cutting_deep(std::string_view bytes);
 
 // As `parse_xml`, but recovers the way an HTML reader does from markup that
 // is not well-formed: an end tag closes the innermost open element of its

@@ -71,5 +71,38 @@ TEST(SiblingExtensions, AnotherKindIsNotASibling) {
             "binary format?)");
 }
 
+// A Word document or a workbook named .pptx is refused as what it is, as
+// every other mix-up of families is, rather than read as an empty deck.
+TEST(SiblingExtensions, DocumentOrWorkbookNamedPptxIsRefused) {
+  const struct {
+    const char* fixture;
+    const char* extension;
+    const char* error;
+  } cases[] = {
+      {"data/ooxml/report.docx", "pptx",
+       "ERROR: malformed document (word/document.xml): main part is not a presentation: the file is a Word "
+       "document (DOCX)"},
+      {"data/sheets/lo-report.xlsx", "pptx",
+       "ERROR: malformed document (xl/workbook.xml): main part is not a presentation: the file is an Excel "
+       "workbook"},
+      {"data/ooxml/report.docx", "csv",
+       "ERROR: unsupported input: not CSV text: the file is a Word document (DOCX)"},
+      {"data/sheets/lo-report.xls", "csv",
+       "ERROR: unsupported input: not CSV text: the file is an Excel workbook"},
+      {"formats/ppt/data/tables.ppt", "csv",
+       "ERROR: unsupported input: not CSV text: the file is a PowerPoint 97-2003 presentation"},
+      {"data/office/parens.odt", "csv",
+       "ERROR: unsupported input: not CSV text: the file is an OpenDocument text"},
+  };
+  const fs::path tests = fs::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests";
+  ScratchFolder scratch;
+  for (const auto& c : cases) {
+    const fs::path original = tests / c.fixture;
+    const fs::path copy = scratch.path() / (original.stem().string() + "." + c.extension);
+    fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(convert(copy), c.error) << c.fixture << " as ." << c.extension;
+  }
+}
+
 }  // namespace
 }  // namespace folivex::testing

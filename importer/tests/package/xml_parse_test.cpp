@@ -272,6 +272,24 @@ TEST(XmlParse, DepthBoundCountsOpenElementsOnly) {
   EXPECT_FALSE(parse_xml(nested(257).substr(0, 257 * 3)));
 }
 
+// Cutting leaves out what nests too deep, marks the parent and reads on
+// after the left-out element's end.
+TEST(XmlParse, CuttingDeepLeavesOutTheDeepElement) {
+  const std::string deep = nested(255, "<x a=\"1>\"><y>t<![CDATA[</x>]]></y><z/></x><kept/>tail");
+  auto tree = parse_xml_cutting_deep("<r>" + deep + "</r><after/>");
+  ASSERT_TRUE(tree) << describe_error(tree.error());
+  EXPECT_EQ(tree->cut_count(), 1u);
+  XmlNode n = tree->root();
+  for (int i = 0; i < 256; ++i) n = element_children(n.children()).front();
+  EXPECT_TRUE(n.cut());
+  const std::vector<XmlNode> kids = element_children(n.children());
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_EQ(kids[0].name(), "kept");
+  EXPECT_EQ(descendant_text(n), "tail");
+  EXPECT_EQ(element_children(tree->root().children()).size(), 2u);
+  EXPECT_EQ(parse_xml_cutting_deep(nested(256))->cut_count(), 0u);
+}
+
 TEST(XmlParse, NodeBoundCountsEveryEvent) {
   std::string exact = "<r>";
   for (int i = 0; i < 1999998; ++i) exact += "<a/>";

@@ -46,6 +46,8 @@ std::expected<ConversionOutput, ConversionError> convert_document(std::span<cons
   const std::uint8_t format = folivex::format_from_extension(normalised);
   if (format != static_cast<std::uint8_t>(folivex::InputFormat::Csv)) return import_bytes(bytes, format, {});
 
+  // Transcoding would hide what binary bytes are, so they are refused first.
+  if (auto refused = folivex::refuse_as_csv(bytes)) return std::unexpected(map_import_error(*refused));
   // The transcoded text lives only for the importer call.
   encoding::TranscodedCsv csv = encoding::transcode_csv(bytes);
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(csv.text.data()),

@@ -183,6 +183,28 @@ TEST(Convert, CsvCarriesItsDecodingWarningsAndOtherFormatsNone) {
                                       "characters; verify non-ASCII content"}));
 }
 
+// Binary bytes named .csv are refused before transcoding would hide them;
+// UTF-16 with its byte-order mark stays text.
+TEST(Convert, BinaryBytesNamedCsvAreRefused) {
+  const std::string workbook = stored_zip({{"xl/workbook.xml", "<workbook/>"}});
+  const struct {
+    std::string bytes;
+    std::string detail;
+  } cases[] = {
+      {workbook, "unsupported input: not CSV text: the file is an Excel workbook"},
+      {"PK\x03\x04 not really a zip", "unsupported input: not CSV text: the file is a ZIP archive"},
+      {"%PDF-1.4\n1 0 obj", "unsupported input: not CSV text: the file is a PDF document"},
+      {std::string("a,b\n\0\x01\x02,c\n", 10),
+       "unsupported input: not CSV text: the file is binary data (it holds NUL bytes)"},
+  };
+  for (const auto& c : cases) {
+    const auto result = convert_document(bytes(c.bytes), "csv");
+    ASSERT_FALSE(result.has_value()) << c.detail;
+    EXPECT_EQ(result.error().kind, ConversionErrorKind::InvalidDocument);
+    EXPECT_EQ(result.error().detail, c.detail);
+  }
+}
+
 TEST(Convert, ReadersWarningsReachTheResult) {
   const std::string workbook = stored_zip(
       {{"xl/workbook.xml",

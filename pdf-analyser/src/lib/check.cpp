@@ -71,6 +71,8 @@ std::expected<void, PdfError> check_pdf_bytes(std::span<const std::uint8_t> data
       return std::unexpected(PdfError::not_pdf("file appears to be XML"));
     }
   }
+  // RTF opens with a brace too, but is no JSON.
+  if (text.starts_with("{\\rtf")) return std::unexpected(PdfError::not_pdf("file appears to be RTF"));
   if (!magic && !text.empty() && (text[0] == '[' || text[0] == '{')) {
     return std::unexpected(PdfError::not_pdf("file appears to be JSON"));
   }

@@ -8,6 +8,7 @@
 
 #include "assets/image_assets.h"
 #include "base/log.h"
+#include "importer/limits.h"
 #include "tables/table_builder.h"
 #include "tex/omml.h"
 #include "tex/tex.h"
@@ -59,6 +60,20 @@ class DepthGuard {
 ImportError too_deep() {
   return ImportError::resource_limit(
       "max_xml_depth", "content nests deeper than " + std::to_string(kMaxContentDepth) + " levels");
+}
+
+// The error of a part whose elements nest deeper than the parser reads.
+ImportError too_deep_xml() {
+  return ImportError::resource_limit(
+      "max_xml_depth", "element nesting exceeds " + std::to_string(kImportLimits.max_xml_depth));
+}
+
+std::size_t cut_nodes_in(xml::XmlNode element) {
+  std::size_t cuts = element.cut() ? 1 : 0;
+  std::vector<xml::XmlNode> stack;
+  xml::seed_descendants(stack, element);
+  while (auto n = xml::descendants_next(stack)) cuts += n->is_element() && n->cut() ? 1 : 0;
+  return cuts;
 }
 
 bool is_mc(xml::XmlNode n) { return n.is(xml::kMarkupCompatibilityNs, "AlternateContent"); }
@@ -869,6 +884,12 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
     const std::string_view name = c.name();
     if (name == "tbl") {
       flush(out, acc);
+      // A table holding content too deep to read is that table lost.
+      if (const std::size_t cuts = ctx.cut_nodes > 0 ? cut_nodes_in(c) : 0; cuts > 0) {
+        ctx.cuts_left_out += cuts;
+        if (ctx.drawing_parts) ctx.drawing_parts->budget->leave_out("a table", too_deep_xml());
+        continue;
+      }
       auto table = convert_docx_table(c, ctx);
       if (!table) return std::unexpected(table.error());
       for (model::Block& b : *table) out.push_back(std::move(b));

@@ -73,6 +73,10 @@ struct DocxContext {
   DrawingParts* drawing_parts = nullptr;
   // Nested readers currently entered (containers, wrappers, runs).
   std::uint32_t depth = 0;
+  // Elements of the part that lost content nesting too deep, and how many of
+  // them were inside tables left out for it.
+  std::size_t cut_nodes = 0;
+  std::size_t cuts_left_out = 0;
 };
 
 // How deep the readers follow nested content (tables in cells, text boxes,

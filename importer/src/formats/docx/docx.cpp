@@ -76,7 +76,9 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
     }
   }
 
-  auto main_tree = arc::read_xml_part(pkg, main_part);
+  // Content nested too deep is cut from the tree, so that a table holding it
+  // is lost alone; cut anywhere else, the document is.
+  auto main_tree = arc::read_xml_part_cutting_deep(pkg, main_part);
   if (!main_tree) return std::unexpected(main_tree.error());
   const auto document = top_level(*main_tree, "document");
   const auto body = document ? word_child(*document, "body") : std::nullopt;
@@ -99,7 +101,12 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
   DrawingParts drawing_parts{&parts};
   ctx.drawing_parts = &drawing_parts;
 
+  ctx.cut_nodes = main_tree->cut_count();
   auto blocks = convert_docx_blocks(*body, ctx);
+  if (ctx.cuts_left_out < ctx.cut_nodes) {
+    return std::unexpected(ImportError::resource_limit(
+        "max_xml_depth", "element nesting exceeds " + std::to_string(kImportLimits.max_xml_depth)));
+  }
   if (!blocks) return std::unexpected(blocks.error());
   doc.blocks = std::move(*blocks);
   // The body is charged before the first note, or alone after the notes.

@@ -302,6 +302,29 @@ std::string unusable_chapter_reason(arc::Package& pkg, const std::string& name) 
   return p.detail.empty() ? "it cannot be read" : "it cannot be read (" + p.detail + ")";
 }
 
+// Parts that META-INF/encryption.xml lists as encrypted (publishers' DRM).
+// Obfuscated fonts are listed there too, but that hides no text.
+std::unordered_set<std::string> encrypted_parts(arc::Package& pkg) {
+  std::unordered_set<std::string> out;
+  auto tree = arc::read_optional_xml_part(pkg, "META-INF/encryption.xml");
+  if (!tree || !*tree) return out;
+  std::vector<XmlNode> stack;
+  xml::seed_descendants(stack, (*tree)->root());
+  while (auto n = xml::descendants_next(stack)) {
+    if (!n->is_element() || n->name() != "EncryptedData") continue;
+    const auto method = first_named(*n, "EncryptionMethod");
+    const std::string_view algorithm = method ? attr(*method, "Algorithm").value_or("") : "";
+    if (algorithm == "http://www.idpf.org/2008/embedding" || algorithm == "http://ns.adobe.com/pdf/enc#RC")
+      continue;
+    const auto reference = first_named(*n, "CipherReference");
+    const auto uri = reference ? attr(*reference, "URI") : std::nullopt;
+    if (!uri) continue;
+    // References are relative to the root of the container.
+    if (auto path = rel::resolve_part_path("", *uri)) out.insert(std::move(path->path));
+  }
+  return out;
+}
+
 }  // namespace
 
 ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
@@ -399,10 +422,12 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   if (referenced == 0)
     return std::unexpected(ImportError::malformed(opf_name, "no spine entry names an item of the manifest"));
 
+  const std::unordered_set<std::string> encrypted = encrypted_parts(pkg);
   assets::AssetStore store;
   SheetCache sheets;
   HtmlNotes notes;
   std::uint64_t converted = 0;
+  std::uint64_t encrypted_chapters = 0;
   // A book lost only to budgets fails with the limit that was hit.
   std::uint64_t lost_otherwise = 0;
   // A chapter over a budget (too large, too deep) is one bad chapter, not a
@@ -420,6 +445,12 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   };
   for (const SpineEntry& entry : chapters) {
     const std::string& name = entry.path;
+    if (encrypted.contains(name)) {
+      ++encrypted_chapters;
+      warn("skipping encrypted chapter " + name);
+      doc.warnings.push_back(entry.unit + " was left out: it is encrypted");
+      continue;
+    }
     if (entry.image) {
       // A page of a fixed-layout book or a comic: the image alone.
       auto image = part_image(pkg, store, name);
@@ -470,6 +501,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   }
   parts.finish();
   if (referenced > 0 && converted == 0) {
+    if (encrypted_chapters > 0) return std::unexpected(ImportError::encrypted());
     if (parts.first_limit() && lost_otherwise == 0) return std::unexpected(std::move(*parts.first_limit()));
     return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
   }

@@ -43,6 +43,19 @@ ImportResult<void> convert_frame_rule(XmlNode frame, OdfContext& ctx, Blocks& ti
   const std::string_view cls = xml::attribute(frame, kPresentationNs, "class").value_or("");
   if (cls == "header" || cls == "footer" || cls == "date-time" || cls == "page-number") return {};
   Blocks collected;
+  // The frame's first object is read once, before its replacement picture.
+  bool object_read = false;
+  auto read_object = [&](XmlNode object) -> ImportResult<bool> {
+    object_read = true;
+    auto embedded = convert_embedded_object(ctx, object);
+    if (!embedded) return std::unexpected(embedded.error());
+    if (embedded->tex) {
+      collected.push_back(model::MathBlock{std::move(*embedded->tex)});
+      return true;
+    }
+    append(collected, std::move(embedded->blocks));
+    return !collected.empty();
+  };
   for (XmlNode c : frame.children()) {
     if (c.is(kDrawNs, "text-box")) {
       auto r = convert_odf_children(c, ctx);
@@ -53,20 +66,32 @@ ImportResult<void> convert_frame_rule(XmlNode frame, OdfContext& ctx, Blocks& ti
       if (!r) return std::unexpected(r.error());
       append(collected, std::move(*r));
     } else if (c.is(kDrawNs, "object")) {
-      auto tex = convert_embedded_object(ctx, c);
-      if (!tex) return std::unexpected(tex.error());
-      if (*tex) {
-        collected.push_back(model::MathBlock{std::move(**tex)});
-        break;
-      }
+      if (object_read) continue;
+      auto shown = read_object(c);
+      if (!shown) return std::unexpected(shown.error());
+      if (*shown) break;
     } else if (c.is(kDrawNs, "image")) {
       // The picture beside a table (Pictures/TablePreview*.svm) only stands in for it.
       if (xml::find_child(frame, kTableNs, "table")) continue;
+      if (!object_read) {
+        if (auto object = xml::find_child(frame, kDrawNs, "object")) {
+          auto shown = read_object(*object);
+          if (!shown) return std::unexpected(shown.error());
+          if (*shown) break;
+        }
+      }
+      // With a text box the frame's rule shows the box; else its picture.
+      if (auto box = xml::find_child(frame, kDrawNs, "text-box")) {
+        Inlines inl;
+        Blocks extra;
+        if (auto r = convert_odf_frame(frame, ctx, inl, extra); !r) return std::unexpected(r.error());
+        if (!model::inlines_blank(inl)) collected.push_back(model::Paragraph{std::move(inl)});
+        append(collected, std::move(extra));
+        break;
+      }
       Inlines inl;
-      Blocks extra;
-      if (auto r = convert_odf_frame(frame, ctx, inl, extra); !r) return std::unexpected(r.error());
+      if (auto r = convert_frame_image(frame, ctx, inl); !r) return std::unexpected(r.error());
       if (!model::inlines_blank(inl)) collected.push_back(model::Paragraph{std::move(inl)});
-      append(collected, std::move(extra));
       break;
     }
   }

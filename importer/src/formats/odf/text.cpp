@@ -435,35 +435,106 @@ std::optional<std::string> heading_number_label(XmlNode h, std::uint8_t level, O
 
 // ------------------------------------------------------------------ frames
 
-ImportResult<std::optional<std::string>> convert_embedded_object(OdfContext& ctx, XmlNode object) {
+namespace {
+
+// Embedded documents can embed others; past a few levels only pictures show.
+constexpr std::uint32_t kMaxObjectDepth = 4;
+
+// The body of an embedded text document, spreadsheet or chart, converted
+// with the object's own styles.
+ImportResult<Blocks> convert_object_body(OdfContext& ctx, const xml::XmlTree& content,
+                                         std::string_view href) {
+  std::optional<XmlNode> body;
+  for (XmlNode c : content.root().children()) {
+    if (c.is(kOfficeNs, "document-content")) {
+      body = xml::find_child(c, kOfficeNs, "body");
+      break;
+    }
+  }
+  if (!body) return Blocks{};
+  const auto text = xml::find_child(*body, kOfficeNs, "text");
+  const auto spreadsheet = xml::find_child(*body, kOfficeNs, "spreadsheet");
+  const auto chart = xml::find_child(*body, kOfficeNs, "chart");
+  if (!text && !spreadsheet && !chart) return Blocks{};
+  // The sheet refers to the styles tree, which lives as long as it. Styles
+  // that cannot be read cost the object its formatting only.
+  std::optional<xml::XmlTree> styles;
+  OdfStyleSheet sheet;
+  if (auto path = rel::resolve_part_path("content.xml", std::string(href) + "/styles.xml")) {
+    if (auto read = package::archive::read_optional_xml_part(ctx.package, path->path); read && *read) {
+      styles = std::move(*read);
+      read_odf_styles(sheet, styles->root());
+    }
+  }
+  read_odf_styles(sheet, content.root());
+  OdfContext sub{sheet,     ctx.package,          ctx.assets,          {}, {}, {}, {}, ctx.repeat_weight,
+                 ctx.parts, ctx.embedded_objects, ctx.object_depth + 1};
+  Blocks out;
+  if (text) {
+    auto blocks = convert_odf_children(*text, sub);
+    if (!blocks) return std::unexpected(blocks.error());
+    out = std::move(*blocks);
+  } else {
+    // A spreadsheet's sheets, or the table that holds a chart's data.
+    std::vector<XmlNode> tables;
+    if (spreadsheet) {
+      for (XmlNode c : spreadsheet->children()) {
+        if (c.is(kTableNs, "table")) tables.push_back(c);
+      }
+    } else if (auto t = xml::find_descendant(*chart, kTableNs, "table")) {
+      tables.push_back(*t);
+    }
+    for (XmlNode t : tables) {
+      auto blocks = convert_odf_table(t, sub);
+      if (!blocks) return std::unexpected(blocks.error());
+      for (Block& b : *blocks) out.push_back(std::move(b));
+    }
+  }
+  ctx.repeat_weight = sub.repeat_weight;
+  ctx.embedded_objects = sub.embedded_objects;
+  for (model::Note& n : sub.notes) ctx.notes.push_back(std::move(n));
+  return out;
+}
+
+}  // namespace
+
+ImportResult<EmbeddedObject> convert_embedded_object(OdfContext& ctx, XmlNode object) {
+  EmbeddedObject nothing;
   if (auto m = xml::find_child(object, kMathNs, "math")) {
     std::string tex = tex::mathml_children_to_tex(m->children());
-    if (tex.empty()) return std::optional<std::string>{};
-    return std::optional<std::string>{std::move(tex)};
+    if (!tex.empty()) nothing.tex = std::move(tex);
+    return nothing;
   }
   const std::string_view href = xml::attribute(object, kXlinkNs, "href").value_or("");
-  if (href.empty() || model::has_uri_scheme(href)) return std::optional<std::string>{};
+  if (href.empty() || model::has_uri_scheme(href)) return nothing;
   auto path = rel::resolve_part_path("content.xml", std::string(href) + "/content.xml");
   if (!path) {
     warn("skipping unresolvable object reference " + debug_quoted(href) + ": " +
          describe_error(path.error()));
-    return std::optional<std::string>{};
+    return nothing;
   }
   // An object part over a limit, or named again, is that object left out.
   const std::string unit = fmt::format("embedded object {}", ++ctx.embedded_objects);
-  if (ctx.parts && ctx.parts->repeated(path->path, unit)) return std::optional<std::string>{};
+  if (ctx.parts && ctx.parts->repeated(path->path, unit)) return nothing;
   auto tree = package::archive::read_optional_xml_part(ctx.package, path->path);
   if (!tree) {
-    if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", tree.error()))
-      return std::optional<std::string>{};
+    if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", tree.error())) return nothing;
     return std::unexpected(tree.error());
   }
-  if (!*tree) return std::optional<std::string>{};
-  auto m = xml::find_descendant((*tree)->root(), kMathNs, "math");
-  if (!m) return std::optional<std::string>{};
-  std::string tex = tex::mathml_children_to_tex(m->children());
-  if (tex.empty()) return std::optional<std::string>{};
-  return std::optional<std::string>{std::move(tex)};
+  if (!*tree) return nothing;
+  if (auto m = xml::find_descendant((*tree)->root(), kMathNs, "math")) {
+    std::string tex = tex::mathml_children_to_tex(m->children());
+    if (!tex.empty()) nothing.tex = std::move(tex);
+    return nothing;
+  }
+  if (ctx.object_depth >= kMaxObjectDepth) return nothing;
+  auto blocks = convert_object_body(ctx, **tree, href);
+  if (!blocks) {
+    if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", blocks.error())) return nothing;
+    return std::unexpected(blocks.error());
+  }
+  nothing.blocks = std::move(*blocks);
+  return nothing;
 }
 
 ImportResult<void> convert_odf_frame(XmlNode frame, OdfContext& ctx, Inlines& out, Blocks& extra) {
@@ -474,13 +545,21 @@ ImportResult<void> convert_odf_frame(XmlNode frame, OdfContext& ctx, Inlines& ou
     return {};
   }
   if (auto obj = xml::find_child(frame, kDrawNs, "object")) {
-    auto tex = convert_embedded_object(ctx, *obj);
-    if (!tex) return std::unexpected(tex.error());
-    if (*tex) {
-      out.push_back(model::Math{std::move(**tex)});
+    auto embedded = convert_embedded_object(ctx, *obj);
+    if (!embedded) return std::unexpected(embedded.error());
+    if (embedded->tex) {
+      out.push_back(model::Math{std::move(*embedded->tex)});
+      return {};
+    }
+    if (!embedded->blocks.empty()) {
+      for (Block& b : embedded->blocks) extra.push_back(std::move(b));
       return {};
     }
   }
+  return convert_frame_image(frame, ctx, out);
+}
+
+ImportResult<void> convert_frame_image(XmlNode frame, OdfContext& ctx, Inlines& out) {
   std::string alt;
   if (auto t = xml::find_descendant(frame, kSvgNs, "title")) {
     alt = xml::descendant_text(*t);

@@ -42,6 +42,15 @@ struct OdfContext {
   // Sheets, pages and embedded objects over a limit are left out through it.
   formats::PartBudget* parts = nullptr;
   std::uint64_t embedded_objects = 0;  // object references met, to name them
+  std::uint32_t object_depth = 0;      // embedded documents entered
+};
+
+// What an embedded object gives: a formula, or the blocks of an embedded
+// text document or the table of a spreadsheet or chart; nothing when
+// neither was read (its frame then shows the replacement picture).
+struct EmbeddedObject {
+  std::optional<std::string> tex;
+  model::Blocks blocks;
 };
 
 using StyledRun = model::StyleRunAccumulator;
@@ -63,8 +72,9 @@ std::optional<std::string> heading_number_label(package::xml::XmlNode h, std::ui
 // Frames and embedded objects.
 ImportResult<void> convert_odf_frame(package::xml::XmlNode frame, OdfContext& ctx, model::Inlines& out,
                                      model::Blocks& extra);
-ImportResult<std::optional<std::string>> convert_embedded_object(OdfContext& ctx,
-                                                                 package::xml::XmlNode object);
+ImportResult<EmbeddedObject> convert_embedded_object(OdfContext& ctx, package::xml::XmlNode object);
+// The image rule of a frame alone (its picture, else its alternative text).
+ImportResult<void> convert_frame_image(package::xml::XmlNode frame, OdfContext& ctx, model::Inlines& out);
 
 // Tables.
 ImportResult<model::Blocks> convert_odf_table(package::xml::XmlNode table, OdfContext& ctx);

@@ -4,11 +4,14 @@
 #include <map>
 #include <unordered_set>
 
+#include <fmt/format.h>
 #include "assets/image_assets.h"
 #include "base/log.h"
 #include "formats/drawingml/charts.h"
 #include "formats/drawingml/text.h"
+
 #include "formats/part_budget.h"
+#include "formats/readers.h"
 #include "importer/limits.h"
 #include "package/archive.h"
 #include "package/relationships.h"
@@ -479,6 +482,22 @@ ImportResult<model::Document> read_pptx(arc::Package opened) {
   auto pres_rels = rel::read_relationships(pkg, rel::relationships_part_path(pres_path));
   if (!pres_rels) return std::unexpected(pres_rels.error());
   const xml::XmlNode pres_root = pres_tree->root();
+  // A Word document or a workbook under a presentation's name has no slide
+  // list either; it is refused as what it is, not read as an empty deck.
+  for (xml::XmlNode top : pres_root.children()) {
+    if (!top.is_element()) continue;
+    std::optional<InputFormat> other;
+    if (top.is("http://schemas.openxmlformats.org/wordprocessingml/2006/main", "document")) {
+      other = InputFormat::Docx;
+    } else if (top.is("http://schemas.openxmlformats.org/spreadsheetml/2006/main", "workbook")) {
+      other = InputFormat::Spreadsheet;
+    }
+    if (other) {
+      return std::unexpected(ImportError::malformed(
+          pres_path, fmt::format("main part is not a presentation: the file is {}", kind_name(*other))));
+    }
+    break;
+  }
   pres.default_styles =
       dml::read_list_style(xml::find_descendant(pres_root, kPresentationNs, "defaultTextStyle"));
 

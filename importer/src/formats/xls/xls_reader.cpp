@@ -1,6 +1,8 @@
 #include "formats/xls/xls_reader.h"
 
 #include <map>
+#include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -29,6 +31,7 @@ enum : std::uint16_t {
   kEof = 0x000A,
   kFilePass = 0x002F,
   kCodePage = 0x0042,
+  kFont = 0x0031,
   kDate1904 = 0x0022,
   kFormat = 0x041E,
   kXf = 0x00E0,
@@ -74,6 +77,10 @@ struct Globals {
   bool biff8 = false;
   bool decrypted = false;  // opened with the default password
   std::uint16_t code_page = 1252;
+  bool code_page_given = false;             // by a CODEPAGE record
+  bool font_code_page = false;              // taken from a font's character set
+  std::vector<std::uint8_t> font_charsets;  // in record order
+  std::vector<std::uint16_t> xf_fonts;
   bool date1904 = false;
   std::map<std::uint32_t, std::string> custom;
   std::vector<std::uint16_t> xf_ids;
@@ -81,6 +88,34 @@ struct Globals {
   std::vector<std::string> shared;
   std::vector<SheetInfo> sheets;
 };
+
+// The Windows code page of a font's character set; 0 for sets that name
+// none (default, symbol, Mac, OEM).
+std::uint16_t charset_code_page(std::uint8_t charset) {
+  constexpr std::pair<std::uint8_t, std::uint16_t> kCharsets[] = {
+      {0, 1252},   {128, 932},  {129, 949},  {130, 1361}, {134, 936},  {136, 950}, {161, 1253}, {162, 1254},
+      {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250},
+  };
+  for (const auto& [set, code_page] : kCharsets) {
+    if (set == charset) return code_page;
+  }
+  return 0;
+}
+
+// The code page of a cell's bytes: the workbook's CODEPAGE, else the
+// character set of the cell's font, else what the workbook's fonts gave.
+std::uint16_t cell_code_page(const Globals& g, std::uint16_t xf) {
+  if (g.code_page_given || xf >= g.xf_fonts.size()) return g.code_page;
+  // Font index 4 is never written: the fourth FONT record has index 5.
+  std::size_t font = g.xf_fonts[xf];
+  if (font >= 4) {
+    if (font == 4) return g.code_page;
+    --font;
+  }
+  if (font >= g.font_charsets.size()) return g.code_page;
+  const std::uint16_t cp = charset_code_page(g.font_charsets[font]);
+  return cp != 0 ? cp : g.code_page;
+}
 
 // A complete record at `pos`, read without counting it.
 std::optional<BiffRecord> record_at(Bytes stream, std::size_t pos) {
@@ -115,7 +150,23 @@ ImportResult<void> read_globals(BiffWalker& w, Globals& g) {
         if (!g.decrypted) return std::unexpected(ImportError::encrypted());
         break;
       case kCodePage:
-        if (p.size() >= 2) g.code_page = u16(p.data());
+        if (p.size() >= 2) {
+          g.code_page = u16(p.data());
+          g.code_page_given = true;
+        }
+        break;
+      case kFont:
+        // Without a CODEPAGE record the first font of a national character
+        // set tells the workbook's code page (fonts precede the strings).
+        if (p.size() >= 13 && g.font_charsets.size() < 65536) {
+          const std::uint8_t charset = p[12];
+          const std::uint16_t cp = charset_code_page(charset);
+          if (!g.code_page_given && !g.font_code_page && cp != 0 && cp != 1252) {
+            g.code_page = cp;
+            g.font_code_page = true;
+          }
+          g.font_charsets.push_back(charset);
+        }
         break;
       case kDate1904:
         g.date1904 = p.size() >= 2 && u16(p.data()) == 1;
@@ -132,7 +183,10 @@ ImportResult<void> read_globals(BiffWalker& w, Globals& g) {
         break;
       }
       case kXf:
-        if (p.size() >= 4 && g.xf_ids.size() < 65536) g.xf_ids.push_back(u16(p.data() + 2));
+        if (p.size() >= 4 && g.xf_ids.size() < 65536) {
+          g.xf_ids.push_back(u16(p.data() + 2));
+          g.xf_fonts.push_back(u16(p.data()));
+        }
         break;
       case kBoundSheet: {
         if (p.size() < 6 || p[5] == 6) break;
@@ -170,7 +224,7 @@ ImportResult<void> read_globals(BiffWalker& w, Globals& g) {
 
 struct SheetState {
   SheetContent content;
-  std::optional<std::tuple<std::uint16_t, std::uint16_t, const NumberFormat*>> pending_string;
+  std::optional<std::tuple<std::uint16_t, std::uint16_t, const NumberFormat*, std::uint16_t>> pending_string;
   std::optional<DrawingAnchor> pending_anchor;
   std::optional<std::uint64_t> label_target;
 };
@@ -267,7 +321,7 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
         if (u16(d + 2) >= 256) break;
         auto cur = SegmentCursor::make(*segs, 6);
         if (!cur) break;
-        if (auto s = read_biff_string(*cur, g.code_page, g.biff8, false)) {
+        if (auto s = read_biff_string(*cur, cell_code_page(g, u16(d + 4)), g.biff8, false)) {
           ok = store(u16(d), u16(d + 2), format_cell_text(format_of(u16(d + 4)), model::sanitize_text(*s)));
         }
         break;
@@ -297,7 +351,7 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
           if (!(d[12] == 0xFF && d[13] == 0xFF)) {
             ok = store(row, col, format_cell_number(format_of(u16(d + 4)), f64(d + 6), g.date1904));
           } else if (d[6] == 0) {
-            st.pending_string = std::tuple{row, col, format_of(u16(d + 4))};
+            st.pending_string = std::tuple{row, col, format_of(u16(d + 4)), cell_code_page(g, u16(d + 4))};
           } else if (d[6] == 1) {
             ok = store(row, col, d[8] == 0 ? "FALSE" : "TRUE");
           } else if (d[6] == 2) {
@@ -309,9 +363,9 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
         auto segs = read_continued_record(w, p);
         if (!segs) return std::unexpected(segs.error());
         if (st.pending_string) {
-          auto [row, col, fmt] = *st.pending_string;
+          auto [row, col, fmt, code_page] = *st.pending_string;
           if (auto cur = SegmentCursor::make(*segs, 0)) {
-            if (auto s = read_biff_string(*cur, g.code_page, g.biff8, false)) {
+            if (auto s = read_biff_string(*cur, code_page, g.biff8, false)) {
               ok = store(row, col, format_cell_text(fmt, model::sanitize_text(*s)));
             }
           }
@@ -377,6 +431,53 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
   }
 }
 
+bool is_bof_at(Bytes stream, std::size_t pos) {
+  auto r = record_at(stream, pos);
+  return r && r->type == kBof && r->payload.size() >= 4;
+}
+
+// Where each sheet's substream begins. Some writers point BOUNDSHEET a few
+// bytes off its BOF; such a sheet takes the substream, in stream order
+// after the globals, nearest to where it points that no other sheet names.
+std::vector<std::size_t> sheet_starts(Bytes stream, std::size_t after_globals,
+                                      const std::vector<SheetInfo>& sheets) {
+  std::vector<std::size_t> starts(sheets.size(), SIZE_MAX);
+  std::vector<std::size_t> lost;
+  std::unordered_set<std::size_t> named;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (is_bof_at(stream, sheets[i].bof)) {
+      starts[i] = sheets[i].bof;
+      named.insert(starts[i]);
+    } else if (sheets[i].bof < stream.size()) {
+      lost.push_back(i);
+    }
+  }
+  if (lost.empty()) return starts;
+  std::vector<std::size_t> free;
+  int depth = 0;
+  for (auto r = record_at(stream, after_globals); r; r = record_at(stream, r->next)) {
+    if (r->type == kBof) {
+      const std::size_t at = r->next - 4 - r->payload.size();
+      if (depth++ == 0 && r->payload.size() >= 4 && !named.contains(at)) free.push_back(at);
+    } else if (r->type == kEof && depth > 0) {
+      --depth;
+    }
+  }
+  for (std::size_t i : lost) {
+    const std::size_t want = sheets[i].bof;
+    auto best = free.end();
+    for (auto it = free.begin(); it != free.end(); ++it) {
+      const auto distance = [want](std::size_t at) { return at > want ? at - want : want - at; };
+      if (best == free.end() || distance(*it) < distance(*best)) best = it;
+    }
+    if (best == free.end()) break;
+    debug(fmt::format("sheet {} points at {}; its substream begins at {}", sheets[i].name, want, *best));
+    starts[i] = *best;
+    free.erase(best);
+  }
+  return starts;
+}
+
 }  // namespace
 
 std::optional<ImportError> older_excel_error(std::span<const std::uint8_t> bytes) {
@@ -436,11 +537,15 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
     for (std::uint16_t id : g.xf_ids) g.formats.push_back(resolver.resolve(id));
   }
 
+  const std::vector<std::size_t> starts = sheet_starts(s, w.pos, g.sheets);
   std::vector<const SheetInfo*> visible;
+  std::vector<std::size_t> visible_starts;
   std::vector<std::string> hidden;
-  for (const SheetInfo& si : g.sheets) {
+  for (std::size_t i = 0; i < g.sheets.size(); ++i) {
+    const SheetInfo& si = g.sheets[i];
     if (si.visible) {
       visible.push_back(&si);
+      visible_starts.push_back(starts[i]);
     } else {
       hidden.push_back(si.name);
     }
@@ -452,8 +557,9 @@ ImportResult<model::Document> read_xls(std::span<const std::uint8_t> bytes) {
   std::optional<ImportError> over_limit;
   PartBudget parts(doc.warnings);
   parts.measure_charged_with([&doc] { return render::markdown::markdown_bytes_bound(doc.blocks); });
-  for (const SheetInfo* si : visible) {
-    auto bof = record_at(s, si->bof);
+  for (std::size_t v = 0; v < visible.size(); ++v) {
+    const SheetInfo* si = visible[v];
+    auto bof = record_at(s, visible_starts[v] != SIZE_MAX ? visible_starts[v] : si->bof);
     if (si->bof >= s.size()) w.truncated = true;
     if (!bof || bof->type != kBof || bof->payload.size() < 4) {
       warn(fmt::format("skipping unreadable sheet {}", si->name));

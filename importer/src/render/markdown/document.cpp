@@ -654,7 +654,16 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
   // 7. Body. Readers leave out the units that would cross the Markdown
   // budget, charging what is written here; what no reader charged stops here.
   // Parts are written as they are rendered, each after a blank line.
+  // Room for all of it at once: a buffer grown by doubling holds a copy of
+  // what was written beside the new one, and the budget caps the bound.
   std::string out;
+  {
+    std::uint64_t room = quick_markdown_bytes_bound(doc.blocks);
+    for (const model::Note& n : doc.notes)
+      room = saturating_add(room, quick_note_markdown_bytes_bound(n.blocks));
+    out.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(room, kImportLimits.max_markdown_bytes + 64)));
+  }
   bool first_part = true;
   std::uint64_t markdown_bytes = 0;
   auto over_budget = [&markdown_bytes](const std::string& part) {

@@ -54,5 +54,40 @@ TEST(DocxNesting, TooDeepIsALimit) {
   }
 }
 
+// Rows wrapped in content controls nested past the parser's depth bound
+// lose their table alone, with a warning; deep content anywhere else still
+// refuses the document.
+TEST(DocxNesting, TableTooDeepForTheParserIsLeftOutAlone) {
+  const std::string row = "<w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr>";
+  const std::string before = "<w:p><w:r><w:t>Before.</w:t></w:r></w:p>";
+  const std::string after = "<w:p><w:r><w:t>After.</w:t></w:r></w:p>";
+  const auto table = [&](const std::string& rows) { return "<w:tbl>" + rows + "</w:tbl>"; };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"content controls", repeat("<w:sdt><w:sdtContent>", row, "</w:sdtContent></w:sdt>", 150)},
+      {"custom XML", repeat("<w:customXml w:element=\"x\">", row, "</w:customXml>", 300)},
+      {"both",
+       repeat("<w:sdt><w:sdtContent><w:customXml>", row, "</w:customXml></w:sdtContent></w:sdt>", 100)},
+  };
+  for (const auto& [name, rows] : cases) {
+    const std::string zip = docx_parts(before + table(row) + table(rows) + after).zip();
+    MarkdownConversion got;
+    run_on_small_stack(
+        [&] {
+          auto r =
+              to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
+          got = r ? *r : MarkdownConversion{"ERROR: " + describe_error(r.error()), {}};
+        },
+        kStack);
+    EXPECT_EQ(got.markdown, "Before.\n\n|  |\n| --- |\n| cell |\n\nAfter.\n") << name;
+    EXPECT_EQ(got.warnings,
+              std::vector<std::string>{"a table was left out: resource limit exceeded (max_xml_depth): "
+                                       "element nesting exceeds 256"})
+        << name;
+  }
+  const std::string deep_paragraph = repeat("<w:sdt><w:sdtContent>", before, "</w:sdtContent></w:sdt>", 150);
+  EXPECT_EQ(docx_markdown(docx_parts(deep_paragraph + table(row))),
+            "ERROR: resource limit exceeded (max_xml_depth): element nesting exceeds 256");
+}
+
 }  // namespace
 }  // namespace folivex::testing

@@ -128,6 +128,64 @@ TEST(EpubPackage, BrokenPackagesNameWhatIsMissing) {
             std::vector<std::string>{"chapter lost was left out: the spine names it, the manifest does not"});
 }
 
+// Chapters META-INF/encryption.xml lists (publishers' DRM) are left out as
+// encrypted; a book with nothing else to read is encrypted. Obfuscated fonts
+// hide no text.
+TEST(EpubPackage, EncryptedChaptersAreLeftOutAsEncrypted) {
+  const auto entry = [](const std::string& algorithm, const std::string& uri) {
+    return "<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\"><EncryptionMethod Algorithm=\"" +
+           algorithm + "\"/><CipherData><CipherReference URI=\"" + uri + "\"/></CipherData></EncryptedData>";
+  };
+  const auto encryption = [](const std::string& entries) {
+    return "<?xml version=\"1.0\"?><encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">" +
+           entries + "</encryption>";
+  };
+  const std::string aes = "http://www.w3.org/2001/04/xmlenc#aes128-cbc";
+  const std::string cipher("\x8f\x03\xa1\x00\x17<\xfe", 7);
+  struct Case {
+    const char* what;
+    std::string entries;
+    std::string markdown;  // or the error
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"one of two",
+       entry(aes, "OEBPS/b.xhtml"),
+       "# Book\n\nFirst chapter.\n",
+       {"chapter OEBPS/b.xhtml was left out: it is encrypted"}},
+      {"every chapter",
+       entry(aes, "OEBPS/a.xhtml") + entry(aes, "OEBPS/b.xhtml"),
+       "error: document is encrypted",
+       {}},
+      {"obfuscated fonts",
+       entry("http://www.idpf.org/2008/embedding", "OEBPS/f.otf") +
+           entry("http://ns.adobe.com/pdf/enc#RC", "OEBPS/g.otf"),
+       "# Book\n\nFirst chapter.\n\nSecond chapter.\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    const bool b_encrypted = c.entries.find("b.xhtml") != std::string::npos;
+    const bool a_encrypted = c.entries.find("a.xhtml") != std::string::npos;
+    const std::string zip =
+        make_zip({{"META-INF/container.xml", kContainer},
+                  {"META-INF/encryption.xml", encryption(c.entries)},
+                  {"OEBPS/content.opf", opf({"a.xhtml", "b.xhtml"})},
+                  {"OEBPS/a.xhtml", a_encrypted ? cipher : xhtml("<p>First chapter.</p>")},
+                  {"OEBPS/b.xhtml", b_encrypted ? cipher : xhtml("<p>Second chapter.</p>")},
+                  {"OEBPS/f.otf", cipher}});
+    auto doc = formats::epub::read_epub(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+    if (!doc) {
+      EXPECT_EQ("error: " + describe_error(doc.error()), c.markdown) << c.what;
+      continue;
+    }
+    auto md = render::markdown::render_markdown(*doc);
+    ASSERT_TRUE(md) << c.what;
+    EXPECT_EQ(*md, c.markdown) << c.what;
+    EXPECT_EQ(doc->warnings, c.warnings) << c.what;
+  }
+}
+
 TEST(EpubPackage, ScriptLinksAreTheirText) {
   EXPECT_EQ(chapter(R"x(<p><a href="javascript:alert(4)">click</a> <a href=" JavaScript:x">two</a> )x"
                     R"x(<a href="data:text/html,x">three</a> <a href="https://x.org/">four</a></p>)x"),

@@ -139,5 +139,27 @@ TEST(OdfFixture, EverySlideStartsItsOwnSection) {
             "## Closing\n\n- Thanks\n");
 }
 
+// Embedded text documents give their blocks where the frame stands, embedded
+// spreadsheets and charts their tables; their replacement pictures are not
+// shown. Written by odfpy and saved again by LibreOffice.
+TEST(OdfFixture, EmbeddedObjectsGiveTheirTextAndTables) {
+  const std::string objects =
+      "# Embedded heading\n\nText of the embedded document.\n\n"
+      "| Region | Units |\n| --- | --- |\n| North | 120 |\n| South | 95 |\n\n"
+      "|  | Sales |\n| --- | --- |\n| Q1 | 10 |\n| Q2 | 14 |\n";
+  for (const char* prefix : {"", "lo-"}) {
+    EXPECT_EQ(convert(fixture(std::string(prefix) + "embedded-objects.odt"), InputFormat::Odt),
+              "Before the objects.\n\n" + objects + "\nAfter the objects.\n")
+        << prefix;
+    const std::string odp = fixture(std::string(prefix) + "embedded-objects.odp");
+    auto r = to_markdown_with_warnings(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(odp.data()), odp.size()),
+        static_cast<uint8_t>(InputFormat::Odp));
+    ASSERT_TRUE(r) << prefix << describe_error(r.error());
+    EXPECT_EQ(r->markdown, "## Slide 1\n\n" + objects) << prefix;
+    EXPECT_TRUE(r->warnings.empty()) << prefix << r->warnings.front();
+  }
+}
+
 }  // namespace
 }  // namespace folivex::testing

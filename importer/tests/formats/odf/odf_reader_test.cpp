@@ -165,6 +165,25 @@ TEST(OdfFrames, FormulaImageAndTextBox) {
   EXPECT_EQ(md, "f $\\frac{a}{b}$ g $x^{2}$\n\n![Pic](Pictures/p.png)Gone\n\nbefore\n\nboxed\n");
 }
 
+// An object that gives nothing to read (an empty text document, a chart
+// without its table) shows its replacement picture.
+TEST(OdfFrames, ObjectWithNothingToReadShowsItsPicture) {
+  const std::string office = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"";
+  const std::string empty_text = "<office:document-content " + office +
+                                 "><office:body><office:text/></office:body></office:document-content>";
+  const std::string bare_chart = "<office:document-content " + office +
+                                 "><office:body><office:chart/></office:body></office:document-content>";
+  const std::string md = markdown(package(
+      "",
+      R"(<office:text><text:p><draw:frame><draw:object xlink:href="./Object 1"/><draw:image xlink:href="Pictures/a.png"/></draw:frame>)"
+      R"(<draw:frame><draw:object xlink:href="./Object 2"/><draw:image xlink:href="Pictures/b.png"/></draw:frame></text:p></office:text>)",
+      {{"Object 1/content.xml", empty_text},
+       {"Object 2/content.xml", bare_chart},
+       {"Pictures/a.png", "\x89PNG\r\n\x1a\n"},
+       {"Pictures/b.png", "\x89PNG\r\n\x1a\nb"}}));
+  EXPECT_EQ(md, "![](Pictures/a.png)![](Pictures/b.png)\n");
+}
+
 // ------------------------------------------------------------------ tables
 
 std::string table_doc(const std::string& rows) {

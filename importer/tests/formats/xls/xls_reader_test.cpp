@@ -243,6 +243,67 @@ TEST(XlsReader, OlderStringsUseTheCodePage) {
   EXPECT_EQ(parse_sheets(*other)[0].rows[0][0], "\xC3\x80");
 }
 
+// Without a CODEPAGE record the character set of a cell's font decides,
+// else that of the workbook's fonts; a CODEPAGE record always wins.
+TEST(XlsReader, FontCharsetGivesTheCodePageWithoutACodePageRecord) {
+  // FONT: height, attributes, colour, weight, escapement, underline, family, charset, reserved, name.
+  const auto font = [](std::uint8_t charset) {
+    return rec(0x0031, std::string(11, '\0') + '\x02' + static_cast<char>(charset) + '\0' + '\x05' + "Arial");
+  };
+  const auto xf = [](std::uint16_t font_index) {
+    return rec(0x00E0, le16(font_index) + le16(0) + std::string(12, '\0'));
+  };
+  // Fonts 0-3 ANSI, Cyrillic and Greek, then index 5 (4 is never written) Cyrillic.
+  const std::string fonts = font(0) + font(204) + font(161) + font(0) + font(204);
+  const std::string xfs = xf(0) + xf(1) + xf(2) + xf(5);
+  std::string cells;
+  for (std::uint16_t x = 0; x < 4; ++x) cells += rec(0x0204, cell(0, x, x) + le16(1) + "\xC4");
+  struct Case {
+    const char* what;
+    std::string globals;
+    std::vector<std::string> row;
+  };
+  const Case cases[] = {
+      {"per cell font", fonts + xfs, {"\xC3\x84", "\xD0\x94", "\xCE\x94", "\xD0\x94"}},
+      {"workbook fonts for an unknown XF",
+       font(1) + font(204),
+       {"\xD0\x94", "\xD0\x94", "\xD0\x94", "\xD0\x94"}},
+      {"CODEPAGE first",
+       rec(0x0042, le16(1252)) + fonts + xfs,
+       {"\xC3\x84", "\xC3\x84", "\xC3\x84", "\xC3\x84"}},
+      {"no national font", font(0) + xf(0), {"\xC3\x84", "\xC3\x84", "\xC3\x84", "\xC3\x84"}},
+  };
+  for (const Case& c : cases) {
+    auto md = convert(workbook_stream(c.globals, {{"\xD1\xEF", cells}}, 0x0500));
+    ASSERT_TRUE(md) << c.what;
+    const auto sheets = parse_sheets(*md);
+    ASSERT_EQ(sheets.size(), 1u) << c.what;
+    EXPECT_EQ(sheets[0].rows[0], c.row) << c.what;
+  }
+}
+
+// A BOUNDSHEET offset a few bytes off its substream: the sheet takes the
+// nearest substream that no other sheet names.
+TEST(XlsReader, SheetOffsetOffItsBofFindsTheSubstream) {
+  const std::string first =
+      rec(0x0204, cell(0, 0, 0) + xlstr("first")) + rec(0x0204, cell(1, 0, 0) + xlstr("more"));
+  const std::string second = rec(0x0204, cell(0, 0, 0) + xlstr("second"));
+  for (const std::int32_t shift : {20, -3, 9}) {
+    std::string stream = workbook_stream("", {{"One", first}, {"Two", second}});
+    const std::size_t at = stream.find(std::string("\x85\x00", 2)) + 4;
+    std::uint32_t pos = 0;
+    std::memcpy(&pos, stream.data() + at, 4);
+    stream.replace(at, 4, le32(static_cast<std::uint32_t>(static_cast<std::int64_t>(pos) + shift)));
+    auto md = convert(stream);
+    ASSERT_TRUE(md) << shift << ": " << describe_error(md.error());
+    const auto sheets = parse_sheets(*md);
+    ASSERT_EQ(sheets.size(), 2u) << shift << ": " << *md;
+    EXPECT_EQ(sheets[0].heading, "One");
+    EXPECT_EQ(sheets[0].rows[0][0], "first");
+    EXPECT_EQ(sheets[1].rows[0][0], "second");
+  }
+}
+
 std::string officeart(std::uint16_t ver_inst, std::uint16_t type, const std::string& data) {
   return le16(ver_inst) + le16(type) + le32(static_cast<std::uint32_t>(data.size())) + data;
 }

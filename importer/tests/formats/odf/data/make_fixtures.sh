@@ -17,3 +17,13 @@ done
 tmp=$(mktemp -d)
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to odp --outdir . ../../pptx/data/untitled.pptx
 rm -rf "$tmp"
+# embedded-objects.odt/.odp: odfpy (make_embedded_objects.py); the lo- copies
+# are LibreOffice's own saving of them.
+/usr/bin/python3 make_embedded_objects.py
+tmp=$(mktemp -d)
+mkdir -p "$tmp/out"
+for f in embedded-objects.odt embedded-objects.odp; do
+  soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to "${f##*.}" --outdir "$tmp/out" "$f"
+  mv "$tmp/out/$f" "lo-$f"
+done
+rm -rf "$tmp"
