@@ -10,6 +10,7 @@
 #include "layout/text_util.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
+#include "markdown/tolerances.h"
 #include "markdown/writer.h"
 
 namespace pagesift::markdown {
@@ -1147,6 +1148,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
+         facts.stacked_labels.contains(li) ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;
@@ -1341,6 +1343,14 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     // before it reached the right margin.
     const auto continues_sentence = [&] {
       if (!paragraph_open || li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T)
+        return false;
+      // A bullet or a number set in from the line before and further below
+      // it than a line's pitch is an item after a paragraph, not a wrapped line
+      // (a box marks an answer to tick, which the item's form would drop).
+      const char32_t lead = text::first_char(text::trim_start(plain));
+      const bool marker = (starts_with_bullet(plain) && lead != U'\u25A1') || (lead >= U'0' && lead <= U'9');
+      if (marker && !lines[li - 1].items.empty() && x > lines[li - 1].items.front().x + 0.5f * body &&
+          gap > tolerance::kItemAfterParagraphGap * body)
         return false;
       const std::string_view tail = text::trim_end(out);
       if (tail.empty()) return false;

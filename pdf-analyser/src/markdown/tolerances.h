@@ -34,4 +34,8 @@ inline constexpr float kJustifiedEdge = 0.1f;      // points between two line en
 inline constexpr float kJustifiedShare = 0.15f;    // fraction of such lines that share an end
 inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
 
+// A list marker set in from the line before, after a gap wider than this,
+// starts an item rather than wrapping the sentence above.
+inline constexpr float kItemAfterParagraphGap = 1.5f;  // ems
+
 }  // namespace pagesift::markdown::tolerance
