@@ -47,5 +47,29 @@ TEST(SectionBlocks, ListItemsAfterAParagraphStartAList) {
                  "\nThen check the engine in this order\n\n1. Open the fuel valve\n2. Prime the pump\n"});
 }
 
+// Each piece comes after the one before it in the Markdown.
+void expect_in_order(const std::string& md, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const auto& p : pieces) {
+    const auto found = md.find(p, at);
+    ASSERT_NE(found, std::string::npos) << p << "\n" << md;
+    at = found + p.size();
+  }
+}
+
+// Word paints the running head and foot first: the headings still stand
+// above their tables, tagged or not, and the foot comes last.
+TEST(SectionBlocks, HeadingsStandAboveTheirTablesWhenTheFootIsPaintedFirst) {
+  for (const char* file : {"word2010_headings_tables_p3.pdf", "word2010_headings_tables_p3_untagged.pdf"}) {
+    SCOPED_TRACE(file);
+    expect_in_order(convert(file),
+                    {"National Hydro Network", "\n## REVISION HISTORY\n", "\n|Date|Version|Description|\n",
+                     "|August 2004|2004.1|", "\n## FUTURE WORK\n", "Key word", "GeoBase"});
+  }
+  expect_in_order(convert("headings_over_tables_reportlab.pdf"),
+                  {"Harbour Survey", "# CHANGE LOG\n", "\n|Date|Version|Notes|\n", "OPEN QUESTIONS",
+                   "Dredging depth", "Port Authority of Leith"});
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 # Pages of short blocks the layout sets apart: a CV's bold section labels,
 # each over one short line, and list items right after a paragraph.
-# Run: /usr/bin/python3 make_fixtures.py (reportlab).
+# A page painted as Word paints it: running head and foot first, then the
+# headings and ruled tables between them.
+# Run: /usr/bin/python3 make_fixtures.py (reportlab); the untagged copy of
+# the Word 2010 page: see untag.sh.
 from reportlab.lib.pagesizes import A4
 from reportlab.pdfgen import canvas
 
@@ -49,5 +52,36 @@ def lists_after_paragraph(path):
     c.save()
 
 
+def headings_over_tables(path):
+    c = canvas.Canvas(path, pagesize=A4, invariant=1)
+    c.setFont("Helvetica", 9)
+    c.drawString(72, H - 50, "Harbour Survey, Data Model 2.1")
+    c.drawString(72, 40, "Port Authority of Leith")
+    c.drawRightString(W - 72, 40, "iv")
+    y = H - 100
+    for heading, rows in [("CHANGE LOG", [("Date", "Version", "Notes"), ("March 2025", "Draft", "First draft for the harbour board and the pilots"),
+                                         ("June 2025", "Beta", "Berth numbers checked against the survey of the quays"),
+                                         ("May 2026", "1.0", "Released to the harbour office and the shipping agents")]),
+                          ("OPEN QUESTIONS", [("Topic", "Owner", "Due"), ("Dredging depth at the inner basin", "Harbour master", "2027")])]:
+        c.setFont("Helvetica-Bold", 10)
+        c.drawString(72, y, heading)
+        y -= 30
+        top = y + 14
+        for i, row in enumerate(rows):
+            c.setFont("Helvetica-Bold" if i == 0 else "Helvetica", 10)
+            for x, v in zip((78, 160, 230), row):
+                c.drawString(x, y, v)
+            y -= 20
+        bottom = y + 14
+        for x in (72, 154, 224, 523):
+            c.line(x, top, x, bottom)
+        for k in range(len(rows) + 1):
+            c.line(72, top - 20 * k, 523, top - 20 * k)
+        y -= 30
+    c.showPage()
+    c.save()
+
+
 cv_times("cv_labels_reportlab.pdf")
+headings_over_tables("headings_over_tables_reportlab.pdf")
 lists_after_paragraph("lists_after_paragraph_reportlab.pdf")
