@@ -1,5 +1,6 @@
-// Short blocks the page sets apart read as blocks of their own: a CV's bold
-// section labels with their lines, list items right after a paragraph.
+// Blocks the page sets apart read as blocks of their own and in the page's
+// order: a CV's bold section labels, list items right after a paragraph,
+// headings over tables, and tagged cells in their places.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,32 @@ TEST(SectionBlocks, HeadingsStandAboveTheirTablesWhenTheFootIsPaintedFirst) {
   expect_in_order(convert("headings_over_tables_reportlab.pdf"),
                   {"Harbour Survey", "# CHANGE LOG\n", "\n|Date|Version|Notes|\n", "OPEN QUESTIONS",
                    "Dredging depth", "Port Authority of Leith"});
+}
+
+// A tree that lists a row's cells out of their places on the page: the
+// places decide, every value under its header.
+TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {
+  expect_blocks(convert("tagged_cells_out_of_order.pdf"),
+                {"|Date|Vessel|Berth|Status|\n|---|---|---|---|\n|03/01/2026|Nordic Tern|4|Arrived|\n"
+                 "|03/02/2026|Baltic Star|7|Departed|\n|03/04/2026|Marie Curie|2|Delayed|\n|03/05/2026|Saga "
+                 "Wind|9|Arrived|"});
+  const std::string md = convert("excel2013_tagged_report_p1.pdf");
+  expect_blocks(
+      md,
+      {"|Notice Date|Effective|Received|Company|City|No. Of|Layoff/Closure|",
+       "|06/22/2015|03/25/2016|07/01/2015|Maxim Integrated Product|San Jose|150|Closure Permanent|",
+       "|06/30/2015|08/29/2015|07/01/2015|McGraw-Hill Education|Monterey|137|Layoff Unknown at this time|",
+       "|07/01/2015|09/02/2015|07/01/2015|Leidos|El Segundo|72|Layoff Permanent|"});
+  // No row holds a Layoff/Closure value anywhere but in its last cell.
+  std::size_t rows = 0;
+  for (std::size_t at = md.find("\n|0"); at != std::string::npos; at = md.find("\n|0", at + 1)) {
+    const std::string row = md.substr(at + 1, md.find('\n', at + 1) - at - 1);
+    const auto last = row.rfind('|', row.size() - 2);
+    const std::string tail = row.substr(last);
+    EXPECT_TRUE(tail.find("Layoff") != std::string::npos || tail.find("Closure") != std::string::npos) << row;
+    ++rows;
+  }
+  EXPECT_GE(rows, 30u);
 }
 
 }  // namespace
