@@ -677,11 +677,20 @@ bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cac
 // recording order; when every block carries a record they are ordered by
 // place and then from the top down, ties keeping that order. A page whose
 // blocks do not all carry one keeps the recording order, which is what the
-// pairwise rule gives for any pair lacking a record.
-void order_page_blocks(std::vector<Block>& list) {
+// pairwise rule gives for any pair lacking a record; on a page read as one
+// column its built tables without one go top down (tables are found from
+// the foot of a run up: an address block over the item table it was cut
+// from).
+void order_page_blocks(std::vector<Block>& list, bool columns) {
   if (!std::all_of(list.begin(), list.end(),
-                   [](const Block& b) { return b.block->side_by_side.has_value(); }))
+                   [](const Block& b) { return b.block->side_by_side.has_value(); })) {
+    const auto tables_end = std::find_if(list.begin(), list.end(), [](const Block& b) { return !b.table; });
+    if (!columns && std::none_of(list.begin(), tables_end,
+                                 [](const Block& b) { return b.block->side_by_side.has_value(); }))
+      std::stable_sort(list.begin(), tables_end,
+                       [](const Block& a, const Block& b) { return text::total_gt(a.block->y, b.block->y); });
     return;
+  }
   std::vector<std::pair<SidePlace, const Block*>> keyed;
   keyed.reserve(list.size());
   for (const auto& b : list) keyed.emplace_back(block_place(*b.block, *b.block->side_by_side), &b);
@@ -753,7 +762,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
     if (auto im = images.find(p); im != images.end())
       for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
-    order_page_blocks(list);
+    order_page_blocks(list, in_columns.contains(p));
   }
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
 

@@ -25,6 +25,16 @@ void expect_blocks(const std::string& md, const std::vector<std::string>& blocks
   for (const auto& b : blocks) EXPECT_NE(padded.find("\n" + b + "\n"), std::string::npos) << b << "\n" << md;
 }
 
+// Each piece comes after the one before it in the Markdown.
+void expect_in_order(const std::string& md, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const auto& p : pieces) {
+    const auto found = md.find(p, at);
+    ASSERT_NE(found, std::string::npos) << p << "\n" << md;
+    at = found + p.size();
+  }
+}
+
 // Every section label starts its own block, with its one line after it.
 TEST(SectionBlocks, BoldSectionLabelsEachStartABlock) {
   expect_blocks(convert("cv_bold_section_labels.pdf"),
@@ -48,16 +58,6 @@ TEST(SectionBlocks, ListItemsAfterAParagraphStartAList) {
                  "\nThen check the engine in this order\n\n1. Open the fuel valve\n2. Prime the pump\n"});
 }
 
-// Each piece comes after the one before it in the Markdown.
-void expect_in_order(const std::string& md, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const auto& p : pieces) {
-    const auto found = md.find(p, at);
-    ASSERT_NE(found, std::string::npos) << p << "\n" << md;
-    at = found + p.size();
-  }
-}
-
 // Word paints the running head and foot first: the headings still stand
 // above their tables, tagged or not, and the foot comes last.
 TEST(SectionBlocks, HeadingsStandAboveTheirTablesWhenTheFootIsPaintedFirst) {
@@ -70,6 +70,30 @@ TEST(SectionBlocks, HeadingsStandAboveTheirTablesWhenTheFootIsPaintedFirst) {
   expect_in_order(convert("headings_over_tables_reportlab.pdf"),
                   {"Harbour Survey", "# CHANGE LOG\n", "\n|Date|Version|Notes|\n", "OPEN QUESTIONS",
                    "Dredging depth", "Port Authority of Leith"});
+}
+
+// Two addresses side by side over an invoice's items stand apart from the
+// item table: its bold header row and total line are its rows, no
+// headings, and neither address is read across into the other.
+TEST(SectionBlocks, InvoiceHeaderRowAndTotalStayInTheTable) {
+  const std::string pdfkit = convert("invoice_pdfkit_two_addresses.pdf");
+  expect_blocks(
+      pdfkit,
+      {"|Description|Qty|Unit price|Amount|\n|---|---|---|---|\n|Impeller seal HP-SEAL-22|4|38.50|154.00|",
+       "|Travel allowance|1|80.00|80.00|\n||Total due (EUR)||986.60|",
+       "|Kowalski Marine Services|Port Authority of Leith|\n|---|---|\n|14 Quay Street|Tower Place|\n"
+       "|Gdynia 81-301|Edinburgh EH6 7DB|"});
+  expect_in_order(pdfkit, {"# INVOICE", "Kowalski", "|Description|", "Payment within"});
+  const std::string reportlab = convert("invoice_two_addresses_reportlab.pdf");
+  expect_blocks(reportlab,
+                {"|Item|Qty|Price|Total|", "|Call-out fee|1|95.00|95.00|\n||Total due (GBP)||240.00|",
+                 "|Dock Pumps Ltd|Firth Ferries plc|\n|---|---|\n|9 Pier Road|Ocean Terminal|"});
+  expect_in_order(reportlab, {"# INVOICE", "Dock Pumps", "|Item|", "Payment within"});
+  for (const std::string* md : {&pdfkit, &reportlab}) {
+    EXPECT_EQ(md->find("## "), std::string::npos) << *md;
+    EXPECT_EQ(md->find("Services Port"), std::string::npos) << *md;
+    EXPECT_EQ(md->find("Ltd Firth"), std::string::npos) << *md;
+  }
 }
 
 // A tree that lists a row's cells out of their places on the page: the

@@ -82,6 +82,44 @@ def headings_over_tables(path):
     c.save()
 
 
+def invoice_two_addresses(path):
+    # Sender and customer side by side on shared baselines over the items.
+    c = canvas.Canvas(path, pagesize=A4, invariant=1)
+    c.setFont("Times-Bold", 22)
+    c.drawString(56, H - 70, "INVOICE")
+    c.setFont("Times-Roman", 11)
+    c.drawString(330, H - 62, "Invoice no. 2027-118")
+    c.drawString(330, H - 76, "Date: 4 January 2027")
+    y = H - 120
+    for left, right in [("Dock Pumps Ltd", "Firth Ferries plc"), ("9 Pier Road", "Ocean Terminal"),
+                        ("Aberdeen AB11 5PL", "Leith EH6 6JJ"), ("Scotland", "Scotland")]:
+        c.drawString(56, y, left)
+        c.drawString(330, y, right)
+        y -= 13
+    y -= 50
+    c.setFont("Times-Bold", 11)
+    for x, t in ((56, "Item"), (350, "Qty"), (420, "Price"), (500, "Total")):
+        c.drawString(x, y, t)
+    c.line(56, y - 6, 540, y - 6)
+    c.setFont("Times-Roman", 11)
+    for item, qty, price, total in [("Gasket set GS-4", "3", "12.00", "36.00"), ("Valve seat VS-9", "2", "48.50", "97.00"),
+                                     ("Hose clamp HC-1", "10", "1.20", "12.00"), ("Call-out fee", "1", "95.00", "95.00")]:
+        y -= 24
+        c.drawString(56, y, item)
+        c.drawRightString(370, y, qty)
+        c.drawRightString(450, y, price)
+        c.drawRightString(530, y, total)
+    y -= 32
+    c.setFont("Times-Bold", 11)
+    c.drawString(300, y, "Total due (GBP)")
+    c.drawRightString(530, y, "240.00")
+    c.setFont("Times-Roman", 9)
+    c.drawString(56, 120, "Payment within thirty days. Thank you for your custom.")
+    c.showPage()
+    c.save()
+
+
 cv_times("cv_labels_reportlab.pdf")
+invoice_two_addresses("invoice_two_addresses_reportlab.pdf")
 headings_over_tables("headings_over_tables_reportlab.pdf")
 lists_after_paragraph("lists_after_paragraph_reportlab.pdf")
