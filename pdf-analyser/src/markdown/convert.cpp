@@ -122,16 +122,6 @@ std::optional<unsigned> heading_role_level(const structure_tree::StructRole* r) 
   return std::nullopt;
 }
 
-bool bold_body_line(const TextLine& l, float b) {
-  if (l.items.empty()) return false;
-  const float s = l.items.front().font_size;
-  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
-  for (const auto& it : l.items) {
-    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
-  }
-  return true;
-}
-
 bool quotation_test(const std::string& joined) {
   const std::string t(text::trim(joined));
   const auto cs = text::chars_of(t);
@@ -266,12 +256,12 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
                      float T, const PageLineTables* regions, const McidRoles* roles) {
   LineFacts f;
   for (std::size_t i = 0; i < lines.size();) {
-    if (!bold_body_line(lines[i], b)) {
+    if (!bold_body_size_line(lines[i], b)) {
       ++i;
       continue;
     }
     std::size_t e = i + 1;
-    while (e < lines.size() && bold_body_line(lines[e], b) && lines[e].page == lines[e - 1].page) {
+    while (e < lines.size() && bold_body_size_line(lines[e], b) && lines[e].page == lines[e - 1].page) {
       const float dy = lines[e - 1].y - lines[e].y;
       if (!(dy > 0 && dy <= T && std::fabs(lines[e - 1].items.front().x - lines[e].items.front().x) <= 40))
         break;
@@ -349,46 +339,7 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
                     [&](float px) { return std::fabs(px - x) <= 3.0f; }))
       f.own_font.insert(i);
   }
-  // A stack of short bold labels, each with its value close under it at
-  // the same left edge and in the same size ("Invoice Date" / "Jun 3,
-  // 2013" / "Invoice Number" / ...), is a form's header block: the labels
-  // name fields, they open no sections.
-  {
-    const auto short_line = [&](std::size_t k) {
-      const std::string& t = texts[k];
-      const std::size_t w = text::word_count(t);
-      return w >= 1 && w <= 6 && !t.ends_with('.') && !t.ends_with(';') && !t.ends_with(',');
-    };
-    const auto pair_at = [&](std::size_t k) {
-      if (k + 1 >= lines.size() || !bold_body_line(lines[k], b) || !short_line(k) || !short_line(k + 1))
-        return false;
-      const TextLine& l = lines[k];
-      const TextLine& v = lines[k + 1];
-      if (v.page != l.page || v.items.empty() ||
-          std::any_of(v.items.begin(), v.items.end(), [](const TextItem& it) { return it.bold; }))
-        return false;
-      const float dy = l.y - v.y;
-      return dy > 0 && dy <= T && std::fabs(l.items.front().x - v.items.front().x) <= 2.0f &&
-             std::fabs(l.items.front().font_size - v.items.front().font_size) < 0.5f;
-    };
-    for (std::size_t i = 0; i < lines.size();) {
-      if (!pair_at(i)) {
-        ++i;
-        continue;
-      }
-      std::size_t e = i + 2;
-      while (pair_at(e) && lines[e].page == lines[i].page &&
-             std::fabs(lines[e].items.front().x - lines[i].items.front().x) <= 2.0f &&
-             std::fabs(lines[e].items.front().font_size - lines[i].items.front().font_size) < 0.5f) {
-        const float gap = lines[e - 1].y - lines[e].y;
-        if (!(gap > 0 && gap <= 2.5f * lines[i].items.front().font_size)) break;
-        e += 2;
-      }
-      if (e - i >= 4)
-        for (std::size_t k = i; k < e; k += 2) f.stacked_labels.insert(k);
-      i = e;
-    }
-  }
+  f.stacked_labels = stacked_label_lines(lines, texts, b, T);
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -870,7 +821,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
     const std::size_t d = section_depth(plains[i]);
     if (d == 0) continue;
-    if (bold_body_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
+    if (bold_body_size_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
     if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
     if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
       ++offsets[static_cast<long>(*level) - static_cast<long>(d)];
