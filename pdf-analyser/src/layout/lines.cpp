@@ -106,6 +106,26 @@ void order_stacked_runs(std::vector<TextItem>& items) {
       runs.back().bottom = std::min(runs.back().bottom, y);
     }
   }
+  // A running head and foot painted first, as one run framing the rest
+  // and two lines clear of it, read first and last; the rest keeps its order.
+  if (runs.size() >= 2 && runs.front().end - runs.front().begin <= 6) {
+    const Run frame = runs.front();
+    float top = -kInf, bottom = kInf;
+    for (std::size_t i = frame.end; i < items.size(); ++i) {
+      top = std::max(top, items[i].y);
+      bottom = std::min(bottom, items[i].y);
+    }
+    const float clear = 2.0f * items[frame.begin].font_size;
+    std::size_t split = frame.begin;
+    while (split < frame.end && items[split].y > top + clear) ++split;
+    bool framing = split > frame.begin && split < frame.end;
+    for (std::size_t i = split; i < frame.end && framing; ++i) framing = items[i].y < bottom - clear;
+    if (framing) {
+      std::rotate(items.begin() + static_cast<std::ptrdiff_t>(split),
+                  items.begin() + static_cast<std::ptrdiff_t>(frame.end), items.end());
+      return;
+    }
+  }
   if (runs.size() < 2 || !std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.lines; })) return;
   std::vector<Run> sorted = runs;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Run& a, const Run& b) { return a.top > b.top; });
@@ -298,7 +318,9 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
                                           bool stacks) {
   std::vector<TextLine> lines;
   if (items.empty()) return lines;
-  if (items.size() >= 5) {
+  if (items.size() < 5) {
+    order_stacked_runs(items);
+  } else {
     std::size_t up = 0, down = 0;
     for (std::size_t i = 1; i < items.size(); ++i) {
       const float d = items[i].y - items[i - 1].y;

@@ -124,16 +124,6 @@ std::optional<unsigned> heading_role_level(const structure_tree::StructRole* r) 
   return std::nullopt;
 }
 
-bool bold_body_line(const TextLine& l, float b) {
-  if (l.items.empty()) return false;
-  const float s = l.items.front().font_size;
-  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
-  for (const auto& it : l.items) {
-    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
-  }
-  return true;
-}
-
 bool quotation_test(const std::string& joined) {
   const std::string t(text::trim(joined));
   const auto cs = text::chars_of(t);
@@ -268,12 +258,12 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
                      float T, const PageLineTables* regions, const McidRoles* roles) {
   LineFacts f;
   for (std::size_t i = 0; i < lines.size();) {
-    if (!bold_body_line(lines[i], b)) {
+    if (!bold_body_size_line(lines[i], b)) {
       ++i;
       continue;
     }
     std::size_t e = i + 1;
-    while (e < lines.size() && bold_body_line(lines[e], b) && lines[e].page == lines[e - 1].page) {
+    while (e < lines.size() && bold_body_size_line(lines[e], b) && lines[e].page == lines[e - 1].page) {
       const float dy = lines[e - 1].y - lines[e].y;
       if (!(dy > 0 && dy <= T && std::fabs(lines[e - 1].items.front().x - lines[e].items.front().x) <= 40))
         break;
@@ -351,46 +341,7 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
                     [&](float px) { return std::fabs(px - x) <= 3.0f; }))
       f.own_font.insert(i);
   }
-  // A stack of short bold labels, each with its value close under it at
-  // the same left edge and in the same size ("Invoice Date" / "Jun 3,
-  // 2013" / "Invoice Number" / ...), is a form's header block: the labels
-  // name fields, they open no sections.
-  {
-    const auto short_line = [&](std::size_t k) {
-      const std::string& t = texts[k];
-      const std::size_t w = text::word_count(t);
-      return w >= 1 && w <= 6 && !t.ends_with('.') && !t.ends_with(';') && !t.ends_with(',');
-    };
-    const auto pair_at = [&](std::size_t k) {
-      if (k + 1 >= lines.size() || !bold_body_line(lines[k], b) || !short_line(k) || !short_line(k + 1))
-        return false;
-      const TextLine& l = lines[k];
-      const TextLine& v = lines[k + 1];
-      if (v.page != l.page || v.items.empty() ||
-          std::any_of(v.items.begin(), v.items.end(), [](const TextItem& it) { return it.bold; }))
-        return false;
-      const float dy = l.y - v.y;
-      return dy > 0 && dy <= T && std::fabs(l.items.front().x - v.items.front().x) <= 2.0f &&
-             std::fabs(l.items.front().font_size - v.items.front().font_size) < 0.5f;
-    };
-    for (std::size_t i = 0; i < lines.size();) {
-      if (!pair_at(i)) {
-        ++i;
-        continue;
-      }
-      std::size_t e = i + 2;
-      while (pair_at(e) && lines[e].page == lines[i].page &&
-             std::fabs(lines[e].items.front().x - lines[i].items.front().x) <= 2.0f &&
-             std::fabs(lines[e].items.front().font_size - lines[i].items.front().font_size) < 0.5f) {
-        const float gap = lines[e - 1].y - lines[e].y;
-        if (!(gap > 0 && gap <= 2.5f * lines[i].items.front().font_size)) break;
-        e += 2;
-      }
-      if (e - i >= 4)
-        for (std::size_t k = i; k < e; k += 2) f.stacked_labels.insert(k);
-      i = e;
-    }
-  }
+  f.stacked_labels = stacked_label_lines(lines, texts, b, T);
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -679,11 +630,20 @@ bool placed_before(const PageBlock& b, const TextLine& line, LinePlaceCache& cac
 // recording order; when every block carries a record they are ordered by
 // place and then from the top down, ties keeping that order. A page whose
 // blocks do not all carry one keeps the recording order, which is what the
-// pairwise rule gives for any pair lacking a record.
-void order_page_blocks(std::vector<Block>& list) {
+// pairwise rule gives for any pair lacking a record; on a page read as one
+// column its built tables without one go top down (tables are found from
+// the foot of a run up: an address block over the item table it was cut
+// from).
+void order_page_blocks(std::vector<Block>& list, bool columns) {
   if (!std::all_of(list.begin(), list.end(),
-                   [](const Block& b) { return b.block->side_by_side.has_value(); }))
+                   [](const Block& b) { return b.block->side_by_side.has_value(); })) {
+    const auto tables_end = std::find_if(list.begin(), list.end(), [](const Block& b) { return !b.table; });
+    if (!columns && std::none_of(list.begin(), tables_end,
+                                 [](const Block& b) { return b.block->side_by_side.has_value(); }))
+      std::stable_sort(list.begin(), tables_end,
+                       [](const Block& a, const Block& b) { return text::total_gt(a.block->y, b.block->y); });
     return;
+  }
   std::vector<std::pair<SidePlace, const Block*>> keyed;
   keyed.reserve(list.size());
   for (const auto& b : list) keyed.emplace_back(block_place(*b.block, *b.block->side_by_side), &b);
@@ -755,7 +715,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
     if (auto im = images.find(p); im != images.end())
       for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
-    order_page_blocks(list);
+    order_page_blocks(list, in_columns.contains(p));
   }
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
 
@@ -864,7 +824,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
     const std::size_t d = section_depth(plains[i]);
     if (d == 0) continue;
-    if (bold_body_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
+    if (bold_body_size_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
     if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
     if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
       ++offsets[static_cast<long>(*level) - static_cast<long>(d)];
@@ -1162,6 +1122,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
+         facts.stacked_labels.contains(li) ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;
@@ -1357,6 +1318,14 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     // before it reached the right margin.
     const auto continues_sentence = [&] {
       if (!paragraph_open || li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T)
+        return false;
+      // A bullet or a number set in from the line before and further below
+      // it than a line's pitch is an item after a paragraph, not a wrapped line
+      // (a box marks an answer to tick, which the item's form would drop).
+      const char32_t lead = text::first_char(text::trim_start(plain));
+      const bool marker = (starts_with_bullet(plain) && lead != U'\u25A1') || (lead >= U'0' && lead <= U'9');
+      if (marker && !lines[li - 1].items.empty() && x > lines[li - 1].items.front().x + 0.5f * body &&
+          gap > tolerance::kItemAfterParagraphGap * body)
         return false;
       const std::string_view tail = text::trim_end(out);
       if (tail.empty()) return false;

@@ -111,6 +111,13 @@ bool runs_on_unindented(const std::vector<TextLine>& lines, std::size_t last, st
 // Whether most lines of running text end where another line of their page
 // ends: the text is set justified.
 bool justified_text(const std::vector<TextLine>& lines, const std::vector<std::string>& plains);
+// A line set wholly in bold in about the body's size `b`.
+bool bold_body_size_line(const TextLine& l, float b);
+// The label lines of stacked label/value pairs: a short bold line over its
+// value at one edge, two pairs or more under each other on a page.
+std::set<std::size_t> stacked_label_lines(const std::vector<TextLine>& lines,
+                                          const std::vector<std::string>& texts, float body,
+                                          float paragraph_gap);
 // The end of the first page's title block: its first line of running text.
 std::size_t title_block_end(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
                             float body);

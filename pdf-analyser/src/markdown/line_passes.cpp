@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "layout/text_util.h"
 #include "markdown/internal.h"
@@ -15,6 +16,64 @@ namespace pagesift::markdown {
 float right_edge(const TextLine& line) {
   const auto& t = line.items.back();
   return t.x + std::max(t.width, 0.0f);
+}
+
+bool bold_body_size_line(const TextLine& l, float b) {
+  if (l.items.empty()) return false;
+  const float s = l.items.front().font_size;
+  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
+  for (const auto& it : l.items) {
+    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
+  }
+  return true;
+}
+
+// A stack of short bold labels, each with its value close under it at the
+// same left edge and in the same size ("Invoice Date" / "Jun 3, 2013" /
+// "Invoice Number" / ...): the labels name fields or sections, each with
+// its value; they head no section of their own.
+std::set<std::size_t> stacked_label_lines(const std::vector<TextLine>& lines,
+                                          const std::vector<std::string>& texts, float body,
+                                          float paragraph_gap) {
+  using namespace tolerance;
+  std::set<std::size_t> out;
+  const auto short_line = [&](std::size_t k) {
+    const std::string& t = texts[k];
+    const std::size_t w = text::word_count(t);
+    return w >= 1 && w <= kLabelWords && !t.ends_with('.') && !t.ends_with(';') && !t.ends_with(',');
+  };
+  // Two lines starting at one edge in one size.
+  const auto stacked = [](const TextLine& a, const TextLine& b) {
+    return std::fabs(a.items.front().x - b.items.front().x) <= kLabelEdge &&
+           std::fabs(a.items.front().font_size - b.items.front().font_size) < kLabelSize;
+  };
+  const auto pair_at = [&](std::size_t k) {
+    if (k + 1 >= lines.size() || !bold_body_size_line(lines[k], body) || !short_line(k) || !short_line(k + 1))
+      return false;
+    const TextLine& l = lines[k];
+    const TextLine& v = lines[k + 1];
+    if (v.page != l.page || v.items.empty() ||
+        std::any_of(v.items.begin(), v.items.end(), [](const TextItem& it) { return it.bold; }))
+      return false;
+    const float dy = l.y - v.y;
+    return dy > 0 && dy <= paragraph_gap && stacked(l, v);
+  };
+  for (std::size_t i = 0; i < lines.size();) {
+    if (!pair_at(i)) {
+      ++i;
+      continue;
+    }
+    std::size_t e = i + 2;
+    while (pair_at(e) && lines[e].page == lines[i].page && stacked(lines[e], lines[i])) {
+      const float gap = lines[e - 1].y - lines[e].y;
+      if (!(gap > 0 && gap <= kLabelPairGap * lines[i].items.front().font_size)) break;
+      e += 2;
+    }
+    if (e - i >= 4)
+      for (std::size_t k = i; k < e; k += 2) out.insert(k);
+    i = e;
+  }
+  return out;
 }
 
 namespace {

@@ -44,4 +44,14 @@ inline constexpr float kWrapReach = 2.0f;  // font sizes of the line after
 inline constexpr float kScriptApart = 1.0f;  // font sizes of the larger run
 inline constexpr float kBadgeApart = 0.4f;   // font sizes of the larger run
 
+// A list marker set in from the line before, after a gap wider than this,
+// starts an item rather than wrapping the sentence above.
+inline constexpr float kItemAfterParagraphGap = 1.5f;  // ems
+
+// Stacked labels: a short bold line over its value, pairs under each other.
+inline constexpr std::size_t kLabelWords = 6;  // words: a label or its value at most
+inline constexpr float kLabelEdge = 2.0f;      // points: the pair's lines start at one edge
+inline constexpr float kLabelSize = 0.5f;      // points: and differ in size by less
+inline constexpr float kLabelPairGap = 2.5f;   // font sizes: a value to the next label at most
+
 }  // namespace pagesift::markdown::tolerance

@@ -370,6 +370,9 @@ void small_font_pass(const PassInput& in, UsedItems& used_items, std::vector<Tab
 constexpr std::size_t kMaxRowsToTrim = 40;
 constexpr double kTrimmedAlignment = 0.9;
 constexpr std::size_t kMinTrimmedRows = 4;
+// Two blocks whose second starts this share of the rows' width right of the
+// first stand side by side, not as a table's columns.
+constexpr float kSideBlockSpread = 0.4f;  // fraction of the rows' width
 
 std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& column_items) {
   std::vector<Group> groups;
@@ -450,8 +453,18 @@ std::vector<StrictRegion> find_table_regions_strict(const std::vector<ItemRef>& 
     const float reach = std::min(qualifying[k].y, wrapped_bottom(qualifying[k], below)) - below;
     const bool dense_above =
         k + 1 < qualifying.size() && qualifying[k + 1].y - qualifying[k].y < 0.5f * median;
-    const bool apart =
-        reach > 2 * median && (!share_a_column(qualifying[k], runs.back().back()) || dense_above);
+    // Two blocks side by side far apart (two addresses), their lines closer
+    // than the rows below them with more columns, stand apart too.
+    const auto side_blocks = [&](const Group& g, const Group& rows) {
+      return g.starts.size() == 2 && g.starts.size() < rows.starts.size() &&
+             g.starts[1] - g.starts[0] >= kSideBlockSpread * (rows.right - g.starts[0]);
+    };
+    const bool narrower_above = k + 1 < qualifying.size() && runs.back().size() >= 3 &&
+                                side_blocks(qualifying[k], runs.back().back()) &&
+                                side_blocks(qualifying[k + 1], runs.back().back()) &&
+                                qualifying[k + 1].y - qualifying[k].y < median;
+    const bool apart = reach > 2 * median &&
+                       (!share_a_column(qualifying[k], runs.back().back()) || dense_above || narrower_above);
     if (!apart && (qualifying[k].y - below <= threshold || reach <= threshold)) {
       runs.back().push_back(std::move(qualifying[k]));
     } else {

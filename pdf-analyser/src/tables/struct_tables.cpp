@@ -73,6 +73,25 @@ float row_y(const std::vector<CellMatch>& row) {
   return y.value_or(0.0f);
 }
 
+// Cells of one row in the tree's order that run right and then back left
+// (or the other way): the tags list them out of their places on the page.
+// Steps within this many points are one place.
+constexpr float kCellOrderSlack = 1.0f;  // points
+
+bool out_of_place(const std::vector<CellMatch>& row) {
+  bool right = false, left = false;
+  std::optional<float> last;
+  for (const auto& c : row) {
+    if (c.item_indices.empty() || !c.min_x) continue;
+    if (last) {
+      right |= *c.min_x > *last + kCellOrderSlack;
+      left |= *c.min_x < *last - kCellOrderSlack;
+    }
+    last = c.min_x;
+  }
+  return right && left;
+}
+
 std::size_t matched_count(const std::vector<CellMatch>& row) {
   return static_cast<std::size_t>(
       std::count_if(row.begin(), row.end(), [](const CellMatch& c) { return !c.item_indices.empty(); }));
@@ -173,6 +192,20 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
       heur::debug(kStructTarget, "page {}: struct table rejected, {} of {} marked contents claimed twice",
                   page, shared, claimed);
       continue;
+    }
+
+    // Where the tree's order contradicts the cells' places, the places
+    // decide: each row's cells go left to right, matched under the columns
+    // of the fullest row.
+    const bool by_place = std::any_of(matches.begin(), matches.end(), out_of_place);
+    if (by_place) {
+      heur::debug(kStructTarget, "page {}: struct table cells out of their places, read by position", page);
+      for (auto& row : matches) {
+        std::stable_sort(row.begin(), row.end(), [](const CellMatch& a, const CellMatch& b) {
+          if (!a.min_x || !b.min_x) return a.min_x.has_value() && !b.min_x.has_value();
+          return total_less(*a.min_x, *b.min_x);
+        });
+      }
     }
 
     std::vector<float> col_x(w, 0.0f);
@@ -348,7 +381,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
         }
       }
     }
-    out.push_back(header_added ? std::move(aligned) : std::move(direct));
+    out.push_back(header_added || by_place ? std::move(aligned) : std::move(direct));
     out.back().given_rows = true;
   }
   return out;

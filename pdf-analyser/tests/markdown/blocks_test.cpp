@@ -89,10 +89,12 @@ TEST(PageBlocks, OrderOfAPagesBlocksWithoutLines) {
   EXPECT_EQ(order_of(convert_lines_to_markdown({}, in), names),
             (std::vector<std::string>{"I-above-left-high", "I-above-left-low", "T-above-right", "T-band",
                                       "I-band", "I-below"}));
-  // Without them: tables, then images, each in recording order.
+  // Without them: tables from the top down, then images in recording order.
   for (auto* m : {&tables, &images})
     for (auto& b : (*m)[2]) b.side_by_side.reset();
-  EXPECT_EQ(order_of(convert_lines_to_markdown({}, in), names), names);
+  EXPECT_EQ(order_of(convert_lines_to_markdown({}, in), names),
+            (std::vector<std::string>{"T-above-right", "T-band", "I-below", "I-above-left-low",
+                                      "I-above-left-high", "I-band"}));
 }
 
 TEST(PageBlocks, LineInTheRegionCountsAsTheBand) {

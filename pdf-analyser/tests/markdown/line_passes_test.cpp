@@ -141,5 +141,32 @@ TEST(TitleBlock, EndsAtTheFirstPagesFirstLineOfRunningText) {
   EXPECT_EQ(title_block_end({}, {}, 10), 0u);
 }
 
+// Stacked labels: each short bold line over its value at one edge, two
+// pairs or more; not a lone pair, not a value in bold, not pairs far apart.
+TEST(StackedLabels, FindsEachLabelOverItsValue) {
+  const auto bold = [](TextLine l) {
+    for (auto& it : l.items) it.bold = true;
+    return l;
+  };
+  const auto labels = [&](const std::vector<TextLine>& lines) {
+    return stacked_label_lines(lines, plains_of(lines), 10.0f, 15.0f);
+  };
+  const std::vector<TextLine> cv{
+      bold(text_line("Experience", 72, 700, 125)), text_line("Harbour Works Ltd, 2019 to 2024", 72, 687, 220),
+      bold(text_line("Education", 72, 670, 120)), text_line("University of Leeds, 2015", 72, 657, 185)};
+  EXPECT_EQ(labels(cv), (std::set<std::size_t>{0, 2}));
+  EXPECT_TRUE(labels({cv[0], cv[1]}).empty());
+  auto bold_value = cv;
+  bold_value[3] = bold(bold_value[3]);
+  EXPECT_TRUE(labels(bold_value).empty());
+  auto far = cv;
+  far[2].y = far[2].items[0].y = 600;
+  far[3].y = far[3].items[0].y = 587;
+  EXPECT_TRUE(labels(far).empty());
+  auto sentence = cv;
+  sentence[1].items[0].text = "Harbour Works Ltd, where I ran the pumps for five years and more.";
+  EXPECT_TRUE(labels(sentence).empty());
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

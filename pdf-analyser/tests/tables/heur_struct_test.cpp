@@ -55,6 +55,19 @@ TEST(HeurStructTables, CellsComeFromTheTree) {
   EXPECT_TRUE(detect_struct_tables(p.items, {}, 1).empty());
 }
 
+// A tree that lists the last cell of some rows second: the cells' places
+// on the page decide their columns.
+TEST(HeurStructTables, CellsOutOfTheirPlacesGoByPosition) {
+  auto p = tagged(4, 3);
+  for (std::size_t r : {1u, 3u}) std::swap(p.table.rows[r][1], p.table.rows[r][2]);
+  const auto t = detect_struct_tables(p.items, {p.table}, 1);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].cells, (CellRows{{"r0c0", "r0c1", "r0c2"},
+                                  {"r1c0", "r1c1", "r1c2"},
+                                  {"r2c0", "r2c1", "r2c2"},
+                                  {"r3c0", "r3c1", "r3c2"}}));
+}
+
 TEST(HeurStructTables, TablesThatDoNotFitThePage) {
   struct Case {
     const char* name;
