@@ -1,5 +1,6 @@
 #include "formats/epub/epub_reader.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -428,6 +429,8 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   HtmlNotes notes;
   std::uint64_t converted = 0;
   std::uint64_t encrypted_chapters = 0;
+  // Chapters that gave text: a cover page alone is no readable book.
+  std::uint64_t with_text = 0;
   // A book lost only to budgets fails with the limit that was hit.
   std::uint64_t lost_otherwise = 0;
   // A chapter over a budget (too large, too deep) is one bad chapter, not a
@@ -437,8 +440,13 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
       if (parts.leave_out(entry.unit, blocks.error())) return {};
       return std::unexpected(std::move(blocks.error()));
     }
+    const bool text = std::any_of(blocks->begin(), blocks->end(), [](const model::Block& b) {
+      const std::string t = model::block_plain_text(b);
+      return t.find_first_not_of(" \t\r\n") != std::string::npos;
+    });
     blocks->insert(blocks->begin(), model::Paragraph{{model::Bookmark{entry.path}}});
     if (!parts.charge_markdown(entry.unit, *blocks)) return {};
+    with_text += text;
     for (model::Block& b : *blocks) doc.blocks.push_back(std::move(b));
     ++converted;
     return {};
@@ -500,8 +508,10 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
     if (auto r = add_chapter(entry, std::move(blocks)); !r) return std::unexpected(r.error());
   }
   parts.finish();
+  // What DRM left readable holds no text (the title and cover at most): the
+  // book is encrypted, as an encrypted office file is.
+  if (encrypted_chapters > 0 && with_text == 0) return std::unexpected(ImportError::encrypted());
   if (referenced > 0 && converted == 0) {
-    if (encrypted_chapters > 0) return std::unexpected(ImportError::encrypted());
     if (parts.first_limit() && lost_otherwise == 0) return std::unexpected(std::move(*parts.first_limit()));
     return std::unexpected(ImportError::malformed("no chapter in the book could be read"));
   }

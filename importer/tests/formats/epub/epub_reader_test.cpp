@@ -129,8 +129,8 @@ TEST(EpubPackage, BrokenPackagesNameWhatIsMissing) {
 }
 
 // Chapters META-INF/encryption.xml lists (publishers' DRM) are left out as
-// encrypted; a book with nothing else to read is encrypted. Obfuscated fonts
-// hide no text.
+// encrypted; a book with nothing else to read, or only a cover, is
+// encrypted. Obfuscated fonts hide no text.
 TEST(EpubPackage, EncryptedChaptersAreLeftOutAsEncrypted) {
   const auto entry = [](const std::string& algorithm, const std::string& uri) {
     return "<EncryptedData xmlns=\"http://www.w3.org/2001/04/xmlenc#\"><EncryptionMethod Algorithm=\"" +
@@ -157,6 +157,7 @@ TEST(EpubPackage, EncryptedChaptersAreLeftOutAsEncrypted) {
        entry(aes, "OEBPS/a.xhtml") + entry(aes, "OEBPS/b.xhtml"),
        "error: document is encrypted",
        {}},
+      {"every text chapter, the cover left", entry(aes, "OEBPS/b.xhtml"), "error: document is encrypted", {}},
       {"obfuscated fonts",
        entry("http://www.idpf.org/2008/embedding", "OEBPS/f.otf") +
            entry("http://ns.adobe.com/pdf/enc#RC", "OEBPS/g.otf"),
@@ -166,11 +167,14 @@ TEST(EpubPackage, EncryptedChaptersAreLeftOutAsEncrypted) {
   for (const Case& c : cases) {
     const bool b_encrypted = c.entries.find("b.xhtml") != std::string::npos;
     const bool a_encrypted = c.entries.find("a.xhtml") != std::string::npos;
+    const bool cover = std::string_view(c.what).find("cover") != std::string_view::npos;
     const std::string zip =
         make_zip({{"META-INF/container.xml", kContainer},
                   {"META-INF/encryption.xml", encryption(c.entries)},
                   {"OEBPS/content.opf", opf({"a.xhtml", "b.xhtml"})},
-                  {"OEBPS/a.xhtml", a_encrypted ? cipher : xhtml("<p>First chapter.</p>")},
+                  {"OEBPS/a.xhtml", a_encrypted ? cipher
+                                    : cover     ? xhtml("<p><img src=\"cover.png\" alt=\"\"/></p>")
+                                                : xhtml("<p>First chapter.</p>")},
                   {"OEBPS/b.xhtml", b_encrypted ? cipher : xhtml("<p>Second chapter.</p>")},
                   {"OEBPS/f.otf", cipher}});
     auto doc = formats::epub::read_epub(
