@@ -414,6 +414,10 @@ namespace {
 // the line's end), one at least every forty words. Table cells of numbers,
 // labels or single phrases seldom do. A short newsletter column of three
 // paragraphs holds some forty words.
+constexpr std::size_t kProseColumnMinWords = 40;
+constexpr std::size_t kProseColumnMinSentenceEnds = 3;
+constexpr std::size_t kWordsPerSentenceEnd = 40;  // at most, on average
+
 bool column_has_sentences(const Items& items, float left, float right) {
   std::size_t words = 0, ends = 0;
   for (const auto* it : items) {
@@ -428,13 +432,127 @@ bool column_has_sentences(const Items& items, float left, float right) {
       ends += letter && (last == '.' || last == '?' || last == '!');
     }
   }
-  return words >= 40 && ends >= 3 && ends * 40 >= words;
+  return words >= kProseColumnMinWords && ends >= kProseColumnMinSentenceEnds &&
+         ends * kWordsPerSentenceEnd >= words;
+}
+
+// Two baselines closer than this, in points, are one.
+constexpr float kBaselineTolerancePt = 1.0f;
+// White between a table's rows beyond its lines' own spacing (cell padding),
+// in ems of the text's size.
+constexpr float kRowGapEm = 0.4f;
+// A ruled table shows this many rules between its rows at least, and a
+// borderless one this many white bands.
+constexpr std::size_t kMinRowBreaks = 2;
+constexpr std::size_t kMinWhiteRowBreaks = 3;
+// A band between rows is at most this many times the lines' own spacing.
+constexpr float kMaxRowStep = 2.5f;
+
+std::size_t column_of(const ColumnBounds& cols, const TextItem& it) {
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    if (it.x >= cols[c].first - 2 && right_edge(it) <= cols[c].second + 2) return c;
+  }
+  return cols.size();
+}
+
+// Rules drawn between the rows of cells: horizontal rules (lines, or the
+// edges of rectangles) crossing every gutter between the columns with the
+// columns' text both above and below. A rule between prose columns runs
+// down the gutter, never across it.
+bool rows_ruled_across(const ColumnBounds& cols, const Items& items, const std::vector<PageShape>& rules) {
+  float lo = kInf, hi = -kInf;
+  for (const auto* it : items) {
+    if (column_of(cols, *it) == cols.size()) continue;
+    lo = text::fmin_nan(lo, it->y);
+    hi = text::fmax_nan(hi, it->y);
+  }
+  if (!(hi > lo)) return false;
+  std::vector<float> edges;  // heights of the rules crossing every gutter
+  for (const auto& r : rules) {
+    const float x0 = std::min(r.x0, r.x1), x1 = std::max(r.x0, r.x1);
+    const bool crosses =
+        std::all_of(cols.begin() + 1, cols.end(), [&, k = std::size_t{0}](const auto& c) mutable {
+          const float mid = (cols[k++].second + c.first) / 2;
+          return x0 <= mid && mid <= x1;
+        });
+    if (!crosses) continue;
+    for (const float y : {r.y0, r.y1}) {
+      if (lo + kBaselineTolerancePt < y && y < hi - kBaselineTolerancePt) edges.push_back(y);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    distinct += i == 0 || edges[i] - edges[i - 1] > kBaselineTolerancePt;
+  return distinct >= kMinRowBreaks;
+}
+
+// Rows whose cells share baselines: white bands across every column, each
+// as tall as the lines' own spacing plus a cell's padding, with a line of
+// every column on one baseline just under (cells set at their top) or over
+// it (cells set at their foot). Paragraph breaks of prose columns fall at
+// heights of their own in each column; a figure or the page's foot across
+// them leaves one band of another height.
+bool rows_break_across(const ColumnBounds& cols, const Items& items) {
+  std::vector<std::vector<float>> base(cols.size());  // per column, top down
+  std::vector<float> all, sizes;
+  for (const auto* it : items) {
+    const std::size_t c = column_of(cols, *it);
+    if (c == cols.size() || !std::isfinite(it->y)) continue;
+    base[c].push_back(it->y);
+    all.push_back(it->y);
+    sizes.push_back(it->font_size > 0 ? it->font_size : it->height);
+  }
+  const auto desc = [](std::vector<float>& v) {
+    std::sort(v.begin(), v.end(), std::greater<>());
+    std::vector<float> out;
+    for (const float y : v) {
+      if (out.empty() || out.back() - y > kBaselineTolerancePt) out.push_back(y);
+    }
+    v = std::move(out);
+  };
+  std::vector<float> leading;  // steps between a column's own lines
+  for (auto& b : base) {
+    desc(b);
+    for (std::size_t i = 1; i < b.size(); ++i) leading.push_back(b[i - 1] - b[i]);
+  }
+  if (leading.size() < kMinWhiteRowBreaks) return false;
+  desc(all);
+  std::sort(sizes.begin(), sizes.end());
+  std::sort(leading.begin(), leading.end());
+  const float em = sizes[sizes.size() / 2];
+  const float pitch = leading[leading.size() / 4];
+  const auto every_column_at = [&](float y) {
+    return std::all_of(base.begin(), base.end(), [&](const auto& b) {
+      return std::any_of(b.begin(), b.end(),
+                         [&](float v) { return std::abs(v - y) <= kBaselineTolerancePt; });
+    });
+  };
+  std::vector<float> bands;
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const float step = all[i - 1] - all[i];
+    if (step >= pitch + kRowGapEm * em && step <= kMaxRowStep * pitch &&
+        (every_column_at(all[i - 1]) || every_column_at(all[i])))
+      bands.push_back(step);
+  }
+  if (bands.size() < kMinWhiteRowBreaks) return false;
+  // One padding between every two rows: the bands agree in height.
+  std::sort(bands.begin(), bands.end());
+  const float typical = bands[bands.size() / 2];
+  const auto alike = std::count_if(bands.begin(), bands.end(),
+                                   [&](float b) { return std::abs(b - typical) <= kRowGapEm * em; });
+  return static_cast<std::size_t>(alike) >= kMinWhiteRowBreaks;
 }
 
 }  // namespace
 
+bool columns_are_table_rows(const ColumnBounds& cols, const Items& items,
+                            const std::vector<PageShape>& rules) {
+  return rows_ruled_across(cols, items, rules) || rows_break_across(cols, items);
+}
+
 ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& all,
-                                 std::uint32_t page) {
+                                 std::uint32_t page, const std::vector<PageShape>& rules) {
   // Two columns are the text gutter's business, which weighs them more
   // carefully (labels beside values, one gutter only).
   if (cols.size() < 3) return {};
@@ -454,6 +572,13 @@ ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<Tex
   for (const auto& [l, r] : cols) {
     if (!column_has_sentences(items, l, r)) return {};
   }
+  // Rules around cells and rows on shared baselines are a table's: prose
+  // never outvotes them.
+  std::vector<PageShape> page_rules;
+  for (const auto& r : rules) {
+    if (r.page == page) page_rules.push_back(r);
+  }
+  if (columns_are_table_rows(cols, items, page_rules)) return {};
   return cols;
 }
 

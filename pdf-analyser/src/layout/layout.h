@@ -49,9 +49,15 @@ bool columns_have_prose(const ColumnBounds& columns, const std::vector<const Tex
 bool items_read_as_prose(const std::vector<const TextItem*>& items);
 // The page's columns (`cols`, as `detect_columns` found them) when there are
 // three or more and each holds running prose (full lines, sentences), so
-// that a table never spans them; empty otherwise.
+// that a table never spans them; empty otherwise, and empty where `rules`
+// (the page's lines and rectangles) or the rows' baselines show a table.
 ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& items,
-                                 std::uint32_t page);
+                                 std::uint32_t page, const std::vector<PageShape>& rules = {});
+// Rows of a table across the columns: rules crossing every gutter between
+// rows, or white bands across every column with the cells beside them on
+// one baseline.
+bool columns_are_table_rows(const ColumnBounds& cols, const std::vector<const TextItem*>& items,
+                            const std::vector<PageShape>& rules);
 
 // Lines.
 // `stacks`: a whole page, whose side-by-side stacks of lines on baselines of

@@ -815,6 +815,53 @@ std::vector<bool> band_page_numbers(const std::vector<TextItem>& items) {
   return flags;
 }
 
+namespace {
+
+// Two baselines this close, in points, are one line.
+constexpr float kSameLinePt = 3.0f;
+
+// A printed page number stands on its page's first or last line (beside a
+// running head or alone). A number alone among the flagged ones of its line
+// with text of its page above and below it is the text's: a cell's wrapped
+// year ("September" over "2002"), a table's figure, an exit status opening
+// a list item under the running head. (A row of several, a plot's axis,
+// is weighed by the rules for rows of numbers.)
+void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<bool>& flags) {
+  std::map<std::uint32_t, std::pair<float, float>> extent;  // page: lowest, highest baseline
+  for (const auto& it : items) {
+    if (!text::is_text_item(it) || trim(it.text).empty() || !std::isfinite(it.y)) continue;
+    auto [e, fresh] = extent.try_emplace(it.page, it.y, it.y);
+    if (!fresh) {
+      e->second.first = std::min(e->second.first, it.y);
+      e->second.second = std::max(e->second.second, it.y);
+    }
+  }
+  std::vector<std::size_t> flagged;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (flags[i] && std::isfinite(items[i].y)) flagged.push_back(i);
+  }
+  std::stable_sort(flagged.begin(), flagged.end(), [&](std::size_t a, std::size_t b) {
+    if (items[a].page != items[b].page) return items[a].page < items[b].page;
+    return text::total_lt(items[a].y, items[b].y);
+  });
+  const auto same_line = [&](std::size_t a, std::size_t b) {
+    return items[a].page == items[b].page && std::fabs(items[a].y - items[b].y) <= kSameLinePt;
+  };
+  std::vector<std::size_t> kept;
+  for (std::size_t k = 0; k < flagged.size(); ++k) {
+    const std::size_t i = flagged[k];
+    if ((k > 0 && same_line(flagged[k - 1], i)) || (k + 1 < flagged.size() && same_line(i, flagged[k + 1])))
+      continue;
+    const auto e = extent.find(items[i].page);
+    if (e == extent.end()) continue;
+    const float y = items[i].y;
+    if (y > e->second.first + kSameLinePt && y < e->second.second - kSameLinePt) kept.push_back(i);
+  }
+  for (const std::size_t i : kept) flags[i] = false;
+}
+
+}  // namespace
+
 std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
@@ -869,7 +916,18 @@ LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t p
     return !std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
            !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset);
   });
-  StrippedItems stripped = strip_page_numbers(std::move(items), page_count);
+  // Judged on whole pages, which this list holds, here only.
+  std::vector<bool> flags = page_number_mask(items, page_count);
+  keep_numbers_inside_pages(items, flags);
+  StrippedItems stripped;
+  stripped.kept.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (flags[i]) {
+      stripped.pages.insert(items[i].page);
+    } else {
+      stripped.kept.push_back(std::move(items[i]));
+    }
+  }
   LayoutInfo info;
   info.pages = std::move(stripped.pages);
   // The marks index the list handed over, after the removals: nothing left

@@ -303,7 +303,11 @@ PageBandResult page_bands(std::uint32_t page, const std::vector<TextItem>& items
     }
   }
   // Three or more columns of running prose are read column by column too.
-  if (bands.empty() && regions.empty()) bands = layout::prose_column_bounds(columns, items, page);
+  if (bands.empty() && regions.empty()) {
+    std::vector<PageShape> rules = lines;
+    rules.insert(rules.end(), rects.begin(), rects.end());
+    bands = layout::prose_column_bounds(columns, items, page, rules);
+  }
 
   auto whole = [&] {
     PageBand b;

@@ -279,27 +279,51 @@ bool is_split_prose_lines(const Table& table) {
 }
 
 // Columns of running text side by side: in every column most cells are
-// lines of five words or more, and most of those run on into the cell below
-// (no sentence ends there). A table's cells end where their text ends.
+// lines of words, and most of those run on into the cell below (no sentence
+// ends there). Lines of five words or more say so alone; shorter ones (a
+// wide face in a narrow column) when the line below mostly goes on in lower
+// case, as a sentence runs on and a table's cells do not.
 bool is_prose_columns(const Table& table) {
+  constexpr std::size_t kLongLineWords = 5, kShortLineWords = 3;
   const auto& cells = table.cells;
   const std::size_t C = table.columns.size();
   if (table.is_toc || C < 2 || cells.size() < 6) return false;
+  std::size_t prose = 0;  // columns of running text; a column of a cell or two is neither
   for (std::size_t c = 0; c < C; ++c) {
-    std::size_t filled = 0, lines = 0, open = 0;
+    std::size_t filled = 0, lines = 0, open = 0, short_lines = 0, short_open = 0, pairs = 0, run_on = 0;
+    std::string_view before;  // the cell above, when it was a line
     for (const auto& row : cells) {
       const auto t = cell_at(row, c);
-      if (t.empty()) continue;
+      if (t.empty()) {
+        before = {};
+        continue;
+      }
       ++filled;
+      if (!before.empty()) {
+        ++pairs;
+        run_on += starts_lower(t);
+      }
+      before = {};
       const auto cs = text::chars_of(t);
-      if (text::word_count(t) < 5 || 3 * count_letters(cs) < 2 * cs.size()) continue;
-      ++lines;
+      const std::size_t words = text::word_count(t);
+      if (words < kShortLineWords || 3 * count_letters(cs) < 2 * cs.size()) continue;
       const char end = t.back();
-      open += end != '.' && end != '!' && end != '?' && end != ':';
+      const bool goes_on = end != '.' && end != '!' && end != '?' && end != ':';
+      ++short_lines;
+      short_open += goes_on;
+      if (goes_on) before = t;
+      if (words < kLongLineWords) continue;
+      ++lines;
+      open += goes_on;
     }
-    if (filled < 3 || 10 * lines < 7 * filled || 2 * open < lines) return false;
+    if (filled < 3) continue;
+    const bool long_lines = 10 * lines >= 7 * filled && 2 * open >= lines;
+    const bool running =
+        10 * short_lines >= 7 * filled && 2 * short_open >= short_lines && pairs >= 3 && 2 * run_on >= pairs;
+    if (!long_lines && !running) return false;
+    ++prose;
   }
-  return true;
+  return prose >= 2;
 }
 
 // A first row of sentences (two cells or more, each of five words or more,

@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "layout/text_util.h"
 #include "lib/shared_text.h"
 #include "tables/grid.h"
 #include "tables/rule_groups.h"
@@ -266,6 +267,66 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   std::vector<Table> out;
   out.push_back(make_table(ce, std::move(rows), std::move(g.cells), std::move(g.item_indices)));
   out.back().given_rows = spans_rows;
+  return out;
+}
+
+// Rules closer than this, in points, up or down the page belong to one grid.
+constexpr float kStackedGridGapPt = 3.0f;
+
+// The rules of grids stacked one over another with text between them (a
+// heading or a paragraph in a white gap no rule reaches across), top grid
+// first: each is a table of its own, and the text between is no cell of
+// either. Grids with only white between them (cards, a sheet's blocks) stay
+// one grid.
+std::vector<std::pair<std::vector<RuleSegment>, std::vector<RuleSegment>>> stacked_rule_grids(
+    const std::vector<TextItem>& items, const std::vector<RuleSegment>& h, const std::vector<RuleSegment>& v,
+    std::uint32_t page) {
+  struct Span {
+    float lo, hi;
+    bool horizontal;
+    std::size_t index;
+  };
+  std::vector<Span> spans;
+  for (std::size_t i = 0; i < h.size(); ++i) spans.push_back({h[i].pos, h[i].pos, true, i});
+  for (std::size_t i = 0; i < v.size(); ++i) spans.push_back({v[i].start, v[i].end, false, i});
+  std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return text::total_key(a.hi) > text::total_key(b.hi);
+  });
+  const auto text_between = [&](float top, float bottom) {
+    return std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
+      return it.page == page && it.y < top && it.y > bottom && !text::trim(it.text).empty();
+    });
+  };
+  std::vector<std::pair<std::vector<RuleSegment>, std::vector<RuleSegment>>> grids;
+  float low = 0;
+  for (const auto& s : spans) {
+    if (grids.empty() || (!(s.hi >= low - kStackedGridGapPt) && text_between(low, s.hi))) {
+      grids.emplace_back();
+      low = s.lo;
+    }
+    low = std::min(low, s.lo);
+    if (s.horizontal) {
+      grids.back().first.push_back(h[s.index]);
+    } else {
+      grids.back().second.push_back(v[s.index]);
+    }
+  }
+  return grids;
+}
+
+// The legacy grid of each stacked grid of rules, when the page holds more
+// than one, each with its column rules; the page's one grid otherwise.
+std::vector<Table> stacked_legacy_grids(const std::vector<TextItem>& items, const std::vector<RuleSegment>& h,
+                                        const std::vector<RuleSegment>& v, std::uint32_t page) {
+  const auto grids = stacked_rule_grids(items, h, v, page);
+  // Grids of rules alone (no column rules) are the independent grids' business.
+  const bool full =
+      std::all_of(grids.begin(), grids.end(), [](const auto& g) { return g.second.size() >= 2; });
+  if (grids.size() < 2 || !full) return legacy_grid(items, h, v, page);
+  std::vector<Table> out;
+  for (const auto& [gh, gv] : grids) {
+    for (auto& t : legacy_grid(items, gh, gv, page)) out.push_back(std::move(t));
+  }
   return out;
 }
 
@@ -538,9 +599,9 @@ std::vector<Table> detect_ruled_tables(const std::vector<TextItem>& items,
       return merge_disjoint_tables(resolve_table_overlaps(std::move(ranked)), std::move(c1));
     }
   }
-  auto legacy = legacy_grid(items, h, v, page);
+  auto legacy = stacked_legacy_grids(items, h, v, page);
   // A page-wide grid over several separate segment grids is no table of its own.
-  if (!legacy.empty() && overlaps_several_tables(legacy.front(), independent)) legacy.clear();
+  if (legacy.size() == 1 && overlaps_several_tables(legacy.front(), independent)) legacy.clear();
   if (alternatives.empty()) return legacy;
   legacy.insert(legacy.end(), std::make_move_iterator(alternatives.begin()),
                 std::make_move_iterator(alternatives.end()));

@@ -187,6 +187,41 @@ TEST(ProseColumnBounds, RunningTextNotCells) {
   EXPECT_TRUE(bounds(grid(2, prose_line)).empty());
 }
 
+// Rules across the gutters between rows, or white bands across every column
+// with the rows' cells on shared baselines, are a table's: sentences in its
+// cells do not make it prose. A rule down a gutter is a column rule.
+TEST(ProseColumnBounds, RulesAndRowBandsOutvoteSentences) {
+  static const std::string prose[] = {"the tide fills the basin. Then the",
+                                      "narrow channel drains it, and the",
+                                      "survey records each hour. The pump"};
+  // Rows of two lines each; `band` points of white between rows.
+  auto rows = [](float band) {
+    std::vector<TextItem> items;
+    for (int c = 0; c < 3; ++c) {
+      float y = 700;
+      for (int r = 0; r < 20; ++r) {
+        items.push_back(item(prose[r % 3], 42.0f + 175.0f * static_cast<float>(c), y, 1, 9, 160));
+        y -= r % 2 == 1 ? 11.0f + band : 11.0f;
+      }
+    }
+    return items;
+  };
+  auto bounds = [](const std::vector<TextItem>& items, const std::vector<PageShape>& rules) {
+    return prose_column_bounds(detect_columns(items, 1, false), items, 1, rules);
+  };
+  const auto plain = rows(0);
+  EXPECT_EQ(bounds(plain, {}).size(), 3u);
+  std::vector<PageShape> across, down;
+  for (int r = 1; r < 10; ++r) across.push_back({40, 700 - 22.0f * r + 8, 560, 700 - 22.0f * r + 8, 1});
+  down = {{210, 480, 210, 710, 1}, {385, 480, 385, 710, 1}};
+  EXPECT_TRUE(bounds(plain, across).empty());
+  EXPECT_EQ(bounds(plain, down).size(), 3u);
+  EXPECT_TRUE(bounds(rows(6), {}).empty());
+  // Rules of another page say nothing of this one.
+  for (auto& r : across) r.page = 2;
+  EXPECT_EQ(bounds(plain, across).size(), 3u);
+}
+
 TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
   std::vector<TextItem> six;
   for (int c = 0; c < 6; ++c) {

@@ -42,6 +42,16 @@ TEST(PageNumberTableCells, RowOfATableInTheMargin) {
   EXPECT_FALSE(dropped(right_aligned, "13"));
   // Rows far apart are no table: the number stays a page number.
   EXPECT_TRUE(dropped(table(790, 40), "13"));
+  // Weighed on the whole page, though, a number with text of its page above
+  // and below it is no page number; one on the page's first line is.
+  auto page = table(790, 40);
+  page.push_back(item("7", 500, 800));
+  const auto info = collect_page_layout_info(page, 1);
+  EXPECT_EQ(info.items.size(), page.size() - 1);
+  EXPECT_TRUE(
+      std::any_of(info.items.begin(), info.items.end(), [](const TextItem& it) { return it.text == "13"; }));
+  EXPECT_TRUE(
+      std::none_of(info.items.begin(), info.items.end(), [](const TextItem& it) { return it.text == "7"; }));
   // A sparse table: the rows beside hold only their labels.
   const std::vector<TextItem> sparse{item("AK", 34, 868), item("AZ", 34, 854), item("77", 162, 854),
                                      item("689", 357, 854), item("AR", 34, 840)};

@@ -1,7 +1,9 @@
 // No structure pass loses a word: over every PDF fixture, the words of the
 // text the Markdown writer is handed (printed page numbers and the page
 // furniture it removes aside) all reach the Markdown, as often as they
-// occur. Passes that drop text on purpose say so in the allow-list.
+// occur. A "page number" taken from between its page's first and last
+// lines counts as text. Passes that drop text on purpose say so in the
+// allow-list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +32,19 @@ class RecordingServices final : public Services {
  public:
   std::vector<TextItem> handed;   // text items the writer reads
   std::vector<TextItem> dropped;  // removed as page furniture
+  // Taken for printed page numbers though text of their page stands both
+  // above and below them: their words are to reach the Markdown.
+  std::vector<TextItem> inner_numbers;
+
+  static bool on_edge_line(const std::vector<TextItem>& items, std::size_t i) {
+    bool above = false, below = false;
+    for (const auto& it : items) {
+      if (it.page != items[i].page || it.kind != ItemKind::Text || text::trim(it.text).empty()) continue;
+      above = above || it.y > items[i].y + 3;
+      below = below || it.y < items[i].y - 3;
+    }
+    return !(above && below);
+  }
 
   std::expected<Detection, PdfError> detect_pdf_type(const object::Document& d, std::uint32_t n,
                                                      const DetectionScan& s, std::uint32_t m,
@@ -48,7 +63,19 @@ class RecordingServices final : public Services {
     return base().extract_text_items(d, f, filter, s, pages);
   }
   LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t n) override {
-    return base().collect_page_layout_info(std::move(items), n);
+    auto info = base().collect_page_layout_info(items, n);
+    // The items it took out (the rest keep their order).
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& it = items[i];
+      if (k < info.items.size() && info.items[k].text == it.text && info.items[k].page == it.page &&
+          info.items[k].x == it.x && info.items[k].y == it.y) {
+        ++k;
+      } else if (it.kind == ItemKind::Text && !on_edge_line(items, i)) {
+        inner_numbers.push_back(it);
+      }
+    }
+    return info;
   }
   std::vector<LayoutRegion> analyze_layout(const std::vector<TextItem>& items, std::uint32_t p,
                                            bool t) override {
@@ -221,6 +248,7 @@ TEST(WordsKept, EveryFixturesWordsReachTheMarkdown) {
     ++checked;
     std::vector<std::string> source, furniture, markdown;
     for (const auto& it : services.handed) add_words(it.text, source);
+    for (const auto& it : services.inner_numbers) add_words(it.text, source);
     for (const auto& it : services.dropped) add_words(it.text, furniture);
     add_words(*r->markdown, markdown);
     // Furniture is dropped on purpose: its words count as reached.

@@ -109,6 +109,12 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
         "Tuesday evening.\n\nOf the three old cranes on the quay",
         "the new year arrive.\n\nShips from the north call less often"},
        {"Volunteers\n", "Oof", "Vvolunteers", "\nolunteers", "\nf the three"}},
+      // The same page printed in Noto Serif.
+      {"writer/drop_caps_columns_noto.pdf",
+       {"the open water outside.\n\nVolunteers are wanted for the lifeboat",
+        "Tuesday evening.\n\nOf the three old cranes on the quay",
+        "the new year arrive.\n\nShips from the north call less often"},
+       {"Volunteers\n", "Oof", "Vvolunteers", "\nolunteers", "\nf the three", "|"}},
       // Chromium: floated first letters, each a line of its own between
       // the lines beside it.
       {"writer/drop_caps_chromium.pdf",
@@ -126,6 +132,18 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
   // The paragraphs that open with a cap are no headings.
   const std::string lo = convert("writer/drop_caps_libreoffice.pdf");
   EXPECT_EQ(count(lo, "#"), 1u) << lo;
+}
+
+// A LibreOffice section of three columns in a wide face (DejaVu Serif, three
+// or four words a line) reads as paragraphs, not as a table of its lines.
+TEST(WriterFixtures, ThreeColumnsInAWideFaceReadAsParagraphs) {
+  const std::string md = convert("writer/three_columns_dejavu.pdf");
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
+  for (const char* sentence :
+       {"Early on Monday the fishing fleet came home through a grey sea, and the harbour master counted",
+        "Winter brings its own work to the quay: the cranes are painted",
+        "Volunteers are wanted for the lifeboat's summer crew"})
+    EXPECT_EQ(count(md, sentence), 1u) << sentence << "\n" << md;
 }
 
 // Text frames of ragged-right prose side by side (Scribus, no space between
