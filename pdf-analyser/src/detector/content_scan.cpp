@@ -996,16 +996,28 @@ ResourceList page_resources(const Object& page) {
   return out;
 }
 
-std::optional<std::string> page_content(const Object& page, std::size_t limit) {
+std::optional<std::string> page_content(const Object& page, std::size_t limit, ContentBudget* budget,
+                                        bool* over_budget) {
   const Object contents = page.get("/Contents");
   std::string out;
   const auto add = [&](const Object& s) -> bool {
     if (!s.is_stream()) return true;
-    const object::Decoded d = s.decode(limit - out.size());
-    if (d.failure == object::DecodeFailure::LimitExceeded) return false;
+    const auto id = s.reference();
+    const std::uint64_t left = limit - out.size();
+    const std::uint64_t allowance = budget != nullptr ? budget->allowance(id, left) : left;
+    object::Decoded d = s.decode(static_cast<std::size_t>(allowance));
+    if (d.failure == object::DecodeFailure::LimitExceeded) {
+      if (allowance < left && over_budget != nullptr) *over_budget = true;
+      return false;
+    }
     if (d.data) {
       if (d.data->size() > limit - out.size()) return false;
-      out += *d.data;
+      if (budget != nullptr) budget->charge(id, d.data->size());
+      if (out.empty()) {
+        out = std::move(*d.data);
+      } else {
+        out += *d.data;
+      }
       out += '\n';
       if (out.size() > limit) return false;
     }
@@ -1136,18 +1148,26 @@ bool walk_shown_text(const Object& page, std::size_t budget, const ShownTextVisi
 }
 
 ContentScan scan_page_content(const object::Document&, const Object& page, ShownBytes& shown,
-                              FontNames& font_names) {
+                              FontNames& font_names, ContentBudget& budget) {
   ContentScan scan;
   scan.page_box = page_box(page);
-  auto content = page_content(page, kPageContentLimit);
+  bool over_budget = false;
+  auto content = page_content(page, kPageContentLimit, &budget, &over_budget);
   if (!content) {
     scan.incomplete = true;
-    scan.content_over_limit = true;
+    scan.content_over_limit = !over_budget;
+    scan.content_over_document = over_budget;
     return scan;
   }
   Scanner scanner(scan, shown, font_names, true);
   scanner.run(std::move(*content), page_resources(page));
   return scan;
+}
+
+ContentScan scan_page_content(const object::Document& document, const Object& page, ShownBytes& shown,
+                              FontNames& font_names) {
+  ContentBudget budget;
+  return scan_page_content(document, page, shown, font_names, budget);
 }
 
 ScanCounters scan_resource_form(std::string_view content, ShownBytes& shown, FontNames& font_names,
