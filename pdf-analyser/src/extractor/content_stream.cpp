@@ -139,8 +139,7 @@ struct Geometry {
 float number_or(const Operand& o, float fallback) { return o.is_number() ? o.real : fallback; }
 
 bool upright(float angle) {
-  float a = std::fmod(angle, 360.0f);
-  if (a < 0) a += 360.0f;
+  const float a = reduced_angle(angle);
   return a <= 45 || a >= 315;
 }
 
