@@ -187,7 +187,6 @@ TEST(ResourceLimits, TheDocumentsOperationsAreBounded) {
   for (const PageOverLimit& p : r->pages_over_limit) EXPECT_EQ(p.limit, "max_document_operations") << p.page;
 }
 
-
 // Three pages of three lines each, every page drawing its own content stream
 // after the stream that `shared[page - 1]` names (none when empty). `streams`
 // are objects 4, 5, ...; the form XObjects `forms` follow, named /Fm0, /Fm1, ...
@@ -209,7 +208,8 @@ std::string three_pages_after(const std::vector<std::string>& streams, const std
     const std::string own = std::to_string(objects.size()) + " 0 R";
     kids += std::to_string(objects.size() + 1) + " 0 R ";
     objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> /XObject << " +
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> /XObject "
+        "<< " +
         xobjects + ">> >> /Contents [" + shared[p] + " " + own + "] >>");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
@@ -224,8 +224,8 @@ const std::string& blanks() {
 
 TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOnce) {
   const std::string stream = testing::stream_body("/Filter /FlateDecode", blanks());
-  const std::string form =
-      testing::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", blanks());
+  const std::string form = testing::stream_body(
+      "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", blanks());
   const struct {
     const char* name;
     std::string pdf;
@@ -234,7 +234,8 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
   } cases[] = {
       // Pages 1 and 2 each draw blanks of their own: page 2 passes what is
       // left, page 3 still fits.
-      {"a stream per page", three_pages_after({stream, stream}, {"4 0 R", "5 0 R", ""}),
+      {"a stream per page",
+       three_pages_after({stream, stream}, {"4 0 R", "5 0 R", ""}),
        {{2, "max_content_bytes"}},
        {},
        "page 2: skipping extraction — content stream exceeds 67108864 decompressed bytes: the document's "
@@ -242,7 +243,10 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
       // Every page draws the same blanks: counted once.
       {"one stream for every page", three_pages_after({stream}, {"4 0 R", "4 0 R", "4 0 R"}), {}, {}, ""},
       {"one form for every page",
-       three_pages_after({testing::stream_body("", "/Fm0 Do\n")}, {"4 0 R", "4 0 R", "4 0 R"}, {form}), {}, {}, ""},
+       three_pages_after({testing::stream_body("", "/Fm0 Do\n")}, {"4 0 R", "4 0 R", "4 0 R"}, {form}),
+       {},
+       {},
+       ""},
       // A form of its own on pages 1 and 2: the second is left out, its page's text kept.
       {"a form per page",
        three_pages_after({testing::stream_body("", "/Fm0 Do\n"), testing::stream_body("", "/Fm1 Do\n")},
@@ -259,7 +263,8 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
     const auto r = process_pdf(testing::as_bytes(c.pdf));
     ASSERT_TRUE(r && r->markdown) << c.name << ": " << (r ? "no text" : display(r.error()));
     for (std::uint32_t p = 1; p <= 3; ++p) {
-      const bool out = std::any_of(c.over.begin(), c.over.end(), [&](const PageOverLimit& o) { return o.page == p; });
+      const bool out =
+          std::any_of(c.over.begin(), c.over.end(), [&](const PageOverLimit& o) { return o.page == p; });
       EXPECT_EQ(r->markdown->find("Page " + std::to_string(p) + " says") == std::string::npos, out)
           << c.name << " page " << p;
     }

@@ -63,9 +63,9 @@ struct ContentScan {
   std::uint64_t form_bytes = 0;
   bool form_bytes_exceeded = false;
   bool incomplete = false;
-  bool content_over_limit = false;   // the page's content passed kPageContentLimit
+  bool content_over_limit = false;     // the page's content passed kPageContentLimit
   bool content_over_document = false;  // ... or what the document's budget had left
-  std::uint64_t page_operators = 0;  // operators of the page's own content
+  std::uint64_t page_operators = 0;    // operators of the page's own content
   std::array<std::uint64_t, 64> coverage{};
   Box page_box{0, 0, 612, 792};
   std::uint32_t forms_entered = 0;

@@ -351,9 +351,9 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
     e.limit = LimitHit{0, kContentBytesLimit,
                        fmt::format("content stream exceeds {} decompressed bytes", kPageContentLimit)};
   } else if (scan.content_over_document) {
-    e.limit = LimitHit{0, kContentBytesLimit,
-                       fmt::format("the document's content streams exceed {} decompressed bytes",
-                                   kDocumentContentBytes)};
+    e.limit = LimitHit{
+        0, kContentBytesLimit,
+        fmt::format("the document's content streams exceed {} decompressed bytes", kDocumentContentBytes)};
     e.limit->document_wide = true;
   } else if (scan.page_operators > extractor::kMaxOperations) {
     e.limit = LimitHit{0, kOperationsLimit,
@@ -503,7 +503,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
   std::map<std::uint32_t, PageEvidence> evidence;
   std::uint32_t over_budget = 0;
   std::uint64_t spent = 0;  // the document's budget, as the extractor counts it
-  ContentBudget content;   // and its decoded content
+  ContentBudget content;    // and its decoded content
   const auto examine = [&](std::uint32_t p) -> const PageEvidence& {
     auto it = evidence.find(p);
     if (it == evidence.end()) {

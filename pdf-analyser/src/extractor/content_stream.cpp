@@ -2050,13 +2050,13 @@ class Interpreter {
         if (left < kMaxContentBytes) budget_.exhausted = true;
         warn(fmt::format("form xobject {}: skipping — content stream exceeds {} decompressed bytes",
                          id.number, kMaxContentBytes));
-        note_form_limit(kContentBytesLimit,
-                        left < kMaxContentBytes
-                            ? fmt::format("form xobject {}: the document's content streams exceed {} "
-                                          "decompressed bytes",
-                                          id.number, kDocumentContentBytes)
-                            : fmt::format("form xobject {} exceeds {} decompressed bytes", id.number,
-                                          kMaxContentBytes));
+        note_form_limit(
+            kContentBytesLimit,
+            left < kMaxContentBytes
+                ? fmt::format("form xobject {}: the document's content streams exceed {} "
+                              "decompressed bytes",
+                              id.number, kDocumentContentBytes)
+                : fmt::format("form xobject {} exceeds {} decompressed bytes", id.number, kMaxContentBytes));
       }
       return nullptr;
     }
@@ -2440,8 +2440,7 @@ std::expected<std::string, bool> fetch_content(const object::Object& page, Conte
     const auto id = s.reference();
     const std::uint64_t allowance = budget.allowance(id, left);
     auto d = s.decode(static_cast<std::size_t>(allowance));
-    if (d.failure == object::DecodeFailure::LimitExceeded)
-      return std::unexpected(allowance < left);
+    if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
     if (!d.data) continue;
     if (d.data->size() + 1 > left) return std::unexpected(false);
     budget.charge(id, d.data->size());

@@ -97,7 +97,8 @@ using ResourceCache = std::map<object::ObjectId, std::shared_ptr<const Resources
 // still to come that draw them: each entry counts those pages down.
 struct ParsedContent;
 struct ContentCache {
-  std::map<std::vector<object::ObjectId>, std::pair<std::size_t, std::shared_ptr<const ParsedContent>>> entries;
+  std::map<std::vector<object::ObjectId>, std::pair<std::size_t, std::shared_ptr<const ParsedContent>>>
+      entries;
 };
 // The streams a page's content is made of, when every one is an indirect
 // object; empty otherwise.

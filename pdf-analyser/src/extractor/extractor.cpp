@@ -330,7 +330,8 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
     budget.content = &content;
-    auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts, &shared, &parsed);
+    auto run =
+        interpret_page(document, page, number, options, fonts, budget, document_fonts, &shared, &parsed);
     if (!run) {
       if (targets == nullptr || targets->contains(number)) return std::unexpected(std::move(run.error()));
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));

@@ -384,9 +384,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   {
     // The extractor keeps its own account of the document's operations and content.
     std::vector<LimitHit> hits = std::move(detection.limit_hits);
-    std::erase_if(hits, [](const LimitHit& hit) {
-      return hit.limit == kDocumentOperationsLimit || hit.document_wide;
-    });
+    std::erase_if(
+        hits, [](const LimitHit& hit) { return hit.limit == kDocumentOperationsLimit || hit.document_wide; });
     for (LimitHit& hit : extraction.limit_hits) hits.push_back(std::move(hit));
     const bool no_text = options.mode != ProcessMode::Analyze && (!markdown || is_blank(*markdown));
     if (auto failure = limit_failure(hits, {}, no_text)) return std::unexpected(std::move(*failure));
