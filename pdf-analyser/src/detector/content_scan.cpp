@@ -292,13 +292,15 @@ constexpr std::uint32_t op_key(std::string_view op) {
 }
 class Scanner {
  public:
+  // Forms are inflated within what the document's `content` budget has left, when given.
   Scanner(ContentScan& scan, ShownBytes& shown, FontNames& fonts, bool draw_xobjects,
-          bool examine_patterns = true)
+          bool examine_patterns = true, ContentBudget* content = nullptr)
       : scan_(scan),
         shown_(shown),
         fonts_(fonts),
         draw_xobjects_(draw_xobjects),
-        examine_patterns_(examine_patterns) {
+        examine_patterns_(examine_patterns),
+        content_(content) {
     state_.clip = scan.page_box;
   }
 
@@ -318,6 +320,7 @@ class Scanner {
   FontNames& fonts_;
   bool draw_xobjects_;
   bool examine_patterns_;
+  ContentBudget* content_;
   std::map<std::pair<ObjectId, std::vector<ObjectId>>, bool> pattern_verdicts_;
   std::map<ObjectId, std::string> form_cache_;
   std::uint64_t form_cache_bytes_ = 0;
@@ -788,7 +791,7 @@ class Scanner {
           child.form_bytes = scan_.form_bytes;
           ShownBytes shown;
           FontNames names;
-          Scanner(child, shown, names, true, false).run(std::move(*content), std::move(list));
+          Scanner(child, shown, names, true, false, content_).run(std::move(*content), std::move(list));
           scan_.forms_entered += child.forms_entered;
           scan_.form_bytes = child.form_bytes;
           scan_.form_bytes_exceeded |= child.form_bytes_exceeded;
@@ -913,7 +916,9 @@ class Scanner {
   std::optional<std::string> read_form_content(const Object& form) {
     if (scan_.form_bytes_exceeded) return std::nullopt;
     const std::uint64_t left = scan_.form_bytes >= kFormByteBudget ? 0 : kFormByteBudget - scan_.form_bytes;
-    const std::uint64_t allowance = std::min(left, kFormReadLimit);
+    const auto id = form.reference();
+    std::uint64_t allowance = std::min(left, kFormReadLimit);
+    if (content_ != nullptr) allowance = content_->allowance(id, allowance);
     object::Decoded d = form.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded || (d.data && d.data->size() > allowance)) {
       scan_.form_bytes_exceeded = true;
@@ -921,6 +926,7 @@ class Scanner {
       return std::nullopt;
     }
     if (!d.data) return std::nullopt;
+    if (content_ != nullptr) content_->charge(id, d.data->size());
     scan_.form_bytes += d.data->size();
     return std::move(d.data);
   }
@@ -1159,7 +1165,7 @@ ContentScan scan_page_content(const object::Document&, const Object& page, Shown
     scan.content_over_document = over_budget;
     return scan;
   }
-  Scanner scanner(scan, shown, font_names, true);
+  Scanner scanner(scan, shown, font_names, true, true, &budget);
   scanner.run(std::move(*content), page_resources(page));
   return scan;
 }
