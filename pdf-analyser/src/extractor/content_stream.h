@@ -37,8 +37,9 @@ struct InterpretOptions {
   }
 };
 
-// Work that forms may do on one page. Decoded bytes of forms are counted too:
-// a form painted many times is decoded once per page and served from a cache.
+// Work that forms may do on one page. Their decoded bytes count against the
+// document's content budget: a form painted many times is decoded once per
+// page, served from a cache, and counted once.
 struct ExpansionBudget {
   std::uint64_t forms_entered = 0;
   std::uint64_t operations = 0;
