@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/log.h"
 #include "pagesift/analyser.h"
 #include "support/pdf_builder.h"
 
@@ -181,6 +185,95 @@ TEST(ResourceLimits, TheDocumentsOperationsAreBounded) {
   EXPECT_GT(r->pages_over_limit.front().page, 40u);
   EXPECT_EQ(r->pages_over_limit.back().page, static_cast<std::uint32_t>(kPages));
   for (const PageOverLimit& p : r->pages_over_limit) EXPECT_EQ(p.limit, "max_document_operations") << p.page;
+}
+
+// Three pages of three lines each, every page drawing its own content stream
+// after the stream that `shared[page - 1]` names (none when empty). `streams`
+// are objects 4, 5, ...; the form XObjects `forms` follow, named /Fm0, /Fm1, ...
+std::string three_pages_after(const std::vector<std::string>& streams, const std::vector<std::string>& shared,
+                              const std::vector<std::string>& forms = {}) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (const std::string& s : streams) objects.push_back(s);
+  std::string xobjects;
+  for (std::size_t k = 0; k < forms.size(); ++k) {
+    xobjects += "/Fm" + std::to_string(k) + " " + std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(forms[k]);
+  }
+  std::string kids;
+  for (int p = 0; p < 3; ++p) {
+    std::string text = "BT /F1 12 Tf 72 720 Td 14 TL";
+    for (int i = 0; i < 3; ++i) text += " (Page " + std::to_string(p + 1) + " says " + kLine + ") '";
+    objects.push_back(testing::stream_body("", text + " ET\n"));
+    const std::string own = std::to_string(objects.size()) + " 0 R";
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> /XObject "
+        "<< " +
+        xobjects + ">> >> /Contents [" + shared[p] + " " + own + "] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+  return testing::build_pdf(objects);
+}
+
+// 33 MiB of blanks: one such stream fits the document's content budget, two do not.
+const std::string& blanks() {
+  static const std::string deflated = deflate(std::string(33 << 20, ' '));
+  return deflated;
+}
+
+TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOnce) {
+  const std::string stream = testing::stream_body("/Filter /FlateDecode", blanks());
+  const std::string form = testing::stream_body(
+      "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode", blanks());
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::vector<PageOverLimit> over, parts;
+    std::string warning;
+  } cases[] = {
+      // Pages 1 and 2 each draw blanks of their own: page 2 passes what is
+      // left, page 3 still fits.
+      {"a stream per page",
+       three_pages_after({stream, stream}, {"4 0 R", "5 0 R", ""}),
+       {{2, "max_content_bytes"}},
+       {},
+       "page 2: skipping extraction — content stream exceeds 67108864 decompressed bytes: the document's "
+       "content passes its budget"},
+      // Every page draws the same blanks: counted once.
+      {"one stream for every page", three_pages_after({stream}, {"4 0 R", "4 0 R", "4 0 R"}), {}, {}, ""},
+      {"one form for every page",
+       three_pages_after({testing::stream_body("", "/Fm0 Do\n")}, {"4 0 R", "4 0 R", "4 0 R"}, {form}),
+       {},
+       {},
+       ""},
+      // A form of its own on pages 1 and 2: the second is left out, its page's text kept.
+      {"a form per page",
+       three_pages_after({testing::stream_body("", "/Fm0 Do\n"), testing::stream_body("", "/Fm1 Do\n")},
+                         {"4 0 R", "5 0 R", ""}, {form, form}),
+       {},
+       {{2, "max_content_bytes"}},
+       "form xobject 7: skipping — content stream exceeds 67108864 decompressed bytes"},
+  };
+  std::vector<std::string> logs;
+  ostrel::base::set_log_sink(
+      [&](ostrel::base::LogLevel, std::string_view, std::string_view m) { logs.emplace_back(m); });
+  for (const auto& c : cases) {
+    logs.clear();
+    const auto r = process_pdf(testing::as_bytes(c.pdf));
+    ASSERT_TRUE(r && r->markdown) << c.name << ": " << (r ? "no text" : display(r.error()));
+    for (std::uint32_t p = 1; p <= 3; ++p) {
+      const bool out =
+          std::any_of(c.over.begin(), c.over.end(), [&](const PageOverLimit& o) { return o.page == p; });
+      EXPECT_EQ(r->markdown->find("Page " + std::to_string(p) + " says") == std::string::npos, out)
+          << c.name << " page " << p;
+    }
+    EXPECT_EQ(r->pages_over_limit, c.over) << c.name;
+    EXPECT_EQ(r->parts_over_limit, c.parts) << c.name;
+    const bool warned = std::find(logs.begin(), logs.end(), c.warning) != logs.end();
+    EXPECT_EQ(warned, !c.warning.empty()) << c.name;
+  }
+  ostrel::base::set_log_sink({});
 }
 
 }  // namespace

@@ -292,13 +292,15 @@ constexpr std::uint32_t op_key(std::string_view op) {
 }
 class Scanner {
  public:
+  // Forms are inflated within what the document's `content` budget has left, when given.
   Scanner(ContentScan& scan, ShownBytes& shown, FontNames& fonts, bool draw_xobjects,
-          bool examine_patterns = true)
+          bool examine_patterns = true, ContentBudget* content = nullptr)
       : scan_(scan),
         shown_(shown),
         fonts_(fonts),
         draw_xobjects_(draw_xobjects),
-        examine_patterns_(examine_patterns) {
+        examine_patterns_(examine_patterns),
+        content_(content) {
     state_.clip = scan.page_box;
   }
 
@@ -318,6 +320,7 @@ class Scanner {
   FontNames& fonts_;
   bool draw_xobjects_;
   bool examine_patterns_;
+  ContentBudget* content_;
   std::map<std::pair<ObjectId, std::vector<ObjectId>>, bool> pattern_verdicts_;
   std::map<ObjectId, std::string> form_cache_;
   std::uint64_t form_cache_bytes_ = 0;
@@ -788,7 +791,7 @@ class Scanner {
           child.form_bytes = scan_.form_bytes;
           ShownBytes shown;
           FontNames names;
-          Scanner(child, shown, names, true, false).run(std::move(*content), std::move(list));
+          Scanner(child, shown, names, true, false, content_).run(std::move(*content), std::move(list));
           scan_.forms_entered += child.forms_entered;
           scan_.form_bytes = child.form_bytes;
           scan_.form_bytes_exceeded |= child.form_bytes_exceeded;
@@ -913,7 +916,9 @@ class Scanner {
   std::optional<std::string> read_form_content(const Object& form) {
     if (scan_.form_bytes_exceeded) return std::nullopt;
     const std::uint64_t left = scan_.form_bytes >= kFormByteBudget ? 0 : kFormByteBudget - scan_.form_bytes;
-    const std::uint64_t allowance = std::min(left, kFormReadLimit);
+    const auto id = form.reference();
+    std::uint64_t allowance = std::min(left, kFormReadLimit);
+    if (content_ != nullptr) allowance = content_->allowance(id, allowance);
     object::Decoded d = form.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded || (d.data && d.data->size() > allowance)) {
       scan_.form_bytes_exceeded = true;
@@ -921,6 +926,7 @@ class Scanner {
       return std::nullopt;
     }
     if (!d.data) return std::nullopt;
+    if (content_ != nullptr) content_->charge(id, d.data->size());
     scan_.form_bytes += d.data->size();
     return std::move(d.data);
   }
@@ -996,16 +1002,28 @@ ResourceList page_resources(const Object& page) {
   return out;
 }
 
-std::optional<std::string> page_content(const Object& page, std::size_t limit) {
+std::optional<std::string> page_content(const Object& page, std::size_t limit, ContentBudget* budget,
+                                        bool* over_budget) {
   const Object contents = page.get("/Contents");
   std::string out;
   const auto add = [&](const Object& s) -> bool {
     if (!s.is_stream()) return true;
-    const object::Decoded d = s.decode(limit - out.size());
-    if (d.failure == object::DecodeFailure::LimitExceeded) return false;
+    const auto id = s.reference();
+    const std::uint64_t left = limit - out.size();
+    const std::uint64_t allowance = budget != nullptr ? budget->allowance(id, left) : left;
+    object::Decoded d = s.decode(static_cast<std::size_t>(allowance));
+    if (d.failure == object::DecodeFailure::LimitExceeded) {
+      if (allowance < left && over_budget != nullptr) *over_budget = true;
+      return false;
+    }
     if (d.data) {
       if (d.data->size() > limit - out.size()) return false;
-      out += *d.data;
+      if (budget != nullptr) budget->charge(id, d.data->size());
+      if (out.empty()) {
+        out = std::move(*d.data);
+      } else {
+        out += *d.data;
+      }
       out += '\n';
       if (out.size() > limit) return false;
     }
@@ -1136,18 +1154,26 @@ bool walk_shown_text(const Object& page, std::size_t budget, const ShownTextVisi
 }
 
 ContentScan scan_page_content(const object::Document&, const Object& page, ShownBytes& shown,
-                              FontNames& font_names) {
+                              FontNames& font_names, ContentBudget& budget) {
   ContentScan scan;
   scan.page_box = page_box(page);
-  auto content = page_content(page, kPageContentLimit);
+  bool over_budget = false;
+  auto content = page_content(page, kPageContentLimit, &budget, &over_budget);
   if (!content) {
     scan.incomplete = true;
-    scan.content_over_limit = true;
+    scan.content_over_limit = !over_budget;
+    scan.content_over_document = over_budget;
     return scan;
   }
-  Scanner scanner(scan, shown, font_names, true);
+  Scanner scanner(scan, shown, font_names, true, true, &budget);
   scanner.run(std::move(*content), page_resources(page));
   return scan;
+}
+
+ContentScan scan_page_content(const object::Document& document, const Object& page, ShownBytes& shown,
+                              FontNames& font_names) {
+  ContentBudget budget;
+  return scan_page_content(document, page, shown, font_names, budget);
 }
 
 ScanCounters scan_resource_form(std::string_view content, ShownBytes& shown, FontNames& font_names,

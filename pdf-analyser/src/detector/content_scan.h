@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/content_budget.h"
 #include "object/document.h"
 
 namespace pagesift::detector {
@@ -62,8 +63,9 @@ struct ContentScan {
   std::uint64_t form_bytes = 0;
   bool form_bytes_exceeded = false;
   bool incomplete = false;
-  bool content_over_limit = false;   // the page's content passed kPageContentLimit
-  std::uint64_t page_operators = 0;  // operators of the page's own content
+  bool content_over_limit = false;     // the page's content passed kPageContentLimit
+  bool content_over_document = false;  // ... or what the document's budget had left
+  std::uint64_t page_operators = 0;    // operators of the page's own content
   std::array<std::uint64_t, 64> coverage{};
   Box page_box{0, 0, 612, 792};
   std::uint32_t forms_entered = 0;
@@ -75,11 +77,16 @@ struct ContentScan {
 Box page_box(const object::Object& page);
 // The page's own resources followed by those inherited from its parents.
 ResourceList page_resources(const object::Object& page);
-// The decoded content streams of the page, joined; nothing past the cap.
-std::optional<std::string> page_content(const object::Object& page, std::size_t limit);
+// The decoded content streams of the page, joined; nothing past the cap, nor
+// past what `budget`, when given, has left (then `over_budget` is set).
+std::optional<std::string> page_content(const object::Object& page, std::size_t limit,
+                                        ContentBudget* budget = nullptr, bool* over_budget = nullptr);
 
 ContentScan scan_page_content(const object::Document& document, const object::Object& page, ShownBytes& shown,
                               FontNames& font_names);
+// The same, drawing the page's content from the document's `budget`.
+ContentScan scan_page_content(const object::Document& document, const object::Object& page, ShownBytes& shown,
+                              FontNames& font_names, ContentBudget& budget);
 // A form listed in resources but not necessarily drawn: its own counters.
 ScanCounters scan_resource_form(std::string_view content, ShownBytes& shown, FontNames& font_names,
                                 const ResourceList& resources);

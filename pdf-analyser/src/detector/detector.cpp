@@ -340,12 +340,12 @@ bool check_vector_text(const object::Document&, const Object& page, std::uint32_
   return letters < kReadableVectorPageLetters;
 }
 
-PageEvidence scan_page_resources(const object::Document& document, ObjectId page_id) {
+PageEvidence scan_page_resources(const object::Document& document, ObjectId page_id, ContentBudget& budget) {
   PageEvidence e;
   const Object page = document.object(page_id);
   ShownBytes shown;
   FontNames font_names;
-  const ContentScan scan = scan_page_content(document, page, shown, font_names);
+  const ContentScan scan = scan_page_content(document, page, shown, font_names, budget);
   e.executed_text_ops = scan.executed_text_ops;
   e.hidden_text_ops = scan.hidden_text_ops;
   e.form_bytes = scan.form_bytes;
@@ -355,6 +355,11 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   if (scan.content_over_limit) {
     e.limit = LimitHit{0, kContentBytesLimit,
                        fmt::format("content stream exceeds {} decompressed bytes", kPageContentLimit)};
+  } else if (scan.content_over_document) {
+    e.limit = LimitHit{
+        0, kContentBytesLimit,
+        fmt::format("the document's content streams exceed {} decompressed bytes", kDocumentContentBytes)};
+    e.limit->document_wide = true;
   } else if (scan.page_operators > extractor::kMaxOperations) {
     e.limit = LimitHit{0, kOperationsLimit,
                        fmt::format("content stream exceeds {} operations", extractor::kMaxOperations)};
@@ -487,6 +492,11 @@ void read_info(const object::Document& document, DetectionResult& r) {
 
 }  // namespace
 
+PageEvidence scan_page_resources(const object::Document& document, ObjectId page_id) {
+  ContentBudget budget;
+  return scan_page_resources(document, page_id, budget);
+}
+
 DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t page_count,
                                 const DetectorOptions& options) {
   DetectionResult r;
@@ -498,6 +508,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
   std::map<std::uint32_t, PageEvidence> evidence;
   std::uint32_t over_budget = 0;
   std::uint64_t spent = 0;  // the document's budget, as the extractor counts it
+  ContentBudget content;    // and its decoded content
   const auto examine = [&](std::uint32_t p) -> const PageEvidence& {
     auto it = evidence.find(p);
     if (it == evidence.end()) {
@@ -507,7 +518,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
             LimitHit{0, kDocumentOperationsLimit,
                      fmt::format("the document exceeds {} operations", extractor::kMaxDocumentOperations)};
       } else {
-        found = scan_page_resources(document, tree[p - 1]);
+        found = scan_page_resources(document, tree[p - 1], content);
         spent += found.operators;
       }
       it = evidence.emplace(p, std::move(found)).first;
@@ -652,7 +663,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
     }
     ShownBytes shown;
     FontNames names;
-    const ContentScan scan = scan_page_content(document, document.object(tree[p - 1]), shown, names);
+    const ContentScan scan = scan_page_content(document, document.object(tree[p - 1]), shown, names, content);
     const double area = scan.page_box.width() * scan.page_box.height();
     double covered = scan.covered_cells() * (area / 4096);
     if (!std::isnan(scan.image_area)) covered = std::min(covered, scan.image_area);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/content_budget.h"
 #include "lib/services.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
@@ -65,6 +66,9 @@ struct DetectionResult {
 DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t page_count,
                                 const DetectorOptions& options);
 PageEvidence scan_page_resources(const object::Document& document, object::ObjectId page);
+// The same within what the document's `budget` has left of decoded content.
+PageEvidence scan_page_resources(const object::Document& document, object::ObjectId page,
+                                 ContentBudget& budget);
 
 // The pages the first pass examines, ascending and without repeats.
 std::vector<std::uint32_t> select_pages(const DetectionScan& scan, std::uint32_t page_count);

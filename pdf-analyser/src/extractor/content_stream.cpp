@@ -141,8 +141,7 @@ struct Geometry {
 float number_or(const Operand& o, float fallback) { return o.is_number() ? o.real : fallback; }
 
 bool upright(float angle) {
-  float a = std::fmod(angle, 360.0f);
-  if (a < 0) a += 360.0f;
+  const float a = reduced_angle(angle);
   return a <= 45 || a >= 315;
 }
 
@@ -2107,22 +2106,25 @@ class Interpreter {
     if (doc_ == nullptr) return nullptr;
     const object::Object stream = doc_->object(id);
     if (!stream.is_stream()) return nullptr;
-    const std::uint64_t left = budget_.max_decoded_bytes > budget_.decoded_bytes
-                                   ? budget_.max_decoded_bytes - budget_.decoded_bytes
-                                   : 0;
-    const auto decoded =
-        stream.decode(static_cast<std::size_t>(std::min<std::uint64_t>(left, kMaxContentBytes)));
+    ContentBudget& content = budget_.content_budget();
+    const std::uint64_t left = content.allowance(id, kMaxContentBytes);
+    const auto decoded = stream.decode(static_cast<std::size_t>(left));
     if (!decoded.data) {
       if (decoded.failure == object::DecodeFailure::LimitExceeded) {
         if (left < kMaxContentBytes) budget_.exhausted = true;
         warn(fmt::format("form xobject {}: skipping — content stream exceeds {} decompressed bytes",
                          id.number, kMaxContentBytes));
-        note_form_limit(kContentBytesLimit, fmt::format("form xobject {} exceeds {} decompressed bytes",
-                                                        id.number, kMaxContentBytes));
+        note_form_limit(
+            kContentBytesLimit,
+            left < kMaxContentBytes
+                ? fmt::format("form xobject {}: the document's content streams exceed {} "
+                              "decompressed bytes",
+                              id.number, kDocumentContentBytes)
+                : fmt::format("form xobject {} exceeds {} decompressed bytes", id.number, kMaxContentBytes));
       }
       return nullptr;
     }
-    budget_.decoded_bytes += decoded.data->size();
+    content.charge(id, decoded.data->size());
     auto parsed = decode_content_streams(*decoded.data, kMaxOperations);
     if (parsed.kind == DecodedKind::TooManyOperations) {
       note_form_limit(kOperationsLimit,
@@ -2511,8 +2513,9 @@ object::Object page_resources(const object::Object& page) {
   return {};
 }
 
-// The page's content streams, each followed by a line feed.
-std::expected<std::string, std::string> fetch_content(const object::Object& page) {
+// The page's content streams, each followed by a line feed. Fails when the
+// content passes the page's limit (false) or what the document has left (true).
+std::expected<std::string, bool> fetch_content(const object::Object& page, ContentBudget& budget) {
   std::string out;
   const object::Object contents = page.get("/Contents");
   std::vector<object::Object> streams;
@@ -2525,29 +2528,56 @@ std::expected<std::string, std::string> fetch_content(const object::Object& page
   for (const object::Object& s : streams) {
     if (!s.is_stream()) continue;
     const std::size_t left = kMaxContentBytes - out.size();
-    const auto d = s.decode(left);
-    if (d.failure == object::DecodeFailure::LimitExceeded)
-      return std::unexpected("decoded content too large");
+    const auto id = s.reference();
+    const std::uint64_t allowance = budget.allowance(id, left);
+    auto d = s.decode(static_cast<std::size_t>(allowance));
+    if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
     if (!d.data) continue;
-    if (d.data->size() + 1 > left) return std::unexpected("decoded content too large");
-    out += *d.data;
+    if (d.data->size() + 1 > left) return std::unexpected(false);
+    budget.charge(id, d.data->size());
+    if (out.empty()) {
+      out = std::move(*d.data);
+    } else {
+      out += *d.data;
+    }
     out.push_back('\n');
   }
   return out;
 }
 
-std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::string_view bytes,
-                                           std::shared_ptr<const Resources> resources,
-                                           std::uint32_t page_number, InterpretOptions options,
-                                           FontCache& fonts, ExpansionBudget& budget,
-                                           const fonts::DocumentFonts* document_fonts,
-                                           const PageBox& visible) {
+}  // namespace
+
+struct ParsedContent {
+  DecodedKind kind = DecodedKind::Operations;
+  std::shared_ptr<const ContentOps> content;
+  std::string message;
+  std::size_t operations = 0;
+};
+
+namespace {
+
+std::shared_ptr<const ParsedContent> parse_content(std::string_view bytes) {
   std::string stripped;
   if (bytes.find('%') != std::string_view::npos) {
     stripped = strip_content_comments(bytes);
     bytes = stripped;
   }
   auto decoded = decode_content_streams(bytes, kMaxOperations);
+  auto out = std::make_shared<ParsedContent>();
+  out->kind = decoded.kind;
+  out->message = std::move(decoded.message);
+  out->operations = decoded.operations;
+  if (decoded.kind == DecodedKind::Operations)
+    out->content = std::make_shared<const ContentOps>(std::move(decoded.content));
+  return out;
+}
+
+std::expected<PageRun, PdfError> run_parsed(const object::Document* doc, const ParsedContent& decoded,
+                                            std::shared_ptr<const Resources> resources,
+                                            std::uint32_t page_number, InterpretOptions options,
+                                            FontCache& fonts, ExpansionBudget& budget,
+                                            const fonts::DocumentFonts* document_fonts,
+                                            const PageBox& visible) {
   if (decoded.kind == DecodedKind::TooManyOperations) {
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} operations", page_number,
                      kMaxOperations));
@@ -2569,10 +2599,19 @@ std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::str
   if (decoded.kind == DecodedKind::Failed) return std::unexpected(PdfError::parse(decoded.message));
   const std::uint64_t before = budget.operations;
   Interpreter interpreter(doc, page_number, options, fonts, budget, document_fonts);
-  PageRun run = interpreter.run(std::make_shared<const ContentOps>(std::move(decoded.content)),
-                                std::move(resources), visible);
+  PageRun run = interpreter.run(decoded.content, std::move(resources), visible);
   run.operations = decoded.operations + (budget.operations - before);
   return run;
+}
+
+std::expected<PageRun, PdfError> run_bytes(const object::Document* doc, std::string_view bytes,
+                                           std::shared_ptr<const Resources> resources,
+                                           std::uint32_t page_number, InterpretOptions options,
+                                           FontCache& fonts, ExpansionBudget& budget,
+                                           const fonts::DocumentFonts* document_fonts,
+                                           const PageBox& visible) {
+  return run_parsed(doc, *parse_content(bytes), std::move(resources), page_number, options, fonts, budget,
+                    document_fonts, visible);
 }
 
 // The size that most of the page's characters are set in.
@@ -2615,11 +2654,27 @@ void append_run(PageRun& into, PageRun&& more) {
 
 }  // namespace
 
+std::vector<object::ObjectId> content_key(const object::Object& page) {
+  std::vector<object::ObjectId> key;
+  const object::Object contents = page.get("/Contents");
+  if (const auto id = contents.reference(); id && contents.is_stream()) {
+    key.push_back(*id);
+  } else if (contents.is_array()) {
+    const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto id = contents.array_item(i).reference();
+      if (!id) return {};
+      key.push_back(*id);
+    }
+  }
+  return key;
+}
+
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
                                                 FontCache& fonts, ExpansionBudget& budget,
                                                 const fonts::DocumentFonts* document_fonts,
-                                                ResourceCache* shared) {
+                                                ResourceCache* shared, ContentCache* parsed) {
   if (!page.is_dictionary()) return std::unexpected(PdfError::parse("page object is not a dictionary"));
   const object::Object res = page_resources(page);
   std::shared_ptr<const Resources> resources;
@@ -2635,19 +2690,48 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     resources = built;
     if (shared != nullptr && shared_id) shared->emplace(*shared_id, resources);
   }
-  const auto content = fetch_content(page);
+  // A page drawn from the same streams as an earlier one takes its parsing.
+  std::shared_ptr<const ParsedContent> ops;
+  auto* entry = static_cast<std::pair<std::size_t, std::shared_ptr<const ParsedContent>>*>(nullptr);
+  std::vector<object::ObjectId> key;
+  if (parsed != nullptr && !parsed->entries.empty()) {
+    key = content_key(page);
+    if (const auto it = parsed->entries.find(key); it != parsed->entries.end()) {
+      entry = &it->second;
+      ops = entry->second;
+    }
+  }
+  // What is left of the entry once this page has taken or made the parsing.
+  const auto used = [&] {
+    if (entry == nullptr) return;
+    if (--entry->first == 0) {
+      parsed->entries.erase(key);
+    } else {
+      entry->second = ops;
+    }
+  };
+  const auto content =
+      ops ? std::expected<std::string, bool>{} : fetch_content(page, budget.content_budget());
   if (!content) {
+    const bool document = content.error();
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
-                     page_number, kMaxContentBytes, content.error()));
+                     page_number, kMaxContentBytes,
+                     document ? "the document's content passes its budget" : "decoded content too large"));
     PageRun empty;
     empty.limit = LimitHit{
         page_number, kContentBytesLimit,
-        fmt::format("page {}: content stream exceeds {} decompressed bytes", page_number, kMaxContentBytes)};
+        document ? fmt::format("page {}: the document's content streams exceed {} decompressed bytes",
+                               page_number, kDocumentContentBytes)
+                 : fmt::format("page {}: content stream exceeds {} decompressed bytes", page_number,
+                               kMaxContentBytes)};
+    empty.limit->document_wide = document;
     return empty;
   }
   WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
-  auto run = run_bytes(&document, *content, resources, page_number, options, fonts, budget, document_fonts,
-                       page_box(page));
+  if (!ops) ops = parse_content(*content);
+  used();
+  auto run = run_parsed(&document, *ops, resources, page_number, options, fonts, budget, document_fonts,
+                        page_box(page));
   if (!run || run->limit) return run;
   run->text_size = commonest_size(run->items);
   // A box or radio before its label shows its state as a mark; its own

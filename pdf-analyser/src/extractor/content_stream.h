@@ -15,6 +15,7 @@
 #include "extractor/page_fonts.h"
 #include "extractor/text_item.h"
 #include "extractor/xobjects.h"
+#include "lib/content_budget.h"
 #include "lib/resource_limits.h"
 #include "object/document.h"
 #include "pagesift/analyser.h"
@@ -36,15 +37,19 @@ struct InterpretOptions {
   }
 };
 
-// Work that forms may do on one page. Decoded bytes of forms are counted too:
-// a form painted many times is decoded once per page and served from a cache.
+// Work that forms may do on one page. Their decoded bytes count against the
+// document's content budget: a form painted many times is decoded once per
+// page, served from a cache, and counted once.
 struct ExpansionBudget {
   std::uint64_t forms_entered = 0;
   std::uint64_t operations = 0;
   std::uint64_t max_forms = 10'000;
   std::uint64_t max_operations = 1'000'000;
-  std::uint64_t decoded_bytes = 0;
-  std::uint64_t max_decoded_bytes = 67'108'864;
+  // The document's decoded content, pages and forms together; a run lent
+  // none keeps its own, for the one page.
+  ContentBudget* content = nullptr;
+  ContentBudget own_content;
+  ContentBudget& content_budget() { return content != nullptr ? *content : own_content; }
   // Forms within forms: deeper than real files nest them, shallow enough
   // that a hostile chain stays cheap.
   std::uint32_t max_form_depth = 32;
@@ -95,12 +100,23 @@ inline constexpr std::size_t kMaxStateDepth = 4'096;
 // resource dictionary (by reference) share them through the cache.
 struct Resources;
 using ResourceCache = std::map<object::ObjectId, std::shared_ptr<const Resources>>;
+// The parsed content of pages drawn from the same streams, for the pages
+// still to come that draw them: each entry counts those pages down.
+struct ParsedContent;
+struct ContentCache {
+  std::map<std::vector<object::ObjectId>, std::pair<std::size_t, std::shared_ptr<const ParsedContent>>>
+      entries;
+};
+// The streams a page's content is made of, when every one is an indirect
+// object; empty otherwise.
+std::vector<object::ObjectId> content_key(const object::Object& page);
 
 std::expected<PageRun, PdfError> interpret_page(const object::Document& document, const object::Object& page,
                                                 std::uint32_t page_number, InterpretOptions options,
                                                 FontCache& fonts, ExpansionBudget& budget,
                                                 const fonts::DocumentFonts* document_fonts = nullptr,
-                                                ResourceCache* shared = nullptr);
+                                                ResourceCache* shared = nullptr,
+                                                ContentCache* parsed = nullptr);
 
 // Content without resources: for tests and fuzzing of the parser and the
 // interpreter together.

@@ -300,6 +300,20 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   std::map<std::uint32_t, std::vector<Box>> widgets;
   std::map<std::uint32_t, float> text_sizes;
   std::uint64_t spent = 0;
+  ContentBudget content;
+  // Pages drawn from the same streams share one parsing of them.
+  ContentCache parsed;
+  {
+    std::map<std::vector<object::ObjectId>, std::size_t> uses;
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+      if (!passes(filter, static_cast<std::uint32_t>(index + 1))) continue;
+      auto key = content_key(document.object(pages[index]));
+      if (!key.empty()) ++uses[std::move(key)];
+    }
+    for (auto& [key, n] : uses) {
+      if (n > 1) parsed.entries.emplace(key, std::pair{n, nullptr});
+    }
+  }
   for (std::size_t index = 0; index < pages.size(); ++index) {
     const auto number = static_cast<std::uint32_t>(index + 1);
     if (!passes(filter, number)) continue;
@@ -315,7 +329,9 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     }
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
-    auto run = interpret_page(document, page, number, options, fonts, budget, document_fonts, &shared);
+    budget.content = &content;
+    auto run =
+        interpret_page(document, page, number, options, fonts, budget, document_fonts, &shared, &parsed);
     if (!run) {
       if (targets == nullptr || targets->contains(number)) return std::unexpected(std::move(run.error()));
       debug(fmt::format("page {}: skipping context-only extraction error: {}", number, display(run.error())));

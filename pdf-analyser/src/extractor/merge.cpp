@@ -100,8 +100,7 @@ bool combining(char32_t c) {
 }
 
 bool upright(float r) {
-  float a = std::fmod(r, 360.0f);
-  if (a < 0) a += 360.0f;
+  const float a = reduced_angle(r);
   return a <= 45 || a >= 315;
 }
 
@@ -448,8 +447,7 @@ void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& cl
   const auto sense = [](const TextItem& it) {
     if (it.kind != ItemKind::Text || !(it.font_size > 0) || !std::isfinite(it.x) || !std::isfinite(it.y))
       return 0;
-    float a = std::fmod(it.rotation, 360.0f);
-    if (a < 0) a += 360.0f;
+    const float a = reduced_angle(it.rotation);
     if (std::fabs(a - 90) <= 1) return 1;
     if (std::fabs(a - 270) <= 1) return -1;
     return 0;
@@ -600,8 +598,7 @@ bool separate_clips(const TextItem& open, const ItemClip* oc, const TextItem& ne
 }
 
 bool turned_letter(const TextItem& t) {
-  float a = std::fmod(t.rotation, 360.0f);
-  if (a < 0) a += 360.0f;
+  const float a = reduced_angle(t.rotation);
   const std::u32string c = chars_of(t.text);
   return t.kind == ItemKind::Text && a >= 175 && a <= 185 && c.size() == 1 && is_letter_char(c[0]);
 }
@@ -1179,8 +1176,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       if (mixed) reverse_rtl_runs(items, row);
       // A row set upside down reads from the right.
       const bool upside_down = std::all_of(row.begin(), row.end(), [&](std::size_t i) {
-        float a = std::fmod(items[i].rotation, 360.0f);
-        if (a < 0) a += 360.0f;
+        const float a = reduced_angle(items[i].rotation);
         return items[i].kind == ItemKind::Text && std::fabs(a - 180.0f) <= 5.0f;
       });
       if (upside_down) std::reverse(row.begin(), row.end());

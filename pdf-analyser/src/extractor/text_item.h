@@ -58,9 +58,15 @@ struct TextItem {
   std::optional<std::uint8_t> bold_source;
 };
 
+// An angle in degrees reduced to a turn from 0 (a tiny negative angle comes
+// out as 360); NaN stays NaN.
+inline float reduced_angle(float degrees) {
+  const float a = std::fmod(degrees, 360.0f);
+  return a < 0 ? a + 360.0f : a;
+}
+
 inline TextRotation text_rotation(float rotation) {
-  float a = std::fmod(rotation, 360.0f);
-  if (a < 0) a += 360.0f;
+  const float a = reduced_angle(rotation);
   if (a > 45 && a < 135) return TextRotation::Ccw;
   if (a > 225 && a < 315) return TextRotation::Cw;
   return TextRotation::Upright;

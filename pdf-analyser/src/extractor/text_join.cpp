@@ -56,12 +56,6 @@ bool all_numeric(std::string_view text) {
   return !c.empty() && std::all_of(c.begin(), c.end(), is_numeric_char);
 }
 
-float reduced_angle(float rotation) {
-  float a = std::fmod(rotation, 360.0f);
-  if (a < 0) a += 360.0f;
-  return a;
-}
-
 bool near_horizontal(float rotation) {
   const float a = reduced_angle(rotation);
   return a <= 45.0f || a >= 315.0f;

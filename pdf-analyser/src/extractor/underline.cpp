@@ -21,11 +21,6 @@ struct Line {
   std::uint8_t flag;
 };
 
-float reduce(float a) {
-  a = std::fmod(a, 360.0f);
-  return a < 0 ? a + 360.0f : a;
-}
-
 bool eligible(const TextItem& it) {
   if (it.kind != ItemKind::Text || !(it.width > 0) || !it.advance_known) return false;
   if (it.text.find_first_not_of(" \t\r\n") == std::string::npos) return false;
@@ -34,7 +29,7 @@ bool eligible(const TextItem& it) {
 }
 
 float reference(const TextItem& it, float& d) {
-  const float a = reduce(it.rotation);
+  const float a = reduced_angle(it.rotation);
   if (a >= 135 && a <= 225) {
     d = -1;
     return it.y + it.height;
@@ -174,7 +169,7 @@ bool is_letter_at_end(const std::string& text) {
 }
 
 bool upright_item(const TextItem& it) {
-  const float a = reduce(it.rotation);
+  const float a = reduced_angle(it.rotation);
   return a <= 45 || a >= 315;
 }
 
@@ -357,7 +352,7 @@ void mark_decorations(std::vector<TextItem>& items, std::uint32_t page,
     const TextItem& it = items[i];
     if (!eligible(it)) continue;
     add_bands(bands, it, i);
-    const float a = reduce(it.rotation);
+    const float a = reduced_angle(it.rotation);
     if (a <= 45 || a >= 315) tops.add(i, it.y + it.height, it.y + it.height + 0.3f * it.font_size);
   }
   bands.finish();

@@ -387,9 +387,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   // A limit, not OCR, is the reason for pages it left empty: they are left
   // out, and only a document left without text fails, naming the limit.
   {
-    // The extractor keeps its own account of the document's operations.
+    // The extractor keeps its own account of the document's operations and content.
     std::vector<LimitHit> hits = std::move(detection.limit_hits);
-    std::erase_if(hits, [](const LimitHit& hit) { return hit.limit == kDocumentOperationsLimit; });
+    std::erase_if(
+        hits, [](const LimitHit& hit) { return hit.limit == kDocumentOperationsLimit || hit.document_wide; });
     for (LimitHit& hit : extraction.limit_hits) hits.push_back(std::move(hit));
     const bool no_text = options.mode != ProcessMode::Analyze && (!markdown || is_blank(*markdown));
     if (auto failure = limit_failure(hits, {}, no_text)) return std::unexpected(std::move(*failure));

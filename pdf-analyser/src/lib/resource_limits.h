@@ -8,6 +8,8 @@
 
 namespace pagesift {
 
+// Decoded content of a page, and of all pages and forms of one reading
+// together (a stream that many pages share counted once).
 inline constexpr std::string_view kContentBytesLimit = "max_content_bytes";
 inline constexpr std::string_view kOperationsLimit = "max_operations";
 inline constexpr std::string_view kOperandNestingLimit = "max_operand_nesting";
@@ -26,6 +28,9 @@ struct LimitHit {
   // Only something the page draws from elsewhere (a form, a field's or an
   // annotation's appearance) was left out; the page's own content was read.
   bool part_only = false;
+  // Reached over the document, not by the page alone: each reading keeps its
+  // own account, so only the extractor's counts.
+  bool document_wide = false;
 };
 
 }  // namespace pagesift

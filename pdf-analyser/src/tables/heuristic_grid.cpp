@@ -65,46 +65,90 @@ void split_adjacent_columns(std::vector<std::vector<float>>& clusters, const std
   std::vector<std::size_t> row_of(items.size());
   for (std::size_t k = 0; k < items.size(); ++k)
     row_of[k] = heur::nearest_index(rows, heur::baseline(*items[k].second), true);
+  // Items by x, so that each cluster sweeps only its own members once.
+  std::vector<std::size_t> by_x;
+  by_x.reserve(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (!std::isnan(items[k].second->x)) by_x.push_back(k);
+  }
+  std::stable_sort(by_x.begin(), by_x.end(),
+                   [&](std::size_t a, std::size_t b) { return items[a].second->x < items[b].second->x; });
+  // Per row, the earlier member ending last as a scan in item order finds
+  // it: the first member when its end is not a number, else the first of
+  // those ending last.
+  struct Before {
+    std::size_t first = SIZE_MAX, best = SIZE_MAX;
+  };
+  std::vector<Before> before(rows.size() + 1);
+  std::vector<std::size_t> touched, at_last(rows.size() + 1, SIZE_MAX), at_rows;
+  const auto end_of = [&](std::size_t k) { return heur::right_edge(*items[k].second); };
   std::vector<std::vector<float>> out;
   for (auto& c : clusters) {
     const float lo = c.front(), hi = c.back();
     std::optional<float> cut;
+    for (std::size_t r : touched) before[r] = Before{};
+    touched.clear();
+    std::optional<std::size_t> first_row;  // the lowest row holding an earlier member
+    // Members of the cluster in x order: [b, a) lie at the current start, those before b before it.
+    const auto from = std::lower_bound(by_x.begin(), by_x.end(), lo,
+                                       [&](std::size_t k, float v) { return items[k].second->x < v; });
+    const auto to = std::upper_bound(from, by_x.end(), hi,
+                                     [&](float v, std::size_t k) { return v < items[k].second->x; });
+    auto b = from, a = from;
+    std::optional<float> previous;
     for (float start : c) {
-      if (!(start - lo > 2 * kLinedUp) || (cut && std::fabs(start - *cut) <= kLinedUp)) continue;
-      // Per row: the earlier member ending last, and whether one starts at `start`.
-      std::map<std::size_t, const TextItem*> before;
-      std::map<std::size_t, float> starts_of, at_drawn;
-      std::set<std::size_t> at;
-      bool crossed = false;
-      for (std::size_t k = 0; k < items.size(); ++k) {
-        const TextItem& it = *items[k].second;
-        if (it.x < lo || it.x > hi) continue;
-        if (std::fabs(it.x - start) <= kLinedUp) {
-          at.insert(row_of[k]);
-          at_drawn[row_of[k]] = drawn[k].second->x;
-        } else if (it.x < start) {
-          auto& b = before[row_of[k]];
-          if (b == nullptr || heur::right_edge(it) > heur::right_edge(*b)) {
-            b = &it;
-            starts_of[row_of[k]] = drawn[k].second->x;
-          }
-        }
+      // The same start finds the same as before.
+      if (previous && start == *previous) continue;
+      previous = start;
+      const auto is_before = [&](std::size_t k) {
+        const float x = items[k].second->x;
+        return x < start && !(std::fabs(x - start) <= kLinedUp);
+      };
+      for (; b != to && is_before(*b); ++b) {
+        const std::size_t k = *b, r = row_of[k];
+        Before& e = before[r];
+        if (e.first == SIZE_MAX) touched.push_back(r);
+        if (!first_row || r < *first_row) first_row = r;
+        if (k < e.first) e.first = k;
+        if (!std::isnan(end_of(k)) &&
+            (e.best == SIZE_MAX || end_of(k) > end_of(e.best) || (end_of(k) == end_of(e.best) && k < e.best)))
+          e.best = k;
+      }
+      if (a < b) a = b;
+      while (a != to && std::fabs(items[*a].second->x - start) <= kLinedUp) ++a;
+      if (!(start - lo > 2 * kLinedUp)) continue;
+      // Per row: the last member starting at `start`.
+      at_rows.clear();
+      for (auto it = b; it != a; ++it) {
+        const std::size_t k = *it, r = row_of[k];
+        if (at_last[r] == SIZE_MAX) at_rows.push_back(r);
+        if (at_last[r] == SIZE_MAX || k > at_last[r]) at_last[r] = k;
       }
       std::vector<float> ends, starts, later;
-      for (const auto& [r, b] : before) {
-        if (!at.contains(r) || b->monospace == 1 || extractor::is_enumerator(b->text)) continue;
-        if (heur::right_edge(*b) > start + 0.5f) crossed = true;
-        ends.push_back(heur::right_edge(*b));
-        starts.push_back(starts_of[r]);
-        later.push_back(at_drawn[r]);
+      bool crossed = false;
+      for (std::size_t r : at_rows) {
+        const Before& e = before[r];
+        const std::size_t k = at_last[r];
+        at_last[r] = SIZE_MAX;
+        if (e.first == SIZE_MAX) continue;
+        const std::size_t chosen = std::isnan(end_of(e.first)) || e.best == SIZE_MAX ? e.first : e.best;
+        const TextItem& bi = *items[chosen].second;
+        if (bi.monospace == 1 || extractor::is_enumerator(bi.text)) continue;
+        if (heur::right_edge(bi) > start + 0.5f) crossed = true;
+        ends.push_back(heur::right_edge(bi));
+        starts.push_back(drawn[chosen].second->x);
+        later.push_back(drawn[k].second->x);
       }
       if (crossed || ends.size() < 3) continue;
       const auto spread = [](const std::vector<float>& v) {
-        const auto [a, b] = std::minmax_element(v.begin(), v.end());
-        return *b - *a;
+        const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
+        return *mx - *mn;
       };
       // Earlier members of one width may be words of the later ones' cells.
-      const float varied = 0.3f * before.begin()->second->font_size;
+      const Before& lowest = before[*first_row];
+      const std::size_t shown =
+          std::isnan(end_of(lowest.first)) || lowest.best == SIZE_MAX ? lowest.first : lowest.best;
+      const float varied = 0.3f * items[shown].second->font_size;
       if ((spread(ends) <= kLinedUp && spread(starts) >= varied) ||
           (spread(starts) <= kLinedUp && (spread(ends) >= varied || spread(later) >= varied))) {
         cut = start;

@@ -37,11 +37,7 @@ using ItemRef = std::pair<std::size_t, const TextItem*>;
 
 inline bool total_less(float a, float b) { return ostrel::base::total_less(a, b); }
 
-inline float normalised_angle(float rotation) {
-  float a = std::fmod(rotation, 360.0f);
-  if (a < 0) a += 360.0f;
-  return a;
-}
+inline float normalised_angle(float rotation) { return reduced_angle(rotation); }
 inline bool is_vertical(const TextItem& t) {
   const float a = normalised_angle(t.rotation);
   return (a > 45 && a < 135) || (a > 225 && a < 315);

@@ -435,21 +435,34 @@ void join_complementary_columns(std::vector<float>& columns,
 // stand inside one another. Such lines, at least two and at least half the
 // lines, make the region prose.
 bool interleaved_lines(const std::vector<ItemRef>& items, const std::vector<float>& rows) {
-  std::vector<std::vector<const TextItem*>> by_row(rows.size());
+  struct Piece {
+    std::size_t order;  // in the line as given
+    float x, right, base, size;
+  };
+  std::vector<std::vector<Piece>> by_row(rows.size());
   for (const auto& [i, it] : items) {
     if (!(it->width > 0) || !it->advance_known || trim(it->text).empty()) continue;
-    by_row[heur::nearest_index(rows, baseline(*it), true)].push_back(it);
+    const float base = baseline(*it);
+    auto& line = by_row[heur::nearest_index(rows, base, true)];
+    // A piece without a number for its place or size stands inside nothing.
+    if (std::isnan(it->x) || std::isnan(base) || std::isnan(it->font_size)) continue;
+    line.push_back({line.size(), it->x, heur::right_edge(*it), base, it->font_size});
   }
   std::size_t interleaved = 0;
-  for (const auto& line : by_row) {
-    const bool inside = std::any_of(line.begin(), line.end(), [&](const TextItem* a) {
-      return std::any_of(line.begin(), line.end(), [&](const TextItem* b) {
-        // Stacked sub- and superscripts stand off the baseline.
-        const float e = 0.05f * a->font_size;
-        return a != b && std::fabs(baseline(*a) - baseline(*b)) <= 0.15f * a->font_size &&
-               std::fabs(a->font_size - b->font_size) <= 0.2f * a->font_size && b->x > a->x + e &&
-               heur::right_edge(*b) < heur::right_edge(*a) - e;
-      });
+  for (auto& line : by_row) {
+    std::stable_sort(line.begin(), line.end(), [](const Piece& a, const Piece& b) { return a.x < b.x; });
+    // A piece inside another starts after it and so before its end.
+    const bool inside = std::any_of(line.begin(), line.end(), [&](const Piece& a) {
+      // Stacked sub- and superscripts stand off the baseline.
+      const float e = 0.05f * a.size;
+      const auto from = std::upper_bound(line.begin(), line.end(), a.x + e,
+                                         [](float v, const Piece& p) { return v < p.x; });
+      for (auto b = from; b != line.end() && b->x < a.right - e; ++b) {
+        if (b->order != a.order && std::fabs(a.base - b->base) <= 0.15f * a.size &&
+            std::fabs(a.size - b->size) <= 0.2f * a.size && b->right < a.right - e)
+          return true;
+      }
+      return false;
     });
     interleaved += inside;
   }

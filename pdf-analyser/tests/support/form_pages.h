@@ -49,6 +49,33 @@ inline std::string widget_page(int widgets, bool taken) {
   return build_pdf(objects);
 }
 
+// One page of `widgets` small text widgets with values and no appearances,
+// in rows of 50, ten rows deep, the rows laid again over the first ones for
+// every further 500 widgets; each widget is also a field of the form.
+inline std::string widget_rows(int widgets) {
+  std::vector<std::string> objects;
+  std::string list;
+  for (int i = 0; i < widgets; ++i) list += std::to_string(3 + i) + " 0 R ";
+  const int page = 3 + widgets;
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + list + "] >> >>");
+  objects.push_back("<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>");
+  for (int i = 0; i < widgets; ++i) {
+    const int x = 20 + 11 * (i % 50), y = 20 + 11 * ((i / 50) % 10);
+    objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) + ") /V (val" +
+                      std::to_string(i) + ") /P " + std::to_string(page) + " 0 R /Rect [" +
+                      std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 10) + " " +
+                      std::to_string(y + 10) + "] >>");
+  }
+  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                    std::to_string(page + 1) + " 0 R /Resources << /Font << /F1 " + std::to_string(page + 2) +
+                    " 0 R >> >> /Annots [" + list + "] >>");
+  objects.push_back(stream_body("",
+                                "BT /F1 12 Tf 72 740 Td (Before the form: ordinary page text.) Tj ET\n"
+                                "BT /F1 12 Tf 72 700 Td (Name:) Tj ET"));
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  return build_pdf(objects);
+}
+
 // `pages` pages, each with a title and `per_page` text fields in rows of
 // 10, with values and no appearances: the field tree is flat.
 inline std::string field_pages(int pages, int per_page) {

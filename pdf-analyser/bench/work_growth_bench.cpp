@@ -1,0 +1,55 @@
+// Inputs whose work could grow faster than the page, through the whole road
+// to Markdown: widgets in rows laid over one another, letters each turned by
+// a matrix of its own, and content that inflates far past the file's size.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "support/form_pages.h"
+#include "support/heavy_pages.h"
+#include "whole_road.h"
+
+namespace {
+
+void BM_WidgetRowsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::widget_rows(static_cast<int>(state.range(0)));
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WidgetRowsToMarkdown)->Arg(12'500)->Arg(50'000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_RotatedLettersToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::rotated_letters(static_cast<int>(state.range(0)));
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RotatedLettersToMarkdown)
+    ->Arg(5'000)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// Ten pages of 100,000 turned letters.
+void BM_RotatedLetterPagesToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::rotated_letters(100'000, 10);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_RotatedLetterPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 50 pages drawing one stream that inflates to 63 MiB.
+void BM_SharedStreamPagesToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::inflating_pages(50, 63, true);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_SharedStreamPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 50 pages, each with a stream of its own that inflates to 63 MiB.
+void BM_LargeExpansionPagesToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::inflating_pages(50, 63, false);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_LargeExpansionPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

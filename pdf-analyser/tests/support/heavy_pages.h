@@ -1,0 +1,83 @@
+#pragma once
+// Pages that make the reader work hard, built in memory: letters each set by
+// a rotated text matrix of its own, and content that inflates to far more
+// than the file holds.
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/pdf_builder.h"
+
+namespace pagesift::testing {
+
+inline std::string deflated(const std::string& data) {
+  uLongf size = compressBound(data.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                data.size(), 9) != Z_OK)
+    return {};
+  out.resize(size);
+  return out;
+}
+
+// `pages` pages of `letters` letters each, every letter shown in its own text
+// object by a matrix turned 7 degrees further than the last one's, on a grid
+// of 100 letters a row.
+inline std::string rotated_letters(int letters, int pages = 1) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                                      "/WinAnsiEncoding >>"};
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    kids += std::to_string(4 + 2 * p) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(5 + 2 * p) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    std::string content;
+    char line[160];
+    for (int i = 0; i < letters; ++i) {
+      const double r = ((i * 7) % 360) * 3.14159265358979 / 180;
+      const double x = 30 + (i % 100) * 5.5, y = 30 + ((i / 100) % 130) * 5.5;
+      std::snprintf(line, sizeof line, "BT /F1 6 Tf %.4f %.4f %.4f %.4f %.2f %.2f Tm (%c) Tj ET\n",
+                    std::cos(r), std::sin(r), -std::sin(r), std::cos(r), x, y,
+                    static_cast<char>('a' + i % 26));
+      content += line;
+    }
+    objects.push_back(stream_body("/Filter /FlateDecode", deflated(content)));
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return build_pdf(objects);
+}
+
+// Twelve lines of text and then `mib` MiB of blanks.
+inline std::string inflating_content(const std::string& label, int mib) {
+  std::string content;
+  for (int k = 0; k < 12; ++k)
+    content += "BT /F1 12 Tf 72 " + std::to_string(700 - 14 * k) + " Td (" + label + " line " +
+               std::to_string(k) + " of the report) Tj ET\n";
+  return content + std::string(static_cast<std::size_t>(mib) << 20, ' ');
+}
+
+// `pages` pages that all draw one content stream of `mib` MiB, or (with
+// `shared` false) each a stream of its own of the same size.
+inline std::string inflating_pages(int pages, int mib, bool shared) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                                      "/WinAnsiEncoding >>"};
+  const std::string stream = stream_body("/Filter /FlateDecode", deflated(inflating_content("Page", mib)));
+  if (shared) objects.push_back(stream);
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    if (!shared) objects.push_back(stream);
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                      std::to_string(shared ? 4 : objects.size()) +
+                      " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return build_pdf(objects);
+}
+
+}  // namespace pagesift::testing
