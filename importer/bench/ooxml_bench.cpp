@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/support/zip_builder.h"
 #include "importer/importer.h"
 
 namespace {
@@ -302,6 +303,51 @@ std::string make_repeated_sheet_xlsx() {
                                                cells + "</sheetData></worksheet>"}});
 }
 
+// Slides that fill the Markdown budget: 130 slides of 60,000 short
+// paragraphs each (`gen_distinct_slides.py`), or, with `notes`, 130 slides
+// with 56,000 paragraphs of speaker notes each (`gen_notes_deck.py`).
+std::string make_budget_filling_pptx(bool notes) {
+  constexpr int kSlides = 130;
+  const int paragraphs = notes ? 56000 : 60000;
+  std::vector<std::pair<std::string, std::string>> small;
+  std::string list, pres_rels;
+  for (int s = 1; s <= kSlides; ++s) {
+    const std::string n = std::to_string(s);
+    list += "<p:sldId id=\"" + std::to_string(255 + s) + "\" r:id=\"rId" + n + "\"/>";
+    pres_rels += rel("rId" + n, "slide", "slides/slide" + n + ".xml");
+  }
+  std::string body;
+  for (int i = 0; i < paragraphs; ++i) {
+    body += notes
+                ? "<a:p><a:r><a:t>Note " + std::to_string(i) +
+                      " of the slide, said while it shows.</a:t></a:r></a:p>"
+                : "<a:p><a:r><a:t>Line " + std::to_string(i) + " of the shared slide text.</a:t></a:r></a:p>";
+  }
+  const std::string page = std::string(notes ? "<p:notes " : "<p:sld ") + kP +
+                           "><p:cSld><p:spTree><p:sp><p:txBody><a:bodyPr/>" + body +
+                           "</p:txBody></p:sp></p:spTree></p:cSld>" + (notes ? "</p:notes>" : "</p:sld>");
+  const std::string title_slide = std::string("<p:sld ") + kP +
+                                  "><p:cSld><p:spTree><p:sp><p:txBody><a:bodyPr/><a:p><a:r><a:t>Slide"
+                                  "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+  small.emplace_back("_rels/.rels", rels(rel("rId1", "officeDocument", "ppt/presentation.xml")));
+  small.emplace_back("ppt/presentation.xml", std::string("<p:presentation ") + kP + "><p:sldIdLst>" + list +
+                                                 "</p:sldIdLst></p:presentation>");
+  small.emplace_back("ppt/_rels/presentation.xml.rels", rels(pres_rels));
+  for (int s = 1; s <= kSlides && notes; ++s) {
+    const std::string n = std::to_string(s);
+    small.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels",
+                       rels(rel("rId1", "notesSlide", "../notesSlides/notesSlide" + n + ".xml")));
+  }
+  std::vector<folivex::testing::ZipEntry> entries;
+  for (const auto& [name, data] : small) entries.push_back({name, data});
+  for (int s = 1; s <= kSlides; ++s) {
+    const std::string n = std::to_string(s);
+    entries.push_back({"ppt/slides/slide" + n + ".xml", notes ? std::string_view(title_slide) : page});
+    if (notes) entries.push_back({"ppt/notesSlides/notesSlide" + n + ".xml", page});
+  }
+  return folivex::testing::make_zip(entries);
+}
+
 void convert(benchmark::State& state, const std::string& file, std::uint8_t format) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   tracking = true;
@@ -335,6 +381,19 @@ void BM_Pptx50Slides(benchmark::State& state) {
   convert(state, file, 5);
 }
 BENCHMARK(BM_Pptx50Slides)->Unit(benchmark::kMillisecond);
+
+// Each run takes seconds; the peak heap is the figure to watch.
+void BM_PptxSlidesFillMarkdownBudget(benchmark::State& state) {
+  static const std::string file = make_budget_filling_pptx(false);
+  convert(state, file, 5);
+}
+BENCHMARK(BM_PptxSlidesFillMarkdownBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PptxNotesFillMarkdownBudget(benchmark::State& state) {
+  static const std::string file = make_budget_filling_pptx(true);
+  convert(state, file, 5);
+}
+BENCHMARK(BM_PptxNotesFillMarkdownBudget)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PptxOneSlideNamed2000Times(benchmark::State& state) {
   static const std::string file = make_repeated_slide_pptx();

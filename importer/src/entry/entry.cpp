@@ -369,7 +369,7 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
   }
   auto doc = entry::parse_document(bytes, *resolved);
   if (!doc) return std::unexpected(doc.error());
-  auto markdown = render::markdown::render_markdown(*doc);
+  auto markdown = render::markdown::render_markdown_releasing_body(*doc);
   if (!markdown) return std::unexpected(markdown.error());
   return MarkdownConversion{std::move(*markdown), std::move(doc->warnings)};
 }

@@ -147,6 +147,10 @@ struct Dismantler {
 
 }  // namespace
 
+// Readers hold one block and inline per paragraph and run of a document.
+static_assert(sizeof(Block) <= 48);
+static_assert(sizeof(Inline) <= 72);
+
 Block::~Block() {
   if (!block_children_nest(*this)) return;
   Dismantler d;

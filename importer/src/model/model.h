@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,62 @@ struct Block;
 using Inlines = std::vector<Inline>;
 using Blocks = std::vector<Block>;
 
+// An optional text one pointer wide, for the rarely set texts of blocks and
+// images: a document can hold millions of them, and `std::optional` would
+// widen every block and inline by 32 bytes. Reads like `std::optional`.
+class OptionalText {
+ public:
+  OptionalText() = default;
+  OptionalText(std::nullopt_t) {}  // NOLINT: implicit on purpose
+  OptionalText(std::string text)   // NOLINT: implicit on purpose
+      : text_(std::make_unique<std::string>(std::move(text))) {}
+  OptionalText(const char* text) : OptionalText(std::string(text)) {}  // NOLINT: implicit on purpose
+  OptionalText(std::optional<std::string> text) {                      // NOLINT: implicit on purpose
+    if (text) text_ = std::make_unique<std::string>(std::move(*text));
+  }
+  OptionalText(const OptionalText& other)
+      : text_(other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr) {}
+  OptionalText(OptionalText&&) noexcept = default;
+  OptionalText& operator=(const OptionalText& other) {
+    if (this != &other) text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+    return *this;
+  }
+  OptionalText& operator=(OptionalText&&) noexcept = default;
+  ~OptionalText() = default;
+
+  bool has_value() const { return text_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return *text_; }
+  std::string& operator*() { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+  std::string* operator->() { return text_.get(); }
+  const std::string& value() const {
+    if (!text_) throw std::bad_optional_access();
+    return *text_;
+  }
+  std::string value_or(std::string_view fallback) const { return text_ ? *text_ : std::string(fallback); }
+  void reset() { text_.reset(); }
+  std::string& emplace(std::string text = {}) {
+    text_ = std::make_unique<std::string>(std::move(text));
+    return *text_;
+  }
+  operator std::optional<std::string>() const {  // NOLINT: implicit on purpose
+    return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+  }
+
+  friend bool operator==(const OptionalText& a, const OptionalText& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+  friend bool operator==(const OptionalText& a, std::nullopt_t) { return !a.has_value(); }
+  friend bool operator==(const OptionalText& a, std::string_view b) { return a.has_value() && *a == b; }
+  friend bool operator==(const OptionalText& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  std::unique_ptr<std::string> text_;
+};
+
 // ---------------------------------------------------------------- inlines
 
 struct Text {
@@ -82,7 +139,7 @@ struct Link {
 // or the name of a registered asset (then `asset` holds its index too).
 struct Image {
   std::string alt;
-  std::optional<std::string> src;
+  OptionalText src;
   std::optional<std::size_t> asset;
 
   static Image without_target(std::string alt);
@@ -136,8 +193,8 @@ struct Inline {
 
 struct Heading {
   Inlines inlines;
-  std::optional<std::string> id;  // explicit anchor name internal links may target
-  std::uint8_t level = 1;         // 0 reads as 1, above 6 as 6
+  OptionalText id;         // explicit anchor name internal links may target
+  std::uint8_t level = 1;  // 0 reads as 1, above 6 as 6
 };
 
 struct Paragraph {
@@ -184,7 +241,7 @@ struct Quote {
 
 struct CodeBlock {
   std::string text;
-  std::optional<std::string> language;
+  OptionalText language;
 };
 
 struct Rule {};

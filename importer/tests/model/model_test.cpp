@@ -91,6 +91,25 @@ Block deep_chain(std::size_t depth) {
   return b;
 }
 
+TEST(ModelValues, OptionalTextReadsLikeAnOptional) {
+  model::OptionalText none;
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(none.value_or("x"), "x");
+  EXPECT_EQ(static_cast<std::optional<std::string>>(none), std::nullopt);
+  model::OptionalText id = std::optional<std::string>("a");
+  model::OptionalText copy = id;
+  *copy += "b";  // a copy owns its own text
+  EXPECT_EQ(*id, "a");
+  EXPECT_EQ(copy, std::string_view("ab"));
+  EXPECT_NE(id, copy);
+  copy = id;
+  EXPECT_EQ(id, copy);
+  copy = std::nullopt;
+  EXPECT_FALSE(copy.has_value());
+  EXPECT_EQ(id->size(), 1U);
+}
+
 TEST(ModelTeardown, DeepTreesReleaseOnSmallStack) {
   run_on_small_stack([] {
     Block b = deep_chain(200000);

@@ -10,6 +10,9 @@ namespace {
 std::string render(const Document& d) {
   auto r = render::markdown::render_markdown(d);
   EXPECT_TRUE(r.has_value());
+  // Releasing the body block by block as it is written changes nothing.
+  Document copy = d;
+  EXPECT_EQ(render::markdown::render_markdown_releasing_body(copy), r);
   return r.value_or("");
 }
 
@@ -103,6 +106,7 @@ TEST(DocumentRendering, DeepNestingRendersOnSmallStack) {
     ASSERT_TRUE(out.has_value());
     EXPECT_NE(out->find("\u2022 cell"), std::string::npos);
     EXPECT_NE(out->find("[^20000]: t\n"), std::string::npos);
+    EXPECT_EQ(render::markdown::render_markdown_releasing_body(d), out);
   });
 }
 

@@ -1,4 +1,7 @@
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -562,7 +565,30 @@ std::uint64_t table_grid_slots(const model::Document& doc) {
   return total;
 }
 
-std::expected<std::string, ImportError> render_markdown(const model::Document& doc) {
+namespace {
+
+// Body blocks once written are given back to the allocator; a large body
+// then makes room for its own Markdown instead of being held beside it.
+struct BodyRelease {
+  model::Blocks* body = nullptr;
+  std::size_t trimmed_at = 0;
+
+  void written(std::size_t index, [[maybe_unused]] std::size_t output_bytes) {
+    if (body == nullptr) return;
+    (*body)[index] = model::Block{};
+#if defined(__GLIBC__)
+    // The allocator keeps freed small blocks unless asked; asking now and
+    // then is cheap beside writing this much.
+    constexpr std::size_t kTrimEvery = std::size_t{16} << 20;
+    if (output_bytes - trimmed_at >= kTrimEvery) {
+      malloc_trim(0);
+      trimmed_at = output_bytes;
+    }
+#endif
+  }
+};
+
+std::expected<std::string, ImportError> render_document(const model::Document& doc, BodyRelease release) {
   // 1. Notes by id: the first non-empty note of an id.
   std::unordered_map<std::string, const model::Note*> notes_by_id;
   for (const model::Note& n : doc.notes) {
@@ -671,6 +697,17 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
     return markdown_bytes > kImportLimits.max_markdown_bytes;
   };
   auto write_part = [&](std::string_view part) {
+    // Doubling a text near the budget would reserve up to twice the budget;
+    // the text never grows past it and the final line break.
+    const std::size_t need = out.size() + part.size() + 2;
+    if (need > out.capacity()) {
+      const std::size_t cap = static_cast<std::size_t>(kImportLimits.max_markdown_bytes) + 1;
+      // A string's own reserve would double anyway.
+      std::string grown;
+      grown.reserve(std::max(need, std::min(out.capacity() * 2, cap)));
+      grown += out;
+      out = std::move(grown);
+    }
     if (!first_part) out += "\n\n";
     first_part = false;
     out += part;
@@ -681,9 +718,13 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
         "the document's Markdown exceeds " + std::to_string(kImportLimits.max_markdown_bytes) + " bytes"));
   };
   bool after_list = false;
-  for (const Block& b : doc.blocks) {
+  for (std::size_t i = 0; i < doc.blocks.size(); ++i) {
+    const Block& b = doc.blocks[i];
     auto t = render_block(b, ctx);
-    if (!t) continue;
+    if (!t) {
+      release.written(i, out.size());
+      continue;
+    }
     // Two lists in a row would read back as one: a comment keeps them apart.
     const bool list = b.get_if<model::List>() != nullptr;
     if (list && after_list) {
@@ -694,6 +735,7 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
     after_list = list;
     if (over_budget(*t)) return budget_error();
     write_part(*t);
+    release.written(i, out.size());
   }
 
   // 8. Note definitions in number order; the earlier note of a shared id first.
@@ -744,6 +786,16 @@ std::expected<std::string, ImportError> render_markdown(const model::Document& d
 
   if (!out.empty()) out += '\n';
   return out;
+}
+
+}  // namespace
+
+std::expected<std::string, ImportError> render_markdown(const model::Document& doc) {
+  return render_document(doc, {});
+}
+
+std::expected<std::string, ImportError> render_markdown_releasing_body(model::Document& doc) {
+  return render_document(doc, {&doc.blocks});
 }
 
 }  // namespace folivex::render::markdown

@@ -24,7 +24,7 @@ struct Item {
   std::string text;  // text, alt, anchor id, note id or TeX
   bool bold = false, italic = false, strike = false, code = false;
   const model::Link* link = nullptr;
-  const std::optional<std::string>* src = nullptr;
+  const model::OptionalText* src = nullptr;
   bool checked = false;
 
   bool formatted() const { return bold || italic || strike || code; }

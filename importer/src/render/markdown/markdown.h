@@ -42,6 +42,10 @@ using MarkdownContext = RenderContext;
 // The whole conversion result. Fails only when the padded grids of the
 // document's tables exceed max_grid_slots.
 std::expected<std::string, ImportError> render_markdown(const model::Document& doc);
+// The same for a document that is not read afterwards: each block of the
+// body is released once written, so that a large document and its Markdown
+// are not held whole at once. The body is left as empty blocks.
+std::expected<std::string, ImportError> render_markdown_releasing_body(model::Document& doc);
 
 // The most that the document's Markdown grows by for `blocks` in its body:
 // each block as written, with its separator and the comment that keeps two
