@@ -1,6 +1,7 @@
 // Japanese set in vertical columns (tests/data/extractor/make_fixtures.sh):
 // each column reads top to bottom, the columns right to left, and a
-// paragraph's columns read as one paragraph.
+// paragraph's columns read as one paragraph, with no space where the
+// columns meet.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,16 +12,6 @@
 
 namespace pagesift {
 namespace {
-
-// The text with its spaces taken out: the lines the columns are set in
-// wrap where the page did not.
-std::string without_spaces(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c != ' ' && c != '\n') out.push_back(c);
-  }
-  return out;
-}
 
 struct VerticalCase {
   const char* fixture;
@@ -41,7 +32,7 @@ TEST(VerticalText, ColumnsReadDownAndFromTheRight) {
   for (const VerticalCase& c : cases) {
     const auto r = process_pdf(testing::as_bytes(testing::fixture(c.fixture)));
     ASSERT_TRUE(r && r->markdown) << c.fixture;
-    const std::string md = without_spaces(*r->markdown);
+    const std::string& md = *r->markdown;
     std::size_t at = 0;
     for (const std::string& words : c.in_order) {
       const std::size_t found = md.find(words, at);
