@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "layout/layout.h"
+#include "layout/stacks.h"
 #include "layout/text_util.h"
 
 namespace pagesift::layout {
@@ -205,22 +206,15 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
     for (std::size_t s = 0; s < stacks.size() && apart; ++s) {
       // A stack of three lines or more starts every line at one place: set
       // flush left as a block, not labels scattered over a drawing.
-      float lo = kInf, hi = -kInf;
-      for (std::size_t i : stacks[s]) {
-        lo = std::min(lo, items[i].x);
-        hi = std::max(hi, items[i].x);
-      }
-      apart = lines[s].size() >= 2 && lines[s].size() <= 15 && (lines[s].size() < 3 || hi - lo <= 1.0f);
+      std::vector<float> starts;
+      if (lines[s].size() >= 3)
+        for (std::size_t i : stacks[s]) starts.push_back(items[i].x);
+      apart = lines[s].size() <= 15 && stacked_block({.starts = starts, .baselines = lines[s]});
     }
     for (std::size_t s = 1; s < stacks.size() && apart; ++s) {
       const bool fewer = lines[s - 1].size() <= lines[s].size();
-      const auto& a = fewer ? lines[s - 1] : lines[s];
-      const auto& b = fewer ? lines[s] : lines[s - 1];
-      std::size_t aligned = 0;
-      for (float y : a) {
-        aligned += std::any_of(b.begin(), b.end(), [y](float o) { return std::fabs(o - y) <= 1.0f; });
-      }
-      apart = 2 * aligned <= a.size();
+      apart = stacked_block({.baselines = fewer ? lines[s - 1] : lines[s]},
+                            {.baselines = fewer ? lines[s] : lines[s - 1]});
     }
     if (!apart) continue;
     std::size_t first = block.front();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "layout/stacks.h"
 #include "layout/text_util.h"
 #include "markdown/internal.h"
 #include "markdown/tolerances.h"
@@ -19,11 +20,12 @@ float right_edge(const TextLine& line) {
 }
 
 bool bold_body_size_line(const TextLine& l, float b) {
+  using namespace tolerance;
   if (l.items.empty()) return false;
   const float s = l.items.front().font_size;
-  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
+  if (!(s >= kBoldBodySmallest * b && s < kBoldBodyLargest * b)) return false;
   for (const auto& it : l.items) {
-    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
+    if (!it.bold || !(std::fabs(it.font_size - s) < kBoldBodyOneSize)) return false;
   }
   return true;
 }
@@ -44,8 +46,9 @@ std::set<std::size_t> stacked_label_lines(const std::vector<TextLine>& lines,
   };
   // Two lines starting at one edge in one size.
   const auto stacked = [](const TextLine& a, const TextLine& b) {
-    return std::fabs(a.items.front().x - b.items.front().x) <= kLabelEdge &&
-           std::fabs(a.items.front().font_size - b.items.front().font_size) < kLabelSize;
+    const float starts[] = {a.items.front().x, b.items.front().x};
+    const float sizes[] = {a.items.front().font_size, b.items.front().font_size};
+    return layout::stacked_block({.starts = starts, .sizes = sizes});
   };
   const auto pair_at = [&](std::size_t k) {
     if (k + 1 >= lines.size() || !bold_body_size_line(lines[k], body) || !short_line(k) || !short_line(k + 1))

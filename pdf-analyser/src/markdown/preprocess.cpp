@@ -290,15 +290,8 @@ bool is_numbered_subheading(std::string_view raw) {
 
 namespace {
 
-bool bold_body_line(const TextLine& l, float b) {
-  if (l.items.empty() || monospace_line(l)) return false;
-  const float s = l.items.front().font_size;
-  if (!(s >= 0.95f * b && s < 1.2f * b)) return false;
-  for (const auto& it : l.items) {
-    if (!it.bold || !(std::fabs(it.font_size - s) < 0.5f)) return false;
-  }
-  return true;
-}
+// Bold code is code, not a heading or text to run together.
+bool bold_body_line(const TextLine& l, float b) { return bold_body_size_line(l, b) && !monospace_line(l); }
 
 // A bold line that starts with a dash names an option: it starts a tagged
 // paragraph, it does not go on a bold line above.

@@ -10,6 +10,12 @@ namespace pagesift::markdown::tolerance {
 inline constexpr float kBodyLineSmallest = 0.9f;  // ems
 inline constexpr float kBodyLineLargest = 1.15f;  // ems
 
+// A bold line in the body's size: its first run's size within these ems,
+// every run in that size.
+inline constexpr float kBoldBodySmallest = 0.95f;  // ems
+inline constexpr float kBoldBodyLargest = 1.2f;    // ems, exclusive
+inline constexpr float kBoldBodyOneSize = 0.5f;    // points: runs differ in size by less
+
 // First-line indents.
 inline constexpr float kIndentLeading = 1.6f;       // ems: largest baseline step inside a paragraph
 inline constexpr float kIndentCloserSpace = 0.25f;  // ems: a first line may stand this much closer
@@ -48,10 +54,9 @@ inline constexpr float kBadgeApart = 0.4f;   // font sizes of the larger run
 // starts an item rather than wrapping the sentence above.
 inline constexpr float kItemAfterParagraphGap = 1.5f;  // ems
 
-// Stacked labels: a short bold line over its value, pairs under each other.
+// Stacked labels: a short bold line over its value, pairs under each other
+// (the pair's geometry is layout's stacked block).
 inline constexpr std::size_t kLabelWords = 6;  // words: a label or its value at most
-inline constexpr float kLabelEdge = 2.0f;      // points: the pair's lines start at one edge
-inline constexpr float kLabelSize = 0.5f;      // points: and differ in size by less
 inline constexpr float kLabelPairGap = 2.5f;   // font sizes: a value to the next label at most
 
 }  // namespace pagesift::markdown::tolerance

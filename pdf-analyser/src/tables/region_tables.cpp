@@ -8,6 +8,7 @@
 #include <set>
 
 #include "bidi/reading_order.h"
+#include "layout/stacks.h"
 #include "layout/text_util.h"
 
 namespace pagesift::tables {
@@ -544,9 +545,10 @@ bool justified_prose(const std::vector<ItemRef>& items, const std::vector<float>
 
 // Blocks set side by side, each on its own pitch (a header's label/value
 // pairs beside an address), pair lines that do not share a baseline: cells
-// of one row of a table do. Two columns whose one-line cells mostly stand a
-// point or more off the usual step between them are such blocks and no
-// table. Wider grids are left to the table's own tests.
+// of one row of a table do. Two columns of three one-line cell pairs or
+// more that are stacked blocks (at most half their lines on a shared
+// baseline, once the usual step between them is taken off) are no table.
+// Wider grids are left to the table's own tests.
 bool stacked_blocks(const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   const std::size_t ncols = grid.empty() ? 0 : grid.front().size();
   if (ncols != 2) return false;
@@ -560,11 +562,15 @@ bool stacked_blocks(const std::vector<std::vector<std::vector<ItemRef>>>& grid) 
   };
   std::size_t pairs = 0;
   for (std::size_t c = 0; c + 1 < ncols; ++c) {
-    std::vector<float> steps;
+    std::vector<float> steps, left, right;
     std::size_t alone = 0;
     for (const auto& row : grid) {
       const auto a = line_of(row[c]), b = line_of(row[c + 1]);
-      if (a && b) steps.push_back(*a - *b);
+      if (a && b) {
+        steps.push_back(*a - *b);
+        left.push_back(*a);
+        right.push_back(*b);
+      }
       alone += row[c].empty() != row[c + 1].empty();
     }
     if (steps.empty()) continue;
@@ -577,13 +583,12 @@ bool stacked_blocks(const std::vector<std::vector<std::vector<ItemRef>>>& grid) 
           if (ref.second->monospace == 1) return false;
       }
     }
-    // Steps off the usual one: a column set a constant step off the
+    // The usual step taken off: a column set a constant step off the
     // other's baselines (form fields, a larger type centred in its cells)
     // still makes rows.
-    const float usual = text::median(steps);
-    const auto off = static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [&](float d) { return std::fabs(d - usual) > 1.0f; }));
-    if (off < 3 || !(2 * off > steps.size())) return false;
+    if (steps.size() < 3 ||
+        !layout::stacked_block({.baselines = left}, {.baselines = right}, text::median(steps)))
+      return false;
     ++pairs;
   }
   return pairs > 0;
