@@ -30,7 +30,8 @@ std::size_t count_long_rules(const std::vector<RuleSegment>& rules, float refere
 // A grid closed by rules on every side of every cell whose top row is
 // filled in and whose other rows are empty is a table still to be filled
 // in: a header over its blank rows. Every edge is one rule from end to end,
-// no other rule runs inside, and each header text stands inside its cell.
+// no rule runs inside or on past the grid (a band of empty cells left out
+// of it), and each header text stands inside its cell.
 bool closed_header_grid(const std::vector<TextItem>& items, const GridCells& g, const std::vector<float>& ce,
                         const std::vector<float>& re, const std::vector<RuleSegment>& rows_h,
                         const std::vector<RuleSegment>& v) {
@@ -50,11 +51,11 @@ bool closed_header_grid(const std::vector<TextItem>& items, const GridCells& g, 
   };
   for (const auto& r : rows_h) {
     if (r.pos < bottom - 3 || r.pos > top + 3 || r.end < left || r.start > right) continue;
-    if (!near_edge(r.pos, re)) return false;
+    if (!near_edge(r.pos, re) || r.start < left - 3 || r.end > right + 3) return false;
   }
   for (const auto& r : v) {
     if (r.pos < left - 3 || r.pos > right + 3 || r.end < bottom || r.start > top) continue;
-    if (!near_edge(r.pos, ce)) return false;
+    if (!near_edge(r.pos, ce) || r.start < bottom - 3 || r.end > top + 3) return false;
   }
   for (float e : re) {
     if (std::none_of(rows_h.begin(), rows_h.end(), [&](const RuleSegment& r) {
