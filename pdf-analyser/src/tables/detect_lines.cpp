@@ -77,7 +77,8 @@ bool closed_header_grid(const std::vector<TextItem>& items, const GridCells& g, 
     for (std::size_t k = 0; k + 1 < ce.size(); ++k) inside |= it.x >= ce[k] && x1 <= ce[k + 1];
     // Clear of the rules above and below it too: text set on a rule is a
     // drawing of a baseline, not a cell.
-    const float base = item_baseline(it), row_top = std::max(re[0], re[1]), row_bottom = std::min(re[0], re[1]);
+    const float base = item_baseline(it), row_top = std::max(re[0], re[1]),
+                row_bottom = std::min(re[0], re[1]);
     if (!inside || !(base > row_bottom + 1.0f) || !(base + 0.7f * it.font_size < row_top)) return false;
   }
   return true;

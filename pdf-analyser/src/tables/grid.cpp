@@ -37,7 +37,8 @@ std::string bracket_spacing(const std::string& s) {
 bool gather_spanning_row(const std::vector<TextItem>& items, const std::vector<float>& col_edges,
                          std::vector<std::vector<std::size_t>>& placed, std::size_t r, std::size_t n) {
   std::vector<std::size_t> row;
-  for (std::size_t c = 0; c < n; ++c) row.insert(row.end(), placed[r * n + c].begin(), placed[r * n + c].end());
+  for (std::size_t c = 0; c < n; ++c)
+    row.insert(row.end(), placed[r * n + c].begin(), placed[r * n + c].end());
   if (row.empty()) return false;
   std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
     return total_less(item_baseline(items[b]), item_baseline(items[a]));
@@ -157,7 +158,8 @@ GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<
     g.item_indices.push_back(i);
   }
   if (sorted && n >= 2) {
-    for (std::size_t r = 0; r < m; ++r) g.spanning_rows |= gather_spanning_row(items, col_edges, placed, r, n);
+    for (std::size_t r = 0; r < m; ++r)
+      g.spanning_rows |= gather_spanning_row(items, col_edges, placed, r, n);
   }
   g.cells.assign(m, std::vector<std::string>(n));
   for (std::size_t r = 0; r < m; ++r) {

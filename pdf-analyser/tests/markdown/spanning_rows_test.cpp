@@ -26,12 +26,13 @@ TEST(SpanningRows, DescriptionUnderItsFieldsIsOneCellInOrder) {
       {"Date", "Station", "Vessel", "Damage", "Crew"},
       {"3 May 2019", "Bergen harbour", "Nordlys", "minor", "12 safe"},
       {"The ferry touched the northern quay in a strong westerly wind while the pilot was turning the vessel "
-       "towards the inner basin. The hull plating above the waterline was dented over two metres and repaired "
+       "towards the inner basin. The hull plating above the waterline was dented over two metres and "
+       "repaired "
        "in the dry dock within a week.",
        "", "", "", ""},
       {"9 June 2020", "Oslo fjord", "Skarv", "none", "4 safe"},
-      {"A lifeboat drill was cut short when the davit brake slipped on the forward station of the port side.", "",
-       "", "", ""},
+      {"A lifeboat drill was cut short when the davit brake slipped on the forward station of the port side.",
+       "", "", "", ""},
       {"21 Aug 2021", "Tromso sound", "Polarlys", "severe", "30 safe"},
       {"Fire broke out in the galley during the evening meal and the crew closed the fire doors before it "
        "reached the stairs. The passengers were gathered on the open deck and brought ashore by two rescue "
@@ -65,19 +66,20 @@ TEST(SpanningRows, InDesignDescriptionsKeepTheirLineOrder) {
   EXPECT_EQ(t[1], (Row{"Date", "Location", "Aircraft Type", "Aircraft Damage", "Injuries"}));
   EXPECT_EQ(t[2], (Row{"Oct. 25, 1999", "Aberdeen, South Dakota, U.S.", "Gates Learjet 35", "destroyed",
                        "6 fatal"}));
-  EXPECT_EQ(t[3], (Row{"The aircraft was on a charter flight from Orlando, Florida, to Dallas. Radio "
-                       "communication was lost soon after the flight crew reported climbing through FL 230 and "
-                       "was cleared to FL 390. The aircraft continued flying on a northwesterly heading for 3.7 "
-                       "hours and reached an altitude of 40,600 ft. The aircraft began descending after the left "
-                       "engine flamed out.",
-                       "", "", "", ""}));
+  EXPECT_EQ(t[3],
+            (Row{"The aircraft was on a charter flight from Orlando, Florida, to Dallas. Radio "
+                 "communication was lost soon after the flight crew reported climbing through FL 230 and "
+                 "was cleared to FL 390. The aircraft continued flying on a northwesterly heading for 3.7 "
+                 "hours and reached an altitude of 40,600 ft. The aircraft began descending after the left "
+                 "engine flamed out.",
+                 "", "", "", ""}));
   // Every description row starts with its first line, in the first cell.
   std::size_t descriptions = 0;
   for (std::size_t r = 3; r < t.size(); r += 2) {
     ASSERT_EQ(t[r].size(), 5u);
     EXPECT_TRUE(t[r][1].empty() && t[r][2].empty()) << r << ": " << t[r][0];
-    descriptions += t[r][0].starts_with("The ") || t[r][0].starts_with("A ") || t[r][0].starts_with("After ") ||
-                    t[r][0].starts_with("About ");
+    descriptions += t[r][0].starts_with("The ") || t[r][0].starts_with("A ") ||
+                    t[r][0].starts_with("After ") || t[r][0].starts_with("About ");
   }
   EXPECT_EQ(descriptions, 11u) << md;
 }
