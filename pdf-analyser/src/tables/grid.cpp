@@ -68,8 +68,8 @@ bool gather_spanning_row(const std::vector<TextItem>& items, const std::vector<f
         if (it.x < col_edges[c] - 2.0f && right > col_edges[c] + 2.0f) crosses = true;
       }
     }
-    // Past the second column's start and beyond (past the middle of the
-    // second of two).
+    // Across two column edges at least (of two columns, past the middle of
+    // the second).
     const float reach = n >= 3 ? col_edges[2] : 0.5f * (col_edges[1] + col_edges[2]);
     if (end > reach && crosses) wide = true;
     line.clear();
