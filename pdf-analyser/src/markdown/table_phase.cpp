@@ -289,6 +289,7 @@ bool is_prose_columns(const Table& table) {
   const std::size_t C = table.columns.size();
   if (table.is_toc || C < 2 || cells.size() < 6) return false;
   std::size_t prose = 0;  // columns of running text; a column of a cell or two is neither
+  std::size_t most_lines = 0, least_other = 0;  // cells of the fullest text column, of the fullest other
   for (std::size_t c = 0; c < C; ++c) {
     std::size_t filled = 0, lines = 0, open = 0, short_lines = 0, short_open = 0, pairs = 0, run_on = 0;
     std::string_view before;  // the cell above, when it was a line
@@ -320,10 +321,17 @@ bool is_prose_columns(const Table& table) {
     const bool long_lines = 10 * lines >= 7 * filled && 2 * open >= lines;
     const bool running =
         10 * short_lines >= 7 * filled && 2 * short_open >= short_lines && pairs >= 3 && 2 * run_on >= pairs;
-    if (!long_lines && !running) return false;
-    ++prose;
+    if (long_lines || running) {
+      ++prose;
+      most_lines = std::max(most_lines, filled);
+    } else {
+      least_other = std::max(least_other, filled);
+    }
   }
-  return prose >= 2;
+  // Lines set beside a drop cap, or words a justified line spreads apart,
+  // make a column of a few cells between the columns of text: a column
+  // that holds a third of a text column's lines or fewer.
+  return prose >= 2 && 3 * least_other <= most_lines;
 }
 
 // A first row of sentences (two cells or more, each of five words or more,

@@ -27,6 +27,63 @@ std::size_t count_long_rules(const std::vector<RuleSegment>& rules, float refere
   return n;
 }
 
+// A grid closed by rules on every side of every cell whose top row is
+// filled in and whose other rows are empty is a table still to be filled
+// in: a header over its blank rows. Every edge is one rule from end to end,
+// no rule runs inside or on past the grid (a band of empty cells left out
+// of it), and each header text stands inside its cell.
+bool closed_header_grid(const std::vector<TextItem>& items, const GridCells& g, const std::vector<float>& ce,
+                        const std::vector<float>& re, const std::vector<RuleSegment>& rows_h,
+                        const std::vector<RuleSegment>& v) {
+  const auto& cells = g.cells;
+  if (cells.size() < 2 || cells.front().size() < 2 || re.size() != cells.size() + 1 ||
+      ce.size() != cells.front().size() + 1)
+    return false;
+  const auto filled = [](const std::string& c) { return !c.empty(); };
+  if (!std::all_of(cells.front().begin(), cells.front().end(), filled)) return false;
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    if (std::any_of(cells[r].begin(), cells[r].end(), filled)) return false;
+  }
+  const float left = ce.front(), right = ce.back();
+  const float top = std::max(re.front(), re.back()), bottom = std::min(re.front(), re.back());
+  const auto near_edge = [](float pos, const std::vector<float>& edges) {
+    return std::any_of(edges.begin(), edges.end(), [&](float e) { return std::fabs(pos - e) <= 3.0f; });
+  };
+  for (const auto& r : rows_h) {
+    if (r.pos < bottom - 3 || r.pos > top + 3 || r.end < left || r.start > right) continue;
+    if (!near_edge(r.pos, re) || r.start < left - 3 || r.end > right + 3) return false;
+  }
+  for (const auto& r : v) {
+    if (r.pos < left - 3 || r.pos > right + 3 || r.end < bottom || r.start > top) continue;
+    if (!near_edge(r.pos, ce) || r.start < bottom - 3 || r.end > top + 3) return false;
+  }
+  for (float e : re) {
+    if (std::none_of(rows_h.begin(), rows_h.end(), [&](const RuleSegment& r) {
+          return std::fabs(r.pos - e) <= 3.0f && r.start <= left + 3 && r.end >= right - 3;
+        }))
+      return false;
+  }
+  for (float e : ce) {
+    if (std::none_of(v.begin(), v.end(), [&](const RuleSegment& r) {
+          return std::fabs(r.pos - e) <= 3.0f && r.start <= bottom + 3 && r.end >= top - 3;
+        }))
+      return false;
+  }
+  for (auto i : g.item_indices) {
+    const auto& it = items[i];
+    if (trim(it.text).empty()) continue;
+    const float x1 = it.x + std::max(it.width, 0.0f);
+    bool inside = false;
+    for (std::size_t k = 0; k + 1 < ce.size(); ++k) inside |= it.x >= ce[k] && x1 <= ce[k + 1];
+    // Clear of the rules above and below it too: text set on a rule is a
+    // drawing of a baseline, not a cell.
+    const float base = item_baseline(it), row_top = std::max(re[0], re[1]),
+                row_bottom = std::min(re[0], re[1]);
+    if (!inside || !(base > row_bottom + 1.0f) || !(base + 0.7f * it.font_size < row_top)) return false;
+  }
+  return true;
+}
+
 std::int32_t height_key(float pos) {
   const double v = std::round(static_cast<double>(pos) * 10.0);
   if (std::isnan(v)) return 0;
@@ -241,7 +298,10 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   }
   std::reverse(re.begin(), re.end());
   auto g = fill_grid_cells(items, ce, re, page);
-  if (count_nonempty_rows(g.cells) < 2) return {};
+  // A header over blank rows holds few of the page's items by nature.
+  const bool blank_grid =
+      count_nonempty_rows(g.cells) < 2 && !use_endpoints && closed_header_grid(items, g, ce, re, rows_h, v);
+  if (count_nonempty_rows(g.cells) < 2 && !blank_grid) return {};
   const std::size_t total = g.cells.size() * (g.cells.empty() ? 0 : g.cells[0].size());
   if (total != 0 && static_cast<float>(count_nonempty_cells(g.cells)) / static_cast<float>(total) < 0.15f) {
     return {};
@@ -249,7 +309,8 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   if (count_nonempty_columns(g.cells) < 2) return {};
   const auto on_page = static_cast<std::size_t>(
       std::count_if(items.begin(), items.end(), [&](const TextItem& it) { return it.page == page; }));
-  if (on_page != 0 && static_cast<float>(g.item_indices.size()) / static_cast<float>(on_page) < 0.2f)
+  if (!blank_grid && on_page != 0 &&
+      static_cast<float>(g.item_indices.size()) / static_cast<float>(on_page) < 0.2f)
     return {};
   // Evenly spaced rules are lined paper only while no inner column rule crosses them:
   // a grid with equal row heights (the default of office tables) is still a table.
@@ -266,7 +327,7 @@ std::vector<Table> legacy_grid(const std::vector<TextItem>& items, const std::ve
   std::vector<float> rows(re.begin(), re.end() - 1);
   std::vector<Table> out;
   out.push_back(make_table(ce, std::move(rows), std::move(g.cells), std::move(g.item_indices)));
-  out.back().given_rows = spans_rows;
+  out.back().given_rows = spans_rows || g.spanning_rows || blank_grid;
   return out;
 }
 

@@ -211,9 +211,18 @@ std::string format_table_markdown(const Table& table) {
 
   std::vector<std::vector<std::string>> out_rows;
   std::vector<std::string> notes;
+  // A header over blank rows drawn by rules (a table still to be filled
+  // in) keeps them: they are all it holds besides the header.
+  const bool blank_rows =
+      table.given_rows && table.cells.size() >= 2 && count_nonempty(table.cells.front()) >= 2 &&
+      std::all_of(table.cells.begin() + 1, table.cells.end(),
+                  [](const std::vector<std::string>& r) { return count_nonempty(r) == 0; });
   for (const auto& row : table.cells) {
     const std::size_t ne = count_nonempty(row);
-    if (ne == 0) continue;
+    if (ne == 0) {
+      if (blank_rows && !out_rows.empty()) out_rows.emplace_back(row.size());
+      continue;
+    }
     const std::string c0(trim(row[0]));
     if (is_note_row(c0)) {
       std::string line;

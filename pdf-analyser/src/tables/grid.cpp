@@ -29,6 +29,71 @@ std::string bracket_spacing(const std::string& s) {
   return out;
 }
 
+// A row set as one cell across the table (a description under a row of
+// fields) has lines wider than a column, each starting in the first one;
+// placed by their centres, a short last line would land in an earlier
+// column than the long ones. Such a row is one cell: its lines all go into
+// the first column, where they read top down.
+bool gather_spanning_row(const std::vector<TextItem>& items, const std::vector<float>& col_edges,
+                         std::vector<std::vector<std::size_t>>& placed, std::size_t r, std::size_t n) {
+  std::vector<std::size_t> row;
+  for (std::size_t c = 0; c < n; ++c)
+    row.insert(row.end(), placed[r * n + c].begin(), placed[r * n + c].end());
+  if (row.empty()) return false;
+  std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(item_baseline(items[b]), item_baseline(items[a]));
+  });
+  bool wide = false;
+  float line_y = 0;
+  bool open = false;
+  std::vector<std::size_t> line;
+  const auto close_line = [&]() -> bool {
+    if (line.empty()) return true;
+    std::stable_sort(line.begin(), line.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
+    const TextItem& first = items[line.front()];
+    // Each line starts in the first column, at the table's left.
+    if (!(first.x >= col_edges[0] - 2.0f && first.x < col_edges[0] + 0.5f * (col_edges[1] - col_edges[0])))
+      return false;
+    float end = first.x;
+    bool crosses = false;
+    for (auto k : line) {
+      const auto& it = items[k];
+      // More than a word space is two cells side by side, not one line.
+      if (it.x - end > 0.6f * it.font_size) return false;
+      end = std::max(end, it.x + std::max(it.width, 0.0f));
+      // The line runs over a column's edge, not just up to it.
+      const float right = it.x + std::max(it.width, 0.0f);
+      for (std::size_t c = 1; c < n; ++c) {
+        if (it.x < col_edges[c] - 2.0f && right > col_edges[c] + 2.0f) crosses = true;
+      }
+    }
+    // Across two column edges at least (of two columns, past the middle of
+    // the second).
+    const float reach = n >= 3 ? col_edges[2] : 0.5f * (col_edges[1] + col_edges[2]);
+    if (end > reach && crosses) wide = true;
+    line.clear();
+    return true;
+  };
+  for (auto k : row) {
+    const float y = item_baseline(items[k]);
+    if (open && !(std::fabs(y - line_y) <= 2.5f)) {
+      if (!close_line()) return false;
+    }
+    if (line.empty()) line_y = y;
+    open = true;
+    line.push_back(k);
+  }
+  if (!close_line() || !wide) return false;
+  std::vector<std::size_t> all;
+  for (std::size_t c = 0; c < n; ++c) {
+    all.insert(all.end(), placed[r * n + c].begin(), placed[r * n + c].end());
+    placed[r * n + c].clear();
+  }
+  placed[r * n] = std::move(all);
+  return true;
+}
+
 }  // namespace
 
 std::vector<float> cluster_positions(std::vector<float> values, float tol) {
@@ -91,6 +156,10 @@ GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<
     if (c == n || r == m) continue;
     placed[r * n + c].push_back(i);
     g.item_indices.push_back(i);
+  }
+  if (sorted && n >= 2) {
+    for (std::size_t r = 0; r < m; ++r)
+      g.spanning_rows |= gather_spanning_row(items, col_edges, placed, r, n);
   }
   g.cells.assign(m, std::vector<std::string>(n));
   for (std::size_t r = 0; r < m; ++r) {

@@ -11,6 +11,9 @@ namespace pagesift::tables {
 struct GridCells {
   CellRows cells;
   std::vector<std::size_t> item_indices;
+  // Whether some row was set as one cell across the table: between its
+  // rules it is a row of its own, not a wrapped line of the row above.
+  bool spanning_rows = false;
 };
 
 // Sorted copy keeping each value farther than `tol` from the last kept one.

@@ -290,7 +290,7 @@ GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::v
       make_table(std::move(columns), edge_midpoints(re), std::move(g.cells), std::move(g.item_indices));
   // Every cell drawn on its own draws each row, too: a row of a lone label
   // is a row, not a wrapped line of the one above.
-  table.given_rows = spans_rows || ratio >= 0.9f;
+  table.given_rows = spans_rows || ratio >= 0.9f || g.spanning_rows;
   return table;
 }
 

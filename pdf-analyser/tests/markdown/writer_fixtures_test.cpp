@@ -115,6 +115,13 @@ TEST(WriterFixtures, DropCapsBeginTheirParagraphs) {
         "Tuesday evening.\n\nOf the three old cranes on the quay",
         "the new year arrive.\n\nShips from the north call less often"},
        {"Volunteers\n", "Oof", "Vvolunteers", "\nolunteers", "\nf the three", "|"}},
+      // And in DejaVu Serif, whose lines beside the caps and spread words
+      // stand apart as columns of a few cells between the text columns.
+      {"writer/drop_caps_columns_dejavu.pdf",
+       {"the open water outside.\n\nVolunteers are wanted for the lifeboat",
+        "Tuesday evening.\n\nOf the three old cranes on the quay",
+        "the new year arrive.\n\nShips from the north call less often"},
+       {"Volunteers\n", "Oof", "Vvolunteers", "\nolunteers", "\nf the three", "|"}},
       // Chromium: floated first letters, each a line of its own between
       // the lines beside it.
       {"writer/drop_caps_chromium.pdf",

@@ -74,6 +74,27 @@ TEST(RuledTables, RulesOutsideTheColumnRulesAddNoRows) {
             "|Item|Qty|Price|\n|---|---|---|\n|Apples|3|1.20|\n|Pears|12|0.80|\n");
 }
 
+// A grid closed on every side with only its header filled in is a table to
+// be filled in; text set on a rule, or a grid whose rules run on past it,
+// is none.
+TEST(RuledTables, HeaderOverBlankRows) {
+  auto p = ruled_grid();
+  p.items.resize(3);
+  const auto tables = detect_ruled_tables(p.items, p.lines, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(format_table_markdown(tables[0]), "|Item|Qty|Price|\n|---|---|---|\n||||\n||||\n");
+
+  auto on_rule = ruled_grid();
+  on_rule.items.resize(3);
+  for (auto& it : on_rule.items) it.y = 680;
+  EXPECT_TRUE(detect_ruled_tables(on_rule.items, on_rule.lines, 1).empty());
+
+  auto longer = ruled_grid();
+  longer.items.resize(3);
+  longer.lines.front() = hline(700, 100, 480);
+  EXPECT_TRUE(detect_ruled_tables(longer.items, longer.lines, 1).empty());
+}
+
 TEST(RuledTables, LinesThatMakeNoTable) {
   struct Case {
     const char* name;
