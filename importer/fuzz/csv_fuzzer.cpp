@@ -13,6 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   auto md = folivex::to_markdown_bytes(bytes, static_cast<uint8_t>(folivex::InputFormat::Csv));
   if (md && !md->empty() && md->back() != '\n') __builtin_trap();
+  // Bytes that are no CSV text (a binary file named .csv) are refused before
+  // any reading.
+  if (folivex::refuse_as_csv(bytes)) {
+    if (md) __builtin_trap();
+    return 0;
+  }
   auto doc = folivex::formats::csv::read_csv(bytes);
   auto via_model = doc ? folivex::render::markdown::render_markdown(*doc) : std::unexpected(doc.error());
   if (md.has_value() != via_model.has_value()) __builtin_trap();
