@@ -249,18 +249,30 @@ std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
 }
 
 void show_list_choices(std::vector<TextItem>& drawn, const std::vector<ListWidget>& lists) {
+  if (lists.empty()) return;
+  // The drawn text by its middle's x: each list looks only at its own span.
+  std::vector<std::pair<float, std::size_t>> by_x;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const float cx = drawn[i].x + drawn[i].width / 2;
+    if (drawn[i].kind == ItemKind::Text && std::isfinite(cx)) by_x.emplace_back(cx, i);
+  }
+  std::sort(by_x.begin(), by_x.end());
+  std::vector<bool> out(drawn.size(), false);
+  std::vector<TextItem> values;
   for (const ListWidget& list : lists) {
     const Box& r = list.rect;
-    std::optional<TextItem> first;  // the topmost option, the value's place and style
-    std::erase_if(drawn, [&](const TextItem& it) {
-      const float cx = it.x + it.width / 2, cy = it.y + it.height / 2;
-      if (it.kind != ItemKind::Text || !(cx >= r.x0 && cx <= r.x1 && cy >= r.y0 && cy <= r.y1)) return false;
-      if (!first || it.y > first->y) first = it;
-      return true;
-    });
+    std::optional<std::size_t> first;  // the topmost option, the value's place and style
+    for (auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair{r.x0, std::size_t{0}});
+         it != by_x.end() && it->first <= r.x1; ++it) {
+      const TextItem& t = drawn[it->second];
+      const float cy = t.y + t.height / 2;
+      if (out[it->second] || !(cy >= r.y0 && cy <= r.y1)) continue;
+      out[it->second] = true;
+      if (!first || t.y > drawn[*first].y) first = it->second;
+    }
     TextItem value;
     if (first) {
-      value = std::move(*first);
+      value = drawn[*first];
     } else {
       value.font_size = std::min(12.0f, r.y1 - r.y0);
       value.height = value.font_size;
@@ -272,8 +284,16 @@ void show_list_choices(std::vector<TextItem>& drawn, const std::vector<ListWidge
     // About half an em a character: the run's end only matters to its line.
     value.width = std::max(0.0f, std::min(r.x1 - value.x, 0.5f * std::max(value.font_size, 1.0f) *
                                                               static_cast<float>(list.value.size())));
-    drawn.push_back(std::move(value));
+    values.push_back(std::move(value));
   }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (out[i]) continue;
+    if (kept != i) drawn[kept] = std::move(drawn[i]);
+    ++kept;
+  }
+  drawn.resize(kept);
+  for (TextItem& v : values) drawn.push_back(std::move(v));
 }
 
 void set_as_field(TextItem& item, float size) {
