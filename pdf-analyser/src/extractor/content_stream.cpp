@@ -64,6 +64,7 @@ struct FormData {
   std::shared_ptr<const ContentOps> ops;
   std::shared_ptr<const Resources> resources;
   Matrix matrix;
+  std::optional<std::array<float, 4>> bbox;
 };
 
 // A word gap of an open run between two digits: where in its text it put
@@ -105,6 +106,9 @@ struct Frame {
   bool form = false;
   object::ObjectId form_id{};
   std::uint32_t depth = 0;  // 0 for the page's own forms
+  // Under `clip_forms`: the form's box on the page and its first item.
+  std::optional<std::array<float, 4>> box;
+  std::size_t first_item = 0;
   PendingWhitespace whitespace;
   WordGapCandidate candidate;
 };
@@ -261,6 +265,18 @@ class Interpreter {
   }
 
   void leave_frame() {
+    if (const Frame& f = frames_.back(); f.box) {
+      // Text whose middle stands outside the box is clipped away: emptied
+      // now, as later passes still count on the items' places, and left
+      // out with the runs outside their clips.
+      const auto& b = *f.box;
+      for (std::size_t i = f.first_item; i < result_.items.size(); ++i) {
+        TextItem& it = result_.items[i];
+        if (it.kind != ItemKind::Text || !upright(it.rotation)) continue;
+        const float cx = it.x + it.width / 2, cy = it.y + it.height / 2;
+        if (cx < b[0] || cx > b[2] || cy < b[1] || cy > b[3]) it.text.clear();
+      }
+    }
     if (frames_.back().form && !clip_saves_.empty()) {
       restore_clip(clip_saves_.back());
       clip_saves_.pop_back();
@@ -534,7 +550,12 @@ class Interpreter {
     record_item_clips();
     std::vector<bool> out(result_.items.size(), false);
     std::size_t removed = 0;
+    for (std::size_t i = 0; i < out.size() && options_.clip_forms(); ++i) {
+      const TextItem& it = result_.items[i];
+      if (it.kind == ItemKind::Text && it.text.empty()) out[i] = true, ++removed;
+    }
     for (std::size_t i = 0; i < std::min(result_.items.size(), item_clips_.size()); ++i) {
+      if (out[i]) continue;
       const TextItem& it = result_.items[i];
       const ItemClip& c = item_clips_[i];
       if (!c.has_clip || it.kind != ItemKind::Text || !it.advance_known || !upright(it.rotation)) continue;
@@ -2094,6 +2115,16 @@ class Interpreter {
     child.g.paint = f.g.paint;
     child.g.fill_white = f.g.fill_white;
     child.g.line_width = f.g.line_width;
+    if (options_.clip_forms() && !f.form && data->bbox) {
+      const auto& b = *data->bbox;
+      const Matrix& m = child.g.ctm;
+      const float xs[4] = {m.x(b[0], b[1]), m.x(b[2], b[1]), m.x(b[0], b[3]), m.x(b[2], b[3])};
+      const float ys[4] = {m.y(b[0], b[1]), m.y(b[2], b[1]), m.y(b[0], b[3]), m.y(b[2], b[3])};
+      const std::array<float, 4> box{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                                     *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+      if (std::all_of(box.begin(), box.end(), [](float v) { return std::isfinite(v); })) child.box = box;
+      child.first_item = result_.items.size();
+    }
     clip_saves_.push_back(save_clip());
     frames_.push_back(std::move(child));  // `f` is not used after this
   }
@@ -2149,6 +2180,18 @@ class Interpreter {
         v[i] = n ? static_cast<float>(*n) : (i == 0 || i == 3 ? 1.0f : 0.0f);
       }
       form->matrix = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+    if (const object::Object bbox = stream.get("/BBox"); bbox.is_array() && bbox.array_size() >= 4) {
+      std::array<float, 4> b{};
+      bool ok = true;
+      for (std::size_t i = 0; i < 4 && ok; ++i) {
+        const auto n = bbox.array_item(i).number_value();
+        ok = n.has_value();
+        if (ok) b[i] = static_cast<float>(*n);
+      }
+      if (ok)
+        form->bbox = std::array<float, 4>{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]),
+                                          std::max(b[1], b[3])};
     }
     data = form;
     forms_[id] = data;
@@ -2747,10 +2790,10 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
   // and whatever state that leaves, against the page's budget.
   auto forms = std::make_shared<Resources>(*resources);
   forms->xobjects.merge(widgets.xobjects);
-  const auto draw = [&](const std::string& content) -> std::optional<PageRun> {
+  const auto draw = [&](const std::string& content, InterpretOptions how) -> std::optional<PageRun> {
     if (content.empty()) return std::nullopt;
-    auto drawn = run_bytes(&document, content, forms, page_number, options, fonts, budget, document_fonts,
-                           std::nullopt);
+    auto drawn =
+        run_bytes(&document, content, forms, page_number, how, fonts, budget, document_fonts, std::nullopt);
     if (!drawn) return std::nullopt;
     run->operations += drawn->operations;
     if (drawn->limit) {
@@ -2764,8 +2807,9 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     return std::move(*drawn);
   };
   // Typed-on text is the page's own.
-  if (auto typed = draw(widgets.typed)) append_run(*run, std::move(*typed));
-  auto drawn = draw(widgets.content);
+  if (auto typed = draw(widgets.typed, options)) append_run(*run, std::move(*typed));
+  // A widget's appearance shows only what stands within its rectangle.
+  auto drawn = draw(widgets.content, options.with_clipped_forms());
   if (!drawn) return run;
   for (TextItem& it : drawn->items) {
     set_as_field(it, run->text_size);
@@ -2773,6 +2817,7 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     // its byte-order mark as "þÿ" (and each high byte as nothing).
     if (it.text.starts_with("\u00FE\u00FF") && it.text.size() > 4) it.text.erase(0, 4);
   }
+  show_list_choices(drawn->items, widgets.lists);
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());
@@ -2790,11 +2835,20 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     if (shown(b)) run->widget_rects.push_back(b);
   }
   // A tick set in a font the widget does not name reads as its code
-  // ("4" of a dingbat font): the checked mark stands for it.
+  // ("4" of a dingbat font), and a dingbat ("■", "✔") is only the style the
+  // form chose: the checked mark stands for either.
+  const auto one_symbol = [](std::string_view t) {
+    const auto a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+    if (a == std::string_view::npos) return false;
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, a, &len);
+    return a + std::max<std::size_t>(len, 1) == b + 1 && c >= 0x2000 && !u_isalnum(static_cast<UChar32>(c));
+  };
   std::vector<std::pair<float, std::size_t>> unnamed;  // such glyphs by their centre's x
   for (std::size_t i = 0; i < drawn->items.size(); ++i) {
     const TextItem& it = drawn->items[i];
-    if (it.font.empty() && it.font_key.empty() && std::isfinite(it.x + it.width / 2))
+    if (((it.font.empty() && it.font_key.empty()) || one_symbol(it.text)) &&
+        std::isfinite(it.x + it.width / 2))
       unnamed.emplace_back(it.x + it.width / 2, i);
   }
   std::sort(unnamed.begin(), unnamed.end());

@@ -30,6 +30,10 @@ struct InterpretOptions {
   bool keep_invisible_text() const { return (bits >> 16) & 1; }
   bool weight_rule() const { return (bits >> 24) & 1; }
   bool font_usage() const { return ((bits >> 32) & 0xFFFF) != 0; }
+  // Forms that the content paints itself show only what stands in their
+  // box (a widget's appearance drawn within its rectangle).
+  bool clip_forms() const { return (bits >> 48) & 1; }
+  InterpretOptions with_clipped_forms() const { return {bits | (std::uint64_t{1} << 48)}; }
   static InterpretOptions make(std::uint16_t threshold, bool keep_invisible, bool weight_rule,
                                bool font_usage = false) {
     return {threshold | (std::uint64_t{keep_invisible} << 16) | (std::uint64_t{weight_rule} << 24) |

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <optional>
 
+#include "extractor/text_string.h"
+
 namespace pagesift::extractor {
 namespace {
 
@@ -50,6 +52,54 @@ std::pair<std::string, std::int64_t> button_kind(const object::Object& annot) {
     at = at.get("/Parent");
   }
   return {type, flags.value_or(0)};
+}
+
+// A key of a field, the widget's own or inherited from its parents.
+object::Object inherited(const object::Object& annot, std::string_view key) {
+  object::Object at = annot;
+  for (int depth = 0; depth < 32 && at.is_dictionary(); ++depth) {
+    if (object::Object v = at.get(key); !v.is_null()) return v;
+    at = at.get("/Parent");
+  }
+  return {};
+}
+
+// The chosen options of a list box as they read: its value, each export
+// value shown by its option's text, or else the options its indices pick.
+std::string list_choice(const object::Object& annot) {
+  const object::Object opt = inherited(annot, "/Opt");
+  const auto shown = [&](const std::string& value) {
+    for (std::size_t i = 0; opt.is_array() && i < std::min<std::size_t>(opt.array_size(), kMaxWidgets); ++i) {
+      const object::Object o = opt.array_item(i);
+      if (o.is_array() && o.array_size() >= 2 && o.array_item(0).is_string() && o.array_item(1).is_string() &&
+          decode_text_string(o.array_item(0).string_bytes()) == value)
+        return decode_text_string(o.array_item(1).string_bytes());
+    }
+    return value;
+  };
+  std::vector<std::string> chosen;
+  const object::Object v = inherited(annot, "/V");
+  if (v.is_string()) chosen.push_back(shown(decode_text_string(v.string_bytes())));
+  for (std::size_t i = 0; v.is_array() && i < std::min<std::size_t>(v.array_size(), kMaxWidgets); ++i) {
+    if (v.array_item(i).is_string())
+      chosen.push_back(shown(decode_text_string(v.array_item(i).string_bytes())));
+  }
+  const object::Object picks = inherited(annot, "/I");
+  for (std::size_t i = 0;
+       chosen.empty() && picks.is_array() && i < std::min<std::size_t>(picks.array_size(), kMaxWidgets);
+       ++i) {
+    const object::Object k = picks.array_item(i);
+    if (!k.is_integer() || k.integer_value() < 0 || !opt.is_array() ||
+        static_cast<std::uint64_t>(k.integer_value()) >= opt.array_size())
+      continue;
+    const object::Object o = opt.array_item(static_cast<std::size_t>(k.integer_value()));
+    const object::Object text = o.is_array() && o.array_size() >= 2 ? o.array_item(1) : o;
+    if (text.is_string()) chosen.push_back(decode_text_string(text.string_bytes()));
+  }
+  std::erase_if(chosen, [](const std::string& c) { return c.find_first_not_of(" \t") == std::string::npos; });
+  std::string out;
+  for (const std::string& c : chosen) out += (out.empty() ? "" : ", ") + c;
+  return out;
 }
 
 }  // namespace
@@ -104,6 +154,12 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
     (widget ? out.content : out.typed) += fmt::format("q {:.5f} 0 0 {:.5f} {:.4f} {:.4f} cm /{} Do Q\n", sx,
                                                       sy, rect.x0 - bx0 * sx, rect.y0 - by0 * sy, name);
     if (widget) out.rectangles.push_back(rect);
+    constexpr std::int64_t kCombo = 1 << 17;
+    if (widget) {
+      if (const auto [type, flags] = button_kind(a); type == "/Ch" && !(flags & kCombo)) {
+        if (std::string value = list_choice(a); !value.empty()) out.lists.push_back({rect, std::move(value)});
+      }
+    }
     // A check box or radio button switches between named appearances.
     constexpr std::int64_t kRadio = 1 << 15, kPushButton = 1 << 16;
     if (!widget || !a.get("/AP").get("/N").is_dictionary()) continue;
@@ -190,6 +246,54 @@ std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
   items = std::move(out);
   std::sort(led.begin(), led.end());
   return led;
+}
+
+void show_list_choices(std::vector<TextItem>& drawn, const std::vector<ListWidget>& lists) {
+  if (lists.empty()) return;
+  // The drawn text by its middle's x: each list looks only at its own span.
+  std::vector<std::pair<float, std::size_t>> by_x;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const float cx = drawn[i].x + drawn[i].width / 2;
+    if (drawn[i].kind == ItemKind::Text && std::isfinite(cx)) by_x.emplace_back(cx, i);
+  }
+  std::sort(by_x.begin(), by_x.end());
+  std::vector<bool> out(drawn.size(), false);
+  std::vector<TextItem> values;
+  for (const ListWidget& list : lists) {
+    const Box& r = list.rect;
+    std::optional<std::size_t> first;  // the topmost option, the value's place and style
+    for (auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair{r.x0, std::size_t{0}});
+         it != by_x.end() && it->first <= r.x1; ++it) {
+      const TextItem& t = drawn[it->second];
+      const float cy = t.y + t.height / 2;
+      if (out[it->second] || !(cy >= r.y0 && cy <= r.y1)) continue;
+      out[it->second] = true;
+      if (!first || t.y > drawn[*first].y) first = it->second;
+    }
+    TextItem value;
+    if (first) {
+      value = drawn[*first];
+    } else {
+      value.font_size = std::min(12.0f, r.y1 - r.y0);
+      value.height = value.font_size;
+      value.x = r.x0 + 2;
+      value.y = r.y1 - 1.2f * value.font_size;
+      value.field_content = true;
+    }
+    value.text = list.value;
+    // About half an em a character: the run's end only matters to its line.
+    value.width = std::max(0.0f, std::min(r.x1 - value.x, 0.5f * std::max(value.font_size, 1.0f) *
+                                                              static_cast<float>(list.value.size())));
+    values.push_back(std::move(value));
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (out[i]) continue;
+    if (kept != i) drawn[kept] = std::move(drawn[i]);
+    ++kept;
+  }
+  drawn.resize(kept);
+  for (TextItem& v : values) drawn.push_back(std::move(v));
 }
 
 void set_as_field(TextItem& item, float size) {

@@ -18,12 +18,19 @@ struct ButtonWidget {
   std::size_t begin = 0, end = 0;
 };
 
+// A list box with options chosen, and their texts as it reads.
+struct ListWidget {
+  Box rect;
+  std::string value;
+};
+
 struct WidgetAppearances {
   std::string content;          // operators that paint each widget's appearance at its rectangle
   std::string typed;            // the same for text typed onto the page (free-text annotations)
   XObjectMap xobjects;          // the appearance forms under the names both use
   std::vector<Box> rectangles;  // the widgets' rectangles, as in the annotations
   std::vector<ButtonWidget> buttons;
+  std::vector<ListWidget> lists;
 };
 
 // `taken` holds the names the page's resources already use.
@@ -34,6 +41,11 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
 // "○", set before the label; returns the indices of those buttons.
 std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
                                            const std::vector<ButtonWidget>& buttons);
+
+// A list box's appearance shows every option it has room for, the chosen
+// ones only highlighted: in `drawn` (a page's widget text) its options give
+// way to one run of the chosen ones, as a combo box shows its value.
+void show_list_choices(std::vector<TextItem>& drawn, const std::vector<ListWidget>& lists);
 
 // Marks a run drawn by a widget, or a field value standing in its rectangle,
 // as field content set at `size` (the page's text size; 0 keeps its own).

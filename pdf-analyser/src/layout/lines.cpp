@@ -646,8 +646,16 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
   });
   for (auto& l : all) {
     if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameBaseline) {
-      for (auto& it : l.items) out.back().items.push_back(std::move(it));
-      apply_rtl_reading_order(out.back().items, rtl);
+      // A field's value follows its label on the label's row, though the
+      // value's baseline stands a hair higher.
+      auto& row = out.back().items;
+      const bool before =
+          !rtl && !row.empty() && !l.items.empty() &&
+          std::all_of(row.begin(), row.end(), [](const TextItem& it) { return it.field_content; }) &&
+          right_edge(l.items.back()) <= row.front().x;
+      row.insert(before ? row.begin() : row.end(), std::make_move_iterator(l.items.begin()),
+                 std::make_move_iterator(l.items.end()));
+      apply_rtl_reading_order(row, rtl);
     } else {
       out.push_back(std::move(l));
     }

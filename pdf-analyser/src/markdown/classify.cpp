@@ -172,7 +172,26 @@ void mark_form_marks(std::vector<TextLine>& lines) {
     if (!label_after(lines[i])) continue;
     groups[{lines[i].page, std::lround(lines[i].items.front().x)}].push_back(i);
   }
+  // A mark after a label on its line, at a group's indent: the group is
+  // that label's choices, set under its first, and no list.
+  std::map<std::uint32_t, std::vector<float>> inner;  // such marks' x by page
+  for (const TextLine& l : lines) {
+    for (std::size_t k = 1; k < l.items.size(); ++k) {
+      const std::string_view t = trim_start(l.items[k].text);
+      std::size_t len = 0;
+      if (!t.empty() && std::isfinite(l.items[k].x) &&
+          form_mark_of(ostrel::base::decode_utf8(t, 0, &len)) != FormMark::None)
+        inner[l.page].push_back(l.items[k].x);
+    }
+  }
+  const auto follows_label = [&](const std::pair<std::uint32_t, long>& key) {
+    const auto it = inner.find(key.first);
+    return it != inner.end() && std::any_of(it->second.begin(), it->second.end(), [&](float x) {
+             return std::fabs(x - static_cast<float>(key.second)) <= 1.5f;
+           });
+  };
   for (const auto& [key, idx] : groups) {
+    if (follows_label(key)) continue;
     bool checked_box = false, empty_box = false, selected = false, empty_radio = false;
     for (std::size_t i : idx) {
       const FormMark m = form_mark_of(leading_char(lines[i])->first);

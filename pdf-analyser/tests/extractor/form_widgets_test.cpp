@@ -52,6 +52,27 @@ TEST(FormWidgets, MultiLineAndRichTextFieldsReadAsOnThePage) {
     EXPECT_TRUE(at != std::string::npos && at >= last) << text << "\n" << md;
     if (at != std::string::npos) last = at;
   }
+  // Its list boxes read by their chosen options (the value, several of one
+  // that allows more), not by every option they list.
+  for (const char* chosen : {"XYZ", "Earth, Sun, Venus"})
+    EXPECT_EQ(count(md, chosen), 1u) << chosen << "\n" << md;
+  for (const char* other : {"ABC", "123", "Mars"})
+    EXPECT_EQ(md.find(other), std::string::npos) << other << "\n" << md;
+}
+
+// TCPDF's form: the radio marks and the checked box show their states after
+// their labels, each value follows its label, and the options its combo
+// and list boxes draw below their boxes (clipped away by a viewer) are gone.
+TEST(FormWidgets, TcpdfFormReadsAsShown) {
+  const auto r =
+      process_pdf_pages(testing::as_bytes(testing::fixture("samples/form_marks_tcpdf014.pdf")), std::nullopt);
+  ASSERT_TRUE(r && r->pages.size() == 1);
+  const std::string& md = r->pages[0].markdown;
+  for (const char* shown : {"Gender: - Drink: \u25CB Water \u25C9 Beer \u25CB Wine \u25CB Milk",
+                            "Newsletter: \u2612", "List: item1 item2", "E-mail: Date: 2027-01-02"})
+    EXPECT_EQ(count(md, shown), 1u) << shown << "\n" << md;
+  for (const char* gone : {"Male", "Female", "item3", "item4", "item5", "item6", "item7", "\u2022", "\n- "})
+    EXPECT_EQ(md.find(gone), std::string::npos) << gone << "\n" << md;
 }
 
 TEST(FormWidgets, ValuesStandBesideTheirLabels) {

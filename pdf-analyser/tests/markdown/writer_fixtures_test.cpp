@@ -246,6 +246,19 @@ TEST(WriterFixtures, FormMarksKeepTheirState) {
   EXPECT_EQ(count(convert("writer/form_marks_libreoffice.pdf"), "\n\nHow did you hear of us?\n\n"), 1u);
 }
 
+// A form's fields read as the form shows them: each value after its label,
+// the radio buttons' and check box's states as marks (no list bullets), a
+// list box by its chosen options, and no option that its widget draws
+// outside its box (where a viewer clips it away).
+TEST(WriterFixtures, FormFieldsReadAsShown) {
+  const std::string md = convert("writer/form_choices.pdf");
+  for (const char* shown : {"Gender: - Drink: \u25CB Water \u25C9 Beer \u25CB Wine Newsletter: \u2612",
+                            "Colours: Green, Black", "Sizes: Large", "Date: 2027-01-02"})
+    EXPECT_EQ(count(md, shown), 1u) << shown << "\n" << md;
+  for (const char* clipped : {"Male", "Female", "Red", "Blue", "Purple", "Orange", "Small", "\u2022", "\n- "})
+    EXPECT_EQ(md.find(clipped), std::string::npos) << clipped << "\n" << md;
+}
+
 // The authors' names and e-mail line under a paper's title, set larger
 // than the text but not bold, are text; the bold section heads stay.
 TEST(WriterFixtures, AuthorAddressLineIsNoHeading) {
