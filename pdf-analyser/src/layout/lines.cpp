@@ -292,6 +292,98 @@ void order_upward_prose(std::vector<TextLine>& lines) {
   }
 }
 
+// A badge (a label in another face or size) standing in the indent that a
+// note's first lines leave, on one of those lines' baselines, labels the
+// note: it reads before the note's first line, not inside the line whose
+// baseline it shares. The indent shows in the lines around it: the lines
+// above start where the badge's line goes on, the line below starts back
+// at the badge.
+void lift_indent_badges(std::vector<TextLine>& lines) {
+  for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+    TextLine& line = lines[k];
+    if (line.items.size() < 2 || !upright_line(line)) continue;
+    // The line's text: its items in its last item's face, from the first.
+    const TextItem& tail = line.items.back();
+    const float size = tail.font_size;
+    if (!std::isfinite(size) || size <= 0) continue;
+    auto other_face = [&](const TextItem& it) {
+      return it.bold != tail.bold || !(std::fabs(it.font_size - size) <= 0.2f * size);
+    };
+    std::size_t j = 0;
+    while (j < line.items.size() && other_face(line.items[j])) ++j;
+    if (j == 0 || j >= line.items.size()) continue;
+    const float start = line.items[j].x;
+    auto in_indent = [&](const TextItem& it) {
+      return other_face(it) && right_edge(it) <= start + 0.5f && !text::trim(it.text).empty();
+    };
+    // The badge's word on the line is set small (a label, not a margin
+    // term or a listing's code), in the indent; the line goes on in prose.
+    std::size_t own_letters = 0;
+    bool small = true;
+    for (std::size_t b = 0; b < j; ++b) {
+      small &= line.items[b].font_size <= 0.7f * size && in_indent(line.items[b]);
+      own_letters += letter_count(text::trim(line.items[b].text));
+    }
+    LineFacts rest;
+    for (std::size_t b = j; b < line.items.size(); ++b) rest.add(line.items[b]);
+    if (!small || own_letters < 3 || !rest.prose()) continue;
+    // Parts of the badge painted on baselines of their own just above (a
+    // large "!" over a small word).
+    std::size_t p = k;
+    while (p > 1 && lines[p - 1].page == line.page && lines[p - 1].y - line.y <= 1.5f * size &&
+           upright_line(lines[p - 1]) &&
+           std::all_of(lines[p - 1].items.begin(), lines[p - 1].items.end(), in_indent))
+      --p;
+    float left = kInf;
+    for (std::size_t q = p; q < k; ++q)
+      for (const auto& it : lines[q].items) left = text::fmin_nan(left, it.x);
+    for (std::size_t b = 0; b < j; ++b) left = text::fmin_nan(left, line.items[b].x);
+    if (!std::isfinite(left)) continue;
+    // The line below starts back at the badge, well left of the indent.
+    const TextLine& below = lines[k + 1];
+    const float below_start = below.items.front().x;
+    if (below.page != line.page || !(line.y - below.y <= kBlockLeading * size) ||
+        !(below_start < start - size) || !(below_start <= left + size))
+      continue;
+    // The indented lines above: the note's first lines, one or two more
+    // than the badge's own.
+    std::size_t first = p;
+    while (first > 0 && p - first < 2) {
+      const TextLine& a = lines[first - 1];
+      const float b_y = first == p ? line.y : lines[first].y;
+      if (a.page != line.page || !(a.y - b_y > kSameBaseline) || !(a.y - b_y <= kBlockLeading * size) ||
+          !(std::fabs(a.items.front().x - start) <= 1.5f) || !upright_line(a))
+        break;
+      --first;
+    }
+    if (first == p) continue;
+    // The note stands apart: white space wider than its leading above it
+    // (not a hanging list of terms, each term beside its own lines).
+    const float pitch = lines[first].y - (first + 1 == p ? line.y : lines[first + 1].y);
+    if (first > 0 && lines[first - 1].page == line.page &&
+        !(lines[first - 1].y - lines[first].y > 1.3f * pitch))
+      continue;
+    // The badge's lines go before the note's first line, on its baseline
+    // (each part stays a line, so a word, of its own).
+    std::vector<TextLine> label(lines.begin() + static_cast<std::ptrdiff_t>(p),
+                                lines.begin() + static_cast<std::ptrdiff_t>(k));
+    for (auto& l : label) l.y = lines[first].y;
+    TextLine own;
+    own.page = line.page;
+    own.y = lines[first].y;
+    own.join_reference = line.join_reference;
+    own.items.assign(std::make_move_iterator(line.items.begin()),
+                     std::make_move_iterator(line.items.begin() + static_cast<std::ptrdiff_t>(j)));
+    line.items.erase(line.items.begin(), line.items.begin() + static_cast<std::ptrdiff_t>(j));
+    label.push_back(std::move(own));
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(p),
+                lines.begin() + static_cast<std::ptrdiff_t>(k));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(label.begin()),
+                 std::make_move_iterator(label.end()));
+    ++k;  // the badge's line moved down by one
+  }
+}
+
 }  // namespace
 
 void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
@@ -363,6 +455,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
     }
   }
   order_upward_prose(lines);
+  if (!rtl) lift_indent_badges(lines);
   for (auto& l : lines) apply_rtl_reading_order(l.items, rtl);
   return lines;
 }

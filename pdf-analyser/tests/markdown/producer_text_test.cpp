@@ -131,14 +131,47 @@ TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
     const char* text;
     std::size_t times;
   } cases[] = {
-      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *to file Form 3520-A, Annual*", 1},
-      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *18 at the end of 2007.", 1},
+      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *If you are filing Form 1040NR*", 1},
+      {"samples/tax_booklet_distiller7_p3.pdf", "**! CAUTION** *A child born on January 1,*", 1},
       {"text/caution_label.pdf", "**CAUTION** *to file another return by the*", 6},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
     EXPECT_EQ(count(md, c.text), c.times) << c.file << ": " << c.text << "\n" << md;
     EXPECT_EQ(count(md, "CAUTION***"), 0u) << c.file << "\n" << md;
+  }
+}
+
+// A badge standing in the indent that a note's first lines leave, on the
+// third line's baseline, labels the note: it reads before the note's first
+// line and the note's sentence stays whole (Distiller, ReportLab).
+TEST(ProducerText, IndentBadgeReadsBeforeItsNote) {
+  const struct {
+    const char* file;
+    std::vector<std::string> notes;
+    std::size_t times;
+  } cases[] = {
+      {"text/indent_badge.pdf",
+       {"**! CAUTION** *If you are filing this form for a* *foreign trust, you may have to file* *another "
+        "return by "
+        "the fifteenth* *day of the third month after the end* *of the trust's tax year, with a copy* *to "
+        "each owner "
+        "of the trust.*"},
+       6},
+      {"samples/tax_booklet_distiller7_p3.pdf",
+       {"**! CAUTION** *If you are filing Form 1040NR* *for a foreign trust, you may have* *to file Form "
+        "3520-A, "
+        "Annual* *Information Return of Foreign Trust*",
+        "**! CAUTION** *A child born on January 1,* *1990, is considered to be age* *18 at the end of 2007. "
+        "Do not* "
+        "*use Form 8814 for such a child.*"},
+       1},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& note : c.notes)
+      EXPECT_EQ(count(md, note), c.times) << c.file << ": " << note << "\n" << md;
+    EXPECT_EQ(count(md, "CAUTION"), count(md, "**! CAUTION** *")) << c.file << "\n" << md;
   }
 }
 

@@ -4,6 +4,9 @@
 caution_label.pdf: a two-column page whose notes carry a small bold badge
 ("CAUTION", half the text's size, a little above its baseline) set a few
 points before the note's line.
+indent_badge.pdf: a two-column page of notes whose first three lines are
+indented around a badge ("!" large and "CAUTION" small, both bold) on the
+third line's baseline, the later lines starting back at the badge.
 footnotes_bottom_up.pdf: a page of prose with three footnotes that the page
 paints last first, from the bottom up (as Google Docs does), the second
 of two lines.
@@ -46,6 +49,32 @@ def caution_label():
     c.save()
 
 
+def indent_badge():
+    c = canvas.Canvas(os.path.join(HERE, "indent_badge.pdf"), pagesize=letter, invariant=1)
+    note = ["If you are filing this form for a", "foreign trust, you may have to file",
+            "another return by the fifteenth", "day of the third month after the end",
+            "of the trust's tax year, with a copy", "to each owner of the trust."]
+    for col, x0 in enumerate((42, 312)):
+        y = H - 80 - 40 * col
+        for n in range(3):
+            for line in BODY:
+                c.setFont("Helvetica", 9.5)
+                c.drawString(x0, y, line)
+                y -= 11
+            y -= 7
+            for i, line in enumerate(note):
+                c.setFont("Helvetica-Oblique", 9.5)
+                c.drawString(x0 + (31 if i < 3 else 0), y, line)
+                if i == 2:
+                    c.setFont("Helvetica-Bold", 16.9)
+                    c.drawString(x0 + 11, y + 7.5, "!")
+                    c.setFont("Helvetica-Bold", 4.8)
+                    c.drawString(x0 + 2, y + 1.3, "CAUTION")
+                y -= 11
+            y -= 7
+    c.save()
+
+
 BODY_TEXT = [
     "The survey of the northern coast was finished in the spring of that",
     "year, two months later than planned.1 The delay came from the weather",
@@ -83,4 +112,5 @@ def footnotes_bottom_up():
 
 if __name__ == "__main__":
     caution_label()
+    indent_badge()
     footnotes_bottom_up()
