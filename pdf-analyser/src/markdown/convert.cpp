@@ -9,6 +9,7 @@
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
 #include "lib/shared_text.h"
+#include "markdown/convert_passes.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
 #include "markdown/tolerances.h"
@@ -679,6 +680,49 @@ std::string escape_line_start(std::string t) {
   return t;
 }
 
+SectionDepths section_depths(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                             const std::vector<float>& H, float body) {
+  SectionDepths d;
+  std::map<long, std::size_t> offsets;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
+    const std::size_t depth = section_depth(plains[i]);
+    if (depth == 0) continue;
+    if (bold_body_size_line(lines[i], body)) d.min_body_depth = std::min(d.min_body_depth, depth);
+    if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
+    if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
+      ++offsets[static_cast<long>(*level) - static_cast<long>(depth)];
+  }
+  std::size_t best = 0;
+  for (const auto& [o, c] : offsets) {
+    if (c > best) {
+      best = c;
+      d.depth_offset = o;
+    }
+  }
+  return d;
+}
+
+SizeDecision heading_by_size(float s, float body, const std::vector<float>& H, bool majority) {
+  const float r = s / body;
+  const std::size_t n = H.size();
+  auto match = [&]() -> std::optional<unsigned> {
+    for (std::size_t k = 0; k < n; ++k)
+      if (std::fabs(s - H[k]) < 0.5f) return static_cast<unsigned>(k + 1);
+    return std::nullopt;
+  };
+  SizeDecision d;
+  if (n > 0 && r >= 1.05f && r < 1.2f && majority) {
+    d = {true, match()};
+  } else if (r >= 1.2f && n > 0) {
+    d = {true, match()};
+    if (!d.level && r >= 1.5f) d.level = static_cast<unsigned>(std::min<std::size_t>(n + 1, 4));
+  } else if (r >= 1.2f) {
+    d = {true, r >= 2.0f ? 1u : r >= 1.5f ? 2u : r >= 1.25f ? 3u : 4u};
+  }
+  return d;
+}
+
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
   static const PageBlocks kNoBlocks;
   const PageBlocks& tables = in.tables ? *in.tables : kNoBlocks;
@@ -818,25 +862,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // level deeper than a larger numbered heading per extra number ("3.1" at
   // level 3, so "3.1.2" at 4); without such a heading the shallowest number
   // among the bold body-size lines takes the first body-size level.
-  std::size_t min_body_depth = 6;
-  std::map<long, std::size_t> offsets;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
-    const std::size_t d = section_depth(plains[i]);
-    if (d == 0) continue;
-    if (bold_body_size_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
-    if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
-    if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
-      ++offsets[static_cast<long>(*level) - static_cast<long>(d)];
-  }
-  std::optional<long> depth_offset;
-  std::size_t best = 0;
-  for (const auto& [o, c] : offsets) {
-    if (c > best) {
-      best = c;
-      depth_offset = o;
-    }
-  }
+  const auto [min_body_depth, depth_offset] = section_depths(lines, plains, H, body);
   // Left edges of running text on each page: a tag in the body's size set
   // where three or more lines of text start, its description indented well
   // under it, stands in the text and is no heading (a section heading
@@ -1219,7 +1245,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       if (!skip) {
         size_filters_pass = true;
         const float s = lead_size(line);
-        const float r = s / body;
         const std::size_t n = H.size();
         std::size_t all = 0, boldc = 0;
         for (const auto& it : line.items) {
@@ -1228,18 +1253,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           if (it.bold) boldc += c;
         }
         const bool majority = all > 0 && all - 1 < 2 * boldc;
-        auto match = [&]() -> std::optional<unsigned> {
-          for (std::size_t k = 0; k < n; ++k)
-            if (std::fabs(s - H[k]) < 0.5f) return static_cast<unsigned>(k + 1);
-          return std::nullopt;
-        };
-        if (n > 0 && r >= 1.05f && r < 1.2f && majority) {
-          size_level = match();
-        } else if (r >= 1.2f && n > 0) {
-          size_level = match();
-          if (!size_level && r >= 1.5f) size_level = static_cast<unsigned>(std::min<std::size_t>(n + 1, 4));
-        } else if (r >= 1.2f) {
-          size_level = r >= 2.0f ? 1 : r >= 1.5f ? 2 : r >= 1.25f ? 3 : 4;
+        if (const SizeDecision by_size = heading_by_size(s, body, H, majority); by_size.decided) {
+          size_level = by_size.level;
         } else if (s >= 0.95f * body && !facts.bold_paragraph.contains(li)) {
           const std::size_t words = text::word_count(plain);
           const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
