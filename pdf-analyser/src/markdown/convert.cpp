@@ -723,6 +723,33 @@ SizeDecision heading_by_size(float s, float body, const std::vector<float>& H, b
   return d;
 }
 
+bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
+                        float gap, std::string_view written, float body, float T) {
+  const TextLine& line = lines[li];
+  if (li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T) return false;
+  // A bullet or a number set in from the line before and further below
+  // it than a line's pitch is an item after a paragraph, not a wrapped line
+  // (a box marks an answer to tick, which the item's form would drop).
+  const char32_t lead = text::first_char(text::trim_start(plain));
+  const bool marker = (starts_with_bullet(plain) && lead != U'\u25A1') || (lead >= U'0' && lead <= U'9');
+  if (marker && !lines[li - 1].items.empty() && x > lines[li - 1].items.front().x + 0.5f * body &&
+      gap > tolerance::kItemAfterParagraphGap * body)
+    return false;
+  const std::string_view tail = text::trim_end(written);
+  if (tail.empty()) return false;
+  const char last = tail.back();
+  if (last == '.' || last == '!' || last == '?' || last == ':' || last == ';') return false;
+  const auto right = [](const TextLine& l) {
+    float r = -std::numeric_limits<float>::infinity();
+    for (const auto& it : l.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
+    return r;
+  };
+  float margin = std::max(right(lines[li - 1]), right(line));
+  if (li + 1 < lines.size() && lines[li + 1].page == line.page)
+    margin = std::max(margin, right(lines[li + 1]));
+  return right(lines[li - 1]) >= margin - 0.5f * body;
+}
+
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
   static const PageBlocks kNoBlocks;
   const PageBlocks& tables = in.tables ? *in.tables : kNoBlocks;
@@ -1328,40 +1355,14 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         continue;
       }
     }
-    // A wrapped line of an open sentence that starts with a number ("4.8
-    // million a year earlier") goes on with the sentence when the line
-    // before it reached the right margin.
-    const auto continues_sentence = [&] {
-      if (!paragraph_open || li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T)
-        return false;
-      // A bullet or a number set in from the line before and further below
-      // it than a line's pitch is an item after a paragraph, not a wrapped line
-      // (a box marks an answer to tick, which the item's form would drop).
-      const char32_t lead = text::first_char(text::trim_start(plain));
-      const bool marker = (starts_with_bullet(plain) && lead != U'\u25A1') || (lead >= U'0' && lead <= U'9');
-      if (marker && !lines[li - 1].items.empty() && x > lines[li - 1].items.front().x + 0.5f * body &&
-          gap > tolerance::kItemAfterParagraphGap * body)
-        return false;
-      const std::string_view tail = text::trim_end(out);
-      if (tail.empty()) return false;
-      const char last = tail.back();
-      if (last == '.' || last == '!' || last == '?' || last == ':' || last == ';') return false;
-      const auto right = [](const TextLine& l) {
-        float r = -std::numeric_limits<float>::infinity();
-        for (const auto& it : l.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
-        return r;
-      };
-      float margin = std::max(right(lines[li - 1]), right(line));
-      if (li + 1 < lines.size() && lines[li + 1].page == line.page)
-        margin = std::max(margin, right(lines[li + 1]));
-      return right(lines[li - 1]) >= margin - 0.5f * body;
-    };
     // Inside a code block a list-like line indented under the block's first
     // line ("  - id: 1") is a line of the listing, not an item.
     const bool in_listing = code_open && code_line && !code.empty() &&
                             (x > code_x0 + 1.0f || text::trim_start(line.items.front().text).size() <
                                                        line.items.front().text.size());
-    const bool list_text = is_list_item(plain) && !continues_sentence() && !in_listing;
+    const bool list_text = is_list_item(plain) &&
+                           !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
+                           !in_listing;
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "markdown/internal.h"
@@ -28,5 +29,12 @@ struct SectionDepths {
 };
 SectionDepths section_depths(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
                              const std::vector<float>& heading_sizes, float body);
+
+// A wrapped line of an open sentence that starts with a number ("4.8
+// million a year earlier") goes on with the sentence when the line before
+// it reached the right margin. `written` is the Markdown so far, `gap` the
+// drop from the line before, `T` the paragraph gap.
+bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
+                        float gap, std::string_view written, float body, float T);
 
 }  // namespace pagesift::markdown
