@@ -750,6 +750,63 @@ bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std:
   return right(lines[li - 1]) >= margin - 0.5f * body;
 }
 
+TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
+                     float T) {
+  TextEdges e;
+  // Left edges of running text on each page: a tag in the body's size set
+  // where three or more lines of text start, its description indented well
+  // under it, stands in the text and is no heading (a section heading
+  // stands out to the left).
+  std::map<std::uint32_t, std::vector<float>>& text_starts = e.text_starts;
+  // Running text of each page, left and right edge: a line in the body's
+  // size set in from where text starts, under lines that span it, and not
+  // centred on them is an indented example or note, no heading (a heading
+  // stands at the text's edge, out to the left of it, or centred).
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>>& running = e.running;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5) {
+      text_starts[lines[i].page].push_back(lines[i].items.front().x);
+      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
+    }
+  }
+  for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
+  // Tagged paragraphs come in lists: a tag counts where the page has another
+  // at its x.
+  std::vector<bool>& tag_lines = e.tag_lines;
+  tag_lines.assign(lines.size(), false);
+  {
+    std::map<std::uint32_t, std::vector<float>> tag_xs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!tag_line(lines, i, body, T, 1.5f)) continue;
+      tag_lines[i] = true;
+      tag_xs[lines[i].page].push_back(lines[i].items.front().x);
+    }
+    for (auto& [p, v] : tag_xs) std::stable_sort(v.begin(), v.end(), text::total_lt);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!tag_lines[i]) continue;
+      const auto& v = tag_xs[lines[i].page];
+      const float x = lines[i].items.front().x;
+      const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
+      const auto hi = std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt);
+      // A tag of its own stands out to the left of the text above and under
+      // it (a man page's subsection heading over its first paragraph).
+      const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
+      const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
+                             lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
+                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
+                             start(i - 1) >= x + 1.5f * body &&
+                             std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
+      tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
+    }
+  }
+  // The same over the whole document, for pages of nothing but tagged
+  // paragraphs (a list of environment variables).
+  std::vector<float>& doc_starts = e.doc_starts;
+  for (const auto& [p, v] : text_starts) doc_starts.insert(doc_starts.end(), v.begin(), v.end());
+  std::stable_sort(doc_starts.begin(), doc_starts.end(), text::total_lt);
+  return e;
+}
+
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
   static const PageBlocks kNoBlocks;
   const PageBlocks& tables = in.tables ? *in.tables : kNoBlocks;
@@ -890,51 +947,11 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // level 3, so "3.1.2" at 4); without such a heading the shallowest number
   // among the bold body-size lines takes the first body-size level.
   const auto [min_body_depth, depth_offset] = section_depths(lines, plains, H, body);
-  // Left edges of running text on each page: a tag in the body's size set
-  // where three or more lines of text start, its description indented well
-  // under it, stands in the text and is no heading (a section heading
-  // stands out to the left).
-  std::map<std::uint32_t, std::vector<float>> text_starts;
-  // Running text of each page, left and right edge: a line in the body's
-  // size set in from where text starts, under lines that span it, and not
-  // centred on them is an indented example or note, no heading (a heading
-  // stands at the text's edge, out to the left of it, or centred).
-  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5) {
-      text_starts[lines[i].page].push_back(lines[i].items.front().x);
-      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
-    }
-  }
-  for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
-  // Tagged paragraphs come in lists: a tag counts where the page has another
-  // at its x.
-  std::vector<bool> tag_lines(lines.size(), false);
-  {
-    std::map<std::uint32_t, std::vector<float>> tag_xs;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!tag_line(lines, i, body, T, 1.5f)) continue;
-      tag_lines[i] = true;
-      tag_xs[lines[i].page].push_back(lines[i].items.front().x);
-    }
-    for (auto& [p, v] : tag_xs) std::stable_sort(v.begin(), v.end(), text::total_lt);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!tag_lines[i]) continue;
-      const auto& v = tag_xs[lines[i].page];
-      const float x = lines[i].items.front().x;
-      const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
-      const auto hi = std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt);
-      // A tag of its own stands out to the left of the text above and under
-      // it (a man page's subsection heading over its first paragraph).
-      const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
-      const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
-                             lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
-                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
-                             start(i - 1) >= x + 1.5f * body &&
-                             std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
-      tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
-    }
-  }
+  const TextEdges edges = text_edges(lines, plains, body, T);
+  const auto& text_starts = edges.text_starts;
+  const auto& running = edges.running;
+  const auto& doc_starts = edges.doc_starts;
+  const std::vector<bool>& tag_lines = edges.tag_lines;
   // A paragraph marked only by its first line's indent.
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
   // A line opened by a drop cap begins its paragraph.
@@ -956,11 +973,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     return indent_marked && li > 0 && !is_list_item(plain) && !starts_with_bullet(plain) &&
            runs_on_unindented(lines, li - 1, li, body, T);
   };
-  // The same over the whole document, for pages of nothing but tagged
-  // paragraphs (a list of environment variables).
-  std::vector<float> doc_starts;
-  for (const auto& [p, v] : text_starts) doc_starts.insert(doc_starts.end(), v.begin(), v.end());
-  std::stable_sort(doc_starts.begin(), doc_starts.end(), text::total_lt);
   const auto starts_at = [](const std::vector<float>& v, float x) {
     const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
     return static_cast<std::size_t>(std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt) - lo);

@@ -3,9 +3,12 @@
 // Passes of the line-to-Markdown writer that decide on their own inputs.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "markdown/internal.h"
@@ -29,6 +32,17 @@ struct SectionDepths {
 };
 SectionDepths section_depths(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
                              const std::vector<float>& heading_sizes, float body);
+
+// Where running text starts and ends on each page and over the whole
+// document, and which lines are the tags of tagged paragraphs.
+struct TextEdges {
+  std::map<std::uint32_t, std::vector<float>> text_starts;                // sorted left edges per page
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;  // left and right edges per page
+  std::vector<float> doc_starts;                                          // all left edges, sorted
+  std::vector<bool> tag_lines;
+};
+TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
+                     float T);
 
 // A wrapped line of an open sentence that starts with a number ("4.8
 // million a year earlier") goes on with the sentence when the line before
