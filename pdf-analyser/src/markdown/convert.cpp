@@ -658,6 +658,22 @@ void order_page_blocks(std::vector<Block>& list, bool columns) {
   list = std::move(sorted);
 }
 
+// Each page's tables and images, in output order.
+std::map<std::uint32_t, std::vector<Block>> page_blocks(const PageBlocks& tables, const PageBlocks& images,
+                                                        const std::set<std::uint32_t>& block_pages,
+                                                        const std::set<std::uint32_t>& in_columns) {
+  std::map<std::uint32_t, std::vector<Block>> blocks;
+  for (std::uint32_t p : block_pages) {
+    auto& list = blocks[p];
+    if (auto t = tables.find(p); t != tables.end())
+      for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
+    if (auto im = images.find(p); im != images.end())
+      for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
+    order_page_blocks(list, in_columns.contains(p));
+  }
+  return blocks;
+}
+
 }  // namespace
 
 std::string escape_inline(std::string_view s) {
@@ -836,15 +852,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   for (std::uint32_t p : column_pages(lines)) in_columns.insert(p);
   for (const auto& [p, v] : tables) block_pages.insert(p);
   for (const auto& [p, v] : images) block_pages.insert(p);
-  std::map<std::uint32_t, std::vector<Block>> blocks;
-  for (std::uint32_t p : block_pages) {
-    auto& list = blocks[p];
-    if (auto t = tables.find(p); t != tables.end())
-      for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
-    if (auto im = images.find(p); im != images.end())
-      for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
-    order_page_blocks(list, in_columns.contains(p));
-  }
+  const std::map<std::uint32_t, std::vector<Block>> blocks =
+      page_blocks(tables, images, block_pages, in_columns);
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
 
   std::string out, code;
