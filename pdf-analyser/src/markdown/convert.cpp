@@ -674,6 +674,19 @@ std::map<std::uint32_t, std::vector<Block>> page_blocks(const PageBlocks& tables
   return blocks;
 }
 
+// The lines a drop cap was merged into.
+std::vector<bool> drop_cap_starts(const std::vector<TextLine>& lines, const std::vector<CapLine>& cap_lines) {
+  std::vector<bool> cap_starts(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size() && !cap_lines.empty(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.empty()) continue;
+    cap_starts[i] = std::any_of(cap_lines.begin(), cap_lines.end(), [&](const CapLine& c) {
+      return c.page == l.page && std::fabs(c.y - l.y) < 0.5f && std::fabs(c.x - l.items.front().x) < 0.5f;
+    });
+  }
+  return cap_starts;
+}
+
 }  // namespace
 
 std::string escape_inline(std::string_view s) {
@@ -964,14 +977,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // A paragraph marked only by its first line's indent.
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
   // A line opened by a drop cap begins its paragraph.
-  std::vector<bool> cap_starts(lines.size(), false);
-  for (std::size_t i = 0; i < lines.size() && !cap_lines.empty(); ++i) {
-    const TextLine& l = lines[i];
-    if (l.items.empty()) continue;
-    cap_starts[i] = std::any_of(cap_lines.begin(), cap_lines.end(), [&](const CapLine& c) {
-      return c.page == l.page && std::fabs(c.y - l.y) < 0.5f && std::fabs(c.x - l.items.front().x) < 0.5f;
-    });
-  }
+  const std::vector<bool> cap_starts = drop_cap_starts(lines, cap_lines);
   // Justified text whose paragraphs open with an indent: a full line at a
   // break with an unindented line after it goes on in the same paragraph,
   // even where a sentence ends at the break.
