@@ -687,6 +687,18 @@ std::vector<bool> drop_cap_starts(const std::vector<TextLine>& lines, const std:
   return cap_starts;
 }
 
+// A line of a code block with its indent: the text's leading spaces and
+// its step right of the block's first line in character widths.
+std::string indented_code_line(const TextLine& line, const std::string& plain, float x, float code_x0,
+                               float body) {
+  const std::string raw = line_text(line, false, false, false);
+  std::size_t lead = raw.size() - text::trim_start(raw).size();
+  const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
+  if (x > code_x0 && cw > 0)
+    lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
+  return std::string(std::min<std::size_t>(lead, 80), ' ') + code_text(line, plain) + "\n";
+}
+
 }  // namespace
 
 std::string escape_inline(std::string_view s) {
@@ -1441,12 +1453,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         code_spread_font.clear();
       }
       if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
-      const std::string raw = line_text(line, false, false, false);
-      std::size_t lead = raw.size() - text::trim_start(raw).size();
-      const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
-      if (x > code_x0 && cw > 0)
-        lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
-      code += std::string(std::min<std::size_t>(lead, 80), ' ') + code_text(line, plain) + "\n";
+      code += indented_code_line(line, plain, x, code_x0, body);
       code_open = true;
       list_open = false;
       continue;
