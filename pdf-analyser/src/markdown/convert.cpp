@@ -9,6 +9,7 @@
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
 #include "lib/shared_text.h"
+#include "markdown/convert_passes.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
 #include "markdown/tolerances.h"
@@ -657,6 +658,47 @@ void order_page_blocks(std::vector<Block>& list, bool columns) {
   list = std::move(sorted);
 }
 
+// Each page's tables and images, in output order.
+std::map<std::uint32_t, std::vector<Block>> page_blocks(const PageBlocks& tables, const PageBlocks& images,
+                                                        const std::set<std::uint32_t>& block_pages,
+                                                        const std::set<std::uint32_t>& in_columns) {
+  std::map<std::uint32_t, std::vector<Block>> blocks;
+  for (std::uint32_t p : block_pages) {
+    auto& list = blocks[p];
+    if (auto t = tables.find(p); t != tables.end())
+      for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
+    if (auto im = images.find(p); im != images.end())
+      for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
+    order_page_blocks(list, in_columns.contains(p));
+  }
+  return blocks;
+}
+
+// The lines a drop cap was merged into.
+std::vector<bool> drop_cap_starts(const std::vector<TextLine>& lines, const std::vector<CapLine>& cap_lines) {
+  std::vector<bool> cap_starts(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size() && !cap_lines.empty(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.items.empty()) continue;
+    cap_starts[i] = std::any_of(cap_lines.begin(), cap_lines.end(), [&](const CapLine& c) {
+      return c.page == l.page && std::fabs(c.y - l.y) < 0.5f && std::fabs(c.x - l.items.front().x) < 0.5f;
+    });
+  }
+  return cap_starts;
+}
+
+// A line of a code block with its indent: the text's leading spaces and
+// its step right of the block's first line in character widths.
+std::string indented_code_line(const TextLine& line, const std::string& plain, float x, float code_x0,
+                               float body) {
+  const std::string raw = line_text(line, false, false, false);
+  std::size_t lead = raw.size() - text::trim_start(raw).size();
+  const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
+  if (x > code_x0 && cw > 0)
+    lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
+  return std::string(std::min<std::size_t>(lead, 80), ' ') + code_text(line, plain) + "\n";
+}
+
 }  // namespace
 
 std::string escape_inline(std::string_view s) {
@@ -677,6 +719,133 @@ std::string escape_line_start(std::string t) {
   if (d > 0 && d < t.size() && (t[d] == '.' || t[d] == ')') && (d + 1 == t.size() || t[d + 1] == ' '))
     t.insert(d, "\\");
   return t;
+}
+
+SectionDepths section_depths(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                             const std::vector<float>& H, float body) {
+  SectionDepths d;
+  std::map<long, std::size_t> offsets;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
+    const std::size_t depth = section_depth(plains[i]);
+    if (depth == 0) continue;
+    if (bold_body_size_line(lines[i], body)) d.min_body_depth = std::min(d.min_body_depth, depth);
+    if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
+    if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
+      ++offsets[static_cast<long>(*level) - static_cast<long>(depth)];
+  }
+  std::size_t best = 0;
+  for (const auto& [o, c] : offsets) {
+    if (c > best) {
+      best = c;
+      d.depth_offset = o;
+    }
+  }
+  return d;
+}
+
+SizeDecision heading_by_size(float s, float body, const std::vector<float>& H, bool majority) {
+  const float r = s / body;
+  const std::size_t n = H.size();
+  auto match = [&]() -> std::optional<unsigned> {
+    for (std::size_t k = 0; k < n; ++k)
+      if (std::fabs(s - H[k]) < 0.5f) return static_cast<unsigned>(k + 1);
+    return std::nullopt;
+  };
+  SizeDecision d;
+  if (n > 0 && r >= 1.05f && r < 1.2f && majority) {
+    d = {true, match()};
+  } else if (r >= 1.2f && n > 0) {
+    d = {true, match()};
+    if (!d.level && r >= 1.5f) d.level = static_cast<unsigned>(std::min<std::size_t>(n + 1, 4));
+  } else if (r >= 1.2f) {
+    d = {true, r >= 2.0f ? 1u : r >= 1.5f ? 2u : r >= 1.25f ? 3u : 4u};
+  }
+  return d;
+}
+
+bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
+                        float gap, std::string_view written, float body, float T) {
+  const TextLine& line = lines[li];
+  if (li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T) return false;
+  // A bullet or a number set in from the line before and further below
+  // it than a line's pitch is an item after a paragraph, not a wrapped line
+  // (a box marks an answer to tick, which the item's form would drop).
+  const char32_t lead = text::first_char(text::trim_start(plain));
+  const bool marker = (starts_with_bullet(plain) && lead != U'\u25A1') || (lead >= U'0' && lead <= U'9');
+  if (marker && !lines[li - 1].items.empty() && x > lines[li - 1].items.front().x + 0.5f * body &&
+      gap > tolerance::kItemAfterParagraphGap * body)
+    return false;
+  const std::string_view tail = text::trim_end(written);
+  if (tail.empty()) return false;
+  const char last = tail.back();
+  if (last == '.' || last == '!' || last == '?' || last == ':' || last == ';') return false;
+  const auto right = [](const TextLine& l) {
+    float r = -std::numeric_limits<float>::infinity();
+    for (const auto& it : l.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
+    return r;
+  };
+  float margin = std::max(right(lines[li - 1]), right(line));
+  if (li + 1 < lines.size() && lines[li + 1].page == line.page)
+    margin = std::max(margin, right(lines[li + 1]));
+  return right(lines[li - 1]) >= margin - 0.5f * body;
+}
+
+TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
+                     float T) {
+  TextEdges e;
+  // Left edges of running text on each page: a tag in the body's size set
+  // where three or more lines of text start, its description indented well
+  // under it, stands in the text and is no heading (a section heading
+  // stands out to the left).
+  std::map<std::uint32_t, std::vector<float>>& text_starts = e.text_starts;
+  // Running text of each page, left and right edge: a line in the body's
+  // size set in from where text starts, under lines that span it, and not
+  // centred on them is an indented example or note, no heading (a heading
+  // stands at the text's edge, out to the left of it, or centred).
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>>& running = e.running;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5) {
+      text_starts[lines[i].page].push_back(lines[i].items.front().x);
+      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
+    }
+  }
+  for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
+  // Tagged paragraphs come in lists: a tag counts where the page has another
+  // at its x.
+  std::vector<bool>& tag_lines = e.tag_lines;
+  tag_lines.assign(lines.size(), false);
+  {
+    std::map<std::uint32_t, std::vector<float>> tag_xs;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!tag_line(lines, i, body, T, 1.5f)) continue;
+      tag_lines[i] = true;
+      tag_xs[lines[i].page].push_back(lines[i].items.front().x);
+    }
+    for (auto& [p, v] : tag_xs) std::stable_sort(v.begin(), v.end(), text::total_lt);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!tag_lines[i]) continue;
+      const auto& v = tag_xs[lines[i].page];
+      const float x = lines[i].items.front().x;
+      const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
+      const auto hi = std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt);
+      // A tag of its own stands out to the left of the text above and under
+      // it (a man page's subsection heading over its first paragraph).
+      const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
+      const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
+                             lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
+                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
+                             start(i - 1) >= x + 1.5f * body &&
+                             std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
+      tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
+    }
+  }
+  // The same over the whole document, for pages of nothing but tagged
+  // paragraphs (a list of environment variables).
+  std::vector<float>& doc_starts = e.doc_starts;
+  for (const auto& [p, v] : text_starts) doc_starts.insert(doc_starts.end(), v.begin(), v.end());
+  std::stable_sort(doc_starts.begin(), doc_starts.end(), text::total_lt);
+  return e;
 }
 
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& in) {
@@ -708,15 +877,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   for (std::uint32_t p : column_pages(lines)) in_columns.insert(p);
   for (const auto& [p, v] : tables) block_pages.insert(p);
   for (const auto& [p, v] : images) block_pages.insert(p);
-  std::map<std::uint32_t, std::vector<Block>> blocks;
-  for (std::uint32_t p : block_pages) {
-    auto& list = blocks[p];
-    if (auto t = tables.find(p); t != tables.end())
-      for (std::size_t i = 0; i < t->second.size(); ++i) list.push_back({i, true, &t->second[i]});
-    if (auto im = images.find(p); im != images.end())
-      for (std::size_t i = 0; i < im->second.size(); ++i) list.push_back({i, false, &im->second[i]});
-    order_page_blocks(list, in_columns.contains(p));
-  }
+  const std::map<std::uint32_t, std::vector<Block>> blocks =
+      page_blocks(tables, images, block_pages, in_columns);
   std::set<std::tuple<std::uint32_t, bool, std::size_t>> emitted;
 
   std::string out, code;
@@ -818,81 +980,16 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // level deeper than a larger numbered heading per extra number ("3.1" at
   // level 3, so "3.1.2" at 4); without such a heading the shallowest number
   // among the bold body-size lines takes the first body-size level.
-  std::size_t min_body_depth = 6;
-  std::map<long, std::size_t> offsets;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].items.empty() || text::word_count(plains[i]) > 15) continue;
-    const std::size_t d = section_depth(plains[i]);
-    if (d == 0) continue;
-    if (bold_body_size_line(lines[i], body)) min_body_depth = std::min(min_body_depth, d);
-    if (!(lines[i].items.front().font_size >= 1.05f * body)) continue;
-    if (const auto level = heading_level_for_line(lines[i], H, nullptr, body))
-      ++offsets[static_cast<long>(*level) - static_cast<long>(d)];
-  }
-  std::optional<long> depth_offset;
-  std::size_t best = 0;
-  for (const auto& [o, c] : offsets) {
-    if (c > best) {
-      best = c;
-      depth_offset = o;
-    }
-  }
-  // Left edges of running text on each page: a tag in the body's size set
-  // where three or more lines of text start, its description indented well
-  // under it, stands in the text and is no heading (a section heading
-  // stands out to the left).
-  std::map<std::uint32_t, std::vector<float>> text_starts;
-  // Running text of each page, left and right edge: a line in the body's
-  // size set in from where text starts, under lines that span it, and not
-  // centred on them is an indented example or note, no heading (a heading
-  // stands at the text's edge, out to the left of it, or centred).
-  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].items.empty() && !lines[i].items.front().bold && text::word_count(plains[i]) >= 5) {
-      text_starts[lines[i].page].push_back(lines[i].items.front().x);
-      running[lines[i].page].emplace_back(lines[i].items.front().x, right_edge(lines[i]));
-    }
-  }
-  for (auto& [p, v] : text_starts) std::stable_sort(v.begin(), v.end(), text::total_lt);
-  // Tagged paragraphs come in lists: a tag counts where the page has another
-  // at its x.
-  std::vector<bool> tag_lines(lines.size(), false);
-  {
-    std::map<std::uint32_t, std::vector<float>> tag_xs;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!tag_line(lines, i, body, T, 1.5f)) continue;
-      tag_lines[i] = true;
-      tag_xs[lines[i].page].push_back(lines[i].items.front().x);
-    }
-    for (auto& [p, v] : tag_xs) std::stable_sort(v.begin(), v.end(), text::total_lt);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!tag_lines[i]) continue;
-      const auto& v = tag_xs[lines[i].page];
-      const float x = lines[i].items.front().x;
-      const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
-      const auto hi = std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt);
-      // A tag of its own stands out to the left of the text above and under
-      // it (a man page's subsection heading over its first paragraph).
-      const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
-      const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
-                             lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
-                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
-                             start(i - 1) >= x + 1.5f * body &&
-                             std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
-      tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
-    }
-  }
+  const auto [min_body_depth, depth_offset] = section_depths(lines, plains, H, body);
+  const TextEdges edges = text_edges(lines, plains, body, T);
+  const auto& text_starts = edges.text_starts;
+  const auto& running = edges.running;
+  const auto& doc_starts = edges.doc_starts;
+  const std::vector<bool>& tag_lines = edges.tag_lines;
   // A paragraph marked only by its first line's indent.
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
   // A line opened by a drop cap begins its paragraph.
-  std::vector<bool> cap_starts(lines.size(), false);
-  for (std::size_t i = 0; i < lines.size() && !cap_lines.empty(); ++i) {
-    const TextLine& l = lines[i];
-    if (l.items.empty()) continue;
-    cap_starts[i] = std::any_of(cap_lines.begin(), cap_lines.end(), [&](const CapLine& c) {
-      return c.page == l.page && std::fabs(c.y - l.y) < 0.5f && std::fabs(c.x - l.items.front().x) < 0.5f;
-    });
-  }
+  const std::vector<bool> cap_starts = drop_cap_starts(lines, cap_lines);
   // Justified text whose paragraphs open with an indent: a full line at a
   // break with an unindented line after it goes on in the same paragraph,
   // even where a sentence ends at the break.
@@ -903,11 +1000,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     return indent_marked && li > 0 && !is_list_item(plain) && !starts_with_bullet(plain) &&
            runs_on_unindented(lines, li - 1, li, body, T);
   };
-  // The same over the whole document, for pages of nothing but tagged
-  // paragraphs (a list of environment variables).
-  std::vector<float> doc_starts;
-  for (const auto& [p, v] : text_starts) doc_starts.insert(doc_starts.end(), v.begin(), v.end());
-  std::stable_sort(doc_starts.begin(), doc_starts.end(), text::total_lt);
   const auto starts_at = [](const std::vector<float>& v, float x) {
     const auto lo = std::lower_bound(v.begin(), v.end(), x - 1.0f, text::total_lt);
     return static_cast<std::size_t>(std::upper_bound(lo, v.end(), x + 1.0f, text::total_lt) - lo);
@@ -1219,7 +1311,6 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       if (!skip) {
         size_filters_pass = true;
         const float s = lead_size(line);
-        const float r = s / body;
         const std::size_t n = H.size();
         std::size_t all = 0, boldc = 0;
         for (const auto& it : line.items) {
@@ -1228,18 +1319,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
           if (it.bold) boldc += c;
         }
         const bool majority = all > 0 && all - 1 < 2 * boldc;
-        auto match = [&]() -> std::optional<unsigned> {
-          for (std::size_t k = 0; k < n; ++k)
-            if (std::fabs(s - H[k]) < 0.5f) return static_cast<unsigned>(k + 1);
-          return std::nullopt;
-        };
-        if (n > 0 && r >= 1.05f && r < 1.2f && majority) {
-          size_level = match();
-        } else if (r >= 1.2f && n > 0) {
-          size_level = match();
-          if (!size_level && r >= 1.5f) size_level = static_cast<unsigned>(std::min<std::size_t>(n + 1, 4));
-        } else if (r >= 1.2f) {
-          size_level = r >= 2.0f ? 1 : r >= 1.5f ? 2 : r >= 1.25f ? 3 : 4;
+        if (const SizeDecision by_size = heading_by_size(s, body, H, majority); by_size.decided) {
+          size_level = by_size.level;
         } else if (s >= 0.95f * body && !facts.bold_paragraph.contains(li)) {
           const std::size_t words = text::word_count(plain);
           const auto cnt = stats.histogram.find(text::trunc_key(s * 10.0f));
@@ -1313,40 +1394,14 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         continue;
       }
     }
-    // A wrapped line of an open sentence that starts with a number ("4.8
-    // million a year earlier") goes on with the sentence when the line
-    // before it reached the right margin.
-    const auto continues_sentence = [&] {
-      if (!paragraph_open || li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T)
-        return false;
-      // A bullet or a number set in from the line before and further below
-      // it than a line's pitch is an item after a paragraph, not a wrapped line
-      // (a box marks an answer to tick, which the item's form would drop).
-      const char32_t lead = text::first_char(text::trim_start(plain));
-      const bool marker = (starts_with_bullet(plain) && lead != U'\u25A1') || (lead >= U'0' && lead <= U'9');
-      if (marker && !lines[li - 1].items.empty() && x > lines[li - 1].items.front().x + 0.5f * body &&
-          gap > tolerance::kItemAfterParagraphGap * body)
-        return false;
-      const std::string_view tail = text::trim_end(out);
-      if (tail.empty()) return false;
-      const char last = tail.back();
-      if (last == '.' || last == '!' || last == '?' || last == ':' || last == ';') return false;
-      const auto right = [](const TextLine& l) {
-        float r = -std::numeric_limits<float>::infinity();
-        for (const auto& it : l.items) r = std::max(r, it.x + std::max(it.width, 0.0f));
-        return r;
-      };
-      float margin = std::max(right(lines[li - 1]), right(line));
-      if (li + 1 < lines.size() && lines[li + 1].page == line.page)
-        margin = std::max(margin, right(lines[li + 1]));
-      return right(lines[li - 1]) >= margin - 0.5f * body;
-    };
     // Inside a code block a list-like line indented under the block's first
     // line ("  - id: 1") is a line of the listing, not an item.
     const bool in_listing = code_open && code_line && !code.empty() &&
                             (x > code_x0 + 1.0f || text::trim_start(line.items.front().text).size() <
                                                        line.items.front().text.size());
-    const bool list_text = is_list_item(plain) && !continues_sentence() && !in_listing;
+    const bool list_text = is_list_item(plain) &&
+                           !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
+                           !in_listing;
     if (role_is(role, "LI") && !list_text && !list_open) {
       end_code();
       close_paragraph();
@@ -1398,12 +1453,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         code_spread_font.clear();
       }
       if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
-      const std::string raw = line_text(line, false, false, false);
-      std::size_t lead = raw.size() - text::trim_start(raw).size();
-      const float cw = 0.6f * (line.items.empty() ? body : line.items.front().font_size);
-      if (x > code_x0 && cw > 0)
-        lead += ostrel::base::saturating_cast<std::size_t>(std::round((x - code_x0) / cw));
-      code += std::string(std::min<std::size_t>(lead, 80), ' ') + code_text(line, plain) + "\n";
+      code += indented_code_line(line, plain, x, code_x0, body);
       code_open = true;
       list_open = false;
       continue;

@@ -1,0 +1,54 @@
+#pragma once
+
+// Passes of the line-to-Markdown writer that decide on their own inputs.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "markdown/internal.h"
+
+namespace pagesift::markdown {
+
+// What a line's lead size alone says about it being a heading: `decided`
+// where the size is clearly above the body's (its level, if any, in
+// `level`); otherwise the body-size tests decide.
+struct SizeDecision {
+  bool decided = false;
+  std::optional<unsigned> level;
+};
+SizeDecision heading_by_size(float size, float body, const std::vector<float>& heading_sizes,
+                             bool mostly_bold);
+
+// Section numbers of headings in the body's size and the levels they give.
+struct SectionDepths {
+  std::size_t min_body_depth = 6;    // shallowest number among the bold body-size lines
+  std::optional<long> depth_offset;  // level minus depth of the larger numbered headings
+};
+SectionDepths section_depths(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+                             const std::vector<float>& heading_sizes, float body);
+
+// Where running text starts and ends on each page and over the whole
+// document, and which lines are the tags of tagged paragraphs.
+struct TextEdges {
+  std::map<std::uint32_t, std::vector<float>> text_starts;                // sorted left edges per page
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> running;  // left and right edges per page
+  std::vector<float> doc_starts;                                          // all left edges, sorted
+  std::vector<bool> tag_lines;
+};
+TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
+                     float T);
+
+// A wrapped line of an open sentence that starts with a number ("4.8
+// million a year earlier") goes on with the sentence when the line before
+// it reached the right margin. `written` is the Markdown so far, `gap` the
+// drop from the line before, `T` the paragraph gap.
+bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
+                        float gap, std::string_view written, float body, float T);
+
+}  // namespace pagesift::markdown

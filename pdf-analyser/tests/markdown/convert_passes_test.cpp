@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "markdown/convert_passes.h"
+#include "support/layout_items.h"
+
+namespace pagesift::markdown {
+namespace {
+
+// Body 10 pt; with heading sizes the size matches one of them or, well
+// above the body's, takes the level after them.
+TEST(HeadingBySize, DecidesOnlyWhereTheSizeStandsOutOfTheBody) {
+  struct Case {
+    const char* name;
+    float size;
+    std::vector<float> heading_sizes;
+    bool mostly_bold;
+    bool decided;
+    std::optional<unsigned> level;
+  };
+  const std::vector<float> two = {18.0f, 14.0f};
+  const Case cases[] = {
+      {"the largest heading size", 18.0f, two, false, true, 1u},
+      {"the second heading size", 14.2f, two, false, true, 2u},
+      {"well above the body, no size of the list", 16.0f, two, false, true, 3u},
+      {"above the body, no size of the list", 13.0f, two, false, true, std::nullopt},
+      {"a little above the body, bold, listed", 11.0f, {11.0f}, true, true, 1u},
+      {"a little above the body, bold, not listed", 11.0f, two, true, true, std::nullopt},
+      {"a little above the body, not bold", 11.0f, {11.0f}, false, false, std::nullopt},
+      {"the body's size", 10.0f, two, true, false, std::nullopt},
+      {"no heading sizes, twice the body", 20.0f, {}, false, true, 1u},
+      {"no heading sizes, one and a half", 15.0f, {}, false, true, 2u},
+      {"no heading sizes, a quarter more", 12.6f, {}, false, true, 3u},
+      {"no heading sizes, a fifth more", 12.2f, {}, false, true, 4u},
+      {"no heading sizes, a little above the body", 11.0f, {}, true, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const SizeDecision d = heading_by_size(c.size, 10.0f, c.heading_sizes, c.mostly_bold);
+    EXPECT_EQ(d.decided, c.decided) << c.name;
+    EXPECT_EQ(d.level, c.level) << c.name;
+  }
+}
+
+TextLine text_line(const std::string& text, float x, float y, float right) {
+  TextLine l;
+  l.items.push_back(testing::item(text, x, y, 1, 10.0f, right - x));
+  l.y = y;
+  l.page = 1;
+  return l;
+}
+
+// Body 10 pt, paragraph gap 20: the line before ends "the rate rose to",
+// the line under test starts with a number or a mark.
+TEST(ContinuesSentence, AWrappedNumberGoesOnAndAnItemAfterAParagraphDoesNot) {
+  struct Case {
+    const char* name;
+    float before_right;
+    std::string line;
+    float x, gap;
+    std::string written;
+    bool first_on_page;
+    bool continues;
+  };
+  const Case cases[] = {
+      {"a number wrapped from a full line", 500, "4.8 million a year earlier", 72, 12, "the rate rose to",
+       false, true},
+      {"the line before stops short of the margin", 300, "4.8 million a year earlier", 72, 12,
+       "the rate rose to", false, false},
+      {"the sentence before is finished", 500, "4.8 million a year earlier", 72, 12, "the rate rose.", false,
+       false},
+      {"a number set in, well below: an item", 500, "2. The second point", 90, 16, "the rate rose to", false,
+       false},
+      {"a number set in at the line pitch", 500, "2. The second point", 90, 12, "the rate rose to", false,
+       true},
+      {"a box to tick set in, well below", 500, "\u25A1 yes", 90, 16, "the rate rose to", false, true},
+      {"a gap wider than a paragraph's", 500, "4.8 million a year earlier", 72, 25, "the rate rose to", false,
+       false},
+      {"the first line", 500, "4.8 million a year earlier", 72, 12, "the rate rose to", true, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    if (!c.first_on_page) lines.push_back(text_line("the rate rose to", 72, 700, c.before_right));
+    lines.push_back(text_line(c.line, c.x, 700 - c.gap, 300));
+    lines.push_back(text_line("and the rest of the paragraph runs on to the margin", 72, 688 - c.gap, 500));
+    const std::size_t li = c.first_on_page ? 0 : 1;
+    EXPECT_EQ(continues_sentence(lines, li, c.line, c.x, c.gap, c.written, 10.0f, 20.0f), c.continues)
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
