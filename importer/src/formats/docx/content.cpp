@@ -434,6 +434,10 @@ ImportResult<void> read_docx_run_content(ParagraphAccumulator& acc, xml::XmlNode
         t = model::sanitize_text(t);
         if (!t.empty()) push_inline(acc, text_inline(std::move(t), flags));
       }
+    } else if (name == "noBreakHyphen") {
+      // A hyphen Word keeps on one line with its neighbours, written as the
+      // RTF and Word 97 readers write theirs; a soft hyphen writes nothing.
+      push_inline(acc, text_inline("-", flags));
     } else if (name == "br" || name == "cr") {
       push_inline(acc, model::LineBreak{});
     } else if (name == "tab" || name == "ptab") {

@@ -1,5 +1,6 @@
 #include "formats/drawingml/charts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -121,9 +122,15 @@ ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& bu
       out.push_back(model::paragraph({std::move(run)}));
     }
   }
+  // A series of a scatter or bubble chart gives its points as x, y (and
+  // size) lists instead of values against the chart's categories.
   struct Series {
     std::string name;
     std::vector<std::string> values;
+    bool xy = false;
+    bool has_x = false;
+    bool has_size = false;
+    std::vector<std::string> x, y, size;
   };
   std::vector<Series> series;
   std::vector<std::string> categories;
@@ -141,6 +148,19 @@ ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& bu
         s.name = model::sanitize_text(xml::descendant_text(*v));
       }
     }
+    const auto x = xml::find_child(n, kChartNs, "xVal");
+    const auto y = xml::find_child(n, kChartNs, "yVal");
+    const auto size = xml::find_child(n, kChartNs, "bubbleSize");
+    if (x || y || size) {
+      s.xy = true;
+      s.has_x = x.has_value();
+      s.has_size = size.has_value();
+      s.x = cached_values(x, &category_format);
+      s.y = cached_values(y);
+      s.size = cached_values(size);
+      series.push_back(std::move(s));
+      return;
+    }
     if (!have_categories) {
       categories = cached_values(xml::find_child(n, kChartNs, "cat"), &category_format);
       have_categories = !categories.empty();
@@ -148,11 +168,41 @@ ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& bu
     s.values = cached_values(xml::find_child(n, kChartNs, "val"));
     series.push_back(std::move(s));
   });
-  if (series.empty() || categories.empty()) return out;
+  bool any_xy = false;
+  std::size_t rows_wanted = categories.size();
+  for (const Series& s : series) {
+    if (!s.xy) continue;
+    any_xy = true;
+    rows_wanted = std::max({rows_wanted, s.x.size(), s.y.size(), s.size.size()});
+  }
+  if (series.empty() || rows_wanted == 0 || (!any_xy && categories.empty())) return out;
+  // Scatter series that all share one x list (one column of the data sheet)
+  // show it once, as the first column; otherwise each series has its own.
+  bool shared_x = categories.empty();
+  const Series* first_xy = nullptr;
+  for (const Series& s : series) {
+    if (!s.xy) {
+      shared_x = false;
+    } else if (!first_xy) {
+      first_xy = &s;
+    } else if (s.has_x != first_xy->has_x || s.x != first_xy->x) {
+      shared_x = false;
+    }
+  }
+  shared_x = shared_x && first_xy && first_xy->has_x;
+  const bool first_column = !categories.empty() || shared_x;
+  std::uint64_t columns = first_column ? 1 : 0;
+  for (const Series& s : series) {
+    if (!s.xy) {
+      columns += 1;
+    } else {
+      columns += 1 + ((s.has_x && !shared_x) ? 1 : 0) + (s.has_size ? 1 : 0);
+    }
+  }
   // A few hundred bytes of chart XML can name thousands of categories and
   // series; the grid they span is charged before it is built.
-  const std::uint64_t rows = categories.size() + 1;
-  const std::uint64_t cols = series.size() + 1;
+  const std::uint64_t rows = static_cast<std::uint64_t>(rows_wanted) + 1;
+  const std::uint64_t cols = columns;
   const std::uint64_t cells = rows > UINT64_MAX / cols ? UINT64_MAX : rows * cols;
   if (auto charged = budget.charge(cells); !charged) return std::unexpected(charged.error());
   std::string axis_title;
@@ -161,17 +211,45 @@ ImportResult<model::Blocks> convert_chart(xml::XmlNode root, ExpansionBudget& bu
       axis_title = model::sanitize_text(chart_title_text(*t));
     }
   }
+  std::vector<std::string> shared_x_values;
+  if (shared_x) shared_x_values = first_xy->x;
+  auto take = [](std::vector<std::string>& v, std::size_t i) { return i < v.size() ? std::move(v[i]) : ""; };
   std::vector<std::vector<model::Blocks>> grid;
   grid.reserve(rows);
   std::vector<model::Blocks> header;
-  header.push_back(text_cell(std::move(axis_title)));
-  for (Series& s : series) header.push_back(text_cell(std::move(s.name)));
+  if (!categories.empty()) {
+    header.push_back(text_cell(std::move(axis_title)));
+  } else if (shared_x) {
+    header.push_back(text_cell("x"));
+  }
+  for (Series& s : series) {
+    if (!s.xy) {
+      header.push_back(text_cell(std::move(s.name)));
+      continue;
+    }
+    if (s.has_x && !shared_x) header.push_back(text_cell("x"));
+    header.push_back(text_cell(s.name.empty() ? std::string("y") : std::move(s.name)));
+    if (s.has_size) header.push_back(text_cell("size"));
+  }
   grid.push_back(std::move(header));
-  for (std::size_t i = 0; i < categories.size(); ++i) {
+  for (std::size_t i = 0; i < rows_wanted; ++i) {
     std::vector<model::Blocks> row;
     row.reserve(cols);
-    row.push_back(text_cell(std::move(categories[i])));
-    for (Series& s : series) row.push_back(text_cell(i < s.values.size() ? std::move(s.values[i]) : ""));
+    if (!categories.empty()) {
+      row.push_back(text_cell(take(categories, i)));
+    } else if (shared_x) {
+      row.push_back(text_cell(take(shared_x_values, i)));
+    }
+    for (Series& s : series) {
+      if (!s.xy) {
+        // Values past the categories have no row of their own.
+        row.push_back(text_cell(i < categories.size() ? take(s.values, i) : ""));
+        continue;
+      }
+      if (s.has_x && !shared_x) row.push_back(text_cell(take(s.x, i)));
+      row.push_back(text_cell(take(s.y, i)));
+      if (s.has_size) row.push_back(text_cell(take(s.size, i)));
+    }
     grid.push_back(std::move(row));
   }
   out.emplace_back(tables::place_spanless_cells(std::move(grid), 1));

@@ -112,6 +112,12 @@ TEST(DocxBody, ConvertsParagraphKinds) {
                  "<w:r><w:sym w:font=\"symbol\" w:char=\"b0\"/><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>"
                  "<w:sym w:font=\"Symbol\" w:char=\"F0FF\"/><w:sym w:font=\"Symbol\" w:char=\"zz\"/></w:r>"),
        "one \u03B2G, 160\u00B0\uF04A\uF0FF\n"},
+      {"non-breaking hyphens kept, soft hyphens dropped",
+       p("", r("555") +
+                 "<w:r><w:noBreakHyphen/><w:t>1234 ci</w:t><w:softHyphen/><w:t>apr</w:t>"
+                 "<w:noBreakHyphen/><w:t>\u00E8s</w:t></w:r>" +
+                 "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:noBreakHyphen/><w:t>b</w:t></w:r>"),
+       "555-1234 ciapr-\u00E8s**a-b**\n"},
       {"tab in bold run is plain", p("", "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>"),
        "**a b**\n"},
       {"hyperlink field",

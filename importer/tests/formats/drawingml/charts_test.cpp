@@ -9,11 +9,11 @@
 namespace folivex::formats::drawingml {
 namespace {
 
-std::string chart_markdown(const std::string& series) {
+std::string plot_area_markdown(const std::string& plot_area) {
   auto tree = package::xml::parse_xml(
-      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart><c:plotArea>"
-      "<c:barChart>" +
-      series + "</c:barChart></c:plotArea></c:chart></c:chartSpace>");
+      "<c:chartSpace "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart><c:plotArea>" +
+      plot_area + "</c:plotArea></c:chart></c:chartSpace>");
   EXPECT_TRUE(tree);
   ExpansionBudget budget;
   auto blocks = convert_chart(tree->root(), budget);
@@ -21,6 +21,10 @@ std::string chart_markdown(const std::string& series) {
   model::Document doc;
   doc.blocks = std::move(*blocks);
   return render::markdown::render_markdown(doc).value_or("");
+}
+
+std::string chart_markdown(const std::string& series) {
+  return plot_area_markdown("<c:barChart>" + series + "</c:barChart>");
 }
 
 // The points inside `outer` (and `inner`, when given).
@@ -70,6 +74,48 @@ TEST(ChartTables, NumberCachesShowAsGeneralCells) {
     const std::string md =
         chart_markdown("<c:ser><c:cat>" + c.cat + "</c:cat><c:val>" + c.val + "</c:val></c:ser>");
     EXPECT_EQ(md, "|  |  |\n| --- | --- |\n" + c.rows);
+  }
+}
+
+// Scatter and bubble series give their points as x, y (and size) columns; an
+// x list that every series shares is shown once.
+TEST(ChartTables, ScatterAndBubbleSeriesGiveTheirPoints) {
+  auto ser = [](const std::string& name, const std::string& body) {
+    return "<c:ser><c:tx><c:strRef><c:strCache><c:pt idx=\"0\"><c:v>" + name +
+           "</c:v></c:pt></c:strCache></c:strRef></c:tx>" + body + "</c:ser>";
+  };
+  const std::string x = points("xVal", "", {"5", "12"});
+  struct Case {
+    const char* name;
+    std::string plot_area;
+    std::string markdown;
+  };
+  const Case cases[] = {
+      {"series sharing their x values",
+       "<c:scatterChart>" + ser("A", x + points("yVal", "", {"3", "4"})) +
+           ser("B", x + points("yVal", "", {"8", "9"})) + "</c:scatterChart>",
+       "| x | A | B |\n| --- | --- | --- |\n| 5 | 3 | 8 |\n| 12 | 4 | 9 |\n"},
+      {"series with x values of their own, one longer",
+       "<c:scatterChart>" + ser("A", x + points("yVal", "", {"3", "4"})) +
+           ser("B", points("xVal", "", {"1", "2", "7"}) + points("yVal", "", {"8", "9", "10"})) +
+           "</c:scatterChart>",
+       "| x | A | x | B |\n| --- | --- | --- | --- |\n| 5 | 3 | 1 | 8 |\n| 12 | 4 | 2 | 9 |\n|  |  | 7 | 10 "
+       "|\n"},
+      {"a bubble series, unnamed",
+       "<c:bubbleChart><c:ser>" + x + points("yVal", "", {"3", "4"}) +
+           points("bubbleSize", "", {"1.5", "2"}) + "</c:ser></c:bubbleChart>",
+       "| x | y | size |\n| --- | --- | --- |\n| 5 | 3 | 1.5 |\n| 12 | 4 | 2 |\n"},
+      {"y values alone", "<c:scatterChart>" + ser("A", points("yVal", "", {"3", "4"})) + "</c:scatterChart>",
+       "| A |\n| --- |\n| 3 |\n| 4 |\n"},
+      {"a combo chart: the scatter series beside the categories",
+       "<c:barChart>" + ser("Bars", points("cat", "", {"Q1", "Q2"}) + points("val", "", {"10", "20"})) +
+           "</c:barChart><c:scatterChart>" + ser("Dots", x + points("yVal", "", {"3", "4"})) +
+           "</c:scatterChart>",
+       "|  | Bars | x | Dots |\n| --- | --- | --- | --- |\n| Q1 | 10 | 5 | 3 |\n| Q2 | 20 | 12 | 4 |\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plot_area_markdown(c.plot_area), c.markdown);
   }
 }
 

@@ -226,10 +226,11 @@ TEST(Pptx, GraphicFramesAndFilteredSlides) {
   d.extra["ppt/notesSlides/notesSlide1.xml"] = std::string("<p:notes ") + kNs + "><p:cSld><p:spTree>" +
                                                sp("<p:ph type=\"sldImg\"/>", ap("", "img")) +
                                                "</p:spTree></p:cSld></p:notes>";
-  // A scatter chart has no categories and no title: nothing. The notes hold
+  // A scatter chart without a title gives its points alone. The notes hold
   // only the slide image: no quote.
   EXPECT_EQ(d.markdown(),
-            "## Slide 1\n\n![Spec](ppt/embeddings/doc.bin)\n\nEmbedded object: object\n\n- Ship\n");
+            "## Slide 1\n\n| x | y |\n| --- | --- |\n| 1 |  |\n\n![Spec](ppt/embeddings/doc.bin)\n\nEmbedded "
+            "object: object\n\n- Ship\n");
 
   // An sldId whose relationship is unknown is left out of the slide list.
   Parts p;
@@ -429,6 +430,14 @@ TEST(Pptx, DecksOfOtherProducers) {
   ASSERT_TRUE(w) << describe_error(w.error());
   EXPECT_EQ(w->markdown, "");
   EXPECT_EQ(w->warnings, std::vector<std::string>{"the presentation has no slides"});
+  // PowerPoint's scatter charts: each series' points beside its own x values.
+  r = convert(fixture("powerpoint-scatter.pptx"), 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_NE(
+      r->find("## Slide 1\n\n| x | Series1-X | x | Series2-X |\n| --- | --- | --- | --- |\n| 5 | 3 | 5 | "
+              "12 |\n| 12 | 3 | 10 | 8 |\n"),
+      std::string::npos);
+  EXPECT_TRUE(r->ends_with("## Slide 4\n\n| x | Series1-X |\n| --- | --- |\n| 5 | 3 |\n| 8 | 5 |\n"));
 }
 
 // A slide part that is gone or broken: the other slides convert and the user
