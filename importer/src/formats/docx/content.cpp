@@ -158,8 +158,8 @@ void inherit(ParagraphStyleInfo& info, const ParagraphStyleInfo& base) {
 
 // Resolves a style's chain once; later paragraphs of the style (and of
 // styles based on it) reuse the result, so long chains cost linear time.
-// Any chain that runs into a cycle fails: every walk of the paragraph rules
-// reaches the cycle through the run-flag walk, which visits the whole chain.
+// A chain that runs into a cycle is cut where it closes: the styles read so
+// far are the chain (a style based on itself is a style with no base).
 ImportResult<const ParagraphStyleInfo*> paragraph_style_info(DocxContext& ctx, std::string_view id) {
   static const ParagraphStyleInfo kEmpty;
   StyleCache& cache = *ctx.cache;
@@ -174,7 +174,7 @@ ImportResult<const ParagraphStyleInfo*> paragraph_style_info(DocxContext& ctx, s
       base = &it->second;
       break;
     }
-    if (!on_chain.insert(current).second) return std::unexpected(style_cycle_error(current));
+    if (!on_chain.insert(current).second) break;
     chain.push_back(current);
     const StyleEntry* entry = ctx.styles->find(current);
     if (!entry->based_on || !ctx.styles->find(*entry->based_on)) break;

@@ -272,7 +272,7 @@ ImportResult<std::uint8_t> level_for_style(const NumberingInstance& instance, st
   std::string_view current = style_id;
   const StyleEntry* entry = styles.find(current);
   while (entry) {
-    if (!visited.insert(current).second) return std::unexpected(style_cycle_error(current));
+    if (!visited.insert(current).second) break;  // a cycle is cut where it closes
     const auto own = xml::attribute(entry->element, kWordNs, "styleId");
     for (std::size_t l = 0; l < kNumberingLevels; ++l) {
       if (own && instance.level_styles[l] && *instance.level_styles[l] == *own) {

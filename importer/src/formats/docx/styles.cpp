@@ -52,10 +52,6 @@ std::uint64_t read_count_value(std::optional<xml::XmlNode> element, std::string_
   return std::min<std::uint64_t>(*n, 1000);
 }
 
-ImportError style_cycle_error(std::string_view id) {
-  return ImportError::malformed("style inheritance cycle at " + std::string(id));
-}
-
 namespace {
 
 // Strike of run properties: `strike` when on, else `dstrike` when set.
@@ -80,7 +76,7 @@ ImportResult<StyleFlags> resolve_style_flags(const StyleMap& styles, std::string
   std::unordered_set<std::string_view> visited;
   std::string_view current = id;
   while (true) {
-    if (!visited.insert(current).second) return std::unexpected(style_cycle_error(current));
+    if (!visited.insert(current).second) break;  // a cycle is cut where it closes
     const StyleEntry* entry = styles.find(current);
     if (const auto rpr = word_child(entry->element, "rPr")) {
       const auto props = rpr->children();

@@ -74,11 +74,9 @@ std::uint64_t read_count_value(std::optional<package::xml::XmlNode> element, std
 // Unsigned decimal with an optional "+"; none when unreadable or over `max`.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max = UINT64_MAX);
 
-// Bold, italic and strike that a style passes on through its basedOn chain.
+// Bold, italic and strike that a style passes on through its basedOn chain
+// (a chain that loops is cut where it closes).
 ImportResult<StyleFlags> resolve_style_flags(const StyleMap& styles, std::string_view id);
-
-// The error of a basedOn cycle closing at `id`.
-ImportError style_cycle_error(std::string_view id);
 
 // Builds the index and the document defaults from the styles part's root.
 StyleMap build_style_map(std::optional<package::xml::XmlNode> root);

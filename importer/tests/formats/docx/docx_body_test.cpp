@@ -239,13 +239,20 @@ TEST(DocxBody, DocumentDefaultsAndRepeatedStyles) {
   EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"S\"/>", r("h")), twice)), "#### h\n");
 }
 
-TEST(DocxBody, StyleCyclesFail) {
-  const std::string styles = style("paragraph", "A", "A", "<w:basedOn w:val=\"B\"/>") +
-                             style("paragraph", "B", "B", "<w:basedOn w:val=\"A\"/>");
-  EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"A\"/>", ""), styles)),
-            "ERROR: malformed document: style inheritance cycle at A");
-  EXPECT_EQ(docx_markdown(docx_parts(p("", r("x", "<w:rStyle w:val=\"B\"/>")), styles)),
-            "ERROR: malformed document: style inheritance cycle at B");
+// A style chain that loops is cut where it closes and the text kept: a style
+// based on itself, and a ring of three styles.
+TEST(DocxBody, StyleCyclesAreCut) {
+  const std::string self =
+      style("paragraph", "Normal", "Normal", "<w:basedOn w:val=\"Normal\"/><w:rPr><w:i/></w:rPr>");
+  EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"Normal\"/>", r("x")), self)), "*x*\n");
+  EXPECT_EQ(docx_markdown(docx_parts(p("", r("x", "<w:rStyle w:val=\"Normal\"/>")), self)), "*x*\n");
+  const std::string ring = style("paragraph", "A", "A", "<w:basedOn w:val=\"B\"/>") +
+                           style("paragraph", "B", "heading 2", "<w:basedOn w:val=\"C\"/>") +
+                           style("paragraph", "C", "C", "<w:basedOn w:val=\"A\"/><w:rPr><w:b/></w:rPr>");
+  EXPECT_EQ(docx_markdown(docx_parts(p("<w:pStyle w:val=\"A\"/>", r("one")) +
+                                         p("<w:pStyle w:val=\"C\"/>", r("two")) + p("", r("three")),
+                                     ring)),
+            "## one\n\n**two**\n\nthree\n");
 }
 
 TEST(DocxBody, UndefinedNumberingIsLoggedAtDebug) {

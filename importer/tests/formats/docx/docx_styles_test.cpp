@@ -1,5 +1,5 @@
 // Word property readers and the style chain: toggles, counts, inherited
-// run flags and basedOn cycles.
+// run flags and basedOn cycles cut where they close.
 #include <gtest/gtest.h>
 
 #include "../ooxml_fixture.h"
@@ -43,7 +43,10 @@ TEST(DocxStyles, ChainFlagsAndCycles) {
       "<w:style w:styleId=\"Base\"><w:rPr><w:b/><w:strike w:val=\"0\"/><w:dstrike/></w:rPr></w:style>"
       "<w:style w:styleId=\"Again\"><w:basedOn w:val=\"Base\"/><w:rPr><w:b/><w:i/></w:rPr></w:style>"
       "<w:style w:styleId=\"Off\"><w:basedOn w:val=\"Base\"/><w:rPr><w:b w:val=\"0\"/></w:rPr></w:style>"
-      "<w:style w:styleId=\"Self\"><w:basedOn w:val=\"Self\"/></w:style>"
+      "<w:style w:styleId=\"Self\"><w:basedOn w:val=\"Self\"/><w:rPr><w:i/></w:rPr></w:style>"
+      "<w:style w:styleId=\"R1\"><w:basedOn w:val=\"R2\"/></w:style>"
+      "<w:style w:styleId=\"R2\"><w:basedOn w:val=\"R3\"/><w:rPr><w:b/></w:rPr></w:style>"
+      "<w:style w:styleId=\"R3\"><w:basedOn w:val=\"R1\"/><w:rPr><w:b w:val=\"0\"/><w:i/></w:rPr></w:style>"
       "<w:style w:styleId=\"Dangling\"><w:basedOn w:val=\"Nowhere\"/><w:rPr><w:i/></w:rPr></w:style>"
       "</w:styles>");
   const StyleMap map = build_style_map(top(t));
@@ -52,9 +55,11 @@ TEST(DocxStyles, ChainFlagsAndCycles) {
   EXPECT_EQ(resolve_style_flags(map, "Off").value(), (StyleFlags{false, false, true}));
   EXPECT_EQ(resolve_style_flags(map, "Dangling").value(), (StyleFlags{false, true, false}));
   EXPECT_EQ(resolve_style_flags(map, "Missing").value(), StyleFlags{});
-  const auto cycle = resolve_style_flags(map, "Self");
-  ASSERT_FALSE(cycle);
-  EXPECT_EQ(describe_error(cycle.error()), "malformed document: style inheritance cycle at Self");
+  // A cycle is cut where it closes: a style based on itself has no base, a
+  // ring of three is read from the style asked for round to the one before it.
+  EXPECT_EQ(resolve_style_flags(map, "Self").value(), (StyleFlags{false, true, false}));
+  EXPECT_EQ(resolve_style_flags(map, "R1").value(), (StyleFlags{true, true, false}));
+  EXPECT_EQ(resolve_style_flags(map, "R3").value(), (StyleFlags{false, true, false}));
 }
 
 TEST(DocxStyles, RelatedPartsFallBackNextToTheMainPart) {
