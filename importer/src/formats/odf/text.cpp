@@ -440,6 +440,26 @@ namespace {
 // Embedded documents can embed others; past a few levels only pictures show.
 constexpr std::uint32_t kMaxObjectDepth = 4;
 
+constexpr std::string_view kChartNs = "urn:oasis:names:tc:opendocument:xmlns:chart:1.0";
+
+// The paragraphs of the chart's chart:title, joined by a space; empty
+// without one. Axis titles belong to their axes and are not read here.
+std::string chart_title(XmlNode office_chart) {
+  std::string out;
+  const auto chart = xml::find_child(office_chart, kChartNs, "chart");
+  if (!chart) return out;
+  const auto title = xml::find_child(*chart, kChartNs, "title");
+  if (!title) return out;
+  for (XmlNode p : title->children()) {
+    if (!p.is(kTextNs, "p")) continue;
+    std::string t = model::sanitize_text(text::trim(xml::descendant_text(p)));
+    if (t.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += t;
+  }
+  return out;
+}
+
 // The body of an embedded text document, spreadsheet or chart, converted
 // with the object's own styles.
 ImportResult<Blocks> convert_object_body(OdfContext& ctx, const xml::XmlTree& content,
@@ -481,8 +501,14 @@ ImportResult<Blocks> convert_object_body(OdfContext& ctx, const xml::XmlTree& co
       for (XmlNode c : spreadsheet->children()) {
         if (c.is(kTableNs, "table")) tables.push_back(c);
       }
-    } else if (auto t = xml::find_descendant(*chart, kTableNs, "table")) {
-      tables.push_back(*t);
+    } else {
+      // The chart's own title, bold above its data as a DrawingML chart's.
+      if (auto title = chart_title(*chart); !title.empty()) {
+        model::Text run{std::move(title)};
+        run.bold = model::kOn;
+        out.push_back(model::paragraph({std::move(run)}));
+      }
+      if (auto t = xml::find_descendant(*chart, kTableNs, "table")) tables.push_back(*t);
     }
     for (XmlNode t : tables) {
       auto blocks = convert_odf_table(t, sub);

@@ -184,6 +184,32 @@ TEST(OdfFrames, ObjectWithNothingToReadShowsItsPicture) {
   EXPECT_EQ(md, "![](Pictures/a.png)![](Pictures/b.png)\n");
 }
 
+// A chart object gives its title in bold above its data table; its axis
+// titles and subtitle are not the chart's title.
+TEST(OdfFrames, ChartObjectGivesItsTitle) {
+  const std::string chart =
+      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body><office:chart>"
+      "<chart:chart chart:class=\"chart:bar\"><chart:title><text:p>Sales by quarter</text:p></chart:title>"
+      "<chart:subtitle><text:p>Preliminary</text:p></chart:subtitle><chart:plot-area><chart:axis "
+      "chart:dimension=\"x\"><chart:title><text:p>Quarter</text:p></chart:title></chart:axis></"
+      "chart:plot-area>"
+      "<table:table table:name=\"local-table\"><table:table-header-rows><table:table-row><table:table-cell/>"
+      "<table:table-cell><text:p>Sales</text:p></table:table-cell></table:table-row></"
+      "table:table-header-rows>"
+      "<table:table-rows><table:table-row><table:table-cell><text:p>Q1</text:p></table:table-cell>"
+      "<table:table-cell><text:p>10</text:p></table:table-cell></table:table-row></table:table-rows>"
+      "</table:table></chart:chart></office:chart></office:body></office:document-content>";
+  const std::string md =
+      markdown(package("",
+                       R"(<office:text><text:p><draw:frame><draw:object xlink:href="./Object 1"/>)"
+                       R"(</draw:frame></text:p></office:text>)",
+                       {{"Object 1/content.xml", chart}}));
+  EXPECT_EQ(md, "**Sales by quarter**\n\n|  | Sales |\n| --- | --- |\n| Q1 | 10 |\n");
+}
+
 // ------------------------------------------------------------------ tables
 
 std::string table_doc(const std::string& rows) {
