@@ -986,13 +986,20 @@ ReadResult read_doc(Bytes bytes) {
   }
   auto cf = package::cfb::CompoundFile::open(bytes);
   if (!cf) return std::unexpected(malformed(fmt::format("not an OLE2 compound file: {}", cf.error())));
+  // Word 2007 and later encrypt the whole package into EncryptedPackage, and
+  // some write a zero-filled WordDocument stream beside it.
+  const bool encrypted_package = cf->find_root_child("EncryptionInfo").has_value();
   auto word_stream = package::cfb::read_cfb_stream(*cf, "WordDocument");
-  if (!word_stream) return std::unexpected(word_stream.error());
+  if (!word_stream) {
+    if (encrypted_package) return std::unexpected(ImportError::encrypted());
+    return std::unexpected(word_stream.error());
+  }
   const Bytes word(*word_stream);
   // Word 6.0/95 wrote 0xA5DC; its Far East editions 0xA699.
   if (word.size() >= 2 && (u16_at(word, 0) == 0xA5DC || u16_at(word, 0) == 0xA699))
     return std::unexpected(word95_unsupported());
   if (word.size() < 2 || u16_at(word, 0) != 0xA5EC) {
+    if (encrypted_package) return std::unexpected(ImportError::encrypted());
     return std::unexpected(ImportError::malformed("WordDocument", "invalid FIB magic"));
   }
   const std::uint16_t flags = word.size() >= 12 ? u16_at(word, 10) : 0;

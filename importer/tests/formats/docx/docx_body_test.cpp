@@ -275,5 +275,16 @@ TEST(DocxBody, NotesAreConvertedWithoutSeparators) {
   EXPECT_EQ(docx_markdown(docx_parts(body, "", "", notes)), "Text[^1]\n\n[^1]: First note.\n");
 }
 
+std::string word_file(const char* name) {
+  auto md = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/formats/docx/data" / name);
+  return md ? *md : "ERROR: " + describe_error(md.error());
+}
+
+// Files Word wrote.
+TEST(DocxBody, WordWrittenFiles) {
+  // Standard encryption: the package is encrypted, its Word stream zero-filled.
+  EXPECT_EQ(word_file("word2007-encrypted-standard.docx"), "ERROR: document is encrypted");
+}
+
 }  // namespace
 }  // namespace folivex::testing
