@@ -732,9 +732,13 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
     out.kind = std::move(h);
   } else if (number) {
     const auto& inst = ctx.numbering->at(num_id);
-    out.kind = ListItemKind{
-        std::move(number->label), num_id,         level,
-        number->format,           number->number, inst.levels[std::min<std::uint64_t>(level, 8)].indent};
+    out.kind = ListItemKind{std::move(number->label),
+                            num_id,
+                            number->list_id,
+                            level,
+                            number->format,
+                            number->number,
+                            inst.levels[std::min<std::uint64_t>(level, 8)].indent};
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
@@ -934,7 +938,7 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
         model::PendingListItem pending;
         pending.blocks = segments_to_blocks(std::move(para->segments));
         pending.label = std::move(item->label);
-        pending.list_id = item->num_id;
+        pending.list_id = item->list_id;
         pending.style = item->format;
         pending.level = item->level;
         pending.number = item->number;

@@ -112,6 +112,7 @@ struct HeadingKind {
 struct ListItemKind {
   std::optional<std::string> label;
   std::uint64_t num_id = 0;
+  std::uint64_t list_id = 0;
   std::uint64_t level = 0;
   model::ListNumberStyle format = model::kBullet;
   std::uint64_t number = 0;

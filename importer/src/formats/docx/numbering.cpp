@@ -163,6 +163,7 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
   }
 
   NumberingDefinitions defs;
+  std::unordered_map<const AbstractNumbering*, std::uint64_t> list_keys;
   for (const auto& [num_id, entry] : entries) {
     std::string current = entry.abstract_id;
     std::vector<std::string> visited;
@@ -206,6 +207,7 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
     NumberingInstance inst;
     inst.levels = chosen->levels;
     inst.level_styles = chosen->level_styles;
+    inst.list_key = list_keys.emplace(chosen, list_keys.size()).first->second;
     for (xml::XmlNode o : entry.element.children()) {
       if (!o.is(kWordNs, "lvlOverride")) continue;
       const auto ix = level_index(o);
@@ -216,7 +218,10 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
       }
       if (const auto so = first_child(o.children(), "startOverride")) {
         if (const auto v = word_val(*so)) {
-          if (const auto s = parse_start_value(*v)) inst.levels[*ix].start = *s;
+          if (const auto s = parse_start_value(*v)) {
+            inst.levels[*ix].start = *s;
+            inst.restarts[*ix] = true;
+          }
         }
       }
     }
@@ -231,8 +236,21 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   const std::size_t v = static_cast<std::size_t>(std::min<std::uint64_t>(requested_level, 8));
   const NumberingLevel& level = instance.levels[v];
   if (level.format == kNumberNone) return std::nullopt;
-  if (level.format == model::kBullet) return ParagraphNumber{model::kBullet, 0, std::nullopt};
-  CounterRecord& rec = counters[num_id];
+  // Bullets keep to their instance; they have no count to continue.
+  if (level.format == model::kBullet) return ParagraphNumber{model::kBullet, 0, std::nullopt, num_id};
+  CounterRecord& rec = counters.lists[instance.list_key];
+  auto list_id = [&] {
+    return (std::uint64_t{1} << 63) | ((instance.list_key & 0x7FFFFFFF) << 32) |
+           std::min<std::uint64_t>(rec.generation, UINT32_MAX);
+  };
+  // An instance's start overrides restart its level and the deeper ones at
+  // its first paragraph; the levels above it go on counting.
+  if (counters.used_instances.insert(num_id).second) {
+    for (std::size_t l = v; l < kNumberingLevels; ++l) {
+      if (instance.restarts[l]) rec.pending[l] = true;
+    }
+    if (v == 0 && instance.restarts[0] && rec.started[0] && rec.generation != UINT64_MAX) ++rec.generation;
+  }
   if (!rec.started[v] || rec.pending[v]) {
     rec.counter[v] = static_cast<std::uint64_t>(level.start);
     rec.started[v] = true;
@@ -246,7 +264,7 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
       if (!r || (*r != 0 && v < *r)) rec.pending[l] = true;
     }
   }
-  ParagraphNumber out{level.format, rec.counter[v], std::nullopt};
+  ParagraphNumber out{level.format, rec.counter[v], std::nullopt, list_id()};
   if (level.pattern.empty()) return out;
   std::string text;
   for (const LabelPiece& p : level.pattern) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct NumberingLevel {
 struct NumberingInstance {
   std::array<NumberingLevel, kNumberingLevels> levels;
   std::array<std::optional<std::string>, kNumberingLevels> level_styles;
+  // The abstract definition whose counters the instance shares, by index.
+  std::uint64_t list_key = 0;
+  // Levels that the instance restarts (startOverride) at its first paragraph.
+  std::array<bool, kNumberingLevels> restarts{};
 };
 
 using NumberingDefinitions = std::map<std::uint64_t, NumberingInstance>;
@@ -50,14 +55,24 @@ struct CounterRecord {
   std::array<std::uint64_t, kNumberingLevels> counter{};
   std::array<bool, kNumberingLevels> started{};
   std::array<bool, kNumberingLevels> pending{};
+  // Bumped when an instance restarts level 0: a new list begins.
+  std::uint64_t generation = 0;
 };
 
-using NumberingCounters = std::unordered_map<std::uint64_t, CounterRecord>;
+// Word counts per abstract definition: instances of one definition continue
+// each other's numbers, and an instance with a start override restarts them
+// at its first paragraph.
+struct NumberingCounters {
+  std::unordered_map<std::uint64_t, CounterRecord> lists;  // by list_key
+  std::unordered_set<std::uint64_t> used_instances;        // numIds seen
+};
 
 struct ParagraphNumber {
   model::ListNumberStyle format = model::kBullet;
   std::uint64_t number = 0;
   std::optional<std::string> label;
+  // Paragraphs of one list share it; a restart gives the next list another.
+  std::uint64_t list_id = 0;
 };
 
 std::vector<LabelPiece> parse_level_text(std::string_view text);

@@ -284,6 +284,17 @@ std::string word_file(const char* name) {
 TEST(DocxBody, WordWrittenFiles) {
   // Standard encryption: the package is encrypted, its Word stream zero-filled.
   EXPECT_EQ(word_file("word2007-encrypted-standard.docx"), "ERROR: document is encrypted");
+  EXPECT_TRUE(word_file("word2013-non-breaking-hyphen.docx").starts_with("Vid--eo provides a powerful way"));
+  // A list restarted by its first item's instance goes on 2, 3 with the
+  // style's instance, in one list.
+  const std::string lists = word_file("word2010-list-restart-override.docx");
+  EXPECT_NE(lists.find("1. Die Dokumentation und Verfeinerung der ANWENDUNGS-Entwicklungsmethoden\n\n2. Die "
+                       "Weiterentwicklung von Methoden"),
+            std::string::npos)
+      << lists;
+  EXPECT_NE(lists.find("\n\n2. Die Entwicklung und Kommunikation dieser ANWENDUNGS-Standards."),
+            std::string::npos);
+  EXPECT_EQ(lists.find("4. Die Weiterentwicklung"), std::string::npos);
 }
 
 }  // namespace

@@ -80,6 +80,46 @@ TEST(DocxNumbering, LevelWithoutStartCountsFromZeroAndOrdinals) {
             (std::vector<std::string>{"|0", "|1", "11th|11", "12th|12", "13th|13", "|2", "11th|11"}));
 }
 
+// Instances of one abstract definition share its counters; one with a start
+// override restarts them at its first paragraph and begins a new list, which
+// the other instances then continue. Another definition counts on its own.
+TEST(DocxNumbering, InstancesShareTheirDefinitionsCounters) {
+  auto p =
+      parse("<w:abstractNum w:abstractNumId=\"0\">" + lvl(0, "decimal", "%1.") + lvl(1, "decimal", "%1.%2.") +
+            "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\">" + lvl(0, "decimal", "%1.") +
+            "</w:abstractNum>"
+            "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+            "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/>"
+            "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride>"
+            "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+            "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/>"
+            "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride>"
+            "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+            "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"1\"/></w:num>"
+            "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  NumberingCounters counters;
+  std::vector<std::string> numbers;
+  std::vector<std::uint64_t> lists;
+  const std::pair<std::uint64_t, std::uint64_t> paragraphs[] = {
+      {1, 0}, {1, 0}, {4, 0}, {5, 0}, {2, 0}, {1, 0}, {2, 0}, {1, 1}, {3, 1}, {1, 1}, {1, 0}};
+  for (const auto& [num, level] : paragraphs) {
+    const auto n = next_paragraph_number(counters, num, defs->at(num), level);
+    ASSERT_TRUE(n);
+    numbers.push_back(n->label.value_or(std::to_string(n->number)));
+    lists.push_back(n->list_id);
+  }
+  // A restart inside a list (instance 3 at level 1) restarts that level only.
+  EXPECT_EQ(numbers,
+            (std::vector<std::string>{"1", "2", "1", "3", "1", "2", "3", "3.1.", "3.1.", "3.2.", "4"}));
+  EXPECT_EQ(lists[0], lists[1]);
+  EXPECT_EQ(lists[0], lists[3]);
+  EXPECT_NE(lists[0], lists[2]);
+  EXPECT_NE(lists[3], lists[4]);
+  for (std::size_t i = 5; i < lists.size(); ++i) EXPECT_EQ(lists[i], lists[4]) << i;
+}
+
 TEST(DocxNumbering, LevelReaders) {
   EXPECT_EQ(parse_level_text("100%"), (std::vector<LabelPiece>{{"100%", std::nullopt}}));
   EXPECT_EQ(parse_level_text("%0"), (std::vector<LabelPiece>{{"%0", std::nullopt}}));
