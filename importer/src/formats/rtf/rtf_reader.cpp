@@ -174,12 +174,20 @@ class RtfReader {
 void RtfReader::flush_pending_text() {
   if (pending_bytes_.empty()) return;
   std::uint16_t cp = h_.document_encoding;
+  bool ansi_font = false;
   if (g_.font) {
     auto it = h_.font_encodings.find(*g_.font);
     if (it != h_.font_encodings.end()) cp = it->second;
+    ansi_font = h_.ansi_fonts.contains(*g_.font);
   }
   std::string text;
   append_sniffed_text(text, pending_bytes_, cp);
+  // "Copyright \'a9" under an ANSI font of a Big5 document: a lone lead byte
+  // is the font's Windows-1252 character.
+  if (ansi_font && cp != 1252 && text.find("\xEF\xBF\xBD") != std::string::npos) {
+    text.clear();
+    append_sniffed_text(text, pending_bytes_, 1252);
+  }
   pending_bytes_.clear();
   append_text(text);
 }

@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kTablesTarget = "folivex::formats::rtf::tables";
 
 std::uint16_t ansi_code_page(std::int32_t p) {
+  // Mac OS Japanese, as TextEdit names it, is Shift_JIS.
+  if (p == 10001) return 932;
   if (p == 874 || p == 932 || p == 936 || p == 949 || p == 950 || (p >= 1250 && p <= 1258)) {
     return static_cast<std::uint16_t>(p);
   }
@@ -25,6 +27,7 @@ std::uint16_t ansi_code_page(std::int32_t p) {
 
 std::uint16_t charset_code_page(std::int32_t charset, std::uint16_t document) {
   switch (charset) {
+    case 78:  // Mac OS Japanese
     case 128:
       return 932;
     case 129:
@@ -453,6 +456,11 @@ HeaderTables read_header_tables(std::string_view input) {
         font = t.param;
       } else if (t.name == "fcharset" && t.param && font) {
         h.font_encodings[*font] = charset_code_page(*t.param, h.document_encoding);
+        if (*t.param == 0) {
+          h.ansi_fonts.insert(*font);
+        } else {
+          h.ansi_fonts.erase(*font);
+        }
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/lists.h"
@@ -40,6 +41,9 @@ using ListDefinition = std::array<ListLevel, 9>;
 struct HeaderTables {
   std::uint16_t document_encoding = 1252;
   std::unordered_map<std::int32_t, std::uint16_t> font_encodings;
+  // Fonts of the ANSI character set: they follow a multi-byte document code
+  // page, but bytes that are no whole character of it are Windows-1252.
+  std::unordered_set<std::int32_t> ansi_fonts;
   std::unordered_map<std::int32_t, ResolvedStyle> styles;
   std::unordered_map<std::int32_t, ListDefinition> list_overrides;
 };

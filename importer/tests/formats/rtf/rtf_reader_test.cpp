@@ -86,6 +86,19 @@ TEST(RtfReader, ConvertsBodyConstructs) {
       {"code page", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При\n"},
       {"default code page", "{\\rtf1\\ansi\\ansicpg1252 \\'cf\\'f0\\'e8}", "Ïðè\n"},
       {"font charset", "{\\rtf1{\\fonttbl{\\f1\\fcharset128 X;}}\\f1 \\'82\\'a0}", "\xE3\x81\x82\n"},
+      {"mac japanese font", "{\\rtf1\\mac{\\fonttbl\\f0\\fnil\\fcharset78 Hira;}\\f0 \\'82\\'a8\\'93\\'c7}",
+       "お読\n"},
+      {"mac japanese code page", "{\\rtf1\\mac\\ansicpg10001 \\'82\\'dd\\'82\\'ad}", "みく\n"},
+      // An ANSI font follows a multi-byte code page, but a byte that is no
+      // whole character of it is the font's own.
+      {"lone lead byte under an ansi font",
+       "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 Copyright \\'a9 2004}",
+       "Copyright © 2004\n"},
+      {"big5 character under an ansi font",
+       "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'a4\\'a4}", "中\n"},
+      {"gbk character under an ansi font",
+       "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'d6\\'d0}", "中\n"},
+      {"lone lead byte without a font charset", "{\\rtf1\\ansi\\ansicpg950 \\'a9}", "\uFFFD\n"},
       {"uc1 skips one", "{\\rtf1 a\\uc1\\u8364?b}", "a€b\n"},
       {"uc0 skips none", "{\\rtf1 \\uc0\\u8364?}", "€?\n"},
       {"skip hex byte", "{\\rtf1 \\u8364\\'80}", "€\n"},
@@ -222,6 +235,11 @@ TEST(RtfReader, ReadsALibreOfficeDocument) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
   EXPECT_EQ(md.find("Times New Roman"), std::string::npos);
+}
+
+TEST(RtfReader, ReadsAMacTextEditDocument) {
+  // Mac OS Japanese (code page 10001, font character set 78) is Shift_JIS.
+  EXPECT_EQ(markdown(fixture("textedit-mac-japanese.rtf")), "**お読みください**\n");
 }
 
 TEST(RtfReader, AnOverlongBinaryCountLosesOnlyItsGroup) {
