@@ -280,6 +280,21 @@ std::string word_file(const char* name) {
   return md ? *md : "ERROR: " + describe_error(md.error());
 }
 
+// Scatter, bubble and combo charts give their points as columns, in hand-made
+// chart parts and as LibreOffice writes them again.
+TEST(DocxBody, ScatterBubbleAndComboCharts) {
+  const std::string want =
+      "Scatter\n\n**Measurements**\n\n| x | Height | Weight |\n| --- | --- | --- |\n| 1 | 10 | 5 |\n| 2 | 12 "
+      "| 6 "
+      "|\n| 3 | 15 | 8 |\n| 4 | 11 | 7 |\n\nBubble\n\n| x | Sales | size |\n| --- | --- | --- |\n| 1 | 4 | "
+      "10 |\n| 2 "
+      "| 5 | 20 |\n| 3 | 6 | 30 |\n\nCombo\n\n**Units and targets**\n\n|  | Units | x | Target |\n| --- | "
+      "--- | --- | "
+      "--- |\n| Q1 | 3 | 1 | 3.5 |\n| Q2 | 4 | 2 | 4.5 |\n| Q3 | 5 | 3 | 5.5 |\n";
+  EXPECT_EQ(word_file("charts-handmade.docx"), want);
+  EXPECT_EQ(word_file("charts-libreoffice.docx"), want);
+}
+
 // Files Word wrote.
 TEST(DocxBody, WordWrittenFiles) {
   // Standard encryption: the package is encrypted, its Word stream zero-filled.

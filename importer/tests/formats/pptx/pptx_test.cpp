@@ -438,6 +438,18 @@ TEST(Pptx, DecksOfOtherProducers) {
               "12 |\n| 12 | 3 | 10 | 8 |\n"),
       std::string::npos);
   EXPECT_TRUE(r->ends_with("## Slide 4\n\n| x | Series1-X |\n| --- | --- |\n| 5 | 3 |\n| 8 | 5 |\n"));
+  // pptxgenjs: scatter series sharing their x values, a bubble chart, and a
+  // combo of bars and a line against the categories.
+  r = convert(fixture("pptxgenjs-charts.pptx"), 5);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r,
+            "## Slide 1\n\nScatter\n\n**Measurements**\n\n| x | Height | Weight |\n| --- | --- | --- |\n| 1 "
+            "| 10 | 5 "
+            "|\n| 2 | 12 | 6 |\n| 3 | 15 | 8 |\n| 4 | 11 | 7 |\n\n## Slide 2\n\nBubble\n\n| x | Sales | size "
+            "|\n| --- "
+            "| --- | --- |\n| 1 | 4 | 10 |\n| 2 | 5 | 20 |\n| 3 | 6 | 30 |\n\n## Slide 3\n\nCombo\n\n|  | "
+            "Units | Trend "
+            "|\n| --- | --- | --- |\n| Q1 | 3 | 3.5 |\n| Q2 | 4 | 4.5 |\n| Q3 | 5 | 5.5 |\n");
 }
 
 // A slide part that is gone or broken: the other slides convert and the user
