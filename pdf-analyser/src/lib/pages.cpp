@@ -229,7 +229,7 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     if (listed_garbled) {
       is_garbled = true;
       if (const auto it = garbled.reasons.find(p); it != garbled.reasons.end())
-        garbled_by = it->second.c_str();
+        garbled_by = garbled_reason_name(it->second);
     } else {
       MarkdownOptions options;
       options.body_font_size = body;

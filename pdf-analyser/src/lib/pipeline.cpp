@@ -235,7 +235,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     garbled = detect_garbled_pages(kept, fonts::fonts_with_corroborated_text(doc));
   if (logging) {
     for (const auto& [page, reason] : garbled.reasons)
-      debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
+      debug(fmt::format("page {}: suspected garbled text ({})", page, garbled_reason_name(reason)));
   }
   merge_page_flags(flags, std::move(garbled.flags));
   // Garbled runs of a page whose other text reads are left out of it.
