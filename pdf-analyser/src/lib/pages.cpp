@@ -39,6 +39,9 @@ void fit_text_layer_sizes(std::vector<TextItem>& items, const std::set<std::uint
       by_page[item.page].push_back(&item);
   }
   for (auto& [page, list] : by_page) {
+    // A recogniser that sets its whole layer in a bold face shows no emphasis.
+    if (std::all_of(list.begin(), list.end(), [](const TextItem* item) { return item->bold; }))
+      for (TextItem* item : list) item->bold = false;
     std::vector<float> baselines;
     std::map<long, std::size_t> sizes;
     for (const TextItem* item : list) {

@@ -187,6 +187,9 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     }
   }
 
+  // Outlined text beside the words read is left out of its page, as text.
+  for (std::uint32_t p : detection.pages_with_outlined_text) extraction.unreadable_pages.insert(p);
+
   // 5. Page filter.
   std::erase_if(extraction.rects, [&](const Rect& r) { return !passes(filter, r.page); });
   std::erase_if(extraction.lines, [&](const LineSegment& l) { return !passes(filter, l.page); });
