@@ -8,6 +8,7 @@ draws them; no font file is read.
 """
 import os
 import random
+import sys
 import zlib
 
 import pikepdf
@@ -16,6 +17,8 @@ from reportlab.pdfbase.pdfmetrics import stringWidth
 from reportlab.pdfgen import canvas
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "readable"))
+from make_scatter import draw_chart  # noqa: E402
 W, H = A4
 BODY = ["The survey boat left the harbour at dawn and worked along the quay.",
         "Each hour the crew measured the depth and noted the tide tables.",
@@ -66,16 +69,8 @@ def logo_beside_chart():
     c = canvas.Canvas(os.path.join(HERE, "outlined_logo_beside_chart.reportlab.pdf"), pagesize=A4,
                       invariant=1, pageCompression=1)
     outline_line(c, "HARBOUR", 420, 790, 14)
-    c.setFont("Helvetica-Bold", 16)
-    c.drawString(72, 760, "Sediment depth at the southern station")
-    rng = random.Random(11)
-    c.setFillColorRGB(0.2, 0.3, 0.7)
-    for _ in range(1500):
-        x = 80 + rng.random() * 440
-        c.circle(round(x), round(200 + 0.6 * (x - 80) + rng.gauss(0, 40)), 2, stroke=0, fill=1)
-    c.setFillGray(0)
-    c.setFont("Helvetica", 10)
-    c.drawString(72, 150, "Figure 4. Depth against time over the whole survey.")
+    draw_chart(c, "Sediment depth at the southern station", "Figure 4. Depth against time over the whole survey.",
+               11, heading_y=760)
     c.showPage()
     c.save()
 
