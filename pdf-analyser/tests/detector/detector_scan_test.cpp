@@ -302,6 +302,28 @@ TEST(DetectorEvidence, FontVerdicts) {
   }
 }
 
+// Invisible text over a covering scan is a text layer, also beside a few
+// visible text operations (an archive's download stamp): at most 20 of them,
+// and a tenth of the hidden ones.
+TEST(DetectorEvidence, ATextLayerUnderAFewVisibleWords) {
+  const struct {
+    int hidden, shown;
+    bool layer;
+  } cases[] = {{40, 0, true},   {40, 4, true},    {39, 4, false},
+               {200, 20, true}, {210, 21, false}, {0, 3, false}};
+  for (const auto& c : cases) {
+    std::string content = "q 612 0 0 792 0 0 cm /I0 Do Q\nBT /F1 10 Tf 3 Tr\n";
+    for (int i = 0; i < c.hidden; ++i) content += "(recognised line) Tj\n";
+    content += "0 Tr\n";
+    for (int i = 0; i < c.shown; ++i) content += "(stamp) Tj\n";
+    content += "ET";
+    const auto doc = one_page(content, std::string(kFont) + " /XObject << /I0 6 0 R >>",
+                              {kType1, testing::stream_body("/Subtype /Image /Width 850 /Height 1100", "x")});
+    EXPECT_EQ(scan_page_resources(doc, doc.pages()[0]).text_under_image, c.layer)
+        << c.hidden << " " << c.shown;
+  }
+}
+
 // A form without resources of its own shows its text in the fonts of the
 // page that draws it: those fonts decide.
 TEST(DetectorEvidence, FormsWithoutResourcesUseTheFontsTheyAreDrawnWith) {
