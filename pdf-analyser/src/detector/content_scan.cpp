@@ -336,8 +336,10 @@ class Scanner {
     double x0 = 0, y0 = 0, lx = 0, ly = 0;
     std::uint32_t points = 0;
     bool curved = false;
+    std::optional<Box> box;  // on the page
   };
   Subpath subpath_;
+  std::vector<Box> path_glyphs_;  // glyph-like subpaths of the path under construction
   bool path_outline_ = false;
   std::uint32_t path_count_ = 0;
   bool text_matrix_set_ = false;
@@ -441,7 +443,10 @@ class Scanner {
     const Matrix& m = state_.ctm;
     const double px = m[0] * x + m[2] * y + m[4];
     const double py = m[1] * x + m[3] * y + m[5];
-    if (std::isfinite(px) && std::isfinite(py)) extend(path_bbox_, Box{px, py, px, py});
+    if (std::isfinite(px) && std::isfinite(py)) {
+      extend(path_bbox_, Box{px, py, px, py});
+      extend(subpath_.box, Box{px, py, px, py});
+    }
   }
 
   void path_op() {
@@ -468,7 +473,10 @@ class Scanner {
     Subpath& s = subpath_;
     std::uint32_t corners = s.points;
     if (corners > 1 && s.lx == s.x0 && s.ly == s.y0) --corners;
-    if (s.curved || corners > 4) path_outline_ = true;
+    if (s.curved || corners > 4) {
+      path_outline_ = true;
+      if (s.box && path_glyphs_.size() < kGlyphBoxLimit) path_glyphs_.push_back(*s.box);
+    }
     s = Subpath{};
   }
 
@@ -478,7 +486,12 @@ class Scanner {
     const double w = path_bbox_->width(), h = path_bbox_->height();
     if (std::max(w, h) >= 2.0 && std::min(w, h) <= 100.0) {
       if (auto* c = counters()) c->outline_ops += path_count_;
+      for (const Box& g : path_glyphs_) {
+        if (scan_.outline_glyphs.size() >= kGlyphBoxLimit) break;
+        scan_.outline_glyphs.push_back(g);
+      }
     }
+    path_glyphs_.clear();
   }
 
   void operate(const std::string& op) {
@@ -642,6 +655,7 @@ class Scanner {
     }
     path_bbox_.reset();
     subpath_ = Subpath{};
+    path_glyphs_.clear();
     path_outline_ = false;
     path_count_ = 0;
   }
@@ -949,6 +963,7 @@ class Scanner {
       path_bbox_.reset();
       clip_pending_ = false;
       subpath_ = Subpath{};
+      path_glyphs_.clear();
       path_outline_ = false;
       path_count_ = 0;
     }
@@ -1151,6 +1166,28 @@ bool walk_shown_text(const Object& page, std::size_t budget, const ShownTextVisi
     }
   }
   return true;
+}
+
+std::uint32_t glyphs_in_rows(std::span<const Box> glyphs) {
+  constexpr double kGlyphSizeLimit = 72;
+  constexpr std::size_t kRowGlyphs = 5, kRowWidths = 3;
+  struct Row {
+    std::uint32_t count = 0;
+    std::set<std::int64_t> widths;
+  };
+  std::map<std::int64_t, Row> rows;  // by baseline, in half points
+  for (const Box& g : glyphs) {
+    const double w = g.width(), h = g.height();
+    if (!(w >= 0.2 && w <= kGlyphSizeLimit && h >= 1 && h <= kGlyphSizeLimit)) continue;
+    if (!(std::abs(g.y0) < 1e7)) continue;
+    Row& row = rows[static_cast<std::int64_t>(std::lround(g.y0 * 2))];
+    ++row.count;
+    if (row.widths.size() < kRowWidths) row.widths.insert(std::lround(w * 4));
+  }
+  std::uint32_t total = 0;
+  for (const auto& [y, row] : rows)
+    if (row.count >= kRowGlyphs && row.widths.size() >= kRowWidths) total += row.count;
+  return total;
 }
 
 ContentScan scan_page_content(const object::Document&, const Object& page, ShownBytes& shown,

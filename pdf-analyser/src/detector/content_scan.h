@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ inline constexpr std::uint64_t kFormReadLimit = 8'388'608;
 inline constexpr std::uint32_t kFormsEnteredLimit = 1000;
 inline constexpr std::size_t kSaveStackLimit = 256;
 inline constexpr std::size_t kPageContentLimit = 67'108'864;
+inline constexpr std::size_t kGlyphBoxLimit = 200'000;
 
 struct ScanCounters {
   std::uint32_t text_ops = 0;
@@ -69,9 +71,17 @@ struct ContentScan {
   std::array<std::uint64_t, 64> coverage{};
   Box page_box{0, 0, 612, 792};
   std::uint32_t forms_entered = 0;
+  // Boxes of the glyph-like subpaths of filled outline paths (at most
+  // kGlyphBoxLimit).
+  std::vector<Box> outline_glyphs;
 
   std::uint32_t covered_cells() const;
 };
+
+// How many of `glyphs` stand in rows as set letters do: several on one
+// baseline, of several widths. A chart's markers are of one size; glyphs of
+// a line of text are not.
+std::uint32_t glyphs_in_rows(std::span<const Box> glyphs);
 
 // The page's box: MediaBox (inherited) cut by CropBox, or US Letter.
 Box page_box(const object::Object& page);

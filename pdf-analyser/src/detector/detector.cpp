@@ -32,6 +32,8 @@ constexpr std::size_t kVectorContentLimit = 67'108'864;
 // Letters in words that a page's fonts must decode for its text to count
 // beside outlines.
 constexpr std::uint64_t kReadableVectorPageLetters = 8;
+// Glyph outlines set in rows that make a page's outlined text.
+constexpr std::uint32_t kOutlinedRowGlyphs = 40;
 
 void debug(const std::string& message) {
   ostrel::base::log(ostrel::base::LogLevel::Debug, "pagesift::detector", message);
@@ -121,13 +123,14 @@ ScanCounters walk_form_xobjects(const Object& root, std::set<ObjectId>& visited,
       } else if (subtype == "/Form") {
         object::Decoded d = v.decode(kFormWalkLimit);
         const Object own = v.get("/Resources");
-        ResourceList list;
-        if (own.is_dictionary()) list.push_back(own);
+        // A form without resources of its own uses those it is drawn with.
+        const Object& found_in = own.is_dictionary() ? own : resources;
+        ResourceList list{found_in};
         FontNames names;
         if (d.data) total += scan_resource_form(*d.data, shown, names, list);
+        for (const std::string& n : names)
+          if (const auto f = font_in_resources(found_in, n)) used_fonts.insert(*f);
         if (own.is_dictionary()) {
-          for (const std::string& n : names)
-            if (const auto f = font_in_resources(own, n)) used_fonts.insert(*f);
           collect_font_summaries(own, summaries);
           if (depth + 1 < kWalkDepthLimit) stack.emplace_back(own, depth + 1);
         }
@@ -169,6 +172,17 @@ void walk_image_xobjects(const Object& root, ImageWalk& walk, std::set<ObjectId>
       }
     }
   }
+}
+
+// Text drawn invisibly, as a recogniser lays it over a scan. A few visible
+// text operations beside it (an archive's download stamp on every page)
+// leave it a text layer.
+bool hidden_text_layer(const ContentScan& scan) {
+  constexpr std::uint32_t kStampTextOps = 20;
+  const std::uint32_t hidden = scan.hidden_text_ops, executed = scan.executed_text_ops;
+  if (executed == 0 || hidden > executed || scan.incomplete) return false;
+  const std::uint32_t shown = executed - hidden;
+  return shown == 0 || (shown <= kStampTextOps && hidden / 10 >= shown);
 }
 
 bool decodable_elsewhere(const FontSummary& f) {
@@ -292,7 +306,8 @@ std::string decode_string(const tounicode::ToUnicodeCMap& map, std::string_view 
 }
 
 bool check_vector_text(const object::Document&, const Object& page, std::uint32_t outline_ops,
-                       std::uint32_t text_ops, std::uint32_t alphanum) {
+                       std::uint32_t text_ops, std::uint32_t alphanum, std::uint32_t outline_glyphs,
+                       bool* outlined) {
   const std::uint64_t scaled =
       std::min<std::uint64_t>(static_cast<std::uint64_t>(text_ops) * 200, UINT32_MAX);
   if (outline_ops < 1000 || scaled >= outline_ops || alphanum >= 30) return false;
@@ -334,10 +349,14 @@ bool check_vector_text(const object::Document&, const Object& page, std::uint32_
       });
   if (!read) return true;
   // Text that decodes, in any font, wins over outlines drawn around it,
-  // however many: a chart's markers, a gradient's bands. Only a page whose
-  // shown text reads as next to no words (a page number, a label) is vector
-  // text.
-  return letters < kReadableVectorPageLetters;
+  // however many: a chart's markers, a gradient's bands. A page whose shown
+  // text reads as next to no words (a page number, a label) is vector text.
+  if (letters < kReadableVectorPageLetters) return true;
+  // Outlines in rows of letters that outnumber the letters shown are text
+  // too (a folio or an imprint left live beside outlined text): the words
+  // are read and the outlines wait for OCR.
+  if (outlined && outline_glyphs >= kOutlinedRowGlyphs && outline_glyphs > letters * 2) *outlined = true;
+  return false;
 }
 
 PageEvidence scan_page_resources(const object::Document& document, ObjectId page_id, ContentBudget& budget) {
@@ -370,8 +389,7 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   double covered = scan.covered_cells() * (area / 4096);
   if (!std::isnan(scan.image_area)) covered = std::min(covered, scan.image_area);
   e.covering_image = covered >= area * 0.5;
-  e.text_under_image = e.executed_text_ops > 0 && e.hidden_text_ops == e.executed_text_ops &&
-                       !scan.incomplete && e.covering_image;
+  e.text_under_image = hidden_text_layer(scan) && e.covering_image;
 
   const ResourceList resources = page_resources(page);
   std::set<ObjectId> used_fonts;
@@ -416,9 +434,11 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   e.text_ops = counters.text_ops;
   e.path_ops = counters.path_ops;
   e.outline_ops = counters.outline_ops;
+  e.outline_glyphs = glyphs_in_rows(scan.outline_glyphs);
   e.font_changes = counters.font_changes;
   e.images = scan.image_shown || images.has_image || e.image_count != 0;
-  e.vector_text = check_vector_text(document, page, e.outline_ops, e.text_ops, e.alphanum);
+  e.vector_text = check_vector_text(document, page, e.outline_ops, e.text_ops, e.alphanum, e.outline_glyphs,
+                                    &e.outlined_text);
 
   if (e.text_ops != 0) {
     bool undecodable_composite = false, decodable_other = false, any = false, all_type3 = true;
@@ -454,15 +474,15 @@ bool scan_bar(const PageEvidence& e) {
 
 void page_diagnostic(std::uint32_t p, const PageEvidence& e) {
   const auto b = [](bool v) { return v ? "true" : "false"; };
-  debug(
-      fmt::format("page {}: text_ops={} executed_text_ops={} hidden_text_ops={} images={} image_count={} "
-                  "template={} covering_image={} form_bytes={} form_bytes_exceeded={} unique_chars={} "
-                  "alphanum={} path_ops={} outline_ops={} vector_text={} image_area={} "
-                  "identity_h_no_tounicode={} type3_only={} font_changes={} decodable_fonts={}",
-                  p, e.text_ops, e.executed_text_ops, e.hidden_text_ops, b(e.images), e.image_count,
-                  b(e.template_page), b(e.covering_image), e.form_bytes, b(e.form_bytes_exceeded),
-                  e.unique_chars, e.alphanum, e.path_ops, e.outline_ops, b(e.vector_text), e.image_area,
-                  b(e.identity_h_no_tounicode), b(e.type3_only), e.font_changes, b(e.decodable_fonts)));
+  debug(fmt::format(
+      "page {}: text_ops={} executed_text_ops={} hidden_text_ops={} images={} image_count={} "
+      "template={} covering_image={} form_bytes={} form_bytes_exceeded={} unique_chars={} "
+      "alphanum={} path_ops={} outline_ops={} outline_glyphs={} vector_text={} image_area={} "
+      "identity_h_no_tounicode={} type3_only={} font_changes={} decodable_fonts={}",
+      p, e.text_ops, e.executed_text_ops, e.hidden_text_ops, b(e.images), e.image_count, b(e.template_page),
+      b(e.covering_image), e.form_bytes, b(e.form_bytes_exceeded), e.unique_chars, e.alphanum, e.path_ops,
+      e.outline_ops, e.outline_glyphs, b(e.vector_text), e.image_area, b(e.identity_h_no_tounicode),
+      b(e.type3_only), e.font_changes, b(e.decodable_fonts)));
 }
 
 void budget_diagnostic(std::uint32_t p, std::uint64_t bytes) {
@@ -644,6 +664,8 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
         r.pages_needing_ocr.push_back(p);
     }
   }
+  for (const auto& [p, e] : evidence)
+    if (e.outlined_text && !listed.contains(p)) r.pages_with_outlined_text.push_back(p);
   std::sort(r.pages_needing_ocr.begin(), r.pages_needing_ocr.end());
   r.pages_needing_ocr.erase(std::unique(r.pages_needing_ocr.begin(), r.pages_needing_ocr.end()),
                             r.pages_needing_ocr.end());
@@ -667,8 +689,7 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
     const double area = scan.page_box.width() * scan.page_box.height();
     double covered = scan.covered_cells() * (area / 4096);
     if (!std::isnan(scan.image_area)) covered = std::min(covered, scan.image_area);
-    const bool invisible = scan.executed_text_ops > 0 && scan.hidden_text_ops == scan.executed_text_ops &&
-                           !scan.incomplete && covered >= area * 0.5;
+    const bool invisible = hidden_text_layer(scan) && covered >= area * 0.5;
     add_page_flag(r.page_flags, p, invisible ? "invisible_text_layer" : "scanned");
     if (scan.form_bytes_exceeded) {
       ++over_budget;
@@ -698,6 +719,7 @@ Detection to_detection(DetectionResult r) {
   d.creation_date = std::move(r.creation_date);
   d.modification_date = std::move(r.modification_date);
   d.pages_needing_ocr = std::move(r.pages_needing_ocr);
+  d.pages_with_outlined_text = std::move(r.pages_with_outlined_text);
   d.flags = std::move(r.page_flags);
   d.limit_hits = std::move(r.limit_hits);
   return d;

@@ -34,8 +34,12 @@ struct PageEvidence {
   std::uint32_t unique_chars = 0;
   std::uint32_t alphanum = 0;
   std::uint32_t path_ops = 0;
-  std::uint32_t outline_ops = 0;  // of those, in paths that could be glyph outlines
+  std::uint32_t outline_ops = 0;     // of those, in paths that could be glyph outlines
+  std::uint32_t outline_glyphs = 0;  // glyph-like subpaths set in rows, as letters are
   bool vector_text = false;
+  // Text in outlines beside words that decode (a live folio or imprint):
+  // those are read, the outlines need OCR.
+  bool outlined_text = false;
   std::uint64_t image_area = 0;
   bool identity_h_no_tounicode = false;
   bool type3_only = false;
@@ -51,6 +55,7 @@ struct DetectorOptions {
 
 struct DetectionResult {
   std::vector<std::uint32_t> pages_needing_ocr;
+  std::vector<std::uint32_t> pages_with_outlined_text;  // read, though part of their text is outlines
   std::optional<std::string> title, author, subject, keywords, creator, producer, creation_date,
       modification_date;
   PageFlags page_flags;
@@ -85,9 +90,13 @@ std::string decode_string(const tounicode::ToUnicodeCMap& map, std::string_view 
 
 // Pieces of the page scan, open for tests.
 bool cid_font_is_decodable(const object::Object& type0_font);
-// `outline_ops`: the page's path operations that could draw glyph outlines.
+// `outline_ops`: the page's path operations that could draw glyph outlines;
+// `outline_glyphs`: the glyph-like subpaths among them that stand in rows.
+// When the page's text reads as words but outlines in rows outnumber its
+// letters, the answer is false and `outlined` (when given) is set.
 bool check_vector_text(const object::Document& document, const object::Object& page,
-                       std::uint32_t outline_ops, std::uint32_t text_ops, std::uint32_t alphanum);
+                       std::uint32_t outline_ops, std::uint32_t text_ops, std::uint32_t alphanum,
+                       std::uint32_t outline_glyphs = 0, bool* outlined = nullptr);
 
 // The front end's view of the result.
 Detection to_detection(DetectionResult result);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/utf8.h"
@@ -309,9 +310,23 @@ std::uint64_t garbled_share(std::string_view text, bool code, std::uint64_t visi
 
 }  // namespace
 
+const char* garbled_reason_name(GarbledReason reason) {
+  switch (reason) {
+    case GarbledReason::GarbledRuns:
+      return "garbled runs";
+    case GarbledReason::ReplacementCharacters:
+      return "replacement characters";
+    case GarbledReason::LetterFrequencies:
+      return "letter frequencies";
+    case GarbledReason::CaseChanges:
+      return "case changes";
+  }
+  return "garbled text";
+}
+
 bool flagged_by_letter_statistics(const GarbledPages& garbled) {
   return std::any_of(garbled.reasons.begin(), garbled.reasons.end(), [](const auto& entry) {
-    return entry.second == "letter frequencies" || entry.second == "case changes";
+    return entry.second == GarbledReason::LetterFrequencies || entry.second == GarbledReason::CaseChanges;
   });
 }
 
@@ -320,7 +335,7 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items,
   GarbledPages out;
   std::map<std::uint32_t, PageTextTally> tallies;
   PageFlags flags;
-  std::map<std::uint32_t, std::string> reasons;
+  std::map<std::uint32_t, GarbledReason> reasons;
   for (const TextItem& item : items) {
     if (item.kind != ItemKind::Content) continue;
     PageTextTally& tally = tallies[item.page];
@@ -359,13 +374,13 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items,
     if (t.garbled_chars > 0 && 20 * t.garbled_chars >= t.chars) {
       // Garbled runs beside more text that decodes and reads as text: the
       // runs are left out, the page is kept.
-      if (2 * t.garbled_chars < t.chars && t.clean_stats.garbled_reason() == nullptr) {
+      if (2 * t.garbled_chars < t.chars && t.clean_stats.garbled_sign() == LetterSign::None) {
         out.left_out.insert(out.left_out.end(), t.garbled_runs.begin(), t.garbled_runs.end());
         out.partly_garbled.push_back(page);
         continue;
       }
       add_page_flag(flags, page, kGarbledFlag);
-      reasons[page] = "garbled runs";
+      reasons[page] = GarbledReason::GarbledRuns;
       continue;
     }
     bool flagged = false;
@@ -384,10 +399,17 @@ GarbledPages detect_garbled_pages(std::span<const TextItem> items,
         }
       }
     }
-    const char* reason = flagged ? "replacement characters" : t.stats.garbled_reason();
-    if (reason != nullptr) {
+    std::optional<GarbledReason> reason;
+    if (flagged) {
+      reason = GarbledReason::ReplacementCharacters;
+    } else if (const LetterSign sign = t.stats.garbled_sign(); sign == LetterSign::LetterFrequencies) {
+      reason = GarbledReason::LetterFrequencies;
+    } else if (sign == LetterSign::CaseChanges) {
+      reason = GarbledReason::CaseChanges;
+    }
+    if (reason) {
       add_page_flag(flags, page, kGarbledFlag);
-      reasons[page] = reason;
+      reasons[page] = *reason;
     }
   }
   out.reasons = std::move(reasons);

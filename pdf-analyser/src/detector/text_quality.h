@@ -16,11 +16,20 @@ namespace pagesift {
 
 enum class ItemTextVerdict : std::uint8_t { ReplacementChars, Garbled, Clean };
 
+// The test that flagged a page.
+enum class GarbledReason : std::uint8_t {
+  GarbledRuns,
+  ReplacementCharacters,
+  LetterFrequencies,
+  CaseChanges
+};
+const char* garbled_reason_name(GarbledReason reason);
+
 struct GarbledPages {
   std::vector<std::uint32_t> pages;
   PageFlags flags;
   bool any = false;
-  std::map<std::uint32_t, std::string> reasons;  // the test that flagged each page
+  std::map<std::uint32_t, GarbledReason> reasons;  // the test that flagged each page
   // Pages kept without their garbled runs, and those runs' item indices
   // (ascending within a page).
   std::vector<std::uint32_t> partly_garbled;

@@ -62,7 +62,7 @@ struct GState {
 
 struct FormData {
   std::shared_ptr<const ContentOps> ops;
-  std::shared_ptr<const Resources> resources;
+  std::shared_ptr<const Resources> resources;  // none: the caller's
   Matrix matrix;
   std::optional<std::array<float, 4>> bbox;
 };
@@ -2104,7 +2104,8 @@ class Interpreter {
     if (!data) return;
     Frame child;
     child.ops = data->ops;
-    child.resources = data->resources;
+    // A form without resources of its own draws with those of its caller.
+    child.resources = data->resources ? data->resources : f.resources;
     child.form = true;
     child.form_id = id;
     child.depth = depth;
@@ -2166,12 +2167,14 @@ class Interpreter {
     if (parsed.kind != DecodedKind::Operations) return nullptr;
     auto form = std::make_shared<FormData>();
     form->ops = std::make_shared<const ContentOps>(std::move(parsed.content));
-    auto res = std::make_shared<Resources>();
     const object::Object resources = stream.get("/Resources");
-    res->fonts = load_font_set(doc_, resources.get("/Font"), font_cache_, document_fonts_);
-    collect_paint_resources(resources, res->paint);
-    collect_xobjects(resources, res->xobjects);
-    form->resources = std::move(res);
+    if (resources.is_dictionary()) {
+      auto res = std::make_shared<Resources>();
+      res->fonts = load_font_set(doc_, resources.get("/Font"), font_cache_, document_fonts_);
+      collect_paint_resources(resources, res->paint);
+      collect_xobjects(resources, res->xobjects);
+      form->resources = std::move(res);
+    }
     const object::Object matrix = stream.get("/Matrix");
     if (matrix.is_array() && matrix.array_size() >= 6) {
       float v[6];

@@ -615,6 +615,52 @@ void repair_control_text(ToUnicodeCMap& map, const object::Object& font, const o
   if (control_only_codes(map) != bad) map.finish();
 }
 
+namespace {
+
+// Whether a composite font's map gives text for every glyph its widths list
+// (but glyph 0): a small subset's map is complete however few its entries.
+bool maps_every_listed_cid(const object::Document& document, const object::Object& font,
+                           const ToUnicodeCMap& map) {
+  if (direct_name(font.get("/Subtype")) != "Type0") return false;
+  const auto descendant = descendant_font(document, font);
+  if (!descendant) return false;
+  const auto w = descendant->get("/W");
+  if (!w.is_array()) return false;
+  std::size_t listed = 0;
+  const auto mapped = [&](std::int64_t cid) {
+    if (cid == 0) return true;
+    ++listed;
+    return cid > 0 && cid <= 0xFFFF && usable(map, static_cast<std::uint16_t>(cid));
+  };
+  const std::size_t n = std::min(w.array_size(), kWItemLimit);
+  for (std::size_t i = 0; i < n;) {
+    const auto first = w.array_item(i);
+    if (!first.is_integer() || i + 1 >= n) return false;
+    const std::int64_t f = first.integer_value();
+    const auto next = w.array_item(i + 1);
+    // Past the map's own size no range can be all mapped.
+    if (next.is_array()) {
+      const std::size_t len = next.array_size();
+      if (len > kSparseEntryLimit) return false;
+      for (std::size_t k = 0; k < len; ++k)
+        if (!mapped(f + static_cast<std::int64_t>(k))) return false;
+      i += 2;
+    } else if (next.is_integer()) {
+      const std::int64_t last = next.integer_value();
+      if (last < f || last - f >= static_cast<std::int64_t>(kSparseEntryLimit)) return false;
+      for (std::int64_t c = f; c <= last; ++c)
+        if (!mapped(c)) return false;
+      i += 3;
+    } else {
+      return false;
+    }
+    if (listed > kSparseEntryLimit) return false;
+  }
+  return listed > 0;
+}
+
+}  // namespace
+
 std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const object::Document& document,
                                                    const object::Object& font, std::uint32_t object_number,
                                                    ResolveOptions options, FontProgramCaches* caches) {
@@ -622,10 +668,13 @@ std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const objec
   cache.shared = caches;
   auto alternative = repair_identity_map(tu, font, document, object_number, cache);
   const std::size_t n = tu.entry_count();
+  // A map of few entries that reads every glyph the font lists is no sparse
+  // map: it decides, in either writing mode, whatever the program's cmap says.
+  const bool sparse = n < kSparseEntryLimit && !maps_every_listed_cid(document, font, tu);
   std::optional<ToUnicodeCMap> fallback = collection_map_of(document, font);
   bool fallback_is_program = false;
   if (!fallback && (options.program_fallback == ProgramFallback::Always ||
-                    (options.program_fallback == ProgramFallback::WhenSparse && n < kSparseEntryLimit))) {
+                    (options.program_fallback == ProgramFallback::WhenSparse && sparse))) {
     fallback = cached_map(document, font, cache);
     fallback_is_program = fallback.has_value();
   }
@@ -636,7 +685,7 @@ std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const objec
   // A sparse map gives way only to a fallback that reads at least as many
   // codes: a subset program whose cmap sends every glyph to a control
   // character is no better than the few codes the map names.
-  if (n < kSparseEntryLimit && fallback && usable_code_count(*fallback) >= usable_code_count(tu)) {
+  if (sparse && fallback && usable_code_count(*fallback) >= usable_code_count(tu)) {
     debug(fmt::format("ToUnicode CMap obj={} too sparse ({} entries); using fallback", object_number, n));
     out.primary = std::move(*fallback);
     out.secondary = std::move(tu);

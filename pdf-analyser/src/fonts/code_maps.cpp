@@ -112,6 +112,11 @@ std::shared_ptr<const std::string> program_bytes(const object::Document& documen
   return bytes;
 }
 
+bool named_identity_tounicode(const object::Object& font) {
+  const auto tu = font.get("/ToUnicode");
+  return tu.is_name() && (tu.name() == "/Identity-H" || tu.name() == "/Identity-V");
+}
+
 void collect_font_set(const object::Document& document, const std::vector<object::Object>& fonts,
                       tounicode::DocumentFontCodeMaps& out, FontProgramCaches* caches) {
   // ToUnicode streams.
@@ -161,6 +166,17 @@ void collect_font_set(const object::Document& document, const std::vector<object
               debug(fmt::format("TrueType CMap obj={:<6} (embedded font) char_map={}", *key,
                                 map->char_map.size()));
           }
+        }
+        // A ToUnicode entry that names an identity CMap, beside a program
+        // with no cmap to read: the codes are the characters.
+        if (!map && named_identity_tounicode(font)) {
+          debug(
+              fmt::format("Identity-H font obj={}: ToUnicode names an identity CMap, no program cmap \u2014 "
+                          "codes read as Unicode",
+                          *key));
+          map.emplace();
+          map->identity_fallback = true;
+          map->code_byte_length = 2;
         }
         if (!map) map = map_from_cid_ordering(document, *desc);
         if (!map && cid_to_gid_map_is_identity(*desc)) {

@@ -39,6 +39,9 @@ void fit_text_layer_sizes(std::vector<TextItem>& items, const std::set<std::uint
       by_page[item.page].push_back(&item);
   }
   for (auto& [page, list] : by_page) {
+    // A recogniser that sets its whole layer in a bold face shows no emphasis.
+    if (std::all_of(list.begin(), list.end(), [](const TextItem* item) { return item->bold; }))
+      for (TextItem* item : list) item->bold = false;
     std::vector<float> baselines;
     std::map<long, std::size_t> sizes;
     for (const TextItem* item : list) {
@@ -229,7 +232,7 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     if (listed_garbled) {
       is_garbled = true;
       if (const auto it = garbled.reasons.find(p); it != garbled.reasons.end())
-        garbled_by = it->second.c_str();
+        garbled_by = garbled_reason_name(it->second);
     } else {
       MarkdownOptions options;
       options.body_font_size = body;

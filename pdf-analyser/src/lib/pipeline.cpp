@@ -187,6 +187,9 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     }
   }
 
+  // Outlined text beside the words read is left out of its page, as text.
+  for (std::uint32_t p : detection.pages_with_outlined_text) extraction.unreadable_pages.insert(p);
+
   // 5. Page filter.
   std::erase_if(extraction.rects, [&](const Rect& r) { return !passes(filter, r.page); });
   std::erase_if(extraction.lines, [&](const LineSegment& l) { return !passes(filter, l.page); });
@@ -235,7 +238,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     garbled = detect_garbled_pages(kept, fonts::fonts_with_corroborated_text(doc));
   if (logging) {
     for (const auto& [page, reason] : garbled.reasons)
-      debug(fmt::format("page {}: suspected garbled text ({})", page, reason));
+      debug(fmt::format("page {}: suspected garbled text ({})", page, garbled_reason_name(reason)));
   }
   merge_page_flags(flags, std::move(garbled.flags));
   // Garbled runs of a page whose other text reads are left out of it.

@@ -50,6 +50,7 @@ struct Detection {
   std::optional<std::string> title, author, subject, keywords, creator, producer, creation_date,
       modification_date;
   std::vector<std::uint32_t> pages_needing_ocr;
+  std::vector<std::uint32_t> pages_with_outlined_text;  // read, but part of their text is outlines
   PageFlags flags;
   std::vector<LimitHit> limit_hits;  // pages whose content a limit kept from the scan
 };

@@ -183,17 +183,29 @@ double TextStats::sorted_similarity() const {
   return cosine(observed, english, kEnglishNorm);
 }
 
-const char* TextStats::garbled_reason() const {
-  if (letters < 200) return nullptr;
-  if (other_letters > letters + accented) return nullptr;
-  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return nullptr;
+const char* letter_sign_name(LetterSign sign) {
+  switch (sign) {
+    case LetterSign::LetterFrequencies:
+      return "letter frequencies";
+    case LetterSign::CaseChanges:
+      return "case changes";
+    case LetterSign::None:
+      break;
+  }
+  return nullptr;
+}
+
+LetterSign TextStats::garbled_sign() const {
+  if (letters < 200) return LetterSign::None;
+  if (other_letters > letters + accented) return LetterSign::None;
+  if (static_cast<double>(vowels) / static_cast<double>(letters) > 0.3) return LetterSign::None;
   // English letter frequencies say nothing of a text in which a quarter of
   // the Latin letters carry diacritics (Polish, Czech, Vietnamese).
   const bool diacritics = 4 * accented >= letters + accented;
   const bool substituted = !diacritics && english_similarity() < 0.6 && sorted_similarity() >= 0.9;
-  const char* frequencies = substituted ? "letter frequencies" : nullptr;
+  const LetterSign frequencies = substituted ? LetterSign::LetterFrequencies : LetterSign::None;
   if (pairs < 100) return frequencies;
-  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return "case changes";
+  if (static_cast<double>(case_changes) >= 0.1 * static_cast<double>(pairs)) return LetterSign::CaseChanges;
   return frequencies;
 }
 

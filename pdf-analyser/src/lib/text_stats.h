@@ -7,6 +7,10 @@
 
 namespace pagesift {
 
+// The letter test that judged a text letter-substituted.
+enum class LetterSign : std::uint8_t { None, LetterFrequencies, CaseChanges };
+const char* letter_sign_name(LetterSign sign);  // null for None
+
 struct TextStats {
   std::array<std::uint32_t, 26> letter_counts{};
   std::uint64_t letters = 0;
@@ -18,10 +22,10 @@ struct TextStats {
   std::uint64_t case_changes = 0;
 
   void add_text(std::string_view text);
-  bool looks_garbled() const { return garbled_reason() != nullptr; }
-  // The test that judged the text letter-substituted ("case changes",
-  // "letter frequencies"), or null.
-  const char* garbled_reason() const;
+  bool looks_garbled() const { return garbled_sign() != LetterSign::None; }
+  LetterSign garbled_sign() const;
+  // The name of that test ("case changes", "letter frequencies"), or null.
+  const char* garbled_reason() const { return letter_sign_name(garbled_sign()); }
   double english_similarity() const;
   double sorted_similarity() const;
 };

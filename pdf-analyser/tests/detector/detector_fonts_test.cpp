@@ -94,6 +94,41 @@ TEST(DetectorFonts, VectorTextCheckDecodesCompositeText) {
                                   "BT /F1 10 Tf " + shown + " Tj ET", "/Font << /F1 5 0 R >>");
     EXPECT_TRUE(check_vector_text(few, few.page(1), 300000, 1, 0)) << shown;
   }
+  // The floor: seven letters in words are next to none, eight are words.
+  for (const auto& [shown, vector] : {std::pair{std::string("<0001000200030004000500060007>"), true},
+                                      std::pair{std::string("<00010002000300040005000600070008>"), false}}) {
+    const auto page =
+        with_objects({"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 6 0 R >>", tounicode},
+                     "BT /F1 10 Tf " + shown + " Tj ET", "/Font << /F1 5 0 R >>");
+    EXPECT_EQ(check_vector_text(page, page.page(1), 300000, 1, 0), vector) << shown;
+  }
+  // Words beside outlines set in rows of letters: the page is read, and the
+  // outlines are named when they outnumber the letters twice over (40 at
+  // the least).
+  const auto footer =
+      with_objects({"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 6 0 R >>", tounicode},
+                   "BT /F1 10 Tf <000100020003000400050006000700080009000A> Tj ET", "/Font << /F1 5 0 R >>");
+  const struct {
+    std::uint32_t glyphs;
+    bool outlined;
+  } rows[] = {{0, false}, {20, false}, {21, false}, {39, false}, {40, true}, {1500, true}};
+  for (const auto& r : rows) {
+    bool outlined = false;
+    EXPECT_FALSE(check_vector_text(footer, footer.page(1), 300000, 1, 0, r.glyphs, &outlined));
+    EXPECT_EQ(outlined, r.outlined) << r.glyphs;
+  }
+  // Ten letters shown: 20 glyphs in rows are not more than twice as many.
+  const auto few_letters = with_objects(
+      {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 6 0 R >>", tounicode},
+      "BT /F1 10 Tf "
+      "<000100020003000400050006000700080009000A000B000C000D000E000F0010001100120013001400150016> "
+      "Tj ET",
+      "/Font << /F1 5 0 R >>");
+  for (const auto& [glyphs, outlined_expected] : {std::pair{44u, false}, std::pair{45u, true}}) {
+    bool outlined = false;
+    EXPECT_FALSE(check_vector_text(few_letters, few_letters.page(1), 300000, 1, 0, glyphs, &outlined));
+    EXPECT_EQ(outlined, outlined_expected) << glyphs;
+  }
 }
 
 }  // namespace

@@ -275,6 +275,8 @@ TEST(DetectorEvidence, FontVerdicts) {
       "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
       "/Subtype /CIDFontType2 /W [1 [500 500]] >>] >>";
   const std::string type3 = "<< /Type /Font /Subtype /Type3 >>";
+  const std::string named = identity.substr(0, identity.size() - 3) + " /ToUnicode /Identity-H >>";
+  const std::string with_map = identity.substr(0, identity.size() - 3) + " /ToUnicode 6 0 R >>";
   struct Row {
     const char* name;
     std::string fonts;
@@ -286,6 +288,9 @@ TEST(DetectorEvidence, FontVerdicts) {
       {"plus type1", "/A 5 0 R /B 6 0 R /C 7 0 R", {identity, type3, kType1}, false, false, true},
       {"type3 alone", "/B 5 0 R", {type3}, false, true, false},
       {"direct fonts have no summary", "/A << /Subtype /Type3 >>", {}, false, false, false},
+      // A ToUnicode counts only as a stream: a name is no map.
+      {"tounicode named", "/A 5 0 R", {named}, true, false, false},
+      {"tounicode stream", "/A 5 0 R", {with_map, testing::stream_body("", "x")}, false, false, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -295,6 +300,40 @@ TEST(DetectorEvidence, FontVerdicts) {
     EXPECT_EQ(e.type3_only, r.type3_only);
     EXPECT_EQ(e.decodable_fonts, r.decodable);
   }
+}
+
+// Invisible text over a covering scan is a text layer, also beside a few
+// visible text operations (an archive's download stamp): at most 20 of them,
+// and a tenth of the hidden ones.
+TEST(DetectorEvidence, ATextLayerUnderAFewVisibleWords) {
+  const struct {
+    int hidden, shown;
+    bool layer;
+  } cases[] = {{40, 0, true},   {40, 4, true},    {39, 4, false},
+               {200, 20, true}, {210, 21, false}, {0, 3, false}};
+  for (const auto& c : cases) {
+    std::string content = "q 612 0 0 792 0 0 cm /I0 Do Q\nBT /F1 10 Tf 3 Tr\n";
+    for (int i = 0; i < c.hidden; ++i) content += "(recognised line) Tj\n";
+    content += "0 Tr\n";
+    for (int i = 0; i < c.shown; ++i) content += "(stamp) Tj\n";
+    content += "ET";
+    const auto doc = one_page(content, std::string(kFont) + " /XObject << /I0 6 0 R >>",
+                              {kType1, testing::stream_body("/Subtype /Image /Width 850 /Height 1100", "x")});
+    EXPECT_EQ(scan_page_resources(doc, doc.pages()[0]).text_under_image, c.layer)
+        << c.hidden << " " << c.shown;
+  }
+}
+
+// A form without resources of its own shows its text in the fonts of the
+// page that draws it: those fonts decide.
+TEST(DetectorEvidence, FormsWithoutResourcesUseTheFontsTheyAreDrawnWith) {
+  const std::string identity =
+      "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< "
+      "/Subtype /CIDFontType2 /W [1 [500 500]] >>] >>";
+  const auto doc = one_page(
+      "q /Fm0 Do Q", "/Font << /A 5 0 R >> /XObject << /Fm0 6 0 R >>",
+      {identity, testing::stream_body("/Subtype /Form /BBox [0 0 612 792]", "BT /A 10 Tf <00010002> Tj ET")});
+  EXPECT_TRUE(scan_page_resources(doc, doc.pages()[0]).identity_h_no_tounicode);
 }
 
 TEST(DetectorEvidence, CidWidthsDecideDecodability) {
@@ -390,6 +429,29 @@ TEST(DetectorEvidence, SmallFillsBesideTextAreNotVectorText) {
   EXPECT_TRUE(r->pages_needing_ocr.empty());
   for (const char* text : {"Heat map of cells", "Sample grid", "0 5 10 15 20 25"})
     EXPECT_NE(r->markdown->find(text), std::string::npos) << text << *r->markdown;
+}
+
+// Glyph outlines stand in rows: several on one baseline, of several widths.
+// A chart's markers are all of one size, a rotated or scattered drawing is
+// on no baseline.
+TEST(DetectorEvidence, OutlineGlyphsInRows) {
+  std::vector<Box> line, markers, scattered;
+  for (int i = 0; i < 12; ++i) {
+    const double x = 72 + i * 7, w = 3 + i % 4;
+    line.push_back(Box{x, 700, x + w, 700 + (i % 2 ? 8 : 5.5)});
+    markers.push_back(Box{x, 500, x + 4, 504});
+    scattered.push_back(Box{x, 300 + i * 3.0, x + w, 306 + i * 3.0});
+  }
+  EXPECT_EQ(glyphs_in_rows(line), 12u);
+  EXPECT_EQ(glyphs_in_rows(markers), 0u);
+  EXPECT_EQ(glyphs_in_rows(scattered), 0u);
+  // Four glyphs make no row, five do.
+  EXPECT_EQ(glyphs_in_rows(std::span(line).first(4)), 0u);
+  EXPECT_EQ(glyphs_in_rows(std::span(line).first(5)), 5u);
+  // Nor do shapes larger than any letter.
+  std::vector<Box> large;
+  for (int i = 0; i < 12; ++i) large.push_back(Box{72.0 * i, 100, 72.0 * i + 80 + i, 190});
+  EXPECT_EQ(glyphs_in_rows(large), 0u);
 }
 
 // An sfnt with one cmap subtable of the given platform, encoding and body.

@@ -120,6 +120,10 @@ TEST(ReadablePages, TextThatDecodesIsNeverSentToOcr) {
        {"Satz 4.2. Sei f: X \u2192 Y stetig und K \u2282 X kompakt.",
         "Sei (V\u1d62) eine offene \u00dcberdeckung von f(K).", "grad w = (yz, xz, xy)",
         "Also gen\u00fcgen endlich viele V\u1d62, und f(K) ist kompakt."}},
+      // A small subset's complete ToUnicode map decides over its program's
+      // cmap, set vertically and alternating with a horizontal font.
+      {"fonts/vertical/vertical_tounicode.pdf",
+       {"\u3084\u307e\u306e\u3046\u3048\u306b", "\u306b\u3048\u3046\u306e\u307e\u3084"}},
       {"ocr/readable/scatter_markers.reportlab.pdf",
        {"# Sediment depth at the northern station", "Figure 3. Depth against time over the whole survey."}},
   };

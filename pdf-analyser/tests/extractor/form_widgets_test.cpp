@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "support/form_pages.h"
 #include "support/layout_items.h"
 #include "support/pdf_builder.h"
+#include "xref_repair/repair.h"
 
 namespace pagesift {
 namespace {
@@ -218,6 +220,37 @@ std::string widget_form(const std::string& appearance, const std::vector<std::st
           appearance)};
   objects.insert(objects.end(), extra.begin(), extra.end());
   return testing::build_pdf(objects);
+}
+
+// What a list box has chosen: its value as one string (the commonest list
+// box), shown by its option's text when the value is an export value; its
+// values as an array; or else the options its indices pick.
+TEST(FormWidgets, ListBoxChoicesReadFromTheirValue) {
+  const struct {
+    const char* fields;
+    const char* value;
+  } cases[] = {
+      {"/V (Harbour master)", "Harbour master"},
+      {"/V (fr) /Opt [[(de) (Germany)] [(fr) (France)] [(nl) (Netherlands)]]", "France"},
+      {"/V [(de) (nl)] /Opt [[(de) (Germany)] [(fr) (France)] [(nl) (Netherlands)]]", "Germany, Netherlands"},
+      {"/I [2] /Opt [(Pilot) (Mate) (Bosun)]", "Bosun"},
+      {"/V (nl) /I [0] /Opt [[(de) (Germany)] [(fr) (France)] [(nl) (Netherlands)]]", "Netherlands"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        std::string("<< /Type /Annot /Subtype /Widget /FT /Ch /Rect [100 600 300 660] ") + c.fields +
+            " /AP << /N 5 0 R >> >>",
+        testing::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 200 60]", "")};
+    const auto doc =
+        xref_repair::load_once(std::make_shared<const std::string>(testing::build_pdf(bodies)), std::nullopt);
+    ASSERT_TRUE(doc);
+    const auto widgets = extractor::widget_appearances(doc->page(1), {});
+    ASSERT_EQ(widgets.lists.size(), 1u);
+    EXPECT_EQ(widgets.lists[0].value, c.value);
+  }
 }
 
 TEST(FormWidgets, AnAppearanceOverALimitIsLeftOutAndSaysSo) {

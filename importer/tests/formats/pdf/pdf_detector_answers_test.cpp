@@ -78,6 +78,53 @@ TEST(PdfDetectorAnswers, ReadablePagesConvertWithAWarningForTheOthers) {
   }
 }
 
+// Pages whose text is partly drawn: the words that decode are kept, once
+// and in order, and the page is named for OCR; a recogniser's layer in a
+// form under a live stamp is read; a font whose codes read as nothing is
+// refused, not printed as junk.
+TEST(PdfDetectorAnswers, OutlinesLayersAndUnmappedFontsAreNotLostSilently) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> lines;
+    std::vector<std::string> warnings;
+  };
+  const std::string outlined = "text that cannot be read left out of page 1 of 1 (it needs OCR)";
+  const Case cases[] = {
+      {"ocr/outlines/outlined_body_live_footer.reportlab.pdf",
+       {"www.harbour-survey.example/reports", "Page 3 of 12 Harbour Survey Office"},
+       {outlined}},
+      // The common page beside it: an outlined logo word over a chart.
+      {"ocr/outlines/outlined_logo_beside_chart.reportlab.pdf",
+       {"# Sediment depth at the southern station", "Figure 4. Depth against time over the whole survey."},
+       {}},
+      {"ocr/outlines/ocr_layer_in_form_under_stamp.pdf",
+       {"The survey boat left the harbour at dawn", "approaches to the inner basin.",
+        "Station 12 lay 15 metres below chart datum at low water.",
+        "This content downloaded from 192.0.2.7 on Mon, 2 Jan 2027"},
+       {}},
+      {"ocr/readable/tounicode_identity_name.solidconverter.pdf",
+       {"Arial: Toto je pokusn\u00fd text", "Verdana: Toto je pokusn\u00fd text s \u010de\u0161tinou",
+        "Sans serif: Toto je pokusn\u00fd text s \u010de\u0161tinou"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Converted r = convert(c.file);
+    ASSERT_TRUE(r.markdown) << describe_error(r.markdown.error());
+    std::size_t at = 0;
+    for (const char* line : c.lines) {
+      const std::size_t found = r.markdown->find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << *r.markdown;
+      EXPECT_EQ(r.markdown->find(line, found + 1), std::string::npos) << line;
+      at = found;
+    }
+    EXPECT_EQ(r.warnings, c.warnings);
+  }
+  const Converted junk = convert("ocr/outlines/chinese_unmapped_font_p1.pdf");
+  ASSERT_FALSE(junk.markdown);
+  EXPECT_EQ(describe_error(junk.markdown.error()), "page 1 of 1 needs OCR");
+}
+
 // Ordinary text pages that were once taken for garbage or for scans: title
 // rules of one repeated mark, a text layer over a scan (tesseract, and
 // reportlab's invisible text over a page image), box-drawing characters that

@@ -3,11 +3,11 @@
 # Chromium prints of a client list (names, contract numbers, dates) of 30 and
 # 300 rows (page 2 kept), the 30 rows again with each ToUnicode stream
 # replaced by the name /Identity-H, a reportlab chart of 1,500 markers, a
-# reportlab page of German mathematics, and pages of handed-over samples cut
-# with qpdf; every file recompressed. Run it from anywhere; it writes next to itself.
+# reportlab page of German mathematics; every file recompressed. The pages of
+# handed-over samples (see ORIGIN.md) are committed as they were copied and
+# cut, and are not made again. Run it from anywhere; it writes next to itself.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-samples=/work/shared/data/pdf-samples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -29,8 +29,5 @@ fix-qdf named.pdf > fixed.pdf
 qpdf --object-streams=generate fixed.pdf "$here/client_list_tounicode_name.chromium.pdf"
 /usr/bin/python3 "$here/make_scatter.py" "$here/scatter_markers.reportlab.pdf"
 /usr/bin/python3 "$here/make_maths_de.py" "$here/maths_de.reportlab.pdf"
-# Handed-over samples (origins in ORIGIN.md).
-cp "$samples/excel365-client-list.pdf" "$here/excel365_client_list.pdf"
-qpdf --empty --pages "$samples/invoice-tounicode-name.itext.pdf" 1 -- "$here/invoice_tounicode_name_p1.itext.pdf"
-qpdf --empty --pages "$samples/font-sizes.word-quartz.pdf" 1 -- "$here/font_sizes_p1.word-quartz.pdf" || true
-for f in "$here"/*.pdf; do small "$f"; done
+for f in client_list_30.chromium client_list_300_p2.chromium client_list_tounicode_name.chromium \
+  scatter_markers.reportlab maths_de.reportlab; do small "$here/$f.pdf"; done
