@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/numeric.h"
 #include "diagrams/kinds.h"
@@ -93,8 +96,29 @@ CompileError limit_error(const char* what, double limit) {
   return CompileError::make(kErrorRefused, std::move(m));
 }
 
+// The code point of a numeric HTML reference's "#…;" at `hash` ("#8594;",
+// "#x2192;") and the offset past its ";". Values no character has become
+// U+FFFD, as a browser reads them.
+std::optional<std::pair<char32_t, std::size_t>> numeric_reference(std::string_view text, std::size_t hash) {
+  std::size_t p = hash + 1;
+  const bool hex = p < text.size() && (text[p] == 'x' || text[p] == 'X');
+  if (hex) ++p;
+  const std::size_t digits = p;
+  std::uint32_t v = 0;
+  for (; p < text.size(); ++p) {
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (hex ? !util::is_hex_digit(c) : !util::is_ascii_digit(c)) break;
+    const auto digit = static_cast<std::uint32_t>(hex ? util::hex_value(c) : c - '0');
+    v = std::min<std::uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000);
+  }
+  if (p == digits || p >= text.size() || text[p] != ';') return std::nullopt;
+  const bool valid = v != 0 && v < 0x110000 && !(v >= 0xD800 && v <= 0xDFFF);
+  return std::pair{valid ? static_cast<char32_t>(v) : char32_t{0xFFFD}, p + 1};
+}
+
 // "#name;" becomes a placeholder the label decoder turns back into the
-// character, so no grammar sees the "#" or the ";".
+// character, so no grammar sees the "#" or the ";". A numeric HTML reference
+// ("&#8594;") becomes the placeholder of its character, "&" and all.
 std::string protect_character_codes(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
@@ -103,6 +127,17 @@ std::string protect_character_codes(std::string_view text) {
     const std::size_t hash = text.find('#', i);
     if (hash == std::string_view::npos) break;
     out.append(text.substr(i, hash - i));
+    if (hash > i && text[hash - 1] == '&') {
+      if (auto reference = numeric_reference(text, hash)) {
+        out.pop_back();
+        out += text::kPlaceholderOpen;
+        out += text::kPlaceholderDigits;
+        util::format_u64(out, reference->first);
+        out += text::kPlaceholderClose;
+        i = reference->second;
+        continue;
+      }
+    }
     std::size_t n = hash + 1;
     bool all_digits = true;
     while (n < text.size() && util::is_word_byte(static_cast<unsigned char>(text[n]))) {

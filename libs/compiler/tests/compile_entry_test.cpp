@@ -152,6 +152,20 @@ TEST(CompileEntry, CharacterCodesBecomePlaceholders) {
        "a\xC2\xB6\xC3\x9F\n"},
       {"pie\nstyle A fill:#f9f;", "pie\nstyle A fill:#f9f\n"},
       {"pie\n", "pie\n\n"},
+      // A numeric HTML reference is one character, its "&" included.
+      {"pie &#8594; &#x2192; &#X41;",
+       "pie \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "8594\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "8594\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65\xC2\xB6\xC3\x9F\n"},
+      {"pie &#0; &#xD800; &#99999999999;",
+       "pie \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65533\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65533\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65533\xC2\xB6\xC3\x9F\n"},
+      // Not numeric: the "&" stays, the code is a placeholder as before.
+      {"pie &#quot; &#x; &#12",
+       "pie &\xEF\xAC\x82\xC2\xB0quot\xC2\xB6\xC3\x9F &\xEF\xAC\x82\xC2\xB0x\xC2\xB6\xC3\x9F &#12\n"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(run(c.src)) << c.src;
