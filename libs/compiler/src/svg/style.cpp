@@ -191,6 +191,7 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
       if (p.lists & kText) set_declaration(text, name == "color" ? "fill" : name, value);
     }
   }
+  const bool text_colour = find(text, "fill") != nullptr;
   // A fill without a text colour: the text takes whichever of the theme's
   // text and background colours stands out more from that fill (the image
   // renderer works the choice out once the theme's colours are known).
@@ -213,6 +214,8 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   s.fill_free_style = join(shape, true);
   s.text_style = join(text, false);
   if (const auto* st = find(shape, "stroke")) s.stroke = st->value;
+  if (const auto* f = find(shape, "fill")) s.fill = f->value;
+  s.text_colour = text_colour;
   if (const auto* fw = find(text, "font-weight")) {
     if (fw->value == "bold" || fw->value == "bolder") {
       s.bold = true;

@@ -19,6 +19,8 @@ struct ElementStyle {
   std::string shape_style;
   std::string text_style;
   std::optional<std::string> stroke;
+  std::optional<std::string> fill;  // the author's fill
+  bool text_colour = false;         // the author set the text's colour
   bool bold = false;
   bool italic = false;
 };
