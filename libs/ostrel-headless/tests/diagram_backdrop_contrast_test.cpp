@@ -295,6 +295,14 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
        "  classDef k fill:#fff, color:#326ce5\n  class S k\n  style T fill:#2962FF,color:#FFFFFF\n"
        "  style O fill:#fde2e2\n  style F fill:#2962FF\n",
        {}},
+      {"stateDiagram-v2\n  state Busy {\n    Working --> Resting\n  }\n  state Idle {\n    Waiting\n  }\n"
+       "  classDef k fill:#fff, color:#326ce5\n  classDef b fill:#2962FF,color:#FFFFFF\n  class Busy k\n"
+       "  class Idle b\n",
+       {}},
+      {"block-beta\n  block:grp[\"White group\"]\n    a b\n  end\n  block:blue[\"Blue group\"]\n    c\n  "
+       "end\n"
+       "  style grp fill:#fff,color:#326ce5\n  style blue fill:#2962FF,color:#FFFFFF\n",
+       {}},
       // Actors (stick figures) and participants in coloured boxes.
       {"sequenceDiagram\n  box DarkCyan Team\n    actor A as Alice\n    participant B as Bob\n  end\n"
        "  box rgb(220,240,255) Others\n    actor C as Carol\n  end\n  A->>B: hi\n  B->>C: there\n",

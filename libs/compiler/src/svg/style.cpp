@@ -229,6 +229,14 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   return s;
 }
 
+std::string_view group_fill_opacity(const ElementStyle& style) {
+  return style.fill && style.text_colour ? std::string_view() : std::string_view(" fill-opacity=\"0.5\"");
+}
+
+std::string group_title_style(const ElementStyle& style) {
+  return style.text_colour ? style.text_style : contrast_over_translucent_fill(style.text_style, "50%");
+}
+
 std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent) {
   static constexpr std::string_view kOpen = "color-contrast(";
   const std::size_t at = text_style.find(kOpen);

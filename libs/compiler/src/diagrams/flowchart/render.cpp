@@ -126,7 +126,7 @@ std::string label_box(const text::TextMetrics& m, std::string_view attrs, double
 
 // A subgraph whose author chose both its fill and its text colour is drawn
 // in that fill alone, so the pair reads as chosen.
-bool opaque_cluster(const svg::ElementStyle& s) { return s.fill && s.text_colour; }
+bool opaque_cluster(const svg::ElementStyle& s) { return svg::group_fill_opacity(s).empty(); }
 
 // What lies under the title of cluster `i`, as CSS: its fill over those of
 // the subgraphs around it, each half over the one below (past a dozen
