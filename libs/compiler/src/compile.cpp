@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "base/numeric.h"
 #include "diagrams/kinds.h"
@@ -93,8 +97,69 @@ CompileError limit_error(const char* what, double limit) {
   return CompileError::make(kErrorRefused, std::move(m));
 }
 
+// Combining marks of the scripts and symbol blocks whose marks stack.
+bool is_combining_mark(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kMarks[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+      {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
+      {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x1AB0, 0x1AFF},
+      {0x1DC0, 0x1DFF}, {0x20D0, 0x20FF}, {0xFE20, 0xFE2F},
+  };
+  for (const Range& r : kMarks)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
+// More marks on one character than any script puts there only pile up
+// beyond the drawing, and text shaping takes time quadratic in such a run:
+// a run keeps its first marks.
+constexpr std::size_t kMaxCombiningRun = 64;
+
+std::string capped_combining_runs(std::string text) {
+  std::size_t run = 0, to = 0;
+  bool capped = false;
+  for (std::size_t from = 0; from < text.size();) {
+    const util::Decoded d = util::decode_utf8(text, from);
+    const std::size_t len = std::max<std::size_t>(d.len, 1);
+    run = is_combining_mark(d.cp) ? run + 1 : 0;
+    if (run <= kMaxCombiningRun) {
+      if (capped) std::memmove(text.data() + to, text.data() + from, len);
+      to += len;
+    } else {
+      capped = true;
+    }
+    from += len;
+  }
+  text.resize(to);
+  return text;
+}
+
+// The code point of a numeric HTML reference's "#…;" at `hash` ("#8594;",
+// "#x2192;") and the offset past its ";". Values no character has become
+// U+FFFD, as a browser reads them.
+std::optional<std::pair<char32_t, std::size_t>> numeric_reference(std::string_view text, std::size_t hash) {
+  std::size_t p = hash + 1;
+  const bool hex = p < text.size() && (text[p] == 'x' || text[p] == 'X');
+  if (hex) ++p;
+  const std::size_t digits = p;
+  std::uint32_t v = 0;
+  for (; p < text.size(); ++p) {
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (hex ? !util::is_hex_digit(c) : !util::is_ascii_digit(c)) break;
+    const auto digit = static_cast<std::uint32_t>(hex ? util::hex_value(c) : c - '0');
+    v = std::min<std::uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000);
+  }
+  if (p == digits || p >= text.size() || text[p] != ';') return std::nullopt;
+  const bool valid = v != 0 && v < 0x110000 && !(v >= 0xD800 && v <= 0xDFFF);
+  return std::pair{valid ? static_cast<char32_t>(v) : char32_t{0xFFFD}, p + 1};
+}
+
 // "#name;" becomes a placeholder the label decoder turns back into the
-// character, so no grammar sees the "#" or the ";".
+// character, so no grammar sees the "#" or the ";". A numeric HTML reference
+// ("&#8594;") becomes the placeholder of its character, "&" and all.
 std::string protect_character_codes(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
@@ -103,6 +168,17 @@ std::string protect_character_codes(std::string_view text) {
     const std::size_t hash = text.find('#', i);
     if (hash == std::string_view::npos) break;
     out.append(text.substr(i, hash - i));
+    if (hash > i && text[hash - 1] == '&') {
+      if (auto reference = numeric_reference(text, hash)) {
+        out.pop_back();
+        out += text::kPlaceholderOpen;
+        out += text::kPlaceholderDigits;
+        util::format_u64(out, reference->first);
+        out += text::kPlaceholderClose;
+        i = reference->second;
+        continue;
+      }
+    }
     std::size_t n = hash + 1;
     bool all_digits = true;
     while (n < text.size() && util::is_word_byte(static_cast<unsigned char>(text[n]))) {
@@ -201,6 +277,9 @@ CompileResult compile_diagram_with(std::string_view source, std::string_view opt
   }
 
   std::string text = entry->alternative_body ? std::move(pre->alternative_body) : std::move(pre->body);
+  text = capped_combining_runs(std::move(text));
+  if (pre->front_matter_title)
+    pre->front_matter_title = capped_combining_runs(std::move(*pre->front_matter_title));
   if (text.find('#') != std::string::npos) {
     if (auto s = preprocess::strip_color_semicolons(text, "style")) text = std::move(*s);
     if (auto s = preprocess::strip_color_semicolons(text, "classDef")) text = std::move(*s);

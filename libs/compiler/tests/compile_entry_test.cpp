@@ -152,11 +152,41 @@ TEST(CompileEntry, CharacterCodesBecomePlaceholders) {
        "a\xC2\xB6\xC3\x9F\n"},
       {"pie\nstyle A fill:#f9f;", "pie\nstyle A fill:#f9f\n"},
       {"pie\n", "pie\n\n"},
+      // A numeric HTML reference is one character, its "&" included.
+      {"pie &#8594; &#x2192; &#X41;",
+       "pie \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "8594\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "8594\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65\xC2\xB6\xC3\x9F\n"},
+      {"pie &#0; &#xD800; &#99999999999;",
+       "pie \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65533\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65533\xC2\xB6\xC3\x9F \xEF\xAC\x82\xC2\xB0\xC2\xB0"
+       "65533\xC2\xB6\xC3\x9F\n"},
+      // Not numeric: the "&" stays, the code is a placeholder as before.
+      {"pie &#quot; &#x; &#12",
+       "pie &\xEF\xAC\x82\xC2\xB0quot\xC2\xB6\xC3\x9F &\xEF\xAC\x82\xC2\xB0x\xC2\xB6\xC3\x9F &#12\n"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(run(c.src)) << c.src;
     EXPECT_EQ(seen.source, c.expected) << c.src;
   }
+}
+
+TEST(CompileEntry, LongRunsOfCombiningMarksKeepTheirFirstMarks) {
+  const auto acute = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\xCC\x81";
+    return s;
+  };
+  // Marks of other blocks count in the same run; a letter starts a new one.
+  ASSERT_TRUE(run("pie a" + acute(60) + "\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D" + acute(100) +
+                  "b" + acute(3)));
+  EXPECT_EQ(seen.source,
+            "pie a" + acute(60) + "\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D" + "b" + acute(3) + "\n");
+  ASSERT_TRUE(run("---\ntitle: T" + acute(200) + "\n---\npie x" + acute(64)));
+  EXPECT_EQ(seen.source, "pie x" + acute(64) + "\n");
+  EXPECT_EQ(seen.title, "T" + acute(64));
 }
 
 TEST(CompileEntry, DispatchAndResult) {

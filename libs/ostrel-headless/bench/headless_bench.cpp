@@ -74,6 +74,24 @@ BENCHMARK(BM_Flowchart100Nodes)->Unit(benchmark::kMillisecond);
 void BM_Sequence10x40(benchmark::State& state) { compile_and_rasterise(state, sequence(10, 40, 0)); }
 BENCHMARK(BM_Sequence10x40)->Unit(benchmark::kMillisecond);
 
+// A label holding one letter and a long run of combining acute accents.
+std::string marks(int count) {
+  std::string s = "a";
+  for (int i = 0; i < count; ++i) s += "\xCC\x81";
+  return s;
+}
+
+void BM_SankeyNameOfCombiningMarks(benchmark::State& state) {
+  compile_and_rasterise(state, "sankey-beta\n" + marks(static_cast<int>(state.range(0))) + ",B,10\n");
+}
+BENCHMARK(BM_SankeyNameOfCombiningMarks)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_FlowchartLabelOfCombiningMarks(benchmark::State& state) {
+  compile_and_rasterise(state,
+                        "flowchart LR\n  A[\"" + marks(static_cast<int>(state.range(0))) + "\"] --> B\n");
+}
+BENCHMARK(BM_FlowchartLabelOfCombiningMarks)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 void BM_CachedDiagram(benchmark::State& state) {
   const std::string source = sequence(10, 40, 0);
   const auto faces = faces_for(source);

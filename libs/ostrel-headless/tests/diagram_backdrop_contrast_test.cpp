@@ -285,6 +285,28 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
        "  alt valid\n  A->>S: schedule pod\n  else denied\n  A-->>U: error\n  end\n"
        "  alt manifest is valid and admitted by the webhook\n  A->>S: bind\n  end\n  end\n",
        {}},
+      // Author colours on subgraphs, whose fills are drawn translucent: the
+      // pair the author chose stays readable, and so does the title of a
+      // plain subgraph inside an author's fill.
+      {"flowchart TB\n  subgraph S[White group]\n    a[Alpha]\n  end\n  subgraph T[Blue group]\n    "
+       "b[Beta]\n  end\n"
+       "  subgraph O[Light outer]\n    subgraph I[Plain inner]\n      c[Gamma]\n    end\n  end\n"
+       "  subgraph F[Fill only]\n    d[Delta]\n  end\n"
+       "  classDef k fill:#fff, color:#326ce5\n  class S k\n  style T fill:#2962FF,color:#FFFFFF\n"
+       "  style O fill:#fde2e2\n  style F fill:#2962FF\n",
+       {}},
+      {"stateDiagram-v2\n  state Busy {\n    Working --> Resting\n  }\n  state Idle {\n    Waiting\n  }\n"
+       "  classDef k fill:#fff, color:#326ce5\n  classDef b fill:#2962FF,color:#FFFFFF\n  class Busy k\n"
+       "  class Idle b\n",
+       {}},
+      {"block-beta\n  block:grp[\"White group\"]\n    a b\n  end\n  block:blue[\"Blue group\"]\n    c\n  "
+       "end\n"
+       "  style grp fill:#fff,color:#326ce5\n  style blue fill:#2962FF,color:#FFFFFF\n",
+       {}},
+      // Actors (stick figures) and participants in coloured boxes.
+      {"sequenceDiagram\n  box DarkCyan Team\n    actor A as Alice\n    participant B as Bob\n  end\n"
+       "  box rgb(220,240,255) Others\n    actor C as Carol\n  end\n  A->>B: hi\n  B->>C: there\n",
+       {}},
   };
   for (const theme::Theme& t : theme::all_themes()) {
     const theme::Palette p = theme::derive_palette(t);

@@ -72,6 +72,16 @@ struct Injected {
   }
 };
 
+// A child that is to be ended by `signal`: the run may have inherited it
+// ignored (nohup, a background job) or blocked, which the write rightly keeps.
+void take_default_action(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 // Writes `replacement` over `old` in place with the n-th call of a kind failing;
 // whether a failure was injected (the write then threw and changed nothing).
 bool write_failing(const std::string& path, const std::string& old, const std::string& replacement,
@@ -187,6 +197,7 @@ TEST(InPlaceWrite, ASignalDuringTheOverwriteWaitsForTheWholeFile) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    take_default_action(SIGTERM);
     InPlaceWriteCalls calls = InPlaceWriteCalls::system();
     const auto real = calls.pwrite;
     // Killed halfway through overwriting the old bytes.
@@ -245,6 +256,7 @@ TEST(InPlaceWrite, EverySignalAtEveryStepLeavesAWholeFile) {
                   0, 0
                 };
                 ::setrlimit(RLIMIT_CORE, &no_core);
+                take_default_action(signal);
                 Injected injected;
                 injected.reserve = reserve;
                 if (fail) {

@@ -191,6 +191,7 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
       if (p.lists & kText) set_declaration(text, name == "color" ? "fill" : name, value);
     }
   }
+  const bool text_colour = find(text, "fill") != nullptr;
   // A fill without a text colour: the text takes whichever of the theme's
   // text and background colours stands out more from that fill (the image
   // renderer works the choice out once the theme's colours are known).
@@ -213,6 +214,8 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   s.fill_free_style = join(shape, true);
   s.text_style = join(text, false);
   if (const auto* st = find(shape, "stroke")) s.stroke = st->value;
+  if (const auto* f = find(shape, "fill")) s.fill = f->value;
+  s.text_colour = text_colour;
   if (const auto* fw = find(text, "font-weight")) {
     if (fw->value == "bold" || fw->value == "bolder") {
       s.bold = true;
@@ -224,6 +227,14 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
   if (const auto* fs = find(text, "font-size")) s.font_size = font_size_of(fs->value);
   if (const auto* fst = find(text, "font-style")) s.italic = fst->value == "italic";
   return s;
+}
+
+std::string_view group_fill_opacity(const ElementStyle& style) {
+  return style.fill && style.text_colour ? std::string_view() : std::string_view(" fill-opacity=\"0.5\"");
+}
+
+std::string group_title_style(const ElementStyle& style) {
+  return style.text_colour ? style.text_style : contrast_over_translucent_fill(style.text_style, "50%");
 }
 
 std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent) {

@@ -19,11 +19,18 @@ struct ElementStyle {
   std::string shape_style;
   std::string text_style;
   std::optional<std::string> stroke;
+  std::optional<std::string> fill;  // the author's fill
+  bool text_colour = false;         // the author set the text's colour
   bool bold = false;
   bool italic = false;
 };
 
 ElementStyle apply_style_declarations(const std::vector<std::string_view>& declarations);
+// A group's fill (a subgraph, a composite) is drawn half over what lies
+// under it, unless its author chose the text colour too: that pair is drawn
+// as chosen. The opacity attribute, and the title's style over that fill.
+std::string_view group_fill_opacity(const ElementStyle& style);
+std::string group_title_style(const ElementStyle& style);
 std::string style_attribute(std::string_view declarations);
 bool is_unsafe_style_value(std::string_view value);
 bool is_call_at(std::string_view text, std::size_t pos, std::string_view word);

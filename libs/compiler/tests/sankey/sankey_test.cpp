@@ -63,6 +63,22 @@ TEST(Sankey, NamesInAnyScript) {
     EXPECT_NE(r->svg.find(name), std::string::npos) << name;
 }
 
+TEST(Sankey, CharacterCodesAndReferencesDecodedInEveryText) {
+  auto r = compile(
+      "---\nconfig:\n  sankey:\n    prefix: \"&lt;\"\n---\nsankey-beta\n"
+      "\"Power stations, #quot;x#quot; #lt;b#gt; #35; &#8594; &#x2192;\",B,10\n");
+  ASSERT_TRUE(r) << r.error().message;
+  const std::string shown = "Power stations, &quot;x&quot; &lt;b&gt; # \xE2\x86\x92 \xE2\x86\x92";
+  EXPECT_TRUE(has(r->svg, "text-anchor=\"start\">" + shown + " <tspan class=\"orvane-sankey-value\">&lt;10"));
+  EXPECT_TRUE(has(r->svg, "<g class=\"orvane-label\" data-id=\"" + shown + "\">"));
+  EXPECT_TRUE(has(r->svg, "<title>" + shown + " \xE2\x86\x92 B: &lt;10</title>"));
+  EXPECT_FALSE(has(r->svg, "\xC2\xB6\xC3\x9F"));
+  // The label's width is that of the text shown.
+  auto plain = compile("sankey-beta\n\"Power stations, \"\"x\"\" <b> # \xE2\x86\x92 \xE2\x86\x92\",B,10\n");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->width, r->width);
+}
+
 TEST(Sankey, Messages) {
   const std::pair<const char*, const char*> cases[] = {
       {"sankey", "Expecting 'NEWLINE', got 'EOF'"},
@@ -206,7 +222,7 @@ TEST(Sankey, SvgOutput) {
                   "fill=\"var(--orvane-series-2,color-mix(in srgb,var(--_fg) 57%,var(--_bg)))\" "
                   "style=\"fill:red;\"><title>"));
   EXPECT_TRUE(has(money->svg, "data-id=\"&amp;x\""));
-  EXPECT_TRUE(has(money->svg, ">&amp;amp;x <tspan"));
+  EXPECT_TRUE(has(money->svg, ">&amp;x <tspan"));
   auto number_suffix = compile("---\nconfig:\n  sankey:\n    suffix: 5\n---\nsankey\na,b,1\n");
   ASSERT_TRUE(number_suffix);
   EXPECT_TRUE(has(number_suffix->svg, ">15</tspan>"));

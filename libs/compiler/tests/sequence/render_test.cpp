@@ -52,6 +52,13 @@ std::size_t count(const std::string& s, std::string_view what) {
   return n;
 }
 
+TEST(SequenceRender, NumericReferencesInAMessage) {
+  // The ";" of a reference does not end the message.
+  const std::string svg = svg_of("sequenceDiagram\nA->>B: x &#8594; y &#x2192; z\n");
+  EXPECT_NE(svg.find(">x \xE2\x86\x92 y \xE2\x86\x92 z<"), std::string::npos);
+  EXPECT_EQ(svg.find("&amp;"), std::string::npos);
+}
+
 TEST(SequenceRender, SpacingSettings) {
   struct Case {
     std::string_view config;

@@ -228,12 +228,16 @@ bool mix_part(std::string_view part, unsigned& colour, std::optional<double>& pe
 
 // "color-mix(in srgb, A p%, B)" over resolved hex colours, which the
 // rasteriser cannot draw, becomes the mixed colour; anything else stays.
+// Mixes are taken from the last one back, so a mix inside another is a
+// colour by the time the outer one is read.
 std::string mix_colours(std::string text) {
   static constexpr std::string_view kOpen = "color-mix(";
-  size_t from = 0;
+  size_t before = text.size();
   while (true) {
-    const size_t at = text.find(kOpen, from);
+    if (before == 0) return text;
+    const size_t at = text.rfind(kOpen, before - 1);
     if (at == std::string::npos) return text;
+    before = at;
     // The matching ")" and the commas outside inner parentheses, so a mix
     // of "rgb(...)" or "hsl(...)" colours splits where it should.
     size_t close = std::string::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
@@ -254,7 +258,6 @@ std::string mix_colours(std::string text) {
     }
     if (close == std::string::npos) return text;
     std::string_view args(text.data() + at + kOpen.size(), close - at - kOpen.size());
-    from = at + 1;
     if (c2 == std::string_view::npos || trim(args.substr(0, c1)) != "in srgb") continue;
     unsigned a = 0, b = 0;
     std::optional<double> pa, pb;

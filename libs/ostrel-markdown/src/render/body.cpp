@@ -372,7 +372,10 @@ constexpr size_t kLargeDocumentBytes = 16 << 20;
 constexpr std::string_view kRightToLeftSheet =
     "<style>blockquote:dir(rtl) { padding-left: 0; border-left-width: 0; padding-right: 1rem; "
     "border-right-style: solid; border-right-width: 3px; }\n"
-    ".ov-check:dir(rtl) { margin: 0 -1.25em 0 .5em; }</style>\n";
+    ".ov-check:dir(rtl) { margin: 0 -1.25em 0 .5em; }\n"
+    // An item read the other way than its list has its marker on its own
+    // start side, where the list has no padding: it is indented there.
+    "li[dir] { margin-inline-start: 40px; }</style>\n";
 
 // Appends the body to `out`; the tree and the highlighting are gone before
 // the task items are marked.

@@ -796,18 +796,16 @@ Pass render_pass(const BlockDiagram& m, const util::ConfigValue& config, const D
     const Block& b = m.blocks[n.block];
     if (n.kind == NodeKind::Composite) {
       const double left = n.cx - n.width / 2, top = n.cy - n.height / 2;
-      clusters_out +=
-          "<g class=\"orvane-cluster\" data-id=\"" + svg::write_label_text(b.id.value_or("")) +
-          "\"><rect x=\"" + format_number(left) + "\" y=\"" + format_number(top) + "\" width=\"" +
-          format_number(n.width) + "\" height=\"" + format_number(n.height) +
-          "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" +
-          n.style.shape_style + "/>";
+      clusters_out += "<g class=\"orvane-cluster\" data-id=\"" + svg::write_label_text(b.id.value_or("")) +
+                      "\"><rect x=\"" + format_number(left) + "\" y=\"" + format_number(top) + "\" width=\"" +
+                      format_number(n.width) + "\" height=\"" + format_number(n.height) +
+                      "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\"" +
+                      std::string(svg::group_fill_opacity(n.style)) + " stroke=\"var(--_b)\"" +
+                      n.style.shape_style + "/>";
       if (has_text(n.label))
-        clusters_out +=
-            svg::write_text_block(n.label,
-                                  " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" +
-                                      svg::contrast_over_translucent_fill(n.style.text_style, "50%"),
-                                  nullptr, n.cx, top + s.gap + n.label_height / 2);
+        clusters_out += svg::write_text_block(
+            n.label, " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + svg::group_title_style(n.style),
+            nullptr, n.cx, top + s.gap + n.label_height / 2);
       clusters_out += "</g>";
       continue;
     }

@@ -124,6 +124,56 @@ std::string label_box(const text::TextMetrics& m, std::string_view attrs, double
   return out;
 }
 
+// A subgraph whose author chose both its fill and its text colour is drawn
+// in that fill alone, so the pair reads as chosen.
+bool opaque_cluster(const svg::ElementStyle& s) { return svg::group_fill_opacity(s).empty(); }
+
+// What lies under the title of cluster `i`, as CSS: its fill over those of
+// the subgraphs around it, each half over the one below (past a dozen
+// layers the page no longer shows). Nothing when no author fill is among
+// them: the theme's own title colour reads there.
+std::optional<std::string> colour_under_cluster_title(std::size_t i, const std::vector<GraphNode>& g,
+                                                      const std::vector<PlacedNode>& placed) {
+  constexpr std::size_t kMaxLayers = 12;
+  std::vector<std::size_t> chain;
+  for (auto c = static_cast<std::int64_t>(i);
+       c >= 0 && static_cast<std::size_t>(c) < g.size() && chain.size() < kMaxLayers;
+       c = g[static_cast<std::size_t>(c)].parent) {
+    chain.push_back(static_cast<std::size_t>(c));
+    if (opaque_cluster(placed[static_cast<std::size_t>(c)].style)) break;
+  }
+  bool author = false;
+  std::string under = "var(--_bg)";
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const svg::ElementStyle& s = placed[*it].style;
+    author = author || s.fill;
+    const std::string fill = s.fill ? *s.fill : "var(--_a)";
+    under = opaque_cluster(s) ? fill : "color-mix(in srgb," + fill + " 50%," + under + ")";
+  }
+  if (!author) return std::nullopt;
+  return under;
+}
+
+// The title's attributes: the author's text colour, else the one of the
+// theme's text and background colours that stands out from what lies under it.
+std::string cluster_title_attributes(std::size_t i, const std::vector<GraphNode>& g,
+                                     const std::vector<PlacedNode>& placed) {
+  const svg::ElementStyle& style = placed[i].style;
+  const std::optional<std::string> under =
+      style.text_colour ? std::nullopt : colour_under_cluster_title(i, g, placed);
+  if (!under) return " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + style.text_style;
+  std::string text_style = style.text_style;
+  static constexpr std::string_view kOpen = "color-contrast(";
+  // Its own fill's contrast is worked out over the blend instead.
+  if (const std::size_t at = text_style.find(kOpen); at != std::string::npos) {
+    const std::size_t from = at + kOpen.size(), vs = text_style.find(" vs ", from);
+    if (vs != std::string::npos) text_style.replace(from, vs - from, *under);
+    return " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + text_style;
+  }
+  return " class=\"orvane-cluster-label\" fill=\"color-contrast(" + *under + " vs var(--_fg), var(--_bg))\"" +
+         text_style;
+}
+
 }  // namespace
 
 void marker_inset(std::map<std::uint64_t, double>& insets, std::size_t node, std::int32_t side,
@@ -451,8 +501,15 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
           for (double x : row->second)
             if (x > left && x < left + g.width && std::fabs(x - tx) < p.label.width / 2 + 4) moved = true;
       }
-      std::string attrs = " class=\"orvane-cluster-label\" fill=\"var(--_m)\"";
-      attrs += p.style.text_style;
+      // A subgraph's fill is drawn half over what lies under it, unless the
+      // author chose its text colour too: that pair is drawn as chosen. The
+      // title of a subgraph on an author's fill reads on that blend.
+      const bool opaque = opaque_cluster(p.style);
+      // A title on a band of the theme's fills (below) keeps the theme's colour.
+      const std::string attrs =
+          moved && p.style.shape_style.empty()
+              ? " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + p.style.text_style
+              : cluster_title_attributes(i, gnodes, placed);
       clusters += "<g class=\"orvane-cluster";
       clusters += classes;
       clusters += "\" data-id=\"";
@@ -465,8 +522,9 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
       svg::write_number(clusters, g.width);
       clusters += "\" height=\"";
       svg::write_number(clusters, g.height);
-      clusters +=
-          "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"";
+      clusters += opaque ? "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" stroke=\"var(--_b)\""
+                         : "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" "
+                           "stroke=\"var(--_b)\"";
       clusters += p.style.shape_style;
       clusters += "/>";
       if (moved && p.style.shape_style.empty()) {

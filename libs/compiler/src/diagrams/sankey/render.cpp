@@ -9,6 +9,7 @@
 #include "svg/document.h"
 #include "svg/output.h"
 #include "svg/style.h"
+#include "text/entities.h"
 #include "util/js_number.h"
 
 namespace orvane::diagrams::sankey {
@@ -210,10 +211,15 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   std::vector<Spot> spots;
   // Each band as its centre line, sampled, with its half thickness.
   std::vector<std::vector<std::array<double, 2>>> band_lines(L.links.size());
+  // Names as shown: the character codes and references of the source decoded.
+  std::vector<std::string> shown;
+  shown.reserve(L.nodes.size());
+  for (std::size_t i = 0; i < L.nodes.size(); ++i) shown.push_back(text::decoded(model.nodes[i].name));
+  const std::string shown_prefix = text::decoded(prefix), shown_suffix = text::decoded(suffix);
   for (std::size_t i = 0; i < L.nodes.size(); ++i) {
     const LayoutNode& n = L.nodes[i];
     const std::string& name = model.nodes[i].name;
-    const std::string data_id = svg::write_label_text(name);
+    const std::string data_id = svg::escape_xml_text(shown[i]);
     const double dh = std::max(n.height, 1.0);
     nodes += "<rect class=\"orvane-sankey-node\" data-id=\"" + data_id + "\" x=\"";
     write_number(nodes, n.x);
@@ -229,23 +235,22 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
 
     const bool right = outlined ? n.column >= pivot_column : n.x < W / 2;
     const double cy = n.y + n.height / 2;
-    std::string value = s.show_values ? prefix + shown_value(n.value) + suffix : std::string();
-    const double tw = text::measure_text_width(value.empty() ? name : name + " " + value, LF).width;
+    std::string value = s.show_values ? shown_prefix + shown_value(n.value) + shown_suffix : std::string();
+    const double tw = text::measure_text_width(value.empty() ? shown[i] : shown[i] + " " + value, LF).width;
     label_boxes.push_back(label_box(n, right, tw, cy));
     spots.push_back({right, tw, cy, std::move(value)});
   }
 
-  const std::string prefix_label = svg::write_label_text(prefix),
-                    suffix_label = svg::write_label_text(suffix);
+  const std::string prefix_label = svg::escape_xml_text(shown_prefix),
+                    suffix_label = svg::escape_xml_text(shown_suffix);
   for (std::size_t l = 0; l < L.links.size(); ++l) {
     const LayoutLink& k = L.links[l];
-    const std::string& src = model.nodes[k.source].name;
-    const std::string& tgt = model.nodes[k.target].name;
+    const std::string src = svg::escape_xml_text(shown[k.source]);
+    const std::string tgt = svg::escape_xml_text(shown[k.target]);
     const double x0 = L.nodes[k.source].x + NW, x1 = L.nodes[k.target].x;
     const std::string mx = svg::format_number((x0 + x1) / 2);
     const double h = std::max(k.width, 1.0) / 2;
-    links += "<path class=\"orvane-sankey-link\" data-id=\"" + svg::write_label_text(src) + "-&gt;" +
-             svg::write_label_text(tgt) + "\" d=\"M";
+    links += "<path class=\"orvane-sankey-link\" data-id=\"" + src + "-&gt;" + tgt + "\" d=\"M";
     const std::vector<Pass> passes = passes_round_columns(L, label_boxes, k, NW);
     for (const Pass& q : passes) {
       min_y = std::min(min_y, q.y - h);
@@ -321,8 +326,8 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
     const std::uint32_t colour_node = by_target ? k.target : k.source;
     links += "Z\" fill=\"" + svg::series_color(colour_node) + "\"";
     links += custom.empty() ? std::string(style_of(model.nodes[colour_node].name)) : custom;
-    links += "><title>" + svg::write_label_text(src) + " \xE2\x86\x92 " + svg::write_label_text(tgt) + ": " +
-             prefix_label + shown_value(model.links[l].value) + suffix_label + "</title></path>";
+    links += "><title>" + src + " \xE2\x86\x92 " + tgt + ": " + prefix_label +
+             shown_value(model.links[l].value) + suffix_label + "</title></path>";
   }
 
   // Labels: beside their node as usual, unless a flow that is not the
@@ -402,7 +407,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
   for (std::size_t i = 0; i < L.nodes.size(); ++i) {
     const LayoutNode& n = L.nodes[i];
     const Spot& sp = spots[i];
-    const std::string& name = model.nodes[i].name;
+    const std::string& name = shown[i];
     const bool right = sp.right;
     const double lx = right ? n.x + NW + 6 : n.x - 6;
     const std::string_view anchor = right ? "start" : "end";
@@ -415,7 +420,7 @@ CompileResult render_sankey(const SankeyModel& model, const util::ConfigValue* s
       write_number(labels, ly);
       labels += "\" text-anchor=\"" + std::string(anchor) + "\"" + std::string(extra) + ">";
     };
-    labels += "<g class=\"orvane-label\" data-id=\"" + svg::write_label_text(name) + "\">";
+    labels += "<g class=\"orvane-label\" data-id=\"" + svg::escape_xml_text(name) + "\">";
     if (outlined) {
       text_open(" fill=\"none\" stroke=\"var(--_bg)\" stroke-width=\"3\" stroke-linejoin=\"round\"");
       svg::append_escaped_xml(labels, name);

@@ -251,7 +251,8 @@ void write_queue_arc(std::string& out, double ry, char flag, double x, double y)
   point(out, x, y);
 }
 
-std::string write_participant_shape(const ParticipantLayout& p, bool footer, double T) {
+std::string write_participant_shape(const ParticipantLayout& p, bool footer, double T,
+                                    std::string_view on_box) {
   const double X = p.x, W = p.box_width, H = p.box_height, h = p.label.height;
   std::string out = "<g class=\"orvane-node orvane-actor orvane-actor-";
   out += p.kind;
@@ -355,7 +356,9 @@ std::string write_participant_shape(const ParticipantLayout& p, bool footer, dou
   } else if (k == "queue") {
     cx = X - 3;
   }
-  out += svg::write_text_block(p.label, " class=\"orvane-label\"", nullptr, cx, cy);
+  std::string label_attrs = " class=\"orvane-label\"";
+  if (is_figure_kind(k)) label_attrs += on_box;
+  out += svg::write_text_block(p.label, label_attrs, nullptr, cx, cy);
   out += "</g>";
   return out;
 }

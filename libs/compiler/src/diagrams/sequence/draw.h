@@ -73,7 +73,10 @@ void write_arrowhead(std::string& out, HeadKind head, double x, double y, double
 std::string write_marker(std::string_view name, std::string_view fill, double x, double y, double ux,
                          double uy);
 
-std::string write_participant_shape(const ParticipantLayout& p, bool footer, double top);
+// `on_box` is the text style of a name that stands on a box of the user's
+// colour rather than on a shape of its own (the figure kinds).
+std::string write_participant_shape(const ParticipantLayout& p, bool footer, double top,
+                                    std::string_view on_box = {});
 void write_box_rect(std::string& out, double x, double y, double width, double height);
 void write_shape_circle(std::string& out, double cx, double cy, double r);
 void write_queue_arc(std::string& out, double ry, char flag, double x, double y);

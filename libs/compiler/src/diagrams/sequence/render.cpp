@@ -898,17 +898,28 @@ class Renderer {
     for (auto& p : parts_)
       while (!p.activations.empty()) close_activation(p, ext_, L.activations, y);
     double bottom = y;
+    // A figure's name in a box of the user's colour takes the theme colour
+    // that stands out from that colour, as the box's title does.
+    std::vector<std::string> on_box(parts_.size());
+    for (const BoxGroup& g : groups_) {
+      const std::string& colour = m_.boxes[g.box].color;
+      if (colour == "transparent") continue;
+      const std::string style = svg::apply_style_declarations({"fill:" + colour}).text_style;
+      for (std::size_t k = g.first; k <= g.last && k < on_box.size(); ++k) on_box[k] = style;
+    }
     if (s_.mirror_actors) {
       double tallest = 0;
-      for (const auto& p : parts_) {
+      for (std::size_t k = 0; k < parts_.size(); ++k) {
+        const auto& p = parts_[k];
         if (p.lifeline_end) continue;
-        L.nodes += write_participant_shape(p, true, y);
+        L.nodes += write_participant_shape(p, true, y, on_box[k]);
         tallest = std::max(tallest, p.box_height);
       }
       bottom = y + tallest;
     }
-    for (const auto& p : parts_) {
-      L.nodes += write_participant_shape(p, false, p.box_top);
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+      const auto& p = parts_[k];
+      L.nodes += write_participant_shape(p, false, p.box_top, on_box[k]);
       const double end = p.lifeline_end.value_or(y);
       if (end > p.head_bottom) {
         L.lifelines += "<path class=\"orvane-lifeline\" data-id=\"";

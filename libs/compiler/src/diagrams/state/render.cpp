@@ -656,9 +656,9 @@ StateDrawing render_state_model(const StateModel& model, const util::ConfigValue
       }
       case kComposite: {
         const double W = g.width, H = g.height, x0 = cx - W / 2, y0 = cy - H / 2, T = d.title_height;
-        content = write_rect(
-            " rx=\"10\" fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" + d.style.shape_style,
-            x0, y0, W, H);
+        content = write_rect(" rx=\"10\" fill=\"var(--_a)\"" + std::string(svg::group_fill_opacity(d.style)) +
+                                 " stroke=\"var(--_b)\"" + d.style.shape_style,
+                             x0, y0, W, H);
         if (T > 0)
           content += "<path d=\"M" + num(x0) + "," + num(y0 + T) + "H" + num(x0 + W) +
                      "\" fill=\"none\" stroke=\"var(--_b)\"" + d.style.fill_free_style + "/>";
@@ -693,7 +693,8 @@ StateDrawing render_state_model(const StateModel& model, const util::ConfigValue
             if (cr > chosen + 0.5) tx = r;
           }
         }
-        content += svg::write_text_block(d.label, " class=\"orvane-cluster-label\"" + d.style.text_style,
+        content += svg::write_text_block(d.label,
+                                         " class=\"orvane-cluster-label\"" + svg::group_title_style(d.style),
                                          nullptr, tx + pad, y0 + T / 2);
         write_region_dividers(lay, dividers, children[i], x0, y0 + T, x0 + W, y0 + H);
         break;

@@ -663,8 +663,10 @@ UseCaseRenderResult render_usecase(const UseCaseModel& m, const util::ConfigValu
                          g.is_cluster ? g.height : me.height, g.is_cluster != 0});
     if (n.kind == kBoundaryNode) {
       const double left = g.x - g.width / 2, top = g.y - g.height / 2;
-      const std::string paint = " fill=\"var(--_a)\" fill-opacity=\"0.5\" stroke=\"var(--_b)\"" + fill;
-      const std::string title_attrs = " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + text_attrs;
+      const std::string paint = " fill=\"var(--_a)\"" + std::string(svg::group_fill_opacity(me.style)) +
+                                " stroke=\"var(--_b)\"" + fill;
+      const std::string title_attrs =
+          " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + svg::group_title_style(me.style);
       clusters += "<g class=\"orvane-cluster orvane-boundary" + tail + "\" data-id=\"" +
                   svg::write_label_text(n.id) + "\">";
       if (n.package) {
