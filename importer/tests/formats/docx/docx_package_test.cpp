@@ -305,8 +305,6 @@ TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
 }
 
 TEST(DocxOpener, OddAndBrokenPackages) {
-  const std::string legacy =
-      "malformed document: OLE compound document where an OOXML package was expected (legacy binary format?)";
   Parts no_rels = docx_parts("<w:p><w:r><w:t>hi</w:t></w:r></w:p>");
   no_rels.parts.erase("_rels/.rels");
   Parts no_body;
@@ -325,7 +323,8 @@ TEST(DocxOpener, OddAndBrokenPackages) {
       {"missing main part", no_main.zip(), "ERROR: missing required part: word/main.xml"},
       {"encrypted package", compound_file({"EncryptionInfo", "EncryptedPackage"}),
        "ERROR: document is encrypted"},
-      {"legacy workbook", compound_file({"Workbook"}), "ERROR: " + legacy},
+      {"legacy workbook", compound_file({"Workbook"}),
+       "ERROR: unsupported input: not {}: the file is an Excel workbook"},
       {"truncated package", good.substr(0, good.size() / 2), ""},
   };
   for (const Case& c : cases) {
@@ -336,7 +335,10 @@ TEST(DocxOpener, OddAndBrokenPackages) {
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().kind(), ImportErrorKind::Malformed) << got;
       } else if (format == 1 || c.bytes[0] != 'P') {
-        EXPECT_EQ(got, c.result) << c.name;
+        const std::string named = format == 1 ? "a Word document (DOCX)" : "a PowerPoint presentation (PPTX)";
+        std::string expected = c.result;
+        if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, named);
+        EXPECT_EQ(got, expected) << c.name;
       }
     }
   }
