@@ -258,9 +258,10 @@ TEST(DocxOpener, FormattingPartsOverALimitAreLeftOut) {
                                                    "the numbering part word/numbering.xml" + why}));
 }
 
-// A note that meets a limit while it converts is left out by name; the body
-// and the other notes convert, and what the lost note used of a shared
-// budget is given back.
+// A note that meets a limit while it converts is left out by name, and one
+// nested past the depth bound loses its deepest table, named by its note;
+// the body and the other notes convert, and what the lost note used of a
+// shared budget is given back.
 TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
   auto note = [](const char* kind, const char* id, const std::string& content) {
     return std::string("<w:") + kind + " w:id=\"" + id + "\">" + content + "</w:" + kind + ">";
@@ -296,8 +297,8 @@ TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
       << r->markdown.substr(0, 300);
   EXPECT_EQ(r->markdown.find("deep"), std::string::npos);
   const std::vector<std::string> warnings = {
-      "footnote 2 in word/footnotes.xml was left out: resource limit exceeded (max_xml_depth): content nests "
-      "deeper than 48 levels",
+      "a table in footnote 2 in word/footnotes.xml was left out: resource limit exceeded (max_xml_depth): "
+      "content nests deeper than 48 levels",
       "endnote 1 in word/endnotes.xml was left out: resource limit exceeded (max_expansion): table span "
       "expansion exceeds the content budget",
   };
