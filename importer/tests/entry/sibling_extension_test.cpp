@@ -127,8 +127,9 @@ TEST(SiblingExtensions, RefusalsNameWhatTheFileIs) {
       {"formats/epub/data/book.epub", "an EPUB book"},
       {"formats/pdf/data/letter.pdf", "a PDF document"},
   };
-  // Word processing, presentations and workbooks each read their siblings;
-  // an OpenDocument file says what it is in its mimetype, whatever its name.
+  // Word processing, presentations and workbooks each read their siblings
+  // (text formats without a reader of their own have none); an OpenDocument
+  // package says what it is in its mimetype, whatever its name.
   const auto odf = [](std::string_view ext) { return ext == "odt" || ext == "ods" || ext == "odp"; };
   const auto family = [](std::string_view ext) -> int {
     if (ext == "doc" || ext == "docx" || ext == "odt" || ext == "rtf" || ext == "fodt" || ext == "xml")
@@ -147,10 +148,6 @@ TEST(SiblingExtensions, RefusalsNameWhatTheFileIs) {
     const std::string own = original.extension().string().substr(1);
     for (const char* ext : extensions) {
       if (own == ext || (family(own) != 0 && family(own) == family(ext)) || (odf(own) && odf(ext))) continue;
-      // Text office formats under another text name are left to their readers.
-      if (own == "xml" || own == "fodt") {
-        if (std::string_view(ext) != "csv" && std::string_view(ext) != "pdf" && family(ext) != 2) continue;
-      }
       const fs::path copy = scratch.path() / (std::string("in.") + ext);
       fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
       const std::string got = convert(copy);

@@ -172,15 +172,7 @@ TEST(DocxNesting, TableTooDeepForTheParserIsLeftOutAlone) {
        repeat("<w:sdt><w:sdtContent><w:customXml>", row, "</w:customXml></w:sdtContent></w:sdt>", 100)},
   };
   for (const auto& [name, rows] : cases) {
-    const std::string zip = docx_parts(before + table(row) + table(rows) + after).zip();
-    MarkdownConversion got;
-    run_on_small_stack(
-        [&] {
-          auto r =
-              to_markdown_with_warnings({reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()}, 1);
-          got = r ? *r : MarkdownConversion{"ERROR: " + describe_error(r.error()), {}};
-        },
-        kStack);
+    const MarkdownConversion got = convert_on_small_stack(before + table(row) + table(rows) + after);
     EXPECT_EQ(got.markdown, "Before.\n\n|  |\n| --- |\n| cell |\n\nAfter.\n") << name;
     EXPECT_EQ(got.warnings,
               std::vector<std::string>{"a table was left out: resource limit exceeded (max_xml_depth): "
