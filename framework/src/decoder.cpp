@@ -43,6 +43,8 @@ OstrelError failure_error(const json& object) {
   if (code == "needs_ocr") return OstrelError::needsOCR();
   if (code == "resource_limit") return OstrelError::resourceLimit();
   if (code == "unsupported_format") return OstrelError::unsupportedFormat();
+  if (code == "invalid_document" && message == "invalid document: input is empty")
+    return OstrelError::emptyDocument();
   if (code == "invalid_document" || code == "invalid_argument" || code == "invalid_utf8")
     return OstrelError::malformed();
   return OstrelError::conversion(message);
@@ -77,7 +79,9 @@ auto decode_response(std::string_view data, Decode&& decode) {
   try {
     if (bool_member(object, "ok")) return decode(object);
     const std::string message = string_member(object, "message");
-    failure = failure_error(object).withDetail(message);
+    // An empty document says no more than the CLI's own check of it.
+    const OstrelError error = failure_error(object);
+    failure = error == OstrelError::emptyDocument() ? error : error.withDetail(message);
     if (failure->errorCase() == OstrelError::Case::malformed)
       failure = failure->withReason(message.starts_with("markdown is not valid UTF-8")
                                         ? "The file is not valid UTF-8 text."

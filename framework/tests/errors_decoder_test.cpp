@@ -43,6 +43,9 @@ TEST(CoreResultDecoder, FailureCodesMapToCases) {
       {R"({"code":"resource_limit","message":"m","ok":false})", OstrelError::resourceLimit()},
       {R"({"code":"unsupported_format","message":"m","ok":false})", OstrelError::unsupportedFormat()},
       {R"({"code":"invalid_document","message":"m","ok":false})", OstrelError::malformed()},
+      // An empty document (a CSV of a byte-order mark alone) is told as empty.
+      {R"({"code":"invalid_document","message":"invalid document: input is empty","ok":false})",
+       OstrelError::emptyDocument()},
       {R"({"code":"invalid_argument","message":"m","ok":false})", OstrelError::malformed()},
       {R"({"code":"invalid_utf8","message":"markdown is not valid UTF-8","ok":false})",
        OstrelError::malformed()},

@@ -304,8 +304,9 @@ std::string make_repeated_sheet_xlsx() {
 }
 
 // Slides that fill the Markdown budget: 130 slides of 60,000 short
-// paragraphs each (`gen_distinct_slides.py`), or, with `notes`, 130 slides
-// with 56,000 paragraphs of speaker notes each (`gen_notes_deck.py`).
+// paragraphs each, every slide's text its own, or, with `notes`, 130 slides
+// with 56,000 paragraphs of speaker notes each (`gen_notes_deck.py` writes
+// such a deck as a file).
 std::string make_budget_filling_pptx(bool notes) {
   constexpr int kSlides = 130;
   const int paragraphs = notes ? 56000 : 60000;
@@ -316,16 +317,19 @@ std::string make_budget_filling_pptx(bool notes) {
     list += "<p:sldId id=\"" + std::to_string(255 + s) + "\" r:id=\"rId" + n + "\"/>";
     pres_rels += rel("rId" + n, "slide", "slides/slide" + n + ".xml");
   }
-  std::string body;
-  for (int i = 0; i < paragraphs; ++i) {
-    body += notes
-                ? "<a:p><a:r><a:t>Note " + std::to_string(i) +
-                      " of the slide, said while it shows.</a:t></a:r></a:p>"
-                : "<a:p><a:r><a:t>Line " + std::to_string(i) + " of the shared slide text.</a:t></a:r></a:p>";
-  }
-  const std::string page = std::string(notes ? "<p:notes " : "<p:sld ") + kP +
-                           "><p:cSld><p:spTree><p:sp><p:txBody><a:bodyPr/>" + body +
-                           "</p:txBody></p:sp></p:spTree></p:cSld>" + (notes ? "</p:notes>" : "</p:sld>");
+  // Each page names its slide in every line, so that no two are alike.
+  const auto page = [&](int slide) {
+    const std::string of = " of slide " + std::to_string(slide);
+    std::string body;
+    for (int i = 0; i < paragraphs; ++i) {
+      body +=
+          notes ? "<a:p><a:r><a:t>Note " + std::to_string(i) + of + ", said while it shows.</a:t></a:r></a:p>"
+                : "<a:p><a:r><a:t>Line " + std::to_string(i) + of + ", a text of its own.</a:t></a:r></a:p>";
+    }
+    return std::string(notes ? "<p:notes " : "<p:sld ") + kP +
+           "><p:cSld><p:spTree><p:sp><p:txBody><a:bodyPr/>" + body +
+           "</p:txBody></p:sp></p:spTree></p:cSld>" + (notes ? "</p:notes>" : "</p:sld>");
+  };
   const std::string title_slide = std::string("<p:sld ") + kP +
                                   "><p:cSld><p:spTree><p:sp><p:txBody><a:bodyPr/><a:p><a:r><a:t>Slide"
                                   "</a:t></a:r></a:p></p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
@@ -338,12 +342,16 @@ std::string make_budget_filling_pptx(bool notes) {
     small.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels",
                        rels(rel("rId1", "notesSlide", "../notesSlides/notesSlide" + n + ".xml")));
   }
+  std::vector<std::string> pages;
+  pages.reserve(kSlides);
+  for (int s = 1; s <= kSlides; ++s) pages.push_back(page(s));
   std::vector<folivex::testing::ZipEntry> entries;
   for (const auto& [name, data] : small) entries.push_back({name, data});
   for (int s = 1; s <= kSlides; ++s) {
     const std::string n = std::to_string(s);
-    entries.push_back({"ppt/slides/slide" + n + ".xml", notes ? std::string_view(title_slide) : page});
-    if (notes) entries.push_back({"ppt/notesSlides/notesSlide" + n + ".xml", page});
+    const std::string_view own = pages[static_cast<std::size_t>(s - 1)];
+    entries.push_back({"ppt/slides/slide" + n + ".xml", notes ? std::string_view(title_slide) : own});
+    if (notes) entries.push_back({"ppt/notesSlides/notesSlide" + n + ".xml", own});
   }
   return folivex::testing::make_zip(entries);
 }

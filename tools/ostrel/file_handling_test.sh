@@ -306,6 +306,22 @@ for run in 1 2 3 4 5 6 7 8; do
   done
 done
 
+# A refused file never replaces the output it was given: office text named
+# .csv, a document of another family under a name, a CSV of a byte-order
+# mark alone.
+cp "$src/importer/tests/data/office/parens.rtf" notes-rtf.csv
+cp "$src/importer/tests/data/office/parens-word2003.xml" notes-wordml.csv
+cp "$src/importer/tests/data/office/parens.fodt" notes-flat.csv
+cp "$src/importer/tests/formats/pdf/data/letter.pdf" letter.docx
+printf '\xEF\xBB\xBF' > bom.csv
+for refused in notes-rtf.csv notes-wordml.csv notes-flat.csv letter.docx bom.csv; do
+  printf 'mine\n' > notes.md
+  check "convert $refused -o notes.md is refused" run 1 "$work/o" "$work/e" "$ostrel" convert "$refused" -o notes.md
+  check "and leaves notes.md as it was" test "$(cat notes.md)" = mine
+done
+check "an RTF named .csv is named" grep -q "the file is an RTF document" <("$ostrel" convert notes-rtf.csv 2>&1)
+check "a BOM-only CSV is empty" test "$("$ostrel" convert bom.csv 2>&1)" = "ostrel: This document is empty."
+
 check "no temporary file is left anywhere" test -z "$(find "$work" -name '.ostrel-*')"
 
 checks_done

@@ -47,9 +47,11 @@ uint8_t format_from_extension(std::string_view extension);
 // Recognises the format from the bytes; kUnknownFormat when nothing decides.
 uint8_t sniff_format(std::span<const uint8_t> bytes);
 
-// A file named as CSV that plainly holds no text (the signature of a ZIP
-// package, a compound file or a PDF, or NUL bytes outside UTF-16 with a
-// byte-order mark): the error that names what it is. Nothing for text.
+// A file named as CSV that plainly holds no CSV text (the signature of a ZIP
+// package, a compound file or a PDF, NUL bytes outside UTF-16 with a
+// byte-order mark, or an office document written as text: RTF, Word or
+// Excel 2003 XML, flat OpenDocument): the error that names what it is.
+// Nothing for other text.
 std::optional<ImportError> refuse_as_csv(std::span<const uint8_t> bytes);
 
 // Converts one document held in memory. `format` 0..11 is taken as given;

@@ -232,12 +232,125 @@ uint8_t sniff_format(std::span<const std::uint8_t> bytes) {
   return head.find("%PDF-", 1) != std::string_view::npos ? u(InputFormat::Pdf) : kUnknownFormat;
 }
 
+namespace {
+
+// How far into a text file its root element is looked for: a flat
+// OpenDocument file declares some thirty namespaces on it.
+constexpr std::size_t kOfficeTextHead = 64 * 1024;
+
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The root element's start tag of an XML text: its name and the text of its
+// attributes, past the declaration, comments, processing instructions and a
+// document type. Nothing when the head holds no whole start tag.
+struct RootTag {
+  std::string_view name;
+  std::string_view attributes;
+};
+
+std::optional<RootTag> root_tag(std::string_view s) {
+  std::size_t i = 0;
+  while (true) {
+    while (i < s.size() && xml_space(s[i])) ++i;
+    if (i >= s.size() || s[i] != '<') return std::nullopt;
+    const std::string_view rest = s.substr(i);
+    std::string_view close;
+    if (rest.starts_with("<?")) {
+      close = "?>";
+    } else if (rest.starts_with("<!--")) {
+      close = "-->";
+    } else if (rest.starts_with("<!")) {
+      close = ">";  // a document type without an internal subset
+    } else {
+      break;
+    }
+    const std::size_t end = s.find(close, i + 2);
+    if (end == std::string_view::npos) return std::nullopt;
+    i = end + close.size();
+  }
+  std::size_t name_end = i + 1;
+  while (name_end < s.size() && !xml_space(s[name_end]) && s[name_end] != '>' && s[name_end] != '/') {
+    ++name_end;
+  }
+  const std::size_t tag_end = s.find('>', name_end);
+  if (tag_end == std::string_view::npos) return std::nullopt;
+  return RootTag{s.substr(i + 1, name_end - i - 1), s.substr(name_end, tag_end - name_end)};
+}
+
+// The value of an attribute of a start tag, by its whole name.
+std::optional<std::string_view> tag_attribute(std::string_view attributes, std::string_view name) {
+  std::size_t at = 0;
+  while ((at = attributes.find(name, at)) != std::string_view::npos) {
+    const bool starts = at == 0 || xml_space(attributes[at - 1]);
+    std::size_t k = at + name.size();
+    at = k;
+    if (!starts) continue;
+    while (k < attributes.size() && xml_space(attributes[k])) ++k;
+    if (k >= attributes.size() || attributes[k] != '=') continue;
+    ++k;
+    while (k < attributes.size() && xml_space(attributes[k])) ++k;
+    if (k >= attributes.size() || (attributes[k] != '"' && attributes[k] != '\'')) continue;
+    const std::size_t end = attributes.find(attributes[k], k + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    return attributes.substr(k + 1, end - k - 1);
+  }
+  return std::nullopt;
+}
+
+// Office documents written as text: RTF, and the XML formats whose root
+// element says what they are (Word and Excel 2003 XML, flat OpenDocument).
+std::optional<entry::OfficeText> office_text_kind(std::span<const std::uint8_t> bytes) {
+  std::string_view s = as_chars(bytes).substr(0, std::min(bytes.size(), kOfficeTextHead));
+  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+  while (!s.empty() && xml_space(s.front())) s.remove_prefix(1);
+  if (s.starts_with("{\\rtf"))
+    return entry::OfficeText{formats::kind_name(InputFormat::Rtf), InputFormat::Rtf};
+  const auto root = root_tag(s);
+  if (!root) return std::nullopt;
+  const std::size_t colon = root->name.find(':');
+  const std::string_view prefix = colon == std::string_view::npos ? "" : root->name.substr(0, colon);
+  const std::string_view local = colon == std::string_view::npos ? root->name : root->name.substr(colon + 1);
+  const auto ns =
+      tag_attribute(root->attributes, prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix));
+  if (!ns) return std::nullopt;
+  if (local == "wordDocument" && *ns == "http://schemas.microsoft.com/office/word/2003/wordml") {
+    return entry::OfficeText{"a Word 2003 XML document", InputFormat::Doc};
+  }
+  if (local == "Workbook" && *ns == "urn:schemas-microsoft-com:office:spreadsheet") {
+    return entry::OfficeText{"an Excel 2003 XML workbook", InputFormat::Spreadsheet};
+  }
+  if (local == "document" && *ns == "urn:oasis:names:tc:opendocument:xmlns:office:1.0") {
+    const auto mime =
+        tag_attribute(root->attributes, prefix.empty() ? "mimetype" : std::string(prefix) + ":mimetype");
+    const uint8_t f = mime ? entry::format_from_mimetype(text::trim(*mime)) : kUnknownFormat;
+    if (f == u(InputFormat::Odt)) return entry::OfficeText{"a flat OpenDocument text", InputFormat::Odt};
+    if (f == u(InputFormat::Ods))
+      return entry::OfficeText{"a flat OpenDocument spreadsheet", InputFormat::Ods};
+    if (f == u(InputFormat::Odp))
+      return entry::OfficeText{"a flat OpenDocument presentation", InputFormat::Odp};
+    return entry::OfficeText{"a flat OpenDocument file", InputFormat::Odt};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<entry::OfficeText> entry::describe_content(std::span<const std::uint8_t> bytes) {
+  if (const uint8_t f = sniff_format(bytes); f != kUnknownFormat) {
+    const auto format = static_cast<InputFormat>(f);
+    return entry::OfficeText{formats::kind_name(format), format};
+  }
+  return office_text_kind(bytes);
+}
+
 std::optional<ImportError> refuse_as_csv(std::span<const std::uint8_t> bytes) {
   const bool zip = begins(bytes, "PK\x03\x04");
   const bool cfb = package::cfb::has_cfb_signature(bytes);
   const bool pdf = begins(bytes, "%PDF-");
   std::string_view what;
-  if (zip || cfb || pdf) {
+  if (auto text = zip || cfb || pdf ? std::nullopt : office_text_kind(bytes)) {
+    what = text->kind;
+  } else if (zip || cfb || pdf) {
     const uint8_t sniffed = sniff_format(bytes);
     if (sniffed != kUnknownFormat) {
       what = formats::kind_name(static_cast<InputFormat>(sniffed));
@@ -323,10 +436,9 @@ InputFormat sibling_format(std::span<const std::uint8_t> bytes, InputFormat give
   return format_family(found) == family ? found : given;
 }
 
-}  // namespace
-
-std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
-                                                           InputFormat format) {
+// `format` becomes the format read, a sibling's where the bytes call for it.
+std::expected<model::Document, ImportError> parse_as(std::span<const std::uint8_t> bytes,
+                                                     InputFormat& format) {
   std::optional<arc::Package> opened;
   format = sibling_format(bytes, format, opened);
   if (auto refused = formats::check_container(format, bytes)) return std::unexpected(std::move(*refused));
@@ -337,6 +449,30 @@ std::expected<model::Document, ImportError> parse_document(std::span<const std::
   const formats::Reader read = formats::reader_for(format);
   if (read == nullptr) return std::unexpected(formats::no_reader("these"));
   return read(bytes);
+}
+
+// A reader's refusal of bytes of another kind than it reads names what they
+// are, rather than what the reader missed in them.
+ImportError naming_what_it_is(ImportError error, InputFormat read_as, std::span<const std::uint8_t> bytes) {
+  const ImportErrorKind kind = error.kind();
+  if (kind != ImportErrorKind::Malformed && kind != ImportErrorKind::MissingPart &&
+      kind != ImportErrorKind::Unsupported) {
+    return error;
+  }
+  if (describe_error(error).find("the file is ") != std::string::npos) return error;
+  const auto what = describe_content(bytes);
+  if (!what || what->kind == formats::kind_name(read_as)) return error;
+  return ImportError::unsupported(
+      fmt::format("not {}: the file is {}", formats::kind_name(read_as), what->kind));
+}
+
+}  // namespace
+
+std::expected<model::Document, ImportError> parse_document(std::span<const std::uint8_t> bytes,
+                                                           InputFormat format) {
+  auto doc = parse_as(bytes, format);
+  if (!doc) return std::unexpected(naming_what_it_is(std::move(doc.error()), format, bytes));
+  return doc;
 }
 
 std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t> bytes,
@@ -358,7 +494,8 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
   if (*resolved == InputFormat::Pdf) {
     std::vector<std::string> warnings;
     auto markdown = entry::convert_pdf(bytes, warnings);
-    if (!markdown) return std::unexpected(std::move(markdown.error()));
+    if (!markdown)
+      return std::unexpected(entry::naming_what_it_is(std::move(markdown.error()), *resolved, bytes));
     return MarkdownConversion{std::move(*markdown), std::move(warnings)};
   }
   // A CSV table can hold millions of cells; rendering them as they are read

@@ -215,10 +215,9 @@ TEST(ImportEntry, ErrorsOfDispatch) {
       {"legacy document as odt", compound_file({"WordDocument"}), f(InputFormat::Odt),
        "malformed document: not an OLE2 compound file: unsupported mini sector size"},
       {"legacy presentation as docx", compound_file({"PowerPoint Document"}), f(InputFormat::Docx),
-       "malformed document: OLE compound document where an OOXML package was expected (legacy binary "
-       "format?)"},
+       "unsupported input: not a Word document (DOCX): the file is a PowerPoint 97-2003 presentation"},
       {"legacy workbook as odt", compound_file({"Workbook"}), f(InputFormat::Odt),
-       "malformed document: not a readable zip archive: Not a zip archive"},
+       "unsupported input: not an OpenDocument text: the file is an Excel workbook"},
       {"odf without content", build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}),
        f(InputFormat::Odt), "missing required part: content.xml"},
       {"odf encrypted",

@@ -67,8 +67,8 @@ TEST(SiblingExtensions, AnotherKindIsNotASibling) {
   const fs::path copy = scratch.path() / "tables.docx";
   fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
   EXPECT_EQ(convert(copy),
-            "ERROR: malformed document: OLE compound document where an OOXML package was expected (legacy "
-            "binary format?)");
+            "ERROR: unsupported input: not a Word document (DOCX): the file is a PowerPoint 97-2003 "
+            "presentation");
 }
 
 // A Word document or a workbook named .pptx is refused as what it is, as
@@ -101,6 +101,97 @@ TEST(SiblingExtensions, DocumentOrWorkbookNamedPptxIsRefused) {
     const fs::path copy = scratch.path() / (original.stem().string() + "." + c.extension);
     fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
     EXPECT_EQ(convert(copy), c.error) << c.fixture << " as ." << c.extension;
+  }
+}
+
+// One file of each family under each other family's extension: the refusal
+// names what the file is, whatever the named reader missed in it.
+TEST(SiblingExtensions, RefusalsNameWhatTheFileIs) {
+  const struct {
+    const char* fixture;
+    const char* kind;
+  } files[] = {
+      {"data/office/parens.docx", "a Word document (DOCX)"},
+      {"data/office/parens.doc", "a Word 97-2003 document"},
+      {"data/office/parens.rtf", "an RTF document"},
+      {"data/office/parens.odt", "an OpenDocument text"},
+      {"data/office/parens.fodt", "a flat OpenDocument text"},
+      {"data/office/parens-word2003.xml", "a Word 2003 XML document"},
+      {"data/sheets/lo-report.xlsx", "an Excel workbook"},
+      {"data/sheets/lo-report.xls", "an Excel workbook"},
+      {"data/sheets/sheetjs-fruit.xlsb", "an Excel workbook"},
+      {"formats/odf/data/sheets.ods", "an OpenDocument spreadsheet"},
+      {"formats/ppt/data/tables.pptx", "a PowerPoint presentation (PPTX)"},
+      {"formats/ppt/data/tables.ppt", "a PowerPoint 97-2003 presentation"},
+      {"formats/odf/data/slides.odp", "an OpenDocument presentation"},
+      {"formats/epub/data/book.epub", "an EPUB book"},
+      {"formats/pdf/data/letter.pdf", "a PDF document"},
+  };
+  // Word processing, presentations and workbooks each read their siblings
+  // (text formats without a reader of their own have none); an OpenDocument
+  // package says what it is in its mimetype, whatever its name.
+  const auto odf = [](std::string_view ext) { return ext == "odt" || ext == "ods" || ext == "odp"; };
+  const auto family = [](std::string_view ext) -> int {
+    if (ext == "doc" || ext == "docx" || ext == "odt" || ext == "rtf" || ext == "fodt" || ext == "xml")
+      return 1;
+    if (ext == "ppt" || ext == "pptx" || ext == "odp") return 2;
+    if (ext == "xls" || ext == "xlsx" || ext == "xlsb" || ext == "ods") return 3;
+    return 0;
+  };
+  const char* extensions[] = {"doc", "docx", "odt",  "rtf", "ppt",  "pptx", "odp",
+                              "xls", "xlsx", "xlsb", "ods", "epub", "pdf",  "csv"};
+  const fs::path tests = fs::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests";
+  ScratchFolder scratch;
+  int refused = 0;
+  for (const auto& f : files) {
+    const fs::path original = tests / f.fixture;
+    const std::string own = original.extension().string().substr(1);
+    for (const char* ext : extensions) {
+      if (own == ext || (family(own) != 0 && family(own) == family(ext)) || (odf(own) && odf(ext))) continue;
+      const fs::path copy = scratch.path() / (std::string("in.") + ext);
+      fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
+      const std::string got = convert(copy);
+      EXPECT_TRUE(got.starts_with("ERROR: ")) << f.fixture << " as ." << ext << ": " << got.substr(0, 200);
+      EXPECT_NE(got.find(std::string("the file is ") + f.kind), std::string::npos)
+          << f.fixture << " as ." << ext << ": " << got.substr(0, 200);
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 130);
+}
+
+// Office documents written as text are no CSV either; a CSV whose first
+// element merely looks like markup converts.
+TEST(SiblingExtensions, OfficeTextNamedCsvIsRefused) {
+  const auto as_csv = [](std::string_view text) {
+    auto r = to_markdown_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                               static_cast<std::uint8_t>(InputFormat::Csv));
+    return r ? *r : "ERROR: " + describe_error(r.error());
+  };
+  const struct {
+    std::string_view text;
+    std::string_view expected;
+  } cases[] = {
+      {"{\\rtf1\\ansi Hello, world}", "ERROR: unsupported input: not CSV text: the file is an RTF document"},
+      {"\xEF\xBB\xBF \r\n{\\rtf1 a,b}",
+       "ERROR: unsupported input: not CSV text: the file is an RTF document"},
+      {"<?xml version=\"1.0\"?>\n<?mso-application progid=\"Word.Document\"?>\n<!-- saved -->"
+       "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/>"
+       "</w:wordDocument>",
+       "ERROR: unsupported input: not CSV text: the file is a Word 2003 XML document"},
+      {"<Workbook xmlns='urn:schemas-microsoft-com:office:spreadsheet'><Worksheet/></Workbook>",
+       "ERROR: unsupported input: not CSV text: the file is an Excel 2003 XML workbook"},
+      {"<office:document office:mimetype=\"application/vnd.oasis.opendocument.presentation\" "
+       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>",
+       "ERROR: unsupported input: not CSV text: the file is a flat OpenDocument presentation"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(as_csv(c.text), c.expected) << c.text;
+  // Markup that is no office document stays a table.
+  for (std::string_view text :
+       {"<b>name</b>,age\n<i>Ann</i>,3\n", "<w:wordDocument xmlns:w=\"urn:other\">,x\n", "rtf,{\\rtf1}\n",
+        "<?xml version=\"1.0\"?>,a\n"}) {
+    const std::string got = as_csv(text);
+    EXPECT_TRUE(got.starts_with("| ")) << text << ": " << got;
   }
 }
 

@@ -50,6 +50,9 @@ std::expected<ConversionOutput, ConversionError> convert_document(std::span<cons
   if (auto refused = folivex::refuse_as_csv(bytes)) return std::unexpected(map_import_error(*refused));
   // The transcoded text lives only for the importer call.
   encoding::TranscodedCsv csv = encoding::transcode_csv(bytes);
+  // A byte-order mark alone is a text with nothing in it.
+  if (csv.text.empty())
+    return std::unexpected(ConversionError{ConversionErrorKind::InvalidDocument, "input is empty"});
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(csv.text.data()),
                                            csv.text.size());
   return import_bytes(text, format, encoding::csv_warnings(csv));

@@ -123,6 +123,10 @@ TEST(Convert, RejectsTheExtensionBeforeLookingAtTheBytes) {
       {"x", ".", {ConversionErrorKind::UnsupportedFormat, ""}},
       {"", "docx", {ConversionErrorKind::InvalidDocument, "input is empty"}},
       {"", ".CSV", {ConversionErrorKind::InvalidDocument, "input is empty"}},
+      // A byte-order mark alone holds nothing either.
+      {"\xEF\xBB\xBF", "csv", {ConversionErrorKind::InvalidDocument, "input is empty"}},
+      {"\xFF\xFE", "csv", {ConversionErrorKind::InvalidDocument, "input is empty"}},
+      {"\xFE\xFF", "csv", {ConversionErrorKind::InvalidDocument, "input is empty"}},
   };
   for (const Case& c : cases) {
     const auto result = convert_document(bytes(c.data), c.extension);

@@ -62,18 +62,66 @@ ImportError too_deep() {
       "max_xml_depth", "content nests deeper than " + std::to_string(kMaxContentDepth) + " levels");
 }
 
+// An element entered past the depth bound is left out with what it holds;
+// the paragraph or table around it warns. Without warnings to give, the
+// document fails.
+ImportResult<void> leave_out_past_bound(DocxContext& ctx) {
+  if (ctx.drawing_parts == nullptr) return std::unexpected(too_deep());
+  ctx.left_out_deep = true;
+  return {};
+}
+
 // The error of a part whose elements nest deeper than the parser reads.
 ImportError too_deep_xml() {
   return ImportError::resource_limit(
       "max_xml_depth", "element nesting exceeds " + std::to_string(kImportLimits.max_xml_depth));
 }
 
-std::size_t cut_nodes_in(xml::XmlNode element) {
-  std::size_t cuts = element.cut() ? 1 : 0;
+// Whether the parser cut content from the element's own content: the
+// elements named in `own_readers` read theirs themselves and are passed over.
+bool lost_to_the_parser(xml::XmlNode element, std::initializer_list<std::string_view> own_readers) {
+  if (element.cut()) return true;
+  std::vector<xml::XmlNode> stack;
+  for (xml::XmlNode c : element.children()) {
+    if (c.is_element()) stack.push_back(c);
+  }
+  while (!stack.empty()) {
+    const xml::XmlNode n = stack.back();
+    stack.pop_back();
+    if (n.namespace_uri() == kWordNs && std::ranges::find(own_readers, n.name()) != own_readers.end())
+      continue;
+    if (n.cut()) return true;
+    for (xml::XmlNode c : n.children()) {
+      if (c.is_element()) stack.push_back(c);
+    }
+  }
+  return false;
+}
+
+// What leaving out an element loses: the paragraphs and tables it holds.
+std::string holding(xml::XmlNode element) {
+  std::size_t paragraphs = 0;
+  std::size_t tables = 0;
   std::vector<xml::XmlNode> stack;
   xml::seed_descendants(stack, element);
-  while (auto n = xml::descendants_next(stack)) cuts += n->is_element() && n->cut() ? 1 : 0;
-  return cuts;
+  while (auto n = xml::descendants_next(stack)) {
+    if (n->is(kWordNs, "p")) ++paragraphs;
+    if (n->is(kWordNs, "tbl")) ++tables;
+  }
+  const auto count = [](std::size_t n, std::string_view what) {
+    return n == 1 ? fmt::format("1 {}", what) : fmt::format("{} {}s", n, what);
+  };
+  // What the parser cut away is not counted.
+  if (paragraphs == 0 && tables == 0) return "nested content";
+  if (tables == 0) return "content holding " + count(paragraphs, "paragraph");
+  return "content holding " + count(paragraphs, "paragraph") + " and " + count(tables, "table");
+}
+
+// Leaves out content past a depth bound with a warning naming `unit`; false
+// where the conversion has no warnings to give (the caller then fails).
+bool leave_out_deep(DocxContext& ctx, std::string_view unit, const ImportError& why) {
+  return ctx.drawing_parts != nullptr &&
+         ctx.drawing_parts->budget->leave_out(std::string(unit) + ctx.where, why);
 }
 
 bool is_mc(xml::XmlNode n) { return n.is(xml::kMarkupCompatibilityNs, "AlternateContent"); }
@@ -346,7 +394,7 @@ ImportResult<std::pair<Inlines, Blocks>> read_nested_body(ParagraphAccumulator& 
 
 ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::XmlNode element) {
   const DepthGuard guard(*acc.context);
-  if (guard.exceeded()) return std::unexpected(too_deep());
+  if (guard.exceeded()) return leave_out_past_bound(*acc.context);
   for (xml::XmlNode c : element.children()) {
     if (!c.is_element()) continue;
     if (is_mc(c)) {
@@ -408,7 +456,7 @@ ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::X
 ImportResult<void> read_docx_run_content(ParagraphAccumulator& acc, xml::XmlNode element,
                                          const RunFlags& flags) {
   const DepthGuard guard(*acc.context);
-  if (guard.exceeded()) return std::unexpected(too_deep());
+  if (guard.exceeded()) return leave_out_past_bound(*acc.context);
   for (xml::XmlNode c : element.children()) {
     if (!c.is_element()) continue;
     if (is_mc(c)) {
@@ -874,9 +922,18 @@ void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
 ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext& ctx, Blocks& out,
                                             BlockAccumulator& acc) {
   const DepthGuard guard(ctx);
-  if (guard.exceeded()) return std::unexpected(too_deep());
+  if (guard.exceeded()) return leave_out_past_bound(ctx);
+  // A child whose text would be read past the bound is left out here, where
+  // it is known what it holds: a paragraph's text is read two levels below
+  // it (its content, its runs), a container's paragraphs one below that.
+  const bool paragraph_at_bound = ctx.depth + 2 > kMaxContentDepth;
+  const bool at_bound = ctx.depth + 3 > kMaxContentDepth;
   for (xml::XmlNode c : container.children()) {
     if (!c.is_element()) continue;
+    if (at_bound && (is_mc(c) || c.is(kWordNs, "sdt") || c.is(kWordNs, "customXml"))) {
+      if (!leave_out_deep(ctx, holding(c), too_deep())) return std::unexpected(too_deep());
+      continue;
+    }
     if (is_mc(c)) {
       if (const auto branch = chosen_branch(c)) {
         if (auto r = walk_docx_block_children(*branch, ctx, out, acc); !r) return r;
@@ -892,14 +949,22 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
     const std::string_view name = c.name();
     if (name == "tbl") {
       flush(out, acc);
-      // A table holding content too deep to read is that table lost.
-      if (const std::size_t cuts = ctx.cut_nodes > 0 ? cut_nodes_in(c) : 0; cuts > 0) {
-        ctx.cuts_left_out += cuts;
-        if (ctx.drawing_parts) ctx.drawing_parts->budget->leave_out("a table", too_deep_xml());
+      // A table whose cells are past the bound, or whose rows the parser cut
+      // (its paragraphs and nested tables answer for their own), is lost alone.
+      if (at_bound) {
+        if (!leave_out_deep(ctx, "a table", too_deep())) return std::unexpected(too_deep());
         continue;
       }
+      if (ctx.cut_nodes > 0 && lost_to_the_parser(c, {"p", "tbl", "txbxContent"})) {
+        if (!leave_out_deep(ctx, "a table", too_deep_xml())) return std::unexpected(too_deep_xml());
+        continue;
+      }
+      const bool left_before = std::exchange(ctx.left_out_deep, false);
       auto table = convert_docx_table(c, ctx);
       if (!table) return std::unexpected(table.error());
+      if (std::exchange(ctx.left_out_deep, left_before) &&
+          !leave_out_deep(ctx, "part of a table", too_deep()))
+        return std::unexpected(too_deep());
       for (model::Block& b : *table) out.push_back(std::move(b));
     } else if (name == "sdt") {
       if (const auto content = word_child(c, "sdtContent")) {
@@ -908,8 +973,22 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
     } else if (name == "customXml") {
       if (auto r = walk_docx_block_children(c, ctx, out, acc); !r) return r;
     } else if (name == "p") {
+      if (paragraph_at_bound) {
+        if (!leave_out_deep(ctx, "a paragraph", too_deep())) return std::unexpected(too_deep());
+        continue;
+      }
+      const bool left_before = std::exchange(ctx.left_out_deep, false);
       auto para = classify_docx_paragraph(c, ctx);
       if (!para) return std::unexpected(para.error());
+      // What the bound or the parser cut from the paragraph is warned about
+      // once, here; a text box's paragraphs answer for their own.
+      const bool past_bound = std::exchange(ctx.left_out_deep, left_before);
+      if (past_bound) {
+        ++ctx.drawing_parts->paragraphs_past_bound;
+      } else if (ctx.cut_nodes > 0 && lost_to_the_parser(c, {"txbxContent"})) {
+        if (ctx.drawing_parts == nullptr) return std::unexpected(too_deep_xml());
+        ++ctx.drawing_parts->paragraphs_cut;
+      }
       if (para->drop_cap && std::holds_alternative<PlainKind>(para->kind)) {
         for (ContentSegment& s : para->segments) {
           if (auto* run = std::get_if<Inlines>(&s.value)) {
@@ -961,6 +1040,16 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
     }
   }
   return {};
+}
+
+void warn_paragraphs_left_out(DrawingParts& parts) {
+  const auto warn = [&](std::uint64_t n, const ImportError& why) {
+    if (n == 0) return;
+    parts.budget->leave_out(
+        n == 1 ? std::string("part of a paragraph") : fmt::format("part of each of {} paragraphs", n), why);
+  };
+  warn(parts.paragraphs_past_bound, too_deep());
+  warn(parts.paragraphs_cut, too_deep_xml());
 }
 
 ImportResult<Blocks> convert_docx_blocks(xml::XmlNode container, DocxContext& ctx) {

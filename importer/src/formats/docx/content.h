@@ -56,7 +56,14 @@ struct StyleCache {
 struct DrawingParts {
   formats::PartBudget* budget = nullptr;
   std::uint64_t met = 0;
+  // Paragraphs that lost part of their content past the depth bound, and to
+  // the parser's cut, told in one warning each at the end.
+  std::uint64_t paragraphs_past_bound = 0;
+  std::uint64_t paragraphs_cut = 0;
 };
+
+// Writes the warnings for the paragraphs counted in `parts`.
+void warn_paragraphs_left_out(DrawingParts& parts);
 
 // Shared by every container, paragraph and run of one conversion. The part
 // fields change for notes; the rest is the document's.
@@ -73,16 +80,20 @@ struct DocxContext {
   DrawingParts* drawing_parts = nullptr;
   // Nested readers currently entered (containers, wrappers, runs).
   std::uint32_t depth = 0;
-  // Elements of the part that lost content nesting too deep, and how many of
-  // them were inside tables left out for it.
+  // Elements of the part that lost content nesting too deep for the parser.
   std::size_t cut_nodes = 0;
-  std::size_t cuts_left_out = 0;
+  // Content past the depth bound was left out since the paragraph or table
+  // that holds it last looked, which warns about it.
+  bool left_out_deep = false;
+  // Where the part being read sits, for warnings: " in footnote 2 in
+  // word/footnotes.xml"; empty for the body.
+  std::string where;
 };
 
 // How deep the readers follow nested content (tables in cells, text boxes,
-// content controls, hyperlinks and other wrappers) before the document is
-// refused: real documents nest a handful of levels, and the readers call
-// each other for every level.
+// content controls, hyperlinks and other wrappers); the element past it is
+// left out with what it holds: real documents nest a handful of levels, and
+// the readers call each other for every level.
 inline constexpr std::uint32_t kMaxContentDepth = 48;
 
 struct ContentSegment {

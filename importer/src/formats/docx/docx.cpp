@@ -76,8 +76,8 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
     }
   }
 
-  // Content nested too deep is cut from the tree, so that a table holding it
-  // is lost alone; cut anywhere else, the document is.
+  // Content nested too deep is cut from the tree, so that the paragraph or
+  // table holding it loses that alone.
   auto main_tree = arc::read_xml_part_cutting_deep(pkg, main_part);
   if (!main_tree) return std::unexpected(main_tree.error());
   const auto document = top_level(*main_tree, "document");
@@ -103,10 +103,6 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
 
   ctx.cut_nodes = main_tree->cut_count();
   auto blocks = convert_docx_blocks(*body, ctx);
-  if (ctx.cuts_left_out < ctx.cut_nodes) {
-    return std::unexpected(ImportError::resource_limit(
-        "max_xml_depth", "element nesting exceeds " + std::to_string(kImportLimits.max_xml_depth)));
-  }
   if (!blocks) return std::unexpected(blocks.error());
   doc.blocks = std::move(*blocks);
   // The body is charged before the first note, or alone after the notes.
@@ -159,6 +155,7 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
       const auto id = xml::attribute(n, kWordNs, "id");
       if (!id) continue;
       const std::string unit = fmt::format("{} {} in {}", kind.element, *id, path);
+      note_ctx.where = " in " + unit;
       // What a left-out note spanned does not use up the notes after it.
       const drawingml::ExpansionBudget budget_before = budget;
       auto note_blocks = convert_docx_blocks(n, note_ctx);
@@ -179,6 +176,7 @@ ImportResult<model::Document> read_docx(arc::Package opened) {
     }
   }
   if (!body_charged) parts.charge_body_markdown(doc.blocks);
+  warn_paragraphs_left_out(drawing_parts);
   parts.finish();
   // Nothing but what was left out: the limit is the answer.
   if (doc.blocks.empty() && doc.notes.empty() && parts.first_limit())

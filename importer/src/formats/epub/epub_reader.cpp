@@ -305,12 +305,24 @@ std::string unusable_chapter_reason(arc::Package& pkg, const std::string& name) 
 
 // Parts that META-INF/encryption.xml lists as encrypted (publishers' DRM).
 // Obfuscated fonts are listed there too, but that hides no text.
-std::unordered_set<std::string> encrypted_parts(arc::Package& pkg) {
+// A list that cannot be read (too large, not XML) is said to be unread.
+std::unordered_set<std::string> encrypted_parts(arc::Package& pkg, std::vector<std::string>& warnings) {
   std::unordered_set<std::string> out;
-  auto tree = arc::read_optional_xml_part(pkg, "META-INF/encryption.xml");
-  if (!tree || !*tree) return out;
+  const auto unread = [&](const std::string& why) {
+    warnings.push_back("the encryption list META-INF/encryption.xml was not read (" + why +
+                       "): chapters it lists as encrypted are converted as they are");
+    return out;
+  };
+  auto bytes = arc::read_optional_part(pkg, "META-INF/encryption.xml");
+  if (!bytes) return unread(describe_error(bytes.error()));
+  if (!*bytes) return out;
+  // Entities are never expanded (an entity bomb is one), so what they hold
+  // is not read either.
+  if ((***bytes).find("<!ENTITY") != std::string::npos) return unread("it declares entities");
+  auto tree = xml::parse_xml(***bytes);
+  if (!tree) return unread(describe_error(tree.error()));
   std::vector<XmlNode> stack;
-  xml::seed_descendants(stack, (*tree)->root());
+  xml::seed_descendants(stack, tree->root());
   while (auto n = xml::descendants_next(stack)) {
     if (!n->is_element() || n->name() != "EncryptedData") continue;
     const auto method = first_named(*n, "EncryptionMethod");
@@ -423,7 +435,7 @@ ImportResult<model::Document> read_epub(std::span<const std::uint8_t> bytes) {
   if (referenced == 0)
     return std::unexpected(ImportError::malformed(opf_name, "no spine entry names an item of the manifest"));
 
-  const std::unordered_set<std::string> encrypted = encrypted_parts(pkg);
+  const std::unordered_set<std::string> encrypted = encrypted_parts(pkg, doc.warnings);
   assets::AssetStore store;
   SheetCache sheets;
   HtmlNotes notes;

@@ -463,7 +463,7 @@ std::string chart_title(XmlNode office_chart) {
 // The body of an embedded text document, spreadsheet or chart, converted
 // with the object's own styles.
 ImportResult<Blocks> convert_object_body(OdfContext& ctx, const xml::XmlTree& content,
-                                         std::string_view href) {
+                                         const std::string& content_path) {
   std::optional<XmlNode> body;
   for (XmlNode c : content.root().children()) {
     if (c.is(kOfficeNs, "document-content")) {
@@ -480,15 +480,16 @@ ImportResult<Blocks> convert_object_body(OdfContext& ctx, const xml::XmlTree& co
   // that cannot be read cost the object its formatting only.
   std::optional<xml::XmlTree> styles;
   OdfStyleSheet sheet;
-  if (auto path = rel::resolve_part_path("content.xml", std::string(href) + "/styles.xml")) {
+  if (auto path = rel::resolve_part_path(content_path, "styles.xml")) {
     if (auto read = package::archive::read_optional_xml_part(ctx.package, path->path); read && *read) {
       styles = std::move(*read);
       read_odf_styles(sheet, styles->root());
     }
   }
   read_odf_styles(sheet, content.root());
-  OdfContext sub{sheet,     ctx.package,          ctx.assets,          {}, {}, {}, {}, ctx.repeat_weight,
-                 ctx.parts, ctx.embedded_objects, ctx.object_depth + 1};
+  OdfContext sub{
+      sheet,     ctx.package,          ctx.assets,           {},          {}, {}, {}, ctx.repeat_weight,
+      ctx.parts, ctx.embedded_objects, ctx.object_depth + 1, content_path};
   Blocks out;
   if (text) {
     auto blocks = convert_odf_children(*text, sub);
@@ -533,11 +534,18 @@ ImportResult<EmbeddedObject> convert_embedded_object(OdfContext& ctx, XmlNode ob
   }
   const std::string_view href = xml::attribute(object, kXlinkNs, "href").value_or("");
   if (href.empty() || model::has_uri_scheme(href)) return nothing;
-  auto path = rel::resolve_part_path("content.xml", std::string(href) + "/content.xml");
+  // An object inside an object lives in its parent's folder; one that a
+  // producer stored from the package's root is found there.
+  auto path = rel::resolve_part_path(ctx.content_part, std::string(href) + "/content.xml");
   if (!path) {
     warn("skipping unresolvable object reference " + debug_quoted(href) + ": " +
          describe_error(path.error()));
     return nothing;
+  }
+  if (ctx.content_part != "content.xml") {
+    auto from_root = rel::resolve_part_path("content.xml", std::string(href) + "/content.xml");
+    auto here = package::archive::read_optional_part(ctx.package, path->path);
+    if (from_root && here && !*here) path = std::move(from_root);
   }
   // An object part over a limit, or named again, is that object left out.
   const std::string unit = fmt::format("embedded object {}", ++ctx.embedded_objects);
@@ -554,7 +562,7 @@ ImportResult<EmbeddedObject> convert_embedded_object(OdfContext& ctx, XmlNode ob
     return nothing;
   }
   if (ctx.object_depth >= kMaxObjectDepth) return nothing;
-  auto blocks = convert_object_body(ctx, **tree, href);
+  auto blocks = convert_object_body(ctx, **tree, path->path);
   if (!blocks) {
     if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", blocks.error())) return nothing;
     return std::unexpected(blocks.error());

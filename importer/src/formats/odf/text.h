@@ -43,6 +43,9 @@ struct OdfContext {
   formats::PartBudget* parts = nullptr;
   std::uint64_t embedded_objects = 0;  // object references met, to name them
   std::uint32_t object_depth = 0;      // embedded documents entered
+  // The content part being converted: an embedded object's references are
+  // relative to its own folder.
+  std::string content_part = "content.xml";
 };
 
 // What an embedded object gives: a formula, or the blocks of an embedded

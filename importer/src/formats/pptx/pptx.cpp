@@ -483,7 +483,13 @@ ImportResult<model::Document> read_pptx(arc::Package opened) {
   if (!pres_rels) return std::unexpected(pres_rels.error());
   const xml::XmlNode pres_root = pres_tree->root();
   // A Word document or a workbook under a presentation's name has no slide
-  // list either; it is refused as what it is, not read as an empty deck.
+  // list either; it is refused as what it is, not read as an empty deck. A
+  // main part without an element is no presentation at all (a binary
+  // workbook's).
+  const bool has_element =
+      std::ranges::any_of(pres_root.children(), [](xml::XmlNode n) { return n.is_element(); });
+  if (!has_element)
+    return std::unexpected(ImportError::malformed(pres_path, "main part is not a presentation"));
   for (xml::XmlNode top : pres_root.children()) {
     if (!top.is_element()) continue;
     std::optional<InputFormat> other;

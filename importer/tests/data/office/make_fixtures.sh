@@ -26,4 +26,7 @@ soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to docx:"
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to rtf:"Rich Text Format" --outdir "$tmp" parens.fodt >/dev/null
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" parens.fodt >/dev/null
 cp "$tmp/parens.docx" "$tmp/parens.rtf" "$tmp/parens.doc" .
+# The same in Word 2003 XML.
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to xml:"MS Word 2003 XML" --outdir "$tmp" parens.fodt >/dev/null
+cp "$tmp/parens.xml" parens-word2003.xml
 rm -rf "$tmp"

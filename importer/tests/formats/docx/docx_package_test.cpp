@@ -258,9 +258,10 @@ TEST(DocxOpener, FormattingPartsOverALimitAreLeftOut) {
                                                    "the numbering part word/numbering.xml" + why}));
 }
 
-// A note that meets a limit while it converts is left out by name; the body
-// and the other notes convert, and what the lost note used of a shared
-// budget is given back.
+// A note that meets a limit while it converts is left out by name, and one
+// nested past the depth bound loses its deepest table, named by its note;
+// the body and the other notes convert, and what the lost note used of a
+// shared budget is given back.
 TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
   auto note = [](const char* kind, const char* id, const std::string& content) {
     return std::string("<w:") + kind + " w:id=\"" + id + "\">" + content + "</w:" + kind + ">";
@@ -296,8 +297,8 @@ TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
       << r->markdown.substr(0, 300);
   EXPECT_EQ(r->markdown.find("deep"), std::string::npos);
   const std::vector<std::string> warnings = {
-      "footnote 2 in word/footnotes.xml was left out: resource limit exceeded (max_xml_depth): content nests "
-      "deeper than 48 levels",
+      "a table in footnote 2 in word/footnotes.xml was left out: resource limit exceeded (max_xml_depth): "
+      "content nests deeper than 48 levels",
       "endnote 1 in word/endnotes.xml was left out: resource limit exceeded (max_expansion): table span "
       "expansion exceeds the content budget",
   };
@@ -305,8 +306,6 @@ TEST(DocxOpener, NoteOverALimitIsLeftOutAlone) {
 }
 
 TEST(DocxOpener, OddAndBrokenPackages) {
-  const std::string legacy =
-      "malformed document: OLE compound document where an OOXML package was expected (legacy binary format?)";
   Parts no_rels = docx_parts("<w:p><w:r><w:t>hi</w:t></w:r></w:p>");
   no_rels.parts.erase("_rels/.rels");
   Parts no_body;
@@ -325,7 +324,8 @@ TEST(DocxOpener, OddAndBrokenPackages) {
       {"missing main part", no_main.zip(), "ERROR: missing required part: word/main.xml"},
       {"encrypted package", compound_file({"EncryptionInfo", "EncryptedPackage"}),
        "ERROR: document is encrypted"},
-      {"legacy workbook", compound_file({"Workbook"}), "ERROR: " + legacy},
+      {"legacy workbook", compound_file({"Workbook"}),
+       "ERROR: unsupported input: not {}: the file is an Excel workbook"},
       {"truncated package", good.substr(0, good.size() / 2), ""},
   };
   for (const Case& c : cases) {
@@ -336,7 +336,10 @@ TEST(DocxOpener, OddAndBrokenPackages) {
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error().kind(), ImportErrorKind::Malformed) << got;
       } else if (format == 1 || c.bytes[0] != 'P') {
-        EXPECT_EQ(got, c.result) << c.name;
+        const std::string named = format == 1 ? "a Word document (DOCX)" : "a PowerPoint presentation (PPTX)";
+        std::string expected = c.result;
+        if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, named);
+        EXPECT_EQ(got, expected) << c.name;
       }
     }
   }

@@ -188,6 +188,42 @@ TEST(EpubPackage, EncryptedChaptersAreLeftOutAsEncrypted) {
     EXPECT_EQ(*md, c.markdown) << c.what;
     EXPECT_EQ(doc->warnings, c.warnings) << c.what;
   }
+
+  // A list that cannot be read is said to be unread; the chapters convert.
+  const struct {
+    const char* what;
+    std::string list;
+    std::string why;
+  } unread[] = {
+      {"malformed", "<encryption><EncryptedData", "malformed document"},
+      {"an entity bomb",
+       "<?xml version=\"1.0\"?><!DOCTYPE e [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+       "<encryption>&b;</encryption>",
+       "it declares entities"},
+      {"nested too deep",
+       [] {
+         std::string t;
+         for (int i = 0; i < 300; ++i) t += "<e>";
+         return t;
+       }(),
+       "resource limit"},
+  };
+  for (const auto& c : unread) {
+    const std::string zip = make_zip({{"META-INF/container.xml", kContainer},
+                                      {"META-INF/encryption.xml", c.list},
+                                      {"OEBPS/content.opf", opf({"a.xhtml", "b.xhtml"})},
+                                      {"OEBPS/a.xhtml", xhtml("<p>First chapter.</p>")},
+                                      {"OEBPS/b.xhtml", xhtml("<p>Second chapter.</p>")}});
+    auto doc = formats::epub::read_epub(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()));
+    ASSERT_TRUE(doc) << c.what;
+    EXPECT_EQ(*render::markdown::render_markdown(*doc), "# Book\n\nFirst chapter.\n\nSecond chapter.\n")
+        << c.what;
+    ASSERT_EQ(doc->warnings.size(), 1u) << c.what;
+    const std::string& w = doc->warnings[0];
+    EXPECT_TRUE(w.starts_with("the encryption list META-INF/encryption.xml was not read (" + c.why)) << w;
+    EXPECT_TRUE(w.ends_with("): chapters it lists as encrypted are converted as they are")) << w;
+  }
 }
 
 TEST(EpubPackage, ScriptLinksAreTheirText) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../support/markdown_outline.h"
+#include "../../support/zip_builder.h"
 #include "importer/importer.h"
 
 namespace folivex::testing {
@@ -159,6 +160,43 @@ TEST(OdfFixture, EmbeddedObjectsGiveTheirTextAndTables) {
     EXPECT_EQ(r->markdown, "## Slide 1\n\n" + objects) << prefix;
     EXPECT_TRUE(r->warnings.empty()) << prefix << r->warnings.front();
   }
+}
+
+// An object inside an object is stored in its parent's folder and named from
+// it; one that a producer stored from the package's root is found there.
+TEST(OdfFixture, ObjectsInsideObjectsAreReadFromTheirParentsFolder) {
+  const std::string expected =
+      "Before the nested object.\n\nText of the middle document.\n\n"
+      "| Region | Units |\n| --- | --- |\n| North | 120 |\n| South | 95 |\n\nAfter the nested object.\n";
+  const std::string odt = fixture("nested-objects.odt");
+  auto r = to_markdown_with_warnings(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(odt.data()), odt.size()),
+      static_cast<uint8_t>(InputFormat::Odt));
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(r->markdown, expected);
+  EXPECT_TRUE(r->warnings.empty()) << r->warnings.front();
+
+  const auto content = [](const std::string& body) {
+    return "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><office:body><office:text>" +
+           body + "</office:text></office:body></office:document-content>";
+  };
+  const auto frame = [](const std::string& href) {
+    return "<text:p><draw:frame><draw:object xlink:href=\"" + href + "\"/></draw:frame></text:p>";
+  };
+  const std::string zip = build_zip({
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"content.xml", content("<text:p>Outer.</text:p>" + frame("./Object 1"))},
+      {"Object 1/content.xml", content("<text:p>Middle.</text:p>" + frame("./Object 2"))},
+      {"Object 2/content.xml", content("<text:p>Stored at the root.</text:p>")},
+  });
+  auto root =
+      to_markdown_bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()),
+                        static_cast<uint8_t>(InputFormat::Odt));
+  ASSERT_TRUE(root) << describe_error(root.error());
+  EXPECT_EQ(*root, "Outer.\n\nMiddle.\n\nStored at the root.\n");
 }
 
 }  // namespace

@@ -97,3 +97,22 @@ for f in frames(odp, {}):
     page.addElement(f)
 odp.presentation.addElement(page)
 odp.save("embedded-objects.odp")
+
+# An object inside an object: the inner one is stored in its parent's folder
+# ("Object 1/Object 1/") and named from it ("./Object 1").
+outer = OpenDocumentText()
+outer.text.addElement(P(text="Before the nested object."))
+middle = OpenDocumentText()
+middle.text.addElement(P(text="Text of the middle document."))
+inner_frame = Frame(width="6cm", height="3cm", anchortype="paragraph")
+inner_frame.addElement(Object(href=middle.addObject(sheet_object())))
+middle_p = P()
+middle_p.addElement(inner_frame)
+middle.text.addElement(middle_p)
+outer_frame = Frame(width="8cm", height="5cm", anchortype="paragraph")
+outer_frame.addElement(Object(href=outer.addObject(middle)))
+outer_p = P()
+outer_p.addElement(outer_frame)
+outer.text.addElement(outer_p)
+outer.text.addElement(P(text="After the nested object."))
+outer.save("nested-objects.odt")
