@@ -765,9 +765,9 @@ SizeDecision heading_by_size(float s, float body, const std::vector<float>& H, b
 }
 
 bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
-                        float gap, std::string_view written, float body, float T) {
+                        float gap, std::string_view written, float body, float paragraph_gap) {
   const TextLine& line = lines[li];
-  if (li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T) return false;
+  if (li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > paragraph_gap) return false;
   // A bullet or a number set in from the line before and further below
   // it than a line's pitch is an item after a paragraph, not a wrapped line
   // (a box marks an answer to tick, which the item's form would drop).
@@ -792,7 +792,7 @@ bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std:
 }
 
 TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
-                     float T) {
+                     float paragraph_gap) {
   TextEdges e;
   // Left edges of running text on each page: a tag in the body's size set
   // where three or more lines of text start, its description indented well
@@ -818,7 +818,7 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
   {
     std::map<std::uint32_t, std::vector<float>> tag_xs;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!tag_line(lines, i, body, T, 1.5f)) continue;
+      if (!tag_line(lines, i, body, paragraph_gap, 1.5f)) continue;
       tag_lines[i] = true;
       tag_xs[lines[i].page].push_back(lines[i].items.front().x);
     }
@@ -834,7 +834,7 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
       const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
       const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
                              lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
-                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
+                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= paragraph_gap &&
                              start(i - 1) >= x + 1.5f * body &&
                              std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
       tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);

@@ -42,13 +42,13 @@ struct TextEdges {
   std::vector<bool> tag_lines;
 };
 TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
-                     float T);
+                     float paragraph_gap);
 
 // A wrapped line of an open sentence that starts with a number ("4.8
 // million a year earlier") goes on with the sentence when the line before
 // it reached the right margin. `written` is the Markdown so far, `gap` the
-// drop from the line before, `T` the paragraph gap.
+// drop from the line before, `paragraph_gap` the drop that opens a paragraph.
 bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
-                        float gap, std::string_view written, float body, float T);
+                        float gap, std::string_view written, float body, float paragraph_gap);
 
 }  // namespace pagesift::markdown
