@@ -196,6 +196,34 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
   return c == '-' || c == 0x2212;
 }
 
+// A line whose pieces stand apart like cells, two or more gaps of more
+// than a body size between them, is a table's row (the column heads of an
+// invoice's item table), not a heading: a heading's words are a space
+// apart.
+bool spread_as_cells(const TextLine& line, float body) {
+  std::vector<const TextItem*> items;
+  for (const auto& it : line.items) {
+    if (!text::trim(it.text).empty()) items.push_back(&it);
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem* a, const TextItem* b) { return text::total_lt(b->y, a->y); });
+  // Pieces by baseline: a grouped line may hold two rows of heads.
+  for (std::size_t from = 0; from < items.size();) {
+    std::size_t to = from + 1;
+    while (to < items.size() && std::fabs(items[to - 1]->y - items[to]->y) <= 2.0f) ++to;
+    std::vector<const TextItem*> row(items.begin() + static_cast<std::ptrdiff_t>(from),
+                                     items.begin() + static_cast<std::ptrdiff_t>(to));
+    std::stable_sort(row.begin(), row.end(),
+                     [](const TextItem* a, const TextItem* b) { return text::total_lt(a->x, b->x); });
+    std::size_t gaps = 0;
+    for (std::size_t k = 1; k < row.size(); ++k)
+      gaps += row[k]->x - (row[k - 1]->x + std::max(row[k - 1]->width, 0.0f)) > 1.2f * body;
+    if (gaps >= 2) return true;
+    from = to;
+  }
+  return false;
+}
+
 // A line naming an address, in the body's type or a little larger and not
 // bold (the authors' e-mail line of a paper, "Report bugs to x@y.org"), is
 // text: a heading names a part of the document, not a mailbox.
@@ -251,7 +279,7 @@ std::size_t section_depth(std::string_view plain) {
 
 struct LineFacts {
   std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded, own_font, region_lines;
-  std::set<std::size_t> stacked_labels;
+  std::set<std::size_t> stacked_labels, postal_address;
   std::set<unsigned> suppressed;
 };
 
@@ -343,6 +371,7 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
       f.own_font.insert(i);
   }
   f.stacked_labels = stacked_label_lines(lines, texts, b, T);
+  f.postal_address = postal_address_lines(lines, texts);
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -1302,7 +1331,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
                         facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
-                        address_line(line, plain, body) || tag_in_text(li) || indented_in_text(li) ||
+                        address_line(line, plain, body) || facts.postal_address.contains(li) ||
+                        spread_as_cells(line, body) || tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||

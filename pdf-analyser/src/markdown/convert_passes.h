@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,5 +51,12 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
 // drop from the line before, `paragraph_gap` the drop that opens a paragraph.
 bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
                         float gap, std::string_view written, float body, float paragraph_gap);
+
+// The lines of postal address blocks: a few short lines one under another
+// in one size and at one left edge, a street or box line among them with a
+// postcode line under it ("Postbus 14" over "4870 AA ETTEN-LEUR"). An
+// address, in whatever size it is set, is text, never headings.
+std::set<std::size_t> postal_address_lines(const std::vector<TextLine>& lines,
+                                           const std::vector<std::string>& plains);
 
 }  // namespace pagesift::markdown

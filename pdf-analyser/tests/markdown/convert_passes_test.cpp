@@ -87,5 +87,44 @@ TEST(ContinuesSentence, AWrappedNumberGoesOnAndAnItemAfterAParagraphDoesNot) {
   }
 }
 
+// Short lines at one edge and size, 12 pt apart: the block is an address
+// only with a street or box line over a postcode line.
+TEST(PostalAddress, AStreetOrBoxOverAPostcode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> block;
+    bool address;
+  };
+  const Case cases[] = {
+      {"a Dutch box", {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"}, true},
+      {"a country prefix", {"Lenze B.V.", "Ploegweg 15", "NL-5232 BR 's-Hertogenbosch"}, true},
+      {"a German street", {"Hafenamt", "Kaistraße 4a", "D-24103 Kiel"}, true},
+      {"a British street", {"Dock Pumps Ltd", "9 Pier Road", "Aberdeen AB11 5PL"}, true},
+      {"a split postcode", {"Kowalski Marine", "14 Quay Street", "Gdynia 81-301"}, true},
+      {"a post office box", {"Port Office", "P.O. Box 12", "Springfield IL 62704"}, true},
+      {"a postcode over the street", {"Port Office", "4870 AA ETTEN-LEUR", "Postbus 14"}, false},
+      {"a title over a year", {"Annual Report", "Chapter 2", "Report 2024"}, false},
+      {"a number inside a line", {"Annual Report", "Chapter 2", "Results 2024 Harbour"}, false},
+      {"no postcode", {"Supertape B.V.", "Postbus 14", "Etten-Leur"}, false},
+      {"one line", {"Postbus 14 4870 AA ETTEN-LEUR"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    std::vector<std::string> plains;
+    for (std::size_t k = 0; k < c.block.size(); ++k) {
+      const float y = 667.0f - 12.0f * static_cast<float>(k);
+      lines.push_back(text_line(c.block[k], 56, y, 200));
+      lines.back().items.back().font_size = 12.0f;
+      plains.push_back(c.block[k]);
+    }
+    // A column beside it on baselines of its own, read in between.
+    lines.push_back(text_line("Please quote when asking", 307, 663, 400));
+    plains.push_back("Please quote when asking");
+    const auto found = postal_address_lines(lines, plains);
+    EXPECT_EQ(found.size(), c.address ? c.block.size() : 0u) << c.name;
+    EXPECT_FALSE(found.contains(lines.size() - 1)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
