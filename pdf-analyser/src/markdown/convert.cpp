@@ -197,9 +197,10 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
 }
 
 // A line whose pieces stand apart like cells, two or more gaps of more
-// than a body size between them, is a table's row (the column heads of an
-// invoice's item table), not a heading: a heading's words are a space
-// apart.
+// than 1.2 type sizes between them, is a table's row (the column heads of
+// an invoice's item table), not a heading: a heading's words are a space
+// apart. The gap after a section number ("1  Left") is the heading's own.
+constexpr float kCellGapEm = 1.2f;
 bool spread_as_cells(const TextLine& line, float body) {
   std::vector<const TextItem*> items;
   for (const auto& it : line.items) {
@@ -216,8 +217,14 @@ bool spread_as_cells(const TextLine& line, float body) {
     std::stable_sort(row.begin(), row.end(),
                      [](const TextItem* a, const TextItem* b) { return text::total_lt(a->x, b->x); });
     std::size_t gaps = 0;
-    for (std::size_t k = 1; k < row.size(); ++k)
-      gaps += row[k]->x - (row[k - 1]->x + std::max(row[k - 1]->width, 0.0f)) > 1.2f * body;
+    for (std::size_t k = 1; k < row.size(); ++k) {
+      const std::string_view before = text::trim(row[k - 1]->text);
+      const bool number = std::all_of(before.begin(), before.end(),
+                                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) ||
+                          roman_numeral_value(before).has_value();
+      const float size = std::max({row[k - 1]->font_size, row[k]->font_size, body});
+      gaps += !number && row[k]->x - (row[k - 1]->x + std::max(row[k - 1]->width, 0.0f)) > kCellGapEm * size;
+    }
     if (gaps >= 2) return true;
     from = to;
   }
