@@ -5,8 +5,11 @@
 # a language note; the tree lists them in that order. Times and Helvetica.
 # Run: /usr/bin/python3 make_tagged_amendments.py
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+from hand_pdf import write_pdf  # noqa: E402
 ITEMS = [("Amendment 1", "Recital A", "whereas the harbour was transferred in 1997;",
           [("whereas the harbour ", False), ("was restored ", True), ("in 1997;", False)]),
          ("Amendment 2", "Recital B", "whereas the basin was dredged each spring;",
@@ -102,20 +105,7 @@ def make(path, fonts):
     objs[parent_tree] = b"<< /Nums [0 [%s]] >>" % b" ".join(b"%d 0 R" % owner[m] for m in range(mcid))
     objs[6] = b"<< /Type /StructTreeRoot /K [%d 0 R] /ParentTree %d 0 R /ParentTreeNextKey 1 >>" % (doc, parent_tree)
 
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for i in sorted(objs):
-        offsets[i] = len(out)
-        out += b"%d 0 obj\n" % i + objs[i] + b"\nendobj\n"
-    xref = len(out)
-    n = max(objs) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % n
-    for i in range(1, n):
-        out += b"%010d 00000 n \n" % offsets[i] if i in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (n, xref)
-    with open(path, "wb") as f:
-        f.write(bytes(out))
-
+    write_pdf(path, objs)
 
 for tag, fonts in FONTS.items():
     make(os.path.join(HERE, "tagged_amendments_%s.pdf" % tag), fonts)
