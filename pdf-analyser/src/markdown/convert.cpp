@@ -378,7 +378,8 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
       f.own_font.insert(i);
   }
   f.stacked_labels = stacked_label_lines(lines, texts, b, T);
-  f.postal_address = postal_address_lines(lines, texts);
+  for (const auto& block : postal_address_blocks(lines, texts))
+    f.postal_address.insert(block.begin(), block.end());
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -905,6 +906,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   std::vector<std::string> plains;
   plains.reserve(lines.size());
   for (const auto& l : lines) plains.push_back(plain_text(l));
+  if (gather_address_blocks(lines, plains)) {
+    plains.clear();
+    for (const auto& l : lines) plains.push_back(plain_text(l));
+  }
   const LineFacts facts = line_facts(lines, plains, body, T, in.regions, in.roles);
   const auto assigned = assign_headings(lines, H, body, facts.excluded);
 

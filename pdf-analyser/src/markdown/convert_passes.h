@@ -52,11 +52,18 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
 bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
                         float gap, std::string_view written, float body, float paragraph_gap);
 
-// The lines of postal address blocks: a few short lines one under another
-// in one size and at one left edge, a street or box line among them with a
-// postcode line under it ("Postbus 14" over "4870 AA ETTEN-LEUR"). An
-// address, in whatever size it is set, is text, never headings.
-std::set<std::size_t> postal_address_lines(const std::vector<TextLine>& lines,
-                                           const std::vector<std::string>& plains);
+// Postal address blocks, each its lines from the top down: a few short
+// lines one under another in one size and at one left edge, a street or box
+// line among them with a postcode line under it ("Postbus 14" over "4870 AA
+// ETTEN-LEUR"). An address, in whatever size it is set, is text, never
+// headings.
+std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<TextLine>& lines,
+                                                            const std::vector<std::string>& plains);
+
+// The lines with each address block read together where the page's order
+// puts the lines of a column beside it between them (a form whose two
+// columns keep baselines of their own): the block at its first line, the
+// lines it held apart after it. Whether any line moved.
+bool gather_address_blocks(std::vector<TextLine>& lines, const std::vector<std::string>& plains);
 
 }  // namespace pagesift::markdown

@@ -321,9 +321,9 @@ bool postcode_line(const std::vector<std::string_view>& ws) {
 
 }  // namespace
 
-std::set<std::size_t> postal_address_lines(const std::vector<TextLine>& lines,
-                                           const std::vector<std::string>& plains) {
-  std::set<std::size_t> out;
+std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<TextLine>& lines,
+                                                            const std::vector<std::string>& plains) {
+  std::vector<std::vector<std::size_t>> out;
   // Short lines of each page, by left edge and size, top first.
   std::map<std::uint32_t, std::vector<std::size_t>> by_page;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -356,13 +356,38 @@ std::set<std::size_t> postal_address_lines(const std::vector<TextLine>& lines,
       for (std::size_t k = 0; k + 1 < run.size(); ++k) {
         if (street_or_box_line(text::words(plains[run[k]])) &&
             postcode_line(text::words(plains[run[k + 1]]))) {
-          out.insert(run.begin(), run.end());
+          out.push_back(run);
           break;
         }
       }
     }
   }
   return out;
+}
+
+bool gather_address_blocks(std::vector<TextLine>& lines, const std::vector<std::string>& plains) {
+  const auto blocks = postal_address_blocks(lines, plains);
+  std::map<std::size_t, const std::vector<std::size_t>*> first;  // the block's first line in the order
+  std::set<std::size_t> member;
+  for (const auto& b : blocks) {
+    const std::size_t lo = *std::min_element(b.begin(), b.end());
+    const std::size_t hi = *std::max_element(b.begin(), b.end());
+    if (hi - lo + 1 == b.size()) continue;  // read together already
+    first[lo] = &b;
+    member.insert(b.begin(), b.end());
+  }
+  if (first.empty()) return false;
+  std::vector<TextLine> out;
+  out.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto f = first.find(i); f != first.end()) {
+      for (const std::size_t k : *f->second) out.push_back(std::move(lines[k]));
+    } else if (!member.contains(i)) {
+      out.push_back(std::move(lines[i]));
+    }
+  }
+  lines = std::move(out);
+  return true;
 }
 
 }  // namespace pagesift::markdown

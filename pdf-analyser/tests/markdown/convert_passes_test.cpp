@@ -120,10 +120,41 @@ TEST(PostalAddress, AStreetOrBoxOverAPostcode) {
     // A column beside it on baselines of its own, read in between.
     lines.push_back(text_line("Please quote when asking", 307, 663, 400));
     plains.push_back("Please quote when asking");
-    const auto found = postal_address_lines(lines, plains);
-    EXPECT_EQ(found.size(), c.address ? c.block.size() : 0u) << c.name;
-    EXPECT_FALSE(found.contains(lines.size() - 1)) << c.name;
+    const auto found = postal_address_blocks(lines, plains);
+    ASSERT_EQ(found.size(), c.address ? 1u : 0u) << c.name;
+    if (c.address) {
+      std::vector<std::size_t> all(c.block.size());
+      for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+      EXPECT_EQ(found[0], all) << c.name;
+    }
   }
+}
+
+// Read in the page's order, the address's lines alternate with the column
+// beside it; gathered, the address reads as one block and the column after it.
+TEST(PostalAddress, GatheredFromBetweenTheLinesBesideIt) {
+  const std::pair<const char*, float> order[] = {{"Supertape B.V.", 56},
+                                                 {"Please quote when asking", 307},
+                                                 {"Postbus 14", 56},
+                                                 {"Customer no. 2056981", 307},
+                                                 {"4870 AA ETTEN-LEUR", 56}};
+  const float ys[] = {667, 663, 655, 649, 643};
+  std::vector<TextLine> lines;
+  std::vector<std::string> plains;
+  for (std::size_t k = 0; k < 5; ++k) {
+    lines.push_back(text_line(order[k].first, order[k].second, ys[k], order[k].second + 120));
+    if (order[k].second < 100) lines.back().items.back().font_size = 12.0f;
+    plains.push_back(order[k].first);
+  }
+  ASSERT_TRUE(gather_address_blocks(lines, plains));
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.push_back(l.items.front().text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR",
+                                             "Please quote when asking", "Customer no. 2056981"}));
+  // Read together already: nothing moves.
+  std::vector<std::string> gathered;
+  for (const auto& l : lines) gathered.push_back(l.items.front().text);
+  EXPECT_FALSE(gather_address_blocks(lines, gathered));
 }
 
 }  // namespace

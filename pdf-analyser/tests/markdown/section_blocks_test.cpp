@@ -105,6 +105,8 @@ TEST(SectionBlocks, AddressInALargerSizeIsText) {
     EXPECT_NE(sap.find(line), std::string::npos) << line;
     EXPECT_EQ(sap.find(std::string("# ") + line), std::string::npos) << line << "\n" << sap;
   }
+  // Read as one block, not line by line with the invoice's data beside it.
+  expect_blocks(sap, {"Supertape B.V. Postbus 14 4870 AA ETTEN-LEUR"});
   EXPECT_EQ(sap.find("# Pos. Materiaal"), std::string::npos) << sap;
   EXPECT_EQ(sap.find("# Aantal"), std::string::npos) << sap;
   EXPECT_NE(sap.find("# Factuur\n"), std::string::npos) << sap;
