@@ -287,9 +287,22 @@ bool street_or_box_line(const std::vector<std::string_view>& ws) {
                                              "bp",      "apartado", "casella", "boîte", "postboks", "box:"};
   const std::string first = text::ascii_lower(ws.front());
   if (kBox.contains(first) && std::any_of(ws.begin() + 1, ws.end(), house_number)) return true;
+  // A street's name and then its number: no year ("Report 2024").
   const bool named_before = std::all_of(ws.begin(), ws.end() - 1, has_letter);
-  const bool named_after = std::all_of(ws.begin() + 1, ws.end(), has_letter);
-  return (house_number(ws.back()) && named_before) || (house_number(ws.front()) && named_after);
+  const bool year =
+      ws.back().size() == 4 && text::all_ascii_digits(ws.back()) && ws.back() >= "1900" && ws.back() < "2100";
+  if (house_number(ws.back()) && named_before && !year) return true;
+  // A number and then the street's name and kind ("9 Pier Road").
+  return ws.size() >= 3 && house_number(ws.front()) && std::all_of(ws.begin() + 1, ws.end(), has_letter);
+}
+
+// A town's name or a postcode's letters start with a capital ("ETTEN-LEUR",
+// "AA", "Kiel"), not a word of running text ("2020 estimate").
+bool capitalised(std::string_view w) {
+  for (const char32_t c : text::code_points(w)) {
+    if (text::is_alpha(c)) return text::is_upper(c);
+  }
+  return false;
 }
 
 // "4870 AA ETTEN-LEUR", "NL-5232 BR 's-Hertogenbosch", "D-80331 München",
@@ -310,8 +323,8 @@ bool postcode_line(const std::vector<std::string_view>& ws) {
     return dash != std::string_view::npos && dash >= 2 && text::all_ascii_digits(w.substr(0, dash)) &&
            w.size() - dash >= 4 && text::all_ascii_digits(w.substr(dash + 1));
   };
-  if (code(ws.front(), false) && has_letter(ws[1])) return true;
-  if (code(ws.back(), true) && has_letter(ws[ws.size() - 2])) return true;
+  if (code(ws.front(), false) && capitalised(ws[1])) return true;
+  if (code(ws.back(), true) && capitalised(ws[ws.size() - 2])) return true;
   // The British outward and inward codes, ending the line.
   const std::string_view out = ws[ws.size() - 2], in = ws.back();
   return ws.size() >= 3 && out.size() >= 2 && out.size() <= 4 && out[0] >= 'A' && out[0] <= 'Z' &&

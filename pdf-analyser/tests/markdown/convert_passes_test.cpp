@@ -107,6 +107,8 @@ TEST(PostalAddress, AStreetOrBoxOverAPostcode) {
       {"a number inside a line", {"Annual Report", "Chapter 2", "Results 2024 Harbour"}, false},
       {"no postcode", {"Supertape B.V.", "Postbus 14", "Etten-Leur"}, false},
       {"one line", {"Postbus 14 4870 AA ETTEN-LEUR"}, false},
+      {"footnotes of estimates", {"2021 estimate", "2020 estimate", "2020 estimate"}, false},
+      {"a Polish town", {"Stocznia", "ul. Portowa 7", "81-301 Łódź"}, true},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
