@@ -95,6 +95,12 @@ std::vector<TextLine> order_region_items(std::vector<TextItem> items,
 // The services the front end calls: page numbers stripped (marks aligned to
 // the kept list), and the column regions of a page.
 LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t page_count);
+
+// Whether a lone number on baseline `y` has text of its page's body both
+// above and below it (not only the page's foot: a note, an imprint, a
+// footer line), given the page's text baselines in ascending order. Such a
+// number is the text's, never a printed page number.
+bool number_over_body(const std::vector<float>& baselines, float y);
 std::vector<LayoutRegion> analyze_layout(const std::vector<TextItem>& items, std::uint32_t page,
                                          bool has_table);
 

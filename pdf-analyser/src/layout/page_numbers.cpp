@@ -820,22 +820,27 @@ namespace {
 // Two baselines this close, in points, are one line.
 constexpr float kSameLinePt = 3.0f;
 
-// A printed page number stands on its page's first or last line (beside a
-// running head or alone). A number alone among the flagged ones of its line
-// with text of its page above and below it is the text's: a cell's wrapped
-// year ("September" over "2002"), a table's figure, an exit status opening
-// a list item under the running head. (A row of several, a plot's axis,
-// is weighed by the rules for rows of numbers.)
+// At most this many lines under a folio are the page's foot (a note, an
+// imprint, a copyright or a repeated footer line), not its body.
+constexpr std::size_t kMaxFootLines = 3;
+
+// A printed page number stands on its page's first or last lines (beside a
+// running head, alone, or over a footer line). A number alone among the
+// flagged ones of its line with text of its page's body above and below it
+// is the text's: a cell's wrapped year ("September" over "2002"), a table's
+// figure, an exit status opening a list item under the running head. What
+// stands below the number is the page's foot, not its body, when it is a
+// few lines that sit closer to the number than the text above it does: a
+// folio over a note or an imprint. (A row of several, a plot's axis, is
+// weighed by the rules for rows of numbers.)
 void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<bool>& flags) {
-  std::map<std::uint32_t, std::pair<float, float>> extent;  // page: lowest, highest baseline
+  // Each page's text baselines, ascending.
+  std::map<std::uint32_t, std::vector<float>> baselines;
   for (const auto& it : items) {
     if (!text::is_text_item(it) || trim(it.text).empty() || !std::isfinite(it.y)) continue;
-    auto [e, fresh] = extent.try_emplace(it.page, it.y, it.y);
-    if (!fresh) {
-      e->second.first = std::min(e->second.first, it.y);
-      e->second.second = std::max(e->second.second, it.y);
-    }
+    baselines[it.page].push_back(it.y);
   }
+  for (auto& [page, ys] : baselines) std::sort(ys.begin(), ys.end());
   std::vector<std::size_t> flagged;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (flags[i] && std::isfinite(items[i].y)) flagged.push_back(i);
@@ -852,15 +857,31 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
     const std::size_t i = flagged[k];
     if ((k > 0 && same_line(flagged[k - 1], i)) || (k + 1 < flagged.size() && same_line(i, flagged[k + 1])))
       continue;
-    const auto e = extent.find(items[i].page);
-    if (e == extent.end()) continue;
-    const float y = items[i].y;
-    if (y > e->second.first + kSameLinePt && y < e->second.second - kSameLinePt) kept.push_back(i);
+    const auto b = baselines.find(items[i].page);
+    if (b == baselines.end()) continue;
+    if (number_over_body(b->second, items[i].y)) kept.push_back(i);
   }
   for (const std::size_t i : kept) flags[i] = false;
 }
 
 }  // namespace
+
+bool number_over_body(const std::vector<float>& ys, float y) {
+  if (ys.empty() || !(y > ys.front() + kSameLinePt && y < ys.back() - kSameLinePt)) return false;
+  float above = std::numeric_limits<float>::infinity();
+  for (const float v : ys) {
+    if (v > y + kSameLinePt) above = std::min(above, v - y);
+  }
+  std::size_t lines = 0;
+  float last = std::numeric_limits<float>::infinity();
+  for (const float v : ys) {
+    if (v >= y - kSameLinePt) break;
+    if (lines == 0 || v - last > kSameLinePt) ++lines;
+    last = v;
+  }
+  const float below = y - ys.front();
+  return lines > kMaxFootLines || below >= above;
+}
 
 std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
   std::vector<std::optional<std::uint32_t>> cands;

@@ -196,6 +196,41 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
   return c == '-' || c == 0x2212;
 }
 
+// A line whose pieces stand apart like cells, two or more gaps of more
+// than 1.2 type sizes between them, is a table's row (the column heads of
+// an invoice's item table), not a heading: a heading's words are a space
+// apart. The gap after a section number ("1  Left") is the heading's own.
+constexpr float kCellGapEm = 1.2f;
+bool spread_as_cells(const TextLine& line, float body) {
+  std::vector<const TextItem*> items;
+  for (const auto& it : line.items) {
+    if (!text::trim(it.text).empty()) items.push_back(&it);
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem* a, const TextItem* b) { return text::total_lt(b->y, a->y); });
+  // Pieces by baseline: a grouped line may hold two rows of heads.
+  for (std::size_t from = 0; from < items.size();) {
+    std::size_t to = from + 1;
+    while (to < items.size() && std::fabs(items[to - 1]->y - items[to]->y) <= 2.0f) ++to;
+    std::vector<const TextItem*> row(items.begin() + static_cast<std::ptrdiff_t>(from),
+                                     items.begin() + static_cast<std::ptrdiff_t>(to));
+    std::stable_sort(row.begin(), row.end(),
+                     [](const TextItem* a, const TextItem* b) { return text::total_lt(a->x, b->x); });
+    std::size_t gaps = 0;
+    for (std::size_t k = 1; k < row.size(); ++k) {
+      const std::string_view before = text::trim(row[k - 1]->text);
+      const bool number = std::all_of(before.begin(), before.end(),
+                                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) ||
+                          roman_numeral_value(before).has_value();
+      const float size = std::max({row[k - 1]->font_size, row[k]->font_size, body});
+      gaps += !number && row[k]->x - (row[k - 1]->x + std::max(row[k - 1]->width, 0.0f)) > kCellGapEm * size;
+    }
+    if (gaps >= 2) return true;
+    from = to;
+  }
+  return false;
+}
+
 // A line naming an address, in the body's type or a little larger and not
 // bold (the authors' e-mail line of a paper, "Report bugs to x@y.org"), is
 // text: a heading names a part of the document, not a mailbox.
@@ -251,7 +286,7 @@ std::size_t section_depth(std::string_view plain) {
 
 struct LineFacts {
   std::set<std::size_t> bold_paragraph, bold_quotation, isolated, excluded, own_font, region_lines;
-  std::set<std::size_t> stacked_labels;
+  std::set<std::size_t> stacked_labels, postal_address;
   std::set<unsigned> suppressed;
 };
 
@@ -343,6 +378,8 @@ LineFacts line_facts(const std::vector<TextLine>& lines, const std::vector<std::
       f.own_font.insert(i);
   }
   f.stacked_labels = stacked_label_lines(lines, texts, b, T);
+  for (const auto& block : postal_address_blocks(lines, texts))
+    f.postal_address.insert(block.begin(), block.end());
   std::size_t with_role = 0;
   std::map<unsigned, std::size_t> level_counts;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -765,9 +802,9 @@ SizeDecision heading_by_size(float s, float body, const std::vector<float>& H, b
 }
 
 bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
-                        float gap, std::string_view written, float body, float T) {
+                        float gap, std::string_view written, float body, float paragraph_gap) {
   const TextLine& line = lines[li];
-  if (li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > T) return false;
+  if (li == 0 || lines[li - 1].page != line.page || !(gap > 0) || gap > paragraph_gap) return false;
   // A bullet or a number set in from the line before and further below
   // it than a line's pitch is an item after a paragraph, not a wrapped line
   // (a box marks an answer to tick, which the item's form would drop).
@@ -792,7 +829,7 @@ bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std:
 }
 
 TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
-                     float T) {
+                     float paragraph_gap) {
   TextEdges e;
   // Left edges of running text on each page: a tag in the body's size set
   // where three or more lines of text start, its description indented well
@@ -818,7 +855,7 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
   {
     std::map<std::uint32_t, std::vector<float>> tag_xs;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!tag_line(lines, i, body, T, 1.5f)) continue;
+      if (!tag_line(lines, i, body, paragraph_gap, 1.5f)) continue;
       tag_lines[i] = true;
       tag_xs[lines[i].page].push_back(lines[i].items.front().x);
     }
@@ -834,7 +871,7 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
       const auto start = [&](std::size_t k) { return lines[k].items.front().x; };
       const bool outdented = i > 0 && i + 1 < lines.size() && lines[i - 1].page == lines[i].page &&
                              lines[i + 1].page == lines[i].page && !lines[i - 1].items.empty() &&
-                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= T &&
+                             !lines[i + 1].items.empty() && lines[i - 1].y - lines[i].y <= paragraph_gap &&
                              start(i - 1) >= x + 1.5f * body &&
                              std::fabs(start(i - 1) - start(i + 1)) <= 1.0f;
       tag_lines[i] = std::isfinite(x) && (hi - lo >= 2 || outdented);
@@ -869,6 +906,10 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   std::vector<std::string> plains;
   plains.reserve(lines.size());
   for (const auto& l : lines) plains.push_back(plain_text(l));
+  if (gather_address_blocks(lines, plains)) {
+    plains.clear();
+    for (const auto& l : lines) plains.push_back(plain_text(l));
+  }
   const LineFacts facts = line_facts(lines, plains, body, T, in.regions, in.roles);
   const auto assigned = assign_headings(lines, H, body, facts.excluded);
 
@@ -1302,7 +1343,8 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
       const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
                         facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
-                        address_line(line, plain, body) || tag_in_text(li) || indented_in_text(li) ||
+                        address_line(line, plain, body) || facts.postal_address.contains(li) ||
+                        spread_as_cells(line, body) || tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,13 +43,27 @@ struct TextEdges {
   std::vector<bool> tag_lines;
 };
 TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
-                     float T);
+                     float paragraph_gap);
 
 // A wrapped line of an open sentence that starts with a number ("4.8
 // million a year earlier") goes on with the sentence when the line before
 // it reached the right margin. `written` is the Markdown so far, `gap` the
-// drop from the line before, `T` the paragraph gap.
+// drop from the line before, `paragraph_gap` the drop that opens a paragraph.
 bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std::string_view plain, float x,
-                        float gap, std::string_view written, float body, float T);
+                        float gap, std::string_view written, float body, float paragraph_gap);
+
+// Postal address blocks, each its lines from the top down: a few short
+// lines one under another in one size and at one left edge, a street or box
+// line among them with a postcode line under it ("Postbus 14" over "4870 AA
+// ETTEN-LEUR"). An address, in whatever size it is set, is text, never
+// headings.
+std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<TextLine>& lines,
+                                                            const std::vector<std::string>& plains);
+
+// The lines with each address block read together where the page's order
+// puts the lines of a column beside it between them (a form whose two
+// columns keep baselines of their own): the block at its first line, the
+// lines it held apart after it. Whether any line moved.
+bool gather_address_blocks(std::vector<TextLine>& lines, const std::vector<std::string>& plains);
 
 }  // namespace pagesift::markdown

@@ -9,6 +9,7 @@
 
 #include "layout/stacks.h"
 #include "layout/text_util.h"
+#include "markdown/convert_passes.h"
 #include "markdown/internal.h"
 #include "markdown/tolerances.h"
 
@@ -248,6 +249,158 @@ std::size_t title_block_end(const std::vector<TextLine>& lines, const std::vecto
     ++end;
   }
   return end;
+}
+
+namespace {
+
+// An address block holds at most this many lines (name, department, street,
+// box, postcode and town, country), each this short.
+constexpr std::size_t kAddressMaxLines = 8;
+constexpr std::size_t kAddressMaxWords = 6;
+constexpr std::size_t kAddressMaxChars = 48;
+
+bool has_letter(std::string_view w) {
+  return std::any_of(w.begin(), w.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+bool upper_ascii(std::string_view w) {
+  return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// A house or box number: digits, maybe a letter or a second number after
+// them ("15", "4a", "12-14", "7/2").
+bool house_number(std::string_view w) {
+  std::size_t d = 0;
+  while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+  if (d == 0 || d > 5) return false;
+  const std::string_view rest = w.substr(d);
+  if (rest.empty()) return true;
+  if (rest.size() == 1) return rest[0] >= 'a' && rest[0] <= 'z';
+  return (rest[0] == '-' || rest[0] == '/') && text::all_ascii_digits(rest.substr(1));
+}
+
+// "Postbus 14", "P.O. Box 12", "Ploegweg 15", "14 Quay Street".
+bool street_or_box_line(const std::vector<std::string_view>& ws) {
+  if (ws.size() < 2) return false;
+  static const std::set<std::string> kBox = {"postbus", "postfach", "box",     "p.o.",  "po",       "pobox",
+                                             "bp",      "apartado", "casella", "boîte", "postboks", "box:"};
+  const std::string first = text::ascii_lower(ws.front());
+  if (kBox.contains(first) && std::any_of(ws.begin() + 1, ws.end(), house_number)) return true;
+  // A street's name and then its number: no year ("Report 2024").
+  const bool named_before = std::all_of(ws.begin(), ws.end() - 1, has_letter);
+  const bool year =
+      ws.back().size() == 4 && text::all_ascii_digits(ws.back()) && ws.back() >= "1900" && ws.back() < "2100";
+  if (house_number(ws.back()) && named_before && !year) return true;
+  // A number and then the street's name and kind ("9 Pier Road").
+  return ws.size() >= 3 && house_number(ws.front()) && std::all_of(ws.begin() + 1, ws.end(), has_letter);
+}
+
+// A town's name or a postcode's letters start with a capital ("ETTEN-LEUR",
+// "AA", "Kiel"), not a word of running text ("2020 estimate").
+bool capitalised(std::string_view w) {
+  for (const char32_t c : text::code_points(w)) {
+    if (text::is_alpha(c)) return text::is_upper(c);
+  }
+  return false;
+}
+
+// "4870 AA ETTEN-LEUR", "NL-5232 BR 's-Hertogenbosch", "D-80331 München",
+// "Gdynia 81-301", "Edinburgh EH6 7DB", "Springfield, IL 62704": the code
+// opens the line or ends it, a town beside it. (A year ending a line is
+// no postcode: "Report 2024".)
+bool postcode_line(const std::vector<std::string_view>& ws) {
+  if (ws.size() < 2) return false;
+  const auto code = [](std::string_view w, bool last) {
+    if (const auto dash = w.find('-');
+        dash != std::string_view::npos && dash <= 2 && upper_ascii(w.substr(0, dash)))
+      w.remove_prefix(dash + 1);  // a country prefix
+    if ((w.size() == 4 || w.size() == 5) && text::all_ascii_digits(w)) {
+      const int n = std::stoi(std::string(w));
+      return !(last && w.size() == 4 && n >= 1900 && n < 2100);
+    }
+    const auto dash = w.find('-');
+    return dash != std::string_view::npos && dash >= 2 && text::all_ascii_digits(w.substr(0, dash)) &&
+           w.size() - dash >= 4 && text::all_ascii_digits(w.substr(dash + 1));
+  };
+  if (code(ws.front(), false) && capitalised(ws[1])) return true;
+  if (code(ws.back(), true) && capitalised(ws[ws.size() - 2])) return true;
+  // The British outward and inward codes, ending the line.
+  const std::string_view out = ws[ws.size() - 2], in = ws.back();
+  return ws.size() >= 3 && out.size() >= 2 && out.size() <= 4 && out[0] >= 'A' && out[0] <= 'Z' &&
+         std::any_of(out.begin(), out.end(), [](char c) { return c >= '0' && c <= '9'; }) && in.size() == 3 &&
+         in[0] >= '0' && in[0] <= '9' && upper_ascii(in.substr(1));
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<TextLine>& lines,
+                                                            const std::vector<std::string>& plains) {
+  std::vector<std::vector<std::size_t>> out;
+  // Short lines of each page, by left edge and size, top first.
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].items.empty() || !std::isfinite(lines[i].y)) continue;
+    if (text::word_count(plains[i]) > kAddressMaxWords || text::char_count(plains[i]) > kAddressMaxChars)
+      continue;
+    by_page[lines[i].page].push_back(i);
+  }
+  for (auto& [page, v] : by_page) {
+    std::stable_sort(v.begin(), v.end(),
+                     [&](std::size_t a, std::size_t b) { return text::total_lt(lines[b].y, lines[a].y); });
+    std::vector<bool> taken(v.size(), false);
+    for (std::size_t a = 0; a < v.size(); ++a) {
+      if (taken[a]) continue;
+      // The run of lines under this one at its edge and size, a line's pitch apart.
+      std::vector<std::size_t> run{v[a]};
+      taken[a] = true;
+      const float x = lines[v[a]].items.front().x, size = lead_size(lines[v[a]]);
+      for (std::size_t b = a + 1; b < v.size(); ++b) {
+        const TextLine& l = lines[v[b]];
+        const float dy = lines[run.back()].y - l.y;
+        if (dy > 1.8f * size) break;
+        if (taken[b] || !(dy > 0) || std::fabs(l.items.front().x - x) > 2.0f ||
+            std::fabs(lead_size(l) - size) > 0.6f)
+          continue;
+        run.push_back(v[b]);
+        taken[b] = true;
+      }
+      if (run.size() < 2 || run.size() > kAddressMaxLines) continue;
+      for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+        if (street_or_box_line(text::words(plains[run[k]])) &&
+            postcode_line(text::words(plains[run[k + 1]]))) {
+          out.push_back(run);
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+bool gather_address_blocks(std::vector<TextLine>& lines, const std::vector<std::string>& plains) {
+  const auto blocks = postal_address_blocks(lines, plains);
+  std::map<std::size_t, const std::vector<std::size_t>*> first;  // the block's first line in the order
+  std::set<std::size_t> member;
+  for (const auto& b : blocks) {
+    const std::size_t lo = *std::min_element(b.begin(), b.end());
+    const std::size_t hi = *std::max_element(b.begin(), b.end());
+    if (hi - lo + 1 == b.size()) continue;  // read together already
+    first[lo] = &b;
+    member.insert(b.begin(), b.end());
+  }
+  if (first.empty()) return false;
+  std::vector<TextLine> out;
+  out.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (const auto f = first.find(i); f != first.end()) {
+      for (const std::size_t k : *f->second) out.push_back(std::move(lines[k]));
+    } else if (!member.contains(i)) {
+      out.push_back(std::move(lines[i]));
+    }
+  }
+  lines = std::move(out);
+  return true;
 }
 
 }  // namespace pagesift::markdown

@@ -133,7 +133,10 @@ std::string escape_cell_text(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c == '|') {
+    if (s.substr(i).starts_with(kCellEmphasisMark)) {
+      out += '*';
+      i += kCellEmphasisMark.size() - 1;
+    } else if (c == '|') {
       out += "\\|";
     } else if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;

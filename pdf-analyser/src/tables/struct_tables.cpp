@@ -54,23 +54,79 @@ CellMatch match_cell(const std::vector<TextItem>& items, const structure_tree::S
       return total_less(a.second->x, b.second->x);
     });
   }
+  // Emphasis that marks words inside a cell's text (the bold italic of an
+  // amendment's changes) is kept; a cell wholly in one style (a bold header)
+  // is written plain.
+  const auto style = [](const TextItem& it) { return (it.bold ? 2 : 0) | (it.italic ? 1 : 0); };
+  bool styled = false, plain = false;
+  for (const auto& [i, it] : order) {
+    if (trim(it->text).empty()) continue;
+    (style(*it) ? styled : plain) = true;
+  }
+  const bool marks = styled && plain;
+  const auto mark = [](std::string& out, int s) {
+    for (int k = (s & 2 ? 2 : 0) + (s & 1); k > 0; --k) out += kCellEmphasisMark;
+  };
+  int open = 0;
+  const auto close = [&] {
+    if (!open) return;
+    std::size_t end = m.text.size();
+    while (end > 0 && m.text[end - 1] == ' ') --end;
+    std::string tail = m.text.substr(end);
+    m.text.resize(end);
+    mark(m.text, open);
+    m.text += tail;
+    open = 0;
+  };
   const TextItem* prev = nullptr;
   for (const auto& [i, it] : order) {
+    const bool blank = trim(it->text).empty();
+    if (marks && !blank && style(*it) != open) close();
+    const std::size_t before = m.text.size();
     heur::join_items_text(m.text, prev, *it, it->text);
+    if (marks && !blank && style(*it) != open) {
+      std::size_t at = before;
+      while (at < m.text.size() && m.text[at] == ' ') ++at;
+      std::string opening;
+      mark(opening, style(*it));
+      m.text.insert(at, opening);
+      open = style(*it);
+    }
     if (!std::isnan(it->x)) m.min_x = m.min_x ? std::min(*m.min_x, it->x) : it->x;
     if (!std::isnan(it->y)) m.top_y = m.top_y ? std::max(*m.top_y, it->y) : it->y;
   }
+  close();
   // A wrapped cell's lines end in their spaces: one space between them.
   for (std::size_t k; (k = m.text.find("  ")) != std::string::npos;) m.text.erase(k, 1);
   return m;
 }
 
-float row_y(const std::vector<CellMatch>& row) {
+std::optional<float> row_y(const std::vector<CellMatch>& row) {
   std::optional<float> y;
   for (const auto& c : row) {
     if (!c.item_indices.empty() && c.top_y) y = y ? std::max(*y, *c.top_y) : *c.top_y;
   }
-  return y.value_or(0.0f);
+  return y;
+}
+
+// A row with no text on the page (an empty row the tags keep) stands where
+// the row before it does, or the first with text under it: the table's
+// place among the page's lines comes from its rows.
+std::vector<float> row_ys(const std::vector<std::vector<CellMatch>>& rows) {
+  std::vector<float> out(rows.size(), 0.0f);
+  std::optional<float> last;
+  std::size_t leading = 0;  // rows above the first with text
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (const auto y = row_y(rows[r])) last = y;
+    if (!last) {
+      ++leading;
+      continue;
+    }
+    out[r] = *last;
+  }
+  if (leading < rows.size())
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(leading), out[leading]);
+  return out;
 }
 
 // Cells of one row in the tree's order that run right and then back left
@@ -219,11 +275,10 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     }
 
     // The table as tagged.
-    std::vector<float> ys;
+    std::vector<float> ys = row_ys(matches);
     CellRows cells;
     std::vector<std::size_t> all;
     for (const auto& row : matches) {
-      ys.push_back(row_y(row));
       auto& texts = cells.emplace_back();
       for (std::size_t c = 0; c < w; ++c) texts.push_back(c < row.size() ? row[c].text : std::string());
       for (const auto& c : row) all.insert(all.end(), c.item_indices.begin(), c.item_indices.end());
@@ -266,7 +321,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     if (anchors.empty()) anchors = col_x;
     while (anchors.size() < w) anchors.push_back(anchors.back());
     const std::size_t ncols = w;
-    std::vector<float> aligned_ys;
+    std::vector<float> aligned_ys = row_ys(matches);
     CellRows aligned_cells;
     std::vector<std::size_t> aligned_items;
     for (const auto& row : matches) {
@@ -287,7 +342,6 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
         aligned_items.insert(aligned_items.end(), filled[k]->item_indices.begin(),
                              filled[k]->item_indices.end());
       }
-      aligned_ys.push_back(row_y(row));
       aligned_cells.push_back(std::move(texts));
     }
     sorted_unique(aligned_items);

@@ -14,6 +14,11 @@ namespace pagesift::tables {
 
 using CellRows = std::vector<std::vector<std::string>>;
 
+// An emphasis asterisk inside a cell's text (a noncharacter, U+FDD0, which
+// no document text holds): the formatter writes it as markup, where a "*"
+// of the text is escaped.
+inline constexpr std::string_view kCellEmphasisMark = "\xEF\xB7\x90";
+
 struct Table {
   std::vector<float> columns;  // x positions, ascending
   std::vector<float> rows;     // y positions, top first

@@ -87,5 +87,77 @@ TEST(ContinuesSentence, AWrappedNumberGoesOnAndAnItemAfterAParagraphDoesNot) {
   }
 }
 
+// Short lines at one edge and size, 12 pt apart: the block is an address
+// only with a street or box line over a postcode line.
+TEST(PostalAddress, AStreetOrBoxOverAPostcode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> block;
+    bool address;
+  };
+  const Case cases[] = {
+      {"a Dutch box", {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"}, true},
+      {"a country prefix", {"Lenze B.V.", "Ploegweg 15", "NL-5232 BR 's-Hertogenbosch"}, true},
+      {"a German street", {"Hafenamt", "Kaistraße 4a", "D-24103 Kiel"}, true},
+      {"a British street", {"Dock Pumps Ltd", "9 Pier Road", "Aberdeen AB11 5PL"}, true},
+      {"a split postcode", {"Kowalski Marine", "14 Quay Street", "Gdynia 81-301"}, true},
+      {"a post office box", {"Port Office", "P.O. Box 12", "Springfield IL 62704"}, true},
+      {"a postcode over the street", {"Port Office", "4870 AA ETTEN-LEUR", "Postbus 14"}, false},
+      {"a title over a year", {"Annual Report", "Chapter 2", "Report 2024"}, false},
+      {"a number inside a line", {"Annual Report", "Chapter 2", "Results 2024 Harbour"}, false},
+      {"no postcode", {"Supertape B.V.", "Postbus 14", "Etten-Leur"}, false},
+      {"one line", {"Postbus 14 4870 AA ETTEN-LEUR"}, false},
+      {"footnotes of estimates", {"2021 estimate", "2020 estimate", "2020 estimate"}, false},
+      {"a Polish town", {"Stocznia", "ul. Portowa 7", "81-301 Łódź"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    std::vector<std::string> plains;
+    for (std::size_t k = 0; k < c.block.size(); ++k) {
+      const float y = 667.0f - 12.0f * static_cast<float>(k);
+      lines.push_back(text_line(c.block[k], 56, y, 200));
+      lines.back().items.back().font_size = 12.0f;
+      plains.push_back(c.block[k]);
+    }
+    // A column beside it on baselines of its own, read in between.
+    lines.push_back(text_line("Please quote when asking", 307, 663, 400));
+    plains.push_back("Please quote when asking");
+    const auto found = postal_address_blocks(lines, plains);
+    ASSERT_EQ(found.size(), c.address ? 1u : 0u) << c.name;
+    if (c.address) {
+      std::vector<std::size_t> all(c.block.size());
+      for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+      EXPECT_EQ(found[0], all) << c.name;
+    }
+  }
+}
+
+// Read in the page's order, the address's lines alternate with the column
+// beside it; gathered, the address reads as one block and the column after it.
+TEST(PostalAddress, GatheredFromBetweenTheLinesBesideIt) {
+  const std::pair<const char*, float> order[] = {{"Supertape B.V.", 56},
+                                                 {"Please quote when asking", 307},
+                                                 {"Postbus 14", 56},
+                                                 {"Customer no. 2056981", 307},
+                                                 {"4870 AA ETTEN-LEUR", 56}};
+  const float ys[] = {667, 663, 655, 649, 643};
+  std::vector<TextLine> lines;
+  std::vector<std::string> plains;
+  for (std::size_t k = 0; k < 5; ++k) {
+    lines.push_back(text_line(order[k].first, order[k].second, ys[k], order[k].second + 120));
+    if (order[k].second < 100) lines.back().items.back().font_size = 12.0f;
+    plains.push_back(order[k].first);
+  }
+  ASSERT_TRUE(gather_address_blocks(lines, plains));
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.push_back(l.items.front().text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR",
+                                             "Please quote when asking", "Customer no. 2056981"}));
+  // Read together already: nothing moves.
+  std::vector<std::string> gathered;
+  for (const auto& l : lines) gathered.push_back(l.items.front().text);
+  EXPECT_FALSE(gather_address_blocks(lines, gathered));
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -300,7 +300,7 @@ TEST(ProducerText, MacintoshCodeTableReadsAsMacRoman) {
 // line keeps its own letters.
 TEST(ProducerText, HeaderBesideALogoReadsAsWords) {
   const std::string md = convert("samples/chromium_risk_report_p1.pdf");
-  for (const char* text : {"Export Date: Aug 29, 2018 at 1:44 pm GMT", "Company**: Rockets R US",
+  for (const char* text : {"Export Date**: Aug 29, 2018 at 1:44 pm GMT", "Company**: Rockets R US",
                            "Exported By**: Ryan Rocket", "Report Date**: Aug 29, 2018"})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }

@@ -96,6 +96,28 @@ TEST(SectionBlocks, InvoiceHeaderRowAndTotalStayInTheTable) {
   }
 }
 
+// An invoice's recipient address set larger than the body is text, its
+// item table's column heads are no headings; a heading in the address's
+// size stays one.
+TEST(SectionBlocks, AddressInALargerSizeIsText) {
+  const std::string sap = convert("invoice_sap.pdf");
+  for (const char* line : {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"}) {
+    EXPECT_NE(sap.find(line), std::string::npos) << line;
+    EXPECT_EQ(sap.find(std::string("# ") + line), std::string::npos) << line << "\n" << sap;
+  }
+  // Read as one block, not line by line with the invoice's data beside it.
+  expect_blocks(sap, {"Supertape B.V. Postbus 14 4870 AA ETTEN-LEUR"});
+  EXPECT_EQ(sap.find("# Pos. Materiaal"), std::string::npos) << sap;
+  EXPECT_EQ(sap.find("# Aantal"), std::string::npos) << sap;
+  EXPECT_NE(sap.find("# Factuur\n"), std::string::npos) << sap;
+  for (const char* name : {"address_block_helvetica.pdf", "address_block_times.pdf"}) {
+    const std::string md = convert(name);
+    expect_in_order(
+        md, {"Supertape B.V. Postbus 14 4870 AA ETTEN-LEUR", "|Pos.|Material|", "## Terms of payment\n"});
+    EXPECT_EQ(md.find("# Supertape"), std::string::npos) << md;
+  }
+}
+
 // A tree that lists a row's cells out of their places on the page: the
 // places decide, every value under its header.
 TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {

@@ -1,8 +1,8 @@
 // No structure pass loses a word: over every PDF fixture, the words of the
 // text the Markdown writer is handed (printed page numbers and the page
 // furniture it removes aside) all reach the Markdown, as often as they
-// occur. A "page number" taken from between its page's first and last
-// lines counts as text. Passes that drop text on purpose say so in the
+// occur. A "page number" taken from between its page's body lines counts
+// as text. Passes that drop text on purpose say so in the
 // allow-list.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "layout/layout.h"
 #include "layout/text_util.h"
 #include "lib/services.h"
 #include "markdown/writer.h"
@@ -37,13 +38,13 @@ class RecordingServices final : public Services {
   std::vector<TextItem> inner_numbers;
 
   static bool on_edge_line(const std::vector<TextItem>& items, std::size_t i) {
-    bool above = false, below = false;
+    std::vector<float> ys;
     for (const auto& it : items) {
-      if (it.page != items[i].page || it.kind != ItemKind::Text || text::trim(it.text).empty()) continue;
-      above = above || it.y > items[i].y + 3;
-      below = below || it.y < items[i].y - 3;
+      if (it.page == items[i].page && it.kind == ItemKind::Text && !text::trim(it.text).empty())
+        ys.push_back(it.y);
     }
-    return !(above && below);
+    std::sort(ys.begin(), ys.end());
+    return !layout::number_over_body(ys, items[i].y);
   }
 
   std::expected<Detection, PdfError> detect_pdf_type(const object::Document& d, std::uint32_t n,

@@ -2,6 +2,13 @@
 # A tagged table written by hand whose structure tree lists each row's last
 # cell ("Status") second, the way an Excel 2013 report's tree does for about
 # half its rows; the page draws it in the last column. Run: /usr/bin/python3 make_tagged_order.py
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from hand_pdf import write_pdf  # noqa: E402
+
 rows = [("Date", "Vessel", "Berth", "Status"),
         ("03/01/2026", "Nordic Tern", "4", "Arrived"),
         ("03/02/2026", "Baltic Star", "7", "Departed"),
@@ -58,15 +65,4 @@ next_id += 1
 objs[parent_tree] = b"<< /Nums [0 [%s]] >>" % b" ".join(b"%d 0 R" % td_refs[m] for m in range(mcid))
 objs[6] = b"<< /Type /StructTreeRoot /K [%d 0 R] /ParentTree %d 0 R /ParentTreeNextKey 1 >>" % (table_id, parent_tree)
 
-out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-offsets = {}
-for i in sorted(objs):
-    offsets[i] = len(out)
-    out += b"%d 0 obj\n" % i + objs[i] + b"\nendobj\n"
-xref = len(out)
-n = max(objs) + 1
-out += b"xref\n0 %d\n0000000000 65535 f \n" % n
-for i in range(1, n):
-    out += b"%010d 00000 n \n" % offsets[i] if i in offsets else b"0000000000 65535 f \n"
-out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (n, xref)
-open("tagged_cells_out_of_order.pdf", "wb").write(bytes(out))
+write_pdf(os.path.join(HERE, "tagged_cells_out_of_order.pdf"), objs)
