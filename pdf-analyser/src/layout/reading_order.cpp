@@ -227,6 +227,9 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
     }
     merged.push_back(std::move(bands[b]));
   }
+  // Three columns or more of running prose over the page read column by
+  // column in every band, however short (stories under one another).
+  const bool prose_page = page_cols.size() >= 3 && !prose_column_bounds(page_cols, reduced, page, {}).empty();
   for (auto& band : merged) {
     if (band.items.empty()) continue;
     // Items keep their page order within the merged band.
@@ -234,7 +237,7 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
     if (band.cols.size() >= 2) {
       lines = group_multi_column(std::move(band.items), band.cols, page, true, value, rtl);
     } else if (page_cols.size() >= 2) {
-      lines = group_multi_column(std::move(band.items), page_cols, page, false, value, rtl);
+      lines = group_multi_column(std::move(band.items), page_cols, page, prose_page, value, rtl);
     } else {
       lines = group_single_column(std::move(band.items), rtl, value);
     }
