@@ -237,7 +237,16 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
     if (band.cols.size() >= 2) {
       lines = group_multi_column(std::move(band.items), band.cols, page, true, value, rtl);
     } else if (page_cols.size() >= 2) {
-      lines = group_multi_column(std::move(band.items), page_cols, page, prose_page, value, rtl);
+      // A band reads column by column where each of the page's prose
+      // columns holds lines of it (a story's), not a panel over some.
+      const bool spread =
+          prose_page && std::all_of(page_cols.begin(), page_cols.end(), [&](const auto& c) {
+            return std::count_if(band.items.begin(), band.items.end(), [&](const TextItem& it) {
+                     return it.kind != ItemKind::Image && it.x >= c.first - 2 &&
+                            text::right_edge(it) <= c.second + 2;
+                   }) >= 2;
+          });
+      lines = group_multi_column(std::move(band.items), page_cols, page, spread, value, rtl);
     } else {
       lines = group_single_column(std::move(band.items), rtl, value);
     }

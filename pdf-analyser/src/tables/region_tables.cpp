@@ -135,7 +135,8 @@ constexpr std::size_t kMinFootSetRows = 2;
 // parted by a padding, and each run's lines above its last fill only cells
 // the last fills too (and some fill fewer), each run is one row: the band
 // its tallest cell spans. Rows set at their top (the fullest line first)
-// are left to the fold below. True when the rows were folded.
+// are left to the fold below, and so are lines that mostly open afresh
+// rather than run on in lower case. True when the rows were folded.
 bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
                         const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
   if (cells.size() < 4 || cells.size() != centres.size() || cells.size() != grid.size()) return false;
@@ -157,7 +158,7 @@ bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
   }
   if (!padded || runs.size() < 3) return false;
   const auto filled = [&](std::size_t r, std::size_t c) { return !text::trim(cells[r][c]).empty(); };
-  std::size_t foot_set = 0;
+  std::size_t foot_set = 0, joins = 0, running_on = 0;
   for (const auto& [first, last] : runs) {
     if (first == last) continue;
     bool fewer = false;
@@ -165,6 +166,10 @@ bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
       for (std::size_t c = 0; c < ncols; ++c) {
         if (filled(r, c) && !filled(last, c)) return false;
         fewer |= filled(last, c) && !filled(r, c);
+        if (filled(r, c) && filled(r + 1, c)) {
+          ++joins;
+          running_on += text::is_lower(text::first_char(text::trim(cells[r + 1][c])));
+        }
       }
     }
     // The fullest line first and fewer under it: cells set at their top.
@@ -175,7 +180,9 @@ bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
     }
     foot_set += fewer;
   }
-  if (foot_set < kMinFootSetRows) return false;
+  // Wrapped words run on in lower case, mostly; entries of a listing
+  // stacked at one pitch (codes, figures) start afresh.
+  if (foot_set < kMinFootSetRows || 2 * running_on < joins) return false;
   CellRows rows;
   std::vector<float> row_centres;
   for (const auto& [first, last] : runs) {
