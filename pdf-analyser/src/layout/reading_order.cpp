@@ -126,9 +126,28 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
   }
   const float W = hi - lo;
   if (!std::isfinite(W)) return false;
+  // Three columns or more of running prose over the page read column by
+  // column in every band, however short (stories under one another).
+  const bool prose_page = page_cols.size() >= 3 && !prose_column_bounds(page_cols, reduced, page, {}).empty();
+  // There a story's heading in its first column stands in the white that
+  // parts it from the story above: it makes no line for the cuts.
+  float heading_size = kInf;
+  if (prose_page) {
+    std::vector<float> sizes;
+    for (const auto& it : reduced) {
+      if (it.kind != ItemKind::Image && std::isfinite(text::line_size(it)))
+        sizes.push_back(text::line_size(it));
+    }
+    if (!sizes.empty()) {
+      std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                       sizes.end());
+      heading_size = kHeadingSizeRatio * sizes[sizes.size() / 2];
+    }
+  }
   std::vector<std::pair<float, float>> iv;  // (top, bottom)
   for (const auto& it : reduced) {
     if (it.kind == ItemKind::Image || !(text::effective_width(it) <= 0.6f * W)) continue;
+    if (text::line_size(it) > heading_size) continue;
     const float top = it.y + std::max(text::line_size(it), 0.0f);
     if (std::isfinite(top) && std::isfinite(it.y)) iv.emplace_back(top, it.y);
   }
@@ -227,9 +246,6 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
     }
     merged.push_back(std::move(bands[b]));
   }
-  // Three columns or more of running prose over the page read column by
-  // column in every band, however short (stories under one another).
-  const bool prose_page = page_cols.size() >= 3 && !prose_column_bounds(page_cols, reduced, page, {}).empty();
   for (auto& band : merged) {
     if (band.items.empty()) continue;
     // Items keep their page order within the merged band.
@@ -305,7 +321,11 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
     const ColumnBounds cols = detect_columns(reduced, page, no_cut);
     bool finite = true;
     for (const auto& it : page_items) finite &= std::isfinite(it.y);
-    if (no_cut || reduced.size() < 40 || !finite) {
+    // A short page is one block, unless it holds three columns of running
+    // prose (a newsletter page of few, long lines).
+    const bool short_page =
+        reduced.size() < 40 && !(cols.size() >= 3 && !prose_column_bounds(cols, reduced, page, {}).empty());
+    if (no_cut || short_page || !finite) {
       group_whole(out, std::move(page_items), cols, page, value, rtl);
       continue;
     }

@@ -1,6 +1,7 @@
 // Newsletter pages whose prose columns are crossed once (a framed notice, a
 // boxed quote, the band or thin rule between stories set one under
-// another): read column by column, never as a table's rows nor across.
+// another), from reportlab, Chromium and LibreOffice: read column by
+// column, never as a table's rows nor across.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +81,10 @@ TEST(NewsletterColumns, CrossedOnceReadColumnByColumn) {
       {"chromium_framed_notice_sans.pdf", article, kNotice},
       {"chromium_boxed_quote_serif.pdf", article, kQuote},
       {"chromium_boxed_quote_sans.pdf", article, kQuote},
+      {"lo_framed_notice_serif.pdf", article, kNotice},
+      {"lo_framed_notice_sans.pdf", article, kNotice},
+      {"lo_boxed_quote_serif.pdf", article, kQuote},
+      {"lo_boxed_quote_sans.pdf", article, kQuote},
   };
   for (const auto& c : cases) {
     const auto o = convert(c.file);
@@ -95,19 +100,15 @@ TEST(NewsletterColumns, StoriesUnderOneAnotherAreNoTableRows) {
                                                           {2, "Harbour works begin"},
                                                           {2, "New lifeboat arrives"},
                                                           {2, "Fish market reopens"}};
-  for (const char* file : {"rl_stories_serif.pdf", "rl_stories_sans.pdf", "rl_stories_ruled_serif.pdf",
-                           "rl_stories_ruled_sans.pdf"}) {
+  for (const char* file :
+       {"rl_stories_serif.pdf", "rl_stories_sans.pdf", "rl_stories_ruled_serif.pdf",
+        "rl_stories_ruled_sans.pdf", "chromium_stories_serif.pdf", "chromium_stories_sans.pdf",
+        "chromium_stories_ruled_serif.pdf", "chromium_stories_ruled_sans.pdf", "lo_stories_serif.pdf",
+        "lo_stories_sans.pdf", "lo_stories_ruled_serif.pdf", "lo_stories_ruled_sans.pdf"}) {
     const auto o = convert(file);
     EXPECT_TRUE(o.tables.empty()) << file;
     EXPECT_EQ(o.headings, heads) << file;
     EXPECT_EQ(running_text(o, {}), kWorks + " " + kLifeboat + " " + kMarket) << file;
-  }
-  // Chromium prints of CSS columns: no table either.
-  for (const char* file : {"chromium_stories_serif.pdf", "chromium_stories_sans.pdf",
-                           "chromium_stories_ruled_serif.pdf", "chromium_stories_ruled_sans.pdf"}) {
-    const auto o = convert(file);
-    EXPECT_TRUE(o.tables.empty()) << file;
-    EXPECT_EQ(o.headings, heads) << file;
   }
 }
 

@@ -3,9 +3,10 @@
 # band of white: three columns with a notice framed across them, with a
 # quote boxed across them, and three stories one under another in three
 # columns each, with and without a thin rule between the stories. Each is
-# drawn by reportlab and printed by Chromium from CSS columns, in a serif
-# and a sans-serif face. Run from anywhere: /usr/bin/python3 make_newsletters.py
-# (needs reportlab and chromium).
+# drawn by reportlab, printed by Chromium from CSS columns and by LibreOffice
+# from three-column sections, in a serif and a sans-serif face. Run from
+# anywhere: /usr/bin/python3 make_newsletters.py (needs reportlab, chromium
+# and soffice).
 import html
 import os
 import subprocess
@@ -160,6 +161,66 @@ def cr_stories(name, face, rules):
     chromium(name, page(face, "<h1>Harbour News</h1>" + "".join(parts)))
 
 
+LO_FACES = {"serif": "Liberation Serif", "sans": "DejaVu Sans"}
+
+
+def libreoffice(name, face, body):
+    doc = f'''<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="F" svg:font-family="'{LO_FACES[face]}'"/></office:font-face-decls>
+<office:styles>
+ <style:style style:name="Standard" style:family="paragraph"><style:text-properties style:font-name="F" fo:font-size="10.5pt"/></style:style>
+ <style:style style:name="Body" style:family="paragraph" style:parent-style-name="Standard"/>
+ <style:style style:name="Title" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:margin-bottom="0.4cm"/><style:text-properties fo:font-size="22pt" fo:font-weight="bold"/></style:style>
+ <style:style style:name="Head" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:margin-top="0.4cm" fo:margin-bottom="0.2cm"/><style:text-properties fo:font-size="14pt" fo:font-weight="bold"/></style:style>
+ <style:style style:name="Notice" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:margin-top="0.3cm" fo:margin-bottom="0.3cm" fo:padding="0.2cm" fo:border="0.8pt solid #000000"/><style:text-properties fo:font-weight="bold"/></style:style>
+ <style:style style:name="Quote" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:margin-top="0.3cm" fo:margin-bottom="0.3cm" fo:margin-left="0.7cm" fo:margin-right="0.7cm" fo:padding="0.2cm" fo:background-color="#e6e6e6"/></style:style>
+ <style:style style:name="Rule" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:margin-top="0.2cm" fo:margin-bottom="0.2cm" fo:border-bottom="0.6pt solid #000000"/><style:text-properties fo:font-size="2pt"/></style:style>
+</office:styles>
+<office:automatic-styles>
+ <style:style style:name="Sect3" style:family="section"><style:section-properties><style:columns fo:column-count="3" fo:column-gap="0.6cm"/></style:section-properties></style:style>
+ <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="1.8cm" fo:margin-bottom="1.8cm" fo:margin-left="1.8cm" fo:margin-right="1.8cm"/></style:page-layout>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>
+<office:body><office:text>
+<text:p text:style-name="Title">Harbour News</text:p>
+{body}</office:text></office:body></office:document>
+'''
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, name.replace(".pdf", ".fodt"))
+        with open(src, "w", encoding="utf-8") as f:
+            f.write(doc)
+        subprocess.run(["soffice", f"-env:UserInstallation=file://{tmp}/u", "--headless", "--convert-to", "pdf",
+                        "--outdir", HERE, src], check=True, capture_output=True)
+
+
+def section(text):
+    return f'<text:section text:style-name="Sect3" text:name="S{abs(hash(text)) % 10**6}">' \
+           f'<text:p text:style-name="Body">{html.escape(text)}</text:p></text:section>\n'
+
+
+def lo_crossed(name, face, framed):
+    words = ARTICLE.split(" ")
+    cut = len(words) // 2
+    across = f'<text:p text:style-name="{"Notice" if framed else "Quote"}">' \
+             f'{html.escape(NOTICE if framed else QUOTE)}</text:p>\n'
+    libreoffice(name, face, section(" ".join(words[:cut])) + across + section(" ".join(words[cut:])))
+
+
+def lo_stories(name, face, rules):
+    parts = []
+    for k, (head, text) in enumerate(STORIES):
+        parts.append(f'<text:p text:style-name="Head">{html.escape(head)}</text:p>\n' + section(text))
+        if rules and k < len(STORIES) - 1:
+            parts.append('<text:p text:style-name="Rule"/>\n')
+    libreoffice(name, face, "".join(parts))
+
+
 for face in FACES:
     rl_crossed(f"rl_framed_notice_{face}.pdf", face, NOTICE, True)
     rl_crossed(f"rl_boxed_quote_{face}.pdf", face, QUOTE, False)
@@ -169,3 +230,7 @@ for face in FACES:
     cr_crossed(f"chromium_boxed_quote_{face}.pdf", face, False)
     cr_stories(f"chromium_stories_{face}.pdf", face, False)
     cr_stories(f"chromium_stories_ruled_{face}.pdf", face, True)
+    lo_crossed(f"lo_framed_notice_{face}.pdf", face, True)
+    lo_crossed(f"lo_boxed_quote_{face}.pdf", face, False)
+    lo_stories(f"lo_stories_{face}.pdf", face, False)
+    lo_stories(f"lo_stories_ruled_{face}.pdf", face, True)
