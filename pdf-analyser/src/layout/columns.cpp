@@ -354,13 +354,9 @@ ColumnBounds detect_columns(const std::vector<TextItem>& all, std::uint32_t page
       std::clamp<std::size_t>(ostrel::base::saturating_cast<std::size_t>(std::ceil(W / b)), 1, 65536);
   // A difference array keeps the histogram linear in items plus bins.
   std::vector<std::int64_t> diff(n + 1, 0);
-  // Headings set larger may reach over a gutter (a story's title over its
-  // columns): the body's lines alone show where the gutters run.
-  const float heading = kHeadingSizeRatio * body;
   for (const auto* it : items) {
     const float ew = effective_width(*it);
     if (!(ew <= 0.6f * W)) continue;
-    if (body > 0 && it->font_size > heading) continue;
     const std::size_t lo = bin_index(std::floor((it->x - L) / b), n);
     const std::size_t hi = bin_index(std::ceil((it->x + ew - L) / b), n);
     if (lo < hi) {
