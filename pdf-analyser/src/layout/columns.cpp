@@ -455,6 +455,82 @@ std::size_t column_of(const ColumnBounds& cols, const TextItem& it) {
   return cols.size();
 }
 
+// A stretch of a column this many lines tall at least, most of whose lines
+// after its first open in lower case, is running prose: a sentence wraps
+// onto them. A table's row is a line or three.
+constexpr std::size_t kArticleStretchLines = 4;
+
+// One column's lines, top down: each baseline with whether its leftmost
+// item opens in lower case.
+struct ColumnLine {
+  float y;
+  bool lower;
+};
+
+std::vector<std::vector<ColumnLine>> column_lines(const ColumnBounds& cols, const Items& items) {
+  std::vector<std::vector<std::pair<float, const TextItem*>>> raw(cols.size());
+  for (const auto* it : items) {
+    const std::size_t c = column_of(cols, *it);
+    if (c < cols.size() && std::isfinite(it->y) && std::isfinite(it->x)) raw[c].emplace_back(it->y, it);
+  }
+  std::vector<std::vector<ColumnLine>> out(cols.size());
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    auto& v = raw[c];
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      if (std::abs(a.first - b.first) > kBaselineTolerancePt) return a.first > b.first;
+      return a.second->x < b.second->x;
+    });
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i > 0 && v[i - 1].first - v[i].first <= kBaselineTolerancePt && !out[c].empty()) continue;
+      out[c].push_back({v[i].first, text::is_lower(text::first_char(text::trim(v[i].second->text)))});
+    }
+  }
+  return out;
+}
+
+// The lines of every column between two heights (top exclusive) read as
+// running prose.
+bool stretch_runs_on(const std::vector<std::vector<ColumnLine>>& lines, float top, float bottom) {
+  std::size_t tallest = 0;
+  for (const auto& col : lines) {
+    std::size_t n = 0, lower = 0;
+    for (const auto& l : col) {
+      if (!(l.y < top && l.y > bottom)) continue;
+      lower += n > 0 && l.lower;
+      ++n;
+    }
+    tallest = std::max(tallest, n);
+    if (n >= 2 && 2 * lower < n - 1) return false;
+  }
+  return tallest >= kArticleStretchLines;
+}
+
+// The breaks (heights between rows) that part a table's rows. Two with no
+// column line between them are one (the two edges of a frame across the
+// columns). One with running prose on both sides in every column is the
+// layout of an article (a story under another, a notice framed across the
+// columns): a table's rows repeat, its rows are short.
+std::size_t row_breaks(const ColumnBounds& cols, const Items& items, std::vector<float> breaks) {
+  const auto lines = column_lines(cols, items);
+  std::sort(breaks.begin(), breaks.end(), std::greater<>());
+  std::vector<float> merged;
+  for (const float y : breaks) {
+    const bool apart = merged.empty() || std::any_of(lines.begin(), lines.end(), [&](const auto& col) {
+                         return std::any_of(col.begin(), col.end(), [&](const ColumnLine& l) {
+                           return l.y < merged.back() && l.y > y;
+                         });
+                       });
+    if (apart) merged.push_back(y);
+  }
+  std::size_t rows = 0;
+  for (std::size_t k = 0; k < merged.size(); ++k) {
+    const float above = k == 0 ? kInf : merged[k - 1];
+    const float below = k + 1 == merged.size() ? -kInf : merged[k + 1];
+    rows += !(stretch_runs_on(lines, above, merged[k]) && stretch_runs_on(lines, merged[k], below));
+  }
+  return rows;
+}
+
 // Rules drawn between the rows of cells: horizontal rules (lines, or the
 // edges of rectangles) crossing every gutter between the columns with the
 // columns' text both above and below. A rule between prose columns runs
@@ -480,11 +556,7 @@ bool rows_ruled_across(const ColumnBounds& cols, const Items& items, const std::
       if (lo + kBaselineTolerancePt < y && y < hi - kBaselineTolerancePt) edges.push_back(y);
     }
   }
-  std::sort(edges.begin(), edges.end());
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < edges.size(); ++i)
-    distinct += i == 0 || edges[i] - edges[i - 1] > kBaselineTolerancePt;
-  return distinct >= kMinRowBreaks;
+  return row_breaks(cols, items, std::move(edges)) >= kMinRowBreaks;
 }
 
 // Rows whose cells share baselines: white bands across every column, each
@@ -528,20 +600,27 @@ bool rows_break_across(const ColumnBounds& cols, const Items& items) {
                          [&](float v) { return std::abs(v - y) <= kBaselineTolerancePt; });
     });
   };
-  std::vector<float> bands;
+  struct Gap {
+    float step, mid;
+  };
+  std::vector<Gap> bands;
   for (std::size_t i = 1; i < all.size(); ++i) {
     const float step = all[i - 1] - all[i];
     if (step >= pitch + kRowGapEm * em && step <= kMaxRowStep * pitch &&
         (every_column_at(all[i - 1]) || every_column_at(all[i])))
-      bands.push_back(step);
+      bands.push_back({step, all[i] + step / 2});
   }
   if (bands.size() < kMinWhiteRowBreaks) return false;
   // One padding between every two rows: the bands agree in height.
-  std::sort(bands.begin(), bands.end());
-  const float typical = bands[bands.size() / 2];
-  const auto alike = std::count_if(bands.begin(), bands.end(),
-                                   [&](float b) { return std::abs(b - typical) <= kRowGapEm * em; });
-  return static_cast<std::size_t>(alike) >= kMinWhiteRowBreaks;
+  std::vector<float> steps;
+  for (const auto& g : bands) steps.push_back(g.step);
+  std::sort(steps.begin(), steps.end());
+  const float typical = steps[steps.size() / 2];
+  std::vector<float> alike;
+  for (const auto& g : bands) {
+    if (std::abs(g.step - typical) <= kRowGapEm * em) alike.push_back(g.mid);
+  }
+  return row_breaks(cols, items, std::move(alike)) >= kMinWhiteRowBreaks;
 }
 
 }  // namespace

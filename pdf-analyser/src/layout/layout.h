@@ -15,6 +15,9 @@
 
 namespace pagesift::layout {
 
+// Type this much larger than the page's body is a heading's.
+inline constexpr float kHeadingSizeRatio = 1.2f;
+
 // Page numbers.
 struct PageNumberMasks {
   std::vector<bool> rejected;   // a candidate standing in running text

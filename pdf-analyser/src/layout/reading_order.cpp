@@ -12,6 +12,8 @@ namespace pagesift::layout {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// A line starting this close to a column's left edge, in points, starts it.
+constexpr float kColumnEdgePt = 2.0f;
 
 bool page_is_rtl(const std::vector<TextItem>& items) {
   std::size_t rtl = 0, other = 0;
@@ -126,9 +128,42 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
   }
   const float W = hi - lo;
   if (!std::isfinite(W)) return false;
+  // Three columns or more of running prose over the page read column by
+  // column in every band, however short (stories under one another).
+  const bool prose_page = page_cols.size() >= 3 && !prose_column_bounds(page_cols, reduced, page, {}).empty();
+  // There a story's heading, set at a column's left edge with the other
+  // columns white beside it, stands in the white that parts it from the
+  // story above: it makes no line for the cuts. A masthead centred over
+  // the columns does, and so does a heading beside a panel.
+  float heading_size = kInf;
+  if (prose_page) {
+    std::vector<float> sizes;
+    for (const auto& it : reduced) {
+      if (it.kind != ItemKind::Image && std::isfinite(text::line_size(it)))
+        sizes.push_back(text::line_size(it));
+    }
+    if (!sizes.empty()) {
+      std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                       sizes.end());
+      heading_size = kHeadingSizeRatio * sizes[sizes.size() / 2];
+    }
+  }
+  const auto starts_column = [&](const TextItem& it) {
+    return std::any_of(page_cols.begin(), page_cols.end(),
+                       [&](const auto& c) { return std::fabs(it.x - c.first) <= kColumnEdgePt; });
+  };
+  // Nothing beside it: the other columns are white at its height.
+  const auto alone_at_its_height = [&](const TextItem& h) {
+    const float top = h.y + text::line_size(h), right = text::right_edge(h);
+    return std::none_of(reduced.begin(), reduced.end(), [&](const TextItem& o) {
+      return &o != &h && o.kind != ItemKind::Image && o.y < top && o.y + text::line_size(o) > h.y &&
+             (o.x > right || text::right_edge(o) < h.x);
+    });
+  };
   std::vector<std::pair<float, float>> iv;  // (top, bottom)
   for (const auto& it : reduced) {
     if (it.kind == ItemKind::Image || !(text::effective_width(it) <= 0.6f * W)) continue;
+    if (text::line_size(it) > heading_size && starts_column(it) && alone_at_its_height(it)) continue;
     const float top = it.y + std::max(text::line_size(it), 0.0f);
     if (std::isfinite(top) && std::isfinite(it.y)) iv.emplace_back(top, it.y);
   }
@@ -234,7 +269,16 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
     if (band.cols.size() >= 2) {
       lines = group_multi_column(std::move(band.items), band.cols, page, true, value, rtl);
     } else if (page_cols.size() >= 2) {
-      lines = group_multi_column(std::move(band.items), page_cols, page, false, value, rtl);
+      // A band reads column by column where each of the page's prose
+      // columns holds lines of it (a story's), not a panel over some.
+      const bool spread =
+          prose_page && std::all_of(page_cols.begin(), page_cols.end(), [&](const auto& c) {
+            return std::count_if(band.items.begin(), band.items.end(), [&](const TextItem& it) {
+                     return it.kind != ItemKind::Image && it.x >= c.first - 2 &&
+                            text::right_edge(it) <= c.second + 2;
+                   }) >= 2;
+          });
+      lines = group_multi_column(std::move(band.items), page_cols, page, spread, value, rtl);
     } else {
       lines = group_single_column(std::move(band.items), rtl, value);
     }
@@ -293,7 +337,11 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
     const ColumnBounds cols = detect_columns(reduced, page, no_cut);
     bool finite = true;
     for (const auto& it : page_items) finite &= std::isfinite(it.y);
-    if (no_cut || reduced.size() < 40 || !finite) {
+    // A short page is one block, unless it holds three columns of running
+    // prose (a newsletter page of few, long lines).
+    const bool short_page =
+        reduced.size() < 40 && !(cols.size() >= 3 && !prose_column_bounds(cols, reduced, page, {}).empty());
+    if (no_cut || short_page || !finite) {
       group_whole(out, std::move(page_items), cols, page, value, rtl);
       continue;
     }

@@ -121,6 +121,97 @@ bool broken_word(std::string_view cell, std::string_view next, const std::vector
   return text::is_alpha(last) && text::is_lower(first) && right >= column_right - 0.7f * size;
 }
 
+// Lines of one row stand at the cells' own line spacing; rows stand this
+// much farther apart at least (the cells' padding), in points.
+constexpr float kRowPaddingPt = 2.0f;
+// Lines this much farther apart than the closest two are one row still.
+constexpr float kLinePitchSlack = 1.15f;
+// Rows whose wrapped lines show how their cells sit.
+constexpr std::size_t kMinFootSetRows = 2;
+
+// Cells set at the foot of their rows (a table's default in some makers):
+// a cell that wraps has its first lines above the row's last line, which
+// every cell of the row shares. Where the lines fall in runs at one pitch,
+// parted by a padding, and each run's lines above its last fill only cells
+// the last fills too (and some fill fewer), each run is one row: the band
+// its tallest cell spans. Rows set at their top (the fullest line first)
+// are left to the fold below, and so are lines that mostly open afresh
+// rather than run on in lower case. True when the rows were folded.
+bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
+                        const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  if (cells.size() < 4 || cells.size() != centres.size() || cells.size() != grid.size()) return false;
+  const std::size_t ncols = cells.front().size();
+  float pitch = std::numeric_limits<float>::infinity();
+  for (std::size_t r = 1; r < centres.size(); ++r) pitch = std::min(pitch, centres[r - 1] - centres[r]);
+  if (!(pitch > 0) || !std::isfinite(pitch)) return false;
+  // Runs of lines at the pitch: [first, last] grid rows.
+  std::vector<std::pair<std::size_t, std::size_t>> runs{{0, 0}};
+  bool padded = false;
+  for (std::size_t r = 1; r < centres.size(); ++r) {
+    const float gap = centres[r - 1] - centres[r];
+    if (gap <= kLinePitchSlack * pitch) {
+      runs.back().second = r;
+      continue;
+    }
+    padded |= gap >= pitch + kRowPaddingPt;
+    runs.emplace_back(r, r);
+  }
+  if (!padded || runs.size() < 3) return false;
+  const auto filled = [&](std::size_t r, std::size_t c) { return !text::trim(cells[r][c]).empty(); };
+  std::size_t foot_set = 0, joins = 0, running_on = 0;
+  for (const auto& [first, last] : runs) {
+    if (first == last) continue;
+    bool fewer = false;
+    for (std::size_t r = first; r < last; ++r) {
+      for (std::size_t c = 0; c < ncols; ++c) {
+        if (filled(r, c) && !filled(last, c)) return false;
+        fewer |= filled(last, c) && !filled(r, c);
+        if (filled(r, c) && filled(r + 1, c)) {
+          ++joins;
+          running_on += text::is_lower(text::first_char(text::trim(cells[r + 1][c])));
+        }
+      }
+    }
+    // The fullest line first and fewer under it: cells set at their top.
+    for (std::size_t r = first + 1; r <= last; ++r) {
+      for (std::size_t c = 0; c < ncols; ++c) {
+        if (filled(first, c) && !filled(r, c) && filled_cells(cells[first]) == ncols) return false;
+      }
+    }
+    foot_set += fewer;
+  }
+  // Wrapped words run on in lower case, mostly; entries of a listing
+  // stacked at one pitch (codes, figures) start afresh.
+  if (foot_set < kMinFootSetRows || 2 * running_on < joins) return false;
+  CellRows rows;
+  std::vector<float> row_centres;
+  for (const auto& [first, last] : runs) {
+    std::vector<std::string> row(ncols);
+    std::vector<std::size_t> line(ncols, first);
+    for (std::size_t r = first; r <= last; ++r) {
+      for (std::size_t c = 0; c < ncols; ++c) {
+        const auto t = text::trim(cells[r][c]);
+        if (t.empty()) continue;
+        if (row[c].empty()) {
+          row[c] = std::string(t);
+        } else {
+          float right = -std::numeric_limits<float>::infinity();
+          for (const auto& g : grid) {
+            for (const auto& ref : g[c]) right = std::max(right, heur::right_edge(*ref.second));
+          }
+          row[c] += broken_word(row[c], t, grid[line[c]][c], right) ? std::string(t) : " " + std::string(t);
+        }
+        line[c] = r;
+      }
+    }
+    rows.push_back(std::move(row));
+    row_centres.push_back(centres[first]);
+  }
+  cells = std::move(rows);
+  centres = std::move(row_centres);
+  return true;
+}
+
 // A cell that wraps puts lines of one or two pieces under its row. Such a
 // line goes into the row above when all its filled cells are filled there
 // too, it fills at most half the columns and fewer than that row, and
@@ -872,7 +963,7 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     row_centres.erase(row_centres.begin());
   }
   const CellRows lines = strict ? cells : CellRows{};
-  if (strict) fold_wrapped_rows(cells, row_centres, grid);
+  if (strict && !fold_foot_set_rows(cells, row_centres, grid)) fold_wrapped_rows(cells, row_centres, grid);
   if (bullet_column(cells)) {
     debug(kTarget, "  detect_table_in_region: rejected a first column of list bullets");
     return std::nullopt;

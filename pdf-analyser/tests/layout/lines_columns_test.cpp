@@ -222,6 +222,61 @@ TEST(ProseColumnBounds, RulesAndRowBandsOutvoteSentences) {
   EXPECT_EQ(bounds(plain, across).size(), 3u);
 }
 
+// Each limit of the row signal, from both sides: two rules across make
+// rows and one does not; three white bands of one height do and two do
+// not; and a rule or band with running prose of four lines or more on both
+// sides (lines that open in lower case) is an article's, not a row's.
+TEST(ProseColumnBounds, RowSignalLimits) {
+  static const std::string lower[] = {"the tide fills the basin. Then the",
+                                      "narrow channel drains it, and the",
+                                      "survey records each hour. The pump"};
+  static const std::string upper[] = {"The tide fills the basin. Then the",
+                                      "Narrow channel drains it, and the",
+                                      "Survey records each hour. The pump"};
+  // 20 lines a column at an 11-point pitch, `band` points of white after
+  // each line listed in `after` (1-based).
+  auto page = [](const std::string* text, std::vector<int> after, float band) {
+    std::vector<TextItem> items;
+    for (int c = 0; c < 3; ++c) {
+      float y = 700;
+      for (int r = 1; r <= 20; ++r) {
+        items.push_back(item(text[r % 3], 42.0f + 175.0f * static_cast<float>(c), y, 1, 9, 160));
+        y -= 11.0f + (std::find(after.begin(), after.end(), r) != after.end() ? band : 0.0f);
+      }
+    }
+    return items;
+  };
+  // Rules across the page half way between the lines after `after`.
+  auto rules = [](std::vector<int> after) {
+    std::vector<PageShape> out;
+    for (const int r : after) {
+      const float y = 700 - 11.0f * static_cast<float>(r) + 5.5f;
+      out.push_back({40, y, 560, y, 1});
+    }
+    return out;
+  };
+  auto is_prose = [](const std::vector<TextItem>& items, const std::vector<PageShape>& shapes) {
+    return prose_column_bounds(detect_columns(items, 1, false), items, 1, shapes).size() == 3;
+  };
+  const auto plain = page(lower, {}, 0);
+  EXPECT_TRUE(is_prose(plain, rules({2})));
+  EXPECT_FALSE(is_prose(plain, rules({2, 4})));
+  EXPECT_TRUE(is_prose(page(lower, {2, 4}, 6), {}));
+  EXPECT_FALSE(is_prose(page(lower, {2, 4, 6}, 6), {}));
+  // Stretches of four running lines on both sides: an article's breaks.
+  EXPECT_TRUE(is_prose(plain, rules({4, 8})));
+  EXPECT_FALSE(is_prose(plain, rules({3, 6})));
+  EXPECT_TRUE(is_prose(page(lower, {4, 8, 12}, 6), {}));
+  EXPECT_FALSE(is_prose(page(lower, {3, 6, 9}, 6), {}));
+  // Lines that open in capitals are no sentence running on.
+  EXPECT_FALSE(is_prose(page(upper, {}, 0), rules({4, 8})));
+  // The two edges of a frame across the columns, with no column line
+  // between them, are one break.
+  auto framed = rules({2});
+  framed.push_back({40, framed.front().y0 - 3, 560, framed.front().y0 - 3, 1});
+  EXPECT_TRUE(is_prose(plain, framed));
+}
+
 TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {
   std::vector<TextItem> six;
   for (int c = 0; c < 6; ++c) {

@@ -53,9 +53,18 @@ TEST(SentenceTables, ReadCellByCellUnderTheirHeadingAndParagraph) {
     const char* file;
     std::size_t columns;
   } cases[] = {
-      {"rl_sentences_2col_ruled.pdf", 2},       {"rl_sentences_3col_ruled.pdf", 3},
-      {"rl_sentences_4col_ruled.pdf", 4},       {"chromium_sentences_3col_ruled.pdf", 3},
-      {"chromium_sentences_3col_plain.pdf", 3}, {"chromium_sentences_4col_ruled.pdf", 4},
+      {"rl_sentences_2col_ruled.pdf", 2},
+      {"rl_sentences_3col_ruled.pdf", 3},
+      {"rl_sentences_4col_ruled.pdf", 4},
+      {"chromium_sentences_3col_ruled.pdf", 3},
+      {"chromium_sentences_3col_plain.pdf", 3},
+      {"chromium_sentences_4col_ruled.pdf", 4},
+      // Borderless, every cell set at the foot of its row: a wrapped cell's
+      // first lines stand above the row's shared last line.
+      {"rl_sentences_3col_plain.pdf", 3},
+      {"rl_sentences_4col_plain.pdf", 4},
+      {"chromium_sentences_3col_foot_serif.pdf", 3},
+      {"chromium_sentences_3col_foot_sans.pdf", 3},
   };
   for (const auto& c : cases) {
     const auto r =

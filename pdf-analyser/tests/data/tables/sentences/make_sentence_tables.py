@@ -58,15 +58,21 @@ def reportlab(cols, ruled):
                Paragraph("Look a fault up in the table before you call for help.", body), Spacer(1, 12), t])
 
 
-def chromium(cols, ruled):
+def chromium(cols, ruled, foot=None):
+    """`foot` names a face: cells set at the foot of their rows, borderless."""
     name = f"chromium_sentences_{cols}col_{'ruled' if ruled else 'plain'}.pdf"
+    face, align = "'Liberation Serif', serif", "top"
+    if foot:
+        name = f"chromium_sentences_{cols}col_foot_{foot}.pdf"
+        face = "'Liberation Serif', serif" if foot == "serif" else "'DejaVu Sans', sans-serif"
+        align = "bottom"
     border = "border:1px solid #000;" if ruled else ""
     rows = "<tr>" + "".join(f"<th>{h}</th>" for h in HEADER[:cols]) + "</tr>"
     rows += "".join("<tr>" + "".join(f"<td>{html.escape(c)}</td>" for c in r[:cols]) + "</tr>" for r in ROWS)
     page = f"""<html><head><style>
-body {{ font-family: 'Liberation Serif', serif; font-size: 11pt; margin: 1.5cm; }}
+body {{ font-family: {face}; font-size: 11pt; margin: 1.5cm; }}
 table {{ border-collapse: collapse; width: 70%; }}
-th, td {{ {border} padding: 4pt 6pt; vertical-align: top; text-align: left; }}
+th, td {{ {border} padding: 4pt 6pt; vertical-align: {align}; text-align: left; }}
 </style></head><body><h1>Lamp care</h1><p>Look a fault up in the table before you call for help.</p>
 <table>{rows}</table></body></html>"""
     with tempfile.TemporaryDirectory() as tmp:
@@ -81,6 +87,10 @@ th, td {{ {border} padding: 4pt 6pt; vertical-align: top; text-align: left; }}
 
 for cols in (2, 3, 4):
     reportlab(cols, True)
+reportlab(3, False)
+reportlab(4, False)
 chromium(3, True)
 chromium(3, False)
 chromium(4, True)
+chromium(3, False, "serif")
+chromium(3, False, "sans")
