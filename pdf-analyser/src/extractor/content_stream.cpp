@@ -931,7 +931,11 @@ class Interpreter {
       dy = -dy;
     }
     const float len = std::hypot(dx, dy);
-    const float along = advance * std::fabs(th);
+    // The advance carries the font size's sign, and so does the direction:
+    // a negative size under a negative scaling (a form drawn upside down
+    // and mirrored back) runs forwards, with its glyphs standing upright.
+    const float sign = font_size < 0 ? -1.0f : 1.0f;
+    const float along = advance * std::fabs(th) * sign;
     const float ux = dx * along;
     const float uy = dy * along;
     float nx = 0;
@@ -943,7 +947,7 @@ class Interpreter {
     // The side of the baseline the glyphs stand on follows the second row,
     // turned over once more by a font matrix that draws its glyphs upside
     // down (the Type 3 bitmap fonts of dvips pair it with a flipped Tm).
-    if ((nx * trm.c + ny * trm.d < 0) != glyphs_flipped) {
+    if ((sign * (nx * trm.c + ny * trm.d) < 0) != glyphs_flipped) {
       nx = -nx;
       ny = -ny;
     }

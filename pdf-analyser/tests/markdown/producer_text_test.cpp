@@ -175,6 +175,32 @@ TEST(ProducerText, IndentBadgeReadsBeforeItsNote) {
   }
 }
 
+// A tax form's software sets its labels and values upside down with a
+// negative font size and a negative horizontal scaling, which the page
+// draws upright and rightwards: each label follows its item letter, its
+// value under it, and none is lost off the page.
+TEST(ProducerText, NegativeScalingUnderAFlippedMatrixReadsRightwards) {
+  const std::string md = convert("text/negative_scaling.pdf");
+  const std::vector<std::string> lines = {"**A** Partnership's employer identification number",
+                                          "12-3456789",
+                                          "**B** Partnership's name, address, city, state, and ZIP code",
+                                          "Harbour Survey Partners",
+                                          "**C** IRS center where partnership filed return",
+                                          "Ogden, UT",
+                                          "**D** Check if this is a publicly traded partnership",
+                                          "**E** Partner's name, address, city, state, and ZIP code",
+                                          "Dwight Crow",
+                                          "**J** Net unrecognized section 704(c) gain or loss",
+                                          "End of the items."};
+  std::size_t last = 0;
+  for (const auto& line : lines) {
+    EXPECT_EQ(count(md, line), 1u) << line << "\n" << md;
+    const std::size_t at = md.find(line);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << line << "\n" << md;
+    if (at != std::string::npos) last = at;
+  }
+}
+
 // Notes painted last first, from the bottom of the page up (as Google Docs
 // paints them), read top down, each once.
 TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
