@@ -1058,7 +1058,11 @@ class Interpreter {
     if (std::fabs(g.y - pw.y) > 0.2f * pw.size) return;
     const float d = g.x - pw.end_x;
     if (d < -0.1f * pw.size || d > 0.3f * pw.size) return;
-    if (!(g.x - (last.x + last.width) < 0.2f * pw.size)) return;
+    // A wider gap is a word gap that merging sees anyway; between Chinese
+    // or Japanese characters it sees none, so the space drawn there stays.
+    if (!(g.x - (last.x + last.width) < 0.2f * pw.size) && !is_east_asian(last_char(last.text)) &&
+        !is_east_asian(first_char(text)))
+      return;
     if (!ends_with_white(last.text)) last.text.push_back(' ');
   }
 

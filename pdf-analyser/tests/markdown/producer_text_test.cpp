@@ -123,6 +123,37 @@ TEST(ProducerText, ChineseAndJapaneseWrapsJoinWithoutASpace) {
   }
 }
 
+// Lines that end well before their measure are no wraps: a statement's row
+// labels, an address (with the space its last line shows) and labels of one
+// length keep a space between them, while a heading (set left or centred)
+// and paragraphs that wrap in a narrow measure join without one; a heading
+// broken after a short line and names set right keep their spaces
+// (Chromium, LibreOffice).
+TEST(ProducerText, ChineseAndJapaneseShortLinesAreNoWraps) {
+  const std::vector<std::string> common = {
+      "当期首残高 当期変動額 剰余金の配当 当期純利益 自己株式の取得 当期末残高",
+      "東京都千代田区丸の内一丁目 株式会社極洋 営業部長 山田太郎",
+      "売上高 売上原価 営業利益 経常利益",
+      "# コンパラブルな新聞記事からの固有表現の発見について",
+      "すべて人は、教育を受ける権利を有する。教育は、少なくとも初等の及び基礎的の段階においては、無償でなけれ"
+      "ばならない。",
+      "人人有受教育的权利，教育应当免费，至少在初级和基本阶段应如此。"};
+  const struct {
+    const char* file;
+    std::vector<std::string> more;
+  } cases[] = {
+      {"text/cjk_short_lines_chromium.pdf",
+       {"# 年次報告書 第二部 財務情報の概要", "# 中央揃えの見出しが狭い幅で折り返される場合",
+        "新山 祐介 関根 聡"}},
+      {"text/cjk_short_lines_libreoffice.pdf", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& text : common) EXPECT_EQ(count(md, text), 1u) << c.file << ": " << text << "\n" << md;
+    for (const auto& text : c.more) EXPECT_EQ(count(md, text), 1u) << c.file << ": " << text << "\n" << md;
+  }
+}
+
 // A small bold badge set a word gap before a line of larger text is a word
 // of its own, not a script against it (Distiller, ReportLab).
 TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
