@@ -1634,6 +1634,24 @@ class Interpreter {
     return thr;
   }
 
+  // A space that starts a run drawn back over the glyph the last item ends
+  // with, the run's text going on where that glyph ends (Distiller after an
+  // fi or fl ligature): it only moves the pen, by `shift`; it is no word gap.
+  bool space_over_last_glyph(const Frame& f, float shift) const {
+    if (result_.items.empty() || !(f.g.th > 0) || !(f.g.font_size > 0)) return false;
+    const TextItem& last = result_.items.back();
+    const float size = std::fabs(last.font_size);
+    if (last.page != page_ || last.kind != ItemKind::Text || !last.advance_known || !(size > 0) ||
+        last.rotation != 0)
+      return false;
+    const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
+    if (!(trm.a > 0) || std::fabs(trm.b) > 0.01f * trm.a) return false;
+    const float end = last.x + last.width;
+    const float to = trm.e + shift * f.g.th * trm.a;
+    return std::fabs(trm.f - last.y) <= 0.2f * size && trm.e < end - 0.1f * size &&
+           std::fabs(to - end) <= 0.1f * size;
+  }
+
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
     if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
     std::vector<std::uint32_t>& elems = tj_elems_;
@@ -1899,6 +1917,30 @@ class Interpreter {
       if (!decoded) {
         pass_over();
         continue;
+      }
+      if (!open && !decoded->empty() && decoded->front() == ' ') {
+        const std::size_t lead = decoded->find_first_not_of(' ');
+        if (lead == std::string::npos) {
+          // The pen goes on over the numbers after it to the next string.
+          float shift = advance;
+          std::size_t k = ei + 1;
+          for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+            shift -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+          if (k < elems.size() && ops.operands[elems[k]].is_string() && space_over_last_glyph(f, shift)) {
+            pass_over();
+            continue;
+          }
+        } else if (code_length == 1 && shown.size() == o.text.size() &&
+                   shown.substr(0, lead) == std::string(lead, ' ')) {
+          const float lead_advance = advance_of(f, shown.substr(0, lead));
+          if (space_over_last_glyph(f, lead_advance)) {
+            move_text(f, lead_advance);
+            advance -= lead_advance;
+            decoded->erase(0, lead);
+            shown.remove_prefix(lead);
+            segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
+          }
+        }
       }
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
                  decoded->find_first_not_of(" \t\r\n") != std::string::npos);

@@ -154,6 +154,35 @@ TEST(ProducerText, ChineseAndJapaneseShortLinesAreNoWraps) {
   }
 }
 
+// Distiller breaks a word's string after an fi or fl ligature and starts the
+// next string with a space drawn back over the ligature, its text going on
+// where the ligature ends: the word stays whole; a word space drawn where
+// a ligature ends stays.
+TEST(ProducerText, SpaceDrawnBackOverALigatureIsNoWordGap) {
+  const std::string md = convert("text/ligature_spaces.pdf");
+  for (const char* text : {"Erfinder und", "Verzweiflung: Kein", "Influenzavirus, die", "bezweifle ich.",
+                           "Profi und der Laie", "Eine Zeile ohne Ligaturen und mit Wortabständen."})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+  for (const char* split : {"fi n", "fl u", "fl e"}) EXPECT_EQ(md.find(split), std::string::npos) << split;
+}
+
+// A news page's stories, each a box holding a tight headline over a small
+// capitalised label: the label is the box's next line, not a script glued
+// to the headline (Chromium).
+TEST(ProducerText, CategoryLabelUnderAHeadlineIsAWordApart) {
+  const std::string md = convert("text/headline_labels.pdf");
+  const std::pair<const char*, const char*> stories[] = {
+      {"What the new harbour wall means for the town", "EUROPE"},
+      {"Storm maps and pictures of the damage", "US & CANADA"},
+      {"The push to make salaries public", "WORKLIFE"},
+      {"How a lost map was found in an attic", "CULTURE"}};
+  for (const auto& [headline, label] : stories) {
+    EXPECT_EQ(count(md, headline), 1u) << headline << "\n" << md;
+    EXPECT_EQ(count(md, label), 1u) << label << "\n" << md;
+    EXPECT_EQ(md.find(std::string(headline) + label), std::string::npos) << headline << "\n" << md;
+  }
+}
+
 // A small bold badge set a word gap before a line of larger text is a word
 // of its own, not a script against it (Distiller, ReportLab).
 TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
