@@ -264,16 +264,48 @@ bool upright_line(const TextLine& l) {
 
 // A block of prose painted bottom up (notes painted last first) reads top
 // down: three lines of running text or more, each flush with the next at
-// the left and a line's leading or two above it. Labels and numbers (a
-// chart's axis), and blocks whose stream also steps down, keep its order.
+// the left and a line's leading or two above it, a note's mark set as a
+// line of its own moving with its note. Labels and numbers (a chart's
+// axis), and blocks whose stream also steps down, keep its order.
+// A note's mark set as a line of its own: a number or a sign of a few
+// characters in a smaller size, just left of the note's first line and
+// raised on it.
+bool note_mark_for(const TextLine& mark, const TextLine& note) {
+  if (mark.items.size() != 1 || note.items.empty() || mark.page != note.page) return false;
+  const auto t = text::trim(mark.items.front().text);
+  const auto chars = text::chars_of(t);
+  if (chars.empty() || chars.size() > 3) return false;
+  for (char32_t c : chars) {
+    if (!text::is_numeric(c) && c != U'*' && c != U'\u2020' && c != U'\u2021' && c != U'\u00A7') return false;
+  }
+  const TextItem& m = mark.items.front();
+  const float size = line_size(note), x = note.items.front().x;
+  return m.font_size < 0.8f * size && m.x < x && x - m.x <= 2 * size && mark.y >= note.y &&
+         mark.y - note.y <= size;
+}
+
 void order_upward_prose(std::vector<TextLine>& lines) {
+  // Each note with the mark line before it, if any, moves as one.
+  std::vector<std::pair<std::size_t, std::size_t>> units;  // first line, the note's line
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k + 1 < lines.size() && note_mark_for(lines[k], lines[k + 1])) {
+      units.emplace_back(k, k + 1);
+      ++k;
+    } else {
+      units.emplace_back(k, k);
+    }
+  }
+  bool moved = false;
+  std::vector<std::size_t> order;  // of units
+  order.reserve(units.size());
   std::size_t i = 0;
-  while (i < lines.size()) {
+  while (i < units.size()) {
     std::size_t j = i + 1;
     std::size_t steps = 0;
-    if (prose_line(lines[i]) && upright_line(lines[i])) {
-      while (j < lines.size()) {
-        const TextLine &a = lines[j - 1], &b = lines[j];
+    const TextLine& first = lines[units[i].second];
+    if (prose_line(first) && upright_line(first)) {
+      while (j < units.size()) {
+        const TextLine &a = lines[units[j - 1].second], &b = lines[units[j].second];
         const float size = std::max(line_size(a), line_size(b));
         const float step = b.y - a.y;
         if (a.page != b.page || !(step > kSameBaseline) || !(step <= kBlockLeading * size) ||
@@ -283,13 +315,24 @@ void order_upward_prose(std::vector<TextLine>& lines) {
         ++j;
       }
     }
+    const std::size_t from = order.size();
+    for (std::size_t u = i; u < j; ++u) order.push_back(u);
     if (steps >= 2) {
-      std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(i),
-                       lines.begin() + static_cast<std::ptrdiff_t>(j),
-                       [](const TextLine& a, const TextLine& b) { return text::total_gt(a.y, b.y); });
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.end(),
+                       [&](std::size_t a, std::size_t b) {
+                         return text::total_gt(lines[units[a].second].y, lines[units[b].second].y);
+                       });
+      moved = true;
     }
     i = j;
   }
+  if (!moved) return;
+  std::vector<TextLine> out;
+  out.reserve(lines.size());
+  for (std::size_t u : order) {
+    for (std::size_t k = units[u].first; k <= units[u].second; ++k) out.push_back(std::move(lines[k]));
+  }
+  lines = std::move(out);
 }
 
 // A badge (a label in another face or size) standing in the indent that a

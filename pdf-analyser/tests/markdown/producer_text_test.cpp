@@ -262,19 +262,29 @@ TEST(ProducerText, NegativeScalingUnderAFlippedMatrixReadsRightwards) {
 }
 
 // Notes painted last first, from the bottom of the page up (as Google Docs
-// paints them), read top down, each once.
+// paints them), read top down, each once: notes of prose, and short notes
+// whose marks are small raised numbers set apart before them.
 TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
-  const std::string md = convert("text/footnotes_bottom_up.pdf");
-  const std::vector<std::string> notes = {"1 The journals give the dates of each landing.",
-                                          "2 The second boat was found again a year later, on the far side "
-                                          "of the bay, and brought back to the harbour.",
-                                          "3 A second printing followed within the year."};
-  std::size_t last = 0;
-  for (const auto& note : notes) {
-    EXPECT_EQ(count(md, note), 1u) << note << "\n" << md;
-    const std::size_t at = md.find(note);
-    EXPECT_TRUE(at != std::string::npos && at >= last) << note << "\n" << md;
-    if (at != std::string::npos) last = at;
+  const struct {
+    const char* file;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"text/footnotes_bottom_up.pdf",
+       {"1 The journals give the dates of each landing.",
+        "2 The second boat was found again a year later, on the far side "
+        "of the bay, and brought back to the harbour.",
+        "3 A second printing followed within the year."}},
+      {"text/footnote_marks_bottom_up.pdf", {"1 2021 estimate", "2 2020 estimate", "3 Census of 2011"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    std::size_t last = 0;
+    for (const auto& note : c.notes) {
+      EXPECT_EQ(count(md, note), 1u) << c.file << ": " << note << "\n" << md;
+      const std::size_t at = md.find(note);
+      EXPECT_TRUE(at != std::string::npos && at >= last) << c.file << ": " << note << "\n" << md;
+      if (at != std::string::npos) last = at;
+    }
   }
 }
 
