@@ -14,8 +14,6 @@ namespace {
 using text::baseline_key;
 using text::right_edge;
 constexpr float kInf = std::numeric_limits<float>::infinity();
-// Baselines closer than this stand on one line.
-constexpr float kSameBaseline = 3.0f;  // points
 // Lines of one block stand at most this far apart.
 constexpr float kBlockLeading = 2.5f;  // font sizes of the larger line
 
@@ -102,7 +100,7 @@ void order_stacked_runs(std::vector<TextItem>& items) {
       runs.push_back({i, i + 1, y, y});
     } else {
       runs.back().end = i + 1;
-      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > kSameBaseline;
+      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > kSameLine;
       runs.back().top = std::max(runs.back().top, y);
       runs.back().bottom = std::min(runs.back().bottom, y);
     }
@@ -198,7 +196,7 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
       std::sort(ys.begin(), ys.end(), text::total_gt);
       std::vector<float> distinct;
       for (float y : ys)
-        if (distinct.empty() || distinct.back() - y > kSameBaseline) distinct.push_back(y);
+        if (distinct.empty() || distinct.back() - y > kSameLine) distinct.push_back(y);
       most = std::max(most, distinct.size());
       lines.push_back(std::move(distinct));
     }
@@ -308,7 +306,7 @@ void order_upward_prose(std::vector<TextLine>& lines) {
         const TextLine &a = lines[units[j - 1].second], &b = lines[units[j].second];
         const float size = std::max(line_size(a), line_size(b));
         const float step = b.y - a.y;
-        if (a.page != b.page || !(step > kSameBaseline) || !(step <= kBlockLeading * size) ||
+        if (a.page != b.page || !(step > kSameLine) || !(step <= kBlockLeading * size) ||
             !(std::fabs(a.items.front().x - b.items.front().x) <= size) || !prose_line(b) || !upright_line(b))
           break;
         ++steps;
@@ -394,7 +392,7 @@ void lift_indent_badges(std::vector<TextLine>& lines) {
     while (first > 0 && p - first < 2) {
       const TextLine& a = lines[first - 1];
       const float b_y = first == p ? line.y : lines[first].y;
-      if (a.page != line.page || !(a.y - b_y > kSameBaseline) || !(a.y - b_y <= kBlockLeading * size) ||
+      if (a.page != line.page || !(a.y - b_y > kSameLine) || !(a.y - b_y <= kBlockLeading * size) ||
           !(std::fabs(a.items.front().x - start) <= 1.5f) || !upright_line(a))
         break;
       --first;
@@ -475,7 +473,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
       const TextLine& line = lines.back();
       const float d = std::fabs(line.y - key);
       if (!(d <= 0.5f)) {
-        if (!(d < kSameBaseline)) {
+        if (!(d < kSameLine)) {
           fresh = true;
         } else if (std::fabs(item.x - line.items.front().x) < 5.0f || item.x < line.items.back().x - 10.0f) {
           fresh = true;
@@ -781,7 +779,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
     return text::total_lt(xa, xb);
   });
   for (auto& l : all) {
-    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameBaseline) {
+    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameLine) {
       // A field's value follows its label on the label's row, though the
       // value's baseline stands a hair higher.
       auto& row = out.back().items;

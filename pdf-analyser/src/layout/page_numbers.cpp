@@ -396,7 +396,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
     });
     std::vector<std::vector<std::size_t>> lines;
     for (std::size_t i : indices) {
-      if (!lines.empty() && std::fabs(items[i].y - items[lines.back().front()].y) < 3.0f) {
+      if (!lines.empty() && std::fabs(items[i].y - items[lines.back().front()].y) < kSameLine) {
         lines.back().push_back(i);
       } else {
         lines.push_back({i});
@@ -613,7 +613,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
       const auto it = amap.find({page, zo, o});
       if (it == amap.end()) return std::nullopt;
       for (std::size_t j : it->second) {
-        if (std::fabs(items[i].y - items[j].y) < 3.0f &&
+        if (std::fabs(items[i].y - items[j].y) < kSameLine &&
             std::fabs(items[i].font_size - items[j].font_size) < 1.0f)
           return j;
       }
@@ -708,7 +708,7 @@ std::map<std::string, std::size_t> line_key_counts(
     std::size_t start = 0;
     while (start < order.size()) {
       std::size_t end = start + 1;
-      while (end < order.size() && std::fabs(items[order[end]].y - items[order[start]].y) < 3.0f) ++end;
+      while (end < order.size() && std::fabs(items[order[end]].y - items[order[start]].y) < kSameLine) ++end;
       std::vector<std::size_t> line(order.begin() + static_cast<std::ptrdiff_t>(start),
                                     order.begin() + static_cast<std::ptrdiff_t>(end));
       std::stable_sort(line.begin(), line.end(),
@@ -817,9 +817,6 @@ std::vector<bool> band_page_numbers(const std::vector<TextItem>& items) {
 
 namespace {
 
-// Two baselines this close, in points, are one line.
-constexpr float kSameLinePt = 3.0f;
-
 // A printed page number stands on its page's first or last line (beside a
 // running head or alone). A number alone among the flagged ones of its line
 // with text of its page above and below it is the text's: a cell's wrapped
@@ -845,7 +842,7 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
     return text::total_lt(items[a].y, items[b].y);
   });
   const auto same_line = [&](std::size_t a, std::size_t b) {
-    return items[a].page == items[b].page && std::fabs(items[a].y - items[b].y) <= kSameLinePt;
+    return items[a].page == items[b].page && std::fabs(items[a].y - items[b].y) <= kSameLine;
   };
   std::vector<std::size_t> kept;
   for (std::size_t k = 0; k < flagged.size(); ++k) {
@@ -855,7 +852,7 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
     const auto e = extent.find(items[i].page);
     if (e == extent.end()) continue;
     const float y = items[i].y;
-    if (y > e->second.first + kSameLinePt && y < e->second.second - kSameLinePt) kept.push_back(i);
+    if (y > e->second.first + kSameLine && y < e->second.second - kSameLine) kept.push_back(i);
   }
   for (const std::size_t i : kept) flags[i] = false;
 }
