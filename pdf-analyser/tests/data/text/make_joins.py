@@ -93,15 +93,20 @@ NOTES = [
 ]
 
 
+def body_text(c, y):
+    """The page's paragraph from baseline y on; gives the baseline after it."""
+    for line in BODY_TEXT:
+        c.setFont("Helvetica", 11)
+        c.drawString(72, y, line)
+        y -= 14
+    return y
+
+
 def footnotes_bottom_up():
     c = canvas.Canvas(os.path.join(HERE, "footnotes_bottom_up.pdf"), pagesize=letter, invariant=1)
     y = H - 90
     for _ in range(3):
-        for line in BODY_TEXT:
-            c.setFont("Helvetica", 11)
-            c.drawString(72, y, line)
-            y -= 14
-        y -= 10
+        y = body_text(c, y) - 10
     # The notes from the bottom up: the last note first, each note's own
     # lines bottom up too.
     y = 72
@@ -121,10 +126,7 @@ def footnote_marks_bottom_up():
     c = canvas.Canvas(os.path.join(HERE, "footnote_marks_bottom_up.pdf"), pagesize=letter, invariant=1)
     y = H - 90
     for n in range(3):
-        for line in BODY_TEXT:
-            c.setFont("Helvetica", 11)
-            c.drawString(72, y, line)
-            y -= 14
+        y = body_text(c, y)
         c.drawString(72, y, "The town counted %d households" % (1200 + 300 * n))
         c.setFont("Helvetica", 6.6)
         c.drawString(72 + c.stringWidth("The town counted 1200 households", "Helvetica", 11), y + 4.2,
