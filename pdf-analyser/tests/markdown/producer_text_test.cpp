@@ -28,6 +28,17 @@ std::size_t count(const std::string& md, const std::string& what) {
   return n;
 }
 
+// Each text stands in the Markdown once, each after the one before.
+void expect_once_in_order(const std::string& md, const std::vector<std::string>& texts, const char* file) {
+  std::size_t last = 0;
+  for (const auto& text : texts) {
+    EXPECT_EQ(count(md, text), 1u) << file << ": " << text << "\n" << md;
+    const std::size_t at = md.find(text);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << file << ": " << text << "\n" << md;
+    if (at != std::string::npos) last = at;
+  }
+}
+
 // European digits inside right-to-left lines read left to right, whether the
 // producer shows a line at once (LibreOffice), glyph by glyph in visual
 // order (Chromium, a hand-made one-glyph-per-show page) or in logical order,
@@ -252,13 +263,7 @@ TEST(ProducerText, NegativeScalingUnderAFlippedMatrixReadsRightwards) {
                                           "Dwight Crow",
                                           "**J** Net unrecognized section 704(c) gain or loss",
                                           "End of the items."};
-  std::size_t last = 0;
-  for (const auto& line : lines) {
-    EXPECT_EQ(count(md, line), 1u) << line << "\n" << md;
-    const std::size_t at = md.find(line);
-    EXPECT_TRUE(at != std::string::npos && at >= last) << line << "\n" << md;
-    if (at != std::string::npos) last = at;
-  }
+  expect_once_in_order(md, lines, "text/negative_scaling.pdf");
 }
 
 // Notes painted last first, from the bottom of the page up (as Google Docs
@@ -277,14 +282,7 @@ TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
       {"text/footnote_marks_bottom_up.pdf", {"1 2021 estimate", "2 2020 estimate", "3 Census of 2011"}},
   };
   for (const auto& c : cases) {
-    const std::string md = convert(c.file);
-    std::size_t last = 0;
-    for (const auto& note : c.notes) {
-      EXPECT_EQ(count(md, note), 1u) << c.file << ": " << note << "\n" << md;
-      const std::size_t at = md.find(note);
-      EXPECT_TRUE(at != std::string::npos && at >= last) << c.file << ": " << note << "\n" << md;
-      if (at != std::string::npos) last = at;
-    }
+    expect_once_in_order(convert(c.file), c.notes, c.file);
   }
 }
 
