@@ -931,7 +931,11 @@ class Interpreter {
       dy = -dy;
     }
     const float len = std::hypot(dx, dy);
-    const float along = advance * std::fabs(th);
+    // The advance carries the font size's sign, and so does the direction:
+    // a negative size under a negative scaling (a form drawn upside down
+    // and mirrored back) runs forwards, with its glyphs standing upright.
+    const float sign = font_size < 0 ? -1.0f : 1.0f;
+    const float along = advance * std::fabs(th) * sign;
     const float ux = dx * along;
     const float uy = dy * along;
     float nx = 0;
@@ -943,7 +947,7 @@ class Interpreter {
     // The side of the baseline the glyphs stand on follows the second row,
     // turned over once more by a font matrix that draws its glyphs upside
     // down (the Type 3 bitmap fonts of dvips pair it with a flipped Tm).
-    if ((nx * trm.c + ny * trm.d < 0) != glyphs_flipped) {
+    if ((sign * (nx * trm.c + ny * trm.d) < 0) != glyphs_flipped) {
       nx = -nx;
       ny = -ny;
     }
@@ -1054,7 +1058,11 @@ class Interpreter {
     if (std::fabs(g.y - pw.y) > 0.2f * pw.size) return;
     const float d = g.x - pw.end_x;
     if (d < -0.1f * pw.size || d > 0.3f * pw.size) return;
-    if (!(g.x - (last.x + last.width) < 0.2f * pw.size)) return;
+    // A wider gap is a word gap that merging sees anyway; between Chinese
+    // or Japanese characters it sees none, so the space drawn there stays.
+    if (!(g.x - (last.x + last.width) < 0.2f * pw.size) && !is_east_asian(last_char(last.text)) &&
+        !is_east_asian(first_char(text)))
+      return;
     if (!ends_with_white(last.text)) last.text.push_back(' ');
   }
 
@@ -1626,6 +1634,24 @@ class Interpreter {
     return thr;
   }
 
+  // A space that starts a run drawn back over the glyph the last item ends
+  // with, the run's text going on where that glyph ends (Distiller after an
+  // fi or fl ligature): it only moves the pen, by `shift`; it is no word gap.
+  bool space_over_last_glyph(const Frame& f, float shift) const {
+    if (result_.items.empty() || !(f.g.th > 0) || !(f.g.font_size > 0)) return false;
+    const TextItem& last = result_.items.back();
+    const float size = std::fabs(last.font_size);
+    if (last.page != page_ || last.kind != ItemKind::Text || !last.advance_known || !(size > 0) ||
+        last.rotation != 0)
+      return false;
+    const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
+    if (!(trm.a > 0) || std::fabs(trm.b) > 0.01f * trm.a) return false;
+    const float end = last.x + last.width;
+    const float to = trm.e + shift * f.g.th * trm.a;
+    return std::fabs(trm.f - last.y) <= 0.2f * size && trm.e < end - 0.1f * size &&
+           std::fabs(to - end) <= 0.1f * size;
+  }
+
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
     if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
     std::vector<std::uint32_t>& elems = tj_elems_;
@@ -1891,6 +1917,30 @@ class Interpreter {
       if (!decoded) {
         pass_over();
         continue;
+      }
+      if (!open && !decoded->empty() && decoded->front() == ' ') {
+        const std::size_t lead = decoded->find_first_not_of(' ');
+        if (lead == std::string::npos) {
+          // The pen goes on over the numbers after it to the next string.
+          float shift = advance;
+          std::size_t k = ei + 1;
+          for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+            shift -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+          if (k < elems.size() && ops.operands[elems[k]].is_string() && space_over_last_glyph(f, shift)) {
+            pass_over();
+            continue;
+          }
+        } else if (code_length == 1 && shown.size() == o.text.size() &&
+                   shown.substr(0, lead) == std::string(lead, ' ')) {
+          const float lead_advance = advance_of(f, shown.substr(0, lead));
+          if (space_over_last_glyph(f, lead_advance)) {
+            move_text(f, lead_advance);
+            advance -= lead_advance;
+            decoded->erase(0, lead);
+            shown.remove_prefix(lead);
+            segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
+          }
+        }
       }
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
                  decoded->find_first_not_of(" \t\r\n") != std::string::npos);

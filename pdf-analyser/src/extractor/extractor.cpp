@@ -382,6 +382,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
         dy = -ox0;
       }
     }
+    if (box) ex.page_spans[number] = {frame.x0 + dx, frame.x1 + dx};
     for (TextItem& item : run->items) {
       item.x += dx;
       item.y += dy;

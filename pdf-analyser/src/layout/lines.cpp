@@ -14,8 +14,6 @@ namespace {
 using text::baseline_key;
 using text::right_edge;
 constexpr float kInf = std::numeric_limits<float>::infinity();
-// Baselines closer than this stand on one line.
-constexpr float kSameBaseline = 3.0f;  // points
 // Lines of one block stand at most this far apart.
 constexpr float kBlockLeading = 2.5f;  // font sizes of the larger line
 
@@ -102,7 +100,7 @@ void order_stacked_runs(std::vector<TextItem>& items) {
       runs.push_back({i, i + 1, y, y});
     } else {
       runs.back().end = i + 1;
-      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > kSameBaseline;
+      runs.back().lines |= std::fabs(y - items[runs.back().begin].y) > kSameLine;
       runs.back().top = std::max(runs.back().top, y);
       runs.back().bottom = std::min(runs.back().bottom, y);
     }
@@ -198,7 +196,7 @@ void order_side_by_side_stacks(std::vector<TextItem>& items) {
       std::sort(ys.begin(), ys.end(), text::total_gt);
       std::vector<float> distinct;
       for (float y : ys)
-        if (distinct.empty() || distinct.back() - y > kSameBaseline) distinct.push_back(y);
+        if (distinct.empty() || distinct.back() - y > kSameLine) distinct.push_back(y);
       most = std::max(most, distinct.size());
       lines.push_back(std::move(distinct));
     }
@@ -264,32 +262,75 @@ bool upright_line(const TextLine& l) {
 
 // A block of prose painted bottom up (notes painted last first) reads top
 // down: three lines of running text or more, each flush with the next at
-// the left and a line's leading or two above it. Labels and numbers (a
-// chart's axis), and blocks whose stream also steps down, keep its order.
+// the left and a line's leading or two above it, a note's mark set as a
+// line of its own moving with its note. Labels and numbers (a chart's
+// axis), and blocks whose stream also steps down, keep its order.
+// A note's mark set as a line of its own: a number or a sign of a few
+// characters in a smaller size, just left of the note's first line and
+// raised on it.
+bool note_mark_for(const TextLine& mark, const TextLine& note) {
+  if (mark.items.size() != 1 || note.items.empty() || mark.page != note.page) return false;
+  const auto t = text::trim(mark.items.front().text);
+  const auto chars = text::chars_of(t);
+  if (chars.empty() || chars.size() > 3) return false;
+  for (char32_t c : chars) {
+    if (!text::is_numeric(c) && c != U'*' && c != U'\u2020' && c != U'\u2021' && c != U'\u00A7') return false;
+  }
+  const TextItem& m = mark.items.front();
+  const float size = line_size(note), x = note.items.front().x;
+  return m.font_size < 0.8f * size && m.x < x && x - m.x <= 2 * size && mark.y >= note.y &&
+         mark.y - note.y <= size;
+}
+
 void order_upward_prose(std::vector<TextLine>& lines) {
+  // Each note with the mark line before it, if any, moves as one.
+  std::vector<std::pair<std::size_t, std::size_t>> units;  // first line, the note's line
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k + 1 < lines.size() && note_mark_for(lines[k], lines[k + 1])) {
+      units.emplace_back(k, k + 1);
+      ++k;
+    } else {
+      units.emplace_back(k, k);
+    }
+  }
+  bool moved = false;
+  std::vector<std::size_t> order;  // of units
+  order.reserve(units.size());
   std::size_t i = 0;
-  while (i < lines.size()) {
+  while (i < units.size()) {
     std::size_t j = i + 1;
     std::size_t steps = 0;
-    if (prose_line(lines[i]) && upright_line(lines[i])) {
-      while (j < lines.size()) {
-        const TextLine &a = lines[j - 1], &b = lines[j];
+    const TextLine& first = lines[units[i].second];
+    if (prose_line(first) && upright_line(first)) {
+      while (j < units.size()) {
+        const TextLine &a = lines[units[j - 1].second], &b = lines[units[j].second];
         const float size = std::max(line_size(a), line_size(b));
         const float step = b.y - a.y;
-        if (a.page != b.page || !(step > kSameBaseline) || !(step <= kBlockLeading * size) ||
+        if (a.page != b.page || !(step > kSameLine) || !(step <= kBlockLeading * size) ||
             !(std::fabs(a.items.front().x - b.items.front().x) <= size) || !prose_line(b) || !upright_line(b))
           break;
         ++steps;
         ++j;
       }
     }
+    const std::size_t from = order.size();
+    for (std::size_t u = i; u < j; ++u) order.push_back(u);
     if (steps >= 2) {
-      std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(i),
-                       lines.begin() + static_cast<std::ptrdiff_t>(j),
-                       [](const TextLine& a, const TextLine& b) { return text::total_gt(a.y, b.y); });
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.end(),
+                       [&](std::size_t a, std::size_t b) {
+                         return text::total_gt(lines[units[a].second].y, lines[units[b].second].y);
+                       });
+      moved = true;
     }
     i = j;
   }
+  if (!moved) return;
+  std::vector<TextLine> out;
+  out.reserve(lines.size());
+  for (std::size_t u : order) {
+    for (std::size_t k = units[u].first; k <= units[u].second; ++k) out.push_back(std::move(lines[k]));
+  }
+  lines = std::move(out);
 }
 
 // A badge (a label in another face or size) standing in the indent that a
@@ -351,7 +392,7 @@ void lift_indent_badges(std::vector<TextLine>& lines) {
     while (first > 0 && p - first < 2) {
       const TextLine& a = lines[first - 1];
       const float b_y = first == p ? line.y : lines[first].y;
-      if (a.page != line.page || !(a.y - b_y > kSameBaseline) || !(a.y - b_y <= kBlockLeading * size) ||
+      if (a.page != line.page || !(a.y - b_y > kSameLine) || !(a.y - b_y <= kBlockLeading * size) ||
           !(std::fabs(a.items.front().x - start) <= 1.5f) || !upright_line(a))
         break;
       --first;
@@ -432,7 +473,7 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
       const TextLine& line = lines.back();
       const float d = std::fabs(line.y - key);
       if (!(d <= 0.5f)) {
-        if (!(d < kSameBaseline)) {
+        if (!(d < kSameLine)) {
           fresh = true;
         } else if (std::fabs(item.x - line.items.front().x) < 5.0f || item.x < line.items.back().x - 10.0f) {
           fresh = true;
@@ -738,7 +779,7 @@ std::vector<TextLine> group_multi_column(std::vector<TextItem> items, const Colu
     return text::total_lt(xa, xb);
   });
   for (auto& l : all) {
-    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameBaseline) {
+    if (!out.empty() && out.back().page == l.page && std::fabs(out.back().y - l.y) < kSameLine) {
       // A field's value follows its label on the label's row, though the
       // value's baseline stands a hair higher.
       auto& row = out.back().items;

@@ -396,7 +396,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
     });
     std::vector<std::vector<std::size_t>> lines;
     for (std::size_t i : indices) {
-      if (!lines.empty() && std::fabs(items[i].y - items[lines.back().front()].y) < 3.0f) {
+      if (!lines.empty() && std::fabs(items[i].y - items[lines.back().front()].y) < kSameLine) {
         lines.back().push_back(i);
       } else {
         lines.push_back({i});
@@ -613,7 +613,7 @@ PageNumberMasks detect_page_numbers(const std::vector<TextItem>& items,
       const auto it = amap.find({page, zo, o});
       if (it == amap.end()) return std::nullopt;
       for (std::size_t j : it->second) {
-        if (std::fabs(items[i].y - items[j].y) < 3.0f &&
+        if (std::fabs(items[i].y - items[j].y) < kSameLine &&
             std::fabs(items[i].font_size - items[j].font_size) < 1.0f)
           return j;
       }
@@ -708,7 +708,7 @@ std::map<std::string, std::size_t> line_key_counts(
     std::size_t start = 0;
     while (start < order.size()) {
       std::size_t end = start + 1;
-      while (end < order.size() && std::fabs(items[order[end]].y - items[order[start]].y) < 3.0f) ++end;
+      while (end < order.size() && std::fabs(items[order[end]].y - items[order[start]].y) < kSameLine) ++end;
       std::vector<std::size_t> line(order.begin() + static_cast<std::ptrdiff_t>(start),
                                     order.begin() + static_cast<std::ptrdiff_t>(end));
       std::stable_sort(line.begin(), line.end(),
@@ -817,9 +817,6 @@ std::vector<bool> band_page_numbers(const std::vector<TextItem>& items) {
 
 namespace {
 
-// Two baselines this close, in points, are one line.
-constexpr float kSameLinePt = 3.0f;
-
 // At most this many lines under a folio are the page's foot (a note, an
 // imprint, a copyright or a repeated footer line), not its body.
 constexpr std::size_t kMaxFootLines = 3;
@@ -850,7 +847,7 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
     return text::total_lt(items[a].y, items[b].y);
   });
   const auto same_line = [&](std::size_t a, std::size_t b) {
-    return items[a].page == items[b].page && std::fabs(items[a].y - items[b].y) <= kSameLinePt;
+    return items[a].page == items[b].page && std::fabs(items[a].y - items[b].y) <= kSameLine;
   };
   std::vector<std::size_t> kept;
   for (std::size_t k = 0; k < flagged.size(); ++k) {
@@ -867,16 +864,16 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
 }  // namespace
 
 bool number_over_body(const std::vector<float>& ys, float y) {
-  if (ys.empty() || !(y > ys.front() + kSameLinePt && y < ys.back() - kSameLinePt)) return false;
+  if (ys.empty() || !(y > ys.front() + kSameLine && y < ys.back() - kSameLine)) return false;
   float above = std::numeric_limits<float>::infinity();
   for (const float v : ys) {
-    if (v > y + kSameLinePt) above = std::min(above, v - y);
+    if (v > y + kSameLine) above = std::min(above, v - y);
   }
   std::size_t lines = 0;
   float last = std::numeric_limits<float>::infinity();
   for (const float v : ys) {
-    if (v >= y - kSameLinePt) break;
-    if (lines == 0 || v - last > kSameLinePt) ++lines;
+    if (v >= y - kSameLine) break;
+    if (lines == 0 || v - last > kSameLine) ++lines;
     last = v;
   }
   const float below = y - ys.front();

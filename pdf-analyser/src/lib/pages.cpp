@@ -110,6 +110,7 @@ void take_text_layers(Extraction& into, Extraction layer, const std::set<std::ui
   for (const auto& [p, v] : layer.line_values) {
     if (pages.contains(p)) into.line_values[p] = v;
   }
+  for (const auto& [p, v] : layer.page_spans) into.page_spans.try_emplace(p, v);
   for (const LimitHit& hit : layer.limit_hits) {
     if (pages.contains(hit.page)) into.limit_hits.push_back(hit);
   }

@@ -42,6 +42,8 @@ struct Extraction {
   std::vector<std::pair<std::string, std::array<std::uint32_t, 3>>> font_counters;  // by font name
   std::map<std::uint32_t, float> line_values;  // per-page gap factors, handed to the writer's lines
   std::vector<LimitHit> limit_hits;            // pages left without their text by a limit
+  // Left and right edge of each page's box where the items stand.
+  std::map<std::uint32_t, std::pair<float, float>> page_spans;
 };
 
 struct Detection {
@@ -97,6 +99,7 @@ struct MarkdownContext {
   const PageLineTables* line_tables = nullptr;
   std::uint32_t page_count = 0;
   const std::map<std::uint32_t, float>* line_values = nullptr;  // per-page gap factors of extraction
+  const std::map<std::uint32_t, std::pair<float, float>>* page_spans = nullptr;  // of extraction
 };
 
 struct ExtractSwitches {

@@ -7,6 +7,10 @@
 
 namespace pagesift {
 
+// Two baselines this close, in points, are one line: items join a page's
+// lines by it, and a page number's neighbours its line.
+inline constexpr float kSameLine = 3.0f;
+
 // One line of a page in reading order, with the join reference value that
 // the join test reads.
 struct TextLine {

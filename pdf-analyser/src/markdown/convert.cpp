@@ -828,6 +828,95 @@ bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std:
   return right(lines[li - 1]) >= margin - 0.5f * body;
 }
 
+std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const PageSpans* page_spans) {
+  using namespace tolerance;
+  struct Row {
+    std::uint32_t page = 0;
+    float left = 0, right = 0, reach = 0, size = 0;
+    std::size_t index = 0;
+  };
+  std::vector<Row> rows;
+  rows.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& items = lines[i].items;
+    if (items.empty()) continue;
+    Row r{lines[i].page, kInf, -kInf, 0, 0, i};
+    const TextItem* last = nullptr;
+    for (const auto& it : items) {
+      r.left = text::fmin_nan(r.left, it.x);
+      r.size = text::fmax_nan(r.size, it.font_size);
+      const float edge = text::right_edge(it);
+      if (last == nullptr || edge > r.right) {
+        r.right = edge;
+        last = &it;
+      }
+    }
+    if (!std::isfinite(r.left) || !std::isfinite(r.right) || !(r.size > 0) || !std::isfinite(r.size))
+      continue;
+    // An ideographic stop or comma may hang past the measure.
+    const auto chars = text::chars_of(text::trim_end(last->text));
+    const char32_t c = chars.empty() ? 0 : chars.back();
+    const bool hangs = c == U'\u3001' || c == U'\u3002' || c == U'\uFF0C' || c == U'\uFF0E';
+    r.reach = hangs ? r.right - r.size : r.right;
+    rows.push_back(r);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.page != b.page ? a.page < b.page : text::total_lt(a.left, b.left);
+  });
+  std::vector<bool> out(lines.size(), false);
+  for (std::size_t a = 0; a < rows.size();) {
+    std::size_t end = a + 1;
+    while (end < rows.size() && rows[end].page == rows[a].page) ++end;
+    // The page's measure, where its margins are alike: as far from the
+    // page's right edge as its text starts from the left. A line that runs
+    // on to it spans most of it (a line set right or centred runs short).
+    if (page_spans != nullptr) {
+      if (const auto span = page_spans->find(rows[a].page); span != page_spans->end()) {
+        const float text_left = rows[a].left;
+        const float measure = span->second.second - (text_left - span->second.first);
+        for (std::size_t k = a; k < end; ++k) {
+          const Row& r = rows[k];
+          if (r.right - r.left >= kMeasureSpan * (measure - text_left) &&
+              r.right >= measure - kWrapReach * r.size)
+            out[r.index] = true;
+        }
+      }
+    }
+    // Each column's measure: its lines chain from left edge to left edge.
+    for (std::size_t b = a; b < end;) {
+      std::size_t e = b + 1;
+      while (e < end && rows[e].left - rows[e - 1].left <= kColumnEdge * rows[e - 1].size) ++e;
+      std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(b),
+                       rows.begin() + static_cast<std::ptrdiff_t>(e),
+                       [](const Row& x, const Row& y) { return x.size < y.size; });
+      for (std::size_t c = b; c < e;) {
+        std::size_t d = c + 1;
+        while (d < e && rows[d].size <= kColumnSizeRatio * rows[d - 1].size) ++d;
+        // Its lines of one size: the full ones start at its left edge.
+        float edge = kInf;
+        for (std::size_t k = c; k < d; ++k) edge = std::fmin(edge, rows[k].left);
+        const auto full = [&](const Row& r) { return r.left <= edge + kMeasureShared * r.size; };
+        const Row* longest = nullptr;
+        for (std::size_t k = c; k < d; ++k) {
+          if (full(rows[k]) && (longest == nullptr || rows[k].reach > longest->reach)) longest = &rows[k];
+        }
+        std::size_t ending = 0;
+        for (std::size_t k = c; k < d; ++k)
+          ending += full(rows[k]) && rows[k].reach >= longest->reach - kMeasureShared * longest->size;
+        if (ending >= 2 && longest->reach - edge >= kMeasureLeast * longest->size) {
+          for (std::size_t k = c; k < d; ++k) {
+            if (rows[k].right >= longest->reach - kWrapReach * rows[k].size) out[rows[k].index] = true;
+          }
+        }
+        c = d;
+      }
+      b = e;
+    }
+    a = end;
+  }
+  return out;
+}
+
 TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
                      float paragraph_gap) {
   TextEdges e;
@@ -930,7 +1019,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   bool form_item = false;           // the open item is a check box's or a radio's
   std::uint32_t current_page = 0;
   float prev_y = kTop, prev_x = 0, code_x0 = 0;
-  float prev_right = -kInf;  // the right edge of the line before
+  bool prev_at_measure = false;  // the line before ran on to its column's measure
   std::optional<std::uint32_t> contents_page;
 
   // Nesting of list items: the marker x of each open level and the column
@@ -1023,6 +1112,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   // among the bold body-size lines takes the first body-size level.
   const auto [min_body_depth, depth_offset] = section_depths(lines, plains, H, body);
   const TextEdges edges = text_edges(lines, plains, body, T);
+  const std::vector<bool> at_measure = lines_at_measure(lines, in.page_spans);
   const auto& text_starts = edges.text_starts;
   const auto& running = edges.running;
   const auto& doc_starts = edges.doc_starts;
@@ -1216,19 +1306,15 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         in.layout_pages.contains(line.page) && agap <= T && std::fabs(prev_x - x) > 50 && prev_y < kTop;
     const bool not_all_bold = line.items.empty() || std::any_of(line.items.begin(), line.items.end(),
                                                                 [](const TextItem& i) { return !i.bold; });
-    const float saved_y = prev_y, saved_x = prev_x, saved_right = prev_right;
+    const float saved_y = prev_y, saved_x = prev_x;
+    const bool saved_at_measure = prev_at_measure;
     prev_y = line.y;
     prev_x = x;
-    float right = -kInf, size = 0;
-    for (const auto& it : line.items) {
-      right = text::fmax_nan(right, text::right_edge(it));
-      size = text::fmax_nan(size, it.font_size);
-    }
-    prev_right = right;
+    prev_at_measure = at_measure[li];
     // A wrap inside Chinese or Japanese text is no word gap: the line before
-    // ran on to the measure (a short label line ends before it).
+    // ran on to the measure (a label or an address line ends before it).
     const auto join_space = [&](std::string_view next) {
-      return saved_right >= right - tolerance::kWrapReach * size && unspaced_seam(out, next) ? "" : " ";
+      return saved_at_measure && unspaced_seam(out, next) ? "" : " ";
     };
     // A line higher up than the one before starts the next column: a
     // sentence left open at the foot of a column goes on there.
@@ -1296,7 +1382,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       if (attach_dot_leader_line(out, plain)) {
         prev_y = saved_y;
         prev_x = saved_x;
-        prev_right = saved_right;
+        prev_at_measure = saved_at_measure;
         continue;
       }
     }

@@ -45,6 +45,15 @@ struct TextEdges {
 TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::string>& plains, float body,
                      float paragraph_gap);
 
+// Whether each line runs on to its measure: the page's, as far from the
+// page's right edge as the page's text starts from its left, or its
+// column's, where the lines set at the column's left edge in its size end.
+// Only two lines that end there show a column's measure: a line alone,
+// lines of lengths that no two share (labels, an address) or a column of a
+// few characters (labels of one length) shows none.
+using PageSpans = std::map<std::uint32_t, std::pair<float, float>>;  // left and right edge by page
+std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const PageSpans* page_spans);
+
 // A wrapped line of an open sentence that starts with a number ("4.8
 // million a year earlier") goes on with the sentence when the line before
 // it reached the right margin. `written` is the Markdown so far, `gap` the

@@ -149,6 +149,8 @@ struct ConvertInput {
   const layout::PageBoxes* empty_boxes = nullptr;
   std::set<std::uint32_t> layout_pages;
   bool no_merge = false;
+  // Left and right edge of each page's box.
+  const std::map<std::uint32_t, std::pair<float, float>>* page_spans = nullptr;
 };
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& input);
 // `justified`: the document's running text is set justified.

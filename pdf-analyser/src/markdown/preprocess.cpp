@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "base/utf8.h"
 #include "layout/text_util.h"
+#include "lib/shared_text.h"
 #include "markdown/internal.h"
 #include "markdown/line_text.h"
+#include "markdown/tolerances.h"
 
 namespace pagesift::markdown {
 namespace {
@@ -196,6 +200,11 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
   // Baseline of the last line joined into it: a title wrapped over three
   // lines is as far from its third line as the second is from the first.
   float last_y = 0;
+  // Left and right edge of that line.
+  float last_left = 0, last_right = 0;
+  const auto edges_of = [](const TextLine& l) {
+    return l.items.empty() ? std::pair{0.0f, 0.0f} : std::pair{l.items.front().x, right_edge(l)};
+  };
   // Four or more bold lines set close together are a bold paragraph (an
   // abstract), not a wrapped bold heading; joining part of them would cut
   // the paragraph where the join stops.
@@ -224,6 +233,7 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
     const auto lc = heading_level_for_line(c, H, roles, b);
     if (out.empty()) {
       last_y = c.y;
+      std::tie(last_left, last_right) = edges_of(c);
       out.push_back(std::move(c));
       pt = std::move(ct);
       lp = lc;
@@ -246,7 +256,19 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
     }
     if (join && !c.items.empty()) {
       TextItem first = c.items.front();
-      first.text = " " + std::string(text::trim(first.text));
+      // A title wrapped inside Chinese or Japanese text has no word gap at
+      // its wrap: its line runs on as far as the next, or further, and the
+      // next starts under it or is centred on it (lines set right, as names
+      // are, break where the author broke them).
+      const std::string_view head = text::trim(first.text);
+      const auto [left, right] = edges_of(c);
+      const bool aligned =
+          left <= last_left + tolerance::kMeasureShared * z ||
+          std::fabs((left + right) - (last_left + last_right)) <= tolerance::kMeasureShared * z;
+      const bool wrap = aligned && unspaced_seam(pt, head) && last_right >= right - tolerance::kWrapReach * z;
+      first.text = (wrap ? "" : " ") + std::string(head);
+      last_left = left;
+      last_right = right;
       p.items.push_back(std::move(first));
       for (std::size_t i = 1; i < c.items.size(); ++i) p.items.push_back(std::move(c.items[i]));
       pt = plain_text(p);
@@ -254,6 +276,7 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
       last_y = c.y;
     } else if (!join) {
       last_y = c.y;
+      std::tie(last_left, last_right) = edges_of(c);
       out.push_back(std::move(c));
       pt = std::move(ct);
       lp = lc;

@@ -40,9 +40,15 @@ inline constexpr float kJustifiedEdge = 0.1f;      // points between two line en
 inline constexpr float kJustifiedShare = 0.15f;    // fraction of such lines that share an end
 inline constexpr std::size_t kJustifiedLines = 3;  // lines: fewer tell nothing
 
-// A wrapped line runs on to the measure: it ends at most this short of the
-// line after it.
-inline constexpr float kWrapReach = 2.0f;  // font sizes of the line after
+// A wrapped line runs on to the measure of its column: it ends at most this
+// short of it (a character or two that may not end or start a line go over).
+// The measure is where two lines end at least, this close.
+inline constexpr float kWrapReach = 2.0f;        // font sizes of the line
+inline constexpr float kMeasureShared = 0.5f;    // font sizes of the longest line
+inline constexpr float kMeasureLeast = 8.0f;     // font sizes: a narrower column is a list of labels
+inline constexpr float kColumnEdge = 2.0f;       // font sizes: left edges of one column chain this close
+inline constexpr float kColumnSizeRatio = 1.2f;  // sizes of one column's text differ by at most
+inline constexpr float kMeasureSpan = 0.5f;      // fraction of the page's measure a wrapped line spans
 
 // A run of another size this far from the one before is a word of its own,
 // not a script against its base; a smaller run before larger text already

@@ -274,6 +274,7 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   in.regions = &regions;
   in.roles = roles;
   in.layout_pages = splits.layout_pages();
+  in.page_spans = context.page_spans;
   in.no_merge = merge_step_disabled();
   return convert_lines_to_markdown(std::move(lines), in);
 }

@@ -390,7 +390,11 @@ std::string join_cell_text(const std::vector<const TextItem*>& items) {
       } else if (!ps) {
         const float a = prev->font_size > 0 ? it->font_size / prev->font_size : 1;
         const float b = it->font_size > 0 ? prev->font_size / it->font_size : 1;
-        if ((a < 0.85f || b < 0.85f) && std::fabs(it->y - prev->y) > 1.0f) space = false;
+        // A smaller run raised or lowered against the one before is its
+        // script; one wholly under the other's baseline or over its top (a
+        // label under a headline) is the cell's next line.
+        const bool overlap = it->y < prev->y + prev->font_size && prev->y < it->y + it->font_size;
+        if ((a < 0.85f || b < 0.85f) && std::fabs(it->y - prev->y) > 1.0f && overlap) space = false;
         if (!s.empty() && (s.back() == '(' || s.back() == '[' || s.back() == '{' || s.back() == '-'))
           space = false;
         if (t[0] == '-' || t[0] == ')' || t[0] == ']' || t[0] == '}') space = false;

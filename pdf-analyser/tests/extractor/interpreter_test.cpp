@@ -135,6 +135,36 @@ TEST(Interpreter, NextLineMovesByTheLeadingOnly) {
   EXPECT_FLOAT_EQ(r.items[4].y, 34);  // TD sets the leading to 8
 }
 
+// The run's box lies where the page draws its glyphs: a negative size or a
+// negative horizontal scaling turns the run round, both together under a
+// flipped matrix leave it upright and running rightwards (as a tax form's
+// software sets its labels), and the next run follows on.
+TEST(Interpreter, NegativeSizeAndScalingPlaceTheRunWhereItIsDrawn) {
+  const struct {
+    const char* content;
+    float x0, x1, y0, y1, rotation;
+  } cases[] = {
+      {"BT /F1 10 Tf 100 700 Td (abcd) Tj ET", 100, 120, 700, 710, 0},
+      {"1 0 0 -1 0 800 cm BT -100 Tz /F1 -10 Tf 100 100 Td (abcd) Tj ET", 100, 120, 700, 710, 0},
+      {"BT -100 Tz /F1 10 Tf 100 700 Td (abcd) Tj ET", 80, 100, 700, 710, 180},
+      {"BT /F1 -10 Tf 100 700 Td (abcd) Tj ET", 80, 100, 690, 700, 180},
+  };
+  for (const auto& c : cases) {
+    const PageRun r = run(c.content);
+    ASSERT_EQ(r.items.size(), 1u) << c.content;
+    const TextItem& it = r.items[0];
+    EXPECT_NEAR(it.x, c.x0, 0.01) << c.content;
+    EXPECT_NEAR(it.x + it.width, c.x1, 0.01) << c.content;
+    EXPECT_NEAR(it.y, c.y0, 0.01) << c.content;
+    EXPECT_NEAR(it.y + it.height, c.y1, 0.01) << c.content;
+    EXPECT_NEAR(it.rotation, c.rotation, 0.01) << c.content;
+  }
+  const PageRun next = run("1 0 0 -1 0 800 cm BT -100 Tz /F1 -10 Tf 100 100 Td (ab) Tj (cd) Tj ET");
+  ASSERT_EQ(next.items.size(), 1u);
+  EXPECT_EQ(next.items[0].text, "abcd");
+  EXPECT_NEAR(next.items[0].x, 100, 0.01);
+}
+
 TEST(Interpreter, RotatedRunsAndPageTurning) {
   PageRun r = run("BT 0 1 -1 0 100 100 Tm (x) Tj 1 0 0 1 100 300 Tm (y) Tj ET");
   ASSERT_EQ(r.items.size(), 2u);

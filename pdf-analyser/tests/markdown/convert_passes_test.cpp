@@ -159,5 +159,59 @@ TEST(PostalAddress, GatheredFromBetweenTheLinesBesideIt) {
   EXPECT_FALSE(gather_address_blocks(lines, gathered));
 }
 
+// Lines of 10 pt set from x 10 (the page's text edge), each given by its
+// right edge; a line runs on to the measure when it ends at most two sizes
+// short of it. A column shows its measure by two lines, from its left edge,
+// ending within half a size of each other, at least eight sizes from its
+// edge (an ideographic stop may hang a size past it); a page shows its own
+// as far from its right edge as its text starts from the left, reached by a
+// line that spans half of it.
+TEST(LinesAtMeasure, EachSideOfTheLimits) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, float>> lines;  // text, right edge
+    std::vector<bool> at;
+    std::optional<std::pair<float, float>> page;  // the page's left and right edge
+  };
+  const Case cases[] = {
+      {"two sizes short of a column's measure",
+       {{"full", 210}, {"full", 208}, {"short", 191}, {"shorter", 189}},
+       {true, true, true, false},
+       std::nullopt},
+      {"no two lines end together",
+       {{"full", 210}, {"less", 204}, {"short", 191}},
+       {false, false, false},
+       std::nullopt},
+      {"a column of labels",
+       {{"label", 89}, {"label", 89}, {"label", 84}},
+       {false, false, false},
+       std::nullopt},
+      {"a column just wide enough",
+       {{"label", 91}, {"label", 91}, {"label", 84}},
+       {true, true, true},
+       std::nullopt},
+      {"a stop hanging past the measure",
+       {{"full\u3002", 220}, {"full", 210}, {"short", 189}},
+       {true, true, false},
+       std::nullopt},
+      {"the page's measure, reached by a line of its own",
+       {{"wide", 272}, {"narrow", 268 - 30}, {"set right", -290}},
+       {true, false, false},
+       std::pair{0.0f, 300.0f}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    float y = 700;
+    // A negative right edge: the line is set right, from x 200.
+    for (const auto& [text, right] : c.lines) {
+      lines.push_back(right < 0 ? text_line(text, 200, y, -right) : text_line(text, 10, y, right));
+      y -= 14;
+    }
+    PageSpans spans;
+    if (c.page) spans[1] = *c.page;
+    EXPECT_EQ(lines_at_measure(lines, c.page ? &spans : nullptr), c.at) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

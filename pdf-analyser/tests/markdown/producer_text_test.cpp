@@ -28,6 +28,17 @@ std::size_t count(const std::string& md, const std::string& what) {
   return n;
 }
 
+// Each text stands in the Markdown once, each after the one before.
+void expect_once_in_order(const std::string& md, const std::vector<std::string>& texts, const char* file) {
+  std::size_t last = 0;
+  for (const auto& text : texts) {
+    EXPECT_EQ(count(md, text), 1u) << file << ": " << text << "\n" << md;
+    const std::size_t at = md.find(text);
+    EXPECT_TRUE(at != std::string::npos && at >= last) << file << ": " << text << "\n" << md;
+    if (at != std::string::npos) last = at;
+  }
+}
+
 // European digits inside right-to-left lines read left to right, whether the
 // producer shows a line at once (LibreOffice), glyph by glyph in visual
 // order (Chromium, a hand-made one-glyph-per-show page) or in logical order,
@@ -123,6 +134,66 @@ TEST(ProducerText, ChineseAndJapaneseWrapsJoinWithoutASpace) {
   }
 }
 
+// Lines that end well before their measure are no wraps: a statement's row
+// labels, an address (with the space its last line shows) and labels of one
+// length keep a space between them, while a heading (set left or centred)
+// and paragraphs that wrap in a narrow measure join without one; a heading
+// broken after a short line and names set right keep their spaces
+// (Chromium, LibreOffice).
+TEST(ProducerText, ChineseAndJapaneseShortLinesAreNoWraps) {
+  const std::vector<std::string> common = {
+      "当期首残高 当期変動額 剰余金の配当 当期純利益 自己株式の取得 当期末残高",
+      "東京都千代田区丸の内一丁目 株式会社極洋 営業部長 山田太郎",
+      "売上高 売上原価 営業利益 経常利益",
+      "# コンパラブルな新聞記事からの固有表現の発見について",
+      "すべて人は、教育を受ける権利を有する。教育は、少なくとも初等の及び基礎的の段階においては、無償でなけれ"
+      "ばならない。",
+      "人人有受教育的权利，教育应当免费，至少在初级和基本阶段应如此。"};
+  const struct {
+    const char* file;
+    std::vector<std::string> more;
+  } cases[] = {
+      {"text/cjk_short_lines_chromium.pdf",
+       {"# 年次報告書 第二部 財務情報の概要", "# 中央揃えの見出しが狭い幅で折り返される場合",
+        "新山 祐介 関根 聡"}},
+      {"text/cjk_short_lines_libreoffice.pdf", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& text : common) EXPECT_EQ(count(md, text), 1u) << c.file << ": " << text << "\n" << md;
+    for (const auto& text : c.more) EXPECT_EQ(count(md, text), 1u) << c.file << ": " << text << "\n" << md;
+  }
+}
+
+// Distiller breaks a word's string after an fi or fl ligature and starts the
+// next string with a space drawn back over the ligature, its text going on
+// where the ligature ends: the word stays whole; a word space drawn where
+// a ligature ends stays.
+TEST(ProducerText, SpaceDrawnBackOverALigatureIsNoWordGap) {
+  const std::string md = convert("text/ligature_spaces.pdf");
+  for (const char* text : {"Erfinder und", "Verzweiflung: Kein", "Influenzavirus, die", "bezweifle ich.",
+                           "Profi und der Laie", "Eine Zeile ohne Ligaturen und mit Wortabständen."})
+    EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
+  for (const char* split : {"fi n", "fl u", "fl e"}) EXPECT_EQ(md.find(split), std::string::npos) << split;
+}
+
+// A news page's stories, each a box holding a tight headline over a small
+// capitalised label: the label is the box's next line, not a script glued
+// to the headline (Chromium).
+TEST(ProducerText, CategoryLabelUnderAHeadlineIsAWordApart) {
+  const std::string md = convert("text/headline_labels.pdf");
+  const std::pair<const char*, const char*> stories[] = {
+      {"What the new harbour wall means for the town", "EUROPE"},
+      {"Storm maps and pictures of the damage", "US & CANADA"},
+      {"The push to make salaries public", "WORKLIFE"},
+      {"How a lost map was found in an attic", "CULTURE"}};
+  for (const auto& [headline, label] : stories) {
+    EXPECT_EQ(count(md, headline), 1u) << headline << "\n" << md;
+    EXPECT_EQ(count(md, label), 1u) << label << "\n" << md;
+    EXPECT_EQ(md.find(std::string(headline) + label), std::string::npos) << headline << "\n" << md;
+  }
+}
+
 // A small bold badge set a word gap before a line of larger text is a word
 // of its own, not a script against it (Distiller, ReportLab).
 TEST(ProducerText, BadgeBeforeItsLineStaysAWordApart) {
@@ -175,20 +246,43 @@ TEST(ProducerText, IndentBadgeReadsBeforeItsNote) {
   }
 }
 
+// A tax form's software sets its labels and values upside down with a
+// negative font size and a negative horizontal scaling, which the page
+// draws upright and rightwards: each label follows its item letter, its
+// value under it, and none is lost off the page.
+TEST(ProducerText, NegativeScalingUnderAFlippedMatrixReadsRightwards) {
+  const std::string md = convert("text/negative_scaling.pdf");
+  const std::vector<std::string> lines = {"**A** Partnership's employer identification number",
+                                          "12-3456789",
+                                          "**B** Partnership's name, address, city, state, and ZIP code",
+                                          "Harbour Survey Partners",
+                                          "**C** IRS center where partnership filed return",
+                                          "Ogden, UT",
+                                          "**D** Check if this is a publicly traded partnership",
+                                          "**E** Partner's name, address, city, state, and ZIP code",
+                                          "Dwight Crow",
+                                          "**J** Net unrecognized section 704(c) gain or loss",
+                                          "End of the items."};
+  expect_once_in_order(md, lines, "text/negative_scaling.pdf");
+}
+
 // Notes painted last first, from the bottom of the page up (as Google Docs
-// paints them), read top down, each once.
+// paints them), read top down, each once: notes of prose, and short notes
+// whose marks are small raised numbers set apart before them.
 TEST(ProducerText, NotesPaintedBottomUpReadTopDown) {
-  const std::string md = convert("text/footnotes_bottom_up.pdf");
-  const std::vector<std::string> notes = {"1 The journals give the dates of each landing.",
-                                          "2 The second boat was found again a year later, on the far side "
-                                          "of the bay, and brought back to the harbour.",
-                                          "3 A second printing followed within the year."};
-  std::size_t last = 0;
-  for (const auto& note : notes) {
-    EXPECT_EQ(count(md, note), 1u) << note << "\n" << md;
-    const std::size_t at = md.find(note);
-    EXPECT_TRUE(at != std::string::npos && at >= last) << note << "\n" << md;
-    if (at != std::string::npos) last = at;
+  const struct {
+    const char* file;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"text/footnotes_bottom_up.pdf",
+       {"1 The journals give the dates of each landing.",
+        "2 The second boat was found again a year later, on the far side "
+        "of the bay, and brought back to the harbour.",
+        "3 A second printing followed within the year."}},
+      {"text/footnote_marks_bottom_up.pdf", {"1 2021 estimate", "2 2020 estimate", "3 Census of 2011"}},
+  };
+  for (const auto& c : cases) {
+    expect_once_in_order(convert(c.file), c.notes, c.file);
   }
 }
 

@@ -10,6 +10,10 @@ third line's baseline, the later lines starting back at the badge.
 footnotes_bottom_up.pdf: a page of prose with three footnotes that the page
 paints last first, from the bottom up (as Google Docs does), the second
 of two lines.
+footnote_marks_bottom_up.pdf: a page of prose whose figures carry note marks,
+with three short numbered notes under it that the page paints last first,
+each note's mark a small raised number set as a run of its own before it
+(as Google Docs does).
 Needs python3-reportlab: /usr/bin/python3 make_joins.py
 """
 import os
@@ -89,15 +93,20 @@ NOTES = [
 ]
 
 
+def body_text(c, y):
+    """The page's paragraph from baseline y on; gives the baseline after it."""
+    for line in BODY_TEXT:
+        c.setFont("Helvetica", 11)
+        c.drawString(72, y, line)
+        y -= 14
+    return y
+
+
 def footnotes_bottom_up():
     c = canvas.Canvas(os.path.join(HERE, "footnotes_bottom_up.pdf"), pagesize=letter, invariant=1)
     y = H - 90
     for _ in range(3):
-        for line in BODY_TEXT:
-            c.setFont("Helvetica", 11)
-            c.drawString(72, y, line)
-            y -= 14
-        y -= 10
+        y = body_text(c, y) - 10
     # The notes from the bottom up: the last note first, each note's own
     # lines bottom up too.
     y = 72
@@ -110,7 +119,33 @@ def footnotes_bottom_up():
     c.save()
 
 
+SHORT_NOTES = ["2021 estimate", "2020 estimate", "Census of 2011"]
+
+
+def footnote_marks_bottom_up():
+    c = canvas.Canvas(os.path.join(HERE, "footnote_marks_bottom_up.pdf"), pagesize=letter, invariant=1)
+    y = H - 90
+    for n in range(3):
+        y = body_text(c, y)
+        c.drawString(72, y, "The town counted %d households" % (1200 + 300 * n))
+        c.setFont("Helvetica", 6.6)
+        c.drawString(72 + c.stringWidth("The town counted 1200 households", "Helvetica", 11), y + 4.2,
+                     str(n + 1))
+        y -= 24
+    # The notes from the bottom up, each mark raised before its text.
+    y = 74
+    for n in reversed(range(len(SHORT_NOTES))):
+        c.setFont("Helvetica", 6)
+        c.drawString(72, y + 3.8, str(n + 1))
+        c.setFont("Helvetica", 10)
+        c.drawString(78, y, SHORT_NOTES[n])
+        y += 11.5
+    c.line(72, y + 2, 200, y + 2)
+    c.save()
+
+
 if __name__ == "__main__":
     caution_label()
     indent_badge()
     footnotes_bottom_up()
+    footnote_marks_bottom_up()
