@@ -12,6 +12,7 @@
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "lib/next_char.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -43,16 +44,10 @@ constexpr std::size_t kCrowd = 256;         // most neighbours looked at in a cr
 constexpr float kVerticalScriptShare = 0.6f;
 constexpr float kVerticalVoteShare = 2.0f / 3.0f;
 
+// The characters of a text without its white space.
 std::u32string chars_of(std::string_view t) {
-  std::u32string out;
-  std::size_t pos = 0;
-  while (pos < t.size()) {
-    std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
-    if (len == 0) break;
-    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) out.push_back(c);
-    pos += len;
-  }
+  std::u32string out = code_points(t);
+  std::erase_if(out, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); });
   return out;
 }
 
