@@ -45,6 +45,18 @@ void BM_SharedStreamPagesToMarkdown(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedStreamPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Pages whose content arrays start with one shared stream of 63 MiB of
+// blanks, each drawing a line of its own after it.
+void BM_SharedBlanksBesideOwnStreamsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::shared_blank_pages(static_cast<int>(state.range(0)), 63);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_SharedBlanksBesideOwnStreamsToMarkdown)
+    ->Arg(50)
+    ->Arg(1'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // 50 pages, each with a stream of its own that inflates to 63 MiB.
 void BM_LargeExpansionPagesToMarkdown(benchmark::State& state) {
   const std::string pdf = pagesift::testing::inflating_pages(50, 63, false);

@@ -276,5 +276,54 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
   ostrel::base::set_log_sink({});
 }
 
+// Blanks that every page draws are read once; later pages leave them out
+// only where nothing open can run into them, so each page reads as it would
+// with blanks of its own.
+TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
+  const auto pages = [](const std::vector<std::string>& parts, bool shared) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                        testing::stream_body("", "  \n\t  \n")};
+    std::string kids;
+    for (int p = 0; p < 3; ++p) {
+      std::string contents;
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (parts[k].empty() && shared) {
+          contents += "4 0 R ";
+          continue;
+        }
+        static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
+                                             "cheese is made of milk"};
+        std::string part = parts[k];
+        if (const auto at = part.find("{w}"); at != std::string::npos) part.replace(at, 3, kWords[p]);
+        objects.push_back(testing::stream_body("", part.empty() ? "  \n\t  \n" : part + "\n"));
+        contents += std::to_string(objects.size()) + " 0 R ";
+      }
+      kids += std::to_string(objects.size() + 1) + " 0 R ";
+      objects.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+          "/Contents [" +
+          contents + "] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+    return testing::build_pdf(objects);
+  };
+  // Blanks ("") among parts of each page's content.
+  const std::vector<std::vector<std::string>> shapes = {
+      {"", "BT /F1 12 Tf 72 700 Td (Blanks first, {w}) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td 14 TL (After plain content) Tj T*", "", "({w}) Tj ET"},
+      // A string open across the blanks keeps them.
+      {"BT /F1 12 Tf 72 700 Td 14 TL (Open {w}", "", "string) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td 14 TL [({w}) -250", "", "(after blanks)] TJ ET"},
+  };
+  for (const auto& shape : shapes) {
+    const auto own = process_pdf(testing::as_bytes(pages(shape, false)));
+    const auto shared = process_pdf(testing::as_bytes(pages(shape, true)));
+    ASSERT_TRUE(own && own->markdown && shared && shared->markdown) << shape[0];
+    EXPECT_EQ(*shared->markdown, *own->markdown) << shape[0];
+    EXPECT_NE(own->markdown->find("cheese is made of milk"), std::string::npos) << shape[0];
+  }
+}
+
 }  // namespace
 }  // namespace pagesift

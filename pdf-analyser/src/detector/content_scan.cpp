@@ -1006,26 +1006,40 @@ std::optional<std::string> page_content(const Object& page, std::size_t limit, C
                                         bool* over_budget) {
   const Object contents = page.get("/Contents");
   std::string out;
+  std::size_t skipped = 0;  // white space left out, still counted against the limit
   const auto add = [&](const Object& s) -> bool {
     if (!s.is_stream()) return true;
     const auto id = s.reference();
-    const std::uint64_t left = limit - out.size();
+    const std::uint64_t left = limit - out.size() - skipped;
     const std::uint64_t allowance = budget != nullptr ? budget->allowance(id, left) : left;
+    if (const auto blank = budget != nullptr ? budget->blank(id) : std::nullopt;
+        blank && plainly_between_tokens(out)) {
+      if (*blank > allowance) {
+        if (allowance < left && over_budget != nullptr) *over_budget = true;
+        return false;
+      }
+      if (*blank + 1 > left) return false;
+      skipped += static_cast<std::size_t>(*blank) + 1;
+      return true;
+    }
     object::Decoded d = s.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded) {
       if (allowance < left && over_budget != nullptr) *over_budget = true;
       return false;
     }
     if (d.data) {
-      if (d.data->size() > limit - out.size()) return false;
-      if (budget != nullptr) budget->charge(id, d.data->size());
+      if (d.data->size() > left) return false;
+      if (budget != nullptr) {
+        budget->charge(id, d.data->size());
+        budget->note_decoded(id, *d.data);
+      }
       if (out.empty()) {
         out = std::move(*d.data);
       } else {
         out += *d.data;
       }
       out += '\n';
-      if (out.size() > limit) return false;
+      if (out.size() + skipped > limit) return false;
     }
     return true;
   };

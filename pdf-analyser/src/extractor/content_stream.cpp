@@ -2568,16 +2568,24 @@ std::expected<std::string, bool> fetch_content(const object::Object& page, Conte
     const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
     for (std::size_t i = 0; i < n; ++i) streams.push_back(contents.array_item(i));
   }
+  std::size_t skipped = 0;  // white space left out, still counted against the page's limit
   for (const object::Object& s : streams) {
     if (!s.is_stream()) continue;
-    const std::size_t left = kMaxContentBytes - out.size();
+    const std::size_t left = kMaxContentBytes - out.size() - skipped;
     const auto id = s.reference();
     const std::uint64_t allowance = budget.allowance(id, left);
+    if (const auto blank = budget.blank(id); blank && plainly_between_tokens(out)) {
+      if (*blank > allowance) return std::unexpected(allowance < left);
+      if (*blank + 1 > left) return std::unexpected(false);
+      skipped += static_cast<std::size_t>(*blank) + 1;
+      continue;
+    }
     auto d = s.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
     if (!d.data) continue;
     if (d.data->size() + 1 > left) return std::unexpected(false);
     budget.charge(id, d.data->size());
+    budget.note_decoded(id, *d.data);
     if (out.empty()) {
       out = std::move(*d.data);
     } else {

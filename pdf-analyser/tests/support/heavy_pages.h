@@ -80,4 +80,25 @@ inline std::string inflating_pages(int pages, int mib, bool shared) {
   return build_pdf(objects);
 }
 
+// `pages` pages whose content arrays each start with one shared stream of
+// `mib` MiB of blanks and then draw one line from a stream of their own.
+inline std::string shared_blank_pages(int pages, int mib) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      stream_body("/Filter /FlateDecode", deflated(std::string(static_cast<std::size_t>(mib) << 20, ' ')))};
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    objects.push_back(stream_body(
+        "", "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p + 1) + " text after a big stream.) Tj ET\n"));
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents [4 0 R " +
+        std::to_string(objects.size()) + " 0 R] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return build_pdf(objects);
+}
+
 }  // namespace pagesift::testing
