@@ -278,25 +278,30 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
 
 // Blanks that every page draws are read once; later pages leave them out
 // only where nothing open can run into them, so each page reads as it would
-// with blanks of its own.
+// with streams of its own.
 TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
-  const auto pages = [](const std::vector<std::string>& parts, bool shared) {
+  // Parts of each page's content: "" a stream of blanks, "*" one that ends
+  // in a MiB of them, others the page's own (its words for "{w}").
+  const std::string blanks = "  \n\t  \n";
+  const std::string tail = "BT /F1 12 Tf 72 500 Td (drawn on every page) Tj ET\n" + std::string(1 << 20, ' ');
+  const auto pages = [&](const std::vector<std::string>& parts, bool shared) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
                                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                        testing::stream_body("", "  \n\t  \n")};
+                                        testing::stream_body("", blanks), testing::stream_body("", tail)};
     std::string kids;
     for (int p = 0; p < 3; ++p) {
       std::string contents;
-      for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (parts[k].empty() && shared) {
-          contents += "4 0 R ";
+      for (const std::string& part : parts) {
+        const bool common = part.empty() || part == "*";
+        if (common && shared) {
+          contents += part.empty() ? "4 0 R " : "5 0 R ";
           continue;
         }
         static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
                                              "cheese is made of milk"};
-        std::string part = parts[k];
-        if (const auto at = part.find("{w}"); at != std::string::npos) part.replace(at, 3, kWords[p]);
-        objects.push_back(testing::stream_body("", part.empty() ? "  \n\t  \n" : part + "\n"));
+        std::string own = part + "\n";
+        if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
+        objects.push_back(testing::stream_body("", part.empty() ? blanks : part == "*" ? tail : own));
         contents += std::to_string(objects.size()) + " 0 R ";
       }
       kids += std::to_string(objects.size() + 1) + " 0 R ";
@@ -308,20 +313,30 @@ TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
     return testing::build_pdf(objects);
   };
-  // Blanks ("") among parts of each page's content.
   const std::vector<std::vector<std::string>> shapes = {
       {"", "BT /F1 12 Tf 72 700 Td (Blanks first, {w}) Tj ET"},
       {"BT /F1 12 Tf 72 700 Td 14 TL (After plain content) Tj T*", "", "({w}) Tj ET"},
       // A string open across the blanks keeps them.
       {"BT /F1 12 Tf 72 700 Td 14 TL (Open {w}", "", "string) Tj ET"},
       {"BT /F1 12 Tf 72 700 Td 14 TL [({w}) -250", "", "(after blanks)] TJ ET"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET", "*"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET BT /F1 12 Tf 72 600 Td (open", "*"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET", "*", "BT /F1 12 Tf 72 600 Td (after the tail) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G ID", "*"},
   };
   for (const auto& shape : shapes) {
     const auto own = process_pdf(testing::as_bytes(pages(shape, false)));
     const auto shared = process_pdf(testing::as_bytes(pages(shape, true)));
-    ASSERT_TRUE(own && own->markdown && shared && shared->markdown) << shape[0];
-    EXPECT_EQ(*shared->markdown, *own->markdown) << shape[0];
-    EXPECT_NE(own->markdown->find("cheese is made of milk"), std::string::npos) << shape[0];
+    ASSERT_EQ(own.has_value(), shared.has_value()) << shape[0];
+    if (!own) {
+      EXPECT_EQ(display(shared.error()), display(own.error())) << shape[0];
+      continue;
+    }
+    EXPECT_EQ(shared->markdown, own->markdown) << shape[0];
+    if (!own->markdown) continue;
+    if (shape[0].find("BI") == std::string::npos) {
+      EXPECT_NE(own->markdown->find("cheese is made of milk"), std::string::npos) << shape[0];
+    }
   }
 }
 

@@ -1007,19 +1007,25 @@ std::optional<std::string> page_content(const Object& page, std::size_t limit, C
   const Object contents = page.get("/Contents");
   std::string out;
   std::size_t skipped = 0;  // white space left out, still counted against the limit
-  const auto add = [&](const Object& s) -> bool {
+  const auto add = [&](const Object& s, bool last) -> bool {
     if (!s.is_stream()) return true;
     const auto id = s.reference();
     const std::uint64_t left = limit - out.size() - skipped;
     const std::uint64_t allowance = budget != nullptr ? budget->allowance(id, left) : left;
-    if (const auto blank = budget != nullptr ? budget->blank(id) : std::nullopt;
-        blank && plainly_between_tokens(out)) {
-      if (*blank > allowance) {
+    const ContentBudget::Blanks* b = budget != nullptr ? budget->blanks(id) : nullptr;
+    if (const auto head = b != nullptr ? ContentBudget::to_read(*b, out, last) : std::nullopt) {
+      if (b->size > allowance) {
         if (allowance < left && over_budget != nullptr) *over_budget = true;
         return false;
       }
-      if (*blank + 1 > left) return false;
-      skipped += static_cast<std::size_t>(*blank) + 1;
+      if (b->size + 1 > left) return false;
+      if (head->empty()) {
+        skipped += static_cast<std::size_t>(b->size) + 1;
+      } else {
+        out += *head;
+        out += '\n';
+        skipped += static_cast<std::size_t>(b->size) - head->size();
+      }
       return true;
     }
     object::Decoded d = s.decode(static_cast<std::size_t>(allowance));
@@ -1044,9 +1050,10 @@ std::optional<std::string> page_content(const Object& page, std::size_t limit, C
     return true;
   };
   if (contents.is_array()) {
-    for (std::size_t i = 0; i < contents.array_size() && i < 100'000; ++i)
-      if (!add(contents.array_item(i))) return std::nullopt;
-  } else if (!add(contents)) {
+    const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!add(contents.array_item(i), i + 1 == n)) return std::nullopt;
+  } else if (!add(contents, true)) {
     return std::nullopt;
   }
   return out;

@@ -2569,16 +2569,25 @@ std::expected<std::string, bool> fetch_content(const object::Object& page, Conte
     for (std::size_t i = 0; i < n; ++i) streams.push_back(contents.array_item(i));
   }
   std::size_t skipped = 0;  // white space left out, still counted against the page's limit
-  for (const object::Object& s : streams) {
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    const object::Object& s = streams[k];
     if (!s.is_stream()) continue;
     const std::size_t left = kMaxContentBytes - out.size() - skipped;
     const auto id = s.reference();
     const std::uint64_t allowance = budget.allowance(id, left);
-    if (const auto blank = budget.blank(id); blank && plainly_between_tokens(out)) {
-      if (*blank > allowance) return std::unexpected(allowance < left);
-      if (*blank + 1 > left) return std::unexpected(false);
-      skipped += static_cast<std::size_t>(*blank) + 1;
-      continue;
+    if (const ContentBudget::Blanks* b = budget.blanks(id)) {
+      if (const auto head = ContentBudget::to_read(*b, out, k + 1 == streams.size())) {
+        if (b->size > allowance) return std::unexpected(allowance < left);
+        if (b->size + 1 > left) return std::unexpected(false);
+        if (head->empty()) {
+          skipped += static_cast<std::size_t>(b->size) + 1;
+        } else {
+          out += *head;
+          out.push_back('\n');
+          skipped += static_cast<std::size_t>(b->size) - head->size();
+        }
+        continue;
+      }
     }
     auto d = s.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);

@@ -4,9 +4,12 @@
 // reader keeps what it inflated, so a shared stream is inflated once too).
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "object/document.h"
@@ -41,24 +44,47 @@ class ContentBudget {
   }
   std::uint64_t spent() const { return spent_; }
 
-  // The decoded size of a stream read before that held white space alone: a
-  // page that draws it again after plain content (a stream of blanks shared
-  // by every page) need neither decode nor read it.
-  std::optional<std::uint64_t> blank(std::optional<object::ObjectId> id) const {
-    if (!id) return std::nullopt;
-    const auto it = blank_.find(*id);
-    if (it == blank_.end()) return std::nullopt;
-    return it->second;
+  // A stream read before that is white space alone, or ends in a long run
+  // of it: its decoded size and what stands before the run.
+  struct Blanks {
+    std::uint64_t size = 0;
+    std::shared_ptr<const std::string> head;
+  };
+  const Blanks* blanks(std::optional<object::ObjectId> id) const {
+    if (!id) return nullptr;
+    const auto it = blanks_.find(*id);
+    return it == blanks_.end() ? nullptr : &it->second;
   }
   void note_decoded(std::optional<object::ObjectId> id, std::string_view data) {
-    if (id && !data.empty() && std::all_of(data.begin(), data.end(), content_white))
-      blank_.emplace(*id, data.size());
+    if (!id || data.empty()) return;
+    const std::size_t head =
+        data.size() - static_cast<std::size_t>(std::distance(
+                          data.rbegin(), std::find_if_not(data.rbegin(), data.rend(), content_white)));
+    if (head != 0) {
+      if (data.size() - head < kLongBlanks || head > kLongBlanks || head > kHeadBytes - head_bytes_) return;
+      if (data.substr(0, head).find("BI") != std::string_view::npos) return;
+      head_bytes_ += head;
+    }
+    blanks_.emplace(*id, Blanks{data.size(), std::make_shared<const std::string>(data.substr(0, head))});
+  }
+
+  // What of such a stream a page must read again after `before`, the
+  // content ahead of it: nothing where white space means nothing there
+  // (after plain content, or at the end of the page's content when no inline
+  // image may be open), else all of it.
+  static std::optional<std::string_view> to_read(const Blanks& b, std::string_view before, bool last) {
+    if (b.head->empty() && plainly_between_tokens(before)) return std::string_view{};
+    if (last && before.find("BI") == std::string_view::npos) return std::string_view{*b.head};
+    return std::nullopt;
   }
 
  private:
+  static constexpr std::size_t kLongBlanks = 1 << 20;  // a run worth not reading again
+  static constexpr std::size_t kHeadBytes = 16 << 20;  // the heads kept, all together
   std::uint64_t spent_ = 0;
   std::set<object::ObjectId> counted_;
-  std::map<object::ObjectId, std::uint64_t> blank_;
+  std::map<object::ObjectId, Blanks> blanks_;
+  std::size_t head_bytes_ = 0;
 };
 
 }  // namespace pagesift
