@@ -31,6 +31,26 @@ BENCHMARK(BM_RotatedLettersToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// Four columns of numbers on one page, and a grid of 300 columns.
+void BM_NumberColumnsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::number_columns(static_cast<int>(state.range(0)), 4);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NumberColumnsToMarkdown)
+    ->Arg(12'500)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_NumberGridToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::number_columns(100'000, 300);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_NumberGridToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Ten pages of 100,000 turned letters.
 void BM_RotatedLetterPagesToMarkdown(benchmark::State& state) {
   const std::string pdf = pagesift::testing::rotated_letters(100'000, 10);

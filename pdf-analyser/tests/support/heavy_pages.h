@@ -101,4 +101,25 @@ inline std::string shared_blank_pages(int pages, int mib) {
   return build_pdf(objects);
 }
 
+// One page of `numbers` numbers in `columns` columns, a row every 12 points
+// down a page as tall as the rows need.
+inline std::string number_columns(int numbers, int columns) {
+  const int rows = (numbers + columns - 1) / columns;
+  std::string content;
+  char line[128];
+  for (int i = 0; i < numbers; ++i) {
+    const int c = i % columns, r = i / columns;
+    std::snprintf(line, sizeof line, "BT /F1 8 Tf %.2f %d Td (%d.%02d) Tj ET\n", 30 + c * (552.0 / columns),
+                  30 + (rows - r) * 12, i * 7 % 100000, i % 100);
+    content += line;
+  }
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 " + std::to_string(rows * 12 + 60) +
+          "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      stream_body("/Filter /FlateDecode", deflated(content)),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  return build_pdf(objects);
+}
+
 }  // namespace pagesift::testing
