@@ -17,9 +17,10 @@ inline char32_t next_char(std::string_view text, std::size_t pos, std::size_t* l
   return ostrel::base::decode_utf8(text, pos, len);
 }
 
-// The code points of UTF-8 text, as next_char reads them one at a time.
-inline std::u32string code_points(std::string_view text) {
-  std::u32string out;
+// Appends the code points of UTF-8 text, as next_char reads them one at a
+// time, to a string or vector of char32_t.
+template <typename Chars>
+void append_code_points(std::string_view text, Chars& out) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = 0;
@@ -28,6 +29,11 @@ inline std::u32string code_points(std::string_view text) {
     out.push_back(c);
     pos += len;
   }
+}
+
+inline std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  append_code_points(text, out);
   return out;
 }
 
