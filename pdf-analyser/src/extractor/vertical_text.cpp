@@ -519,6 +519,26 @@ void group_blocks(PageRecord& r) {
   }
 }
 
+// Orders `set` by each block's `lead` edge, the highest first, and parts it
+// before the first block whose `lead` lies at or past the `trail` edge of
+// every block before it; false where none does.
+bool cut(const std::vector<Block>& blocks, float Block::*lead, float Block::*trail,
+         std::vector<std::size_t>& set, std::vector<std::size_t>& first, std::vector<std::size_t>& second) {
+  std::stable_sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(blocks[b].*lead, blocks[a].*lead);
+  });
+  float reach = blocks[set.front()].*trail;
+  for (std::size_t k = 1; k < set.size(); ++k) {
+    if (blocks[set[k]].*lead <= reach) {
+      first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
+      second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
+      return true;
+    }
+    reach = std::min(reach, blocks[set[k]].*trail);
+  }
+  return false;
+}
+
 // Blocks in reading order: cut the page across where no block crosses,
 // the upper part first; else down, the right part first.
 void order_blocks(PageRecord& r) {
@@ -536,30 +556,8 @@ void order_blocks(PageRecord& r) {
       continue;
     }
     std::vector<std::size_t> first, second;
-    std::stable_sort(set.begin(), set.end(),
-                     [&](std::size_t a, std::size_t b) { return total_less(blocks[b].top, blocks[a].top); });
-    float reach = blocks[set.front()].bottom;
-    for (std::size_t k = 1; k < set.size(); ++k) {
-      if (blocks[set[k]].top <= reach) {
-        first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
-        second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
-        break;
-      }
-      reach = std::min(reach, blocks[set[k]].bottom);
-    }
-    if (first.empty()) {
-      std::stable_sort(set.begin(), set.end(),
-                       [&](std::size_t a, std::size_t b) { return total_less(blocks[b].x1, blocks[a].x1); });
-      float left = blocks[set.front()].x0;
-      for (std::size_t k = 1; k < set.size(); ++k) {
-        if (blocks[set[k]].x1 <= left) {
-          first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
-          second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
-          break;
-        }
-        left = std::min(left, blocks[set[k]].x0);
-      }
-    }
+    if (!cut(blocks, &Block::top, &Block::bottom, set, first, second))
+      cut(blocks, &Block::x1, &Block::x0, set, first, second);
     if (first.empty()) {
       // Interlocked blocks: from the right.
       block_order.insert(block_order.end(), set.begin(), set.end());
