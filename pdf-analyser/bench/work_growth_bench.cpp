@@ -77,6 +77,13 @@ BENCHMARK(BM_SharedBlanksBesideOwnStreamsToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// 50 pages drawing one form of twelve lines and 63 MiB of blanks.
+void BM_SharedFormPagesToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::shared_form_pages(50, 63);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_SharedFormPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 50 pages, each with a stream of its own that inflates to 63 MiB.
 void BM_LargeExpansionPagesToMarkdown(benchmark::State& state) {
   const std::string pdf = pagesift::testing::inflating_pages(50, 63, false);

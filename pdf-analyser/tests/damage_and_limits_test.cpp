@@ -340,5 +340,45 @@ TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
   }
 }
 
+// A form that every page draws, ending in a MiB of blanks, is parsed once
+// and its blanks read once: each page reads as with a copy of its own.
+TEST(ResourceLimits, ASharedFormReadsAsACopyOfItsOwn) {
+  static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
+                                       "cheese is made of milk"};
+  const auto pages = [](bool shared) {
+    const std::string form = testing::stream_body(
+        "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>",
+        "BT /F1 12 Tf 72 500 Td (drawn by the form on every page) Tj ET\n" + std::string(1 << 20, ' '));
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", form};
+    std::string kids;
+    for (int p = 0; p < 3; ++p) {
+      if (!shared && p > 0) objects.push_back(form);
+      const std::string fm = shared ? "4 0 R" : std::to_string(objects.size()) + " 0 R";
+      objects.push_back(testing::stream_body("", "q 1 0 0 1 0 " + std::to_string(-90 * p) +
+                                                     " cm /Fm0 Do Q BT /F1 12 Tf 72 700 Td (" + kWords[p] +
+                                                     ") Tj ET\n"));
+      kids += std::to_string(objects.size() + 1) + " 0 R ";
+      objects.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+          "/XObject << /Fm0 " +
+          fm + " >> >> /Contents " + std::to_string(objects.size()) + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+    return testing::build_pdf(objects);
+  };
+  const auto own = process_pdf(testing::as_bytes(pages(false)));
+  const auto shared = process_pdf(testing::as_bytes(pages(true)));
+  ASSERT_TRUE(own && own->markdown && shared && shared->markdown);
+  EXPECT_EQ(*shared->markdown, *own->markdown);
+  for (const char* w : kWords) EXPECT_NE(shared->markdown->find(w), std::string::npos) << w;
+  std::size_t drawn = 0;
+  for (auto at = shared->markdown->find("drawn by the form"); at != std::string::npos;
+       at = shared->markdown->find("drawn by the form", at + 1))
+    ++drawn;
+  EXPECT_EQ(drawn, 3u);
+  EXPECT_EQ(shared->pages_over_limit, own->pages_over_limit);
+}
+
 }  // namespace
 }  // namespace pagesift

@@ -122,4 +122,27 @@ inline std::string number_columns(int numbers, int columns) {
   return build_pdf(objects);
 }
 
+// `pages` pages that each draw one shared form XObject of twelve lines and
+// `mib` MiB of blanks, beside a line of their own.
+inline std::string shared_form_pages(int pages, int mib) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      stream_body("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                  "/Filter /FlateDecode",
+                  deflated(inflating_content("Form", mib)))};
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    objects.push_back(stream_body("", "/Fm0 Do BT /F1 12 Tf 72 400 Td (Page " + std::to_string(p + 1) +
+                                          " has a line of its own.) Tj ET\n"));
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> /XObject "
+        "<< /Fm0 4 0 R >> >> /Contents " +
+        std::to_string(objects.size()) + " 0 R >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return build_pdf(objects);
+}
+
 }  // namespace pagesift::testing
