@@ -80,25 +80,38 @@ inline std::string inflating_pages(int pages, int mib, bool shared) {
   return build_pdf(objects);
 }
 
-// `pages` pages whose content arrays each start with one shared stream of
-// `mib` MiB of blanks and then draw one line from a stream of their own.
-inline std::string shared_blank_pages(int pages, int mib) {
+// `pages` pages after a font (object 3) and one shared stream (object 4),
+// each with a stream of its own that shows `line` with its number; the
+// page's `/Contents` and the rest of its `/Resources` as `contents` and
+// `resources` write them from the number of its own stream.
+template <typename Contents>
+std::string pages_sharing(int pages, const std::string& shared, const std::string& line, Contents contents,
+                          const std::string& resources = "") {
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>", "",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-      stream_body("/Filter /FlateDecode", deflated(std::string(static_cast<std::size_t>(mib) << 20, ' ')))};
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", shared};
   std::string kids;
   for (int p = 0; p < pages; ++p) {
-    objects.push_back(stream_body(
-        "", "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(p + 1) + " text after a big stream.) Tj ET\n"));
+    const std::size_t at = line.find('#');
+    objects.push_back(
+        stream_body("", line.substr(0, at) + std::to_string(p + 1) + line.substr(at + 1) + "\n"));
     kids += std::to_string(objects.size() + 1) + " 0 R ";
     objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents [4 0 R " +
-        std::to_string(objects.size()) + " 0 R] >>");
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> " +
+        resources + ">> /Contents " + contents(std::to_string(objects.size()) + " 0 R") + " >>");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
   return build_pdf(objects);
+}
+
+// `pages` pages whose content arrays each start with one shared stream of
+// `mib` MiB of blanks and then draw one line from a stream of their own.
+inline std::string shared_blank_pages(int pages, int mib) {
+  return pages_sharing(
+      pages,
+      stream_body("/Filter /FlateDecode", deflated(std::string(static_cast<std::size_t>(mib) << 20, ' '))),
+      "BT /F1 12 Tf 72 700 Td (Page # text after a big stream.) Tj ET",
+      [](const std::string& own) { return "[4 0 R " + own + "]"; });
 }
 
 // One page of `numbers` numbers in `columns` columns, a row every 12 points
@@ -125,24 +138,13 @@ inline std::string number_columns(int numbers, int columns) {
 // `pages` pages that each draw one shared form XObject of twelve lines and
 // `mib` MiB of blanks, beside a line of their own.
 inline std::string shared_form_pages(int pages, int mib) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  return pages_sharing(
+      pages,
       stream_body("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
                   "/Filter /FlateDecode",
-                  deflated(inflating_content("Form", mib)))};
-  std::string kids;
-  for (int p = 0; p < pages; ++p) {
-    objects.push_back(stream_body("", "/Fm0 Do BT /F1 12 Tf 72 400 Td (Page " + std::to_string(p + 1) +
-                                          " has a line of its own.) Tj ET\n"));
-    kids += std::to_string(objects.size() + 1) + " 0 R ";
-    objects.push_back(
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> /XObject "
-        "<< /Fm0 4 0 R >> >> /Contents " +
-        std::to_string(objects.size()) + " 0 R >>");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  return build_pdf(objects);
+                  deflated(inflating_content("Form", mib))),
+      "/Fm0 Do BT /F1 12 Tf 72 400 Td (Page # has a line of its own.) Tj ET",
+      [](const std::string& own) { return own; }, "/XObject << /Fm0 4 0 R >> ");
 }
 
 }  // namespace pagesift::testing
