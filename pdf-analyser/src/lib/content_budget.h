@@ -4,6 +4,7 @@
 // reader keeps what it inflated, so a shared stream is inflated once too).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -20,6 +21,25 @@ inline constexpr std::uint64_t kDocumentContentBytes = 67'108'864;
 
 inline bool content_white(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Where the white space that ends `data` starts; spaces go eight at a time.
+inline std::size_t blank_tail_start(std::string_view data) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+  std::size_t end = data.size();
+  while (end > 0) {
+    if (end >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, data.data() + end - 8, 8);
+      if (word == kSpaces) {
+        end -= 8;
+        continue;
+      }
+    }
+    if (!content_white(data[end - 1])) break;
+    --end;
+  }
+  return end;
 }
 
 // Content at whose end no string, hexadecimal run or inline image can be
@@ -56,10 +76,8 @@ class ContentBudget {
     return it == blanks_.end() ? nullptr : &it->second;
   }
   void note_decoded(std::optional<object::ObjectId> id, std::string_view data) {
-    if (!id || data.empty()) return;
-    const std::size_t head =
-        data.size() - static_cast<std::size_t>(std::distance(
-                          data.rbegin(), std::find_if_not(data.rbegin(), data.rend(), content_white)));
+    if (!id || data.empty() || blanks_.contains(*id)) return;
+    const std::size_t head = blank_tail_start(data);
     if (head != 0) {
       if (data.size() - head < kLongBlanks || head > kLongBlanks || head > kHeadBytes - head_bytes_) return;
       if (data.substr(0, head).find("BI") != std::string_view::npos) return;
