@@ -31,6 +31,26 @@ BENCHMARK(BM_RotatedLettersToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// Four columns of numbers on one page, and a grid of 300 columns.
+void BM_NumberColumnsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::number_columns(static_cast<int>(state.range(0)), 4);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NumberColumnsToMarkdown)
+    ->Arg(12'500)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_NumberGridToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::number_columns(100'000, 300);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_NumberGridToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Ten pages of 100,000 turned letters.
 void BM_RotatedLetterPagesToMarkdown(benchmark::State& state) {
   const std::string pdf = pagesift::testing::rotated_letters(100'000, 10);
@@ -44,6 +64,25 @@ void BM_SharedStreamPagesToMarkdown(benchmark::State& state) {
   pagesift::bench::pdf_to_markdown(state, pdf, "");
 }
 BENCHMARK(BM_SharedStreamPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Pages whose content arrays start with one shared stream of 63 MiB of
+// blanks, each drawing a line of its own after it.
+void BM_SharedBlanksBesideOwnStreamsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::shared_blank_pages(static_cast<int>(state.range(0)), 63);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_SharedBlanksBesideOwnStreamsToMarkdown)
+    ->Arg(50)
+    ->Arg(1'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 50 pages drawing one form of twelve lines and 63 MiB of blanks.
+void BM_SharedFormPagesToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::shared_form_pages(50, 63);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_SharedFormPagesToMarkdown)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 50 pages, each with a stream of its own that inflates to 63 MiB.
 void BM_LargeExpansionPagesToMarkdown(benchmark::State& state) {

@@ -276,5 +276,109 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
   ostrel::base::set_log_sink({});
 }
 
+// Blanks that every page draws are read once; later pages leave them out
+// only where nothing open can run into them, so each page reads as it would
+// with streams of its own.
+TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
+  // Parts of each page's content: "" a stream of blanks, "*" one that ends
+  // in a MiB of them, others the page's own (its words for "{w}").
+  const std::string blanks = "  \n\t  \n";
+  const std::string tail = "BT /F1 12 Tf 72 500 Td (drawn on every page) Tj ET\n" + std::string(1 << 20, ' ');
+  const auto pages = [&](const std::vector<std::string>& parts, bool shared) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                        testing::stream_body("", blanks), testing::stream_body("", tail)};
+    std::string kids;
+    for (int p = 0; p < 3; ++p) {
+      std::string contents;
+      for (const std::string& part : parts) {
+        const bool common = part.empty() || part == "*";
+        if (common && shared) {
+          contents += part.empty() ? "4 0 R " : "5 0 R ";
+          continue;
+        }
+        static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
+                                             "cheese is made of milk"};
+        std::string own = part + "\n";
+        if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
+        objects.push_back(testing::stream_body("", part.empty() ? blanks : part == "*" ? tail : own));
+        contents += std::to_string(objects.size()) + " 0 R ";
+      }
+      kids += std::to_string(objects.size() + 1) + " 0 R ";
+      objects.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+          "/Contents [" +
+          contents + "] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+    return testing::build_pdf(objects);
+  };
+  const std::vector<std::vector<std::string>> shapes = {
+      {"", "BT /F1 12 Tf 72 700 Td (Blanks first, {w}) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td 14 TL (After plain content) Tj T*", "", "({w}) Tj ET"},
+      // A string open across the blanks keeps them.
+      {"BT /F1 12 Tf 72 700 Td 14 TL (Open {w}", "", "string) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td 14 TL [({w}) -250", "", "(after blanks)] TJ ET"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET", "*"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET BT /F1 12 Tf 72 600 Td (open", "*"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET", "*", "BT /F1 12 Tf 72 600 Td (after the tail) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G ID", "*"},
+  };
+  for (const auto& shape : shapes) {
+    const auto own = process_pdf(testing::as_bytes(pages(shape, false)));
+    const auto shared = process_pdf(testing::as_bytes(pages(shape, true)));
+    ASSERT_EQ(own.has_value(), shared.has_value()) << shape[0];
+    if (!own) {
+      EXPECT_EQ(display(shared.error()), display(own.error())) << shape[0];
+      continue;
+    }
+    EXPECT_EQ(shared->markdown, own->markdown) << shape[0];
+    if (!own->markdown) continue;
+    if (shape[0].find("BI") == std::string::npos) {
+      EXPECT_NE(own->markdown->find("cheese is made of milk"), std::string::npos) << shape[0];
+    }
+  }
+}
+
+// A form that every page draws, ending in a MiB of blanks, is parsed once
+// and its blanks read once: each page reads as with a copy of its own.
+TEST(ResourceLimits, ASharedFormReadsAsACopyOfItsOwn) {
+  static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
+                                       "cheese is made of milk"};
+  const auto pages = [](bool shared) {
+    const std::string form = testing::stream_body(
+        "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>",
+        "BT /F1 12 Tf 72 500 Td (drawn by the form on every page) Tj ET\n" + std::string(1 << 20, ' '));
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", form};
+    std::string kids;
+    for (int p = 0; p < 3; ++p) {
+      if (!shared && p > 0) objects.push_back(form);
+      const std::string fm = shared ? "4 0 R" : std::to_string(objects.size()) + " 0 R";
+      objects.push_back(testing::stream_body("", "q 1 0 0 1 0 " + std::to_string(-90 * p) +
+                                                     " cm /Fm0 Do Q BT /F1 12 Tf 72 700 Td (" + kWords[p] +
+                                                     ") Tj ET\n"));
+      kids += std::to_string(objects.size() + 1) + " 0 R ";
+      objects.push_back(
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+          "/XObject << /Fm0 " +
+          fm + " >> >> /Contents " + std::to_string(objects.size()) + " 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+    return testing::build_pdf(objects);
+  };
+  const auto own = process_pdf(testing::as_bytes(pages(false)));
+  const auto shared = process_pdf(testing::as_bytes(pages(true)));
+  ASSERT_TRUE(own && own->markdown && shared && shared->markdown);
+  EXPECT_EQ(*shared->markdown, *own->markdown);
+  for (const char* w : kWords) EXPECT_NE(shared->markdown->find(w), std::string::npos) << w;
+  std::size_t drawn = 0;
+  for (auto at = shared->markdown->find("drawn by the form"); at != std::string::npos;
+       at = shared->markdown->find("drawn by the form", at + 1))
+    ++drawn;
+  EXPECT_EQ(drawn, 3u);
+  EXPECT_EQ(shared->pages_over_limit, own->pages_over_limit);
+}
+
 }  // namespace
 }  // namespace pagesift

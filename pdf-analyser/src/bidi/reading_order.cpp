@@ -10,23 +10,13 @@
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "extractor/text_utils.h"
+#include "lib/next_char.h"
 #include "lib/script_ranges.h"
 
 namespace pagesift::bidi {
 namespace {
 
-std::u32string chars_of(std::string_view t) {
-  std::u32string out;
-  std::size_t pos = 0;
-  while (pos < t.size()) {
-    std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
-    if (len == 0) break;
-    out.push_back(c);
-    pos += len;
-  }
-  return out;
-}
+using pagesift::code_points;
 
 bool mark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
 bool combining(char32_t c) { return mark(c) || u_getCombiningClass(static_cast<UChar32>(c)) != 0; }
@@ -82,7 +72,7 @@ Ordered order_line(const std::vector<const TextItem*>& items, bool rtl, bool ski
   bool have_last = false;
   for (std::size_t i = 0; i < n; ++i) {
     const TextItem& it = *items[i];
-    const std::u32string t = chars_of(reorder_rtl_string(it.text, rtl));
+    const std::u32string t = code_points(reorder_rtl_string(it.text, rtl));
     o.char_counts[i] = t.size();
     if (i > 0) {
       float f = 0.1f;
@@ -141,7 +131,7 @@ Ordered order_line(const std::vector<const TextItem*>& items, bool rtl, bool ski
       std::size_t at = pos_of(*prev) + 1;
       while (!group.empty()) {
         const TextItem& g = *items[group.front()];
-        const std::u32string t = chars_of(g.text);
+        const std::u32string t = code_points(g.text);
         if (t.empty() || !std::all_of(t.begin(), t.end(), combining) || !(g.x >= lo && g.x < hi)) break;
         order.insert(order.begin() + static_cast<std::ptrdiff_t>(at++), group.front());
         group.erase(group.begin());
@@ -237,7 +227,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool edge_rule) {
   if (items.empty()) return;
   bool any_rtl = false;
   for (const auto& it : items) {
-    for (char32_t c : chars_of(it.text)) any_rtl = any_rtl || is_rtl_char(c);
+    for (char32_t c : code_points(it.text)) any_rtl = any_rtl || is_rtl_char(c);
   }
   if (!any_rtl) {
     bool upside_down = false, any_text = false;
@@ -256,7 +246,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool edge_rule) {
   }
   std::size_t r = 0, other = 0;
   for (const auto& it : items) {
-    for (char32_t c : chars_of(it.text)) {
+    for (char32_t c : code_points(it.text)) {
       if (!letter(c)) continue;
       if (is_rtl_char(c)) {
         ++r;
@@ -270,14 +260,14 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool edge_rule) {
     const TextItem* leftmost = nullptr;
     const TextItem* rightmost = nullptr;
     for (const auto& it : items) {
-      const std::u32string t = chars_of(it.text);
+      const std::u32string t = code_points(it.text);
       if (std::none_of(t.begin(), t.end(), letter)) continue;
       if (leftmost == nullptr || it.x < leftmost->x) leftmost = &it;
       if (rightmost == nullptr || it.x + it.width >= rightmost->x + rightmost->width) rightmost = &it;
     }
     std::optional<char32_t> first, last;
     if (leftmost != nullptr) {
-      for (char32_t c : chars_of(leftmost->text)) {
+      for (char32_t c : code_points(leftmost->text)) {
         if (letter(c)) {
           first = c;
           break;
@@ -285,7 +275,7 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool edge_rule) {
       }
     }
     if (rightmost != nullptr) {
-      const std::u32string t = chars_of(rightmost->text);
+      const std::u32string t = code_points(rightmost->text);
       for (auto it = t.rbegin(); it != t.rend(); ++it) {
         if (letter(*it)) {
           last = *it;

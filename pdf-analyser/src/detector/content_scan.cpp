@@ -261,6 +261,7 @@ struct Frame {
   bool own_resources = false;
   bool inherited_colour_space = false;
   bool cache_on_finish = false;
+  std::uint64_t bytes = 0;  // a form's decoded size, blanks left unread at its end included
 };
 
 // The components of a colour space named by an inline image, through the
@@ -322,7 +323,7 @@ class Scanner {
   bool examine_patterns_;
   ContentBudget* content_;
   std::map<std::pair<ObjectId, std::vector<ObjectId>>, bool> pattern_verdicts_;
-  std::map<ObjectId, std::string> form_cache_;
+  std::map<ObjectId, std::pair<std::string, std::uint64_t>> form_cache_;  // content, decoded size
   std::uint64_t form_cache_bytes_ = 0;
   GState state_;
   std::vector<GState> saved_;
@@ -796,7 +797,8 @@ class Scanner {
       bool verdict = false;
       if (pattern.is_stream() && pattern.get("/PatternType").is_integer() &&
           pattern.get("/PatternType").integer_value() == 1) {
-        if (auto content = read_form_content(pattern)) {
+        std::uint64_t bytes = 0;
+        if (auto content = read_form_content(pattern, bytes)) {
           ResourceList list;
           if (const Object own = pattern.get("/Resources"); own.is_dictionary()) list.push_back(own);
           for (const Object& r : resources) list.push_back(r);
@@ -894,24 +896,27 @@ class Scanner {
       entry.clip = v;
     }
     std::string content;
+    std::uint64_t bytes = 0;
     bool cache = false;
     if (const auto hit = form_cache_.find(id); hit != form_cache_.end()) {
       // A cached form still charges the budget at every draw.
-      if (scan_.form_bytes_exceeded || scan_.form_bytes + hit->second.size() > kFormByteBudget) {
+      if (scan_.form_bytes_exceeded || scan_.form_bytes + hit->second.second > kFormByteBudget) {
         scan_.form_bytes_exceeded = true;
         scan_.incomplete = true;
         return;
       }
-      scan_.form_bytes += hit->second.size();
-      content = hit->second;
+      scan_.form_bytes += hit->second.second;
+      content = hit->second.first;
+      bytes = hit->second.second;
     } else {
-      auto read = read_form_content(form);
+      auto read = read_form_content(form, bytes);
       if (!read) return;
       content = std::move(*read);
       cache = true;
     }
     Frame f;
     f.content = std::move(content);
+    f.bytes = bytes;
     f.cache_on_finish = cache;
     if (const Object res = form.get("/Resources"); res.is_dictionary()) {
       f.resources.push_back(res);
@@ -927,12 +932,25 @@ class Scanner {
     for (Frame& fr : frames_) fr.lexer.s = fr.content;
   }
 
-  std::optional<std::string> read_form_content(const Object& form) {
+  // The form's content and, in `bytes`, its decoded size: the blanks that
+  // end a form read before are not read again.
+  std::optional<std::string> read_form_content(const Object& form, std::uint64_t& bytes) {
     if (scan_.form_bytes_exceeded) return std::nullopt;
     const std::uint64_t left = scan_.form_bytes >= kFormByteBudget ? 0 : kFormByteBudget - scan_.form_bytes;
     const auto id = form.reference();
     std::uint64_t allowance = std::min(left, kFormReadLimit);
     if (content_ != nullptr) allowance = content_->allowance(id, allowance);
+    if (const ContentBudget::Blanks* b = content_ != nullptr ? content_->blanks(id) : nullptr) {
+      if (b->size > allowance) {
+        scan_.form_bytes_exceeded = true;
+        scan_.incomplete = true;
+        return std::nullopt;
+      }
+      content_->charge(id, b->size);
+      scan_.form_bytes += b->size;
+      bytes = b->size;
+      return std::string(*ContentBudget::to_read(*b, {}, true));
+    }
     object::Decoded d = form.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded || (d.data && d.data->size() > allowance)) {
       scan_.form_bytes_exceeded = true;
@@ -940,8 +958,12 @@ class Scanner {
       return std::nullopt;
     }
     if (!d.data) return std::nullopt;
-    if (content_ != nullptr) content_->charge(id, d.data->size());
+    if (content_ != nullptr) {
+      content_->charge(id, d.data->size());
+      content_->note_decoded(id, *d.data);
+    }
     scan_.form_bytes += d.data->size();
+    bytes = d.data->size();
     return std::move(d.data);
   }
 
@@ -950,9 +972,9 @@ class Scanner {
     // Cached once scanned: only then is it known whether the form's inline
     // images needed the enclosing resources.
     if (f.cache_on_finish && f.id && !f.inherited_colour_space &&
-        form_cache_bytes_ + f.content.size() <= kFormCacheLimit) {
-      form_cache_bytes_ += f.content.size();
-      form_cache_.emplace(*f.id, std::move(f.content));
+        form_cache_bytes_ + f.bytes <= kFormCacheLimit) {
+      form_cache_bytes_ += f.bytes;
+      form_cache_.emplace(*f.id, std::pair{std::move(f.content), f.bytes});
     }
     if (!f.page_level) {
       q_overflow_ = 0;
@@ -1021,33 +1043,55 @@ std::optional<std::string> page_content(const Object& page, std::size_t limit, C
                                         bool* over_budget) {
   const Object contents = page.get("/Contents");
   std::string out;
-  const auto add = [&](const Object& s) -> bool {
+  std::size_t skipped = 0;  // white space left out, still counted against the limit
+  const auto add = [&](const Object& s, bool last) -> bool {
     if (!s.is_stream()) return true;
     const auto id = s.reference();
-    const std::uint64_t left = limit - out.size();
+    const std::uint64_t left = limit - out.size() - skipped;
     const std::uint64_t allowance = budget != nullptr ? budget->allowance(id, left) : left;
+    const ContentBudget::Blanks* b = budget != nullptr ? budget->blanks(id) : nullptr;
+    if (const auto head = b != nullptr ? ContentBudget::to_read(*b, out, last) : std::nullopt) {
+      if (b->size > allowance) {
+        if (allowance < left && over_budget != nullptr) *over_budget = true;
+        return false;
+      }
+      if (b->size + 1 > left) return false;
+      budget->charge(id, b->size);
+      if (head->empty()) {
+        skipped += static_cast<std::size_t>(b->size) + 1;
+      } else {
+        out += *head;
+        out += '\n';
+        skipped += static_cast<std::size_t>(b->size) - head->size();
+      }
+      return true;
+    }
     object::Decoded d = s.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded) {
       if (allowance < left && over_budget != nullptr) *over_budget = true;
       return false;
     }
     if (d.data) {
-      if (d.data->size() > limit - out.size()) return false;
-      if (budget != nullptr) budget->charge(id, d.data->size());
+      if (d.data->size() > left) return false;
+      if (budget != nullptr) {
+        budget->charge(id, d.data->size());
+        budget->note_decoded(id, *d.data);
+      }
       if (out.empty()) {
         out = std::move(*d.data);
       } else {
         out += *d.data;
       }
       out += '\n';
-      if (out.size() > limit) return false;
+      if (out.size() + skipped > limit) return false;
     }
     return true;
   };
   if (contents.is_array()) {
-    for (std::size_t i = 0; i < contents.array_size() && i < 100'000; ++i)
-      if (!add(contents.array_item(i))) return std::nullopt;
-  } else if (!add(contents)) {
+    const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!add(contents.array_item(i), i + 1 == n)) return std::nullopt;
+  } else if (!add(contents, true)) {
     return std::nullopt;
   }
   return out;

@@ -103,9 +103,11 @@ std::optional<ObjectId> font_in_resources(const Object& resources, const std::st
   return fonts.get(name).reference();
 }
 
-// Forms listed in the resources, walked once each on an explicit stack.
+// Forms listed in the resources, walked once each on an explicit stack. The
+// blanks that end a form the document's `content` has seen are not read again.
 ScanCounters walk_form_xobjects(const Object& root, std::set<ObjectId>& visited, ShownBytes& shown,
-                                std::set<ObjectId>& used_fonts, std::map<ObjectId, FontSummary>& summaries) {
+                                std::set<ObjectId>& used_fonts, std::map<ObjectId, FontSummary>& summaries,
+                                ContentBudget& content) {
   ScanCounters total;
   std::vector<std::pair<Object, std::size_t>> stack{{root, 0}};
   while (!stack.empty()) {
@@ -121,13 +123,19 @@ ScanCounters walk_form_xobjects(const Object& root, std::set<ObjectId>& visited,
       if (subtype == "/Image") {
         ++total.image_count;
       } else if (subtype == "/Form") {
-        object::Decoded d = v.decode(kFormWalkLimit);
+        std::optional<std::string> data;
+        if (const ContentBudget::Blanks* b = content.blanks(id)) {
+          if (b->size <= kFormWalkLimit) data = std::string(*ContentBudget::to_read(*b, {}, true));
+        } else {
+          data = v.decode(kFormWalkLimit).data;
+          if (data) content.note_decoded(id, *data);
+        }
         const Object own = v.get("/Resources");
         // A form without resources of its own uses those it is drawn with.
         const Object& found_in = own.is_dictionary() ? own : resources;
         ResourceList list{found_in};
         FontNames names;
-        if (d.data) total += scan_resource_form(*d.data, shown, names, list);
+        if (data) total += scan_resource_form(*data, shown, names, list);
         for (const std::string& n : names)
           if (const auto f = font_in_resources(found_in, n)) used_fonts.insert(*f);
         if (own.is_dictionary()) {
@@ -405,7 +413,7 @@ PageEvidence scan_page_resources(const object::Document& document, ObjectId page
   std::set<ObjectId> forms_seen;
   for (const Object& r : resources) {
     collect_font_summaries(r, summaries);
-    counters += walk_form_xobjects(r, forms_seen, shown, used_fonts, summaries);
+    counters += walk_form_xobjects(r, forms_seen, shown, used_fonts, summaries, budget);
   }
 
   ImageWalk images;

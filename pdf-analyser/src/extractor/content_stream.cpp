@@ -2190,8 +2190,13 @@ class Interpreter {
     if (!stream.is_stream()) return nullptr;
     ContentBudget& content = budget_.content_budget();
     const std::uint64_t left = content.allowance(id, kMaxContentBytes);
-    const auto decoded = stream.decode(static_cast<std::size_t>(left));
-    if (!decoded.data) {
+    FormParses* parses = budget_.form_parses;
+    std::shared_ptr<const ContentOps> ops;
+    if (const auto kept = parses != nullptr ? parses->kept.find(id) : decltype(parses->kept)::iterator{};
+        parses != nullptr && kept != parses->kept.end() && kept->second.first <= left)
+      ops = kept->second.second;
+    const auto decoded = ops ? object::Decoded{} : stream.decode(static_cast<std::size_t>(left));
+    if (!ops && !decoded.data) {
       if (decoded.failure == object::DecodeFailure::LimitExceeded) {
         if (left < kMaxContentBytes) budget_.exhausted = true;
         warn(fmt::format("form xobject {}: skipping — content stream exceeds {} decompressed bytes",
@@ -2206,17 +2211,22 @@ class Interpreter {
       }
       return nullptr;
     }
-    content.charge(id, decoded.data->size());
-    auto parsed = decode_content_streams(*decoded.data, kMaxOperations);
-    if (parsed.kind == DecodedKind::TooManyOperations) {
-      note_form_limit(kOperationsLimit,
-                      fmt::format("form xobject {} exceeds {} operations", id.number, kMaxOperations));
-    } else if (parsed.kind == DecodedKind::TooDeep) {
-      note_form_limit(kOperandNestingLimit, fmt::format("form xobject {}: {}", id.number, parsed.message));
+    if (!ops) {
+      content.charge(id, decoded.data->size());
+      auto parsed = decode_content_streams(*decoded.data, kMaxOperations);
+      if (parsed.kind == DecodedKind::TooManyOperations) {
+        note_form_limit(kOperationsLimit,
+                        fmt::format("form xobject {} exceeds {} operations", id.number, kMaxOperations));
+      } else if (parsed.kind == DecodedKind::TooDeep) {
+        note_form_limit(kOperandNestingLimit, fmt::format("form xobject {}: {}", id.number, parsed.message));
+      }
+      if (parsed.kind != DecodedKind::Operations) return nullptr;
+      ops = std::make_shared<const ContentOps>(std::move(parsed.content));
+      if (parses != nullptr && !parses->drawn.insert(id).second)
+        parses->kept.emplace(id, std::pair{std::uint64_t{decoded.data->size()}, ops});
     }
-    if (parsed.kind != DecodedKind::Operations) return nullptr;
     auto form = std::make_shared<FormData>();
-    form->ops = std::make_shared<const ContentOps>(std::move(parsed.content));
+    form->ops = ops;
     const object::Object resources = stream.get("/Resources");
     if (resources.is_dictionary()) {
       auto res = std::make_shared<Resources>();
@@ -2621,16 +2631,34 @@ std::expected<std::string, bool> fetch_content(const object::Object& page, Conte
     const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
     for (std::size_t i = 0; i < n; ++i) streams.push_back(contents.array_item(i));
   }
-  for (const object::Object& s : streams) {
+  std::size_t skipped = 0;  // white space left out, still counted against the page's limit
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    const object::Object& s = streams[k];
     if (!s.is_stream()) continue;
-    const std::size_t left = kMaxContentBytes - out.size();
+    const std::size_t left = kMaxContentBytes - out.size() - skipped;
     const auto id = s.reference();
     const std::uint64_t allowance = budget.allowance(id, left);
+    if (const ContentBudget::Blanks* b = budget.blanks(id)) {
+      if (const auto head = ContentBudget::to_read(*b, out, k + 1 == streams.size())) {
+        if (b->size > allowance) return std::unexpected(allowance < left);
+        if (b->size + 1 > left) return std::unexpected(false);
+        budget.charge(id, b->size);
+        if (head->empty()) {
+          skipped += static_cast<std::size_t>(b->size) + 1;
+        } else {
+          out += *head;
+          out.push_back('\n');
+          skipped += static_cast<std::size_t>(b->size) - head->size();
+        }
+        continue;
+      }
+    }
     auto d = s.decode(static_cast<std::size_t>(allowance));
     if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
     if (!d.data) continue;
     if (d.data->size() + 1 > left) return std::unexpected(false);
     budget.charge(id, d.data->size());
+    budget.note_decoded(id, *d.data);
     if (out.empty()) {
       out = std::move(*d.data);
     } else {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ struct InterpretOptions {
   }
 };
 
+// Forms that more than one page draws, parsed once: the second page that
+// draws one keeps its parsing (and decoded size) for the pages after it.
+struct ContentOps;
+struct FormParses {
+  std::set<object::ObjectId> drawn;  // on an earlier page
+  std::map<object::ObjectId, std::pair<std::uint64_t, std::shared_ptr<const ContentOps>>> kept;
+};
+
 // Work that forms may do on one page. Their decoded bytes count against the
 // document's content budget: a form painted many times is decoded once per
 // page, served from a cache, and counted once.
@@ -54,6 +63,8 @@ struct ExpansionBudget {
   ContentBudget* content = nullptr;
   ContentBudget own_content;
   ContentBudget& content_budget() { return content != nullptr ? *content : own_content; }
+  // The document's forms parsed for later pages, when lent.
+  FormParses* form_parses = nullptr;
   // Forms within forms: deeper than real files nest them, shallow enough
   // that a hostile chain stays cheap.
   std::uint32_t max_form_depth = 32;

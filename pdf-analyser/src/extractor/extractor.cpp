@@ -303,6 +303,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   ContentBudget content;
   // Pages drawn from the same streams share one parsing of them.
   ContentCache parsed;
+  FormParses form_parses;
   {
     std::map<std::vector<object::ObjectId>, std::size_t> uses;
     for (std::size_t index = 0; index < pages.size(); ++index) {
@@ -330,6 +331,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
     const object::Object page = document.object(pages[index]);
     ExpansionBudget budget;
     budget.content = &content;
+    budget.form_parses = &form_parses;
     auto run =
         interpret_page(document, page, number, options, fonts, budget, document_fonts, &shared, &parsed);
     if (!run) {

@@ -6,21 +6,14 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "lib/next_char.h"
 #include "lib/script_ranges.h"
 
 namespace pagesift::extractor {
 namespace {
 
 std::u32string trimmed_chars(std::string_view t) {
-  std::u32string c;
-  std::size_t pos = 0;
-  while (pos < t.size()) {
-    std::size_t len = 0;
-    const char32_t ch = ostrel::base::decode_utf8(t, pos, &len);
-    if (len == 0) break;
-    c.push_back(ch);
-    pos += len;
-  }
+  const std::u32string c = code_points(t);
   const auto white = [](char32_t ch) { return u_isUWhiteSpace(static_cast<UChar32>(ch)) != 0; };
   std::size_t a = 0, b = c.size();
   while (a < b && white(c[a])) ++a;

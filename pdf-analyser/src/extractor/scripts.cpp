@@ -10,22 +10,12 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "extractor/text_utils.h"
+#include "lib/next_char.h"
 
 namespace pagesift::extractor {
 namespace {
 
-std::u32string chars_of(std::string_view t) {
-  std::u32string out;
-  std::size_t pos = 0;
-  while (pos < t.size()) {
-    std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
-    if (len == 0) break;
-    out.push_back(c);
-    pos += len;
-  }
-  return out;
-}
+using pagesift::code_points;
 
 bool is_letter(char32_t c) {
   return (c < 0x80 && std::isalpha(static_cast<int>(c))) ||
@@ -43,13 +33,13 @@ bool is_white(char32_t c) {
 }
 
 float eff_width(const TextItem& it) {
-  return it.width > 0 ? it.width : static_cast<float>(chars_of(it.text).size()) * it.font_size * 0.5f;
+  return it.width > 0 ? it.width : static_cast<float>(code_points(it.text).size()) * it.font_size * 0.5f;
 }
 float right(const TextItem& it) { return it.x + eff_width(it); }
 float centre(const TextItem& it) { return it.x + eff_width(it) / 2; }
 
 bool is_script_marker(const TextItem& it) {
-  const std::u32string c = chars_of(it.text);
+  const std::u32string c = code_points(it.text);
   if (c.empty() || c.size() > 8) return false;
   std::size_t letters = 0;
   static constexpr std::u32string_view kMarks =
@@ -67,7 +57,7 @@ bool is_script_marker(const TextItem& it) {
 }
 
 bool has_letter_or_digit(const TextItem& it) {
-  for (char32_t c : chars_of(it.text)) {
+  for (char32_t c : code_points(it.text)) {
     if (is_letter(c) || is_numeric(c)) return true;
   }
   return false;
@@ -86,7 +76,7 @@ bool logo_letter(const std::vector<TextItem>& items, const std::vector<std::size
                  const std::vector<std::size_t>& run, const Run& best) {
   if (run.size() != 1 || !best.after) return false;
   const TextItem& a = items[run.front()];
-  const std::u32string t = chars_of(a.text);
+  const std::u32string t = code_points(a.text);
   const TextItem& b = items[best.base];
   if (t.size() != 1 || !u_isupper(static_cast<UChar32>(t[0])) ||
       !u_isupper(static_cast<UChar32>(last_char(b.text))))
@@ -106,7 +96,7 @@ std::string script_digits(std::string_view text, bool superscript) {
   static constexpr char32_t kSup[10] = {0x2070, 0xB9,   0xB2,   0xB3,   0x2074,
                                         0x2075, 0x2076, 0x2077, 0x2078, 0x2079};
   std::string out;
-  for (char32_t c : chars_of(text)) {
+  for (char32_t c : code_points(text)) {
     if (c >= '0' && c <= '9') c = superscript ? kSup[c - '0'] : static_cast<char32_t>(0x2080 + (c - '0'));
     ostrel::base::append_utf8(out, c);
   }
@@ -253,7 +243,7 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
       mark = mark || items[i].script_mark;
       same_marks = same_marks && items[i].crossed_by_rule == b.crossed_by_rule &&
                    (items[i].underline == b.underline || (b.underline && !items[i].underline));
-      for (char32_t c : chars_of(items[i].text)) {
+      for (char32_t c : code_points(items[i].text)) {
         ++count;
         digits = digits && c >= '0' && c <= '9';
       }

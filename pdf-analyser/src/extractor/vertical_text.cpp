@@ -12,6 +12,7 @@
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "lib/next_char.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -43,16 +44,10 @@ constexpr std::size_t kCrowd = 256;         // most neighbours looked at in a cr
 constexpr float kVerticalScriptShare = 0.6f;
 constexpr float kVerticalVoteShare = 2.0f / 3.0f;
 
+// The characters of a text without its white space.
 std::u32string chars_of(std::string_view t) {
-  std::u32string out;
-  std::size_t pos = 0;
-  while (pos < t.size()) {
-    std::size_t len = 0;
-    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
-    if (len == 0) break;
-    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) out.push_back(c);
-    pos += len;
-  }
+  std::u32string out = code_points(t);
+  std::erase_if(out, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); });
   return out;
 }
 
@@ -78,11 +73,7 @@ bool vertical_script(char32_t c) {
   }
 }
 
-float angle_of(const TextItem& it) {
-  float a = std::fmod(it.rotation, 360.0f);
-  if (a < 0) a += 360.0f;
-  return a;
-}
+float angle_of(const TextItem& it) { return reduced_angle(it.rotation); }
 
 bool usable(const TextItem& it) {
   return it.kind == ItemKind::Text && it.font_size > 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
@@ -110,6 +101,41 @@ struct Column {
   bool bold = true, italic = true;
 };
 
+struct Block {
+  std::vector<std::size_t> columns;  // right to left
+  float x0 = 0, x1 = 0, top = 0, bottom = 0;
+};
+
+struct Paragraph {
+  std::u32string text;
+  float em = 0;
+  bool bold = true, italic = true;
+  TextItem model;
+};
+
+// What the passes learn of one page, each filling its part in turn.
+struct PageRecord {
+  explicit PageRecord(std::vector<TextItem>& page_items) : items(page_items) {}
+  std::vector<TextItem>& items;
+  std::uint32_t page = 0;
+  std::vector<Glyph> glyphs;
+  std::vector<Column> chains;  // columns of letters before the votes
+  // Upright text of the page by the height of its middle.
+  std::vector<std::size_t> rows;
+  std::vector<float> mids;
+  std::vector<bool> settled;    // items already read as columns
+  std::vector<Column> columns;  // those read down, right to left once blocked
+  std::vector<bool> in_column;  // by glyph
+  VerticalRegion area;
+  float pitch = 0;
+  std::vector<Block> blocks;
+  std::vector<std::size_t> order, block_of;  // columns in reading order, and their blocks
+  std::vector<bool> opens;                   // by place in `order`
+  float em = 0;
+  std::vector<Paragraph> paragraphs;
+  std::vector<TextItem> lines;
+};
+
 bool same_size(float a, float b) { return std::fabs(a - b) <= kSameSize * std::max(a, b); }
 
 float median(std::vector<float> v) {
@@ -118,11 +144,10 @@ float median(std::vector<float> v) {
   return v[v.size() / 2];
 }
 
-}  // namespace
-
-std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
-                                               std::vector<bool>& protected_items) {
-  std::vector<Glyph> glyphs;
+// The single upright glyphs of such scripts and the turned pieces, of the
+// first page the items hold; false with fewer than three.
+bool collect_glyphs(PageRecord& r) {
+  const std::vector<TextItem>& items = r.items;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
     if (!usable(it)) continue;
@@ -133,22 +158,25 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
       continue;
     if (piece && t.empty()) continue;
     const bool mark = !piece && u_ispunct(static_cast<UChar32>(t[0]));
-    glyphs.push_back(Glyph{i, it.x + 0.5f * it.width, it.y + it.height, it.y, it.x, it.x + it.width,
-                           it.font_size, piece, mark});
+    r.glyphs.push_back(Glyph{i, it.x + 0.5f * it.width, it.y + it.height, it.y, it.x, it.x + it.width,
+                             it.font_size, piece, mark});
   }
-  if (glyphs.size() < 3) return {};
+  if (r.glyphs.size() < 3) return false;
   // One page at a time: the interpreter hands over one page's items.
-  const std::uint32_t page = items[glyphs.front().item].page;
-  std::erase_if(glyphs, [&](const Glyph& g) { return items[g.item].page != page; });
+  r.page = items[r.glyphs.front().item].page;
+  std::erase_if(r.glyphs, [&](const Glyph& g) { return items[g.item].page != r.page; });
+  return true;
+}
 
-  // Columns: letters on one axis, each just under the one before.
+// Columns: letters on one axis, each just under the one before.
+void chain_columns(PageRecord& r) {
+  const std::vector<Glyph>& glyphs = r.glyphs;
   std::vector<std::size_t> by_axis;
   for (std::size_t k = 0; k < glyphs.size(); ++k) {
     if (!glyphs[k].mark) by_axis.push_back(k);
   }
   std::sort(by_axis.begin(), by_axis.end(),
             [&](std::size_t a, std::size_t b) { return total_less(glyphs[a].cx, glyphs[b].cx); });
-  std::vector<Column> chains;
   const auto span = [&](Column& c) {
     c.top = glyphs[c.glyphs.front()].top;
     c.bottom = glyphs[c.glyphs.back()].bottom;
@@ -176,18 +204,23 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
           continue;
         }
         span(open);
-        chains.push_back(std::move(open));
+        r.chains.push_back(std::move(open));
         open = Column{};
       }
       open.glyphs.push_back(g);
     }
     if (!open.glyphs.empty()) {
       span(open);
-      chains.push_back(std::move(open));
+      r.chains.push_back(std::move(open));
     }
   }
-  // Marks go to the column on their left or under them, near its letters;
-  // pieces of one column that a mark's cell parts are one column.
+}
+
+// Marks go to the column on their left or under them, near its letters;
+// pieces of one column that a mark's cell parts are one column.
+void attach_marks(PageRecord& r) {
+  const std::vector<Glyph>& glyphs = r.glyphs;
+  std::vector<Column>& chains = r.chains;
   std::vector<std::vector<std::size_t>> marks_of(chains.size());
   std::vector<std::size_t> by_centre(chains.size());
   for (std::size_t k = 0; k < chains.size(); ++k) by_centre[k] = k;
@@ -218,129 +251,137 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     }
     if (best) marks_of[*best].push_back(g);
   }
-  {
-    // Pieces on one axis, top down.
-    std::vector<std::size_t> order(chains.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return total_less(chains[b].top, chains[a].top); });
-    std::vector<bool> merged(chains.size(), false);
-    for (std::size_t oi = 0; oi < order.size(); ++oi) {
-      const std::size_t a = order[oi];
-      if (merged[a]) continue;
-      for (std::size_t oj = oi + 1; oj < order.size() && oj <= oi + kCrowd; ++oj) {
-        const std::size_t b = order[oj];
-        Column& p = chains[a];
-        const Column& n = chains[b];
-        if (n.top < p.bottom - kMarkGapEm * p.em - p.em) break;
-        if (merged[b] || std::fabs(n.cx - p.cx) > kColumnAxisEm * p.em || !same_size(p.em, n.em)) continue;
-        const float gap = p.bottom - n.top;
-        if (gap < -kGlyphOverlapEm * p.em || gap > kMarkGapEm * p.em) continue;
-        const bool parted =
-            std::any_of(marks_of[a].begin(), marks_of[a].end(),
-                        [&](std::size_t g) {
-                          return glyphs[g].bottom <= p.bottom + 0.1f * p.em && glyphs[g].top >= n.top;
-                        }) ||
-            std::any_of(marks_of[b].begin(), marks_of[b].end(), [&](std::size_t g) {
-              return glyphs[g].bottom <= p.bottom + 0.1f * p.em && glyphs[g].top >= n.top;
-            });
-        if (!parted) continue;
-        p.glyphs.insert(p.glyphs.end(), n.glyphs.begin(), n.glyphs.end());
-        marks_of[a].insert(marks_of[a].end(), marks_of[b].begin(), marks_of[b].end());
-        p.bottom = n.bottom;
-        merged[b] = true;
-      }
+  // Pieces on one axis, top down.
+  std::vector<std::size_t> order(chains.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return total_less(chains[b].top, chains[a].top); });
+  std::vector<bool> merged(chains.size(), false);
+  for (std::size_t oi = 0; oi < order.size(); ++oi) {
+    const std::size_t a = order[oi];
+    if (merged[a]) continue;
+    for (std::size_t oj = oi + 1; oj < order.size() && oj <= oi + kCrowd; ++oj) {
+      const std::size_t b = order[oj];
+      Column& p = chains[a];
+      const Column& n = chains[b];
+      if (n.top < p.bottom - kMarkGapEm * p.em - p.em) break;
+      if (merged[b] || std::fabs(n.cx - p.cx) > kColumnAxisEm * p.em || !same_size(p.em, n.em)) continue;
+      const float gap = p.bottom - n.top;
+      if (gap < -kGlyphOverlapEm * p.em || gap > kMarkGapEm * p.em) continue;
+      const bool parted =
+          std::any_of(marks_of[a].begin(), marks_of[a].end(),
+                      [&](std::size_t g) {
+                        return glyphs[g].bottom <= p.bottom + 0.1f * p.em && glyphs[g].top >= n.top;
+                      }) ||
+          std::any_of(marks_of[b].begin(), marks_of[b].end(), [&](std::size_t g) {
+            return glyphs[g].bottom <= p.bottom + 0.1f * p.em && glyphs[g].top >= n.top;
+          });
+      if (!parted) continue;
+      p.glyphs.insert(p.glyphs.end(), n.glyphs.begin(), n.glyphs.end());
+      marks_of[a].insert(marks_of[a].end(), marks_of[b].begin(), marks_of[b].end());
+      p.bottom = n.bottom;
+      merged[b] = true;
     }
-    std::vector<Column> kept;
-    for (std::size_t k = 0; k < chains.size(); ++k) {
-      if (merged[k]) continue;
-      Column c = std::move(chains[k]);
-      c.glyphs.insert(c.glyphs.end(), marks_of[k].begin(), marks_of[k].end());
-      // A mark's box rides up over the letter before it: order by the foot.
-      std::stable_sort(c.glyphs.begin(), c.glyphs.end(), [&](std::size_t x, std::size_t y) {
-        return total_less(glyphs[y].bottom, glyphs[x].bottom);
-      });
-      kept.push_back(std::move(c));
-    }
-    chains = std::move(kept);
   }
+  std::vector<Column> kept;
+  for (std::size_t k = 0; k < chains.size(); ++k) {
+    if (merged[k]) continue;
+    Column c = std::move(chains[k]);
+    c.glyphs.insert(c.glyphs.end(), marks_of[k].begin(), marks_of[k].end());
+    // A mark's box rides up over the letter before it: order by the foot.
+    std::stable_sort(c.glyphs.begin(), c.glyphs.end(), [&](std::size_t x, std::size_t y) {
+      return total_less(glyphs[y].bottom, glyphs[x].bottom);
+    });
+    kept.push_back(std::move(c));
+  }
+  chains = std::move(kept);
+}
 
-  // Upright text of the page by the height of its middle, to find what
-  // stands beside a glyph.
-  std::vector<std::size_t> rows;
+// The page's upright text by the height of its middle, to find what
+// stands beside a glyph.
+void index_rows(PageRecord& r) {
+  const std::vector<TextItem>& items = r.items;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (usable(items[i]) && upright(items[i]) && items[i].page == page && !chars_of(items[i].text).empty())
-      rows.push_back(i);
+    if (usable(items[i]) && upright(items[i]) && items[i].page == r.page && !chars_of(items[i].text).empty())
+      r.rows.push_back(i);
   }
   const auto mid = [&](std::size_t i) { return items[i].y + 0.5f * items[i].height; };
-  std::sort(rows.begin(), rows.end(),
+  std::sort(r.rows.begin(), r.rows.end(),
             [&](std::size_t a, std::size_t b) { return total_less(mid(a), mid(b)); });
-  std::vector<float> mids(rows.size());
-  for (std::size_t k = 0; k < rows.size(); ++k) mids[k] = mid(rows[k]);
-  std::vector<bool> settled(items.size(), false);  // items already read as columns
-  const auto beside_gap = [&](const Glyph& g) {
-    const float c = 0.5f * (g.top + g.bottom), reach = kRowCentreEm * g.em;
-    float best = std::numeric_limits<float>::infinity();
-    auto k = static_cast<std::size_t>(std::lower_bound(mids.begin(), mids.end(), c - reach,
-                                                       [](float a, float b) { return total_less(a, b); }) -
-                                      mids.begin());
-    // A crowd on one height (fields stacked on one spot) is no column's
-    // neighbourhood: looked at only so far, it stands beside.
-    for (std::size_t seen = 0; k < rows.size() && mids[k] <= c + reach; ++k) {
-      if (++seen > kCrowd) return 0.0f;
-      const std::size_t i = rows[k];
-      if (i == g.item || settled[i]) continue;
-      const TextItem& o = items[i];
-      const float gap = o.x >= g.x1 ? o.x - g.x1 : (o.x + o.width <= g.x0 ? g.x0 - (o.x + o.width) : 0.0f);
-      best = std::min(best, gap);
-    }
-    return best;
-  };
+  r.mids.resize(r.rows.size());
+  for (std::size_t k = 0; k < r.rows.size(); ++k) r.mids[k] = mid(r.rows[k]);
+  r.settled.assign(items.size(), false);
+}
 
-  // Each letter votes by what stands nearer: the letters under and over it
-  // or one beside it. A column of letters touching both ways (a tight
-  // grid) goes with the page's clear columns.
-  enum class Verdict { Vertical, Across, Open, None };
-  const auto judge = [&](const Column& c) {
-    std::size_t upright_glyphs = 0, down = 0, across = 0, letters = 0, vertical_letters = 0;
-    for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
-      const Glyph& g = glyphs[c.glyphs[k]];
-      for (char32_t ch : chars_of(items[g.item].text)) {
-        ++letters;
-        vertical_letters += vertical_script(ch);
-      }
-      upright_glyphs += !g.piece && !g.mark;
+// The gap to the nearest unsettled text beside a glyph.
+float beside_gap(const PageRecord& r, const Glyph& g) {
+  const float c = 0.5f * (g.top + g.bottom), reach = kRowCentreEm * g.em;
+  float best = std::numeric_limits<float>::infinity();
+  auto k = static_cast<std::size_t>(std::lower_bound(r.mids.begin(), r.mids.end(), c - reach,
+                                                     [](float a, float b) { return total_less(a, b); }) -
+                                    r.mids.begin());
+  // A crowd on one height (fields stacked on one spot) is no column's
+  // neighbourhood: looked at only so far, it stands beside.
+  for (std::size_t seen = 0; k < r.rows.size() && r.mids[k] <= c + reach; ++k) {
+    if (++seen > kCrowd) return 0.0f;
+    const std::size_t i = r.rows[k];
+    if (i == g.item || r.settled[i]) continue;
+    const TextItem& o = r.items[i];
+    const float gap = o.x >= g.x1 ? o.x - g.x1 : (o.x + o.width <= g.x0 ? g.x0 - (o.x + o.width) : 0.0f);
+    best = std::min(best, gap);
+  }
+  return best;
+}
+
+enum class Verdict { Vertical, Across, Open, None };
+
+// Each letter votes by what stands nearer: the letters under and over it
+// or one beside it.
+Verdict judge(const PageRecord& r, const Column& c) {
+  const std::vector<Glyph>& glyphs = r.glyphs;
+  std::size_t upright_glyphs = 0, down = 0, across = 0, letters = 0, vertical_letters = 0;
+  for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
+    const Glyph& g = glyphs[c.glyphs[k]];
+    for (char32_t ch : chars_of(r.items[g.item].text)) {
+      ++letters;
+      vertical_letters += vertical_script(ch);
     }
-    if (c.glyphs.size() < 2 || upright_glyphs < 2 ||
-        static_cast<float>(vertical_letters) < kVerticalScriptShare * static_cast<float>(letters))
-      return Verdict::None;
-    for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
-      const Glyph& g = glyphs[c.glyphs[k]];
-      if (g.piece || g.mark) continue;
-      float below = std::numeric_limits<float>::infinity();
-      for (std::size_t j : {k - 1, k + 1}) {
-        if (j >= c.glyphs.size() || glyphs[c.glyphs[j]].mark || glyphs[c.glyphs[j]].piece) continue;
-        const Glyph& o = glyphs[c.glyphs[j]];
-        below = std::min(below, std::max(0.0f, j < k ? o.bottom - g.top : g.bottom - o.top));
-      }
-      const float beside = beside_gap(g), margin = kBesideMarginEm * g.em;
-      if (beside >= below + margin) {
-        ++down;
-      } else if (below >= beside + margin) {
-        ++across;
-      }
+    upright_glyphs += !g.piece && !g.mark;
+  }
+  if (c.glyphs.size() < 2 || upright_glyphs < 2 ||
+      static_cast<float>(vertical_letters) < kVerticalScriptShare * static_cast<float>(letters))
+    return Verdict::None;
+  for (std::size_t k = 0; k < c.glyphs.size(); ++k) {
+    const Glyph& g = glyphs[c.glyphs[k]];
+    if (g.piece || g.mark) continue;
+    float below = std::numeric_limits<float>::infinity();
+    for (std::size_t j : {k - 1, k + 1}) {
+      if (j >= c.glyphs.size() || glyphs[c.glyphs[j]].mark || glyphs[c.glyphs[j]].piece) continue;
+      const Glyph& o = glyphs[c.glyphs[j]];
+      below = std::min(below, std::max(0.0f, j < k ? o.bottom - g.top : g.bottom - o.top));
     }
-    if (down + across == 0) return Verdict::Open;
-    if (static_cast<float>(down) >= kVerticalVoteShare * static_cast<float>(down + across))
-      return Verdict::Vertical;
-    if (static_cast<float>(across) >= kVerticalVoteShare * static_cast<float>(down + across))
-      return Verdict::Across;
-    return Verdict::Open;
-  };
+    const float beside = beside_gap(r, g), margin = kBesideMarginEm * g.em;
+    if (beside >= below + margin) {
+      ++down;
+    } else if (below >= beside + margin) {
+      ++across;
+    }
+  }
+  if (down + across == 0) return Verdict::Open;
+  if (static_cast<float>(down) >= kVerticalVoteShare * static_cast<float>(down + across))
+    return Verdict::Vertical;
+  if (static_cast<float>(across) >= kVerticalVoteShare * static_cast<float>(down + across))
+    return Verdict::Across;
+  return Verdict::Open;
+}
+
+// The columns read down, by the votes; false when there are none.
+bool vote(PageRecord& r) {
+  std::vector<Column>& chains = r.chains;
   std::vector<Verdict> verdicts(chains.size(), Verdict::None);
   std::size_t clear_vertical = 0, clear_across = 0;
   for (std::size_t ci = 0; ci < chains.size(); ++ci) {
-    verdicts[ci] = judge(chains[ci]);
+    verdicts[ci] = judge(r, chains[ci]);
     if (verdicts[ci] == Verdict::Vertical) clear_vertical += chains[ci].glyphs.size();
     if (verdicts[ci] == Verdict::Across) clear_across += chains[ci].glyphs.size();
   }
@@ -351,73 +392,83 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
   if (vertical_page) {
     for (std::size_t ci = 0; ci < chains.size(); ++ci) {
       if (verdicts[ci] != Verdict::Vertical && verdicts[ci] != Verdict::Open) continue;
-      for (std::size_t g : chains[ci].glyphs) settled[glyphs[g].item] = true;
+      for (std::size_t g : chains[ci].glyphs) r.settled[r.glyphs[g].item] = true;
     }
     for (std::size_t ci = 0; ci < chains.size(); ++ci) {
-      if (verdicts[ci] == Verdict::Across) verdicts[ci] = judge(chains[ci]);
+      if (verdicts[ci] == Verdict::Across) verdicts[ci] = judge(r, chains[ci]);
     }
   }
-  std::vector<Column> columns;
-  std::vector<bool> in_column(glyphs.size(), false);
+  r.in_column.assign(r.glyphs.size(), false);
   for (std::size_t ci = 0; ci < chains.size(); ++ci) {
     if (!(verdicts[ci] == Verdict::Vertical || (verdicts[ci] == Verdict::Open && vertical_page))) continue;
-    for (std::size_t g : chains[ci].glyphs) in_column[g] = true;
-    columns.push_back(std::move(chains[ci]));
+    for (std::size_t g : chains[ci].glyphs) r.in_column[g] = true;
+    r.columns.push_back(std::move(chains[ci]));
   }
-  if (columns.empty()) return {};
+  return !r.columns.empty();
+}
 
-  const auto finish = [&](Column& c) {
-    c.x0 = std::numeric_limits<float>::infinity();
-    c.x1 = -c.x0;
-    c.top = -c.x0;
-    c.bottom = c.x0;
-    std::vector<float> sizes;
-    for (std::size_t g : c.glyphs) {
-      const Glyph& gl = glyphs[g];
-      c.x0 = std::min(c.x0, gl.x0);
-      c.x1 = std::max(c.x1, gl.x1);
-      c.top = std::max(c.top, gl.top);
-      c.bottom = std::min(c.bottom, gl.bottom);
-      c.bold = c.bold && items[gl.item].bold;
-      c.italic = c.italic && items[gl.item].italic;
-      if (!gl.piece) sizes.push_back(gl.em);
-    }
-    c.em = sizes.empty() ? glyphs[c.glyphs.front()].em : median(sizes);
-    c.cx = 0.5f * (c.x0 + c.x1);
-  };
-  for (Column& c : columns) finish(c);
+// A column's box, face and size from its glyphs.
+void finish(const PageRecord& r, Column& c) {
+  c.x0 = std::numeric_limits<float>::infinity();
+  c.x1 = -c.x0;
+  c.top = -c.x0;
+  c.bottom = c.x0;
+  std::vector<float> sizes;
+  for (std::size_t g : c.glyphs) {
+    const Glyph& gl = r.glyphs[g];
+    c.x0 = std::min(c.x0, gl.x0);
+    c.x1 = std::max(c.x1, gl.x1);
+    c.top = std::max(c.top, gl.top);
+    c.bottom = std::min(c.bottom, gl.bottom);
+    c.bold = c.bold && r.items[gl.item].bold;
+    c.italic = c.italic && r.items[gl.item].italic;
+    if (!gl.piece) sizes.push_back(gl.em);
+  }
+  c.em = sizes.empty() ? r.glyphs[c.glyphs.front()].em : median(sizes);
+  c.cx = 0.5f * (c.x0 + c.x1);
+}
 
-  // A lone glyph of such a script, among the columns and alone on its row,
-  // is a column's last one (a paragraph's end).
-  VerticalRegion area{columns.front().x0, columns.front().bottom, columns.front().x1, columns.front().top};
+// The columns' boxes and area; a lone glyph of such a script, among the
+// columns and alone on its row, is a column's last one (a paragraph's end).
+void complete_columns(PageRecord& r) {
+  for (Column& c : r.columns) finish(r, c);
+  const std::vector<Column>& columns = r.columns;
+  r.area =
+      VerticalRegion{columns.front().x0, columns.front().bottom, columns.front().x1, columns.front().top};
   for (const Column& c : columns) {
-    area.x0 = std::min(area.x0, c.x0);
-    area.x1 = std::max(area.x1, c.x1);
-    area.y0 = std::min(area.y0, c.bottom);
-    area.y1 = std::max(area.y1, c.top);
+    r.area.x0 = std::min(r.area.x0, c.x0);
+    r.area.x1 = std::max(r.area.x1, c.x1);
+    r.area.y0 = std::min(r.area.y0, c.bottom);
+    r.area.y1 = std::max(r.area.y1, c.top);
   }
-  for (std::size_t g = 0; g < glyphs.size(); ++g) {
-    const Glyph& gl = glyphs[g];
-    if (in_column[g] || gl.piece || gl.cx < area.x0 || gl.cx > area.x1 || gl.top > area.y1 + 0.5f * gl.em ||
+  const VerticalRegion& area = r.area;
+  for (std::size_t g = 0; g < r.glyphs.size(); ++g) {
+    const Glyph& gl = r.glyphs[g];
+    if (r.in_column[g] || gl.piece || gl.cx < area.x0 || gl.cx > area.x1 || gl.top > area.y1 + 0.5f * gl.em ||
         gl.bottom < area.y0 - 0.5f * gl.em)
       continue;
-    const std::u32string t = chars_of(items[gl.item].text);
-    if (t.size() != 1 || !vertical_script(t[0]) || !(beside_gap(gl) >= kBesideMarginEm * gl.em)) continue;
+    const std::u32string t = chars_of(r.items[gl.item].text);
+    if (t.size() != 1 || !vertical_script(t[0]) || !(beside_gap(r, gl) >= kBesideMarginEm * gl.em)) continue;
     Column c;
     c.glyphs.push_back(g);
-    finish(c);
-    in_column[g] = true;
-    columns.push_back(std::move(c));
+    finish(r, c);
+    r.in_column[g] = true;
+    r.columns.push_back(std::move(c));
   }
+}
 
-  // The column pitch: from each column to the nearest on its left that
-  // shares its height.
+bool share_height(const Column& a, const Column& b) {
+  const float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+  return overlap >= 0.5f * std::min(a.top - a.bottom, b.top - b.bottom);
+}
+
+// Blocks: neighbouring columns that share their height, a column pitch
+// apart (from each column to the nearest on its left that shares its
+// height).
+void group_blocks(PageRecord& r) {
+  std::vector<Column>& columns = r.columns;
   std::sort(columns.begin(), columns.end(),
             [](const Column& a, const Column& b) { return total_less(b.cx, a.cx); });
-  const auto share_height = [&](const Column& a, const Column& b) {
-    const float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
-    return overlap >= 0.5f * std::min(a.top - a.bottom, b.top - b.bottom);
-  };
   std::vector<float> gaps;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     for (std::size_t j = i + 1; j < columns.size() && j <= i + kNeighbourScan; ++j) {
@@ -428,9 +479,8 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
       }
     }
   }
-  const float pitch = gaps.empty() ? 1.5f * columns.front().em : median(gaps);
+  r.pitch = gaps.empty() ? 1.5f * columns.front().em : median(gaps);
 
-  // Blocks: neighbouring columns that share their height.
   std::vector<std::size_t> parent(columns.size());
   for (std::size_t k = 0; k < parent.size(); ++k) parent[k] = k;
   const auto root = [&](std::size_t k) {
@@ -439,145 +489,134 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
   };
   for (std::size_t i = 0; i < columns.size(); ++i) {
     for (std::size_t j = i + 1; j < columns.size() && j <= i + kNeighbourScan; ++j) {
-      if (columns[i].cx - columns[j].cx > kBlockPitches * pitch) break;
+      if (columns[i].cx - columns[j].cx > kBlockPitches * r.pitch) break;
       if (share_height(columns[i], columns[j])) parent[root(j)] = root(i);
     }
   }
-  struct Block {
-    std::vector<std::size_t> columns;  // right to left
-    float x0 = 0, x1 = 0, top = 0, bottom = 0;
-  };
-  std::vector<Block> blocks;
-  {
-    std::vector<std::size_t> index(columns.size(), columns.size());
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      const std::size_t r = root(k);
-      if (index[r] == columns.size()) {
-        index[r] = blocks.size();
-        blocks.push_back(Block{{}, columns[k].x0, columns[k].x1, columns[k].top, columns[k].bottom});
-      }
-      Block& b = blocks[index[r]];
-      b.columns.push_back(k);
-      b.x0 = std::min(b.x0, columns[k].x0);
-      b.x1 = std::max(b.x1, columns[k].x1);
-      b.top = std::max(b.top, columns[k].top);
-      b.bottom = std::min(b.bottom, columns[k].bottom);
+  std::vector<Block>& blocks = r.blocks;
+  std::vector<std::size_t> index(columns.size(), columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::size_t root_k = root(k);
+    if (index[root_k] == columns.size()) {
+      index[root_k] = blocks.size();
+      blocks.push_back(Block{{}, columns[k].x0, columns[k].x1, columns[k].top, columns[k].bottom});
     }
-    for (Block& b : blocks) {
-      // Pieces of one column read top down.
-      std::stable_sort(b.columns.begin(), b.columns.end(), [&](std::size_t x, std::size_t y) {
-        const Column& p = columns[x];
-        const Column& q = columns[y];
-        if (std::fabs(p.cx - q.cx) <= kColumnAxisEm * p.em) return total_less(q.top, p.top);
-        return total_less(q.cx, p.cx);
-      });
-    }
+    Block& b = blocks[index[root_k]];
+    b.columns.push_back(k);
+    b.x0 = std::min(b.x0, columns[k].x0);
+    b.x1 = std::max(b.x1, columns[k].x1);
+    b.top = std::max(b.top, columns[k].top);
+    b.bottom = std::min(b.bottom, columns[k].bottom);
   }
+  for (Block& b : blocks) {
+    // Pieces of one column read top down.
+    std::stable_sort(b.columns.begin(), b.columns.end(), [&](std::size_t x, std::size_t y) {
+      const Column& p = columns[x];
+      const Column& q = columns[y];
+      if (std::fabs(p.cx - q.cx) <= kColumnAxisEm * p.em) return total_less(q.top, p.top);
+      return total_less(q.cx, p.cx);
+    });
+  }
+}
 
-  // Blocks in reading order: cut the page across where no block crosses,
-  // the upper part first; else down, the right part first.
-  std::vector<std::size_t> block_order;
-  {
-    std::vector<std::vector<std::size_t>> work;
-    std::vector<std::size_t> all(blocks.size());
-    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
-    work.push_back(std::move(all));
-    while (!work.empty()) {
-      std::vector<std::size_t> set = std::move(work.back());
-      work.pop_back();
-      if (set.size() == 1) {
-        block_order.push_back(set.front());
-        continue;
-      }
-      std::vector<std::size_t> first, second;
-      std::stable_sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
-        return total_less(blocks[b].top, blocks[a].top);
-      });
-      float reach = blocks[set.front()].bottom;
-      for (std::size_t k = 1; k < set.size(); ++k) {
-        if (blocks[set[k]].top <= reach) {
-          first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
-          second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
-          break;
-        }
-        reach = std::min(reach, blocks[set[k]].bottom);
-      }
-      if (first.empty()) {
-        std::stable_sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
-          return total_less(blocks[b].x1, blocks[a].x1);
-        });
-        float left = blocks[set.front()].x0;
-        for (std::size_t k = 1; k < set.size(); ++k) {
-          if (blocks[set[k]].x1 <= left) {
-            first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
-            second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
-            break;
-          }
-          left = std::min(left, blocks[set[k]].x0);
-        }
-      }
-      if (first.empty()) {
-        // Interlocked blocks: from the right.
-        block_order.insert(block_order.end(), set.begin(), set.end());
-        continue;
-      }
-      work.push_back(std::move(second));
-      work.push_back(std::move(first));
+// Orders `set` by each block's `lead` edge, the highest first, and parts it
+// before the first block whose `lead` lies at or past the `trail` edge of
+// every block before it; false where none does.
+bool cut(const std::vector<Block>& blocks, float Block::*lead, float Block::*trail,
+         std::vector<std::size_t>& set, std::vector<std::size_t>& first, std::vector<std::size_t>& second) {
+  std::stable_sort(set.begin(), set.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(blocks[b].*lead, blocks[a].*lead);
+  });
+  float reach = blocks[set.front()].*trail;
+  for (std::size_t k = 1; k < set.size(); ++k) {
+    if (blocks[set[k]].*lead <= reach) {
+      first.assign(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(k));
+      second.assign(set.begin() + static_cast<std::ptrdiff_t>(k), set.end());
+      return true;
     }
+    reach = std::min(reach, blocks[set[k]].*trail);
   }
-  std::vector<std::size_t> order, block_of;
+  return false;
+}
+
+// Blocks in reading order: cut the page across where no block crosses,
+// the upper part first; else down, the right part first.
+void order_blocks(PageRecord& r) {
+  const std::vector<Block>& blocks = r.blocks;
+  std::vector<std::size_t> block_order;
+  std::vector<std::vector<std::size_t>> work;
+  std::vector<std::size_t> all(blocks.size());
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+  work.push_back(std::move(all));
+  while (!work.empty()) {
+    std::vector<std::size_t> set = std::move(work.back());
+    work.pop_back();
+    if (set.size() == 1) {
+      block_order.push_back(set.front());
+      continue;
+    }
+    std::vector<std::size_t> first, second;
+    if (!cut(blocks, &Block::top, &Block::bottom, set, first, second))
+      cut(blocks, &Block::x1, &Block::x0, set, first, second);
+    if (first.empty()) {
+      // Interlocked blocks: from the right.
+      block_order.insert(block_order.end(), set.begin(), set.end());
+      continue;
+    }
+    work.push_back(std::move(second));
+    work.push_back(std::move(first));
+  }
   for (std::size_t b : block_order) {
     for (std::size_t c : blocks[b].columns) {
-      order.push_back(c);
-      block_of.push_back(b);
+      r.order.push_back(c);
+      r.block_of.push_back(b);
     }
   }
+}
 
-  // Where a paragraph starts: a column set lower than its block's top,
-  // after one ending short of its block's foot, after a wider gap, or in
-  // another face.
-  std::vector<bool> opens(order.size(), false);
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const Column& c = columns[order[k]];
-    const Column& p = columns[order[k - 1]];
-    const Block& cb = blocks[block_of[k]];
-    const Block& pb = blocks[block_of[k - 1]];
+// Where a paragraph starts: a column set lower than its block's top,
+// after one ending short of its block's foot, after a wider gap, or in
+// another face. Then the paragraphs' letters, in reading order.
+void gather_paragraphs(PageRecord& r) {
+  const std::vector<Column>& columns = r.columns;
+  r.opens.assign(r.order.size(), false);
+  for (std::size_t k = 1; k < r.order.size(); ++k) {
+    const Column& c = columns[r.order[k]];
+    const Column& p = columns[r.order[k - 1]];
+    const Block& cb = r.blocks[r.block_of[k]];
+    const Block& pb = r.blocks[r.block_of[k - 1]];
     const bool same_axis = std::fabs(c.cx - p.cx) <= kColumnAxisEm * c.em;
-    opens[k] = (!same_axis && c.top < cb.top - kIndentEm * c.em) ||
-               (!same_axis && p.bottom > pb.bottom + kShortColumnEm * p.em) ||
-               (block_of[k] == block_of[k - 1] && p.cx - c.cx > kBlockPitches * pitch) || c.bold != p.bold ||
-               !same_size(c.em, p.em);
+    r.opens[k] = (!same_axis && c.top < cb.top - kIndentEm * c.em) ||
+                 (!same_axis && p.bottom > pb.bottom + kShortColumnEm * p.em) ||
+                 (r.block_of[k] == r.block_of[k - 1] && p.cx - c.cx > kBlockPitches * r.pitch) ||
+                 c.bold != p.bold || !same_size(c.em, p.em);
   }
-
-  // The paragraphs are set across the columns' area as lines of a
-  // horizontal page would be, wrapped at its width, a line's pitch and a
-  // paragraph's gap apart; where they need more room than the area has,
-  // all are set smaller alike.
-  std::vector<float> sizes;
-  for (const Column& c : columns) sizes.push_back(c.em);
-  const float em = median(sizes);
-  struct Paragraph {
-    std::u32string text;
-    float em = 0;
-    bool bold = true, italic = true;
-    TextItem model;
-  };
-  std::vector<Paragraph> paragraphs;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const Column& c = columns[order[k]];
-    if (k == 0 || opens[k]) {
-      paragraphs.emplace_back();
-      paragraphs.back().em = c.em;
-      paragraphs.back().model = items[glyphs[c.glyphs.front()].item];
+  for (std::size_t k = 0; k < r.order.size(); ++k) {
+    const Column& c = columns[r.order[k]];
+    if (k == 0 || r.opens[k]) {
+      r.paragraphs.emplace_back();
+      r.paragraphs.back().em = c.em;
+      r.paragraphs.back().model = r.items[r.glyphs[c.glyphs.front()].item];
     }
-    Paragraph& p = paragraphs.back();
-    for (std::size_t g : c.glyphs) p.text += chars_of(items[glyphs[g].item].text);
+    Paragraph& p = r.paragraphs.back();
+    for (std::size_t g : c.glyphs) p.text += chars_of(r.items[r.glyphs[g].item].text);
     p.bold = p.bold && c.bold;
     p.italic = p.italic && c.italic;
   }
+}
+
+// The paragraphs are set across the columns' area as lines of a
+// horizontal page would be, wrapped at its width, a line's pitch and a
+// paragraph's gap apart; where they need more room than the area has,
+// all are set smaller alike.
+void relayout(PageRecord& r) {
+  std::vector<float> sizes;
+  for (const Column& c : r.columns) sizes.push_back(c.em);
+  r.em = median(sizes);
+  const VerticalRegion& area = r.area;
   // Lines may reach past a narrow area (a few columns at the page's right)
   // to a line's length, to the left where the page is still empty.
-  const float wide = std::max(area.x1 - area.x0, static_cast<float>(kWrapLetters) * em),
+  const float wide = std::max(area.x1 - area.x0, static_cast<float>(kWrapLetters) * r.em),
               room = area.y1 - area.y0;
   const float left = std::max(0.0f, std::min(area.x0, area.x1 - wide));
   // The breaks of a paragraph into lines of `per_line` letters; a line runs
@@ -601,7 +640,7 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
   float scale = 1.0f;
   for (int round = 0; round < kFitRounds; ++round) {
     float height = 0;
-    for (const Paragraph& p : paragraphs) {
+    for (const Paragraph& p : r.paragraphs) {
       const float size = p.em * scale;
       const std::size_t per_line = letters_per_line(size);
       height +=
@@ -610,9 +649,8 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
     if (height <= room || !(height > 0)) break;
     scale = std::max(kLeastScale, scale * room / height);
   }
-  std::vector<TextItem> lines;
-  float baseline = area.y1 - em * scale;
-  for (const Paragraph& p : paragraphs) {
+  float baseline = area.y1 - r.em * scale;
+  for (const Paragraph& p : r.paragraphs) {
     const float size = p.em * scale;
     const std::size_t per_line = letters_per_line(size);
     std::vector<std::size_t> cut = breaks(p.text, per_line);
@@ -633,22 +671,25 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
       line.script_offset = 0;
       line.script_mark = false;
       line.advance_known = true;
-      lines.push_back(std::move(line));
+      r.lines.push_back(std::move(line));
       baseline -= kLinePitchEm * size;
       from = to;
     }
     baseline -= kParagraphGapEm * size;
   }
+}
 
-  // The lines take the place of the last glyph they hold: what the page
-  // draws among the columns (a heading across them) comes before them.
+// The lines take the place of the last glyph they hold: what the page
+// draws among the columns (a heading across them) comes before them.
+void replace_glyphs(PageRecord& r, std::vector<ItemClip>& clips, std::vector<bool>& protected_items) {
+  std::vector<TextItem>& items = r.items;
   std::size_t first = 0;
-  for (std::size_t g = 0; g < glyphs.size(); ++g) {
-    if (in_column[g]) first = std::max(first, glyphs[g].item);
+  for (std::size_t g = 0; g < r.glyphs.size(); ++g) {
+    if (r.in_column[g]) first = std::max(first, r.glyphs[g].item);
   }
   std::vector<bool> gone(items.size(), false);
-  for (std::size_t g = 0; g < glyphs.size(); ++g) {
-    if (in_column[g]) gone[glyphs[g].item] = true;
+  for (std::size_t g = 0; g < r.glyphs.size(); ++g) {
+    if (r.in_column[g]) gone[r.glyphs[g].item] = true;
   }
   std::vector<TextItem> out;
   std::vector<ItemClip> out_clips;
@@ -657,7 +698,7 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
   const bool with_clips = !clips.empty(), with_protected = !protected_items.empty();
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i == first) {
-      for (TextItem& line : lines) {
+      for (TextItem& line : r.lines) {
         out.push_back(std::move(line));
         if (with_clips) out_clips.push_back(ItemClip{});
         if (with_protected) out_protected.push_back(false);
@@ -671,8 +712,26 @@ std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std
   items = std::move(out);
   if (with_clips) clips = std::move(out_clips);
   if (with_protected) protected_items = std::move(out_protected);
+}
 
-  const float margin = kRegionMarginEm * em;
+}  // namespace
+
+std::vector<VerticalRegion> read_vertical_text(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
+                                               std::vector<bool>& protected_items) {
+  PageRecord r(items);
+  if (!collect_glyphs(r)) return {};
+  chain_columns(r);
+  attach_marks(r);
+  index_rows(r);
+  if (!vote(r)) return {};
+  complete_columns(r);
+  group_blocks(r);
+  order_blocks(r);
+  gather_paragraphs(r);
+  relayout(r);
+  replace_glyphs(r, clips, protected_items);
+  const float margin = kRegionMarginEm * r.em;
+  const VerticalRegion& area = r.area;
   return {VerticalRegion{area.x0 - margin, area.y0 - margin, area.x1 + margin, area.y1 + margin}};
 }
 

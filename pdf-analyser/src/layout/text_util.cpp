@@ -7,22 +7,10 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "lib/next_char.h"
 #include "lib/text_stats.h"
 
 namespace pagesift::text {
-namespace {
-
-// ASCII takes the short way; anything else goes through the full decoder.
-inline char32_t next_char(std::string_view text, std::size_t pos, std::size_t* len) {
-  const auto b = static_cast<unsigned char>(text[pos]);
-  if (b < 0x80) {
-    *len = 1;
-    return b;
-  }
-  return ostrel::base::decode_utf8(text, pos, len);
-}
-
-}  // namespace
 
 char32_t char_at(std::string_view text, std::size_t pos, std::size_t* len) {
   if (pos >= text.size()) {
@@ -35,14 +23,7 @@ char32_t char_at(std::string_view text, std::size_t pos, std::size_t* len) {
 std::vector<char32_t> chars_of(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t len = 0;
-    const char32_t c = next_char(text, pos, &len);
-    if (len == 0) break;
-    out.push_back(c);
-    pos += len;
-  }
+  append_code_points(text, out);
   return out;
 }
 

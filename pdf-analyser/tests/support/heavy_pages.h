@@ -80,4 +80,71 @@ inline std::string inflating_pages(int pages, int mib, bool shared) {
   return build_pdf(objects);
 }
 
+// `pages` pages after a font (object 3) and one shared stream (object 4),
+// each with a stream of its own that shows `line` with its number; the
+// page's `/Contents` and the rest of its `/Resources` as `contents` and
+// `resources` write them from the number of its own stream.
+template <typename Contents>
+std::string pages_sharing(int pages, const std::string& shared, const std::string& line, Contents contents,
+                          const std::string& resources = "") {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", shared};
+  std::string kids;
+  for (int p = 0; p < pages; ++p) {
+    const std::size_t at = line.find('#');
+    objects.push_back(
+        stream_body("", line.substr(0, at) + std::to_string(p + 1) + line.substr(at + 1) + "\n"));
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> " +
+        resources + ">> /Contents " + contents(std::to_string(objects.size()) + " 0 R") + " >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return build_pdf(objects);
+}
+
+// `pages` pages whose content arrays each start with one shared stream of
+// `mib` MiB of blanks and then draw one line from a stream of their own.
+inline std::string shared_blank_pages(int pages, int mib) {
+  return pages_sharing(
+      pages,
+      stream_body("/Filter /FlateDecode", deflated(std::string(static_cast<std::size_t>(mib) << 20, ' '))),
+      "BT /F1 12 Tf 72 700 Td (Page # text after a big stream.) Tj ET",
+      [](const std::string& own) { return "[4 0 R " + own + "]"; });
+}
+
+// One page of `numbers` numbers in `columns` columns, a row every 12 points
+// down a page as tall as the rows need.
+inline std::string number_columns(int numbers, int columns) {
+  const int rows = (numbers + columns - 1) / columns;
+  std::string content;
+  char line[128];
+  for (int i = 0; i < numbers; ++i) {
+    const int c = i % columns, r = i / columns;
+    std::snprintf(line, sizeof line, "BT /F1 8 Tf %.2f %d Td (%d.%02d) Tj ET\n", 30 + c * (552.0 / columns),
+                  30 + (rows - r) * 12, i * 7 % 100000, i % 100);
+    content += line;
+  }
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 " + std::to_string(rows * 12 + 60) +
+          "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      stream_body("/Filter /FlateDecode", deflated(content)),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  return build_pdf(objects);
+}
+
+// `pages` pages that each draw one shared form XObject of twelve lines and
+// `mib` MiB of blanks, beside a line of their own.
+inline std::string shared_form_pages(int pages, int mib) {
+  return pages_sharing(
+      pages,
+      stream_body("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                  "/Filter /FlateDecode",
+                  deflated(inflating_content("Form", mib))),
+      "/Fm0 Do BT /F1 12 Tf 72 400 Td (Page # has a line of its own.) Tj ET",
+      [](const std::string& own) { return own; }, "/XObject << /Fm0 4 0 R >> ");
+}
+
 }  // namespace pagesift::testing
