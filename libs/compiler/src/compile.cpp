@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "base/numeric.h"
 #include "diagrams/kinds.h"
 #include "preprocess/preprocess.h"
+#include "svg/output.h"
 #include "text/entities.h"
 #include "util/js_number.h"
 #include "util/unicode.h"
@@ -95,46 +95,6 @@ CompileError limit_error(const char* what, double limit) {
   util::js_number_to_string(m, limit);
   m += " characters.";
   return CompileError::make(kErrorRefused, std::move(m));
-}
-
-// Combining marks of the scripts and symbol blocks whose marks stack.
-bool is_combining_mark(char32_t c) {
-  struct Range {
-    char32_t first, last;
-  };
-  static constexpr Range kMarks[] = {
-      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-      {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
-      {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x1AB0, 0x1AFF},
-      {0x1DC0, 0x1DFF}, {0x20D0, 0x20FF}, {0xFE20, 0xFE2F},
-  };
-  for (const Range& r : kMarks)
-    if (c >= r.first && c <= r.last) return true;
-  return false;
-}
-
-// More marks on one character than any script puts there only pile up
-// beyond the drawing, and text shaping takes time quadratic in such a run:
-// a run keeps its first marks.
-constexpr std::size_t kMaxCombiningRun = 64;
-
-std::string capped_combining_runs(std::string text) {
-  std::size_t run = 0, to = 0;
-  bool capped = false;
-  for (std::size_t from = 0; from < text.size();) {
-    const util::Decoded d = util::decode_utf8(text, from);
-    const std::size_t len = std::max<std::size_t>(d.len, 1);
-    run = is_combining_mark(d.cp) ? run + 1 : 0;
-    if (run <= kMaxCombiningRun) {
-      if (capped) std::memmove(text.data() + to, text.data() + from, len);
-      to += len;
-    } else {
-      capped = true;
-    }
-    from += len;
-  }
-  text.resize(to);
-  return text;
 }
 
 // The code point of a numeric HTML reference's "#…;" at `hash` ("#8594;",
@@ -277,9 +237,6 @@ CompileResult compile_diagram_with(std::string_view source, std::string_view opt
   }
 
   std::string text = entry->alternative_body ? std::move(pre->alternative_body) : std::move(pre->body);
-  text = capped_combining_runs(std::move(text));
-  if (pre->front_matter_title)
-    pre->front_matter_title = capped_combining_runs(std::move(*pre->front_matter_title));
   if (text.find('#') != std::string::npos) {
     if (auto s = preprocess::strip_color_semicolons(text, "style")) text = std::move(*s);
     if (auto s = preprocess::strip_color_semicolons(text, "classDef")) text = std::move(*s);
@@ -300,6 +257,9 @@ CompileResult compile_diagram_with(std::string_view source, std::string_view opt
   const CompileContext ctx{pre->config, text, max_edges, pre->front_matter_title, pre->front_matter_lines};
   auto out = entry->compile(ctx, options, policy);
   if (!out) return out;
+  // Only the drawn text loses the marks of a run past its first ones: names,
+  // ids and attributes keep everything the author wrote.
+  svg::cap_drawn_mark_runs(out->svg);
 
   const double output_limit = options.output_limit.value_or(4000000);
   if (over_limit(out->svg, output_limit)) {

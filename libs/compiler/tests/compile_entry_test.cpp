@@ -173,20 +173,12 @@ TEST(CompileEntry, CharacterCodesBecomePlaceholders) {
   }
 }
 
-TEST(CompileEntry, LongRunsOfCombiningMarksKeepTheirFirstMarks) {
-  const auto acute = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "\xCC\x81";
-    return s;
-  };
-  // Marks of other blocks count in the same run; a letter starts a new one.
-  ASSERT_TRUE(run("pie a" + acute(60) + "\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D" + acute(100) +
-                  "b" + acute(3)));
-  EXPECT_EQ(seen.source,
-            "pie a" + acute(60) + "\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D\xE2\x83\x9D" + "b" + acute(3) + "\n");
-  ASSERT_TRUE(run("---\ntitle: T" + acute(200) + "\n---\npie x" + acute(64)));
-  EXPECT_EQ(seen.source, "pie x" + acute(64) + "\n");
-  EXPECT_EQ(seen.title, "T" + acute(64));
+TEST(CompileEntry, LongRunsOfCombiningMarksReachTheKindWhole) {
+  std::string marks;
+  for (int i = 0; i < 200; ++i) marks += "\xCC\x81";
+  ASSERT_TRUE(run("---\ntitle: T" + marks + "\n---\npie x" + marks));
+  EXPECT_EQ(seen.source, "pie x" + marks + "\n");
+  EXPECT_EQ(seen.title, "T" + marks);
 }
 
 TEST(CompileEntry, DispatchAndResult) {

@@ -32,6 +32,11 @@ TEST(LabelMetrics, WidthModelAndLineHeight) {
       {"a", 6}, {"\xE4\xB8\x80", 12}, {"\xCC\x81", 0}, {"\xE2\x80\x8D", 0}, {"\xF0\x9F\x98\x80", 12},
       {"\t", 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(measure_text_width(c.text, 10).width, c.width) << c.text;
+  // Marks past the 64th of a run are not drawn, so they measure nothing; a
+  // letter starts a new run. (U+20DD measures as a character.)
+  std::string circles;
+  for (int i = 0; i < 100; ++i) circles += "\xE2\x83\x9D";
+  EXPECT_DOUBLE_EQ(measure_text_width("a" + circles + "b" + circles, 10).width, 12 + 2 * 64 * 6);
   EXPECT_EQ(line_height_for(16), 24);
   EXPECT_EQ(line_height_for(13), 20);
   EXPECT_EQ(line_height_for(15), 23);

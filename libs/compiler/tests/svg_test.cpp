@@ -108,6 +108,43 @@ TEST(SvgText, ClusterTitleHaloAndEscapedId) {
   EXPECT_TRUE(well_formed(hostile));
 }
 
+TEST(SvgText, DrawnMarkRunsKeepTheirFirstMarks) {
+  const auto marks = [](int n, std::string_view mark = "\xCC\x81") {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += mark;
+    return s;
+  };
+  struct Case {
+    std::string in, out;
+  };
+  // Marks of several kinds (Mn, Me, a Hebrew point) count in one run, which
+  // goes on over inner tags and ends at a letter or the element's end.
+  // Attributes, titles and text outside text elements keep every mark.
+  const Case cases[] = {
+      {"<text x=\"1\">a" + marks(100) + "</text>", "<text x=\"1\">a" + marks(64) + "</text>"},
+      {"<text>a" + marks(30) + marks(30, "\xE2\x83\x9D") + marks(30, "\xD6\xB0") + "</text>",
+       "<text>a" + marks(30) + marks(30, "\xE2\x83\x9D") + marks(4, "\xD6\xB0") + "</text>"},
+      {"<text><tspan>a" + marks(40) + "</tspan><tspan font-style=\"italic\">" + marks(40) + "</tspan></text>",
+       "<text><tspan>a" + marks(40) + "</tspan><tspan font-style=\"italic\">" + marks(24) +
+           "</tspan></text>"},
+      {"<text>a" + marks(70) + "&amp;" + marks(70) + "b" + marks(70) + "</text><text>" + marks(70) +
+           "</text>",
+       "<text>a" + marks(64) + "&amp;" + marks(64) + "b" + marks(64) + "</text><text>" + marks(64) +
+           "</text>"},
+      {"<g data-id=\"a" + marks(70) + "\"><title>a" + marks(70) + "</title><text data-x=\"a>" + marks(70) +
+           "\">a" + marks(70) + "</text></g>",
+       "<g data-id=\"a" + marks(70) + "\"><title>a" + marks(70) + "</title><text data-x=\"a>" + marks(70) +
+           "\">a" + marks(64) + "</text></g>"},
+      {"<textPath>a" + marks(70) + "</textPath><text/>a" + marks(70),
+       "<textPath>a" + marks(70) + "</textPath><text/>a" + marks(70)},
+  };
+  for (const Case& c : cases) {
+    std::string svg = "<svg>" + c.in + "</svg>";
+    cap_drawn_mark_runs(svg);
+    EXPECT_EQ(svg, "<svg>" + c.out + "</svg>");
+  }
+}
+
 TEST(SvgDocument, RootElementByteForByte) {
   DiagramOptions o;
   const std::string doc = write_svg_document("pie", o, std::nullopt, std::nullopt, "<g/>", 200, 150, 16);

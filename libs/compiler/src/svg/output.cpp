@@ -1,11 +1,14 @@
 #include "svg/output.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/html.h"
 #include "base/numeric.h"
 #include "text/entities.h"
+#include "util/unicode.h"
 
 namespace orvane::svg {
 
@@ -60,6 +63,82 @@ std::string escape_xml_text(std::string_view text) {
 }
 
 std::string write_label_text(std::string_view text) { return escape_xml_text(text::decoded(text)); }
+
+namespace {
+
+// Past the end of the markup that starts with the "<" at `at`: quoted values
+// may hold ">", comments and character data end at their own closers.
+std::size_t markup_end(std::string_view s, std::size_t at) {
+  const auto past = [&](std::string_view closer, std::size_t from) {
+    const std::size_t e = s.find(closer, from);
+    return e == std::string_view::npos ? s.size() : e + closer.size();
+  };
+  if (s.substr(at, 4) == "<!--") return past("-->", at + 4);
+  if (s.substr(at, 9) == "<![CDATA[") return past("]]>", at + 9);
+  for (std::size_t i = at + 1; i < s.size(); ++i) {
+    if (s[i] == '"' || s[i] == '\'') {
+      i = s.find(s[i], i + 1);
+      if (i == std::string_view::npos) return s.size();
+    } else if (s[i] == '>') {
+      return i + 1;
+    }
+  }
+  return s.size();
+}
+
+// Whether the markup is a start tag of a text element ("<text ...>",
+// "<text>"); `closing` asks for the end tag instead.
+bool is_text_tag(std::string_view markup, bool closing) {
+  const std::string_view name = closing ? "</text" : "<text";
+  if (!markup.starts_with(name) || markup.size() <= name.size()) return false;
+  const char after = markup[name.size()];
+  const bool ends = after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
+  return ends && (closing || !markup.ends_with("/>"));
+}
+
+}  // namespace
+
+void cap_drawn_mark_runs(std::string& svg) {
+  // Every mark lies at U+0300 or later, whose lead bytes are 0xCC and up.
+  if (std::none_of(svg.begin(), svg.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xCC; }))
+    return;
+  const std::string_view s = svg;
+  std::size_t to = 0, kept = 0;  // [kept, i) is kept but not yet moved to `to`
+  const auto drop = [&](std::size_t from, std::size_t end) {
+    if (to != kept) std::memmove(svg.data() + to, svg.data() + kept, from - kept);
+    to += from - kept;
+    kept = end;
+  };
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t open = s.find("<text", i);
+    while (open != std::string_view::npos && !is_text_tag(s.substr(open, markup_end(s, open) - open), false))
+      open = s.find("<text", open + 1);
+    if (open == std::string_view::npos) break;
+    i = markup_end(s, open);
+    // The element's content: a run goes on over inner tags (one shaped
+    // line); a mark past the limit is dropped.
+    util::DrawnMarkRun marks;
+    while (i < s.size()) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (b == '<') {
+        const std::size_t end = markup_end(s, i);
+        const bool closes = is_text_tag(s.substr(i, end - i), true);
+        i = end;
+        if (closes) break;
+      } else if (b < 0x80) {
+        marks.restart();
+        ++i;
+      } else {
+        const util::Decoded d = util::decode_utf8(s, i);
+        if (!marks.keeps(d.cp)) drop(i, i + d.len);
+        i += d.len;
+      }
+    }
+  }
+  drop(s.size(), s.size());
+  svg.resize(to);
+}
 
 std::string write_font_attributes(std::string_view attrs, text::LabelStyle style) {
   std::string out(attrs);

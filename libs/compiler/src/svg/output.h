@@ -20,6 +20,10 @@ void append_escaped_xml(std::string& out, std::string_view text);
 std::string escape_xml_text(std::string_view text);
 // Character references decoded, then escaped.
 std::string write_label_text(std::string_view text);
+// The finished document with every run of combining marks in the content of
+// its text elements cut to the marks text measuring counts; attribute values,
+// titles and the rest stay as they are.
+void cap_drawn_mark_runs(std::string& svg);
 std::string write_font_attributes(std::string_view attrs, text::LabelStyle style);
 std::string style_attribute_text(text::LabelStyle style);
 

@@ -399,10 +399,12 @@ std::vector<LabelRun> markup_line(std::string_view line, bool markdown, LabelSty
 
 TextWidth measure_text_width(std::string_view text, double font_size) {
   std::uint64_t units = 0;
+  util::DrawnMarkRun marks;  // the marks past a run's limit are not drawn
   for (std::size_t i = 0; i < text.size();) {
     const util::Decoded d = util::decode_utf8(text, i);
     i += d.len;
     const char32_t c = d.cp;
+    if (!marks.keeps(c)) continue;
     std::uint32_t u;
     if (c < 0x20 || (c >= 0x300 && c <= 0x36F) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF ||
         (c >= 0xFE00 && c <= 0xFE0F)) {

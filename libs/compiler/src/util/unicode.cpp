@@ -1,5 +1,6 @@
 #include "util/unicode.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <array>
@@ -52,6 +53,13 @@ Decoded decode_utf8_before(std::string_view s, std::size_t pos) {
   Decoded d = decode_utf8(s, start);
   if (start + d.len != pos) return {0xFFFD, 1};
   return d;
+}
+
+bool is_combining_mark(char32_t c) {
+  if (c < 0x300) return false;
+  const auto cp = static_cast<UChar32>(c);
+  const std::int8_t type = u_charType(cp);
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || u_getCombiningClass(cp) != 0;
 }
 
 bool is_char_boundary(std::string_view s, std::size_t pos) {

@@ -93,6 +93,29 @@ inline std::string wrap_in_guillemets(std::string_view text) {
   return out;
 }
 
+// General category Mn or Me, or a non-zero canonical combining class.
+bool is_combining_mark(char32_t c);
+
+// Marks stacked on one character beyond any script's need only pile up past
+// the drawing, and text shaping takes time quadratic in such a run: text that
+// is measured or drawn keeps the first marks of a run. Fed every character of
+// a text in order, `keeps` is false for the marks past the limit.
+inline constexpr std::size_t kMaxDrawnCombiningMarks = 64;
+class DrawnMarkRun {
+ public:
+  bool keeps(char32_t c) {
+    if (c < 0x300 || !is_combining_mark(c)) {  // no mark comes before U+0300
+      marks_ = 0;
+      return true;
+    }
+    return ++marks_ <= kMaxDrawnCombiningMarks;
+  }
+  void restart() { marks_ = 0; }
+
+ private:
+  std::size_t marks_ = 0;
+};
+
 // Full Unicode lower-casing (a character may become several).
 std::string unicode_lower(std::string_view s);
 std::u16string unicode_lower16(std::u16string_view s);

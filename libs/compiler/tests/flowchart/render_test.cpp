@@ -54,6 +54,23 @@ TEST(FlowRender, SourceTextIsEscaped) {
   EXPECT_EQ(svg.find("javascript:"), std::string::npos);
 }
 
+TEST(FlowRender, LongMarkRunsAreCutOnlyWhereDrawn) {
+  const auto marks = [](int n, std::string_view mark = "\xCC\x81") {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += mark;
+    return s;
+  };
+  const std::string drawn = "a" + marks(64);
+  const std::string svg = svg_of("flowchart LR\n  A[\"" + drawn + marks(6, "\xCC\x80") + "\"] --> B[\"" +
+                                 drawn + marks(6, "\xCC\x82") + "\"]\n  click A href \"https://example.org/" +
+                                 marks(70) + "\" \"tip" + marks(70) + "\"\n");
+  EXPECT_EQ(count(svg, "class=\"orvane-node "), 2u);
+  EXPECT_EQ(count(svg, ">" + drawn + "</text>"), 2u);
+  // The link and its tooltip are not drawn text: they keep every mark.
+  EXPECT_EQ(count(svg, "%CC%81"), 70u);
+  EXPECT_EQ(count(svg, "tip" + marks(70) + "<"), 1u);
+}
+
 TEST(FlowRender, LinksFollowThePolicy) {
   const std::string src = "graph TD\nA --> B\nclick A \"https://example.com/a\" _blank";
   auto on = compile_diagram(src, "{}", 0);

@@ -79,6 +79,20 @@ TEST(Sankey, CharacterCodesAndReferencesDecodedInEveryText) {
   EXPECT_EQ(plain->width, r->width);
 }
 
+TEST(Sankey, NamesApartOnlyPastTheDrawnMarksStayApart) {
+  std::string drawn = "a";
+  for (int i = 0; i < 64; ++i) drawn += "\xCC\x81";
+  const std::string grave = drawn + "\xCC\x80\xCC\x80", circumflex = drawn + "\xCC\x82\xCC\x82";
+  auto r = compile("sankey-beta\n" + grave + ",B,10\n" + circumflex + ",B,5\n");
+  ASSERT_TRUE(r) << r.error().message;
+  // Two nodes under their whole names; the labels draw the first 64 marks.
+  EXPECT_TRUE(has(r->svg, "data-id=\"" + grave + "\" x=\"0\""));
+  EXPECT_TRUE(has(r->svg, "data-id=\"" + circumflex + "\" x=\"0\""));
+  EXPECT_TRUE(has(r->svg, "<title>" + grave + " \xE2\x86\x92 B: 10</title>"));
+  EXPECT_TRUE(has(r->svg, "<title>" + circumflex + " \xE2\x86\x92 B: 5</title>"));
+  EXPECT_EQ(count_of(r->svg, ">" + drawn + " <tspan class=\"orvane-sankey-value\">"), 2u);
+}
+
 TEST(Sankey, Messages) {
   const std::pair<const char*, const char*> cases[] = {
       {"sankey", "Expecting 'NEWLINE', got 'EOF'"},
