@@ -118,6 +118,16 @@ TEST(SectionBlocks, AddressInALargerSizeIsText) {
   }
 }
 
+// A numbered heading whose first line is justified in a narrow column (its
+// words evenly but widely apart) is a heading still, not a row of cells.
+TEST(SectionBlocks, JustifiedWrappedHeadingStaysAHeading) {
+  for (const char* name : {"justified_heading_helvetica.pdf", "justified_heading_times.pdf"}) {
+    const std::string md = convert(name);
+    expect_in_order(md, {"set side by side.", "# 7.3 Supporting right-to-left languages\n",
+                         "Some languages are written"});
+  }
+}
+
 // A tree that lists a row's cells out of their places on the page: the
 // places decide, every value under its header.
 TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {
