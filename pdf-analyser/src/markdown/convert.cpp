@@ -200,9 +200,10 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
 // than 1.2 type sizes between them, is a table's row (the column heads of
 // an invoice's item table), not a heading: a heading's words are a space
 // apart. The gap after a section number ("1  Left") is the heading's own,
-// and so are gaps all alike, to a tenth of the type size: the words of a
-// justified line (a heading that wraps in a narrow column) stand evenly
-// apart, cells' gaps follow their texts' widths.
+// and so are the gaps of a justified line that wraps (a heading in a
+// narrow column): single words all alike apart, to a tenth of the type
+// size, the last broken with a hyphen. Names in a row of authors stand
+// alike apart too, but each holds a space and none is broken.
 constexpr float kCellGapEm = 1.2f;
 constexpr float kEvenGapEm = 0.1f;
 bool spread_as_cells(const TextLine& line, float body) {
@@ -235,7 +236,19 @@ bool spread_as_cells(const TextLine& line, float body) {
       widest = std::max(widest, gap);
       size = std::max(size, sz);
     }
-    if (gaps >= 2 && !(widest - narrowest <= kEvenGapEm * size)) return true;
+    const auto single_word = [](const TextItem* it) {
+      return text::trim(it->text).find(' ') == std::string_view::npos;
+    };
+    const std::string_view last = text::trim(row.back()->text);
+    char32_t before_hyphen = 0;
+    if (last.ends_with('-')) {
+      for (const char32_t c : text::code_points(last.substr(0, last.size() - 1))) before_hyphen = c;
+    }
+    const bool justified = widest - narrowest <= kEvenGapEm * size &&
+                           std::all_of(row.begin(), row.end(), single_word) && text::is_alpha(before_hyphen);
+    // The contents' title beside the list's first entries in the next
+    // column is the title's line.
+    if (gaps >= 2 && !justified && !is_contents_heading(row.front()->text)) return true;
     from = to;
   }
   return false;

@@ -128,6 +128,13 @@ TEST(SectionBlocks, JustifiedWrappedHeadingStaysAHeading) {
   }
 }
 
+// The contents' title grouped on one line with the next column's first
+// entry (its number and page set apart) stays the title's heading.
+TEST(SectionBlocks, ContentsTitleBesideTheListIsAHeading) {
+  const std::string md = convert("varioref_contents_p1.pdf");
+  EXPECT_NE(md.find("\n## Contents"), std::string::npos) << md;
+}
+
 // A tree that lists a row's cells out of their places on the page: the
 // places decide, every value under its header.
 TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {
