@@ -199,8 +199,13 @@ bool option_line(const TextLine& line, std::string_view plain, float body) {
 // A line whose pieces stand apart like cells, two or more gaps of more
 // than 1.2 type sizes between them, is a table's row (the column heads of
 // an invoice's item table), not a heading: a heading's words are a space
-// apart. The gap after a section number ("1  Left") is the heading's own.
+// apart. The gap after a section number ("1  Left") is the heading's own,
+// and so are the gaps of a justified line that wraps (a heading in a
+// narrow column): single words all alike apart, to a tenth of the type
+// size, the last broken with a hyphen. Names in a row of authors stand
+// alike apart too, but each holds a space and none is broken.
 constexpr float kCellGapEm = 1.2f;
+constexpr float kEvenGapEm = 0.1f;
 bool spread_as_cells(const TextLine& line, float body) {
   std::vector<const TextItem*> items;
   for (const auto& it : line.items) {
@@ -217,15 +222,33 @@ bool spread_as_cells(const TextLine& line, float body) {
     std::stable_sort(row.begin(), row.end(),
                      [](const TextItem* a, const TextItem* b) { return text::total_lt(a->x, b->x); });
     std::size_t gaps = 0;
+    float narrowest = std::numeric_limits<float>::infinity(), widest = -narrowest, size = body;
     for (std::size_t k = 1; k < row.size(); ++k) {
       const std::string_view before = text::trim(row[k - 1]->text);
       const bool number = std::all_of(before.begin(), before.end(),
                                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) ||
                           roman_numeral_value(before).has_value();
-      const float size = std::max({row[k - 1]->font_size, row[k]->font_size, body});
-      gaps += !number && row[k]->x - (row[k - 1]->x + std::max(row[k - 1]->width, 0.0f)) > kCellGapEm * size;
+      const float sz = std::max({row[k - 1]->font_size, row[k]->font_size, body});
+      const float gap = row[k]->x - (row[k - 1]->x + std::max(row[k - 1]->width, 0.0f));
+      gaps += !number && gap > kCellGapEm * sz;
+      if (number || !std::isfinite(gap)) continue;
+      narrowest = std::min(narrowest, gap);
+      widest = std::max(widest, gap);
+      size = std::max(size, sz);
     }
-    if (gaps >= 2) return true;
+    const auto single_word = [](const TextItem* it) {
+      return text::trim(it->text).find(' ') == std::string_view::npos;
+    };
+    const std::string_view last = text::trim(row.back()->text);
+    char32_t before_hyphen = 0;
+    if (last.ends_with('-')) {
+      for (const char32_t c : text::code_points(last.substr(0, last.size() - 1))) before_hyphen = c;
+    }
+    const bool justified = widest - narrowest <= kEvenGapEm * size &&
+                           std::all_of(row.begin(), row.end(), single_word) && text::is_alpha(before_hyphen);
+    // The contents' title beside the list's first entries in the next
+    // column is the title's line.
+    if (gaps >= 2 && !justified && !is_contents_heading(row.front()->text)) return true;
     from = to;
   }
   return false;

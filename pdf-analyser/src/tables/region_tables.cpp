@@ -128,6 +128,27 @@ constexpr float kRowPaddingPt = 2.0f;
 constexpr float kLinePitchSlack = 1.15f;
 // Rows whose wrapped lines show how their cells sit.
 constexpr std::size_t kMinFootSetRows = 2;
+// Cells on one line of a row stand this close to one baseline, in points;
+// lines of two columns that only fall near each other (prose beside a
+// listing or margin notes, each on a leading of its own) stand farther.
+constexpr float kRowBaselinePt = 1.0f;
+
+// The cells of one grid line share a baseline: each cell's first piece
+// (a raised or lowered piece later in a cell is its own business).
+bool on_one_baseline(const std::vector<std::vector<ItemRef>>& line) {
+  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  for (const auto& cell : line) {
+    const auto first = std::min_element(cell.begin(), cell.end(), [](const ItemRef& a, const ItemRef& b) {
+      return total_less(a.second->x, b.second->x);
+    });
+    if (first == cell.end() || !std::isfinite(first->second->y)) continue;
+    lo = std::min(lo, first->second->y);
+    hi = std::max(hi, first->second->y);
+  }
+  return !(hi - lo > kRowBaselinePt);
+}
+
+enum class FootSet { Folded, Left, Astray };
 
 // Cells set at the foot of their rows (a table's default in some makers):
 // a cell that wraps has its first lines above the row's last line, which
@@ -136,14 +157,16 @@ constexpr std::size_t kMinFootSetRows = 2;
 // the last fills too (and some fill fewer), each run is one row: the band
 // its tallest cell spans. Rows set at their top (the fullest line first)
 // are left to the fold below, and so are lines that mostly open afresh
-// rather than run on in lower case. True when the rows were folded.
-bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
-                        const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
-  if (cells.size() < 4 || cells.size() != centres.size() || cells.size() != grid.size()) return false;
+// rather than run on in lower case. Where such runs' lines are no lines
+// (their cells off one another's baselines), the columns are text flows
+// side by side, no table: Astray.
+FootSet fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
+                           const std::vector<std::vector<std::vector<ItemRef>>>& grid) {
+  if (cells.size() < 4 || cells.size() != centres.size() || cells.size() != grid.size()) return FootSet::Left;
   const std::size_t ncols = cells.front().size();
   float pitch = std::numeric_limits<float>::infinity();
   for (std::size_t r = 1; r < centres.size(); ++r) pitch = std::min(pitch, centres[r - 1] - centres[r]);
-  if (!(pitch > 0) || !std::isfinite(pitch)) return false;
+  if (!(pitch > 0) || !std::isfinite(pitch)) return FootSet::Left;
   // Runs of lines at the pitch: [first, last] grid rows.
   std::vector<std::pair<std::size_t, std::size_t>> runs{{0, 0}};
   bool padded = false;
@@ -156,15 +179,17 @@ bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
     padded |= gap >= pitch + kRowPaddingPt;
     runs.emplace_back(r, r);
   }
-  if (!padded || runs.size() < 3) return false;
+  if (!padded || runs.size() < 3) return FootSet::Left;
   const auto filled = [&](std::size_t r, std::size_t c) { return !text::trim(cells[r][c]).empty(); };
   std::size_t foot_set = 0, joins = 0, running_on = 0;
+  bool aligned = true;
   for (const auto& [first, last] : runs) {
     if (first == last) continue;
+    for (std::size_t r = first; r <= last; ++r) aligned &= on_one_baseline(grid[r]);
     bool fewer = false;
     for (std::size_t r = first; r < last; ++r) {
       for (std::size_t c = 0; c < ncols; ++c) {
-        if (filled(r, c) && !filled(last, c)) return false;
+        if (filled(r, c) && !filled(last, c)) return FootSet::Left;
         fewer |= filled(last, c) && !filled(r, c);
         if (filled(r, c) && filled(r + 1, c)) {
           ++joins;
@@ -175,14 +200,15 @@ bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
     // The fullest line first and fewer under it: cells set at their top.
     for (std::size_t r = first + 1; r <= last; ++r) {
       for (std::size_t c = 0; c < ncols; ++c) {
-        if (filled(first, c) && !filled(r, c) && filled_cells(cells[first]) == ncols) return false;
+        if (filled(first, c) && !filled(r, c) && filled_cells(cells[first]) == ncols) return FootSet::Left;
       }
     }
     foot_set += fewer;
   }
   // Wrapped words run on in lower case, mostly; entries of a listing
   // stacked at one pitch (codes, figures) start afresh.
-  if (foot_set < kMinFootSetRows || 2 * running_on < joins) return false;
+  if (foot_set < kMinFootSetRows || 2 * running_on < joins) return FootSet::Left;
+  if (!aligned) return FootSet::Astray;
   CellRows rows;
   std::vector<float> row_centres;
   for (const auto& [first, last] : runs) {
@@ -209,7 +235,7 @@ bool fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
   }
   cells = std::move(rows);
   centres = std::move(row_centres);
-  return true;
+  return FootSet::Folded;
 }
 
 // A cell that wraps puts lines of one or two pieces under its row. Such a
@@ -963,7 +989,14 @@ std::optional<Table> detect_table_in_region(const std::vector<ItemRef>& given, b
     row_centres.erase(row_centres.begin());
   }
   const CellRows lines = strict ? cells : CellRows{};
-  if (strict && !fold_foot_set_rows(cells, row_centres, grid)) fold_wrapped_rows(cells, row_centres, grid);
+  if (strict) {
+    const FootSet foot = fold_foot_set_rows(cells, row_centres, grid);
+    if (foot == FootSet::Astray) {
+      debug(kTarget, "  detect_table_in_region: rejected rows whose cells keep baselines of their own");
+      return std::nullopt;
+    }
+    if (foot == FootSet::Left) fold_wrapped_rows(cells, row_centres, grid);
+  }
   if (bullet_column(cells)) {
     debug(kTarget, "  detect_table_in_region: rejected a first column of list bullets");
     return std::nullopt;

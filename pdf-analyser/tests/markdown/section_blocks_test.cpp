@@ -118,6 +118,23 @@ TEST(SectionBlocks, AddressInALargerSizeIsText) {
   }
 }
 
+// A numbered heading whose first line is justified in a narrow column (its
+// words evenly but widely apart) is a heading still, not a row of cells.
+TEST(SectionBlocks, JustifiedWrappedHeadingStaysAHeading) {
+  for (const char* name : {"justified_heading_helvetica.pdf", "justified_heading_times.pdf"}) {
+    const std::string md = convert(name);
+    expect_in_order(md, {"set side by side.", "# 7.3 Supporting right-to-left languages\n",
+                         "Some languages are written"});
+  }
+}
+
+// The contents' title grouped on one line with the next column's first
+// entry (its number and page set apart) stays the title's heading.
+TEST(SectionBlocks, ContentsTitleBesideTheListIsAHeading) {
+  const std::string md = convert("varioref_contents_p1.pdf");
+  EXPECT_NE(md.find("\n## Contents"), std::string::npos) << md;
+}
+
 // A tree that lists a row's cells out of their places on the page: the
 // places decide, every value under its header.
 TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {

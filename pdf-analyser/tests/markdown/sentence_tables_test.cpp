@@ -99,5 +99,36 @@ TEST(SentenceTables, RuledTroubleshootingTableIsOneTable) {
                        "Unwind the lead fully before use."}));
 }
 
+// Two text flows side by side on leadings of their own, whose lines fall
+// near each other and look like rows set at their foot: a change history
+// of two columns (entries beside their page numbers) and hook names in a
+// margin beside the text. No table; each column reads down in its order.
+TEST(SentenceTables, FlowsOffOneAnothersBaselinesAreNoTable) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> in_order;
+  };
+  const Case cases[] = {
+      {"tables/sentences/fancyhdr_change_history_p74.pdf",
+       {"fancyhdr v1.7 General: Changed", "fancyhdr v1.8 General: corrections for", "fancyhdr v1.9",
+        "fancyhdr v1.95 General: call"}},
+      {"tables/sentences/ltfilehook_margin_hooks_p3.pdf",
+       {"Commands to load package and class files", "some additional hooks available",
+        "These hooks are called for each package being loaded."}},
+  };
+  for (const auto& c : cases) {
+    const auto r = process_pdf(testing::as_bytes(testing::fixture(c.file)));
+    ASSERT_TRUE(r && r->markdown) << c.file;
+    const auto& md = *r->markdown;
+    EXPECT_TRUE(testing::outline(md).tables.empty()) << c.file << "\n" << md;
+    std::size_t at = 0;
+    for (const auto& s : c.in_order) {
+      const auto found = md.find(s, at);
+      ASSERT_NE(found, std::string::npos) << c.file << ": " << s << "\n" << md;
+      at = found + s.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
