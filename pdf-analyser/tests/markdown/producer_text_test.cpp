@@ -165,6 +165,14 @@ TEST(ProducerText, ChineseAndJapaneseShortLinesAreNoWraps) {
   }
 }
 
+// Forms of a few Han characters set one under another in a large size are
+// no heading wrapped at its measure: the lines keep a space between them,
+// as each keeps its own (xdvipdfmx).
+TEST(ProducerText, StackedShortHanLinesKeepTheirSpaces) {
+  const std::string md = convert("text/cjk_glyph_forms_xdvipdfmx.pdf");
+  EXPECT_EQ(count(md, "唖噛躯 妍并訝 唖噛躯 姸幷訝 啞嚙軀 妍并訝"), 1u) << md;
+}
+
 // Distiller breaks a word's string after an fi or fl ligature and starts the
 // next string with a space drawn back over the ligature, its text going on
 // where the ligature ends: the word stays whole; a word space drawn where
