@@ -1638,7 +1638,7 @@ class Interpreter {
   // with, the run's text going on where that glyph ends (Distiller after an
   // fi or fl ligature): it only moves the pen, by `shift`; it is no word gap.
   // An accent set over the letter to come (a formula's caron before its
-  // letter) is no ligature: the space after it stays.
+  // letter, combining or spacing) is no ligature: the space after it stays.
   bool space_over_last_glyph(const Frame& f, float shift) const {
     if (result_.items.empty() || !(f.g.th > 0) || !(f.g.font_size > 0)) return false;
     const TextItem& last = result_.items.back();
@@ -1647,7 +1647,8 @@ class Interpreter {
         last.rotation != 0)
       return false;
     const auto glyph = static_cast<UChar32>(last_char(last.text));
-    if (!u_hasBinaryProperty(glyph, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(glyph) & U_GC_M_MASK) != 0)
+    if (!u_hasBinaryProperty(glyph, UCHAR_ALPHABETIC) ||
+        (U_GET_GC_MASK(glyph) & (U_GC_M_MASK | U_GC_LM_MASK)) != 0)
       return false;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     if (!(trm.a > 0) || std::fabs(trm.b) > 0.01f * trm.a) return false;
