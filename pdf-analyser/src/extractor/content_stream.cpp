@@ -1637,12 +1637,18 @@ class Interpreter {
   // A space that starts a run drawn back over the glyph the last item ends
   // with, the run's text going on where that glyph ends (Distiller after an
   // fi or fl ligature): it only moves the pen, by `shift`; it is no word gap.
+  // An accent set over the letter to come (a formula's caron before its
+  // letter, combining or spacing) is no ligature: the space after it stays.
   bool space_over_last_glyph(const Frame& f, float shift) const {
     if (result_.items.empty() || !(f.g.th > 0) || !(f.g.font_size > 0)) return false;
     const TextItem& last = result_.items.back();
     const float size = std::fabs(last.font_size);
     if (last.page != page_ || last.kind != ItemKind::Text || !last.advance_known || !(size > 0) ||
         last.rotation != 0)
+      return false;
+    const auto glyph = static_cast<UChar32>(last_char(last.text));
+    if (!u_hasBinaryProperty(glyph, UCHAR_ALPHABETIC) ||
+        (U_GET_GC_MASK(glyph) & (U_GC_M_MASK | U_GC_LM_MASK)) != 0)
       return false;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
     if (!(trm.a > 0) || std::fabs(trm.b) > 0.01f * trm.a) return false;

@@ -259,13 +259,17 @@ std::vector<TextLine> join_continuation_lines(std::vector<TextLine> lines, const
       // A title wrapped inside Chinese or Japanese text has no word gap at
       // its wrap: its line runs on as far as the next, or further, and the
       // next starts under it or is centred on it (lines set right, as names
-      // are, break where the author broke them).
+      // are, break where the author broke them). A line of a few characters
+      // shows no measure: lines of one short length stacked (forms of a few
+      // characters shown one under another) keep their spaces.
       const std::string_view head = text::trim(first.text);
       const auto [left, right] = edges_of(c);
       const bool aligned =
           left <= last_left + tolerance::kMeasureShared * z ||
           std::fabs((left + right) - (last_left + last_right)) <= tolerance::kMeasureShared * z;
-      const bool wrap = aligned && unspaced_seam(pt, head) && last_right >= right - tolerance::kWrapReach * z;
+      const bool wrap = aligned && unspaced_seam(pt, head) &&
+                        last_right >= right - tolerance::kWrapReach * z &&
+                        last_right - last_left >= tolerance::kMeasureLeast * z;
       first.text = (wrap ? "" : " ") + std::string(head);
       last_left = left;
       last_right = right;

@@ -165,16 +165,29 @@ TEST(ProducerText, ChineseAndJapaneseShortLinesAreNoWraps) {
   }
 }
 
+// Forms of a few Han characters set one under another in a large size are
+// no heading wrapped at its measure: the lines keep a space between them,
+// as each keeps its own (xdvipdfmx).
+TEST(ProducerText, StackedShortHanLinesKeepTheirSpaces) {
+  const std::string md = convert("text/cjk_glyph_forms_xdvipdfmx.pdf");
+  EXPECT_EQ(count(md, "唖噛躯 妍并訝 唖噛躯 姸幷訝 啞嚙軀 妍并訝"), 1u) << md;
+}
+
 // Distiller breaks a word's string after an fi or fl ligature and starts the
 // next string with a space drawn back over the ligature, its text going on
 // where the ligature ends: the word stays whole; a word space drawn where
-// a ligature ends stays.
+// a ligature ends stays. An accent drawn raised before the space and the
+// letter it stands over is no ligature: the space stays a word gap before
+// the accented letter (Word through Ghostscript).
 TEST(ProducerText, SpaceDrawnBackOverALigatureIsNoWordGap) {
   const std::string md = convert("text/ligature_spaces.pdf");
   for (const char* text : {"Erfinder und", "Verzweiflung: Kein", "Influenzavirus, die", "bezweifle ich.",
                            "Profi und der Laie", "Eine Zeile ohne Ligaturen und mit Wortabständen."})
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
   for (const char* split : {"fi n", "fl u", "fl e"}) EXPECT_EQ(md.find(split), std::string::npos) << split;
+  const std::string math = convert("text/math_accents_ghostscript.pdf");
+  EXPECT_EQ(count(math, "𝑨̇̇𝒕 𝒜̌̌𝒶̌ 𝜾́"), 1u) << math;
+  EXPECT_EQ(math.find(" \u030C"), std::string::npos) << math;
 }
 
 // A news page's stories, each a box holding a tight headline over a small

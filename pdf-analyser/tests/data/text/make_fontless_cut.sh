@@ -16,6 +16,12 @@
 # (LuaTeX, a landscape page: the running heads run down the margin beside an
 # upright plot); turned_axis_label_distiller7.pdf is page 8 of TeX Live's
 # psfrag guide (dvips -> Distiller 7, a plot's y label turned up the axis).
+# cjk_glyph_forms_xdvipdfmx.pdf is page 49 of TeX Live's fontspec manual
+# (xdvipdfmx; three forms of the same Han characters set one under another
+# in a large size, each of two groups a space apart); math_accents_ghostscript.pdf
+# is the page of TeX Live's TeX Gyre Termes Math Word test (Word through
+# PDFCreator and Ghostscript 9.02; each accent drawn raised before the
+# space and the letter it stands over).
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
