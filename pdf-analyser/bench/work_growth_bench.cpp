@@ -77,29 +77,18 @@ BENCHMARK(BM_SharedBlanksBesideOwnStreamsToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The same with a shared stream of 63 MiB of comments, or of numbers that
-// no operator takes.
-void BM_SharedCommentsBesideOwnStreamsToMarkdown(benchmark::State& state) {
-  const std::string pdf = pagesift::testing::shared_stream_pages(
-      static_cast<int>(state.range(0)),
-      pagesift::testing::repeated_lines("% a comment line of the shared stream, nothing to draw here\n", 63));
+// The same with a shared stream of 63 MiB of comments (0), or of numbers
+// that no operator takes (1).
+void BM_SharedLinesBesideOwnStreamsToMarkdown(benchmark::State& state) {
+  const char* const line = state.range(0) == 0
+                               ? "% a comment line of the shared stream, nothing to draw here\n"
+                               : "1 2.5 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n";
+  const std::string pdf = pagesift::testing::shared_stream_pages(static_cast<int>(state.range(1)),
+                                                                 pagesift::testing::repeated_lines(line, 63));
   pagesift::bench::pdf_to_markdown(state, pdf, "");
 }
-BENCHMARK(BM_SharedCommentsBesideOwnStreamsToMarkdown)
-    ->Arg(50)
-    ->Arg(1'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
-void BM_SharedOperandsBesideOwnStreamsToMarkdown(benchmark::State& state) {
-  const std::string pdf = pagesift::testing::shared_stream_pages(
-      static_cast<int>(state.range(0)),
-      pagesift::testing::repeated_lines("1 2.5 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n", 63));
-  pagesift::bench::pdf_to_markdown(state, pdf, "");
-}
-BENCHMARK(BM_SharedOperandsBesideOwnStreamsToMarkdown)
-    ->Arg(50)
-    ->Arg(1'000)
+BENCHMARK(BM_SharedLinesBesideOwnStreamsToMarkdown)
+    ->ArgsProduct({{0, 1}, {50, 1'000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

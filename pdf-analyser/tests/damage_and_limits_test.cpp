@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -277,6 +278,44 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
   ostrel::base::set_log_sink({});
 }
 
+// Three pages, each drawing the parts of its content in turn: a part that
+// `common` names is its stream, drawn by every page when `shared` and else
+// copied for each; the others are the page's own (its words for "{w}").
+std::string three_pages_of(const std::vector<std::string>& parts,
+                           const std::map<std::string, std::string>& common, bool shared) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::map<std::string, std::size_t> number;
+  for (const auto& [name, content] : common) {
+    objects.push_back(testing::stream_body("", content));
+    number[name] = objects.size();
+  }
+  static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
+                                       "cheese is made of milk"};
+  std::string kids;
+  for (int p = 0; p < 3; ++p) {
+    std::string contents;
+    for (const std::string& part : parts) {
+      const auto named = common.find(part);
+      if (named != common.end() && shared) {
+        contents += std::to_string(number[part]) + " 0 R ";
+        continue;
+      }
+      std::string own = part + "\n";
+      if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
+      objects.push_back(testing::stream_body("", named != common.end() ? named->second : own));
+      contents += std::to_string(objects.size()) + " 0 R ";
+    }
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents [" +
+        contents + "] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+  return testing::build_pdf(objects);
+}
+
 // Blanks that every page draws are read once; later pages leave them out
 // only where nothing open can run into them, so each page reads as it would
 // with streams of its own.
@@ -286,33 +325,7 @@ TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
   const std::string blanks = "  \n\t  \n";
   const std::string tail = "BT /F1 12 Tf 72 500 Td (drawn on every page) Tj ET\n" + std::string(1 << 20, ' ');
   const auto pages = [&](const std::vector<std::string>& parts, bool shared) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                        testing::stream_body("", blanks), testing::stream_body("", tail)};
-    std::string kids;
-    for (int p = 0; p < 3; ++p) {
-      std::string contents;
-      for (const std::string& part : parts) {
-        const bool common = part.empty() || part == "*";
-        if (common && shared) {
-          contents += part.empty() ? "4 0 R " : "5 0 R ";
-          continue;
-        }
-        static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
-                                             "cheese is made of milk"};
-        std::string own = part + "\n";
-        if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
-        objects.push_back(testing::stream_body("", part.empty() ? blanks : part == "*" ? tail : own));
-        contents += std::to_string(objects.size()) + " 0 R ";
-      }
-      kids += std::to_string(objects.size() + 1) + " 0 R ";
-      objects.push_back(
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-          "/Contents [" +
-          contents + "] >>");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
-    return testing::build_pdf(objects);
+    return three_pages_of(parts, {{"", blanks}, {"*", tail}}, shared);
   };
   const std::vector<std::vector<std::string>> shapes = {
       {"", "BT /F1 12 Tf 72 700 Td (Blanks first, {w}) Tj ET"},
@@ -365,39 +378,11 @@ TEST(ResourceLimits, SharedStreamsParsedOnceChangeNothing) {
       {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET % open (", "@"},
       {"@", "@", "BT /F1 12 Tf 72 700 Td ({w}) Tj ET"},
   };
-  static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
-                                       "cheese is made of milk"};
-  const auto pages = [&](const std::string& common, const std::vector<std::string>& parts, bool shared) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                        testing::stream_body("", common)};
-    std::string kids;
-    for (int p = 0; p < 3; ++p) {
-      std::string contents;
-      for (const std::string& part : parts) {
-        if (part == "@" && shared) {
-          contents += "4 0 R ";
-          continue;
-        }
-        std::string own = part == "@" ? common : part + "\n";
-        if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
-        objects.push_back(testing::stream_body("", own));
-        contents += std::to_string(objects.size()) + " 0 R ";
-      }
-      kids += std::to_string(objects.size() + 1) + " 0 R ";
-      objects.push_back(
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-          "/Contents [" +
-          contents + "] >>");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
-    return testing::build_pdf(objects);
-  };
   for (const std::string& common : kinds) {
     for (const auto& shape : shapes) {
       const std::string name = common.substr(0, 12) + " | " + shape[0];
-      const auto own = process_pdf(testing::as_bytes(pages(common, shape, false)));
-      const auto shared = process_pdf(testing::as_bytes(pages(common, shape, true)));
+      const auto own = process_pdf(testing::as_bytes(three_pages_of(shape, {{"@", common}}, false)));
+      const auto shared = process_pdf(testing::as_bytes(three_pages_of(shape, {{"@", common}}, true)));
       ASSERT_EQ(own.has_value(), shared.has_value()) << name;
       if (!own) {
         EXPECT_EQ(display(shared.error()), display(own.error())) << name;
