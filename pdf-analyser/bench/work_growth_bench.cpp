@@ -77,6 +77,21 @@ BENCHMARK(BM_SharedBlanksBesideOwnStreamsToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The same with a shared stream of 63 MiB of comments (0), or of numbers
+// that no operator takes (1).
+void BM_SharedLinesBesideOwnStreamsToMarkdown(benchmark::State& state) {
+  const char* const line = state.range(0) == 0
+                               ? "% a comment line of the shared stream, nothing to draw here\n"
+                               : "1 2.5 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n";
+  const std::string pdf = pagesift::testing::shared_stream_pages(static_cast<int>(state.range(1)),
+                                                                 pagesift::testing::repeated_lines(line, 63));
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_SharedLinesBesideOwnStreamsToMarkdown)
+    ->ArgsProduct({{0, 1}, {50, 1'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // 50 pages drawing one form of twelve lines and 63 MiB of blanks.
 void BM_SharedFormPagesToMarkdown(benchmark::State& state) {
   const std::string pdf = pagesift::testing::shared_form_pages(50, 63);

@@ -4,12 +4,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/log.h"
 #include "pagesift/analyser.h"
+#include "support/heavy_pages.h"
 #include "support/pdf_builder.h"
 
 namespace pagesift {
@@ -276,6 +278,44 @@ TEST(ResourceLimits, TheDocumentsDecodedContentIsBoundedAndASharedStreamCountsOn
   ostrel::base::set_log_sink({});
 }
 
+// Three pages, each drawing the parts of its content in turn: a part that
+// `common` names is its stream, drawn by every page when `shared` and else
+// copied for each; the others are the page's own (its words for "{w}").
+std::string three_pages_of(const std::vector<std::string>& parts,
+                           const std::map<std::string, std::string>& common, bool shared) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::map<std::string, std::size_t> number;
+  for (const auto& [name, content] : common) {
+    objects.push_back(testing::stream_body("", content));
+    number[name] = objects.size();
+  }
+  static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
+                                       "cheese is made of milk"};
+  std::string kids;
+  for (int p = 0; p < 3; ++p) {
+    std::string contents;
+    for (const std::string& part : parts) {
+      const auto named = common.find(part);
+      if (named != common.end() && shared) {
+        contents += std::to_string(number[part]) + " 0 R ";
+        continue;
+      }
+      std::string own = part + "\n";
+      if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
+      objects.push_back(testing::stream_body("", named != common.end() ? named->second : own));
+      contents += std::to_string(objects.size()) + " 0 R ";
+    }
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents [" +
+        contents + "] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
+  return testing::build_pdf(objects);
+}
+
 // Blanks that every page draws are read once; later pages leave them out
 // only where nothing open can run into them, so each page reads as it would
 // with streams of its own.
@@ -285,33 +325,7 @@ TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
   const std::string blanks = "  \n\t  \n";
   const std::string tail = "BT /F1 12 Tf 72 500 Td (drawn on every page) Tj ET\n" + std::string(1 << 20, ' ');
   const auto pages = [&](const std::vector<std::string>& parts, bool shared) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                        testing::stream_body("", blanks), testing::stream_body("", tail)};
-    std::string kids;
-    for (int p = 0; p < 3; ++p) {
-      std::string contents;
-      for (const std::string& part : parts) {
-        const bool common = part.empty() || part == "*";
-        if (common && shared) {
-          contents += part.empty() ? "4 0 R " : "5 0 R ";
-          continue;
-        }
-        static const char* const kWords[] = {"apples grow on trees", "bread comes from ovens",
-                                             "cheese is made of milk"};
-        std::string own = part + "\n";
-        if (const auto at = own.find("{w}"); at != std::string::npos) own.replace(at, 3, kWords[p]);
-        objects.push_back(testing::stream_body("", part.empty() ? blanks : part == "*" ? tail : own));
-        contents += std::to_string(objects.size()) + " 0 R ";
-      }
-      kids += std::to_string(objects.size() + 1) + " 0 R ";
-      objects.push_back(
-          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-          "/Contents [" +
-          contents + "] >>");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>";
-    return testing::build_pdf(objects);
+    return three_pages_of(parts, {{"", blanks}, {"*", tail}}, shared);
   };
   const std::vector<std::vector<std::string>> shapes = {
       {"", "BT /F1 12 Tf 72 700 Td (Blanks first, {w}) Tj ET"},
@@ -338,6 +352,71 @@ TEST(ResourceLimits, SharedBlanksReadOnceChangeNothing) {
       EXPECT_NE(own->markdown->find("cheese is made of milk"), std::string::npos) << shape[0];
     }
   }
+}
+
+// A stream that pages draw among streams of their own is parsed once where
+// it reads the same on its own; each page reads as with a copy of its own,
+// whatever the stream holds and whatever is open around it.
+TEST(ResourceLimits, SharedStreamsParsedOnceChangeNothing) {
+  const std::string kinds[] = {
+      "% a comment (with a parenthesis\n% and <one of hex\n%\n",
+      "1 2.5 -3 4\n72 650\n",
+      "q 1 0 0 1 0 -20 cm Q BT /F1 12 Tf 72 500 Td (drawn on every page) Tj ET % note\n"
+      "/P <</MCID 0>> BDC EMC\n",
+      "BT /F1 12 Tf 72 500 Td (left open (nested",
+      "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI\nBT /F1 12 Tf 72 450 Td <41 42> Tj [(x) 5 (y)] TJ ET\n",
+  };
+  // "@" is the stream drawn by every page, the others the page's own (its
+  // words for "{w}").
+  const std::vector<std::vector<std::string>> shapes = {
+      {"@", "BT /F1 12 Tf 72 700 Td ({w}) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET", "@"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET", "@", "BT /F1 12 Tf 72 600 Td (after it) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td 14 TL (Open {w}", "@", "string) Tj ET"},
+      {"BT /F1 12 Tf", "@", "Td ({w}) Tj ET"},
+      {"@", ") Tj ET BT /F1 12 Tf 72 700 Td ({w}) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td ({w}) Tj ET % open (", "@"},
+      {"@", "@", "BT /F1 12 Tf 72 700 Td ({w}) Tj ET"},
+  };
+  for (const std::string& common : kinds) {
+    for (const auto& shape : shapes) {
+      const std::string name = common.substr(0, 12) + " | " + shape[0];
+      const auto own = process_pdf(testing::as_bytes(three_pages_of(shape, {{"@", common}}, false)));
+      const auto shared = process_pdf(testing::as_bytes(three_pages_of(shape, {{"@", common}}, true)));
+      ASSERT_EQ(own.has_value(), shared.has_value()) << name;
+      if (!own) {
+        EXPECT_EQ(display(shared.error()), display(own.error())) << name;
+        continue;
+      }
+      EXPECT_EQ(shared->markdown, own->markdown) << name;
+      EXPECT_EQ(shared->pages_over_limit, own->pages_over_limit) << name;
+    }
+  }
+}
+
+// A stream whose end another page's stream continues is read again by each
+// page that draws it: each reading counts against the document's content,
+// so the pages past it are left out with the usual warning.
+TEST(ResourceLimits, EachReadingOfASharedStreamLeftOpenCounts) {
+  const std::string open = "(" + std::string(22 << 20, 'x');
+  const std::string pdf =
+      testing::pages_sharing(3, testing::stream_body("/Filter /FlateDecode", testing::deflated(open)),
+                             ") ri BT /F1 12 Tf 72 720 Td 14 TL (Page # says " + kLine + ") ' (" + kLine +
+                                 ") ' (" + kLine + ") ' ET",
+                             [](const std::string& own) { return "[4 0 R " + own + "]"; });
+  std::vector<std::string> logs;
+  ostrel::base::set_log_sink(
+      [&](ostrel::base::LogLevel, std::string_view, std::string_view m) { logs.emplace_back(m); });
+  const auto r = process_pdf(testing::as_bytes(pdf));
+  ostrel::base::set_log_sink({});
+  ASSERT_TRUE(r && r->markdown);
+  EXPECT_NE(r->markdown->find("Page 2 says"), std::string::npos);
+  EXPECT_EQ(r->markdown->find("Page 3 says"), std::string::npos);
+  EXPECT_EQ(r->pages_over_limit, (std::vector<PageOverLimit>{{3, "max_content_bytes"}}));
+  EXPECT_NE(std::find(logs.begin(), logs.end(),
+                      "page 3: skipping extraction — content stream exceeds 67108864 decompressed bytes: the "
+                      "document's content passes its budget"),
+            logs.end());
 }
 
 // A form that every page draws, ending in a MiB of blanks, is parsed once

@@ -1066,14 +1066,18 @@ std::optional<std::string> page_content(const Object& page, std::size_t limit, C
       }
       return true;
     }
-    object::Decoded d = s.decode(static_cast<std::size_t>(allowance));
+    // Another page reading a stream whole again counts it again.
+    const bool again = budget != nullptr && budget->read_again(id, page.reference());
+    const std::uint64_t cap = again ? budget->allowance_again(left) : allowance;
+    object::Decoded d = s.decode(static_cast<std::size_t>(cap));
     if (d.failure == object::DecodeFailure::LimitExceeded) {
-      if (allowance < left && over_budget != nullptr) *over_budget = true;
+      if (cap < left && over_budget != nullptr) *over_budget = true;
       return false;
     }
     if (d.data) {
       if (d.data->size() > left) return false;
       if (budget != nullptr) {
+        if (again) budget->charge_again(d.data->size());
         budget->charge(id, d.data->size());
         budget->note_decoded(id, *d.data);
       }

@@ -103,9 +103,17 @@ std::size_t read_literal(std::string_view b, std::size_t p, std::string* out) {
 
 }  // namespace
 
-std::string strip_content_comments(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
+namespace {
+
+// Strips into `out` when given; true when no string or hexadecimal run is
+// open at the end.
+bool strip_comments(std::string_view in, std::string* sink) {
+  std::string scratch;
+  std::string& out = sink != nullptr ? *sink : scratch;
+  if (sink != nullptr) out.reserve(in.size());
+  const auto put = [&](char c) {
+    if (sink != nullptr) out.push_back(c);
+  };
   long depth = 0;
   bool hex = false;
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -118,24 +126,34 @@ std::string strip_content_comments(std::string_view in) {
       } else if (c == '>') {
         hex = false;
       } else if (c == '\\' && depth > 0) {
-        out.push_back(c);
-        if (i + 1 < in.size()) out.push_back(in[++i]);
+        put(c);
+        if (i + 1 < in.size()) put(in[++i]);
         continue;
       }
-      out.push_back(c);
+      put(c);
       continue;
     }
     if (c == '%') {
       while (i + 1 < in.size() && in[i + 1] != '\n' && in[i + 1] != '\r') ++i;
-      out.push_back(' ');
+      put(' ');
       continue;
     }
     if (c == '(') depth = 1;
     if (c == '<') hex = true;
-    out.push_back(c);
+    put(c);
   }
+  return depth == 0 && !hex;
+}
+
+}  // namespace
+
+std::string strip_content_comments(std::string_view in) {
+  std::string out;
+  strip_comments(in, &out);
   return out;
 }
+
+bool comments_close(std::string_view in) { return strip_comments(in, nullptr); }
 
 std::size_t count_content_operations(std::string_view b, std::size_t stop_above) {
   std::size_t n = 0;
@@ -198,6 +216,7 @@ class Parser {
   Parser(std::string_view b, ContentOps& out) : b_(b), out_(out) {}
 
   bool too_deep = false;
+  bool closed = false;  // nothing left open at the end that more content would continue
 
   bool run(std::string& error) {
     std::vector<std::uint32_t> open;  // containers being filled
@@ -236,6 +255,7 @@ class Parser {
         Operand o;
         o.kind = OperandKind::String;
         p = read_literal(b_, p, &o.text);
+        ran_off = ran_off || p >= b_.size();
         out_.operands.push_back(std::move(o));
         continue;
       }
@@ -256,7 +276,11 @@ class Parser {
           }
         }
         if (high >= 0) o.text.push_back(static_cast<char>(high * 16));
-        if (p < b_.size()) ++p;
+        if (p < b_.size()) {
+          ++p;
+        } else {
+          ran_off = true;
+        }
         out_.operands.push_back(std::move(o));
         continue;
       }
@@ -315,12 +339,14 @@ class Parser {
         // The image dictionary runs up to "ID"; its data up to "EI".
         const std::size_t id = find_image_data(p);
         p = id == std::string_view::npos ? b_.size() : skip_image_data(id);
+        ran_off = ran_off || p >= b_.size();
         out_.operands.resize(op.first);
         op.end = op.first;
       }
       out_.operations.push_back(std::move(op));
       op_first = static_cast<std::uint32_t>(out_.operands.size());
     }
+    closed = open.empty() && op_first == out_.operands.size() && !ran_off;
     while (!open.empty()) close_container(open);
     return true;
   }
@@ -413,6 +439,7 @@ class Parser {
 
   std::string_view b_;
   ContentOps& out_;
+  bool ran_off = false;  // a string, run or image reached the end
 };
 
 }  // namespace
@@ -434,6 +461,7 @@ DecodedContent decode_content_streams(std::string_view bytes, std::size_t max_op
     d.kind = parser.too_deep ? DecodedKind::TooDeep : DecodedKind::Failed;
     d.content = {};
   }
+  d.closed = parser.closed;
   return d;
 }
 

@@ -65,10 +65,15 @@ struct DecodedContent {
   ContentOps content;
   std::string message;         // for Failed
   std::size_t operations = 0;  // as counted, at most one over the maximum
+  // Parsed, and nothing (string, run, image, container, operands) open at
+  // the end: content after it reads the same as on its own.
+  bool closed = false;
 };
 
 // Comments replaced by one space each; strings and hexadecimal runs kept.
 std::string strip_content_comments(std::string_view bytes);
+// Whether stripping ends outside strings and hexadecimal runs.
+bool comments_close(std::string_view bytes);
 
 // Operators of the content as a cheap scan counts them (true, false and null
 // are operands; an inline image counts once).

@@ -2625,10 +2625,7 @@ object::Object page_resources(const object::Object& page) {
   return {};
 }
 
-// The page's content streams, each followed by a line feed. Fails when the
-// content passes the page's limit (false) or what the document has left (true).
-std::expected<std::string, bool> fetch_content(const object::Object& page, ContentBudget& budget) {
-  std::string out;
+std::vector<object::Object> content_streams(const object::Object& page) {
   const object::Object contents = page.get("/Contents");
   std::vector<object::Object> streams;
   if (contents.is_stream()) {
@@ -2637,6 +2634,18 @@ std::expected<std::string, bool> fetch_content(const object::Object& page, Conte
     const std::size_t n = std::min<std::size_t>(contents.array_size(), 100'000);
     for (std::size_t i = 0; i < n; ++i) streams.push_back(contents.array_item(i));
   }
+  return streams;
+}
+
+// The page's content streams, each followed by a line feed. Fails when the
+// content passes the page's limit (false) or what the document has left (true).
+// With `again`, a stream counted before this page and read whole once more
+// is counted again, unless listed in `fresh`.
+std::expected<std::string, bool> fetch_content(const object::Object& page, ContentBudget& budget,
+                                               bool again = false,
+                                               const std::set<object::ObjectId>* fresh = nullptr) {
+  std::string out;
+  const std::vector<object::Object> streams = content_streams(page);
   std::size_t skipped = 0;  // white space left out, still counted against the page's limit
   for (std::size_t k = 0; k < streams.size(); ++k) {
     const object::Object& s = streams[k];
@@ -2659,10 +2668,13 @@ std::expected<std::string, bool> fetch_content(const object::Object& page, Conte
         continue;
       }
     }
-    auto d = s.decode(static_cast<std::size_t>(allowance));
-    if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
+    const bool reread = again && budget.counted(id) && (fresh == nullptr || !fresh->contains(*id));
+    const std::uint64_t cap = reread ? budget.allowance_again(left) : allowance;
+    auto d = s.decode(static_cast<std::size_t>(cap));
+    if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(cap < left);
     if (!d.data) continue;
     if (d.data->size() + 1 > left) return std::unexpected(false);
+    if (reread) budget.charge_again(d.data->size());
     budget.charge(id, d.data->size());
     budget.note_decoded(id, *d.data);
     if (out.empty()) {
@@ -2701,6 +2713,165 @@ std::shared_ptr<const ParsedContent> parse_content(std::string_view bytes) {
     out->content = std::make_shared<const ContentOps>(std::move(decoded.content));
   return out;
 }
+
+}  // namespace
+
+// A stream parsed on its own, for the pages that draw it among others.
+struct StreamPiece {
+  std::uint64_t size = 0;  // decoded
+  std::shared_ptr<const ContentOps> ops;
+  std::size_t operations = 0;
+  bool closed = false;  // the content after it reads as it would alone
+};
+
+namespace {
+
+// `bytes` ends in the line feed that follows a stream within a page.
+std::shared_ptr<StreamPiece> parse_piece(std::string_view bytes, std::uint64_t size) {
+  const bool comments_closed = comments_close(bytes);
+  std::string stripped;
+  if (bytes.find('%') != std::string_view::npos) {
+    stripped = strip_content_comments(bytes);
+    bytes = stripped;
+  }
+  auto decoded = decode_content_streams(bytes, kMaxOperations);
+  if (decoded.kind != DecodedKind::Operations) return nullptr;
+  auto piece = std::make_shared<StreamPiece>();
+  piece->size = size;
+  piece->operations = decoded.operations;
+  piece->closed = comments_closed && decoded.closed;
+  piece->ops = std::make_shared<const ContentOps>(std::move(decoded.content));
+  return piece;
+}
+
+// One page's operations from its streams' own, as parsing them joined reads.
+std::shared_ptr<const ParsedContent> join_pieces(
+    const std::vector<std::shared_ptr<const StreamPiece>>& pieces) {
+  auto out = std::make_shared<ParsedContent>();
+  std::size_t operations = 0;
+  for (const auto& p : pieces) operations += p->operations;
+  if (operations > kMaxOperations) {
+    out->kind = DecodedKind::TooManyOperations;
+    out->operations = kMaxOperations + 1;  // where counting the joined content stops
+    return out;
+  }
+  out->operations = operations;
+  if (pieces.size() == 1) {
+    out->content = pieces.front()->ops;
+    return out;
+  }
+  auto joined = std::make_shared<ContentOps>();
+  std::size_t operands = 0;
+  for (const auto& p : pieces) operands += p->ops->operands.size();
+  joined->operands.reserve(operands);
+  joined->operations.reserve(operations);
+  for (const auto& p : pieces) {
+    const auto base = static_cast<std::uint32_t>(joined->operands.size());
+    joined->operands.insert(joined->operands.end(), p->ops->operands.begin(), p->ops->operands.end());
+    for (const Operation& op : p->ops->operations) {
+      Operation o = op;
+      o.first += base;
+      o.end += base;
+      joined->operations.push_back(std::move(o));
+    }
+  }
+  out->content = std::move(joined);
+  return out;
+}
+
+// The page's operations made of its streams parsed alone, those that other
+// pages draw too parsed once; none when a stream before the last leaves
+// something open (its parsing then depends on the page).
+std::optional<std::expected<std::shared_ptr<const ParsedContent>, bool>> read_pieces(
+    const object::Object& page, ContentBudget& budget, ContentCache& cache,
+    std::set<object::ObjectId>& fresh) {
+  const std::vector<object::Object> streams = content_streams(page);
+  bool any = false;
+  for (const object::Object& s : streams) {
+    const auto id = s.reference();
+    if (!id || !cache.stream_uses.contains(*id)) continue;
+    any = true;
+    if (const auto it = cache.pieces.find(*id); it != cache.pieces.end() && !it->second->closed)
+      return std::nullopt;
+  }
+  if (!any) return std::nullopt;
+  std::vector<std::shared_ptr<const StreamPiece>> pieces;
+  std::vector<object::ObjectId> drawn;
+  std::size_t used = 0;
+  for (const object::Object& s : streams) {
+    if (!s.is_stream()) continue;
+    const std::size_t left = kMaxContentBytes - used;
+    const auto id = s.reference();
+    const std::uint64_t allowance = budget.allowance(id, left);
+    const bool shared = id && cache.stream_uses.contains(*id);
+    std::shared_ptr<const StreamPiece> piece;
+    if (shared) {
+      drawn.push_back(*id);
+      if (const auto it = cache.pieces.find(*id); it != cache.pieces.end()) piece = it->second;
+    }
+    if (piece) {
+      if (piece->size > allowance) return std::unexpected(allowance < left);
+      if (piece->size + 1 > left) return std::unexpected(false);
+      budget.charge(id, piece->size);
+    } else {
+      auto d = s.decode(static_cast<std::size_t>(allowance));
+      if (d.failure == object::DecodeFailure::LimitExceeded) return std::unexpected(allowance < left);
+      if (!d.data) continue;
+      const std::uint64_t size = d.data->size();
+      if (size + 1 > left) return std::unexpected(false);
+      if (id && !budget.counted(id)) fresh.insert(*id);
+      budget.charge(id, size);
+      budget.note_decoded(id, *d.data);
+      d.data->push_back('\n');
+      auto parsed = parse_piece(*d.data, size);
+      if (!parsed) return std::nullopt;
+      if (shared) {
+        // Whether it closes is all a later page needs of one that does not.
+        if (!parsed->closed) {
+          auto verdict = std::make_shared<StreamPiece>(*parsed);
+          verdict->ops = std::make_shared<const ContentOps>();
+          cache.pieces.emplace(*id, std::move(verdict));
+        } else {
+          cache.pieces.emplace(*id, parsed);
+        }
+      }
+      piece = std::move(parsed);
+    }
+    used += static_cast<std::size_t>(piece->size) + 1;
+    pieces.push_back(std::move(piece));
+  }
+  for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+    if (!pieces[k]->closed) return std::nullopt;
+  std::sort(drawn.begin(), drawn.end());
+  drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+  for (const object::ObjectId id : drawn) {
+    const auto it = cache.stream_uses.find(id);
+    if (--it->second > 0) continue;
+    cache.stream_uses.erase(it);
+    cache.pieces.erase(id);
+  }
+  if (pieces.empty()) return parse_content(std::string_view{});
+  return join_pieces(pieces);
+}
+
+// The page's operations; pages drawing a stream among others share its
+// parsing, or count each further reading of it.
+std::expected<std::shared_ptr<const ParsedContent>, bool> read_page_content(const object::Object& page,
+                                                                            ContentBudget& budget,
+                                                                            ContentCache* cache) {
+  std::set<object::ObjectId> fresh;
+  if (cache != nullptr && !cache->stream_uses.empty()) {
+    if (auto pieced = read_pieces(page, budget, *cache, fresh)) return std::move(*pieced);
+  }
+  const bool again = cache != nullptr && !cache->stream_uses.empty();
+  auto content = fetch_content(page, budget, again, &fresh);
+  if (!content) return std::unexpected(content.error());
+  return parse_content(*content);
+}
+
+}  // namespace
+
+namespace {
 
 std::expected<PageRun, PdfError> run_parsed(const object::Document* doc, const ParsedContent& decoded,
                                             std::shared_ptr<const Resources> resources,
@@ -2840,8 +3011,8 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
       entry->second = ops;
     }
   };
-  const auto content =
-      ops ? std::expected<std::string, bool>{} : fetch_content(page, budget.content_budget());
+  const auto content = ops ? std::expected<std::shared_ptr<const ParsedContent>, bool>{ops}
+                           : read_page_content(page, budget.content_budget(), parsed);
   if (!content) {
     const bool document = content.error();
     warn(fmt::format("page {}: skipping extraction — content stream exceeds {} decompressed bytes: {}",
@@ -2858,7 +3029,7 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     return empty;
   }
   WidgetAppearances widgets = widget_appearances(page, resources->xobjects);
-  if (!ops) ops = parse_content(*content);
+  ops = *content;
   used();
   auto run = run_parsed(&document, *ops, resources, page_number, options, fonts, budget, document_fonts,
                         page_box(page));

@@ -118,9 +118,14 @@ using ResourceCache = std::map<object::ObjectId, std::shared_ptr<const Resources
 // The parsed content of pages drawn from the same streams, for the pages
 // still to come that draw them: each entry counts those pages down.
 struct ParsedContent;
+struct StreamPiece;
 struct ContentCache {
   std::map<std::vector<object::ObjectId>, std::pair<std::size_t, std::shared_ptr<const ParsedContent>>>
       entries;
+  // Streams that several pages draw, by the pages still to draw them, and
+  // their parsing alone (or only whether content after them reads alike).
+  std::map<object::ObjectId, std::size_t> stream_uses;
+  std::map<object::ObjectId, std::shared_ptr<const StreamPiece>> pieces;
 };
 // The streams a page's content is made of, when every one is an indirect
 // object; empty otherwise.

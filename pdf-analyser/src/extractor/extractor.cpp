@@ -306,13 +306,21 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
   FormParses form_parses;
   {
     std::map<std::vector<object::ObjectId>, std::size_t> uses;
+    std::map<object::ObjectId, std::size_t> stream_uses;
     for (std::size_t index = 0; index < pages.size(); ++index) {
       if (!passes(filter, static_cast<std::uint32_t>(index + 1))) continue;
       auto key = content_key(document.object(pages[index]));
+      std::vector<object::ObjectId> ids = key;
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      for (const object::ObjectId id : ids) ++stream_uses[id];
       if (!key.empty()) ++uses[std::move(key)];
     }
     for (auto& [key, n] : uses) {
       if (n > 1) parsed.entries.emplace(key, std::pair{n, nullptr});
+    }
+    for (auto& [id, n] : stream_uses) {
+      if (n > 1) parsed.stream_uses.emplace(id, n);
     }
   }
   for (std::size_t index = 0; index < pages.size(); ++index) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "object/document.h"
 
@@ -63,6 +64,20 @@ class ContentBudget {
     spent_ += bytes;
   }
   std::uint64_t spent() const { return spent_; }
+  bool counted(std::optional<object::ObjectId> id) const { return id && counted_.contains(*id); }
+  // A stream counted already and read again whole: what the document has
+  // left bounds it, and it is counted again.
+  std::uint64_t allowance_again(std::uint64_t cap) const {
+    return std::min(cap, kDocumentContentBytes - std::min(spent_, kDocumentContentBytes));
+  }
+  void charge_again(std::uint64_t bytes) { spent_ += bytes; }
+  // Whether `page` reads a stream that another page counted: a page read
+  // twice (the scan that comes back to it) is not counted twice.
+  bool read_again(std::optional<object::ObjectId> stream, std::optional<object::ObjectId> page) {
+    if (!stream || !page) return false;
+    const bool seen = counted_.contains(*stream);
+    return read_by_.insert({*stream, *page}).second && seen;
+  }
 
   // A stream read before that is white space alone, or ends in a long run
   // of it: its decoded size and what stands before the run.
@@ -102,6 +117,7 @@ class ContentBudget {
   std::uint64_t spent_ = 0;
   std::set<object::ObjectId> counted_;
   std::map<object::ObjectId, Blanks> blanks_;
+  std::set<std::pair<object::ObjectId, object::ObjectId>> read_by_;  // stream, page
   std::size_t head_bytes_ = 0;
 };
 

@@ -105,13 +105,25 @@ std::string pages_sharing(int pages, const std::string& shared, const std::strin
 }
 
 // `pages` pages whose content arrays each start with one shared stream of
-// `mib` MiB of blanks and then draw one line from a stream of their own.
+// `content` and then draw one line from a stream of their own.
+inline std::string shared_stream_pages(int pages, const std::string& content) {
+  return pages_sharing(pages, stream_body("/Filter /FlateDecode", deflated(content)),
+                       "BT /F1 12 Tf 72 700 Td (Page # text after a big stream.) Tj ET",
+                       [](const std::string& own) { return "[4 0 R " + own + "]"; });
+}
+
+// The same with a shared stream of `mib` MiB of blanks.
 inline std::string shared_blank_pages(int pages, int mib) {
-  return pages_sharing(
-      pages,
-      stream_body("/Filter /FlateDecode", deflated(std::string(static_cast<std::size_t>(mib) << 20, ' '))),
-      "BT /F1 12 Tf 72 700 Td (Page # text after a big stream.) Tj ET",
-      [](const std::string& own) { return "[4 0 R " + own + "]"; });
+  return shared_stream_pages(pages, std::string(static_cast<std::size_t>(mib) << 20, ' '));
+}
+
+// `mib` MiB of lines of `line`.
+inline std::string repeated_lines(const std::string& line, int mib) {
+  const std::size_t size = static_cast<std::size_t>(mib) << 20;
+  std::string out;
+  out.reserve(size + line.size());
+  while (out.size() + line.size() <= size) out += line;
+  return out;
 }
 
 // One page of `numbers` numbers in `columns` columns, a row every 12 points
