@@ -83,6 +83,9 @@ struct Band {
 
 // Two gutters this close, in points, part the same columns.
 constexpr float kSameGutterPt = 25.0f;
+// Bands are joined while they hold this many items together at most: each
+// join measures the columns again.
+constexpr std::size_t kMaxJoinedItems = 4000;
 // Prose columns judged without a band of their own show this many wrapped
 // lines (opening in lower case) in each column: a label or code column of
 // a table shows none.
@@ -108,7 +111,8 @@ std::optional<ColumnBounds> columns_joined(const Band& prev, const Band& band, c
                                            const std::pair<float, float>& cut,
                                            const std::vector<TextItem>& reduced, std::uint32_t page) {
   if (page_cols.size() != 2 || !band.own.empty() || !(prev.own.empty() || prev.joined)) return std::nullopt;
-  if (prev.items.empty() || band.items.empty()) return std::nullopt;
+  if (prev.items.empty() || band.items.empty() || prev.items.size() + band.items.size() > kMaxJoinedItems)
+    return std::nullopt;
   for (const auto& it : reduced) {
     if (it.kind != ItemKind::Image && it.y < cut.first && it.y > cut.second) return std::nullopt;
   }
@@ -278,11 +282,7 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
       Band& prev = merged.back();
       const ColumnBounds& a = prev.own;
       const ColumnBounds& c = bands[b].own;
-      bool merge = a.size() >= 2 && a.size() == c.size();
-      for (std::size_t k = 0; merge && k + 1 < a.size(); ++k) {
-        const float ba = (a[k].second + a[k + 1].first) * 0.5f, bc = (c[k].second + c[k + 1].first) * 0.5f;
-        merge = std::fabs(ba - bc) <= 25.0f;
-      }
+      bool merge = a.size() >= 2 && same_gutters(a, c);
       if (merge && item_test) {
         const auto& cut = cuts[b - 1];
         for (const auto& it : reduced) {

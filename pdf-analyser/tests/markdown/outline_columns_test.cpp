@@ -1,8 +1,8 @@
 // Two-column course outlines (modules of a heading, a short paragraph and a
 // list whose bullets are set in another font), from reportlab and Chromium:
 // the left column whole, then the right, whether the modules side by side
-// stand at the same heights or not; a timetable and a form of pairs beside
-// them keep each pair together.
+// stand at the same heights or not; a timetable, a form and a table of
+// codes and their descriptions beside them keep each pair together.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +58,7 @@ TEST(OutlineColumns, ModulesReadColumnByColumn) {
   }
 }
 
-TEST(OutlineColumns, PairsOfATimetableOrFormStayTogether) {
+TEST(OutlineColumns, PairsOfATableOrFormStayTogether) {
   for (const char* face : {"serif", "sans"}) {
     const auto schedule = convert_text(std::string("rl_schedule_") + face + ".pdf");
     EXPECT_NE(schedule.find("09:00 Welcome and coffee 09:30 Opening talk 10:00 Campus tour"),
@@ -70,6 +70,14 @@ TEST(OutlineColumns, PairsOfATimetableOrFormStayTogether) {
                              "**Contact** Mary Somerville", "**Signed** 3 September 2027"})
       EXPECT_NE(form.find(pair), std::string::npos) << pair << "\n" << form;
   }
+  // A narrow column of constants beside wrapped descriptions (LibreOffice):
+  // each constant before its own description.
+  const auto flags = convert_text("lo_open_flags_table.pdf");
+  for (const char* pair :
+       {"O\\_RDONLY Flag indicating to open a file for read-only access.",
+        "O\\_EXCL Flag indicating that opening a file should fail",
+        "O\\_NOFOLLOW Flag indicating that the open should fail if the path is a symbolic link."})
+    EXPECT_NE(flags.find(pair), std::string::npos) << pair << "\n" << flags;
 }
 
 }  // namespace
