@@ -10,8 +10,7 @@
 # chromium).
 import html
 import os
-import subprocess
-import tempfile
+import sys
 
 from reportlab.lib.pagesizes import LETTER
 from reportlab.lib.utils import simpleSplit
@@ -20,6 +19,8 @@ from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from chromium_print import print_to_pdf  # noqa: E402
 W, H = LETTER
 pdfmetrics.registerFont(TTFont("DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
 
@@ -135,14 +136,7 @@ def rl_form(name, face):
 
 
 def chromium(name, body):
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "o.html")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(body)
-        subprocess.run(["chromium", "--headless", "--disable-gpu", "--no-sandbox", "--no-first-run",
-                        "--disable-background-networking", f"--user-data-dir={tmp}/u", "--no-pdf-header-footer",
-                        f"--print-to-pdf={os.path.join(HERE, name)}", "file://" + src],
-                       check=True, capture_output=True)
+    print_to_pdf(os.path.join(HERE, name), body)
 
 
 def cr_outline(name, face, spacing, aligned):
