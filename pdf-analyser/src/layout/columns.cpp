@@ -630,6 +630,15 @@ bool columns_are_table_rows(const ColumnBounds& cols, const Items& items,
   return rows_ruled_across(cols, items, rules) || rows_break_across(cols, items);
 }
 
+bool columns_run_on(const ColumnBounds& cols, const Items& items, std::size_t min_lines) {
+  if (cols.empty()) return false;
+  const auto lines = column_lines(cols, items);
+  return std::all_of(lines.begin(), lines.end(), [&](const auto& col) {
+    return static_cast<std::size_t>(std::count_if(col.begin(), col.end(),
+                                                  [](const ColumnLine& l) { return l.lower; })) >= min_lines;
+  });
+}
+
 ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& all,
                                  std::uint32_t page, const std::vector<PageShape>& rules) {
   // Two columns are the text gutter's business, which weighs them more
