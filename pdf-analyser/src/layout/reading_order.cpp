@@ -124,7 +124,8 @@ std::optional<ColumnBounds> columns_joined(const Band& prev, const Band& band, c
   for (const auto& it : both) {
     if (it.kind != ItemKind::Image) ptrs.push_back(&it);
   }
-  if (!columns_have_prose(c, ptrs) || !columns_run_on(c, ptrs, kRunOnLines)) return std::nullopt;
+  if (!columns_have_prose(c, ptrs) || !columns_run_on(c, ptrs, kRunOnLines) || !columns_alike(c, ptrs))
+    return std::nullopt;
   return c;
 }
 
@@ -407,8 +408,8 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       for (const auto& it : reduced) {
         if (it.kind != ItemKind::Image) ptrs.push_back(&it);
       }
-      const bool prose =
-          cols.size() == 2 && columns_have_prose(cols, ptrs) && columns_run_on(cols, ptrs, kRunOnLines);
+      const bool prose = cols.size() == 2 && columns_have_prose(cols, ptrs) &&
+                         columns_run_on(cols, ptrs, kRunOnLines) && columns_alike(cols, ptrs);
       group_whole(out, std::move(page_items), cols, page, value, rtl, prose);
     }
   }

@@ -2,7 +2,8 @@
 // list whose bullets are set in another font), from reportlab and Chromium:
 // the left column whole, then the right, whether the modules side by side
 // stand at the same heights or not; a timetable, a form and a table of
-// codes and their descriptions beside them keep each pair together.
+// codes and their descriptions beside them keep each pair together, and
+// one text column beside its labels reads across.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +79,21 @@ TEST(OutlineColumns, PairsOfATableOrFormStayTogether) {
         "O\\_EXCL Flag indicating that opening a file should fail",
         "O\\_NOFOLLOW Flag indicating that the open should fail if the path is a symbolic link."})
     EXPECT_NE(flags.find(pair), std::string::npos) << pair << "\n" << flags;
+}
+
+TEST(OutlineColumns, OneTextColumnBesideItsLabelsReadsAcross) {
+  // A TeX description list: short bold labels at the margin, each on the
+  // baseline of its description, in one text column whose lines a gutter
+  // seems to part (far narrower on the right, its lines opening anywhere).
+  const auto md = convert_text("tex_description_list_expl3.pdf");
+  for (const char* run :
+       {"This *scope* type appears as a code at the beginning of the name; the codes used are:",
+        "**c** constants (global variables whose value should not be changed);",
+        "**coffin** a \u201cbox with handles\u201d \u2014 a higher-level data type for carrying out box "
+        "alignment "
+        "operations;",
+        "**str** TEX strings: a special case of tl in which all characters have category \u201cother\u201d"})
+    EXPECT_NE(md.find(run), std::string::npos) << run << "\n" << md;
 }
 
 }  // namespace
