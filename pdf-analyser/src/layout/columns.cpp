@@ -630,6 +630,58 @@ bool columns_are_table_rows(const ColumnBounds& cols, const Items& items,
   return rows_ruled_across(cols, items, rules) || rows_break_across(cols, items);
 }
 
+bool columns_run_on(const ColumnBounds& cols, const Items& items, std::size_t min_lines) {
+  if (cols.empty()) return false;
+  const auto lines = column_lines(cols, items);
+  return std::all_of(lines.begin(), lines.end(), [&](const auto& col) {
+    return static_cast<std::size_t>(std::count_if(col.begin(), col.end(),
+                                                  [](const ColumnLine& l) { return l.lower; })) >= min_lines;
+  });
+}
+
+// Columns of a page's text are alike: the narrowest this share of the
+// widest at least, and this share of each column's lines at least opening
+// flush at one x (within the tolerance, in points). A label or line-number
+// column beside one text column is far narrower, and the "column" a gutter
+// finds inside one text column's lines opens wherever a word falls.
+constexpr float kMinColumnWidthShare = 0.6f;
+constexpr float kMinFlushShare = 0.5f;
+constexpr float kFlushTolerancePt = 3.0f;
+
+bool columns_alike(const ColumnBounds& cols, const Items& items) {
+  if (cols.size() < 2) return false;
+  float narrow = kInf, wide = 0;
+  for (const auto& [l, r] : cols) {
+    narrow = text::fmin_nan(narrow, r - l);
+    wide = text::fmax_nan(wide, r - l);
+  }
+  if (!(narrow >= kMinColumnWidthShare * wide)) return false;
+  std::vector<std::vector<std::pair<float, float>>> raw(cols.size());  // (baseline, x) per column
+  for (const auto* it : items) {
+    const std::size_t c = column_of(cols, *it);
+    if (c < cols.size() && std::isfinite(it->y) && std::isfinite(it->x)) raw[c].emplace_back(it->y, it->x);
+  }
+  for (auto& v : raw) {
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      if (std::abs(a.first - b.first) > kBaselineTolerancePt) return a.first > b.first;
+      return a.second < b.second;
+    });
+    std::vector<float> starts;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i == 0 || v[i - 1].first - v[i].first > kBaselineTolerancePt) starts.push_back(v[i].second);
+    }
+    if (starts.empty()) return false;
+    std::sort(starts.begin(), starts.end());
+    std::size_t best = 0;
+    for (std::size_t i = 0, j = 0; i < starts.size(); ++i) {
+      while (starts[i] - starts[j] > kFlushTolerancePt) ++j;
+      best = std::max(best, i - j + 1);
+    }
+    if (!(static_cast<float>(best) >= kMinFlushShare * static_cast<float>(starts.size()))) return false;
+  }
+  return true;
+}
+
 ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<TextItem>& all,
                                  std::uint32_t page, const std::vector<PageShape>& rules) {
   // Two columns are the text gutter's business, which weighs them more

@@ -61,6 +61,14 @@ ColumnBounds prose_column_bounds(const ColumnBounds& cols, const std::vector<Tex
 // one baseline.
 bool columns_are_table_rows(const ColumnBounds& cols, const std::vector<const TextItem*>& items,
                             const std::vector<PageShape>& rules);
+// The columns are alike: widths near one another, and most lines of each
+// opening flush at one x.
+bool columns_alike(const ColumnBounds& cols, const std::vector<const TextItem*>& items);
+// Every column holds wrapped sentences: at least `min_lines` of its lines
+// open in lower case, a sentence running on onto them. A table's label or
+// code column never does.
+bool columns_run_on(const ColumnBounds& cols, const std::vector<const TextItem*>& items,
+                    std::size_t min_lines);
 
 // Lines.
 // `stacks`: a whole page, whose side-by-side stacks of lines on baselines of

@@ -40,10 +40,10 @@ bool page_is_rtl(const std::vector<TextItem>& items) {
 }
 
 void group_whole(std::vector<TextLine>& out, std::vector<TextItem> items, const ColumnBounds& cols,
-                 std::uint32_t page, float value, bool rtl) {
+                 std::uint32_t page, float value, bool rtl, bool own = false) {
   std::vector<TextLine> lines = cols.size() < 2
                                     ? group_single_column(std::move(items), rtl, value, true)
-                                    : group_multi_column(std::move(items), cols, page, false, value, rtl);
+                                    : group_multi_column(std::move(items), cols, page, own, value, rtl);
   for (auto& l : lines) out.push_back(std::move(l));
 }
 
@@ -78,7 +78,56 @@ struct Band {
   ColumnBounds own;
   ColumnBounds cols;
   float upper = kInf, lower = -kInf;
+  bool joined = false;  // its columns were found only with the band above
 };
+
+// Two gutters this close, in points, part the same columns.
+constexpr float kSameGutterPt = 25.0f;
+// Bands are joined while they hold this many items together at most: each
+// join measures the columns again.
+constexpr std::size_t kMaxJoinedItems = 4000;
+// Prose columns judged without a band of their own show this many wrapped
+// lines (opening in lower case) in each column: a label or code column of
+// a table shows none.
+constexpr std::size_t kRunOnLines = 2;
+
+bool same_gutters(const ColumnBounds& a, const ColumnBounds& c) {
+  if (a.size() != c.size()) return false;
+  for (std::size_t k = 0; k + 1 < a.size(); ++k) {
+    const float ba = (a[k].second + a[k + 1].first) * 0.5f, bc = (c[k].second + c[k + 1].first) * 0.5f;
+    if (!(std::fabs(ba - bc) <= kSameGutterPt)) return false;
+  }
+  return true;
+}
+
+// A band too short to show columns of its own (a heading, a few lines and a
+// list in each column, as a column break sets modules side by side) goes on
+// with the band above it when the two together are prose columns at the
+// page's two gutters, with nothing in the white between them: each module
+// goes on in its own column, so the page reads column by column. A table's
+// short cells never make prose columns, and its rows stay a band each.
+// Three columns or more have rules of their own (stories under one another).
+std::optional<ColumnBounds> columns_joined(const Band& prev, const Band& band, const ColumnBounds& page_cols,
+                                           const std::pair<float, float>& cut,
+                                           const std::vector<TextItem>& reduced, std::uint32_t page) {
+  if (page_cols.size() != 2 || !band.own.empty() || !(prev.own.empty() || prev.joined)) return std::nullopt;
+  if (prev.items.empty() || band.items.empty() || prev.items.size() + band.items.size() > kMaxJoinedItems)
+    return std::nullopt;
+  for (const auto& it : reduced) {
+    if (it.kind != ItemKind::Image && it.y < cut.first && it.y > cut.second) return std::nullopt;
+  }
+  std::vector<TextItem> both = prev.items;
+  both.insert(both.end(), band.items.begin(), band.items.end());
+  ColumnBounds c = detect_columns(both, page, false);
+  if (!same_gutters(c, page_cols)) return std::nullopt;
+  std::vector<const TextItem*> ptrs;
+  for (const auto& it : both) {
+    if (it.kind != ItemKind::Image) ptrs.push_back(&it);
+  }
+  if (!columns_have_prose(c, ptrs) || !columns_run_on(c, ptrs, kRunOnLines) || !columns_alike(c, ptrs))
+    return std::nullopt;
+  return c;
+}
 
 // A one-column band that only goes on with one column of the multi-column
 // band above it, whose other columns ended at least a gap higher: the gap
@@ -234,15 +283,21 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
       Band& prev = merged.back();
       const ColumnBounds& a = prev.own;
       const ColumnBounds& c = bands[b].own;
-      bool merge = a.size() >= 2 && a.size() == c.size();
-      for (std::size_t k = 0; merge && k + 1 < a.size(); ++k) {
-        const float ba = (a[k].second + a[k + 1].first) * 0.5f, bc = (c[k].second + c[k + 1].first) * 0.5f;
-        merge = std::fabs(ba - bc) <= 25.0f;
-      }
+      bool merge = a.size() >= 2 && same_gutters(a, c);
       if (merge && item_test) {
         const auto& cut = cuts[b - 1];
         for (const auto& it : reduced) {
           if (it.kind != ItemKind::Image && it.y < cut.first && it.y > cut.second) merge = false;
+        }
+      }
+      if (!merge) {
+        if (auto joined = columns_joined(prev, bands[b], page_cols, cuts[b - 1], reduced, page)) {
+          prev.lower = bands[b].lower;
+          prev.own = *joined;
+          prev.cols = std::move(*joined);
+          prev.joined = true;
+          for (auto& it : bands[b].items) prev.items.push_back(std::move(it));
+          continue;
         }
       }
       if (!merge && continues_one_column(prev, bands[b], cuts[b - 1], reduced, T)) {
@@ -345,8 +400,18 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       group_whole(out, std::move(page_items), cols, page, value, rtl);
       continue;
     }
-    if (!order_bands(out, reduced, cols, page, value, rtl))
-      group_whole(out, std::move(page_items), cols, page, value, rtl);
+    if (!order_bands(out, reduced, cols, page, value, rtl)) {
+      // A page no white band cuts is one band: two prose columns read column
+      // by column there, as they do in a band of their own, however many of
+      // their lines are short (headings, list items).
+      std::vector<const TextItem*> ptrs;
+      for (const auto& it : reduced) {
+        if (it.kind != ItemKind::Image) ptrs.push_back(&it);
+      }
+      const bool prose = cols.size() == 2 && columns_have_prose(cols, ptrs) &&
+                         columns_run_on(cols, ptrs, kRunOnLines) && columns_alike(cols, ptrs);
+      group_whole(out, std::move(page_items), cols, page, value, rtl, prose);
+    }
   }
   return out;
 }

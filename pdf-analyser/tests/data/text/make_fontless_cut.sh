@@ -21,7 +21,8 @@
 # in a large size, each of two groups a space apart); math_accents_ghostscript.pdf
 # is the page of TeX Live's TeX Gyre Termes Math Word test (Word through
 # PDFCreator and Ghostscript 9.02; each accent drawn raised before the
-# space and the letter it stands over).
+# space and the letter it stands over). layout/outlines/tex_description_list_expl3.pdf
+# is page 6 of TeX Live's expl3 guide (pdfTeX; a description list of bold labels).
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -10,6 +10,7 @@
 import html
 import os
 import subprocess
+import sys
 import tempfile
 
 from reportlab.lib.pagesizes import A4
@@ -17,6 +18,8 @@ from reportlab.lib.utils import simpleSplit
 from reportlab.pdfgen import canvas
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from chromium_print import print_to_pdf  # noqa: E402
 W, H = A4
 
 ARTICLE = (
@@ -118,14 +121,7 @@ def rl_stories(name, face, rules):
 
 
 def chromium(name, body):
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, "n.html")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(body)
-        subprocess.run(["chromium", "--headless", "--disable-gpu", "--no-sandbox", "--no-first-run",
-                        "--disable-background-networking", f"--user-data-dir={tmp}/u", "--no-pdf-header-footer",
-                        f"--print-to-pdf={os.path.join(HERE, name)}", "file://" + src],
-                       check=True, capture_output=True)
+    print_to_pdf(os.path.join(HERE, name), body)
 
 
 def page(face, inner):
