@@ -112,6 +112,12 @@ std::string_view code_page_converter(std::uint16_t cp) {
       return "windows-949";  // EUC-KR with the Unified Hangul Code
     case 950:
       return "Big5-HKSCS";  // Big5 with the Hong Kong extensions
+    case 437:
+      return "ibm-437";  // the DOS code page
+    case 10000:
+      return "macintosh";  // Mac OS Roman
+    case 10007:
+      return "x-mac-cyrillic";
     default:
       return "windows-1252";
   }

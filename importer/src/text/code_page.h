@@ -9,7 +9,8 @@
 namespace folivex::text {
 
 // The ICU converter name for a Windows code page number; windows-1252 for
-// numbers outside the table (874, 1250 to 1258, 932, 936, 949, 950).
+// numbers outside the table (874, 1250 to 1258, 932, 936, 949, 950, 437,
+// 10000, 10007).
 std::string_view code_page_converter(std::uint16_t code_page);
 
 // Appends the UTF-8 text of `bytes` in that code page.

@@ -19,7 +19,8 @@ constexpr std::string_view kTablesTarget = "folivex::formats::rtf::tables";
 std::uint16_t ansi_code_page(std::int32_t p) {
   // Mac OS Japanese, as TextEdit names it, is Shift_JIS.
   if (p == 10001) return 932;
-  if (p == 874 || p == 932 || p == 936 || p == 949 || p == 950 || (p >= 1250 && p <= 1258)) {
+  if (p == 874 || p == 932 || p == 936 || p == 949 || p == 950 || (p >= 1250 && p <= 1258) || p == 437 ||
+      p == 10000 || p == 10007) {
     return static_cast<std::uint16_t>(p);
   }
   return 1252;

@@ -89,6 +89,7 @@ TEST(RtfReader, ConvertsBodyConstructs) {
       {"mac japanese font", "{\\rtf1\\mac{\\fonttbl\\f0\\fnil\\fcharset78 Hira;}\\f0 \\'82\\'a8\\'93\\'c7}",
        "お読\n"},
       {"mac japanese code page", "{\\rtf1\\mac\\ansicpg10001 \\'82\\'dd\\'82\\'ad}", "みく\n"},
+      {"mac cyrillic code page", "{\\rtf1\\mac\\ansicpg10007 \\'8f\\'f0\\'e8}", "При\n"},
       // An ANSI font follows a multi-byte code page, but a byte that is no
       // whole character of it is the font's own.
       {"lone lead byte under an ansi font",
