@@ -299,12 +299,11 @@ std::optional<std::string_view> tag_attribute(std::string_view attributes, std::
 
 // Office documents written as text: RTF, and the XML formats whose root
 // element says what they are (Word and Excel 2003 XML, flat OpenDocument).
-std::optional<entry::OfficeText> office_text_kind(std::span<const std::uint8_t> bytes) {
+std::optional<std::string_view> office_text_kind(std::span<const std::uint8_t> bytes) {
   std::string_view s = as_chars(bytes).substr(0, std::min(bytes.size(), kOfficeTextHead));
   if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
   while (!s.empty() && xml_space(s.front())) s.remove_prefix(1);
-  if (s.starts_with("{\\rtf"))
-    return entry::OfficeText{formats::kind_name(InputFormat::Rtf), InputFormat::Rtf};
+  if (s.starts_with("{\\rtf")) return formats::kind_name(InputFormat::Rtf);
   const auto root = root_tag(s);
   if (!root) return std::nullopt;
   const std::size_t colon = root->name.find(':');
@@ -314,32 +313,28 @@ std::optional<entry::OfficeText> office_text_kind(std::span<const std::uint8_t> 
       tag_attribute(root->attributes, prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix));
   if (!ns) return std::nullopt;
   if (local == "wordDocument" && *ns == "http://schemas.microsoft.com/office/word/2003/wordml") {
-    return entry::OfficeText{"a Word 2003 XML document", InputFormat::Doc};
+    return "a Word 2003 XML document";
   }
   if (local == "Workbook" && *ns == "urn:schemas-microsoft-com:office:spreadsheet") {
-    return entry::OfficeText{"an Excel 2003 XML workbook", InputFormat::Spreadsheet};
+    return "an Excel 2003 XML workbook";
   }
   if (local == "document" && *ns == "urn:oasis:names:tc:opendocument:xmlns:office:1.0") {
     const auto mime =
         tag_attribute(root->attributes, prefix.empty() ? "mimetype" : std::string(prefix) + ":mimetype");
     const uint8_t f = mime ? entry::format_from_mimetype(text::trim(*mime)) : kUnknownFormat;
-    if (f == u(InputFormat::Odt)) return entry::OfficeText{"a flat OpenDocument text", InputFormat::Odt};
-    if (f == u(InputFormat::Ods))
-      return entry::OfficeText{"a flat OpenDocument spreadsheet", InputFormat::Ods};
-    if (f == u(InputFormat::Odp))
-      return entry::OfficeText{"a flat OpenDocument presentation", InputFormat::Odp};
-    return entry::OfficeText{"a flat OpenDocument file", InputFormat::Odt};
+    if (f == u(InputFormat::Odt)) return "a flat OpenDocument text";
+    if (f == u(InputFormat::Ods)) return "a flat OpenDocument spreadsheet";
+    if (f == u(InputFormat::Odp)) return "a flat OpenDocument presentation";
+    return "a flat OpenDocument file";
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<entry::OfficeText> entry::describe_content(std::span<const std::uint8_t> bytes) {
-  if (const uint8_t f = sniff_format(bytes); f != kUnknownFormat) {
-    const auto format = static_cast<InputFormat>(f);
-    return entry::OfficeText{formats::kind_name(format), format};
-  }
+std::optional<std::string_view> entry::describe_content(std::span<const std::uint8_t> bytes) {
+  if (const uint8_t f = sniff_format(bytes); f != kUnknownFormat)
+    return formats::kind_name(static_cast<InputFormat>(f));
   return office_text_kind(bytes);
 }
 
@@ -348,15 +343,15 @@ std::optional<ImportError> refuse_as_csv(std::span<const std::uint8_t> bytes) {
   const bool cfb = package::cfb::has_cfb_signature(bytes);
   const bool pdf = begins(bytes, "%PDF-");
   std::string_view what;
-  if (auto text = zip || cfb || pdf ? std::nullopt : office_text_kind(bytes)) {
-    what = text->kind;
-  } else if (zip || cfb || pdf) {
+  if (zip || cfb || pdf) {
     const uint8_t sniffed = sniff_format(bytes);
     if (sniffed != kUnknownFormat) {
       what = formats::kind_name(static_cast<InputFormat>(sniffed));
     } else {
       what = zip ? "a ZIP archive" : cfb ? "an OLE compound file" : "a PDF document";
     }
+  } else if (const auto text = office_text_kind(bytes)) {
+    what = *text;
   } else {
     // UTF-16 text holds NULs in every other byte; without its byte-order
     // mark it is not told from binary data, which the first pages show.
@@ -461,9 +456,8 @@ ImportError naming_what_it_is(ImportError error, InputFormat read_as, std::span<
   }
   if (describe_error(error).find("the file is ") != std::string::npos) return error;
   const auto what = describe_content(bytes);
-  if (!what || what->kind == formats::kind_name(read_as)) return error;
-  return ImportError::unsupported(
-      fmt::format("not {}: the file is {}", formats::kind_name(read_as), what->kind));
+  if (!what || *what == formats::kind_name(read_as)) return error;
+  return ImportError::unsupported(fmt::format("not {}: the file is {}", formats::kind_name(read_as), *what));
 }
 
 }  // namespace

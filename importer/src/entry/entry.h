@@ -16,14 +16,10 @@ namespace folivex::entry {
 uint8_t format_from_mimetype(std::string_view mimetype);
 uint8_t format_from_main_namespace(std::optional<std::string_view> namespace_uri);
 
-// What a file is, for a refusal to name: a format the bytes are recognised
-// as, or an office document written as text (RTF, Word and Excel 2003 XML,
-// flat OpenDocument), with the format of its kind.
-struct OfficeText {
-  std::string_view kind;  // "a Word 2003 XML document"
-  InputFormat format;
-};
-std::optional<OfficeText> describe_content(std::span<const std::uint8_t> bytes);
+// What a file is, for a refusal to name ("a Word 2003 XML document"): a
+// format the bytes are recognised as, or an office document written as text
+// (RTF, Word and Excel 2003 XML, flat OpenDocument).
+std::optional<std::string_view> describe_content(std::span<const std::uint8_t> bytes);
 
 std::expected<InputFormat, ImportError> detect_format(std::span<const std::uint8_t> bytes, uint8_t format);
 
