@@ -209,6 +209,13 @@ FootSet fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
   // stacked at one pitch (codes, figures) start afresh.
   if (foot_set < kMinFootSetRows || 2 * running_on < joins) return FootSet::Left;
   if (!aligned) return FootSet::Astray;
+  // Each column's right edge, over all its lines.
+  std::vector<float> right(ncols, -std::numeric_limits<float>::infinity());
+  for (const auto& g : grid) {
+    for (std::size_t c = 0; c < ncols && c < g.size(); ++c) {
+      for (const auto& ref : g[c]) right[c] = std::max(right[c], heur::right_edge(*ref.second));
+    }
+  }
   CellRows rows;
   std::vector<float> row_centres;
   for (const auto& [first, last] : runs) {
@@ -221,11 +228,8 @@ FootSet fold_foot_set_rows(CellRows& cells, std::vector<float>& centres,
         if (row[c].empty()) {
           row[c] = std::string(t);
         } else {
-          float right = -std::numeric_limits<float>::infinity();
-          for (const auto& g : grid) {
-            for (const auto& ref : g[c]) right = std::max(right, heur::right_edge(*ref.second));
-          }
-          row[c] += broken_word(row[c], t, grid[line[c]][c], right) ? std::string(t) : " " + std::string(t);
+          row[c] +=
+              broken_word(row[c], t, grid[line[c]][c], right[c]) ? std::string(t) : " " + std::string(t);
         }
         line[c] = r;
       }

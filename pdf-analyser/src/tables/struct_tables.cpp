@@ -321,7 +321,6 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
     if (anchors.empty()) anchors = col_x;
     while (anchors.size() < w) anchors.push_back(anchors.back());
     const std::size_t ncols = w;
-    std::vector<float> aligned_ys = row_ys(matches);
     CellRows aligned_cells;
     std::vector<std::size_t> aligned_items;
     for (const auto& row : matches) {
@@ -345,8 +344,7 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
       aligned_cells.push_back(std::move(texts));
     }
     sorted_unique(aligned_items);
-    Table aligned =
-        make_table(anchors, std::move(aligned_ys), std::move(aligned_cells), std::move(aligned_items));
+    Table aligned = make_table(anchors, std::move(ys), std::move(aligned_cells), std::move(aligned_items));
 
     // A header line the document left untagged, above a ragged table.
     const bool ragged =
