@@ -504,7 +504,6 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
       // A subgraph's fill is drawn half over what lies under it, unless the
       // author chose its text colour too: that pair is drawn as chosen. The
       // title of a subgraph on an author's fill reads on that blend.
-      const bool opaque = opaque_cluster(p.style);
       // A title on a band of the theme's fills (below) keeps the theme's colour.
       const std::string attrs =
           moved && p.style.shape_style.empty()
@@ -522,9 +521,9 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
       svg::write_number(clusters, g.width);
       clusters += "\" height=\"";
       svg::write_number(clusters, g.height);
-      clusters += opaque ? "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" stroke=\"var(--_b)\""
-                         : "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\" fill-opacity=\"0.5\" "
-                           "stroke=\"var(--_b)\"";
+      clusters += "\" rx=\"var(--orvane-radius,0)\" fill=\"var(--_a)\"";
+      clusters += svg::group_fill_opacity(p.style);
+      clusters += " stroke=\"var(--_b)\"";
       clusters += p.style.shape_style;
       clusters += "/>";
       if (moved && p.style.shape_style.empty()) {
