@@ -341,6 +341,10 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
        "  style D fill:#CD5C5C\n  style E fill:#778899\n  style F fill:#008B8B\n  style G fill:#808000\n"
        "  style H fill:#C71585\n  style I fill:#808080\n",
        {}},
+      // The same mid-tones written the other ways CSS allows.
+      {"flowchart LR\n  A[Short] --> D[Teal] --> E[Grey] --> F[Alpha]\n"
+       "  style A fill:#888\n  style D fill:teal\n  style E fill:grey\n  style F fill:#808080cc\n",
+       {}},
       {"flowchart TB\n  subgraph S[Slate group]\n    a[Alpha]\n  end\n  subgraph T[Olive group]\n    "
        "b[Beta]\n  "
        "end\n  subgraph U[Grey group]\n    c[Gamma]\n  end\n  style S fill:#6A5ACD\n  style T fill:#808000\n"
@@ -356,6 +360,14 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
       {"sequenceDiagram\n  box rgb(128,128,128) Grey box\n    participant A as Ann\n    participant B as "
        "Ben\n"
        "  end\n  rect rgb(112,128,144)\n  A->>B: over slate\n  end\n",
+       {}},
+      {"erDiagram\n  CUSTOMER ||--o{ ORDER : places\n  ORDER ||--|{ ITEM : holds\n  style CUSTOMER "
+       "fill:#6A5ACD\n"
+       "  style ORDER fill:#808000\n  style ITEM fill:#808080\n",
+       {}},
+      {"requirementDiagram\n  requirement r {\n    id: 1\n    text: Mid\n  }\n  element e {\n    type: sim\n "
+       " }\n"
+       "  e - satisfies -> r\n  style r fill:#2E8B57\n  style e fill:#778899\n",
        {}},
       // Actors (stick figures) and participants in coloured boxes.
       {"sequenceDiagram\n  box DarkCyan Team\n    actor A as Alice\n    participant B as Bob\n  end\n"
