@@ -6,8 +6,10 @@
 namespace ostrel::base {
 namespace {
 
-// Per byte: 0 keeps it, 1 drops it, otherwise the index of its replacement.
+// Per byte: 0 keeps it, 1 drops it, 7 opens a three-byte sequence that may be
+// a noncharacter, otherwise the index of its replacement.
 constexpr std::string_view kReplacements[] = {{}, {}, "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
+constexpr std::uint8_t kMaybeNoncharacter = 7;
 using ByteActions = std::array<std::uint8_t, 256>;
 
 constexpr ByteActions actions_for(EscapeMode mode) {
@@ -16,6 +18,7 @@ constexpr ByteActions actions_for(EscapeMode mode) {
     for (unsigned c = 0; c < 0x20; ++c)
       if (c != '\t' && c != '\n' && c != '\r') a[c] = 1;
     a[0x7F] = 1;
+    a[0xEF] = kMaybeNoncharacter;
   }
   a['&'] = 2;
   a['<'] = 3;
@@ -36,6 +39,17 @@ void append_html_escaped(std::string& out, std::string_view text, EscapeMode mod
   for (size_t i = 0; i < text.size(); ++i) {
     const std::uint8_t action = actions[static_cast<unsigned char>(text[i])];
     if (action == 0) continue;
+    if (action == kMaybeNoncharacter) {
+      // U+FFFE and U+FFFF are no XML characters: a parser refuses the whole
+      // document over one, so they are shown as U+FFFD.
+      if (i + 2 >= text.size() || text[i + 1] != '\xBF' || (text[i + 2] != '\xBE' && text[i + 2] != '\xBF'))
+        continue;
+      out.append(text.substr(run, i - run));
+      out.append("\xEF\xBF\xBD");
+      i += 2;
+      run = i + 1;
+      continue;
+    }
     out.append(text.substr(run, i - run));
     out.append(kReplacements[action]);
     run = i + 1;

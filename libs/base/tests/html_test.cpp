@@ -25,5 +25,27 @@ TEST(HtmlEscape, EachModeEscapesItsSet) {
   EXPECT_EQ(nul, "x");
 }
 
+TEST(HtmlEscape, XmlShowsTheTwoNoncharactersItForbidsAsReplacementCharacters) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
+      // U+FFFD, U+FFFC and U+FDD0 are XML characters
+      {"\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xB7\x90", "\xEF\xBF\xBD\xEF\xBF\xBC\xEF\xB7\x90"},
+      {"x\xEF\xBF", "x\xEF\xBF"},  // cut short: left as it is
+      {"<\xEF\xBF\xBF>", "&lt;\xEF\xBF\xBD&gt;"},
+  };
+  for (const auto& [input, expected] : cases) {
+    std::string out;
+    append_html_escaped(out, input, EscapeMode::Xml);
+    EXPECT_EQ(out, expected);
+  }
+  // HTML allows them in text: that mode leaves them.
+  std::string html;
+  append_html_escaped(html, "a\xEF\xBF\xBE", EscapeMode::Html);
+  EXPECT_EQ(html, "a\xEF\xBF\xBE");
+}
+
 }  // namespace
 }  // namespace ostrel::base

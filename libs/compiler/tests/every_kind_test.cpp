@@ -2,6 +2,8 @@
 // the public entry, and no kind is left without a compile function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 #include <set>
 #include <string>
@@ -99,6 +101,59 @@ TEST(EveryKind, CharacterCodesInClassNamesStayOutOfClassAttributes) {
                    value.find(" x y") != std::string::npos || value.find(" p q") != std::string::npos;
     }
     EXPECT_TRUE(user_class) << source;  // the letters around the codes stay classes
+  }
+}
+
+// U+FFFE and U+FFFF are no XML characters: written into the image, one of
+// them made the whole diagram unreadable. Shown, they become U+FFFD.
+TEST(EveryKind, NoncharactersInTextAreShownAsReplacementCharacters) {
+  // Where the minimal source's last word is a name its grammar limits, a
+  // label of that kind ("@" marks where the character goes). Event-modeling
+  // names are ASCII words by their grammar, and "info" shows no text.
+  const std::pair<std::string_view, std::string_view> labelled[] = {
+      {"agentflow", "agentflow-beta\n  user[Us@er] --> planner\n"},
+      {"class", "classDiagram\nclass Animal[\"An@imal\"]\n"},
+      {"eventmodeling", ""},
+      {"flowchart", "flowchart LR\na[\"x@y\"] --> b\n"},
+      {"gitGraph", "gitGraph\ncommit id: \"a@b\"\n"},
+      {"info", ""},
+      {"radar", "radar-beta\naxis a[\"A@x\"], b, c\ncurve c1{1, 2, 3}\n"},
+      {"requirement", "requirementDiagram\nrequirement r {\nid: 1\ntext: \"a@b\"\n}\n"},
+      {"swimlane", "swimlane-beta LR\nsubgraph a [Team @A]\nx --> y\nend\n"},
+      {"usecase", "usecase-beta\nactor \"Us@er\"\n"},
+      {"venn", "venn-beta\nset A[\"Al@pha\"]\n"},
+      {"wardley", "wardley-beta\ntitle Ma@p\ncomponent A [0.5, 0.5]\n"},
+      {"xychart", "xychart-beta\ntitle \"T@t\"\nbar [1, 2, 3]\n"},
+  };
+  for (const KindCase& c : kCases) {
+    std::string pattern = c.source;
+    if (const auto* o = std::find_if(std::begin(labelled), std::end(labelled),
+                                     [&](const auto& l) { return l.first == c.kind; });
+        o != std::end(labelled)) {
+      if (o->second.empty()) continue;
+      pattern = o->second;
+    } else {
+      std::size_t end = pattern.find_last_not_of('\n');
+      while (end > 0 && !std::isalpha(static_cast<unsigned char>(pattern[end]))) --end;
+      pattern.insert(end, "@");
+    }
+    for (const std::string_view mark : {std::string_view("\xEF\xBF\xBE"), std::string_view("\xEF\xBF\xBF")}) {
+      std::string source = pattern;
+      source.replace(source.find('@'), 1, mark);
+      auto r = testing::compile(source);
+      ASSERT_TRUE(r.has_value()) << c.kind << ": " << r.error().message;
+      EXPECT_TRUE(testing::well_formed(r->svg)) << c.kind;
+      EXPECT_EQ(r->svg.find("\xEF\xBF\xBE"), std::string::npos) << c.kind;
+      EXPECT_EQ(r->svg.find("\xEF\xBF\xBF"), std::string::npos) << c.kind;
+    }
+  }
+  // Written as character references too.
+  for (const char* source : {"flowchart LR\n  a[\"x&#xFFFE;y\"] --> b[\"&#65535;\"]\n",
+                             "sankey-beta\n\"a&#xFFFE;b\",B,5\nB,C,2\n"}) {
+    auto r = testing::compile(source);
+    ASSERT_TRUE(r.has_value()) << source;
+    EXPECT_TRUE(testing::well_formed(r->svg)) << source;
+    EXPECT_NE(r->svg.find("\xEF\xBF\xBD"), std::string::npos) << source;
   }
 }
 

@@ -127,9 +127,18 @@ std::vector<Pt> flatten(std::string_view d, Pt at) {
   return out;
 }
 
+// Text drawn with no fill and a stroke: an outline (a halo) laid under the
+// text drawn next at the same place.
+struct Outline {
+  std::string text;
+  Pt pos;
+  theme::Colour colour;
+};
+
 struct Drawing {
   std::vector<Area> areas;
   std::vector<Mark> marks;
+  std::vector<Outline> outlines;
 };
 
 std::string attr(xmlNode* n, const char* name) {
@@ -219,12 +228,17 @@ void walk(xmlNode* node, Inherited in, Drawing& d) {
       std::string own;
       for (xmlNode* c = n->children; c; c = c->next)
         if (c->type == XML_TEXT_NODE) own += reinterpret_cast<const char*>(c->content);
-      if (own.find_first_not_of(" \n") != std::string::npos && s.fill) {
+      if (own.find_first_not_of(" \n") != std::string::npos && s.no_fill && s.stroke) {
+        d.outlines.push_back({own, s.pos, *s.stroke});
+      } else if (own.find_first_not_of(" \n") != std::string::npos && s.fill && !s.no_fill) {
         // Probes across the glyphs' middle band, by a monospace width.
         const double w = 0.6 * s.font_size * static_cast<double>(own.size());
         const double x0 = s.anchor == "middle" ? s.pos.x - w / 2 : s.anchor == "end" ? s.pos.x - w : s.pos.x;
         Mark m{own.substr(0, 30), *s.fill, {}, d.areas.size(), false, {0, 0}};
         if (s.paint_stroke_first) m.halo = s.stroke;
+        for (const Outline& o : d.outlines)
+          if (o.text == own && std::fabs(o.pos.x - s.pos.x) < 0.5 && std::fabs(o.pos.y - s.pos.y) < 0.5)
+            m.halo = o.colour;
         for (double f : {0.1, 0.5, 0.9}) m.probes.push_back({x0 + w * f, s.pos.y - 0.35 * s.font_size});
         d.marks.push_back(std::move(m));
       }
@@ -303,6 +317,58 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
        "end\n"
        "  style grp fill:#fff,color:#326ce5\n  style blue fill:#2962FF,color:#FFFFFF\n",
        {}},
+      // A subgraph title an edge crosses, on an author's light fill: its
+      // outline is the colour the title was chosen against, never the
+      // page's dark background under dark text.
+      {"flowchart TB\n    subgraph top [\"Language Bindings\"]\n        P[Python]\n        G[Golang]\n    "
+       "end\n"
+       "    subgraph sdk [\"Secrets Manager SDK\"]\n        py[bitwarden-py]\n        c[bitwarden-c]\n    "
+       "end\n"
+       "    P --> py\n    G --> c\n    style sdk fill:#e3f2fd\n",
+       {}},
+      // A plain composite inside an author-filled one.
+      {"stateDiagram-v2\n  state Outer {\n    state Inner {\n      x --> y\n    }\n  }\n  classDef lite "
+       "fill:#fff9c4\n  class Outer lite\n",
+       {}},
+      // Messages between participants of a box of the author's colour.
+      {"sequenceDiagram\n  box DarkGreen Dark box\n    actor C as Carol\n    participant D as Dave\n  end\n"
+       "  C->>D: on\n  D->>C: back again\n  D->>D: self\n",
+       {}},
+      // Mid-tone fills, where neither the theme's text nor its background may
+      // reach 4.5 : 1 and black or white must.
+      {"flowchart LR\n  A[Slate] --> B[Golden] --> C[Sea] --> D[Indian]\n  E[Gray] --> F[Cyan] --> G[Olive]\n"
+       "  H[Violet] --> I[Grey]\n  style A fill:#6A5ACD\n  style B fill:#B8860B\n  style C fill:#2E8B57\n"
+       "  style D fill:#CD5C5C\n  style E fill:#778899\n  style F fill:#008B8B\n  style G fill:#808000\n"
+       "  style H fill:#C71585\n  style I fill:#808080\n",
+       {}},
+      // The same mid-tones written the other ways CSS allows.
+      {"flowchart LR\n  A[Short] --> D[Teal] --> E[Grey] --> F[Alpha]\n"
+       "  style A fill:#888\n  style D fill:teal\n  style E fill:grey\n  style F fill:#808080cc\n",
+       {}},
+      {"flowchart TB\n  subgraph S[Slate group]\n    a[Alpha]\n  end\n  subgraph T[Olive group]\n    "
+       "b[Beta]\n  "
+       "end\n  subgraph U[Grey group]\n    c[Gamma]\n  end\n  style S fill:#6A5ACD\n  style T fill:#808000\n"
+       "  style U fill:#808080\n",
+       {}},
+      {"stateDiagram-v2\n  A --> B\n  state G {\n    C\n  }\n  classDef mid fill:#2E8B57\n  classDef grey "
+       "fill:#808080\n  class A mid\n  class B grey\n  class G grey\n",
+       {}},
+      {"classDiagram\n  class Mid\n  class Grey\n  class Cyan\n  style Mid fill:#B8860B\n  style Grey "
+       "fill:#778899\n  style Cyan fill:#008B8B\n",
+       {}},
+      {"block-beta\n  a b c\n  style a fill:#CD5C5C\n  style b fill:#008B8B\n  style c fill:#808080\n", {}},
+      {"sequenceDiagram\n  box rgb(128,128,128) Grey box\n    participant A as Ann\n    participant B as "
+       "Ben\n"
+       "  end\n  rect rgb(112,128,144)\n  A->>B: over slate\n  end\n",
+       {}},
+      {"erDiagram\n  CUSTOMER ||--o{ ORDER : places\n  ORDER ||--|{ ITEM : holds\n  style CUSTOMER "
+       "fill:#6A5ACD\n"
+       "  style ORDER fill:#808000\n  style ITEM fill:#808080\n",
+       {}},
+      {"requirementDiagram\n  requirement r {\n    id: 1\n    text: Mid\n  }\n  element e {\n    type: sim\n "
+       " }\n"
+       "  e - satisfies -> r\n  style r fill:#2E8B57\n  style e fill:#778899\n",
+       {}},
       // Actors (stick figures) and participants in coloured boxes.
       {"sequenceDiagram\n  box DarkCyan Team\n    actor A as Alice\n    participant B as Bob\n  end\n"
        "  box rgb(220,240,255) Others\n    actor C as Carol\n  end\n  A->>B: hi\n  B->>C: there\n",
@@ -335,7 +401,15 @@ TEST(DiagramBackdropContrast, RendererColouredTextAndDoneBarsReadInEveryTheme) {
         if (std::find(c.authors.begin(), c.authors.end(), m.colour) != c.authors.end()) continue;
         ++texts;
         for (const Pt& q : m.probes) {
-          const theme::Colour under = m.halo ? *m.halo : backdrop(d, m.painted_before, q, p.image_background);
+          // An outline under the glyphs must itself stand out from them (a
+          // dark halo under dark text fills the letters in), and the text
+          // must read on what lies around the outline too.
+          if (m.halo) {
+            EXPECT_GE(theme::contrast_ratio(m.colour, *m.halo), 4.5)
+                << t.slug << " '" << m.text << "' " << theme::format_css_colour(m.colour) << " outlined in "
+                << theme::format_css_colour(*m.halo) << " in " << c.source;
+          }
+          const theme::Colour under = backdrop(d, m.painted_before, q, p.image_background);
           EXPECT_GE(theme::contrast_ratio(m.colour, under), 4.5)
               << t.slug << " '" << m.text << "' " << theme::format_css_colour(m.colour) << " on "
               << theme::format_css_colour(under) << " in " << c.source;

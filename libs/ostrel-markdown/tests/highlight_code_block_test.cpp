@@ -164,6 +164,17 @@ TEST(HighlightCodeBlock, ConcurrentCallsShareTheConfigurations) {
   for (const auto& out : outputs) EXPECT_EQ(out, outputs[0]);
 }
 
+TEST(HighlightCodeBlock, DollarQuotedSqlStringsKeepTheirText) {
+  // The grammar's scanner keeps the open quote's tag between tokens; it used
+  // to leak that tag whenever the parser restored its state (LeakSanitizer
+  // in the sanitizer build sees it).
+  const std::string code = "SELECT $tag$ body $tag$, $$ x $$;\nSELECT $a$ more\n";
+  const std::string html = highlight_code_block("sql", code);
+  EXPECT_NE(html.find("body"), std::string::npos);
+  EXPECT_NE(html.find("tok-keyword"), std::string::npos);
+  EXPECT_NE(html.find("$a$ more"), std::string::npos);
+}
+
 TEST(HighlightCodeBlock, NestedSpansOverManyLinesFallBackToPlain) {
   // Every line feed closes and reopens all open spans: 2000 nested strings
   // around 2000 lines would write millions of tags.

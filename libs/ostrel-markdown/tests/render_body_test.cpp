@@ -135,6 +135,14 @@ TEST(RenderBody, BlocksTakeTheirDirectionFromTheirText) {
       {"- [x] مهمة\n",
        "<ul dir=\"auto\">\n<li class=\"ov-task\"><span class=\"ov-check ov-check-done\" role=\"img\" "
        "aria-label=\"Done\"></span>مهمة</li>\n</ul>\n"},
+      // A flag is a strong left-to-right character: a menu whose first item is
+      // a flag and an Arabic name is a left-to-right list, and so is each item.
+      {"- [🇸🇦 العربية](a.md)\n- [🇧🇦 Bosanski](b.md)\n",
+       "<ul>\n<li><a href=\"a.md\">🇸🇦 العربية</a></li>\n<li><a href=\"b.md\">🇧🇦 Bosanski</a></li>\n</ul>\n"},
+      // Symbols, emoji and Arabic-Indic digits set no direction; a letterlike
+      // symbol is a letter.
+      {"- ★ 😀 ٣ عربي\n- ℂ عربي\n",
+       "<ul dir=\"auto\">\n<li>★ 😀 ٣ عربي</li>\n<li dir=\"auto\">ℂ عربي</li>\n</ul>\n"},
       {"Hello\n\n- [ ] English task\n\n> **React** הוא ספרייה\n",
        "<p>Hello</p>\n<ul>\n<li class=\"ov-task\"><span class=\"ov-check\" role=\"img\" aria-label=\"Not "
        "done\"></span>English task</li>\n</ul>\n<blockquote>\n<p><strong>React</strong> הוא ספרייה</p>\n"

@@ -12,7 +12,8 @@ enum class EscapeMode {
   // Html, and the apostrophe as "&#39;".
   HtmlApostrophe,
   // Html, and the control characters XML 1.0 forbids (all below U+0020 but
-  // tab, line feed and carriage return, and U+007F) dropped.
+  // tab, line feed and carriage return, and U+007F) dropped; the
+  // noncharacters U+FFFE and U+FFFF, which it forbids too, become U+FFFD.
   Xml,
 };
 

@@ -237,6 +237,40 @@ std::string group_title_style(const ElementStyle& style) {
   return style.text_colour ? style.text_style : contrast_over_translucent_fill(style.text_style, "50%");
 }
 
+std::optional<std::string> colour_under_group_title(const std::vector<const ElementStyle*>& inner_to_outer) {
+  constexpr std::size_t kMaxLayers = 12;
+  std::size_t layers = 0;
+  while (layers < inner_to_outer.size() && layers < kMaxLayers) {
+    if (group_fill_opacity(*inner_to_outer[layers++]).empty()) break;  // drawn opaque: nothing shows through
+  }
+  bool author = false;
+  std::string under = "var(--_bg)";
+  for (std::size_t k = layers; k-- > 0;) {
+    const ElementStyle& s = *inner_to_outer[k];
+    author = author || s.fill;
+    const std::string fill = s.fill ? *s.fill : "var(--_a)";
+    under = group_fill_opacity(s).empty() ? fill : "color-mix(in srgb," + fill + " 50%," + under + ")";
+  }
+  if (!author) return std::nullopt;
+  return under;
+}
+
+std::string group_title_style_over(const ElementStyle& style, const std::optional<std::string>& under,
+                                   std::string_view plain_fill) {
+  if (style.text_colour || !under) return std::string(plain_fill) + group_title_style(style);
+  std::string text_style = style.text_style;
+  static constexpr std::string_view kOpen = "color-contrast(";
+  // Its own fill's contrast is worked out over the blend instead.
+  if (const std::size_t at = text_style.find(kOpen); at != std::string::npos) {
+    const std::size_t from = at + kOpen.size(), vs = text_style.find(" vs ", from);
+    if (vs != std::string::npos) {
+      text_style.replace(from, vs - from, *under);
+      return std::string(plain_fill) + text_style;
+    }
+  }
+  return " fill=\"color-contrast(" + *under + " vs var(--_fg), var(--_bg))\"" + text_style;
+}
+
 std::string contrast_over_translucent_fill(std::string text_style, std::string_view percent) {
   static constexpr std::string_view kOpen = "color-contrast(";
   const std::size_t at = text_style.find(kOpen);

@@ -31,6 +31,16 @@ ElementStyle apply_style_declarations(const std::vector<std::string_view>& decla
 // as chosen. The opacity attribute, and the title's style over that fill.
 std::string_view group_fill_opacity(const ElementStyle& style);
 std::string group_title_style(const ElementStyle& style);
+// What lies under a group's title, as CSS: the fills of the group and the
+// groups around it (`inner_to_outer`, the group first), each drawn as
+// group_fill_opacity draws it, over the background (past a dozen layers
+// the page no longer shows). Nothing when no author fill is among them.
+std::optional<std::string> colour_under_group_title(const std::vector<const ElementStyle*>& inner_to_outer);
+// The title's text attributes over that colour: the author's text colour
+// where one was chosen, else the theme colour that stands out from `under`.
+// `plain_fill` is the fill attribute of a title no author colour decides.
+std::string group_title_style_over(const ElementStyle& style, const std::optional<std::string>& under,
+                                   std::string_view plain_fill);
 std::string style_attribute(std::string_view declarations);
 bool is_unsafe_style_value(std::string_view value);
 bool is_call_at(std::string_view text, std::size_t pos, std::string_view word);

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unicode/uchar.h>
+
 #include "base/log.h"
 #include "base/utf8.h"
 
@@ -67,35 +69,26 @@ std::string image_markup(std::string_view prefix_attrs, std::string_view uri, st
 enum class Direction : uint8_t { none, ltr, rtl };
 
 // The direction a character gives text when it is the first strong one, as
-// the bidirectional algorithm classes it (R and AL are right to left, L left
-// to right; digits, punctuation, symbols and marks give none).
+// a browser decides dir="auto": bidi class L is left to right, R and AL right
+// to left, every other class gives none. ICU's classes are the ones browsers
+// use (a regional-indicator flag is L, an Arabic digit AN).
 Direction strong_direction(char32_t c) {
-  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? Direction::ltr : Direction::none;
-  if (c == 0x200F) return Direction::rtl;  // right-to-left mark
-  if (c == 0x200E) return Direction::ltr;
-  if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-      (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF)) {
-    // Hebrew and Arabic points and marks, and Arabic digits, are not strong.
-    if ((c >= 0x0591 && c <= 0x05C7 && c != 0x05BE && c != 0x05C0 && c != 0x05C3 && c != 0x05C6) ||
-        (c >= 0x0600 && c <= 0x0605) || (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x0669) ||
-        c == 0x066B || c == 0x066C || c == 0x0670 ||
-        (c >= 0x06D6 && c <= 0x06ED && c != 0x06E5 && c != 0x06E6) || (c >= 0x06F0 && c <= 0x06F9) ||
-        (c >= 0x08D3 && c <= 0x08FF) || c == 0xFEFF)
+  switch (u_charDirection(static_cast<UChar32>(c))) {
+    case U_LEFT_TO_RIGHT:
+      return Direction::ltr;
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+      return Direction::rtl;
+    default:
       return Direction::none;
-    return Direction::rtl;
   }
-  if (c == 0xD7 || c == 0xF7 || c < 0xC0 || (c >= 0x0300 && c <= 0x036F)) return Direction::none;
-  if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE00 && c <= 0xFE6F) ||
-      (c >= 0xFF00 && c <= 0xFF20) || (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0xE0000))
-    return Direction::none;
-  return Direction::ltr;
 }
 
 Direction first_strong_direction(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      const Direction d = strong_direction(static_cast<unsigned char>(text[i]));
-      if (d != Direction::none) return d;
+    if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
+      // In ASCII only the letters are strong.
+      if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') return Direction::ltr;
       ++i;
       continue;
     }

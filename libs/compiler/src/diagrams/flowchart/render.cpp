@@ -117,61 +117,36 @@ double marker_base(std::string_view m) {
   return 0;
 }
 
-std::string label_box(const text::TextMetrics& m, std::string_view attrs, double x, double y) {
+// A title an edge crosses, outlined in `halo` (the colour its text was
+// chosen against) so the edge passes behind it.
+std::string label_box(const text::TextMetrics& m, std::string_view attrs, double x, double y,
+                      std::string_view halo) {
   std::string out = svg::write_text_block(
-      m, " fill=\"none\" stroke=\"var(--_bg)\" stroke-width=\"5\" stroke-linejoin=\"round\"", nullptr, x, y);
+      m, " fill=\"none\" stroke=\"" + std::string(halo) + "\" stroke-width=\"5\" stroke-linejoin=\"round\"",
+      nullptr, x, y);
   out += svg::write_text_block(m, attrs, nullptr, x, y);
   return out;
 }
 
-// A subgraph whose author chose both its fill and its text colour is drawn
-// in that fill alone, so the pair reads as chosen.
-bool opaque_cluster(const svg::ElementStyle& s) { return svg::group_fill_opacity(s).empty(); }
-
-// What lies under the title of cluster `i`, as CSS: its fill over those of
-// the subgraphs around it, each half over the one below (past a dozen
-// layers the page no longer shows). Nothing when no author fill is among
-// them: the theme's own title colour reads there.
+// What lies under the title of cluster `i`, as CSS (see
+// colour_under_group_title); nothing when no author fill is among the
+// subgraphs there: the theme's own title colour reads.
 std::optional<std::string> colour_under_cluster_title(std::size_t i, const std::vector<GraphNode>& g,
                                                       const std::vector<PlacedNode>& placed) {
-  constexpr std::size_t kMaxLayers = 12;
-  std::vector<std::size_t> chain;
+  std::vector<const svg::ElementStyle*> chain;
   for (auto c = static_cast<std::int64_t>(i);
-       c >= 0 && static_cast<std::size_t>(c) < g.size() && chain.size() < kMaxLayers;
-       c = g[static_cast<std::size_t>(c)].parent) {
-    chain.push_back(static_cast<std::size_t>(c));
-    if (opaque_cluster(placed[static_cast<std::size_t>(c)].style)) break;
-  }
-  bool author = false;
-  std::string under = "var(--_bg)";
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const svg::ElementStyle& s = placed[*it].style;
-    author = author || s.fill;
-    const std::string fill = s.fill ? *s.fill : "var(--_a)";
-    under = opaque_cluster(s) ? fill : "color-mix(in srgb," + fill + " 50%," + under + ")";
-  }
-  if (!author) return std::nullopt;
-  return under;
+       c >= 0 && static_cast<std::size_t>(c) < g.size() && chain.size() < 12;
+       c = g[static_cast<std::size_t>(c)].parent)
+    chain.push_back(&placed[static_cast<std::size_t>(c)].style);
+  return svg::colour_under_group_title(chain);
 }
 
-// The title's attributes: the author's text colour, else the one of the
-// theme's text and background colours that stands out from what lies under it.
 std::string cluster_title_attributes(std::size_t i, const std::vector<GraphNode>& g,
                                      const std::vector<PlacedNode>& placed) {
   const svg::ElementStyle& style = placed[i].style;
   const std::optional<std::string> under =
       style.text_colour ? std::nullopt : colour_under_cluster_title(i, g, placed);
-  if (!under) return " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + style.text_style;
-  std::string text_style = style.text_style;
-  static constexpr std::string_view kOpen = "color-contrast(";
-  // Its own fill's contrast is worked out over the blend instead.
-  if (const std::size_t at = text_style.find(kOpen); at != std::string::npos) {
-    const std::size_t from = at + kOpen.size(), vs = text_style.find(" vs ", from);
-    if (vs != std::string::npos) text_style.replace(from, vs - from, *under);
-    return " class=\"orvane-cluster-label\" fill=\"var(--_m)\"" + text_style;
-  }
-  return " class=\"orvane-cluster-label\" fill=\"color-contrast(" + *under + " vs var(--_fg), var(--_bg))\"" +
-         text_style;
+  return " class=\"orvane-cluster-label\"" + svg::group_title_style_over(style, under, " fill=\"var(--_m)\"");
 }
 
 }  // namespace
@@ -536,7 +511,11 @@ FlowchartRender render_flowchart(const RenderContext& ctx, bool direction_overri
           ++depth;
         titles += svg::write_cluster_title_band(p.label, attrs, tx, ty, svg::default_cluster_fills(depth));
       } else if (moved) {
-        titles += label_box(p.label, attrs, tx, ty);
+        // On an author's fill the title's colour was chosen against that
+        // fill's blend: outlined in the page's background, a dark title over
+        // a light fill would stand on a dark outline.
+        const std::optional<std::string> under = colour_under_cluster_title(i, gnodes, placed);
+        titles += label_box(p.label, attrs, tx, ty, under ? *under : "var(--_bg)");
       } else
         clusters += svg::write_text_block(p.label, attrs, nullptr, tx, ty);
       clusters += "</g>";

@@ -108,6 +108,7 @@ struct EventLayout {
   std::size_t from = 0, to = 0;
   double note_width = 0, note_x = 0;
   std::uint8_t shape = 0;  // 0 message between two, 1 message to self, 2 note
+  bool on_colour = false;  // inside a rect of the user's colour
 };
 
 struct BoxGroup {
@@ -468,6 +469,8 @@ class Renderer {
       }
       if (!layouts_[i]) continue;
       EventLayout& l = *layouts_[i];
+      for (std::size_t open : stack)
+        if (frames_[open].kind == "rect" && !frames_[open].color.empty()) l.on_colour = true;
       if (l.shape == 0) {
         double lo = std::min(parts_[l.from].x, parts_[l.to].x),
                hi = std::max(parts_[l.from].x, parts_[l.to].x);
@@ -638,6 +641,11 @@ class Renderer {
     o += "</g>";
   }
 
+  // A message label over a box or rect of the user's colour stands on the
+  // background: an outline alone leaves the theme's text on that colour
+  // (3.5 : 1 on DarkGreen in a dark theme).
+  bool on_user_colour(const EventLayout& l) const { return l.on_colour || coloured_boxes(); }
+
   bool coloured_boxes() const {
     for (const BoxGroup& g : groups_)
       if (m_.boxes[g.box].color != "transparent") return true;
@@ -715,7 +723,7 @@ class Renderer {
         L.edge_labels += "<g class=\"orvane-edge-label\" data-id=\"i";
         L.edge_labels += svg::write_label_text(e.id);
         L.edge_labels += "\">";
-        L.edge_labels += write_label_backdrop(centres_, l.label, "", cx, ly - 4 - lh / 2);
+        L.edge_labels += write_label_backdrop(centres_, l.label, "", cx, ly - 4 - lh / 2, on_user_colour(l));
         L.edge_labels += "</g>";
       }
       if (creating) y = ly + dst.box_height / 2 - 6;
@@ -780,7 +788,9 @@ class Renderer {
         L.edge_labels += "<g class=\"orvane-edge-label\" data-id=\"i";
         L.edge_labels += svg::write_label_text(e.id);
         L.edge_labels += "\">";
-        L.edge_labels += svg::write_text_block(l.label, "", nullptr, xr + 8 + w / 2, (top + bottom) / 2);
+        const double cx = xr + 8 + w / 2, cy = (top + bottom) / 2;
+        L.edge_labels += on_user_colour(l) ? write_label_backdrop(centres_, l.label, "", cx, cy, true)
+                                           : svg::write_text_block(l.label, "", nullptr, cx, cy);
         L.edge_labels += "</g>";
       }
       line_y = bottom;

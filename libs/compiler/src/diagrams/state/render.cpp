@@ -693,9 +693,19 @@ StateDrawing render_state_model(const StateModel& model, const util::ConfigValue
             if (cr > chosen + 0.5) tx = r;
           }
         }
-        content += svg::write_text_block(d.label,
-                                         " class=\"orvane-cluster-label\"" + svg::group_title_style(d.style),
-                                         nullptr, tx + pad, y0 + T / 2);
+        // The title stands on its composite's fill over those around it: a
+        // plain composite inside an author's fill reads on that blend.
+        std::vector<const svg::ElementStyle*> chain;
+        for (std::size_t cur = i, steps = 0; steps < draw.size(); ++steps) {
+          if (draw[cur].kind == kComposite) chain.push_back(&draw[cur].style);
+          if (!draw[cur].has_parent) break;
+          cur = draw[cur].parent;
+        }
+        const std::optional<std::string> under =
+            d.style.text_colour ? std::nullopt : svg::colour_under_group_title(chain);
+        content += svg::write_text_block(
+            d.label, " class=\"orvane-cluster-label\"" + svg::group_title_style_over(d.style, under, ""),
+            nullptr, tx + pad, y0 + T / 2);
         write_region_dividers(lay, dividers, children[i], x0, y0 + T, x0 + W, y0 + H);
         break;
       }
