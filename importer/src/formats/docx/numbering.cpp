@@ -198,8 +198,12 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
       const auto next_entry = entries.find(*linked);
       if (next_entry == entries.end()) break;
       const std::string& next = next_entry->second.abstract_id;
+      // A link back to a definition already on the way is cut where it
+      // closes, as style loops are: the last definition reached is used.
       if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
-        return std::unexpected(ImportError::malformed("numbering indirection cycle at abstract " + next));
+        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
+                          "numbering instance " + std::to_string(num_id) + " links back to abstract " + next);
+        break;
       }
       current = next;
     }
