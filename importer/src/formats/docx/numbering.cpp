@@ -241,12 +241,10 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   const NumberingLevel& level = instance.levels[v];
   if (level.format == kNumberNone) return std::nullopt;
   // Bullets keep to their instance; they have no count to continue.
-  if (level.format == model::kBullet) return ParagraphNumber{model::kBullet, 0, std::nullopt, num_id};
+  if (level.format == model::kBullet) {
+    return ParagraphNumber{model::kBullet, 0, std::nullopt, ListIdentity{ListIdentity::kInstance, num_id, 0}};
+  }
   CounterRecord& rec = counters.lists[instance.list_key];
-  auto list_id = [&] {
-    return (std::uint64_t{1} << 63) | ((instance.list_key & 0x7FFFFFFF) << 32) |
-           std::min<std::uint64_t>(rec.generation, UINT32_MAX);
-  };
   // An instance's start overrides restart its level and the deeper ones at
   // its first paragraph; the levels above it go on counting.
   if (counters.used_instances.insert(num_id).second) {
@@ -268,7 +266,8 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
       if (!r || (*r != 0 && v < *r)) rec.pending[l] = true;
     }
   }
-  ParagraphNumber out{level.format, rec.counter[v], std::nullopt, list_id()};
+  ParagraphNumber out{level.format, rec.counter[v], std::nullopt,
+                      ListIdentity{ListIdentity::kCounted, instance.list_key, rec.generation}};
   if (level.pattern.empty()) return out;
   std::string text;
   for (const LabelPiece& p : level.pattern) {
@@ -286,6 +285,10 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   }
   if (!model::is_plain_list_label(level.format, rec.counter[v], text)) out.label = std::move(text);
   return out;
+}
+
+std::uint64_t model_list_id(NumberingCounters& counters, const ListIdentity& list) {
+  return counters.model_ids.try_emplace(list, counters.model_ids.size()).first->second;
 }
 
 ImportResult<std::uint8_t> level_for_style(const NumberingInstance& instance, std::string_view style_id,

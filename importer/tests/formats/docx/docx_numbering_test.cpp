@@ -101,14 +101,14 @@ TEST(DocxNumbering, InstancesShareTheirDefinitionsCounters) {
   ASSERT_TRUE(defs);
   NumberingCounters counters;
   std::vector<std::string> numbers;
-  std::vector<std::uint64_t> lists;
+  std::vector<ListIdentity> lists;
   const std::pair<std::uint64_t, std::uint64_t> paragraphs[] = {
       {1, 0}, {1, 0}, {4, 0}, {5, 0}, {2, 0}, {1, 0}, {2, 0}, {1, 1}, {3, 1}, {1, 1}, {1, 0}};
   for (const auto& [num, level] : paragraphs) {
     const auto n = next_paragraph_number(counters, num, defs->at(num), level);
     ASSERT_TRUE(n);
     numbers.push_back(n->label.value_or(std::to_string(n->number)));
-    lists.push_back(n->list_id);
+    lists.push_back(n->list);
   }
   // A restart inside a list (instance 3 at level 1) restarts that level only.
   EXPECT_EQ(numbers,
