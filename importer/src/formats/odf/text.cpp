@@ -437,9 +437,6 @@ std::optional<std::string> heading_number_label(XmlNode h, std::uint8_t level, O
 
 namespace {
 
-// Embedded documents can embed others; past a few levels only pictures show.
-constexpr std::uint32_t kMaxObjectDepth = 4;
-
 constexpr std::string_view kChartNs = "urn:oasis:names:tc:opendocument:xmlns:chart:1.0";
 
 // The paragraphs of the chart's chart:title, joined by a space; empty
@@ -561,7 +558,14 @@ ImportResult<EmbeddedObject> convert_embedded_object(OdfContext& ctx, XmlNode ob
     if (!tex.empty()) nothing.tex = std::move(tex);
     return nothing;
   }
-  if (ctx.object_depth >= kMaxObjectDepth) return nothing;
+  if (ctx.object_depth >= kImportLimits.max_object_depth) {
+    // Left out as a unit over a limit is: the frame shows its picture.
+    const auto too_deep = ImportError::resource_limit(
+        "max_object_depth",
+        fmt::format("embedded objects nest more than {} deep", kImportLimits.max_object_depth));
+    if (ctx.parts) ctx.parts->leave_out(unit + " (" + path->path + ")", too_deep);
+    return nothing;
+  }
   auto blocks = convert_object_body(ctx, **tree, path->path);
   if (!blocks) {
     if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", blocks.error())) return nothing;

@@ -197,6 +197,26 @@ TEST(OdfFixture, ObjectsInsideObjectsAreReadFromTheirParentsFolder) {
                         static_cast<uint8_t>(InputFormat::Odt));
   ASSERT_TRUE(root) << describe_error(root.error());
   EXPECT_EQ(*root, "Outer.\n\nMiddle.\n\nStored at the root.\n");
+
+  // Objects nest four deep; the fifth is left out, as a unit over a limit is,
+  // with a warning, and the text around it stays.
+  std::vector<std::pair<std::string, std::string>> nested{
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"content.xml", content("<text:p>Level 0.</text:p>" + frame("./Object 1"))}};
+  for (int level = 1; level <= 6; ++level) {
+    nested.push_back({"Object " + std::to_string(level) + "/content.xml",
+                      content("<text:p>Level " + std::to_string(level) + ".</text:p>" +
+                              frame("./Object " + std::to_string(level + 1)))});
+  }
+  const std::string deep = build_zip(nested);
+  auto cut = to_markdown_with_warnings(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(deep.data()), deep.size()),
+      static_cast<uint8_t>(InputFormat::Odt));
+  ASSERT_TRUE(cut) << describe_error(cut.error());
+  EXPECT_EQ(cut->markdown, "Level 0.\n\nLevel 1.\n\nLevel 2.\n\nLevel 3.\n\nLevel 4.\n");
+  EXPECT_EQ(cut->warnings, std::vector<std::string>{"embedded object 5 (Object 5/content.xml) was left out: "
+                                                    "resource limit exceeded (max_object_depth): embedded "
+                                                    "objects nest more than 4 deep"});
 }
 
 }  // namespace
