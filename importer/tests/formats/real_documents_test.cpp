@@ -238,6 +238,21 @@ TEST(RealDocuments, PipeInATableCellReadsBack) {
       << md;
 }
 
+// A cell's paragraphs are written as one line: a lone "*" in each of two
+// must not pair into emphasis, and the cell reads back with the document's
+// text (intraword "_" needs no escape).
+TEST(RealDocuments, CellParagraphsReadBackWithTheirAsterisks) {
+  for (const char* file : {"cell-paragraphs.docx", "cell-paragraphs.rtf"}) {
+    const std::string md = convert_file(file);
+    EXPECT_EQ(structure(md),
+              "(table (head (cell \"Item\") (cell \"Dose\")) (row (cell \"prescription\") (cell \"6g*20 "
+              "bags3mg*100 tabletssnake_case andmore_words\")))")
+        << file << "\n"
+        << md;
+    EXPECT_NE(md.find("snake_case and<br>more_words"), std::string::npos) << file;
+  }
+}
+
 // The styles of report.docx repeat bold on a derived style and switch it
 // off on another; Word (and LibreOffice opening the file) shows the first
 // bold and the second not.
