@@ -260,6 +260,14 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   } else if (rec.counter[v] != UINT64_MAX) {
     ++rec.counter[v];
   }
+  // A list that begins below its first level counts the item it skipped
+  // there, as Word does: after "1.1" the next first-level item is 2.
+  for (std::size_t l = 0; l < v; ++l) {
+    if (rec.started[l] && !rec.pending[l]) continue;
+    rec.counter[l] = static_cast<std::uint64_t>(instance.levels[l].start);
+    rec.started[l] = true;
+    rec.pending[l] = false;
+  }
   if (requested_level < 8) {
     for (std::size_t l = v + 1; l < kNumberingLevels; ++l) {
       const auto& r = instance.levels[l].restart;
