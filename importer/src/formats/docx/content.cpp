@@ -780,9 +780,14 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
     out.kind = std::move(h);
   } else if (number) {
     const auto& inst = ctx.numbering->at(num_id);
-    out.kind = ListItemKind{
-        std::move(number->label), num_id,         model_list_id(*ctx.counters, number->list),           level,
-        number->format,           number->number, inst.levels[std::min<std::uint64_t>(level, 8)].indent};
+    const std::uint64_t list_id = model_list_id(*ctx.counters, number->list);
+    out.kind = ListItemKind{std::move(number->label),
+                            num_id,
+                            list_id,
+                            level,
+                            number->format,
+                            number->number,
+                            inst.levels[std::min<std::uint64_t>(level, 8)].indent};
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
