@@ -98,11 +98,20 @@ class ImportError {
     return std::get_if<T>(&value_);
   }
 
+  // Whether the error already says what the file's bytes are ("the file is
+  // CSV text"), so that no caller names them a second time.
+  bool names_content() const noexcept { return names_content_; }
+  ImportError naming_content() && {
+    names_content_ = true;
+    return std::move(*this);
+  }
+
   friend bool operator==(const ImportError&, const ImportError&) = default;
 
  private:
   explicit ImportError(Variant v) : value_(std::move(v)) {}
   Variant value_;
+  bool names_content_ = false;
 };
 
 template <class T>

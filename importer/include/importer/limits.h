@@ -21,6 +21,7 @@ struct ImportLimits {
   std::uint64_t max_xml_nodes;             // nodes of one parsed XML part
   std::uint64_t max_xml_depth;             // element nesting of one XML part
   std::uint64_t max_markdown_bytes;        // Markdown one document may produce
+  std::uint64_t max_object_depth;          // embedded documents inside embedded documents
 };
 
 inline constexpr ImportLimits kImportLimits{
@@ -37,6 +38,8 @@ inline constexpr ImportLimits kImportLimits{
     .max_xml_nodes = 2000000,
     .max_xml_depth = 256,
     .max_markdown_bytes = 268435456,  // 256 MiB
+    // Past a few levels of embedded documents only their pictures show.
+    .max_object_depth = 4,
 };
 
 }  // namespace folivex

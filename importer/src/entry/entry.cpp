@@ -360,7 +360,7 @@ std::optional<ImportError> refuse_as_csv(std::span<const std::uint8_t> bytes) {
     if (head.find('\0') == std::string_view::npos) return std::nullopt;
     what = "binary data (it holds NUL bytes)";
   }
-  return ImportError::unsupported(fmt::format("not CSV text: the file is {}", what));
+  return ImportError::unsupported(fmt::format("not CSV text: the file is {}", what)).naming_content();
 }
 
 namespace entry {
@@ -454,10 +454,11 @@ ImportError naming_what_it_is(ImportError error, InputFormat read_as, std::span<
       kind != ImportErrorKind::Unsupported) {
     return error;
   }
-  if (describe_error(error).find("the file is ") != std::string::npos) return error;
+  if (error.names_content()) return error;
   const auto what = describe_content(bytes);
   if (!what || *what == formats::kind_name(read_as)) return error;
-  return ImportError::unsupported(fmt::format("not {}: the file is {}", formats::kind_name(read_as), *what));
+  return ImportError::unsupported(fmt::format("not {}: the file is {}", formats::kind_name(read_as), *what))
+      .naming_content();
 }
 
 }  // namespace

@@ -208,7 +208,9 @@ std::expected<CompoundFile, std::string> CompoundFile::open_impl(std::span<const
       cf.mini_stream_.insert(cf.mini_stream_.end(), s, s + sector_size);
     }
     if (cf.mini_stream_.size() > root.size) cf.mini_stream_.resize(static_cast<std::size_t>(root.size));
-    const std::size_t mini_count = cf.mini_stream_.size() >> cf.mini_shift_;
+    // A mini stream that ends inside its last mini sector still holds it.
+    const std::size_t mini_unit = std::size_t{1} << cf.mini_shift_;
+    const std::size_t mini_count = (cf.mini_stream_.size() + mini_unit - 1) >> cf.mini_shift_;
     if (cf.mini_fat_.size() > mini_count) cf.mini_fat_.resize(mini_count);
   }
   return cf;
@@ -235,15 +237,17 @@ std::expected<std::vector<std::uint8_t>, std::string> CompoundFile::read_stream(
   out.reserve(static_cast<std::size_t>(d.size));
   for (std::uint32_t s : *c) {
     const std::uint8_t* p = nullptr;
+    const std::size_t take = std::min<std::size_t>(unit, static_cast<std::size_t>(d.size) - out.size());
     if (mini) {
+      // Only the bytes the stream takes must lie in the mini stream: its
+      // last mini sector may end with the mini stream, short of a full one.
       const std::size_t off = static_cast<std::size_t>(s) << mini_shift_;
-      if (off + unit > mini_stream_.size()) return std::unexpected(std::string("mini sector out of range"));
+      if (off + take > mini_stream_.size()) return std::unexpected(std::string("mini sector out of range"));
       p = mini_stream_.data() + off;
     } else {
       p = sector_data(s);
       if (p == nullptr) return std::unexpected(std::string("sector out of range"));
     }
-    const std::size_t take = std::min<std::size_t>(unit, static_cast<std::size_t>(d.size) - out.size());
     out.insert(out.end(), p, p + take);
   }
   return out;

@@ -227,6 +227,22 @@ TEST(RealDocuments, OfficeProducersParseBack) {
   }
 }
 
+// A list whose first item is at its second level: Word and LibreOffice
+// count the first-level item it skipped, so the next first-level item is 2.
+TEST(RealDocuments, ListStartingAtItsSecondLevelCountsTheSkippedItem) {
+  for (const char* file :
+       {"data/office/list-starts-at-level-2.docx", "data/office/list-starts-at-level-2.doc"}) {
+    auto r = to_markdown(std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests" / file);
+    ASSERT_TRUE(r) << file << ": " << describe_error(r.error());
+    std::size_t at = 0;
+    for (const char* label : {"1.1 Terminology", "1.2 Scope", "2 Styles", "2.1 Overall", "3 References"}) {
+      const std::size_t found = r->find(label, at);
+      ASSERT_NE(found, std::string::npos) << file << ": " << label << "\n" << *r;
+      at = found;
+    }
+  }
+}
+
 // A "|" in a cell is escaped once, so the cell reads back with its text.
 TEST(RealDocuments, PipeInATableCellReadsBack) {
   const std::string md = docx_markdown(docx_parts(
@@ -236,6 +252,21 @@ TEST(RealDocuments, PipeInATableCellReadsBack) {
       "</w:tr></w:tbl>"));
   EXPECT_EQ(structure(md), "(table (head (cell \"a|b\") (cell \"c \\| d\")) (row (cell \"1\") (cell \"|\")))")
       << md;
+}
+
+// A cell's paragraphs are written as one line: a lone "*" in each of two
+// must not pair into emphasis, and the cell reads back with the document's
+// text (intraword "_" needs no escape).
+TEST(RealDocuments, CellParagraphsReadBackWithTheirAsterisks) {
+  for (const char* file : {"cell-paragraphs.docx", "cell-paragraphs.rtf"}) {
+    const std::string md = convert_file(file);
+    EXPECT_EQ(structure(md),
+              "(table (head (cell \"Item\") (cell \"Dose\")) (row (cell \"prescription\") (cell \"6g*20 "
+              "bags3mg*100 tabletssnake_case andmore_words\")))")
+        << file << "\n"
+        << md;
+    EXPECT_NE(md.find("snake_case and<br>more_words"), std::string::npos) << file;
+  }
 }
 
 // The styles of report.docx repeat bold on a derived style and switch it

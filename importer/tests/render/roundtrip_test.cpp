@@ -293,6 +293,22 @@ const Placement kPlacements[] = {
     {"image text",
      [](const std::string& t) { return doc(blocks(para(run(Inline{Image::external(t, "i.png")})))); },
      [](const std::string& t) { return "(p (img \"i.png\" \"" + t + "\"))"; }},
+    // A cell's paragraphs are written as one line of inline text.
+    {"two paragraphs of a cell",
+     [](const std::string& t) {
+       return doc(blocks(table({{cell("h")}, {cell(blocks(para(t), para(t)))}}, 1)));
+     },
+     [](const std::string& t) {
+       return "(table (head (cell \"h\")) (row (cell \"" + t + "\" (html \"<br>\") \"" + t + "\")))";
+     }},
+    {"a cell's paragraph and list",
+     [](const std::string& t) {
+       return doc(blocks(
+           table({{cell("h")}, {cell(blocks(para(t), list(kBullet, 1, {item(blocks(para(t)))})))}}, 1)));
+     },
+     [](const std::string& t) {
+       return "(table (head (cell \"h\")) (row (cell \"" + t + "\" (html \"<br>\") \"\u2022 " + t + "\")))";
+     }},
     {"heading", [](const std::string& t) { return doc(blocks(heading(2, t))); },
      [](const std::string& t) { return "(h2 \"" + t + "\")"; }},
     {"list item", [](const std::string& t) { return doc(blocks(list(kBullet, 1, {item(blocks(para(t)))}))); },

@@ -180,6 +180,11 @@ ListNumber next_list_number(ListCounters& counters, std::uint16_t n, const ListI
     number = inst.starts[l];
   }
   values[l] = number;
+  // A list that begins below its first level counts the item it skipped
+  // there, as Word does: after "1.1" the next first-level item is 2.
+  for (std::size_t d = 0; d < l; ++d) {
+    if (!values[d]) values[d] = inst.starts[d];
+  }
   for (std::size_t d = l + 1; d < 9; ++d) {
     const ListLevelDef& def = inst.level(d);
     if (!(def.no_restart && l >= def.restart_limit)) values[d].reset();

@@ -780,9 +780,10 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
     out.kind = std::move(h);
   } else if (number) {
     const auto& inst = ctx.numbering->at(num_id);
+    const std::uint64_t list_id = model_list_id(*ctx.counters, number->list);
     out.kind = ListItemKind{std::move(number->label),
                             num_id,
-                            number->list_id,
+                            list_id,
                             level,
                             number->format,
                             number->number,

@@ -198,8 +198,12 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
       const auto next_entry = entries.find(*linked);
       if (next_entry == entries.end()) break;
       const std::string& next = next_entry->second.abstract_id;
+      // A link back to a definition already on the way is cut where it
+      // closes, as style loops are: the last definition reached is used.
       if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
-        return std::unexpected(ImportError::malformed("numbering indirection cycle at abstract " + next));
+        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
+                          "numbering instance " + std::to_string(num_id) + " links back to abstract " + next);
+        break;
       }
       current = next;
     }
@@ -237,12 +241,10 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   const NumberingLevel& level = instance.levels[v];
   if (level.format == kNumberNone) return std::nullopt;
   // Bullets keep to their instance; they have no count to continue.
-  if (level.format == model::kBullet) return ParagraphNumber{model::kBullet, 0, std::nullopt, num_id};
+  if (level.format == model::kBullet) {
+    return ParagraphNumber{model::kBullet, 0, std::nullopt, ListIdentity{ListIdentity::kInstance, num_id, 0}};
+  }
   CounterRecord& rec = counters.lists[instance.list_key];
-  auto list_id = [&] {
-    return (std::uint64_t{1} << 63) | ((instance.list_key & 0x7FFFFFFF) << 32) |
-           std::min<std::uint64_t>(rec.generation, UINT32_MAX);
-  };
   // An instance's start overrides restart its level and the deeper ones at
   // its first paragraph; the levels above it go on counting.
   if (counters.used_instances.insert(num_id).second) {
@@ -258,13 +260,22 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   } else if (rec.counter[v] != UINT64_MAX) {
     ++rec.counter[v];
   }
+  // A list that begins below its first level counts the item it skipped
+  // there, as Word does: after "1.1" the next first-level item is 2.
+  for (std::size_t l = 0; l < v; ++l) {
+    if (rec.started[l] && !rec.pending[l]) continue;
+    rec.counter[l] = static_cast<std::uint64_t>(instance.levels[l].start);
+    rec.started[l] = true;
+    rec.pending[l] = false;
+  }
   if (requested_level < 8) {
     for (std::size_t l = v + 1; l < kNumberingLevels; ++l) {
       const auto& r = instance.levels[l].restart;
       if (!r || (*r != 0 && v < *r)) rec.pending[l] = true;
     }
   }
-  ParagraphNumber out{level.format, rec.counter[v], std::nullopt, list_id()};
+  ParagraphNumber out{level.format, rec.counter[v], std::nullopt,
+                      ListIdentity{ListIdentity::kCounted, instance.list_key, rec.generation}};
   if (level.pattern.empty()) return out;
   std::string text;
   for (const LabelPiece& p : level.pattern) {
@@ -282,6 +293,10 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
   }
   if (!model::is_plain_list_label(level.format, rec.counter[v], text)) out.label = std::move(text);
   return out;
+}
+
+std::uint64_t model_list_id(NumberingCounters& counters, const ListIdentity& list) {
+  return counters.model_ids.try_emplace(list, counters.model_ids.size()).first->second;
 }
 
 ImportResult<std::uint8_t> level_for_style(const NumberingInstance& instance, std::string_view style_id,

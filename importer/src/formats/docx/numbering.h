@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -59,12 +60,26 @@ struct CounterRecord {
   std::uint64_t generation = 0;
 };
 
+// Which list a paragraph belongs to. A bulleted paragraph keeps to its
+// numbering instance (bullets have no count to continue); a numbered one to
+// the counters of its abstract definition, where each restart of level 0
+// begins another list (a generation).
+struct ListIdentity {
+  enum Kind : std::uint8_t { kInstance, kCounted };
+  Kind kind = kInstance;
+  std::uint64_t key = 0;  // the numId, or the definition's list_key
+  std::uint64_t generation = 0;
+  friend auto operator<=>(const ListIdentity&, const ListIdentity&) = default;
+};
+
 // Word counts per abstract definition: instances of one definition continue
 // each other's numbers, and an instance with a start override restarts them
 // at its first paragraph.
 struct NumberingCounters {
   std::unordered_map<std::uint64_t, CounterRecord> lists;  // by list_key
   std::unordered_set<std::uint64_t> used_instances;        // numIds seen
+  // The document model's list id of each list met, in order of meeting.
+  std::map<ListIdentity, std::uint64_t> model_ids;
 };
 
 struct ParagraphNumber {
@@ -72,7 +87,7 @@ struct ParagraphNumber {
   std::uint64_t number = 0;
   std::optional<std::string> label;
   // Paragraphs of one list share it; a restart gives the next list another.
-  std::uint64_t list_id = 0;
+  ListIdentity list;
 };
 
 std::vector<LabelPiece> parse_level_text(std::string_view text);
@@ -86,6 +101,8 @@ ImportResult<NumberingDefinitions> read_numbering(package::xml::ChildRange numbe
 std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters, std::uint64_t num_id,
                                                      const NumberingInstance& instance,
                                                      std::uint64_t requested_level);
+// The id that the document model's list assembly knows `list` by.
+std::uint64_t model_list_id(NumberingCounters& counters, const ListIdentity& list);
 ImportResult<std::uint8_t> level_for_style(const NumberingInstance& instance, std::string_view style_id,
                                            const StyleMap& styles);
 

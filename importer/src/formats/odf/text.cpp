@@ -59,7 +59,10 @@ ImportResult<void> convert_paragraph_rule(XmlNode p, OdfContext& ctx, Blocks& ou
   return {};
 }
 
-ImportResult<void> convert_heading_rule(XmlNode h, OdfContext& ctx, Blocks& out) {
+// `list_label`: the number the heading has as the paragraph of a numbered
+// list item, which it shows in place of an outline number.
+ImportResult<void> convert_heading_rule(XmlNode h, OdfContext& ctx, Blocks& out,
+                                        std::optional<std::string> list_label = std::nullopt) {
   std::uint8_t level = 1;
   if (auto lv = xml::attribute(h, kTextNs, "outline-level")) {
     if (auto n = parse_odf_unsigned(*lv, 255)) level = static_cast<std::uint8_t>(*n);
@@ -75,7 +78,9 @@ ImportResult<void> convert_heading_rule(XmlNode h, OdfContext& ctx, Blocks& out)
         inlines, {model::is_on((*style)[0]), model::is_on((*style)[1]), model::is_on((*style)[2])});
     std::string anchor;
     model::inlines_plain_text(inlines, anchor);
-    if (auto label = heading_number_label(h, level, ctx)) {
+    if (list_label) {
+      inlines.insert(inlines.begin(), Inline(model::plain(std::move(*list_label))));
+    } else if (auto label = heading_number_label(h, level, ctx)) {
       inlines.insert(inlines.begin(), Inline(model::plain(std::move(*label))));
     }
     model::Heading hd;
@@ -325,24 +330,57 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
   if (list_style && depth <= 9) level = (*list_style)[depth];
   const bool numbered = level.number_style != model::kBullet;
   std::uint64_t start = level.start_value;
+  // The number of the last item counted at this depth, that an item with no
+  // paragraph of its own goes on under.
+  std::optional<std::uint64_t> last_number;
   if (numbered) {
+    std::optional<std::uint64_t> continued;
     if (auto cl = xml::attribute(list, kTextNs, "continue-list")) {
-      if (auto it = ctx.list_ids.find(std::string(*cl)); it != ctx.list_ids.end()) start = it->second;
+      if (auto it = ctx.list_ids.find(std::string(*cl)); it != ctx.list_ids.end()) continued = it->second;
     } else if (xml::attribute(list, kTextNs, "continue-numbering").value_or("") == "true") {
       if (auto it = ctx.numbered_lists.find({style_name, depth}); it != ctx.numbered_lists.end())
-        start = it->second;
+        continued = it->second;
+    }
+    if (continued) {
+      start = *continued;
+      if (start > 0) last_number = start - 1;
     }
   }
   const std::size_t label_index = static_cast<std::size_t>(std::min<std::uint64_t>(depth, 9));
-  const bool labelled = list_style && (*list_style)[label_index].number_style != model::kBullet;
+  const OdfListLevel* label_level = list_style && (*list_style)[label_index].number_style != model::kBullet
+                                        ? &(*list_style)[label_index]
+                                        : nullptr;
 
   Blocks out;
   ListRun run{{}, start, level.number_style};
   bool first = true;
+  // The blocks from the first heading on leave the list: a heading is a
+  // heading wherever it stands. Blocks before it stay in the item.
+  auto split_at_heading = [](Blocks& blocks) {
+    Blocks rest;
+    const auto h = std::find_if(blocks.begin(), blocks.end(),
+                                [](const Block& b) { return b.get_if<model::Heading>() != nullptr; });
+    if (h == blocks.end()) return rest;
+    rest.assign(std::make_move_iterator(h), std::make_move_iterator(blocks.end()));
+    blocks.erase(h, blocks.end());
+    return rest;
+  };
   for (XmlNode c : list.children()) {
     const bool is_item = c.is(kTextNs, "list-item");
     if (!is_item && !c.is(kTextNs, "list-header")) continue;
-    if (is_item && numbered) {
+    std::optional<XmlNode> lead;
+    for (XmlNode k : c.children()) {
+      if (k.is_element()) {
+        lead = k;
+        break;
+      }
+    }
+    const bool heading_lead = is_item && lead && lead->is(kTextNs, "h");
+    // As LibreOffice numbers them, an item whose first child is a deeper
+    // list has no paragraph to count at this depth: after a counted item its
+    // list goes on under that item's number.
+    const bool bare = is_item && lead && lead->is(kTextNs, "list") && last_number;
+    if (is_item && numbered && !bare) {
       if (auto sv = xml::attribute(c, kTextNs, "start-value")) {
         if (auto n = parse_odf_unsigned(*sv)) {
           const std::uint64_t v = std::min<std::uint64_t>(*n, 4294967295ULL);
@@ -354,18 +392,47 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
         }
       }
     }
-    const std::uint64_t number = run.next();
+    const std::uint64_t number = bare ? *last_number : run.next();
     std::vector<std::uint64_t> inner = enclosing;
     inner.push_back(number);
+    std::optional<std::string> label;
+    if (is_item && !bare && numbered) {
+      // A new item at this depth begins the deeper counts afresh, in the
+      // lists that continue this one's numbering too.
+      for (auto it = ctx.numbered_lists.upper_bound({style_name, depth});
+           it != ctx.numbered_lists.end() && it->first.first == style_name;) {
+        it = ctx.numbered_lists.erase(it);
+      }
+    }
+    if (label_level && !bare) {
+      auto parts = list_label_parts(*label_level, label_index);
+      label = compose_label(parts, *list_style, [&](int l) -> std::uint64_t {
+        const auto lu = static_cast<std::size_t>(l);
+        if (lu < enclosing.size()) return enclosing[lu];
+        if (lu == enclosing.size()) return number;
+        return (*list_style)[lu].start_value;
+      });
+    }
     Blocks item_blocks;
     StyledRun styled;
+    bool lead_done = false;
     for (XmlNode k : c.children()) {
       if (!k.is_element()) continue;
+      const bool is_lead = !lead_done;
+      lead_done = true;
       if (k.is(kTextNs, "list")) {
         model::flush_styled_run(styled, item_blocks);
         auto nested = convert_odf_list(k, ctx, depth + 1, style_name, inner);
         if (!nested) return std::unexpected(nested.error());
         for (Block& b : *nested) item_blocks.push_back(std::move(b));
+      } else if (heading_lead && is_lead) {
+        // The item's paragraph is a heading: it shows the item's number.
+        model::flush_styled_run(styled, item_blocks);
+        std::optional<std::string> shown;
+        if (label) shown = *label + " ";
+        if (auto r = convert_heading_rule(k, ctx, item_blocks, std::move(shown)); !r) {
+          return std::unexpected(r.error());
+        }
       } else if (auto r = convert_odf_block(k, ctx, item_blocks, styled); !r) {
         return std::unexpected(r.error());
       }
@@ -376,20 +443,31 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
       for (Block& b : item_blocks) out.push_back(std::move(b));
       continue;
     }
-    std::optional<std::string> label;
-    if (labelled) {
-      const OdfListLevel& L = (*list_style)[label_index];
-      auto parts = list_label_parts(L, label_index);
-      std::string text = compose_label(parts, *list_style, [&](int l) -> std::uint64_t {
-        const auto lu = static_cast<std::size_t>(l);
-        if (lu < enclosing.size()) return enclosing[lu];
-        if (lu == enclosing.size()) return number;
-        return (*list_style)[lu].start_value;
-      });
-      if (!model::is_plain_list_label(L.number_style, number, text)) label = std::move(text);
+    Blocks rest = split_at_heading(item_blocks);
+    if (bare) {
+      if (!item_blocks.empty()) {
+        if (run.items.empty()) {
+          close_list_run(run, out, run.next());
+          for (Block& b : item_blocks) out.push_back(std::move(b));
+        } else {
+          for (Block& b : item_blocks) run.items.back().blocks.push_back(std::move(b));
+        }
+      }
+    } else {
+      if (!item_blocks.empty() || rest.empty()) {
+        if (label && model::is_plain_list_label(label_level->number_style, number, *label)) label.reset();
+        run.items.push_back(model::ListItem{std::move(item_blocks), std::move(label)});
+      } else {
+        // The heading took the item's number.
+        close_list_run(run, out, sat_add(number, 1));
+      }
+      last_number = number;
+      first = false;
     }
-    run.items.push_back(model::ListItem{std::move(item_blocks), std::move(label)});
-    first = false;
+    if (!rest.empty()) {
+      close_list_run(run, out, run.next());
+      for (Block& b : rest) out.push_back(std::move(b));
+    }
   }
   const std::uint64_t next = run.next();
   close_list_run(run, out, next);
@@ -436,9 +514,6 @@ std::optional<std::string> heading_number_label(XmlNode h, std::uint8_t level, O
 // ------------------------------------------------------------------ frames
 
 namespace {
-
-// Embedded documents can embed others; past a few levels only pictures show.
-constexpr std::uint32_t kMaxObjectDepth = 4;
 
 constexpr std::string_view kChartNs = "urn:oasis:names:tc:opendocument:xmlns:chart:1.0";
 
@@ -561,7 +636,14 @@ ImportResult<EmbeddedObject> convert_embedded_object(OdfContext& ctx, XmlNode ob
     if (!tex.empty()) nothing.tex = std::move(tex);
     return nothing;
   }
-  if (ctx.object_depth >= kMaxObjectDepth) return nothing;
+  if (ctx.object_depth >= kImportLimits.max_object_depth) {
+    // Left out as a unit over a limit is: the frame shows its picture.
+    const auto too_deep = ImportError::resource_limit(
+        "max_object_depth",
+        fmt::format("embedded objects nest more than {} deep", kImportLimits.max_object_depth));
+    if (ctx.parts) ctx.parts->leave_out(unit + " (" + path->path + ")", too_deep);
+    return nothing;
+  }
   auto blocks = convert_object_body(ctx, **tree, path->path);
   if (!blocks) {
     if (ctx.parts && ctx.parts->leave_out(unit + " (" + path->path + ")", blocks.error())) return nothing;

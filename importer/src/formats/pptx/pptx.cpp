@@ -499,8 +499,10 @@ ImportResult<model::Document> read_pptx(arc::Package opened) {
       other = InputFormat::Spreadsheet;
     }
     if (other) {
-      return std::unexpected(ImportError::malformed(
-          pres_path, fmt::format("main part is not a presentation: the file is {}", kind_name(*other))));
+      return std::unexpected(
+          ImportError::malformed(
+              pres_path, fmt::format("main part is not a presentation: the file is {}", kind_name(*other)))
+              .naming_content());
     }
     break;
   }

@@ -18,6 +18,7 @@
 #include "formats/rtf/rtf_tables.h"
 #include "model/lists.h"
 #include "tables/table_builder.h"
+#include "text/code_page.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::rtf {
@@ -30,6 +31,39 @@ using model::StyleFlags;
 using model::StyleRunAccumulator;
 
 constexpr std::string_view kTarget = "folivex::formats::rtf";
+// The text of bytes under an ANSI font of a document in another code page,
+// decided character by character: what reads as one character of that code
+// page (a lead byte and its trail, or a single byte) is that character, and
+// a byte that starts none is the font's Windows-1252 character.
+std::string ansi_font_text(std::string_view bytes, std::uint16_t code_page) {
+  std::string out;
+  auto one_character = [code_page](std::string_view unit) -> std::optional<std::string> {
+    std::string t = text::decode_code_page(unit, code_page);
+    if (t.empty() || t.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+    std::size_t lead = 1;
+    while (lead < t.size() && (static_cast<unsigned char>(t[lead]) & 0xC0) == 0x80) ++lead;
+    if (lead != t.size()) return std::nullopt;
+    return t;
+  };
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      out += bytes[i++];
+      continue;
+    }
+    if (auto c = one_character(bytes.substr(i, 1))) {
+      out += *c;
+      ++i;
+    } else if (auto pair = i + 1 < bytes.size() ? one_character(bytes.substr(i, 2)) : std::nullopt) {
+      out += *pair;
+      i += 2;
+    } else {
+      text::append_code_page_text(out, bytes.substr(i, 1), 1252);
+      ++i;
+    }
+  }
+  return out;
+}
+
 constexpr std::int32_t kLegacyListKey = std::numeric_limits<std::int32_t>::max();
 
 enum class Destination : std::uint8_t { Body, ListText, FieldInstruction, BookmarkName, Picture, Math };
@@ -183,10 +217,9 @@ void RtfReader::flush_pending_text() {
   std::string text;
   append_sniffed_text(text, pending_bytes_, cp);
   // "Copyright \'a9" under an ANSI font of a Big5 document: a lone lead byte
-  // is the font's Windows-1252 character.
+  // is the font's Windows-1252 character, and the Big5 text beside it stays.
   if (ansi_font && cp != 1252 && text.find("\xEF\xBF\xBD") != std::string::npos) {
-    text.clear();
-    append_sniffed_text(text, pending_bytes_, 1252);
+    text = ansi_font_text(pending_bytes_, cp);
   }
   pending_bytes_.clear();
   append_text(text);

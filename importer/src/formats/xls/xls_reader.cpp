@@ -67,6 +67,17 @@ void debug(std::string_view m) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Debug, kTarget, m);
 }
 
+// A Boolean cell's text. Excel writes the cached cells of a chart sheet's
+// data with error codes in Boolean cells; their sheet shows the error, so a
+// value that is no Boolean but an error code reads as that error.
+std::string_view boolean_text(std::uint8_t value) {
+  if (value == 0) return "FALSE";
+  if (value != 1) {
+    if (auto e = cell_error_text(value)) return *e;
+  }
+  return "TRUE";
+}
+
 struct SheetInfo {
   std::string name;
   std::uint32_t bof = 0;
@@ -341,7 +352,7 @@ ImportResult<void> read_sheet_records(BiffWalker& w, const Globals& g, CellTextB
           if (d[7] == 1) {
             if (auto t = cell_error_text(d[6])) ok = store(u16(d), u16(d + 2), std::string(*t));
           } else if (d[7] == 0) {
-            ok = store(u16(d), u16(d + 2), d[6] == 0 ? "FALSE" : "TRUE");
+            ok = store(u16(d), u16(d + 2), std::string(boolean_text(d[6])));
           }
         }
         break;

@@ -239,6 +239,8 @@ std::string cell_text(xml::XmlNode c, std::string_view type, const Workbook& wb,
   std::string_view v;
   if (auto ve = first_child(c, "v")) v = element_text(*ve, scratch);
   if (type == "s") {
+    // A text cell with no value names no string: it is empty, not lost.
+    if (text::trim(v).empty()) return {};
     const auto idx = parse_u64(text::trim(v));
     if (!idx || *idx >= wb.shared.size()) {
       debug(fmt::format("shared string index {} out of range", v));

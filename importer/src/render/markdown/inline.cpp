@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/log.h"
 #include "model/lists.h"
@@ -234,8 +235,15 @@ std::string replace_controls(std::string_view s) {
   return out;
 }
 
+// What a table cell writes after a paragraph on the same line: "<br>" and
+// its later paragraphs, whose delimiters the paragraph's could pair with.
+struct LineTail {
+  CloserFlags later{};
+  bool continues = false;
+};
+
 void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
-                         const RenderContext& ctx, int depth);
+                         const RenderContext& ctx, int depth, const LineTail& tail = {});
 
 void render_link(std::string& out, const model::Link& link, InlineMode mode, bool in_link_text,
                  const RenderContext& ctx, int depth) {
@@ -570,7 +578,7 @@ std::string written_start(const Item* it, InlineMode mode) {
 std::string_view tail_of(std::string_view s) { return s.substr(s.size() > 32 ? s.size() - 32 : 0); }
 
 void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mode, bool in_link_text,
-                         const RenderContext& ctx, int depth) {
+                         const RenderContext& ctx, int depth, const LineTail& tail) {
   const std::size_t out_start = out.size();
   // One plain text run, the common case: nothing around it to consider.
   if (inlines.size() == 1) {
@@ -580,6 +588,8 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
       EscapeContext ec;
       ec.at_line_start = true;
       ec.in_link_text = in_link_text;
+      ec.later = tail.later;
+      ec.nonspace_follows = tail.continues;
       escape_markdown_text_into(out, t->text, mode, ec);
       return;
     }
@@ -587,7 +597,7 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
   const std::vector<Item> items = flatten_inlines(inlines, ctx);
   const std::size_t n = items.size();
   std::vector<CloserFlags> after(n);
-  CloserFlags acc{};
+  CloserFlags acc = tail.later;
   for (std::size_t k = n; k-- > 0;) {
     after[k] = acc;
     or_into(acc, later_closer_flags(items[k], ctx, depth));
@@ -603,6 +613,8 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
                           next->kind == K::Math || (next->kind == K::Text && next->formatted());
       ec.nonspace_follows = next->kind == K::Anchor || next->kind == K::Checkbox ||
                             (mode != kHeadingMode && next->kind == K::LineBreak);
+    } else {
+      ec.nonspace_follows = tail.continues;
     }
     ec.later = after[k];
     ec.in_link_text = in_link_text;
@@ -719,6 +731,72 @@ void render_inlines_into(std::string& out, const Inlines& inlines, InlineMode mo
       }
     }
   }
+}
+
+// A cell is written as one line of inline text, so a delimiter of one of
+// its paragraphs can pair with one of a later paragraph ("6g*20<br>3mg*100"
+// would be emphasis). For each paragraph and heading of a cell that holds
+// more than one block of text: what the blocks after it can close, in the
+// order the cell writes them, and that the line goes on after it.
+std::unordered_map<const model::Block*, LineTail> cell_line_tails(const model::Blocks& blocks,
+                                                                  const RenderContext& ctx) {
+  std::vector<const model::Block*> order;
+  std::vector<const model::Block*> todo;  // the next block on top
+  auto push_all = [&todo](const model::Blocks& bs) {
+    for (auto it = bs.rbegin(); it != bs.rend(); ++it) todo.push_back(&*it);
+  };
+  push_all(blocks);
+  while (!todo.empty()) {
+    const model::Block* b = todo.back();
+    todo.pop_back();
+    if (const auto* l = b->get_if<model::List>()) {
+      for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) push_all(it->blocks);
+    } else if (const auto* t = b->get_if<model::Table>()) {
+      for (auto row = t->rows.rbegin(); row != t->rows.rend(); ++row) {
+        for (auto slot = row->rbegin(); slot != row->rend(); ++slot) {
+          if (const auto* cell = std::get_if<model::CellSlot>(&*slot)) push_all(cell->blocks);
+        }
+      }
+    } else if (const auto* q = b->get_if<model::Quote>()) {
+      push_all(q->blocks);
+    } else {
+      order.push_back(b);
+    }
+  }
+  std::unordered_map<const model::Block*, LineTail> tails;
+  if (order.size() < 2) return tails;
+  auto set = [](CloserFlags& f, DelimiterClass c) { f[static_cast<std::size_t>(c)] = true; };
+  CloserFlags acc{};
+  for (std::size_t k = order.size(); k-- > 0;) {
+    const model::Block& b = *order[k];
+    const Inlines* inlines = nullptr;
+    if (const auto* p = b.get_if<model::Paragraph>()) {
+      inlines = &p->inlines;
+    } else if (const auto* h = b.get_if<model::Heading>()) {
+      inlines = &h->inlines;
+    }
+    if (inlines != nullptr && k + 1 < order.size()) tails.emplace(&b, LineTail{acc, true});
+    if (inlines != nullptr) {
+      const std::vector<Item> items = flatten_inlines(*inlines, ctx);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if (i == 0 && it.kind == Item::Kind::Text && !it.formatted()) {
+          // It follows "<br>": a run at its start can close after the ">",
+          // and the first "$" of a "$$" there closes inline math.
+          mark_closing_runs(">" + it.text, acc);
+          if (it.text.starts_with('$')) acc[static_cast<std::size_t>(DelimiterClass::Dollar)] = true;
+        } else {
+          or_into(acc, later_closer_flags(it, ctx, 0));
+        }
+      }
+      if (b.get_if<model::Heading>() != nullptr) set(acc, DelimiterClass::Star);  // written bold
+    } else if (b.get_if<model::CodeBlock>() != nullptr) {
+      set(acc, DelimiterClass::Backtick);
+    } else if (b.get_if<model::MathBlock>() != nullptr) {
+      set(acc, DelimiterClass::Dollar);
+    }
+  }
+  return tails;
 }
 
 std::string finalize_cell(const std::vector<std::string>& pieces) {
@@ -848,6 +926,14 @@ std::string render_table_cell(const model::Blocks& blocks, const RenderContext& 
     for (const model::Block& b : bs) f.work.push_back(&b);
     return f;
   };
+  const auto tails = cell_line_tails(blocks, ctx);
+  auto render_cell_inlines = [&](const model::Block& b, const Inlines& inlines) {
+    std::string t;
+    const auto found = tails.find(&b);
+    render_inlines_into(t, inlines, kCellMode, false, ctx, 0,
+                        found == tails.end() ? LineTail{} : found->second);
+    return t;
+  };
   std::vector<Frame> stack;
   stack.push_back(seq_of(Kind::Seq, blocks));
   std::string result;
@@ -904,10 +990,10 @@ std::string render_table_cell(const model::Blocks& blocks, const RenderContext& 
     } else if (f.idx < f.work.size()) {
       const model::Block& b = *f.work[f.idx++];
       if (const auto* p = b.get_if<model::Paragraph>()) {
-        std::string t = render_inlines(p->inlines, kCellMode, false, ctx);
+        std::string t = render_cell_inlines(b, p->inlines);
         if (!text::is_blank(t)) f.pieces.push_back(std::move(t));
       } else if (const auto* h = b.get_if<model::Heading>()) {
-        const std::string t = render_inlines(h->inlines, kCellMode, false, ctx);
+        const std::string t = render_cell_inlines(b, h->inlines);
         const std::string_view tt = text::trim(t);
         if (!tt.empty()) f.pieces.push_back("**" + std::string(tt) + "**");
       } else if (const auto* l = b.get_if<model::List>()) {

@@ -29,4 +29,8 @@ cp "$tmp/parens.docx" "$tmp/parens.rtf" "$tmp/parens.doc" .
 # The same in Word 2003 XML.
 soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to xml:"MS Word 2003 XML" --outdir "$tmp" parens.fodt >/dev/null
 cp "$tmp/parens.xml" parens-word2003.xml
+# A list that starts at its second level, and LibreOffice's Word 97 file of it.
+/usr/bin/python3 make_list_starts_at_level_2.py
+soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to doc:"MS Word 97" --outdir "$tmp" list-starts-at-level-2.docx >/dev/null
+cp "$tmp/list-starts-at-level-2.doc" .
 rm -rf "$tmp"

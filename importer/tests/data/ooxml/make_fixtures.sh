@@ -5,6 +5,9 @@ set -e
 cd "$(dirname "$0")"
 /usr/bin/python3 make_report_docx.py
 /usr/bin/python3 make_symbols_docx.py
+# cell-paragraphs.docx (python-docx) and LibreOffice's RTF of it.
+/usr/bin/python3 make_cell_paragraphs_docx.py
+soffice --headless --convert-to rtf:"Rich Text Format" cell-paragraphs.docx >/dev/null
 rm -f dot.png
 soffice --headless --convert-to docx notes.fodt >/dev/null
 soffice --headless --convert-to doc notes.fodt >/dev/null

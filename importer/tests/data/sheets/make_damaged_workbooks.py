@@ -76,3 +76,10 @@ write("damaged-no-sst-text-only.xlsx", rewrite(text_only, no_sst_edits, drop=("x
 write("damaged-sst-empty-text-only.xlsx",
       rewrite(text_only, [("xl/sharedStrings.xml",
                            lambda x: re.sub(r"<si>.*</si>", "", x))]))
+# Text cells with no value, as report writers put them in styled empty
+# ranges (<c r="C2" t="s"/>, and one with an empty <v/>): empty cells, no loss.
+write("empty-string-cells.xlsx",
+      rewrite(mixed, [("xl/worksheets/sheet1.xml",
+                       lambda x: re.sub(r'(<c r="B2"[^>]*>.*?</c>)',
+                                        r'\1<c r="C2" s="0" t="s"/><c r="D2" s="0" t="s"><v></v></c>', x,
+                                        count=1))]))

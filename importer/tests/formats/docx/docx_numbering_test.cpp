@@ -101,14 +101,14 @@ TEST(DocxNumbering, InstancesShareTheirDefinitionsCounters) {
   ASSERT_TRUE(defs);
   NumberingCounters counters;
   std::vector<std::string> numbers;
-  std::vector<std::uint64_t> lists;
+  std::vector<ListIdentity> lists;
   const std::pair<std::uint64_t, std::uint64_t> paragraphs[] = {
       {1, 0}, {1, 0}, {4, 0}, {5, 0}, {2, 0}, {1, 0}, {2, 0}, {1, 1}, {3, 1}, {1, 1}, {1, 0}};
   for (const auto& [num, level] : paragraphs) {
     const auto n = next_paragraph_number(counters, num, defs->at(num), level);
     ASSERT_TRUE(n);
     numbers.push_back(n->label.value_or(std::to_string(n->number)));
-    lists.push_back(n->list_id);
+    lists.push_back(n->list);
   }
   // A restart inside a list (instance 3 at level 1) restarts that level only.
   EXPECT_EQ(numbers,
@@ -149,18 +149,33 @@ TEST(DocxNumbering, AbstractIdsAreTextAndUnknownOnesAreDropped) {
       logs.has("folivex::formats::docx::numbering", "numbering instance 4 references unknown abstract 01"));
 }
 
-TEST(DocxNumbering, StyleLinkCycleFails) {
+// A numbering style link that leads back to a definition on the way is cut
+// where it closes: the definition reached last numbers the instance.
+TEST(DocxNumbering, StyleLinkLoopIsCutWhereItCloses) {
+  package::testing::LogCapture logs;
   const std::string styles =
       "<w:style w:type=\"numbering\" w:styleId=\"L\"><w:name w:val=\"L\"/><w:pPr><w:numPr><w:numId "
-      "w:val=\"2\"/>"
-      "</w:numPr></w:pPr></w:style>";
-  auto p = parse(
-      "<w:abstractNum w:abstractNumId=\"7\"><w:numStyleLink w:val=\"L\"/></w:abstractNum>"
-      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/></w:num>",
-      styles);
+      "w:val=\"2\"/></w:numPr></w:pPr></w:style>"
+      "<w:style w:type=\"numbering\" w:styleId=\"M\"><w:name w:val=\"M\"/><w:pPr><w:numPr><w:numId "
+      "w:val=\"3\"/></w:numPr></w:pPr></w:style>";
+  auto p = parse("<w:abstractNum w:abstractNumId=\"7\">" + lvl(0, "decimal", "%1.") +
+                     "<w:numStyleLink w:val=\"L\"/></w:abstractNum>"
+                     "<w:abstractNum w:abstractNumId=\"8\"><w:numStyleLink w:val=\"M\"/></w:abstractNum>"
+                     "<w:abstractNum w:abstractNumId=\"9\">" +
+                     lvl(0, "upperRoman", "%1.") +
+                     "<w:numStyleLink w:val=\"L\"/></w:abstractNum>"
+                     "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/></w:num>"
+                     "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"9\"/></w:num>"
+                     "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"8\"/></w:num>",
+                 styles);
   auto defs = read(*p);
-  ASSERT_FALSE(defs);
-  EXPECT_EQ(describe_error(defs.error()), "malformed document: numbering indirection cycle at abstract 7");
+  ASSERT_TRUE(defs) << describe_error(defs.error());
+  // 7 links to itself; 9 links to 7, which links back to 7; 8 goes 9, 7.
+  EXPECT_EQ(defs->at(2).levels[0].format, model::kDecimal);
+  EXPECT_EQ(defs->at(3).levels[0].format, model::kDecimal);
+  EXPECT_EQ(defs->at(4).levels[0].format, model::kDecimal);
+  EXPECT_EQ(defs->at(2).list_key, defs->at(3).list_key);
+  EXPECT_TRUE(logs.has("folivex::formats::docx::numbering", "numbering instance 2 links back to abstract 7"));
 }
 
 }  // namespace

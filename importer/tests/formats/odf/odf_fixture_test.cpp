@@ -162,6 +162,62 @@ TEST(OdfFixture, EmbeddedObjectsGiveTheirTextAndTables) {
   }
 }
 
+// OpenOffice.org 2 keeps numbered headings inside lists of its outline list
+// style, later lists continuing the count: each is a heading, numbered as
+// the list numbers its item ("1.2 Notation", as LibreOffice shows it), and
+// the document's ordinary lists stay lists.
+TEST(OdfFixture, HeadingsInsideListsAreHeadingsWithTheirListNumbers) {
+  const std::string md = convert(fixture("headings-inside-lists.odt"), InputFormat::Odt);
+  std::vector<std::string> headings;
+  std::size_t items = 0;
+  std::size_t start = 0;
+  while (start < md.size()) {
+    std::size_t end = md.find('\n', start);
+    if (end == std::string::npos) end = md.size();
+    const std::string line = md.substr(start, end - start);
+    if (line.starts_with("#")) headings.push_back(line);
+    if (line.starts_with("- ")) {
+      ++items;
+      EXPECT_EQ(line.find('#'), std::string::npos) << line;
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "# 1 Introduction", "## 1.1 Introduction", "## 1.2 Notation", "## 1.3 Namespaces",
+                          "## 1.4 Relax-NG Schema", "## 1.5 Document Processing and Conformance",
+                          "## 1.6 White-Space Processing and EOL Handling",
+                          "## 1.7 MIME Types and File Name Extensions", "# 2 Document Structure",
+                          "## 2.1 Document Roots", "### 2.1.1 Document Root Element Content Models",
+                          "### 2.1.2 Document Root Attributes", "#### Version", "#### MIME Type",
+                          "## 2.2 Document Metadata", "### 2.2.1 Pre-Defined vs. Custom Metadata"}));
+  EXPECT_GT(items, 10u);  // the bullet lists of the text
+}
+
+// As LibreOffice counts list items: one whose first child is a deeper list
+// has no paragraph of its own and takes no number after a counted item (its
+// list goes on under that item); as a list's first item it is counted.
+TEST(OdfFixture, ItemsWithoutAParagraphOfTheirOwnTakeNoNumber) {
+  const std::string content =
+      "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:automatic-styles>"
+      "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+      "style:num-format=\"1\" style:num-suffix=\".\"/><text:list-level-style-number text:level=\"2\" "
+      "style:num-format=\"1\" text:display-levels=\"2\" style:num-suffix=\".\"/></text:list-style>"
+      "</office:automatic-styles><office:body><office:text>"
+      "<text:list text:style-name=\"L1\"><text:list-item><text:p>a</text:p></text:list-item>"
+      "<text:list-item><text:list><text:list-item><text:p>b</text:p></text:list-item></text:list>"
+      "</text:list-item><text:list-item><text:p>c</text:p></text:list-item></text:list>"
+      "<text:p>between</text:p>"
+      "<text:list text:style-name=\"L1\"><text:list-item><text:list><text:list-item><text:p>d</text:p>"
+      "</text:list-item></text:list></text:list-item><text:list-item><text:p>e</text:p></text:list-item>"
+      "</text:list></office:text></office:body></office:document-content>";
+  const std::string zip =
+      build_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}});
+  // LibreOffice shows 1. a, 1.1. b, 2. c, then 1.1. d and 2. e.
+  EXPECT_EQ(convert(zip, InputFormat::Odt), "1. a\n\n   - 1.1. b\n\n2. c\n\nbetween\n\n1. - 1.1. d\n2. e\n");
+}
+
 // An object inside an object is stored in its parent's folder and named from
 // it; one that a producer stored from the package's root is found there.
 TEST(OdfFixture, ObjectsInsideObjectsAreReadFromTheirParentsFolder) {
@@ -197,6 +253,26 @@ TEST(OdfFixture, ObjectsInsideObjectsAreReadFromTheirParentsFolder) {
                         static_cast<uint8_t>(InputFormat::Odt));
   ASSERT_TRUE(root) << describe_error(root.error());
   EXPECT_EQ(*root, "Outer.\n\nMiddle.\n\nStored at the root.\n");
+
+  // Objects nest four deep; the fifth is left out, as a unit over a limit is,
+  // with a warning, and the text around it stays.
+  std::vector<std::pair<std::string, std::string>> nested{
+      {"mimetype", "application/vnd.oasis.opendocument.text"},
+      {"content.xml", content("<text:p>Level 0.</text:p>" + frame("./Object 1"))}};
+  for (int level = 1; level <= 6; ++level) {
+    nested.push_back({"Object " + std::to_string(level) + "/content.xml",
+                      content("<text:p>Level " + std::to_string(level) + ".</text:p>" +
+                              frame("./Object " + std::to_string(level + 1)))});
+  }
+  const std::string deep = build_zip(nested);
+  auto cut = to_markdown_with_warnings(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(deep.data()), deep.size()),
+      static_cast<uint8_t>(InputFormat::Odt));
+  ASSERT_TRUE(cut) << describe_error(cut.error());
+  EXPECT_EQ(cut->markdown, "Level 0.\n\nLevel 1.\n\nLevel 2.\n\nLevel 3.\n\nLevel 4.\n");
+  EXPECT_EQ(cut->warnings, std::vector<std::string>{"embedded object 5 (Object 5/content.xml) was left out: "
+                                                    "resource limit exceeded (max_object_depth): embedded "
+                                                    "objects nest more than 4 deep"});
 }
 
 }  // namespace

@@ -97,6 +97,13 @@ TEST(RtfReader, ConvertsBodyConstructs) {
        "Copyright © 2004\n"},
       {"big5 character under an ansi font",
        "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'a4\\'a4}", "中\n"},
+      // Decided character by character: a stray byte beside whole
+      // characters changes none of them.
+      {"big5 text and a stray byte under an ansi font",
+       "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 A \\'a4\\'a4\\'a4\\'e5 \\'a9 B}",
+       "A 中文 © B\n"},
+      {"big5 pair with an ascii trail beside a stray byte",
+       "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'a4@ \\'a9}", "\xE4\xB8\x80 ©\n"},
       {"gbk character under an ansi font",
        "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'d6\\'d0}", "中\n"},
       {"lone lead byte without a font charset", "{\\rtf1\\ansi\\ansicpg950 \\'a9}", "\uFFFD\n"},

@@ -120,6 +120,26 @@ TEST(XlsReader, CellsFormatsStringsAndSheets) {
   EXPECT_EQ(sheets[1].rows[1], (Row{"0", "1", "2", "3", "4", "5"})) << *md;
 }
 
+// A Boolean cell reads TRUE or FALSE; one whose value byte is an error code
+// (Excel writes a chart sheet's cached #N/A cells so, the error flag clear)
+// reads as that error, as the sheet it comes from shows it.
+TEST(XlsReader, BooleanCellsHoldingErrorCodes) {
+  const std::pair<std::string, const char*> cases[] = {
+      {std::string("\x00\x00", 2), "FALSE"},   {std::string("\x01\x00", 2), "TRUE"},
+      {std::string("\x02\x00", 2), "TRUE"},    {std::string("\x2A\x00", 2), "#N/A"},
+      {std::string("\x07\x00", 2), "#DIV/0!"}, {std::string("\x2A\x01", 2), "#N/A"},
+  };
+  for (const auto& [value, shown] : cases) {
+    const std::string sheet = rec(0x0204, cell(0, 0, 0) + xlstr("v")) + rec(0x0205, cell(1, 0, 0) + value);
+    auto md = convert(workbook_stream(rec(0x00E0, le16(0) + le16(0)), {{"S", sheet}}));
+    ASSERT_TRUE(md) << describe_error(md.error());
+    const auto sheets = parse_sheets(*md);
+    ASSERT_EQ(sheets.size(), 1u) << *md;
+    ASSERT_EQ(sheets[0].rows.size(), 2u) << *md;
+    EXPECT_EQ(sheets[0].rows[1], std::vector<std::string>{shown}) << *md;
+  }
+}
+
 TEST(XlsReader, ErrorsAndContainers) {
   const std::string ok_sheet = rec(0x0204, cell(0, 0, 0) + xlstr("x"));
   // FilePass fails even when sheets follow.

@@ -161,11 +161,13 @@ TEST(WorkbookFixtures, LostStringCellsAreNamed) {
     ASSERT_EQ(sheets.size(), 1u) << r->markdown;
     EXPECT_EQ(sheets[0].rows, c.rows);
   }
-  // Intact workbooks warn of nothing but the hidden sheets they leave out.
+  // Intact workbooks warn of nothing but the hidden sheets they leave out;
+  // text cells with no value name no string and are empty.
   const std::pair<const char*, std::vector<std::string>> intact[] = {
       {"lo-report.xlsx", {"the hidden sheet was left out: Archive"}},
       {"lo-report.xls", {"the hidden sheet was left out: Archive"}},
       {"sheetjs-fruit.xlsb", {}},
+      {"empty-string-cells.xlsx", {}},
   };
   for (const auto& [name, warnings] : intact) {
     auto r = convert_with_warnings(name);
@@ -342,6 +344,16 @@ TEST(WorkbookFixtures, ShortLastSectorReads) {
   EXPECT_EQ(sheets[0].rows[0][1], "Bursa Malaysia Derivatives Trading Summary");
   EXPECT_EQ(sheets[0].rows[3], (Row{"01.KLCI FUTURES (FKLI)", "KLCI FUTURES (FKLI)", "6,359", "", "0",
                                     "25,866", "", "", "", "", "", "", "", "", "", ""}));
+}
+
+// A Ruby writer stores the workbook stream in a mini stream that ends 6 bytes
+// into its last mini sector; it reads, as in LibreOffice (two of its three
+// sheets are empty).
+TEST(WorkbookFixtures, MiniStreamEndingInsideItsLastSectorReads) {
+  const auto sheets = convert_fixture("ruby-spreadsheet-writer.xls");
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].heading, "Michael");
+  EXPECT_EQ(sheets[0].rows, (std::vector<Row>{{"1", "2", "3", "4"}}));  // under an empty header row
 }
 
 #endif

@@ -27,3 +27,6 @@ for f in embedded-objects.odt embedded-objects.odp; do
   mv "$tmp/out/$f" "lo-$f"
 done
 rm -rf "$tmp"
+# headings-inside-lists.odt: cut from OpenOffice.org 2's file of the
+# OpenDocument v1.1 standard, whose numbered headings stand inside lists
+# (make_headings_inside_lists.py; the source is not kept here).
