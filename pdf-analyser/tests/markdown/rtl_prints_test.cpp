@@ -62,7 +62,8 @@ TEST(RightToLeftPrints, WordsMarksAndBracketsReadInLogicalOrder) {
 }
 
 // Real prints: Chromium's Hebrew and Arabic lines with Latin words, an
-// English line with a lam-alef, and LibreOffice's brackets.
+// English paragraph with a lam-alef whose lines the taller Arabic face sets
+// apart (still one paragraph), and LibreOffice's brackets.
 TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
   const struct {
     const char* file;
@@ -74,7 +75,8 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
         "متصفح Firefox سريع جدا."},
        {"xuniL", "xoferiF"}},
       {"samples/rtl_words_in_english_chromium.pdf",
-       {"The word for peace is سلام in Arabic and שלום in Hebrew", "supports العربية and עברית."},
+       {"The word for peace is سلام in Arabic and שלום in Hebrew, written from right to left.",
+        "supports العربية and עברית."},
        {"سالم"}},
       {"samples/rtl_brackets_libreoffice.pdf",
        {"בגרסה 6.5 (או חדשה יותר).", "חיבור לרשת Wi-Fi (לא חובה)."},
