@@ -97,7 +97,10 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     for (auto it = b; it != e; ++it) {
       const TextItem& t = items[it->second];
       const float fs = t.font_size;
-      const float rise = cy - t.y, gap = reads_from_right(t.text) ? s.x0 - (t.x + t.width) : t.x - s.x1;
+      // A filled bullet at the right end of right-to-left text marks it;
+      // the boxes of a form stay with its widgets.
+      const bool from_right = !s.empty_box && reads_from_right(t.text);
+      const float rise = cy - t.y, gap = from_right ? s.x0 - (t.x + t.width) : t.x - s.x1;
       if (s.empty_box) {
         if (std::max(w, h) > 1.25f * std::min(w, h) || std::max(w, h) > 1.3f * fs ||
             std::min(w, h) < 0.4f * fs)
@@ -138,7 +141,7 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     // Nothing of the line stands before the marked item near the shape: a
     // shape inside a line is no marker (text far left is another column).
     bool alone = true;
-    const bool from_right = reads_from_right(t.text);
+    const bool from_right = !s.empty_box && reads_from_right(t.text);
     auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
     for (auto it = lb; it != le && alone; ++it) {
       const TextItem& u = items[it->second];

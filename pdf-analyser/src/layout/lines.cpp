@@ -497,7 +497,29 @@ void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
       }
     }
   }
-  const bool from_left = l > 0 && l >= r;
+  // A line with more Latin letters still reads from the right on such a
+  // page when a right-to-left letter stands at either end of it.
+  bool edges_ltr = true;
+  const TextItem* leftmost = nullptr;
+  const TextItem* rightmost = nullptr;
+  const auto letters = [](const TextItem& it, bool last) {
+    char32_t found = 0;
+    for (char32_t c : text::code_points(it.text)) {
+      if (!text::is_alpha(c)) continue;
+      found = c;
+      if (!last) break;
+    }
+    return found;
+  };
+  for (const TextItem& it : items) {
+    if (letters(it, false) == 0) continue;
+    if (leftmost == nullptr || text::total_lt(it.x, leftmost->x)) leftmost = &it;
+    if (rightmost == nullptr || !text::total_lt(it.x + it.width, rightmost->x + rightmost->width))
+      rightmost = &it;
+  }
+  if (leftmost != nullptr && rightmost != nullptr)
+    edges_ltr = !rtl_letter(letters(*leftmost, false)) && !rtl_letter(letters(*rightmost, true));
+  const bool from_left = l > 0 && l >= r && edges_ltr;
   std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
     return from_left ? text::total_lt(a.x, b.x) : text::total_gt(a.x, b.x);
   });
