@@ -71,6 +71,54 @@ char32_t mirrored(char32_t c, std::uint8_t level) {
   return m == kNoMirror ? c : m;
 }
 
+// Brackets of the visual text that already hold the characters a reader
+// sees: a closing bracket left of its opening one around right-to-left
+// letters (LibreOffice maps the mirrored glyph back to the character it
+// stands for). They take the place of their cluster and are not mirrored.
+std::vector<bool> turned_brackets(const std::u32string& chars) {
+  const std::size_t n = chars.size();
+  std::vector<bool> paired(n, false), turned(n, false);
+  const auto type_of = [&](std::size_t i) {
+    return static_cast<UBidiPairedBracketType>(
+        u_getIntPropertyValue(static_cast<UChar32>(chars[i]), UCHAR_BIDI_PAIRED_BRACKET_TYPE));
+  };
+  const auto partner = [&](std::size_t i) {
+    char32_t p = static_cast<char32_t>(u_getBidiPairedBracket(static_cast<UChar32>(chars[i])));
+    return p == 0x2329 ? 0x3008 : p;
+  };
+  const auto own = [&](std::size_t i) { return chars[i] == 0x2329 ? 0x3008 : chars[i]; };
+  // The usual pairs first, then the turned ones among the brackets left.
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto opener = pass == 0 ? U_BPT_OPEN : U_BPT_CLOSE;
+    const auto closer = pass == 0 ? U_BPT_CLOSE : U_BPT_OPEN;
+    std::vector<std::pair<char32_t, std::size_t>> open;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (paired[i]) continue;
+      const auto type = type_of(i);
+      if (type == opener) {
+        open.emplace_back(own(i), i);
+      } else if (type == closer) {
+        for (std::size_t k = open.size(); k-- > 0;) {
+          if (open[k].first != partner(i)) continue;
+          const std::size_t a = open[k].second;
+          open.resize(k);
+          if (pass == 0) {
+            paired[a] = paired[i] = true;
+          } else if (std::any_of(chars.begin() + static_cast<std::ptrdiff_t>(a + 1),
+                                 chars.begin() + static_cast<std::ptrdiff_t>(i), [](char32_t c) {
+                                   const auto k = cls(c);
+                                   return k == U_RIGHT_TO_LEFT || k == U_RIGHT_TO_LEFT_ARABIC;
+                                 })) {
+            turned[a] = turned[i] = true;
+          }
+          break;
+        }
+      }
+    }
+  }
+  return turned;
+}
+
 }  // namespace
 
 char32_t bidi_mirror_char(char32_t c) {
@@ -132,9 +180,10 @@ std::u32string reorder_rtl_chars(std::u32string_view in, bool rtl) {
   const auto levels = resolve_bidi_levels(records, rtl, in.size());
   const std::u32string chars(in);
   const auto order = visual_order(levels, chars);
+  const auto turned = turned_brackets(chars);
   std::u32string out;
   out.reserve(in.size());
-  for (std::size_t i : order) out.push_back(mirrored(chars[i], levels[i]));
+  for (std::size_t i : order) out.push_back(turned[i] ? chars[i] : mirrored(chars[i], levels[i]));
   return out;
 }
 
@@ -218,9 +267,11 @@ std::vector<BidiChar> reorder_rtl_items(const std::vector<BidiChar>& in, bool rt
   for (std::size_t p = 0; p < n; ++p) candidate.push_back({perm[p], level_char[perm[p]]});
   const auto levels = resolve_bidi_levels(candidate, rtl, n);
   const auto order = visual_order(levels, chars);
+  const auto turned = turned_brackets(chars);
   std::vector<BidiChar> out;
   out.reserve(n);
-  for (std::size_t i : order) out.push_back({in[i].source, mirrored(chars[i], levels[i])});
+  for (std::size_t i : order)
+    out.push_back({in[i].source, turned[i] ? chars[i] : mirrored(chars[i], levels[i])});
   return out;
 }
 

@@ -125,6 +125,9 @@ struct ActualSpan {
   float ts = 0, th = 1, size = 12;
   PaintState paint;
   std::string font_key;
+  // Along the baseline from the first string: the least start and the
+  // greatest end of the strings shown inside the span.
+  float lo = 0, hi = 0;
 };
 
 // The clip in force as a box in device space, read by text and by paints.
@@ -1141,7 +1144,7 @@ class Interpreter {
 
   bool actual_text_active(const Frame& f) const { return !f.form && span_.active; }
 
-  void span_string(Frame& f) {
+  void span_string(Frame& f, float advance = 0) {
     if (!span_.first_seen) {
       span_.first_seen = true;
       span_.tm = f.tm;
@@ -1150,7 +1153,23 @@ class Interpreter {
       span_.size = f.g.font_size;
       span_.paint = f.g.paint;
       span_.font_key = f.g.font_key;
+      span_.lo = 0;
+      span_.hi = advance;
+      return;
     }
+    const float at = span_offset(f.tm);
+    if (!std::isfinite(at) || !std::isfinite(advance)) return;
+    span_.lo = std::min(span_.lo, std::min(at, at + advance));
+    span_.hi = std::max(span_.hi, std::max(at, at + advance));
+  }
+
+  // How far along the span's baseline a text matrix stands from its first
+  // string, in unscaled text space.
+  float span_offset(const Matrix& now) const {
+    const Matrix& tm = span_.tm;
+    const float l2 = tm.a * tm.a + tm.b * tm.b;
+    if (!(l2 > 0)) return 0;
+    return ((now.e - tm.e) * tm.a + (now.f - tm.f) * tm.b) / l2 / (span_.th != 0 ? span_.th : 1);
   }
 
   // The decoding of a shown string, with what it added to the font stage's
@@ -1272,8 +1291,9 @@ class Interpreter {
       return;
     }
     if (actual_text_active(f)) {
-      if (!s.text.empty()) span_string(f);
-      move_text(f, advance_of(f, s.text));
+      const float advance = advance_of(f, s.text);
+      if (!s.text.empty()) span_string(f, advance);
+      move_text(f, advance);
       return;
     }
     if (split_at_wide_spaces(f, s.text)) return;
@@ -1768,6 +1788,13 @@ class Interpreter {
     float run_left = 0, run_right = 0, last_end = 0;
     bool leftward = false;
     std::vector<RunGap> run_gaps;
+    // A right-to-left mark drawn ahead over the glyph after it (a move
+    // right, the mark, the same move back: LibreOffice's Hebrew points and
+    // Arabic vowels): where it stands in the text, and its element.
+    struct MarkAhead {
+      bool held = false;
+      std::size_t element = 0, at = 0, length = 0;
+    } mark_ahead;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
@@ -1862,7 +1889,7 @@ class Interpreter {
         continue;
       }
       if (actual_text_active(f)) {
-        if (!o.text.empty()) span_string(f);
+        if (!o.text.empty()) span_string(f, advance);
         move_text(f, advance);
         continue;
       }
@@ -1966,6 +1993,9 @@ class Interpreter {
       }
       const std::size_t last_space = gap_space;
       gap_space = std::string::npos;
+      // The move right before a mark drawn ahead is no word gap.
+      const bool ahead = rtl_mark_drawn_ahead(ops, elems, ei, *decoded);
+      if (ahead) want_space = false;
       if (!open) {
         open = true;
         start = f.tm;
@@ -2006,7 +2036,24 @@ class Interpreter {
         tail.after_stop = respaced->after_stop;
       }
       run_left = std::min(run_left, length);
-      text += *decoded;
+      // The glyph after a mark drawn ahead over it goes before the mark,
+      // as a letter's marks follow it.
+      bool placed = false;
+      if (mark_ahead.held && mark_ahead.element + 2 == ei && !respaced && !decoded->empty() &&
+          text.size() == mark_ahead.at + mark_ahead.length) {
+        const std::string mark = text.substr(mark_ahead.at);
+        std::size_t first = 0;
+        ostrel::base::decode_utf8(*decoded, 0, &first);
+        if (first > 0) {
+          text.resize(mark_ahead.at);
+          text += decoded->substr(0, first);
+          text += mark;
+          text += decoded->substr(first);
+          placed = true;
+        }
+      }
+      mark_ahead = MarkAhead{ahead, ei, text.size(), decoded->size()};
+      if (!placed) text += *decoded;
       length += advance;
       last_end = length;
       run_right = std::max(run_right, length);
@@ -2041,6 +2088,29 @@ class Interpreter {
       c.after_stop = tail.after_stop;
       f.candidate = std::move(c);
     }
+  }
+
+  // Whether the string at `ei` of an array is a right-to-left combining mark
+  // drawn ahead of the string after it: a move right before it and the
+  // same move back after it.
+  static bool rtl_mark_drawn_ahead(const ContentOps& ops, const std::vector<std::uint32_t>& elems,
+                                   std::size_t ei, std::string_view decoded) {
+    if (ei == 0 || ei + 2 >= elems.size() || decoded.empty()) return false;
+    const Operand& before = ops.operands[elems[ei - 1]];
+    const Operand& after = ops.operands[elems[ei + 1]];
+    if (!before.is_number() || !after.is_number() || !ops.operands[elems[ei + 2]].is_string()) return false;
+    const float right = before.real, back = after.real;
+    if (!(right < 0 && back > 0) || !(std::fabs(right + back) <= 0.2f * back + 10)) return false;
+    std::size_t pos = 0;
+    while (pos < decoded.size()) {
+      std::size_t len = 0;
+      const char32_t c = ostrel::base::decode_utf8(decoded, pos, &len);
+      if (len == 0) return false;
+      pos += len;
+      const bool mark = (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+      if (!mark || !is_rtl_char(c)) return false;
+    }
+    return true;
   }
 
   void push_marked(MarkedEntry e) {
@@ -2096,11 +2166,17 @@ class Interpreter {
     if (!e.actual_text || !span_.active) return;
     span_.active = false;
     // The item runs from the span's first string to where the text now stands.
-    const Matrix& tm = span_.tm;
-    const float l2 = tm.a * tm.a + tm.b * tm.b;
-    float advance = 0;
-    if (l2 > 0)
-      advance = ((f.tm.e - tm.e) * tm.a + (f.tm.f - tm.f) * tm.b) / l2 / (span_.th != 0 ? span_.th : 1);
+    Matrix tm = span_.tm;
+    float advance = span_offset(f.tm);
+    // A glyph drawn back before the first one (a mark shown before the
+    // letter it stands on) widens the item to cover it: the letters beside
+    // it stay word-close.
+    if (span_.lo < 0 && span_.hi > span_.lo) {
+      const float t = span_.lo * span_.th;
+      tm.e += t * tm.a;
+      tm.f += t * tm.b;
+      advance = std::max(advance, span_.hi) - span_.lo;
+    }
     GState saved = f.g;
     f.g.paint = span_.paint;
     f.g.ts = span_.ts;
@@ -2110,7 +2186,11 @@ class Interpreter {
     const Matrix trm = rendering_matrix(f, tm, span_.ts);
     if (advance <= 0) advance = estimate_string_advance(*e.actual_text, false, span_.size, 0, 0);
     const std::size_t before = result_.items.size();
+    // The replacement text is the text in reading order: it is never
+    // reversed as glyphs drawn in visual order are.
+    emitting_logical_ = true;
     emit(f, *e.actual_text, trm, true, advance);
+    emitting_logical_ = false;
     if (result_.items.size() > before) {
       protected_.resize(result_.items.size(), false);
       protected_[before] = true;

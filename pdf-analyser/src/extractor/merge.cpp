@@ -370,10 +370,11 @@ void compose_accents(std::vector<TextItem>& items, std::vector<ItemClip>& clips,
 }
 
 // Stops and spaces shown by themselves between right-to-left words stand
-// in visual order (" ." after a numbered item's figure); in a row read
-// from the right they read the other way round.
+// in visual order (" ." after a numbered item's figure, ".)" after a
+// bracketed phrase); in a row read from the right they read the other way
+// round.
 void turn_rtl_punctuation(std::vector<TextItem>& items, const std::vector<std::size_t>& row) {
-  static constexpr std::u32string_view kTurned = U" .,;:!?\u060C\u061B\u061F";
+  static constexpr std::u32string_view kTurned = U" .,;:!?()\u060C\u061B\u061F";
   for (std::size_t i : row) {
     TextItem& it = items[i];
     if (it.kind != ItemKind::Text) continue;
@@ -919,23 +920,29 @@ void reverse_rtl_runs(const std::vector<TextItem>& items, std::vector<std::size_
   }
 }
 
-// Numbers drawn one glyph at a time inside a right-to-left row stand in
-// visual order, so reading the row from the right turns them round
-// ("0202-10-92"). The row, taken from the left, gets its embedding levels,
-// every other item standing as one right-to-left letter (its own text is in
-// reading order already, and words and formulas in other scripts keep the
-// order they had), and runs are reversed level by level. Glue between
-// items keeps a hyphen of its own between digits a neutral, as the
-// producer's layout saw it.
+// Numbers and Latin words drawn one glyph at a time inside a right-to-left
+// row stand in visual order, so reading the row from the right turns them
+// round ("0202-10-92", "xuniL"). The row, taken from the left, gets its
+// embedding levels and runs are reversed level by level. A glyph shown by
+// itself stands for its own character; a longer run stands as one letter of
+// its direction (its text is in reading order already), a right-to-left one
+// for right-to-left runs and for runs without letters (formulas keep the
+// order they had). Glue between items keeps a hyphen of its own between
+// digits a neutral, as the producer's layout saw it.
 void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::size_t>& row) {
-  // Only glyphs shown one by one take part: longer runs and letters keep
-  // their place.
-  const auto lettered = [&](std::size_t i) {
+  const auto stand_in = [&](std::size_t i) -> std::optional<char32_t> {
     const auto c = chars_of(items[i].text);
-    return c.size() != 1 || is_rtl_char(c[0]) || is_letter_char(c[0]);
+    if (std::any_of(c.begin(), c.end(), is_rtl_char)) return U'\u05D0';
+    if (c.size() == 1) return std::nullopt;
+    return has_ltr_letter(items[i].text) ? std::optional<char32_t>(U'a') : std::optional<char32_t>(U'\u05D0');
+  };
+  // Only rows with two neighbours outside the right-to-left runs change.
+  const auto turned = [&](std::size_t i) {
+    const auto s = stand_in(i);
+    return !s || *s == U'a';
   };
   std::size_t pieces = 0;
-  for (std::size_t k = 0; k + 1 < row.size(); ++k) pieces += !lettered(row[k]) && !lettered(row[k + 1]);
+  for (std::size_t k = 0; k + 1 < row.size(); ++k) pieces += turned(row[k]) && turned(row[k + 1]);
   if (pieces == 0) return;
   char32_t letter = U'\u0627';
   for (std::size_t i : row) {
@@ -956,8 +963,8 @@ void order_number_pieces(const std::vector<TextItem>& items, std::vector<std::si
       seq.push_back({std::nullopt, gap ? U' ' : bidi::kGlue});
     }
     if (!std::isnan(x0)) edge = std::max(it.x, it.x + it.width);
-    if (lettered(visual[k])) {
-      seq.push_back({k, letter});
+    if (const auto s = stand_in(visual[k])) {
+      seq.push_back({k, *s == U'a' ? U'a' : letter});
     } else {
       for (char32_t ch : chars_of(it.text)) seq.push_back({k, ch});
     }
@@ -1091,6 +1098,23 @@ std::set<std::pair<std::size_t, std::size_t>> column_breaks(
 
 namespace {
 
+bool is_ascii_alnum(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A zero-width non-joiner matters only between two letters of a script
+// whose letters join (Arabic, Syriac, the Indic scripts); elsewhere it is
+// a producer's ligature break and no text.
+bool between_joining_letters(const std::u32string& chars, std::size_t k) {
+  const auto joining = [](char32_t c) {
+    return c >= 0x0600 && c <= 0x0DFF && u_isalpha(static_cast<UChar32>(c)) != 0;
+  };
+  std::size_t a = k, b = k + 1;
+  while (a > 0 && (chars[a - 1] == 0xFFFE || combining(chars[a - 1]))) --a;
+  while (b < chars.size() && (chars[b] == 0xFFFE || combining(chars[b]))) ++b;
+  return a > 0 && b < chars.size() && joining(chars[a - 1]) && joining(chars[b]);
+}
+
 // Whether a rule runs between the starts of two runs of a line, across the
 // text: the border of a cell that the first run's text overflows, or that
 // stands a word space from the next cell's text.
@@ -1144,8 +1168,17 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       });
     } else if (rtl) {
       // Item texts are in reading order already: the row reads from the right.
+      // A glyph without advance draws its ink right of its origin: it comes
+      // before a run that ends there (the alef of a lam-alef drawn in two
+      // glyphs, after the letter left of it).
+      const auto right_of = [&](std::size_t i) {
+        const TextItem& it = items[i];
+        if (std::fabs(it.width) <= 0.01f * std::fabs(it.font_size))
+          return it.x + 0.05f * std::fabs(it.font_size);
+        return it.x + it.width;
+      };
       std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
-        return ostrel::base::total_less(items[b].x + items[b].width, items[a].x + items[a].width);
+        return ostrel::base::total_less(right_of(b), right_of(a));
       });
       order_number_pieces(items, row);
       place_rtl_marks(items, row);
@@ -1183,6 +1216,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     }
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);
+    std::vector<bool> unspaced_run(row.size(), false);  // Han or kana set without word gaps
     if (!rtl && !overlap) {
       // Each item belongs to at most one scanned run, so rows stay linear.
       std::size_t next_start = 0;
@@ -1221,7 +1255,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         if (gaps.size() >= 2) {
           const float t = ratio_threshold(gaps, fs, cjk && !korean);
           if (t >= 0) {
-            for (std::size_t m = k; m < end; ++m) threshold[m] = t;
+            for (std::size_t m = k; m < end; ++m) {
+              threshold[m] = t;
+              unspaced_run[m] = cjk && !korean;
+            }
           }
         }
       }
@@ -1244,9 +1281,12 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       current.width = right_edge - left;
       std::string cleaned;
       cleaned.reserve(current.text.size());
-      each_char(current.text, [&](char32_t c) {
-        if (c != 0xFFFE) ostrel::base::append_utf8(cleaned, c);
-      });
+      const std::u32string chars = chars_of(current.text);
+      for (std::size_t k = 0; k < chars.size(); ++k) {
+        const char32_t c = chars[k];
+        if (c == 0xFFFE || (c == 0x200C && !between_joining_letters(chars, k))) continue;
+        ostrel::base::append_utf8(cleaned, c);
+      }
       current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
       out.push_back(std::move(current));
       open = false;
@@ -1257,20 +1297,37 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       if (open) {
         const TextItem& prev = items[row[prev_k]];
         // A left-to-right piece of a right-to-left row continues to the right.
-        const float gap = rtl ? std::max(left - std::max(next.x, next.x + next.width),
-                                         std::min(next.x, next.x + next.width) - right_edge)
-                              : next.x - right_edge;
+        // So does a right-to-left word of a left-to-right row, read leftwards
+        // from its right end.
+        const bool leftwards = mixed && has_rtl_letter(next.text) && !current.text.empty() &&
+                               is_rtl_char(last_char(current.text)) &&
+                               next.x + next.width <= left + 0.1f * std::max(next.font_size, 1.0f);
+        const float gap = rtl         ? std::max(left - std::max(next.x, next.x + next.width),
+                                                 std::min(next.x, next.x + next.width) - right_edge)
+                          : leftwards ? left - (next.x + next.width)
+                                      : next.x - right_edge;
         if (can_join(current, next, gap, overlap, turned_ok) &&
             !separate_clips(prev, clip_of(row[prev_k]), next, clip_of(row[k])) &&
             !breaks.contains({row[prev_k], row[k]}) && (rtl || !rule_between(rules, prev, next))) {
           // A change of weight is no reason for a wider gap: a word space
           // shrunk by justification is still a word space there.
-          float t = threshold[k] >= 0 && threshold[prev_k] >= 0
+          // Latin words inside Japanese or Chinese keep their word gaps.
+          const bool latin_pair = unspaced_run[k] && !current.text.empty() && !next.text.empty() &&
+                                  is_ascii_alnum(last_char(current.text)) &&
+                                  is_ascii_alnum(first_char(next.text));
+          float t = threshold[k] >= 0 && threshold[prev_k] >= 0 && !latin_pair
                         ? threshold[k]
                         : std::max(std::min(prev.font_size, next.font_size), 1.0f) * 0.13f;
+          // A non-joiner stands inside its word: no word gap beside it.
           const bool spaced = !current.text.empty() && !white(last_char(current.text)) &&
-                              !next.text.empty() && !white(first_char(next.text));
-          if (gap > t && spaced) current.text.push_back(' ');
+                              !next.text.empty() && !white(first_char(next.text)) &&
+                              last_char(current.text) != 0x200C && first_char(next.text) != 0x200C;
+          // A bullet drawn by itself against its item's text (LibreOffice's
+          // right-to-left lists) still stands apart from it.
+          const bool bullet =
+              (current.text == "\u2022" || current.text == "\u25E6" || current.text == "\u25AA") &&
+              !next.text.empty() && !white(first_char(next.text));
+          if ((gap > t && spaced) || bullet) current.text.push_back(' ');
           // A joined item carries one bold flag: a bold option and the plain
           // words after it ("-c nor --sort is specified") stay two items, the
           // word space between them ending the first.

@@ -208,6 +208,16 @@ void read_widths(const object::Object& fd, ExtractFont& font, bool cid) {
       font.width_scale = static_cast<float>(std::fabs(*a));
     const auto d = matrix.array_item(3).number_value();
     font.glyphs_flipped = d && *d < 0;
+    // A font matrix that turns y over draws its glyphs below the baseline
+    // only when their box lies above it in glyph space: Chromium's Type 3
+    // fonts draw y-down outlines (the box below zero) that stand upright.
+    const object::Object box = fd.get("/FontBBox");
+    const auto y0 = box.array_item(1).number_value(), y1 = box.array_item(3).number_value();
+    if (font.glyphs_flipped && box.is_array() && box.array_size() == 4 && y0 && y1 && std::isfinite(*y0) &&
+        std::isfinite(*y1)) {
+      const double up = std::max(*y0, *y1), down = -std::min(*y0, *y1);
+      if (down > up) font.glyphs_flipped = false;
+    }
   }
   font.has_widths = true;
 }

@@ -1,11 +1,14 @@
 #include "extractor/shape_bullets.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string_view>
 
 #include "base/utf8.h"
+#include "extractor/text_utils.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -36,6 +39,20 @@ bool text_starts_with_letter(std::string_view t) {
   const char32_t c = ostrel::base::decode_utf8(t, a, &len);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
+}
+
+// Text that reads from the right (its first letter right-to-left) has its
+// bullet at its right end.
+bool reads_from_right(std::string_view t) {
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(t, pos, &len);
+    if (len == 0) break;
+    pos += len;
+    if (u_isalpha(static_cast<UChar32>(c))) return is_rtl_char(c);
+  }
+  return false;
 }
 
 // Bullets take the colour of their text; legend swatches and icons rarely do.
@@ -80,7 +97,10 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     for (auto it = b; it != e; ++it) {
       const TextItem& t = items[it->second];
       const float fs = t.font_size;
-      const float rise = cy - t.y, gap = t.x - s.x1;
+      // A filled bullet at the right end of right-to-left text marks it;
+      // the boxes of a form stay with its widgets.
+      const bool from_right = !s.empty_box && reads_from_right(t.text);
+      const float rise = cy - t.y, gap = from_right ? s.x0 - (t.x + t.width) : t.x - s.x1;
       if (s.empty_box) {
         if (std::max(w, h) > 1.25f * std::min(w, h) || std::max(w, h) > 1.3f * fs ||
             std::min(w, h) < 0.4f * fs)
@@ -121,11 +141,14 @@ void add_shape_bullets(std::vector<TextItem>& items, const std::vector<ShapeMark
     // Nothing of the line stands before the marked item near the shape: a
     // shape inside a line is no marker (text far left is another column).
     bool alone = true;
+    const bool from_right = !s.empty_box && reads_from_right(t.text);
     auto [lb, le] = near(t.y - 0.3f * fs, t.y + 0.3f * fs);
     for (auto it = lb; it != le && alone; ++it) {
       const TextItem& u = items[it->second];
       if (it->second == *first) continue;
-      alone = !(u.x < t.x && u.x + u.width > s.x0 - (s.empty_box ? 10 : 2) * fs);
+      const float reach = (s.empty_box ? 10 : 2) * fs;
+      alone = from_right ? !(u.x + u.width > t.x + t.width && u.x < s.x1 + reach)
+                         : !(u.x < t.x && u.x + u.width > s.x0 - reach);
     }
     if (!alone) continue;
     marked.insert(*first);

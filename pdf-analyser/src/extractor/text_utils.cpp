@@ -51,7 +51,9 @@ std::string push_without_controls(std::string_view text) {
     if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) return;
     // Noncharacters are no text and must not reach the Markdown.
     if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return;
-    if (c == 0xAD || c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF) return;
+    // The zero-width non-joiner is spelling in Persian ("می‌کند"): item
+    // merging keeps it between letters that join.
+    if (c == 0xAD || c == 0x200B || c == 0x200D || c == 0x2060 || c == 0xFEFF) return;
     if (c >= 0x2000 && c <= 0x200A) {
       out.push_back(' ');
       return;

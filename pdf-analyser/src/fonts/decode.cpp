@@ -480,17 +480,29 @@ void append_decoded_glyph_text(std::string& out, std::string_view glyph) {
     out += glyph;
     return;
   }
-  for (std::size_t i = 0; i < cs.size(); ++i) {
+  // Lam-alef is the one ligature of two Arabic letters; an alef never
+  // joins the letter after it, so a glyph mapped to alef then lam holds the
+  // pair in visual order (LibreOffice writes it so).
+  std::u32string pair(cs.begin(), cs.end());
+  const auto alef = [](char32_t c) {
+    return c == 0x0622 || c == 0x0623 || c == 0x0625 || c == 0x0627 || (c >= 0x0671 && c <= 0x0673) ||
+           c == 0x0675;
+  };
+  if (pair.size() == 2 && alef(pair[0]) && pair[1] == 0x0644) std::swap(pair[0], pair[1]);
+  for (std::size_t i = 0; i < pair.size(); ++i) {
     if (i > 0) append(out, 0xFFFE);
-    append(out, cs[i]);
+    append(out, pair[i]);
   }
 }
 
 bool is_invisible_program_text(const SimpleFontMap* map, std::uint8_t code, std::string_view text) {
   if (map == nullptr || !map->program_codes.contains(code) || text.empty()) return false;
   for (char32_t c : chars_of(text)) {
-    const bool invisible = c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-                           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    // The zero-width non-joiner is spelling (Persian draws it with a glyph
+    // of its own), no space.
+    const bool invisible = c == 0xAD || c == 0x200B || (c >= 0x200D && c <= 0x200F) ||
+                           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+                           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
     if (!invisible) return false;
   }
   return true;

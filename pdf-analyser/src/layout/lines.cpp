@@ -427,10 +427,103 @@ void lift_indent_badges(std::vector<TextLine>& lines) {
 
 }  // namespace
 
+namespace {
+
+bool rtl_letter(char32_t c) {
+  return (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// 'R' for an item with right-to-left letters and no others, 'L' for one
+// with letters of a left-to-right script only, 'E' for figures without
+// letters, 'N' for the rest (spaces, punctuation, both kinds of letters).
+char item_direction(const TextItem& item) {
+  bool r = false, l = false, digit = false;
+  for (char32_t c : text::code_points(item.text)) {
+    if (rtl_letter(c)) {
+      r = r || text::is_alpha(c);
+    } else if (text::is_alpha(c)) {
+      l = l || !is_cjk_char(c);
+    } else {
+      digit = digit || (c >= '0' && c <= '9');
+    }
+  }
+  if (r != l) return r ? 'R' : 'L';
+  return !r && digit ? 'E' : 'N';
+}
+
+// Turns back each run of items of direction `d` (with figures when `d` is
+// 'L', and the spaces and punctuation between them) in a line read the
+// other way.
+void turn_runs(std::vector<TextItem>& items, char d) {
+  std::vector<char> dir(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) dir[k] = item_direction(items[k]);
+  const auto member = [&](std::size_t k) { return dir[k] == d || (d == 'L' && dir[k] == 'E'); };
+  std::size_t k = 0;
+  while (k < items.size()) {
+    if (!member(k)) {
+      ++k;
+      continue;
+    }
+    std::size_t last = k, lettered = dir[k] == d;
+    for (std::size_t m = k + 1; m < items.size() && (member(m) || dir[m] == 'N'); ++m) {
+      if (member(m)) {
+        last = m;
+        lettered += dir[m] == d;
+      }
+    }
+    if (lettered > 0)
+      std::reverse(items.begin() + static_cast<std::ptrdiff_t>(k),
+                   items.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    k = last + 1;
+  }
+}
+
+}  // namespace
+
 void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
   if (!rtl) return;
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TextItem& a, const TextItem& b) { return text::total_gt(a.x, b.x); });
+  // Each line of a right-to-left page reads in its own direction: an
+  // English line with an Arabic word reads from the left, and a Latin word
+  // of several runs in a Hebrew line keeps its runs in their order.
+  std::size_t r = 0, l = 0;
+  for (const TextItem& it : items) {
+    for (char32_t c : text::code_points(it.text)) {
+      if (!text::is_alpha(c)) continue;
+      if (rtl_letter(c)) {
+        ++r;
+      } else if (!is_cjk_char(c)) {
+        ++l;
+      }
+    }
+  }
+  // A line with more Latin letters still reads from the right on such a
+  // page when a right-to-left letter stands at either end of it.
+  bool edges_ltr = true;
+  const TextItem* leftmost = nullptr;
+  const TextItem* rightmost = nullptr;
+  const auto letters = [](const TextItem& it, bool last) {
+    char32_t found = 0;
+    for (char32_t c : text::code_points(it.text)) {
+      if (!text::is_alpha(c)) continue;
+      found = c;
+      if (!last) break;
+    }
+    return found;
+  };
+  for (const TextItem& it : items) {
+    if (letters(it, false) == 0) continue;
+    if (leftmost == nullptr || text::total_lt(it.x, leftmost->x)) leftmost = &it;
+    if (rightmost == nullptr || !text::total_lt(it.x + it.width, rightmost->x + rightmost->width))
+      rightmost = &it;
+  }
+  if (leftmost != nullptr && rightmost != nullptr)
+    edges_ltr = !rtl_letter(letters(*leftmost, false)) && !rtl_letter(letters(*rightmost, true));
+  const bool from_left = l > 0 && l >= r && edges_ltr;
+  std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
+    return from_left ? text::total_lt(a.x, b.x) : text::total_gt(a.x, b.x);
+  });
+  if (items.size() > 1 && (r > 0 || l > 0)) turn_runs(items, from_left ? 'R' : 'L');
 }
 
 float mean_line_pitch(const std::vector<TextLine>& lines) {

@@ -146,13 +146,44 @@ std::vector<float> heading_font_sizes(const std::vector<TextLine>& lines, float 
 float paragraph_threshold(const std::vector<TextLine>& lines, float base) {
   if (lines.size() < 2) return 1.8f * base;
   std::vector<float> gaps;
+  // The narrowest gap, with the line above it and whether that line runs
+  // as wide as the widest (a wrap does).
+  float narrowest = std::numeric_limits<float>::infinity(), widest = 0;
+  std::size_t above = 0;
+  const auto width = [](const TextLine& l) {
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const auto& it : l.items) {
+      lo = std::min(lo, it.x);
+      hi = std::max(hi, it.x + std::max(it.width, 0.0f));
+    }
+    return hi > lo ? hi - lo : 0.0f;
+  };
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    widest = std::max(widest, width(lines[i]));
     if (lines[i].page != lines[i + 1].page) continue;
     const float g = lines[i].y - lines[i + 1].y;
-    if (g > 0 && g < 10.0f * base) gaps.push_back(g);
+    if (g > 0 && g < 10.0f * base) {
+      gaps.push_back(g);
+      if (g < narrowest) {
+        narrowest = g;
+        above = i;
+      }
+    }
   }
-  if (gaps.size() <= 4) return 1.8f * base;
   std::stable_sort(gaps.begin(), gaps.end(), text::total_lt);
+  if (gaps.size() <= 4) {
+    // A few lines: a full line set taller by the fonts of another script
+    // (an Arabic word in an English line) is still a wrap when a paragraph
+    // gap stands clearly wider beside it.
+    const float fixed = 1.8f * base;
+    if (gaps.size() >= 2 && narrowest > fixed && gaps.back() > 1.3f * narrowest && narrowest <= 2.2f * base &&
+        width(lines[above]) >= 0.9f * widest && !lines[above].items.empty() &&
+        !lines[above + 1].items.empty() &&
+        std::fabs(lines[above].items.front().font_size - lines[above + 1].items.front().font_size) <=
+            0.1f * lines[above].items.front().font_size)
+      return 1.15f * narrowest;
+    return fixed;
+  }
   const float median = gaps[gaps.size() / 2];
   const float floor = 1.5f * base;
   return std::isnan(floor) ? 1.3f * median : std::max(1.3f * median, floor);

@@ -62,7 +62,8 @@ bool box_between(const TextLine& line, float above_y, const layout::PageBoxes* b
 // A line set just above an empty drawn box that starts where it starts, or
 // with one a little to its right on its own row, labels an answer box of a
 // form: no heading. A panel beside a column, reaching far above the line, is
-// no field of that line.
+// no field of that line, nor is a tall float beside a full line of text
+// (a label is short).
 bool labels_empty_box(const TextLine& line, const layout::PageBoxes* boxes) {
   if (!boxes || line.items.empty()) return false;
   const auto p = boxes->find(line.page);
@@ -79,7 +80,7 @@ bool labels_empty_box(const TextLine& line, const layout::PageBoxes* boxes) {
     const bool below = b.top <= base && b.top >= base - 2 * fs && b.top - b.bottom >= 1.2f * fs &&
                        std::fabs(b.left - left) <= fs && b.right >= right;
     const bool beside = b.bottom <= mid && b.top >= mid && b.top <= base + 2 * fs && b.left >= right - 1 &&
-                        b.left - right <= 10 * fs;
+                        b.left - right <= 10 * fs && !(right - left > 12 * fs && b.top - b.bottom > 4 * fs);
     return below || beside;
   });
 }

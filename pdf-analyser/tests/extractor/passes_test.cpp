@@ -23,6 +23,9 @@ TEST(Bidi, VisualRightToLeftTextComesBackInReadingOrder) {
       {"2024 \u05D0\u05D1", true, "\u05D1\u05D0 2024"},                // digits keep their order
       {"12-34 \u05D0", true, "\u05D0 12-34"},                          // a range is one number
       {"(\u05D0\u05D1)", true, "(\u05D1\u05D0)"},  // reversed, then mirrored at the odd level
+      // Brackets stored as the characters a reader sees (a closing one at
+      // the left) are not mirrored again.
+      {")\u05D0\u05D1( Qt", true, "Qt (\u05D1\u05D0)"},
   };
   for (const auto& c : cases) EXPECT_EQ(bidi::reorder_rtl_string(c.visual, c.rtl), c.logical) << c.visual;
 }

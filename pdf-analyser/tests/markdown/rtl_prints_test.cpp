@@ -1,0 +1,108 @@
+// Right-to-left pages and CJK lines with Latin words as browsers and word
+// processors print them: one HTML source printed by Chromium and by
+// LibreOffice in two faces, and real prints of the same kind. The Markdown
+// is read against the source text: words in reading order, marks on their
+// letters, brackets the right way round.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pagesift/analyser.h"
+#include "support/pdf_builder.h"
+
+namespace pagesift::markdown {
+namespace {
+
+std::string convert(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(name)));
+  EXPECT_TRUE(r) << name;
+  if (!r) return {};
+  EXPECT_TRUE(r->pages_needing_ocr.empty()) << name;
+  return r->markdown ? *r->markdown : std::string{};
+}
+
+std::size_t count(const std::string& md, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Phrases of rtl_mixed.html, in logical order, and what each fault made of
+// them: Latin words backwards, points on the next letter, a lam-alef turned,
+// mirrored brackets, the non-joiner dropped.
+const std::vector<std::string> kPhrases = {
+    "אני משתמש ב-Linux כל יום ובדפדפן Firefox בעבודה.",
+    "הספרייה Qt (או חדשה יותר)",
+    "מִין: זָכָר או נְקֵבָה.",
+    "חפש ב-Github את הקוד.",
+    "أستخدم نظام Linux كل يوم مع متصفح Firefox (بحسب الحاجة",
+    "السَّلَامُ",
+    "این ویژگی می\u200Cتواند مقدار را تغییر دهد و کاربر می\u200Cکند.",
+    "The word for peace is سلام in Arabic and שלום in Hebrew.",
+};
+const std::vector<std::string> kFaults = {"xuniL", "xoferiF", "buhtiG", "nohtyP", ")או",     "مُا",
+                                          "سالم",  "מיִן",     "נקְ",     "מ ִ",     "می تواند"};
+
+TEST(RightToLeftPrints, WordsMarksAndBracketsReadInLogicalOrder) {
+  for (const char* file : {"text/rtl_mixed_noto_chromium.pdf", "text/rtl_mixed_dejavu_chromium.pdf",
+                           "text/rtl_mixed_noto_libreoffice.pdf"}) {
+    const std::string md = convert(file);
+    for (const auto& p : kPhrases) EXPECT_EQ(count(md, p), 1u) << file << ": " << p << "\n" << md;
+    for (const auto& f : kFaults) EXPECT_EQ(md.find(f), std::string::npos) << file << ": " << f << "\n" << md;
+    // The bullets drawn at the right end of the items open list items.
+    EXPECT_EQ(count(md, "- פריט ראשון ברשימה\n- פריט שני עם Python"), 1u) << file << "\n" << md;
+  }
+  // LibreOffice sets the Arabic vowels of DejaVu Sans apart from their
+  // letters: only the words around them are checked there.
+  const std::string md = convert("text/rtl_mixed_dejavu_libreoffice.pdf");
+  for (const char* p : {"אני משתמש ב-Linux כל יום ובדפדפן Firefox בעבודה.",
+                        "מִין:", "The word for peace is سلام in Arabic and שלום in Hebrew.", "می\u200Cکند"})
+    EXPECT_EQ(count(md, p), 1u) << p << "\n" << md;
+}
+
+// Real prints: Chromium's Hebrew and Arabic lines with Latin words, an
+// English paragraph with a lam-alef whose lines the taller Arabic face sets
+// apart (still one paragraph), and LibreOffice's brackets.
+TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
+  const struct {
+    const char* file;
+    std::vector<std::string> texts;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"samples/rtl_latin_words_chromium.pdf",
+       {"אני משתמש ב-Linux כל יום.", "התוכנה Firefox מהירה מאוד.", "أستخدم نظام Linux كل يوم.",
+        "متصفح Firefox سريع جدا."},
+       {"xuniL", "xoferiF"}},
+      {"samples/rtl_words_in_english_chromium.pdf",
+       {"The word for peace is سلام in Arabic and שלום in Hebrew, written from right to left.",
+        "supports العربية and עברית."},
+       {"سالم"}},
+      {"samples/rtl_brackets_libreoffice.pdf",
+       {"בגרסה 6.5 (או חדשה יותר).", "חיבור לרשת Wi-Fi (לא חובה)."},
+       {")או", "(."}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& t : c.texts) EXPECT_EQ(count(md, t), 1u) << c.file << ": " << t << "\n" << md;
+    for (const auto& f : c.faults)
+      EXPECT_EQ(md.find(f), std::string::npos) << c.file << ": " << f << "\n" << md;
+  }
+}
+
+// Chromium draws Japanese with Type 3 fonts whose matrix turns y over and
+// whose outlines lie below zero: they stand on the baseline of the Latin
+// words beside them, which keep their word gaps; LibreOffice's print and a
+// second face read the same.
+TEST(CjkLatinPrints, LatinWordsStayInTheirLines) {
+  for (const char* file : {"text/cjk_latin_noto_chromium.pdf", "text/cjk_latin_mono_chromium.pdf",
+                           "text/cjk_latin_noto_libreoffice.pdf", "text/cjk_latin_mono_libreoffice.pdf"}) {
+    const std::string md = convert(file);
+    for (const char* line : {"これは API と reference error の例です。", "- 設定 config.yaml を開く\n",
+                             "- コマンド npm install を実行\n", "그리고 reference error 가 나와요."})
+      EXPECT_EQ(count(md, line), 1u) << file << ": " << line << "\n" << md;
+  }
+}
+
+}  // namespace
+}  // namespace pagesift::markdown
