@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
 # Makes the right-to-left fixtures with European digits: rtl_dates_chromium.pdf
 # (headless Chromium, one glyph per show), rtl_dates_libreoffice.pdf (soffice
-<<<<<<< HEAD
-# from rtl_dates.fodt), rtl_glyphs.pdf (make_rtl_glyphs.py) and
-# rtl_backmoves.pdf (make_rtl_backmoves.py). Needs chromium, LibreOffice,
-=======
 # from rtl_dates.fodt), rtl_fallback_digits.pdf (soffice from
 # rtl_fallback_digits.fodt: Hebrew in a font without digits, which LibreOffice
-# sets in a fallback font, the dashes of the dates in the gaps of the figures)
-# and rtl_glyphs.pdf (make_rtl_glyphs.py). Needs chromium, LibreOffice,
->>>>>>> pdftables3
+# sets in a fallback font, the dashes of the dates in the gaps of the figures),
+# rtl_glyphs.pdf (make_rtl_glyphs.py) and rtl_backmoves.pdf
+# (make_rtl_backmoves.py). Needs chromium, LibreOffice,
 # python3-reportlab and the Noto Sans Arabic/Hebrew and DejaVu fonts.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
