@@ -1640,6 +1640,13 @@ class Interpreter {
   // An accent set over the letter to come (a formula's caron before its
   // letter, combining or spacing) is no ligature: the space after it stays.
   bool space_over_last_glyph(const Frame& f, float shift) const {
+    // The run is level (its slope against its advance), on the last item's
+    // baseline (font sizes), starts back inside that item's last glyph and
+    // lands on its end (font sizes).
+    constexpr float kLevelSlope = 0.01f;
+    constexpr float kSameBaseline = 0.2f;
+    constexpr float kDrawnBack = 0.1f;
+    constexpr float kLandsOnEnd = 0.1f;
     if (result_.items.empty() || !(f.g.th > 0) || !(f.g.font_size > 0)) return false;
     const TextItem& last = result_.items.back();
     const float size = std::fabs(last.font_size);
@@ -1651,11 +1658,41 @@ class Interpreter {
         (U_GET_GC_MASK(glyph) & (U_GC_M_MASK | U_GC_LM_MASK)) != 0)
       return false;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
-    if (!(trm.a > 0) || std::fabs(trm.b) > 0.01f * trm.a) return false;
+    if (!(trm.a > 0) || std::fabs(trm.b) > kLevelSlope * trm.a) return false;
     const float end = last.x + last.width;
     const float to = trm.e + shift * f.g.th * trm.a;
-    return std::fabs(trm.f - last.y) <= 0.2f * size && trm.e < end - 0.1f * size &&
-           std::fabs(to - end) <= 0.1f * size;
+    return std::fabs(trm.f - last.y) <= kSameBaseline * size && trm.e < end - kDrawnBack * size &&
+           std::fabs(to - end) <= kLandsOnEnd * size;
+  }
+
+  // What the spaces that start a string of a `TJ` array become when no run
+  // is open: a string of spaces alone that the pen carries, with the numbers
+  // after it, onto the end of the last glyph shows nothing (true: pass over
+  // it); leading spaces of a one-byte string drawn back over that glyph
+  // only move the pen, and are taken off the string.
+  bool skip_ligature_space(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& elems,
+                           std::size_t ei, std::string& decoded, std::string_view& shown, float& advance,
+                           std::size_t string_size) {
+    const std::size_t lead = decoded.find_first_not_of(' ');
+    if (lead == std::string::npos) {
+      // The pen goes on over the numbers after it to the next string.
+      float shift = advance;
+      std::size_t k = ei + 1;
+      for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+        shift -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+      return k < elems.size() && ops.operands[elems[k]].is_string() && space_over_last_glyph(f, shift);
+    }
+    const ExtractFont* font = font_of(f);
+    if ((font != nullptr && font->two_byte) || shown.size() != string_size ||
+        shown.substr(0, lead) != std::string(lead, ' '))
+      return false;
+    const float lead_advance = advance_of(f, shown.substr(0, lead));
+    if (!space_over_last_glyph(f, lead_advance)) return false;
+    move_text(f, lead_advance);
+    advance -= lead_advance;
+    decoded.erase(0, lead);
+    shown.remove_prefix(lead);
+    return false;
   }
 
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
@@ -1925,27 +1962,14 @@ class Interpreter {
         continue;
       }
       if (!open && !decoded->empty() && decoded->front() == ' ') {
-        const std::size_t lead = decoded->find_first_not_of(' ');
-        if (lead == std::string::npos) {
-          // The pen goes on over the numbers after it to the next string.
-          float shift = advance;
-          std::size_t k = ei + 1;
-          for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
-            shift -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
-          if (k < elems.size() && ops.operands[elems[k]].is_string() && space_over_last_glyph(f, shift)) {
-            pass_over();
-            continue;
-          }
-        } else if (code_length == 1 && shown.size() == o.text.size() &&
-                   shown.substr(0, lead) == std::string(lead, ' ')) {
-          const float lead_advance = advance_of(f, shown.substr(0, lead));
-          if (space_over_last_glyph(f, lead_advance)) {
-            move_text(f, lead_advance);
-            advance -= lead_advance;
-            decoded->erase(0, lead);
-            shown.remove_prefix(lead);
-            segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
-          }
+        const std::size_t shown_size = shown.size();
+        if (skip_ligature_space(f, ops, elems, ei, *decoded, shown, advance, o.text.size())) {
+          pass_over();
+          continue;
+        }
+        if (shown.size() != shown_size) {
+          const std::size_t lead = shown_size - shown.size();
+          segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
         }
       }
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
