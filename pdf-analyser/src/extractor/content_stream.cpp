@@ -44,6 +44,9 @@ namespace {
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
 // The narrowest word gap of tightly justified text, in thousandths of an em.
 constexpr float kTightWordGap = 150.0f;
+// A space of a `TJ` string that word spacing shrinks below this share of its
+// width is closed up (a word set in pieces); justification leaves more.
+constexpr float kClosedSpaceShare = 0.15f;
 
 void warn(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
@@ -1501,8 +1504,11 @@ class Interpreter {
   // placed glyph by glyph this way, as in "iv e" for "ive") leaves no word
   // gap: the text without those spaces. A fixed-pitch glyph sits inside
   // its cell, so a shrunk space there still shows.
+  // `share`: in an array, where spaces that justification tightens stand
+  // beside the numbers, a space counts as closed only when less than this
+  // share of its own width is left.
   std::optional<std::string> drop_collapsed_spaces(Frame& f, const ExtractFont* font, std::string_view bytes,
-                                                   const std::string& decoded) {
+                                                   const std::string& decoded, float share = 1.0f) {
     const float size = f.g.font_size;
     if (font == nullptr || !font->has_widths || font->two_byte || font->style.monospace == 1 || !(size > 0) ||
         f.g.tc + f.g.tw >= 0 || bytes.find(' ') == std::string_view::npos) {
@@ -1510,8 +1516,10 @@ class Interpreter {
     }
     const auto it = font->widths.find(32);
     if (it == font->widths.end()) return std::nullopt;
-    const float advance = it->second * font->width_scale * size + f.g.tc + f.g.tw;
-    if (advance >= std::min(gap_threshold(f, font) / 1000, 0.1f) * size) return std::nullopt;
+    const float width = it->second * font->width_scale * size;
+    const float advance = width + f.g.tc + f.g.tw;
+    if (advance >= std::min(gap_threshold(f, font) / 1000, 0.1f) * size || advance >= share * width)
+      return std::nullopt;
     std::string rebuilt;
     std::string joined;
     bool dropped = false;
@@ -1961,6 +1969,9 @@ class Interpreter {
         pass_over();
         continue;
       }
+      // As for a shown string: a space that word spacing closes up is none.
+      if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded, kClosedSpaceShare))
+        decoded = std::move(closed);
       if (!open && !decoded->empty() && decoded->front() == ' ') {
         const std::size_t shown_size = shown.size();
         if (skip_ligature_space(f, ops, elems, ei, *decoded, shown, advance, o.text.size())) {
