@@ -3111,6 +3111,7 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     if (it.text.starts_with("\u00FE\u00FF") && it.text.size() > 4) it.text.erase(0, 4);
   }
   show_list_choices(drawn->items, widgets.lists);
+  restore_field_values(drawn->items, widgets.texts);
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());
