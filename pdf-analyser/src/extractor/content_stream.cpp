@@ -47,6 +47,10 @@ constexpr float kTightWordGap = 150.0f;
 // A space of a `TJ` string that word spacing shrinks below this share of its
 // width is closed up (a word set in pieces); justification leaves more.
 constexpr float kClosedSpaceShare = 0.15f;
+// A space drawn this far back into a run's last glyph, and landing this
+// near its end (font sizes), sits over a ligature: no word gap.
+constexpr float kLigatureBack = 0.1f;
+constexpr float kLigatureLanding = 0.1f;
 
 void warn(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
@@ -156,6 +160,10 @@ bool ends_with_white(const std::string& s) {
   const char32_t c = last_char(s);
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 ||
          (c > 0x7F && u_isUWhiteSpace(static_cast<UChar32>(c)));
+}
+
+bool ends_in_letter(const std::string& s) {
+  return !s.empty() && u_hasBinaryProperty(static_cast<UChar32>(last_char(s)), UCHAR_ALPHABETIC);
 }
 
 // Marks the runs that repeat an earlier run's text at (nearly) its place: a
@@ -1972,6 +1980,23 @@ class Interpreter {
       // As for a shown string: a space that word spacing closes up is none.
       if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded, kClosedSpaceShare))
         decoded = std::move(closed);
+      // Inside a run: a string of spaces drawn back over the glyph the run
+      // ends with that, with the numbers after it, lands on that glyph's
+      // end (InDesign after an fi ligature: "défi nir") only moves the pen.
+      if (open && back > 0 && !decoded->empty() && decoded->find_first_not_of(' ') == std::string::npos &&
+          f.g.font_size > 0) {
+        float to = length + advance;
+        std::size_t k = ei + 1;
+        for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+          to -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+        const float size = std::fabs(f.g.font_size);
+        if (k < elems.size() && ops.operands[elems[k]].is_string() && back >= kLigatureBack * size &&
+            std::fabs(to - last_end) <= kLigatureLanding * size && ends_in_letter(text)) {
+          want_space = false;
+          pass_over();
+          continue;
+        }
+      }
       if (!open && !decoded->empty() && decoded->front() == ' ') {
         const std::size_t shown_size = shown.size();
         if (skip_ligature_space(f, ops, elems, ei, *decoded, shown, advance, o.text.size())) {

@@ -359,8 +359,10 @@ TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
 // A word set in pieces whose spaces word spacing shrinks to a kern (a PDF
 // processor's rewrite of a typeset book: "[(ts e)4(lf)] TJ" for "itself")
 // reads whole in an array as in a shown string; a space that justification
-// only tightens stays. A space is 2.5 wide here, a glyph 5 or 4.
-TEST(WordGaps, SpacesClosedUpByWordSpacingInsideArrays) {
+// only tightens stays. A space drawn back over the glyph before it and
+// landing on its end (InDesign after an fi ligature) is no word gap
+// either. A space is 2.5 wide here, a glyph 5 or 4.
+TEST(WordGaps, SpacesThatAreNoWordGapsInsideArrays) {
   std::string widths = "250 ";
   for (int i = 33; i <= 126; ++i) widths += i % 2 ? "500 " : "400 ";
   const std::string font =
@@ -382,6 +384,9 @@ TEST(WordGaps, SpacesClosedUpByWordSpacingInsideArrays) {
       {"-1.9", "[(ts e) 4 (lf)] TJ", "ts elf"},  // 0.6 left: a tight word gap
       {"-1.9", "(ts elf) Tj", "tself"},
       {"-1", "[(ts e) 4 (lf)] TJ", "ts elf"},
+      {"0", "[(defi) 241 ( ) -51 (nir)] TJ", "definir"},
+      {"0", "[(defi) 241 ( ) -300 (nir)] TJ", "defi nir"},  // lands a word gap on
+      {"0", "[(defi) ( ) -51 (nir)] TJ", "defi nir"},       // not drawn back
   };
   for (const auto& c : cases)
     EXPECT_EQ(shown(c.tw, c.show), (std::vector<std::string>{c.text})) << c.tw << " " << c.show;
