@@ -44,6 +44,13 @@ namespace {
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
 // The narrowest word gap of tightly justified text, in thousandths of an em.
 constexpr float kTightWordGap = 150.0f;
+// A space of a `TJ` string that word spacing shrinks below this share of its
+// width is closed up (a word set in pieces); justification leaves more.
+constexpr float kClosedSpaceShare = 0.15f;
+// A space drawn this far back into a run's last glyph, and landing this
+// near its end (font sizes), sits over a ligature: no word gap.
+constexpr float kLigatureBack = 0.1f;
+constexpr float kLigatureLanding = 0.1f;
 
 void warn(const std::string& message) {
   if (ostrel::base::log_enabled()) ostrel::base::log(ostrel::base::LogLevel::Warn, kTarget, message);
@@ -156,6 +163,10 @@ bool ends_with_white(const std::string& s) {
   const char32_t c = last_char(s);
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 ||
          (c > 0x7F && u_isUWhiteSpace(static_cast<UChar32>(c)));
+}
+
+bool ends_in_letter(const std::string& s) {
+  return !s.empty() && u_hasBinaryProperty(static_cast<UChar32>(last_char(s)), UCHAR_ALPHABETIC);
 }
 
 // Marks the runs that repeat an earlier run's text at (nearly) its place: a
@@ -1521,8 +1532,11 @@ class Interpreter {
   // placed glyph by glyph this way, as in "iv e" for "ive") leaves no word
   // gap: the text without those spaces. A fixed-pitch glyph sits inside
   // its cell, so a shrunk space there still shows.
+  // `share`: in an array, where spaces that justification tightens stand
+  // beside the numbers, a space counts as closed only when less than this
+  // share of its own width is left.
   std::optional<std::string> drop_collapsed_spaces(Frame& f, const ExtractFont* font, std::string_view bytes,
-                                                   const std::string& decoded) {
+                                                   const std::string& decoded, float share = 1.0f) {
     const float size = f.g.font_size;
     if (font == nullptr || !font->has_widths || font->two_byte || font->style.monospace == 1 || !(size > 0) ||
         f.g.tc + f.g.tw >= 0 || bytes.find(' ') == std::string_view::npos) {
@@ -1530,8 +1544,10 @@ class Interpreter {
     }
     const auto it = font->widths.find(32);
     if (it == font->widths.end()) return std::nullopt;
-    const float advance = it->second * font->width_scale * size + f.g.tc + f.g.tw;
-    if (advance >= std::min(gap_threshold(f, font) / 1000, 0.1f) * size) return std::nullopt;
+    const float width = it->second * font->width_scale * size;
+    const float advance = width + f.g.tc + f.g.tw;
+    if (advance >= std::min(gap_threshold(f, font) / 1000, 0.1f) * size || advance >= share * width)
+      return std::nullopt;
     std::string rebuilt;
     std::string joined;
     bool dropped = false;
@@ -1660,6 +1676,13 @@ class Interpreter {
   // An accent set over the letter to come (a formula's caron before its
   // letter, combining or spacing) is no ligature: the space after it stays.
   bool space_over_last_glyph(const Frame& f, float shift) const {
+    // The run is level (its slope against its advance), on the last item's
+    // baseline (font sizes), starts back inside that item's last glyph and
+    // lands on its end (font sizes).
+    constexpr float kLevelSlope = 0.01f;
+    constexpr float kSameBaseline = 0.2f;
+    constexpr float kDrawnBack = 0.1f;
+    constexpr float kLandsOnEnd = 0.1f;
     if (result_.items.empty() || !(f.g.th > 0) || !(f.g.font_size > 0)) return false;
     const TextItem& last = result_.items.back();
     const float size = std::fabs(last.font_size);
@@ -1671,11 +1694,41 @@ class Interpreter {
         (U_GET_GC_MASK(glyph) & (U_GC_M_MASK | U_GC_LM_MASK)) != 0)
       return false;
     const Matrix trm = rendering_matrix(f, f.tm, f.g.ts);
-    if (!(trm.a > 0) || std::fabs(trm.b) > 0.01f * trm.a) return false;
+    if (!(trm.a > 0) || std::fabs(trm.b) > kLevelSlope * trm.a) return false;
     const float end = last.x + last.width;
     const float to = trm.e + shift * f.g.th * trm.a;
-    return std::fabs(trm.f - last.y) <= 0.2f * size && trm.e < end - 0.1f * size &&
-           std::fabs(to - end) <= 0.1f * size;
+    return std::fabs(trm.f - last.y) <= kSameBaseline * size && trm.e < end - kDrawnBack * size &&
+           std::fabs(to - end) <= kLandsOnEnd * size;
+  }
+
+  // What the spaces that start a string of a `TJ` array become when no run
+  // is open: a string of spaces alone that the pen carries, with the numbers
+  // after it, onto the end of the last glyph shows nothing (true: pass over
+  // it); leading spaces of a one-byte string drawn back over that glyph
+  // only move the pen, and are taken off the string.
+  bool skip_ligature_space(Frame& f, const ContentOps& ops, const std::vector<std::uint32_t>& elems,
+                           std::size_t ei, std::string& decoded, std::string_view& shown, float& advance,
+                           std::size_t string_size) {
+    const std::size_t lead = decoded.find_first_not_of(' ');
+    if (lead == std::string::npos) {
+      // The pen goes on over the numbers after it to the next string.
+      float shift = advance;
+      std::size_t k = ei + 1;
+      for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+        shift -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+      return k < elems.size() && ops.operands[elems[k]].is_string() && space_over_last_glyph(f, shift);
+    }
+    const ExtractFont* font = font_of(f);
+    if ((font != nullptr && font->two_byte) || shown.size() != string_size ||
+        shown.substr(0, lead) != std::string(lead, ' '))
+      return false;
+    const float lead_advance = advance_of(f, shown.substr(0, lead));
+    if (!space_over_last_glyph(f, lead_advance)) return false;
+    move_text(f, lead_advance);
+    advance -= lead_advance;
+    decoded.erase(0, lead);
+    shown.remove_prefix(lead);
+    return false;
   }
 
   void show_array(Frame& f, const ContentOps& ops, std::uint32_t array) {
@@ -1951,28 +2004,35 @@ class Interpreter {
         pass_over();
         continue;
       }
+      // As for a shown string: a space that word spacing closes up is none.
+      if (auto closed = drop_collapsed_spaces(f, font, shown, *decoded, kClosedSpaceShare))
+        decoded = std::move(closed);
+      // Inside a run: a string of spaces drawn back over the glyph the run
+      // ends with that, with the numbers after it, lands on that glyph's
+      // end (InDesign after an fi ligature: "défi nir") only moves the pen.
+      if (open && back > 0 && !decoded->empty() && decoded->find_first_not_of(' ') == std::string::npos &&
+          f.g.font_size > 0) {
+        float to = length + advance;
+        std::size_t k = ei + 1;
+        for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
+          to -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
+        const float size = std::fabs(f.g.font_size);
+        if (k < elems.size() && ops.operands[elems[k]].is_string() && back >= kLigatureBack * size &&
+            std::fabs(to - last_end) <= kLigatureLanding * size && ends_in_letter(text)) {
+          want_space = false;
+          pass_over();
+          continue;
+        }
+      }
       if (!open && !decoded->empty() && decoded->front() == ' ') {
-        const std::size_t lead = decoded->find_first_not_of(' ');
-        if (lead == std::string::npos) {
-          // The pen goes on over the numbers after it to the next string.
-          float shift = advance;
-          std::size_t k = ei + 1;
-          for (; k < elems.size() && ops.operands[elems[k]].is_number(); ++k)
-            shift -= ops.operands[elems[k]].real / 1000.0f * f.g.font_size;
-          if (k < elems.size() && ops.operands[elems[k]].is_string() && space_over_last_glyph(f, shift)) {
-            pass_over();
-            continue;
-          }
-        } else if (code_length == 1 && shown.size() == o.text.size() &&
-                   shown.substr(0, lead) == std::string(lead, ' ')) {
-          const float lead_advance = advance_of(f, shown.substr(0, lead));
-          if (space_over_last_glyph(f, lead_advance)) {
-            move_text(f, lead_advance);
-            advance -= lead_advance;
-            decoded->erase(0, lead);
-            shown.remove_prefix(lead);
-            segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
-          }
+        const std::size_t shown_size = shown.size();
+        if (skip_ligature_space(f, ops, elems, ei, *decoded, shown, advance, o.text.size())) {
+          pass_over();
+          continue;
+        }
+        if (shown.size() != shown_size) {
+          const std::size_t lead = shown_size - shown.size();
+          segment_glyph = SegmentGlyph{drawn.substr(std::min(lead, drawn.size())), advance, f.tm};
         }
       }
       note_usage(f, rendering_matrix(f, f.tm, f.g.ts), advance,
@@ -3156,6 +3216,7 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
     if (it.text.starts_with("\u00FE\u00FF") && it.text.size() > 4) it.text.erase(0, 4);
   }
   show_list_choices(drawn->items, widgets.lists);
+  restore_field_values(drawn->items, widgets.texts);
   // A widget that showed no text (a tick drawn as a path) keeps its value.
   std::vector<std::pair<float, float>> centres;
   centres.reserve(drawn->items.size());

@@ -63,6 +63,9 @@ bool has_letter_or_digit(const TextItem& it) {
   return false;
 }
 
+// Scripts on scripts are read beside their bases this deep at most.
+constexpr int kMaxScriptDepth = 8;
+
 struct Run {
   std::vector<std::size_t> members;
   std::size_t base = 0;
@@ -113,6 +116,8 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
     pages[it.page].push_back(i);
   }
   std::vector<bool> removed(items.size(), false);
+  // Script items by their base: those read after it and those before it.
+  std::map<std::size_t, std::vector<std::size_t>> follows, leads;
   std::vector<Run> records;
   std::vector<int> member_of(items.size(), -1);
   for (auto& [page, group] : pages) {
@@ -275,9 +280,59 @@ std::vector<TextItem> mark_scripts(std::vector<TextItem> items) {
     first.width = new_width;
     first.script_offset = first.y - ref;
     for (std::size_t k = 1; k < rec.members.size(); ++k) removed[rec.members[k]] = true;
+    if (!has_rtl_letter(b.text)) (rec.after ? follows : leads)[rec.base].push_back(rec.members.front());
+  }
+  // A raised or lowered run set beside its base on another row (an exponent
+  // over the next word's baseline) is read beside that base, in the order
+  // of the line it belongs to, not after the base's row: after the base and
+  // what follows it on its row short of the run (a full stop the run is set
+  // over).
+  {
+    std::map<std::size_t, std::vector<std::size_t>> moved;
+    for (auto& [base, runs] : follows) {
+      for (std::size_t r : runs) {
+        const TextItem& b = items[base];
+        std::size_t anchor = base;
+        for (std::size_t j = base + 1; j < items.size() && j != r; ++j) {
+          if (removed[j]) continue;
+          const TextItem& n = items[j];
+          if (n.page != b.page || !(std::fabs(n.y - b.y) <= 0.2f * b.font_size) || !(n.x < items[r].x) ||
+              !(n.x >= b.x))
+            break;
+          anchor = j;
+        }
+        moved[anchor].push_back(r);
+      }
+    }
+    follows = std::move(moved);
+  }
+  std::vector<bool> attached(items.size(), false);
+  for (const auto* side : {&follows, &leads}) {
+    for (const auto& [base, runs] : *side) {
+      for (std::size_t r : runs) attached[r] = true;
+    }
   }
   std::vector<TextItem> out;
   out.reserve(items.size());
+  const auto emit = [&](const auto& self, std::size_t i, int depth) -> void {
+    if (depth < kMaxScriptDepth) {
+      if (const auto it = leads.find(i); it != leads.end()) {
+        for (std::size_t r : it->second) self(self, r, depth + 1);
+      }
+    }
+    if (!removed[i]) out.push_back(std::move(items[i]));
+    removed[i] = true;
+    if (depth < kMaxScriptDepth) {
+      if (const auto it = follows.find(i); it != follows.end()) {
+        for (std::size_t r : it->second) self(self, r, depth + 1);
+      }
+    }
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!attached[i]) emit(emit, i, 0);
+  }
+  // A script whose base left the list (folded into its own base) keeps its
+  // place.
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!removed[i]) out.push_back(std::move(items[i]));
   }

@@ -63,4 +63,26 @@ std::string decode_text_string(std::string_view bytes) {
   return out;
 }
 
+std::string decode_name_text(std::string_view name) {
+  if (name.starts_with('/')) name.remove_prefix(1);
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string bytes;
+  bytes.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '#' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2])));
+      i += 2;
+    } else {
+      bytes.push_back(name[i]);
+    }
+  }
+  if (!ostrel::base::is_valid_utf8(bytes)) return decode_text_string(bytes);
+  return bytes;
+}
+
 }  // namespace pagesift

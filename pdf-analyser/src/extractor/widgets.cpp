@@ -8,6 +8,9 @@
 #include <cmath>
 #include <optional>
 
+#include <unicode/uchar.h>
+
+#include "base/utf8.h"
 #include "extractor/text_string.h"
 
 namespace pagesift::extractor {
@@ -17,6 +20,9 @@ constexpr std::size_t kMaxWidgets = 10'000;
 constexpr std::int64_t kHidden = 2, kNoView = 32;
 // Field text whose baselines stand this close reads as one row.
 constexpr float kFieldRowReach = 0.5f;  // font sizes of the row's first run
+// A button leads the label after it when the word before it stands farther
+// off than that label by more than this (font sizes).
+constexpr float kNearerLabel = 0.5f;
 
 std::array<float, 4> numbers(const object::Object& array, std::array<float, 4> fallback) {
   if (!array.is_array() || array.array_size() < 4) return fallback;
@@ -155,9 +161,13 @@ WidgetAppearances widget_appearances(const object::Object& page, const XObjectMa
                                                       sy, rect.x0 - bx0 * sx, rect.y0 - by0 * sy, name);
     if (widget) out.rectangles.push_back(rect);
     constexpr std::int64_t kCombo = 1 << 17;
+    constexpr std::int64_t kPassword = 1 << 13;
     if (widget) {
       if (const auto [type, flags] = button_kind(a); type == "/Ch" && !(flags & kCombo)) {
         if (std::string value = list_choice(a); !value.empty()) out.lists.push_back({rect, std::move(value)});
+      } else if (type == "/Tx" && !(flags & kPassword)) {
+        if (const object::Object v = inherited(a, "/V"); v.is_string())
+          out.texts.push_back({rect, decode_text_string(v.string_bytes())});
       }
     }
     // A check box or radio button switches between named appearances.
@@ -215,13 +225,16 @@ std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
     }
     if (!best) continue;
     // A button after a word of its line is that word's value, not a mark
-    // that leads a label.
+    // that leads a label, unless it stands clearly nearer the label after
+    // it (a row of choices, each button before its own label).
     const TextItem& t = items[*best];
     bool alone = true;
     const auto [ab, ae] = band(t.y - 0.3f * t.font_size, t.y + 0.3f * t.font_size);
     for (auto it = ab; it != ae && alone; ++it) {
       const TextItem& u = items[it->second];
-      if (it->second != *best) alone = !(u.x < t.x && u.x + u.width > r.x0 - 2 * t.font_size);
+      const float before = r.x0 - (u.x + u.width);
+      if (it->second != *best)
+        alone = !(u.x < t.x && before < 2 * t.font_size && before <= nearest + kNearerLabel * t.font_size);
     }
     if (!alone) continue;
     before[*best] = k;
@@ -239,6 +252,8 @@ std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
       mark.x = b.rect.x0;
       mark.width = b.rect.x1 - b.rect.x0;
       mark.bold = mark.italic = mark.underline = mark.strikethrough = mark.script_mark = false;
+      // A chosen button stands for its field's value: its line is a form's row.
+      mark.field_content = b.on;
       out.push_back(std::move(mark));
     }
     out.push_back(std::move(items[i]));
@@ -294,6 +309,101 @@ void show_list_choices(std::vector<TextItem>& drawn, const std::vector<ListWidge
   }
   drawn.resize(kept);
   for (TextItem& v : values) drawn.push_back(std::move(v));
+}
+
+namespace {
+
+// The letters and digits of a text, in order: what a shortened copy keeps.
+std::u32string letters_of(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, i, &len);
+    i += std::max<std::size_t>(len, 1);
+    if (!u_isUWhiteSpace(static_cast<UChar32>(c))) out.push_back(c);
+  }
+  return out;
+}
+
+// `part` is `whole` with some characters left out, and at least one is.
+bool shortened_copy(const std::u32string& part, const std::u32string& whole) {
+  if (part.empty() || part.size() >= whole.size()) return false;
+  std::size_t k = 0;
+  for (char32_t c : whole) {
+    if (k < part.size() && part[k] == c) ++k;
+  }
+  return k == part.size();
+}
+
+}  // namespace
+
+void restore_field_values(std::vector<TextItem>& drawn, const std::vector<TextWidget>& texts) {
+  std::vector<bool> merged(drawn.size(), false);  // taken into the first run of its line
+  for (const TextWidget& w : texts) {
+    // The value's lines, blank ones left out.
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from <= w.value.size();) {
+      std::size_t to = w.value.find_first_of("\r\n", from);
+      if (to == std::string::npos) to = w.value.size();
+      std::string line = w.value.substr(from, to - from);
+      if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(std::move(line));
+      from = to + 1;
+    }
+    if (lines.empty()) continue;
+    const Box& r = w.rect;
+    std::vector<std::size_t> inside;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const TextItem& t = drawn[i];
+      const float cx = t.x + t.width / 2, cy = t.y + t.height / 2;
+      if (t.kind == ItemKind::Text && !merged[i] && cx >= r.x0 && cx <= r.x1 && cy >= r.y0 && cy <= r.y1 &&
+          t.rotation == 0)
+        inside.push_back(i);
+    }
+    if (inside.empty()) continue;
+    // The drawn lines top down, each a run of items left to right.
+    std::stable_sort(inside.begin(), inside.end(), [&](std::size_t a, std::size_t b) {
+      return drawn[a].y > drawn[b].y || (drawn[a].y == drawn[b].y && drawn[a].x < drawn[b].x);
+    });
+    std::vector<std::vector<std::size_t>> rows;
+    for (std::size_t i : inside) {
+      const float reach = kFieldRowReach * std::max(drawn[i].font_size, 1.0f);
+      if (!rows.empty() && drawn[rows.back().front()].y - drawn[i].y <= reach) {
+        rows.back().push_back(i);
+      } else {
+        rows.push_back({i});
+      }
+    }
+    if (rows.size() != lines.size()) continue;
+    std::vector<std::size_t> shortened;
+    bool copies = true;
+    for (std::size_t k = 0; k < rows.size() && copies; ++k) {
+      std::string row_text;
+      for (std::size_t i : rows[k]) row_text += drawn[i].text;
+      const std::u32string part = letters_of(row_text), whole = letters_of(lines[k]);
+      if (shortened_copy(part, whole)) {
+        shortened.push_back(k);
+      } else {
+        copies = part == whole;
+      }
+    }
+    if (!copies) continue;
+    for (std::size_t k : shortened) {
+      std::sort(rows[k].begin(), rows[k].end(),
+                [&](std::size_t a, std::size_t b) { return drawn[a].x < drawn[b].x; });
+      TextItem& first = drawn[rows[k].front()];
+      const TextItem& last = drawn[rows[k].back()];
+      first.width = std::max(first.width, last.x + last.width - first.x);
+      first.text = lines[k];
+      for (std::size_t j = 1; j < rows[k].size(); ++j) merged[rows[k][j]] = true;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (merged[i]) continue;
+    if (kept != i) drawn[kept] = std::move(drawn[i]);
+    ++kept;
+  }
+  drawn.resize(kept);
 }
 
 void set_as_field(TextItem& item, float size) {

@@ -24,6 +24,12 @@ struct ListWidget {
   std::string value;
 };
 
+// A text field's value as its /V holds it.
+struct TextWidget {
+  Box rect;
+  std::string value;
+};
+
 struct WidgetAppearances {
   std::string content;          // operators that paint each widget's appearance at its rectangle
   std::string typed;            // the same for text typed onto the page (free-text annotations)
@@ -31,6 +37,7 @@ struct WidgetAppearances {
   std::vector<Box> rectangles;  // the widgets' rectangles, as in the annotations
   std::vector<ButtonWidget> buttons;
   std::vector<ListWidget> lists;
+  std::vector<TextWidget> texts;
 };
 
 // `taken` holds the names the page's resources already use.
@@ -46,6 +53,14 @@ std::vector<std::size_t> lead_button_marks(std::vector<TextItem>& items,
 // ones only highlighted: in `drawn` (a page's widget text) its options give
 // way to one run of the chosen ones, as a combo box shows its value.
 void show_list_choices(std::vector<TextItem>& drawn, const std::vector<ListWidget>& lists);
+
+// A text field whose appearance lacks glyphs for some of its value's
+// letters (a font subset without "æ" shows "nste" for "næste") reads its
+// value whole: in `drawn`, each line of text inside the field's rectangle
+// whose letters are the value line's less some, in order, takes that line.
+// Text that is not such a shortened copy (a formatted number, a masked
+// entry) is left as drawn.
+void restore_field_values(std::vector<TextItem>& drawn, const std::vector<TextWidget>& texts);
 
 // Marks a run drawn by a widget, or a field value standing in its rectangle,
 // as field content set at `size` (the page's text size; 0 keeps its own).

@@ -72,7 +72,8 @@ void collect_form_fields(const object::Document& document, object::ObjectId fiel
       text = decode_text_string(v.string_bytes());
     } else if (const auto nm = name_text(v)) {
       if (*nm == "Off") continue;
-      text = lossy(*nm);
+      // An export name is shown with its #xx escapes decoded.
+      text = decode_name_text(*nm);
     } else {
       continue;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "layout/layout.h"
@@ -342,6 +343,47 @@ bool order_bands(std::vector<TextLine>& out, const std::vector<TextItem>& reduce
   return true;
 }
 
+// Text set sideways (a quarter turn either way) in the margin beside the
+// page's upright text, wholly left or right of all of it (a download stamp
+// up the page's edge), is taken out of `items` and returned: it never joins
+// a line of the body. Pages with little upright text keep everything.
+std::vector<TextItem> turned_in_margin(std::vector<TextItem>& items) {
+  constexpr std::size_t kMinUpright = 5;  // upright runs that make a body
+  const auto reduced = [](const TextItem& it) {
+    float a = std::fmod(text::item_rotation(it), 360.0f);
+    if (a < 0) a += 360.0f;
+    return a;
+  };
+  const auto upright = [&](const TextItem& it) {
+    const float a = reduced(it);
+    return a <= 45.0f || a >= 315.0f;
+  };
+  const auto sideways = [&](const TextItem& it) {
+    const float a = reduced(it);
+    return it.kind == ItemKind::Text && ((a > 45.0f && a < 135.0f) || (a > 225.0f && a < 315.0f));
+  };
+  std::size_t count = 0;
+  float left = kInf, right = -kInf;
+  for (const TextItem& it : items) {
+    if (it.kind != ItemKind::Text || !upright(it) || !std::isfinite(it.x) || !std::isfinite(it.width) ||
+        it.text.find_first_not_of(" \t") == std::string::npos)
+      continue;
+    ++count;
+    left = std::min(left, it.x);
+    right = std::max(right, it.x + it.width);
+  }
+  if (count < kMinUpright) return {};
+  const auto in_margin = [&](const TextItem& it) {
+    return sideways(it) && std::isfinite(it.x) && std::isfinite(it.width) &&
+           (it.x + it.width <= left || it.x >= right);
+  };
+  if (std::none_of(items.begin(), items.end(), in_margin)) return {};
+  std::vector<TextItem> turned, kept;
+  for (TextItem& it : items) (in_margin(it) ? turned : kept).push_back(std::move(it));
+  items = std::move(kept);
+  return turned;
+}
+
 }  // namespace
 
 std::vector<TextLine> reading_order(std::vector<TextItem> items,
@@ -357,6 +399,10 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
   }
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
   for (auto& it : items) by_page[it.page].push_back(std::move(it));
+  std::map<std::uint32_t, std::vector<TextItem>> aside;
+  for (auto& [page, page_items] : by_page) {
+    if (auto turned = turned_in_margin(page_items); !turned.empty()) aside[page] = std::move(turned);
+  }
   for (auto& [page, page_items] : by_page) {
     std::vector<TextItem> reduced;
     for (const auto& it : page_items) {
@@ -412,6 +458,16 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
                          columns_run_on(cols, ptrs, kRunOnLines) && columns_alike(cols, ptrs);
       group_whole(out, std::move(page_items), cols, page, value, rtl, prose);
     }
+  }
+  // Each page's text set sideways in its margin is a block of its own,
+  // ahead of the page's lines (after them the writer takes a line that goes
+  // back up the page for the next column's start).
+  for (auto& [page, turned] : aside) {
+    const auto lv = line_values.find(page);
+    const float value = lv == line_values.end() ? 0.1f : lv->second;
+    std::vector<TextLine> lines = group_single_column(std::move(turned), false, value);
+    const auto at = std::find_if(out.begin(), out.end(), [&](const TextLine& l) { return l.page >= page; });
+    out.insert(at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include "layout/text_util.h"
 #include "lib/shared_text.h"
 #include "tables/grid.h"
+#include "tables/heuristic_util.h"
 #include "tables/rule_groups.h"
 
 namespace pagesift::tables {
@@ -492,6 +493,7 @@ std::vector<Table> rules_and_text_columns(const std::vector<TextItem>& items,
   std::vector<std::size_t> used;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     p.push_back(rows[r].y);
+    std::vector<std::optional<std::size_t>> last_in(s.size());  // the run each cell ends with
     for (auto i : rows[r].items) {
       std::size_t c = 0;
       float best = INFINITY;
@@ -503,7 +505,14 @@ std::vector<Table> rules_and_text_columns(const std::vector<TextItem>& items,
         }
       }
       auto& cell = cells[r][c];
-      append_wrapped(cell, trim(items[i].text));
+      auto& previous = last_in[c];
+      if (previous && !trim(items[i].text).empty() &&
+          heur::pieces_of_one_word(items[*previous], items[i], cell, items[i].text)) {
+        cell += trim(items[i].text);
+      } else {
+        append_wrapped(cell, trim(items[i].text));
+      }
+      if (!trim(items[i].text).empty()) previous = i;
       used.push_back(i);
     }
   }

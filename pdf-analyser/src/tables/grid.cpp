@@ -1,5 +1,6 @@
 #include "tables/grid.h"
 #include "lib/shared_text.h"
+#include "tables/heuristic_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,10 +182,16 @@ GridCells fill_grid_cells(const std::vector<TextItem>& items, const std::vector<
         for (auto k : list) refs.push_back(&items[k]);
         text = join_cell_text(refs);
       } else {
+        const TextItem* previous = nullptr;
         for (auto k : list) {
           const auto t = trim(items[k].text);
           if (t.empty()) continue;
-          append_wrapped(text, t);
+          if (previous && heur::pieces_of_one_word(*previous, items[k], text, items[k].text)) {
+            text += t;
+          } else {
+            append_wrapped(text, t);
+          }
+          previous = &items[k];
         }
       }
       g.cells[r][c] = bracket_spacing(text);

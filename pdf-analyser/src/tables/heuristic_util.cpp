@@ -3,9 +3,11 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "extractor/text_join.h"
+#include "extractor/text_utils.h"
 #include "layout/text_util.h"
 #include "lib/script_ranges.h"
 
@@ -49,6 +51,35 @@ bool cell_is_rtl(const std::vector<const TextItem*>& items) {
   return rtl > 0 && rtl > ltr;
 }
 
+bool pieces_of_one_word(const TextItem& previous, const TextItem& item, std::string_view written,
+                        std::string_view text) {
+  constexpr float kSameBaseline = 0.1f;  // font sizes
+  constexpr float kSameSize = 0.05f;     // share of the first run's size
+  const float fs = previous.font_size;
+  if (previous.kind != ItemKind::Text || item.kind != ItemKind::Text || !(fs > 0) ||
+      previous.script_offset != 0 || item.script_offset != 0 || written.ends_with(' ') ||
+      previous.text.ends_with(' ') || text.starts_with(' ') ||
+      !(std::fabs(item.font_size - fs) <= kSameSize * fs) ||
+      !(std::fabs(item.y - previous.y) <= kSameBaseline * fs) || !(item.x >= previous.x)) {
+    return false;
+  }
+  // The seam's letters: the last of what is written, the first to come.
+  const std::string_view end =
+      trim(written.substr(written.size() - std::min<std::size_t>(written.size(), 8)));
+  char32_t last = 0, first = 0;
+  for (char32_t c : code_points(end)) last = c;
+  for (char32_t c : code_points(trim(text))) {
+    first = c;
+    break;
+  }
+  // Right-to-left letters stand in drawing order here: their cells are
+  // read by the bidirectional rules, not joined in pieces.
+  if (!u_isalpha(static_cast<UChar32>(last)) || !u_isalpha(static_cast<UChar32>(first)) ||
+      is_rtl_char(last) || is_rtl_char(first))
+    return false;
+  return joins_without_space(previous, item, 0);
+}
+
 void join_items_text(std::string& buffer, const TextItem*& previous, const TextItem& item,
                      std::string_view text) {
   if (trim(text).empty()) return;
@@ -57,7 +88,7 @@ void join_items_text(std::string& buffer, const TextItem*& previous, const TextI
       buffer += ' ';
     } else {
       const auto d = script_join_decision(*previous, item, buffer, text).decision;
-      if (d != JoinDecision::Join) buffer += ' ';
+      if (d != JoinDecision::Join && !pieces_of_one_word(*previous, item, buffer, text)) buffer += ' ';
       if (stacked_script_digits(*previous, item).stacked) buffer += '/';
     }
   }

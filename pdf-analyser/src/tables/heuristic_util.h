@@ -56,6 +56,11 @@ inline float right_edge(const TextItem& t) { return t.x + std::max(t.width, 0.0f
 
 // More right-to-left letters than left-to-right ones, at least one.
 bool cell_is_rtl(const std::vector<const TextItem*>& items);
+// Two runs of one size on one baseline, the second starting where the
+// first ends (a word split across marked content: "C" and "ampo"), are one
+// word: `written` is the text so far, `text` the next run's.
+bool pieces_of_one_word(const TextItem& previous, const TextItem& item, std::string_view written,
+                        std::string_view text);
 // One item's text appended to a growing line, with the shared space and
 // script rules.
 void join_items_text(std::string& buffer, const TextItem*& previous, const TextItem& item,

@@ -406,10 +406,14 @@ std::vector<Table> detect_struct_tables(const std::vector<TextItem>& items,
           for (auto i : l.items) xs.push_back(items[i].x);
           const auto mapping = align_positions(xs, aligned.columns);
           auto& row = texts.emplace_back(ncols);
+          std::vector<std::optional<std::size_t>> last_in(ncols);  // the run each column ends with
           for (std::size_t p = 0; p < mapping.size(); ++p) {
             auto& s = row[mapping[p]];
-            if (!s.empty()) s += ' ';
-            s += trim(items[l.items[p]].text);
+            const TextItem& it = items[l.items[p]];
+            auto& last = last_in[mapping[p]];
+            if (!s.empty() && !(last && heur::pieces_of_one_word(items[*last], it, s, it.text))) s += ' ';
+            last = l.items[p];
+            s += trim(it.text);
             all_cols.insert(mapping[p]);
             if (k == 0) lowest_cols.insert(mapping[p]);
             header_items.push_back(l.items[p]);

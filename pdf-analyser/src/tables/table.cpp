@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tables/heuristic_util.h"
+
 namespace pagesift::tables {
 namespace {
 
@@ -398,6 +400,7 @@ std::string join_cell_text(const std::vector<const TextItem*>& items) {
         if (!s.empty() && (s.back() == '(' || s.back() == '[' || s.back() == '{' || s.back() == '-'))
           space = false;
         if (t[0] == '-' || t[0] == ')' || t[0] == ']' || t[0] == '}') space = false;
+        if (space && heur::pieces_of_one_word(*prev, *it, s, it->text)) space = false;
       } else {
         space = false;
       }

@@ -356,6 +356,42 @@ TEST(WordGaps, ShortRunsWithWideSpacingGainSpacesWhenTheNextRunConfirmsThem) {
   EXPECT_EQ(first_text("BT /F1 10 Tf 3 Tc 100 700 Td (abcd) Tj 0 Tc [300 (e)] TJ ET"), "abcde");
 }
 
+// A word set in pieces whose spaces word spacing shrinks to a kern (a PDF
+// processor's rewrite of a typeset book: "[(ts e)4(lf)] TJ" for "itself")
+// reads whole in an array as in a shown string; a space that justification
+// only tightens stays. A space drawn back over the glyph before it and
+// landing on its end (InDesign after an fi ligature) is no word gap
+// either. A space is 2.5 wide here, a glyph 5 or 4.
+TEST(WordGaps, SpacesThatAreNoWordGapsInsideArrays) {
+  std::string widths = "250 ";
+  for (int i = 33; i <= 126; ++i) widths += i % 2 ? "500 " : "400 ";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [" + widths +
+      "] >>";
+  const auto shown = [&](const std::string& tw, const std::string& show) {
+    const Extraction e =
+        extract(load(one_page("/Resources << /Font << /F1 5 0 R >> >>",
+                              "BT /F1 10 Tf 100 700 Td " + tw + " Tw " + show + " ET", {font})));
+    return texts(e);
+  };
+  const struct {
+    const char* tw;
+    const char* show;
+    const char* text;
+  } cases[] = {
+      {"-2.4", "[(ts e) 4 (lf)] TJ", "tself"},  // 0.1 of the space left
+      {"-2.4", "(ts elf) Tj", "tself"},
+      {"-1.9", "[(ts e) 4 (lf)] TJ", "ts elf"},  // 0.6 left: a tight word gap
+      {"-1.9", "(ts elf) Tj", "tself"},
+      {"-1", "[(ts e) 4 (lf)] TJ", "ts elf"},
+      {"0", "[(defi) 241 ( ) -51 (nir)] TJ", "definir"},
+      {"0", "[(defi) 241 ( ) -300 (nir)] TJ", "defi nir"},  // lands a word gap on
+      {"0", "[(defi) ( ) -51 (nir)] TJ", "defi nir"},       // not drawn back
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(c.tw, c.show), (std::vector<std::string>{c.text})) << c.tw << " " << c.show;
+}
+
 TEST(Fonts, GlyphIdentifiersWithoutAMappingMarkThePage) {
   const auto doc = load(one_page("/Resources << /Font << /F1 5 0 R >> >>", "BT /F1 10 Tf <0001> Tj ET",
                                  {"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H "

@@ -148,6 +148,12 @@ TEST(FormWidgets, ButtonsBeforeTheirLabelsBecomeMarks) {
        {testing::item("Express", 20, 702, 1, 10, 36), testing::item("yes", 74, 702)},
        box,
        {"Express", "yes"}},
+      // A row of choices: a word well before the radio is the last
+      // choice's label, not what the radio answers.
+      {"a radio nearer its own label than the word before",
+       {testing::item("han-", 20, 702, 1, 10, 22), testing::item("binær", 72, 702)},
+       {box.rect, true, true, 0, 0},
+       {"han-", "\u25C9", "binær"}},
       {"a box twice the label's size", {testing::item("Offers", 74, 702, 1, 5)}, box, {"Offers"}},
       {"a box far from the label", {testing::item("Offers", 120, 702)}, box, {"Offers"}},
       {"a label on another line", {testing::item("Offers", 74, 680)}, box, {"Offers"}},
@@ -160,6 +166,52 @@ TEST(FormWidgets, ButtonsBeforeTheirLabelsBecomeMarks) {
     EXPECT_EQ(got, c.want) << c.what;
     EXPECT_EQ(led.size(), c.want.size() > c.items.size() ? 1u : 0u) << c.what;
   }
+}
+
+// A text field whose appearance lacks glyphs for some letters of its value
+// reads the value's line; a formatted or masked appearance, or one with a
+// line the value does not hold, stays as drawn.
+TEST(FormWidgets, AFieldValueReplacesAnAppearanceThatLacksItsLetters) {
+  const extractor::TextWidget field{{100, 600, 300, 640},
+                                    "Dette er en eksempeltekst.\nDette er næste linje."};
+  const struct {
+    const char* what;
+    std::vector<std::string> drawn;  // top line first
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a letter left out",
+       {"Dette er en eksempeltekst.", "Dette er nste linje."},
+       {"Dette er en eksempeltekst.", "Dette er næste linje."}},
+      {"drawn whole",
+       {"Dette er en eksempeltekst.", "Dette er næste linje."},
+       {"Dette er en eksempeltekst.", "Dette er næste linje."}},
+      {"other text", {"Dette er en eksempeltekst.", "*******"}, {"Dette er en eksempeltekst.", "*******"}},
+      {"one line of two", {"Dette er nste linje."}, {"Dette er nste linje."}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> drawn;
+    for (std::size_t k = 0; k < c.drawn.size(); ++k)
+      drawn.push_back(testing::item(c.drawn[k], 102, 625 - 14 * static_cast<float>(k)));
+    drawn.push_back(testing::item("Outside", 102, 500));
+    extractor::restore_field_values(drawn, {field});
+    std::vector<std::string> got;
+    for (const auto& it : drawn) got.push_back(it.text);
+    auto want = c.want;
+    want.push_back("Outside");
+    EXPECT_EQ(got, want) << c.what;
+  }
+}
+
+// pdfcpu's filled Danish form: the chosen radio's export name is written
+// with #xx escapes, and the multi-line field's font has no "æ".
+TEST(FormWidgets, EscapedExportNamesAndValuesMissingFromTheAppearance) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("samples/form_danish_pdfcpu.pdf")));
+  ASSERT_TRUE(r && r->markdown);
+  const std::string& md = *r->markdown;
+  EXPECT_EQ(count(md, "Køn: \u25CB kvinde \u25CB han- \u25C9 ikke-binær"), 1u) << md;
+  EXPECT_EQ(count(md, "Dette er næste linje."), 2u) << md;
+  for (const char* gone : {"#c3", "nste linje"})
+    EXPECT_EQ(md.find(gone), std::string::npos) << gone << "\n" << md;
 }
 
 TEST(FormWidgets, TypedTextIsReadWhereItStandsUnlessHidden) {

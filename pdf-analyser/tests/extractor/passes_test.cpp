@@ -267,6 +267,37 @@ TEST(Scripts, DigitsFoldAndOtherRunsGetAnOffset) {
   }
 }
 
+// A raised run too high to share its base's row (an exponent of a slide's
+// 18-point line, 6 points up) is read after its base, before the words
+// that follow on the base's line, and after a full stop it stands behind.
+TEST(Scripts, ARaisedRunOnARowOfItsOwnFollowsItsBase) {
+  const auto texts = [](const std::vector<TextItem>& items) {
+    std::vector<std::string> out;
+    for (const TextItem& t : items) out.push_back(t.text);
+    return out;
+  };
+  const struct {
+    std::vector<TextItem> items;
+    std::vector<std::string> read;
+  } cases[] = {
+      {{run("average 10", 96, 196, 511, 18), run(" beam", 619, 196, 55, 18), run("-2", 607, 202, 11, 11)},
+       {"average 10", "-2", " beam"}},
+      {{run("preukazu", 21, 323, 236, 10), run(".", 265, 323, 3, 10), run("*)", 260, 328, 5, 6.5f)},
+       {"preukazu", "*)", "."}},
+      {{run("preukazu", 21, 323, 236, 10), run(".", 257, 323, 3, 10), run("*)", 260, 328, 5, 6.5f)},
+       {"preukazu", ".", "*)"}},
+  };
+  for (const auto& c : cases) {
+    const auto out = mark_scripts(c.items);
+    EXPECT_EQ(texts(out), c.read) << c.read.front();
+    for (const TextItem& t : out) {
+      if (t.text == "-2" || t.text == "*)") {
+        EXPECT_GT(t.script_offset, 0) << t.text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::extractor
 

@@ -330,6 +330,26 @@ TEST(ProducerText, TurnedLinesSideBySideKeepASpace) {
     EXPECT_EQ(count(md, text), 1u) << text << "\n" << md;
 }
 
+// A download stamp set up the margin beside a body's lines is a block of
+// its own, in either face, never inside the sentence it passes; sideways
+// column heads inside the body (the ordinary page) stay over their table.
+TEST(ProducerText, ASidewaysStampInTheMarginIsABlockOfItsOwn) {
+  const std::string stamp = "Downloaded by 62.197.197.198 on 07/24/23. Re-use is not permitted.";
+  for (const char* file : {"layout/margin_stamps/stamp_helvetica_reportlab.pdf",
+                           "layout/margin_stamps/stamp_times_reportlab.pdf"}) {
+    const std::string md = convert(file);
+    const bool alone = md.starts_with(stamp + "\n") || md.find("\n" + stamp + "\n") != std::string::npos;
+    EXPECT_TRUE(alone) << file << "\n" << md;
+    EXPECT_EQ(count(md, stamp), 1u) << file << "\n" << md;
+    EXPECT_EQ(count(md, "vapour compression serves most of our electronic devices"), 1u) << file << "\n"
+                                                                                         << md;
+    EXPECT_EQ(count(md, "it is highly desirable to develop"), 1u) << file << "\n" << md;
+  }
+  const std::string table = convert("layout/margin_stamps/sideways_heads_reportlab.pdf");
+  EXPECT_EQ(count(table, "||Trial one|Trial two|Trial three|\n|---|---|---|---|\n|Pressure|12|14|13|"), 1u)
+      << table;
+}
+
 // A turned running head and a turned axis label read along their own
 // baseline, a word space of a typewriter face and a change to italic
 // within them, and never join the upright row their lower end meets.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tables/heur_items.h"
+#include "tables/heuristic_util.h"
 #include "tables/region_tables.h"
 
 namespace pagesift::tables {
@@ -15,6 +16,44 @@ std::vector<TextItem> at_xs(const std::vector<float>& xs, const char* text = "x"
   std::vector<TextItem> out;
   for (float x : xs) out.push_back(item(text, x, 700));
   return out;
+}
+
+// Runs that abut on one baseline at one size are pieces of one word (Word
+// draws "C" and "ampo" in marked content of their own); a gap, a space at
+// the seam, another line or size, a script or right-to-left letters keep
+// the space a cell puts between its runs.
+TEST(HeurCellText, AbuttingPiecesOfAWordJoin) {
+  const auto measured = [](TextItem t) {
+    t.advance_known = true;
+    return t;
+  };
+  const TextItem c = measured(item("C", 239.9f, 490.7f, 7.3f, 10.1f));
+  const auto next = [&](const char* text, float x, float y = 490.7f, float size = 10.1f) {
+    return measured(item(text, x, y, 20, size));
+  };
+  TextItem raised = next("ampo", 247.1f);
+  raised.script_offset = 3;
+  TextItem arabic = measured(item("\u0628", 239.9f, 490.7f, 7.3f, 10.1f));
+  const struct {
+    const char* what;
+    TextItem previous, item;
+    std::string written;
+    bool joined;
+  } cases[] = {
+      {"abutting", c, next("ampo", 247.1f), "do C", true},
+      {"touching within a kern", c, next("ampo", 248.5f), "do C", true},
+      {"a word gap", c, next("ampo", 250.5f), "do C", false},
+      {"a space written", c, next("ampo", 247.1f), "do C ", false},
+      {"a space that starts the run", c, next(" ampo", 247.1f), "do C", false},
+      {"another baseline", c, next("ampo", 247.1f, 478), "do C", false},
+      {"another size", c, next("ampo", 247.1f, 490.7f, 8), "do C", false},
+      {"a script", c, raised, "do C", false},
+      {"a digit at the seam", c, next("12", 247.1f), "do C", false},
+      {"right-to-left letters", arabic, measured(item("\u0627", 247.1f, 490.7f, 7.3f, 10.1f)), "\u0628",
+       false},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(heur::pieces_of_one_word(k.previous, k.item, k.written, k.item.text), k.joined) << k.what;
 }
 
 TEST(HeurColumnBoundaries, ThresholdFromTheGapsBetweenPositions) {
