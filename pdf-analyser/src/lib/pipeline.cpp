@@ -99,6 +99,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
 
   PdfResult result;
   result.page_count = page_count;
+  for (const object::ObjectId id : doc.objects_over_limit())
+    result.objects_over_limit.push_back(ObjectOverLimit{id.number, kObjectBytesLimit});
   result.pdf_type = detection.pdf_type;
   result.confidence = detection.confidence;
 

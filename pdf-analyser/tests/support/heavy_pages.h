@@ -210,6 +210,38 @@ inline std::string stream_pairs(int n, bool shared) {
   return build_pdf(objects);
 }
 
+// One page of text in a composite font whose CID font lists `entries`
+// widths one by one, as `W` ("c [w]") or, with `vertical`, as `W2`
+// ("c [w1y vx vy]").
+inline std::string listed_widths(int entries, bool vertical) {
+  std::string widths = "[";
+  char entry[48];
+  for (int c = 0; c < entries; ++c) {
+    if (vertical) {
+      std::snprintf(entry, sizeof entry, "%d [-1000 500 880] ", c);
+    } else {
+      std::snprintf(entry, sizeof entry, "%d [%d] ", c, 500 + c % 400);
+    }
+    widths += entry;
+  }
+  widths += "]";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      "/F2 7 0 R >> >> >>",
+      stream_body("",
+                  "BT /F1 12 Tf 72 700 Td <00480045004C004C004F> Tj ET\n"
+                  "BT /F2 12 Tf 72 650 Td (Hello plain words here) Tj ET\n"),
+      std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-") +
+          (vertical ? "V" : "H") + " /DescendantFonts [6 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /DW 1000 " +
+          std::string(vertical ? "/W2 " : "/W ") + widths + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  return build_pdf(objects);
+}
+
 // `pages` pages that each draw one shared form XObject of twelve lines and
 // `mib` MiB of blanks, beside a line of their own.
 inline std::string shared_form_pages(int pages, int mib) {
