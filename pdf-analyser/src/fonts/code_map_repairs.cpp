@@ -661,7 +661,7 @@ bool maps_every_listed_cid(const object::Document& document, const object::Objec
 
 // Whether the map gives usable text for at least kSparseEntryLimit codes,
 // not counting a code read as its own number (an identity range says
-// nothing of the glyph).
+// nothing of the glyph) or as a private-use character (no text at all).
 bool reads_many_codes(const ToUnicodeCMap& map) {
   std::size_t n = 0;
   for (const auto& [first, last] : map.covered_intervals()) {
@@ -670,7 +670,7 @@ bool reads_many_codes(const ToUnicodeCMap& map) {
       if (!text || !tounicode::code_has_usable_text(map, c)) continue;
       std::size_t pos = 0, len = 0;
       const char32_t u = ostrel::base::decode_utf8(*text, pos, &len);
-      if (len == text->size() && u == c) continue;
+      if ((len == text->size() && u == c) || (u >= 0xE000 && u <= 0xF8FF) || u >= 0xF0000) continue;
       if (++n >= kSparseEntryLimit) return true;
     }
   }

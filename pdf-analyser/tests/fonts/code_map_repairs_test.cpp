@@ -191,8 +191,8 @@ TEST(CodeMapResolution, SparseMapsGiveWayAndFallbacksArePromoted) {
 }
 
 // One range of few entries is no sparse map once it reads ten codes as
-// text of their own; a range that reads codes as their own numbers says
-// nothing and stays sparse.
+// text of their own; a range that reads codes as their own numbers or as
+// private-use characters says nothing and stays sparse.
 TEST(CodeMapResolution, ARangeOverTenCodesIsNoSparseMap) {
   if (!tounicode::load_predefined_ucs2_cmap("Japan1")) GTEST_SKIP() << "no predefined CMaps";
   const auto d = make_doc({type0("/UniJIS-UCS2-H"), cid_font("", "Japan1")});
@@ -204,6 +204,7 @@ TEST(CodeMapResolution, ARangeOverTenCodesIsNoSparseMap) {
       {"<0001> <0009> <3042>", false},
       {"<0001> <000A> <3042>", true},
       {"<0041> <0054> <0041>", false},  // each code read as itself
+      {"<0001> <0020> <E000>", false},  // private use
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range);
