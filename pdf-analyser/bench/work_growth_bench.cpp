@@ -45,6 +45,21 @@ BENCHMARK(BM_NumberColumnsToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// The same as 1-point numbers in rows 0.03 points apart: every column is an
+// axis of even steps to the page-number test.
+void BM_DenseNumberColumnsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::dense_number_columns(static_cast<int>(state.range(0)));
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DenseNumberColumnsToMarkdown)
+    ->Arg(12'500)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 void BM_NumberGridToMarkdown(benchmark::State& state) {
   const std::string pdf = pagesift::testing::number_columns(100'000, 300);
   pagesift::bench::pdf_to_markdown(state, pdf, "");
@@ -91,6 +106,27 @@ BENCHMARK(BM_SharedLinesBesideOwnStreamsToMarkdown)
     ->ArgsProduct({{0, 1}, {50, 1'000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// 2N pages each drawing two of N streams of 6,000 text objects (1), or
+// copies of them of their own (0); run alone under /usr/bin/time -v for the
+// peak memory.
+void BM_StreamPairPagesToMarkdown(benchmark::State& state) {
+  const std::string pdf =
+      pagesift::testing::stream_pairs(static_cast<int>(state.range(1)), state.range(0) != 0);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_StreamPairPagesToMarkdown)
+    ->ArgsProduct({{0, 1}, {25, 125}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A CID font with a million widths listed one by one in W (0) or W2 (1);
+// run alone under /usr/bin/time -v for the peak memory.
+void BM_MillionListedWidthsToMarkdown(benchmark::State& state) {
+  const std::string pdf = pagesift::testing::listed_widths(1'000'000, state.range(0) != 0);
+  pagesift::bench::pdf_to_markdown(state, pdf, "");
+}
+BENCHMARK(BM_MillionListedWidthsToMarkdown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 50 pages drawing one form of twelve lines and 63 MiB of blanks.
 void BM_SharedFormPagesToMarkdown(benchmark::State& state) {

@@ -124,6 +124,28 @@ TEST(ObjectTable, EntriesAndObjectsThatNameAKey) {
   EXPECT_TRUE(doc.stream_candidates("/Nothing").empty());
 }
 
+// An object whose text passes the bound is null and never parsed; a stream's
+// data does not count, nor does an object just under the bound.
+TEST(ObjectTable, AnObjectOverItsTextBoundIsReadAsNull) {
+  const auto array_of = [](std::size_t size) {
+    std::string a = "[";
+    while (a.size() + 5 < size) a += "600 ";
+    return a + "]";
+  };
+  auto objects = testing::minimal_objects(1);
+  objects.push_back(array_of(object::kObjectTextLimit + 64));
+  objects.push_back(array_of(object::kObjectTextLimit - 64));
+  objects.push_back(testing::stream_body("", std::string(object::kObjectTextLimit + 64, 'a')));
+  auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
+  ASSERT_TRUE(loaded);
+  const object::Document& doc = loaded->document;
+  EXPECT_EQ(doc.objects_over_limit(), (std::vector<object::ObjectId>{{4, 0}}));
+  EXPECT_TRUE(doc.object({4, 0}).is_null());
+  EXPECT_TRUE(doc.object({5, 0}).is_array());
+  EXPECT_EQ(doc.object({6, 0}).decode(object::kObjectTextLimit + 64).data->size(),
+            object::kObjectTextLimit + 64);
+}
+
 TEST(ObjectAccess, WrongKindsGiveEmptyValues) {
   auto loaded = load_document(testing::build_pdf(testing::minimal_objects(1)), std::nullopt);
   ASSERT_TRUE(loaded);

@@ -85,12 +85,20 @@ struct PageOverLimit {
   friend bool operator==(const PageOverLimit&, const PageOverLimit&) = default;
 };
 
+// An object of the file read as null because its text passed a limit.
+struct ObjectOverLimit {
+  std::uint32_t object = 0;  // its number
+  std::string_view limit;    // the limit's name (static text)
+  friend bool operator==(const ObjectOverLimit&, const ObjectOverLimit&) = default;
+};
+
 struct PdfResult {
   std::vector<std::uint32_t> pages_needing_ocr;
   std::vector<PageOverLimit> pages_over_limit;  // ascending, one entry per page
   // Pages read without a form or an annotation appearance that a limit left
   // out (their own content is in the Markdown); ascending, one entry per page.
   std::vector<PageOverLimit> parts_over_limit;
+  std::vector<ObjectOverLimit> objects_over_limit;  // in object order
   // Pages read without a part that does not decode (glyphs without a text
   // mapping, garbled runs): that part needs OCR; ascending.
   std::vector<std::uint32_t> pages_with_unreadable_text;

@@ -659,6 +659,24 @@ bool maps_every_listed_cid(const object::Document& document, const object::Objec
   return listed > 0;
 }
 
+// Whether the map gives usable text for at least kSparseEntryLimit codes,
+// not counting a code read as its own number (an identity range says
+// nothing of the glyph) or as a private-use character (no text at all).
+bool reads_many_codes(const ToUnicodeCMap& map) {
+  std::size_t n = 0;
+  for (const auto& [first, last] : map.covered_intervals()) {
+    for (std::uint32_t c = first; c <= last; ++c) {
+      const auto text = map.lookup(static_cast<std::uint16_t>(c));
+      if (!text || !tounicode::code_has_usable_text(map, c)) continue;
+      std::size_t pos = 0, len = 0;
+      const char32_t u = ostrel::base::decode_utf8(*text, pos, &len);
+      if ((len == text->size() && u == c) || (u >= 0xE000 && u <= 0xF8FF) || u >= 0xF0000) continue;
+      if (++n >= kSparseEntryLimit) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const object::Document& document,
@@ -668,9 +686,12 @@ std::optional<FontCodeMaps> resolve_font_code_maps(ToUnicodeCMap tu, const objec
   cache.shared = caches;
   auto alternative = repair_identity_map(tu, font, document, object_number, cache);
   const std::size_t n = tu.entry_count();
-  // A map of few entries that reads every glyph the font lists is no sparse
-  // map: it decides, in either writing mode, whatever the program's cmap says.
-  const bool sparse = n < kSparseEntryLimit && !maps_every_listed_cid(document, font, tu);
+  // A map of few entries that reads every glyph the font lists, or that
+  // reads many codes as text of their own (a range or two over a whole
+  // script), is no sparse map: it decides, in either writing mode, whatever
+  // the program's cmap says.
+  const bool sparse =
+      n < kSparseEntryLimit && !maps_every_listed_cid(document, font, tu) && !reads_many_codes(tu);
   std::optional<ToUnicodeCMap> fallback = collection_map_of(document, font);
   bool fallback_is_program = false;
   if (!fallback && (options.program_fallback == ProgramFallback::Always ||

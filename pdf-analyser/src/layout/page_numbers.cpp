@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 #include "base/utf8.h"
@@ -185,9 +187,13 @@ void reject_axis_ticks(const std::vector<TextItem>& items,
     return std::fabs(p.x - q.x) <= 1.0f || std::fabs(text::right_edge(p) - text::right_edge(q)) <= 1.0f ||
            std::fabs(text::centre(p) - text::centre(q)) <= 1.0f;
   };
-  // Ticks sorted by baseline and by left edge, right edge and centre, so a
-  // candidate looks only at the ticks near its line or edges (a page of
-  // figures holds tens of thousands).
+  // A candidate's test needs only the two aligned ticks nearest it on
+  // either side along the axis. Ticks go into buckets one point wide by
+  // baseline (rows) or by left edge, right edge and centre (columns), each
+  // bucket in order of place, ties in page order: a tick aligned with the
+  // candidate stands in one of the three buckets around it under one key,
+  // and the nearest ones are found without reading a whole column (a page
+  // of figures holds tens of thousands).
   enum Key { kY, kLeft, kRight, kCentre };
   const auto key = [&](std::size_t t, Key k) {
     const TextItem& it = items[ticks[t].index];
@@ -203,57 +209,91 @@ void reject_axis_ticks(const std::vector<TextItem>& items,
     }
     return it.y;
   };
-  std::array<std::vector<std::size_t>, 4> by;
-  for (int k = kY; k <= kCentre; ++k) {
-    auto& order = by[static_cast<std::size_t>(k)];
-    order.resize(ticks.size());
-    for (std::size_t t = 0; t < ticks.size(); ++t) order[t] = t;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return ostrel::base::total_less(key(a, static_cast<Key>(k)), key(b, static_cast<Key>(k)));
-    });
-  }
-  std::vector<std::size_t> near;
-  const auto gather = [&](Key k, float at) {
-    const auto& order = by[static_cast<std::size_t>(k)];
-    auto it = std::lower_bound(order.begin(), order.end(), at - 1.5f, [&](std::size_t t, float v) {
-      return ostrel::base::total_less(key(t, k), v);
-    });
-    for (; it != order.end() && !(key(*it, k) > at + 1.5f); ++it) near.push_back(*it);
+  const auto bucket_of = [](float v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(static_cast<double>(v)), -1e15, 1e15));
   };
+  std::vector<float> row_place(ticks.size()), column_place(ticks.size());
+  for (std::size_t t = 0; t < ticks.size(); ++t) {
+    row_place[t] = place(ticks[t].index, true);
+    column_place[t] = place(ticks[t].index, false);
+  }
+  const auto before = [&](std::size_t a, std::size_t b, bool row) {
+    const auto& pl = row ? row_place : column_place;
+    return pl[a] < pl[b] || (!(pl[b] < pl[a]) && a < b);
+  };
+  std::array<std::map<std::int64_t, std::vector<std::size_t>>, 4> buckets;
+  for (int k = kY; k <= kCentre; ++k) {
+    auto& by_bucket = buckets[static_cast<std::size_t>(k)];
+    const bool row = k == kY;
+    for (std::size_t t = 0; t < ticks.size(); ++t)
+      by_bucket[bucket_of(key(t, static_cast<Key>(k)))].push_back(t);
+    for (auto& [b, list] : by_bucket)
+      std::sort(list.begin(), list.end(), [&](std::size_t x, std::size_t y) { return before(x, y, row); });
+  }
+  std::vector<std::size_t> lower, upper;
   for (std::size_t ci = 0; ci < ticks.size(); ++ci) {
     const Tick& c = ticks[ci];
     if (!cands[c.index] || m.rejected[c.index] || m.furniture[c.index]) continue;
     const float fs = std::max(items[c.index].font_size, 1.0f);
     for (const bool row : {true, false}) {
-      near.clear();
-      if (row) {
-        gather(kY, items[c.index].y);
-      } else {
-        gather(kLeft, items[c.index].x);
-        gather(kRight, text::right_edge(items[c.index]));
-        gather(kCentre, text::centre(items[c.index]));
-      }
-      // In page order, as the ticks stand, so ties sort as they always did.
-      std::sort(near.begin(), near.end());
-      near.erase(std::unique(near.begin(), near.end()), near.end());
-      std::vector<Tick> line;
-      for (const std::size_t t : near) {
+      const auto fits = [&](std::size_t t) {
         const Tick& o = ticks[t];
-        if (aligned(c.index, o.index, row) &&
-            std::fabs(items[o.index].font_size - items[c.index].font_size) <= 0.2f * fs)
-          line.push_back(o);
+        return t != ci && aligned(c.index, o.index, row) &&
+               std::fabs(items[o.index].font_size - items[c.index].font_size) <= 0.2f * fs;
+      };
+      lower.clear();
+      upper.clear();
+      static constexpr std::array<Key, 1> kRowKeys{kY};
+      static constexpr std::array<Key, 3> kColumnKeys{kLeft, kRight, kCentre};
+      const std::span<const Key> keys =
+          row ? std::span<const Key>(kRowKeys) : std::span<const Key>(kColumnKeys);
+      for (const Key k : keys) {
+        const auto& by_bucket = buckets[static_cast<std::size_t>(k)];
+        const std::int64_t b = bucket_of(key(ci, k));
+        for (std::int64_t n = b - 1; n <= b + 1; ++n) {
+          const auto found = by_bucket.find(n);
+          if (found == by_bucket.end()) continue;
+          const auto& list = found->second;
+          const auto at = std::lower_bound(list.begin(), list.end(), ci,
+                                           [&](std::size_t x, std::size_t y) { return before(x, y, row); });
+          std::size_t taken = 0;
+          for (auto it = at; it != list.begin() && taken < 2;) {
+            --it;
+            if (fits(*it)) {
+              lower.push_back(*it);
+              ++taken;
+            }
+          }
+          taken = 0;
+          for (auto it = at; it != list.end() && taken < 2; ++it) {
+            if (fits(*it)) {
+              upper.push_back(*it);
+              ++taken;
+            }
+          }
+        }
       }
-      if (line.size() < 3) continue;
-      std::sort(line.begin(), line.end(),
-                [&](const Tick& a, const Tick& b) { return place(a.index, row) < place(b.index, row); });
-      const auto at =
-          std::find_if(line.begin(), line.end(), [&](const Tick& t) { return t.index == c.index; });
-      const std::size_t k = static_cast<std::size_t>(at - line.begin());
+      const auto nearest = [&](std::vector<std::size_t>& side, bool below) {
+        std::sort(side.begin(), side.end());
+        side.erase(std::unique(side.begin(), side.end()), side.end());
+        std::sort(side.begin(), side.end(), [&](std::size_t x, std::size_t y) {
+          return below ? before(y, x, row) : before(x, y, row);
+        });
+        if (side.size() > 2) side.resize(2);
+      };
+      nearest(lower, true);
+      nearest(upper, false);
+      if (lower.size() + upper.size() < 2) continue;
+      std::vector<std::size_t> line(lower.rbegin(), lower.rend());
+      const std::size_t k = line.size();
+      line.push_back(ci);
+      line.insert(line.end(), upper.begin(), upper.end());
       bool axis = false;
       for (std::size_t s = k >= 2 ? k - 2 : 0; s <= k && s + 2 < line.size() && !axis; ++s) {
-        const float d1 = place(line[s + 1].index, row) - place(line[s].index, row);
-        const float d2 = place(line[s + 2].index, row) - place(line[s + 1].index, row);
-        const double v1 = line[s + 1].value - line[s].value, v2 = line[s + 2].value - line[s + 1].value;
+        const Tick &t0 = ticks[line[s]], &t1 = ticks[line[s + 1]], &t2 = ticks[line[s + 2]];
+        const float d1 = place(t1.index, row) - place(t0.index, row);
+        const float d2 = place(t2.index, row) - place(t1.index, row);
+        const double v1 = t1.value - t0.value, v2 = t2.value - t1.value;
         axis = d1 > 0.5f * fs && d2 > 0.5f * fs && std::fabs(d1 - d2) <= 0.05f * std::max(d1, d2) + 0.5f &&
                std::fabs(v1 - v2) <= 1e-6 * std::max(std::fabs(v1), std::fabs(v2));
       }
@@ -937,21 +977,22 @@ LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t p
   // Judged on whole pages, which this list holds, here only.
   std::vector<bool> flags = page_number_mask(items, page_count);
   keep_numbers_inside_pages(items, flags);
-  StrippedItems stripped;
-  stripped.kept.reserve(items.size());
+  // Kept in place: the list is the whole document's.
+  LayoutInfo info;
+  std::size_t w = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (flags[i]) {
-      stripped.pages.insert(items[i].page);
+      info.pages.insert(items[i].page);
     } else {
-      stripped.kept.push_back(std::move(items[i]));
+      if (w != i) items[w] = std::move(items[i]);
+      ++w;
     }
   }
-  LayoutInfo info;
-  info.pages = std::move(stripped.pages);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(w), items.end());
   // The marks index the list handed over, after the removals: nothing left
   // in it is to be dropped again.
-  info.marks.assign(stripped.kept.size(), 0);
-  info.items = std::move(stripped.kept);
+  info.marks.assign(items.size(), 0);
+  info.items = std::move(items);
   return info;
 }
 

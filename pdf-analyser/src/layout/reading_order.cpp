@@ -399,11 +399,13 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
   }
   std::map<std::uint32_t, std::vector<TextItem>> by_page;
   for (auto& it : items) by_page[it.page].push_back(std::move(it));
+  items = {};  // the whole document's: its room goes before the pages are read
   std::map<std::uint32_t, std::vector<TextItem>> aside;
   for (auto& [page, page_items] : by_page) {
     if (auto turned = turned_in_margin(page_items); !turned.empty()) aside[page] = std::move(turned);
   }
-  for (auto& [page, page_items] : by_page) {
+  for (auto& [page, stored] : by_page) {
+    std::vector<TextItem> page_items = std::move(stored);  // and each page's once it is read
     std::vector<TextItem> reduced;
     for (const auto& it : page_items) {
       if (!page_number_candidate(it)) reduced.push_back(it);

@@ -54,10 +54,10 @@ class BuiltServices final : public Services {
                                              float body_font_size, float text_width) override {
     return tables::detect_heuristic_tables(items, body_font_size, text_width);
   }
-  std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+  std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                   const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
                                   const MarkdownContext& context) override {
-    return markdown::convert_to_markdown(items, options, rects, lines, context);
+    return markdown::convert_to_markdown(std::move(items), options, rects, lines, context);
   }
   float dominant_font_size(const std::vector<TextItem>& items) override {
     return markdown::dominant_font_size(items);

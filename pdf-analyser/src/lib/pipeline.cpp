@@ -99,6 +99,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
 
   PdfResult result;
   result.page_count = page_count;
+  for (const object::ObjectId id : doc.objects_over_limit())
+    result.objects_over_limit.push_back(ObjectOverLimit{id.number, kObjectBytesLimit});
   result.pdf_type = detection.pdf_type;
   result.confidence = detection.confidence;
 
@@ -214,21 +216,28 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   }
 
   // 7. Items for layout (kept) and as extracted (plain).
+  // Both lists are the whole document's: each is narrowed in place and
+  // moved, never copied.
   LayoutInfo info = s.collect_page_layout_info(extraction.items, page_count);
-  std::vector<TextItem> kept;
-  std::vector<std::uint8_t> marks;
-  const std::size_t paired = std::min(info.items.size(), info.marks.size());
-  for (std::size_t i = 0; i < paired; ++i) {
-    if (!passes(filter, info.items[i].page)) continue;
-    kept.push_back(std::move(info.items[i]));
-    marks.push_back(info.marks[i]);
+  std::vector<TextItem> kept = std::move(info.items);
+  std::vector<std::uint8_t> marks = std::move(info.marks);
+  {
+    const std::size_t paired = std::min(kept.size(), marks.size());
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < paired; ++i) {
+      if (!passes(filter, kept[i].page)) continue;
+      if (w != i) {
+        kept[w] = std::move(kept[i]);
+        marks[w] = marks[i];
+      }
+      ++w;
+    }
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(w), kept.end());
+    marks.resize(w);
   }
-  std::vector<TextItem> plain;
-  plain.reserve(extraction.items.size());
-  for (auto& item : extraction.items) {
-    if (passes(filter, item.page)) plain.push_back(std::move(item));  // not read again
-  }
-  extraction.items.clear();
+  std::vector<TextItem> plain = std::move(extraction.items);  // not read again
+  std::erase_if(plain, [&](const TextItem& item) { return !passes(filter, item.page); });
+  extraction.items = {};
 
   // 8. Garbled pages.
   GarbledPages garbled = detect_garbled_pages(kept);
@@ -265,6 +274,13 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   // 9. Tables and columns.
   const PageLineTables line_tables = s.detect_page_line_tables(kept, extraction.rects, extraction.lines);
   result.layout = detect_layout_complexity(s, kept, plain, extraction.rects, extraction.lines, line_tables);
+  // All that is asked of the plain list later; it goes before the Markdown
+  // is written, which holds the kept list's text once more.
+  std::set<std::uint32_t> pages_read;
+  for (const auto& item : plain) {
+    if (item.kind == ItemKind::Text && !is_blank(item.text)) pages_read.insert(item.page);
+  }
+  plain = {};
 
   // 10. Markdown.
   std::optional<std::string> markdown;
@@ -289,7 +305,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       if (runs.empty() || runs.back().second != layer) runs.emplace_back(p, layer);
     }
     if (runs.size() < 2) {
-      markdown = s.convert_to_markdown(kept, options.markdown, extraction.rects, extraction.lines, context);
+      markdown = s.convert_to_markdown(std::move(kept), options.markdown, extraction.rects, extraction.lines,
+                                       context);
     } else {
       std::vector<std::uint32_t> firsts;
       for (const auto& run : runs) firsts.push_back(run.first);
@@ -305,7 +322,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       for (std::size_t r = 0; r < runs.size(); ++r) {
         MarkdownContext part_context = context;
         part_context.layout_marks = &part_marks[r];
-        std::string text = s.convert_to_markdown(parts[r], options.markdown, extraction.rects,
+        std::string text = s.convert_to_markdown(std::move(parts[r]), options.markdown, extraction.rects,
                                                  extraction.lines, part_context);
         if (is_blank(text)) continue;
         while (!joined.empty() && joined.back() == '\n') joined.pop_back();
@@ -371,12 +388,8 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       // A page whose own text was read (its page number, a running head)
       // holds nothing for OCR to recognise, however little reached the
       // Markdown.
-      std::set<std::uint32_t> read;
-      for (const auto& item : plain) {
-        if (item.kind == ItemKind::Text && !is_blank(item.text)) read.insert(item.page);
-      }
       for (std::uint32_t p : all_pages(page_count)) {
-        if (!read.contains(p)) ocr_pages.push_back(p);
+        if (!pages_read.contains(p)) ocr_pages.push_back(p);
       }
     }
   }

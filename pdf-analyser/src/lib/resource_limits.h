@@ -21,6 +21,9 @@ inline constexpr std::string_view kFormDepthLimit = "max_form_depth";
 // pages share is work each time a page draws it.
 inline constexpr std::string_view kDocumentOperationsLimit = "max_document_operations";
 
+// The text of one object of the file, read as null past it before it is parsed.
+inline constexpr std::string_view kObjectBytesLimit = "max_object_bytes";
+
 struct LimitHit {
   std::uint32_t page = 0;
   std::string_view limit;  // one of the names above

@@ -147,7 +147,8 @@ class Services {
                                                      float text_width) = 0;
 
   // Markdown writer.
-  virtual std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+  // Takes the items: a caller done with its list moves it in.
+  virtual std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                           const std::vector<Rect>& rects,
                                           const std::vector<LineSegment>& lines,
                                           const MarkdownContext& context) = 0;

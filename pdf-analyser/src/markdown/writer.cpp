@@ -122,18 +122,20 @@ void note_removed(const std::vector<TextLine>& before, const std::vector<TextLin
 
 }  // namespace
 
-std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& segments,
                                 const MarkdownContext& context, std::vector<TextItem>* removed_furniture) {
   if (items.empty()) return {};
   const Switches sw = switches_of(options);
-  std::vector<TextItem> texts;
   std::vector<std::uint8_t> flags;
   PageBlocks images;
   layout::PageBoxes image_rects;
   // Link annotations with a web or mail address; the text they cover
   // becomes the link's text.
-  std::map<std::uint32_t, std::vector<std::pair<const TextItem*, std::string>>> links;
+  struct LinkBox {
+    float x, y, width, height;
+  };
+  std::map<std::uint32_t, std::vector<std::pair<LinkBox, std::string>>> links;
   for (const TextItem& it : items) {
     if (it.kind != ItemKind::Link || !std::isfinite(it.x) || !std::isfinite(it.y) ||
         !std::isfinite(it.width) || !std::isfinite(it.height))
@@ -145,26 +147,29 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }) ||
         t.find_first_of("()<>[]\x7F") != std::string_view::npos)
       continue;
-    links[it.page].push_back({&it, std::string(t)});
+    links[it.page].push_back({LinkBox{it.x, it.y, it.width, it.height}, std::string(t)});
   }
   const auto link_of = [&](const TextItem& it) -> std::string {
     const auto p = links.find(it.page);
     if (p == links.end()) return {};
     const float cx = it.x + 0.5f * it.width, cy = it.y + 0.3f * it.font_size;
     for (const auto& [l, target] : p->second) {
-      if (cx >= l->x && cx <= l->x + l->width && cy >= l->y && cy <= l->y + l->height) return target;
+      if (cx >= l.x && cx <= l.x + l.width && cy >= l.y && cy <= l.y + l.height) return target;
     }
     return {};
   };
+  // The text items stay in the list, which is narrowed to them in place.
+  std::size_t kept_texts = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& it = items[i];
+    TextItem& it = items[i];
     if (text::is_text_item(it)) {
       // Non-finite items and rectangles are dropped once, here.
       if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) ||
           !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset))
         continue;
-      texts.push_back(it);
-      texts.back().link_target = link_of(it);
+      it.link_target = link_of(it);
+      if (kept_texts != i) items[kept_texts] = std::move(it);
+      ++kept_texts;
       const auto* marks = context.layout_marks;
       flags.push_back(marks && i < marks->size() ? (*marks)[i] : 0);
     } else if (it.kind == ItemKind::Image) {
@@ -177,6 +182,8 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
             {"![Image: " + image_name(it.text) + "](image)\n", it.y, it.x, std::nullopt});
     }
   }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept_texts), items.end());
+  std::vector<TextItem> texts = std::move(items);
 
   // Line-table regions, then the band phase of every page in page order.
   PageLineTables computed_regions;
@@ -226,9 +233,14 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
   // the list it hands over), otherwise stripped here.
   std::vector<TextItem> remaining;
   if (context.layout_marks) {
+    std::size_t w = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (flags[i] != 1) remaining.push_back(std::move(texts[i]));
+      if (flags[i] == 1) continue;
+      if (w != i) texts[w] = std::move(texts[i]);
+      ++w;
     }
+    texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(w), texts.end());
+    remaining = std::move(texts);
   } else {
     remaining = layout::strip_page_numbers(std::move(texts), context.page_count).kept;
   }
@@ -243,12 +255,13 @@ std::string convert_to_markdown(const std::vector<TextItem>& items, const Markdo
     auto repeated = merge_continued_tables(found.tables, remaining);
     std::sort(repeated.begin(), repeated.end());
     if (!repeated.empty()) {
-      std::vector<TextItem> kept;
-      kept.reserve(remaining.size());
+      std::size_t w = 0;
       for (std::size_t n = 0; n < remaining.size(); ++n) {
-        if (!std::binary_search(repeated.begin(), repeated.end(), n)) kept.push_back(std::move(remaining[n]));
+        if (std::binary_search(repeated.begin(), repeated.end(), n)) continue;
+        if (w != n) remaining[w] = std::move(remaining[n]);
+        ++w;
       }
-      remaining = std::move(kept);
+      remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(w), remaining.end());
     }
   }
   std::vector<TextLine> lines = order_assembled_pages(

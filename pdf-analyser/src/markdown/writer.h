@@ -8,7 +8,7 @@ namespace pagesift::markdown {
 // lists, quotations, code and paragraphs. Never fails. When given,
 // `removed_furniture` receives the items removed as page furniture: what a
 // pass drops on purpose, for a check that no pass loses text.
-std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                 const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
                                 const MarkdownContext& context,
                                 std::vector<TextItem>* removed_furniture = nullptr);

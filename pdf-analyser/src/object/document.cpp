@@ -46,6 +46,7 @@ struct Document::Impl {
   // The reader hands out its table as a copy; it is taken once.
   std::optional<std::vector<XrefEntry>> xref;
   std::optional<std::vector<std::uint64_t>> offsets;  // of the in-file entries, ascending
+  std::vector<ObjectId> over_limit;                   // read as null
   std::shared_ptr<DecodeCache> cache = std::make_shared<DecodeCache>();
 };
 
@@ -271,6 +272,39 @@ void bound_object_streams(QPDF& q, const std::vector<XrefEntry>& xref) {
       // An unreadable container stays as it is; its objects fail on their own.
     }
   }
+}
+
+// The reader parses an object whole when it first resolves it, and its
+// parse takes many times the object's text in memory: an object stored in
+// the file whose text passes the limit before its "endobj" (or its
+// "stream", for a stream's dictionary) is set to null first, so it is never
+// parsed. The objects so set, in object order.
+std::vector<ObjectId> bound_objects(QPDF& q, const std::vector<XrefEntry>& xref, std::string_view file) {
+  std::vector<std::uint64_t> offsets;
+  for (const XrefEntry& e : xref) {
+    if (e.kind == XrefKind::InFile) offsets.push_back(e.offset);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  std::vector<ObjectId> out;
+  for (const XrefEntry& e : xref) {
+    if (e.kind != XrefKind::InFile || e.offset >= file.size()) continue;
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.offset);
+    const std::uint64_t end = next != offsets.end() && *next < file.size() ? *next : file.size();
+    if (end - e.offset <= kObjectTextLimit) continue;
+    const std::string_view text = file.substr(e.offset, kObjectTextLimit);
+    if (text.find("endobj") != std::string_view::npos || text.find("stream") != std::string_view::npos)
+      continue;
+    if (e.id.number == 0 || e.id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+      continue;
+    try {
+      q.replaceObject(static_cast<int>(e.id.number), static_cast<int>(e.id.generation),
+                      QPDFObjectHandle::newNull());
+      out.push_back(e.id);
+    } catch (...) {
+      // Left to the reader, which fails on it alone.
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -547,6 +581,7 @@ LoadResult Document::load(SharedBytes bytes, std::optional<std::string_view> pas
                         password ? pw.c_str() : nullptr);
     impl->xref = read_xref(q);
     bound_object_streams(q, *impl->xref);
+    impl->over_limit = bound_objects(q, *impl->xref, file);
     return LoadResult{Document(std::move(impl)), ReaderError{}};
   } catch (const QPDFSystemError& e) {
     return fail(ReaderErrorKind::Io, e.what());
@@ -822,6 +857,8 @@ std::vector<ObjectId> Document::stream_candidates(std::string_view key) const no
   }
   return out;
 }
+
+const std::vector<ObjectId>& Document::objects_over_limit() const noexcept { return impl_->over_limit; }
 
 bool Document::replace_object(ObjectId id, const std::string& text) noexcept {
   try {

@@ -19,6 +19,9 @@ namespace pagesift::object {
 // Decoded bytes that the reader may produce for one object stream while it
 // loads or resolves objects.
 inline constexpr std::size_t kObjectStreamDecodeLimit = 8'388'608;
+// The text of one object stored in the file (its stream data aside) that
+// the reader may parse: no more than an object stream may hold.
+inline constexpr std::size_t kObjectTextLimit = kObjectStreamDecodeLimit;
 
 // The bytes a document reads from, and what keeps them alive: a shared copy,
 // or nothing when the caller keeps its own buffer alive for as long as the
@@ -203,6 +206,8 @@ class Document {
   std::vector<ObjectId> stream_candidates(std::string_view key) const noexcept;
   // Reads `text` as one object and puts it in the table under `id`.
   bool replace_object(ObjectId id, const std::string& text) noexcept;
+  // Objects whose text passes kObjectTextLimit: read as null, never parsed.
+  const std::vector<ObjectId>& objects_over_limit() const noexcept;
 
   struct Impl;
 

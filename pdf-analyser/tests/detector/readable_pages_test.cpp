@@ -146,5 +146,25 @@ TEST(ReadablePages, TextThatDecodesIsNeverSentToOcr) {
   }
 }
 
+// A composite font of a default width alone: its ToUnicode map (one range
+// over 80 codes) reads the kana in either writing mode and glyph by glyph
+// between them, though the program's cmap reads more glyphs (as Latin); a map
+// of five codes (page 4) still yields to the program.
+TEST(ReadablePages, AToUnicodeRangeDecidesOverTheProgramInBothWritingModes) {
+  const std::string pdf = testing::fixture("fonts/vertical/vertical_program_cmap.pdf");
+  ASSERT_FALSE(pdf.empty());
+  const auto r = process_pdf(testing::as_bytes(pdf));
+  ASSERT_TRUE(r) << display(r.error());
+  EXPECT_TRUE(r->pages_needing_ocr.empty());
+  ASSERT_TRUE(r->markdown);
+  EXPECT_EQ(*r->markdown,
+            "\u3042\u3043\u3044\u3045\u3046\u3047\u3048\u3049\u304a\u304b\u304c\u304d\u304e\u304f\u3050\u3051"
+            "\u3052\u3053\u3054\u3055\n\n"
+            "\u3042\u3043\u3044\u3045\u3046\u3047\u3048\u3049\u304a\u304b\n\n"
+            "\u304c\u304d\u304e\u304f\u3050\u3051\u3052\u3053\u3054\u3055\n\n"
+            "\u3042\u3043\u3044\u3045\u3046\u3047\u3048\u3049\u304a\u304b\n\n"
+            "!\"#$%&'()\n");
+}
+
 }  // namespace
 }  // namespace pagesift

@@ -190,5 +190,33 @@ TEST(CodeMapResolution, SparseMapsGiveWayAndFallbacksArePromoted) {
   EXPECT_EQ(kept->secondary->lookup(1), "a");
 }
 
+// One range of few entries is no sparse map once it reads ten codes as
+// text of their own; a range that reads codes as their own numbers or as
+// private-use characters says nothing and stays sparse.
+TEST(CodeMapResolution, ARangeOverTenCodesIsNoSparseMap) {
+  if (!tounicode::load_predefined_ucs2_cmap("Japan1")) GTEST_SKIP() << "no predefined CMaps";
+  const auto d = make_doc({type0("/UniJIS-UCS2-H"), cid_font("", "Japan1")});
+  ASSERT_TRUE(d.document);
+  const struct {
+    const char* range;
+    bool decides;
+  } cases[] = {
+      {"<0001> <0009> <3042>", false},
+      {"<0001> <000A> <3042>", true},
+      {"<0041> <0054> <0041>", false},  // each code read as itself
+      {"<0001> <0020> <E000>", false},  // private use
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    const auto map = tounicode::parse_tounicode_cmap(
+        std::string("1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange ") + c.range +
+        " endbfrange");
+    ASSERT_TRUE(map);
+    const auto maps = resolve_font_code_maps(*map, *d.document, d.at(4), 9);
+    ASSERT_TRUE(maps);
+    EXPECT_EQ(maps->primary.entry_count() == 1, c.decides);
+  }
+}
+
 }  // namespace
 }  // namespace pagesift::fonts

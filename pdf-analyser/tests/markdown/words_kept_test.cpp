@@ -99,7 +99,7 @@ class RecordingServices final : public Services {
                                              float body, float width) override {
     return base().detect_heuristic_tables(items, h, body, width);
   }
-  std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions& options,
+  std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                                   const std::vector<Rect>& rects, const std::vector<LineSegment>& lines,
                                   const MarkdownContext& context) override {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -107,7 +107,7 @@ class RecordingServices final : public Services {
           context.layout_marks && i < context.layout_marks->size() && (*context.layout_marks)[i] == 1;
       if (!page_number && items[i].kind == ItemKind::Text) handed.push_back(items[i]);
     }
-    return markdown::convert_to_markdown(items, options, rects, lines, context, &dropped);
+    return markdown::convert_to_markdown(std::move(items), options, rects, lines, context, &dropped);
   }
   float dominant_font_size(const std::vector<TextItem>& items) override {
     return base().dominant_font_size(items);

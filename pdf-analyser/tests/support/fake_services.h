@@ -90,7 +90,7 @@ class FakeServices : public Services {
                                              float, float) override {
     return tables ? tables(2, items, items.empty() ? 0 : items.front().page) : std::vector<Table>{};
   }
-  std::string convert_to_markdown(const std::vector<TextItem>& items, const MarkdownOptions&,
+  std::string convert_to_markdown(std::vector<TextItem> items, const MarkdownOptions&,
                                   const std::vector<Rect>&, const std::vector<LineSegment>&,
                                   const MarkdownContext&) override {
     markdown_inputs.push_back(items);

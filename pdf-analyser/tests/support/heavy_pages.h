@@ -147,6 +147,101 @@ inline std::string number_columns(int numbers, int columns) {
   return build_pdf(objects);
 }
 
+// One page of `numbers` consecutive numbers in four columns of 1-point type,
+// rows 0.0308 points apart (a column reads as an axis of even steps).
+inline std::string dense_number_columns(int numbers) {
+  const double pitch = 770.0 / (numbers / 4.0);
+  std::string content = "BT /F1 1 Tf\n";
+  char line[96];
+  for (int i = 0; i < numbers; ++i) {
+    std::snprintf(line, sizeof line, "1 0 0 1 %d %.4f Tm (%d) Tj\n", 100 + 120 * (i % 4),
+                  780 - (i / 4) * pitch, i);
+    content += line;
+  }
+  content += "ET\n";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      ">> >> >>",
+      stream_body("/Filter /FlateDecode", deflated(content)),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  return build_pdf(objects);
+}
+
+// 2 * `n` pages, page i drawing streams s[i % n] and s[(i + 1) % n] of 6,000
+// text objects each and a line of its own; with `shared` false each page
+// holds copies of the two streams instead.
+inline std::string stream_pairs(int n, bool shared) {
+  const auto big = [](int k) {
+    std::string out;
+    char line[96];
+    for (int j = 0; j < 6000; ++j) {
+      std::snprintf(line, sizeof line, "BT /F1 6 Tf %d %d Td (s%d w%d) Tj ET\n", 20 + j % 100 * 5,
+                    20 + j / 100 % 150 * 5, k, j);
+      out += line;
+    }
+    return stream_body("/Filter /FlateDecode", deflated(out));
+  };
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  if (shared) {
+    for (int k = 0; k < n; ++k) objects.push_back(big(k));
+  }
+  std::string kids;
+  for (int i = 0; i < 2 * n; ++i) {
+    std::string contents;
+    if (shared) {
+      contents = std::to_string(4 + i % n) + " 0 R " + std::to_string(4 + (i + 1) % n) + " 0 R ";
+    } else {
+      for (const int k : {i % n, (i + 1) % n}) {
+        objects.push_back(big(k));
+        contents += std::to_string(objects.size()) + " 0 R ";
+      }
+    }
+    objects.push_back(stream_body("", "BT /F1 9 Tf 72 40 Td (own page " + std::to_string(i) + ") Tj ET\n"));
+    contents += std::to_string(objects.size()) + " 0 R";
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+        ">> >> /Contents [" +
+        contents + "] >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(2 * n) + " >>";
+  return build_pdf(objects);
+}
+
+// One page of text in a composite font whose CID font lists `entries`
+// widths one by one, as `W` ("c [w]") or, with `vertical`, as `W2`
+// ("c [w1y vx vy]").
+inline std::string listed_widths(int entries, bool vertical) {
+  std::string widths = "[";
+  char entry[48];
+  for (int c = 0; c < entries; ++c) {
+    if (vertical) {
+      std::snprintf(entry, sizeof entry, "%d [-1000 500 880] ", c);
+    } else {
+      std::snprintf(entry, sizeof entry, "%d [%d] ", c, 500 + c % 400);
+    }
+    widths += entry;
+  }
+  widths += "]";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      "/F2 7 0 R >> >> >>",
+      stream_body("",
+                  "BT /F1 12 Tf 72 700 Td <00480045004C004C004F> Tj ET\n"
+                  "BT /F2 12 Tf 72 650 Td (Hello plain words here) Tj ET\n"),
+      std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-") +
+          (vertical ? "V" : "H") + " /DescendantFonts [6 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /DW 1000 " +
+          std::string(vertical ? "/W2 " : "/W ") + widths + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  return build_pdf(objects);
+}
+
 // `pages` pages that each draw one shared form XObject of twelve lines and
 // `mib` MiB of blanks, beside a line of their own.
 inline std::string shared_form_pages(int pages, int mib) {

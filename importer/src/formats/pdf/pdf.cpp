@@ -58,6 +58,17 @@ std::expected<std::string, ImportError> finish_conversion(
     warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
                        std::string(limit));
   }
+  std::map<std::string_view, std::vector<std::uint32_t>> objects;
+  for (const auto& o : result.objects_over_limit) objects[o.limit].push_back(o.object);
+  for (const auto& [limit, numbers] : objects) {
+    constexpr std::size_t kNamed = 5;
+    std::string list;
+    for (std::size_t i = 0; i < numbers.size() && i < kNamed; ++i)
+      list += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+    if (numbers.size() > kNamed) list += " and " + std::to_string(numbers.size() - kNamed) + " more";
+    warnings.push_back((numbers.size() == 1 ? "object " : "objects ") + list +
+                       " left out: over the resource limit " + std::string(limit));
+  }
   std::map<std::string_view, std::vector<std::uint32_t>> parts;
   for (const auto& p : result.parts_over_limit) parts[p.limit].push_back(p.page);
   for (const auto& [limit, pages] : parts) {

@@ -114,8 +114,22 @@ TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
   EXPECT_EQ(warnings, (std::vector<std::string>{"a form or annotation drawn on pages 6-7 of 9 left out: "
                                                 "over the resource limit max_operand_nesting"}));
 
-  // Light text kept where the paints under it went past the page's record.
+  // Objects too large to parse are named by number, the first five only.
   first.parts_over_limit.clear();
+  for (std::uint32_t n : {12, 14, 15, 20, 31, 40, 41})
+    first.objects_over_limit.push_back({n, "max_object_bytes"});
+  warnings.clear();
+  ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"objects 12, 14, 15, 20, 31 and 2 more left out: over the "
+                                                "resource limit max_object_bytes"}));
+  first.objects_over_limit.resize(1);
+  warnings.clear();
+  ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"object 12 left out: over the resource limit max_object_bytes"}));
+
+  // Light text kept where the paints under it went past the page's record.
+  first.objects_over_limit.clear();
   first.pages_with_unknown_paint = {8};
   warnings.clear();
   ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
