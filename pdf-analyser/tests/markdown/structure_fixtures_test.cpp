@@ -642,6 +642,36 @@ TEST(StructureFixtures, FirstLineIndentsOpenParagraphs) {
   EXPECT_TRUE(s.paragraphs[2].ends_with("right margin of the page.")) << s.paragraphs[2];
 }
 
+// READMEs printed from pandoc's HTML by Chromium and from its DOCX by
+// Writer, each in two faces. A package's lower-case title, a three-letter
+// heading, shaded code blocks (one of them a single install line) and a
+// bulleted list make no table; the headings keep their levels and every
+// code line its block, each block where the source sets it.
+TEST(StructureFixtures, PrintedReadmes) {
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "dns-cache"}, {2, "Usage"}, {2, "API"}, {3, "cache.lookup(host, callback)"}, {2, "License"}};
+  for (const char* print : {"chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/readme.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    // Writer sets the third level in the body's size: it stays bold text.
+    auto want = headings;
+    if (std::string_view(print).starts_with("libreoffice")) want.erase(want.begin() + 3);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    const std::vector<std::string> code = {"npm install dns-cache\n",
+                                           "const dnsCache = require('dns-cache')\n"
+                                           "const cache = dnsCache({ ttl: 60 })\n"
+                                           "cache.lookup('example.com', (err, address) => {\n"
+                                           "  console.log(err, address) // prints the first address\n"
+                                           "})\n",
+                                           "cache.clear()\ncache.size()\n"};
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+    EXPECT_LT(md.find("console.log"), md.find("API")) << name;
+    EXPECT_EQ(s.items.size(), 3u) << name << "\n" << md;
+  }
+}
+
 // Items whose text an inline code span breaks, numbered steps and items
 // that open with a code word line up in columns: they stay lists.
 TEST(StructureFixtures, PrintedListsStayLists) {
