@@ -162,7 +162,7 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
     // one row apart (a chart's axis labels painted first).
     std::size_t at = 0;
     while (at < out.size() && out[at].y > top) ++at;
-    bool clear = at > 0 && at < out.size(), lines_below = false;
+    bool clear = at < out.size(), lines_below = false;
     for (std::size_t k = at; k < out.size() && clear; ++k) {
       clear = out[k].y < bottom;
       lines_below |= std::fabs(out[k].y - out[at].y) > kSameLine;
@@ -185,7 +185,10 @@ void set_late_blocks_in_place(std::vector<TextItem>& items) {
       return x;
     };
     const float indent = 1.5f * items[begin].font_size;
-    clear = clear && code && lines && lines_below && std::fabs(line_start(at - 1) - left) <= indent &&
+    // At the top of the page (a listing going on from the page before,
+    // painted after the page's own text) only the line below tells.
+    clear = clear && code && lines && lines_below &&
+            (at == 0 || std::fabs(line_start(at - 1) - left) <= indent) &&
             std::fabs(line_start(at) - left) <= indent;
     const auto first = items.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto last = items.begin() + static_cast<std::ptrdiff_t>(i);

@@ -104,6 +104,19 @@ TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
             (std::vector<std::string>{"Usage", "const cache", "const cache", "const cache", "API",
                                       "Create a cache", "Run the tests", "lookup", "Looks the host up"}));
   EXPECT_EQ(texts(group_single_column(block(false), false, 0))[1], "API");
+  // A listing going on from the page before and the next one, both painted
+  // after the page's text.
+  std::vector<TextItem> top = {item("How to use", 57, 700), item("Example", 57, 650),
+                               item("Options", 57, 500), item("Key", 57, 480)};
+  for (const auto& [text, y] :
+       {std::pair{"to", 760.0f}, {"to", 748.0f}, {"await", 620.0f}, {"await", 608.0f}}) {
+    TextItem code = item(text, 60, y);
+    code.monospace = 1;
+    top.push_back(code);
+  }
+  EXPECT_EQ(
+      texts(group_single_column(top, false, 0)),
+      (std::vector<std::string>{"to", "to", "How to use", "Example", "await", "await", "Options", "Key"}));
 }
 
 // A page's header of side-by-side blocks, each on its own pitch, reads block
