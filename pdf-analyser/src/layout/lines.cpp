@@ -139,6 +139,66 @@ void order_stacked_runs(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
+// A code block painted after the text below it (a browser paints a shaded
+// listing after the section it opens): where the stream jumps back up into
+// white that the text painted before leaves clear across the page, the
+// block of monospace lines is read at its height. Blocks beside text
+// painted before (a column, a table's column) find no such white and keep
+// their order; other blocks keep the stream's order too.
+void set_late_blocks_in_place(std::vector<TextItem>& items) {
+  constexpr float kJump = 50.0f;  // pt between stream neighbours that parts two blocks
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i <= items.size(); ++i) {
+    if (i < items.size() && !(std::fabs(items[i].y - items[i - 1].y) > kJump)) continue;
+    float top = -kInf, bottom = kInf;
+    for (std::size_t k = begin; k < i; ++k) {
+      top = std::max(top, items[k].y);
+      bottom = std::min(bottom, items[k].y);
+    }
+    // The text painted before parts into what stands above the block and
+    // what stands below it, in that order; below it stand lines of text, not
+    // one row apart (a chart's axis labels painted first).
+    std::size_t at = 0;
+    while (at < out.size() && out[at].y > top) ++at;
+    bool clear = at < out.size(), lines_below = false;
+    for (std::size_t k = at; k < out.size() && clear; ++k) {
+      clear = out[k].y < bottom;
+      lines_below |= std::fabs(out[k].y - out[at].y) > kSameLine;
+    }
+    // A block of lines of the same column: it starts where the lines on
+    // either side of the white start (a code block's indent aside).
+    float left = kInf;
+    bool lines = false, code = true;
+    for (std::size_t k = begin; k < i; ++k) {
+      left = std::min(left, items[k].x);
+      lines |= std::fabs(items[k].y - top) > kSameLine;
+      code = code && (items[k].monospace == 1 || items[k].monospace == kSpacedToPitch);
+    }
+    // The left edge of the line of out[k], among the items painted before.
+    const auto line_start = [&](std::size_t k) {
+      float x = kInf;
+      for (const auto& o : out) {
+        if (std::fabs(o.y - out[k].y) <= kSameLine) x = std::min(x, o.x);
+      }
+      return x;
+    };
+    const float indent = 1.5f * items[begin].font_size;
+    // At the top of the page (a listing going on from the page before,
+    // painted after the page's own text) only the line below tells.
+    clear = clear && code && lines && lines_below &&
+            (at == 0 || std::fabs(line_start(at - 1) - left) <= indent) &&
+            std::fabs(line_start(at) - left) <= indent;
+    const auto first = items.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = items.begin() + static_cast<std::ptrdiff_t>(i);
+    out.insert(clear ? out.begin() + static_cast<std::ptrdiff_t>(at) : out.end(),
+               std::make_move_iterator(first), std::make_move_iterator(last));
+    begin = i;
+  }
+  items = std::move(out);
+}
+
 // Side-by-side stacks: a block of lines (set apart from the rest by white
 // space above and below) whose items fall into two or more stacks with
 // white space between them, each stack of a few lines (three or more
@@ -541,6 +601,10 @@ std::vector<TextLine> group_single_column(std::vector<TextItem> items, bool rtl,
   if (items.size() < 5) {
     order_stacked_runs(items);
   } else {
+    const bool turned = std::any_of(items.begin(), items.end(), [](const TextItem& it) {
+      return it.rotation != 0 || !std::isfinite(it.y);
+    });
+    if (!turned) set_late_blocks_in_place(items);
     std::size_t up = 0, down = 0;
     for (std::size_t i = 1; i < items.size(); ++i) {
       const float d = items[i].y - items[i - 1].y;

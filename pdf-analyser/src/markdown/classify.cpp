@@ -471,6 +471,28 @@ std::optional<std::uint32_t> roman_numeral_value(std::string_view text) {
   return static_cast<std::uint32_t>(sum);
 }
 
+bool heading_name(std::string_view text) {
+  const auto t = text::trim(text);
+  // The end of a sentence or a clause carried over from the line above.
+  if (t.empty() || t.ends_with('.') || t.ends_with(',') || t.ends_with(';') || t.ends_with(':')) return false;
+  if (t.find("://") != std::string_view::npos || t.starts_with("www.")) return false;
+  std::size_t letters = 0, run = 0, longest = 0;
+  bool upper = false;
+  for (char32_t c : text::code_points(t)) {
+    run = text::is_alpha(c) ? run + 1 : 0;
+    longest = std::max(longest, run);
+    if (text::is_alpha(c)) ++letters;
+    upper = upper || text::is_upper(c);
+    for (char32_t m : {U'=', U'<', U'>', U'+', U'^', U'\u00B1', U'\u00D7', U'\u2211', U'\u221A', U'\u222B',
+                       U'\u2248', U'\u2260', U'\u2264', U'\u2265', U'\u2208'}) {
+      if (c == m) return false;
+    }
+  }
+  // A word of three letters at least; in lower case, four letters in all
+  // (a logo's or a symbol's few letters are no title).
+  return longest >= 3 && (upper || letters >= 4);
+}
+
 bool looks_like_formula_text(std::string_view text) {
   const auto t = trim_end(text);
   const auto ws = text::words(t);

@@ -1383,7 +1383,12 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     // set close under it rather than code words of its sentence.
     auto introduces_code = [&] {
       if (!paragraph_open) return false;
-      if (text::trim_end(out).ends_with(':')) return true;
+      const std::string_view before = text::trim_end(out);
+      if (before.ends_with(':')) return true;
+      // A line wholly in a monospace font set well below a finished
+      // sentence (a one-line install command in its box) starts code.
+      if ((before.ends_with('.') || before.ends_with('!') || before.ends_with('?')) && gap > 1.5f * body)
+        return true;
       return li + 1 < lines.size() && lines[li + 1].page == line.page && is_code_line(lines[li + 1].items) &&
              line.y - lines[li + 1].y <= T;
     };
@@ -1451,14 +1456,28 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       // rules are never headings.
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
-      const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
+      // Set in a heading's type, a short word ("API") and a lower-case name
+      // ("dns-cache", a package's title) are headings; in the body's type
+      // they read as a label or a formula's terms.
+      const float lead = lead_size(line);
+      const bool bold =
+          std::all_of(line.items.begin(), line.items.end(), [](const TextItem& i) { return i.bold; });
+      // Lower case needs bold as well: a running head's last word in its
+      // own larger type is no title.
+      bool upper = false;
+      for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
+      const bool large_type =
+          (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(plain) && (bold || upper);
+      const bool too_short = plain.size() < 4 && !large_type;
+      const bool formula = looks_like_formula_text(plain) && !large_type;
+      const bool skip = too_short || code_line || rotated || facts.region_lines.contains(li) ||
                         facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
                         address_line(line, plain, body) || facts.postal_address.contains(li) ||
                         spread_as_cells(line, body) || tag_in_text(li) || indented_in_text(li) ||
                         (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
                          !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
                         text::word_count(plain) > 15 || starts_with_bullet(plain) ||
-                        ends_with_leader_page_number(plain) || looks_like_formula_text(plain) ||
+                        ends_with_leader_page_number(plain) || formula ||
                         (contents_page && *contents_page == line.page);
       if (!skip) {
         size_filters_pass = true;

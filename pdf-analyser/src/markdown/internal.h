@@ -43,6 +43,9 @@ bool is_monospace_font(std::string_view name);
 bool has_dot_leaders(std::string_view text);
 bool ends_with_leader_page_number(std::string_view text);
 bool looks_like_formula_text(std::string_view text);
+// A word of three letters or more, no formula's symbols, link or closing
+// stop: a name a heading may be.
+bool heading_name(std::string_view text);
 bool is_contents_heading(std::string_view text);
 std::optional<std::uint32_t> roman_numeral_value(std::string_view text);
 

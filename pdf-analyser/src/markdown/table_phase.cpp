@@ -660,6 +660,34 @@ bool is_code_table(const std::vector<TextItem>& items, const std::vector<std::si
   return code >= 2 && 2 * code >= rows.size();
 }
 
+// A list is never a table: its markers (a bullet, or an item number beside
+// one column of text) line up in a column of their own, and the text after a
+// marker breaks where an inline code span or a wide space sets a gap. A
+// table whose first column with text holds a marker in every filled cell
+// is such a list; a table's own header or label cell breaks the run.
+bool is_list_table(const Table& table) {
+  std::size_t filled_columns = 0, first = SIZE_MAX;
+  for (std::size_t c = 0; !table.cells.empty() && c < table.cells.front().size(); ++c) {
+    const bool any = std::any_of(table.cells.begin(), table.cells.end(), [&](const auto& row) {
+      return c < row.size() && !text::trim(row[c]).empty();
+    });
+    if (!any) continue;
+    ++filled_columns;
+    first = std::min(first, c);
+  }
+  if (first == SIZE_MAX) return false;
+  std::size_t bullets = 0, numbers = 0, filled = 0;
+  for (const auto& row : table.cells) {
+    const std::string_view t = first < row.size() ? text::trim(row[first]) : std::string_view();
+    if (t.empty()) continue;
+    ++filled;
+    bullets += starts_with_bullet(std::string(t) + " ");
+    numbers += is_ordinal_marker(t);
+  }
+  if (filled < 2) return false;
+  return bullets == filled || (numbers == filled && filled_columns == 2);
+}
+
 // A heading between aligned rows (a specimen's title and the headings over
 // its glyph grids) belongs to no table: the positions are cut into the runs
 // between such lines, which stay out of every run. A heading line is one
@@ -774,6 +802,10 @@ struct BandState {
       }
       if (is_code_table(sub, t.item_indices)) {
         log_rejected(in.page, t, "code");
+        continue;
+      }
+      if (is_list_table(t)) {
+        log_rejected(in.page, t, "list");
         continue;
       }
       // The last lines of a paragraph above the table taken for its first

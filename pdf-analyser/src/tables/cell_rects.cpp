@@ -170,7 +170,13 @@ CollapsedRows collapse_wrapped_rows(CellRows cells, std::vector<float> row_edges
 }
 
 std::optional<Table> cell_rect_fallback_table(const std::vector<TextItem>& items,
-                                              const std::vector<CellRect>& rects, std::uint32_t page) {
+                                              const std::vector<CellRect>& all_rects, std::uint32_t page) {
+  // A fill under two points tall is a link's underline or a rule, no cell:
+  // a list of underlined links beside one background would make rows of it.
+  std::vector<CellRect> rects;
+  for (const auto& r : all_rects) {
+    if (!(r.height < 2.0f)) rects.push_back(r);
+  }
   if (rects.size() < 6) return std::nullopt;
   std::vector<float> ys;
   for (const auto& r : rects) {

@@ -294,6 +294,20 @@ GridFillOutcome grid_fill_table(const std::vector<TextItem>& items, const std::v
   return table;
 }
 
+// Stripes of a table lie one under another; a fill around another one (a
+// page's or a column's background behind a shaded code block) is no stripe.
+std::vector<CellRect> without_backgrounds(const std::vector<CellRect>& rects) {
+  std::vector<CellRect> kept;
+  for (const auto& o : rects) {
+    const bool around = std::any_of(rects.begin(), rects.end(), [&](const CellRect& r) {
+      return o.x <= r.x + 2 && o.y <= r.y + 2 && o.x + o.width >= r.x + r.width - 2 &&
+             o.y + o.height >= r.y + r.height - 2 && o.width * o.height > 1.2f * r.width * r.height;
+    });
+    if (!around) kept.push_back(o);
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::optional<Table> detect_rect_grid_table(const std::vector<TextItem>& items,
@@ -371,7 +385,8 @@ bool has_prose_behind_stripes(const CellRows& cells) {
 }
 
 std::optional<Table> detect_row_stripe_table(const std::vector<TextItem>& items,
-                                             const std::vector<CellRect>& rects, std::uint32_t page) {
+                                             const std::vector<CellRect>& all_rects, std::uint32_t page) {
+  const std::vector<CellRect> rects = without_backgrounds(all_rects);
   if (rects.size() < 3) return std::nullopt;
   std::vector<float> widths;
   for (const auto& r : rects) widths.push_back(r.width);

@@ -85,6 +85,40 @@ TEST(GroupSingleColumn, StackedBlocksPaintedOutOfPlaceReadTopDown) {
   for (const auto& c : cases) EXPECT_EQ(texts(group_single_column(c.items, false, 0)), c.lines) << c.name;
 }
 
+// A shaded listing a browser paints after the section below it reads where
+// it stands; a block of prose painted so keeps the stream's order.
+TEST(GroupSingleColumn, CodeBlockPaintedAfterItsSectionReadsInPlace) {
+  const auto block = [](bool mono) {
+    std::vector<TextItem> items = {item("Usage", 57, 622), item("API", 57, 476),
+                                   item("Create a cache", 57, 445), item("Run the tests", 57, 361),
+                                   item("lookup", 57, 326)};
+    for (float y : {590.0f, 577.0f, 550.0f}) {
+      TextItem code = item("const cache", 60, y);
+      code.monospace = mono ? 1 : 0;
+      items.push_back(code);
+    }
+    items.push_back(item("Looks the host up", 57, 297));
+    return items;
+  };
+  EXPECT_EQ(texts(group_single_column(block(true), false, 0)),
+            (std::vector<std::string>{"Usage", "const cache", "const cache", "const cache", "API",
+                                      "Create a cache", "Run the tests", "lookup", "Looks the host up"}));
+  EXPECT_EQ(texts(group_single_column(block(false), false, 0))[1], "API");
+  // A listing going on from the page before and the next one, both painted
+  // after the page's text.
+  std::vector<TextItem> top = {item("How to use", 57, 700), item("Example", 57, 650),
+                               item("Options", 57, 500), item("Key", 57, 480)};
+  for (const auto& [text, y] :
+       {std::pair{"to", 760.0f}, {"to", 748.0f}, {"await", 620.0f}, {"await", 608.0f}}) {
+    TextItem code = item(text, 60, y);
+    code.monospace = 1;
+    top.push_back(code);
+  }
+  EXPECT_EQ(
+      texts(group_single_column(top, false, 0)),
+      (std::vector<std::string>{"to", "to", "How to use", "Example", "await", "await", "Options", "Key"}));
+}
+
 // A page's header of side-by-side blocks, each on its own pitch, reads block
 // by block; rows whose cells share their baselines are read across.
 TEST(GroupSingleColumn, SideBySideStacksReadStackByStack) {

@@ -124,6 +124,11 @@ TEST(LineTests, FormulasNumeralsAndContents) {
   EXPECT_FALSE(looks_like_formula_text("Introduction."));
   EXPECT_FALSE(looks_like_formula_text("The Main Results"));
   EXPECT_FALSE(looks_like_formula_text("is defined as"));
+  // Names a line in a heading's type may be, though short or lower case.
+  for (const char* yes : {"API", "dns-cache", "cache.lookup(host, callback)", "8-bit dither", "Who"})
+    EXPECT_TRUE(heading_name(yes)) << yes;
+  for (const char* no : {"register.", "x + y", "dP", "\u00DF \u00DF", "bbc", "www.docker.com", "a = b"})
+    EXPECT_FALSE(heading_name(no)) << no;
   EXPECT_EQ(roman_numeral_value("IV"), 4u);
   EXPECT_EQ(roman_numeral_value("XC"), 90u);
   EXPECT_EQ(roman_numeral_value("IIII"), 4u);

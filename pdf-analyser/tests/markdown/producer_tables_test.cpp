@@ -638,7 +638,12 @@ TEST(ProducerTables, ProseColumnsAreReadWholeNotAsTables) {
 TEST(ProducerTables, ManualPagesMakeNoFalseCells) {
   const std::string code = convert("longtable_code_p13.pdf");
   EXPECT_TRUE(testing::outline(code).tables.empty()) << code;
-  EXPECT_NE(code.find("Done this way to save using up a count register. 43"), std::string::npos) << code;
+  // The numbered listing line under the finished sentence is code of its own.
+  EXPECT_NE(
+      code.find(
+          "Done this way to save using up a count register.\n\n```\n43 \\mathchardef\\LT@end@pen=30000\n```"),
+      std::string::npos)
+      << code;
   EXPECT_NE(code.find("9.5 The longtable environment"), std::string::npos) << code;
   const std::string contents = convert("fancyhdr_contents_p2.pdf");
   EXPECT_NE(contents.find("37 fancyheadings.sty."), std::string::npos) << contents;

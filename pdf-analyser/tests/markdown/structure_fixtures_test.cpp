@@ -5,6 +5,8 @@
 
 #include <markdown_parser/markdown_parser.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "pagesift/analyser.h"
@@ -74,11 +76,13 @@ Structure read_back(const std::string& md) {
   return s;
 }
 
-std::string convert(const std::string& name) {
-  const auto r = process_pdf(testing::as_bytes(testing::fixture("structure/" + name)));
+std::string convert_print(const std::string& name) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture(name)));
   if (!r || !r->markdown) return {};
   return *r->markdown;
 }
+
+std::string convert(const std::string& name) { return convert_print("structure/" + name); }
 
 bool has(const std::vector<std::string>& v, std::string_view part) {
   return std::any_of(v.begin(), v.end(),
@@ -636,6 +640,79 @@ TEST(StructureFixtures, FirstLineIndentsOpenParagraphs) {
   const Structure s = read_back(convert("producers2/indented_paragraphs_pdftex.pdf"));
   EXPECT_EQ(s.items.size(), 3u);
   EXPECT_TRUE(s.paragraphs[2].ends_with("right margin of the page.")) << s.paragraphs[2];
+}
+
+// READMEs printed from pandoc's HTML by Chromium and from its DOCX by
+// Writer, each in two faces. A package's lower-case title, a three-letter
+// heading, shaded code blocks (one of them a single install line) and a
+// bulleted list make no table; the headings keep their levels and every
+// code line its block, each block where the source sets it.
+TEST(StructureFixtures, PrintedReadmes) {
+  const std::vector<std::pair<int, std::string>> headings = {
+      {1, "dns-cache"}, {2, "Usage"}, {2, "API"}, {3, "cache.lookup(host, callback)"}, {2, "License"}};
+  for (const char* print : {"chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/readme.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    // Writer sets the third level in the body's size: it stays bold text.
+    auto want = headings;
+    if (std::string_view(print).starts_with("libreoffice")) want.erase(want.begin() + 3);
+    EXPECT_EQ(s.headings, want) << name << "\n" << md;
+    const std::vector<std::string> code = {"npm install dns-cache\n",
+                                           "const dnsCache = require('dns-cache')\n"
+                                           "const cache = dnsCache({ ttl: 60 })\n"
+                                           "cache.lookup('example.com', (err, address) => {\n"
+                                           "  console.log(err, address) // prints the first address\n"
+                                           "})\n",
+                                           "cache.clear()\ncache.size()\n"};
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+    EXPECT_LT(md.find("console.log"), md.find("API")) << name;
+    EXPECT_EQ(s.items.size(), 3u) << name << "\n" << md;
+  }
+}
+
+// Items whose text an inline code span breaks, numbered steps and items
+// that open with a code word line up in columns: they stay lists.
+TEST(StructureFixtures, PrintedListsStayLists) {
+  for (const char* print : {"chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/steps.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    ASSERT_EQ(s.items.size(), 9u) << name << "\n" << md;
+    EXPECT_EQ(s.items[0].second, "Update the changelog for the new version") << name;
+    EXPECT_EQ(s.items[3].second, "On the root folder, run pnpm test.") << name;
+    EXPECT_EQ(s.items[8].second, "end (number) The index after the last. Default is the length.") << name;
+  }
+}
+
+// The same prints' real tables, a numbered column among them, stay tables.
+TEST(StructureFixtures, PrintedTablesStayTables) {
+  const std::vector<std::vector<std::string>> steps = {{"Step", "Task", "Owner"},
+                                                       {"1", "Draft the plan", "Ana"},
+                                                       {"2", "Review the plan", "Ben"},
+                                                       {"3", "Ship it", "Cleo"}};
+  for (const char* print : {"chromium-serif", "chromium-sans"}) {
+    const std::string name = fmt::format("prints/options.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 3u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].back(),
+              (std::vector<std::string>{"disabled", "boolean", "Turns paging off and returns every row"}))
+        << name;
+    EXPECT_EQ(s.tables[1].size(), 5u) << name;
+    EXPECT_EQ(s.tables[2], steps) << name;
+  }
+  // Writer rules only under the header rows: the numbered rows stay a table.
+  for (const char* print : {"libreoffice", "libreoffice-serif"}) {
+    const std::string name = fmt::format("prints/options.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_FALSE(s.tables.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.tables.back().back(), (std::vector<std::string>{"3", "Ship it", "Cleo"})) << name << "\n"
+                                                                                          << md;
+  }
 }
 
 }  // namespace

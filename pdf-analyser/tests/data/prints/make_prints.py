@@ -1,0 +1,68 @@
+# Prints each Markdown source beside this script as a README would be
+# printed: pandoc's HTML through headless Chromium and pandoc's DOCX through
+# LibreOffice, each in two faces. Run with /usr/bin/python3 (python-docx);
+# needs pandoc, chromium and soffice.  Writes NAME.chromium-serif.pdf,
+# NAME.chromium-sans.pdf, NAME.libreoffice.pdf and NAME.libreoffice-serif.pdf.
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import docx
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STYLE = """<style>
+body{{font-family:{face};font-size:11pt;line-height:1.4;max-width:none;margin:0;padding:0}}
+@page{{size:A4;margin:20mm}}
+table{{border-collapse:collapse;margin:0.5em 0}} th,td{{border:1px solid #444;padding:2px 5px;vertical-align:top}}
+pre,code{{font-family:"DejaVu Sans Mono",monospace;font-size:9.5pt}} pre{{white-space:pre-wrap;background:#f4f4f4;padding:4px}}
+</style>"""
+FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
+
+
+def run(cmd):
+    subprocess.run(cmd, check=True, capture_output=True)
+
+
+def chromium(src, name, tmp):
+    for key, face in FACES.items():
+        head = os.path.join(tmp, f"style-{key}.html")
+        with open(head, "w") as f:
+            f.write(STYLE.format(face=face))
+        html = os.path.join(tmp, f"{name}-{key}.html")
+        run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
+        run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+             f"--user-data-dir={tmp}/chromium", f"--print-to-pdf={HERE}/{name}.chromium-{key}.pdf", html])
+
+
+def libreoffice(src, name, tmp):
+    plain = os.path.join(tmp, f"{name}.docx")
+    run(["pandoc", "-f", "gfm", "-t", "docx", src, "-o", plain])
+    serif = os.path.join(tmp, "serif", f"{name}.docx")
+    os.makedirs(os.path.dirname(serif), exist_ok=True)
+    d = docx.Document(plain)
+    for style in d.styles:
+        code = style.name in ("Source Code", "Verbatim Char") or style.name.endswith("Tok")
+        if getattr(style, "font", None) is not None and not code:
+            style.font.name = "DejaVu Serif"
+    d.save(serif)
+    for path, suffix in ((plain, "libreoffice"), (serif, "libreoffice-serif")):
+        out = os.path.join(tmp, "lo-" + suffix)
+        run(["soffice", f"-env:UserInstallation=file://{tmp}/lo-profile", "--headless", "--convert-to", "pdf",
+             "--outdir", out, path])
+        shutil.move(os.path.join(out, f"{name}.pdf"), f"{HERE}/{name}.{suffix}.pdf")
+
+
+def main():
+    sources = sys.argv[1:] or sorted(glob.glob(os.path.join(HERE, "*.md")))
+    for src in sources:
+        name = os.path.splitext(os.path.basename(src))[0]
+        with tempfile.TemporaryDirectory() as tmp:
+            chromium(src, name, tmp)
+            libreoffice(src, name, tmp)
+
+
+if __name__ == "__main__":
+    main()
