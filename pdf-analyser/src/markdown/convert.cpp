@@ -855,7 +855,7 @@ std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const Pag
   using namespace tolerance;
   struct Row {
     std::uint32_t page = 0;
-    float left = 0, right = 0, reach = 0, size = 0;
+    float left = 0, right = 0, reach = 0, size = 0, y = 0;
     std::size_t index = 0;
   };
   std::vector<Row> rows;
@@ -863,7 +863,7 @@ std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const Pag
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& items = lines[i].items;
     if (items.empty()) continue;
-    Row r{lines[i].page, kInf, -kInf, 0, 0, i};
+    Row r{lines[i].page, kInf, -kInf, 0, 0, lines[i].y, i};
     const TextItem* last = nullptr;
     for (const auto& it : items) {
       r.left = text::fmin_nan(r.left, it.x);
@@ -936,6 +936,50 @@ std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const Pag
       b = e;
     }
     a = end;
+  }
+  // A float beside the text narrows its block: lines one under another at
+  // one left edge, flush at a right edge short of the column's measure,
+  // where the text goes on at the full measure just over or under them, end
+  // at their own block's measure (the float's edge). Labels and short cells
+  // are narrower than a block of text.
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.page != b.page ? a.page < b.page : text::total_gt(a.y, b.y);
+  });
+  for (std::size_t s = 0; s < rows.size(); ++s) {
+    const Row& first = rows[s];
+    if (out[first.index] || !std::isfinite(first.y)) continue;
+    // The next line down at this edge and size, a line's pitch away.
+    const auto next = [&](std::size_t from, const Row& of) -> std::optional<std::size_t> {
+      for (std::size_t k = from + 1; k < rows.size() && rows[k].page == of.page; ++k) {
+        const Row& r = rows[k];
+        if (!(of.y - r.y > 0)) continue;
+        if (of.y - r.y > kFloatPitch * of.size) return std::nullopt;
+        if (std::fabs(r.left - of.left) <= kMeasureShared * of.size &&
+            std::max(r.size, of.size) <= kColumnSizeRatio * std::min(r.size, of.size))
+          return k;
+      }
+      return std::nullopt;
+    };
+    std::vector<std::size_t> block{s};
+    for (auto k = next(s, first);
+         k && !out[rows[*k].index] && std::fabs(rows[*k].right - first.right) <= kMeasureShared * first.size;
+         k = next(*k, rows[*k]))
+      block.push_back(*k);
+    if (block.size() < 2 || first.right - first.left < kMeasureLeast * first.size) continue;
+    const auto wider = [&](std::optional<std::size_t> k) {
+      return k && out[rows[*k].index] && rows[*k].right > first.right + kWrapReach * first.size;
+    };
+    std::optional<std::size_t> over;
+    for (std::size_t k = s; k-- > 0 && rows[k].page == first.page;) {
+      if (const auto n = next(k, rows[k]); n && *n == s) {
+        over = k;
+        break;
+      }
+      if (rows[k].y - first.y > kFloatPitch * first.size) break;
+    }
+    if (!wider(over) && !wider(next(block.back(), rows[block.back()]))) continue;
+    for (const std::size_t k : block) out[rows[k].index] = true;
+    s = block.back();
   }
   return out;
 }
