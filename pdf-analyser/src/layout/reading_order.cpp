@@ -400,7 +400,7 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       group_whole(out, std::move(page_items), cols, page, value, rtl);
       continue;
     }
-    if (!order_bands(out, reduced, cols, page, value, rtl)) {
+    if (!order_bands(out, page_items, cols, page, value, rtl)) {
       // A page no white band cuts is one band: two prose columns read column
       // by column there, as they do in a band of their own, however many of
       // their lines are short (headings, list items).
