@@ -887,6 +887,11 @@ namespace {
 constexpr float kMarkGap = 2.5f;
 constexpr float kMarkRaise = 0.75f;
 
+// Folios in sequence stand within this many type sizes of one place, on at
+// least this many pages.
+constexpr float kSequencePlace = 1.0f;
+constexpr std::size_t kSequencePages = 3;
+
 // The superscript digits a text may end with ("floor.¹").
 std::string superscript_form(std::string_view digits) {
   static constexpr const char* kForms[] = {"\u2070", "\u00B9", "\u00B2", "\u00B3", "\u2074",
@@ -940,6 +945,55 @@ std::vector<bool> note_marks(const std::vector<TextItem>& items,
   return marks;
 }
 
+std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
+                                  const std::vector<std::optional<std::uint32_t>>& cands) {
+  std::vector<bool> folios(items.size(), false);
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (text::is_text_item(items[i]) && !trim(items[i].text).empty() && std::isfinite(items[i].y))
+      by_page[items[i].page].push_back(i);
+  }
+  // The candidates that end their line (or stand alone on it) with no
+  // other figure on it, by their value less their page. (A table's row holds
+  // figures beside its numbers, and a code's values may be set with zeros.)
+  std::map<std::int64_t, std::vector<std::size_t>> by_offset;
+  for (const auto& [page, indices] : by_page) {
+    for (const std::size_t i : indices) {
+      if (i >= cands.size() || !cands[i] || trim(items[i].text).starts_with('0')) continue;
+      bool before = false, after = false, figures = false;
+      for (const std::size_t k : indices) {
+        if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
+        before |= items[k].x < items[i].x;
+        after |= items[k].x > items[i].x;
+        figures |= has_digit(trim(items[k].text));
+      }
+      if (!(before && after) && !figures) by_offset[static_cast<std::int64_t>(*cands[i]) - page].push_back(i);
+    }
+  }
+  // Numbers at one place, their value going on with the page.
+  const auto same_place = [&](std::size_t a, std::size_t b) {
+    const TextItem &p = items[a], &q = items[b];
+    const float size = std::max({p.font_size, q.font_size, 1.0f});
+    return std::fabs(p.y - q.y) < kSameLine &&
+           (std::fabs(p.x - q.x) < kSequencePlace * size ||
+            std::fabs(text::right_edge(p) - text::right_edge(q)) < kSequencePlace * size);
+  };
+  for (const auto& [offset, found] : by_offset) {
+    if (found.size() < kSequencePages) continue;
+    for (const std::size_t a : found) {
+      if (folios[a]) continue;
+      std::vector<std::size_t> run;
+      std::set<std::uint32_t> pages;
+      for (const std::size_t b : found) {
+        if (same_place(a, b) && pages.insert(items[b].page).second) run.push_back(b);
+      }
+      if (pages.size() < kSequencePages) continue;
+      for (const std::size_t b : run) folios[b] = true;
+    }
+  }
+  return folios;
+}
+
 std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
@@ -951,8 +1005,12 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size
   // just before a note's text, the note referred to by a raised mark on the
   // page ("¹" in the text, "1 The contribution …" at the foot).
   const std::vector<bool> notes = note_marks(items, cands);
+  // A margin number that ends its line, at the same place on other pages
+  // and going on with them, is the page's wherever the text beside it
+  // stands ("Contexts 13" heading page 13, "Profile access 23").
+  const std::vector<bool> sequence = sequence_folios(items, cands);
   for (std::size_t i = 0; i < items.size(); ++i)
-    flags[i] = m.furniture[i] || (cands[i] && !m.rejected[i] && !notes[i]) || band[i];
+    flags[i] = m.furniture[i] || band[i] || ((sequence[i] || (cands[i] && !m.rejected[i])) && !notes[i]);
   return flags;
 }
 

@@ -89,6 +89,46 @@ TEST(FolioOverFoot, NoteNumberBeforeItsNote) {
   }
 }
 
+// A number ending a running head close after its text ("Contexts 13") is
+// the page's where it stands at one place on three pages or more and goes
+// on with them; two pages, a number that stays, one beside other figures
+// (a table's row), one set with a zero or at another place are the text's.
+TEST(FolioOverFoot, NumbersInSequenceAcrossPages) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> pages;
+    std::vector<std::string> values;  // one a page
+    const char* beside;               // the text before the number
+    std::vector<float> xs;            // where each number stands
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"three pages going on", {5, 6, 7}, {"5", "6", "7"}, "Contexts", {534, 534, 534}, true},
+      {"an offset from the page", {5, 6, 7}, {"15", "16", "17"}, "Contexts", {534, 534, 534}, true},
+      {"two pages", {5, 6}, {"5", "6"}, "Contexts", {534, 534}, false},
+      {"the same number", {5, 6, 7}, {"17", "17", "17"}, "Contexts", {534, 534, 534}, false},
+      {"figures beside it", {5, 6, 7}, {"5", "6", "7"}, "Brainerd 656 10/1/98", {534, 534, 534}, false},
+      {"set with a zero", {5, 6, 7}, {"05", "06", "07"}, "Contexts", {534, 534, 534}, false},
+      {"a size from its place", {5, 6, 7}, {"5", "6", "7"}, "Contexts", {534, 545, 534}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (std::size_t k = 0; k < c.pages.size(); ++k) {
+      const std::uint32_t p = c.pages[k];
+      items.push_back(item(c.beside, c.xs[k] - 14.6f - 44, 752.8f, p, 11, 44));
+      items.push_back(item(c.values[k], c.xs[k], 752.8f, p, 11, 12));
+      for (float y = 700; y >= 100; y -= 14)
+        items.push_back(
+            item("There are situations where several instances of the engine coexist.", 85, y, p, 11));
+    }
+    const auto info = collect_page_layout_info(items, 20);
+    std::size_t kept = 0;
+    for (const auto& it : info.items)
+      kept += std::find(c.values.begin(), c.values.end(), it.text) != c.values.end();
+    EXPECT_EQ(kept, c.dropped ? 0u : c.values.size()) << c.what;
+  }
+}
+
 std::string convert(const std::string& name) {
   const auto r = process_pdf(testing::as_bytes(testing::fixture("layout/folios/" + name)));
   EXPECT_TRUE(r) << name;
