@@ -5,6 +5,9 @@
 #include <compare>
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "base/log.h"
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
@@ -305,6 +308,71 @@ std::size_t section_depth(std::string_view plain) {
     w.remove_prefix(1);
   }
   return dot || depth >= 2 ? depth : 0;
+}
+
+// Why a line is kept from the headings before its size and weight are
+// weighed.
+enum class HeadingBar {
+  None,
+  TooShort,
+  Code,
+  Rotated,
+  InTable,
+  StackedLabel,
+  Option,
+  MailAddress,
+  PostalAddress,
+  Cells,
+  TagInText,
+  IndentedInText,
+  ListContinuation,
+  TooManyWords,
+  Bullet,
+  ContentsEntry,
+  Formula,
+  ContentsPage,
+};
+
+const char* heading_bar_name(HeadingBar b) {
+  switch (b) {
+    case HeadingBar::None:
+      return "none";
+    case HeadingBar::TooShort:
+      return "too short";
+    case HeadingBar::Code:
+      return "code";
+    case HeadingBar::Rotated:
+      return "rotated";
+    case HeadingBar::InTable:
+      return "in a table's region";
+    case HeadingBar::StackedLabel:
+      return "stacked label";
+    case HeadingBar::Option:
+      return "option line";
+    case HeadingBar::MailAddress:
+      return "mail address";
+    case HeadingBar::PostalAddress:
+      return "postal address";
+    case HeadingBar::Cells:
+      return "spread as cells";
+    case HeadingBar::TagInText:
+      return "tag in the text";
+    case HeadingBar::IndentedInText:
+      return "indented in the text";
+    case HeadingBar::ListContinuation:
+      return "list item's continuation";
+    case HeadingBar::TooManyWords:
+      return "too many words";
+    case HeadingBar::Bullet:
+      return "bullet";
+    case HeadingBar::ContentsEntry:
+      return "contents entry";
+    case HeadingBar::Formula:
+      return "formula";
+    case HeadingBar::ContentsPage:
+      return "on the contents page";
+  }
+  return "none";
 }
 
 struct LineFacts {
@@ -1494,15 +1562,36 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       // rules are never headings.
       const bool rotated = std::any_of(line.items.begin(), line.items.end(),
                                        [](const TextItem& i) { return text::item_rotation(i) != 0.0f; });
-      const bool skip = plain.size() < 4 || code_line || rotated || facts.region_lines.contains(li) ||
-                        facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
-                        address_line(line, plain, body) || facts.postal_address.contains(li) ||
-                        spread_as_cells(line, body) || tag_in_text(li) || indented_in_text(li) ||
-                        (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
-                         !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
-                        text::word_count(plain) > 15 || starts_with_bullet(plain) ||
-                        ends_with_leader_page_number(plain) || looks_like_formula_text(plain) ||
-                        (contents_page && *contents_page == line.page);
+      // The first reason the line is no heading, in the order the tests are
+      // cheapest; the debug log names it.
+      const auto bar = [&]() -> HeadingBar {
+        using enum HeadingBar;
+        if (plain.size() < 4) return TooShort;
+        if (code_line) return Code;
+        if (rotated) return Rotated;
+        if (facts.region_lines.contains(li)) return InTable;
+        if (facts.stacked_labels.contains(li)) return StackedLabel;
+        if (option_line(line, plain, body)) return Option;
+        if (address_line(line, plain, body)) return MailAddress;
+        if (facts.postal_address.contains(li)) return PostalAddress;
+        if (spread_as_cells(line, body)) return Cells;
+        if (tag_in_text(li)) return TagInText;
+        if (indented_in_text(li)) return IndentedInText;
+        if (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
+            !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size))
+          return ListContinuation;
+        if (text::word_count(plain) > 15) return TooManyWords;
+        if (starts_with_bullet(plain)) return Bullet;
+        if (ends_with_leader_page_number(plain)) return ContentsEntry;
+        if (looks_like_formula_text(plain)) return Formula;
+        if (contents_page && *contents_page == line.page) return ContentsPage;
+        return None;
+      }();
+      if (bar != HeadingBar::None && bar != HeadingBar::TooShort && ostrel::base::log_enabled())
+        ostrel::base::log(
+            ostrel::base::LogLevel::Debug, "pagesift::markdown",
+            fmt::format("page {}: no heading ({}): {}", line.page, heading_bar_name(bar), plain));
+      const bool skip = bar != HeadingBar::None;
       if (!skip) {
         size_filters_pass = true;
         const float s = lead_size(line);
