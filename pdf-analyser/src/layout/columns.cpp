@@ -467,23 +467,34 @@ struct ColumnLine {
   bool lower;
 };
 
-std::vector<std::vector<ColumnLine>> column_lines(const ColumnBounds& cols, const Items& items) {
-  std::vector<std::vector<std::pair<float, const TextItem*>>> raw(cols.size());
+// Each column's lines, top down, by the leftmost item of each (the items of
+// a line within the baseline tolerance of each other).
+std::vector<Items> column_line_starts(const ColumnBounds& cols, const Items& items) {
+  std::vector<Items> raw(cols.size());
   for (const auto* it : items) {
     const std::size_t c = column_of(cols, *it);
-    if (c < cols.size() && std::isfinite(it->y) && std::isfinite(it->x)) raw[c].emplace_back(it->y, it);
+    if (c < cols.size() && std::isfinite(it->y) && std::isfinite(it->x)) raw[c].push_back(it);
   }
-  std::vector<std::vector<ColumnLine>> out(cols.size());
+  std::vector<Items> out(cols.size());
   for (std::size_t c = 0; c < cols.size(); ++c) {
     auto& v = raw[c];
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-      if (std::abs(a.first - b.first) > kBaselineTolerancePt) return a.first > b.first;
-      return a.second->x < b.second->x;
+    std::sort(v.begin(), v.end(), [](const TextItem* a, const TextItem* b) {
+      if (std::abs(a->y - b->y) > kBaselineTolerancePt) return a->y > b->y;
+      return a->x < b->x;
     });
     for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i > 0 && v[i - 1].first - v[i].first <= kBaselineTolerancePt && !out[c].empty()) continue;
-      out[c].push_back({v[i].first, text::is_lower(text::first_char(text::trim(v[i].second->text)))});
+      if (i == 0 || v[i - 1]->y - v[i]->y > kBaselineTolerancePt) out[c].push_back(v[i]);
     }
+  }
+  return out;
+}
+
+std::vector<std::vector<ColumnLine>> column_lines(const ColumnBounds& cols, const Items& items) {
+  std::vector<std::vector<ColumnLine>> out(cols.size());
+  const auto starts = column_line_starts(cols, items);
+  for (std::size_t c = 0; c < cols.size(); ++c) {
+    for (const auto* it : starts[c])
+      out[c].push_back({it->y, text::is_lower(text::first_char(text::trim(it->text)))});
   }
   return out;
 }
@@ -656,20 +667,9 @@ bool columns_alike(const ColumnBounds& cols, const Items& items) {
     wide = text::fmax_nan(wide, r - l);
   }
   if (!(narrow >= kMinColumnWidthShare * wide)) return false;
-  std::vector<std::vector<std::pair<float, float>>> raw(cols.size());  // (baseline, x) per column
-  for (const auto* it : items) {
-    const std::size_t c = column_of(cols, *it);
-    if (c < cols.size() && std::isfinite(it->y) && std::isfinite(it->x)) raw[c].emplace_back(it->y, it->x);
-  }
-  for (auto& v : raw) {
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-      if (std::abs(a.first - b.first) > kBaselineTolerancePt) return a.first > b.first;
-      return a.second < b.second;
-    });
+  for (const auto& line_starts : column_line_starts(cols, items)) {
     std::vector<float> starts;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i == 0 || v[i - 1].first - v[i].first > kBaselineTolerancePt) starts.push_back(v[i].second);
-    }
+    for (const auto* it : line_starts) starts.push_back(it->x);
     if (starts.empty()) return false;
     std::sort(starts.begin(), starts.end());
     std::size_t best = 0;

@@ -112,6 +112,17 @@ LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t p
 // footer line), given the page's text baselines in ascending order. Such a
 // number is the text's, never a printed page number.
 bool number_over_body(const std::vector<float>& baselines, float y);
+
+// The candidates that end their line at one place on three pages or more,
+// their values going on with the pages.
+std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
+                                  const std::vector<std::optional<std::uint32_t>>& cands);
+
+// The candidates that are notes' numbers: set just before a note's text (on
+// its baseline or raised a little over it) on a page whose text refers to
+// the note by a raised mark above it.
+std::vector<bool> note_marks(const std::vector<TextItem>& items,
+                             const std::vector<std::optional<std::uint32_t>>& cands);
 std::vector<LayoutRegion> analyze_layout(const std::vector<TextItem>& items, std::uint32_t page,
                                          bool has_table);
 

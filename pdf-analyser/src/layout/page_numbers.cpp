@@ -920,6 +920,120 @@ bool number_over_body(const std::vector<float>& ys, float y) {
   return lines > kMaxFootLines || below >= above;
 }
 
+namespace {
+
+// How far a note's number stands before its text and over its baseline, in
+// the text's type sizes.
+constexpr float kMarkGap = 2.5f;
+constexpr float kMarkRaise = 0.75f;
+
+// Folios in sequence stand within this many type sizes of one place, on at
+// least this many pages.
+constexpr float kSequencePlace = 1.0f;
+constexpr std::size_t kSequencePages = 3;
+
+// The superscript digits a text may end with ("floor.¹").
+std::string superscript_form(std::string_view digits) {
+  static constexpr const char* kForms[] = {"\u2070", "\u00B9", "\u00B2", "\u00B3", "\u2074",
+                                           "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+  std::string out;
+  for (const char c : digits) out += kForms[c - '0'];
+  return out;
+}
+
+}  // namespace
+
+std::vector<bool> note_marks(const std::vector<TextItem>& items,
+                             const std::vector<std::optional<std::uint32_t>>& cands) {
+  std::vector<bool> marks(items.size(), false);
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < items.size() && i < cands.size(); ++i) {
+    if (text::is_text_item(items[i]) && !trim(items[i].text).empty() && std::isfinite(items[i].y))
+      by_page[items[i].page].push_back(i);
+  }
+  for (const auto& [page, indices] : by_page) {
+    for (const std::size_t n : indices) {
+      if (!cands[n]) continue;
+      const TextItem& num = items[n];
+      const std::string_view digits = trim(num.text);
+      // The text the number stands before: the nearest item after it, on
+      // its baseline or a little under it.
+      const TextItem* note = nullptr;
+      for (const std::size_t t : indices) {
+        const TextItem& it = items[t];
+        if (t == n || cands[t] || !(it.font_size > 0)) continue;
+        const float rise = num.y - it.y, gap = it.x - text::right_edge(num);
+        if (rise < -0.5f || rise > kMarkRaise * it.font_size || gap < -0.2f * it.font_size ||
+            gap > kMarkGap * it.font_size)
+          continue;
+        if (note == nullptr || it.x < note->x) note = &it;
+      }
+      if (note == nullptr || num.font_size > 1.05f * note->font_size) continue;
+      const char32_t first = text::first_char(trim(note->text));
+      if (text::is_numeric(first)) continue;
+      // The page's text refers to the note by a raised mark above it.
+      const std::string raised = superscript_form(digits);
+      const bool referred = std::any_of(indices.begin(), indices.end(), [&](std::size_t r) {
+        const TextItem& it = items[r];
+        if (r == n || !(it.y > num.y + note->font_size)) return false;
+        const std::string_view t = trim(it.text);
+        return (it.script_offset > 0 && t == digits) || t.ends_with(raised);
+      });
+      marks[n] = referred;
+    }
+  }
+  return marks;
+}
+
+std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
+                                  const std::vector<std::optional<std::uint32_t>>& cands) {
+  std::vector<bool> folios(items.size(), false);
+  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (text::is_text_item(items[i]) && !trim(items[i].text).empty() && std::isfinite(items[i].y))
+      by_page[items[i].page].push_back(i);
+  }
+  // The candidates that end their line (or stand alone on it) with no
+  // other figure on it, by their value less their page. (A table's row holds
+  // figures beside its numbers, and a code's values may be set with zeros.)
+  std::map<std::int64_t, std::vector<std::size_t>> by_offset;
+  for (const auto& [page, indices] : by_page) {
+    for (const std::size_t i : indices) {
+      if (i >= cands.size() || !cands[i] || trim(items[i].text).starts_with('0')) continue;
+      bool before = false, after = false, figures = false;
+      for (const std::size_t k : indices) {
+        if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
+        before |= items[k].x < items[i].x;
+        after |= items[k].x > items[i].x;
+        figures |= has_digit(trim(items[k].text));
+      }
+      if (!(before && after) && !figures) by_offset[static_cast<std::int64_t>(*cands[i]) - page].push_back(i);
+    }
+  }
+  // Numbers at one place, their value going on with the page.
+  const auto same_place = [&](std::size_t a, std::size_t b) {
+    const TextItem &p = items[a], &q = items[b];
+    const float size = std::max({p.font_size, q.font_size, 1.0f});
+    return std::fabs(p.y - q.y) < kSameLine &&
+           (std::fabs(p.x - q.x) < kSequencePlace * size ||
+            std::fabs(text::right_edge(p) - text::right_edge(q)) < kSequencePlace * size);
+  };
+  for (const auto& [offset, found] : by_offset) {
+    if (found.size() < kSequencePages) continue;
+    for (const std::size_t a : found) {
+      if (folios[a]) continue;
+      std::vector<std::size_t> run;
+      std::set<std::uint32_t> pages;
+      for (const std::size_t b : found) {
+        if (same_place(a, b) && pages.insert(items[b].page).second) run.push_back(b);
+      }
+      if (pages.size() < kSequencePages) continue;
+      for (const std::size_t b : run) folios[b] = true;
+    }
+  }
+  return folios;
+}
+
 std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
@@ -927,8 +1041,16 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size
   const PageNumberMasks m = detect_page_numbers(items, cands, page_count);
   std::vector<bool> flags(items.size(), false);
   const std::vector<bool> band = band_page_numbers(items);
+  // A number standing alone counts as the page's unless it is a note's: set
+  // just before a note's text, the note referred to by a raised mark on the
+  // page ("¹" in the text, "1 The contribution …" at the foot).
+  const std::vector<bool> notes = note_marks(items, cands);
+  // A margin number that ends its line, at the same place on other pages
+  // and going on with them, is the page's wherever the text beside it
+  // stands ("Contexts 13" heading page 13, "Profile access 23").
+  const std::vector<bool> sequence = sequence_folios(items, cands);
   for (std::size_t i = 0; i < items.size(); ++i)
-    flags[i] = m.furniture[i] || (cands[i] && !m.rejected[i]) || band[i];
+    flags[i] = m.furniture[i] || band[i] || ((sequence[i] || (cands[i] && !m.rejected[i])) && !notes[i]);
   return flags;
 }
 

@@ -91,6 +91,9 @@ constexpr std::size_t kMaxJoinedItems = 4000;
 // lines (opening in lower case) in each column: a label or code column of
 // a table shows none.
 constexpr std::size_t kRunOnLines = 2;
+// A number on the page's first or last line this many of its type sizes
+// from the text beside it is the line's folio.
+constexpr float kFolioApart = 3.0f;
 
 bool same_gutters(const ColumnBounds& a, const ColumnBounds& c) {
   if (a.size() != c.size()) return false;
@@ -384,6 +387,37 @@ std::vector<TextItem> turned_in_margin(std::vector<TextItem>& items) {
   return turned;
 }
 
+// The page's items without the margin numbers that stand on its first or
+// last line set well apart from the text beside them (a running head's
+// number the page-number rules left as text, "Contexts      13"). Margin
+// numbers elsewhere are text: a note's number, a formula's last digit, a
+// section's number before its heading.
+std::vector<TextItem> without_edge_folios(const std::vector<TextItem>& items) {
+  float top = -kInf, bottom = kInf;
+  for (const auto& it : items) {
+    if (it.kind == ItemKind::Image || !std::isfinite(it.y) || text::trim(it.text).empty()) continue;
+    top = std::max(top, it.y);
+    bottom = std::min(bottom, it.y);
+  }
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (const auto& it : items) {
+    const bool edge = std::fabs(it.y - top) < kSameLine || std::fabs(it.y - bottom) < kSameLine;
+    if (edge && page_number_candidate(it)) {
+      float gap = kInf;
+      for (const auto& other : items) {
+        if (&other == &it || other.kind == ItemKind::Image || text::trim(other.text).empty() ||
+            !(std::fabs(other.y - it.y) < kSameLine))
+          continue;
+        gap = std::min(gap, std::max(other.x - text::right_edge(it), it.x - text::right_edge(other)));
+      }
+      if (gap > kFolioApart * std::max(it.font_size, 1.0f)) continue;
+    }
+    out.push_back(it);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<TextLine> reading_order(std::vector<TextItem> items,
@@ -448,7 +482,7 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
       group_whole(out, std::move(page_items), cols, page, value, rtl);
       continue;
     }
-    if (!order_bands(out, reduced, cols, page, value, rtl)) {
+    if (!order_bands(out, without_edge_folios(page_items), cols, page, value, rtl)) {
       // A page no white band cuts is one band: two prose columns read column
       // by column there, as they do in a band of their own, however many of
       // their lines are short (headings, list items).

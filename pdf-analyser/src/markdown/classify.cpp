@@ -50,6 +50,14 @@ bool starts_with_bullet(std::string_view text) { return starts_with_mark(trim_st
 bool is_list_item(std::string_view text) {
   const auto t = trim_start(text);
   if (starts_with_mark(t)) return true;
+  // A note opening with its raised number in brackets ("(¹) OJ C 229, …"),
+  // as the text refers to it.
+  if (constexpr std::string_view kOpen = "(<sup>", kClose = "</sup>)"; t.starts_with(kOpen)) {
+    const auto rest = t.substr(kOpen.size());
+    std::size_t d = 0;
+    while (d < rest.size() && d < 4 && rest[d] >= '0' && rest[d] <= '9') ++d;
+    if (d > 0 && rest.substr(d).starts_with(kClose)) return true;
+  }
   // Only the first five characters count; they lie within 20 bytes.
   const auto cs = chars_of(t.substr(0, 20));
   const std::size_t n = std::min<std::size_t>(cs.size(), 5);

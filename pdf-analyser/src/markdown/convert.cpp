@@ -5,6 +5,9 @@
 #include <compare>
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "base/log.h"
 #include "base/utf8.h"
 #include "bidi/bidi.h"
 #include "layout/text_util.h"
@@ -306,6 +309,71 @@ std::size_t section_depth(std::string_view plain) {
     w.remove_prefix(1);
   }
   return dot || depth >= 2 ? depth : 0;
+}
+
+// Why a line is kept from the headings before its size and weight are
+// weighed.
+enum class HeadingBar {
+  None,
+  TooShort,
+  Code,
+  Rotated,
+  InTable,
+  StackedLabel,
+  Option,
+  MailAddress,
+  PostalAddress,
+  Cells,
+  TagInText,
+  IndentedInText,
+  ListContinuation,
+  TooManyWords,
+  Bullet,
+  ContentsEntry,
+  Formula,
+  ContentsPage,
+};
+
+const char* heading_bar_name(HeadingBar b) {
+  switch (b) {
+    case HeadingBar::None:
+      return "none";
+    case HeadingBar::TooShort:
+      return "too short";
+    case HeadingBar::Code:
+      return "code";
+    case HeadingBar::Rotated:
+      return "rotated";
+    case HeadingBar::InTable:
+      return "in a table's region";
+    case HeadingBar::StackedLabel:
+      return "stacked label";
+    case HeadingBar::Option:
+      return "option line";
+    case HeadingBar::MailAddress:
+      return "mail address";
+    case HeadingBar::PostalAddress:
+      return "postal address";
+    case HeadingBar::Cells:
+      return "spread as cells";
+    case HeadingBar::TagInText:
+      return "tag in the text";
+    case HeadingBar::IndentedInText:
+      return "indented in the text";
+    case HeadingBar::ListContinuation:
+      return "list item's continuation";
+    case HeadingBar::TooManyWords:
+      return "too many words";
+    case HeadingBar::Bullet:
+      return "bullet";
+    case HeadingBar::ContentsEntry:
+      return "contents entry";
+    case HeadingBar::Formula:
+      return "formula";
+    case HeadingBar::ContentsPage:
+      return "on the contents page";
+  }
+  return "none";
 }
 
 struct LineFacts {
@@ -856,7 +924,7 @@ std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const Pag
   using namespace tolerance;
   struct Row {
     std::uint32_t page = 0;
-    float left = 0, right = 0, reach = 0, size = 0;
+    float left = 0, right = 0, reach = 0, size = 0, y = 0;
     std::size_t index = 0;
   };
   std::vector<Row> rows;
@@ -864,7 +932,7 @@ std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const Pag
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& items = lines[i].items;
     if (items.empty()) continue;
-    Row r{lines[i].page, kInf, -kInf, 0, 0, i};
+    Row r{lines[i].page, kInf, -kInf, 0, 0, lines[i].y, i};
     const TextItem* last = nullptr;
     for (const auto& it : items) {
       r.left = text::fmin_nan(r.left, it.x);
@@ -937,6 +1005,50 @@ std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const Pag
       b = e;
     }
     a = end;
+  }
+  // A float beside the text narrows its block: lines one under another at
+  // one left edge, flush at a right edge short of the column's measure,
+  // where the text goes on at the full measure just over or under them, end
+  // at their own block's measure (the float's edge). Labels and short cells
+  // are narrower than a block of text.
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.page != b.page ? a.page < b.page : text::total_gt(a.y, b.y);
+  });
+  for (std::size_t s = 0; s < rows.size(); ++s) {
+    const Row& first = rows[s];
+    if (out[first.index] || !std::isfinite(first.y)) continue;
+    // The next line down at this edge and size, a line's pitch away.
+    const auto next = [&](std::size_t from, const Row& of) -> std::optional<std::size_t> {
+      for (std::size_t k = from + 1; k < rows.size() && rows[k].page == of.page; ++k) {
+        const Row& r = rows[k];
+        if (!(of.y - r.y > 0)) continue;
+        if (of.y - r.y > kFloatPitch * of.size) return std::nullopt;
+        if (std::fabs(r.left - of.left) <= kMeasureShared * of.size &&
+            std::max(r.size, of.size) <= kColumnSizeRatio * std::min(r.size, of.size))
+          return k;
+      }
+      return std::nullopt;
+    };
+    std::vector<std::size_t> block{s};
+    for (auto k = next(s, first);
+         k && !out[rows[*k].index] && std::fabs(rows[*k].right - first.right) <= kMeasureShared * first.size;
+         k = next(*k, rows[*k]))
+      block.push_back(*k);
+    if (block.size() < 2 || first.right - first.left < kMeasureLeast * first.size) continue;
+    const auto wider = [&](std::optional<std::size_t> k) {
+      return k && out[rows[*k].index] && rows[*k].right > first.right + kWrapReach * first.size;
+    };
+    std::optional<std::size_t> over;
+    for (std::size_t k = s; k-- > 0 && rows[k].page == first.page;) {
+      if (const auto n = next(k, rows[k]); n && *n == s) {
+        over = k;
+        break;
+      }
+      if (rows[k].y - first.y > kFloatPitch * first.size) break;
+    }
+    if (!wider(over) && !wider(next(block.back(), rows[block.back()]))) continue;
+    for (const std::size_t k : block) out[rows[k].index] = true;
+    s = block.back();
   }
   return out;
 }
@@ -1468,17 +1580,36 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       for (char32_t c : text::code_points(plain)) upper = upper || text::is_upper(c);
       const bool large_type =
           (lead >= 1.2f * body || (lead >= 1.05f * body && bold)) && heading_name(plain) && (bold || upper);
-      const bool too_short = plain.size() < 4 && !large_type;
-      const bool formula = looks_like_formula_text(plain) && !large_type;
-      const bool skip = too_short || code_line || rotated || facts.region_lines.contains(li) ||
-                        facts.stacked_labels.contains(li) || option_line(line, plain, body) ||
-                        address_line(line, plain, body) || facts.postal_address.contains(li) ||
-                        spread_as_cells(line, body) || tag_in_text(li) || indented_in_text(li) ||
-                        (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
-                         !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size)) ||
-                        text::word_count(plain) > 15 || starts_with_bullet(plain) ||
-                        ends_with_leader_page_number(plain) || formula ||
-                        (contents_page && *contents_page == line.page);
+      // The first reason the line is no heading, in the order the tests are
+      // cheapest; the debug log names it.
+      const auto bar = [&]() -> HeadingBar {
+        using enum HeadingBar;
+        if (plain.size() < 4 && !large_type) return TooShort;
+        if (code_line) return Code;
+        if (rotated) return Rotated;
+        if (facts.region_lines.contains(li)) return InTable;
+        if (facts.stacked_labels.contains(li)) return StackedLabel;
+        if (option_line(line, plain, body)) return Option;
+        if (address_line(line, plain, body)) return MailAddress;
+        if (facts.postal_address.contains(li)) return PostalAddress;
+        if (spread_as_cells(line, body)) return Cells;
+        if (tag_in_text(li)) return TagInText;
+        if (indented_in_text(li)) return IndentedInText;
+        if (continuation_geom && gap >= 0 && gap <= T && !is_list_item(plain) &&
+            !(list_size > 0 && line.items.front().font_size >= 1.05f * list_size))
+          return ListContinuation;
+        if (text::word_count(plain) > 15) return TooManyWords;
+        if (starts_with_bullet(plain)) return Bullet;
+        if (ends_with_leader_page_number(plain)) return ContentsEntry;
+        if (looks_like_formula_text(plain) && !large_type) return Formula;
+        if (contents_page && *contents_page == line.page) return ContentsPage;
+        return None;
+      }();
+      if (bar != HeadingBar::None && bar != HeadingBar::TooShort && ostrel::base::log_enabled())
+        ostrel::base::log(
+            ostrel::base::LogLevel::Debug, "pagesift::markdown",
+            fmt::format("page {}: no heading ({}): {}", line.page, heading_bar_name(bar), plain));
+      const bool skip = bar != HeadingBar::None;
       if (!skip) {
         size_filters_pass = true;
         const float s = lead_size(line);

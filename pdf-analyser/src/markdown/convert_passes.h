@@ -63,11 +63,17 @@ bool continues_sentence(const std::vector<TextLine>& lines, std::size_t li, std:
 
 // Postal address blocks, each its lines from the top down: a few short
 // lines one under another in one size and at one left edge, a street or box
-// line among them with a postcode line under it ("Postbus 14" over "4870 AA
-// ETTEN-LEUR"). An address, in whatever size it is set, is text, never
-// headings.
+// line among them with a postcode line under it that ends the block or
+// stands over its country ("Postbus 14" over "4870 AA ETTEN-LEUR"), or a
+// line opening with the postal mark; set apart from the body, with no
+// running text over it or just under it at its edge. An address, in
+// whatever size it is set, is text, never headings.
 std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<TextLine>& lines,
                                                             const std::vector<std::string>& plains);
+
+// The name of the first postcode shape a line has ("digits before the
+// town" for "4870 AA ETTEN-LEUR"), empty when it has none.
+std::string_view postcode_shape(std::string_view line);
 
 // The lines with each address block read together where the page's order
 // puts the lines of a column beside it between them (a form whose two

@@ -258,6 +258,11 @@ namespace {
 constexpr std::size_t kAddressMaxLines = 8;
 constexpr std::size_t kAddressMaxWords = 6;
 constexpr std::size_t kAddressMaxChars = 48;
+// Its lines follow each other at most this many type sizes apart.
+constexpr float kAddressPitch = 1.8f;
+// Running text this many type sizes under an address's last line goes on
+// from it: the block is the body's.
+constexpr float kAddressBodyGap = 3.0f;
 
 bool has_letter(std::string_view w) {
   return std::any_of(w.begin(), w.end(),
@@ -305,31 +310,143 @@ bool capitalised(std::string_view w) {
   return false;
 }
 
-// "4870 AA ETTEN-LEUR", "NL-5232 BR 's-Hertogenbosch", "D-80331 München",
-// "Gdynia 81-301", "Edinburgh EH6 7DB", "Springfield, IL 62704": the code
-// opens the line or ends it, a town beside it. (A year ending a line is
-// no postcode: "Report 2024".)
-bool postcode_line(const std::vector<std::string_view>& ws) {
-  if (ws.size() < 2) return false;
-  const auto code = [](std::string_view w, bool last) {
-    if (const auto dash = w.find('-');
-        dash != std::string_view::npos && dash <= 2 && upper_ascii(w.substr(0, dash)))
-      w.remove_prefix(dash + 1);  // a country prefix
-    if ((w.size() == 4 || w.size() == 5) && text::all_ascii_digits(w)) {
-      const int n = std::stoi(std::string(w));
-      return !(last && w.size() == 4 && n >= 1900 && n < 2100);
-    }
-    const auto dash = w.find('-');
-    return dash != std::string_view::npos && dash >= 2 && text::all_ascii_digits(w.substr(0, dash)) &&
-           w.size() - dash >= 4 && text::all_ascii_digits(w.substr(dash + 1));
-  };
-  if (code(ws.front(), false) && capitalised(ws[1])) return true;
-  if (code(ws.back(), true) && capitalised(ws[ws.size() - 2])) return true;
-  // The British outward and inward codes, ending the line.
-  const std::string_view out = ws[ws.size() - 2], in = ws.back();
-  return ws.size() >= 3 && out.size() >= 2 && out.size() <= 4 && out[0] >= 'A' && out[0] <= 'Z' &&
-         std::any_of(out.begin(), out.end(), [](char c) { return c >= '0' && c <= '9'; }) && in.size() == 3 &&
-         in[0] >= '0' && in[0] <= '9' && upper_ascii(in.substr(1));
+bool digits(std::string_view w, std::size_t n) { return w.size() == n && text::all_ascii_digits(w); }
+
+bool upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A code of four or five digits, maybe after a country prefix ("D-80331");
+// four digits ending a line may be a year instead ("Report 2024").
+bool numeric_code(std::string_view w, bool last) {
+  if (const auto dash = w.find('-');
+      dash != std::string_view::npos && dash <= 2 && upper_ascii(w.substr(0, dash)))
+    w.remove_prefix(dash + 1);
+  if (!digits(w, 4) && !digits(w, 5)) return false;
+  const int n = std::stoi(std::string(w));
+  return !(last && w.size() == 4 && n >= 1900 && n < 2100);
+}
+
+// Digits, a dash and digits, each part of the given lengths ("81-301", "100-0001").
+bool dashed_code(std::string_view w, std::size_t head, std::size_t tail) {
+  return w.size() == head + 1 + tail && w[head] == '-' && text::all_ascii_digits(w.substr(0, head)) &&
+         text::all_ascii_digits(w.substr(head + 1));
+}
+
+// Letters and digits alternating from a letter ("K1P", "1L4" from a digit).
+bool alternating(std::string_view w, bool letter_first) {
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if ((i % 2 == 0) == letter_first ? !upper_letter(w[i]) : !digit(w[i])) return false;
+  }
+  return !w.empty();
+}
+
+using Words = std::vector<std::string_view>;
+
+// "〒100-0001 東京都千代田区千代田1-1": the postal mark and the code open the line.
+bool postal_mark_line(const Words& ws) {
+  constexpr std::string_view kMark = "\u3012";
+  if (ws.empty() || !ws.front().starts_with(kMark)) return false;
+  std::string_view w = ws.front().substr(kMark.size());
+  if (w.empty() && ws.size() >= 2) w = ws[1];
+  return w.size() >= 8 && dashed_code(w.substr(0, 8), 3, 4);
+}
+
+// The postcode lines an address ends with: the code opens the line or ends
+// it, a town beside it. Each shape is one row here and one in the tests.
+struct PostcodeShape {
+  const char* name;
+  bool (*matches)(const Words&);
+};
+
+constexpr PostcodeShape kPostcodeShapes[] = {
+    // "4870 AA ETTEN-LEUR", "NL-5232 BR 's-Hertogenbosch", "D-80331 München"
+    {"digits before the town",
+     [](const Words& ws) { return ws.size() >= 2 && numeric_code(ws.front(), false) && capitalised(ws[1]); }},
+    // "Springfield, IL 62704", "Gdynia 81-301"
+    {"digits after the town",
+     [](const Words& ws) {
+       return ws.size() >= 2 && (numeric_code(ws.back(), true) || dashed_code(ws.back(), 2, 3)) &&
+              capitalised(ws[ws.size() - 2]);
+     }},
+    // "81-301 Łódź"
+    {"a dashed code before the town",
+     [](const Words& ws) { return ws.size() >= 2 && dashed_code(ws.front(), 2, 3) && capitalised(ws[1]); }},
+    // "111 43 Stockholm"
+    {"a code in two groups of digits",
+     [](const Words& ws) {
+       return ws.size() >= 3 && digits(ws[0], 3) && digits(ws[1], 2) && capitalised(ws[2]);
+     }},
+    // "Edinburgh EH6 7DB": the outward and inward codes end the line.
+    {"outward and inward codes",
+     [](const Words& ws) {
+       if (ws.size() < 3) return false;
+       const std::string_view out = ws[ws.size() - 2], in = ws.back();
+       return out.size() >= 2 && out.size() <= 4 && upper_letter(out[0]) &&
+              std::any_of(out.begin(), out.end(), digit) && in.size() == 3 && digit(in[0]) &&
+              upper_ascii(in.substr(1));
+     }},
+    // "Ottawa ON K1P 1L4"
+    {"letters and digits in turn",
+     [](const Words& ws) {
+       return ws.size() >= 3 && ws[ws.size() - 2].size() == 3 && ws.back().size() == 3 &&
+              alternating(ws[ws.size() - 2], true) && alternating(ws.back(), false);
+     }},
+    // "D02 XY45", "Dublin 2 D02 XY45": a routing key and four letters or digits.
+    {"a routing key and a unique code",
+     [](const Words& ws) {
+       if (ws.size() < 2) return false;
+       const std::string_view key = ws[ws.size() - 2], code = ws.back();
+       const auto alnum = [](char c) { return upper_letter(c) || digit(c); };
+       return key.size() == 3 && upper_letter(key[0]) && digit(key[1]) && (digit(key[2]) || key[2] == 'W') &&
+              code.size() == 4 && std::all_of(code.begin(), code.end(), alnum) &&
+              std::any_of(code.begin(), code.end(), digit) &&
+              std::any_of(code.begin(), code.end(), upper_letter);
+     }},
+    {"the postal mark", postal_mark_line},
+};
+
+bool postcode_line(const Words& ws) {
+  return std::any_of(std::begin(kPostcodeShapes), std::end(kPostcodeShapes),
+                     [&](const PostcodeShape& s) { return s.matches(ws); });
+}
+
+// What the lines say: a street or box line over a postcode line that ends
+// the block or stands over its last line (the country), or a line opening
+// with the postal mark (which opens a Japanese address).
+bool address_evidence(const std::vector<std::size_t>& run, const std::vector<std::string>& plains) {
+  if (std::any_of(run.begin(), run.end(),
+                  [&](std::size_t i) { return postal_mark_line(text::words(plains[i])); }))
+    return true;
+  for (std::size_t k = 0; k + 1 < run.size(); ++k) {
+    if (street_or_box_line(text::words(plains[run[k]])) && postcode_line(text::words(plains[run[k + 1]])))
+      return k + 3 >= run.size();
+  }
+  return false;
+}
+
+// Where the block stands: a letter or an invoice sets its addresses apart,
+// above the body or beside it. Running text just under the block at its
+// edge makes it a heading's lines or a list in the body ("Chapter 3" over
+// "1848 Revolutions Across Europe", "Key figures" over "Offices 12"), and
+// running text over it makes it the body's, however its lines read.
+bool set_apart(const std::vector<TextLine>& lines, const std::vector<std::string>& plains,
+               const std::vector<std::size_t>& run, float size) {
+  const TextLine& top = lines[run.front()];
+  const TextLine& bottom = lines[run.back()];
+  const float left = top.items.front().x;
+  float right = left;
+  for (const std::size_t i : run) right = std::max(right, right_edge(lines[i]));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    if (l.page != top.page || l.items.empty() || !std::isfinite(l.y)) continue;
+    if (text::word_count(plains[i]) < tolerance::kRunningTextWords) continue;
+    const float l_left = l.items.front().x;
+    if (l_left > right || right_edge(l) < left) continue;  // beside the block
+    if (l.y > top.y) return false;
+    const float below = bottom.y - l.y;
+    if (below > 0 && below <= kAddressBodyGap * size && std::fabs(l_left - left) <= 2.0f) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -358,7 +475,7 @@ std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<Te
       for (std::size_t b = a + 1; b < v.size(); ++b) {
         const TextLine& l = lines[v[b]];
         const float dy = lines[run.back()].y - l.y;
-        if (dy > 1.8f * size) break;
+        if (dy > kAddressPitch * size) break;
         if (taken[b] || !(dy > 0) || std::fabs(l.items.front().x - x) > 2.0f ||
             std::fabs(lead_size(l) - size) > 0.6f)
           continue;
@@ -366,16 +483,18 @@ std::vector<std::vector<std::size_t>> postal_address_blocks(const std::vector<Te
         taken[b] = true;
       }
       if (run.size() < 2 || run.size() > kAddressMaxLines) continue;
-      for (std::size_t k = 0; k + 1 < run.size(); ++k) {
-        if (street_or_box_line(text::words(plains[run[k]])) &&
-            postcode_line(text::words(plains[run[k + 1]]))) {
-          out.push_back(run);
-          break;
-        }
-      }
+      if (address_evidence(run, plains) && set_apart(lines, plains, run, size)) out.push_back(run);
     }
   }
   return out;
+}
+
+std::string_view postcode_shape(std::string_view line) {
+  const Words ws = text::words(line);
+  for (const auto& s : kPostcodeShapes) {
+    if (s.matches(ws)) return s.name;
+  }
+  return {};
 }
 
 bool gather_address_blocks(std::vector<TextLine>& lines, const std::vector<std::string>& plains) {

@@ -49,6 +49,7 @@ inline constexpr float kMeasureLeast = 8.0f;     // font sizes: a narrower colum
 inline constexpr float kColumnEdge = 2.0f;       // font sizes: left edges of one column chain this close
 inline constexpr float kColumnSizeRatio = 1.2f;  // sizes of one column's text differ by at most
 inline constexpr float kMeasureSpan = 0.5f;      // fraction of the page's measure a wrapped line spans
+inline constexpr float kFloatPitch = 2.0f;       // font sizes: lines beside a float follow this close
 
 // A run of another size this far from the one before is a word of its own,
 // not a script against its base; a smaller run before larger text already

@@ -49,6 +49,86 @@ TEST(FolioOverFoot, LimitsOfTheFoot) {
   for (const auto& c : cases) EXPECT_EQ(number_kept(page(c.lowest_body, c.below)), c.kept) << c.what;
 }
 
+// A number before a note's text at the foot is the note's when the page's
+// text refers to it by a raised mark; without the mark, or where it stands
+// apart from the text or under it, it is the page's number.
+TEST(FolioOverFoot, NoteNumberBeforeItsNote) {
+  struct Case {
+    const char* what;
+    float number_x, number_y, number_size;
+    const char* reference;  // the raised mark in the text, "" for none
+    bool reference_raised;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"raised before its note, a superscript in the text", 72, 76, 6, "turned.\u00B9", false, true},
+      {"on the note's baseline, a raised item in the text", 72, 73, 9, "1", true, true},
+      {"no mark in the text", 72, 76, 6, "", false, false},
+      {"the text marks another note", 72, 76, 6, "turned.\u00B2", false, false},
+      {"the mark not raised", 72, 76, 6, "turned 1", false, false},
+      {"two and a half sizes before the note", 52.8f, 76, 6, "turned.\u00B9", false, true},
+      {"three sizes before the note", 48.3f, 76, 6, "turned.\u00B9", false, false},
+      {"raised more than the note's leading", 72, 81, 6, "turned.\u00B9", false, false},
+      {"under the note's baseline", 72, 70, 6, "turned.\u00B9", false, false},
+      {"larger than the note", 72, 76, 12, "turned.\u00B9", false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> page;
+    for (float y = 800; y >= 300; y -= 14)
+      page.push_back(item("The survey boat worked along the quay and noted the tide as it", 72, y));
+    if (*c.reference) {
+      page.push_back(item(c.reference, 400, 520, 1, c.reference_raised ? 6 : 10, 20));
+      page.back().script_offset = c.reference_raised ? 3 : 0;
+    }
+    page.push_back(item("1", c.number_x, c.number_y, 1, c.number_size, 0.5f * c.number_size));
+    page.push_back(item("Depths in metres below chart datum.", 78, 73, 1, 9, 150));
+    const auto info = collect_page_layout_info(page, 1);
+    const bool kept =
+        std::any_of(info.items.begin(), info.items.end(), [](const TextItem& it) { return it.text == "1"; });
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+}
+
+// A number ending a running head close after its text ("Contexts 13") is
+// the page's where it stands at one place on three pages or more and goes
+// on with them; two pages, a number that stays, one beside other figures
+// (a table's row), one set with a zero or at another place are the text's.
+TEST(FolioOverFoot, NumbersInSequenceAcrossPages) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> pages;
+    std::vector<std::string> values;  // one a page
+    const char* beside;               // the text before the number
+    std::vector<float> xs;            // where each number stands
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"three pages going on", {5, 6, 7}, {"5", "6", "7"}, "Contexts", {534, 534, 534}, true},
+      {"an offset from the page", {5, 6, 7}, {"15", "16", "17"}, "Contexts", {534, 534, 534}, true},
+      {"two pages", {5, 6}, {"5", "6"}, "Contexts", {534, 534}, false},
+      {"the same number", {5, 6, 7}, {"17", "17", "17"}, "Contexts", {534, 534, 534}, false},
+      {"figures beside it", {5, 6, 7}, {"5", "6", "7"}, "Brainerd 656 10/1/98", {534, 534, 534}, false},
+      {"set with a zero", {5, 6, 7}, {"05", "06", "07"}, "Contexts", {534, 534, 534}, false},
+      {"a size from its place", {5, 6, 7}, {"5", "6", "7"}, "Contexts", {534, 545, 534}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (std::size_t k = 0; k < c.pages.size(); ++k) {
+      const std::uint32_t p = c.pages[k];
+      items.push_back(item(c.beside, c.xs[k] - 14.6f - 44, 752.8f, p, 11, 44));
+      items.push_back(item(c.values[k], c.xs[k], 752.8f, p, 11, 12));
+      for (float y = 700; y >= 100; y -= 14)
+        items.push_back(
+            item("There are situations where several instances of the engine coexist.", 85, y, p, 11));
+    }
+    const auto info = collect_page_layout_info(items, 20);
+    std::size_t kept = 0;
+    for (const auto& it : info.items)
+      kept += std::find(c.values.begin(), c.values.end(), it.text) != c.values.end();
+    EXPECT_EQ(kept, c.dropped ? 0u : c.values.size()) << c.what;
+  }
+}
+
 std::string convert(const std::string& name) {
   const auto r = process_pdf(testing::as_bytes(testing::fixture("layout/folios/" + name)));
   EXPECT_TRUE(r) << name;
@@ -86,6 +166,41 @@ TEST(FolioOverFoot, ProducersFolios) {
     for (const char* figure : {"11", "12", "13", "14"})
       EXPECT_NE(std::find(o.paragraphs.begin(), o.paragraphs.end(), figure), o.paragraphs.end())
           << name << figure;
+  }
+}
+
+// Notes at the foot of each page keep their numbers, the page's folio under
+// them goes: LibreOffice in a sans and a serif face, with and without a
+// folio, and reportlab's raised marks in two fonts. Where the notes repeat
+// their wording, a page read band by band keeps its note's number too.
+TEST(FolioOverFoot, ProducersNoteNumbers) {
+  const char* lo_notes[] = {"1 The old boiler is taken away by the supplier.",
+                            "2 Tenants on the top floor move out for a week.",
+                            "3 The lift stays in service throughout the works."};
+  const char* raised_notes[] = {"1 Depths in metres below chart datum.",
+                                "2 Soundings checked by the second boat.",
+                                "3 Charted by the harbour office in May."};
+  const std::pair<const char*, const char**> files[] = {
+      {"notes_lo_sans.pdf", lo_notes},
+      {"notes_lo_serif.pdf", lo_notes},
+      {"notes_folio_lo_sans.pdf", lo_notes},
+      {"notes_folio_lo_serif.pdf", lo_notes},
+      {"notes_raised_helvetica.pdf", raised_notes},
+      {"notes_raised_times.pdf", raised_notes},
+  };
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("layout/notes/notes_repeated_lo_sans.pdf")));
+  ASSERT_TRUE(r && r->markdown);
+  for (const char* note : {"1 The old boiler", "2 The old boiler", "3 The old boiler"})
+    EXPECT_NE(r->markdown->find(note), std::string::npos) << note << "\n" << *r->markdown;
+  for (const auto& [name, notes] : files) {
+    const auto r = process_pdf(testing::as_bytes(testing::fixture(std::string("layout/notes/") + name)));
+    ASSERT_TRUE(r && r->markdown) << name;
+    const std::string& md = *r->markdown;
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NE(md.find(notes[k]), std::string::npos) << name << "\n" << md;
+    const auto o = testing::outline(md);
+    for (const char* folio : {"1", "2", "3", "11", "12", "13"})
+      EXPECT_EQ(std::find(o.paragraphs.begin(), o.paragraphs.end(), folio), o.paragraphs.end())
+          << name << folio;
   }
 }
 

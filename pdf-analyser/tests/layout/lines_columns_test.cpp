@@ -304,11 +304,56 @@ TEST(ProseColumnBounds, RowSignalLimits) {
   EXPECT_FALSE(is_prose(page(lower, {3, 6, 9}, 6), {}));
   // Lines that open in capitals are no sentence running on.
   EXPECT_FALSE(is_prose(page(upper, {}, 0), rules({4, 8})));
+  // A stretch runs on where half its lines after the first open in lower
+  // case, not where fewer do (lines 7 to 10 between the rules after 5 and 10).
+  auto mixed = [&](bool half) {
+    std::vector<TextItem> items;
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 1; r <= 20; ++r) {
+        const bool low = r % 2 == 0 && (half || r != 8);
+        const std::string& t = (low ? lower : upper)[r % 3];
+        items.push_back(item(t, 42.0f + 175.0f * static_cast<float>(c), 711.0f - 11.0f * r, 1, 9, 160));
+      }
+    }
+    return items;
+  };
+  EXPECT_TRUE(is_prose(mixed(true), rules({5, 10})));
+  EXPECT_FALSE(is_prose(mixed(false), rules({5, 10})));
   // The two edges of a frame across the columns, with no column line
   // between them, are one break.
   auto framed = rules({2});
   framed.push_back({40, framed.front().y0 - 3, 560, framed.front().y0 - 3, 1});
   EXPECT_TRUE(is_prose(plain, framed));
+}
+
+// Two columns are alike where the narrower is 0.6 of the wider at least and
+// half of each column's lines at least open flush at one x (within 3 points).
+TEST(ColumnsAlike, WidthAndFlushShares) {
+  struct Case {
+    const char* what;
+    float right;                // of the second column, from x 300
+    std::vector<float> starts;  // of the second column's lines
+    bool alike;
+  };
+  const Case cases[] = {
+      {"flush and as wide", 500, {300, 300, 300, 300}, true},
+      {"half the lines flush", 500, {300, 302, 330, 360}, true},
+      {"three lines of seven flush", 500, {300, 301, 302, 320, 340, 360, 380}, false},
+      {"0.6 of the other's width", 421, {300, 300, 300, 300}, true},
+      {"0.55 of the other's width", 410, {300, 300, 300, 300}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (std::size_t k = 0; k < c.starts.size(); ++k) {
+      const float y = 700 - 12.0f * static_cast<float>(k);
+      items.push_back(item("the survey records", 50, y, 1, 10, 150));
+      items.push_back(item("the tide", c.starts[k], y, 1, 10, 40));
+    }
+    std::vector<const TextItem*> ptrs;
+    for (const auto& it : items) ptrs.push_back(&it);
+    const ColumnBounds cols = {{50, 250}, {300, c.right}};
+    EXPECT_EQ(columns_alike(cols, ptrs), c.alike) << c.what;
+  }
 }
 
 TEST(DetectColumns, AtMostFourColumnsAndTheRegionsOfAPage) {

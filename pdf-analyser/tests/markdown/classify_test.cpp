@@ -8,10 +8,12 @@ namespace {
 
 TEST(LineTests, ListItems) {
   for (const char* yes : {"1. Intro", "12) Item", "a) item", "B. Item", "(a) item", "\u2022 x", "- x",
-                          ".5 mm", "1.2.3 Title", "\u25B6 Use the override", "\u2023 x", "\u25AA x"}) {
+                          ".5 mm", "1.2.3 Title", "\u25B6 Use the override", "\u2023 x", "\u25AA x",
+                          "(<sup>1</sup>) OJ C 229", "(<sup>12</sup>) OJ L 281"}) {
     EXPECT_TRUE(is_list_item(yes)) << yes;
   }
-  for (const char* no : {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play"})
+  for (const char* no : {"(iv) item", "2024 was a year", "-x", "", "\u25B6Play", "(<sup>a</sup>) x",
+                         "(<sup>1</sup> x", "x (<sup>1</sup>)"})
     EXPECT_FALSE(is_list_item(no)) << no;
   EXPECT_EQ(format_list_item("\u2022 Item"), "- Item");
   EXPECT_EQ(format_list_item("**\u2022 Bold item**"), "- **Bold item**");

@@ -109,6 +109,17 @@ TEST(PostalAddress, AStreetOrBoxOverAPostcode) {
       {"one line", {"Postbus 14 4870 AA ETTEN-LEUR"}, false},
       {"footnotes of estimates", {"2021 estimate", "2020 estimate", "2020 estimate"}, false},
       {"a Polish town", {"Stocznia", "ul. Portowa 7", "81-301 Łódź"}, true},
+      {"a Canadian code", {"Parliament of Canada", "111 Wellington Street", "Ottawa ON K1P 1L4"}, true},
+      {"a Swedish code", {"Riksdagen", "Riksgatan 1", "111 43 Stockholm"}, true},
+      {"an Irish code", {"Harbour Office", "1 Grand Canal Square", "D02 XY45"}, true},
+      {"a country under the code",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR", "Netherlands"},
+       true},
+      {"a Japanese address", {"株式会社極洋", "〒107-0052", "東京都港区赤坂三丁目3番5号"}, true},
+      {"the town in lower case", {"Supertape B.V.", "Postbus 14", "4870 aa etten-leur"}, false},
+      // Labels and times over more of the same are a list, no address.
+      {"a programme", {"Session 2", "1100 Coffee Break", "1130 Harbour Works", "1230 Lunch"}, false},
+      {"a table's rows", {"Table 4", "Revenue 12500", "Costs 9800", "Profit 2700"}, false},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
@@ -129,6 +140,138 @@ TEST(PostalAddress, AStreetOrBoxOverAPostcode) {
       for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
       EXPECT_EQ(found[0], all) << c.name;
     }
+  }
+}
+
+// Each postcode shape, by a line that has it, and lines that have none.
+TEST(PostalAddress, PostcodeShapes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"4870 AA ETTEN-LEUR", "digits before the town"},
+      {"D-80331 München", "digits before the town"},
+      {"Springfield, IL 62704", "digits after the town"},
+      {"Gdynia 81-301", "digits after the town"},
+      {"81-301 Łódź", "a dashed code before the town"},
+      {"111 43 Stockholm", "a code in two groups of digits"},
+      {"Edinburgh EH6 7DB", "outward and inward codes"},
+      {"Ottawa ON K1P 1L4", "letters and digits in turn"},
+      {"D02 XY45", "a routing key and a unique code"},
+      {"〒100-0001 東京都千代田区千代田1-1", "the postal mark"},
+      {"Report 2024", ""},
+      {"2020 estimate", ""},
+      {"1100 coffee break", ""},
+      {"Table 4", ""},
+      {"100-0001", ""},
+  };
+  for (const auto& [line, shape] : cases) EXPECT_EQ(postcode_shape(line), shape) << line;
+}
+
+// Where a block of address-like lines stands on its page: set apart above
+// the body or beside it, it is an address; with running text over it, or
+// just under it at its edge, it is the body's (a heading over its subtitle,
+// a heading over figures). Lines more than the pitch apart are no block.
+TEST(PostalAddress, SetApartFromTheBody) {
+  const std::string body =
+      "The company grew steadily over the year, opening two new offices in every region.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> block;
+    float pitch;
+    bool text_over, text_under, text_beside;
+    float under_gap;  // type sizes from the block's last line to the text under it
+    bool address;
+  };
+  const Case cases[] = {
+      {"alone on its page",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       12,
+       false,
+       false,
+       false,
+       0,
+       true},
+      {"above the body, well apart",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       12,
+       false,
+       true,
+       false,
+       4,
+       true},
+      {"beside the body",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       12,
+       false,
+       false,
+       true,
+       0,
+       true},
+      {"body over it",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       12,
+       true,
+       false,
+       false,
+       0,
+       false},
+      {"body just under it",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       12,
+       false,
+       true,
+       false,
+       2.5f,
+       false},
+      {"a heading over its subtitle",
+       {"Chapter 3", "1848 Revolutions Across Europe"},
+       12,
+       false,
+       true,
+       false,
+       1.5f,
+       false},
+      {"a heading over figures",
+       {"Key figures", "Offices 12", "Employees 4500"},
+       12,
+       true,
+       true,
+       false,
+       2,
+       false},
+      {"lines at 1.7 sizes",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       20.4f,
+       false,
+       false,
+       false,
+       0,
+       true},
+      {"lines at 1.9 sizes",
+       {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"},
+       22.8f,
+       false,
+       false,
+       false,
+       0,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextLine> lines;
+    std::vector<std::string> plains;
+    const auto add = [&](const std::string& t, float x, float y, float right) {
+      lines.push_back(text_line(t, x, y, right));
+      lines.back().items.back().font_size = 12.0f;
+      plains.push_back(t);
+    };
+    if (c.text_over) add(body, 56, 700, 540);
+    float y = 667.0f;
+    for (const auto& l : c.block) {
+      add(l, 56, y, 200);
+      if (c.text_beside) add(body, 260, y, 540);
+      y -= c.pitch;
+    }
+    if (c.text_under) add(body, 56, y + c.pitch - c.under_gap * 12.0f, 540);
+    const auto found = postal_address_blocks(lines, plains);
+    EXPECT_EQ(found.size(), c.address ? 1u : 0u) << c.name;
   }
 }
 
@@ -193,6 +336,34 @@ TEST(LinesAtMeasure, EachSideOfTheLimits) {
       {"a stop hanging past the measure",
        {{"full\u3002", 220}, {"full", 210}, {"short", 189}},
        {true, true, false},
+       std::nullopt},
+      // A float beside the text: lines flush at its edge, the text going on
+      // at the full measure over or under them, end at their block's measure.
+      {"lines beside a float",
+       {{"full", 300},
+        {"full", 300},
+        {"beside", 180},
+        {"beside", 180},
+        {"beside", 180},
+        {"full", 300},
+        {"end", 150}},
+       {true, true, true, true, true, true, false},
+       std::nullopt},
+      {"lines beside a float at the foot of the text",
+       {{"full", 300}, {"full", 300}, {"beside", 180}, {"beside", 180}},
+       {true, true, true, true},
+       std::nullopt},
+      {"one short line: a paragraph's end",
+       {{"full", 300}, {"full", 300}, {"end", 180}, {"full", 300}, {"full", 300}},
+       {true, true, false, true, true},
+       std::nullopt},
+      {"short lines not flush",
+       {{"full", 300}, {"full", 300}, {"short", 180}, {"shorter", 170}, {"full", 300}},
+       {true, true, false, false, true},
+       std::nullopt},
+      {"labels of one length under the text",
+       {{"full", 300}, {"full", 300}, {"label", 60}, {"label", 60}, {"label", 60}},
+       {true, true, false, false, false},
        std::nullopt},
       {"the page's measure, reached by a line of its own",
        {{"wide", 272}, {"narrow", 268 - 30}, {"set right", -290}},

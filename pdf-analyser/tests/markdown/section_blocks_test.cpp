@@ -3,9 +3,11 @@
 // headings over tables, and tagged cells in their places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "pagesift/analyser.h"
 #include "support/pdf_builder.h"
 
@@ -159,6 +161,28 @@ TEST(SectionBlocks, TaggedCellsOutOfTheirPlacesReadByPosition) {
     ++rows;
   }
   EXPECT_GE(rows, 30u);
+}
+
+// A heading in the body's size over label lines in the flow of the body
+// ("Key figures" over "Offices 12", "Employees 4500") stays a heading: the
+// lines are no address, for text stands over and under them (reportlab,
+// Helvetica and Times). The debug log names why a line is no heading: the
+// invoice's address lines are a postal address.
+TEST(SectionBlocks, HeadingOverFiguresInTheBodyIsNoAddress) {
+  for (const char* name : {"key_figures_helvetica.pdf", "key_figures_times.pdf"}) {
+    const std::string md = convert(name);
+    expect_blocks(md, {"## Key figures", "## Outlook"});
+    expect_in_order(md, {"## Key figures", "Offices 12", "Employees 4500", "Countries 9", "## Outlook"});
+  }
+  std::vector<std::string> records;
+  ostrel::base::set_log_sink([&](ostrel::base::LogLevel, std::string_view, std::string_view message) {
+    if (message.find("no heading") != std::string_view::npos) records.emplace_back(message);
+  });
+  convert("invoice_sap.pdf");
+  ostrel::base::set_log_sink({});
+  EXPECT_NE(std::find(records.begin(), records.end(), "page 1: no heading (postal address): Supertape B.V."),
+            records.end())
+      << ::testing::PrintToString(records);
 }
 
 }  // namespace

@@ -44,17 +44,17 @@ TEST(SpanningRows, DescriptionUnderItsFieldsIsOneCellInOrder) {
     ASSERT_EQ(o.tables.size(), 1u) << name << "\n" << md;
     EXPECT_EQ(o.tables[0], want) << name << "\n" << md;
   }
-  // Set with rules above the fields only: the same reading (the one-line
-  // description aside, where Chromium's glyph placement splits a word).
+  // Set with rules above the fields only: the same reading, but for the
+  // word that Chromium's glyph placement splits in the one-line description
+  // ("por t"), pinned as it reads so that a change to it shows.
+  Rows chromium = want;
+  chromium[4][0] =
+      "A lifeboat drill was cut short when the davit brake slipped on the forward station of the por "
+      "t side.";
   const std::string md = convert("chromium_spanning_rows.pdf");
   const auto o = testing::outline(md);
   ASSERT_EQ(o.tables.size(), 1u) << md;
-  ASSERT_EQ(o.tables[0].size(), want.size()) << md;
-  for (std::size_t r = 0; r < want.size(); ++r) {
-    if (r != 4) {
-      EXPECT_EQ(o.tables[0][r], want[r]) << md;
-    }
-  }
+  EXPECT_EQ(o.tables[0], chromium) << md;
 }
 
 TEST(SpanningRows, InDesignDescriptionsKeepTheirLineOrder) {
