@@ -97,6 +97,18 @@ void flush_list(std::optional<List>& cur, Blocks& out) {
   cur.reset();
 }
 
+// Code lines given one paragraph each join the code block before them.
+void append_continuation_block(Blocks& dst, Block b) {
+  auto* code = b.get_if<CodeBlock>();
+  auto* prev = dst.empty() ? nullptr : dst.back().get_if<CodeBlock>();
+  if (code && prev && !prev->language && !code->language) {
+    prev->text += '\n';
+    prev->text += code->text;
+    return;
+  }
+  dst.push_back(std::move(b));
+}
+
 // Recursion depth is bounded by the number of distinct levels, which the
 // caller has clamped to kMaxListLevel + 1.
 Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::size_t end) {
@@ -127,6 +139,12 @@ Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::
       continue;
     }
     PendingListItem& item = items[i];
+    if (item.continuation) {
+      Blocks& dst = cur ? cur->items.back().blocks : out;
+      for (Block& b : item.blocks) append_continuation_block(dst, std::move(b));
+      ++i;
+      continue;
+    }
     const bool numbered = item.style != kBullet;
     const bool continues = cur && !synthetic && cur_id == item.list_id && cur->style == item.style &&
                            (!numbered || (prev_number != UINT64_MAX && item.number == prev_number + 1));

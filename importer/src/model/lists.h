@@ -36,6 +36,9 @@ struct PendingListItem {
   ListNumberStyle style = kBullet;
   std::uint64_t level = 0;
   std::uint64_t number = 0;
+  // A paragraph of the list that shows no marker (its level's bullet is
+  // blank): more blocks of the item before it at its level, not an item.
+  bool continuation = false;
 };
 
 // Levels deeper than this are read as this level: real documents nest a

@@ -780,13 +780,19 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
     out.kind = std::move(h);
   } else if (number) {
     const auto& inst = ctx.numbering->at(num_id);
+    const NumberingLevel& lvl = inst.levels[std::min<std::uint64_t>(level, 8)];
+    // A bullet of white space alone (or none) marks nothing: writers give
+    // an item's further paragraphs such a level to indent them with it.
+    const bool blank = number->format == model::kBullet && lvl.blank_bullet;
     out.kind = ListItemKind{std::move(number->label),
                             num_id,
                             number->list_id,
                             level,
                             number->format,
                             number->number,
-                            inst.levels[std::min<std::uint64_t>(level, 8)].indent};
+                            lvl.indent,
+                            blank,
+                            info ? info->kind : model::kNoStyle};
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
@@ -815,7 +821,7 @@ void nest_by_indentation(BlockAccumulator& acc) {
   bool mixed = false;
   for (std::size_t i = 0; i < acc.pending.size(); ++i) {
     if (!acc.indents[i]) return;
-    mixed |= acc.pending[i].list_id != acc.pending[0].list_id;
+    mixed |= !acc.pending[i].continuation && acc.pending[i].list_id != acc.pending[0].list_id;
   }
   if (!mixed) return;
   std::vector<std::pair<std::int64_t, std::uint64_t>> keys;
@@ -891,6 +897,24 @@ bool continues_list_item(const BlockAccumulator& acc, const PlainKind& plain) {
   if (acc.pending.empty() || !plain.indent || *plain.indent <= 0) return false;
   const std::optional<std::int64_t>& item = acc.indents.back();
   return !item || *plain.indent >= *item;
+}
+
+// The blocks of an item's unmarked paragraph; code keeps its lines and
+// indentation, as a code paragraph outside a list does.
+Blocks continuation_blocks(model::ParagraphStyleKind style, ContentSegments segments) {
+  if (style == model::kNoStyle) return segments_to_blocks(std::move(segments));
+  Blocks out;
+  model::StyleRunAccumulator run;
+  for (ContentSegment& s : segments) {
+    if (auto* inlines = std::get_if<Inlines>(&s.value)) {
+      model::push_styled_paragraph(run, style, std::move(*inlines), out);
+    } else {
+      model::flush_styled_run(run, out);
+      for (model::Block& b : std::get<Blocks>(s.value)) out.push_back(std::move(b));
+    }
+  }
+  model::flush_styled_run(run, out);
+  return out;
 }
 
 void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
@@ -1012,6 +1036,15 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
       if (auto* h = std::get_if<HeadingKind>(&para->kind)) {
         flush(out, acc);
         emit_heading(*h, para->segments, out);
+      } else if (auto* item = std::get_if<ListItemKind>(&para->kind);
+                 item && item->marker_blank && !acc.pending.empty()) {
+        model::flush_styled_run(acc.styled, out);
+        model::PendingListItem more;
+        more.continuation = true;
+        more.level = item->level;
+        more.blocks = continuation_blocks(item->style, std::move(para->segments));
+        acc.pending.push_back(std::move(more));
+        acc.indents.push_back(item->indent);
       } else if (auto* item = std::get_if<ListItemKind>(&para->kind)) {
         model::flush_styled_run(acc.styled, out);
         model::PendingListItem pending;
