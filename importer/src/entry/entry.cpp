@@ -476,8 +476,31 @@ std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t
 
 }  // namespace entry
 
+namespace {
+
+// A document that shows nothing is refused as an empty file is; one whose
+// reader said what it left out (hidden sheets, no slides) keeps its empty
+// text with those warnings.
+std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion converted) {
+  if (converted.warnings.empty() && text::is_blank(converted.markdown))
+    return std::unexpected(ImportError::empty());
+  return converted;
+}
+
+std::expected<MarkdownConversion, ImportError> convert_any(std::span<const uint8_t> bytes, uint8_t format);
+
+}  // namespace
+
 std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::span<const uint8_t> bytes,
                                                                          uint8_t format) {
+  auto converted = convert_any(bytes, format);
+  if (!converted) return converted;
+  return unless_empty(std::move(*converted));
+}
+
+namespace {
+
+std::expected<MarkdownConversion, ImportError> convert_any(std::span<const uint8_t> bytes, uint8_t format) {
   auto resolved = entry::detect_format(bytes, format);
   if (!resolved) return std::unexpected(resolved.error());
   auto only_text =
@@ -504,6 +527,8 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
   if (!markdown) return std::unexpected(markdown.error());
   return MarkdownConversion{std::move(*markdown), std::move(doc->warnings)};
 }
+
+}  // namespace
 
 std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format) {
   auto r = to_markdown_with_warnings(bytes, format);

@@ -1021,6 +1021,10 @@ std::expected<model::Document, ImportError> RtfReader::run() {
   }
   if (auto s = close_document_table(); !s) return std::unexpected(s.error());
   flush_pending_lists();
+  // Groups still open at the end with nothing read: the file was cut off
+  // before its text, which the user is told beside its being empty.
+  if (!stack_.empty() && blocks_.empty() && notes_.empty())
+    return std::unexpected(ImportError::empty("the file is damaged: it ends before its text"));
   model::Document doc;
   doc.blocks = std::move(blocks_);
   doc.notes = std::move(notes_);

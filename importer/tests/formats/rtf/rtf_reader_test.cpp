@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "importer/importer.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -190,7 +192,23 @@ TEST(RtfReader, ListsFromTheOverrideTable) {
 TEST(RtfReader, RefusesWhatIsNotRtf) {
   EXPECT_EQ(markdown("{\\RTF1 x}"), "ERROR: malformed document: not an RTF file");
   EXPECT_EQ(markdown("{\\rt"), "ERROR: malformed document: not an RTF file");
-  EXPECT_EQ(markdown("{\\rtf"), "");
+}
+
+// Nothing to show is said as an empty file says it; a file cut off before
+// its text says so too. A file with text keeps it, closed or not.
+TEST(RtfReader, NoTextIsAnEmptyDocument) {
+  const std::string cut = "ERROR: document is empty: the file is damaged: it ends before its text";
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\\rtf1 }", "ERROR: document is empty"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\par}", "ERROR: document is empty"},
+      {"{\\rtf", cut},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Ari", cut},
+      {"{\\rtf1 text cut", "text cut\n"},
+  };
+  for (const auto& [rtf, want] : cases) {
+    auto md = to_markdown_bytes(bytes_of(rtf), static_cast<uint8_t>(InputFormat::Rtf));
+    EXPECT_EQ(md ? *md : "ERROR: " + describe_error(md.error()), want) << rtf;
+  }
 }
 
 TEST(RtfReader, DeepNestingIsFlattened) {
