@@ -499,8 +499,8 @@ ImportResult<model::Document> read_pptx(arc::Package opened) {
       other = InputFormat::Spreadsheet;
     }
     if (other) {
-      return std::unexpected(ImportError::malformed(
-          pres_path, fmt::format("main part is not a presentation: the file is {}", kind_name(*other))));
+      return std::unexpected(ImportError::unsupported(
+          fmt::format("not {}: the file is {}", kind_name(InputFormat::Pptx), kind_name(*other))));
     }
     break;
   }
