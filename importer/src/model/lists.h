@@ -91,6 +91,12 @@ LinkTarget classify_link_target(std::string_view text);
 LinkTarget link_target_for(bool external, std::string_view text);
 Inlines parse_field_instruction(std::string_view instruction, Inlines result);
 
+// Appends text whose right-to-left stretches also take the complex-script
+// bold and italic of their run (Word and RTF style such text by those
+// alone): a stretch runs from its first right-to-left letter to the next
+// letter or digit of another script. `cs` is (bold, italic).
+void push_text_with_complex_script(Inlines& out, std::string text, const Text& style, std::array<bool, 2> cs);
+
 // Tab kept; LF, CR, CR LF and no-break space become one space; soft hyphen,
 // zero-width space, BOM and other controls dropped.
 std::string sanitize_text(std::string_view text);

@@ -1,4 +1,4 @@
-// Documents pandoc wrote from the Markdown beside them (tests/data/roundtrip,
+// Documents pandoc and LibreOffice wrote from the Markdown beside them (tests/data/roundtrip,
 // made by make_fixtures.sh) read back into the structure of that Markdown:
 // code blocks inside list items, an item's further paragraphs, links whose
 // text is their address, bare addresses before a break or a tag, emphasis
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "importer/importer.h"
 #include "markdown_parser/markdown_parser.h"
@@ -101,10 +102,16 @@ std::string read_file(const std::filesystem::path& p) {
   return s.str();
 }
 
-TEST(ReadBack, PandocDocumentsGiveTheirSourceBack) {
-  for (const char* source : {"lists", "rtl", "nested-ol"}) {
+TEST(ReadBack, DocumentsGiveTheirSourceBack) {
+  const std::pair<const char*, std::vector<const char*>> sources[] = {
+      {"lists", {"pandoc.docx", "pandoc.odt"}},
+      {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
+      // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
+      {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
+  };
+  for (const auto& [source, kinds] : sources) {
     const std::string want = structure(read_file(data_path(std::string(source) + ".md")));
-    for (const char* kind : {"pandoc.docx", "pandoc.odt"}) {
+    for (const char* kind : kinds) {
       const std::string file = std::string(source) + "." + kind;
       auto md = to_markdown(data_path(file));
       ASSERT_TRUE(md) << file << ": " << describe_error(md.error());

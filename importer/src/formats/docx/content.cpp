@@ -328,6 +328,35 @@ RunFlags toggle_style_flags(const StyleFlags& style, const RunFlags& base) {
   return {flip(base[0], style.bold), flip(base[1], style.italic), flip(base[2], style.strike), base[3]};
 }
 
+namespace {
+
+// Bold and italic that a run sets for complex scripts alone (w:bCs, w:iCs).
+std::array<bool, 2> complex_script_flags(xml::XmlNode run) {
+  const auto rpr = word_child(run, "rPr");
+  if (!rpr) return {false, false};
+  return {read_toggle(rpr->children(), "bCs") == model::kOn,
+          read_toggle(rpr->children(), "iCs") == model::kOn};
+}
+
+// The run's right-to-left text shows the complex-script bold and italic, as
+// Word shows it; its other text keeps the run's own.
+void apply_complex_script(Inlines& run, std::size_t from, std::array<bool, 2> cs) {
+  if ((!cs[0] && !cs[1]) || from >= run.size()) return;
+  Inlines tail(std::make_move_iterator(run.begin() + static_cast<std::ptrdiff_t>(from)),
+               std::make_move_iterator(run.end()));
+  run.resize(from);
+  for (Inline& i : tail) {
+    if (auto* t = i.get_if<model::Text>(); t && !model::is_on(t->code)) {
+      std::string text = std::move(t->text);
+      model::push_text_with_complex_script(run, std::move(text), *t, cs);
+    } else {
+      run.push_back(std::move(i));
+    }
+  }
+}
+
+}  // namespace
+
 void push_inline(ParagraphAccumulator& acc, Inline inl) {
   if (acc.fields.empty()) {
     acc.inlines.push_back(std::move(inl));
@@ -421,7 +450,11 @@ ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::X
     if (name == "r") {
       auto flags = run_flags(acc, c);
       if (!flags) return std::unexpected(flags.error());
+      Inlines* target = acc.fields.empty() ? &acc.inlines : &acc.fields.back().result;
+      const std::size_t from = target->size();
       if (auto r = read_docx_run_content(acc, c, *flags); !r) return r;
+      if (target == (acc.fields.empty() ? &acc.inlines : &acc.fields.back().result))
+        apply_complex_script(*target, from, complex_script_flags(c));
     } else if (name == "hyperlink") {
       const auto target = hyperlink_target(*acc.context, c);
       auto body = read_nested_body(acc, c);

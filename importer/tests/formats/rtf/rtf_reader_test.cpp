@@ -194,6 +194,19 @@ TEST(RtfReader, RefusesWhatIsNotRtf) {
   EXPECT_EQ(markdown("{\\rt"), "ERROR: malformed document: not an RTF file");
 }
 
+// Complex-script bold and italic style right-to-left letters only; Latin
+// text under them keeps its own.
+TEST(RtfReader, ComplexScriptEmphasisStylesRightToLeftText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\\rtf1 {\\rtlch\\ab \\u1502?\\u1493? x}}", "**\u05de\u05d5** x\n"},
+      {"{\\rtf1 {\\rtlch\\ai \\u1502?\\u1493?}}", "*\u05de\u05d5*\n"},
+      {"{\\rtf1 {\\rtlch\\ab \\ltrch latin}}", "latin\n"},
+      {"{\\rtf1 {\\ab\\plain \\u1502?}}", "\u05de\n"},
+      {"{\\rtf1 {\\ab0 \\b \\u1502?}}", "**\u05de**\n"},
+  };
+  for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
+}
+
 // Nothing to show is said as an empty file says it; a file cut off before
 // its text says so too. A file with text keeps it, closed or not.
 TEST(RtfReader, NoTextIsAnEmptyDocument) {
