@@ -204,11 +204,11 @@ std::vector<Case> cases() {
   c.push_back(
       {"bare addresses before a break and a tag",
        doc(blocks(para(run(txt("fetch(\u2018https://x.org/a\u2019)"), br(), txt("(see https://x.org/b)"),
-                           br(), txt("Open https://x.org/<id> or www.x.org</a> now"))))),
+                           br(), txt("Open https://x.org/<id> or www.x.org</a> now, GET http://<host>"))))),
        "(p \"fetch(\u2018\" (link \"https://x.org/a\u2019\" \"https://x.org/a\u2019\") \") \" (br) "
        "\"(see \" (link \"https://x.org/b\" \"https://x.org/b\") \") \" (br) \"Open \" "
        "(link \"https://x.org/\" \"https://x.org/\") \"<id> or \" (link \"http://www.x.org\" "
-       "\"www.x.org\") \"</a> now\")",
+       "\"www.x.org\") \"</a> now, GET http://<host>\")",
        false});
   c.push_back({"link in a link's text",
                doc(blocks(para(run(link(

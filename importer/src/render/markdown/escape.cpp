@@ -206,6 +206,15 @@ void close_bare_address(std::string& out) {
   }
   if (address.empty() || address.find_first_of("\\<>[]") != std::string_view::npos) return;
   if (www && address.find('.', 4) == std::string_view::npos) return;
+  // The renderer links a scheme address only with a domain of two labels
+  // ("http://\<host>" is no link).
+  if (!www) {
+    const std::size_t host = address.find("://") + 3;
+    const std::string_view domain = address.substr(host, address.find_first_of("/?#", host) - host);
+    if (domain.empty() || !text::is_alphanumeric(static_cast<unsigned char>(domain.front())) ||
+        domain.find('.') == std::string_view::npos)
+      return;
+  }
   const std::size_t at = word + start;
   const std::string text(address);
   const std::string rest = out.substr(at + text.size());
