@@ -43,8 +43,14 @@ OstrelError failure_error(const json& object) {
   if (code == "needs_ocr") return OstrelError::needsOCR();
   if (code == "resource_limit") return OstrelError::resourceLimit();
   if (code == "unsupported_format") return OstrelError::unsupportedFormat();
-  if (code == "invalid_document" && message == "invalid document: input is empty")
-    return OstrelError::emptyDocument();
+  // An empty document, and one cut off before its text, which says so.
+  constexpr std::string_view empty = "invalid document: input is empty";
+  if (code == "invalid_document" && message == empty) return OstrelError::emptyDocument();
+  if (code == "invalid_document" && message.starts_with(std::string(empty) + ": ")) {
+    std::string reason = message.substr(empty.size() + 2);
+    if (reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return OstrelError::emptyDocument().withReason(reason + ".");
+  }
   if (code == "invalid_document" || code == "invalid_argument" || code == "invalid_utf8")
     return OstrelError::malformed();
   return OstrelError::conversion(message);

@@ -1,5 +1,7 @@
 #include "framework/ostrel_framework.h"
 
+#include <utility>
+
 namespace ostrel {
 
 const std::set<std::string>& SupportedFormats::markdownExtensions() {
@@ -25,6 +27,29 @@ const std::set<std::string>& SupportedFormats::quickLookExtensions() {
 }
 
 const std::set<std::string>& SupportedFormats::serviceExtensions() { return conversionExtensions(); }
+
+std::string SupportedFormats::refusedFormatReason(std::string_view extension) {
+  static constexpr std::pair<std::string_view, std::string_view> kRefused[] = {
+      {"dot", "Word templates"},
+      {"dotx", "Word templates"},
+      {"dotm", "Word templates"},
+      {"xlt", "Excel templates"},
+      {"xltx", "Excel templates"},
+      {"xltm", "Excel templates"},
+      {"potx", "PowerPoint templates"},
+      {"potm", "PowerPoint templates"},
+      {"ott", "OpenDocument text templates"},
+      {"ots", "OpenDocument spreadsheet templates"},
+      {"otp", "OpenDocument presentation templates"},
+      {"fodt", "Flat OpenDocument text files"},
+      {"fods", "Flat OpenDocument spreadsheets"},
+      {"fodp", "Flat OpenDocument presentations"},
+  };
+  for (const auto& [ext, kind] : kRefused) {
+    if (ext == extension) return std::string(kind) + " (." + std::string(ext) + ") are not converted.";
+  }
+  return {};
+}
 
 std::string SupportedFormats::normalizedExtension(const URL& url) {
   std::string e = url.pathExtension();

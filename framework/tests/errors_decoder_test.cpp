@@ -91,6 +91,10 @@ TEST(CoreResultDecoder, UnsupportedInputGivesTheUserItsReason) {
        "The file is not valid UTF-8 text."},
       {R"({"code":"invalid_utf8","message":"extension is not valid UTF-8","ok":false})", ""},
       {R"({"code":"conversion_failed","message":"unsupported input: x","ok":false})", ""},
+      // An empty document cut off before its text says it is damaged too.
+      {R"({"code":"invalid_document","message":"invalid document: input is empty: the file is damaged","ok":false})",
+       "The file is damaged."},
+      {R"({"code":"invalid_document","message":"invalid document: input is empty","ok":false})", ""},
   };
   for (const auto& [json, reason] : cases) {
     const OstrelError error = conversion_error(json);
@@ -99,6 +103,9 @@ TEST(CoreResultDecoder, UnsupportedInputGivesTheUserItsReason) {
       // The case and its sentence stay those of a malformed document.
       EXPECT_EQ(error, OstrelError::malformed()) << json;
       EXPECT_EQ(error.userMessage(), "This document is malformed or unsupported.");
+    }
+    if (json.find("input is empty") != std::string_view::npos) {
+      EXPECT_EQ(error, OstrelError::emptyDocument()) << json;
     }
   }
 }

@@ -46,5 +46,19 @@ TEST(SupportedFormats, Sets) {
   EXPECT_EQ(SupportedFormats::normalizedExtension(URL::fileURL("/x/README")), "");
 }
 
+// Known office kinds that are not converted are named; anything else, and
+// every extension that converts, gets no sentence.
+TEST(SupportedFormats, RefusedKindsAreNamed) {
+  EXPECT_EQ(SupportedFormats::refusedFormatReason("ott"),
+            "OpenDocument text templates (.ott) are not converted.");
+  EXPECT_EQ(SupportedFormats::refusedFormatReason("fods"),
+            "Flat OpenDocument spreadsheets (.fods) are not converted.");
+  EXPECT_EQ(SupportedFormats::refusedFormatReason("xltm"), "Excel templates (.xltm) are not converted.");
+  for (const char* other : {"", "txt", "OTT", "fodg"})
+    EXPECT_EQ(SupportedFormats::refusedFormatReason(other), "") << other;
+  for (const std::string& converted : SupportedFormats::conversionExtensions())
+    EXPECT_EQ(SupportedFormats::refusedFormatReason(converted), "") << converted;
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -43,6 +43,10 @@ ImportError ImportError::io(std::string message) {
   return ImportError(import_error::Io{std::error_code{}, std::move(message)});
 }
 
+ImportError ImportError::empty(std::string detail) {
+  return ImportError(import_error::Empty{std::move(detail)});
+}
+
 namespace {
 
 std::string needs_ocr_text(const import_error::NeedsOcr& e) {
@@ -143,6 +147,9 @@ std::string describe_error(const ImportError& error) {
     }
     std::string operator()(const MissingPart& e) const { return "missing required part: " + e.part; }
     std::string operator()(const Io& e) const { return "io error: " + e.message; }
+    std::string operator()(const Empty& e) const {
+      return e.detail.empty() ? "document is empty" : "document is empty: " + e.detail;
+    }
   };
   return std::visit(Visitor{}, error.variant());
 }
@@ -204,6 +211,12 @@ std::string debug_string(const ImportError& error) {
       } else {
         append_quoted(out, e.message);
       }
+      out += ')';
+      break;
+    }
+    case ImportErrorKind::Empty: {
+      out = "Empty(";
+      append_quoted(out, error.get_if<Empty>()->detail);
       out += ')';
       break;
     }

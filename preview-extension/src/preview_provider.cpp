@@ -40,7 +40,7 @@ std::string build_page(const URL& fileURL, SystemTone tone, const std::optional<
     if (extension == "pdf")
       throw OstrelError::unsupportedFormat().withReason(
           "A PDF is converted to Markdown, not previewed: use ostrel convert.");
-    throw OstrelError::unsupportedFormat();
+    throw OstrelError::unsupportedFormat().withReason(SupportedFormats::refusedFormatReason(extension));
   }
   Data bytes = readDocument(fileURL);
   Data markdown;

@@ -103,6 +103,7 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
   std::ofstream(at("bad.md"), std::ios::binary) << "\xff\xfe";
   std::ofstream(at("paper.pdf"), std::ios::binary) << "%PDF-1.4";
   std::ofstream(at("README"), std::ios::binary) << "x";
+  std::ofstream(at("letter.ott"), std::ios::binary) << "PK";
   // The start of a Word 2 document and of an Excel 4 workbook: formats before
   // Office 97, refused with their own reason.
   std::ofstream(at("word2.doc"), std::ios::binary) << std::string("\xDB\xA5\x2D\x00\x00\x00\x00\x00", 8);
@@ -135,6 +136,8 @@ TEST_F(PreviewProviderTest, FailuresBecomeTheUnavailablePageWithTheirReason) {
       {at("paper.pdf"), OstrelError::unsupportedFormat(), "This file format is not supported.", "",
        "A PDF is converted to Markdown, not previewed: use ostrel convert."},
       {at("README"), OstrelError::unsupportedFormat(), "This file format is not supported.", ""},
+      {at("letter.ott"), OstrelError::unsupportedFormat(), "This file format is not supported.", "",
+       "OpenDocument text templates (.ott) are not converted."},
       {at("bad.md"), OstrelError::malformed(), "This document is malformed or unsupported.",
        "markdown is not valid UTF-8", "The file is not valid UTF-8 text."},
       {at("word2.doc"), OstrelError::malformed(), "This document is malformed or unsupported.",

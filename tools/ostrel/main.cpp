@@ -241,7 +241,8 @@ int convert(const Args& a) {
       throw;
     }
     const std::string extension = SupportedFormats::normalizedExtension(source);
-    if (!SupportedFormats::serviceExtensions().count(extension)) throw OstrelError::unsupportedFormat();
+    if (!SupportedFormats::serviceExtensions().count(extension))
+      throw OstrelError::unsupportedFormat().withReason(SupportedFormats::refusedFormatReason(extension));
     if (bytes.empty()) throw OstrelError::emptyDocument();
     const OstrelConversion conversion = OstrelConverter::convertToMarkdown(bytes, extension);
     for (const auto& w : conversion.warnings) std::fprintf(stderr, "warning: %s\n", w.message.c_str());

@@ -194,6 +194,10 @@ struct SupportedFormats {
   static const std::set<std::string>& quickLookExtensions();
   static const std::set<std::string>& serviceExtensions();
   static std::string normalizedExtension(const URL& url);
+  // For a known kind of office file that is not converted (a template, a flat
+  // OpenDocument file), the sentence that names it; empty for other
+  // extensions. Takes a normalized extension.
+  static std::string refusedFormatReason(std::string_view extension);
 };
 
 // ---- writing beside the source --------------------------------------------------------

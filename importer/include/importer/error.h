@@ -23,6 +23,7 @@ enum class ImportErrorKind : std::uint8_t {
   ResourceLimit,
   MissingPart,
   Io,
+  Empty,
 };
 
 namespace import_error {
@@ -67,6 +68,12 @@ struct Io {
   friend bool operator==(const Io&, const Io&) = default;
 };
 
+// The document holds nothing to show; `detail` says why when the file is
+// damaged (cut off before its text), else it is empty.
+struct Empty {
+  std::string detail;
+  friend bool operator==(const Empty&, const Empty&) = default;
+};
 }  // namespace import_error
 
 // The one error type of the importer. Returned by value, never thrown.
@@ -74,7 +81,7 @@ class ImportError {
  public:
   using Variant = std::variant<import_error::Unsupported, import_error::NeedsOcr, import_error::Malformed,
                                import_error::Encrypted, import_error::ResourceLimit,
-                               import_error::MissingPart, import_error::Io>;
+                               import_error::MissingPart, import_error::Io, import_error::Empty>;
 
   static ImportError unsupported(std::string detail);
   static ImportError needs_ocr(std::vector<std::uint32_t> pages, std::uint32_t page_count);
@@ -88,6 +95,7 @@ class ImportError {
   static ImportError missing_part(std::string part);
   static ImportError io(std::error_code code);
   static ImportError io(std::string message);
+  static ImportError empty(std::string detail = {});
 
   ImportErrorKind kind() const noexcept { return static_cast<ImportErrorKind>(value_.index()); }
   const Variant& variant() const noexcept { return value_; }

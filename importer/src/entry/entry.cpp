@@ -330,6 +330,87 @@ std::optional<std::string_view> office_text_kind(std::span<const std::uint8_t> b
   return std::nullopt;
 }
 
+// How much of a text file its kind is judged from.
+constexpr std::size_t kTextHead = 8192;
+
+// Text, judged from its head: no NUL byte and no control character other
+// than white space, in UTF-8 (a character cut at the head's end allowed) or
+// a single-byte code page.
+bool is_text(std::string_view head) {
+  for (unsigned char c : head) {
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+    if (c == 0x7F) return false;
+  }
+  return true;
+}
+
+// The lines of a text head, the last one (maybe cut) left out when there are others.
+std::vector<std::string_view> head_lines(std::string_view head, bool whole) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < head.size()) {
+    std::size_t end = head.find('\n', start);
+    if (end == std::string_view::npos) {
+      if (whole || lines.empty()) lines.push_back(head.substr(start));
+      break;
+    }
+    std::string_view line = head.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Fields of the lines that hold any, split at `delimiter` outside quotes:
+// a table when at least two lines have the same count of two or more.
+bool delimited_by(const std::vector<std::string_view>& lines, char delimiter) {
+  std::size_t first = 0, same = 0, filled = 0;
+  for (std::string_view line : lines) {
+    if (text::is_blank(line)) continue;
+    std::size_t fields = 1;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+      if (c == delimiter && !quoted) ++fields;
+    }
+    if (filled++ == 0) first = fields;
+    if (fields == first) ++same;
+    if (filled == 20) break;
+  }
+  return first >= 2 && same >= 2 && same * 10 >= filled * 8;
+}
+
+// Text files of other kinds than office documents: web pages, delimited
+// tables, Markdown and plain text, named by what their head shows.
+std::optional<std::string_view> text_file_kind(std::span<const std::uint8_t> bytes) {
+  std::string_view head = as_chars(bytes).substr(0, std::min(bytes.size(), kTextHead));
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  if (head.empty() || !is_text(head)) return std::nullopt;
+  const bool whole = bytes.size() <= kTextHead;
+  std::string_view start = head;
+  while (!start.empty() && xml_space(start.front())) start.remove_prefix(1);
+  if (start.starts_with('<')) {
+    const std::string lower = text::ascii_lower(start.substr(0, std::min<std::size_t>(start.size(), 512)));
+    for (std::string_view tag : {"<!doctype html", "<html", "<table", "<head", "<body", "<meta"}) {
+      if (lower.starts_with(tag) || (lower.starts_with("<?xml") && lower.find(tag) != std::string::npos))
+        return "an HTML page";
+    }
+    if (lower.starts_with("<?xml")) return "XML text";
+  }
+  const std::vector<std::string_view> lines = head_lines(head, whole);
+  if (delimited_by(lines, '\t')) return "tab-separated text";
+  if (delimited_by(lines, ',') || delimited_by(lines, ';')) return "CSV text";
+  for (std::string_view line : lines) {
+    std::size_t hashes = 0;
+    while (hashes < line.size() && line[hashes] == '#') ++hashes;
+    if ((hashes >= 1 && hashes <= 6 && hashes < line.size() && line[hashes] == ' ') ||
+        line.starts_with("```"))
+      return "Markdown text";
+  }
+  return "plain text";
+}
+
 }  // namespace
 
 std::optional<std::string_view> entry::describe_content(std::span<const std::uint8_t> bytes) {
@@ -455,7 +536,9 @@ ImportError naming_what_it_is(ImportError error, InputFormat read_as, std::span<
     return error;
   }
   if (error.names_content()) return error;
-  const auto what = describe_content(bytes);
+  auto what = describe_content(bytes);
+  // The PDF reader names the text it was given itself.
+  if (!what && read_as != InputFormat::Pdf) what = text_file_kind(bytes);
   if (!what || *what == formats::kind_name(read_as)) return error;
   return ImportError::unsupported(fmt::format("not {}: the file is {}", formats::kind_name(read_as), *what))
       .naming_content();
@@ -477,8 +560,31 @@ std::expected<std::string, ImportError> convert_pdf(std::span<const std::uint8_t
 
 }  // namespace entry
 
+namespace {
+
+// A document that shows nothing is refused as an empty file is; one whose
+// reader said what it left out (hidden sheets, no slides) keeps its empty
+// text with those warnings.
+std::expected<MarkdownConversion, ImportError> unless_empty(MarkdownConversion converted) {
+  if (converted.warnings.empty() && text::is_blank(converted.markdown))
+    return std::unexpected(ImportError::empty());
+  return converted;
+}
+
+std::expected<MarkdownConversion, ImportError> convert_any(std::span<const uint8_t> bytes, uint8_t format);
+
+}  // namespace
+
 std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::span<const uint8_t> bytes,
                                                                          uint8_t format) {
+  auto converted = convert_any(bytes, format);
+  if (!converted) return converted;
+  return unless_empty(std::move(*converted));
+}
+
+namespace {
+
+std::expected<MarkdownConversion, ImportError> convert_any(std::span<const uint8_t> bytes, uint8_t format) {
   auto resolved = entry::detect_format(bytes, format);
   if (!resolved) return std::unexpected(resolved.error());
   auto only_text =
@@ -505,6 +611,8 @@ std::expected<MarkdownConversion, ImportError> to_markdown_with_warnings(std::sp
   if (!markdown) return std::unexpected(markdown.error());
   return MarkdownConversion{std::move(*markdown), std::move(doc->warnings)};
 }
+
+}  // namespace
 
 std::expected<std::string, ImportError> to_markdown_bytes(std::span<const uint8_t> bytes, uint8_t format) {
   auto r = to_markdown_with_warnings(bytes, format);

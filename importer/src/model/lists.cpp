@@ -97,6 +97,18 @@ void flush_list(std::optional<List>& cur, Blocks& out) {
   cur.reset();
 }
 
+// Code lines given one paragraph each join the code block before them.
+void append_continuation_block(Blocks& dst, Block b) {
+  auto* code = b.get_if<CodeBlock>();
+  auto* prev = dst.empty() ? nullptr : dst.back().get_if<CodeBlock>();
+  if (code && prev && !prev->language && !code->language) {
+    prev->text += '\n';
+    prev->text += code->text;
+    return;
+  }
+  dst.push_back(std::move(b));
+}
+
 // Recursion depth is bounded by the number of distinct levels, which the
 // caller has clamped to kMaxListLevel + 1.
 Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::size_t end) {
@@ -127,6 +139,12 @@ Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::
       continue;
     }
     PendingListItem& item = items[i];
+    if (item.continuation) {
+      Blocks& dst = cur ? cur->items.back().blocks : out;
+      for (Block& b : item.blocks) append_continuation_block(dst, std::move(b));
+      ++i;
+      continue;
+    }
     const bool numbered = item.style != kBullet;
     const bool continues = cur && !synthetic && cur_id == item.list_id && cur->style == item.style &&
                            (!numbered || (prev_number != UINT64_MAX && item.number == prev_number + 1));
@@ -244,6 +262,45 @@ StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherit
 }
 
 // ------------------------------------------------------------ links and text
+
+void push_text_with_complex_script(Inlines& out, std::string text, const Text& style,
+                                   std::array<bool, 2> cs) {
+  const bool adds_bold = cs[0] && !is_on(style.bold);
+  const bool adds_italic = cs[1] && !is_on(style.italic);
+  if (!adds_bold && !adds_italic) {
+    Text t = style;
+    t.text = std::move(text);
+    out.emplace_back(std::move(t));
+    return;
+  }
+  auto push = [&](std::string_view piece, bool rtl) {
+    if (piece.empty()) return;
+    Text t = style;
+    t.text = std::string(piece);
+    if (rtl && adds_bold) t.bold = kOn;
+    if (rtl && adds_italic) t.italic = kOn;
+    out.emplace_back(std::move(t));
+  };
+  std::size_t start = 0;
+  bool rtl = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = text::next_char(text, pos);
+    const bool letter = text::is_alphanumeric(c);
+    if (!letter) continue;
+    const bool r = text::is_right_to_left_letter(c);
+    if (r == rtl) continue;
+    // White space between the scripts stays out of the right-to-left stretch.
+    std::size_t cut = at;
+    if (!r) {
+      while (cut > start && text::is_white_space(static_cast<unsigned char>(text[cut - 1]))) --cut;
+    }
+    push(std::string_view(text).substr(start, cut - start), rtl);
+    start = cut;
+    rtl = r;
+  }
+  push(std::string_view(text).substr(start), rtl);
+}
 
 bool has_uri_scheme(std::string_view t) {
   const std::size_t colon = t.find(':');

@@ -36,6 +36,9 @@ struct PendingListItem {
   ListNumberStyle style = kBullet;
   std::uint64_t level = 0;
   std::uint64_t number = 0;
+  // A paragraph of the list that shows no marker (its level's bullet is
+  // blank): more blocks of the item before it at its level, not an item.
+  bool continuation = false;
 };
 
 // Levels deeper than this are read as this level: real documents nest a
@@ -87,6 +90,12 @@ bool is_script_link(std::string_view target);
 LinkTarget classify_link_target(std::string_view text);
 LinkTarget link_target_for(bool external, std::string_view text);
 Inlines parse_field_instruction(std::string_view instruction, Inlines result);
+
+// Appends text whose right-to-left stretches also take the complex-script
+// bold and italic of their run (Word and RTF style such text by those
+// alone): a stretch runs from its first right-to-left letter to the next
+// letter or digit of another script. `cs` is (bold, italic).
+void push_text_with_complex_script(Inlines& out, std::string text, const Text& style, std::array<bool, 2> cs);
 
 // Tab kept; LF, CR, CR LF and no-break space become one space; soft hyphen,
 // zero-width space, BOM and other controls dropped.

@@ -34,6 +34,12 @@ constexpr bool is_ascii_punct(char32_t c) {
          (c >= 0x7B && c <= 0x7E);
 }
 constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// Letters of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana, N'Ko
+// and their presentation forms): the text that complex-script properties
+// of office formats style.
+constexpr bool is_right_to_left_letter(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
 bool is_alphabetic(char32_t c);  // Unicode Alphabetic
 bool is_numeric(char32_t c);     // general categories Nd, Nl, No
 inline bool is_alphanumeric(char32_t c) {

@@ -110,10 +110,14 @@ TEST(CsvConversion, TablesAsMarkdown) {
       {"trailing blank records trimmed", "a,b\nc,d\n , \n,\n", "| a | b |\n| --- | --- |\n| c | d |\n"},
       {"wider blank record trimmed before padding", "a,b\nc,d\n ,,,,\n",
        "| a | b |\n| --- | --- |\n| c | d |\n"},
-      {"only line breaks", "\n\r\n\n", ""},
-      {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(convert(c.csv), c.md) << c.name;
+  // A file with no record shows nothing: it is refused as empty.
+  for (std::string_view nothing : {"\n\r\n\n", "", "\xEF\xBB\xBF\r\n"}) {
+    auto r = to_markdown_bytes(as_bytes(nothing), static_cast<uint8_t>(InputFormat::Csv));
+    ASSERT_FALSE(r) << *r;
+    EXPECT_EQ(r.error(), ImportError::empty());
+  }
 }
 
 // The header decision compares every header cell with the others; a very

@@ -193,6 +193,8 @@ TEST(ImportEntry, ErrorsOfDispatch) {
       {"empty without format", "", kUnknownFormat,
        "unsupported input: unrecognized file content: name the format explicitly"},
       {"not a workbook", "plain words", f(InputFormat::Spreadsheet),
+       "unsupported input: not an Excel workbook: the file is plain text"},
+      {"not a workbook container", "PK\x03\x04 cut", f(InputFormat::Spreadsheet),
        "malformed document: not a readable workbook container"},
       {"encrypted workbook", compound_file({"EncryptionInfo", "EncryptedPackage"}),
        f(InputFormat::Spreadsheet), "document is encrypted"},

@@ -3,6 +3,8 @@
 // sibling's name convert as the originals do.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -80,11 +82,9 @@ TEST(SiblingExtensions, DocumentOrWorkbookNamedPptxIsRefused) {
     const char* error;
   } cases[] = {
       {"data/ooxml/report.docx", "pptx",
-       "ERROR: malformed document (word/document.xml): main part is not a presentation: the file is a Word "
-       "document (DOCX)"},
+       "ERROR: unsupported input: not a PowerPoint presentation (PPTX): the file is a Word document (DOCX)"},
       {"data/sheets/lo-report.xlsx", "pptx",
-       "ERROR: malformed document (xl/workbook.xml): main part is not a presentation: the file is an Excel "
-       "workbook"},
+       "ERROR: unsupported input: not a PowerPoint presentation (PPTX): the file is an Excel workbook"},
       {"data/ooxml/report.docx", "csv",
        "ERROR: unsupported input: not CSV text: the file is a Word document (DOCX)"},
       {"data/sheets/lo-report.xls", "csv",
@@ -158,6 +158,40 @@ TEST(SiblingExtensions, RefusalsNameWhatTheFileIs) {
     }
   }
   EXPECT_GT(refused, 130);
+}
+
+// Text files under an office name (web exports saved as .xls, a CSV named
+// .xlsx, Markdown named .docx) are named as what they are.
+TEST(SiblingExtensions, TextFilesUnderOfficeNamesAreNamed) {
+  const struct {
+    const char* text;
+    const char* extension;
+    const char* kind;
+  } cases[] = {
+      {"name,price\nApple,1.20\nPear,0.95\n", "xlsx", "not an Excel workbook: the file is CSV text"},
+      {"\xEF\xBB\xBF"
+       "a;b;c\r\n1;2;3\r\n",
+       "xls", "not an Excel workbook: the file is CSV text"},
+      {"a\tb\n1\t2\n3\t4\n", "xls", "not an Excel workbook: the file is tab-separated text"},
+      {"<table><tr><td>a</td><td>b</td></tr></table>", "xls",
+       "not an Excel workbook: the file is an HTML page"},
+      {"<!DOCTYPE html>\n<html><body><p>x</p></body></html>", "docx",
+       "not a Word document (DOCX): the file is an HTML page"},
+      {"# Notes\n\nSome *text*, more text.\n", "docx",
+       "not a Word document (DOCX): the file is Markdown text"},
+      {"Dear Ann,\nthe boat is ready.\n", "doc", "not a Word 97-2003 document: the file is plain text"},
+      {"# Deck\n\n- point\n", "pptx", "not a PowerPoint presentation (PPTX): the file is Markdown text"},
+  };
+  ScratchFolder scratch;
+  for (const auto& c : cases) {
+    const fs::path file = scratch.path() / (std::string("in.") + c.extension);
+    std::ofstream(file, std::ios::binary) << c.text;
+    EXPECT_EQ(convert(file), std::string("ERROR: unsupported input: ") + c.kind) << c.text;
+  }
+  // Bytes that are no text keep the reader's own refusal.
+  const fs::path binary = scratch.path() / "in.xlsx";
+  std::ofstream(binary, std::ios::binary) << std::string("\x01\x02\x00\x9f binary", 12);
+  EXPECT_EQ(convert(binary).find("the file is"), std::string::npos) << convert(binary);
 }
 
 // Office documents written as text are no CSV either; a CSV whose first

@@ -198,6 +198,23 @@ std::vector<Case> cases() {
                                    Inline{Image::external("an *alt*", "media/p q.png")})))),
                "(p (link \"docs/a b (1).pdf\" \"here [1]\") \" \" (img \"media/p q.png\" \"an *alt*\"))",
                false});
+  // A bare address ends where the document's text says, not where the
+  // backslash of an escape or a break would carry it; a link in a link's
+  // text is written once.
+  c.push_back(
+      {"bare addresses before a break and a tag",
+       doc(blocks(para(run(txt("fetch(\u2018https://x.org/a\u2019)"), br(), txt("(see https://x.org/b)"),
+                           br(), txt("Open https://x.org/<id> or www.x.org</a> now, GET http://<host>"))))),
+       "(p \"fetch(\u2018\" (link \"https://x.org/a\u2019\" \"https://x.org/a\u2019\") \") \" (br) "
+       "\"(see \" (link \"https://x.org/b\" \"https://x.org/b\") \") \" (br) \"Open \" "
+       "(link \"https://x.org/\" \"https://x.org/\") \"<id> or \" (link \"http://www.x.org\" "
+       "\"www.x.org\") \"</a> now, GET http://<host>\")",
+       false});
+  c.push_back({"link in a link's text",
+               doc(blocks(para(run(link(
+                   LinkKind::Url, "https://x.org/",
+                   run(txt("see "), link(LinkKind::Url, "https://x.org/", run(txt("https://x.org/"))))))))),
+               "(p (link \"https://x.org/\" \"see https://x.org/\"))", false});
   c.push_back(
       {"styles",
        doc(blocks(para(run(bold("b"), txt(" "), italic("i"), txt(" "), strike("s"), txt(" "), code("c`d"))))),

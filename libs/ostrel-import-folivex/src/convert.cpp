@@ -77,6 +77,13 @@ ConversionError map_import_error(const folivex::ImportError& error) {
     case ImportErrorKind::Malformed:
     case ImportErrorKind::MissingPart:
       return {ConversionErrorKind::InvalidDocument, folivex::describe_error(error)};
+    case ImportErrorKind::Empty: {
+      // Said as an empty input is, with the damage when there is one.
+      const auto* empty = error.get_if<folivex::import_error::Empty>();
+      std::string detail = "input is empty";
+      if (empty != nullptr && !empty->detail.empty()) detail += ": " + empty->detail;
+      return {ConversionErrorKind::InvalidDocument, std::move(detail)};
+    }
     case ImportErrorKind::Io:
       break;
   }

@@ -156,6 +156,11 @@ TEST(Convert, ImporterErrorsMapToConversionErrorsWithTheirText) {
     EXPECT_EQ(mapped.detail, c.keeps_text ? folivex::describe_error(c.error) : "")
         << folivex::describe_error(c.error);
   }
+  // A document with nothing to show is said as an empty input is, with its damage.
+  EXPECT_EQ(map_import_error(ImportError::empty()),
+            (ConversionError{ConversionErrorKind::InvalidDocument, "input is empty"}));
+  EXPECT_EQ(map_import_error(ImportError::empty("the file is damaged")),
+            (ConversionError{ConversionErrorKind::InvalidDocument, "input is empty: the file is damaged"}));
   // A limit keeps its name and detail, so the user is told which limit was hit.
   const ConversionError limit = map_import_error(ImportError::resource_limit("max_entry_count", "too many"));
   EXPECT_EQ(limit.kind, ConversionErrorKind::ResourceLimit);

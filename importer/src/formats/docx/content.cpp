@@ -328,6 +328,35 @@ RunFlags toggle_style_flags(const StyleFlags& style, const RunFlags& base) {
   return {flip(base[0], style.bold), flip(base[1], style.italic), flip(base[2], style.strike), base[3]};
 }
 
+namespace {
+
+// Bold and italic that a run sets for complex scripts alone (w:bCs, w:iCs).
+std::array<bool, 2> complex_script_flags(xml::XmlNode run) {
+  const auto rpr = word_child(run, "rPr");
+  if (!rpr) return {false, false};
+  return {read_toggle(rpr->children(), "bCs") == model::kOn,
+          read_toggle(rpr->children(), "iCs") == model::kOn};
+}
+
+// The run's right-to-left text shows the complex-script bold and italic, as
+// Word shows it; its other text keeps the run's own.
+void apply_complex_script(Inlines& run, std::size_t from, std::array<bool, 2> cs) {
+  if ((!cs[0] && !cs[1]) || from >= run.size()) return;
+  Inlines tail(std::make_move_iterator(run.begin() + static_cast<std::ptrdiff_t>(from)),
+               std::make_move_iterator(run.end()));
+  run.resize(from);
+  for (Inline& i : tail) {
+    if (auto* t = i.get_if<model::Text>(); t && !model::is_on(t->code)) {
+      std::string text = std::move(t->text);
+      model::push_text_with_complex_script(run, std::move(text), *t, cs);
+    } else {
+      run.push_back(std::move(i));
+    }
+  }
+}
+
+}  // namespace
+
 void push_inline(ParagraphAccumulator& acc, Inline inl) {
   if (acc.fields.empty()) {
     acc.inlines.push_back(std::move(inl));
@@ -421,7 +450,11 @@ ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::X
     if (name == "r") {
       auto flags = run_flags(acc, c);
       if (!flags) return std::unexpected(flags.error());
+      Inlines* target = acc.fields.empty() ? &acc.inlines : &acc.fields.back().result;
+      const std::size_t from = target->size();
       if (auto r = read_docx_run_content(acc, c, *flags); !r) return r;
+      if (target == (acc.fields.empty() ? &acc.inlines : &acc.fields.back().result))
+        apply_complex_script(*target, from, complex_script_flags(c));
     } else if (name == "hyperlink") {
       const auto target = hyperlink_target(*acc.context, c);
       auto body = read_nested_body(acc, c);
@@ -781,13 +814,19 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
   } else if (number) {
     const auto& inst = ctx.numbering->at(num_id);
     const std::uint64_t list_id = model_list_id(*ctx.counters, number->list);
+    const NumberingLevel& lvl = inst.levels[std::min<std::uint64_t>(level, 8)];
+    // A bullet of white space alone (or none) marks nothing: writers give
+    // an item's further paragraphs such a level to indent them with it.
+    const bool blank = number->format == model::kBullet && lvl.blank_bullet;
     out.kind = ListItemKind{std::move(number->label),
                             num_id,
                             list_id,
                             level,
                             number->format,
                             number->number,
-                            inst.levels[std::min<std::uint64_t>(level, 8)].indent};
+                            lvl.indent,
+                            blank,
+                            info ? info->kind : model::kNoStyle};
   } else if (info && info->kind != model::kNoStyle) {
     out.kind = StyledKind{info->kind};
   } else {
@@ -816,7 +855,7 @@ void nest_by_indentation(BlockAccumulator& acc) {
   bool mixed = false;
   for (std::size_t i = 0; i < acc.pending.size(); ++i) {
     if (!acc.indents[i]) return;
-    mixed |= acc.pending[i].list_id != acc.pending[0].list_id;
+    mixed |= !acc.pending[i].continuation && acc.pending[i].list_id != acc.pending[0].list_id;
   }
   if (!mixed) return;
   std::vector<std::pair<std::int64_t, std::uint64_t>> keys;
@@ -892,6 +931,24 @@ bool continues_list_item(const BlockAccumulator& acc, const PlainKind& plain) {
   if (acc.pending.empty() || !plain.indent || *plain.indent <= 0) return false;
   const std::optional<std::int64_t>& item = acc.indents.back();
   return !item || *plain.indent >= *item;
+}
+
+// The blocks of an item's unmarked paragraph; code keeps its lines and
+// indentation, as a code paragraph outside a list does.
+Blocks continuation_blocks(model::ParagraphStyleKind style, ContentSegments segments) {
+  if (style == model::kNoStyle) return segments_to_blocks(std::move(segments));
+  Blocks out;
+  model::StyleRunAccumulator run;
+  for (ContentSegment& s : segments) {
+    if (auto* inlines = std::get_if<Inlines>(&s.value)) {
+      model::push_styled_paragraph(run, style, std::move(*inlines), out);
+    } else {
+      model::flush_styled_run(run, out);
+      for (model::Block& b : std::get<Blocks>(s.value)) out.push_back(std::move(b));
+    }
+  }
+  model::flush_styled_run(run, out);
+  return out;
 }
 
 void emit_heading(HeadingKind& h, ContentSegments& segments, Blocks& out) {
@@ -1013,6 +1070,15 @@ ImportResult<void> walk_docx_block_children(xml::XmlNode container, DocxContext&
       if (auto* h = std::get_if<HeadingKind>(&para->kind)) {
         flush(out, acc);
         emit_heading(*h, para->segments, out);
+      } else if (auto* item = std::get_if<ListItemKind>(&para->kind);
+                 item && item->marker_blank && !acc.pending.empty()) {
+        model::flush_styled_run(acc.styled, out);
+        model::PendingListItem more;
+        more.continuation = true;
+        more.level = item->level;
+        more.blocks = continuation_blocks(item->style, std::move(para->segments));
+        acc.pending.push_back(std::move(more));
+        acc.indents.push_back(item->indent);
       } else if (auto* item = std::get_if<ListItemKind>(&para->kind)) {
         model::flush_styled_run(acc.styled, out);
         model::PendingListItem pending;

@@ -128,6 +128,10 @@ struct ListItemKind {
   model::ListNumberStyle format = model::kBullet;
   std::uint64_t number = 0;
   std::optional<std::int64_t> indent;
+  // The level's bullet is blank: the paragraph shows no marker.
+  bool marker_blank = false;
+  // Code or quote by the paragraph's style, else none.
+  model::ParagraphStyleKind style = model::kNoStyle;
 };
 struct StyledKind {
   model::ParagraphStyleKind kind = model::kQuoteStyle;

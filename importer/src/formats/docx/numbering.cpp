@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "model/lists.h"
+#include "text/unicode.h"
 
 namespace folivex::formats::docx {
 
@@ -118,6 +119,12 @@ NumberingLevel read_numbering_level(xml::ChildRange children) {
   if (const auto r = first_child(children, "lvlRestart")) {
     if (const auto v = word_val(*r)) {
       if (const auto n = parse_unsigned(*v, UINT32_MAX)) level.restart = static_cast<std::uint32_t>(*n);
+    }
+  }
+  if (level.format == model::kBullet && !first_child(children, "lvlPicBulletId")) {
+    if (const auto t = first_child(children, "lvlText")) {
+      const auto v = word_val(*t);
+      level.blank_bullet = !v || text::is_blank(*v);
     }
   }
   if (level.format != model::kBullet && level.format != kNumberNone) {

@@ -39,6 +39,8 @@ struct NumberingLevel {
   std::uint8_t format = model::kBullet;  // a ListNumberStyle or kNumberNone
   // Left indentation of the level's paragraphs (twips), when stated.
   std::optional<std::int64_t> indent;
+  // A bullet whose text is empty or white space: the paragraph shows no marker.
+  bool blank_bullet = false;
 };
 
 struct NumberingInstance {

@@ -66,14 +66,26 @@ InlineStyle read_text_properties(xml::XmlNode style_element) {
 }
 
 OdfListStyle read_list_levels(xml::XmlNode style_element) {
+  // A level the style leaves out is numbered "1.", as LibreOffice shows it
+  // (a nested list whose own style defines only its first level).
   OdfListStyle levels{};
+  const bool outline = style_element.is(kTextNs, "outline-style");
+  if (!outline) {
+    for (OdfListLevel& L : levels) {
+      L.number_style = model::kDecimal;
+      L.suffix = ".";
+    }
+  }
   for (xml::XmlNode c : style_element.children()) {
     if (!c.is_element()) continue;
     auto lv_text = xml::attribute(c, kTextNs, "level");
     if (!lv_text) continue;
     auto lv = parse_odf_unsigned(*lv_text);
     if (!lv || *lv < 1 || *lv > 10) continue;
-    if (!c.is(kTextNs, "list-level-style-number") && !c.is(kTextNs, "outline-level-style")) continue;
+    if (!c.is(kTextNs, "list-level-style-number") && !c.is(kTextNs, "outline-level-style")) {
+      if (c.namespace_uri() == kTextNs) levels[*lv - 1] = OdfListLevel{};
+      continue;
+    }
     OdfListLevel& L = levels[*lv - 1];
     auto fmt = xml::attribute(c, kStyleNs, "num-format");
     if (!fmt) {

@@ -500,8 +500,8 @@ ImportResult<model::Document> read_pptx(arc::Package opened) {
     }
     if (other) {
       return std::unexpected(
-          ImportError::malformed(
-              pres_path, fmt::format("main part is not a presentation: the file is {}", kind_name(*other)))
+          ImportError::unsupported(
+              fmt::format("not {}: the file is {}", kind_name(InputFormat::Pptx), kind_name(*other)))
               .naming_content());
     }
     break;

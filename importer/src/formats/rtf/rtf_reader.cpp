@@ -76,6 +76,8 @@ struct GroupState {
   std::uint64_t list_level = 0;
   StyleFlags char_flags{0, 0, 0, 0};
   StyleFlags style_flags{0, 0, 0, 0};
+  // Bold and italic of right-to-left text (\ab, \ai).
+  std::array<bool, 2> cs_flags{false, false};
   std::uint32_t unicode_skip = 1;
   std::optional<std::uint8_t> outline_level;
   std::int32_t left_indent = 0;  // twips
@@ -231,8 +233,9 @@ void RtfReader::append_text(std::string_view raw) {
   switch (g_.destination) {
     case Destination::Body:
       if (g_.ignorable) return;
-      inlines_.push_back(
-          model::Text{std::move(text), g_.char_flags[0], g_.char_flags[1], g_.char_flags[2], model::kOff});
+      model::push_text_with_complex_script(
+          inlines_, std::move(text),
+          model::Text{{}, g_.char_flags[0], g_.char_flags[1], g_.char_flags[2], model::kOff}, g_.cs_flags);
       break;
     case Destination::ListText:
       if (list_text_) *list_text_ += text;
@@ -462,9 +465,13 @@ Status RtfReader::control_word(const RtfToken& t) {
     flush_pending_text();
     const std::size_t k = w == "b" ? 0 : w == "i" ? 1 : 2;
     g_.char_flags[k] = model::tri(toggle_on(t));
+  } else if (w == "ab" || w == "ai") {
+    flush_pending_text();
+    g_.cs_flags[w == "ab" ? 0 : 1] = toggle_on(t);
   } else if (w == "plain") {
     flush_pending_text();
     g_.char_flags = {0, 0, 0, 0};
+    g_.cs_flags = {false, false};
   } else if (w == "f") {
     flush_pending_text();
     g_.font = t.param;
@@ -1054,6 +1061,10 @@ std::expected<model::Document, ImportError> RtfReader::run() {
   }
   if (auto s = close_document_table(); !s) return std::unexpected(s.error());
   flush_pending_lists();
+  // Groups still open at the end with nothing read: the file was cut off
+  // before its text, which the user is told beside its being empty.
+  if (!stack_.empty() && blocks_.empty() && notes_.empty())
+    return std::unexpected(ImportError::empty("the file is damaged: it ends before its text"));
   model::Document doc;
   doc.blocks = std::move(blocks_);
   doc.notes = std::move(notes_);

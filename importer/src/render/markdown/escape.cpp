@@ -157,6 +157,76 @@ bool rest_of_line_only(const std::vector<char32_t>& c, std::size_t i, char32_t m
   return true;
 }
 
+// A "<" escaped right after a bare web address would leave its backslash
+// inside the address: the renderer links a bare address up to the next
+// white space and stops only at a "<". The address is closed first, where
+// the renderer would end it on the document's text: a scheme address as an
+// autolink ("<https://x/>\<id>"), a "www." one as a link. Addresses that
+// already hold an escape, or a character those forms cannot hold, are left.
+void close_bare_address(std::string& out) {
+  std::size_t word = out.size();
+  while (word > 0 && !is_white_space(static_cast<unsigned char>(out[word - 1]))) --word;
+  const std::string_view w = std::string_view(out).substr(word);
+  std::size_t start = std::string_view::npos;
+  bool www = false;
+  const auto scheme_char = [](char c) {
+    return text::is_ascii_alpha(static_cast<unsigned char>(c)) ||
+           text::is_ascii_digit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  };
+  if (const std::size_t colon = w.find("://"); colon != std::string_view::npos) {
+    std::size_t k = colon;
+    while (k > 0 && scheme_char(w[k - 1])) --k;
+    if (k < colon && text::is_ascii_alpha(static_cast<unsigned char>(w[k]))) start = k;
+  } else {
+    for (std::size_t at = 0; at + 4 <= w.size(); ++at) {
+      if (!text::ascii_iequals(w.substr(at, 4), "www.")) continue;
+      if (at == 0 || w[at - 1] == '(' || w[at - 1] == '*' || w[at - 1] == '_' || w[at - 1] == '~') {
+        start = at;
+        www = true;
+      }
+      break;
+    }
+  }
+  if (start == std::string_view::npos) return;
+  std::string_view address = w.substr(start);
+  // Trailing punctuation, and a ")" that closes nothing in the address, stay
+  // outside it.
+  while (!address.empty()) {
+    const char c = address.back();
+    if (std::string_view("!\"'*,.:?_~").find(c) != std::string_view::npos) {
+      address.remove_suffix(1);
+      continue;
+    }
+    if (c == ')' &&
+        std::count(address.begin(), address.end(), ')') > std::count(address.begin(), address.end(), '(')) {
+      address.remove_suffix(1);
+      continue;
+    }
+    break;
+  }
+  if (address.empty() || address.find_first_of("\\<>[]") != std::string_view::npos) return;
+  if (www && address.find('.', 4) == std::string_view::npos) return;
+  // The renderer links a scheme address only with a domain of two labels
+  // ("http://\<host>" is no link).
+  if (!www) {
+    const std::size_t host = address.find("://") + 3;
+    const std::string_view domain = address.substr(host, address.find_first_of("/?#", host) - host);
+    if (domain.empty() || !text::is_alphanumeric(static_cast<unsigned char>(domain.front())) ||
+        domain.find('.') == std::string_view::npos)
+      return;
+  }
+  const std::size_t at = word + start;
+  const std::string text(address);
+  const std::string rest = out.substr(at + text.size());
+  out.resize(at);
+  if (www) {
+    out += '[' + text + "](http://" + text + ')';
+  } else {
+    out += '<' + text + '>';
+  }
+  out += rest;
+}
+
 }  // namespace
 
 void mark_closing_runs(const std::vector<char32_t>& chars, CloserFlags& flags) {
@@ -285,6 +355,9 @@ void escape_markdown_text_into(std::string& out, std::string_view s, InlineMode 
         break;
       case '<':
         esc = has_next && (text::is_ascii_alpha(next) || next == '!' || next == '/' || next == '?');
+        if (esc && !ctx.in_link_text && !out.empty() &&
+            !is_white_space(static_cast<unsigned char>(out.back())))
+          close_bare_address(out);
         break;
       case '=':
         esc = line_start && rest_of_line_only(c, i, '=');

@@ -132,12 +132,20 @@ std::vector<Item> flatten_inlines(const Inlines& run, const RenderContext& ctx) 
 // address (one holding "://" or starting with "www.").
 bool ends_with_web_address(std::string_view out) {
   std::size_t start = out.size();
-  while (start > 0 && !text::is_white_space(static_cast<unsigned char>(out[start - 1])) &&
-         out[start - 1] != '(' && out[start - 1] != '<')
-    --start;
-  const std::string_view word = out.substr(start);
-  if (word.empty() || word.back() == ')' || word.back() == '>') return false;
-  return word.find("://") != std::string_view::npos || text::ascii_iequals(word.substr(0, 4), "www.");
+  while (start > 0 && !text::is_white_space(static_cast<unsigned char>(out[start - 1]))) --start;
+  std::string_view word = out.substr(start);
+  // The renderer links up to the next white space over any punctuation
+  // ("(see https://x/a)" takes in the ")"); only a "<" ends the address sooner.
+  if (const std::size_t angle = word.rfind('<'); angle != std::string_view::npos)
+    word.remove_prefix(angle + 1);
+  // A written link or autolink ends where its syntax does.
+  if (word.empty() || word.back() == '>' || word.find("](") != std::string_view::npos) return false;
+  if (word.find("://") != std::string_view::npos) return true;
+  for (std::size_t at = word.find_first_of("wW"); at != std::string_view::npos;
+       at = word.find_first_of("wW", at + 1)) {
+    if (text::ascii_iequals(word.substr(at, 4), "www.")) return true;
+  }
+  return false;
 }
 
 void or_into(CloserFlags& a, const CloserFlags& b) {
@@ -253,6 +261,12 @@ void render_link(std::string& out, const model::Link& link, InlineMode mode, boo
     EscapeContext ec;
     ec.in_link_text = in_link_text;
     escape_markdown_text_into(out, plain, mode, ec);
+    return;
+  }
+  // Markdown links do not nest: a link inside another's text (a writer that
+  // links the address its link shows) is that text.
+  if (in_link_text) {
+    render_inlines_into(out, link.children, mode, true, ctx, depth + 1);
     return;
   }
   std::string dest;

@@ -202,6 +202,19 @@ TEST(DocxBody, ConvertsParagraphKinds) {
   }
 }
 
+// Complex-script bold and italic (w:bCs, w:iCs) style right-to-left
+// letters; Latin text of the same run keeps its own emphasis.
+TEST(DocxBody, ComplexScriptEmphasisStylesRightToLeftText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {p("", r("\u05de\u05d5", "<w:bCs/>")), "**\u05de\u05d5**\n"},
+      {p("", r("\u0645\u0627\u0626\u0644", "<w:iCs/>")), "*\u0645\u0627\u0626\u0644*\n"},
+      {p("", r("plain latin", "<w:bCs/><w:iCs/>")), "plain latin\n"},
+      {p("", r("see \u05de\u05d5 here", "<w:bCs/>")), "see **\u05de\u05d5** here\n"},
+      {p("", r("\u05de\u05d5", "<w:bCs w:val=\"0\"/>")), "\u05de\u05d5\n"},
+  };
+  for (const auto& [body, want] : cases) EXPECT_EQ(docx_markdown(docx_parts(body)), want) << body;
+}
+
 // Ruby: the base text stays, followed by its reading in parentheses.
 TEST(DocxBody, RubyKeepsBaseAndReading) {
   auto ruby = [](const std::string& base, const std::string& reading) {

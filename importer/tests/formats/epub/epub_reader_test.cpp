@@ -431,9 +431,10 @@ TEST(EpubXhtml, HardBreaksAtTheEndOfABlockOrLink) {
       {"<p>one<br/>two</p>", "one\\\ntwo\n"},
       // Breaks in a row end the paragraph there, without a backslash.
       {"<p>one<br/> <br/> two<br/><br/><br/>three</p>", "one\n\ntwo\n\nthree\n"},
-      // A bare address before a break: a backslash there would join the address.
+      // A bare address before a break: a backslash there would join the
+      // address, closing parenthesis and all.
       {"<p>visit https://x.org/a<br/>then www.x.org<br/>and (see https://x.org)<br/>end</p>",
-       "visit https://x.org/a \\\nthen www.x.org \\\nand (see https://x.org)\\\nend\n"},
+       "visit https://x.org/a \\\nthen www.x.org \\\nand (see https://x.org) \\\nend\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(chapter(c.body), c.expected) << c.body;
 }

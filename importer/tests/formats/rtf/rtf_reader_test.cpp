@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "importer/importer.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -197,7 +199,36 @@ TEST(RtfReader, ListsFromTheOverrideTable) {
 TEST(RtfReader, RefusesWhatIsNotRtf) {
   EXPECT_EQ(markdown("{\\RTF1 x}"), "ERROR: malformed document: not an RTF file");
   EXPECT_EQ(markdown("{\\rt"), "ERROR: malformed document: not an RTF file");
-  EXPECT_EQ(markdown("{\\rtf"), "");
+}
+
+// Complex-script bold and italic style right-to-left letters only; Latin
+// text under them keeps its own.
+TEST(RtfReader, ComplexScriptEmphasisStylesRightToLeftText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\\rtf1 {\\rtlch\\ab \\u1502?\\u1493? x}}", "**\u05de\u05d5** x\n"},
+      {"{\\rtf1 {\\rtlch\\ai \\u1502?\\u1493?}}", "*\u05de\u05d5*\n"},
+      {"{\\rtf1 {\\rtlch\\ab \\ltrch latin}}", "latin\n"},
+      {"{\\rtf1 {\\ab\\plain \\u1502?}}", "\u05de\n"},
+      {"{\\rtf1 {\\ab0 \\b \\u1502?}}", "**\u05de**\n"},
+  };
+  for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
+}
+
+// Nothing to show is said as an empty file says it; a file cut off before
+// its text says so too. A file with text keeps it, closed or not.
+TEST(RtfReader, NoTextIsAnEmptyDocument) {
+  const std::string cut = "ERROR: document is empty: the file is damaged: it ends before its text";
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\\rtf1 }", "ERROR: document is empty"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\par}", "ERROR: document is empty"},
+      {"{\\rtf", cut},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Ari", cut},
+      {"{\\rtf1 text cut", "text cut\n"},
+  };
+  for (const auto& [rtf, want] : cases) {
+    auto md = to_markdown_bytes(bytes_of(rtf), static_cast<uint8_t>(InputFormat::Rtf));
+    EXPECT_EQ(md ? *md : "ERROR: " + describe_error(md.error()), want) << rtf;
+  }
 }
 
 TEST(RtfReader, DeepNestingIsFlattened) {

@@ -214,8 +214,8 @@ TEST(XlsbReader, MalformedSheetsAndParts) {
   EXPECT_EQ(describe_error(lone.error()), "malformed document: no sheet in the workbook could be read");
   // Sheets without a relationship id make an empty document.
   auto none = convert(package(sheet_entry(0, "", "A"), {}));
-  ASSERT_TRUE(none);
-  EXPECT_EQ(*none, "");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), ImportError::empty());
   // A truncated workbook part fails with the record-stream error.
   auto trunc = convert(package(sheet_entry(0, "rId1", "A").substr(0, 10), {}));
   ASSERT_FALSE(trunc);

@@ -498,7 +498,7 @@ TEST(SpreadsheetOpener, EncryptedPackagesAndBadContainers) {
   auto bad = to_markdown_bytes({reinterpret_cast<const std::uint8_t*>(notzip.data()), notzip.size()},
                                static_cast<uint8_t>(InputFormat::Spreadsheet));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(describe_error(bad.error()), "malformed document: not a readable workbook container");
+  EXPECT_EQ(describe_error(bad.error()), "unsupported input: not an Excel workbook: the file is plain text");
 }
 
 #endif

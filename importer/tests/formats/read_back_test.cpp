@@ -1,0 +1,143 @@
+// Documents pandoc and LibreOffice wrote from the Markdown beside them (tests/data/roundtrip,
+// made by make_fixtures.sh) read back into the structure of that Markdown:
+// code blocks inside list items, an item's further paragraphs, links whose
+// text is their address, bare addresses before a break or a tag, emphasis
+// on right-to-left text, and numbered lists nested in bullets.
+#ifdef OSTREL_HAVE_MARKDOWN_PARSER
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "importer/importer.h"
+#include "markdown_parser/markdown_parser.h"
+
+namespace folivex::testing {
+namespace {
+
+std::filesystem::path data_path(const std::string& name) {
+  return std::filesystem::path(OSTREL_IMPORTER_SOURCE_DIR) / "tests/data/roundtrip" / name;
+}
+
+// Blocks, list kinds, code with its lines, emphasis, links with their
+// targets and hard breaks, with the text between them; quotes are straight.
+std::string structure(const std::string& md) {
+  mdp::NodeArena arena;
+  const mdp::NodeId root = mdp::parse_markdown_document(arena, md, mdp::preview_options());
+  std::string out;
+  std::string text;
+  auto flush = [&] {
+    if (!text.empty()) out += " \"" + text + "\"";
+    text.clear();
+  };
+  mdp::Traversal walk(arena, root);
+  while (auto ev = walk.next()) {
+    const auto [id, edge] = *ev;
+    const mdp::Node& n = arena[id];
+    using K = mdp::NodeKind;
+    if (n.kind == K::Text || n.kind == K::CodeSpan) {
+      if (edge == mdp::Edge::Enter) text += n.text();
+      continue;
+    }
+    if (n.kind == K::SoftBreak) {
+      if (edge == mdp::Edge::Enter) text += ' ';
+      continue;
+    }
+    std::string name;
+    switch (n.kind) {
+      case K::Paragraph:
+        name = "p";
+        break;
+      case K::List:
+        name = n.list().list_type == mdp::ListType::Ordered ? "ol" : "ul";
+        break;
+      case K::Item:
+        name = "li";
+        break;
+      case K::CodeBlock:
+        name = "code \"" + n.code_block().literal + "\"";
+        break;
+      case K::Strong:
+        name = "strong";
+        break;
+      case K::Emphasis:
+        name = "em";
+        break;
+      case K::Link:
+        name = "link " + n.link().url;
+        break;
+      case K::HardBreak:
+        name = "br";
+        break;
+      default:
+        continue;
+    }
+    flush();
+    if (edge == mdp::Edge::Enter) {
+      out += (out.empty() ? "(" : " (") + name;
+    } else {
+      out += ")";
+    }
+  }
+  flush();
+  std::string straight;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 3, "\u2018") == 0 || out.compare(i, 3, "\u2019") == 0) {
+      straight += '\'';
+      i += 2;
+    } else {
+      straight += out[i];
+    }
+  }
+  return straight;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ReadBack, DocumentsGiveTheirSourceBack) {
+  const std::pair<const char*, std::vector<const char*>> sources[] = {
+      {"lists", {"pandoc.docx", "pandoc.odt"}},
+      {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
+      // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
+      {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
+  };
+  for (const auto& [source, kinds] : sources) {
+    const std::string want = structure(read_file(data_path(std::string(source) + ".md")));
+    for (const char* kind : kinds) {
+      const std::string file = std::string(source) + "." + kind;
+      auto md = to_markdown(data_path(file));
+      ASSERT_TRUE(md) << file << ": " << describe_error(md.error());
+      EXPECT_EQ(structure(*md), want) << file << "\n" << *md;
+    }
+  }
+}
+
+// The preview itself would read the bare addresses of links.md into the
+// backslash after them; the documents hold them as plain text before a
+// break and before "<id>".
+TEST(ReadBack, AddressesEndWhereTheDocumentSays) {
+  const std::string want =
+      "(p \"Tool (\" (link https://mycurvefit.com/ \"https://mycurvefit.com/\") \" in our case).\")"
+      " (p \"Bare \" (link https://example.com/a \"https://example.com/a\") \" and \" (link "
+      "https://example.com/c \"see https://example.com/c here\") \".\")"
+      " (p \"fetch('\" (link https://example.com/a' \"https://example.com/a'\") \") \" (br) \"next line.\")"
+      " (p \"Open \" (link https://example.com/ \"https://example.com/\") \"<id> now.\")";
+  for (const char* file : {"links.pandoc.docx", "links.pandoc.odt"}) {
+    auto md = to_markdown(data_path(file));
+    ASSERT_TRUE(md) << file << ": " << describe_error(md.error());
+    EXPECT_EQ(structure(*md), want) << file << "\n" << *md;
+  }
+}
+
+}  // namespace
+}  // namespace folivex::testing
+
+#endif  // OSTREL_HAVE_MARKDOWN_PARSER
