@@ -185,6 +185,25 @@ TEST(LetterStatistics, DiacriticsAndHexadecimalCodesAreText) {
   EXPECT_TRUE(accented.looks_garbled());
 }
 
+// The command names of formula source ("\\boldsymbol", and "mathrm{" where
+// a line broke after its backslash) are markup: a page of formulas in a
+// Chinese book is text; a substituted text beside braces stays garbled.
+TEST(LetterStatistics, FormulaSourceIsNotWeighedAsWords) {
+  TextStats tex;
+  tex.add_text(
+      repeat("(5)$n$\u7EF4\u7A7A\u95F4\u4E2D\u7684\u4EFB\u610F\u70B9$\\boldsymbol{x}$"
+             "\u5230\u8D85\u5E73\u9762\u7684\u8DDD\u79BB$r=\\frac{\\left|\\ "
+             "boldsymbol{w}^{\\mathrm{T}}\\boldsymbol{x}+b\\right|}{|\\boldsymbol{w}|}$ "
+             "$$ \\begin{aligned} \\boldsymbol{w}^{\\mathrm{T}} \\mathbf{S}{b}^{\\phi} \\ "
+             "boldsymbol{w}=&\\sum{i=1}^{m} \\alpha_{i} \\phi\\left(\\boldsymbol{x}{i}\\right) "
+             "\\end{aligned} $$ ",
+             12));
+  EXPECT_EQ(tex.garbled_reason(), nullptr);
+  TextStats braces;
+  braces.add_text(substituted(english_sample()) + repeat(" {x} \\a{b} ", 5));
+  EXPECT_TRUE(braces.looks_garbled());
+}
+
 TEST(ItemVerdicts, ClassifyTheKindsOfGarbage) {
   struct Case {
     std::string text;
