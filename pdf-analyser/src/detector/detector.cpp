@@ -184,13 +184,18 @@ void walk_image_xobjects(const Object& root, ImageWalk& walk, std::set<ObjectId>
 
 // Text drawn invisibly, as a recogniser lays it over a scan. A few visible
 // text operations beside it (an archive's download stamp on every page)
-// leave it a text layer.
+// leave it a text layer, however few lines the layer has: a layer of two
+// lines under one stamp is still the page's text. A scan that stopped at
+// one of its limits (a thousand stamps drawn as forms) is judged on what it
+// saw, more strictly: the layer must outweigh the visible text tenfold.
 bool hidden_text_layer(const ContentScan& scan) {
   constexpr std::uint32_t kStampTextOps = 20;
   const std::uint32_t hidden = scan.hidden_text_ops, executed = scan.executed_text_ops;
-  if (executed == 0 || hidden > executed || scan.incomplete) return false;
+  if (executed == 0 || hidden == 0 || hidden > executed) return false;
   const std::uint32_t shown = executed - hidden;
-  return shown == 0 || (shown <= kStampTextOps && hidden / 10 >= shown);
+  if (shown == 0) return true;
+  if (shown > kStampTextOps) return false;
+  return scan.incomplete ? hidden / 10 >= shown : hidden >= shown;
 }
 
 bool decodable_elsewhere(const FontSummary& f) {

@@ -414,6 +414,9 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     for (std::uint32_t p : extraction.unknown_paint_pages) {
       if (passes(filter, p)) result.pages_with_unknown_paint.push_back(p);
     }
+    for (std::uint32_t p : extraction.damaged_pages) {
+      if (passes(filter, p)) result.pages_with_damaged_content.push_back(p);
+    }
   }
   result.pages_needing_ocr = std::move(ocr_pages);
   result.markdown = std::move(markdown);

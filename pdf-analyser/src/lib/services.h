@@ -39,6 +39,8 @@ struct Extraction {
   std::set<std::uint32_t> unreadable_pages;
   // Pages whose light text was kept without knowing what lies under it.
   std::set<std::uint32_t> unknown_paint_pages;
+  // Pages with a damaged stretch of content (operators read as a string) left out.
+  std::set<std::uint32_t> damaged_pages;
   std::vector<std::pair<std::string, std::array<std::uint32_t, 3>>> font_counters;  // by font name
   std::map<std::uint32_t, float> line_values;  // per-page gap factors, handed to the writer's lines
   std::vector<LimitHit> limit_hits;            // pages left without their text by a limit

@@ -74,6 +74,11 @@ std::expected<std::string, ImportError> finish_conversion(
                        describe_pages(result.pages_with_unknown_paint, result.page_count) +
                        ", though what lies under it is unknown (more paints than the page's record holds)");
   }
+  if (!result.pages_with_damaged_content.empty()) {
+    warnings.push_back("a damaged stretch of content left out of " +
+                       describe_pages(result.pages_with_damaged_content, result.page_count) +
+                       " (its operators are not text)");
+  }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;
     indices.reserve(result.pages_needing_ocr.size());
@@ -87,6 +92,11 @@ std::expected<std::string, ImportError> finish_conversion(
     std::set<std::uint32_t> empty_pages;
     for (const auto& page : pages->pages) {
       if (page.needs_ocr && page.reason == "no_text") empty_pages.insert(page.page_index + 1);
+    }
+    if (!pages->pages_with_unread_layer.empty()) {
+      warnings.push_back("a hidden text layer that does not read as text left out of " +
+                         describe_pages(pages->pages_with_unread_layer, result.page_count) +
+                         " (its live text was kept; the rest needs OCR)");
     }
     std::vector<std::uint32_t> still;
     for (std::uint32_t page : pages->pages_needing_ocr) {
@@ -118,6 +128,17 @@ std::expected<std::string, ImportError> finish_conversion(
         text = std::move(part->markdown);
       }
       if (!text || blank(*text)) text = cleared_text();
+      // A document whose only text stands on pages that need OCR (a stamp
+      // over a photo) is read from that text, the pages named as needing OCR.
+      if (blank(*text)) {
+        std::string live;
+        for (const auto& page : pages->pages) {
+          if (!page.needs_ocr || blank(page.live_text)) continue;
+          if (!live.empty()) live += live.back() == '\n' ? "\n" : "\n\n";
+          live += page.live_text;
+        }
+        text = std::move(live);
+      }
       ImportError ocr = ImportError::needs_ocr(std::move(still), result.page_count);
       if (blank(*text)) return std::unexpected(std::move(ocr));
       warnings.push_back(describe_error(ocr));
