@@ -80,5 +80,22 @@ TEST(OutputMarkers, ContentsCellsWriteTheirEmphasisAsMarkup) {
   EXPECT_NE(md.find("**Employer Responsibilities:** new employees"), std::string::npos) << md;
 }
 
+// Three tagged tables of a form match its top rows: the rows are written
+// once, and the rest of the form still reads.
+TEST(OutputMarkers, RowsTwoTaggedTablesMatchAreWrittenOnce) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("structure/forms/form_rows_pdfmaker.pdf")));
+  ASSERT_TRUE(r && r->markdown);
+  const std::string& md = *r->markdown;
+  const auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = md.find(what); at != std::string::npos; at = md.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("1 Year 9 Months"), 1u) << md;
+  EXPECT_EQ(count("150109-DSP-Milw-505"), 1u) << md;
+  for (const char* kept : {"Bureau of Milwaukee Child Welfare", "Date of Incident:", "Placement with relatives"})
+    EXPECT_EQ(count(kept), 1u) << kept << "\n" << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown
