@@ -93,7 +93,8 @@ TEST(OutputMarkers, RowsTwoTaggedTablesMatchAreWrittenOnce) {
   };
   EXPECT_EQ(count("1 Year 9 Months"), 1u) << md;
   EXPECT_EQ(count("150109-DSP-Milw-505"), 1u) << md;
-  for (const char* kept : {"Bureau of Milwaukee Child Welfare", "Date of Incident:", "Placement with relatives"})
+  for (const char* kept :
+       {"Bureau of Milwaukee Child Welfare", "Date of Incident:", "Placement with relatives"})
     EXPECT_EQ(count(kept), 1u) << kept << "\n" << md;
 }
 
