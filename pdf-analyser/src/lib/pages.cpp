@@ -158,6 +158,9 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     take_text_layers(ex, std::move(*layer), layer_pages);
   }
 
+  // The first limit that cut each page's content short.
+  std::map<std::uint32_t, std::string_view> limited;
+  for (const LimitHit& hit : ex.limit_hits) limited.try_emplace(hit.page, hit.limit);
   GarbledPages garbled = detect_garbled_pages(ex.items);
   if (flagged_by_letter_statistics(garbled))
     garbled = detect_garbled_pages(ex.items, fonts::fonts_with_corroborated_text(doc));
@@ -292,6 +295,16 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
       add_page_flag(flags, p, "no_text");
     std::optional<std::string> reason;
     if (const auto it = flags.find(p); it != flags.end() && !it->second.empty()) reason = it->second.front();
+    // A page a limit left without text is over that limit, not for OCR:
+    // what it holds lay past the limit (text nested in forms too deep).
+    if (const auto hit = limited.find(p); hit != limited.end()) {
+      if (is_blank(markdown) && !gid) {
+        result.pages_over_limit.push_back(PageOverLimit{p, hit->second});
+        result.pages.push_back(PageResult{i, {}, std::move(reason), false, {}});
+        continue;
+      }
+      result.parts_over_limit.push_back(PageOverLimit{p, hit->second});
+    }
     if (needs_ocr) {
       // The live text of a page that waits for OCR for its image (a stamp
       // over a photo or a scan) is kept beside the verdict: a document with

@@ -116,6 +116,39 @@ TEST(OcrLayers, LiveTextOfAPageThatNeedsOcrIsKept) {
     EXPECT_NE(r->pages[0].live_text.find(want), std::string::npos) << want << "\n" << r->pages[0].live_text;
 }
 
+// Text nested in forms past the extractor's depth, in a layer over a scan or
+// on a page with nothing else: the page is over that limit, not for OCR,
+// and not empty. Text at a depth within the limit is read.
+TEST(OcrLayers, TextPastTheFormDepthIsOverTheLimitNotForOcr) {
+  for (const int depth : {8, 40, 100}) {
+    for (const bool layer : {true, false}) {
+      SCOPED_TRACE(std::to_string(depth) + (layer ? " layer" : " plain"));
+      std::vector<std::string> forms;
+      for (int d = 0; d < depth; ++d) {
+        const bool last = d == depth - 1;
+        const std::string res =
+            last ? "/Font << /F1 5 0 R >>" : "/XObject << /X " + std::to_string(8 + d) + " 0 R >>";
+        forms.push_back(testing::stream_body(
+            "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + res + " >>",
+            last ? std::string(layer ? "BT 3 Tr " : "BT ") +
+                       "/F1 12 Tf 72 700 Td (Deep text of the nested forms.) Tj ET"
+                 : "/X Do"));
+      }
+      const std::string pdf =
+          scan_page(layer ? "612 0 0 792 0 0" : "0 0 0 0 0 0", "/X Do", "/X 7 0 R", forms);
+      const auto r = process_pdf_pages(testing::as_bytes(pdf), std::vector<std::uint32_t>{0});
+      ASSERT_TRUE(r && r->pages.size() == 1);
+      if (depth < 32) {
+        EXPECT_NE(r->pages[0].markdown.find("Deep text"), std::string::npos) << r->pages[0].markdown;
+        EXPECT_TRUE(r->pages_over_limit.empty());
+      } else {
+        EXPECT_FALSE(r->pages[0].needs_ocr);
+        EXPECT_EQ(r->pages_over_limit, (std::vector<PageOverLimit>{{1, "max_form_depth"}}));
+      }
+    }
+  }
+}
+
 // A string literal whose closing parenthesis went missing runs on over the
 // operators after it: those are left out, the page named, and the text
 // around them read. Operator names in text on one line stay text.

@@ -52,18 +52,33 @@ std::expected<std::string, ImportError> finish_conversion(
   if (!first) return std::unexpected(import_error_from(first.error()));
   pagesift::PdfResult& result = *first;
   // Pages a limit kept from being read are left out, each limit named once.
-  std::map<std::string_view, std::vector<std::uint32_t>> over;
-  for (const auto& p : result.pages_over_limit) over[p.limit].push_back(p.page);
-  for (const auto& [limit, pages] : over) {
-    warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
-                       std::string(limit));
-  }
-  std::map<std::string_view, std::vector<std::uint32_t>> parts;
-  for (const auto& p : result.parts_over_limit) parts[p.limit].push_back(p.page);
-  for (const auto& [limit, pages] : parts) {
-    warnings.push_back("a form or annotation drawn on " + describe_pages(pages, result.page_count) +
-                       " left out: over the resource limit " + std::string(limit));
-  }
+  std::optional<std::string_view> first_limit;
+  std::string first_limit_note;
+  const auto name_limits = [&](const std::vector<pagesift::PageOverLimit>& whole,
+                               const std::vector<pagesift::PageOverLimit>& part) {
+    std::map<std::string_view, std::vector<std::uint32_t>> over;
+    for (const auto& p : whole) over[p.limit].push_back(p.page);
+    for (const auto& [limit, pages] : over) {
+      if (!first_limit) {
+        first_limit = limit;
+        first_limit_note = "text of " + describe_pages(pages, result.page_count) + " left out";
+      }
+      warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
+                         std::string(limit));
+    }
+    std::map<std::string_view, std::vector<std::uint32_t>> parts;
+    for (const auto& p : part) parts[p.limit].push_back(p.page);
+    for (const auto& [limit, pages] : parts) {
+      if (!first_limit) {
+        first_limit = limit;
+        first_limit_note =
+            "a form or annotation drawn on " + describe_pages(pages, result.page_count) + " left out";
+      }
+      warnings.push_back("a form or annotation drawn on " + describe_pages(pages, result.page_count) +
+                         " left out: over the resource limit " + std::string(limit));
+    }
+  };
+  name_limits(result.pages_over_limit, result.parts_over_limit);
   if (!result.pages_with_unreadable_text.empty()) {
     warnings.push_back("text that cannot be read left out of " +
                        describe_pages(result.pages_with_unreadable_text, result.page_count) +
@@ -93,6 +108,7 @@ std::expected<std::string, ImportError> finish_conversion(
     for (const auto& page : pages->pages) {
       if (page.needs_ocr && page.reason == "no_text") empty_pages.insert(page.page_index + 1);
     }
+    name_limits(pages->pages_over_limit, pages->parts_over_limit);
     if (!pages->pages_with_unread_layer.empty()) {
       warnings.push_back("a hidden text layer that does not read as text left out of " +
                          describe_pages(pages->pages_with_unread_layer, result.page_count) +
@@ -153,6 +169,10 @@ std::expected<std::string, ImportError> finish_conversion(
                       "broken font encodings detected; extracted text may be garbled");
   }
   if (!result.markdown || blank(*result.markdown)) {
+    // Text a limit left out is no absence of text: the limit is named.
+    if (first_limit) {
+      return std::unexpected(ImportError::resource_limit(*first_limit, std::move(first_limit_note)));
+    }
     return std::unexpected(ImportError::unsupported("PDF has no extractable text (" +
                                                     std::string(pagesift::pdf_type_name(result.pdf_type)) +
                                                     ", " + std::to_string(result.page_count) + " pages)"));

@@ -195,6 +195,25 @@ TEST(PdfHandOff, LiveTextOfPagesThatNeedOcrIsNotRefused) {
                                                "page 1 of 1 (its live text was kept; the rest needs OCR)"});
 }
 
+// A page whose text lay past a limit (forms nested too deep) in the page
+// pass: a document without other text fails naming the limit, not as
+// needing OCR or as having no text.
+TEST(PdfHandOff, TextPastALimitInThePagePassNamesTheLimit) {
+  SecondPass second;
+  PagesResult deep;
+  deep.pages = {{0, "", std::nullopt, false, {}}};
+  deep.pages_over_limit = {{1, "max_form_depth"}};
+  second.answer = deep;
+  PdfResult scanned = first_pass(std::nullopt, {1}, 1);
+  scanned.pdf_type = pagesift::PdfType::Scanned;
+  std::vector<std::string> warnings;
+  const auto r = finish_conversion(scanned, second.fn(), SelectedPass{}.fn(), warnings);
+  ASSERT_FALSE(r);
+  EXPECT_NE(describe_error(r.error()).find("max_form_depth"), std::string::npos) << describe_error(r.error());
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"page 1 of 1 left out: over the resource limit max_form_depth"});
+}
+
 TEST(PdfHandOff, DamagedContentIsNamed) {
   PdfResult first = first_pass("the readable part", {}, 4);
   first.pages_with_damaged_content = {2, 3};
