@@ -100,6 +100,9 @@ struct PdfResult {
   // Pages whose content stream lost its way (a string literal running on
   // over operators): the damaged stretch was left out; ascending.
   std::vector<std::uint32_t> pages_with_damaged_content;
+  // Pages read without hidden text that lies over their image (more live
+  // text than hidden, so not taken for a recogniser's layer); ascending.
+  std::vector<std::uint32_t> pages_with_hidden_text;
   std::vector<PageDiagnosis> page_diagnoses;
   LayoutComplexity layout;
   std::vector<FontStat> font_stats;

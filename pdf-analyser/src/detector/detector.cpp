@@ -677,8 +677,11 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
         r.pages_needing_ocr.push_back(p);
     }
   }
-  for (const auto& [p, e] : evidence)
+  for (const auto& [p, e] : evidence) {
     if (e.outlined_text && !listed.contains(p)) r.pages_with_outlined_text.push_back(p);
+    if (e.hidden_text_ops > 0 && e.covering_image && !e.text_under_image && !listed.contains(p))
+      r.pages_with_hidden_text.push_back(p);
+  }
   std::sort(r.pages_needing_ocr.begin(), r.pages_needing_ocr.end());
   r.pages_needing_ocr.erase(std::unique(r.pages_needing_ocr.begin(), r.pages_needing_ocr.end()),
                             r.pages_needing_ocr.end());
@@ -733,6 +736,7 @@ Detection to_detection(DetectionResult r) {
   d.modification_date = std::move(r.modification_date);
   d.pages_needing_ocr = std::move(r.pages_needing_ocr);
   d.pages_with_outlined_text = std::move(r.pages_with_outlined_text);
+  d.pages_with_hidden_text = std::move(r.pages_with_hidden_text);
   d.flags = std::move(r.page_flags);
   d.limit_hits = std::move(r.limit_hits);
   return d;

@@ -125,6 +125,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     return s.extract_text_items(doc, *fonts, filter, ExtractSwitches{600, invisible, true}, nullptr);
   };
   Extraction extraction;
+  bool hidden_read = false;  // the extraction holds the hidden text of every page
   std::set<std::uint32_t> layers;
   for (const auto& [page, list] : detection.flags) {
     if (passes(filter, page) && std::find(list.begin(), list.end(), "invisible_text_layer") != list.end())
@@ -152,6 +153,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       if (retry) {
         auto second = extract(true);
         if (second) {
+          hidden_read = true;
           extraction = std::move(*second);
           fit_text_layer_sizes(extraction.items, layers);
         }
@@ -416,6 +418,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     }
     for (std::uint32_t p : extraction.damaged_pages) {
       if (passes(filter, p)) result.pages_with_damaged_content.push_back(p);
+    }
+    for (std::uint32_t p : detection.pages_with_hidden_text) {
+      if (!hidden_read && passes(filter, p) && !layers.contains(p))
+        result.pages_with_hidden_text.push_back(p);
     }
   }
   result.pages_needing_ocr = std::move(ocr_pages);

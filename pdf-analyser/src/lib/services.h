@@ -55,6 +55,7 @@ struct Detection {
       modification_date;
   std::vector<std::uint32_t> pages_needing_ocr;
   std::vector<std::uint32_t> pages_with_outlined_text;  // read, but part of their text is outlines
+  std::vector<std::uint32_t> pages_with_hidden_text;    // hidden text over an image left out
   PageFlags flags;
   std::vector<LimitHit> limit_hits;  // pages whose content a limit kept from the scan
 };

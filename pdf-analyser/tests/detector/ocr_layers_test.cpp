@@ -69,6 +69,22 @@ TEST(OcrLayers, SmallLayersUnderALiveStampAreRead) {
   EXPECT_EQ(page.markdown.find("Line 1 of the scanned"), std::string::npos) << page.markdown;
 }
 
+// Hidden lines over the image of a page of live text (more live lines than
+// hidden ones) are no layer: they are left out, and the page is named.
+TEST(OcrLayers, HiddenTextBesideMoreLiveTextIsNamedWhenLeftOut) {
+  std::string text = layer_lines(3) + "BT 0 Tr /F1 10 Tf 72 400 Td ";
+  for (int i = 0; i < 30; ++i) text += "(A visible line of the typeset page.) Tj 0 -12 Td ";
+  const auto r = process_pdf(testing::as_bytes(scan_page("612 0 0 792 0 0", text + "ET")));
+  ASSERT_TRUE(r && r->markdown);
+  EXPECT_NE(r->markdown->find("A visible line"), std::string::npos) << *r->markdown;
+  EXPECT_EQ(r->markdown->find("Line 1 of the scanned"), std::string::npos) << *r->markdown;
+  EXPECT_EQ(r->pages_with_hidden_text, std::vector<std::uint32_t>{1});
+  // A layer read as the page's text is not reported.
+  const auto layer = process_pdf(testing::as_bytes(scan_page("612 0 0 792 0 0", layer_lines(40) + kStamp)));
+  ASSERT_TRUE(layer);
+  EXPECT_TRUE(layer->pages_with_hidden_text.empty());
+}
+
 // Stamps drawn as forms past the number of forms the scan enters: the layer
 // seen before them is still a layer, and it is read whole.
 TEST(OcrLayers, ALayerUnderMoreStampsThanTheScanEntersIsRead) {

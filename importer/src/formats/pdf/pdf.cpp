@@ -89,6 +89,11 @@ std::expected<std::string, ImportError> finish_conversion(
                        describe_pages(result.pages_with_unknown_paint, result.page_count) +
                        ", though what lies under it is unknown (more paints than the page's record holds)");
   }
+  if (!result.pages_with_hidden_text.empty()) {
+    warnings.push_back("hidden text over the image of " +
+                       describe_pages(result.pages_with_hidden_text, result.page_count) +
+                       " left out (the page shows more live text than it)");
+  }
   if (!result.pages_with_damaged_content.empty()) {
     warnings.push_back("a damaged stretch of content left out of " +
                        describe_pages(result.pages_with_damaged_content, result.page_count) +

@@ -214,14 +214,16 @@ TEST(PdfHandOff, TextPastALimitInThePagePassNamesTheLimit) {
             std::vector<std::string>{"page 1 of 1 left out: over the resource limit max_form_depth"});
 }
 
-TEST(PdfHandOff, DamagedContentIsNamed) {
+TEST(PdfHandOff, DamagedContentAndHiddenTextLeftOutAreNamed) {
   PdfResult first = first_pass("the readable part", {}, 4);
   first.pages_with_damaged_content = {2, 3};
+  first.pages_with_hidden_text = {4};
   std::vector<std::string> warnings;
   ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
   EXPECT_EQ(warnings,
-            std::vector<std::string>{
-                "a damaged stretch of content left out of pages 2-3 of 4 (its operators are not text)"});
+            (std::vector<std::string>{
+                "hidden text over the image of page 4 of 4 left out (the page shows more live text than it)",
+                "a damaged stretch of content left out of pages 2-3 of 4 (its operators are not text)"}));
 }
 
 TEST(PdfHandOff, NoTextIsUnsupportedWithTheVerdict) {
