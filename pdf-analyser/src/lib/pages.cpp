@@ -230,6 +230,15 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
       vector_text = scan.vector_text;
       no_marks = scan.text_ops == 0 && scan.images == 0 && !scan.template_page;
     }
+    const auto convert = [&](const std::vector<TextItem>& page_items, std::vector<std::uint8_t>& page_marks) {
+      MarkdownOptions options;
+      options.body_font_size = body;
+      options.switches[13] = false;
+      MarkdownContext context;
+      context.layout_marks = &page_marks;
+      context.page_count = page_count;
+      return s.convert_to_markdown(page_items, options, rects, lines, context);
+    };
     std::string markdown;
     bool is_garbled = false;
     const char* garbled_by = nullptr;
@@ -238,13 +247,7 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
       if (const auto it = garbled.reasons.find(p); it != garbled.reasons.end())
         garbled_by = garbled_reason_name(it->second);
     } else {
-      MarkdownOptions options;
-      options.body_font_size = body;
-      options.switches[13] = false;
-      MarkdownContext context;
-      context.layout_marks = &marks;
-      context.page_count = page_count;
-      markdown = s.convert_to_markdown(items, options, rects, lines, context);
+      markdown = convert(items, marks);
       if (!markdown.empty()) {
         garbled_by = markdown_garbled_reason(markdown);
         is_garbled = garbled_by != nullptr;
@@ -262,13 +265,7 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
         live_marks.push_back(marks[k]);
       }
       if (!live.empty()) {
-        MarkdownOptions options;
-        options.body_font_size = body;
-        options.switches[13] = false;
-        MarkdownContext context;
-        context.layout_marks = &live_marks;
-        context.page_count = page_count;
-        std::string text = s.convert_to_markdown(live, options, rects, lines, context);
+        std::string text = convert(live, live_marks);
         if (!is_blank(text) && markdown_garbled_reason(text) == nullptr && !text_looks_garbled(text)) {
           markdown = std::move(text);
           layer_left_out = true;
