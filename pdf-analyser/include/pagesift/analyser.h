@@ -135,6 +135,8 @@ struct PagesResult {
   // Pages read from their live text alone: their hidden text layer did not
   // read as text and was left out (those pages still need OCR for the rest).
   std::vector<std::uint32_t> pages_with_unread_layer;
+  // Pages read without hidden text that lies over their image (not their layer).
+  std::vector<std::uint32_t> pages_with_hidden_text;
   // Pages a limit left without their text (not for OCR), and pages read
   // without a part a limit left out (a form nested too deep); ascending.
   std::vector<PageOverLimit> pages_over_limit;

@@ -751,6 +751,7 @@ PageScan to_page_scan(const PageEvidence& e) {
   s.decodable_fonts = e.decodable_fonts;
   s.invisible_text_layer = e.text_under_image;
   s.vector_text = e.vector_text;
+  s.hidden_text_left_out = e.hidden_text_ops > 0 && e.covering_image && !e.text_under_image;
   return s;
 }
 

@@ -228,6 +228,7 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
                                         (!scan.decodable_fonts || scan.text_ops < 10)));
       invisible = scan.invisible_text_layer;
       vector_text = scan.vector_text;
+      if (scan.hidden_text_left_out) result.pages_with_hidden_text.push_back(p);
       no_marks = scan.text_ops == 0 && scan.images == 0 && !scan.template_page;
     }
     const auto convert = [&](const std::vector<TextItem>& page_items, std::vector<std::uint8_t>& page_marks) {

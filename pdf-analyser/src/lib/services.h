@@ -68,6 +68,7 @@ struct PageScan {
   bool decodable_fonts = false;
   bool invisible_text_layer = false;
   bool vector_text = false;
+  bool hidden_text_left_out = false;  // hidden text over its image, not a layer
 };
 
 struct LayoutInfo {

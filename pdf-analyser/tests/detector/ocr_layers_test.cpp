@@ -64,9 +64,12 @@ TEST(OcrLayers, SmallLayersUnderALiveStampAreRead) {
   }
   std::string text = layer_lines(3) + "BT 0 Tr /F1 10 Tf 72 300 Td ";
   for (int i = 0; i < 4; ++i) text += "(A visible line of the page.) Tj 0 -14 Td ";
-  const PageResult page = page_alone(scan_page("612 0 0 792 0 0", text + "ET"));
-  EXPECT_NE(page.markdown.find("A visible line"), std::string::npos) << page.markdown;
-  EXPECT_EQ(page.markdown.find("Line 1 of the scanned"), std::string::npos) << page.markdown;
+  const auto r = process_pdf_pages(testing::as_bytes(scan_page("612 0 0 792 0 0", text + "ET")),
+                                   std::vector<std::uint32_t>{0});
+  ASSERT_TRUE(r && r->pages.size() == 1);
+  EXPECT_NE(r->pages[0].markdown.find("A visible line"), std::string::npos) << r->pages[0].markdown;
+  EXPECT_EQ(r->pages[0].markdown.find("Line 1 of the scanned"), std::string::npos) << r->pages[0].markdown;
+  EXPECT_EQ(r->pages_with_hidden_text, std::vector<std::uint32_t>{1});
 }
 
 // Hidden lines over the image of a page of live text (more live lines than

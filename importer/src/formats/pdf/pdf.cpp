@@ -89,11 +89,12 @@ std::expected<std::string, ImportError> finish_conversion(
                        describe_pages(result.pages_with_unknown_paint, result.page_count) +
                        ", though what lies under it is unknown (more paints than the page's record holds)");
   }
-  if (!result.pages_with_hidden_text.empty()) {
-    warnings.push_back("hidden text over the image of " +
-                       describe_pages(result.pages_with_hidden_text, result.page_count) +
+  const auto name_hidden_text = [&](const std::vector<std::uint32_t>& pages) {
+    if (pages.empty()) return;
+    warnings.push_back("hidden text over the image of " + describe_pages(pages, result.page_count) +
                        " left out (the page shows more live text than it)");
-  }
+  };
+  name_hidden_text(result.pages_with_hidden_text);
   if (!result.pages_with_damaged_content.empty()) {
     warnings.push_back("a damaged stretch of content left out of " +
                        describe_pages(result.pages_with_damaged_content, result.page_count) +
@@ -114,6 +115,7 @@ std::expected<std::string, ImportError> finish_conversion(
       if (page.needs_ocr && page.reason == "no_text") empty_pages.insert(page.page_index + 1);
     }
     name_limits(pages->pages_over_limit, pages->parts_over_limit);
+    name_hidden_text(pages->pages_with_hidden_text);
     if (!pages->pages_with_unread_layer.empty()) {
       warnings.push_back("a hidden text layer that does not read as text left out of " +
                          describe_pages(pages->pages_with_unread_layer, result.page_count) +
