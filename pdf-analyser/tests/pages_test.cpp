@@ -45,8 +45,8 @@ TEST(PageSelection, LargestIndexDoesNotWrapToPageZero) {
 TEST(PageSelection, ScannedTemplatePagesByTheirTextOperators) {
   FakeServices s;
   s.visible.items = {text_item(1, kClean), text_item(2, kClean)};
-  s.scans[page_object(1)] = PageScan{3, 0, 0, true, true, false, false};
-  s.scans[page_object(2)] = PageScan{60, 0, 0, true, true, false, false};
+  s.scans[page_object(1)] = PageScan{3, 0, 0, true, true, false, false, false};
+  s.scans[page_object(2)] = PageScan{60, 0, 0, true, true, false, false, false};
   const PagesResult r = run(s, 2, std::vector<std::uint32_t>{0, 1});
   ASSERT_EQ(r.pages.size(), 2u);
   EXPECT_EQ(r.pages[0].reason, "scanned");
@@ -61,7 +61,7 @@ TEST(PageSelection, ScannedTemplatePagesByTheirTextOperators) {
 TEST(PageSelection, InvisibleLayerIsTheFirstReason) {
   FakeServices s;
   s.visible.items = {text_item(1, kClean)};
-  s.scans[page_object(1)] = PageScan{3, 1, 0, true, false, true, true};
+  s.scans[page_object(1)] = PageScan{3, 1, 0, true, false, true, true, false};
   const PagesResult r = run(s, 1, std::vector<std::uint32_t>{0});
   EXPECT_EQ(r.pages[0].reason, "invisible_text_layer");
   EXPECT_EQ(r.page_diagnoses,
@@ -73,7 +73,7 @@ TEST(PageSelection, BlankOrGlyphIdPagesNeedOcrWithoutAReason) {
   s.visible.items = {text_item(1, "  \n "), text_item(2, kClean)};
   s.visible.gid_pages = {2};
   for (std::uint32_t p = 1; p <= 3; ++p)
-    s.scans[page_object(p)] = PageScan{20, 0, 60, false, true, false, false};
+    s.scans[page_object(p)] = PageScan{20, 0, 60, false, true, false, false, false};
   const PagesResult r = run(s, 3, std::vector<std::uint32_t>{0, 1, 2});
   for (const auto& page : r.pages) {
     EXPECT_TRUE(page.needs_ocr) << page.page_index;
@@ -86,7 +86,7 @@ TEST(PageSelection, BlankOrGlyphIdPagesNeedOcrWithoutAReason) {
 // Neither a text operator nor an image: drawings only, nothing to recognise.
 TEST(PageSelection, PagesWithoutTextOrImagesAreMarkedNoText) {
   FakeServices s;
-  s.scans[page_object(2)] = PageScan{0, 1, 0, false, false, false, false};
+  s.scans[page_object(2)] = PageScan{0, 1, 0, false, false, false, false, false};
   const PagesResult r = run(s, 2, std::vector<std::uint32_t>{0, 1});
   ASSERT_EQ(r.pages.size(), 2u);
   EXPECT_EQ(r.pages[0].reason, "no_text");
@@ -99,8 +99,8 @@ TEST(PageSelection, PagesWithoutTextOrImagesAreMarkedNoText) {
 TEST(PageSelection, AnInvisibleTextLayerOverTheScanIsThePagesText) {
   FakeServices s;
   s.with_invisible.items = {text_item(1, kClean)};
-  s.scans[page_object(1)] = PageScan{30, 1, 0, true, true, true, false};
-  s.scans[page_object(2)] = PageScan{30, 1, 0, true, true, true, false};
+  s.scans[page_object(1)] = PageScan{30, 1, 0, true, true, true, false, false};
+  s.scans[page_object(2)] = PageScan{30, 1, 0, true, true, true, false, false};
   const PagesResult r = run(s, 2, std::vector<std::uint32_t>{0, 1});
   ASSERT_EQ(r.pages.size(), 2u);
   EXPECT_FALSE(r.pages[0].needs_ocr);

@@ -185,6 +185,97 @@ TEST(LetterStatistics, DiacriticsAndHexadecimalCodesAreText) {
   EXPECT_TRUE(accented.looks_garbled());
 }
 
+// The command names of formula source ("\\boldsymbol", and "mathrm{" where
+// a line broke after its backslash) are markup: a page of a Chinese maths
+// book printed with its formulas' source (the runs of page 2 of a LibreOffice
+// print, as extracted) is text; a substituted text beside braces stays garbled.
+TEST(LetterStatistics, FormulaSourceIsNotWeighedAsWords) {
+  const std::string runs = R"((3)
+法向量
+$\boldsymbol{w}$
+垂直于超平面；
+(4)
+超平面将
+$n$
+维空间切割为两半，其中法向量
+$\boldsymbol{w}$
+指向的那一半空间称
+为正空间，另一半称为负空间，正空间中的点
+$\boldsymbol{x}^{+}$
+代入进方程
+$\
+boldsymbol{w}^\mathrm{T}\boldsymbol{x}^{+}+b$
+其计算结果大于
+0
+，反之负空间
+中的点代入进方程其计算结果小于
+0
+；
+(5)$n$
+维空间中的任意点
+$\boldsymbol{x}$
+到超平面的距离公式为
+$r=\frac{\left|\
+boldsymbol{w}^{\mathrm{T}}\boldsymbol{x}+b\right|}{|\boldsymbol{w}|}$
+，其
+中
+$|\boldsymbol{w}|$
+表示向量
+$\boldsymbol{w}$
+的模。
+6.1.3
+式
+(6.2)
+的推导
+对于任意一点
+$\boldsymbol{x}_0=(x^0_1;x^0_2;...;x^0_n)$
+，设其在超平面
+$\
+boldsymbol{w}^{\mathrm{T}} \boldsymbol{x}+b=0$
+上的投影点为
+$\
+boldsymbol{x}_1=(x^1_1;x^1_2;...;x^1_n)$
+，则
+$\boldsymbol{w}^{\mathrm{T}} \
+boldsymbol{x}_1+b=0$
+。根据超平面的性质
+(3)
+可知，此时向量
+$\overrightarrow{\
+boldsymbol{x}_1\boldsymbol{x}_0}$
+与法向量
+$\boldsymbol{w}$
+平行，因此
+$$ |\boldsymbol{w}\cdot\overrightarrow{\boldsymbol{x}_1\boldsymbol{x}_0}|
+=||\boldsymbol{w}|\cdot\cos\pi\cdot|\overrightarrow{\boldsymbol{x}_1\
+boldsymbol{x}_0}||=|\boldsymbol{w}|\cdot |\overrightarrow{\boldsymbol{x}_1\
+boldsymbol{x}_0}|=|\boldsymbol{w}|\cdot r $$
+又
+$$ \begin{aligned} \boldsymbol{w}\cdot\overrightarrow{\boldsymbol{x}_1\
+boldsymbol{x}_0}&=w_1(x^0_1-x^1_1)+w_2(x^0_2-x^1_2)+...+w_n(x^0_n-x^1_n) \
+&=w_1x^0_1+w_2x^0_2+...+w_nx^0_n-(w_1x^1_1+w_2x^1_2+...+w_nx^1_n) \ &=\
+boldsymbol{w}^{\mathrm{T}}\boldsymbol{x}_0-\boldsymbol{w}^{\mathrm{T}}\
+boldsymbol{x}_1 \ &=\boldsymbol{w}^{\mathrm{T}}\boldsymbol{x}_0+b\ \
+end{aligned} $$
+所以
+$$ |\boldsymbol{w}^{\mathrm{T}}\boldsymbol{x}_0+b|=|\boldsymbol{w}|\cdot r
+$$
+$$ r=\frac{\left|\boldsymbol{w}^{\mathrm{T}} \boldsymbol{x}+b\right|}{|\
+boldsymbol{w}|} $$
+)";
+  TextStats tex;
+  for (std::size_t at = 0; at < runs.size();) {
+    const std::size_t end = std::min(runs.find('\n', at), runs.size());
+    tex.add_text(std::string_view(runs).substr(at, end - at));
+    at = end + 1;
+  }
+  // Weighed with its command names, the page read as a substituted font.
+  EXPECT_EQ(tex.garbled_reason(), nullptr);
+  TextStats braces;
+  braces.add_text(substituted(english_sample()) + repeat(" {x} \\a{b} ", 5));
+  EXPECT_TRUE(braces.looks_garbled());
+}
+
 TEST(ItemVerdicts, ClassifyTheKindsOfGarbage) {
   struct Case {
     std::string text;

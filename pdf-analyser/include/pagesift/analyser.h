@@ -105,6 +105,12 @@ struct PdfResult {
   // Pages whose light text was kept although what lies under it is unknown
   // (more paints than the record holds): it may stand on white; ascending.
   std::vector<std::uint32_t> pages_with_unknown_paint;
+  // Pages whose content stream lost its way (a string literal running on
+  // over operators): the damaged stretch was left out; ascending.
+  std::vector<std::uint32_t> pages_with_damaged_content;
+  // Pages read without hidden text that lies over their image (more live
+  // text than hidden, so not taken for a recogniser's layer); ascending.
+  std::vector<std::uint32_t> pages_with_hidden_text;
   std::vector<PageDiagnosis> page_diagnoses;
   LayoutComplexity layout;
   std::vector<FontStat> font_stats;
@@ -123,6 +129,9 @@ struct PageResult {
   std::string markdown;
   std::optional<std::string> reason;
   bool needs_ocr = false;
+  // With `needs_ocr`: the live text the page shows beside what needs OCR
+  // (a stamp over its image), or empty.
+  std::string live_text;
 };
 
 struct PagesResult {
@@ -131,6 +140,15 @@ struct PagesResult {
   std::vector<std::uint32_t> multi_column_pages;
   bool is_complex = false;
   std::vector<std::uint32_t> pages_needing_ocr;
+  // Pages read from their live text alone: their hidden text layer did not
+  // read as text and was left out (those pages still need OCR for the rest).
+  std::vector<std::uint32_t> pages_with_unread_layer;
+  // Pages read without hidden text that lies over their image (not their layer).
+  std::vector<std::uint32_t> pages_with_hidden_text;
+  // Pages a limit left without their text (not for OCR), and pages read
+  // without a part a limit left out (a form nested too deep); ascending.
+  std::vector<PageOverLimit> pages_over_limit;
+  std::vector<PageOverLimit> parts_over_limit;
   std::vector<PageDiagnosis> page_diagnoses;
 };
 

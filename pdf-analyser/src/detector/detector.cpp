@@ -184,13 +184,18 @@ void walk_image_xobjects(const Object& root, ImageWalk& walk, std::set<ObjectId>
 
 // Text drawn invisibly, as a recogniser lays it over a scan. A few visible
 // text operations beside it (an archive's download stamp on every page)
-// leave it a text layer.
+// leave it a text layer, however few lines the layer has: a layer of two
+// lines under one stamp is still the page's text. A scan that stopped at
+// one of its limits (a thousand stamps drawn as forms) is judged on what it
+// saw, more strictly: the layer must outweigh the visible text tenfold.
 bool hidden_text_layer(const ContentScan& scan) {
   constexpr std::uint32_t kStampTextOps = 20;
   const std::uint32_t hidden = scan.hidden_text_ops, executed = scan.executed_text_ops;
-  if (executed == 0 || hidden > executed || scan.incomplete) return false;
+  if (executed == 0 || hidden == 0 || hidden > executed) return false;
   const std::uint32_t shown = executed - hidden;
-  return shown == 0 || (shown <= kStampTextOps && hidden / 10 >= shown);
+  if (shown == 0) return true;
+  if (shown > kStampTextOps) return false;
+  return scan.incomplete ? hidden / 10 >= shown : hidden >= shown;
 }
 
 bool decodable_elsewhere(const FontSummary& f) {
@@ -672,8 +677,11 @@ DetectionResult detect_pdf_type(const object::Document& document, std::uint32_t 
         r.pages_needing_ocr.push_back(p);
     }
   }
-  for (const auto& [p, e] : evidence)
+  for (const auto& [p, e] : evidence) {
     if (e.outlined_text && !listed.contains(p)) r.pages_with_outlined_text.push_back(p);
+    if (e.hidden_text_ops > 0 && e.covering_image && !e.text_under_image && !listed.contains(p))
+      r.pages_with_hidden_text.push_back(p);
+  }
   std::sort(r.pages_needing_ocr.begin(), r.pages_needing_ocr.end());
   r.pages_needing_ocr.erase(std::unique(r.pages_needing_ocr.begin(), r.pages_needing_ocr.end()),
                             r.pages_needing_ocr.end());
@@ -728,6 +736,7 @@ Detection to_detection(DetectionResult r) {
   d.modification_date = std::move(r.modification_date);
   d.pages_needing_ocr = std::move(r.pages_needing_ocr);
   d.pages_with_outlined_text = std::move(r.pages_with_outlined_text);
+  d.pages_with_hidden_text = std::move(r.pages_with_hidden_text);
   d.flags = std::move(r.page_flags);
   d.limit_hits = std::move(r.limit_hits);
   return d;
@@ -742,6 +751,7 @@ PageScan to_page_scan(const PageEvidence& e) {
   s.decodable_fonts = e.decodable_fonts;
   s.invisible_text_layer = e.text_under_image;
   s.vector_text = e.vector_text;
+  s.hidden_text_left_out = e.hidden_text_ops > 0 && e.covering_image && !e.text_under_image;
   return s;
 }
 

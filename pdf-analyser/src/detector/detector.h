@@ -56,6 +56,9 @@ struct DetectorOptions {
 struct DetectionResult {
   std::vector<std::uint32_t> pages_needing_ocr;
   std::vector<std::uint32_t> pages_with_outlined_text;  // read, though part of their text is outlines
+  // Hidden text over a covering image beside more live text than it has: not
+  // read as the page's layer, so left out.
+  std::vector<std::uint32_t> pages_with_hidden_text;
   std::optional<std::string> title, author, subject, keywords, creator, producer, creation_date,
       modification_date;
   PageFlags page_flags;

@@ -1292,6 +1292,10 @@ class Interpreter {
   void show_string(Frame& f, const Operand& s) {
     if (!f.in_text) return;
     if (!s.is_string()) return;
+    if (string_holds_stream_syntax(s.text)) {
+      result_.damaged_text = true;
+      return;
+    }
     if (invisible(f) && !s.text.empty()) result_.invisible_text_seen = true;
     if (const ExtractFont* font = font_of(f); font != nullptr && font->vertical) {
       show_vertical(f, s.text);
@@ -3083,6 +3087,7 @@ void append_run(PageRun& into, PageRun&& more) {
   into.gid_encoded = into.gid_encoded || more.gid_encoded;
   into.invisible_text_seen = into.invisible_text_seen || more.invisible_text_seen;
   into.light_text_on_unknown_paint = into.light_text_on_unknown_paint || more.light_text_on_unknown_paint;
+  into.damaged_text = into.damaged_text || more.damaged_text;
   for (FontUsage& u : more.font_usage) {
     if (u.font >= more.usage_fonts.size()) continue;
     const std::string& name = more.usage_fonts[u.font];
@@ -3321,6 +3326,29 @@ std::expected<PageRun, PdfError> interpret_content(std::string_view content, std
   ExpansionBudget budget;
   return run_bytes(nullptr, content, std::make_shared<const Resources>(), page_number, options, fonts, budget,
                    nullptr, std::nullopt);
+}
+
+bool string_holds_stream_syntax(std::string_view b) {
+  if (b.find_first_of("\r\n") == std::string_view::npos) return false;
+  const auto delimiter = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' || c == '(' ||
+           c == ')' || c == '[' || c == ']' || c == '<' || c == '>' || c == '/' || c == '%';
+  };
+  // A whole token: delimited on both sides (an operator may follow a ')' or
+  // run into the next operator's operands, as a damaged stream has it).
+  const auto token = [&](std::string_view word, bool after_close) {
+    for (std::size_t at = b.find(word); at != std::string_view::npos; at = b.find(word, at + 1)) {
+      const std::size_t end = at + word.size();
+      const bool right = end == b.size() || delimiter(b[end]) || (b[end] >= '0' && b[end] <= '9');
+      if (!right) continue;
+      std::size_t k = at;
+      while (k > 0 && (b[k - 1] == ' ' || b[k - 1] == '\t')) --k;
+      if (after_close ? (k > 0 && (b[k - 1] == ')' || b[k - 1] == ']')) : (at == 0 || delimiter(b[at - 1])))
+        return true;
+    }
+    return false;
+  };
+  return (token("Tj", true) || token("TJ", true)) && (token("ET", false) || token("BT", false));
 }
 
 }  // namespace pagesift::extractor

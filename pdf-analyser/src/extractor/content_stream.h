@@ -96,6 +96,9 @@ struct PageRun {
   // Light text kept although the paints under it were past the record's
   // limit: it may stand on white.
   bool light_text_on_unknown_paint = false;
+  // A string literal that swallowed the operators after it (a damaged
+  // stream) was left out.
+  bool damaged_text = false;
   std::uint8_t rotation = 0;          // 0 none, 1 text turned counterclockwise, 2 clockwise
   bool logical_order = false;         // right-to-left texts were put into reading order
   std::vector<FontUsage> font_usage;  // only when the options ask for it
@@ -142,5 +145,10 @@ std::expected<PageRun, PdfError> interpret_page(const object::Document& document
 // interpreter together.
 std::expected<PageRun, PdfError> interpret_content(std::string_view content, std::uint32_t page_number,
                                                    InterpretOptions options);
+
+// Whether a shown string's bytes are content-stream syntax rather than
+// text: a literal whose closing parenthesis went missing runs on over line
+// breaks, a text operator and the end of its text object.
+bool string_holds_stream_syntax(std::string_view bytes);
 
 }  // namespace pagesift::extractor

@@ -362,6 +362,7 @@ std::expected<ExtractionResult, PdfError> extract_pages(const object::Document& 
       clipped = clip_off_page(*run, frame);
     }
     if (run->light_text_on_unknown_paint) ex.unknown_paint_pages.insert(number);
+    if (run->damaged_text) ex.damaged_pages.insert(number);
     if (run->gid_encoded) {
       ex.gid_pages.insert(number);
     } else if (run->unreadable_glyphs >= kUnreadableWord) {

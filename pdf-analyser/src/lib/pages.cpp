@@ -158,6 +158,9 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     take_text_layers(ex, std::move(*layer), layer_pages);
   }
 
+  // The first limit that cut each page's content short.
+  std::map<std::uint32_t, std::string_view> limited;
+  for (const LimitHit& hit : ex.limit_hits) limited.try_emplace(hit.page, hit.limit);
   GarbledPages garbled = detect_garbled_pages(ex.items);
   if (flagged_by_letter_statistics(garbled))
     garbled = detect_garbled_pages(ex.items, fonts::fonts_with_corroborated_text(doc));
@@ -193,7 +196,7 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
   PageFlags flags;
   for (std::uint32_t i : requested) {
     if (i >= page_count) {
-      result.pages.push_back(PageResult{i, {}, std::nullopt, true});
+      result.pages.push_back(PageResult{i, {}, std::nullopt, true, {}});
       result.pages_needing_ocr.push_back(page_number(i));
       continue;
     }
@@ -225,8 +228,18 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
                                         (!scan.decodable_fonts || scan.text_ops < 10)));
       invisible = scan.invisible_text_layer;
       vector_text = scan.vector_text;
+      if (scan.hidden_text_left_out) result.pages_with_hidden_text.push_back(p);
       no_marks = scan.text_ops == 0 && scan.images == 0 && !scan.template_page;
     }
+    const auto convert = [&](const std::vector<TextItem>& page_items, std::vector<std::uint8_t>& page_marks) {
+      MarkdownOptions options;
+      options.body_font_size = body;
+      options.switches[13] = false;
+      MarkdownContext context;
+      context.layout_marks = &page_marks;
+      context.page_count = page_count;
+      return s.convert_to_markdown(page_items, options, rects, lines, context);
+    };
     std::string markdown;
     bool is_garbled = false;
     const char* garbled_by = nullptr;
@@ -235,16 +248,29 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
       if (const auto it = garbled.reasons.find(p); it != garbled.reasons.end())
         garbled_by = garbled_reason_name(it->second);
     } else {
-      MarkdownOptions options;
-      options.body_font_size = body;
-      options.switches[13] = false;
-      MarkdownContext context;
-      context.layout_marks = &marks;
-      context.page_count = page_count;
-      markdown = s.convert_to_markdown(items, options, rects, lines, context);
+      markdown = convert(items, marks);
       if (!markdown.empty()) {
         garbled_by = markdown_garbled_reason(markdown);
         is_garbled = garbled_by != nullptr;
+      }
+    }
+    // A recogniser's layer that does not read leaves the page's live text
+    // (a footer, a stamp) standing: that is read, and the layer left out.
+    bool layer_left_out = false;
+    if (is_garbled && invisible) {
+      std::vector<TextItem> live;
+      std::vector<std::uint8_t> live_marks;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].render_mode == 3) continue;
+        live.push_back(items[k]);
+        live_marks.push_back(marks[k]);
+      }
+      if (!live.empty()) {
+        std::string text = convert(live, live_marks);
+        if (!is_blank(text) && markdown_garbled_reason(text) == nullptr && !text_looks_garbled(text)) {
+          markdown = std::move(text);
+          layer_left_out = true;
+        }
       }
     }
     if (is_garbled && ostrel::base::log_enabled()) {
@@ -259,18 +285,35 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     if (vector_text) add_page_flag(flags, p, "vector_text");
     // A text layer over the scan was read as the page's text: the scan asks
     // for OCR only when the layer gave none.
-    const bool needs_ocr = is_garbled || vector_text || (scanned && !invisible) || is_blank(markdown) ||
-                           gid || text_looks_garbled(markdown);
+    const bool needs_ocr = !layer_left_out && (is_garbled || vector_text || (scanned && !invisible) ||
+                                               is_blank(markdown) || gid || text_looks_garbled(markdown));
+    if (layer_left_out) result.pages_with_unread_layer.push_back(p);
     // Neither text nor an image: a page of drawings, with nothing to recognise.
     if (needs_ocr && no_marks && !gid && !flags.contains(p) && is_blank(markdown))
       add_page_flag(flags, p, "no_text");
     std::optional<std::string> reason;
     if (const auto it = flags.find(p); it != flags.end() && !it->second.empty()) reason = it->second.front();
+    // A page a limit left without text is over that limit, not for OCR:
+    // what it holds lay past the limit (text nested in forms too deep).
+    if (const auto hit = limited.find(p); hit != limited.end()) {
+      if (is_blank(markdown) && !gid) {
+        result.pages_over_limit.push_back(PageOverLimit{p, hit->second});
+        result.pages.push_back(PageResult{i, {}, std::move(reason), false, {}});
+        continue;
+      }
+      result.parts_over_limit.push_back(PageOverLimit{p, hit->second});
+    }
     if (needs_ocr) {
-      result.pages.push_back(PageResult{i, {}, std::move(reason), true});
+      // The live text of a page that waits for OCR for its image (a stamp
+      // over a photo or a scan) is kept beside the verdict: a document with
+      // no other text is read from it rather than refused.
+      const bool keeps_live = scanned && !is_garbled && !vector_text && !gid && !is_blank(markdown) &&
+                              !text_looks_garbled(markdown);
+      result.pages.push_back(
+          PageResult{i, {}, std::move(reason), true, keeps_live ? std::move(markdown) : std::string{}});
       result.pages_needing_ocr.push_back(p);
     } else {
-      result.pages.push_back(PageResult{i, std::move(markdown), std::nullopt, false});
+      result.pages.push_back(PageResult{i, std::move(markdown), std::nullopt, false, {}});
     }
   }
   result.page_diagnoses = diagnoses_from(flags);

@@ -127,6 +127,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     return s.extract_text_items(doc, *fonts, filter, ExtractSwitches{600, invisible, true}, nullptr);
   };
   Extraction extraction;
+  bool hidden_read = false;  // the extraction holds the hidden text of every page
   std::set<std::uint32_t> layers;
   for (const auto& [page, list] : detection.flags) {
     if (passes(filter, page) && std::find(list.begin(), list.end(), "invisible_text_layer") != list.end())
@@ -154,6 +155,7 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
       if (retry) {
         auto second = extract(true);
         if (second) {
+          hidden_read = true;
           extraction = std::move(*second);
           fit_text_layer_sizes(extraction.items, layers);
         }
@@ -426,6 +428,13 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   if (markdown) {
     for (std::uint32_t p : extraction.unknown_paint_pages) {
       if (passes(filter, p)) result.pages_with_unknown_paint.push_back(p);
+    }
+    for (std::uint32_t p : extraction.damaged_pages) {
+      if (passes(filter, p)) result.pages_with_damaged_content.push_back(p);
+    }
+    for (std::uint32_t p : detection.pages_with_hidden_text) {
+      if (!hidden_read && passes(filter, p) && !layers.contains(p))
+        result.pages_with_hidden_text.push_back(p);
     }
   }
   result.pages_needing_ocr = std::move(ocr_pages);

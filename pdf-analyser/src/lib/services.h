@@ -39,6 +39,8 @@ struct Extraction {
   std::set<std::uint32_t> unreadable_pages;
   // Pages whose light text was kept without knowing what lies under it.
   std::set<std::uint32_t> unknown_paint_pages;
+  // Pages with a damaged stretch of content (operators read as a string) left out.
+  std::set<std::uint32_t> damaged_pages;
   std::vector<std::pair<std::string, std::array<std::uint32_t, 3>>> font_counters;  // by font name
   std::map<std::uint32_t, float> line_values;  // per-page gap factors, handed to the writer's lines
   std::vector<LimitHit> limit_hits;            // pages left without their text by a limit
@@ -53,6 +55,7 @@ struct Detection {
       modification_date;
   std::vector<std::uint32_t> pages_needing_ocr;
   std::vector<std::uint32_t> pages_with_outlined_text;  // read, but part of their text is outlines
+  std::vector<std::uint32_t> pages_with_hidden_text;    // hidden text over an image left out
   PageFlags flags;
   std::vector<LimitHit> limit_hits;  // pages whose content a limit kept from the scan
 };
@@ -65,6 +68,7 @@ struct PageScan {
   bool decodable_fonts = false;
   bool invisible_text_layer = false;
   bool vector_text = false;
+  bool hidden_text_left_out = false;  // hidden text over its image, not a layer
 };
 
 struct LayoutInfo {

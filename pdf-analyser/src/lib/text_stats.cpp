@@ -98,6 +98,8 @@ bool starts_camel_hump(std::string_view t, std::size_t capital) {
   return k > capital + 2 && has_vowel;
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
 
 void TextStats::add_text(std::string_view text) {
@@ -114,6 +116,21 @@ void TextStats::add_text(std::string_view text) {
   };
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // A command name of formula source ("\boldsymbol", "\frac", or
+    // "mathrm{" where a line broke after its backslash) is markup, not a word
+    // of the language: its letters follow no language's frequencies.
+    if (!after_letter && (text[pos] == '\\' || is_ascii_letter(text[pos]))) {
+      const std::size_t from = text[pos] == '\\' ? pos + 1 : pos;
+      std::size_t end = from;
+      while (end < text.size() && is_ascii_letter(text[end])) ++end;
+      if (end > from && (from > pos || (end < text.size() && text[end] == '{'))) {
+        pos = end;
+        previous = -1;
+        waiting = -1;
+        after_letter = false;
+        continue;
+      }
+    }
     if (text[pos] == '0' || text[pos] == 'x') {
       if (const std::size_t n = hex_number_at(text, pos)) {
         pos += n;

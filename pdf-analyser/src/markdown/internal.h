@@ -158,6 +158,8 @@ struct ConvertInput {
 std::string convert_lines_to_markdown(std::vector<TextLine> lines, const ConvertInput& input);
 // `justified`: the document's running text is set justified.
 std::string postprocess_markdown(std::string text, const MarkdownOptions& options, bool justified = true);
+// Removes U+FDD0..U+FDEF, U+FFFE and U+FFFF.
+void drop_noncharacters(std::string& text);
 void collapse_inner_spaces(std::string& text);
 // Hyphens at line breaks: joined where the typesetter added them, kept where
 // they are the author's.

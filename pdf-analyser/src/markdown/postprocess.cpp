@@ -328,6 +328,24 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
   return out;
 }
 
+// The writer's own markers are noncharacters, which the text of a
+// document never holds (its strings are cleaned of them as they are read):
+// one that survived a step is a fault of the writer, never shown.
+void drop_noncharacters(std::string& text) {
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (b(i) == 0xEF && i + 2 < text.size() &&
+        ((b(i + 1) == 0xB7 && b(i + 2) >= 0x90 && b(i + 2) <= 0xAF) ||
+         (b(i + 1) == 0xBF && b(i + 2) >= 0xBE))) {
+      i += 2;
+      continue;
+    }
+    text[w++] = text[i];
+  }
+  text.resize(w);
+}
+
 std::string postprocess_markdown(std::string text, const MarkdownOptions& options, bool justified) {
   const Switches sw = switches_of(options);
   const Patterns& p = patterns();
@@ -393,6 +411,7 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
     text = std::move(next);
     (void)k;
   }
+  drop_noncharacters(text);
   std::string out(text::trim(text));
   out += '\n';
   return out;

@@ -192,6 +192,9 @@ std::string format_contents(const Table& table) {
       title += t;
     }
     if (!title.empty()) {
+      // The cell builder's emphasis marks become the markup they stand for.
+      for (std::size_t at; (at = title.find(kCellEmphasisMark)) != std::string::npos;)
+        title.replace(at, kCellEmphasisMark.size(), "*");
       out += title;
       if (valid) {
         out += '\t';
@@ -235,6 +238,8 @@ std::string format_table_markdown(const Table& table) {
         if (!line.empty()) line += ' ';
         line += t;
       }
+      for (std::size_t at; (at = line.find(kCellEmphasisMark)) != std::string::npos;)
+        line.replace(at, kCellEmphasisMark.size(), "*");
       notes.push_back(std::move(line));
       continue;
     }

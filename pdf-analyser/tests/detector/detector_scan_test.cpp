@@ -304,13 +304,13 @@ TEST(DetectorEvidence, FontVerdicts) {
 
 // Invisible text over a covering scan is a text layer, also beside a few
 // visible text operations (an archive's download stamp): at most 20 of them,
-// and a tenth of the hidden ones.
+// and no more than the hidden ones, however small the layer.
 TEST(DetectorEvidence, ATextLayerUnderAFewVisibleWords) {
   const struct {
     int hidden, shown;
     bool layer;
-  } cases[] = {{40, 0, true},   {40, 4, true},    {39, 4, false},
-               {200, 20, true}, {210, 21, false}, {0, 3, false}};
+  } cases[] = {{40, 0, true}, {40, 4, true}, {2, 1, true},    {5, 1, true},     {1, 0, true},
+               {4, 4, true},  {3, 4, false}, {200, 20, true}, {210, 21, false}, {0, 3, false}};
   for (const auto& c : cases) {
     std::string content = "q 612 0 0 792 0 0 cm /I0 Do Q\nBT /F1 10 Tf 3 Tr\n";
     for (int i = 0; i < c.hidden; ++i) content += "(recognised line) Tj\n";

@@ -52,12 +52,33 @@ std::expected<std::string, ImportError> finish_conversion(
   if (!first) return std::unexpected(import_error_from(first.error()));
   pagesift::PdfResult& result = *first;
   // Pages a limit kept from being read are left out, each limit named once.
-  std::map<std::string_view, std::vector<std::uint32_t>> over;
-  for (const auto& p : result.pages_over_limit) over[p.limit].push_back(p.page);
-  for (const auto& [limit, pages] : over) {
-    warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
-                       std::string(limit));
-  }
+  std::optional<std::string_view> first_limit;
+  std::string first_limit_note;
+  const auto name_limits = [&](const std::vector<pagesift::PageOverLimit>& whole,
+                               const std::vector<pagesift::PageOverLimit>& part) {
+    std::map<std::string_view, std::vector<std::uint32_t>> over;
+    for (const auto& p : whole) over[p.limit].push_back(p.page);
+    for (const auto& [limit, pages] : over) {
+      if (!first_limit) {
+        first_limit = limit;
+        first_limit_note = "text of " + describe_pages(pages, result.page_count) + " left out";
+      }
+      warnings.push_back(describe_pages(pages, result.page_count) + " left out: over the resource limit " +
+                         std::string(limit));
+    }
+    std::map<std::string_view, std::vector<std::uint32_t>> parts;
+    for (const auto& p : part) parts[p.limit].push_back(p.page);
+    for (const auto& [limit, pages] : parts) {
+      if (!first_limit) {
+        first_limit = limit;
+        first_limit_note =
+            "a form or annotation drawn on " + describe_pages(pages, result.page_count) + " left out";
+      }
+      warnings.push_back("a form or annotation drawn on " + describe_pages(pages, result.page_count) +
+                         " left out: over the resource limit " + std::string(limit));
+    }
+  };
+  name_limits(result.pages_over_limit, result.parts_over_limit);
   std::map<std::string_view, std::vector<std::uint32_t>> objects;
   for (const auto& o : result.objects_over_limit) objects[o.limit].push_back(o.object);
   for (const auto& [limit, numbers] : objects) {
@@ -69,12 +90,6 @@ std::expected<std::string, ImportError> finish_conversion(
     warnings.push_back((numbers.size() == 1 ? "object " : "objects ") + list +
                        " left out: over the resource limit " + std::string(limit));
   }
-  std::map<std::string_view, std::vector<std::uint32_t>> parts;
-  for (const auto& p : result.parts_over_limit) parts[p.limit].push_back(p.page);
-  for (const auto& [limit, pages] : parts) {
-    warnings.push_back("a form or annotation drawn on " + describe_pages(pages, result.page_count) +
-                       " left out: over the resource limit " + std::string(limit));
-  }
   if (!result.pages_with_unreadable_text.empty()) {
     warnings.push_back("text that cannot be read left out of " +
                        describe_pages(result.pages_with_unreadable_text, result.page_count) +
@@ -84,6 +99,17 @@ std::expected<std::string, ImportError> finish_conversion(
     warnings.push_back("light text kept on " +
                        describe_pages(result.pages_with_unknown_paint, result.page_count) +
                        ", though what lies under it is unknown (more paints than the page's record holds)");
+  }
+  const auto name_hidden_text = [&](const std::vector<std::uint32_t>& pages) {
+    if (pages.empty()) return;
+    warnings.push_back("hidden text over the image of " + describe_pages(pages, result.page_count) +
+                       " left out (the page shows more live text than it)");
+  };
+  name_hidden_text(result.pages_with_hidden_text);
+  if (!result.pages_with_damaged_content.empty()) {
+    warnings.push_back("a damaged stretch of content left out of " +
+                       describe_pages(result.pages_with_damaged_content, result.page_count) +
+                       " (its operators are not text)");
   }
   if (!result.pages_needing_ocr.empty()) {
     std::vector<std::uint32_t> indices;
@@ -98,6 +124,13 @@ std::expected<std::string, ImportError> finish_conversion(
     std::set<std::uint32_t> empty_pages;
     for (const auto& page : pages->pages) {
       if (page.needs_ocr && page.reason == "no_text") empty_pages.insert(page.page_index + 1);
+    }
+    name_limits(pages->pages_over_limit, pages->parts_over_limit);
+    name_hidden_text(pages->pages_with_hidden_text);
+    if (!pages->pages_with_unread_layer.empty()) {
+      warnings.push_back("a hidden text layer that does not read as text left out of " +
+                         describe_pages(pages->pages_with_unread_layer, result.page_count) +
+                         " (its live text was kept; the rest needs OCR)");
     }
     std::vector<std::uint32_t> still;
     for (std::uint32_t page : pages->pages_needing_ocr) {
@@ -129,6 +162,17 @@ std::expected<std::string, ImportError> finish_conversion(
         text = std::move(part->markdown);
       }
       if (!text || blank(*text)) text = cleared_text();
+      // A document whose only text stands on pages that need OCR (a stamp
+      // over a photo) is read from that text, the pages named as needing OCR.
+      if (blank(*text)) {
+        std::string live;
+        for (const auto& page : pages->pages) {
+          if (!page.needs_ocr || blank(page.live_text)) continue;
+          if (!live.empty()) live += live.back() == '\n' ? "\n" : "\n\n";
+          live += page.live_text;
+        }
+        text = std::move(live);
+      }
       ImportError ocr = ImportError::needs_ocr(std::move(still), result.page_count);
       if (blank(*text)) return std::unexpected(std::move(ocr));
       warnings.push_back(describe_error(ocr));
@@ -143,6 +187,10 @@ std::expected<std::string, ImportError> finish_conversion(
                       "broken font encodings detected; extracted text may be garbled");
   }
   if (!result.markdown || blank(*result.markdown)) {
+    // Text a limit left out is no absence of text: the limit is named.
+    if (first_limit) {
+      return std::unexpected(ImportError::resource_limit(*first_limit, std::move(first_limit_note)));
+    }
     return std::unexpected(ImportError::unsupported("PDF has no extractable text (" +
                                                     std::string(pagesift::pdf_type_name(result.pdf_type)) +
                                                     ", " + std::to_string(result.page_count) + " pages)"));

@@ -67,7 +67,7 @@ TEST(PdfHandOff, PagesThatStillNeedOcrAreReported) {
 TEST(PdfHandOff, ReadablePagesConvertWithoutThoseThatStillNeedOcr) {
   SecondPass second;
   PagesResult still;
-  still.pages = {{1, "", "scanned", true}, {3, "", std::nullopt, true}};
+  still.pages = {{1, "", "scanned", true, {}}, {3, "", std::nullopt, true, {}}};
   still.pages_needing_ocr = {2, 4};
   second.answer = still;
   SelectedPass selected;
@@ -143,7 +143,7 @@ TEST(PdfHandOff, PagesOverALimitAreNamedWithTheLimit) {
 TEST(PdfHandOff, PagesWithoutTextOrImagesAreNotSentToOcr) {
   SecondPass second;
   PagesResult empty;
-  empty.pages = {{0, "", "no_text", true}};
+  empty.pages = {{0, "", "no_text", true, {}}};
   empty.pages_needing_ocr = {1};
   second.answer = empty;
   std::vector<std::string> warnings;
@@ -169,15 +169,75 @@ TEST(PdfHandOff, PagesClearedByTheSecondPassKeepTheFirstMarkdown) {
 TEST(PdfHandOff, PagesClearedWithoutAFirstMarkdownGiveTheirOwnText) {
   SecondPass second;
   PagesResult cleared;
-  cleared.pages = {{0, "First page.\n", std::nullopt, false},
-                   {1, " \n", std::nullopt, false},
-                   {2, "Third page.", std::nullopt, false}};
+  cleared.pages = {{0, "First page.\n", std::nullopt, false, {}},
+                   {1, " \n", std::nullopt, false, {}},
+                   {2, "Third page.", std::nullopt, false, {}}};
   second.answer = cleared;
   PdfResult image = first_pass(std::nullopt, {1, 2, 3});
   image.pdf_type = pagesift::PdfType::ImageBased;
   const auto r = finish_conversion(image, second.fn(), SelectedPass{}.fn(), no_warnings);
   ASSERT_TRUE(r) << describe_error(r.error());
   EXPECT_EQ(*r, "First page.\n\nThird page.\n");
+}
+
+// A document whose only text stands on a page that needs OCR for its image
+// (a stamp over a photo) is read from that text, the page named; a page whose
+// hidden layer did not read keeps its live text, the layer named as left out.
+TEST(PdfHandOff, LiveTextOfPagesThatNeedOcrIsNotRefused) {
+  SecondPass second;
+  PagesResult photo;
+  photo.pages = {{0, "", "scanned", true, "中文印章\n"}};
+  photo.pages_needing_ocr = {1};
+  second.answer = photo;
+  PdfResult image = first_pass(std::nullopt, {1}, 1);
+  image.pdf_type = pagesift::PdfType::ImageBased;
+  std::vector<std::string> warnings;
+  auto r = finish_conversion(image, second.fn(), SelectedPass{}.fn(), warnings);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "中文印章\n");
+  EXPECT_EQ(warnings, std::vector<std::string>{"page 1 of 1 needs OCR"});
+
+  PagesResult layer;
+  layer.pages = {{0, "Footer line\n", std::nullopt, false, {}}};
+  layer.pages_with_unread_layer = {1};
+  second.answer = layer;
+  warnings.clear();
+  r = finish_conversion(image, second.fn(), SelectedPass{}.fn(), warnings);
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_EQ(*r, "Footer line\n");
+  EXPECT_EQ(warnings, std::vector<std::string>{"a hidden text layer that does not read as text left out of "
+                                               "page 1 of 1 (its live text was kept; the rest needs OCR)"});
+}
+
+// A page whose text lay past a limit (forms nested too deep) in the page
+// pass: a document without other text fails naming the limit, not as
+// needing OCR or as having no text.
+TEST(PdfHandOff, TextPastALimitInThePagePassNamesTheLimit) {
+  SecondPass second;
+  PagesResult deep;
+  deep.pages = {{0, "", std::nullopt, false, {}}};
+  deep.pages_over_limit = {{1, "max_form_depth"}};
+  second.answer = deep;
+  PdfResult scanned = first_pass(std::nullopt, {1}, 1);
+  scanned.pdf_type = pagesift::PdfType::Scanned;
+  std::vector<std::string> warnings;
+  const auto r = finish_conversion(scanned, second.fn(), SelectedPass{}.fn(), warnings);
+  ASSERT_FALSE(r);
+  EXPECT_NE(describe_error(r.error()).find("max_form_depth"), std::string::npos) << describe_error(r.error());
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"page 1 of 1 left out: over the resource limit max_form_depth"});
+}
+
+TEST(PdfHandOff, DamagedContentAndHiddenTextLeftOutAreNamed) {
+  PdfResult first = first_pass("the readable part", {}, 4);
+  first.pages_with_damaged_content = {2, 3};
+  first.pages_with_hidden_text = {4};
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(finish_conversion(first, SecondPass{}.fn(), SelectedPass{}.fn(), warnings));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "hidden text over the image of page 4 of 4 left out (the page shows more live text than it)",
+                "a damaged stretch of content left out of pages 2-3 of 4 (its operators are not text)"}));
 }
 
 TEST(PdfHandOff, NoTextIsUnsupportedWithTheVerdict) {
