@@ -44,17 +44,12 @@ TEST(SpanningRows, DescriptionUnderItsFieldsIsOneCellInOrder) {
     ASSERT_EQ(o.tables.size(), 1u) << name << "\n" << md;
     EXPECT_EQ(o.tables[0], want) << name << "\n" << md;
   }
-  // Set with rules above the fields only: the same reading, but for the
-  // word that Chromium's glyph placement splits in the one-line description
-  // ("por t"), pinned as it reads so that a change to it shows.
-  Rows chromium = want;
-  chromium[4][0] =
-      "A lifeboat drill was cut short when the davit brake slipped on the forward station of the por "
-      "t side.";
+  // Set with rules above the fields only: the same reading, the word that
+  // Chromium's glyph placement draws in two pieces ("por", "t") whole.
   const std::string md = convert("chromium_spanning_rows.pdf");
   const auto o = testing::outline(md);
   ASSERT_EQ(o.tables.size(), 1u) << md;
-  EXPECT_EQ(o.tables[0], chromium) << md;
+  EXPECT_EQ(o.tables[0], want) << md;
 }
 
 TEST(SpanningRows, InDesignDescriptionsKeepTheirLineOrder) {
