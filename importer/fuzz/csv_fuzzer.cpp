@@ -1,6 +1,6 @@
 // Any bytes given as CSV convert or fail with an error; nothing else. The
 // conversion renders cells while reading, and must give what rendering the
-// reader's document gives.
+// reader's document gives (refused as empty where that is blank).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,6 +8,7 @@
 #include "formats/csv/csv_reader.h"
 #include "importer/importer.h"
 #include "render/markdown/markdown.h"
+#include "text/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
@@ -21,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto doc = folivex::formats::csv::read_csv(bytes);
   auto via_model = doc ? folivex::render::markdown::render_markdown(*doc) : std::unexpected(doc.error());
+  // Text that shows nothing is refused as empty, where the document renders
+  // blank.
+  if (!md && md.error().kind() == folivex::ImportErrorKind::Empty) {
+    if (via_model && !folivex::text::is_blank(*via_model)) __builtin_trap();
+    return 0;
+  }
   if (md.has_value() != via_model.has_value()) __builtin_trap();
   if (md && *md != *via_model) __builtin_trap();
   return 0;
