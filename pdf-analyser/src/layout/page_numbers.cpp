@@ -943,23 +943,92 @@ std::string superscript_form(std::string_view digits) {
 
 }  // namespace
 
+namespace {
+
+// A page's text items, in their order and by height: a test of one item
+// against those near its baseline reads only those (a page of thousands of
+// numbers made these tests quadratic).
+struct PageRows {
+  std::vector<std::size_t> indices;                 // in the items' order
+  std::vector<std::pair<float, std::size_t>> by_y;  // ascending
+  float max_size = 0;                               // of the items with a size
+
+  // The items whose baseline lies in [lo, hi], in the items' order.
+  std::vector<std::size_t> between(float lo, float hi) const {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return indices;
+    std::vector<std::size_t> out;
+    for (auto it = std::lower_bound(by_y.begin(), by_y.end(), std::pair{lo, std::size_t{0}});
+         it != by_y.end() && it->first <= hi; ++it)
+      out.push_back(it->second);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+std::map<std::uint32_t, PageRows> page_rows(const std::vector<TextItem>& items, std::size_t count) {
+  std::map<std::uint32_t, PageRows> pages;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TextItem& it = items[i];
+    if (!text::is_text_item(it) || trim(it.text).empty() || !std::isfinite(it.y)) continue;
+    PageRows& rows = pages[it.page];
+    rows.indices.push_back(i);
+    rows.by_y.emplace_back(it.y, i);
+    if (it.font_size > rows.max_size) rows.max_size = it.font_size;
+  }
+  for (auto& [page, rows] : pages) std::sort(rows.by_y.begin(), rows.by_y.end());
+  return pages;
+}
+
+// The highest baseline at which each raised mark of a page stands: the
+// digits of a raised run as they read, and every run of superscript digits
+// that ends a text ("floor.¹²" gives "²" and "¹²").
+struct RaisedMarks {
+  std::map<std::string, float, std::less<>> runs, superscripts;
+  static constexpr std::size_t kLongest = 8;  // superscript digits recorded
+
+  RaisedMarks(const std::vector<TextItem>& items, const PageRows& rows) {
+    const auto highest = [](std::map<std::string, float, std::less<>>& m, std::string_view key, float y) {
+      auto [it, fresh] = m.emplace(std::string(key), y);
+      if (!fresh && y > it->second) it->second = y;
+    };
+    for (const std::size_t r : rows.indices) {
+      const TextItem& it = items[r];
+      const std::string_view t = trim(it.text);
+      if (it.script_offset > 0) highest(runs, t, it.y);
+      std::size_t start = t.size();
+      for (std::size_t n = 0; n < kLongest; ++n) {
+        const std::string_view head = t.substr(0, start);
+        std::size_t len = 0;
+        if (head.size() >= 3 && head[head.size() - 3] == '\xE2' && head[head.size() - 2] == '\x81' &&
+            (head.back() == '\xB0' || (head.back() >= '\xB4' && head.back() <= '\xB9')))
+          len = 3;
+        else if (head.size() >= 2 && head[head.size() - 2] == '\xC2' &&
+                 (head.back() == '\xB9' || head.back() == '\xB2' || head.back() == '\xB3'))
+          len = 2;
+        if (len == 0) break;
+        start -= len;
+        highest(superscripts, t.substr(start), it.y);
+      }
+    }
+  }
+};
+
+}  // namespace
+
 std::vector<bool> note_marks(const std::vector<TextItem>& items,
                              const std::vector<std::optional<std::uint32_t>>& cands) {
   std::vector<bool> marks(items.size(), false);
-  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
-  for (std::size_t i = 0; i < items.size() && i < cands.size(); ++i) {
-    if (text::is_text_item(items[i]) && !trim(items[i].text).empty() && std::isfinite(items[i].y))
-      by_page[items[i].page].push_back(i);
-  }
-  for (const auto& [page, indices] : by_page) {
-    for (const std::size_t n : indices) {
+  for (const auto& [page, rows] : page_rows(items, std::min(items.size(), cands.size()))) {
+    std::optional<RaisedMarks> raised_marks;
+    for (const std::size_t n : rows.indices) {
       if (!cands[n]) continue;
       const TextItem& num = items[n];
       const std::string_view digits = trim(num.text);
       // The text the number stands before: the nearest item after it, on
       // its baseline or a little under it.
       const TextItem* note = nullptr;
-      for (const std::size_t t : indices) {
+      const float reach = kMarkRaise * rows.max_size + 1.0f;
+      for (const std::size_t t : rows.between(num.y - reach, num.y + 1.5f)) {
         const TextItem& it = items[t];
         if (t == n || cands[t] || !(it.font_size > 0)) continue;
         const float rise = num.y - it.y, gap = it.x - text::right_edge(num);
@@ -973,12 +1042,22 @@ std::vector<bool> note_marks(const std::vector<TextItem>& items,
       if (text::is_numeric(first)) continue;
       // The page's text refers to the note by a raised mark above it.
       const std::string raised = superscript_form(digits);
-      const bool referred = std::any_of(indices.begin(), indices.end(), [&](std::size_t r) {
-        const TextItem& it = items[r];
-        if (r == n || !(it.y > num.y + note->font_size)) return false;
-        const std::string_view t = trim(it.text);
-        return (it.script_offset > 0 && t == digits) || t.ends_with(raised);
-      });
+      const float above = num.y + note->font_size;
+      bool referred = false;
+      if (digits.size() <= RaisedMarks::kLongest) {
+        if (!raised_marks) raised_marks.emplace(items, rows);
+        const auto run = raised_marks->runs.find(digits);
+        const auto sup = raised_marks->superscripts.find(raised);
+        referred = (run != raised_marks->runs.end() && run->second > above) ||
+                   (sup != raised_marks->superscripts.end() && sup->second > above);
+      } else {
+        referred = std::any_of(rows.indices.begin(), rows.indices.end(), [&](std::size_t r) {
+          const TextItem& it = items[r];
+          if (r == n || !(it.y > above)) return false;
+          const std::string_view t = trim(it.text);
+          return (it.script_offset > 0 && t == digits) || t.ends_with(raised);
+        });
+      }
       marks[n] = referred;
     }
   }
@@ -988,20 +1067,15 @@ std::vector<bool> note_marks(const std::vector<TextItem>& items,
 std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
                                   const std::vector<std::optional<std::uint32_t>>& cands) {
   std::vector<bool> folios(items.size(), false);
-  std::map<std::uint32_t, std::vector<std::size_t>> by_page;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (text::is_text_item(items[i]) && !trim(items[i].text).empty() && std::isfinite(items[i].y))
-      by_page[items[i].page].push_back(i);
-  }
   // The candidates that end their line (or stand alone on it) with no
   // other figure on it, by their value less their page. (A table's row holds
   // figures beside its numbers, and a code's values may be set with zeros.)
   std::map<std::int64_t, std::vector<std::size_t>> by_offset;
-  for (const auto& [page, indices] : by_page) {
-    for (const std::size_t i : indices) {
+  for (const auto& [page, rows] : page_rows(items, items.size())) {
+    for (const std::size_t i : rows.indices) {
       if (i >= cands.size() || !cands[i] || trim(items[i].text).starts_with('0')) continue;
       bool before = false, after = false, figures = false;
-      for (const std::size_t k : indices) {
+      for (const std::size_t k : rows.between(items[i].y - kSameLine - 1.0f, items[i].y + kSameLine + 1.0f)) {
         if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
         before |= items[k].x < items[i].x;
         after |= items[k].x > items[i].x;
@@ -1020,11 +1094,22 @@ std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
   };
   for (const auto& [offset, found] : by_offset) {
     if (found.size() < kSequencePages) continue;
+    // Places in `found`, by height: each number meets only those on its line.
+    std::vector<std::pair<float, std::size_t>> by_y;
+    for (std::size_t k = 0; k < found.size(); ++k) by_y.emplace_back(items[found[k]].y, k);
+    std::sort(by_y.begin(), by_y.end());
     for (const std::size_t a : found) {
       if (folios[a]) continue;
+      std::vector<std::size_t> near;
+      for (auto it = std::lower_bound(by_y.begin(), by_y.end(),
+                                      std::pair{items[a].y - kSameLine - 1.0f, std::size_t{0}});
+           it != by_y.end() && it->first <= items[a].y + kSameLine + 1.0f; ++it)
+        near.push_back(it->second);
+      std::sort(near.begin(), near.end());
       std::vector<std::size_t> run;
       std::set<std::uint32_t> pages;
-      for (const std::size_t b : found) {
+      for (const std::size_t k : near) {
+        const std::size_t b = found[k];
         if (same_place(a, b) && pages.insert(items[b].page).second) run.push_back(b);
       }
       if (pages.size() < kSequencePages) continue;
