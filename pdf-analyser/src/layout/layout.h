@@ -114,9 +114,13 @@ LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t p
 bool number_over_body(const std::vector<float>& baselines, float y);
 
 // The candidates that end their line at one place on three pages or more,
-// their values going on with the pages.
+// their values going on with the pages, with the running head each ends
+// (a short text on the page's first or last line); a number ending other
+// text is not marked, nor its text.
+// A note's number (`notes`) is no folio.
 std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
-                                  const std::vector<std::optional<std::uint32_t>>& cands);
+                                  const std::vector<std::optional<std::uint32_t>>& cands,
+                                  const std::vector<bool>& notes = {});
 
 // The candidates that are notes' numbers: set just before a note's text (on
 // its baseline or raised a little over it) on a page whose text refers to

@@ -869,8 +869,10 @@ constexpr std::size_t kMaxFootLines = 3;
 // stands below the number is the page's foot, not its body, when it is a
 // few lines that sit closer to the number than the text above it does: a
 // folio over a note or an imprint. (A row of several, a plot's axis, is
-// weighed by the rules for rows of numbers.)
-void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<bool>& flags) {
+// weighed by the rules for rows of numbers.) A folio at one place through
+// the pages (`sure`) stays the page's.
+void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<bool>& flags,
+                               const std::vector<bool>& sure) {
   // Each page's text baselines, ascending.
   std::map<std::uint32_t, std::vector<float>> baselines;
   for (const auto& it : items) {
@@ -882,6 +884,7 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (flags[i] && std::isfinite(items[i].y)) flagged.push_back(i);
   }
+  const auto is_sure = [&](std::size_t i) { return i < sure.size() && sure[i]; };
   std::stable_sort(flagged.begin(), flagged.end(), [&](std::size_t a, std::size_t b) {
     if (items[a].page != items[b].page) return items[a].page < items[b].page;
     return text::total_lt(items[a].y, items[b].y);
@@ -896,7 +899,7 @@ void keep_numbers_inside_pages(const std::vector<TextItem>& items, std::vector<b
       continue;
     const auto b = baselines.find(items[i].page);
     if (b == baselines.end()) continue;
-    if (number_over_body(b->second, items[i].y)) kept.push_back(i);
+    if (!is_sure(i) && number_over_body(b->second, items[i].y)) kept.push_back(i);
   }
   for (const std::size_t i : kept) flags[i] = false;
 }
@@ -931,6 +934,12 @@ constexpr float kMarkRaise = 0.75f;
 // least this many pages.
 constexpr float kSequencePlace = 1.0f;
 constexpr std::size_t kSequencePages = 3;
+// A running head that such a folio ends holds at most this many words and
+// letters: a section's or a book's title, never a sentence.
+constexpr std::size_t kHeadWords = 8;
+constexpr std::size_t kHeadChars = 60;
+// Words of one run stand at most this many type sizes apart.
+constexpr float kRunGap = 1.5f;
 
 // The superscript digits a text may end with ("floor.¹").
 std::string superscript_form(std::string_view digits) {
@@ -1064,16 +1073,91 @@ std::vector<bool> note_marks(const std::vector<TextItem>& items,
   return marks;
 }
 
+namespace {
+
+// Where an item's ink starts: past the spaces it opens with, the item's
+// width shared evenly among its characters.
+float ink_left(const TextItem& it) {
+  const std::size_t all = text::char_count(it.text);
+  const std::size_t lead = all - text::char_count(text::trim_start(it.text));
+  return all == 0 ? it.x
+                  : it.x + text::effective_width(it) * static_cast<float>(lead) / static_cast<float>(all);
+}
+
+// The folio `n` with the running head it ends: the number alone, or with
+// the short text set close beside it (as a run of words is) on the page's
+// first or last line. Nothing when that text is the page's own (a sentence,
+// a line with text above and below it): the number then reads with its
+// line. Text set well apart from the number stays the page's.
+std::vector<std::size_t> running_head(const std::vector<TextItem>& items, const PageRows& rows,
+                                      std::size_t n) {
+  const float y = items[n].y;
+  std::vector<std::size_t> line;
+  bool above = false, below = false;
+  for (const auto& [by, k] : rows.by_y) {
+    if (std::fabs(by - y) < kSameLine) {
+      line.push_back(k);
+    } else {
+      above |= by > y;
+      below |= by < y;
+    }
+  }
+  std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) {
+    return text::total_lt(ink_left(items[a]), ink_left(items[b]));
+  });
+  const auto at = static_cast<std::size_t>(std::find(line.begin(), line.end(), n) - line.begin());
+  const auto close = [&](std::size_t a, std::size_t b) {
+    const float size = std::max({items[a].font_size, items[b].font_size, 1.0f});
+    return ink_left(items[b]) - text::right_edge(items[a]) <= kRunGap * size;
+  };
+  std::size_t first = at, last = at;
+  while (first > 0 && close(line[first - 1], line[first])) --first;
+  while (last + 1 < line.size() && close(line[last], line[last + 1])) ++last;
+  std::vector<std::size_t> head(line.begin() + static_cast<std::ptrdiff_t>(first),
+                                line.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  if (head.size() == 1) return head;
+  if (above && below) return {};
+  std::string words;
+  for (const std::size_t k : head) {
+    if (k == n) continue;
+    words += trim(items[k].text);
+    words += ' ';
+  }
+  if (!text::has_alpha(words) || text::word_count(words) > kHeadWords ||
+      text::char_count(trim(words)) > kHeadChars)
+    return {};
+  return head;
+}
+
+// Which outer quarter of its page's text the item stands in: -1 the left,
+// 1 the right, 0 neither.
+int edge_side(const std::vector<TextItem>& items, const PageRows& rows, std::size_t n) {
+  float left = std::numeric_limits<float>::infinity(), right = -left;
+  for (const std::size_t k : rows.indices) {
+    left = std::min(left, items[k].x);
+    right = std::max(right, text::right_edge(items[k]));
+  }
+  const float quarter = 0.25f * (right - left), centre = text::centre(items[n]);
+  if (!(quarter > 0)) return 0;
+  return centre <= left + quarter ? -1 : (centre >= right - quarter ? 1 : 0);
+}
+
+}  // namespace
+
 std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
-                                  const std::vector<std::optional<std::uint32_t>>& cands) {
+                                  const std::vector<std::optional<std::uint32_t>>& cands,
+                                  const std::vector<bool>& notes) {
   std::vector<bool> folios(items.size(), false);
   // The candidates that end their line (or stand alone on it) with no
   // other figure on it, by their value less their page. (A table's row holds
   // figures beside its numbers, and a code's values may be set with zeros.)
   std::map<std::int64_t, std::vector<std::size_t>> by_offset;
-  for (const auto& [page, rows] : page_rows(items, items.size())) {
+  const std::map<std::uint32_t, PageRows> pages_rows = page_rows(items, items.size());
+  for (const auto& [page, rows] : pages_rows) {
     for (const std::size_t i : rows.indices) {
-      if (i >= cands.size() || !cands[i] || trim(items[i].text).starts_with('0')) continue;
+      if (i >= cands.size() || !cands[i] || (i < notes.size() && notes[i]) ||
+          trim(items[i].text).starts_with('0'))
+        continue;
       bool before = false, after = false, figures = false;
       for (const std::size_t k : rows.between(items[i].y - kSameLine - 1.0f, items[i].y + kSameLine + 1.0f)) {
         if (k == i || !(std::fabs(items[k].y - items[i].y) < kSameLine)) continue;
@@ -1092,8 +1176,11 @@ std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
            (std::fabs(p.x - q.x) < kSequencePlace * size ||
             std::fabs(text::right_edge(p) - text::right_edge(q)) < kSequencePlace * size);
   };
+  const auto mark = [&](std::size_t n) {
+    for (const std::size_t h : running_head(items, pages_rows.at(items[n].page), n)) folios[h] = true;
+  };
   for (const auto& [offset, found] : by_offset) {
-    if (found.size() < kSequencePages) continue;
+    if (found.size() < 2) continue;
     // Places in `found`, by height: each number meets only those on its line.
     std::vector<std::pair<float, std::size_t>> by_y;
     for (std::size_t k = 0; k < found.size(); ++k) by_y.emplace_back(items[found[k]].y, k);
@@ -1113,13 +1200,40 @@ std::vector<bool> sequence_folios(const std::vector<TextItem>& items,
         if (same_place(a, b) && pages.insert(items[b].page).second) run.push_back(b);
       }
       if (pages.size() < kSequencePages) continue;
-      for (const std::size_t b : run) folios[b] = true;
+      for (const std::size_t b : run) mark(b);
+    }
+    // Facing pages: a pair on following pages, on one baseline, at the outer
+    // edges of their pages ("152" at the left of one, "153" at the right of
+    // the next), in the same type. A page holds one folio: pages with more
+    // such numbers are left to the rules above.
+    std::map<std::uint32_t, std::vector<std::size_t>> on_page;
+    for (const std::size_t a : found) on_page[items[a].page].push_back(a);
+    for (const auto& [page, these] : on_page) {
+      const auto next = on_page.find(page + 1);
+      if (page + 1 == 0 || next == on_page.end() || these.size() != 1 || next->second.size() != 1) continue;
+      const std::size_t a = these.front(), b = next->second.front();
+      {
+        const TextItem &p = items[a], &q = items[b];
+        if (folios[a] || folios[b] || !(std::fabs(p.y - q.y) < kSameLine) ||
+            !(std::fabs(p.font_size - q.font_size) < 1.0f))
+          continue;
+        const int sa = edge_side(items, pages_rows.at(p.page), a),
+                  sb = edge_side(items, pages_rows.at(q.page), b);
+        if (sa == 0 || sb == 0 || sa == sb) continue;
+        mark(a);
+        mark(b);
+      }
     }
   }
   return folios;
 }
 
-std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
+namespace {
+
+// The drop flags, and the folios that stand at one place through the pages
+// (`sequence`), which no text around them makes the page's own.
+std::vector<bool> page_number_flags(const std::vector<TextItem>& items, std::size_t page_count,
+                                    std::vector<bool>& sequence) {
   std::vector<std::optional<std::uint32_t>> cands;
   cands.reserve(items.size());
   for (const auto& it : items) cands.push_back(page_number_candidate(it));
@@ -1133,10 +1247,18 @@ std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size
   // A margin number that ends its line, at the same place on other pages
   // and going on with them, is the page's wherever the text beside it
   // stands ("Contexts 13" heading page 13, "Profile access 23").
-  const std::vector<bool> sequence = sequence_folios(items, cands);
-  for (std::size_t i = 0; i < items.size(); ++i)
-    flags[i] = m.furniture[i] || band[i] || ((sequence[i] || (cands[i] && !m.rejected[i])) && !notes[i]);
+  sequence = sequence_folios(items, cands, notes);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    flags[i] = m.furniture[i] || band[i] || sequence[i] || (cands[i] && !m.rejected[i] && !notes[i]);
+  }
   return flags;
+}
+
+}  // namespace
+
+std::vector<bool> page_number_mask(const std::vector<TextItem>& items, std::size_t page_count) {
+  std::vector<bool> sequence;
+  return page_number_flags(items, page_count, sequence);
 }
 
 StrippedItems strip_page_numbers(std::vector<TextItem> items, std::size_t page_count) {
@@ -1182,8 +1304,9 @@ LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t p
            !std::isfinite(it.height) || !std::isfinite(it.font_size) || !std::isfinite(it.script_offset);
   });
   // Judged on whole pages, which this list holds, here only.
-  std::vector<bool> flags = page_number_mask(items, page_count);
-  keep_numbers_inside_pages(items, flags);
+  std::vector<bool> sequence;
+  std::vector<bool> flags = page_number_flags(items, page_count, sequence);
+  keep_numbers_inside_pages(items, flags, sequence);
   // Kept in place: the list is the whole document's.
   LayoutInfo info;
   std::size_t w = 0;

@@ -129,6 +129,108 @@ TEST(FolioOverFoot, NumbersInSequenceAcrossPages) {
   }
 }
 
+// The head a folio in sequence ends goes with it where it is a short text
+// set close beside the number on the page's first or last line; a
+// sentence, or a line with text above it and below, keeps its number too. A folio alone on its line goes over
+// a footer far under it; two pages are a sequence when they face each other.
+TEST(FolioOverFoot, RunningHeadGoesWithItsFolio) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> pages;
+    const char* beside;  // "" for none
+    float gap;           // from the head to the number
+    float y;             // of the head line
+    bool line_above;     // a line over the head
+    std::vector<float> xs;
+    bool number_kept, head_kept;
+  };
+  const char* sentence = "The engine is reentrant when every instance owns its context and all the plug-ins";
+  const Case cases[] = {
+      {"a head close before its number",
+       {5, 6, 7},
+       "Installation",
+       14.6f,
+       752.8f,
+       false,
+       {534, 534, 534},
+       false,
+       false},
+      {"a foot close before its number",
+       {5, 6, 7},
+       "Harbour Survey",
+       14.6f,
+       40,
+       false,
+       {534, 534, 534},
+       false,
+       false},
+      {"a sentence before it", {5, 6, 7}, sentence, 14.6f, 752.8f, false, {534, 534, 534}, true, true},
+      {"a line over the head", {5, 6, 7}, "Installation", 14.6f, 752.8f, true, {534, 534, 534}, true, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (std::size_t k = 0; k < c.pages.size(); ++k) {
+      const std::uint32_t p = c.pages[k];
+      const std::string beside = c.beside;
+      const float width = 5.5f * static_cast<float>(beside.size());
+      if (!beside.empty()) items.push_back(item(beside, c.xs[k] - c.gap - width, c.y, p, 11, width));
+      items.push_back(item(std::to_string(p), c.xs[k], c.y, p, 11, 12));
+      if (c.line_above) items.push_back(item("ENGINE API", 72, 780, p, 11, 60));
+      for (float y = 700; y >= 100; y -= 14)
+        items.push_back(
+            item("There are situations where several instances of the engine coexist.", 72, y, p, 11, 462));
+    }
+    const auto info = collect_page_layout_info(items, 20);
+    std::size_t numbers = 0, heads = 0;
+    for (const auto& it : info.items) {
+      for (const std::uint32_t p : c.pages) numbers += it.text == std::to_string(p);
+      heads += *c.beside && it.text == c.beside;
+    }
+    EXPECT_EQ(numbers, c.number_kept ? c.pages.size() : 0u) << c.what;
+    if (*c.beside) {
+      EXPECT_EQ(heads, c.head_kept ? c.pages.size() : 0u) << c.what;
+    }
+  }
+  // Two pages face each other: "152" at the left of one (under a head whose
+  // item opens with spaces from the margin), "153" at the right of the next.
+  // On one side, two pages are no sequence.
+  for (const bool facing : {true, false}) {
+    std::vector<TextItem> items;
+    for (std::uint32_t p = 1; p <= 2; ++p) {
+      items.push_back(item(std::to_string(151 + p), p == 2 && facing ? 545.5f : 54, 743.3f, p, 7, 12.6f));
+      items.push_back(item(std::string(40, ' ') + "SANTEE RIVER BASIN", 54, 742.3f, p, 7, 243));
+      for (float y = 714; y >= 100; y -= 7)
+        items.push_back(
+            item("LOCATION.--Lat 34 14 40, long 80 39 15, Kershaw County, on the pier", 54, y, p, 7, 490));
+    }
+    const auto info = collect_page_layout_info(items, 2);
+    std::size_t numbers = 0, heads = 0;
+    for (const auto& it : info.items) {
+      numbers += it.text == "152" || it.text == "153";
+      heads += it.text.ends_with("SANTEE RIVER BASIN");
+    }
+    EXPECT_EQ(numbers, facing ? 0u : 2u) << facing;
+    EXPECT_EQ(heads, 2u) << facing;
+  }
+  // A number alone on its line at one place on three pages, the text above
+  // closer than the footer under it, is the page's (alone, it is the text's).
+  for (const std::uint32_t pages : {1u, 3u}) {
+    std::vector<TextItem> items;
+    for (std::uint32_t p = 1; p <= pages; ++p) {
+      for (float y = 780; y >= 110; y -= 13)
+        items.push_back(
+            item("Perceived usefulness was defined as the degree to which a person", 91, y, p, 11, 415));
+      items.push_back(item(std::to_string(p + 1), 498.9f, 94.9f, p, 10, 7.4f));
+      items.push_back(item("Sprouts - http://sprouts.aisnet.org/9-37", 140, 19.8f, p, 10, 160));
+    }
+    const auto info = collect_page_layout_info(items, pages);
+    const bool kept = std::any_of(info.items.begin(), info.items.end(), [](const TextItem& it) {
+      return it.text.size() == 1 && it.text[0] >= '2' && it.text[0] <= '4';
+    });
+    EXPECT_EQ(kept, pages == 1) << pages << " pages";
+  }
+}
+
 std::string convert(const std::string& name) {
   const auto r = process_pdf(testing::as_bytes(testing::fixture("layout/folios/" + name)));
   EXPECT_TRUE(r) << name;
@@ -167,6 +269,39 @@ TEST(FolioOverFoot, ProducersFolios) {
       EXPECT_NE(std::find(o.paragraphs.begin(), o.paragraphs.end(), figure), o.paragraphs.end())
           << name << figure;
   }
+}
+
+// Real pages: running heads with their folios go and the sections' own
+// headings stay (Word 2013, "Installation 6" over four pages); the folios of
+// two facing pages go and their heads stay (Distiller 7); a folio alone over
+// a footer far under it goes, the footer stays (htmldoc).
+TEST(FolioOverFoot, RealFolios) {
+  const auto lines_of = [](const std::string& md) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = md.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(md.substr(start, end - start));
+    return lines;
+  };
+  const auto number_line = [](const std::string& l) {
+    return !l.empty() && l.size() <= 3 &&
+           std::all_of(l.begin(), l.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string heads = convert("running_heads_word2013.pdf");
+  EXPECT_EQ(heads.find("Installation"), std::string::npos) << heads;
+  for (const char* heading : {"MS Visual Studio", "Borland C++ 5.5", "Configuration toggles"})
+    EXPECT_NE(heads.find(heading), std::string::npos) << heading;
+  const std::string facing = convert("facing_folios_distiller7.pdf");
+  const auto facing_lines = lines_of(facing);
+  EXPECT_EQ(std::count_if(facing_lines.begin(), facing_lines.end(),
+                          [](const std::string& l) { return l.ends_with("SANTEE RIVER BASIN"); }),
+            2)
+      << facing;
+  EXPECT_TRUE(std::none_of(facing_lines.begin(), facing_lines.end(), number_line)) << facing;
+  const std::string foot = convert("folio_over_far_footer_htmldoc.pdf");
+  const auto foot_lines = lines_of(foot);
+  EXPECT_TRUE(std::none_of(foot_lines.begin(), foot_lines.end(), number_line)) << foot;
+  EXPECT_NE(foot.find("Sprouts"), std::string::npos) << foot;
 }
 
 // Notes at the foot of each page keep their numbers, the page's folio under

@@ -65,6 +65,10 @@ class RecordingServices final : public Services {
   }
   LayoutInfo collect_page_layout_info(std::vector<TextItem> items, std::uint32_t n) override {
     auto info = base().collect_page_layout_info(items, n);
+    // Folios at one place through the pages go wherever they stand.
+    std::vector<std::optional<std::uint32_t>> cands;
+    for (const auto& it : items) cands.push_back(layout::page_number_candidate(it));
+    const std::vector<bool> folios = layout::sequence_folios(items, cands);
     // The items it took out (the rest keep their order).
     std::size_t k = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -72,7 +76,7 @@ class RecordingServices final : public Services {
       if (k < info.items.size() && info.items[k].text == it.text && info.items[k].page == it.page &&
           info.items[k].x == it.x && info.items[k].y == it.y) {
         ++k;
-      } else if (it.kind == ItemKind::Text && !on_edge_line(items, i)) {
+      } else if (it.kind == ItemKind::Text && !folios[i] && !on_edge_line(items, i)) {
         inner_numbers.push_back(it);
       }
     }
