@@ -1217,6 +1217,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     // Word-gap thresholds of runs drawn one character at a time.
     std::vector<float> threshold(row.size(), -1);
     std::vector<bool> unspaced_run(row.size(), false);  // Han or kana set without word gaps
+    std::vector<float> run_spacing(row.size(), 0);      // such a run's usual gap, in points
     if (!rtl && !overlap) {
       // Each item belongs to at most one scanned run, so rows stay linear.
       std::size_t next_start = 0;
@@ -1255,9 +1256,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         if (gaps.size() >= 2) {
           const float t = ratio_threshold(gaps, fs, cjk && !korean);
           if (t >= 0) {
+            std::vector<float> sorted = gaps;
+            std::sort(sorted.begin(), sorted.end());
+            const float spacing = std::max(sorted[sorted.size() / 2], 0.0f) * fs;
             for (std::size_t m = k; m < end; ++m) {
               threshold[m] = t;
               unspaced_run[m] = cjk && !korean;
+              run_spacing[m] = spacing;
             }
           }
         }
@@ -1315,9 +1320,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
           const bool latin_pair = unspaced_run[k] && !current.text.empty() && !next.text.empty() &&
                                   is_ascii_alnum(last_char(current.text)) &&
                                   is_ascii_alnum(first_char(next.text));
+          // Their gap is measured beyond the run's own spacing: a page that
+          // places every glyph in a cell of its own spaces letters and Han
+          // alike.
           float t = threshold[k] >= 0 && threshold[prev_k] >= 0 && !latin_pair
                         ? threshold[k]
-                        : std::max(std::min(prev.font_size, next.font_size), 1.0f) * 0.13f;
+                        : std::max(std::min(prev.font_size, next.font_size), 1.0f) * 0.13f +
+                              (latin_pair ? run_spacing[k] : 0.0f);
           // A non-joiner stands inside its word: no word gap beside it.
           const bool spaced = !current.text.empty() && !white(last_char(current.text)) &&
                               !next.text.empty() && !white(first_char(next.text)) &&

@@ -104,5 +104,15 @@ TEST(CjkLatinPrints, LatinWordsStayInTheirLines) {
   }
 }
 
+// An iText page places every glyph in a cell of its own, Han and Latin
+// alike: letters a cell apart are one word ("bd"), as the Han beside them
+// are; the prints above, set tight, keep their Latin words apart.
+TEST(CjkLatinPrints, LettersPlacedInCellsStayOneWord) {
+  const std::string md = convert("text/cell_placed_latin_itext5.pdf");
+  EXPECT_EQ(count(md, "导体bd连接"), 1u) << md;
+  EXPECT_EQ(count(md, "和bd"), 1u) << md;
+  EXPECT_EQ(count(md, "b d"), 0u) << md;
+}
+
 }  // namespace
 }  // namespace pagesift::markdown

@@ -23,6 +23,10 @@
 # PDFCreator and Ghostscript 9.02; each accent drawn raised before the
 # space and the letter it stands over). layout/outlines/tex_description_list_expl3.pdf
 # is page 6 of TeX Live's expl3 guide (pdfTeX; a description list of bold labels).
+# cell_placed_latin_itext5.pdf (--no-images) is the page of chinese.pdf in
+# iText's publication examples (iText 5.4.1; every glyph, Han or Latin,
+# placed by a text matrix of its own a cell apart). The folio fixtures
+# under layout/folios are cut from page ranges ("6-9") with this script.
 set -euo pipefail
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
