@@ -298,6 +298,16 @@ TEST(FolioOverFoot, RealFolios) {
             2)
       << facing;
   EXPECT_TRUE(std::none_of(facing_lines.begin(), facing_lines.end(), number_line)) << facing;
+  // LibreOffice sets the head and its page field as one string: the head
+  // never reads without its number.
+  for (const char* name : {"running_heads_lo_sans.pdf", "running_heads_lo_serif.pdf"}) {
+    const auto lines = lines_of(convert(name));
+    for (const auto& l : lines) {
+      if (!l.starts_with("Harbour survey")) continue;
+      EXPECT_TRUE(l == "Harbour survey 1" || l == "Harbour survey 2" || l == "Harbour survey 3")
+          << name << ": " << l;
+    }
+  }
   const std::string foot = convert("folio_over_far_footer_htmldoc.pdf");
   const auto foot_lines = lines_of(foot);
   EXPECT_TRUE(std::none_of(foot_lines.begin(), foot_lines.end(), number_line)) << foot;
