@@ -60,6 +60,28 @@ TEST(LineBreakHyphens, OnlyTheBreakAtALineEndIsRepaired) {
   EXPECT_EQ(md.find("\xEF\xB7\x91"), std::string::npos) << md;
 }
 
+// Tagged blocks write their lines through the same line text: a quote's and
+// a tagged list item's mid-line hyphens stay too.
+TEST(LineBreakHyphens, TaggedQuotesAndItemsKeepThem) {
+  std::vector<TextItem> items = {item("Definities", 72, 740, 1, 16),
+                                 item("Een huur- of leasecontract geldt als bewijs.", 72, 700),
+                                 item("Een in- of uitstapplaats voor personen", 72, 660),
+                                 item("Betaald- en vergunningparkeren", 72, 620)};
+  structure_tree::McidRoleMap roles;
+  const char* kinds[] = {"H1", "BlockQuote", "LI", "LI"};
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    items[k].mcid = static_cast<int>(k);
+    roles[1][static_cast<int>(k)] = {kinds[k], false};
+  }
+  MarkdownContext context;
+  context.page_count = 1;
+  context.mcid_roles = &roles;
+  const std::string md = convert_to_markdown(items, MarkdownOptions{}, {}, {}, context);
+  for (const char* want : {"> Een huur- of leasecontract geldt als bewijs.",
+                           "- Een in- of uitstapplaats voor personen", "Betaald- en vergunningparkeren"})
+    EXPECT_NE(md.find(want), std::string::npos) << want << "\n" << md;
+}
+
 // Emphasis closed after the hyphen inside a line does not make a break of
 // it; the same break at a line end still joins the bold word.
 TEST(LineBreakHyphens, MarkedHyphensInsideALineStay) {
