@@ -1277,8 +1277,10 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     bool open = false;
     TextItem current;
     float left = 0, right_edge = 0;
-    const std::size_t row_begin = out.size();
-    // `following`: the text of the row's next run, which does not join this one.
+    // The last letter of the run finished before, where it abuts this one.
+    char32_t abutting = 0;
+    // `following`: the text of the row's next run where it abuts this one
+    // but does not join it.
     const auto finish = [&](std::string_view following = {}) {
       if (!open) return;
       current.x = left;
@@ -1286,7 +1288,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       std::string cleaned;
       cleaned.reserve(current.text.size());
       const std::u32string chars = chars_of(current.text);
-      const char32_t before = out.size() > row_begin ? last_char(out.back().text) : 0;
+      const char32_t before = abutting;
       const char32_t after = following.empty() ? 0 : first_char(following);
       bool only_joiners = true;
       for (std::size_t k = 0; k < chars.size(); ++k) {
@@ -1298,12 +1300,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
       open = false;
       // A non-joiner drawn by itself (in another font, between two runs of
       // its word) ends the run before it rather than standing alone.
-      if (only_joiners && !cleaned.empty() && out.size() > row_begin) {
+      if (only_joiners && !cleaned.empty() && before != 0) {
         out.back().text += cleaned;
-        return;
+      } else {
+        current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
+        out.push_back(std::move(current));
       }
-      current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
-      out.push_back(std::move(current));
+      abutting = following.empty() || out.back().text.empty() ? 0 : last_char(out.back().text);
     };
     std::size_t prev_k = 0;
     for (std::size_t k = 0; k < row.size(); ++k) {
@@ -1354,7 +1357,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
             continue;
           }
         }
-        finish(next.text);
+        const bool abuts = gap <= 0.2f * std::max(std::min(prev.font_size, next.font_size), 1.0f);
+        finish(abuts ? std::string_view(next.text) : std::string_view{});
       }
       current = std::move(next);
       current.script_offset = 0;

@@ -188,6 +188,9 @@ TEST(Merge, ANonJoinerBetweenRunsStaysOnlyInsideAJoiningWord) {
        {"\u0646\u0645\u06CC", "CSS"}},
       {{glyphs("\u0646\u0645\u06CC", 297.1f, 500, 17), zwnj(297.1f)}, {"\u0646\u0645\u06CC"}},
       {{glyphs("f", 100, 500, 3), zwnj(103), glyphs("i", 105.6f, 500, 3)}, {"f", "i"}},
+      // A run that ends in one, a word space before the next word.
+      {{glyphs("\u0646\u0645\u06CC\u200C", 297.1f, 500, 17), glyphs("\u0634\u0648\u062F", 270, 500, 18.1f)},
+       {"\u0646\u0645\u06CC", "\u0634\u0648\u062F"}},
   };
   for (const auto& c : cases) {
     Texts shown = texts(merge_page_items(c.in));
