@@ -1739,6 +1739,16 @@ class Interpreter {
     if (!f.in_text || ops.operands[array].kind != OperandKind::Array) return;
     std::vector<std::uint32_t>& elems = tj_elems_;
     ops.elements(array, elems);
+    // The parse lost its way inside the array: the strings from the one that
+    // swallowed stream syntax on are no text.
+    for (std::size_t k = 0; k < elems.size(); ++k) {
+      const Operand& o = ops.operands[elems[k]];
+      if (o.is_string() && string_holds_stream_syntax(o.text)) {
+        result_.damaged_text = true;
+        elems.resize(k);
+        break;
+      }
+    }
     const bool skip = hidden(f);
     if (invisible(f)) {
       for (std::uint32_t e : elems) {
@@ -3348,7 +3358,30 @@ bool string_holds_stream_syntax(std::string_view b) {
     }
     return false;
   };
-  return (token("Tj", true) || token("TJ", true)) && (token("ET", false) || token("BT", false));
+  // A text-state or path operator after its numeric operand ("-1.18 TD",
+  // "0 Tw", "/F2 1 Tf"): what the lines of a text object hold.
+  const auto operand_then = [&](std::string_view word) {
+    for (std::size_t at = b.find(word); at != std::string_view::npos; at = b.find(word, at + 1)) {
+      const std::size_t end = at + word.size();
+      if (end < b.size() && !delimiter(b[end]) && !(b[end] >= '0' && b[end] <= '9')) continue;
+      std::size_t k = at;
+      if (k == 0 || (b[k - 1] != ' ' && b[k - 1] != '\t')) continue;
+      while (k > 0 && (b[k - 1] == ' ' || b[k - 1] == '\t')) --k;
+      std::size_t digits = 0;
+      while (k > 0 && ((b[k - 1] >= '0' && b[k - 1] <= '9') || b[k - 1] == '.')) {
+        digits += b[k - 1] != '.';
+        --k;
+      }
+      if (k > 0 && (b[k - 1] == '-' || b[k - 1] == '+')) --k;
+      if (digits > 0 && (k == 0 || delimiter(b[k - 1]))) return true;
+    }
+    return false;
+  };
+  static constexpr std::string_view kOperators[] = {"Tc", "Tw", "Tz", "TL", "Tf", "Tr", "Ts",
+                                                    "Td", "TD", "Tm", "re", "rg", "RG", "cm"};
+  if (!(token("Tj", true) || token("TJ", true))) return false;
+  if (token("ET", false) || token("BT", false)) return true;
+  return std::any_of(std::begin(kOperators), std::end(kOperators), operand_then);
 }
 
 }  // namespace pagesift::extractor

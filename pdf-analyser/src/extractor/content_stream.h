@@ -148,7 +148,8 @@ std::expected<PageRun, PdfError> interpret_content(std::string_view content, std
 
 // Whether a shown string's bytes are content-stream syntax rather than
 // text: a literal whose closing parenthesis went missing runs on over line
-// breaks, a text operator and the end of its text object.
+// breaks, a text operator and the end of its text object or an operator
+// after its operands.
 bool string_holds_stream_syntax(std::string_view bytes);
 
 }  // namespace pagesift::extractor

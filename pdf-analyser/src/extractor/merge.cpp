@@ -1105,14 +1105,16 @@ bool is_ascii_alnum(char32_t c) {
 // A zero-width non-joiner matters only between two letters of a script
 // whose letters join (Arabic, Syriac, the Indic scripts); elsewhere it is
 // a producer's ligature break and no text.
-bool between_joining_letters(const std::u32string& chars, std::size_t k) {
+// `before` and `after` are the letters next to the run in its row (0 for
+// none): a word can be split into runs that do not join at its non-joiner.
+bool between_joining_letters(const std::u32string& chars, std::size_t k, char32_t before, char32_t after) {
   const auto joining = [](char32_t c) {
     return c >= 0x0600 && c <= 0x0DFF && u_isalpha(static_cast<UChar32>(c)) != 0;
   };
   std::size_t a = k, b = k + 1;
   while (a > 0 && (chars[a - 1] == 0xFFFE || combining(chars[a - 1]))) --a;
   while (b < chars.size() && (chars[b] == 0xFFFE || combining(chars[b]))) ++b;
-  return a > 0 && b < chars.size() && joining(chars[a - 1]) && joining(chars[b]);
+  return joining(a > 0 ? chars[a - 1] : before) && joining(b < chars.size() ? chars[b] : after);
 }
 
 // Whether a rule runs between the starts of two runs of a line, across the
@@ -1280,21 +1282,36 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     bool open = false;
     TextItem current;
     float left = 0, right_edge = 0;
-    const auto finish = [&]() {
+    // The last letter of the run finished before, where it abuts this one.
+    char32_t abutting = 0;
+    // `following`: the text of the row's next run where it abuts this one
+    // but does not join it.
+    const auto finish = [&](std::string_view following = {}) {
       if (!open) return;
       current.x = left;
       current.width = right_edge - left;
       std::string cleaned;
       cleaned.reserve(current.text.size());
       const std::u32string chars = chars_of(current.text);
+      const char32_t before = abutting;
+      const char32_t after = following.empty() ? 0 : first_char(following);
+      bool only_joiners = true;
       for (std::size_t k = 0; k < chars.size(); ++k) {
         const char32_t c = chars[k];
-        if (c == 0xFFFE || (c == 0x200C && !between_joining_letters(chars, k))) continue;
+        if (c == 0xFFFE || (c == 0x200C && !between_joining_letters(chars, k, before, after))) continue;
+        only_joiners = only_joiners && c == 0x200C;
         ostrel::base::append_utf8(cleaned, c);
       }
-      current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
-      out.push_back(std::move(current));
       open = false;
+      // A non-joiner drawn by itself (in another font, between two runs of
+      // its word) ends the run before it rather than standing alone.
+      if (only_joiners && !cleaned.empty() && before != 0) {
+        out.back().text += cleaned;
+      } else {
+        current.text = map_bracket_pieces(normalise_presentation_forms(std::move(cleaned)));
+        out.push_back(std::move(current));
+      }
+      abutting = following.empty() || out.back().text.empty() ? 0 : last_char(out.back().text);
     };
     std::size_t prev_k = 0;
     for (std::size_t k = 0; k < row.size(); ++k) {
@@ -1349,7 +1366,8 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
             continue;
           }
         }
-        finish();
+        const bool abuts = gap <= 0.2f * std::max(std::min(prev.font_size, next.font_size), 1.0f);
+        finish(abuts ? std::string_view(next.text) : std::string_view{});
       }
       current = std::move(next);
       current.script_offset = 0;

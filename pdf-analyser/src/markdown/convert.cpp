@@ -1485,7 +1485,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
     const TextLine shown = escaped_copy(line);
     const std::string display(
-        text::trim(line_text(shown, sw.bold_markup, sw.italic_markup, sw.decoration_markup)));
+        text::trim(line_text(shown, sw.bold_markup, sw.italic_markup, sw.decoration_markup, true)));
     const std::string& plain = plains[li];
     if (display.empty()) continue;
     const auto* role = line_struct_role(line, in.roles);
@@ -1540,8 +1540,9 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
       end_code();
       close_paragraph();
       block_gap();
-      std::string htext = sw.decoration_markup ? std::string(text::trim(line_text(shown, false, false, true)))
-                                               : escape_inline(plain);
+      std::string htext = sw.decoration_markup
+                              ? std::string(text::trim(line_text(shown, false, false, true, true)))
+                              : escape_inline(plain);
       if (htext.ends_with('#')) htext.insert(htext.size() - 1, "\\");
       out += std::string(level, '#') + " " + htext + "\n\n";
       list_open = false;

@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "extractor/text_join.h"
+#include "layout/text_util.h"
 #include "lib/next_char.h"
 #include "lib/shared_text.h"
 #include "lib/text_stats.h"
@@ -43,7 +44,55 @@ bool word_gap_apart(const TextItem& previous, const TextItem& next) {
   return next.x - (previous.x + previous.width) >= 0.15f * fs;
 }
 
+constexpr std::string_view kHyphenMark = "\xEF\xB7\x91";  // U+FDD1
+
+// Where the hyphen at `i` is a letter's and a space follows it (past closed
+// emphasis): the place for the mark, else npos.
+std::size_t mark_place(std::string_view s, std::size_t i) {
+  if (s[i] != '-' || i == 0) return std::string_view::npos;
+  std::size_t b = i - 1;
+  while (b > 0 && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
+  if (!text::is_alpha(text::first_char(s.substr(b, i - b)))) return std::string_view::npos;
+  std::size_t j = i + 1;
+  while (j < s.size()) {
+    if (s[j] == '*') {
+      ++j;
+    } else if (s.substr(j, 4) == "</s>" || s.substr(j, 4) == "</u>") {
+      j += 4;
+    } else {
+      break;
+    }
+  }
+  return j == s.size() || s[j] == ' ' ? i + 1 : std::string_view::npos;
+}
+
+bool one_baseline(const TextItem& a, const TextItem& b) {
+  return std::fabs(a.y - b.y) <= 0.5f * std::fmax(a.font_size, b.font_size);
+}
+
 }  // namespace
+
+void keep_inline_hyphens(std::string& text) {
+  if (text.find('-') == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size() + 8);
+  const std::string_view s(text);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    const std::size_t at = mark_place(s, i);
+    // Only where more of the line follows the space.
+    if (at != std::string_view::npos && !trim(s.substr(at)).empty()) out += kHyphenMark;
+  }
+  text = std::move(out);
+}
+
+void mark_hyphen_before_space(std::string& written) {
+  const std::size_t h = written.find_last_of('-');
+  if (h == std::string::npos || mark_place(written, h) == std::string::npos) return;
+  // Nothing but closing marks after the hyphen.
+  if (written.find(' ', h) != std::string::npos) return;
+  written.insert(h + 1, kHyphenMark);
+}
 
 bool space_between_items(const TextItem& previous, const TextItem& next, const std::string& written,
                          float join_reference) {
@@ -78,7 +127,8 @@ bool space_between_items(const TextItem& previous, const TextItem& next, const s
   return !written.ends_with(' ') && !next.text.starts_with(' ');
 }
 
-std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bool with_decorations) {
+std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bool with_decorations,
+                      bool mark_hyphens) {
   std::string out;
   const auto& items = line.items;
   if (!with_bold && !with_italic && !with_decorations) {
@@ -94,9 +144,18 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
         link = want_link;
         if (!link.empty()) out += '[';
       }
-      if (space) out += ' ';
+      if (space) {
+        if (mark_hyphens && one_baseline(items[i - 1], items[i])) mark_hyphen_before_space(out);
+        out += ' ';
+      }
       if (i > 0 && stacked_script_digits(items[i - 1], items[i]).stacked) out += '/';
-      push_text_with_script_markup(out, items[i]);
+      if (mark_hyphens) {
+        TextItem shown = items[i];
+        keep_inline_hyphens(shown.text);
+        push_text_with_script_markup(out, shown);
+      } else {
+        push_text_with_script_markup(out, items[i]);
+      }
     }
     if (!link.empty()) out += "](" + link + ")";
     return out;
@@ -157,7 +216,10 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
     if (bold && !want_bold) out += "**", bold = false;
     if (underline && !want_u) out += "</u>", underline = false;
     if (strike && !want_s) out += "</s>", strike = false;
-    if (space) out += ' ';
+    if (space) {
+      if (mark_hyphens && one_baseline(items[i - 1], item)) mark_hyphen_before_space(out);
+      out += ' ';
+    }
     if (want_u && !underline) out += "<u>", underline = true;
     if (want_s && !strike) out += "<s>", strike = true;
     if (want_bold && !bold) out += "**", bold = true;
@@ -166,6 +228,7 @@ std::string line_text(const TextLine& line, bool with_bold, bool with_italic, bo
     out += wrap_open;
     TextItem shown = item;
     shown.text = std::string(trimmed);
+    if (mark_hyphens) keep_inline_hyphens(shown.text);
     push_text_with_script_markup(out, shown);
     out += wrap_close;
   }

@@ -181,6 +181,11 @@ TEST(DamagedStreams, OperatorsSwallowedByAStringAreNotText) {
       {"BT /F1 12 Tf (Hello) Tj ET", false},                   // a manual's example, one line
       {"Tj and ET are operators\nof the text object", false},  // no text operator after a string
       {"(60) Tj\nand more", false},                            // no end of a text object
+      // An operator after its operands stands for the end of the object.
+      {" Instrfaces a(nd1 )Tj\n17.5 -1.18 TDr)4.180 Tc\n0 Tw\ntgrae", true},
+      {"/ mi (f)36(el)136( 22n)]TJ\nFT2 1 Tf\n0.25 TD", true},
+      {"sizes 12 Tf and 0 Tw\nset by the Tj operator", false},  // no text operator after a string
+      {"(x) Tj\nin 12 Tfs and 3 Tdays", false},                 // no operator name, only its letters
   };
   for (const auto& row : rows)
     EXPECT_EQ(extractor::string_holds_stream_syntax(row.bytes), row.damaged) << row.bytes;
@@ -200,6 +205,27 @@ TEST(DamagedStreams, OperatorsSwallowedByAStringAreNotText) {
   EXPECT_NE(r->markdown->find("Allocation Statement"), std::string::npos) << *r->markdown;
   EXPECT_NE(r->markdown->find("(Hello) Tj ET is how a line is set."), std::string::npos) << *r->markdown;
   EXPECT_EQ(r->markdown->find("599.25"), std::string::npos) << *r->markdown;
+  EXPECT_EQ(r->pages_with_damaged_content, std::vector<std::uint32_t>{1});
+}
+
+// In an array the strings before the one that swallowed the operators are
+// text; it and the rest of the array are not.
+TEST(DamagedStreams, AnArrayIsReadUpToItsSwallowingString) {
+  const std::string text =
+      "BT /F1 10 Tf 72 700 Td [(Valid Field) -250 (Content) -250 "
+      "(tvdpurge a\\(nd1 \\)Tj\n17.5 -1.18 TD\n0 Tw\ntgrae) (ghost)] TJ ET\n"
+      "BT /F1 10 Tf 72 680 Td [(Set 12 Tf, then show it with) -250 (\\(Hello\\) Tj.)] TJ ET";
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testing::stream_body("", text), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  const auto r = process_pdf(testing::as_bytes(testing::build_pdf(bodies)));
+  ASSERT_TRUE(r && r->markdown);
+  EXPECT_NE(r->markdown->find("Valid Field Content"), std::string::npos) << *r->markdown;
+  EXPECT_NE(r->markdown->find("Set 12 Tf, then show it with (Hello) Tj."), std::string::npos) << *r->markdown;
+  for (const char* junk : {"tvdpurge", "TD", "Tw", "ghost"})
+    EXPECT_EQ(r->markdown->find(junk), std::string::npos) << junk << "\n" << *r->markdown;
   EXPECT_EQ(r->pages_with_damaged_content, std::vector<std::uint32_t>{1});
 }
 

@@ -168,6 +168,37 @@ TEST(Merge, SpacingAccentsComposeIntoTheLetterUnderThem) {
   for (const auto& c : cases) EXPECT_EQ(texts(merge_page_items(c.in)), c.out) << c.out[0];
 }
 
+// A non-joiner drawn by itself in another face (Chromium's fallback for a
+// Persian word in italic) stays between the two runs of its word; next to
+// anything but two letters of a joining script it is no text.
+TEST(Merge, ANonJoinerBetweenRunsStaysOnlyInsideAJoiningWord) {
+  const auto zwnj = [](float x) {
+    TextItem i = glyphs("\u200C", x, 500, 2.6f);
+    i.italic = true;
+    return i;
+  };
+  const struct {
+    std::vector<TextItem> in;
+    Texts out;
+  } cases[] = {
+      {{glyphs("\u0646\u0645\u06CC", 297.1f, 500, 17), zwnj(297.1f),
+        glyphs("\u0634\u0648\u062F", 279, 500, 18.1f)},
+       {"\u0646\u0645\u06CC\u200C", "\u0634\u0648\u062F"}},
+      {{glyphs("\u0646\u0645\u06CC", 297.1f, 500, 17), zwnj(297.1f), glyphs("CSS", 270, 500, 18)},
+       {"\u0646\u0645\u06CC", "CSS"}},
+      {{glyphs("\u0646\u0645\u06CC", 297.1f, 500, 17), zwnj(297.1f)}, {"\u0646\u0645\u06CC"}},
+      {{glyphs("f", 100, 500, 3), zwnj(103), glyphs("i", 105.6f, 500, 3)}, {"f", "i"}},
+      // A run that ends in one, a word space before the next word.
+      {{glyphs("\u0646\u0645\u06CC\u200C", 297.1f, 500, 17), glyphs("\u0634\u0648\u062F", 270, 500, 18.1f)},
+       {"\u0646\u0645\u06CC", "\u0634\u0648\u062F"}},
+  };
+  for (const auto& c : cases) {
+    Texts shown = texts(merge_page_items(c.in));
+    std::erase(shown, std::string{});
+    EXPECT_EQ(shown, c.out) << c.out[0];
+  }
+}
+
 TEST(Merge, RightToLeftRowsReadFromTheRight) {
   const auto out = merge_page_items(
       {glyphs("\u05E2\u05D5\u05DC\u05DD", 100, 500, 20), glyphs("\u05E9\u05DC\u05D5\u05DD", 123, 500, 20)});

@@ -90,6 +90,27 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
   }
 }
 
+// Chromium draws the non-joiner of an italic Persian word in the page's
+// Latin face, a run of its own between the word's two runs: the word keeps
+// it, in two faces and in the real print (a heading's word too).
+TEST(RightToLeftPrints, ANonJoinerDrawnInAnotherFaceStaysInItsWord) {
+  const struct {
+    const char* file;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"text/persian_zwnj_notoserif_chromium.pdf", {"راست‌به‌چپ", "نمی‌شود"}},
+      {"text/persian_zwnj_liberation_chromium.pdf", {"راست‌به‌چپ", "نمی‌شود"}},
+      {"samples/persian_zwnj_chromium.pdf",
+       {"راست‌به‌چپ", "چپ‌به‌راست", "## ارث‌بری", "نمی‌شود"}},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    for (const auto& w : c.words)
+      EXPECT_NE(md.find(w), std::string::npos) << c.file << ": " << w << "\n" << md;
+    EXPECT_EQ(md.find("راستبهچپ"), std::string::npos) << c.file << "\n" << md;
+  }
+}
+
 // Chromium draws Japanese with Type 3 fonts whose matrix turns y over and
 // whose outlines lie below zero: they stand on the baseline of the Latin
 // words beside them, which keep their word gaps; LibreOffice's print and a
