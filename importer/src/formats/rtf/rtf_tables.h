@@ -34,6 +34,9 @@ struct ListLevel {
   bool legal = false;
   std::uint64_t start = 1;
   std::uint8_t style = model::kBullet;  // a list number style, or kNoNumber
+  // A bullet of white space alone, or no number and no text: the level
+  // shows no marker (writers indent an item's further paragraphs with it).
+  bool blank = false;
 };
 
 using ListDefinition = std::array<ListLevel, 9>;

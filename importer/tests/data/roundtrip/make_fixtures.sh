@@ -17,4 +17,18 @@ for to in rtf docx; do
     rtl.pandoc.docx >/dev/null
   cp "$tmp/$to/rtl.pandoc.$to" "rtl.libreoffice.$to"
 done
+# LibreOffice's RTF, ODT and Word 97 of pandoc's DOCX of the lists, and its
+# RTF and Word 97 of pandoc's ODT: an item's further paragraphs and code are
+# paragraphs of a list level with a blank bullet, or of no list, indented as
+# the item's text.
+for to in rtf odt doc; do
+  soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to $to --outdir "$tmp/lists-$to" \
+    lists.pandoc.docx >/dev/null
+  cp "$tmp/lists-$to/lists.pandoc.$to" "lists.libreoffice.$to"
+done
+for to in rtf doc; do
+  soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to $to --outdir "$tmp/lists-odt-$to" \
+    lists.pandoc.odt >/dev/null
+  cp "$tmp/lists-odt-$to/lists.pandoc.$to" "lists.libreoffice-odt.$to"
+done
 rm -rf "$tmp"
