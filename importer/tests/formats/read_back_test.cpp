@@ -106,7 +106,7 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
   const std::pair<const char*, std::vector<const char*>> sources[] = {
       // LibreOffice writes an item's further paragraphs and code as a list
       // of its own with a blank bullet, or as indented paragraphs of no list.
-      {"lists", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf"}},
+      {"lists", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf", "libreoffice.odt"}},
       {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
       // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
       {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
