@@ -106,7 +106,9 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
   const std::pair<const char*, std::vector<const char*>> sources[] = {
       // LibreOffice writes an item's further paragraphs and code as a list
       // of its own with a blank bullet, or as indented paragraphs of no list.
-      {"lists", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf", "libreoffice.odt"}},
+      {"lists",
+       {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf", "libreoffice.odt",
+        "libreoffice.doc", "libreoffice-odt.doc"}},
       {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
       // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
       {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
@@ -119,6 +121,21 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
       ASSERT_TRUE(md) << file << ": " << describe_error(md.error());
       EXPECT_EQ(structure(*md), want) << file << "\n" << *md;
     }
+  }
+}
+
+// A paragraph of no list after an item goes on with it only where it is
+// indented as far as the item's text: less far, or not at all, it is a
+// paragraph of its own.
+TEST(ReadBack, IndentedParagraphsAfterAnItem) {
+  const std::string want =
+      "(ul (li (p \"Item one.\") (p \"More of item one.\"))) (p \"Indented less than the item.\")"
+      " (ul (li (p \"Item two.\"))) (p \"A paragraph of its own.\")";
+  for (const char* file : {"indented-after-item.docx", "indented-after-item.libreoffice.doc",
+                           "indented-after-item.libreoffice.rtf"}) {
+    auto md = to_markdown(data_path(file));
+    ASSERT_TRUE(md) << file << ": " << describe_error(md.error());
+    EXPECT_EQ(structure(*md), want) << file << "\n" << *md;
   }
 }
 

@@ -31,4 +31,12 @@ for to in rtf doc; do
     lists.pandoc.odt >/dev/null
   cp "$tmp/lists-odt-$to/lists.pandoc.$to" "lists.libreoffice-odt.$to"
 done
+# A bullet item and paragraphs indented as far as its text, less far and
+# not at all, from python-docx (make_indented_after_item.py) through LibreOffice.
+/usr/bin/python3 make_indented_after_item.py
+for to in rtf doc; do
+  soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to $to --outdir "$tmp/indented-$to" \
+    indented-after-item.docx >/dev/null
+  cp "$tmp/indented-$to/indented-after-item.$to" "indented-after-item.libreoffice.$to"
+done
 rm -rf "$tmp"
