@@ -139,6 +139,19 @@ TEST(ReadBack, IndentedParagraphsAfterAnItem) {
   }
 }
 
+// Right-to-left words take the complex-script bold of their paragraph's
+// style (and of the style it is based on) and the italic of their character
+// style; Latin words beside them stay plain.
+TEST(ReadBack, RightToLeftEmphasisThroughStyles) {
+  auto md = to_markdown(data_path("rtl-styles.docx"));
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_EQ(
+      structure(*md),
+      "(p (strong \"\u05e9\u05dc\u05d5\u05dd\") \" latin\") (p (strong \"\u0645\u0631\u062d\u0628\u0627\"))"
+      " (p \"plain \" (em \"\u05e2\u05d5\u05dc\u05dd\"))")
+      << *md;
+}
+
 // The preview itself would read the bare addresses of links.md into the
 // backslash after them; the documents hold them as plain text before a
 // break and before "<id>".

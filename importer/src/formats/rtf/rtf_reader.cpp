@@ -490,6 +490,9 @@ Status RtfReader::control_word(const RtfToken& t) {
     for (std::size_t k = 0; k < 4; ++k) {
       if (s.flags[k] != model::kUnset) g_.char_flags[k] = s.flags[k];
     }
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (s.cs[k] != model::kUnset) g_.cs_flags[k] = s.cs[k] == model::kOn;
+    }
     g_.style_flags = g_.char_flags;
   } else if (w == "pard") {
     flush_pending_text();

@@ -96,6 +96,7 @@ struct RawStyle {
   std::optional<std::uint8_t> outline_level;
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
+  std::array<model::TriState, 2> cs{model::kUnset, model::kUnset};
   model::ParagraphStyleKind style_class = model::kNoStyle;
   std::optional<std::int32_t> based_on;
 };
@@ -138,6 +139,8 @@ void read_style_slice(std::string_view slice, std::uint16_t cp,
           open->bold = model::tri(toggle_on(t));
         } else if (t.name == "i") {
           open->italic = model::tri(toggle_on(t));
+        } else if (t.name == "ab" || t.name == "ai") {
+          open->cs[t.name == "ab" ? 0 : 1] = model::tri(toggle_on(t));
         } else if (t.name == "sbasedon") {
           open->based_on = t.param && *t.param != 222 ? t.param : std::nullopt;
         } else if (t.name == "outlinelevel") {
@@ -173,6 +176,9 @@ void read_style_slice(std::string_view slice, std::uint16_t cp,
       const RawStyle& s = **it;
       if (s.bold != model::kUnset) r.flags[0] = s.bold;
       if (s.italic != model::kUnset) r.flags[1] = s.italic;
+      for (std::size_t k = 0; k < 2; ++k) {
+        if (s.cs[k] != model::kUnset) r.cs[k] = s.cs[k];
+      }
       if (s.outline_level) r.outline_level = s.outline_level;
       if (s.style_class != model::kNoStyle) r.style_class = s.style_class;
     }

@@ -20,6 +20,8 @@ inline constexpr std::uint8_t kNoNumber = model::kNoListNumber;
 struct ResolvedStyle {
   std::optional<std::uint8_t> outline_level;  // 1-9
   model::StyleFlags flags{model::kUnset, model::kUnset, model::kUnset, model::kUnset};
+  // Bold and italic of right-to-left text (\ab, \ai).
+  std::array<model::TriState, 2> cs{model::kUnset, model::kUnset};
   model::ParagraphStyleKind style_class = model::kNoStyle;
 };
 

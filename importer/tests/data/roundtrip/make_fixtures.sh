@@ -34,6 +34,7 @@ done
 # A bullet item and paragraphs indented as far as its text, less far and
 # not at all, from python-docx (make_indented_after_item.py) through LibreOffice.
 /usr/bin/python3 make_indented_after_item.py
+/usr/bin/python3 make_rtl_styles.py
 for to in rtf doc; do
   soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to $to --outdir "$tmp/indented-$to" \
     indented-after-item.docx >/dev/null

@@ -240,6 +240,11 @@ TEST(RtfReader, ComplexScriptEmphasisStylesRightToLeftText) {
       {"{\\rtf1 {\\rtlch\\ab \\ltrch latin}}", "latin\n"},
       {"{\\rtf1 {\\ab\\plain \\u1502?}}", "\u05de\n"},
       {"{\\rtf1 {\\ab0 \\b \\u1502?}}", "**\u05de**\n"},
+      // Through the style sheet, the style a paragraph's is based on too.
+      {"{\\rtf1{\\stylesheet{\\s1\\ab RtlBold;}{\\s2\\sbasedon1 Derived;}}\\pard\\s2 \\u1502? x\\par}",
+       "**\u05de** x\n"},
+      {"{\\rtf1{\\stylesheet{\\s1\\ai RtlItalic;}}\\pard\\s1 {\\ai0 \\u1502?}\\u1493?\\par}",
+       "\u05de*\u05d5*\n"},
   };
   for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
 }
