@@ -139,6 +139,20 @@ TEST(ReadBack, IndentedParagraphsAfterAnItem) {
   }
 }
 
+// pandoc's RTF marks an item's further paragraphs by their indentation
+// alone: they stay in the item. Its code is only a fixed-pitch font, which
+// ordinary text may use too, and reads as a paragraph.
+TEST(ReadBack, PandocRtfKeepsAnItemsParagraphsInIt) {
+  auto md = to_markdown(data_path("lists.pandoc.rtf"));
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_EQ(structure(*md),
+            "(ul (li (p \"First item intro:\") (p \"func f() {\" (br) \"return false\" (br) \"}\")"
+            " (p \"Second paragraph of the first item.\")) (li (p \"Second item.\") (ul (li (p \"A nested "
+            "bullet.\"))))) (ol (li (p \"Step one:\") (p \"code of step one\")) (li (p \"Step two, with "
+            "more:\") (p \"continuation para\")) (li (p \"Step three.\")))")
+      << *md;
+}
+
 // Right-to-left words take the complex-script bold of their paragraph's
 // style (and of the style it is based on) and the italic of their character
 // style; Latin words beside them stay plain.

@@ -9,6 +9,9 @@ for md in *.md; do
     pandoc -f markdown -t $to -s "${md}" -o "${md%.md}.pandoc.$to"
   done
 done
+# pandoc's RTF of the lists: no list tables, items by their marks, further
+# paragraphs indented as the item's text, code in a fixed-pitch font alone.
+pandoc -f markdown -t rtf -s lists.md -o lists.pandoc.rtf
 # LibreOffice's RTF and DOCX of pandoc's DOCX: right-to-left emphasis set as
 # complex-script bold and italic alone (\ab, \ai; w:bCs, w:iCs).
 tmp=$(mktemp -d)
