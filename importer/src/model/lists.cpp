@@ -161,6 +161,13 @@ Blocks build_lists(std::vector<PendingListItem> items) {
 }
 
 void append_item_block(Blocks& dst, Block b) {
+  // So do quoted paragraphs the quote before them.
+  if (auto* quote = b.get_if<Quote>(); quote && !dst.empty()) {
+    if (auto* prev = dst.back().get_if<Quote>()) {
+      for (Block& inner : quote->blocks) prev->blocks.push_back(std::move(inner));
+      return;
+    }
+  }
   auto* code = b.get_if<CodeBlock>();
   auto* prev = dst.empty() ? nullptr : dst.back().get_if<CodeBlock>();
   if (code && prev && !prev->language && !code->language) {

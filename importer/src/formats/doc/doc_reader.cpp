@@ -663,8 +663,9 @@ class Converter {
     model::PendingListItem item;
     item.continuation = true;
     item.level = level;
-    if (kind == model::kCodeStyle) {
-      // Code keeps its lines and indentation, as code outside a list does.
+    if (kind == model::kCodeStyle || kind == model::kQuoteStyle) {
+      // Code keeps its lines and indentation, and quotes stay quotes, as
+      // outside a list.
       model::StyleRunAccumulator run;
       for (Segment& s : segs) {
         if (!s.is_blocks) {
@@ -818,7 +819,7 @@ class Converter {
     row_deleted_ = row_kept_ = false;
     if (auto r = close_table(); !r) return r;
     const DocStyle& style = style_of(ctx_, p.istd);
-    if (!segments_blank(segs) && style.kind != model::kQuoteStyle) {
+    if (!segments_blank(segs)) {
       if (const auto level = continued_level(p.props, style)) {
         push_continuation(*level, style.kind, std::move(segs));
         return {};
@@ -880,7 +881,9 @@ class Converter {
       const ListInstance* inst = &substitute;
       if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) inst = &it->second;
       const std::uint8_t st = inst->level(std::min<std::uint64_t>(level, 8)).style;
-      if (st != kNoNumber) {
+      // A level that shows no marker, with no item to go on with, holds
+      // plain paragraphs.
+      if (st != kNoNumber && !inst->level(std::min<std::uint64_t>(level, 8)).blank) {
         ListNumber num;
         if (st != model::kBullet) {
           if (const ItemList previous = previous_item_list(level); previous.instance)

@@ -189,6 +189,20 @@ ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) 
     remember(true);
     return {};
   }
+  if (level.blank_bullet) {
+    // No item to go on with: what the list holds shows as plain blocks.
+    for (Block& b : *blocks) {
+      if (auto* l = b.get_if<model::List>()) {
+        for (model::ListItem& item : l->items) {
+          for (Block& ib : item.blocks) model::append_item_block(out, std::move(ib));
+        }
+      } else {
+        out.push_back(std::move(b));
+      }
+    }
+    remember(false);
+    return {};
+  }
   auto next = blocks->begin();
   if (before && last.extended && style == last.style && next != blocks->end()) {
     auto* l = next->get_if<model::List>();

@@ -819,10 +819,11 @@ Status RtfReader::end_paragraph() {
     model::PendingListItem item;
     item.continuation = true;
     item.level = *more;
-    if (g_.style_class == model::kCodeStyle) {
-      // Code keeps its lines and indentation, as code outside a list does.
+    if (g_.style_class == model::kCodeStyle || g_.style_class == model::kQuoteStyle) {
+      // Code keeps its lines and indentation, and quotes stay quotes, as
+      // outside a list.
       StyleRunAccumulator run;
-      model::push_styled_paragraph(run, model::kCodeStyle, std::move(inl), item.blocks);
+      model::push_styled_paragraph(run, g_.style_class, std::move(inl), item.blocks);
       model::flush_styled_run(run, item.blocks);
     } else {
       item.blocks.push_back(model::paragraph(std::move(inl)));
@@ -853,7 +854,10 @@ Status RtfReader::end_paragraph() {
       const ListDefinition& def = it->second;
       const std::size_t l = std::min<std::uint64_t>(level, 8);
       const ListLevel& lv = def[l];
-      if (lv.style == model::kBullet) {
+      // A level that shows no marker, with no item to go on with, holds
+      // plain paragraphs.
+      if (lv.blank) {
+      } else if (lv.style == model::kBullet) {
         item = model::PendingListItem{};
         item->style = model::kBullet;
       } else if (lv.style != kNoNumber) {

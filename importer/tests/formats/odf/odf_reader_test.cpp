@@ -102,8 +102,9 @@ TEST(OdfText, ListLabelsStartsHeadersAndContinuation) {
 
 // A list whose bullet is blank, right after a list and indented as far as
 // its text, holds more of that list's last item; a list of the first one's
-// style after it goes on with it. A real bullet list, a blank one indented
-// less, or one after a paragraph stays a list of its own.
+// style after it goes on with it. A blank one with no item to go on with
+// (indented less, or after a paragraph) holds plain paragraphs; a real
+// bullet list stays a list of its own.
 TEST(OdfText, BlankBulletListsGoOnWithTheItemBefore) {
   auto bullet = [](const char* name, const char* ch, const char* margin) {
     return std::string(R"(<text:list-style style:name=")") + name +
@@ -129,8 +130,8 @@ TEST(OdfText, BlankBulletListsGoOnWithTheItemBefore) {
            list("B", item("b")),
        "- a\n\n  ```\n  x = 1\n  y\n  ```\n\n  more\n\n- b\n"},
       {list("B", item("a")) + list("Other", item("b")), "- a\n\n<!-- -->\n\n- b\n"},
-      {list("B", item("a")) + list("Less", item("less")), "- a\n\n<!-- -->\n\n- less\n"},
-      {list("B", item("a")) + "<text:p>gap</text:p>" + list("E", item("e")), "- a\n\ngap\n\n- e\n"},
+      {list("B", item("a")) + list("Less", item("less")), "- a\n\nless\n"},
+      {list("B", item("a")) + "<text:p>gap</text:p>" + list("E", item("e")), "- a\n\ngap\n\ne\n"},
   };
   for (const auto& [body, want] : cases) EXPECT_EQ(text_doc(styles, body), want) << body;
 }

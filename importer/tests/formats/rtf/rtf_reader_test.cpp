@@ -198,11 +198,12 @@ TEST(RtfReader, ListsFromTheOverrideTable) {
 
 // A paragraph of a list level whose bullet is blank, or of no list, right
 // after an item and indented as far as its text is more of that item; code
-// there stays code. Real bullets stay items, and so does anything indented
-// less than the item's text or with no item before it.
+// there stays code. Real bullets stay items; a blank-bulleted paragraph
+// indented less than the item's text, or with no item before it, is a
+// paragraph of its own.
 TEST(RtfReader, UnmarkedParagraphsGoOnWithTheItemBefore) {
   const std::string header =
-      "{\\rtf1{\\stylesheet{\\s1 Source Code;}}{\\*\\listtable"
+      "{\\rtf1{\\stylesheet{\\s1 Source Code;}{\\s2 Quote;}}{\\*\\listtable"
       "{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 "
       "?;}{\\levelnumbers;}}\\listid1}"
       "{\\list\\listtemplateid2{\\listlevel\\levelnfc23{\\leveltext\\'01\\u32 ?;}{\\levelnumbers;}}\\listid2}"
@@ -215,15 +216,16 @@ TEST(RtfReader, UnmarkedParagraphsGoOnWithTheItemBefore) {
       {"\\pard\\s1\\ls2\\li720 x = 1\\line     y\\par\\pard\\s1\\ls2\\li720 z\\par",
        "- a\n\n  ```\n  x = 1\n      y\n  z\n  ```\n"},
       {"\\pard\\ls3\\li720 none\\par", "- a\n\n  none\n"},
+      {"\\pard\\s2\\ls2\\li720 q1\\par\\pard\\s2\\li720 q2\\par", "- a\n\n  > q1\n  >\n  > q2\n"},
       {"\\pard\\li720 plain\\par\\pard\\li720\\s1 code\\par", "- a\n\n  plain\n\n  ```\n  code\n  ```\n"},
       {"\\pard\\ls1\\ilvl1\\li1440 deep\\par\\pard\\li720 outer\\par", "- a\n\n  - deep\n\n  outer\n"},
       // The negatives: indented less than the item's text, not indented, a real bullet.
-      {"\\pard\\ls2\\li360 less\\par", "- a\n\n<!-- -->\n\n- less\n"},
+      {"\\pard\\ls2\\li360 less\\par", "- a\n\nless\n"},
       {"\\pard after\\par", "- a\n\nafter\n"},
       {"\\pard\\ls1\\li720 b\\par", "- a\n- b\n"},
   };
   for (const auto& [rest, want] : cases) EXPECT_EQ(markdown(header + item + rest + "}"), want) << rest;
-  EXPECT_EQ(markdown(header + "\\pard\\ls2\\li720 alone\\par}"), "- alone\n");
+  EXPECT_EQ(markdown(header + "\\pard\\ls2\\li720 alone\\par}"), "alone\n");
 }
 
 TEST(RtfReader, RefusesWhatIsNotRtf) {
