@@ -204,6 +204,20 @@ ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) 
     return {};
   }
   auto next = blocks->begin();
+  // A first item holding only a deeper list shows no marker of its own: that
+  // list goes on under the last item of the list before.
+  bool nested_moved = false;
+  if (before && !before->items.empty() && next != blocks->end()) {
+    auto* l = next->get_if<model::List>();
+    if (l && !l->items.empty() && !l->items.front().label && l->items.front().blocks.size() == 1 &&
+        l->items.front().blocks.front().get_if<model::List>()) {
+      before->items.back().blocks.push_back(std::move(l->items.front().blocks.front()));
+      l->items.erase(l->items.begin());
+      if (l->style != model::kBullet && l->start < UINT64_MAX) ++l->start;
+      if (l->items.empty()) ++next;
+      nested_moved = true;
+    }
+  }
   if (before && last.extended && style == last.style && next != blocks->end()) {
     auto* l = next->get_if<model::List>();
     if (l && l->style == before->style &&
@@ -214,7 +228,7 @@ ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) 
     }
   }
   for (; next != blocks->end(); ++next) out.push_back(std::move(*next));
-  remember(false);
+  remember(nested_moved && last.extended);
   return {};
 }
 

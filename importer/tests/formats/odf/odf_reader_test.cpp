@@ -130,6 +130,11 @@ TEST(OdfText, BlankBulletListsGoOnWithTheItemBefore) {
            list("B", item("b")),
        "- a\n\n  ```\n  x = 1\n  y\n  ```\n\n  more\n\n- b\n"},
       {list("B", item("a")) + list("Other", item("b")), "- a\n\n<!-- -->\n\n- b\n"},
+      // An item holding only a deeper list shows no marker: the list goes on under the item before.
+      {list("B", item("a")) + list("E", item("more")) +
+           list("Other", "<text:list-item>" + list("B", item("x")) + "</text:list-item>") +
+           list("B", item("b")),
+       "- a\n\n  more\n\n  1. x\n\n- b\n"},
       {list("B", item("a")) + list("Less", item("less")), "- a\n\nless\n"},
       {list("B", item("a")) + "<text:p>gap</text:p>" + list("E", item("e")), "- a\n\ngap\n\ne\n"},
   };
