@@ -142,6 +142,27 @@ ImportResult<void> convert_note(XmlNode note, OdfContext& ctx, Inlines& out) {
   return {};
 }
 
+// Whether a list's first item holds only a deeper list: it shows no marker.
+bool opens_bare(const model::List& l) {
+  return !l.items.empty() && !l.items.front().label && l.items.front().blocks.size() == 1 &&
+         l.items.front().blocks.front().get_if<model::List>() != nullptr;
+}
+
+// Places a deeper list under an item's blocks: where it opens with an item
+// of no marker and the item ends with a list, one level further in. Depth
+// is bounded by the nesting the document's own XML had.
+void place_under(Blocks& item_blocks, model::List nested) {
+  auto* inner = item_blocks.empty() ? nullptr : item_blocks.back().get_if<model::List>();
+  if (inner && !inner->items.empty() && opens_bare(nested)) {
+    Block deeper = std::move(nested.items.front().blocks.front());
+    nested.items.erase(nested.items.begin());
+    if (nested.style != model::kBullet && nested.start < UINT64_MAX) ++nested.start;
+    place_under(inner->items.back().blocks, std::move(*deeper.get_if<model::List>()));
+    if (nested.items.empty()) return;
+  }
+  item_blocks.push_back(std::move(nested));
+}
+
 // A list whose first level shows a blank bullet, right after a list and
 // indented at least as far as its text, holds more of that list's last item
 // (LibreOffice writes an item's further paragraphs and code so); a list of
@@ -209,9 +230,9 @@ ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) 
   bool nested_moved = false;
   if (before && !before->items.empty() && next != blocks->end()) {
     auto* l = next->get_if<model::List>();
-    if (l && !l->items.empty() && !l->items.front().label && l->items.front().blocks.size() == 1 &&
-        l->items.front().blocks.front().get_if<model::List>()) {
-      before->items.back().blocks.push_back(std::move(l->items.front().blocks.front()));
+    if (l && opens_bare(*l)) {
+      Block deeper = std::move(l->items.front().blocks.front());
+      place_under(before->items.back().blocks, std::move(*deeper.get_if<model::List>()));
       l->items.erase(l->items.begin());
       if (l->style != model::kBullet && l->start < UINT64_MAX) ++l->start;
       if (l->items.empty()) ++next;

@@ -135,6 +135,12 @@ TEST(OdfText, BlankBulletListsGoOnWithTheItemBefore) {
            list("Other", "<text:list-item>" + list("B", item("x")) + "</text:list-item>") +
            list("B", item("b")),
        "- a\n\n  more\n\n  1. x\n\n- b\n"},
+      // Two levels of such items go on under the last item of each level.
+      {list("B", item("a")) + list("B", "<text:list-item>" + list("B", item("x")) + "</text:list-item>") +
+           list("B", "<text:list-item>" +
+                         list("B", "<text:list-item>" + list("B", item("y")) + "</text:list-item>") +
+                         "</text:list-item>"),
+       "- a\n\n  1. x\n\n     1. y\n"},
       {list("B", item("a")) + list("Less", item("less")), "- a\n\nless\n"},
       {list("B", item("a")) + "<text:p>gap</text:p>" + list("E", item("e")), "- a\n\ngap\n\ne\n"},
   };
