@@ -97,18 +97,6 @@ void flush_list(std::optional<List>& cur, Blocks& out) {
   cur.reset();
 }
 
-// Code lines given one paragraph each join the code block before them.
-void append_continuation_block(Blocks& dst, Block b) {
-  auto* code = b.get_if<CodeBlock>();
-  auto* prev = dst.empty() ? nullptr : dst.back().get_if<CodeBlock>();
-  if (code && prev && !prev->language && !code->language) {
-    prev->text += '\n';
-    prev->text += code->text;
-    return;
-  }
-  dst.push_back(std::move(b));
-}
-
 // Recursion depth is bounded by the number of distinct levels, which the
 // caller has clamped to kMaxListLevel + 1.
 Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::size_t end) {
@@ -141,7 +129,7 @@ Blocks build_range(std::vector<PendingListItem>& items, std::size_t begin, std::
     PendingListItem& item = items[i];
     if (item.continuation) {
       Blocks& dst = cur ? cur->items.back().blocks : out;
-      for (Block& b : item.blocks) append_continuation_block(dst, std::move(b));
+      for (Block& b : item.blocks) append_item_block(dst, std::move(b));
       ++i;
       continue;
     }
@@ -170,6 +158,24 @@ Blocks build_lists(std::vector<PendingListItem> items) {
   for (const PendingListItem& it : items) top = std::min(top, it.level);
   for (PendingListItem& it : items) it.level = std::min(it.level - top, kMaxListLevel);
   return build_range(items, 0, items.size());
+}
+
+void append_item_block(Blocks& dst, Block b) {
+  // So do quoted paragraphs the quote before them.
+  if (auto* quote = b.get_if<Quote>(); quote && !dst.empty()) {
+    if (auto* prev = dst.back().get_if<Quote>()) {
+      for (Block& inner : quote->blocks) prev->blocks.push_back(std::move(inner));
+      return;
+    }
+  }
+  auto* code = b.get_if<CodeBlock>();
+  auto* prev = dst.empty() ? nullptr : dst.back().get_if<CodeBlock>();
+  if (code && prev && !prev->language && !code->language) {
+    prev->text += '\n';
+    prev->text += code->text;
+    return;
+  }
+  dst.push_back(std::move(b));
 }
 
 void flush_pending_list(std::optional<List>& pending, Blocks& out) { flush_list(pending, out); }

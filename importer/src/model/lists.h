@@ -50,6 +50,10 @@ inline constexpr std::uint64_t kMaxListLevel = 15;
 Blocks build_lists(std::vector<PendingListItem> items);
 inline Blocks build_list_blocks(std::vector<PendingListItem> items) { return build_lists(std::move(items)); }
 
+// Appends a block to an item's blocks; code lines given one paragraph each
+// join the code block before them, quoted paragraphs the quote before them.
+void append_item_block(Blocks& dst, Block b);
+
 // Closes a pending list: appended when it has items, discarded otherwise.
 void flush_pending_list(std::optional<List>& pending, Blocks& out);
 

@@ -104,7 +104,11 @@ std::string read_file(const std::filesystem::path& p) {
 
 TEST(ReadBack, DocumentsGiveTheirSourceBack) {
   const std::pair<const char*, std::vector<const char*>> sources[] = {
-      {"lists", {"pandoc.docx", "pandoc.odt"}},
+      // LibreOffice writes an item's further paragraphs and code as a list
+      // of its own with a blank bullet, or as indented paragraphs of no list.
+      {"lists",
+       {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf", "libreoffice.odt",
+        "libreoffice.doc", "libreoffice-odt.doc"}},
       {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
       // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
       {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
@@ -118,6 +122,48 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
       EXPECT_EQ(structure(*md), want) << file << "\n" << *md;
     }
   }
+}
+
+// A paragraph of no list after an item goes on with it only where it is
+// indented as far as the item's text: less far, or not at all, it is a
+// paragraph of its own.
+TEST(ReadBack, IndentedParagraphsAfterAnItem) {
+  const std::string want =
+      "(ul (li (p \"Item one.\") (p \"More of item one.\"))) (p \"Indented less than the item.\")"
+      " (ul (li (p \"Item two.\"))) (p \"A paragraph of its own.\")";
+  for (const char* file : {"indented-after-item.docx", "indented-after-item.libreoffice.doc",
+                           "indented-after-item.libreoffice.rtf"}) {
+    auto md = to_markdown(data_path(file));
+    ASSERT_TRUE(md) << file << ": " << describe_error(md.error());
+    EXPECT_EQ(structure(*md), want) << file << "\n" << *md;
+  }
+}
+
+// pandoc's RTF marks an item's further paragraphs by their indentation
+// alone: they stay in the item. Its code is only a fixed-pitch font, which
+// ordinary text may use too, and reads as a paragraph.
+TEST(ReadBack, PandocRtfKeepsAnItemsParagraphsInIt) {
+  auto md = to_markdown(data_path("lists.pandoc.rtf"));
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_EQ(structure(*md),
+            "(ul (li (p \"First item intro:\") (p \"func f() {\" (br) \"return false\" (br) \"}\")"
+            " (p \"Second paragraph of the first item.\")) (li (p \"Second item.\") (ul (li (p \"A nested "
+            "bullet.\"))))) (ol (li (p \"Step one:\") (p \"code of step one\")) (li (p \"Step two, with "
+            "more:\") (p \"continuation para\")) (li (p \"Step three.\")))")
+      << *md;
+}
+
+// Right-to-left words take the complex-script bold of their paragraph's
+// style (and of the style it is based on) and the italic of their character
+// style; Latin words beside them stay plain.
+TEST(ReadBack, RightToLeftEmphasisThroughStyles) {
+  auto md = to_markdown(data_path("rtl-styles.docx"));
+  ASSERT_TRUE(md) << describe_error(md.error());
+  EXPECT_EQ(
+      structure(*md),
+      "(p (strong \"\u05e9\u05dc\u05d5\u05dd\") \" latin\") (p (strong \"\u0645\u0631\u062d\u0628\u0627\"))"
+      " (p \"plain \" (em \"\u05e2\u05d5\u05dc\u05dd\"))")
+      << *md;
 }
 
 // The preview itself would read the bare addresses of links.md into the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/doc/doc_props.h"
 #include "model/lists.h"
 #include "package/bytes.h"
 #include "text/unicode.h"
@@ -72,6 +73,21 @@ std::optional<std::pair<ListLevelDef, std::uint64_t>> parse_list_level(Bytes dat
   const std::uint64_t cch = u16_at(data, xst);
   const std::uint64_t end = xst + 2 + 2 * cch;
   level.style = model::word_number_style(nfc);
+  // The level's paragraph modifiers come first, then its character ones.
+  if (cb_papx > 0 && data.size() - (o + 28) >= cb_papx) {
+    ParaProps papx;
+    apply_para_sprms(data.subspan(o + 28, cb_papx), {}, papx);
+    level.indent = papx.left_indent;
+  }
+  if ((nfc == 23 || nfc == 255) && end <= data.size()) {
+    // A symbol font's character U+F0xx is its character xx: U+F020 is its space.
+    std::string shown;
+    for (std::uint64_t k = 0; k < cch; ++k) {
+      const std::uint16_t u = u16_at(data, xst + 2 + 2 * k);
+      text::append_utf8(shown, u >= 0xF000 && u <= 0xF0FF ? u - 0xF000 : u);
+    }
+    level.blank = text::is_blank(shown);
+  }
   if (nfc != 23 && nfc != 255) {
     if (end > data.size()) return std::nullopt;
     bool literal_open = false;

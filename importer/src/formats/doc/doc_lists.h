@@ -33,6 +33,10 @@ struct ListLevelDef {
   std::uint8_t restart_limit = 0;
   std::uint32_t start = 1;
   std::uint8_t style = model::kBullet;  // a ListNumberStyle, or kNoNumber
+  // A bullet of white space alone, or no number and no text: the level
+  // shows no marker (writers indent an item's further paragraphs with it).
+  bool blank = false;
+  std::optional<std::int32_t> indent;  // twips, the level's left indent
   friend bool operator==(const ListLevelDef&, const ListLevelDef&) = default;
 };
 

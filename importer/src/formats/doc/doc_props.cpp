@@ -142,6 +142,10 @@ void apply_para_sprms(Bytes modifiers, Bytes data, ParaProps& props) {
           props.outline = Tri::False;
         }
         break;
+      case 0x840F:
+      case 0x845E:
+        if (operand.size() >= 2) props.left_indent = static_cast<std::int16_t>(u16_at(operand, 0));
+        break;
       case 0x460B:
         props.list_instance =
             operand.size() >= 2 ? std::optional<std::uint16_t>(u16_at(operand, 0)) : std::nullopt;
@@ -211,6 +215,7 @@ ParaProps merge_para_props(const ParaProps& base, const ParaProps& o) {
   if (o.row_end != Tri::Unset) r.row_end = o.row_end;
   if (o.inner_cell != Tri::Unset) r.inner_cell = o.inner_cell;
   if (o.inner_row_end != Tri::Unset) r.inner_row_end = o.inner_row_end;
+  if (o.left_indent) r.left_indent = o.left_indent;
   return r;
 }
 

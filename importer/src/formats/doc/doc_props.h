@@ -46,6 +46,7 @@ struct ParaProps {
   Tri row_end = Tri::Unset;
   Tri inner_cell = Tri::Unset;
   Tri inner_row_end = Tri::Unset;
+  std::optional<std::int32_t> left_indent;  // twips
 };
 
 struct PropertyRun {

@@ -576,7 +576,7 @@ class Converter {
   };
   ItemList previous_item_list(std::uint64_t level) const {
     for (std::size_t j = items_.size(); j-- > 0;) {
-      if (items_[j].level > level) continue;
+      if (items_[j].continuation || items_[j].level > level) continue;
       return items_[j].level == level ? item_lists_[j] : ItemList{};
     }
     return {};
@@ -626,8 +626,67 @@ class Converter {
     return {};
   }
 
+  // A paragraph's left indent (twips): its own or its style's, else its
+  // list level's.
+  std::optional<std::int32_t> paragraph_indent(const ParaProps& p) const {
+    if (p.left_indent) return p.left_indent;
+    const std::optional<std::uint16_t> n = list_instance(p);
+    if (!n) return std::nullopt;
+    auto it = ctx_.lists.find(*n);
+    if (it == ctx_.lists.end()) return std::nullopt;
+    return it->second.level(std::min<std::uint64_t>(p.list_level.value_or(0), 8)).indent;
+  }
+
+  // An unmarked paragraph right after a list item, indented at least as far
+  // as the item's text, is more of that item: a paragraph of a list level
+  // that shows no marker, or one of no list at all. The level is that of the
+  // last item not indented further than the paragraph.
+  std::optional<std::uint64_t> continued_level(const ParaProps& p, const DocStyle& style) const {
+    if (items_.empty() || style.heading || p.outline == Tri::True) return std::nullopt;
+    if (const std::optional<std::uint16_t> n = list_instance(p)) {
+      auto it = ctx_.lists.find(*n);
+      if (it == ctx_.lists.end() ||
+          !it->second.level(std::min<std::uint64_t>(p.list_level.value_or(0), 8)).blank)
+        return std::nullopt;
+    }
+    const std::optional<std::int32_t> indent = paragraph_indent(p);
+    if (!indent || *indent <= 0) return std::nullopt;
+    for (std::size_t j = items_.size(); j-- > 0;) {
+      if (items_[j].continuation) continue;
+      if (item_indents_[j] && *item_indents_[j] <= *indent) return items_[j].level;
+      if (!item_indents_[j]) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  void push_continuation(std::uint64_t level, model::ParagraphStyleKind kind, Segments segs) {
+    model::PendingListItem item;
+    item.continuation = true;
+    item.level = level;
+    if (kind == model::kCodeStyle || kind == model::kQuoteStyle) {
+      // Code keeps its lines and indentation, and quotes stay quotes, as
+      // outside a list.
+      model::StyleRunAccumulator run;
+      for (Segment& s : segs) {
+        if (!s.is_blocks) {
+          model::push_styled_paragraph(run, kind, std::move(s.inlines), item.blocks);
+          continue;
+        }
+        model::flush_styled_run(run, item.blocks);
+        for (model::Block& b : s.blocks) item.blocks.push_back(std::move(b));
+      }
+      model::flush_styled_run(run, item.blocks);
+    } else {
+      append_segments(std::move(segs), item.blocks);
+    }
+    items_.push_back(std::move(item));
+    item_lists_.push_back({});
+    item_indents_.push_back(std::nullopt);
+  }
+
   void flush_items() {
     item_lists_.clear();
+    item_indents_.clear();
     if (items_.empty()) return;
     for (model::Block& b : model::build_list_blocks(std::exchange(items_, {}))) out_.push_back(std::move(b));
   }
@@ -760,6 +819,12 @@ class Converter {
     row_deleted_ = row_kept_ = false;
     if (auto r = close_table(); !r) return r;
     const DocStyle& style = style_of(ctx_, p.istd);
+    if (!segments_blank(segs)) {
+      if (const auto level = continued_level(p.props, style)) {
+        push_continuation(*level, style.kind, std::move(segs));
+        return {};
+      }
+    }
     if (style.kind == model::kQuoteStyle || style.kind == model::kCodeStyle) {
       flush_items();
       for (Segment& s : segs) {
@@ -816,7 +881,9 @@ class Converter {
       const ListInstance* inst = &substitute;
       if (auto it = ctx_.lists.find(*n); it != ctx_.lists.end()) inst = &it->second;
       const std::uint8_t st = inst->level(std::min<std::uint64_t>(level, 8)).style;
-      if (st != kNoNumber) {
+      // A level that shows no marker, with no item to go on with, holds
+      // plain paragraphs.
+      if (st != kNoNumber && !inst->level(std::min<std::uint64_t>(level, 8)).blank) {
         ListNumber num;
         if (st != model::kBullet) {
           if (const ItemList previous = previous_item_list(level); previous.instance)
@@ -833,6 +900,7 @@ class Converter {
         item.number = num.number;
         items_.push_back(std::move(item));
         item_lists_.push_back({*n, inst == &substitute ? nullptr : inst});
+        item_indents_.push_back(paragraph_indent(p.props));
         return {};
       }
     }
@@ -852,7 +920,8 @@ class Converter {
   InlineBuilder b_;
   model::Blocks out_;
   std::vector<model::PendingListItem> items_;
-  std::vector<ItemList> item_lists_;  // beside items_
+  std::vector<ItemList> item_lists_;                       // beside items_
+  std::vector<std::optional<std::int32_t>> item_indents_;  // beside items_
   model::StyleRunAccumulator acc_;
   std::vector<TableRowState> rows_;
   std::vector<model::Blocks> row_;

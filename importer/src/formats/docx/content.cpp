@@ -179,6 +179,8 @@ ParagraphStyleInfo own_style_info(const StyleEntry& entry) {
     const auto props = rpr->children();
     info.bold = read_toggle(props, "b");
     info.italic = read_toggle(props, "i");
+    info.bold_cs = read_toggle(props, "bCs");
+    info.italic_cs = read_toggle(props, "iCs");
     const model::TriState strike = read_toggle(props, "strike");
     if (strike == model::kOn) {
       info.strike = strike;
@@ -202,6 +204,8 @@ void inherit(ParagraphStyleInfo& info, const ParagraphStyleInfo& base) {
   if (info.bold == model::kUnset) info.bold = base.bold;
   if (info.italic == model::kUnset) info.italic = base.italic;
   if (info.strike == model::kUnset) info.strike = base.strike;
+  if (info.bold_cs == model::kUnset) info.bold_cs = base.bold_cs;
+  if (info.italic_cs == model::kUnset) info.italic_cs = base.italic_cs;
 }
 
 // Resolves a style's chain once; later paragraphs of the style (and of
@@ -330,12 +334,23 @@ RunFlags toggle_style_flags(const StyleFlags& style, const RunFlags& base) {
 
 namespace {
 
-// Bold and italic that a run sets for complex scripts alone (w:bCs, w:iCs).
-std::array<bool, 2> complex_script_flags(xml::XmlNode run) {
+// Bold and italic that a run has for complex scripts alone (w:bCs, w:iCs):
+// its own, else what its character style toggles on the paragraph's.
+ImportResult<std::array<bool, 2>> complex_script_flags(ParagraphAccumulator& acc, xml::XmlNode run) {
+  std::array<bool, 2> cs = acc.base_cs;
   const auto rpr = word_child(run, "rPr");
-  if (!rpr) return {false, false};
-  return {read_toggle(rpr->children(), "bCs") == model::kOn,
-          read_toggle(rpr->children(), "iCs") == model::kOn};
+  if (!rpr) return cs;
+  if (const auto style = child_val_text(*rpr, "rStyle")) {
+    auto info = paragraph_style_info(*acc.context, *style);
+    if (!info) return std::unexpected(info.error());
+    if ((*info)->bold_cs == model::kOn) cs[0] = !cs[0];
+    if ((*info)->italic_cs == model::kOn) cs[1] = !cs[1];
+  }
+  if (const model::TriState b = read_toggle(rpr->children(), "bCs"); b != model::kUnset)
+    cs[0] = b == model::kOn;
+  if (const model::TriState i = read_toggle(rpr->children(), "iCs"); i != model::kUnset)
+    cs[1] = i == model::kOn;
+  return cs;
 }
 
 // The run's right-to-left text shows the complex-script bold and italic, as
@@ -415,6 +430,7 @@ ImportResult<std::pair<Inlines, Blocks>> read_nested_body(ParagraphAccumulator& 
   ParagraphAccumulator inner;
   inner.context = acc.context;
   inner.base_flags = acc.base_flags;
+  inner.base_cs = acc.base_cs;
   if (auto r = read_docx_paragraph_content(inner, element); !r) return std::unexpected(r.error());
   return split_segments(finish_paragraph_content(inner));
 }
@@ -453,8 +469,11 @@ ImportResult<void> read_docx_paragraph_content(ParagraphAccumulator& acc, xml::X
       Inlines* target = acc.fields.empty() ? &acc.inlines : &acc.fields.back().result;
       const std::size_t from = target->size();
       if (auto r = read_docx_run_content(acc, c, *flags); !r) return r;
-      if (target == (acc.fields.empty() ? &acc.inlines : &acc.fields.back().result))
-        apply_complex_script(*target, from, complex_script_flags(c));
+      if (target == (acc.fields.empty() ? &acc.inlines : &acc.fields.back().result)) {
+        auto cs = complex_script_flags(acc, c);
+        if (!cs) return std::unexpected(cs.error());
+        apply_complex_script(*target, from, *cs);
+      }
     } else if (name == "hyperlink") {
       const auto target = hyperlink_target(*acc.context, c);
       auto body = read_nested_body(acc, c);
@@ -800,6 +819,8 @@ ImportResult<ParagraphKind> classify_docx_paragraph(xml::XmlNode p, DocxContext&
   ParagraphAccumulator acc;
   acc.context = &ctx;
   acc.base_flags = base;
+  // A heading's style gives its look, not emphasis.
+  if (info && !heading) acc.base_cs = {info->bold_cs == model::kOn, info->italic_cs == model::kOn};
   if (auto r = read_docx_paragraph_content(acc, p); !r) return std::unexpected(r.error());
   ParagraphKind out;
   out.segments = finish_paragraph_content(acc);

@@ -42,6 +42,9 @@ struct ParagraphStyleInfo {
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
   model::TriState strike = model::kUnset;
+  // Bold and italic of complex scripts (w:bCs, w:iCs).
+  model::TriState bold_cs = model::kUnset;
+  model::TriState italic_cs = model::kUnset;
   std::optional<std::int64_t> indent;  // left indentation, twips
 };
 
@@ -113,6 +116,8 @@ struct ParagraphAccumulator {
   std::vector<FieldFrame> fields;
   DocxContext* context = nullptr;
   RunFlags base_flags{model::kOff, model::kOff, model::kOff, model::kOff};
+  // The complex-script bold and italic the paragraph's style gives its runs.
+  std::array<bool, 2> base_cs{false, false};
 };
 
 struct HeadingKind {

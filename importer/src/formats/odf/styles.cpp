@@ -1,8 +1,11 @@
 #include "formats/odf/styles.h"
 
+#include <charconv>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
+
+#include "text/unicode.h"
 
 namespace folivex::formats::odf {
 
@@ -65,6 +68,41 @@ InlineStyle read_text_properties(xml::XmlNode style_element) {
   return out;
 }
 
+namespace {
+
+// A length in points ("0.5in", "1.27cm", "12pt"); none for other forms.
+std::optional<double> length_in_points(std::string_view text) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc()) return std::nullopt;
+  const std::string_view unit = text.substr(static_cast<std::size_t>(end - text.data()));
+  if (unit == "pt") return v;
+  if (unit == "in") return v * 72;
+  if (unit == "cm") return v * 72 / 2.54;
+  if (unit == "mm") return v * 72 / 25.4;
+  if (unit == "pc") return v * 12;
+  if (unit == "px") return v * 0.75;
+  return std::nullopt;
+}
+
+// The start of a level's text: its margin where the label is aligned, else
+// the space before the label and the label's width.
+std::optional<double> level_text_indent(xml::XmlNode level_style) {
+  for (xml::XmlNode props : level_style.children()) {
+    if (!props.is(kStyleNs, "list-level-properties")) continue;
+    for (xml::XmlNode a : props.children()) {
+      if (!a.is(kStyleNs, "list-level-label-alignment")) continue;
+      if (auto m = xml::attribute(a, kFoNs, "margin-left")) return length_in_points(*m);
+    }
+    const auto before = length_in_points(xml::attribute(props, kTextNs, "space-before").value_or("0pt"));
+    const auto width = length_in_points(xml::attribute(props, kTextNs, "min-label-width").value_or("0pt"));
+    if (before && width) return *before + *width;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 OdfListStyle read_list_levels(xml::XmlNode style_element) {
   // A level the style leaves out is numbered "1.", as LibreOffice shows it
   // (a nested list whose own style defines only its first level).
@@ -83,7 +121,14 @@ OdfListStyle read_list_levels(xml::XmlNode style_element) {
     auto lv = parse_odf_unsigned(*lv_text);
     if (!lv || *lv < 1 || *lv > 10) continue;
     if (!c.is(kTextNs, "list-level-style-number") && !c.is(kTextNs, "outline-level-style")) {
-      if (c.namespace_uri() == kTextNs) levels[*lv - 1] = OdfListLevel{};
+      if (c.namespace_uri() != kTextNs) continue;
+      OdfListLevel bullet;
+      if (c.is(kTextNs, "list-level-style-bullet")) {
+        const auto ch = xml::attribute(c, kTextNs, "bullet-char");
+        bullet.blank_bullet = ch && text::is_blank(*ch);
+      }
+      bullet.text_indent = level_text_indent(c);
+      levels[*lv - 1] = bullet;
       continue;
     }
     OdfListLevel& L = levels[*lv - 1];
@@ -117,6 +162,7 @@ OdfListStyle read_list_levels(xml::XmlNode style_element) {
     if (auto d = xml::attribute(c, kTextNs, "display-levels")) {
       if (auto n = parse_odf_unsigned(*d)) L.display_levels = *n;
     }
+    L.text_indent = level_text_indent(c);
   }
   return levels;
 }

@@ -47,6 +47,11 @@ struct OdfListLevel {
   std::uint64_t start_value = 1;
   std::uint64_t display_levels = 1;
   model::ListNumberStyle number_style = model::kBullet;
+  // A bullet of white space alone: the level shows no marker (LibreOffice
+  // gives an item's further paragraphs a list of their own with it).
+  bool blank_bullet = false;
+  // Where the level's text begins (points), when the style says.
+  std::optional<double> text_indent;
 };
 
 using OdfListStyle = std::array<OdfListLevel, 10>;

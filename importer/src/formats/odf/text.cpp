@@ -142,6 +142,117 @@ ImportResult<void> convert_note(XmlNode note, OdfContext& ctx, Inlines& out) {
   return {};
 }
 
+// Whether a list's first item holds only a deeper list: it shows no marker.
+bool opens_bare(const model::List& l) {
+  return !l.items.empty() && !l.items.front().label && l.items.front().blocks.size() == 1 &&
+         l.items.front().blocks.front().get_if<model::List>() != nullptr;
+}
+
+// Places a deeper list under an item's blocks: where it opens with an item
+// of no marker and the item ends with a list, one level further in. Depth
+// is bounded by the nesting the document's own XML had.
+void place_under(Blocks& item_blocks, model::List nested) {
+  auto* inner = item_blocks.empty() ? nullptr : item_blocks.back().get_if<model::List>();
+  if (inner && !inner->items.empty() && opens_bare(nested)) {
+    Block deeper = std::move(nested.items.front().blocks.front());
+    nested.items.erase(nested.items.begin());
+    if (nested.style != model::kBullet && nested.start < UINT64_MAX) ++nested.start;
+    place_under(inner->items.back().blocks, std::move(*deeper.get_if<model::List>()));
+    if (nested.items.empty()) return;
+  }
+  item_blocks.push_back(std::move(nested));
+}
+
+// A list whose first level shows a blank bullet, right after a list and
+// indented at least as far as its text, holds more of that list's last item
+// (LibreOffice writes an item's further paragraphs and code so); a list of
+// the same style after it goes on with the list.
+ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) {
+  const std::string style(xml::attribute(el, kTextNs, "style-name").value_or(""));
+  OdfListLevel level;
+  if (auto it = ctx.styles.list_styles.find(style); it != ctx.styles.list_styles.end()) level = it->second[0];
+  const OdfContext::LastList last = ctx.last_list;
+  model::List* before = nullptr;
+  if (last.blocks == &out && !out.empty() && last.index + 1 == out.size()) {
+    before = out.back().get_if<model::List>();
+    if (before && (before->items.data() != last.items || before->items.size() != last.item_count))
+      before = nullptr;
+  }
+  auto blocks = convert_odf_list(el, ctx, 0, std::nullopt, {});
+  if (!blocks) return std::unexpected(blocks.error());
+  auto remember = [&](bool extended) {
+    auto* l = out.empty() ? nullptr : out.back().get_if<model::List>();
+    if (l == nullptr) {
+      ctx.last_list = {};
+      return;
+    }
+    const bool same = l == before;
+    ctx.last_list = {&out,
+                     out.size() - 1,
+                     l->items.data(),
+                     l->items.size(),
+                     same ? last.style : style,
+                     same ? last.indent : level.text_indent,
+                     extended};
+  };
+  const bool indented = !level.text_indent || !last.indent || *level.text_indent + 0.5 >= *last.indent;
+  if (before && !before->items.empty() && level.blank_bullet && indented) {
+    Blocks& dst = before->items.back().blocks;
+    for (Block& b : *blocks) {
+      if (auto* l = b.get_if<model::List>()) {
+        for (model::ListItem& item : l->items) {
+          for (Block& ib : item.blocks) model::append_item_block(dst, std::move(ib));
+        }
+      } else {
+        model::append_item_block(dst, std::move(b));
+      }
+    }
+    remember(true);
+    return {};
+  }
+  if (level.blank_bullet) {
+    // No item to go on with: what the list holds shows as plain blocks.
+    for (Block& b : *blocks) {
+      if (auto* l = b.get_if<model::List>()) {
+        for (model::ListItem& item : l->items) {
+          for (Block& ib : item.blocks) model::append_item_block(out, std::move(ib));
+        }
+      } else {
+        out.push_back(std::move(b));
+      }
+    }
+    remember(false);
+    return {};
+  }
+  auto next = blocks->begin();
+  // A first item holding only a deeper list shows no marker of its own: that
+  // list goes on under the last item of the list before.
+  bool nested_moved = false;
+  if (before && !before->items.empty() && next != blocks->end()) {
+    auto* l = next->get_if<model::List>();
+    if (l && opens_bare(*l)) {
+      Block deeper = std::move(l->items.front().blocks.front());
+      place_under(before->items.back().blocks, std::move(*deeper.get_if<model::List>()));
+      l->items.erase(l->items.begin());
+      if (l->style != model::kBullet && l->start < UINT64_MAX) ++l->start;
+      if (l->items.empty()) ++next;
+      nested_moved = true;
+    }
+  }
+  if (before && last.extended && style == last.style && next != blocks->end()) {
+    auto* l = next->get_if<model::List>();
+    if (l && l->style == before->style &&
+        (l->style == model::kBullet || (before->items.size() <= UINT64_MAX - before->start &&
+                                        l->start == before->start + before->items.size()))) {
+      for (model::ListItem& item : l->items) before->items.push_back(std::move(item));
+      ++next;
+    }
+  }
+  for (; next != blocks->end(); ++next) out.push_back(std::move(*next));
+  remember(nested_moved && last.extended);
+  return {};
+}
+
 }  // namespace
 
 ImportResult<Blocks> convert_odf_children(XmlNode container, OdfContext& ctx) {
@@ -164,7 +275,7 @@ ImportResult<void> convert_odf_block(XmlNode el, OdfContext& ctx, Blocks& out, S
     if (n == "h") return convert_heading_rule(el, ctx, out);
     ImportResult<Blocks> blocks = Blocks{};
     if (n == "list") {
-      blocks = convert_odf_list(el, ctx, 0, std::nullopt, {});
+      return convert_block_list(el, ctx, out);
     } else if (is_index_container(n)) {
       blocks = convert_odf_children(el, ctx);
     }

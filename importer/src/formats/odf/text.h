@@ -46,6 +46,17 @@ struct OdfContext {
   // The content part being converted: an embedded object's references are
   // relative to its own folder.
   std::string content_part = "content.xml";
+  // The list last placed in a block list, that a list with a blank bullet
+  // right after it goes on in; the vector and the list's items identify it.
+  struct LastList {
+    const model::Blocks* blocks = nullptr;
+    std::size_t index = 0;
+    const model::ListItem* items = nullptr;
+    std::size_t item_count = 0;
+    std::string style;
+    std::optional<double> indent;
+    bool extended = false;
+  } last_list{};
 };
 
 // What an embedded object gives: a formula, or the blocks of an embedded

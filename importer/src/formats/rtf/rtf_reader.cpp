@@ -155,6 +155,9 @@ class RtfReader {
 
   Status end_paragraph();
   void flush_pending_lists();
+  void push_item(model::PendingListItem item);
+  std::optional<std::uint64_t> continued_level(const std::optional<std::string>& list_text,
+                                               const std::optional<std::string>& lead) const;
   std::uint64_t advance_list_counter(std::int32_t key, std::uint64_t level, std::uint64_t start);
 
   TableState& table_at_level(std::size_t level);
@@ -182,6 +185,7 @@ class RtfReader {
   Blocks blocks_;
   StyleRunAccumulator acc_;
   std::vector<model::PendingListItem> pending_items_;
+  std::vector<std::int32_t> pending_indents_;  // twips, one per pending item
   std::unordered_map<std::int32_t, Counters> counters_;
   std::vector<TableLevel> tables_;
   std::optional<std::string> list_text_;
@@ -486,6 +490,9 @@ Status RtfReader::control_word(const RtfToken& t) {
     for (std::size_t k = 0; k < 4; ++k) {
       if (s.flags[k] != model::kUnset) g_.char_flags[k] = s.flags[k];
     }
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (s.cs[k] != model::kUnset) g_.cs_flags[k] = s.cs[k] == model::kOn;
+    }
     g_.style_flags = g_.char_flags;
   } else if (w == "pard") {
     flush_pending_text();
@@ -684,9 +691,39 @@ Status RtfReader::finish_picture() {
 void RtfReader::flush_pending_lists() {
   model::flush_styled_run(acc_, blocks_);
   lead_levels_.clear();
+  pending_indents_.clear();
   if (pending_items_.empty()) return;
   Blocks lists = model::build_list_blocks(std::exchange(pending_items_, {}));
   std::move(lists.begin(), lists.end(), std::back_inserter(blocks_));
+}
+
+void RtfReader::push_item(model::PendingListItem item) {
+  // Code or quotes since the last item stand before this one.
+  model::flush_styled_run(acc_, blocks_);
+  pending_items_.push_back(std::move(item));
+  pending_indents_.push_back(g_.left_indent);
+}
+
+// An unmarked paragraph right after a list item, indented at least as far as
+// the item's text, is more of that item: a paragraph of a list level that
+// shows no marker, or one of no list at all. The level is that of the last
+// item not indented further than the paragraph.
+std::optional<std::uint64_t> RtfReader::continued_level(const std::optional<std::string>& list_text,
+                                                        const std::optional<std::string>& lead) const {
+  if (pending_items_.empty() || g_.outline_level || g_.left_indent <= 0) return std::nullopt;
+  if (g_.list_ref) {
+    auto it = h_.list_overrides.find(*g_.list_ref);
+    if (it == h_.list_overrides.end() || !it->second[std::min<std::uint64_t>(g_.list_level, 8)].blank)
+      return std::nullopt;
+  } else if (g_.legacy_numbering != LegacyNumbering::None || lead ||
+             (list_text && !text::is_blank(*list_text))) {
+    return std::nullopt;
+  }
+  for (std::size_t i = pending_items_.size(); i-- > 0;) {
+    if (pending_items_[i].continuation) continue;
+    if (pending_indents_[i] <= g_.left_indent) return pending_items_[i].level;
+  }
+  return std::nullopt;
 }
 
 std::uint64_t RtfReader::advance_list_counter(std::int32_t key, std::uint64_t level, std::uint64_t start) {
@@ -778,9 +815,27 @@ Status RtfReader::end_paragraph() {
     return {};
   }
   if (auto s = close_document_table(); !s) return s;
+  if (auto more = continued_level(list_text, lead); more && !inl.empty() && !model::inlines_blank(inl)) {
+    model::PendingListItem item;
+    item.continuation = true;
+    item.level = *more;
+    if (g_.style_class == model::kCodeStyle || g_.style_class == model::kQuoteStyle) {
+      // Code keeps its lines and indentation, and quotes stay quotes, as
+      // outside a list.
+      StyleRunAccumulator run;
+      model::push_styled_paragraph(run, g_.style_class, std::move(inl), item.blocks);
+      model::flush_styled_run(run, item.blocks);
+    } else {
+      item.blocks.push_back(model::paragraph(std::move(inl)));
+    }
+    pending_items_.push_back(std::move(item));
+    pending_indents_.push_back(g_.left_indent);
+    return {};
+  }
   if (g_.style_class == model::kQuoteStyle || g_.style_class == model::kCodeStyle) {
     if (!pending_items_.empty()) {
       Blocks lists = model::build_list_blocks(std::exchange(pending_items_, {}));
+      pending_indents_.clear();
       std::move(lists.begin(), lists.end(), std::back_inserter(blocks_));
     }
     model::push_styled_paragraph(acc_, g_.style_class, std::move(inl), blocks_);
@@ -799,7 +854,10 @@ Status RtfReader::end_paragraph() {
       const ListDefinition& def = it->second;
       const std::size_t l = std::min<std::uint64_t>(level, 8);
       const ListLevel& lv = def[l];
-      if (lv.style == model::kBullet) {
+      // A level that shows no marker, with no item to go on with, holds
+      // plain paragraphs.
+      if (lv.blank) {
+      } else if (lv.style == model::kBullet) {
         item = model::PendingListItem{};
         item->style = model::kBullet;
       } else if (lv.style != kNoNumber) {
@@ -860,7 +918,9 @@ Status RtfReader::end_paragraph() {
   } else if (lead && !g_.outline_level) {
     // The mark and the tab are the item's marker; deeper indents nest.
     std::optional<model::ListNumberStyle> same_level;
-    const bool continuing = !pending_items_.empty() && pending_items_.back().list_id == kLeadListId;
+    const auto last_item = std::find_if(pending_items_.rbegin(), pending_items_.rend(),
+                                        [](const model::PendingListItem& p) { return !p.continuation; });
+    const bool continuing = last_item != pending_items_.rend() && last_item->list_id == kLeadListId;
     std::size_t open = continuing ? lead_levels_.size() : 0;
     if (continuing) {
       while (open > 0 && lead_levels_[open - 1].indent > g_.left_indent) --open;
@@ -888,14 +948,14 @@ Status RtfReader::end_paragraph() {
       item->number = mark->second;
       item->level = lead_levels_.size() - 1;
       item->blocks.push_back(model::paragraph(std::move(inl)));
-      pending_items_.push_back(std::move(*item));
+      push_item(std::move(*item));
       return {};
     }
   }
   if (item && !g_.outline_level) {
     item->level = level;
     item->blocks.push_back(model::paragraph(std::move(inl)));
-    pending_items_.push_back(std::move(*item));
+    push_item(std::move(*item));
     return {};
   }
   if (!g_.outline_level) {

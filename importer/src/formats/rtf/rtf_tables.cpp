@@ -96,6 +96,7 @@ struct RawStyle {
   std::optional<std::uint8_t> outline_level;
   model::TriState bold = model::kUnset;
   model::TriState italic = model::kUnset;
+  std::array<model::TriState, 2> cs{model::kUnset, model::kUnset};
   model::ParagraphStyleKind style_class = model::kNoStyle;
   std::optional<std::int32_t> based_on;
 };
@@ -138,6 +139,8 @@ void read_style_slice(std::string_view slice, std::uint16_t cp,
           open->bold = model::tri(toggle_on(t));
         } else if (t.name == "i") {
           open->italic = model::tri(toggle_on(t));
+        } else if (t.name == "ab" || t.name == "ai") {
+          open->cs[t.name == "ab" ? 0 : 1] = model::tri(toggle_on(t));
         } else if (t.name == "sbasedon") {
           open->based_on = t.param && *t.param != 222 ? t.param : std::nullopt;
         } else if (t.name == "outlinelevel") {
@@ -173,6 +176,9 @@ void read_style_slice(std::string_view slice, std::uint16_t cp,
       const RawStyle& s = **it;
       if (s.bold != model::kUnset) r.flags[0] = s.bold;
       if (s.italic != model::kUnset) r.flags[1] = s.italic;
+      for (std::size_t k = 0; k < 2; ++k) {
+        if (s.cs[k] != model::kUnset) r.cs[k] = s.cs[k];
+      }
       if (s.outline_level) r.outline_level = s.outline_level;
       if (s.style_class != model::kNoStyle) r.style_class = s.style_class;
     }
@@ -187,6 +193,14 @@ void collect_byte(Collect mode, std::string& text, std::string& numbers, std::ui
   if (mode == Collect::Numbers) numbers.push_back(static_cast<char>(b));
 }
 
+// Whether a level text as shown (its length byte first, then the text and
+// the closing ";") holds nothing but white space.
+bool shows_nothing(std::string_view shown) {
+  if (!shown.empty()) shown.remove_prefix(1);
+  while (!shown.empty() && shown.back() == ';') shown.remove_suffix(1);
+  return text::is_blank(shown);
+}
+
 void read_list_slice(std::string_view slice, std::uint16_t cp,
                      std::unordered_map<std::int32_t, ListDefinition>& lists) {
   RtfLexer lexer(slice);
@@ -199,6 +213,11 @@ void read_list_slice(std::string_view slice, std::uint16_t cp,
   Collect mode = Collect::None;
   std::string text;
   std::string numbers;
+  // The level text with its \u characters in place of their fallbacks (the
+  // only way to tell a bullet "\u8226 ?" from a blank "\u32 ?").
+  std::string shown;
+  std::uint32_t skip = 0;
+  bool picture = false;
   bool legal = false;
   ListDefinition def{};
   for (RtfToken t = lexer.next_token(); t.kind != TokenKind::End; t = lexer.next_token()) {
@@ -215,6 +234,8 @@ void read_list_slice(std::string_view slice, std::uint16_t cp,
                           ? std::vector<LevelTextPart>{}
                           : parse_level_text(text, numbers, cp);
             lv.legal = legal;
+            lv.blank =
+                (lv.style == model::kBullet || lv.style == kNoNumber) && !picture && shows_nothing(shown);
           }
           ++level;
           in_level = false;
@@ -238,9 +259,19 @@ void read_list_slice(std::string_view slice, std::uint16_t cp,
           in_level = true;
           text.clear();
           numbers.clear();
+          shown.clear();
+          skip = 0;
+          picture = false;
           legal = false;
           mode = Collect::None;
         } else if (!in_level) {
+        } else if (t.name == "u") {
+          if (mode == Collect::Text && t.param) {
+            text::append_utf8(shown, static_cast<char32_t>(*t.param < 0 ? *t.param + 65536 : *t.param));
+            skip = 1;
+          }
+        } else if (t.name == "levelpicture") {
+          picture = true;
         } else if (t.name == "levelnfc" || t.name == "levelnfcn") {
           if (level < 9) def[level].style = nfc_style(t.param);
         } else if (t.name == "leveltext") {
@@ -257,6 +288,13 @@ void read_list_slice(std::string_view slice, std::uint16_t cp,
       case TokenKind::TextByte:
       case TokenKind::HexByte:
         collect_byte(mode, text, numbers, t.byte);
+        if (mode == Collect::Text) {
+          if (skip > 0) {
+            --skip;
+          } else {
+            shown.push_back(static_cast<char>(t.byte));
+          }
+        }
         break;
       default:
         break;

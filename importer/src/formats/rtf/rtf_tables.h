@@ -20,6 +20,8 @@ inline constexpr std::uint8_t kNoNumber = model::kNoListNumber;
 struct ResolvedStyle {
   std::optional<std::uint8_t> outline_level;  // 1-9
   model::StyleFlags flags{model::kUnset, model::kUnset, model::kUnset, model::kUnset};
+  // Bold and italic of right-to-left text (\ab, \ai).
+  std::array<model::TriState, 2> cs{model::kUnset, model::kUnset};
   model::ParagraphStyleKind style_class = model::kNoStyle;
 };
 
@@ -34,6 +36,9 @@ struct ListLevel {
   bool legal = false;
   std::uint64_t start = 1;
   std::uint8_t style = model::kBullet;  // a list number style, or kNoNumber
+  // A bullet of white space alone, or no number and no text: the level
+  // shows no marker (writers indent an item's further paragraphs with it).
+  bool blank = false;
 };
 
 using ListDefinition = std::array<ListLevel, 9>;

@@ -215,6 +215,27 @@ TEST(DocxBody, ComplexScriptEmphasisStylesRightToLeftText) {
   for (const auto& [body, want] : cases) EXPECT_EQ(docx_markdown(docx_parts(body)), want) << body;
 }
 
+// The same set through styles: a paragraph style (and what it is based on),
+// a character style toggling it, a run's own setting over both; a heading's
+// style gives its look alone.
+TEST(DocxBody, ComplexScriptEmphasisThroughStyles) {
+  const std::string styles = style("paragraph", "RtlBold", "Rtl Bold", "<w:rPr><w:bCs/></w:rPr>") +
+                             style("paragraph", "Derived", "Derived", "<w:basedOn w:val=\"RtlBold\"/>") +
+                             style("character", "RtlItalic", "Rtl Italic", "<w:rPr><w:iCs/></w:rPr>") +
+                             style("character", "RtlBoldChar", "Rtl Bold Char", "<w:rPr><w:bCs/></w:rPr>") +
+                             style("paragraph", "Heading1", "heading 1", "<w:rPr><w:bCs/></w:rPr>");
+  const std::string he = "\u05de\u05d5";
+  const std::pair<std::string, std::string> cases[] = {
+      {p("<w:pStyle w:val=\"RtlBold\"/>", r(he + " latin")), "**" + he + "** latin\n"},
+      {p("<w:pStyle w:val=\"Derived\"/>", r(he)), "**" + he + "**\n"},
+      {p("", r(he, "<w:rStyle w:val=\"RtlItalic\"/>")), "*" + he + "*\n"},
+      {p("<w:pStyle w:val=\"RtlBold\"/>", r(he, "<w:rStyle w:val=\"RtlBoldChar\"/>")), he + "\n"},
+      {p("<w:pStyle w:val=\"RtlBold\"/>", r(he, "<w:bCs w:val=\"0\"/>")), he + "\n"},
+      {p("<w:pStyle w:val=\"Heading1\"/>", r(he)), "# " + he + "\n"},
+  };
+  for (const auto& [body, want] : cases) EXPECT_EQ(docx_markdown(docx_parts(body, styles)), want) << body;
+}
+
 // Ruby: the base text stays, followed by its reading in parentheses.
 TEST(DocxBody, RubyKeepsBaseAndReading) {
   auto ruby = [](const std::string& base, const std::string& reading) {

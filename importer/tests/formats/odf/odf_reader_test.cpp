@@ -100,6 +100,53 @@ TEST(OdfText, ListLabelsStartsHeadersAndContinuation) {
   for (const Case& c : cases) EXPECT_EQ(text_doc(styles, c.body), c.expected) << c.body;
 }
 
+// A list whose bullet is blank, right after a list and indented as far as
+// its text, holds more of that list's last item; a list of the first one's
+// style after it goes on with it. A blank one with no item to go on with
+// (indented less, or after a paragraph) holds plain paragraphs; a real
+// bullet list stays a list of its own.
+TEST(OdfText, BlankBulletListsGoOnWithTheItemBefore) {
+  auto bullet = [](const char* name, const char* ch, const char* margin) {
+    return std::string(R"(<text:list-style style:name=")") + name +
+           R"("><text:list-level-style-bullet text:level="1" text:bullet-char=")" + ch +
+           R"("><style:list-level-properties text:list-level-position-and-space-mode="label-alignment">)"
+           R"(<style:list-level-label-alignment fo:margin-left=")" +
+           margin + R"("/></style:list-level-properties></text:list-level-style-bullet></text:list-style>)";
+  };
+  const std::string styles = bullet("B", "\u2022", "0.5in") + bullet("E", " ", "0.5in") +
+                             bullet("Less", " ", "0.25in") + bullet("Other", "\u2013", "0.5in") +
+                             R"(<style:style style:name="Source_20_Code" style:family="paragraph"/>)";
+  auto list = [](const char* style, const std::string& items) {
+    return std::string(R"(<text:list text:style-name=")") + style + R"(">)" + items + "</text:list>";
+  };
+  auto item = [](const char* text, const char* para_style = nullptr) {
+    std::string p =
+        para_style ? std::string(R"(<text:p text:style-name=")") + para_style + R"(">)" : "<text:p>";
+    return "<text:list-item>" + p + text + "</text:p></text:list-item>";
+  };
+  const std::pair<std::string, const char*> cases[] = {
+      {list("B", item("a")) +
+           list("E", item("x = 1", "Source_20_Code") + item("y", "Source_20_Code") + item("more")) +
+           list("B", item("b")),
+       "- a\n\n  ```\n  x = 1\n  y\n  ```\n\n  more\n\n- b\n"},
+      {list("B", item("a")) + list("Other", item("b")), "- a\n\n<!-- -->\n\n- b\n"},
+      // An item holding only a deeper list shows no marker: the list goes on under the item before.
+      {list("B", item("a")) + list("E", item("more")) +
+           list("Other", "<text:list-item>" + list("B", item("x")) + "</text:list-item>") +
+           list("B", item("b")),
+       "- a\n\n  more\n\n  1. x\n\n- b\n"},
+      // Two levels of such items go on under the last item of each level.
+      {list("B", item("a")) + list("B", "<text:list-item>" + list("B", item("x")) + "</text:list-item>") +
+           list("B", "<text:list-item>" +
+                         list("B", "<text:list-item>" + list("B", item("y")) + "</text:list-item>") +
+                         "</text:list-item>"),
+       "- a\n\n  1. x\n\n     1. y\n"},
+      {list("B", item("a")) + list("Less", item("less")), "- a\n\nless\n"},
+      {list("B", item("a")) + "<text:p>gap</text:p>" + list("E", item("e")), "- a\n\ngap\n\ne\n"},
+  };
+  for (const auto& [body, want] : cases) EXPECT_EQ(text_doc(styles, body), want) << body;
+}
+
 TEST(OdfText, NotesWithoutIdAreNumberedFromOdt0) {
   auto doc = read(package(
       "",

@@ -196,6 +196,38 @@ TEST(RtfReader, ListsFromTheOverrideTable) {
   EXPECT_EQ(markdown(header + "\\pard\\ls5 a\\par}"), "- a\n");
 }
 
+// A paragraph of a list level whose bullet is blank, or of no list, right
+// after an item and indented as far as its text is more of that item; code
+// there stays code. Real bullets stay items; a blank-bulleted paragraph
+// indented less than the item's text, or with no item before it, is a
+// paragraph of its own.
+TEST(RtfReader, UnmarkedParagraphsGoOnWithTheItemBefore) {
+  const std::string header =
+      "{\\rtf1{\\stylesheet{\\s1 Source Code;}{\\s2 Quote;}}{\\*\\listtable"
+      "{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 "
+      "?;}{\\levelnumbers;}}\\listid1}"
+      "{\\list\\listtemplateid2{\\listlevel\\levelnfc23{\\leveltext\\'01\\u32 ?;}{\\levelnumbers;}}\\listid2}"
+      "{\\list\\listtemplateid3{\\listlevel\\levelnfc255{\\leveltext\\'00;}{\\levelnumbers;}}\\listid3}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid2\\listoverridecount0\\ls2}{\\listoverride\\listid3\\listoverridecount0\\ls3}}";
+  const std::string item = "\\pard\\ls1\\li720\\fi-360 a\\par";
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\pard\\ls2\\li720 more\\par\\pard\\ls1\\li720 b\\par", "- a\n\n  more\n\n- b\n"},
+      {"\\pard\\s1\\ls2\\li720 x = 1\\line     y\\par\\pard\\s1\\ls2\\li720 z\\par",
+       "- a\n\n  ```\n  x = 1\n      y\n  z\n  ```\n"},
+      {"\\pard\\ls3\\li720 none\\par", "- a\n\n  none\n"},
+      {"\\pard\\s2\\ls2\\li720 q1\\par\\pard\\s2\\li720 q2\\par", "- a\n\n  > q1\n  >\n  > q2\n"},
+      {"\\pard\\li720 plain\\par\\pard\\li720\\s1 code\\par", "- a\n\n  plain\n\n  ```\n  code\n  ```\n"},
+      {"\\pard\\ls1\\ilvl1\\li1440 deep\\par\\pard\\li720 outer\\par", "- a\n\n  - deep\n\n  outer\n"},
+      // The negatives: indented less than the item's text, not indented, a real bullet.
+      {"\\pard\\ls2\\li360 less\\par", "- a\n\nless\n"},
+      {"\\pard after\\par", "- a\n\nafter\n"},
+      {"\\pard\\ls1\\li720 b\\par", "- a\n- b\n"},
+  };
+  for (const auto& [rest, want] : cases) EXPECT_EQ(markdown(header + item + rest + "}"), want) << rest;
+  EXPECT_EQ(markdown(header + "\\pard\\ls2\\li720 alone\\par}"), "alone\n");
+}
+
 TEST(RtfReader, RefusesWhatIsNotRtf) {
   EXPECT_EQ(markdown("{\\RTF1 x}"), "ERROR: malformed document: not an RTF file");
   EXPECT_EQ(markdown("{\\rt"), "ERROR: malformed document: not an RTF file");
@@ -210,6 +242,11 @@ TEST(RtfReader, ComplexScriptEmphasisStylesRightToLeftText) {
       {"{\\rtf1 {\\rtlch\\ab \\ltrch latin}}", "latin\n"},
       {"{\\rtf1 {\\ab\\plain \\u1502?}}", "\u05de\n"},
       {"{\\rtf1 {\\ab0 \\b \\u1502?}}", "**\u05de**\n"},
+      // Through the style sheet, the style a paragraph's is based on too.
+      {"{\\rtf1{\\stylesheet{\\s1\\ab RtlBold;}{\\s2\\sbasedon1 Derived;}}\\pard\\s2 \\u1502? x\\par}",
+       "**\u05de** x\n"},
+      {"{\\rtf1{\\stylesheet{\\s1\\ai RtlItalic;}}\\pard\\s1 {\\ai0 \\u1502?}\\u1493?\\par}",
+       "\u05de*\u05d5*\n"},
   };
   for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
 }
