@@ -120,13 +120,18 @@ BENCHMARK(BM_StreamPairPagesToMarkdown)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A CID font with a million widths listed one by one in W (0) or W2 (1);
+// A CID font with a million widths listed one by one in W (0) or W2 (1),
+// each after its CID (0) or all after the first (1);
 // run alone under /usr/bin/time -v for the peak memory.
 void BM_MillionListedWidthsToMarkdown(benchmark::State& state) {
-  const std::string pdf = pagesift::testing::listed_widths(1'000'000, state.range(0) != 0);
+  const std::string pdf =
+      pagesift::testing::listed_widths(1'000'000, state.range(0) != 0, state.range(1) != 0);
   pagesift::bench::pdf_to_markdown(state, pdf, "");
 }
-BENCHMARK(BM_MillionListedWidthsToMarkdown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MillionListedWidthsToMarkdown)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // 50 pages drawing one form of twelve lines and 63 MiB of blanks.
 void BM_SharedFormPagesToMarkdown(benchmark::State& state) {

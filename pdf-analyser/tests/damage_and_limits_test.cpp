@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "object/document.h"
 #include "pagesift/analyser.h"
 #include "support/heavy_pages.h"
 #include "support/pdf_builder.h"
@@ -145,20 +146,31 @@ std::string three_pages(const std::string& second) {
 // A font's widths in an object too large to parse: the page reads on the
 // font's own metrics and the object is named with its limit.
 TEST(ResourceLimits, AnObjectOverItsTextBoundIsNamedAndThePageRead) {
-  const std::string widths = "[" + repeat("600 ", (8u << 20) / 4 + 16) + "]";
-  const std::string pdf = testing::build_pdf({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
-      "/Contents 5 0 R >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 255 /Widths 6 0 R >>",
-      testing::stream_body("", kText),
-      widths,
-  });
-  const auto r = process_pdf(testing::as_bytes(pdf));
-  ASSERT_TRUE(r);
-  EXPECT_NE(r->markdown.value_or("").find(kLine), std::string::npos);
-  EXPECT_EQ(r->objects_over_limit, (std::vector<ObjectOverLimit>{{6, "max_object_bytes"}}));
+  const struct {
+    const char* name;
+    std::string widths;
+    std::string_view limit;
+  } cases[] = {
+      {"text past the bytes", "[" + repeat("600 ", (8u << 20) / 4 + 16) + "]", "max_object_bytes"},
+      {"short numbers past the values", "[" + repeat("6 ", object::kObjectValueLimit + 16) + "]",
+       "max_object_values"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = testing::build_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 255 /Widths 6 0 R >>",
+        testing::stream_body("", kText),
+        c.widths,
+    });
+    const auto r = process_pdf(testing::as_bytes(pdf));
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->markdown.value_or("").find(kLine), std::string::npos);
+    EXPECT_EQ(r->objects_over_limit, (std::vector<ObjectOverLimit>{{6, c.limit}}));
+  }
 }
 
 TEST(ResourceLimits, APageOverALimitIsLeftOutAndTheRestKept) {

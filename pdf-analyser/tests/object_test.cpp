@@ -125,7 +125,8 @@ TEST(ObjectTable, EntriesAndObjectsThatNameAKey) {
 }
 
 // An object whose text passes the bound is null and never parsed; a stream's
-// data does not count, nor does an object just under the bound.
+// data does not count, nor does an object just under the bound (one string,
+// as so many numbers pass the bound on values).
 TEST(ObjectTable, AnObjectOverItsTextBoundIsReadAsNull) {
   const auto array_of = [](std::size_t size) {
     std::string a = "[";
@@ -134,16 +135,59 @@ TEST(ObjectTable, AnObjectOverItsTextBoundIsReadAsNull) {
   };
   auto objects = testing::minimal_objects(1);
   objects.push_back(array_of(object::kObjectTextLimit + 64));
-  objects.push_back(array_of(object::kObjectTextLimit - 64));
+  objects.push_back("(" + std::string(object::kObjectTextLimit - 64, 'a') + ")");
   objects.push_back(testing::stream_body("", std::string(object::kObjectTextLimit + 64, 'a')));
   auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
   ASSERT_TRUE(loaded);
   const object::Document& doc = loaded->document;
   EXPECT_EQ(doc.objects_over_limit(), (std::vector<object::ObjectId>{{4, 0}}));
   EXPECT_TRUE(doc.object({4, 0}).is_null());
-  EXPECT_TRUE(doc.object({5, 0}).is_array());
+  EXPECT_EQ(doc.object({5, 0}).kind(), object::ObjectKind::String);
   EXPECT_EQ(doc.object({6, 0}).decode(object::kObjectTextLimit + 64).data->size(),
             object::kObjectTextLimit + 64);
+}
+
+// Values are counted as the reader would parse them: a string, a hex string
+// or a comment is one value or none whatever it holds, a reference three,
+// and a stream's data never counts.
+TEST(ObjectTable, AnObjectOfTooManyValuesIsReadAsNull) {
+  constexpr std::size_t kLimit = object::kObjectValueLimit;
+  const auto repeat = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool over;
+  } cases[] = {
+      {"numbers past the limit", "[" + repeat("1 ", kLimit) + "]", true},
+      {"numbers within it", "[" + repeat("1 ", kLimit - 8) + "]", false},
+      {"empty arrays past it", "[" + repeat("[]", kLimit) + "]", true},
+      {"names past it", "<< /K [" + repeat("/a", kLimit) + "] >>", true},
+      {"references past it", "[" + repeat("1 0 R ", kLimit / 3 + 1) + "]", true},
+      {"one string of spaced numbers and brackets", "[(" + repeat("1 [2] \\) (3) ", kLimit / 2) + ")]",
+       false},
+      {"one hex string", "[<" + repeat("00 ", kLimit) + ">]", false},
+      {"a comment", "[1 %" + repeat("1 ", kLimit) + "\n2]", false},
+      {"a stream's data", testing::stream_body("", repeat("1 ", kLimit + 8)), false},
+  };
+  auto objects = testing::minimal_objects(1);
+  for (const auto& c : cases) objects.push_back(c.text);
+  auto loaded = load_document(testing::build_pdf(objects), std::nullopt);
+  ASSERT_TRUE(loaded);
+  const object::Document& doc = loaded->document;
+  std::vector<object::ObjectId> over;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const object::ObjectId id{static_cast<std::uint32_t>(4 + i), 0};
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(doc.object(id).is_null(), cases[i].over);
+    if (cases[i].over) over.push_back(id);
+  }
+  EXPECT_EQ(doc.objects_over_value_limit(), over);
+  EXPECT_TRUE(doc.objects_over_limit().empty());
 }
 
 TEST(ObjectAccess, WrongKindsGiveEmptyValues) {

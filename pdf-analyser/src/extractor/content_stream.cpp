@@ -41,6 +41,30 @@ struct Resources {
 
 namespace {
 
+// An operator's name, compared with the literal names below without a call:
+// each operation is compared with dozens of them.
+class OpName {
+ public:
+  explicit OpName(std::string_view name) : name_(name) {}
+  // Passed on as the name it stands for.
+  operator std::string_view() const { return name_; }
+  bool empty() const { return name_.empty(); }
+  std::size_t size() const { return name_.size(); }
+  char back() const { return name_.back(); }
+  char operator[](std::size_t i) const { return name_[i]; }
+  template <std::size_t N>
+  [[gnu::always_inline]] bool operator==(const char (&literal)[N]) const {
+    if (name_.size() != N - 1) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+      if (name_[i] != literal[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view name_;
+};
+
 constexpr std::string_view kTarget = "pagesift::extractor::content_stream";
 // The narrowest word gap of tightly justified text, in thousandths of an em.
 constexpr float kTightWordGap = 150.0f;
@@ -271,10 +295,11 @@ class Interpreter {
       }
       const Operation& op = f.ops->operations[f.next++];
       f.ops->top_level(op, args);
-      track_fill(f, *f.ops, op.op, args);
+      const OpName name(op.op);
+      track_fill(f, *f.ops, name, args);
       record_item_clips();
-      track_clip(f, *f.ops, op.op, args);
-      step(f, *f.ops, op.op, args);
+      track_clip(f, *f.ops, name, args);
+      step(f, *f.ops, name, args);
     }
   }
 
@@ -298,7 +323,7 @@ class Interpreter {
     frames_.pop_back();
   }
 
-  void step(Frame& f, const ContentOps& ops, std::string_view op, const std::vector<std::uint32_t>& args) {
+  void step(Frame& f, const ContentOps& ops, OpName op, const std::vector<std::uint32_t>& args) {
     const auto arg = [&](std::size_t i) -> const Operand& { return ops.operands[args[i]]; };
     apply_paint_operator(f.g.paint, op, ops, args, f.resources->paint);
     if (op.empty()) return;
@@ -412,8 +437,7 @@ class Interpreter {
   // The clip is followed as a box that holds it: exact for rectangles along
   // the axes, the bounds of the path for any other shape (a superset, so
   // text outside it is outside the clip too). Doubtful cases lose the box.
-  void track_clip(const Frame& f, const ContentOps& ops, std::string_view op,
-                  const std::vector<std::uint32_t>& args) {
+  void track_clip(const Frame& f, const ContentOps& ops, OpName op, const std::vector<std::uint32_t>& args) {
     const auto points = [&](std::size_t n) {
       if (args.size() < 2 * n) {
         path_kind_ = PathKind::Other;
@@ -635,8 +659,7 @@ class Interpreter {
     if (removed > 0) erase_items(out, removed);
   }
 
-  void path_operator(Frame& f, std::string_view op, const ContentOps& ops,
-                     const std::vector<std::uint32_t>& args) {
+  void path_operator(Frame& f, OpName op, const ContentOps& ops, const std::vector<std::uint32_t>& args) {
     const auto num = [&](std::size_t i) { return number_or(ops.operands[args[i]], 0.0f); };
     if (op == "m") {
       if (args.size() >= 2) paths_.move_to(num(0), num(1));
@@ -736,8 +759,7 @@ class Interpreter {
 
   // Every paint (filled paths, images, shadings) in device space, for what
   // later text stands on.
-  void track_fill(const Frame& f, const ContentOps& ops, std::string_view op,
-                  const std::vector<std::uint32_t>& args) {
+  void track_fill(const Frame& f, const ContentOps& ops, OpName op, const std::vector<std::uint32_t>& args) {
     if (op.empty() || op.size() > 2) return;
     const Matrix& m = f.g.ctm;
     const auto unit_square = [&] {

@@ -55,7 +55,8 @@ bool one_char(std::string_view t) {
 }
 
 bool white(char32_t c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || u_isUWhiteSpace(static_cast<UChar32>(c));
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
 std::u32string trimmed(std::string_view t) {
@@ -64,6 +65,20 @@ std::u32string trimmed(std::string_view t) {
   while (a < b && white(c[a])) ++a;
   while (b > a && white(c[b - 1])) --b;
   return c.substr(a, b - a);
+}
+
+// Whether trimmed(t) is empty, without building it.
+bool blank(std::string_view t) {
+  bool all_white = true;
+  walk_chars(t, [&](char32_t c) { return all_white = white(c); });
+  return all_white;
+}
+
+// The number of characters chars_of(t) holds.
+std::size_t char_total(std::string_view t) {
+  std::size_t n = 0;
+  walk_chars(t, [&](char32_t) { return ++n, true; });
+  return n;
 }
 
 // The trimmed text when it has at most `limit` characters, else nothing; it
@@ -455,7 +470,7 @@ void join_turned_letters(std::vector<TextItem>& items, std::vector<ItemClip>& cl
   };
   std::vector<std::size_t> turned;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (sense(items[i]) != 0 && !trimmed(items[i].text).empty()) turned.push_back(i);
+    if (sense(items[i]) != 0 && !blank(items[i].text)) turned.push_back(i);
   }
   if (turned.size() < 2) return;
   const auto centre = [&](std::size_t i) { return items[i].x + 0.5f * items[i].width; };
@@ -668,18 +683,19 @@ bool is_overlap_row(const std::vector<TextItem>& items, std::vector<std::size_t>
   std::size_t non_blank = 0;
   float first_size = 0;
   for (std::size_t i : row) {
-    if (trimmed(items[i].text).empty()) continue;
+    if (blank(items[i].text)) continue;
     if (non_blank++ == 0) first_size = items[i].font_size;
   }
   if (non_blank < 2) return false;
   std::size_t chars = 0, symbols = 0;
   for (std::size_t i : row) {
     if (!(std::fabs(items[i].font_size - first_size) <= 0.25f * first_size)) return false;
-    for (char32_t c : chars_of(items[i].text)) {
-      if (white(c)) continue;
+    walk_chars(items[i].text, [&](char32_t c) {
+      if (white(c)) return true;
       ++chars;
       if (std::u32string_view(U"*+<=>[]^_{|}\u02C6").find(c) != std::u32string_view::npos) ++symbols;
-    }
+      return true;
+    });
   }
   if (chars < 4 * symbols) return false;
   std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
@@ -1156,10 +1172,13 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     // left and turns only the phrase round.
     std::size_t rtl_letters = 0, ltr_letters = 0;
     for (std::size_t i : row) {
-      for (char32_t c : chars_of(items[i].text)) {
+      walk_chars(items[i].text, [&](char32_t c) {
         rtl_letters += is_rtl_char(c);
-        ltr_letters += u_charDirection(static_cast<UChar32>(c)) == U_LEFT_TO_RIGHT;
-      }
+        // Of ASCII only the Latin letters run left to right.
+        ltr_letters += c < 0x80 ? ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                                : u_charDirection(static_cast<UChar32>(c)) == U_LEFT_TO_RIGHT;
+        return true;
+      });
     }
     const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters;
     const bool rtl = rtl_letters > 0 && !mixed;
@@ -1274,7 +1293,7 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
     // them: a page strewn with letters at every angle is a drawing.
     std::size_t turned = 0, tilted = 0, letters = 0;
     for (std::size_t i : row) {
-      letters += chars_of(items[i].text).size();
+      letters += char_total(items[i].text);
       if (items[i].kind != ItemKind::Text || upright(items[i].rotation)) continue;
       ++(turned_letter(items[i]) ? turned : tilted);
     }

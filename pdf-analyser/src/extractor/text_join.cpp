@@ -25,7 +25,10 @@ std::vector<char32_t> chars_of(std::string_view text) {
   return out;
 }
 
-bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+bool is_white(char32_t c) {
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
 
 // The characters of a text with white space trimmed at both ends.
 std::vector<char32_t> trimmed_chars(std::string_view text) {
@@ -34,6 +37,39 @@ std::vector<char32_t> trimmed_chars(std::string_view text) {
   while (b < e && is_white(c[b])) ++b;
   while (e > b && is_white(c[e - 1])) --e;
   return {c.begin() + static_cast<std::ptrdiff_t>(b), c.begin() + static_cast<std::ptrdiff_t>(e)};
+}
+
+// What trimmed_chars holds, counted without building it: its length and its
+// first and last characters.
+struct TrimmedEnds {
+  std::size_t size = 0;
+  char32_t front = 0;
+  char32_t back = 0;
+};
+
+TrimmedEnds trimmed_ends(std::string_view text) {
+  TrimmedEnds t;
+  std::size_t pos = 0;
+  std::size_t i = 0;
+  std::size_t first = 0;
+  bool any = false;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+    if (len == 0) break;
+    if (!is_white(c)) {
+      if (!any) {
+        any = true;
+        first = i;
+        t.front = c;
+      }
+      t.size = i - first + 1;
+      t.back = c;
+    }
+    ++i;
+    pos += len;
+  }
+  return t;
 }
 
 bool has_prop(char32_t c, UProperty p) { return u_hasBinaryProperty(static_cast<UChar32>(c), p) != 0; }
@@ -114,15 +150,14 @@ JoinResult script_join_decision(const TextItem& a, const TextItem& b, std::strin
   if (!built.empty() && std::string_view("[{- (").find(built.back()) != std::string_view::npos) return join;
   if (!a.text.empty() && a.text.back() == ' ') return join;
   {
-    std::vector<char32_t> c = chars_of(a.text);
-    while (!c.empty() && is_white(c.back())) c.pop_back();
-    if (!c.empty() && one_of(c.back(), U"[{(-")) return join;
+    const TrimmedEnds c = trimmed_ends(a.text);
+    if (c.size != 0 && one_of(c.back, U"[{(-")) return join;
   }
   if (next.starts_with(' ')) return join;
   {
-    const std::vector<char32_t> c = trimmed_chars(next);
+    const TrimmedEnds c = trimmed_ends(next);
     // Leading white space is what matters here; trailing trimming is harmless.
-    if (!c.empty() && (c.front() == '-' || one_of(c.front(), U"!),.:;?]}"))) return join;
+    if (c.size != 0 && (c.front == '-' || one_of(c.front, U"!),.:;?]}"))) return join;
   }
   const bool a_first = a.x <= b.x;
   const TextItem& left = a_first ? a : b;
@@ -134,12 +169,12 @@ JoinResult script_join_decision(const TextItem& a, const TextItem& b, std::strin
 bool joins_without_space(const TextItem& prev, const TextItem& next, float space_ratio) {
   if (prev.text.ends_with(' ') || next.text.starts_with(' ')) return false;
   const float fs = prev.font_size;
-  const std::vector<char32_t> pt = trimmed_chars(prev.text);
-  const std::vector<char32_t> nt = trimmed_chars(next.text);
-  const bool has_l = !pt.empty();
-  const bool has_f = !nt.empty();
-  const char32_t l = has_l ? pt.back() : 0;
-  const char32_t f = has_f ? nt.front() : 0;
+  const TrimmedEnds pt = trimmed_ends(prev.text);
+  const TrimmedEnds nt = trimmed_ends(next.text);
+  const bool has_l = pt.size != 0;
+  const bool has_f = nt.size != 0;
+  const char32_t l = has_l ? pt.back : 0;
+  const char32_t f = has_f ? nt.front : 0;
   bool missing = !has_l || !has_f;
   if (has_f && one_of(f, U"!'),.;?]}")) return true;
   if (has_l && l == ':' && has_f) {
@@ -193,8 +228,8 @@ bool joins_without_space(const TextItem& prev, const TextItem& next, float space
   }
   const float gap = next.x >= prev.x ? next.x - (prev.x + prev.width) : prev.x - (next.x + next.width);
   if (gap > 3.0f * fs || gap < -fs) return false;
-  const auto cp = pt.size();
-  const auto cn = nt.size();
+  const auto cp = pt.size;
+  const auto cn = nt.size;
   if (gap >= 0 && !l_cjk && !f_cjk && gap < 0.01f * fs && has_c2_prefix(prev.font)) {
     std::size_t words = 0;
     bool in_word = false;
@@ -232,7 +267,7 @@ bool joins_without_space(const TextItem& prev, const TextItem& next, float space
   } else if (cp == 0 || cn == 0) {
     t = 0.15f * fs;
   } else {
-    t = is_lower(pt.back()) && is_lower(nt.front()) ? 0.18f * fs : 0.15f * fs;
+    t = is_lower(pt.back) && is_lower(nt.front) ? 0.18f * fs : 0.15f * fs;
   }
   return gap < t;
 }

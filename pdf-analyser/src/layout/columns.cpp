@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.h"
 #include "layout/layout.h"
 #include "layout/text_util.h"
 
@@ -28,8 +29,12 @@ std::size_t bin_index(float v, std::size_t n) {
 bool is_bullet_char(std::string_view t) {
   static constexpr char32_t kBullets[] = {0x2022, 0x25A0, 0x25A1, 0x25AA, 0x25AB,
                                           0x25C6, 0x25C7, 0x25CB, 0x25CF, 0x25E6};
-  const auto cs = text::chars_of(text::trim(t));
-  return cs.size() == 1 && std::find(std::begin(kBullets), std::end(kBullets), cs[0]) != std::end(kBullets);
+  const std::string_view s = text::trim(t);
+  std::size_t len = 0;
+  const char32_t c = ostrel::base::decode_utf8(s, 0, &len);
+  // One character: the first one's bytes are the whole text.
+  return len != 0 && len == s.size() &&
+         std::find(std::begin(kBullets), std::end(kBullets), c) != std::end(kBullets);
 }
 
 enum class Mode { Centre, Strict };

@@ -382,7 +382,10 @@ bool is_page_number_token(std::string_view raw) {
     const std::string_view inner = trim(t.substr(1, t.size() - 2));
     if (!inner.empty() && text::all_ascii_digits(inner)) return true;
   }
-  // Every form below has at most four words; a longer line is not split.
+  // Every form below starts with a number or "page" and has at most four
+  // words; another line is not split.
+  const char first = t.front();
+  if (!(first >= '0' && first <= '9') && first != 'p' && first != 'P') return false;
   if (text::word_count(t) > 4) return false;
   const auto w = text::words(t);
   auto num = [](std::string_view s) { return text::all_ascii_digits(s); };

@@ -101,6 +101,10 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
   result.page_count = page_count;
   for (const object::ObjectId id : doc.objects_over_limit())
     result.objects_over_limit.push_back(ObjectOverLimit{id.number, kObjectBytesLimit});
+  for (const object::ObjectId id : doc.objects_over_value_limit())
+    result.objects_over_limit.push_back(ObjectOverLimit{id.number, kObjectValuesLimit});
+  std::stable_sort(result.objects_over_limit.begin(), result.objects_over_limit.end(),
+                   [](const ObjectOverLimit& a, const ObjectOverLimit& b) { return a.object < b.object; });
   result.pdf_type = detection.pdf_type;
   result.confidence = detection.confidence;
 

@@ -23,6 +23,8 @@ inline constexpr std::string_view kDocumentOperationsLimit = "max_document_opera
 
 // The text of one object of the file, read as null past it before it is parsed.
 inline constexpr std::string_view kObjectBytesLimit = "max_object_bytes";
+// The values of one such object, likewise.
+inline constexpr std::string_view kObjectValuesLimit = "max_object_values";
 
 struct LimitHit {
   std::uint32_t page = 0;

@@ -47,6 +47,7 @@ struct Document::Impl {
   std::optional<std::vector<XrefEntry>> xref;
   std::optional<std::vector<std::uint64_t>> offsets;  // of the in-file entries, ascending
   std::vector<ObjectId> over_limit;                   // read as null
+  std::vector<ObjectId> over_value_limit;             // likewise
   std::shared_ptr<DecodeCache> cache = std::make_shared<DecodeCache>();
 };
 
@@ -274,32 +275,109 @@ void bound_object_streams(QPDF& q, const std::vector<XrefEntry>& xref) {
   }
 }
 
+struct BoundObjects {
+  std::vector<ObjectId> over_bytes;
+  std::vector<ObjectId> over_values;
+};
+
+// The values of an object's text before its "endobj" or "stream" (numbers,
+// names, strings, keywords, and each array and dictionary), counted until
+// they pass `limit`.
+std::size_t count_values(std::string_view text, std::size_t limit) {
+  const auto space = [](char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+  };
+  const auto delimiter = [](char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+  };
+  std::size_t n = 0;
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  while (i < size && n <= limit) {
+    const char c = text[i];
+    if (space(c)) {
+      ++i;
+    } else if (c == '%') {
+      while (i < size && text[i] != '\n' && text[i] != '\r') ++i;
+    } else if (c == '[') {
+      ++n;
+      ++i;
+    } else if (c == '<' && i + 1 < size && text[i + 1] == '<') {
+      ++n;
+      i += 2;
+    } else if (c == '<') {
+      const std::size_t close = text.find('>', i + 1);
+      i = close == std::string_view::npos ? size : close + 1;
+      ++n;
+    } else if (c == '(') {
+      int depth = 0;
+      for (; i < size; ++i) {
+        if (text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '(') {
+          ++depth;
+        } else if (text[i] == ')' && --depth == 0) {
+          ++i;
+          break;
+        }
+      }
+      ++n;
+    } else if (c == '/') {
+      ++i;
+      while (i < size && !space(text[i]) && !delimiter(text[i])) ++i;
+      ++n;
+    } else {
+      const std::size_t start = i;
+      while (i < size && !space(text[i]) && !delimiter(text[i])) ++i;
+      if (i == start) {
+        ++i;  // a closing bracket, or one out of place
+        continue;
+      }
+      const std::string_view token = text.substr(start, i - start);
+      if (token == "endobj" || token == "stream") break;
+      ++n;
+    }
+  }
+  return n;
+}
+
 // The reader parses an object whole when it first resolves it, and its
-// parse takes many times the object's text in memory: an object stored in
-// the file whose text passes the limit before its "endobj" (or its
-// "stream", for a stream's dictionary) is set to null first, so it is never
-// parsed. The objects so set, in object order.
-std::vector<ObjectId> bound_objects(QPDF& q, const std::vector<XrefEntry>& xref, std::string_view file) {
+// parse takes many times the object's text in memory (some 200 bytes a
+// value): an object stored in the file whose text passes the byte limit
+// before its "endobj" (or its "stream", for a stream's dictionary), or that
+// holds more values than the value limit, is set to null first, so it is
+// never parsed. The objects so set, in object order.
+BoundObjects bound_objects(QPDF& q, const std::vector<XrefEntry>& xref, std::string_view file) {
   std::vector<std::uint64_t> offsets;
   for (const XrefEntry& e : xref) {
     if (e.kind == XrefKind::InFile) offsets.push_back(e.offset);
   }
   std::sort(offsets.begin(), offsets.end());
-  std::vector<ObjectId> out;
+  BoundObjects out;
   for (const XrefEntry& e : xref) {
     if (e.kind != XrefKind::InFile || e.offset >= file.size()) continue;
     const auto next = std::upper_bound(offsets.begin(), offsets.end(), e.offset);
     const std::uint64_t end = next != offsets.end() && *next < file.size() ? *next : file.size();
-    if (end - e.offset <= kObjectTextLimit) continue;
-    const std::string_view text = file.substr(e.offset, kObjectTextLimit);
-    if (text.find("endobj") != std::string_view::npos || text.find("stream") != std::string_view::npos)
+    // Every value takes at least two bytes of text with its separator.
+    if (end - e.offset <= 2 * kObjectValueLimit) continue;
+    const std::string_view text =
+        file.substr(e.offset, std::min<std::uint64_t>(end - e.offset, kObjectTextLimit));
+    std::vector<ObjectId>* list = nullptr;
+    if (end - e.offset > kObjectTextLimit && text.find("endobj") == std::string_view::npos &&
+        text.find("stream") == std::string_view::npos) {
+      list = &out.over_bytes;
+    } else if (count_values(text, kObjectValueLimit) > kObjectValueLimit) {
+      list = &out.over_values;
+    } else {
       continue;
+    }
     if (e.id.number == 0 || e.id.number > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
       continue;
     try {
       q.replaceObject(static_cast<int>(e.id.number), static_cast<int>(e.id.generation),
                       QPDFObjectHandle::newNull());
-      out.push_back(e.id);
+      list->push_back(e.id);
     } catch (...) {
       // Left to the reader, which fails on it alone.
     }
@@ -581,7 +659,9 @@ LoadResult Document::load(SharedBytes bytes, std::optional<std::string_view> pas
                         password ? pw.c_str() : nullptr);
     impl->xref = read_xref(q);
     bound_object_streams(q, *impl->xref);
-    impl->over_limit = bound_objects(q, *impl->xref, file);
+    BoundObjects bound = bound_objects(q, *impl->xref, file);
+    impl->over_limit = std::move(bound.over_bytes);
+    impl->over_value_limit = std::move(bound.over_values);
     return LoadResult{Document(std::move(impl)), ReaderError{}};
   } catch (const QPDFSystemError& e) {
     return fail(ReaderErrorKind::Io, e.what());
@@ -859,6 +939,9 @@ std::vector<ObjectId> Document::stream_candidates(std::string_view key) const no
 }
 
 const std::vector<ObjectId>& Document::objects_over_limit() const noexcept { return impl_->over_limit; }
+const std::vector<ObjectId>& Document::objects_over_value_limit() const noexcept {
+  return impl_->over_value_limit;
+}
 
 bool Document::replace_object(ObjectId id, const std::string& text) noexcept {
   try {

@@ -22,6 +22,10 @@ inline constexpr std::size_t kObjectStreamDecodeLimit = 8'388'608;
 // The text of one object stored in the file (its stream data aside) that
 // the reader may parse: no more than an object stream may hold.
 inline constexpr std::size_t kObjectTextLimit = kObjectStreamDecodeLimit;
+// The values (numbers, names, strings, arrays, ...) of one such object: twice
+// those of the longest width array a font can use (65,536 glyphs of five
+// values each), and a page tree's flat list of 170,000 pages.
+inline constexpr std::size_t kObjectValueLimit = 524'288;
 
 // The bytes a document reads from, and what keeps them alive: a shared copy,
 // or nothing when the caller keeps its own buffer alive for as long as the
@@ -208,6 +212,8 @@ class Document {
   bool replace_object(ObjectId id, const std::string& text) noexcept;
   // Objects whose text passes kObjectTextLimit: read as null, never parsed.
   const std::vector<ObjectId>& objects_over_limit() const noexcept;
+  // Objects of more than kObjectValueLimit values: likewise.
+  const std::vector<ObjectId>& objects_over_value_limit() const noexcept;
 
   struct Impl;
 

@@ -260,12 +260,6 @@ std::optional<Table> try_cluster_table(const std::vector<TextItem>& items, const
 
 RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
                                          const std::vector<CellRect>& rects, std::uint32_t page) {
-  std::vector<TextItem> items;
-  items.reserve(all_items.size());
-  for (const auto& it : all_items) {
-    if (it.kind != ItemKind::Image) items.push_back(it);
-  }
-  const ItemBands bands(items);
   std::size_t raw = 0;
   auto filtered = page_rects(rects, page, raw);
   {
@@ -279,6 +273,15 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     drop_contained(filtered, page);
   }
   rect_log("page {}: {} rects after size filter (from {} raw)", page, filtered.size(), raw);
+  // Without rectangles nothing below reads the items: most pages are not copied.
+  RectTables out;
+  if (filtered.empty()) return out;
+  std::vector<TextItem> items;
+  items.reserve(all_items.size());
+  for (const auto& it : all_items) {
+    if (it.kind != ItemKind::Image) items.push_back(it);
+  }
+  const ItemBands bands(items);
 
   std::vector<std::vector<std::size_t>> clusters;
   if (filtered.size() >= 6) {
@@ -317,7 +320,6 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
     rect_log("page {}: {} clusters with >= 6 rects", page, clusters.size());
   }
 
-  RectTables out;
   auto& tables = out.tables;
   std::vector<bool> chart(clusters.size(), false);
   std::vector<std::vector<CellRect>> failed;

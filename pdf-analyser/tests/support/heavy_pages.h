@@ -212,19 +212,22 @@ inline std::string stream_pairs(int n, bool shared) {
 
 // One page of text in a composite font whose CID font lists `entries`
 // widths one by one, as `W` ("c [w]") or, with `vertical`, as `W2`
-// ("c [w1y vx vy]").
-inline std::string listed_widths(int entries, bool vertical) {
-  std::string widths = "[";
+// ("c [w1y vx vy]"); `packed` lists them all after the first CID
+// ("0 [w1 w2 ...]").
+inline std::string listed_widths(int entries, bool vertical, bool packed = false) {
+  std::string widths = packed ? "[0 [" : "[";
   char entry[48];
   for (int c = 0; c < entries; ++c) {
-    if (vertical) {
+    if (packed) {
+      std::snprintf(entry, sizeof entry, vertical ? "-1000 500 880 " : "%d ", 500 + c % 400);
+    } else if (vertical) {
       std::snprintf(entry, sizeof entry, "%d [-1000 500 880] ", c);
     } else {
       std::snprintf(entry, sizeof entry, "%d [%d] ", c, 500 + c % 400);
     }
     widths += entry;
   }
-  widths += "]";
+  widths += packed ? "]]" : "]";
   const std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
