@@ -179,7 +179,17 @@ std::set<std::uint32_t> layers_under_stamps(const std::vector<TextItem>& visible
     for (const auto& it : visible) {
       if (it.page != p || !is_text(it)) continue;
       stamps = true;
-      const float x0 = it.x, x1 = it.x + it.width, y0 = it.y, y1 = it.y + std::max(it.font_size, 0.0f);
+      // The run's box, turned with it (a stamp up the page's edge).
+      const float w = std::max(it.width, 0.0f), h = std::max(it.font_size, 0.0f);
+      float x0 = it.x, x1 = it.x + w, y0 = it.y, y1 = it.y + h;
+      const float turn = std::fmod(std::fmod(it.rotation, 360.0f) + 360.0f, 360.0f);
+      if (turn > 45 && turn <= 135) {
+        x0 = it.x - h, x1 = it.x, y0 = it.y, y1 = it.y + w;
+      } else if (turn > 135 && turn <= 225) {
+        x0 = it.x - w, x1 = it.x, y0 = it.y - h, y1 = it.y;
+      } else if (turn > 225 && turn <= 315) {
+        x0 = it.x, x1 = it.x + h, y0 = it.y - w, y1 = it.y;
+      }
       const bool beside = y1 <= hidden.y0 || y0 >= hidden.y1 || x1 <= hidden.x0 || x0 >= hidden.x1;
       const bool margin =
           y1 <= image->y0 + my || y0 >= image->y1 - my || x1 <= image->x0 + mx || x0 >= image->x1 - mx;

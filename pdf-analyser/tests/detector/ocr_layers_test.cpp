@@ -93,12 +93,14 @@ std::string live_words(const std::string& text, int x, int y, int size = 8) {
 std::string many_stamps() {
   return live_words("This content downloaded from 62.122.73.250 on Mon, 16 Jun 2014 11:23:45 AM", 72, 32) +
          live_words("All use subject to the archive's Terms and Conditions of use", 72, 22) +
-         live_words("Archive copy of the scanned report, page 1", 72, 770);
+         live_words("Archive copy of the scanned report for readers", 72, 770) + "q 0 1 -1 0 30 200 cm " +
+         live_words("Downloaded by a reader of the archive on 07/24/23", 0, 0) + "Q ";
 }
 
 // A layer under more live text than it has is still the page's layer when
-// that text is only stamps: runs in the margin beside the layer (here 30
-// text operations over five hidden lines), or the same run on every page.
+// that text is only stamps: runs in the margin beside the layer (here 40
+// text operations over five hidden lines, one stamp set up the page's
+// edge), or the same run on every page.
 // One live run in the body beside the stamps makes it a page of text again.
 TEST(OcrLayers, ALayerUnderManyStampsIsRead) {
   for (const char* box : {"612 0 0 792 0 0", "468 0 0 600 72 120"}) {
@@ -106,8 +108,9 @@ TEST(OcrLayers, ALayerUnderManyStampsIsRead) {
     const std::string pdf = scan_page(box, layer_lines(5) + many_stamps());
     const auto r = process_pdf(testing::as_bytes(pdf));
     ASSERT_TRUE(r && r->markdown);
-    for (const char* want : {"Line 1 of the scanned", "Line 5 of the scanned", "Jun 2014 11:23:45 AM",
-                             "Terms and Conditions of use", "Archive copy of the scanned report"})
+    for (const char* want :
+         {"Line 1 of the scanned", "Line 5 of the scanned", "Jun 2014 11:23:45 AM",
+          "Terms and Conditions of use", "Archive copy of the scanned report", "Downloaded by a reader"})
       EXPECT_NE(r->markdown->find(want), std::string::npos) << want << "\n" << *r->markdown;
     EXPECT_TRUE(r->pages_with_hidden_text.empty());
     const PageResult page = page_alone(pdf);
