@@ -351,9 +351,9 @@ TEST(ProducerText, ASidewaysStampInTheMarginIsABlockOfItsOwn) {
 }
 
 // A sidebar of label/value lines on a pitch of its own beside the body is
-// read as a block before the body: each label keeps its value, and no label
-// takes a body line. The ordinary pages keep their rows: a form's labels on
-// their answers' baselines, and a table's narrow label column.
+// read as a block before the body: each label keeps its value, and no label takes a body line; in prints of
+// reportlab, Chromium (a CSS float) and LibreOffice (a frame the body wraps round). The ordinary pages keep
+// their rows: a form's labels on their answers' baselines, and a table's narrow label column.
 TEST(ProducerText, ASidebarBesideTheBodyIsABlockOfItsOwn) {
   const struct {
     const char* file;
@@ -366,6 +366,8 @@ TEST(ProducerText, ASidebarBesideTheBodyIsABlockOfItsOwn) {
       {"layout/sidebars/sidebar_times_reportlab.pdf", {}},
       {"layout/sidebars/sidebar_dejavu_chromium.pdf", {}},
       {"layout/sidebars/sidebar_liberation_chromium.pdf", {}},
+      {"layout/sidebars/sidebar_dejavu_libreoffice.pdf", {}},
+      {"layout/sidebars/sidebar_liberation_libreoffice.pdf", {}},
   };
   const std::vector<std::string> made = {"# Parking bylaw", "Date: 18-12-2024", "Adopted by: City council of",
                                          "Heerlen", "Register number: 2024-118"};

@@ -3,12 +3,14 @@
 on a pitch of its own beside the body, in two faces; and the ordinary pages
 it must leave alone: a form whose labels stand on their answers' baselines,
 two columns of prose, and a table whose narrow first column holds labels.
-The same sidebar as a CSS float printed by Chromium in two faces.
+The same sidebar as a CSS float printed by Chromium in two faces, and as a
+frame the body wraps round printed by LibreOffice in two faces.
 Run: /usr/bin/python3 make_sidebars.py"""
 from reportlab.lib.pagesizes import A4
 from reportlab.pdfgen import canvas
 
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -130,3 +132,37 @@ p{{margin:0 0 8px 0}}
 
 for face, tag in (("DejaVu Sans", "dejavu"), ("Liberation Serif", "liberation")):
     print_to_pdf(f"sidebar_{tag}_chromium.pdf", HTML.format(face=repr(face)))
+
+
+# LibreOffice: a frame at the left that the first paragraph wraps round.
+LO_BODY = ["In this bylaw the following terms have the meanings given below. A company is a person or body that is not a resident, a trust or an association, and that has its seat inside a permit sector as the register of the chamber of commerce shows it at the time of the request.",
+"Two offices at one address count as one company unless the applicant shows that they are run apart from each other. A permit is a licence granted by the board under which a vehicle may be parked in a named sector, at the machines set aside for it and at the places marked for the holders of such a licence.",
+"A holder is the person in whose name the vehicle's plate was entered in the register at the time the vehicle was parked. A resident is a person who lives at an address inside the sector as the register of persons shows it, and a visitor is anyone who calls on a resident.",
+"A shared car is a car used by turns by several households under a contract between them and a provider, and its place is a place marked for it alone. The board may grant a permit for a shared car to the provider."]
+LO_SIDE = [("L","Date:"),("V","18-12-2024"),("L","Adopted by:"),("V","City council of Heerlen"),("L","Register number:"),("V","2024-118")]
+def fodt(face):
+    side = "".join(f'<text:p text:style-name="{k}">{t}</text:p>' for k,t in LO_SIDE)
+    body = "".join(f'<text:p text:style-name="B">{t}</text:p>' for t in LO_BODY)
+    return f'''<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="F" svg:font-family="'{face}'"/></office:font-face-decls>
+<office:automatic-styles>
+<style:style style:name="B" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="0.2cm"/><style:text-properties style:font-name="F" fo:font-size="10pt"/></style:style>
+<style:style style:name="H" style:family="paragraph"><style:text-properties style:font-name="F" fo:font-size="18pt" fo:font-weight="bold"/></style:style>
+<style:style style:name="L" style:family="paragraph"><style:text-properties style:font-name="F" fo:font-size="7pt"/></style:style>
+<style:style style:name="V" style:family="paragraph"><style:paragraph-properties fo:margin-bottom="0.25cm"/><style:text-properties style:font-name="F" fo:font-size="9pt"/></style:style>
+<style:style style:name="fr" style:family="graphic"><style:graphic-properties style:wrap="right" fo:border="0.5pt solid #000000" fo:padding="0.15cm" style:horizontal-pos="left" style:horizontal-rel="page-content" style:vertical-pos="top" style:vertical-rel="paragraph" fo:margin-right="1cm"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p text:style-name="H">Parking bylaw</text:p>
+<text:p text:style-name="B"><draw:frame draw:style-name="fr" draw:name="Side" text:anchor-type="paragraph" svg:width="3.6cm" draw:z-index="0"><draw:text-box fo:min-height="1cm">{side}</draw:text-box></draw:frame>{LO_BODY[0]}</text:p>
+{"".join(f'<text:p text:style-name="B">{t}</text:p>' for t in LO_BODY[1:])}
+</office:text></office:body></office:document>'''
+
+for face, tag in (("DejaVu Sans", "dejavu"), ("Liberation Serif", "liberation")):
+    name = f"sidebar_{tag}_libreoffice.fodt"
+    with open(name, "w", encoding="utf-8") as f:
+        f.write(fodt(face))
+    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", name], check=True, capture_output=True)
+    os.remove(name)
+
