@@ -1356,8 +1356,9 @@ class Interpreter {
           span_string(f);
         } else {
           const Matrix saved = f.tm;
+          const bool upright = glyph_of_the_row(f, bytes.size() / step);
           move_by(f, -0.5f * static_cast<float>(width) * font->width_scale * size,
-                  -font->vertical_origin * font->width_scale * size);
+                  upright ? 0.0f : -font->vertical_origin * font->width_scale * size);
           Operand piece;
           piece.kind = OperandKind::String;
           piece.text = code;
@@ -1449,6 +1450,21 @@ class Interpreter {
     move_text(f, advance);
     if (result_.items.size() > before && !overprint && shown.size() == s.text.size())
       respace_short_run(f, s.text, *decoded);
+    if (font == nullptr || !font->vertical) row_items_ = result_.items.size();
+  }
+
+  // A vertical font's lone glyph whose position stands on the baseline of
+  // the upright run shown just before it, at or just past that run's end,
+  // is a glyph of that row (a line set glyph by glyph in two fonts), not a
+  // column's: it is shown upright there, centred on its position as a
+  // vertical glyph is.
+  bool glyph_of_the_row(const Frame& f, std::size_t codes) const {
+    if (codes != 1 || row_items_ == 0 || row_items_ != result_.items.size()) return false;
+    const TextItem& row = result_.items.back();
+    const Matrix o = rendering_matrix(f, f.tm, f.g.ts);
+    const float size = std::fabs(row.font_size);
+    return row.rotation == 0 && o.b == 0 && o.c == 0 && o.a > 0 && o.d > 0 && size > 0 &&
+           std::fabs(o.f - row.y) <= 0.05f * size && o.e >= row.x && o.e <= row.x + row.width + size;
   }
 
   // Glyphs of fonts without a text mapping, and codes their map leaves out
@@ -2749,6 +2765,8 @@ class Interpreter {
   std::vector<ItemClip> item_clips_;
   std::vector<bool> protected_;  // items made from replacement text
   std::vector<VerticalRegion> vertical_regions_;
+  // The page's item count right after its last upright run was shown.
+  std::size_t row_items_ = 0;
 
   bool in_vertical_region(float x0, float y0, float x1, float y1) const {
     return std::any_of(vertical_regions_.begin(), vertical_regions_.end(), [&](const VerticalRegion& r) {

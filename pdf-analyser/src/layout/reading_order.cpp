@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "layout/layout.h"
+#include "layout/stacks.h"
 #include "layout/text_util.h"
 
 namespace pagesift::layout {
@@ -387,6 +388,168 @@ std::vector<TextItem> turned_in_margin(std::vector<TextItem>& items) {
   return turned;
 }
 
+// A sidebar: a narrow block of short lines at the page's left edge beside a
+// body of one column, parted from it by a clear gutter, whose lines keep a
+// pitch of their own (at most half of them on a baseline of the body
+// beside it). Read by rows, its labels took the body's lines for their
+// values; it is taken out of `items` and read as a block of its own. A
+// form's labels and a table's first column share their rows' baselines,
+// and prose columns are wider: those stay.
+struct SideBlock {
+  std::vector<TextItem> items;
+  float top = 0, bottom = 0;
+};
+
+// Rows from the top down (baselines within a line's reach of the row's
+// highest one), each row's items in their painted order.
+void top_down(std::vector<TextItem>& items) {
+  std::vector<float> keys;
+  for (const auto& it : items) keys.push_back(text::baseline_key(it));
+  std::vector<float> sorted = keys;
+  std::sort(sorted.begin(), sorted.end(), text::total_gt);
+  std::vector<float> rows;  // each row's highest key
+  for (float k : sorted)
+    if (rows.empty() || !(rows.back() - k < kSameLine)) rows.push_back(k);
+  std::vector<std::pair<std::size_t, std::size_t>> order;  // (row, position)
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto at = std::upper_bound(rows.begin(), rows.end(), keys[i], text::total_gt);
+    order.emplace_back(static_cast<std::size_t>(at - rows.begin()), i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (const auto& [row, i] : order) out.push_back(std::move(items[i]));
+  items = std::move(out);
+}
+
+std::optional<SideBlock> side_block(std::vector<TextItem>& items) {
+  constexpr float kNarrow = 0.3f;      // of the page's text width, at most
+  constexpr float kGutterEm = 1.5f;    // the gutter, in the body's type sizes, at least
+  constexpr float kPitchApart = 3.5f;  // a gap between its lines of this many sizes ends the block
+  constexpr std::size_t kMinLines = 3;
+  const auto usable = [](const TextItem& it) {
+    return it.kind == ItemKind::Text && it.rotation == 0 && std::isfinite(it.x) && std::isfinite(it.y) &&
+           std::isfinite(it.width) && it.font_size > 0 && !text::trim(it.text).empty();
+  };
+  float L = kInf, R = -kInf;
+  std::vector<float> sizes;
+  for (const auto& it : items) {
+    if (!usable(it)) continue;
+    L = std::min(L, it.x);
+    R = std::max(R, text::right_edge(it));
+    sizes.push_back(it.font_size);
+  }
+  if (sizes.size() < 2 * kMinLines || !(R > L)) return std::nullopt;
+  const float W = R - L, body = text::median(sizes), gutter = kGutterEm * body;
+  {
+    // Distances from the page's left text edge: to an item's left and right.
+    const auto near = [&](const TextItem& it) { return it.x - L; };
+    const auto far = [&](const TextItem& it) { return text::right_edge(it) - L; };
+    // Runs of short lines no larger than the body's at the edge, top down:
+    // a line across the page there, or a wide gap, ends a run.
+    std::vector<std::size_t> at_edge;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (usable(items[i]) && near(items[i]) <= kColumnEdgePt) at_edge.push_back(i);
+    }
+    std::stable_sort(at_edge.begin(), at_edge.end(),
+                     [&](std::size_t a, std::size_t b) { return text::total_gt(items[a].y, items[b].y); });
+    std::vector<std::vector<std::size_t>> runs(1);
+    for (std::size_t i : at_edge) {
+      const auto& it = items[i];
+      // A heading over the sidebar at the same edge is the body's.
+      const bool short_line = far(it) <= kNarrow * W && it.font_size <= kHeadingSizeRatio * body;
+      if (!short_line ||
+          (!runs.back().empty() && !(items[runs.back().back()].y - it.y <= kPitchApart * body))) {
+        if (!runs.back().empty()) runs.emplace_back();
+      }
+      if (short_line) runs.back().push_back(i);
+    }
+    for (auto& block : runs) {
+      if (block.size() < kMinLines) continue;
+      float edge = -kInf, top = -kInf, bottom = kInf;
+      for (std::size_t i : block) {
+        edge = std::max(edge, far(items[i]));
+        top = std::max(top, items[i].y + items[i].font_size);
+        bottom = std::min(bottom, items[i].y);
+      }
+      // Items at its heights stand wholly in it or past the gutter; the lines
+      // in it are stacked closely, one block.
+      std::vector<float> own, beside;
+      std::size_t body_items = 0;
+      float body_near = kInf, body_far = -kInf;
+      bool clear = true;
+      std::vector<char> in(items.size(), 0);
+      for (std::size_t i : block) in[i] = 1;
+      for (std::size_t i = 0; i < items.size() && clear; ++i) {
+        const auto& it = items[i];
+        if (!usable(it) || in[i] || !(it.y < top) || !(it.y + it.font_size > bottom)) continue;
+        if (far(it) <= edge) {
+          in[i] = 1;
+          block.push_back(i);
+        } else if (near(it) >= edge + gutter) {
+          ++body_items;
+          beside.push_back(it.y);
+          body_near = std::min(body_near, near(it));
+          body_far = std::max(body_far, far(it));
+        } else {
+          clear = false;
+        }
+      }
+      if (!clear || body_items < kMinLines || !(body_far - body_near >= 2.0f * edge)) continue;
+      // The body beside is a column of text: most of its lines open at one
+      // edge (labels scattered over a figure do not).
+      std::vector<std::pair<float, float>> body_rows;  // (baseline, its lines' start)
+      for (const auto& it : items) {
+        if (!usable(it) || !(it.y < top) || !(it.y + it.font_size > bottom) || !(near(it) >= edge + gutter))
+          continue;
+        auto row = std::find_if(body_rows.begin(), body_rows.end(),
+                                [&](const auto& r) { return std::fabs(r.first - it.y) <= kStackBaseline; });
+        if (row == body_rows.end()) {
+          body_rows.emplace_back(it.y, near(it));
+        } else {
+          row->second = std::min(row->second, near(it));
+        }
+      }
+      const auto flush =
+          static_cast<std::size_t>(std::count_if(body_rows.begin(), body_rows.end(), [&](const auto& r) {
+            return r.second - body_near <= kColumnEdgePt;
+          }));
+      if (body_rows.size() < kMinLines || 4 * flush < 3 * body_rows.size()) continue;
+      // Its lines hold words: a column of line numbers or figures is no sidebar.
+      std::size_t worded = 0;
+      for (std::size_t i : block) {
+        std::size_t letters = 0;
+        for (char32_t c : text::code_points(items[i].text)) letters += text::is_alpha(c);
+        worded += letters >= 2;
+      }
+      if (2 * worded < block.size()) continue;
+      for (std::size_t i : block) own.push_back(items[i].y);
+      std::sort(own.begin(), own.end(), text::total_gt);
+      std::vector<float> rows;
+      for (float y : own)
+        if (rows.empty() || rows.back() - y > kStackBaseline) rows.push_back(y);
+      if (rows.size() < kMinLines) continue;
+      bool compact = true;
+      for (std::size_t k = 1; k < rows.size(); ++k) compact &= rows[k - 1] - rows[k] <= kPitchApart * body;
+      if (!compact) continue;
+      std::size_t shared = 0;
+      for (float y : rows) {
+        shared += std::any_of(beside.begin(), beside.end(),
+                              [&](float o) { return std::fabs(o - y) <= kStackBaseline; });
+      }
+      if (2 * shared > rows.size()) continue;
+      SideBlock out{{}, top, bottom};
+      std::vector<TextItem> kept;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        (in[i] ? out.items : kept).push_back(std::move(items[i]));
+      items = std::move(kept);
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 // The page's items without the margin numbers that stand on its first or
 // last line set well apart from the text beside them (a running head's
 // number the page-number rules left as text, "Contexts      13"). Margin
@@ -438,8 +601,30 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
   for (auto& [page, page_items] : by_page) {
     if (auto turned = turned_in_margin(page_items); !turned.empty()) aside[page] = std::move(turned);
   }
+  std::map<std::uint32_t, SideBlock> sidebars;
   for (auto& [page, stored] : by_page) {
     std::vector<TextItem> page_items = std::move(stored);  // and each page's once it is read
+    if (auto side = side_block(page_items)) {
+      // The body beside it is one column, read top down where a browser
+      // painted the lines over a float after those beside it; a block
+      // beside one of several columns (a boxed caution) stays where it
+      // stands.
+      if (detect_columns(page_items, page, xy_cut_free.contains(page)).size() < 2) {
+        // Only where lines over it were painted after lines beside it.
+        bool late = false;
+        std::optional<std::size_t> beside;
+        for (std::size_t i = 0; i < page_items.size() && !late; ++i) {
+          const float y = page_items[i].y;
+          if (y < side->top && y > side->bottom) beside = beside.value_or(i);
+          late = beside && y >= side->top;
+        }
+        if (late) top_down(page_items);
+        sidebars[page] = std::move(*side);
+      } else {
+        page_items.insert(page_items.end(), std::make_move_iterator(side->items.begin()),
+                          std::make_move_iterator(side->items.end()));
+      }
+    }
     std::vector<TextItem> reduced;
     for (const auto& it : page_items) {
       if (!page_number_candidate(it)) reduced.push_back(it);
@@ -494,6 +679,19 @@ std::vector<TextLine> reading_order(std::vector<TextItem> items,
                          columns_run_on(cols, ptrs, kRunOnLines) && columns_alike(cols, ptrs);
       group_whole(out, std::move(page_items), cols, page, value, rtl, prose);
     }
+  }
+  // A sidebar reads before the body lines beside it.
+  for (auto& [page, side] : sidebars) {
+    const auto lv = line_values.find(page);
+    const float value = lv == line_values.end() ? 0.1f : lv->second;
+    const bool rtl = page_is_rtl(side.items);
+    // Its short lines read top down, whatever order they were painted in.
+    top_down(side.items);
+    std::vector<TextLine> lines = group_single_column(std::move(side.items), rtl, value);
+    auto at = std::find_if(out.begin(), out.end(), [&](const TextLine& l) {
+      return l.page > page || (l.page == page && l.y <= side.top);
+    });
+    out.insert(at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   }
   // Each page's text set sideways in its margin is a block of its own,
   // ahead of the page's lines (after them the writer takes a line that goes

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "base/log.h"
 #include "detector/text_quality.h"
@@ -116,6 +118,95 @@ void take_text_layers(Extraction& into, Extraction layer, const std::set<std::ui
   }
 }
 
+std::set<std::uint32_t> layers_under_stamps(const std::vector<TextItem>& visible,
+                                            const std::vector<TextItem>& layer,
+                                            const std::set<std::uint32_t>& candidates) {
+  constexpr std::size_t kStampChars = 120;  // a stamp's run is no longer
+  constexpr float kMarginShare = 0.15f;     // of the image's height or width: its margin
+  const auto is_text = [](const TextItem& it) {
+    return it.kind == ItemKind::Text && !is_blank(it.text) && std::isfinite(it.x) && std::isfinite(it.y) &&
+           std::isfinite(it.width) && std::isfinite(it.height);
+  };
+  // Runs seen on every page of the document: a stamp's words, its digits aside.
+  const auto key = [](const std::string& text) {
+    std::string k;
+    for (char c : text)
+      if (!std::isdigit(static_cast<unsigned char>(c)) && !std::isspace(static_cast<unsigned char>(c)))
+        k += c;
+    return k;
+  };
+  std::map<std::uint32_t, std::set<std::string>> runs;
+  for (const auto& it : visible) {
+    if (is_text(it)) runs[it.page].insert(key(it.text));
+  }
+  const auto on_every_page = [&](const std::string& text) {
+    if (runs.size() < 2) return false;
+    const std::string k = key(text);
+    return !k.empty() &&
+           std::all_of(runs.begin(), runs.end(), [&](const auto& r) { return r.second.contains(k); });
+  };
+  struct Box {
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    void add(float a0, float b0, float a1, float b1) {
+      x0 = std::min(x0, a0), y0 = std::min(y0, b0), x1 = std::max(x1, a1), y1 = std::max(y1, b1);
+    }
+  };
+  std::set<std::uint32_t> out;
+  for (std::uint32_t p : candidates) {
+    // The page's largest image.
+    std::optional<Box> image;
+    float area = 0;
+    for (const auto& it : visible) {
+      if (it.page != p || it.kind != ItemKind::Image || !(std::fabs(it.width * it.height) > area)) continue;
+      area = std::fabs(it.width * it.height);
+      image = Box{};
+      image->add(std::min(it.x, it.x + it.width), std::min(it.y, it.y + it.height),
+                 std::max(it.x, it.x + it.width), std::max(it.y, it.y + it.height));
+    }
+    if (!image) continue;
+    Box hidden;
+    std::size_t hidden_items = 0, over_image = 0;
+    for (const auto& it : layer) {
+      if (it.page != p || !is_text(it) || (it.render_mode != 3 && it.render_mode != 7)) continue;
+      ++hidden_items;
+      const float cx = it.x + it.width * 0.5f, cy = it.y;
+      over_image += cx >= image->x0 - 2 && cx <= image->x1 + 2 && cy >= image->y0 - 2 && cy <= image->y1 + 2;
+      hidden.add(it.x, it.y, it.x + it.width, it.y + std::max(it.font_size, 0.0f));
+    }
+    if (hidden_items == 0 || 10 * over_image < 9 * hidden_items) continue;
+    const float mx = kMarginShare * (image->x1 - image->x0), my = kMarginShare * (image->y1 - image->y0);
+    bool stamps = false, only_stamps = true;
+    for (const auto& it : visible) {
+      if (it.page != p || !is_text(it)) continue;
+      stamps = true;
+      // The run's box, turned with it (a stamp up the page's edge).
+      const float w = std::max(it.width, 0.0f), h = std::max(it.font_size, 0.0f);
+      float x0 = it.x, x1 = it.x + w, y0 = it.y, y1 = it.y + h;
+      const float turn = std::fmod(std::fmod(it.rotation, 360.0f) + 360.0f, 360.0f);
+      if (turn > 45 && turn <= 135) {
+        x0 = it.x - h, x1 = it.x, y0 = it.y, y1 = it.y + w;
+      } else if (turn > 135 && turn <= 225) {
+        x0 = it.x - w, x1 = it.x, y0 = it.y - h, y1 = it.y;
+      } else if (turn > 225 && turn <= 315) {
+        x0 = it.x, x1 = it.x + h, y0 = it.y - w, y1 = it.y;
+      }
+      const bool beside = y1 <= hidden.y0 || y0 >= hidden.y1 || x1 <= hidden.x0 || x0 >= hidden.x1;
+      const bool margin =
+          y1 <= image->y0 + my || y0 >= image->y1 - my || x1 <= image->x0 + mx || x0 >= image->x1 - mx;
+      const auto chars = std::count_if(it.text.begin(), it.text.end(),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+      const bool stamp =
+          static_cast<std::size_t>(chars) <= kStampChars && ((beside && margin) || on_every_page(it.text));
+      if (!stamp) {
+        only_stamps = false;
+        break;
+      }
+    }
+    if (stamps && only_stamps) out.insert(p);
+  }
+  return out;
+}
+
 std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
     std::span<const std::uint8_t> bytes, std::optional<std::vector<std::uint32_t>> page_indices,
     Services& s) {
@@ -151,6 +242,22 @@ std::expected<PagesResult, PdfError> process_pdf_pages_with_services(
                                         page_set.empty() ? nullptr : &page_set);
   if (!extracted) return std::unexpected(std::move(extracted.error()));
   Extraction& ex = *extracted;
+  // Hidden text over the image of a page whose live text is only stamps is
+  // the page's layer, however many stamps there are.
+  std::set<std::uint32_t> stamped;
+  for (const auto& [p, scan] : scans) {
+    if (scan.hidden_text_left_out && !layer_pages.contains(p)) stamped.insert(p);
+  }
+  if (!stamped.empty()) {
+    auto layer =
+        s.extract_text_items(doc, *fonts, PageFilter(stamped), ExtractSwitches{600, true, false}, &stamped);
+    if (!layer) return std::unexpected(std::move(layer.error()));
+    for (std::uint32_t p : layers_under_stamps(ex.items, layer->items, stamped)) {
+      layer_pages.insert(p);
+      scans[p].invisible_text_layer = true;
+      scans[p].hidden_text_left_out = false;
+    }
+  }
   if (!layer_pages.empty()) {
     auto layer = s.extract_text_items(doc, *fonts, PageFilter(layer_pages), ExtractSwitches{600, true, false},
                                       &layer_pages);

@@ -173,6 +173,27 @@ std::expected<PdfResult, PdfError> run_pipeline(LoadedDocument loaded, std::uint
     }
   }
 
+  // Hidden text over the image of a page whose live text is only stamps is
+  // the page's layer, however many stamps there are.
+  if (!hidden_read) {
+    std::set<std::uint32_t> stamped;
+    for (std::uint32_t p : detection.pages_with_hidden_text) {
+      if (passes(filter, p) && !layers.contains(p)) stamped.insert(p);
+    }
+    if (!stamped.empty()) {
+      auto layer =
+          s.extract_text_items(doc, *fonts, PageFilter(stamped), ExtractSwitches{600, true, true}, &stamped);
+      if (layer) {
+        const std::set<std::uint32_t> taken = layers_under_stamps(extraction.items, layer->items, stamped);
+        if (!taken.empty()) {
+          take_text_layers(extraction, std::move(*layer), taken);
+          layers.insert(taken.begin(), taken.end());
+          for (std::uint32_t p : taken) add_page_flag(detection.flags, p, "invisible_text_layer");
+        }
+      }
+    }
+  }
+
   PageFlags flags;
   // 4. Garbage on the pages the detector sent to OCR.
   if (detection.pdf_type == PdfType::TextBased && !detection.pages_needing_ocr.empty()) {

@@ -42,6 +42,12 @@ std::string layer_lines(int n) {
 const std::string kStamp =
     "BT 0 Tr /F1 8 Tf 72 20 Td (This content downloaded from 62.122.73.250 on Mon) Tj ET";
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 PageResult page_alone(const std::string& pdf) {
   const auto r = process_pdf_pages(testing::as_bytes(pdf), std::vector<std::uint32_t>{0});
   EXPECT_TRUE(r && r->pages.size() == 1);
@@ -70,6 +76,78 @@ TEST(OcrLayers, SmallLayersUnderALiveStampAreRead) {
   EXPECT_NE(r->pages[0].markdown.find("A visible line"), std::string::npos) << r->pages[0].markdown;
   EXPECT_EQ(r->pages[0].markdown.find("Line 1 of the scanned"), std::string::npos) << r->pages[0].markdown;
   EXPECT_EQ(r->pages_with_hidden_text, std::vector<std::uint32_t>{1});
+}
+
+// A live run shown a word at a time (each word a text operation of its own).
+std::string live_words(const std::string& text, int x, int y, int size = 8) {
+  std::string t =
+      "BT 0 Tr /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) + " Td ";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    t += "(" + text.substr(at, end - at) + (end < text.size() ? " " : "") + ") Tj ";
+    at = end + 1;
+  }
+  return t + "ET ";
+}
+
+std::string many_stamps() {
+  return live_words("This content downloaded from 62.122.73.250 on Mon, 16 Jun 2014 11:23:45 AM", 72, 32) +
+         live_words("All use subject to the archive's Terms and Conditions of use", 72, 22) +
+         live_words("Archive copy of the scanned report for readers", 72, 770) + "q 0 1 -1 0 30 200 cm " +
+         live_words("Downloaded by a reader of the archive on 07/24/23", 0, 0) + "Q ";
+}
+
+// A layer under more live text than it has is still the page's layer when
+// that text is only stamps: runs in the margin beside the layer (here 40
+// text operations over five hidden lines, one stamp set up the page's
+// edge), or the same run on every page.
+// One live run in the body beside the stamps makes it a page of text again.
+TEST(OcrLayers, ALayerUnderManyStampsIsRead) {
+  for (const char* box : {"612 0 0 792 0 0", "468 0 0 600 72 120"}) {
+    SCOPED_TRACE(box);
+    const std::string pdf = scan_page(box, layer_lines(5) + many_stamps());
+    const auto r = process_pdf(testing::as_bytes(pdf));
+    ASSERT_TRUE(r && r->markdown);
+    for (const char* want :
+         {"Line 1 of the scanned", "Line 5 of the scanned", "Jun 2014 11:23:45 AM",
+          "Terms and Conditions of use", "Archive copy of the scanned report", "Downloaded by a reader"})
+      EXPECT_NE(r->markdown->find(want), std::string::npos) << want << "\n" << *r->markdown;
+    EXPECT_TRUE(r->pages_with_hidden_text.empty());
+    const PageResult page = page_alone(pdf);
+    EXPECT_FALSE(page.needs_ocr);
+    EXPECT_NE(page.markdown.find("Line 5 of the scanned"), std::string::npos) << page.markdown;
+
+    const std::string body = live_words("A live sentence of the page set in its body.", 72, 400, 10);
+    const auto mixed = process_pdf(testing::as_bytes(scan_page(box, layer_lines(5) + many_stamps() + body)));
+    ASSERT_TRUE(mixed && mixed->markdown);
+    EXPECT_EQ(mixed->markdown->find("Line 1 of the scanned"), std::string::npos) << *mixed->markdown;
+    EXPECT_EQ(mixed->pages_with_hidden_text, std::vector<std::uint32_t>{1});
+  }
+  // A watermark over the middle of every page.
+  std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 7 0 R 9 0 R] /Count 3 >>"};
+  const auto page = [](int contents) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+           "/XObject << /Im1 6 0 R >> >> /Contents " +
+           std::to_string(contents) + " 0 R >>";
+  };
+  const std::string marked = "q 612 0 0 792 0 0 cm /Im1 Do Q\n" + layer_lines(5) +
+                             live_words("Copy for the reading room only, do not reproduce it", 150, 400, 14);
+  bodies.push_back(page(4));
+  bodies.push_back(testing::stream_body("", marked));
+  bodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  bodies.push_back(
+      testing::stream_body("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8",
+                           std::string(64, '\xC8')));
+  for (int p : {8, 10}) {
+    bodies.push_back(page(p));
+    bodies.push_back(testing::stream_body("", marked));
+  }
+  const auto r = process_pdf(testing::as_bytes(testing::build_pdf(bodies)));
+  ASSERT_TRUE(r && r->markdown);
+  EXPECT_EQ(count_of(*r->markdown, "Line 5 of the scanned"), 3u) << *r->markdown;
+  EXPECT_TRUE(r->pages_with_hidden_text.empty());
 }
 
 // Hidden lines over the image of a page of live text (more live lines than

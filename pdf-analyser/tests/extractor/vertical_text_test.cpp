@@ -54,5 +54,25 @@ TEST(VerticalText, ParagraphsOfColumnsStayApart) {
   EXPECT_EQ(md.find('|'), std::string::npos) << md;
 }
 
+// Rows set glyph by glyph in a horizontal font and, between its glyphs, lone
+// glyphs of a vertical one whose positions stand on the row's baseline: the
+// vertical glyphs belong to the row, which reads in order, never as columns
+// of the vertical font beside runs of the horizontal one. Columns of
+// vertical writing (the cases above) stay columns.
+TEST(VerticalText, LoneVerticalGlyphsOnARowsBaselineReadInTheRow) {
+  const auto r = process_pdf(testing::as_bytes(testing::fixture("fonts/vertical/rows_of_two_fonts.pdf")));
+  ASSERT_TRUE(r && r->markdown);
+  const std::string& md = *r->markdown;
+  std::size_t at = 0;
+  // Codes 1 to 20, 21 to 34 (the rows of page 1), then page 2's 1 to 30.
+  for (const char* row : {"あぃいぅうぇえぉおかがきぎくぐけげこご", "さざしじすずせぜそぞただちぢ",
+                          "あぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞた"}) {
+    const std::size_t found = md.find(row, at);
+    ASSERT_NE(found, std::string::npos) << row << "\n" << md;
+    at = found + std::string(row).size();
+  }
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
+}
+
 }  // namespace
 }  // namespace pagesift

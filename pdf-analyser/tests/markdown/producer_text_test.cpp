@@ -350,6 +350,49 @@ TEST(ProducerText, ASidewaysStampInTheMarginIsABlockOfItsOwn) {
       << table;
 }
 
+// A sidebar of label/value lines on a pitch of its own beside the body is
+// read as a block before the body: each label keeps its value, and no label takes a body line; in prints of
+// reportlab, Chromium (a CSS float) and LibreOffice (a frame the body wraps round). The ordinary pages keep
+// their rows: a form's labels on their answers' baselines, and a table's narrow label column.
+TEST(ProducerText, ASidebarBesideTheBodyIsABlockOfItsOwn) {
+  const struct {
+    const char* file;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"layout/sidebars/sidebar_bylaw_aspose_p1.pdf",
+       {"Datum: 18-12-2024", "Vastgesteld door: Gemeenteraad van Heerlen",
+        "Registratienummer:", "“PARKEERVERORDENING 2025”", "In deze verordening wordt verstaan onder:"}},
+      {"layout/sidebars/sidebar_helvetica_reportlab.pdf", {}},
+      {"layout/sidebars/sidebar_times_reportlab.pdf", {}},
+      {"layout/sidebars/sidebar_dejavu_chromium.pdf", {}},
+      {"layout/sidebars/sidebar_liberation_chromium.pdf", {}},
+      {"layout/sidebars/sidebar_dejavu_libreoffice.pdf", {}},
+      {"layout/sidebars/sidebar_liberation_libreoffice.pdf", {}},
+  };
+  const std::vector<std::string> made = {"# Parking bylaw", "Date: 18-12-2024", "Adopted by: City council of",
+                                         "Heerlen", "Register number: 2024-118"};
+  for (const auto& c : cases) {
+    const std::string md = convert(c.file);
+    expect_once_in_order(md, c.order.empty() ? made : c.order, c.file);
+    if (!c.order.empty()) continue;
+    // The body's paragraph goes on after the sidebar, whole.
+    const auto body =
+        md.find("In this bylaw the following terms have the meanings given below. A company is a");
+    EXPECT_TRUE(body != std::string::npos && body > md.find("2024-118")) << c.file << "\n" << md;
+  }
+  const std::string form = convert("layout/sidebars/form_labels_reportlab.pdf");
+  expect_once_in_order(form,
+                       {"Name: Jan de Vries", "Address: Marktstraat 14", "Plate: XK-204-B", "Sector: Centre",
+                        "Date: 18 December 2024", "Signed: J. de Vries"},
+                       "form");
+  const std::string table = convert("layout/sidebars/label_table_reportlab.pdf");
+  EXPECT_EQ(count(table,
+                  "|Resident|one car parked in the home sector all day|\n"
+                  "|Company|two cars parked in the sector of the office|"),
+            1u)
+      << table;
+}
+
 // A turned running head and a turned axis label read along their own
 // baseline, a word space of a typewriter face and a change to italic
 // within them, and never join the upright row their lower end meets.

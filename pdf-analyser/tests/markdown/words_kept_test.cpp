@@ -226,6 +226,13 @@ const std::map<std::string, Allowed>& allowed_losses() {
        {"acts mode trigger who", "fault: the table builder loses cells of asciidoctor-pdf's mode table"}},
       {"tests/data/tables/producers/asciidoctor_page_foot.pdf",
        {"acts mode trigger who", "fault: the table builder loses cells of asciidoctor-pdf's mode table"}},
+      {"tests/data/fonts/vertical/rows_of_two_fonts.pdf",
+       {"aつ あ ぃい ぅう ぇえ ぉお かが きぎ くぐ けげ こご さ ざ しじ すず せぜ そぞ ただ ちぢ づて でと "
+        "ど な にぬ ねの "
+        "はば ぱひ びぴ ふぶ ぷへ べぺ ほぼ ぽ",
+        "glyphs drawn overlapping (6-point glyphs 3 points apart) make a run of each pair; the row's "
+        "Markdown joins the runs without spaces, as Japanese text is written, so each run is inside a longer "
+        "word"}},
       {"bench/data/libreoffice-manual-108p.pdf",
        {"0 100 s",
         "fault: four words of the 108-page manual do not reach the Markdown (cause not yet known)"}},
