@@ -28,13 +28,13 @@ float cell_width(const TextItem& it) {
 std::set<long> column_starts(const TextLine& line, float x0) {
   std::set<long> out;
   float right = -kInf;
+  std::size_t spaces = 0;  // a run of spaces may end one item and go on between two
   for (const TextItem& it : line.items) {
     const float cw = cell_width(it);
     if (!(cw > 0)) continue;
     const std::string_view t = it.text;
-    std::size_t spaces = 0;
     long col = std::lround((it.x - x0) / cw);
-    if (std::isfinite(right) && it.x - right >= 1.5f * cw) spaces = 2;
+    if (std::isfinite(right) && it.x - right >= 1.5f * cw) spaces = std::max<std::size_t>(spaces, 2);
     for (char32_t c : text::code_points(t)) {
       if (c == U' ') {
         ++spaces;
@@ -64,10 +64,10 @@ bool same_face(const TextItem& a, const TextItem& b) {
 }
 
 // A step right of a block's edge by a part of a cell: no run of spaces
-// sets a monospace line there.
+// sets a monospace line there. A style's hanging indent is a few cells.
 bool hanging_step(float cells) {
   const float part = cells - std::floor(cells);
-  return cells > 1.0f && part >= 0.2f && part <= 0.8f;
+  return cells > 1.0f && cells <= 12.0f && part >= 0.2f && part <= 0.8f;
 }
 
 }  // namespace
@@ -113,15 +113,21 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   // in a block whose wraps hang, at the hanging indent: a step right that
   // no number of spaces makes. Any other indented line is one of its own.
   const float cells = (first.x - code_x0) / cw;
-  const bool at_edge = std::fabs(cells) <= 0.3f && text::trim_start(first.text).size() == first.text.size();
+  const bool at_edge = std::fabs(cells) <= 0.3f && text::trim_start(first.text).size() == first.text.size() &&
+                       !text::trim(first.text).empty();
   if (hanging ? !hanging_step(cells) : !at_edge) return std::nullopt;
   // The line before ran on to the block's width: the next line's text up
   // to its first break (a space, or a hyphen or slash inside a word) would
   // not have fitted after it. A line of half the width or less ended where
   // its source line ended, whatever comes next.
   const std::vector<char32_t> tail = text::chars_of(prev_text);
-  const bool glued =
-      tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') && tail[tail.size() - 2] != U' ';
+  // A rule of dashes or equals signs ends its line: the last word of a
+  // wrapped line holds a letter or digit.
+  bool alnum = false;
+  for (std::size_t k = tail.size(); k-- > 0 && tail[k] != U' ';) alnum = alnum || text::is_alnum(tail[k]);
+  if (!alnum) return std::nullopt;
+  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
+                     text::is_alnum(tail[tail.size() - 2]);
   std::size_t seg = 0;
   const std::vector<char32_t> head = text::chars_of(next_text);
   for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
@@ -136,12 +142,10 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw) ||
       right + word <= measure - 0.6f * cw || right > measure + 2 * cw)
     return std::nullopt;
-  // Rows of a table in monospace cells, or an aligned listing, share the
-  // columns their words start at; a wrapped rest shares none.
-  const std::set<long> a = column_starts(prev, code_x0), b = column_starts(next, code_x0);
-  for (long c : b) {
-    if (a.contains(c)) return std::nullopt;
-  }
+  // Rows of a table in monospace cells, or of a listing with its comments
+  // aligned in a column, set words apart in columns: such a listing was
+  // laid out to fit its width.
+  if (!column_starts(prev, code_x0).empty()) return std::nullopt;
   // A break after a hyphen or a slash inside a word leaves no space.
   if (glued) return std::string();
   return std::string(" ");
@@ -186,6 +190,13 @@ bool repeats_line_start(std::string_view buffer, std::string_view next) {
   const auto nl = buffer.rfind('\n');
   const std::string_view last = text::trim(nl == std::string_view::npos ? buffer : buffer.substr(nl + 1));
   next = text::trim(next);
+  // Or opens with the same marker of punctuation ("//", "#", "--"): a new
+  // comment line, not the rest of the one above.
+  const auto first_word = [](std::string_view t) { return t.substr(0, t.find(' ')); };
+  const std::string_view mark = first_word(last);
+  bool punct = !mark.empty();
+  for (char32_t c : text::code_points(mark)) punct = punct && !text::is_alnum(c);
+  if (punct && first_word(next) == mark) return true;
   constexpr std::size_t kStart = 6;
   if (last.size() < kStart || next.size() < kStart) return false;
   return last.substr(0, kStart) == next.substr(0, kStart);

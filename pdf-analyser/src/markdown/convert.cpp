@@ -1357,6 +1357,18 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   };
   const std::map<std::uint32_t, float> measures = page_measures(lines, in.page_spans);
   const std::vector<bool> hanging_code = hanging_code_runs(lines, plains, measures);
+  // A document set wholly in a monospace face (a typescript, a dump of a
+  // listing) breaks its lines itself: only code set apart from running text
+  // in another face was wrapped by a print style.
+  std::size_t mono_chars = 0, all_chars = 0;
+  for (const auto& l : lines) {
+    for (const auto& it : l.items) {
+      const std::size_t n = text::char_count(text::trim(it.text));
+      all_chars += n;
+      if (is_monospace_font(it.font)) mono_chars += n;
+    }
+  }
+  const bool code_set_apart = 5 * (all_chars - mono_chars) >= all_chars;
   std::size_t code_last = lines.size();  // the open code block's last line
   // The title block, where the authors' names stand.
   const std::size_t title_end = title_block_end(lines, plains, body);
@@ -1710,7 +1722,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     }
     // The rest of a code line that the print wrapped at the block's width.
     std::optional<std::string> code_seam;
-    if (code_open && code_line && !code.empty() && code_last + 1 == li) {
+    if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
       const TextLine& before = lines[code_last];
       const bool next_line =
           before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;

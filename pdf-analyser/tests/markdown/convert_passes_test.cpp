@@ -438,6 +438,9 @@ TEST(WrappedCodeLines, JoinOnlyWhereTheLineBeforeFilledTheBox) {
        " "},
       {"at the edge in a block whose wraps hang", mono_line({{full, 60}}, 700),
        mono_line({{"tools", 60}}, 688), true, std::nullopt},
+      {"a listing whose comments stand in a column",
+       mono_line({{"data = pix.samples", 60}, {"# data = bytearray of raw pixel data (RGBA)", 264}}, 700),
+       mono_line({{"bitmap = wx.BitmapFromBufferRGBA(irect.width,", 60}}, 688), false, std::nullopt},
       {"rows of a table in monospace cells",
        mono_line({{"name", 60}, {std::string(30, 'b'), 180}, {std::string(30, 'c'), 360}}, 700),
        mono_line({{"longer-name", 60}, {"b", 180}, {"c", 360}}, 688), false, std::nullopt},
@@ -449,7 +452,9 @@ TEST(WrappedCodeLines, JoinOnlyWhereTheLineBeforeFilledTheBox) {
     EXPECT_EQ(wrapped_code_seam(c.prev, prev, c.next, next, 60, 540, c.hanging), c.seam) << c.name;
   }
   EXPECT_TRUE(repeats_line_start("apt-get install -y a\n", "apt-get install -y b"));
+  EXPECT_TRUE(repeats_line_start("x = 1\n// routine returns a point onto their\n", "// closest bound"));
   EXPECT_FALSE(repeats_line_start("apt-get install -y a\n", "tools"));
+  EXPECT_FALSE(repeats_line_start("// a comment that wraps\n", "onto the next line"));
 }
 
 // A block goes on over the page break only where it ran to its page's foot
