@@ -1257,6 +1257,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
   // A line opened by a drop cap begins its paragraph.
   const std::vector<bool> cap_starts = drop_cap_starts(lines, cap_lines);
+  const std::vector<bool> bold_starts = bold_openings_after_sentences(lines, plains, body, T);
   // Justified text whose paragraphs open with an indent: a full line at a
   // break with an unindented line after it goes on in the same paragraph,
   // even where a sentence ends at the break.
@@ -1501,7 +1502,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
-         facts.stacked_labels.contains(li) ||
+         bold_starts[li] || facts.stacked_labels.contains(li) ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;

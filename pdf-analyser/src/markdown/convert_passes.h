@@ -68,6 +68,16 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
                                              const TextLine& next, const std::string& next_text,
                                              float code_x0, float measure, bool hanging);
 
+// For each line, whether it opens a paragraph that the paragraph gap
+// misses: it stands within that gap but further below the line before than
+// the document's line pitch (its lower quartile of drops), the line before
+// ends a sentence, and this line opens in bold where the one before ends
+// in another weight, both at the column's starting side (the left, or the
+// right for lines read from the right).
+std::vector<bool> bold_openings_after_sentences(const std::vector<TextLine>& lines,
+                                                const std::vector<std::string>& plains, float body,
+                                                float paragraph_gap);
+
 // Whether `next` opens with the same six bytes as the last line of the
 // code buffer `buffer`: a statement repeated, not the rest of a wrap.
 bool repeats_line_start(std::string_view buffer, std::string_view next);

@@ -716,6 +716,46 @@ TEST(StructureFixtures, PrintedListingsReadWhole) {
   }
 }
 
+// Short paragraphs set a little further apart than their lines, each
+// opening with a bold question after the answer before, are paragraphs of
+// their own, read from the left (two faces) or from the right (Hebrew, as
+// Chromium prints it). Double-spaced and justified text, where a bold term
+// opens a line after a finished sentence at the usual pitch, stays one
+// paragraph.
+TEST(StructureFixtures, BoldQuestionsOpenTheirParagraphs) {
+  for (const char* name : {"paragraph_gaps/qa.pdf", "paragraph_gaps/qa-serif.pdf"}) {
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(
+        has(s.paragraphs, "Can I use it offline? Yes, the client keeps the last week of files on the disk."))
+        << name << "\n"
+        << md;
+    EXPECT_TRUE(has(s.paragraphs, "How large may a file be? Up to two gigabytes for every plan."))
+        << name << "\n"
+        << md;
+    EXPECT_TRUE(
+        has(s.paragraphs, "What if the upload stops? It resumes where it stopped once the line is back."))
+        << name << "\n"
+        << md;
+  }
+  {
+    const std::string md = convert_print("paragraph_gaps/hebrew-faq.chromium.pdf");
+    const Structure s = read_back(md);
+    ASSERT_GE(s.paragraphs.size(), 2u) << md;
+    EXPECT_TRUE(s.paragraphs[s.paragraphs.size() - 2].ends_with("\u05E9\u05D1\u05D5\u05E2.")) << md;
+    EXPECT_TRUE(s.paragraphs.back().starts_with("\u05DE\u05D4 ")) << md;
+  }
+  const std::pair<const char*, const char*> kept[] = {
+      {"paragraph_gaps/double-spaced.pdf", "It agreed. Quorum was reached at both meetings"},
+      {"paragraph_gaps/justified.pdf", "It was sorted. Ledgers of the branches abroad"}};
+  for (const auto& [name, seam] : kept) {
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_FALSE(s.paragraphs.empty()) << name;
+    EXPECT_NE(s.paragraphs.front().find(seam), std::string::npos) << name << "\n" << md;
+  }
+}
+
 // The same prints' real tables, a numbered column among them, stay tables.
 TEST(StructureFixtures, PrintedTablesStayTables) {
   const std::vector<std::vector<std::string>> steps = {{"Step", "Task", "Owner"},
