@@ -126,6 +126,10 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
   bool alnum = false;
   for (std::size_t k = tail.size(); k-- > 0 && tail[k] != U' ';) alnum = alnum || text::is_alnum(tail[k]);
   if (!alnum) return std::nullopt;
+  // A line that closes a bracket, ends a statement or escapes its own end
+  // (a shell's backslash, TeX's percent sign) ends its source line more
+  // often than a wrap happens to break there.
+  if (std::u32string_view(U")]};>%\\").find(tail.back()) != std::u32string_view::npos) return std::nullopt;
   const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
                      text::is_alnum(tail[tail.size() - 2]);
   std::size_t seg = 0;
@@ -138,6 +142,9 @@ std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::st
       break;
   }
   const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
+  // A long word that would not fit after a line ending well short of the
+  // box says little: source lines end anywhere before one.
+  if (seg > 16 && right + 4 * cw < measure) return std::nullopt;
   // A box narrower than 30 cells holds no listing that a print wraps.
   if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw) ||
       right + word <= measure - 0.6f * cw || right > measure + 2 * cw)
