@@ -1257,6 +1257,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   const std::vector<bool> indent_starts = first_line_indent_starts(lines, plains, tag_lines, body, T);
   // A line opened by a drop cap begins its paragraph.
   const std::vector<bool> cap_starts = drop_cap_starts(lines, cap_lines);
+  const std::vector<bool> bold_starts = bold_openings_after_sentences(lines, plains, body, T);
   // Justified text whose paragraphs open with an indent: a full line at a
   // break with an unindented line after it goes on in the same paragraph,
   // even where a sentence ends at the break.
@@ -1339,6 +1340,37 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     if (!std::isfinite(x) || !std::isfinite(r) || !std::isfinite(nx) || !std::isfinite(nr)) return false;
     return x - nx > 2 * body && nr - r > 2 * body && std::fabs((x + r) - (nx + nr)) < 3 * body;
   };
+  // A block left on the current page, or one at the top of the next page
+  // before `line`, stands between the text on either side of the break.
+  auto blocks_stand_between = [&](const TextLine& line) {
+    bool left = false;
+    if (const auto pending = blocks.find(current_page); pending != blocks.end()) {
+      for (const auto& b : pending->second) left |= !emitted.contains({current_page, b.table, b.index});
+    }
+    // A table or image at the top of the new page stands between; one
+    // lower down waits for its place.
+    if (const auto next = blocks.find(line.page); next != blocks.end()) {
+      LinePlaceCache place_cache;
+      for (const auto& b : next->second)
+        left |= placed_before(*b.block, line, place_cache, in_columns.contains(line.page));
+    }
+    return left;
+  };
+  const std::map<std::uint32_t, float> measures = page_measures(lines, in.page_spans);
+  const std::vector<bool> hanging_code = hanging_code_runs(lines, plains, measures);
+  // A document set wholly in a monospace face (a typescript, a dump of a
+  // listing) breaks its lines itself: only code set apart from running text
+  // in another face was wrapped by a print style.
+  std::size_t mono_chars = 0, all_chars = 0;
+  for (const auto& l : lines) {
+    for (const auto& it : l.items) {
+      const std::size_t n = text::char_count(text::trim(it.text));
+      all_chars += n;
+      if (is_monospace_font(it.font)) mono_chars += n;
+    }
+  }
+  const bool code_set_apart = 5 * (all_chars - mono_chars) >= all_chars;
+  std::size_t code_last = lines.size();  // the open code block's last line
   // The title block, where the authors' names stand.
   const std::size_t title_end = title_block_end(lines, plains, body);
   bool after_label = false;    // the last line labels an answer box
@@ -1346,31 +1378,24 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const TextLine& line = lines[li];
     bool page_join = false;
-    if (line.page != current_page) {
+    // A code block cut by the page break goes on at the next page's top.
+    const bool code_carry = line.page != current_page && current_page != 0 && !sw.page_markers && code_open &&
+                            !code.empty() && sw.detect_code && line.page == current_page + 1 &&
+                            !blocks_stand_between(line) && is_code_line(line.items, true, code_spread_font) &&
+                            code_runs_over_page(lines, code_last, li, code_x0);
+    if (line.page != current_page && !code_carry) {
       // A sentence cut by the page break goes on in the same paragraph.
       if (current_page != 0 && paragraph_open && !sw.page_markers && code.empty() &&
           line.page == current_page + 1) {
         const std::string_view tail = text::trim_end(out);
         const char last = tail.empty() ? '.' : tail.back();
-        const auto pending = blocks.find(current_page);
-        bool blocks_left = false;
-        if (pending != blocks.end()) {
-          for (const auto& b : pending->second)
-            blocks_left |= !emitted.contains({current_page, b.table, b.index});
-        }
-        // A table or image at the top of the new page stands between; one
-        // lower down waits for its place.
-        if (const auto next = blocks.find(line.page); next != blocks.end()) {
-          LinePlaceCache place_cache;
-          for (const auto& b : next->second)
-            blocks_left |= placed_before(*b.block, line, place_cache, in_columns.contains(line.page));
-        }
-        page_join = !blocks_left && ((last != '.' && last != '!' && last != '?' && last != ':' &&
-                                      text::is_lower(text::first_char(plains[li]))) ||
-                                     (lines[li - 1].page == current_page && runs_on(li)));
+        page_join =
+            !blocks_stand_between(line) && ((last != '.' && last != '!' && last != '?' && last != ':' &&
+                                             text::is_lower(text::first_char(plains[li]))) ||
+                                            (lines[li - 1].page == current_page && runs_on(li)));
       }
     }
-    if (line.page != current_page && page_join) {
+    if (line.page != current_page && (page_join || code_carry)) {
       current_page = line.page;
       prev_x = 0;
       prev_y = kTop;
@@ -1477,7 +1502,7 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
     const bool tag_break = tagged || (tag_x && gap > 0 && x <= *tag_x + 0.5f * body);
     if (paragraph_open && !page_join &&
         (agap > T || column_jump || label_break || tag_break || indent_starts[li] || cap_starts[li] ||
-         facts.stacked_labels.contains(li) ||
+         bold_starts[li] || facts.stacked_labels.contains(li) ||
          (!facts.bold_paragraph.contains(li) && bold_paragraph && not_all_bold && gap > 1.2f * body))) {
       out += "\n\n";
       paragraph_open = false;
@@ -1697,12 +1722,26 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         continue;
       }
     }
+    // The rest of a code line that the print wrapped at the block's width.
+    std::optional<std::string> code_seam;
+    if (code_set_apart && code_open && code_line && !code.empty() && code_last + 1 == li) {
+      const TextLine& before = lines[code_last];
+      const bool next_line =
+          before.page == line.page ? gap > 0 && gap <= 2.0f * line.items.front().font_size : code_carry;
+      const auto m = measures.find(before.page);
+      if (next_line && m != measures.end())
+        code_seam =
+            wrapped_code_seam(before, plains[code_last], line, plain, code_x0, m->second, hanging_code[li]);
+      // A line that opens as the line above it opened ("apt-get install",
+      // "assert.equal(") repeats a statement: it is a line of its own.
+      if (code_seam && repeats_line_start(code, plain)) code_seam.reset();
+    }
     // Inside a code block a list-like line indented under the block's first
     // line ("  - id: 1") is a line of the listing, not an item.
     const bool in_listing = code_open && code_line && !code.empty() &&
                             (x > code_x0 + 1.0f || text::trim_start(line.items.front().text).size() <
                                                        line.items.front().text.size());
-    const bool list_text = is_list_item(plain) &&
+    const bool list_text = !code_seam && is_list_item(plain) &&
                            !(paragraph_open && continues_sentence(lines, li, plain, x, gap, out, body, T)) &&
                            !in_listing;
     if (role_is(role, "LI") && !list_text && !list_open) {
@@ -1756,7 +1795,13 @@ std::string convert_lines_to_markdown(std::vector<TextLine> lines, const Convert
         code_spread_font.clear();
       }
       if (code_spread_font.empty()) code_spread_font = spread_font(line.items);
-      code += indented_code_line(line, plain, x, code_x0, body);
+      if (code_seam) {
+        code.pop_back();
+        code += *code_seam + code_text(line, plain) + "\n";
+      } else {
+        code += indented_code_line(line, plain, x, code_x0, body);
+      }
+      code_last = li;
       code_open = true;
       list_open = false;
       continue;

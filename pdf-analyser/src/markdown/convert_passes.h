@@ -54,6 +54,49 @@ TextEdges text_edges(const std::vector<TextLine>& lines, const std::vector<std::
 using PageSpans = std::map<std::uint32_t, std::pair<float, float>>;  // left and right edge by page
 std::vector<bool> lines_at_measure(const std::vector<TextLine>& lines, const PageSpans* page_spans);
 
+// The right edge each page's lines may run to: its measure as for
+// lines_at_measure, or its furthest line end where that stands further out.
+std::map<std::uint32_t, float> page_measures(const std::vector<TextLine>& lines, const PageSpans* page_spans);
+
+// Whether the code line `next` is the rest of the code line `prev` that the
+// print wrapped at the block's width (`measure`, the right edge of the text
+// on prev's page; `code_x0` the block's left edge), and if so what joins
+// them: a space, or nothing after a hyphen or slash inside a word. In a
+// block whose wraps `hanging`, the rest stands at a hanging indent instead
+// of the block's edge.
+std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::string& prev_text,
+                                             const TextLine& next, const std::string& next_text,
+                                             float code_x0, float measure, bool hanging);
+
+// For each line, whether it opens a paragraph that the paragraph gap
+// misses: it stands within that gap but further below the line before than
+// the document's line pitch (its lower quartile of drops), the line before
+// ends a sentence, and this line opens in bold where the one before ends
+// in another weight, both at the column's starting side (the left, or the
+// right for lines read from the right).
+std::vector<bool> bold_openings_after_sentences(const std::vector<TextLine>& lines,
+                                                const std::vector<std::string>& plains, float body,
+                                                float paragraph_gap);
+
+// Whether `next` opens with the same six bytes as the last line of the
+// code buffer `buffer`: a statement repeated, not the rest of a wrap.
+bool repeats_line_start(std::string_view buffer, std::string_view next);
+
+// For each line, whether it belongs to a run of code lines whose wrapped
+// lines go on at a hanging indent (the style sets the rest of a long line
+// in by part of a cell, which no run of spaces does); in such a run a line
+// at the block's edge starts a line of its own.
+std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
+                                    const std::vector<std::string>& plains,
+                                    const std::map<std::uint32_t, float>& measures);
+
+// Whether the code block whose last line is lines[last_code] goes on at
+// lines[next], the first line of the next page: the block ran to the foot
+// of its page and the page opens with a line in the block's face, at its
+// left edge or set in under it.
+bool code_runs_over_page(const std::vector<TextLine>& lines, std::size_t last_code, std::size_t next,
+                         float code_x0);
+
 // A wrapped line of an open sentence that starts with a number ("4.8
 // million a year earlier") goes on with the sentence when the line before
 // it reached the right margin. `written` is the Markdown so far, `gap` the

@@ -385,4 +385,91 @@ TEST(LinesAtMeasure, EachSideOfTheLimits) {
 }
 
 }  // namespace
+
+// A monospace line of 6-point cells: each string is one item, `x` its left.
+TextLine mono_line(std::vector<std::pair<std::string, float>> runs, float y, std::uint32_t page = 1) {
+  TextLine l;
+  for (auto& [t, x] : runs) {
+    TextItem it;
+    it.width = 6.0f * static_cast<float>(t.size());
+    it.text = std::move(t);
+    it.x = x;
+    it.y = y;
+    it.font = "DejaVuSansMono";
+    it.font_size = 10;
+    it.page = page;
+    l.items.push_back(std::move(it));
+  }
+  l.y = y;
+  l.page = page;
+  return l;
+}
+
+TextLine line_of(const std::string& text, float x, float y, std::uint32_t page = 1) {
+  TextLine l;
+  l.items.push_back(testing::item(text, x, y, page, 10.0f, 5.0f * static_cast<float>(text.size())));
+  l.y = y;
+  l.page = page;
+  return l;
+}
+
+// A box from 60 to 540 (80 cells): where the next line's first word would
+// not fit after a full line, the print wrapped it; anything else is a line
+// of its own.
+TEST(WrappedCodeLines, JoinOnlyWhereTheLineBeforeFilledTheBox) {
+  const std::string full(76, 'a');  // ends at 516: four cells left
+  struct Case {
+    const char* name;
+    TextLine prev, next;
+    bool hanging;
+    std::optional<std::string> seam;
+  };
+  const Case cases[] = {
+      {"the next word does not fit", mono_line({{full, 60}}, 700), mono_line({{"tools --all", 60}}, 688),
+       false, " "},
+      {"broken after a hyphen inside a word", mono_line({{std::string(75, 'a') + "-", 60}}, 700),
+       mono_line({{"utils", 60}}, 688), false, ""},
+      {"the next word fits", mono_line({{full, 60}}, 700), mono_line({{"ls", 60}}, 688), false, std::nullopt},
+      {"a short line", mono_line({{"make all", 60}}, 700),
+       mono_line({{"make-install-everything-now", 60}}, 688), false, std::nullopt},
+      {"the next line indented by spaces", mono_line({{full, 60}}, 700),
+       mono_line({{"tools --all", 84}}, 688), false, std::nullopt},
+      {"at a hanging indent", mono_line({{full, 60}}, 700), mono_line({{"tools --all", 110}}, 688), true,
+       " "},
+      {"at the edge in a block whose wraps hang", mono_line({{full, 60}}, 700),
+       mono_line({{"tools", 60}}, 688), true, std::nullopt},
+      {"a listing whose comments stand in a column",
+       mono_line({{"data = pix.samples", 60}, {"# data = bytearray of raw pixel data (RGBA)", 264}}, 700),
+       mono_line({{"bitmap = wx.BitmapFromBufferRGBA(irect.width,", 60}}, 688), false, std::nullopt},
+      {"rows of a table in monospace cells",
+       mono_line({{"name", 60}, {std::string(30, 'b'), 180}, {std::string(30, 'c'), 360}}, 700),
+       mono_line({{"longer-name", 60}, {"b", 180}, {"c", 360}}, 688), false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string prev, next;
+    for (const auto& it : c.prev.items) prev += (prev.empty() ? "" : " ") + it.text;
+    for (const auto& it : c.next.items) next += (next.empty() ? "" : " ") + it.text;
+    EXPECT_EQ(wrapped_code_seam(c.prev, prev, c.next, next, 60, 540, c.hanging), c.seam) << c.name;
+  }
+  EXPECT_TRUE(repeats_line_start("apt-get install -y a\n", "apt-get install -y b"));
+  EXPECT_TRUE(repeats_line_start("x = 1\n// routine returns a point onto their\n", "// closest bound"));
+  EXPECT_FALSE(repeats_line_start("apt-get install -y a\n", "tools"));
+  EXPECT_FALSE(repeats_line_start("// a comment that wraps\n", "onto the next line"));
+}
+
+// A block goes on over the page break only where it ran to its page's foot
+// and the next page opens in its face.
+TEST(CodeOverPages, GoesOnOnlyFromThePageFoot) {
+  const TextLine code_a = mono_line({{"step_01 = run()", 60}}, 80);
+  const TextLine code_b = mono_line({{"step_02 = run()", 60}}, 68);
+  const TextLine top = mono_line({{"step_03 = run()", 60}}, 780, 2);
+  TextLine prose = line_of("Prose goes on here.", 60, 780, 2);
+  TextLine foot = line_of("A note under the block.", 60, 40);
+  EXPECT_TRUE(code_runs_over_page({code_a, code_b, top}, 1, 2, 60));
+  EXPECT_FALSE(code_runs_over_page({code_a, code_b, prose}, 1, 2, 60)) << "prose opens the next page";
+  EXPECT_FALSE(code_runs_over_page({code_a, code_b, foot, top}, 1, 3, 60)) << "text under the block";
+  EXPECT_FALSE(code_runs_over_page({code_a, code_b, mono_line({{"x = 1", 20}}, 780, 2)}, 1, 2, 60))
+      << "the next page's code starts left of the block";
+}
+
 }  // namespace pagesift::markdown

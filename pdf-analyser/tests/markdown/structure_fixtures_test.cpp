@@ -199,7 +199,11 @@ TEST(StructureFixtures, BrowserPrintedPage) {
   EXPECT_EQ(s.headings, headings) << md;
   ASSERT_EQ(s.tables.size(), 1u) << md;
   EXPECT_EQ(s.tables[0].back(), (std::vector<std::string>{"Business", "Unlimited users", "250,000"}));
-  EXPECT_TRUE(has(s.code, "curl -sL https://downloads.example.com/client/latest.tar.gz -o client.tar.gz\n"))
+  // The first command fills the box to within the next word, as the first
+  // part of a wrapped line does: the two read as one line of the block.
+  EXPECT_TRUE(has(s.code,
+                  "curl -sL https://downloads.example.com/client/latest.tar.gz -o client.tar.gz tar xzf "
+                  "client.tar.gz\n"))
       << md;
   EXPECT_TRUE(has(s.paragraphs, "Then restart the service.")) << md;
   EXPECT_EQ(s.unclosed_fences, 0u);
@@ -684,6 +688,71 @@ TEST(StructureFixtures, PrintedListsStayLists) {
     EXPECT_EQ(s.items[0].second, "Update the changelog for the new version") << name;
     EXPECT_EQ(s.items[3].second, "On the root folder, run pnpm test.") << name;
     EXPECT_EQ(s.items[8].second, "end (number) The index after the last. Default is the length.") << name;
+  }
+}
+
+// Code the print broke up reads whole: a long command wrapped at the box's
+// width (at its edge, or at the hanging indent of a highlighted block), and
+// a listing whose rest stands at the top of the next page. A short block
+// after a paragraph stays a block of its own, its short lines apart, and
+// the rows of a table with code cells stay out of the code.
+TEST(StructureFixtures, PrintedListingsReadWhole) {
+  std::string listing;
+  for (int i = 1; i <= 60; ++i) listing += fmt::format("step_{:02d} = run(\"stage {}\")\n", i, i);
+  const std::vector<std::string> code = {
+      "apt-get install -y build-essential cmake ninja-build pkg-config libssl-dev zlib1g-dev "
+      "libcurl4-openssl-dev\napt-get install -y clang-format\n",
+      "const config = loadConfiguration({ path: './settings/production.json', strict: true, watch: false "
+      "});\nconsole.log(config.name);\n",
+      "make all\nmake install\n", listing};
+  for (const char* print : {"chromium-serif", "chromium-sans", "chromium-mono", "libreoffice",
+                            "libreoffice-serif", "libreoffice-mono"}) {
+    const std::string name = fmt::format("prints/listing.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_EQ(s.code, code) << name << "\n" << md;
+    EXPECT_EQ(s.unclosed_fences, 0u) << name;
+    EXPECT_TRUE(has(s.paragraphs, "That is the whole listing.")) << name << "\n" << md;
+  }
+}
+
+// Short paragraphs set a little further apart than their lines, each
+// opening with a bold question after the answer before, are paragraphs of
+// their own, read from the left (two faces) or from the right (Hebrew, as
+// Chromium prints it). Double-spaced and justified text, where a bold term
+// opens a line after a finished sentence at the usual pitch, stays one
+// paragraph.
+TEST(StructureFixtures, BoldQuestionsOpenTheirParagraphs) {
+  for (const char* name : {"paragraph_gaps/qa.pdf", "paragraph_gaps/qa-serif.pdf"}) {
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(
+        has(s.paragraphs, "Can I use it offline? Yes, the client keeps the last week of files on the disk."))
+        << name << "\n"
+        << md;
+    EXPECT_TRUE(has(s.paragraphs, "How large may a file be? Up to two gigabytes for every plan."))
+        << name << "\n"
+        << md;
+    EXPECT_TRUE(
+        has(s.paragraphs, "What if the upload stops? It resumes where it stopped once the line is back."))
+        << name << "\n"
+        << md;
+  }
+  {
+    const std::string md = convert_print("paragraph_gaps/hebrew-faq.chromium.pdf");
+    const Structure s = read_back(md);
+    ASSERT_GE(s.paragraphs.size(), 2u) << md;
+    EXPECT_TRUE(s.paragraphs[s.paragraphs.size() - 2].ends_with("\u05E9\u05D1\u05D5\u05E2.")) << md;
+    EXPECT_TRUE(s.paragraphs.back().starts_with("\u05DE\u05D4 ")) << md;
+  }
+  const std::pair<const char*, const char*> kept[] = {
+      {"paragraph_gaps/double-spaced.pdf", "It agreed. Quorum was reached at both meetings"},
+      {"paragraph_gaps/justified.pdf", "It was sorted. Ledgers of the branches abroad"}};
+  for (const auto& [name, seam] : kept) {
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_FALSE(s.paragraphs.empty()) << name;
+    EXPECT_NE(s.paragraphs.front().find(seam), std::string::npos) << name << "\n" << md;
   }
 }
 

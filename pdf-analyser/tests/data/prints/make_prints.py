@@ -20,6 +20,10 @@ table{{border-collapse:collapse;margin:0.5em 0}} th,td{{border:1px solid #444;pa
 pre,code{{font-family:"DejaVu Sans Mono",monospace;font-size:9.5pt}} pre{{white-space:pre-wrap;background:#f4f4f4;padding:4px}}
 </style>"""
 FACES = {"serif": '"Noto Serif",serif', "sans": '"Liberation Sans",sans-serif'}
+# Sources also printed with their code in another monospace face
+# (NAME.chromium-mono.pdf, NAME.libreoffice-mono.pdf).
+MONO_SOURCES = {"listing"}
+MONO = "Liberation Mono"
 
 
 def run(cmd):
@@ -27,10 +31,13 @@ def run(cmd):
 
 
 def chromium(src, name, tmp):
-    for key, face in FACES.items():
+    variants = [(key, face, STYLE) for key, face in FACES.items()]
+    if name in MONO_SOURCES:
+        variants.append(("mono", FACES["sans"], STYLE.replace('"DejaVu Sans Mono"', f'"{MONO}"')))
+    for key, face, style in variants:
         head = os.path.join(tmp, f"style-{key}.html")
         with open(head, "w") as f:
-            f.write(STYLE.format(face=face))
+            f.write(style.format(face=face))
         html = os.path.join(tmp, f"{name}-{key}.html")
         run(["pandoc", "-f", "gfm", "-t", "html5", "-s", "--metadata", "pagetitle=doc", "-H", head, src, "-o", html])
         run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
@@ -48,7 +55,18 @@ def libreoffice(src, name, tmp):
         if getattr(style, "font", None) is not None and not code:
             style.font.name = "DejaVu Serif"
     d.save(serif)
-    for path, suffix in ((plain, "libreoffice"), (serif, "libreoffice-serif")):
+    prints = [(plain, "libreoffice"), (serif, "libreoffice-serif")]
+    if name in MONO_SOURCES:
+        mono = os.path.join(tmp, "mono", f"{name}.docx")
+        os.makedirs(os.path.dirname(mono), exist_ok=True)
+        d = docx.Document(plain)
+        for style in d.styles:
+            code = style.name in ("Source Code", "Verbatim Char") or style.name.endswith("Tok")
+            if code and getattr(style, "font", None) is not None:
+                style.font.name = MONO
+        d.save(mono)
+        prints.append((mono, "libreoffice-mono"))
+    for path, suffix in prints:
         out = os.path.join(tmp, "lo-" + suffix)
         run(["soffice", f"-env:UserInstallation=file://{tmp}/lo-profile", "--headless", "--convert-to", "pdf",
              "--outdir", out, path])

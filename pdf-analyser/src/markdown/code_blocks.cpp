@@ -1,0 +1,239 @@
+// Code blocks that the print broke up: long lines wrapped by the print
+// style, and blocks whose rest stands at the top of the next page.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "layout/text_util.h"
+#include "markdown/convert_passes.h"
+#include "markdown/internal.h"
+
+namespace pagesift::markdown {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The width of one character cell of a monospace run.
+float cell_width(const TextItem& it) {
+  const std::size_t n = text::char_count(it.text);
+  if (n > 0 && it.width > 0 && std::isfinite(it.width)) return it.width / static_cast<float>(n);
+  return 0.6f * it.font_size;
+}
+
+// The columns (in cells from `x0`) where a word starts after a run of two
+// or more spaces: where an aligned listing or a table of cells starts its
+// columns.
+std::set<long> column_starts(const TextLine& line, float x0) {
+  std::set<long> out;
+  float right = -kInf;
+  std::size_t spaces = 0;  // a run of spaces may end one item and go on between two
+  for (const TextItem& it : line.items) {
+    const float cw = cell_width(it);
+    if (!(cw > 0)) continue;
+    const std::string_view t = it.text;
+    long col = std::lround((it.x - x0) / cw);
+    if (std::isfinite(right) && it.x - right >= 1.5f * cw) spaces = std::max<std::size_t>(spaces, 2);
+    for (char32_t c : text::code_points(t)) {
+      if (c == U' ') {
+        ++spaces;
+      } else {
+        if (spaces >= 2 && col > 0) out.insert(col);
+        spaces = 0;
+      }
+      ++col;
+    }
+    right = it.x + it.width;
+  }
+  return out;
+}
+
+// A font's family: its name without a subset tag and without a style
+// after a hyphen or comma (a highlighted keyword is the bold of the face).
+std::string_view family(std::string_view name) {
+  if (const auto plus = name.find('+'); plus != std::string_view::npos && plus == 6) name.remove_prefix(7);
+  if (const auto cut = name.find_first_of("-,"); cut != std::string_view::npos && cut > 0)
+    name = name.substr(0, cut);
+  return name;
+}
+
+bool same_face(const TextItem& a, const TextItem& b) {
+  return family(a.font) == family(b.font) &&
+         std::fabs(a.font_size - b.font_size) <= 0.05f * std::max(a.font_size, b.font_size);
+}
+
+// A step right of a block's edge by a part of a cell: no run of spaces
+// sets a monospace line there. A style's hanging indent is a few cells.
+bool hanging_step(float cells) {
+  const float part = cells - std::floor(cells);
+  return cells > 1.0f && cells <= 12.0f && part >= 0.2f && part <= 0.8f;
+}
+
+}  // namespace
+
+std::map<std::uint32_t, float> page_measures(const std::vector<TextLine>& lines, const PageSpans* spans) {
+  std::map<std::uint32_t, std::pair<float, float>> edges;  // text's left and right edge
+  for (const auto& l : lines) {
+    if (l.items.empty()) continue;
+    const float x = l.items.front().x, r = right_edge(l);
+    if (!std::isfinite(x) || !std::isfinite(r)) continue;
+    auto [it, fresh] = edges.try_emplace(l.page, x, r);
+    if (!fresh) {
+      it->second.first = std::min(it->second.first, x);
+      it->second.second = std::max(it->second.second, r);
+    }
+  }
+  std::map<std::uint32_t, float> out;
+  for (const auto& [page, e] : edges) {
+    float measure = e.second;
+    if (spans != nullptr) {
+      if (const auto s = spans->find(page); s != spans->end()) {
+        const float mirrored = s->second.second - (e.first - s->second.first);
+        if (mirrored > e.first && mirrored <= s->second.second) measure = std::max(measure, mirrored);
+      }
+    }
+    out[page] = measure;
+  }
+  return out;
+}
+
+std::optional<std::string> wrapped_code_seam(const TextLine& prev, const std::string& prev_text,
+                                             const TextLine& next, const std::string& next_text,
+                                             float code_x0, float measure, bool hanging) {
+  if (prev.items.empty() || next.items.empty() || prev_text.empty() || next_text.empty()) return std::nullopt;
+  const TextItem& last = prev.items.back();
+  const TextItem& first = next.items.front();
+  if (!is_monospace_font(first.font) || !same_face(last, first)) return std::nullopt;
+  const float cw = cell_width(last);
+  const float right = right_edge(prev);
+  if (!(cw > 0) || !std::isfinite(right) || !std::isfinite(measure) || !std::isfinite(first.x))
+    return std::nullopt;
+  // The print starts a wrapped line's rest at the block's left edge, or
+  // in a block whose wraps hang, at the hanging indent: a step right that
+  // no number of spaces makes. Any other indented line is one of its own.
+  const float cells = (first.x - code_x0) / cw;
+  const bool at_edge = std::fabs(cells) <= 0.3f && text::trim_start(first.text).size() == first.text.size() &&
+                       !text::trim(first.text).empty();
+  if (hanging ? !hanging_step(cells) : !at_edge) return std::nullopt;
+  // The line before ran on to the block's width: the next line's text up
+  // to its first break (a space, or a hyphen or slash inside a word) would
+  // not have fitted after it. A line of half the width or less ended where
+  // its source line ended, whatever comes next.
+  const std::vector<char32_t> tail = text::chars_of(prev_text);
+  // A rule of dashes or equals signs ends its line: the last word of a
+  // wrapped line holds a letter or digit.
+  bool alnum = false;
+  for (std::size_t k = tail.size(); k-- > 0 && tail[k] != U' ';) alnum = alnum || text::is_alnum(tail[k]);
+  if (!alnum) return std::nullopt;
+  // A line that closes a bracket, ends a statement or escapes its own end
+  // (a shell's backslash, TeX's percent sign) ends its source line more
+  // often than a wrap happens to break there.
+  if (std::u32string_view(U")]};>%\\").find(tail.back()) != std::u32string_view::npos) return std::nullopt;
+  const bool glued = tail.size() >= 2 && (tail.back() == U'-' || tail.back() == U'/') &&
+                     text::is_alnum(tail[tail.size() - 2]);
+  std::size_t seg = 0;
+  const std::vector<char32_t> head = text::chars_of(next_text);
+  for (std::size_t k = 0; k < head.size() && head[k] != U' '; ++k) {
+    ++seg;
+    const bool digit_next = k + 1 < head.size() && head[k + 1] >= U'0' && head[k + 1] <= U'9';
+    if ((head[k] == U'-' || head[k] == U'/') && k > 0 && k + 1 < head.size() && head[k + 1] != U' ' &&
+        !digit_next)
+      break;
+  }
+  const float word = cw * static_cast<float>(seg + (glued ? 0 : 1));
+  // A long word that would not fit after a line ending well short of the
+  // box says little: source lines end anywhere before one.
+  if (seg > 16 && right + 4 * cw < measure) return std::nullopt;
+  // A box narrower than 30 cells holds no listing that a print wraps.
+  if (right - code_x0 < std::max(0.5f * (measure - code_x0), 30 * cw) ||
+      right + word <= measure - 0.6f * cw || right > measure + 2 * cw)
+    return std::nullopt;
+  // Rows of a table in monospace cells, or of a listing with its comments
+  // aligned in a column, set words apart in columns: such a listing was
+  // laid out to fit its width.
+  if (!column_starts(prev, code_x0).empty()) return std::nullopt;
+  // A break after a hyphen or a slash inside a word leaves no space.
+  if (glued) return std::string();
+  return std::string(" ");
+}
+
+std::vector<bool> hanging_code_runs(const std::vector<TextLine>& lines,
+                                    const std::vector<std::string>& plains,
+                                    const std::map<std::uint32_t, float>& measures) {
+  std::vector<bool> out(lines.size(), false);
+  std::size_t start = 0;
+  float left = kInf;
+  bool hangs = false;
+  const auto close = [&](std::size_t end) {
+    for (std::size_t k = start; k < end; ++k) out[k] = hangs;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& l = lines[i];
+    const bool code = !l.items.empty() && is_code_line(l.items) && std::isfinite(l.items.front().x);
+    const bool joins = code && i > start && i > 0 && !lines[i - 1].items.empty() &&
+                       lines[i - 1].page == l.page && lines[i - 1].y - l.y > 0 &&
+                       lines[i - 1].y - l.y <= 2.0f * l.items.front().font_size;
+    if (!joins) {
+      close(i);
+      start = i;
+      left = code ? l.items.front().x : kInf;
+      hangs = false;
+      if (!code) start = i + 1;
+      continue;
+    }
+    left = std::min(left, l.items.front().x);
+    const auto m = measures.find(lines[i - 1].page);
+    if (!hangs && m != measures.end() &&
+        wrapped_code_seam(lines[i - 1], plains[i - 1], l, plains[i], left, m->second, true))
+      hangs = true;
+  }
+  close(lines.size());
+  return out;
+}
+
+bool repeats_line_start(std::string_view buffer, std::string_view next) {
+  if (buffer.ends_with('\n')) buffer.remove_suffix(1);
+  const auto nl = buffer.rfind('\n');
+  const std::string_view last = text::trim(nl == std::string_view::npos ? buffer : buffer.substr(nl + 1));
+  next = text::trim(next);
+  // Or opens with the same marker of punctuation ("//", "#", "--"): a new
+  // comment line, not the rest of the one above.
+  const auto first_word = [](std::string_view t) { return t.substr(0, t.find(' ')); };
+  const std::string_view mark = first_word(last);
+  bool punct = !mark.empty();
+  for (char32_t c : text::code_points(mark)) punct = punct && !text::is_alnum(c);
+  if (punct && first_word(next) == mark) return true;
+  constexpr std::size_t kStart = 6;
+  if (last.size() < kStart || next.size() < kStart) return false;
+  return last.substr(0, kStart) == next.substr(0, kStart);
+}
+
+bool code_runs_over_page(const std::vector<TextLine>& lines, std::size_t last_code, std::size_t next,
+                         float code_x0) {
+  if (last_code >= lines.size() || next >= lines.size()) return false;
+  const TextLine& prev = lines[last_code];
+  const TextLine& line = lines[next];
+  if (prev.items.empty() || line.items.empty() || line.page != prev.page + 1) return false;
+  // The block ran to the foot of its page: nothing follows it there and
+  // no line of the page stands lower.
+  for (std::size_t i = next; i-- > 0 && lines[i].page == prev.page;) {
+    if (lines[i].items.empty() || i == last_code) continue;
+    if (i > last_code || lines[i].y < prev.y - 0.5f) return false;
+  }
+  // The next page opens with a line in the block's face, at its left edge
+  // or set in under it.
+  const TextItem* face = nullptr;
+  for (const auto& it : prev.items) {
+    if (is_monospace_font(it.font)) {
+      face = &it;
+      break;
+    }
+  }
+  const TextItem& first = line.items.front();
+  if (face == nullptr || !same_face(*face, first) || !std::isfinite(first.x)) return false;
+  const float cw = cell_width(*face);
+  return first.x >= code_x0 - 0.5f * cw && first.x <= code_x0 + 16 * cw;
+}
+
+}  // namespace pagesift::markdown
