@@ -223,8 +223,9 @@ const std::map<std::string, Allowed>& allowed_losses() {
       {"tests/data/tables/producers/asciidoctor_page_foot.pdf",
        {"acts mode trigger who", "fault: the table builder loses cells of asciidoctor-pdf's mode table"}},
       {"bench/data/libreoffice-manual-108p.pdf",
-       {"0 100 s",
-        "fault: four words of the 108-page manual do not reach the Markdown (cause not yet known)"}},
+       {"0 100 s constant description octal",
+        "fault: four words of the 108-page manual do not reach the Markdown (cause not yet known); "
+        "the rest: a table's header row repeated atop its continuation on the next page is dropped"}},
   };
   return kAllowed;
 }
