@@ -79,21 +79,35 @@ bool is_marker(std::string_view t) {
   return false;
 }
 
-// Narrows the corridors by the line's items; false when an item crosses one.
-bool narrow(std::vector<Corridor>& corridors, const std::vector<TextItem>& items, const Line& line) {
+struct Group {
+  float x0 = 0, x1 = 0;
+};
+
+// Whether an item lines up with a header cell set right or centred: such a
+// column's cells start left of its header.
+bool set_like(const Group& g, float a, float b) {
+  return std::fabs(b - g.x1) <= 1.5f || std::fabs(0.5f * (a + b) - 0.5f * (g.x0 + g.x1)) <= 1.5f;
+}
+
+// Narrows the corridors by the line's items; false when an item crosses
+// one, or runs from inside one into the next column without lining up
+// with that column's header.
+bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
+            const std::vector<TextItem>& items, const Line& line) {
   for (std::size_t i : line.members) {
     const float a = items[i].x, b = right_of(items[i]);
-    for (auto& c : corridors) {
+    for (std::size_t k = 0; k < corridors.size(); ++k) {
+      auto& c = corridors[k];
       if (b <= c.lo || a >= c.hi) continue;
       if (a <= c.lo && b >= c.hi) return false;
       if (a <= c.lo) {
-        c.lo = b;
-      } else if (b >= c.hi) {
-        c.hi = a;
-      } else if (a - c.lo >= c.hi - b) {
+        c.lo = b;  // the column's cell reaches further right
+      } else if (a - c.lo <= 0.5f * line.size && b < c.hi) {
+        c.lo = b;  // the next word of the same cell
+      } else if (set_like(head[k + 1], a, b)) {
         c.hi = a;
       } else {
-        c.lo = b;
+        return false;
       }
       if (c.hi - c.lo < kMinCorridor) return false;
     }
@@ -106,10 +120,6 @@ std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it
   while (c < corridors.size() && it.x >= corridors[c].hi - 0.01f) ++c;
   return c;
 }
-
-struct Group {
-  float x0 = 0, x1 = 0;
-};
 
 class Finder {
  public:
@@ -186,6 +196,25 @@ class Finder {
     return g;
   }
 
+  // Whether a piece of the line after its first lines up with a header
+  // cell's left or right edge, past the first column.
+  bool lines_up(const std::vector<Group>& head, const Line& l) const {
+    const auto pieces = groups_of(l);
+    for (std::size_t p = 1; p < pieces.size(); ++p) {
+      for (std::size_t c = 1; c < head.size(); ++c) {
+        if (std::fabs(pieces[p].x0 - head[c].x0) <= 1.5f || std::fabs(pieces[p].x1 - head[c].x1) <= 1.5f)
+          return true;
+      }
+    }
+    return false;
+  }
+
+  // A list after the table: its marker indented from the first column's edge.
+  bool indented_marker(const std::vector<Group>& groups, const Line& l) const {
+    const TextItem& first = items_[l.members.front()];
+    return first.x > groups.front().x0 + 3.0f && is_marker(first.text);
+  }
+
   std::size_t filled_columns(const std::vector<Corridor>& corridors, const Line& l) const {
     std::vector<bool> seen(corridors.size() + 1, false);
     for (std::size_t i : l.members) seen[column_of(corridors, items_[i])] = true;
@@ -216,7 +245,7 @@ class Finder {
       const float prev = body.empty() ? head.y : lines_[body.back()].y;
       const float gap = prev - l.y;
       const bool close = body.empty() ? gap <= 2.2f * size : gap <= first_gap + 0.3f * size;
-      if (!(l.y < r.y) || !inside(r, l) || l.size > 1.15f * size) break;
+      if (!(l.y < r.y) || l.size > 1.15f * size) break;
       // The next rule ends the table where a gap sets its header apart; at
       // the rows' own spacing it rules off rows of this table (totals), which
       // is another kind of table.
@@ -225,11 +254,19 @@ class Finder {
         break;
       }
       auto narrowed = corridors;
-      if (!narrow(narrowed, items_, l)) break;
-      if (!close) {
-        // Set apart but still in the columns, cells in two of them: a total
-        // row under the table. Where it belongs is for the other readers.
-        if (!body.empty() && gap <= 2.0f * first_gap && filled_columns(narrowed, l) >= 2) return std::nullopt;
+      if (!narrow(narrowed, groups, items_, l) || indented_marker(groups, l)) {
+        // A row set apart whose label runs across a column (a total) but
+        // whose figure lines up with a header cell: for the other readers.
+        if (!body.empty() && !close && gap <= 2.0f * first_gap && inside(r, l) && lines_up(groups, l))
+          return std::nullopt;
+        break;
+      }
+      if (!close || !inside(r, l)) {
+        // Still in the columns, cells in two of them, but set apart (a total
+        // row under the table) or out past the rule: where such a row
+        // belongs is for the other readers.
+        if (!body.empty() && (close || gap <= 2.0f * first_gap) && filled_columns(narrowed, l) >= 2)
+          return std::nullopt;
         break;
       }
       corridors = std::move(narrowed);
@@ -277,7 +314,7 @@ class Finder {
             up.size < 0.85f * size)
           break;
         auto narrowed = corridors;
-        if (!narrow(narrowed, items_, up)) break;
+        if (!narrow(narrowed, groups, items_, up)) break;
         corridors = std::move(narrowed);
         rows.front().insert(rows.front().begin(), i - 1);
       }
