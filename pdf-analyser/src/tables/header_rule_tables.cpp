@@ -226,9 +226,14 @@ class Finder {
     if (!head_at) return std::nullopt;
     const Line& head = lines_[*head_at];
     const float size = head.size;
-    if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
-    // A rule over the header as well draws a grid: not this kind of table.
-    if (rule_between(r, r.y, head.y + 2.0f * size)) return std::nullopt;
+    // The header spans the table from its first column: the rule starts
+    // within a cell's padding of it and reaches past its last cell.
+    if (!inside(r, head) || r.x0 > head.x0 + 1.0f || head.x0 - r.x0 > std::max(12.0f, size) ||
+        r.x1 < head.x1 - 1.0f)
+      return std::nullopt;
+    // A rule over the header as well (over its row, wrapped or not) draws
+    // a grid or rules every row: not this kind of table.
+    if (rule_between(r, r.y, head.y + 3.5f * size)) return std::nullopt;
     const auto groups = groups_of(head);
     if (groups.size() < 2 || groups.size() > 25) return std::nullopt;
     if (is_marker(items_[head.members.front()].text)) return std::nullopt;
@@ -297,12 +302,16 @@ class Finder {
       if (!lined) return std::nullopt;
     }
     // Rows: a cell's wrapped lines stand closer than the rows, which are
-    // spaced as the header is from the first row. Without a closer pitch
+    // spaced as the header is from the first row. Without two such pitches
     // every line is a row.
-    float wrap = INFINITY;
-    for (std::size_t k = 1; k < body.size(); ++k)
-      wrap = std::min(wrap, lines_[body[k - 1]].y - lines_[body[k]].y);
-    const bool wraps = std::isfinite(wrap) && first_gap - wrap >= 2.0f;
+    float wrap = INFINITY, row_gap = 0;
+    for (std::size_t k = 1; k < body.size(); ++k) {
+      const float g = lines_[body[k - 1]].y - lines_[body[k]].y;
+      wrap = std::min(wrap, g);
+      row_gap = std::max(row_gap, g);
+    }
+    const bool wraps = std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap >= 2.0f &&
+                       std::fabs(first_gap - row_gap) <= 2.0f;
     const float row_break = 0.5f * (wrap + first_gap);
     std::vector<std::vector<std::size_t>> rows{{*head_at}};
     // A wrapped header: lines over the header at the cells' own pitch.
