@@ -226,15 +226,16 @@ class Finder {
     if (!head_at) return std::nullopt;
     const Line& head = lines_[*head_at];
     const float size = head.size;
-    // The header spans the table from its first column: the rule starts
-    // within a cell's padding of it and reaches past its last cell.
-    if (!inside(r, head) || r.x0 > head.x0 + 1.0f || head.x0 - r.x0 > std::max(12.0f, size) ||
-        r.x1 < head.x1 - 1.0f)
-      return std::nullopt;
+    // The rule spans the header and reaches past its last cell.
+    if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
+    // A header whose first cell is empty starts a column in: checked below.
+    const bool open_corner = head.x0 - r.x0 > std::max(12.0f, size);
     // A rule over the header as well (over its row, wrapped or not) draws
     // a grid or rules every row: not this kind of table.
     if (rule_between(r, r.y, head.y + 3.5f * size)) return std::nullopt;
-    const auto groups = groups_of(head);
+    auto groups = groups_of(head);
+    // An empty corner cell: a column of its own from the rule's start.
+    if (open_corner) groups.insert(groups.begin(), Group{r.x0, r.x0 + std::max(12.0f, size)});
     if (groups.size() < 2 || groups.size() > 25) return std::nullopt;
     if (is_marker(items_[head.members.front()].text)) return std::nullopt;
     std::vector<Corridor> corridors;
@@ -286,7 +287,14 @@ class Finder {
     }
     // Each column's cells line up with its header: at its left edge, its
     // right edge or its centre.
-    for (std::size_t c = 0; c < groups.size(); ++c) {
+    if (open_corner) {
+      const bool any = std::any_of(body.begin(), body.end(), [&](std::size_t b) {
+        return std::any_of(lines_[b].members.begin(), lines_[b].members.end(),
+                           [&](std::size_t i) { return column_of(corridors, items_[i]) == 0; });
+      });
+      if (!any) return std::nullopt;
+    }
+    for (std::size_t c = open_corner ? 1 : 0; c < groups.size(); ++c) {
       const float left = groups[c].x0, right = groups[c].x1, mid = 0.5f * (left + right);
       bool lined = false;
       for (std::size_t b : body) {
@@ -310,8 +318,16 @@ class Finder {
       wrap = std::min(wrap, g);
       row_gap = std::max(row_gap, g);
     }
-    const bool wraps = std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap >= 2.0f &&
-                       std::fabs(first_gap - row_gap) <= 2.0f;
+    bool wraps = std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap >= 2.0f &&
+                 std::fabs(first_gap - row_gap) <= 2.0f;
+    // One row wrapped over every line (the page ends under it): closer than
+    // the header is spaced, each later line filling fewer of the columns.
+    if (!wraps && std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap < 2.0f) {
+      const std::size_t first = filled_columns(corridors, lines_[body.front()]);
+      wraps = std::all_of(body.begin() + 1, body.end(),
+                          [&](std::size_t b) { return filled_columns(corridors, lines_[b]) < first; });
+      row_gap = first_gap;
+    }
     const float row_break = 0.5f * (wrap + first_gap);
     std::vector<std::vector<std::size_t>> rows{{*head_at}};
     // A wrapped header: lines over the header at the cells' own pitch.

@@ -44,6 +44,20 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
       {"a wrapped cell joins its row at the closer pitch",
        [](Page& p) { p.items.push_back(item("more", 200, 646, 0, 12)); },
        {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two more"}}},
+      {"one row wrapped over every line the page has left",
+       [](Page& p) {
+         p.items.resize(4);
+         p.items.push_back(item("more", 200, 666, 0, 12));
+         p.items.push_back(item("lines", 200, 652, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha", "one more lines"}}},
+      {"lines at one closer pitch, each filling the row, are rows",
+       [](Page& p) {
+         p.items[4].y = p.items[5].y = 666;
+         p.items.push_back(item("gamma", 72, 652, 0, 12));
+         p.items.push_back(item("three", 200, 652, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two"}, {"gamma", "three"}}},
       {"prose under the table crosses the column gap",
        [](Page& p) {
          p.items.push_back(item("A sentence across the whole width of the table.", 72, 640, 380, 12));
@@ -89,12 +103,29 @@ TEST(HeaderRuleTables, WhereTheTableEnds) {
          p.items[0].width = 110;
        },
        {}},
+      {"an empty corner cell makes a column of its own",
+       [](Page& p) {
+         p.items[0].text = "Name";
+         p.items[0].x = 110;
+         p.items[2].x = p.items[4].x = 110;
+         p.items.push_back(item("first", 72, 680, 30, 12));
+         p.items.push_back(item("second", 72, 660, 30, 12));
+       },
+       {{"", "Name", "Value"}, {"first", "alpha", "one"}, {"second", "beta", "two"}}},
+      {"under an empty corner, pieces that cross the header's columns end the table",
+       [](Page& p) {
+         p.items[0].x = 150;
+         p.items[2].x = p.items[4].x = 150;
+         p.items.push_back(item("Stacked", 72, 680, 40, 12));
+         p.items.push_back(item("apart", 118, 680, 40, 12));
+       },
+       {}},
       {"a rule over the row above the header rules every row",
        [](Page& p) {
          p.lines.push_back({67, 728, 460, 728, 1});
        },
        {}},
-      {"a header line of the last columns only (a header stacked over lines) is no header",
+      {"a table far in from its rule's start, with nothing in the corner's column, is not read",
        [](Page& p) {
          for (std::size_t i : {0, 2, 4}) {
            p.items[i].x = 140;
