@@ -1,5 +1,7 @@
 #include "tables/header_rule_tables.h"
 
+#include "tables/heuristic_util.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -141,6 +143,9 @@ class Finder {
 
   HeaderRuleTables run() {
     HeaderRuleTables out;
+    // A word processor's tables draw a few rules a page; hundreds are a
+    // drawing or a form, for the other readers.
+    if (rules_.size() > 200) return out;
     float below = INFINITY;  // rules from here down are free
     for (const auto& r : rules_) {
       if (!(r.y < below)) continue;
@@ -344,8 +349,17 @@ class Finder {
         rows.front().insert(rows.front().begin(), i - 1);
       }
     }
+    // A figure does not wrap under a figure: such a line is a row of its own.
+    const auto line_cells = [&](std::size_t l) {
+      std::vector<std::vector<const TextItem*>> cells(groups.size());
+      for (std::size_t i : lines_[l].members) cells[column_of(corridors, items_[i])].push_back(&items_[i]);
+      std::vector<std::string> texts;
+      for (const auto& c : cells) texts.push_back(join_cell_text(c));
+      return texts;
+    };
     for (std::size_t k = 0; k < body.size(); ++k) {
-      const bool starts = k == 0 || !wraps || lines_[body[k - 1]].y - lines_[body[k]].y > row_break;
+      const bool starts = k == 0 || !wraps || lines_[body[k - 1]].y - lines_[body[k]].y > row_break ||
+                          heur::stacks_figures(line_cells(body[k]), line_cells(body[k - 1]));
       if (starts) rows.emplace_back();
       rows.back().push_back(body[k]);
     }
