@@ -16,6 +16,7 @@
 #include "layout/text_util.h"
 #include "markdown/writer.h"
 #include "tables/column_tables.h"
+#include "tables/header_rule_tables.h"
 #include "tables/page_foot_rows.h"
 #include "tables/struct_tables.h"
 #include "tables/tables.h"
@@ -1044,14 +1045,24 @@ void run_band(const PageTableInput& in, const TableBand& band, TableCollection& 
   if (st.mask.empty()) {
     // A grid drawn only as thin filled rectangles, one per cell edge, is
     // ruled as much as one drawn with lines.
-    const auto rules = band.lines.empty() && rect.tables.empty() ? thin_rect_rules(band.rects, in.page)
-                                                                 : tables::to_segment_lines(band.lines);
+    auto rules = band.lines.empty() && rect.tables.empty() ? thin_rect_rules(band.rects, in.page)
+                                                           : tables::to_segment_lines(band.lines);
+    // Tables ruled only under their header rows come first: read as a
+    // grid, their rules join neighbouring tables into one.
+    const auto headed = tables::detect_header_rule_tables(st.items, rules, in.page);
+    for (const auto& t : headed.tables) {
+      if (!is_list_table(t)) st.accept(t, nullptr, true);
+    }
+    for (auto i = headed.used_lines.rbegin(); i != headed.used_lines.rend(); ++i)
+      rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(*i));
     auto ruled = tables::detect_ruled_tables(st.items, rules, in.page);
-    if (ruled.empty()) {
+    if (ruled.empty() && headed.tables.empty()) {
       if (const auto joined = joined_short_lines(band.lines, in.page); !joined.empty())
         ruled = tables::detect_ruled_tables(st.items, joined, in.page);
     }
-    for (const auto& t : ruled) st.accept(t, nullptr, true);
+    for (const auto& t : ruled) {
+      if (!st.shares_mask(t)) st.accept(t, nullptr, true);
+    }
   }
   if (st.mask.empty()) {
     for (const auto& h : hints) {

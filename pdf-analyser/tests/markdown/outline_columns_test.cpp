@@ -71,13 +71,15 @@ TEST(OutlineColumns, PairsOfATableOrFormStayTogether) {
                              "**Contact** Mary Somerville", "**Signed** 3 September 2027"})
       EXPECT_NE(form.find(pair), std::string::npos) << pair << "\n" << form;
   }
-  // A narrow column of constants beside wrapped descriptions (LibreOffice):
-  // each constant before its own description.
+  // A narrow column of constants beside wrapped descriptions (LibreOffice,
+  // a rule under the header row only): a table, each constant in the row of
+  // its own description.
   const auto flags = convert_text("lo_open_flags_table.pdf");
   for (const char* pair :
-       {"O\\_RDONLY Flag indicating to open a file for read-only access.",
-        "O\\_EXCL Flag indicating that opening a file should fail",
-        "O\\_NOFOLLOW Flag indicating that the open should fail if the path is a symbolic link."})
+       {"|O\\_RDONLY|Flag indicating to open a file for read-only access.|",
+        "|O\\_EXCL|Flag indicating that opening a file should fail if the O\\_CREAT flag is set and the file "
+        "already exists.|",
+        "|O\\_NOFOLLOW|Flag indicating that the open should fail if the path is a symbolic link.|"})
     EXPECT_NE(flags.find(pair), std::string::npos) << pair << "\n" << flags;
 }
 

@@ -757,30 +757,81 @@ TEST(StructureFixtures, BoldQuestionsOpenTheirParagraphs) {
 }
 
 // The same prints' real tables, a numbered column among them, stay tables.
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr const char* kPrints[] = {"chromium-serif", "chromium-sans", "libreoffice", "libreoffice-serif"};
+
+// Chromium rules every cell; Writer rules only under each header row, so
+// its tables stand one under another with nothing but a gap between them.
 TEST(StructureFixtures, PrintedTablesStayTables) {
-  const std::vector<std::vector<std::string>> steps = {{"Step", "Task", "Owner"},
-                                                       {"1", "Draft the plan", "Ana"},
-                                                       {"2", "Review the plan", "Ben"},
-                                                       {"3", "Ship it", "Cleo"}};
-  for (const char* print : {"chromium-serif", "chromium-sans"}) {
+  const Rows steps = {{"Step", "Task", "Owner"},
+                      {"1", "Draft the plan", "Ana"},
+                      {"2", "Review the plan", "Ben"},
+                      {"3", "Ship it", "Cleo"}};
+  for (const char* print : kPrints) {
     const std::string name = fmt::format("prints/options.{}.pdf", print);
     const std::string md = convert_print(name);
     const Structure s = read_back(md);
     ASSERT_EQ(s.tables.size(), 3u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].front(), (std::vector<std::string>{"Key", "Type", "Value"})) << name;
     EXPECT_EQ(s.tables[0].back(),
               (std::vector<std::string>{"disabled", "boolean", "Turns paging off and returns every row"}))
         << name;
     EXPECT_EQ(s.tables[1].size(), 5u) << name;
     EXPECT_EQ(s.tables[2], steps) << name;
+    EXPECT_EQ(s.headings.size(), 3u) << name << "\n" << md;
   }
-  // Writer rules only under the header rows: the numbered rows stay a table.
-  for (const char* print : {"libreoffice", "libreoffice-serif"}) {
-    const std::string name = fmt::format("prints/options.{}.pdf", print);
+}
+
+// Wrapped cells, two tables in a row and a list right under a table.
+TEST(StructureFixtures, PrintedTablesEndWhereTheyEnd) {
+  const Rows settings = {
+      {"Name", "Kind", "Meaning"},
+      {"retries", "number",
+       "How many times a failed request is sent again before the client gives up and reports the error"},
+      {"timeout", "number", "Seconds to wait"},
+      {"verbose", "boolean",
+       "Whether every request and every answer is written to the log, headers included"}};
+  const std::vector<Rows> rest = {{{"Code", "Text"}, {"200", "OK"}, {"404", "Not found"}},
+                                  {{"Unit", "Factor"}, {"km", "1000"}, {"cm", "0.01"}},
+                                  {{"Flag", "Effect"}, {"-q", "quiet"}, {"-v", "verbose"}}};
+  for (const char* print : kPrints) {
+    const std::string name = fmt::format("prints/tables.{}.pdf", print);
     const std::string md = convert_print(name);
     const Structure s = read_back(md);
-    ASSERT_FALSE(s.tables.empty()) << name << "\n" << md;
-    EXPECT_EQ(s.tables.back().back(), (std::vector<std::string>{"3", "Ship it", "Cleo"})) << name << "\n"
-                                                                                          << md;
+    ASSERT_EQ(s.tables.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0], settings) << name << "\n" << md;
+    for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(s.tables[i + 1], rest[i]) << name << "\n" << md;
+    ASSERT_EQ(s.items.size(), 2u) << name << "\n" << md;
+    EXPECT_EQ(s.items[0].second, "first item of the list after the table") << name;
+    EXPECT_EQ(s.headings.size(), 2u) << name << "\n" << md;
+  }
+}
+
+// Rules that underline no header row: thematic breaks in the prints, and
+// hand-drawn pages with a rule under a heading, under a title in two parts
+// and over a bulleted list. Only the drawn table is a table.
+TEST(StructureFixtures, RulesWithoutTablesStayText) {
+  for (const char* print : kPrints) {
+    const std::string name = fmt::format("prints/rules.{}.pdf", print);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    EXPECT_TRUE(s.tables.empty()) << name << "\n" << md;
+    EXPECT_EQ(s.items.size(), 2u) << name << "\n" << md;
+  }
+  for (const char* face : {"helvetica", "times"}) {
+    const std::string name = fmt::format("prints/rule_pages.{}.pdf", face);
+    const std::string md = convert_print(name);
+    const Structure s = read_back(md);
+    ASSERT_EQ(s.tables.size(), 1u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0].size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.tables[0][2],
+              (std::vector<std::string>{"workers", "4", "How many requests are served at the same time"}))
+        << name;
+    EXPECT_TRUE(has(s.paragraphs, "settings it does not know are reported and left alone.")) << name << "\n"
+                                                                                             << md;
+    EXPECT_EQ(s.items.size(), 4u) << name << "\n" << md;
+    EXPECT_EQ(s.items[0].second, "Install the runtime") << name;
   }
 }
 

@@ -234,8 +234,9 @@ const std::map<std::string, Allowed>& allowed_losses() {
         "Markdown joins the runs without spaces, as Japanese text is written, so each run is inside a longer "
         "word"}},
       {"bench/data/libreoffice-manual-108p.pdf",
-       {"0 100 s",
-        "fault: four words of the 108-page manual do not reach the Markdown (cause not yet known)"}},
+       {"0 100 s constant description octal",
+        "fault: four words of the 108-page manual do not reach the Markdown (cause not yet known); "
+        "the rest: a table's header row repeated atop its continuation on the next page is dropped"}},
   };
   return kAllowed;
 }

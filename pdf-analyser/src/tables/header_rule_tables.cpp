@@ -1,0 +1,409 @@
+#include "tables/header_rule_tables.h"
+
+#include "tables/heuristic_util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace pagesift::tables {
+namespace {
+
+struct Line {
+  float y = 0, size = 0, x0 = 0, x1 = 0;
+  std::vector<std::size_t> members;  // left to right
+};
+
+struct Rule {
+  float y = 0, x0 = 0, x1 = 0;
+  std::size_t index = 0;
+};
+
+// A gap between two header cells that no line of the table crosses.
+struct Corridor {
+  float lo = 0, hi = 0;
+};
+
+constexpr float kMinCorridor = 2.0f;  // pt: narrower, the columns touch
+constexpr float kEdgeSlack = 2.0f;    // pt: text standing out of the rule's extent
+
+float right_of(const TextItem& it) { return it.x + std::max(it.width, 0.0f); }
+
+bool usable(const TextItem& it, std::uint32_t page) {
+  if (it.page != page || it.kind != ItemKind::Text || trim(it.text).empty()) return false;
+  if (!std::isfinite(it.x) || !std::isfinite(it.y) || !std::isfinite(it.width) || !(it.font_size > 0))
+    return false;
+  const float r = std::fmod(std::fmod(it.rotation, 360.0f) + 360.0f, 360.0f);
+  return r < 1.0f || r > 359.0f;
+}
+
+std::vector<Line> text_lines(const std::vector<TextItem>& items, std::uint32_t page) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (usable(items[i], page)) order.push_back(i);
+  }
+  const auto base = [&](std::size_t i) { return items[i].y - items[i].script_offset; };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return base(a) > base(b); });
+  std::vector<Line> lines;
+  for (std::size_t i : order) {
+    const TextItem& it = items[i];
+    if (lines.empty() || std::fabs(lines.back().y - base(i)) > 0.3f * std::max(lines.back().size, 1.0f)) {
+      lines.push_back({base(i), it.font_size, it.x, right_of(it), {}});
+    }
+    Line& l = lines.back();
+    l.members.push_back(i);
+    if (it.script_offset == 0) l.size = std::max(l.size, it.font_size);
+    l.x0 = std::min(l.x0, it.x);
+    l.x1 = std::max(l.x1, right_of(it));
+  }
+  for (auto& l : lines) {
+    std::stable_sort(l.members.begin(), l.members.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].x < items[b].x; });
+  }
+  return lines;
+}
+
+// A list's marker opening the line: a bullet, a dash or an item number.
+bool is_marker(std::string_view t) {
+  t = trim(t);
+  if (t.empty()) return false;
+  static constexpr std::string_view kBullets[] = {"\u2022", "\u25E6", "\u25AA", "\u25CF", "\u2013", "-", "*"};
+  for (auto b : kBullets) {
+    if (t == b) return true;
+  }
+  if (t.size() >= 2 && t.size() <= 4 && (t.back() == '.' || t.back() == ')')) {
+    const auto body = t.substr(0, t.size() - 1);
+    return std::all_of(body.begin(), body.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+  }
+  return false;
+}
+
+struct Group {
+  float x0 = 0, x1 = 0;
+};
+
+// Whether an item lines up with a header cell set right or centred: such a
+// column's cells start left of its header.
+bool set_like(const Group& g, float a, float b) {
+  return std::fabs(b - g.x1) <= 1.5f || std::fabs(0.5f * (a + b) - 0.5f * (g.x0 + g.x1)) <= 1.5f;
+}
+
+// Narrows the corridors by the line's items; false when an item crosses
+// one, or runs from inside one into the next column without lining up
+// with that column's header.
+bool narrow(std::vector<Corridor>& corridors, const std::vector<Group>& head,
+            const std::vector<TextItem>& items, const Line& line) {
+  for (std::size_t i : line.members) {
+    const float a = items[i].x, b = right_of(items[i]);
+    for (std::size_t k = 0; k < corridors.size(); ++k) {
+      auto& c = corridors[k];
+      if (b <= c.lo || a >= c.hi) continue;
+      if (a <= c.lo && b >= c.hi) return false;
+      if (a <= c.lo) {
+        c.lo = b;  // the column's cell reaches further right
+      } else if (a - c.lo <= 0.5f * line.size && b < c.hi) {
+        c.lo = b;  // the next word of the same cell
+      } else if (set_like(head[k + 1], a, b)) {
+        c.hi = a;
+      } else {
+        return false;
+      }
+      if (c.hi - c.lo < kMinCorridor) return false;
+    }
+  }
+  return true;
+}
+
+std::size_t column_of(const std::vector<Corridor>& corridors, const TextItem& it) {
+  std::size_t c = 0;
+  while (c < corridors.size() && it.x >= corridors[c].hi - 0.01f) ++c;
+  return c;
+}
+
+class Finder {
+ public:
+  Finder(const std::vector<TextItem>& items, const std::vector<SegmentLine>& segs, std::uint32_t page)
+      : items_(items), lines_(text_lines(items, page)) {
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      const auto& s = segs[i];
+      if (s.page != page) continue;
+      const float dx = std::fabs(s.x1 - s.x0), dy = std::fabs(s.y1 - s.y0);
+      if (!std::isfinite(dx) || !std::isfinite(dy)) continue;
+      if (dy <= 0.5f && dx >= 40.0f) {
+        rules_.push_back({0.5f * (s.y0 + s.y1), std::min(s.x0, s.x1), std::max(s.x0, s.x1), i});
+      } else if (dx <= 0.5f && dy >= 8.0f) {
+        verticals_.push_back(s);
+      }
+    }
+    std::stable_sort(rules_.begin(), rules_.end(), [](const Rule& a, const Rule& b) { return a.y > b.y; });
+  }
+
+  HeaderRuleTables run() {
+    HeaderRuleTables out;
+    // A word processor's tables draw a few rules a page; hundreds are a
+    // drawing or a form, for the other readers.
+    if (rules_.size() > 200) return out;
+    float below = INFINITY;  // rules from here down are free
+    for (const auto& r : rules_) {
+      if (!(r.y < below)) continue;
+      auto t = table_under(r);
+      if (!t) continue;
+      below = t->bottom;
+      out.used_lines.push_back(r.index);
+      out.tables.push_back(std::move(t->table));
+    }
+    std::sort(out.used_lines.begin(), out.used_lines.end());
+    return out;
+  }
+
+ private:
+  struct Found {
+    Table table;
+    float bottom = 0;
+  };
+
+  bool overlaps(const Rule& r, const Rule& other) const { return other.x0 < r.x1 && other.x1 > r.x0; }
+
+  // Another rule over the extent of r with its height in [lo, hi).
+  bool rule_between(const Rule& r, float lo, float hi) const {
+    return std::any_of(rules_.begin(), rules_.end(), [&](const Rule& o) {
+      return o.index != r.index && overlaps(r, o) && o.y >= lo && o.y < hi;
+    });
+  }
+
+  bool inside(const Rule& r, const Line& l) const {
+    return l.x0 >= r.x0 - kEdgeSlack && l.x1 <= r.x1 + kEdgeSlack;
+  }
+
+  // The line a rule lies just under: its baseline within 0.9 of its size above.
+  std::optional<std::size_t> line_over(const Rule& r) const {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      const float d = lines_[i].y - r.y;
+      if (d > 0 && d <= 0.9f * lines_[i].size && (!best || lines_[i].y < lines_[*best].y)) best = i;
+    }
+    return best;
+  }
+
+  std::vector<Group> groups_of(const Line& l) const {
+    std::vector<Group> g;
+    for (std::size_t i : l.members) {
+      const TextItem& it = items_[i];
+      if (g.empty() || it.x - g.back().x1 > 0.5f * l.size) {
+        g.push_back({it.x, right_of(it)});
+      } else {
+        g.back().x1 = std::max(g.back().x1, right_of(it));
+      }
+    }
+    return g;
+  }
+
+  // Whether a piece of the line after its first lines up with a header
+  // cell's left or right edge, past the first column.
+  bool lines_up(const std::vector<Group>& head, const Line& l) const {
+    const auto pieces = groups_of(l);
+    for (std::size_t p = 1; p < pieces.size(); ++p) {
+      for (std::size_t c = 1; c < head.size(); ++c) {
+        if (std::fabs(pieces[p].x0 - head[c].x0) <= 1.5f || std::fabs(pieces[p].x1 - head[c].x1) <= 1.5f)
+          return true;
+      }
+    }
+    return false;
+  }
+
+  // A list after the table: its marker indented from the first column's edge.
+  bool indented_marker(const std::vector<Group>& groups, const Line& l) const {
+    const TextItem& first = items_[l.members.front()];
+    return first.x > groups.front().x0 + 3.0f && is_marker(first.text);
+  }
+
+  std::size_t filled_columns(const std::vector<Corridor>& corridors, const Line& l) const {
+    std::vector<bool> seen(corridors.size() + 1, false);
+    for (std::size_t i : l.members) seen[column_of(corridors, items_[i])] = true;
+    return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
+  }
+
+  std::optional<Found> table_under(const Rule& r) const {
+    const auto head_at = line_over(r);
+    if (!head_at) return std::nullopt;
+    const Line& head = lines_[*head_at];
+    const float size = head.size;
+    // The rule spans the header and reaches past its last cell.
+    if (!inside(r, head) || r.x0 > head.x0 + 1.0f || r.x1 < head.x1 - 1.0f) return std::nullopt;
+    // A header whose first cell is empty starts a column in: checked below.
+    const bool open_corner = head.x0 - r.x0 > std::max(12.0f, size);
+    // A rule over the header as well (over its row, wrapped or not) draws
+    // a grid or rules every row: not this kind of table.
+    if (rule_between(r, r.y, head.y + 3.5f * size)) return std::nullopt;
+    auto groups = groups_of(head);
+    // An empty corner cell: a column of its own from the rule's start.
+    if (open_corner) groups.insert(groups.begin(), Group{r.x0, r.x0 + std::max(12.0f, size)});
+    if (groups.size() < 2 || groups.size() > 25) return std::nullopt;
+    if (is_marker(items_[head.members.front()].text)) return std::nullopt;
+    std::vector<Corridor> corridors;
+    for (std::size_t g = 0; g + 1 < groups.size(); ++g) corridors.push_back({groups[g].x1, groups[g + 1].x0});
+
+    // The body: lines under the rule, close under each other, inside its
+    // extent, in the table's type, crossing no gap between the columns, and
+    // not the next table's header.
+    std::vector<std::size_t> body;
+    float first_gap = 0;
+    for (std::size_t i = *head_at + 1; i < lines_.size(); ++i) {
+      const Line& l = lines_[i];
+      const float prev = body.empty() ? head.y : lines_[body.back()].y;
+      const float gap = prev - l.y;
+      const bool close = body.empty() ? gap <= 2.2f * size : gap <= first_gap + 0.3f * size;
+      if (!(l.y < r.y) || l.size > 1.15f * size) break;
+      // The next rule ends the table where a gap sets its header apart; at
+      // the rows' own spacing it rules off rows of this table (totals), which
+      // is another kind of table.
+      if ((!body.empty() && rule_between(r, l.y, prev)) || rule_between(r, l.y - 0.9f * l.size, l.y)) {
+        if (close) return std::nullopt;
+        break;
+      }
+      auto narrowed = corridors;
+      if (!narrow(narrowed, groups, items_, l) || indented_marker(groups, l)) {
+        // A row set apart whose label runs across a column (a total) but
+        // whose figure lines up with a header cell: for the other readers.
+        if (!body.empty() && !close && gap <= 2.0f * first_gap && inside(r, l) && lines_up(groups, l))
+          return std::nullopt;
+        break;
+      }
+      if (!close || !inside(r, l)) {
+        // Still in the columns, cells in two of them, but set apart (a total
+        // row under the table) or out past the rule: where such a row
+        // belongs is for the other readers.
+        if (!body.empty() && (close || gap <= 2.0f * first_gap) && filled_columns(narrowed, l) >= 2)
+          return std::nullopt;
+        break;
+      }
+      corridors = std::move(narrowed);
+      if (body.empty()) first_gap = gap;
+      body.push_back(i);
+    }
+    if (body.empty()) return std::nullopt;
+    const float bottom = lines_[body.back()].y;
+    for (const auto& v : verticals_) {
+      const float x = 0.5f * (v.x0 + v.x1), lo = std::min(v.y0, v.y1), hi = std::max(v.y0, v.y1);
+      if (x > r.x0 - 6 && x < r.x1 + 6 && lo < head.y + size && hi > bottom) return std::nullopt;
+    }
+    // Each column's cells line up with its header: at its left edge, its
+    // right edge or its centre.
+    if (open_corner) {
+      const bool any = std::any_of(body.begin(), body.end(), [&](std::size_t b) {
+        return std::any_of(lines_[b].members.begin(), lines_[b].members.end(),
+                           [&](std::size_t i) { return column_of(corridors, items_[i]) == 0; });
+      });
+      if (!any) return std::nullopt;
+    }
+    for (std::size_t c = open_corner ? 1 : 0; c < groups.size(); ++c) {
+      const float left = groups[c].x0, right = groups[c].x1, mid = 0.5f * (left + right);
+      bool lined = false;
+      for (std::size_t b : body) {
+        for (std::size_t i : lines_[b].members) {
+          const TextItem& it = items_[i];
+          const float w = right_of(it);
+          if (column_of(corridors, it) == c &&
+              (std::fabs(it.x - left) <= 1.5f || std::fabs(w - right) <= 1.5f ||
+               std::fabs(0.5f * (it.x + w) - mid) <= 1.5f))
+            lined = true;
+        }
+      }
+      if (!lined) return std::nullopt;
+    }
+    // Rows: a cell's wrapped lines stand closer than the rows, which are
+    // spaced as the header is from the first row. Without two such pitches
+    // every line is a row.
+    float wrap = INFINITY, row_gap = 0;
+    for (std::size_t k = 1; k < body.size(); ++k) {
+      const float g = lines_[body[k - 1]].y - lines_[body[k]].y;
+      wrap = std::min(wrap, g);
+      row_gap = std::max(row_gap, g);
+    }
+    bool wraps = std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap >= 2.0f &&
+                 std::fabs(first_gap - row_gap) <= 2.0f;
+    // One row wrapped over every line (the page ends under it): closer than
+    // the header is spaced, each later line filling fewer of the columns.
+    if (!wraps && std::isfinite(wrap) && first_gap - wrap >= 2.0f && row_gap - wrap < 2.0f) {
+      const std::size_t first = filled_columns(corridors, lines_[body.front()]);
+      wraps = std::all_of(body.begin() + 1, body.end(),
+                          [&](std::size_t b) { return filled_columns(corridors, lines_[b]) < first; });
+      row_gap = first_gap;
+    }
+    const float row_break = 0.5f * (wrap + first_gap);
+    std::vector<std::vector<std::size_t>> rows{{*head_at}};
+    // A wrapped header: lines over the header at the cells' own pitch.
+    if (wraps) {
+      for (std::size_t i = *head_at; i > 0; --i) {
+        const Line& up = lines_[i - 1];
+        const Line& below_it = lines_[rows.front().front()];
+        if (up.y - below_it.y > wrap + 0.5f || !inside(r, up) || up.size > 1.15f * size ||
+            up.size < 0.85f * size)
+          break;
+        auto narrowed = corridors;
+        if (!narrow(narrowed, groups, items_, up)) break;
+        corridors = std::move(narrowed);
+        rows.front().insert(rows.front().begin(), i - 1);
+      }
+    }
+    // A figure does not wrap under a figure: such a line is a row of its own.
+    const auto line_cells = [&](std::size_t l) {
+      std::vector<std::vector<const TextItem*>> cells(groups.size());
+      for (std::size_t i : lines_[l].members) cells[column_of(corridors, items_[i])].push_back(&items_[i]);
+      std::vector<std::string> texts;
+      for (const auto& c : cells) texts.push_back(join_cell_text(c));
+      return texts;
+    };
+    for (std::size_t k = 0; k < body.size(); ++k) {
+      const bool starts = k == 0 || !wraps || lines_[body[k - 1]].y - lines_[body[k]].y > row_break ||
+                          heur::stacks_figures(line_cells(body[k]), line_cells(body[k - 1]));
+      if (starts) rows.emplace_back();
+      rows.back().push_back(body[k]);
+    }
+    Table t;
+    for (const auto& g : groups) t.columns.push_back(g.x0);
+    std::size_t filled_rows = 0;
+    for (const auto& row : rows) {
+      std::vector<std::vector<const TextItem*>> cells(groups.size());
+      for (std::size_t l : row) {
+        for (std::size_t i : lines_[l].members) {
+          cells[column_of(corridors, items_[i])].push_back(&items_[i]);
+          t.item_indices.push_back(i);
+        }
+      }
+      std::vector<std::string> texts;
+      std::size_t filled = 0;
+      for (const auto& c : cells) {
+        texts.push_back(join_cell_text(c));
+        filled += !texts.back().empty();
+      }
+      if (&row != &rows.front() && filled >= 2) ++filled_rows;
+      t.rows.push_back(lines_[row.front()].y);
+      t.cells.push_back(std::move(texts));
+    }
+    if (filled_rows == 0) return std::nullopt;
+    std::sort(t.item_indices.begin(), t.item_indices.end());
+    t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()), t.item_indices.end());
+    Table made =
+        make_table(std::move(t.columns), std::move(t.rows), std::move(t.cells), std::move(t.item_indices));
+    made.given_rows = true;
+    return Found{std::move(made), bottom};
+  }
+
+  const std::vector<TextItem>& items_;
+  std::vector<Line> lines_;
+  std::vector<Rule> rules_;
+  std::vector<SegmentLine> verticals_;
+};
+
+}  // namespace
+
+HeaderRuleTables detect_header_rule_tables(const std::vector<TextItem>& items,
+                                           const std::vector<SegmentLine>& lines, std::uint32_t page) {
+  return Finder(items, lines, page).run();
+}
+
+}  // namespace pagesift::tables

@@ -1,0 +1,159 @@
+// Tables ruled only under their header row, on synthetic pages: where such a
+// table ends, and the shapes that are not one.
+#include <gtest/gtest.h>
+
+#include "heur_items.h"
+#include "tables/header_rule_tables.h"
+
+namespace pagesift::tables {
+namespace {
+
+using testing_heur::item;
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Page {
+  std::vector<TextItem> items;
+  std::vector<SegmentLine> lines;
+};
+
+// A two-column table in 12 pt: header at 700, its rule at 695, rows 20 apart.
+Page base_page() {
+  Page p;
+  for (auto [text, x, y] : {std::tuple{"Key", 72.0f, 700.0f},
+                            {"Value", 200.0f, 700.0f},
+                            {"alpha", 72.0f, 680.0f},
+                            {"one", 200.0f, 680.0f},
+                            {"beta", 72.0f, 660.0f},
+                            {"two", 200.0f, 660.0f}})
+    p.items.push_back(item(text, x, y, 0, 12));
+  p.lines.push_back({67, 695, 460, 695, 1});
+  return p;
+}
+
+struct Case {
+  const char* name;
+  void (*change)(Page&);
+  Rows want;  // empty: no table
+};
+
+const Rows kPlain = {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two"}};
+
+TEST(HeaderRuleTables, WhereTheTableEnds) {
+  const Case cases[] = {
+      {"plain", [](Page&) {}, kPlain},
+      {"a wrapped cell joins its row at the closer pitch",
+       [](Page& p) { p.items.push_back(item("more", 200, 646, 0, 12)); },
+       {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two more"}}},
+      {"one row wrapped over every line the page has left",
+       [](Page& p) {
+         p.items.resize(4);
+         p.items.push_back(item("more", 200, 666, 0, 12));
+         p.items.push_back(item("lines", 200, 652, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha", "one more lines"}}},
+      {"lines at one closer pitch, each filling the row, are rows",
+       [](Page& p) {
+         p.items[4].y = p.items[5].y = 666;
+         p.items.push_back(item("gamma", 72, 652, 0, 12));
+         p.items.push_back(item("three", 200, 652, 0, 12));
+       },
+       {{"Key", "Value"}, {"alpha", "one"}, {"beta", "two"}, {"gamma", "three"}}},
+      {"prose under the table crosses the column gap",
+       [](Page& p) {
+         p.items.push_back(item("A sentence across the whole width of the table.", 72, 640, 380, 12));
+       },
+       kPlain},
+      {"a short line set apart by a gap stays out",
+       [](Page& p) { p.items.push_back(item("See below.", 72, 625, 0, 12)); }, kPlain},
+      {"a line in the table's type but larger (a heading) stays out",
+       [](Page& p) { p.items.push_back(item("Next", 72, 640, 0, 16)); }, kPlain},
+      {"an indented list marker ends the table",
+       [](Page& p) {
+         p.items.push_back(item("\u2022", 84, 640, 4, 12));
+         p.items.push_back(item("item", 108, 640, 0, 12));
+       },
+       kPlain},
+      {"the next table's header over its own rule ends it",
+       [](Page& p) {
+         p.items.push_back(item("Code", 72, 610, 0, 12));
+         p.items.push_back(item("Text", 200, 610, 0, 12));
+         p.lines.push_back({67, 605, 460, 605, 1});
+       },
+       kPlain},
+      {"a row set apart but lined up with the columns is left to other readers",
+       [](Page& p) {
+         p.items.push_back(item("gamma", 72, 630, 0, 12));
+         p.items.push_back(item("three", 200, 630, 0, 12));
+       },
+       {}},
+      {"a rule over the header too draws a grid",
+       [](Page& p) {
+         p.lines.push_back({67, 714, 460, 714, 1});
+       },
+       {}},
+      {"a vertical rule through the table draws a grid",
+       [](Page& p) {
+         p.lines.push_back({190, 650, 190, 712, 1});
+       },
+       {}},
+      {"a header of one piece (a heading over a rule) is no header",
+       [](Page& p) {
+         p.items.erase(p.items.begin() + 1);
+         p.items[0].text = "Installation notes";
+         p.items[0].width = 110;
+       },
+       {}},
+      {"an empty corner cell makes a column of its own",
+       [](Page& p) {
+         p.items[0].text = "Name";
+         p.items[0].x = 110;
+         p.items[2].x = p.items[4].x = 110;
+         p.items.push_back(item("first", 72, 680, 30, 12));
+         p.items.push_back(item("second", 72, 660, 30, 12));
+       },
+       {{"", "Name", "Value"}, {"first", "alpha", "one"}, {"second", "beta", "two"}}},
+      {"under an empty corner, pieces that cross the header's columns end the table",
+       [](Page& p) {
+         p.items[0].x = 150;
+         p.items[2].x = p.items[4].x = 150;
+         p.items.push_back(item("Stacked", 72, 680, 40, 12));
+         p.items.push_back(item("apart", 118, 680, 40, 12));
+       },
+       {}},
+      {"a rule over the row above the header rules every row",
+       [](Page& p) {
+         p.lines.push_back({67, 728, 460, 728, 1});
+       },
+       {}},
+      {"a table far in from its rule's start, with nothing in the corner's column, is not read",
+       [](Page& p) {
+         for (std::size_t i : {0, 2, 4}) {
+           p.items[i].x = 140;
+           p.items[i].width = 20;
+         }
+       },
+       {}},
+      {"a header standing out past the rule is no header", [](Page& p) { p.lines[0].x1 = 215; }, {}},
+  };
+  for (const auto& c : cases) {
+    Page p = base_page();
+    c.change(p);
+    const auto found = detect_header_rule_tables(p.items, p.lines, 1);
+    if (c.want.empty()) {
+      EXPECT_TRUE(found.tables.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(found.tables.size(), 1u) << c.name;
+    EXPECT_EQ(found.tables[0].cells, c.want) << c.name;
+    EXPECT_EQ(found.used_lines, std::vector<std::size_t>{0}) << c.name;
+    // Only the table's own items are claimed.
+    std::size_t claimed = 0;
+    for (const auto& row : c.want)
+      for (const auto& cell : row)
+        claimed += cell.empty() ? 0 : std::count(cell.begin(), cell.end(), ' ') + 1;
+    EXPECT_EQ(found.tables[0].item_indices.size(), claimed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pagesift::tables
