@@ -417,8 +417,12 @@ void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row
       if (chars.size() < 2 || std::none_of(chars.begin(), chars.end(), is_rtl_char) ||
           std::any_of(chars.begin(), chars.end(), combining))
         continue;
+      // A mark at its pen stands on a letter boundary; one at its ink
+      // stands inside the letter it belongs to.
       const float per = w.width / static_cast<float>(chars.size());
-      const auto right = static_cast<std::size_t>(std::floor((w.x + w.width - m.x) / per + 0.5f));
+      const float letters = (w.x + w.width - m.x) / per;
+      const auto right =
+          static_cast<std::size_t>(m.mark_at_ink ? std::ceil(letters) : std::floor(letters + 0.5f));
       const std::size_t at = std::clamp<std::size_t>(right, 1, chars.size());
       UErrorCode status = U_ZERO_ERROR;
       const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

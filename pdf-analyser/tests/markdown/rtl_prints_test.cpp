@@ -29,36 +29,32 @@ std::size_t count(const std::string& md, const std::string& what) {
 }
 
 // Phrases of rtl_mixed.html, in logical order, and what each fault made of
-// them: Latin words backwards, points on the next letter, a lam-alef turned,
-// mirrored brackets, the non-joiner dropped.
+// them: Latin words backwards, points on the next letter, Arabic vowels on
+// the letter before theirs, word gaps opened beside a point, a lam-alef
+// turned, mirrored brackets, the non-joiner dropped.
 const std::vector<std::string> kPhrases = {
     "אני משתמש ב-Linux כל יום ובדפדפן Firefox בעבודה.",
     "הספרייה Qt (או חדשה יותר)",
     "מִין: זָכָר או נְקֵבָה.",
     "חפש ב-Github את הקוד.",
     "أستخدم نظام Linux كل يوم مع متصفح Firefox (بحسب الحاجة",
-    "السَّلَامُ",
+    "السَّلَامُ عَلَيْكُمْ وَرَحْمَةُ اللَّهِ.",
     "این ویژگی می\u200Cتواند مقدار را تغییر دهد و کاربر می\u200Cکند.",
     "The word for peace is سلام in Arabic and שלום in Hebrew.",
 };
-const std::vector<std::string> kFaults = {"xuniL", "xoferiF", "buhtiG", "nohtyP", ")או",     "مُا",
-                                          "سالم",  "מיִן",     "נקְ",     "מ ִ",     "می تواند"};
+const std::vector<std::string> kFaults = {"xuniL", "xoferiF", "buhtiG", "nohtyP", ")או",      "مُا",
+                                          "سالم",  "מיִן",     "נקְ",     "מ ִ",     "می تواند", "علَ",
+                                          "مُْ",     "اللهَ",    "ז כ",    "נ ק"};
 
 TEST(RightToLeftPrints, WordsMarksAndBracketsReadInLogicalOrder) {
   for (const char* file : {"text/rtl_mixed_noto_chromium.pdf", "text/rtl_mixed_dejavu_chromium.pdf",
-                           "text/rtl_mixed_noto_libreoffice.pdf"}) {
+                           "text/rtl_mixed_noto_libreoffice.pdf", "text/rtl_mixed_dejavu_libreoffice.pdf"}) {
     const std::string md = convert(file);
     for (const auto& p : kPhrases) EXPECT_EQ(count(md, p), 1u) << file << ": " << p << "\n" << md;
     for (const auto& f : kFaults) EXPECT_EQ(md.find(f), std::string::npos) << file << ": " << f << "\n" << md;
     // The bullets drawn at the right end of the items open list items.
     EXPECT_EQ(count(md, "- פריט ראשון ברשימה\n- פריט שני עם Python"), 1u) << file << "\n" << md;
   }
-  // LibreOffice sets the Arabic vowels of DejaVu Sans apart from their
-  // letters: only the words around them are checked there.
-  const std::string md = convert("text/rtl_mixed_dejavu_libreoffice.pdf");
-  for (const char* p : {"אני משתמש ב-Linux כל יום ובדפדפן Firefox בעבודה.",
-                        "מִין:", "The word for peace is سلام in Arabic and שלום in Hebrew.", "می\u200Cکند"})
-    EXPECT_EQ(count(md, p), 1u) << p << "\n" << md;
 }
 
 // Real prints: Chromium's Hebrew and Arabic lines with Latin words, an
