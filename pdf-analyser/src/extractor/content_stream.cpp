@@ -1424,7 +1424,9 @@ class Interpreter {
       if (held > 0 && !on) out.append(bytes.substr(held_from, held));
       out.append(bytes.substr(i, step));
       if (on) {
-        out.append(bytes.substr(held_from, held));
+        // Reversed with the string, several marks of a letter stand last
+        // first too.
+        for (std::size_t k = held; k >= step; k -= step) out.append(bytes.substr(held_from + k - step, step));
         moved = true;
       }
       held = 0;
@@ -2733,12 +2735,86 @@ class Interpreter {
       const auto& forward = turn == 1 ? rtl_up_items_ : rtl_down_items_;
       rtl_items_.insert(rtl_items_.end(), forward.begin(), forward.end());
     }
-    for (std::size_t i : rtl_items_) {
+    const std::vector<bool> rtl_lines = rtl_lines_of_mixed_runs();
+    for (std::size_t k = 0; k < rtl_items_.size(); ++k) {
+      const std::size_t i = rtl_items_[k];
       if (i >= result_.items.size()) continue;
       TextItem& item = result_.items[i];
-      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text));
+      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text) || rtl_lines[k]);
     }
     result_.logical_order = !rtl_items_.empty() || drawn_logical_;
+  }
+
+  // A run in visual order holding more Latin letters than right-to-left
+  // ones reads either way round: "Github -ב שפח" is "חפש ב- Github" in a
+  // right-to-left line and "Github -חפש ב" in a left-to-right one. It is a
+  // right-to-left line when its right end is a right-to-left letter and its
+  // left end a Latin one, the page's letters are mostly right-to-left, and it
+  // is set flush right with a right-to-left run of its size that starts
+  // elsewhere (a column of right-to-left lines). Per entry of `rtl_items_`.
+  std::vector<bool> rtl_lines_of_mixed_runs() const {
+    std::vector<bool> out(rtl_items_.size(), false);
+    const auto strong = [](std::string_view text, bool last) {
+      std::u32string chars;
+      std::size_t pos = 0;
+      while (pos < text.size()) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+        if (len == 0) break;
+        chars.push_back(c);
+        pos += len;
+      }
+      for (std::size_t k = 0; k < chars.size(); ++k) {
+        const char32_t c = chars[last ? chars.size() - 1 - k : k];
+        const auto d = u_charDirection(static_cast<UChar32>(c));
+        if (d == U_LEFT_TO_RIGHT) return 1;
+        if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return 2;
+      }
+      return 0;
+    };
+    std::vector<std::size_t> mixed;
+    for (std::size_t k = 0; k < rtl_items_.size(); ++k) {
+      const std::size_t i = rtl_items_[k];
+      if (i >= result_.items.size()) continue;
+      const TextItem& it = result_.items[i];
+      if (!bidi::mostly_rtl(it.text) && strong(it.text, false) == 1 && strong(it.text, true) == 2)
+        mixed.push_back(k);
+    }
+    // A few such runs a page: a page of thousands is no column of lines.
+    if (mixed.empty() || mixed.size() > 64) return out;
+    std::size_t rtl = 0, ltr = 0;
+    for (const TextItem& it : result_.items) {
+      if (it.page != page_ || it.kind != ItemKind::Text) continue;
+      std::size_t pos = 0;
+      while (pos < it.text.size()) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(it.text, pos, &len);
+        if (len == 0) break;
+        pos += len;
+        const auto d = u_charDirection(static_cast<UChar32>(c));
+        rtl += d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+        ltr += d == U_LEFT_TO_RIGHT;
+      }
+    }
+    if (!(rtl > ltr)) return out;
+    for (std::size_t k : mixed) {
+      const TextItem& it = result_.items[rtl_items_[k]];
+      const float size = std::fabs(it.font_size);
+      if (!(size > 0) || !(it.width > 0)) continue;
+      for (std::size_t j : rtl_items_) {
+        if (j >= result_.items.size()) continue;
+        const TextItem& o = result_.items[j];
+        if (&o == &it || !bidi::mostly_rtl(o.text) || !(o.width > 0) ||
+            !(std::fabs(std::fabs(o.font_size) - size) <= 0.1f * size))
+          continue;
+        if (std::fabs((o.x + o.width) - (it.x + it.width)) <= 0.2f * size &&
+            std::fabs(o.x - it.x) >= 0.5f * size) {
+          out[k] = true;
+          break;
+        }
+      }
+    }
+    return out;
   }
 
   // 0 when the page stays as drawn; 1 when its text runs up the page, 2

@@ -57,6 +57,23 @@ TEST(RightToLeftPrints, WordsMarksAndBracketsReadInLogicalOrder) {
   }
 }
 
+// Pointed Hebrew written as plain reversals, each point before its letter:
+// the point goes to the letter its ink is drawn over (both faces draw it
+// right of the pen), and with no font program to the letter after it. The
+// unpointed line and an English line with a Hebrew word stay as they are; a
+// Hebrew line with a Latin word set flush right in the Hebrew column reads
+// right to left.
+TEST(RightToLeftPrints, PointsOfReversedStringsStayOnTheirLetters) {
+  for (const char* file : {"text/visual_marks.pdf", "text/visual_marks_unembedded.pdf"}) {
+    const std::string md = convert(file);
+    for (const char* p : {"מִין: זָכָר או נְקֵבָה.", "שָׁלוֹם עֲלֵיכֶם חֲבֵרִים.", "שלום עולם וכל יושביו.",
+                          "אנא ספר לנו על עצמך: חפש ב- Github", "Read the word שלום aloud"})
+      EXPECT_NE(md.find(p), std::string::npos) << file << ": " << p << "\n" << md;
+    for (const char* f : {"מיִן", "נקְ", "שלָׁ", "Github -חפש"})
+      EXPECT_EQ(md.find(f), std::string::npos) << file << ": " << f << "\n" << md;
+  }
+}
+
 // Real prints: Chromium's Hebrew and Arabic lines with Latin words, an
 // English paragraph with a lam-alef whose lines the taller Arabic face sets
 // apart (still one paragraph), and LibreOffice's brackets.
