@@ -1089,6 +1089,19 @@ class Interpreter {
         geometry(trm, advance, f.g.th, f.g.font_size, size, font != nullptr && font->glyphs_flipped);
     count_orientation(trm, f.g.th, f.g.font_size);
     std::string text = push_without_controls(decoded);
+    // The glue between the letters of one glyph (a lam-alef) holds them
+    // together through the reversal of a run in visual order; item merging
+    // takes it out.
+    static constexpr std::string_view kGlue = "\xEF\xBF\xBE";
+    if (decoded.find(kGlue) != std::string::npos && has_rtl_letter(decoded)) {
+      text.clear();
+      for (std::size_t from = 0; from <= decoded.size();) {
+        const std::size_t at = std::min(decoded.find(kGlue, from), decoded.size());
+        if (from > 0) text += kGlue;
+        text += push_without_controls(decoded.substr(from, at - from));
+        from = at + kGlue.size();
+      }
+    }
     const bool blank = std::all_of(text.begin(), text.end(),
                                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }) ||
                        text.find_first_not_of(" \t\r\n") == std::string::npos;

@@ -94,6 +94,9 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
       {"samples/rtl_brackets_libreoffice.pdf",
        {"בגרסה 6.5 (או חדשה יותר).", "חיבור לרשת Wi-Fi (לא חובה)."},
        {")או", "(."}},
+      // A lam-alef glyph mapped to both letters stays whole through the
+      // reversal of its run.
+      {"samples/arabic_lam_alef_libreoffice.pdf", {"استخدم الأمر pip install toolkit"}, {"األمر"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
