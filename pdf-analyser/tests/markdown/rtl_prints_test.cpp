@@ -97,6 +97,12 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
       // A lam-alef glyph mapped to both letters stays whole through the
       // reversal of its run.
       {"samples/arabic_lam_alef_libreoffice.pdf", {"استخدم الأمر pip install toolkit"}, {"األمر"}},
+      // A Hebrew line with more Latin letters than Hebrew ones on a Hebrew
+      // page still starts at its right end (the English page above, whose
+      // line ends in a Hebrew word, reads from the left).
+      {"samples/hebrew_latin_names_libreoffice.pdf",
+       {"המערכת תומכת ב-PostgreSQL 15 וב-SQLite, ונבדקה על Ubuntu 22.04 ועל Debian 12."},
+       {".Debian 12", "15המערכת"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
