@@ -1111,6 +1111,19 @@ class Interpreter {
         geometry(trm, advance, f.g.th, f.g.font_size, size, font != nullptr && font->glyphs_flipped);
     count_orientation(trm, f.g.th, f.g.font_size);
     std::string text = push_without_controls(decoded);
+    // The glue between the letters of one glyph (a lam-alef) holds them
+    // together through the reversal of a run in visual order; item merging
+    // takes it out.
+    static constexpr std::string_view kGlue = "\xEF\xBF\xBE";
+    if (decoded.find(kGlue) != std::string::npos && has_rtl_letter(decoded)) {
+      text.clear();
+      for (std::size_t from = 0; from <= decoded.size();) {
+        const std::size_t at = std::min(decoded.find(kGlue, from), decoded.size());
+        if (from > 0) text += kGlue;
+        text += push_without_controls(decoded.substr(from, at - from));
+        from = at + kGlue.size();
+      }
+    }
     const bool blank = std::all_of(text.begin(), text.end(),
                                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }) ||
                        text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -1414,6 +1427,80 @@ class Interpreter {
     return true;
   }
 
+  // The codes of a shown string with every mark drawn ahead moved after the
+  // letter its ink falls on, so that the text holds each mark after its
+  // letter as combining marks are written; empty when no mark moves. The
+  // letter is the next code that advances, and the middle of the mark's ink
+  // must lie inside its box.
+  static std::string marks_onto_their_letters(const ExtractFont& font, std::string_view bytes) {
+    const std::size_t step = font.two_byte ? 2 : 1;
+    const std::size_t n = bytes.size() - bytes.size() % step;
+    const auto code_at = [&](std::size_t i) {
+      std::uint32_t v = static_cast<unsigned char>(bytes[i]);
+      if (step == 2) v = (v << 8) | static_cast<unsigned char>(bytes[i + 1]);
+      return v;
+    };
+    std::string out;
+    bool moved = false;
+    std::size_t held = 0, held_from = 0;  // marks drawn ahead awaiting their letter
+    float reach_lo = 0, reach_hi = 0;     // the middles of their ink from the pen
+    for (std::size_t i = 0; i < n; i += step) {
+      const std::uint32_t code = code_at(i);
+      const float w = mark_width(font, code);
+      const auto m = font.mark_ink.find(code);
+      if (m != font.mark_ink.end() && w == 0 && m->second.left >= 0) {
+        const float middle = 0.5f * (m->second.left + m->second.right);
+        reach_lo = held == 0 ? middle : std::min(reach_lo, middle);
+        reach_hi = held == 0 ? middle : std::max(reach_hi, middle);
+        if (held == 0) held_from = i;
+        held += step;
+        continue;
+      }
+      const bool on = held > 0 && w > 0 && reach_lo >= 0 && reach_hi <= w;
+      if (held > 0 && !on) out.append(bytes.substr(held_from, held));
+      out.append(bytes.substr(i, step));
+      if (on) {
+        // Reversed with the string, several marks of a letter stand last
+        // first too.
+        for (std::size_t k = held; k >= step; k -= step) out.append(bytes.substr(held_from + k - step, step));
+        moved = true;
+      }
+      held = 0;
+    }
+    if (held > 0) out.append(bytes.substr(held_from, held));
+    if (!moved) return {};
+    out.append(bytes.substr(n));
+    return out;
+  }
+
+  static float mark_width(const ExtractFont& font, std::uint32_t code) {
+    const auto w = font.widths.find(static_cast<std::uint16_t>(code));
+    return static_cast<float>(w != font.widths.end() ? w->second : (font.two_byte ? font.default_width : 0));
+  }
+
+  // A right-to-left mark drawn by itself with no advance stands where its
+  // ink is, not at its pen: a program may draw it right of the pen, over
+  // the letter whose origin lies beyond it (LibreOffice places Arabic
+  // vowels so).
+  void place_lone_mark(const Frame& f, const ExtractFont& font, std::string_view shown, const Matrix& trm,
+                       float advance) {
+    const std::size_t step = font.two_byte ? 2 : 1;
+    if (shown.size() != step || advance != 0 || result_.items.empty()) return;
+    std::uint32_t code = static_cast<unsigned char>(shown[0]);
+    if (step == 2) code = (code << 8) | static_cast<unsigned char>(shown[1]);
+    const auto m = font.mark_ink.find(code);
+    if (m == font.mark_ink.end() || !(m->second.right > m->second.left) ||
+        !(std::fabs(trm.b) <= 0.01f * std::fabs(trm.a)))
+      return;
+    TextItem& item = result_.items.back();
+    if (item.kind != ItemKind::Text || item.width != 0) return;
+    const float centre = 0.5f * (m->second.left + m->second.right) * font.width_scale;
+    const float shift = centre * f.g.font_size * f.g.th * trm.a;
+    if (!std::isfinite(shift)) return;
+    item.x += shift;
+    item.mark_at_ink = true;
+  }
+
   void show_run(Frame& f, const Operand& s) {
     const ExtractFont* font = font_of(f);
     if (!s.text.empty()) apply_candidate(f);
@@ -1427,6 +1514,11 @@ class Interpreter {
     if (shown.empty()) {
       move_text(f, advance);
       return;
+    }
+    std::string marks_after;
+    if (font != nullptr && !font->mark_ink.empty()) {
+      marks_after = marks_onto_their_letters(*font, shown);
+      if (!marks_after.empty()) shown = marks_after;
     }
     const auto overprint = drop_overprinted_codes(f, shown);
     auto decoded = decode_counted(f, font, overprint ? std::string_view(overprint->bytes) : shown);
@@ -1442,6 +1534,8 @@ class Interpreter {
     const bool known = font != nullptr && font->has_widths;
     const std::size_t before = result_.items.size();
     emit(f, *decoded, trm, known, overprint ? overprint->extent : advance);
+    if (font != nullptr && !font->mark_ink.empty() && result_.items.size() > before)
+      place_lone_mark(f, *font, shown, trm, advance);
     note_usage(f, trm, advance, result_.items.size() > before);
     if (result_.items.size() > before) {
       last_glyph_ = glyph_at_end(f, shown, advance);
@@ -1811,6 +1905,8 @@ class Interpreter {
     float space_limit = thr;
     LetterSpacing spacing;
     const std::size_t first_item = result_.items.size();
+    // The strings with their marks drawn ahead moved onto their letters.
+    std::vector<std::string> moved;
     if (!skip && !actual_text_active(f)) {
       // Kept from array to array, so that its strings keep their room.
       std::vector<TjElement>& tj = tj_;
@@ -1828,6 +1924,14 @@ class Interpreter {
           t.bytes.assign(o.text);
         } else {
           t.kind = TjElement::Kind::Other;
+        }
+      }
+      if (font != nullptr && !font->mark_ink.empty()) {
+        moved.resize(tj.size());
+        for (std::size_t k = 0; k < tj.size(); ++k) {
+          if (tj[k].kind != TjElement::Kind::String) continue;
+          moved[k] = marks_onto_their_letters(*font, tj[k].bytes);
+          if (!moved[k].empty()) tj[k].bytes = moved[k];
         }
       }
       const GlyphDecoder decoder = [this, &f, font](std::string_view b) { return decode_memo(f, font, b); };
@@ -1900,6 +2004,12 @@ class Interpreter {
       bool held = false;
       std::size_t element = 0, at = 0, length = 0;
     } mark_ahead;
+    // A string of right-to-left marks only, and the move made before it.
+    struct MarkMove {
+      bool present = false;
+      std::size_t element = 0;
+      float move = 0;
+    } mark_move;
     const auto flush = [&]() {
       if (open) {
         const std::size_t before = result_.items.size();
@@ -1968,8 +2078,15 @@ class Interpreter {
         }
       }
     }
+    Operand moved_string;
     for (std::size_t ei = 0; ei < elems.size(); ++ei) {
-      const Operand& o = ops.operands[elems[ei]];
+      const Operand* op = &ops.operands[elems[ei]];
+      if (ei < moved.size() && op->is_string() && !moved[ei].empty()) {
+        moved_string = *op;
+        moved_string.text = moved[ei];
+        op = &moved_string;
+      }
+      const Operand& o = *op;
       if (o.is_number()) {
         const float shift = -o.real / 1000.0f * f.g.font_size;
         const float gap = spacing_left - o.real;
@@ -1981,7 +2098,13 @@ class Interpreter {
             flush();
           } else {
             length += shift;
-            if (!skip && gap > space_limit && !(ei < spacing.in_word.size() && spacing.in_word[ei]))
+            // The move that takes back the one made for a mark drawn by
+            // itself is no word gap either.
+            const bool mark_return = mark_move.present && mark_move.element + 1 == ei &&
+                                     mark_move.move * o.real < 0 &&
+                                     std::fabs(mark_move.move + o.real) <= 0.2f * std::fabs(o.real) + 10;
+            if (!skip && gap > space_limit && !(ei < spacing.in_word.size() && spacing.in_word[ei]) &&
+                !mark_return)
               want_space = true;
           }
         }
@@ -2106,8 +2229,11 @@ class Interpreter {
       const std::size_t last_space = gap_space;
       gap_space = std::string::npos;
       // The move right before a mark drawn ahead is no word gap.
-      const bool ahead = rtl_mark_drawn_ahead(ops, elems, ei, *decoded);
+      const bool ahead = rtl_mark_drawn_ahead(ops, elems, ei, *decoded, font, o.text);
       if (ahead) want_space = false;
+      if (ei > 0 && ops.operands[elems[ei - 1]].is_number() && rtl_marks_only(*decoded)) {
+        mark_move = MarkMove{true, ei, ops.operands[elems[ei - 1]].real};
+      }
       if (!open) {
         open = true;
         start = f.tm;
@@ -2202,17 +2328,7 @@ class Interpreter {
     }
   }
 
-  // Whether the string at `ei` of an array is a right-to-left combining mark
-  // drawn ahead of the string after it: a move right before it and the
-  // same move back after it.
-  static bool rtl_mark_drawn_ahead(const ContentOps& ops, const std::vector<std::uint32_t>& elems,
-                                   std::size_t ei, std::string_view decoded) {
-    if (ei == 0 || ei + 2 >= elems.size() || decoded.empty()) return false;
-    const Operand& before = ops.operands[elems[ei - 1]];
-    const Operand& after = ops.operands[elems[ei + 1]];
-    if (!before.is_number() || !after.is_number() || !ops.operands[elems[ei + 2]].is_string()) return false;
-    const float right = before.real, back = after.real;
-    if (!(right < 0 && back > 0) || !(std::fabs(right + back) <= 0.2f * back + 10)) return false;
+  static bool rtl_marks_only(std::string_view decoded) {
     std::size_t pos = 0;
     while (pos < decoded.size()) {
       std::size_t len = 0;
@@ -2222,7 +2338,44 @@ class Interpreter {
       const bool mark = (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
       if (!mark || !is_rtl_char(c)) return false;
     }
-    return true;
+    return !decoded.empty();
+  }
+
+  // Whether the string at `ei` of an array is a right-to-left combining mark
+  // drawn ahead of the string after it: a move right before it and the
+  // same move back after it; or a move back before it and the same move
+  // forward after it where the program draws the mark's ink right of its
+  // pen, onto the next string's first glyph.
+  static bool rtl_mark_drawn_ahead(const ContentOps& ops, const std::vector<std::uint32_t>& elems,
+                                   std::size_t ei, std::string_view decoded, const ExtractFont* font,
+                                   std::string_view bytes) {
+    if (ei == 0 || ei + 2 >= elems.size() || decoded.empty()) return false;
+    const Operand& before = ops.operands[elems[ei - 1]];
+    const Operand& after = ops.operands[elems[ei + 1]];
+    const Operand& next = ops.operands[elems[ei + 2]];
+    if (!before.is_number() || !after.is_number() || !next.is_string() || !rtl_marks_only(decoded))
+      return false;
+    const float right = before.real, back = after.real;
+    if (right < 0 && back > 0 && std::fabs(right + back) <= 0.2f * back + 10) return true;
+    if (!(right > 0 && back < 0) || !(std::fabs(right + back) <= 0.2f * -back + 10) || font == nullptr ||
+        font->mark_ink.empty())
+      return false;
+    const std::size_t step = font->two_byte ? 2 : 1;
+    if (bytes.empty() || bytes.size() % step != 0 || next.text.size() < step) return false;
+    const auto code_at = [&](std::string_view b, std::size_t i) {
+      std::uint32_t v = static_cast<unsigned char>(b[i]);
+      if (step == 2) v = (v << 8) | static_cast<unsigned char>(b[i + 1]);
+      return v;
+    };
+    // The next glyph starts -back from the marks' pen.
+    const float w = mark_width(*font, code_at(next.text, 0));
+    for (std::size_t i = 0; i < bytes.size(); i += step) {
+      const auto m = font->mark_ink.find(code_at(bytes, i));
+      if (m == font->mark_ink.end() || mark_width(*font, m->first) != 0) return false;
+      const float middle = 0.5f * (m->second.left + m->second.right);
+      if (!(middle >= -back && middle <= -back + w)) return false;
+    }
+    return w > 0;
   }
 
   void push_marked(MarkedEntry e) {
@@ -2643,12 +2796,86 @@ class Interpreter {
       const auto& forward = turn == 1 ? rtl_up_items_ : rtl_down_items_;
       rtl_items_.insert(rtl_items_.end(), forward.begin(), forward.end());
     }
-    for (std::size_t i : rtl_items_) {
+    const std::vector<bool> rtl_lines = rtl_lines_of_mixed_runs();
+    for (std::size_t k = 0; k < rtl_items_.size(); ++k) {
+      const std::size_t i = rtl_items_[k];
       if (i >= result_.items.size()) continue;
       TextItem& item = result_.items[i];
-      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text));
+      item.text = bidi::reorder_rtl_string(item.text, bidi::mostly_rtl(item.text) || rtl_lines[k]);
     }
     result_.logical_order = !rtl_items_.empty() || drawn_logical_;
+  }
+
+  // A run in visual order holding more Latin letters than right-to-left
+  // ones reads either way round: "Github -ב שפח" is "חפש ב- Github" in a
+  // right-to-left line and "Github -חפש ב" in a left-to-right one. It is a
+  // right-to-left line when its right end is a right-to-left letter and its
+  // left end a Latin one, the page's letters are mostly right-to-left, and it
+  // is set flush right with a right-to-left run of its size that starts
+  // elsewhere (a column of right-to-left lines). Per entry of `rtl_items_`.
+  std::vector<bool> rtl_lines_of_mixed_runs() const {
+    std::vector<bool> out(rtl_items_.size(), false);
+    const auto strong = [](std::string_view text, bool last) {
+      std::u32string chars;
+      std::size_t pos = 0;
+      while (pos < text.size()) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+        if (len == 0) break;
+        chars.push_back(c);
+        pos += len;
+      }
+      for (std::size_t k = 0; k < chars.size(); ++k) {
+        const char32_t c = chars[last ? chars.size() - 1 - k : k];
+        const auto d = u_charDirection(static_cast<UChar32>(c));
+        if (d == U_LEFT_TO_RIGHT) return 1;
+        if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return 2;
+      }
+      return 0;
+    };
+    std::vector<std::size_t> mixed;
+    for (std::size_t k = 0; k < rtl_items_.size(); ++k) {
+      const std::size_t i = rtl_items_[k];
+      if (i >= result_.items.size()) continue;
+      const TextItem& it = result_.items[i];
+      if (!bidi::mostly_rtl(it.text) && strong(it.text, false) == 1 && strong(it.text, true) == 2)
+        mixed.push_back(k);
+    }
+    // A few such runs a page: a page of thousands is no column of lines.
+    if (mixed.empty() || mixed.size() > 64) return out;
+    std::size_t rtl = 0, ltr = 0;
+    for (const TextItem& it : result_.items) {
+      if (it.page != page_ || it.kind != ItemKind::Text) continue;
+      std::size_t pos = 0;
+      while (pos < it.text.size()) {
+        std::size_t len = 0;
+        const char32_t c = ostrel::base::decode_utf8(it.text, pos, &len);
+        if (len == 0) break;
+        pos += len;
+        const auto d = u_charDirection(static_cast<UChar32>(c));
+        rtl += d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+        ltr += d == U_LEFT_TO_RIGHT;
+      }
+    }
+    if (!(rtl > ltr)) return out;
+    for (std::size_t k : mixed) {
+      const TextItem& it = result_.items[rtl_items_[k]];
+      const float size = std::fabs(it.font_size);
+      if (!(size > 0) || !(it.width > 0)) continue;
+      for (std::size_t j : rtl_items_) {
+        if (j >= result_.items.size()) continue;
+        const TextItem& o = result_.items[j];
+        if (&o == &it || !bidi::mostly_rtl(o.text) || !(o.width > 0) ||
+            !(std::fabs(std::fabs(o.font_size) - size) <= 0.1f * size))
+          continue;
+        if (std::fabs((o.x + o.width) - (it.x + it.width)) <= 0.2f * size &&
+            std::fabs(o.x - it.x) >= 0.5f * size) {
+          out[k] = true;
+          break;
+        }
+      }
+    }
+    return out;
   }
 
   // 0 when the page stays as drawn; 1 when its text runs up the page, 2

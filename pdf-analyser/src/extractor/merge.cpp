@@ -432,8 +432,12 @@ void place_rtl_marks(std::vector<TextItem>& items, std::vector<std::size_t>& row
       if (chars.size() < 2 || std::none_of(chars.begin(), chars.end(), is_rtl_char) ||
           std::any_of(chars.begin(), chars.end(), combining))
         continue;
+      // A mark at its pen stands on a letter boundary; one at its ink
+      // stands inside the letter it belongs to.
       const float per = w.width / static_cast<float>(chars.size());
-      const auto right = static_cast<std::size_t>(std::floor((w.x + w.width - m.x) / per + 0.5f));
+      const float letters = (w.x + w.width - m.x) / per;
+      const auto right =
+          static_cast<std::size_t>(m.mark_at_ink ? std::ceil(letters) : std::floor(letters + 0.5f));
       const std::size_t at = std::clamp<std::size_t>(right, 1, chars.size());
       UErrorCode status = U_ZERO_ERROR;
       const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -1166,6 +1170,14 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
   const auto breaks = column_breaks(items, rows);
   std::vector<TextItem> out;
   out.reserve(items.size());
+  // Whether most of the page's letters are right-to-left.
+  std::size_t page_rtl = 0, page_ltr = 0;
+  for (const TextItem& it : items) {
+    for (char32_t c : chars_of(it.text)) {
+      page_rtl += is_rtl_char(c);
+      page_ltr += u_charDirection(static_cast<UChar32>(c)) == U_LEFT_TO_RIGHT;
+    }
+  }
   for (auto row : rows) {
     // The row reads from the right when most of its letters are
     // right-to-left; an English line with an Arabic phrase reads from the
@@ -1180,7 +1192,30 @@ std::vector<TextItem> merge_page_items(std::vector<TextItem> items, std::vector<
         return true;
       });
     }
-    const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters;
+    // On a page of mostly right-to-left letters, a row whose right end is a
+    // right-to-left run starts there: a Hebrew sentence with more Latin
+    // names than Hebrew words still reads from the right.
+    bool starts_right = false;
+    if (page_rtl > page_ltr && rtl_letters > 0 && ltr_letters > rtl_letters) {
+      const auto letters = [](const std::string& text, bool& rtl, bool& ltr) {
+        for (char32_t c : chars_of(text)) {
+          if (!u_isalpha(static_cast<UChar32>(c))) continue;
+          (is_rtl_char(c) ? rtl : ltr) = true;
+        }
+      };
+      const TextItem* end = nullptr;
+      for (std::size_t i : row) {
+        const TextItem& it = items[i];
+        bool r = false, l = false;
+        letters(it.text, r, l);
+        if (it.kind != ItemKind::Text || (!r && !l)) continue;
+        if (end == nullptr || !ostrel::base::total_less(it.x + it.width, end->x + end->width)) end = &it;
+      }
+      bool r = false, l = false;
+      if (end != nullptr) letters(end->text, r, l);
+      starts_right = r && !l;
+    }
+    const bool mixed = rtl_letters > 0 && ltr_letters > rtl_letters && !starts_right;
     const bool rtl = rtl_letters > 0 && !mixed;
     const bool overlap = !rtl && is_overlap_row(items, row);
     if (overlap) {

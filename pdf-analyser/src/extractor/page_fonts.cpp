@@ -1,12 +1,18 @@
 #include "extractor/page_fonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/utf8.h"
 #include "extractor/content_decode.h"
 #include "extractor/text_string.h"
 #include "extractor/text_utils.h"
+#include "fonts/code_map_repairs.h"
 
 namespace pagesift::extractor {
 namespace {
@@ -222,6 +228,91 @@ void read_widths(const object::Object& fd, ExtractFont& font, bool cid) {
   font.has_widths = true;
 }
 
+// The ink of the zero-width right-to-left marks of an embedded TrueType or
+// OpenType program (composite fonts through their CIDToGIDMap, simple ones
+// through the program's own code table).
+void read_mark_ink(const object::Object& fd, ExtractFont& font, bool cid) {
+  std::vector<std::uint32_t> marks;
+  for (const auto& [code, text] : font.to_unicode) {
+    if (text.empty() || text.size() > 16 || code > (cid ? 0xFFFFu : 0xFFu)) continue;
+    // One mark, or marks drawn as one glyph (a shadda with its vowel).
+    bool marks_only = true;
+    for (std::size_t pos = 0; marks_only && pos < text.size();) {
+      std::size_t len = 0;
+      const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
+      const auto gc = u_charType(static_cast<UChar32>(c));
+      marks_only = len > 0 && is_rtl_char(c) && (gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK);
+      pos += std::max<std::size_t>(len, 1);
+    }
+    if (!marks_only) continue;
+    const auto w = font.widths.find(static_cast<std::uint16_t>(code));
+    if ((w != font.widths.end() ? w->second : (cid ? font.default_width : 1)) != 0) continue;
+    marks.push_back(code);
+  }
+  if (marks.empty()) return;
+  const object::Object desc = cid ? fd.get("/DescendantFonts").array_item(0) : fd;
+  std::vector<std::uint16_t> gids;
+  if (cid) {
+    const object::Object map = desc.get("/CIDToGIDMap");
+    if (map.is_stream()) {
+      const auto d = map.decode(1u << 17);
+      if (!d.data) return;
+      gids.resize(d.data->size() / 2);
+      for (std::size_t i = 0; i < gids.size(); ++i) {
+        gids[i] = static_cast<std::uint16_t>((static_cast<unsigned char>((*d.data)[2 * i]) << 8) |
+                                             static_cast<unsigned char>((*d.data)[2 * i + 1]));
+      }
+    } else if (!map.is_null() && map.name() != "/Identity") {
+      return;
+    }
+  }
+  const object::Object descriptor = desc.get("/FontDescriptor");
+  object::Object stream = descriptor.get("/FontFile2");
+  if (!stream.is_stream()) stream = descriptor.get("/FontFile3");
+  if (!stream.is_stream()) {
+    // No program says where the marks fall. A string drawn in visual order
+    // holds each mark before the letter it follows in reading order (a
+    // plain reversal): taken as drawn onto the letter after it.
+    if (!descriptor.get("/FontFile").is_stream()) {
+      for (std::uint32_t code : marks) font.mark_ink[code] = ExtractFont::MarkInk{};
+    }
+    return;
+  }
+  const auto bytes = fonts::read_font_program_bytes(stream, true);
+  if (!bytes) return;
+  FT_Library lib = nullptr;
+  if (FT_Init_FreeType(&lib) != 0) return;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                         static_cast<FT_Long>(bytes->size()), 0, &face) == 0) {
+    const float per_unit = face->units_per_EM > 0 ? 1000.0f / static_cast<float>(face->units_per_EM) : 0;
+    // A simple font's code finds its glyph through the symbol table (codes
+    // at 0xF000 on) or the Macintosh one, as viewers look it up.
+    const auto simple_glyph = [&](std::uint32_t code) -> FT_UInt {
+      for (FT_Int k = 0; k < face->num_charmaps; ++k) {
+        const FT_CharMap m = face->charmaps[k];
+        const bool symbol = m->platform_id == 3 && m->encoding_id == 0;
+        if (!symbol && !(m->platform_id == 1 && m->encoding_id == 0)) continue;
+        if (FT_Set_Charmap(face, m) != 0) continue;
+        if (const FT_UInt g = FT_Get_Char_Index(face, symbol ? 0xF000 + code : code); g != 0) return g;
+      }
+      return 0;
+    };
+    for (std::uint32_t code : marks) {
+      const std::uint32_t gid =
+          !cid ? simple_glyph(code) : (gids.empty() ? code : (code < gids.size() ? gids[code] : 0));
+      if (gid == 0 || per_unit == 0 || FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
+          face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
+        continue;
+      const float left = static_cast<float>(face->glyph->metrics.horiBearingX) * per_unit;
+      const float right = left + static_cast<float>(face->glyph->metrics.width) * per_unit;
+      if (right > left) font.mark_ink[code] = ExtractFont::MarkInk{left, right};
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(lib);
+}
+
 bool name_has(std::string lower, std::initializer_list<std::string_view> words) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return std::any_of(words.begin(), words.end(),
@@ -280,6 +371,7 @@ std::shared_ptr<const ExtractFont> load_font(const object::Object& fd) {
     }
   }
   if (cid) read_writing_mode(fd, enc, *font);
+  if (!font->vertical && subtype != "/Type3") read_mark_ink(fd, *font, cid);
   if (cid && font->to_unicode.empty()) {
     const std::string e = enc.name();
     if (e == "/Identity-H" || e == "/Identity-V") font->gid_encoded = true;

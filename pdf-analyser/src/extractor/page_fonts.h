@@ -42,6 +42,14 @@ struct ExtractFont {
   bool vertical = false;
   float vertical_origin = 880;
   float vertical_advance = -1000;
+  // Where the embedded program draws the ink of each zero-width
+  // right-to-left mark, from the pen, in glyph-space thousandths. A mark
+  // glyph usually hangs back over the letter drawn before it; one whose ink
+  // lies right of the pen sits on the letter drawn after it.
+  struct MarkInk {
+    float left = 0, right = 0;
+  };
+  std::unordered_map<std::uint32_t, MarkInk> mark_ink;
 };
 
 // Fonts by resource key; the cache shares fonts by object across the pages

@@ -52,6 +52,8 @@ struct TextItem {
   // Drawn by a form widget or standing for a field's value: set at the size
   // of the page's text, as the widget's own size only fits its box.
   bool field_content = false;
+  // A mark drawn by itself stands at the middle of its ink, not at its pen.
+  bool mark_at_ink = false;
 
   // 0 proportional, 1 monospaced, 2 unknown, or kSpacedToPitch, kLetterSpaced
   std::uint8_t monospace = 2;

@@ -166,6 +166,13 @@ JoinResult script_join_decision(const TextItem& a, const TextItem& b, std::strin
   return {gap >= 0.12f * m ? JoinDecision::Separate : JoinDecision::Join, gap};
 }
 
+static bool joining_letter(char32_t c) {
+  const bool arabic = (c >= 0x0620 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
+                      (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) ||
+                      (c >= 0xFE70 && c <= 0xFEFF);
+  return arabic && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
 bool joins_without_space(const TextItem& prev, const TextItem& next, float space_ratio) {
   if (prev.text.ends_with(' ') || next.text.starts_with(' ')) return false;
   const float fs = prev.font_size;
@@ -247,6 +254,10 @@ bool joins_without_space(const TextItem& prev, const TextItem& next, float space
       return gap < 0.3f * fs;
     }
   }
+  // Letters of a joining script touch inside a word, whatever the runs'
+  // lengths: a gap of an eighth of an em between two of them is a word gap
+  // (Persian "کشته و زخمی" set word by word).
+  if (!missing && joining_letter(l) && joining_letter(f) && gap >= 0.13f * fs) return false;
   float t = 0;
   if (space_ratio > 0.2f) {
     if (cp == 1) {

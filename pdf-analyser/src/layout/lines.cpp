@@ -542,7 +542,18 @@ void turn_runs(std::vector<TextItem>& items, char d) {
 }  // namespace
 
 void apply_rtl_reading_order(std::vector<TextItem>& items, bool rtl) {
-  if (!rtl) return;
+  if (!rtl) {
+    // A left-to-right line holding right-to-left words as runs of their own
+    // (a producer that marks each word apart) reads those runs from the
+    // right, as the bidirectional rules read an embedded phrase.
+    const bool in_place =
+        std::is_sorted(items.begin(), items.end(),
+                       [](const TextItem& a, const TextItem& b) { return text::total_lt(a.x, b.x); });
+    if (in_place && std::count_if(items.begin(), items.end(),
+                                  [](const TextItem& it) { return item_direction(it) == 'R'; }) >= 2)
+      turn_runs(items, 'R');
+    return;
+  }
   // Each line of a right-to-left page reads in its own direction: an
   // English line with an Arabic word reads from the left, and a Latin word
   // of several runs in a Hebrew line keeps its runs in their order.

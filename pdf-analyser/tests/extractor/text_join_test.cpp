@@ -50,6 +50,11 @@ TEST(SpaceDecision, SeamCharactersAndGaps) {
       {"word", 20, "next", 9, 0.1f, false},   // overlapping by more than the font size
       {"word ", 20, "next", 20, 0.1f, false},
       {"word", 20, " next", 20, 0.1f, false},
+      // Letters of a joining script touch inside a word: from 0.13 em apart
+      // they are two words, a one-letter word too; Latin keeps its limits.
+      {"کشته", 20, "و", 21.5f, 0, false},
+      {"کشته", 20, "و", 21.1f, 0, true},
+      {"the", 20, "a", 21.5f, 0, true},
   };
   for (const auto& c : cases) {
     const TextItem prev = item(c.prev, 0, c.prev_width);

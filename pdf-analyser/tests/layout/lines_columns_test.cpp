@@ -443,6 +443,36 @@ TEST(ReadingOrder, TwoColumnPageReadsColumnByColumnAndPagesInOrder) {
   EXPECT_TRUE(reading_order({}, {}, {}, {}, {}, true).empty());
 }
 
+// A left-to-right line whose right-to-left words stand as runs of their own
+// (each word its own marked content) reads those runs from the right; one
+// such word, or items out of place, stay as they are.
+TEST(ReadingOrder, RightToLeftWordRunsOfALeftToRightLineReadFromTheRight) {
+  const auto run = [](const char* text, float x, float width) {
+    TextItem it;
+    it.text = text;
+    it.x = x;
+    it.width = width;
+    it.font_size = 15.8f;
+    return it;
+  };
+  const auto order = [](const std::vector<TextItem>& items) {
+    std::string t;
+    for (const auto& it : items) t += (t.empty() ? "" : "|") + it.text;
+    return t;
+  };
+  std::vector<TextItem> persian = {run("زخمی", 63, 36.4f), run("و", 102.4f, 9.4f), run("کشته", 114.8f, 36.4f),
+                                   run("Ucrania", 315, 60)};
+  apply_rtl_reading_order(persian, false);
+  EXPECT_EQ(order(persian), "کشته|و|زخمی|Ucrania");
+  std::vector<TextItem> english = {run("The", 0, 25), run("word", 30, 30), run("שלום", 65, 30),
+                                   run("here", 100, 30)};
+  apply_rtl_reading_order(english, false);
+  EXPECT_EQ(order(english), "The|word|שלום|here");
+  std::vector<TextItem> placed = {run("زخمی", 63, 36.4f), run("کشته", 114.8f, 36.4f), run("و", 102.4f, 9.4f)};
+  apply_rtl_reading_order(placed, false);
+  EXPECT_EQ(order(placed), "زخمی|کشته|و");
+}
+
 TEST(ReadingOrder, TitleBandAboveColumns) {
   auto items = two_columns(25);
   items.insert(items.begin(), item("Short title", 250, 760, 1, 18, 100));

@@ -29,36 +29,49 @@ std::size_t count(const std::string& md, const std::string& what) {
 }
 
 // Phrases of rtl_mixed.html, in logical order, and what each fault made of
-// them: Latin words backwards, points on the next letter, a lam-alef turned,
-// mirrored brackets, the non-joiner dropped.
+// them: Latin words backwards, points on the next letter, Arabic vowels on
+// the letter before theirs, word gaps opened beside a point, a lam-alef
+// turned, mirrored brackets, the non-joiner dropped.
 const std::vector<std::string> kPhrases = {
     "אני משתמש ב-Linux כל יום ובדפדפן Firefox בעבודה.",
     "הספרייה Qt (או חדשה יותר)",
     "מִין: זָכָר או נְקֵבָה.",
     "חפש ב-Github את הקוד.",
     "أستخدم نظام Linux كل يوم مع متصفح Firefox (بحسب الحاجة",
-    "السَّلَامُ",
+    "السَّلَامُ عَلَيْكُمْ وَرَحْمَةُ اللَّهِ.",
     "این ویژگی می\u200Cتواند مقدار را تغییر دهد و کاربر می\u200Cکند.",
     "The word for peace is سلام in Arabic and שלום in Hebrew.",
 };
-const std::vector<std::string> kFaults = {"xuniL", "xoferiF", "buhtiG", "nohtyP", ")או",     "مُا",
-                                          "سالم",  "מיִן",     "נקְ",     "מ ִ",     "می تواند"};
+const std::vector<std::string> kFaults = {"xuniL", "xoferiF", "buhtiG", "nohtyP", ")או",      "مُا",
+                                          "سالم",  "מיִן",     "נקְ",     "מ ִ",     "می تواند", "علَ",
+                                          "مُْ",     "اللهَ",    "ז כ",    "נ ק"};
 
 TEST(RightToLeftPrints, WordsMarksAndBracketsReadInLogicalOrder) {
   for (const char* file : {"text/rtl_mixed_noto_chromium.pdf", "text/rtl_mixed_dejavu_chromium.pdf",
-                           "text/rtl_mixed_noto_libreoffice.pdf"}) {
+                           "text/rtl_mixed_noto_libreoffice.pdf", "text/rtl_mixed_dejavu_libreoffice.pdf"}) {
     const std::string md = convert(file);
     for (const auto& p : kPhrases) EXPECT_EQ(count(md, p), 1u) << file << ": " << p << "\n" << md;
     for (const auto& f : kFaults) EXPECT_EQ(md.find(f), std::string::npos) << file << ": " << f << "\n" << md;
     // The bullets drawn at the right end of the items open list items.
     EXPECT_EQ(count(md, "- פריט ראשון ברשימה\n- פריט שני עם Python"), 1u) << file << "\n" << md;
   }
-  // LibreOffice sets the Arabic vowels of DejaVu Sans apart from their
-  // letters: only the words around them are checked there.
-  const std::string md = convert("text/rtl_mixed_dejavu_libreoffice.pdf");
-  for (const char* p : {"אני משתמש ב-Linux כל יום ובדפדפן Firefox בעבודה.",
-                        "מִין:", "The word for peace is سلام in Arabic and שלום in Hebrew.", "می\u200Cکند"})
-    EXPECT_EQ(count(md, p), 1u) << p << "\n" << md;
+}
+
+// Pointed Hebrew written as plain reversals, each point before its letter:
+// the point goes to the letter its ink is drawn over (both faces draw it
+// right of the pen), and with no font program to the letter after it. The
+// unpointed line and an English line with a Hebrew word stay as they are; a
+// Hebrew line with a Latin word set flush right in the Hebrew column reads
+// right to left.
+TEST(RightToLeftPrints, PointsOfReversedStringsStayOnTheirLetters) {
+  for (const char* file : {"text/visual_marks.pdf", "text/visual_marks_unembedded.pdf"}) {
+    const std::string md = convert(file);
+    for (const char* p : {"מִין: זָכָר או נְקֵבָה.", "שָׁלוֹם עֲלֵיכֶם חֲבֵרִים.", "שלום עולם וכל יושביו.",
+                          "אנא ספר לנו על עצמך: חפש ב- Github", "Read the word שלום aloud"})
+      EXPECT_NE(md.find(p), std::string::npos) << file << ": " << p << "\n" << md;
+    for (const char* f : {"מיִן", "נקְ", "שלָׁ", "Github -חפש"})
+      EXPECT_EQ(md.find(f), std::string::npos) << file << ": " << f << "\n" << md;
+  }
 }
 
 // Real prints: Chromium's Hebrew and Arabic lines with Latin words, an
@@ -81,6 +94,15 @@ TEST(RightToLeftPrints, RealPrintsReadAsTheirSources) {
       {"samples/rtl_brackets_libreoffice.pdf",
        {"בגרסה 6.5 (או חדשה יותר).", "חיבור לרשת Wi-Fi (לא חובה)."},
        {")או", "(."}},
+      // A lam-alef glyph mapped to both letters stays whole through the
+      // reversal of its run.
+      {"samples/arabic_lam_alef_libreoffice.pdf", {"استخدم الأمر pip install toolkit"}, {"األمر"}},
+      // A Hebrew line with more Latin letters than Hebrew ones on a Hebrew
+      // page still starts at its right end (the English page above, whose
+      // line ends in a Hebrew word, reads from the left).
+      {"samples/hebrew_latin_names_libreoffice.pdf",
+       {"המערכת תומכת ב-PostgreSQL 15 וב-SQLite, ונבדקה על Ubuntu 22.04 ועל Debian 12."},
+       {".Debian 12", "15המערכת"}},
   };
   for (const auto& c : cases) {
     const std::string md = convert(c.file);
