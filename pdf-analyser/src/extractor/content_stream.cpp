@@ -27,6 +27,7 @@
 #include "extractor/widgets.h"
 #include "extractor/word_gaps.h"
 #include "extractor/xobjects.h"
+#include "lib/next_char.h"
 #include "lib/script_ranges.h"
 
 namespace pagesift::extractor {
@@ -2816,15 +2817,7 @@ class Interpreter {
   std::vector<bool> rtl_lines_of_mixed_runs() const {
     std::vector<bool> out(rtl_items_.size(), false);
     const auto strong = [](std::string_view text, bool last) {
-      std::u32string chars;
-      std::size_t pos = 0;
-      while (pos < text.size()) {
-        std::size_t len = 0;
-        const char32_t c = ostrel::base::decode_utf8(text, pos, &len);
-        if (len == 0) break;
-        chars.push_back(c);
-        pos += len;
-      }
+      const std::u32string chars = code_points(text);
       for (std::size_t k = 0; k < chars.size(); ++k) {
         const char32_t c = chars[last ? chars.size() - 1 - k : k];
         const auto d = u_charDirection(static_cast<UChar32>(c));
