@@ -591,8 +591,57 @@ TableHint table_hint_of(const tables::HintRegion& region) {
 
 namespace {
 
+using ItemOf = std::function<const TextItem*(std::size_t)>;
+
+// The links over the table's items (`item_of` reads an index of its list),
+// each in the cell that holds its text: the nearest to where the item stands
+// among the cells whose text has it.
+std::vector<tables::CellLink> cell_links(const Table& table, const ItemOf& item_of) {
+  std::vector<tables::CellLink> links;
+  const auto& cells = table.cells;
+  for (const auto i : table.item_indices) {
+    const TextItem* it = item_of(i);
+    if (!it || it->link_target.empty()) continue;
+    const auto t = text::trim(it->text);
+    if (t.empty()) continue;
+    std::optional<std::size_t> row, col;
+    if (table.rows.size() == cells.size()) {
+      float best = std::numeric_limits<float>::max();
+      for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        if (std::fabs(table.rows[r] - it->y) < best) best = std::fabs(table.rows[r] - it->y), row = r;
+      }
+    }
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      if (table.columns[c] <= it->x + 2.0f) col = c;
+    }
+    std::optional<std::size_t> found_row, found_col;
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+      for (std::size_t c = 0; c < cells[r].size(); ++c) {
+        if (cells[r][c].find(t) == std::string::npos) continue;
+        const std::size_t dr = row ? (r > *row ? r - *row : *row - r) : 0;
+        const std::size_t score = (col && c != *col ? 1'000'000 : 0) + dr;
+        if (score < best) best = score, found_row = r, found_col = c;
+      }
+    }
+    if (found_row) links.push_back({*found_row, *found_col, std::string(t), it->link_target});
+  }
+  return links;
+}
+
 // A table that writes nothing is not taken: its items stay text.
-bool push_page_table(TableCollection& out, std::uint32_t page, const Table& table) {
+bool push_page_table(TableCollection& out, std::uint32_t page, const Table& found, const ItemOf& item_of) {
+  Table linked;
+  const bool has_links =
+      std::any_of(found.item_indices.begin(), found.item_indices.end(), [&](std::size_t i) {
+        const TextItem* it = item_of(i);
+        return it && !it->link_target.empty();
+      });
+  if (has_links) {
+    linked = found;
+    linked.links = cell_links(found, item_of);
+  }
+  const Table& table = has_links ? linked : found;
   auto markdown = tables::format_table_markdown(table);
   if (text::trim(markdown).empty()) return false;
   if (!table.rows.empty() && !table.cells.empty()) {
@@ -754,7 +803,11 @@ struct BandState {
   }
   // Accepts a candidate whose indices are positions in a sub-list mapped by `sub` (null: band positions).
   bool accept(const Table& t, const std::vector<std::size_t>* sub, bool into_mask) {
-    if (!push_page_table(out, in.page, t)) return false;
+    const auto item_of = [&](std::size_t i) -> const TextItem* {
+      const std::size_t pos = sub ? (i < sub->size() ? (*sub)[i] : items.size()) : i;
+      return pos < items.size() ? &items[pos] : nullptr;
+    };
+    if (!push_page_table(out, in.page, t, item_of)) return false;
     for (auto i : t.item_indices) {
       std::size_t pos = i;
       if (sub) {
@@ -1105,7 +1158,9 @@ void drawn_rule_fallback(const PageTableInput& in, TableCollection& out) {
   if (segments.size() <= 9) return;
   const auto [items, index] = items_outside_regions(in);
   for (const auto& t : tables::detect_ruled_tables(items, segments, in.page)) {
-    if (!push_page_table(out, in.page, t)) continue;
+    if (!push_page_table(out, in.page, t,
+                         [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; }))
+      continue;
     for (auto i : t.item_indices) {
       if (i < index.size()) out.consumed.insert(index[i]);
     }
@@ -1139,7 +1194,9 @@ void merged_band_retry(const PageTableInput& in, TableCollection& out) {
       log_rejected(in.page, t, "merged-band code");
       continue;
     }
-    if (!push_page_table(out, in.page, t)) continue;
+    if (!push_page_table(out, in.page, t,
+                         [&](std::size_t i) { return i < items.size() ? &items[i] : nullptr; }))
+      continue;
     for (auto i : t.item_indices) {
       if (i < index.size()) out.consumed.insert(index[i]);
     }
@@ -1170,7 +1227,8 @@ void found_header_rows(const std::vector<TextItem>& texts, TableCollection& out,
     found.emplace_back(page, std::move(*t));
   }
   for (auto& [page, t] : found) {
-    if (!push_page_table(out, page, t)) continue;
+    if (!push_page_table(out, page, t, [&](std::size_t i) { return i < texts.size() ? &texts[i] : nullptr; }))
+      continue;
     out.consumed.insert(t.item_indices.begin(), t.item_indices.end());
   }
 }

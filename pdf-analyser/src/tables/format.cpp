@@ -128,10 +128,41 @@ bool is_note_row(std::string_view c0) {
 // A cell's text made safe for one pipe-table cell, escaped as paragraph
 // text is: a "<Scale>" written raw reads as an HTML tag and vanishes. The
 // script tags the cell builder set stay markup.
-std::string escape_cell_text(std::string_view s) {
+std::string escape_cell_text(std::string_view s) { return escape_cell_text(s, {}); }
+
+std::string escape_cell_text(std::string_view s, const std::vector<LinkSpan>& runs) {
+  // Runs of one link with only spaces between (its words, or its lines
+  // folded into one row) are one link.
+  std::vector<LinkSpan> spans;
+  for (const auto& sp : runs) {
+    if (!spans.empty() && spans.back().target == sp.target && sp.begin >= spans.back().end &&
+        s.substr(spans.back().end, sp.begin - spans.back().end).find_first_not_of(' ') ==
+            std::string_view::npos) {
+      spans.back().end = sp.end;
+    } else {
+      spans.push_back(sp);
+    }
+  }
   std::string out;
   out.reserve(s.size());
+  std::size_t next = 0;  // the next span to open
+  const LinkSpan* open = nullptr;
+  const auto close_link = [&] {
+    out += "](";
+    // A pipe would end the cell; GitHub tables read "\|" as "|" in a link too.
+    for (const char c : open->target) {
+      if (c == '|') out += '\\';
+      out += c;
+    }
+    out += ')';
+    open = nullptr;
+  };
   for (std::size_t i = 0; i < s.size(); ++i) {
+    if (open && i >= open->end) close_link();
+    if (!open && next < spans.size() && i >= spans[next].begin) {
+      open = &spans[next++];
+      out += '[';
+    }
     const char c = s[i];
     if (s.substr(i).starts_with(kCellEmphasisMark)) {
       out += '*';
@@ -158,6 +189,7 @@ std::string escape_cell_text(std::string_view s) {
       text::append_inline_escaped(out, s, i);
     }
   }
+  if (open) close_link();
   return out;
 }
 
@@ -211,11 +243,37 @@ std::string format_contents(const Table& table) {
 
 }  // namespace
 
+namespace {
+
+// The link runs of cell (row, col), whose trimmed text is `text`: each
+// link's text at its first place no other link took.
+std::vector<LinkSpan> cell_link_spans(const Table& table, std::size_t row, std::size_t col,
+                                      std::string_view text) {
+  std::vector<LinkSpan> spans;
+  for (const auto& l : table.links) {
+    if (l.row != row || l.col != col || l.text.empty()) continue;
+    for (std::size_t at = text.find(l.text); at != std::string_view::npos; at = text.find(l.text, at + 1)) {
+      const std::size_t end = at + l.text.size();
+      if (std::none_of(spans.begin(), spans.end(),
+                       [&](const LinkSpan& o) { return at < o.end && o.begin < end; })) {
+        spans.push_back({at, end, l.target});
+        break;
+      }
+    }
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const LinkSpan& a, const LinkSpan& b) { return a.begin < b.begin; });
+  return spans;
+}
+
+}  // namespace
+
 std::string format_table_markdown(const Table& table) {
   if (table.cells.empty() || table.cells[0].empty()) return {};
   if (table.is_toc) return format_contents(table);
 
   std::vector<std::vector<std::string>> out_rows;
+  std::vector<std::vector<std::vector<LinkSpan>>> out_links;  // by out_rows' cells
   std::vector<std::string> notes;
   // A header over blank rows drawn by rules (a table still to be filled
   // in) keeps them: they are all it holds besides the header.
@@ -223,10 +281,14 @@ std::string format_table_markdown(const Table& table) {
       table.given_rows && table.cells.size() >= 2 && count_nonempty(table.cells.front()) >= 2 &&
       std::all_of(table.cells.begin() + 1, table.cells.end(),
                   [](const std::vector<std::string>& r) { return count_nonempty(r) == 0; });
-  for (const auto& row : table.cells) {
+  for (std::size_t row_index = 0; row_index < table.cells.size(); ++row_index) {
+    const auto& row = table.cells[row_index];
     const std::size_t ne = count_nonempty(row);
     if (ne == 0) {
-      if (blank_rows && !out_rows.empty()) out_rows.emplace_back(row.size());
+      if (blank_rows && !out_rows.empty()) {
+        out_rows.emplace_back(row.size());
+        out_links.emplace_back(row.size());
+      }
       continue;
     }
     const std::string c0(trim(row[0]));
@@ -332,16 +394,29 @@ std::string format_table_markdown(const Table& table) {
                                      heur::stacks_marks(row, out_rows.back())));
     if (fold && !out_rows.empty()) {
       auto& prev = out_rows.back();
+      auto& prev_links = out_links.back();
       for (std::size_t i = 0; i < n && i < prev.size(); ++i) {
         const auto t = trim(row[i]);
         if (t.empty()) continue;
         if (!prev[i].empty()) prev[i] += ' ';
+        const std::size_t offset = prev[i].size();
         prev[i] += t;
+        if (table.links.empty()) continue;
+        for (auto sp : cell_link_spans(table, row_index, i, t)) {
+          sp.begin += offset;
+          sp.end += offset;
+          prev_links[i].push_back(std::move(sp));
+        }
       }
     } else {
       std::vector<std::string> cells;
-      for (const auto& c : row) cells.emplace_back(trim(c));
+      std::vector<std::vector<LinkSpan>> links(row.size());
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        cells.emplace_back(trim(row[i]));
+        if (!table.links.empty()) links[i] = cell_link_spans(table, row_index, i, cells.back());
+      }
       out_rows.push_back(std::move(cells));
+      out_links.push_back(std::move(links));
     }
   }
 
@@ -358,7 +433,7 @@ std::string format_table_markdown(const Table& table) {
   for (std::size_t ri = 0; ri < out_rows.size(); ++ri) {
     out += '|';
     for (std::size_t i = 0; i < width; ++i) {
-      if (i < out_rows[ri].size()) out += escape_cell_text(out_rows[ri][i]);
+      if (i < out_rows[ri].size()) out += escape_cell_text(out_rows[ri][i], out_links[ri][i]);
       out += '|';
     }
     out += '\n';

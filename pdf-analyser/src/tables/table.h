@@ -19,6 +19,14 @@ using CellRows = std::vector<std::vector<std::string>>;
 // of the text is escaped.
 inline constexpr std::string_view kCellEmphasisMark = "\xEF\xB7\x90";
 
+// A link over a run of one cell's text: `text` in cell (row, col) links to
+// `target`. The cells keep their plain text, which the table checks read;
+// only the writer puts the link markup in.
+struct CellLink {
+  std::size_t row = 0, col = 0;
+  std::string text, target;
+};
+
 struct Table {
   std::vector<float> columns;  // x positions, ascending
   std::vector<float> rows;     // y positions, top first
@@ -28,6 +36,7 @@ struct Table {
   // The file gives the rows (tagged rows, or drawn cells that span rows): a
   // row with empty cells is a row of its own, not a wrapped line of the one above.
   bool given_rows = false;
+  std::vector<CellLink> links;
 };
 
 Table make_table(std::vector<float> columns, std::vector<float> rows, CellRows cells,
