@@ -560,8 +560,14 @@ std::vector<TextLine> strip_small_document(std::vector<TextLine> lines) {
       std::string t;
       for (std::size_t i : block) t += texts[i] + ' ';
       if (text::word_count(t) < 6) return false;
-      for (const auto w : text::words(t)) {
-        if (text::ascii_lower(w) == "page") return false;  // a running head that names its page
+      // A running head that names its page. One naming this very page
+      // ("…, page 1" on the first) shows no folio of a longer work: with no
+      // other page to repeat it, it is the page's own line (a stamp's).
+      const auto ws = text::words(t);
+      for (std::size_t k = 0; k < ws.size(); ++k) {
+        if (text::ascii_lower(ws[k]) != "page") continue;
+        const bool this_page = k + 1 < ws.size() && ws[k + 1] == std::to_string(p);
+        if (!this_page) return false;
       }
       const std::string key = furniture_key(t);
       for (std::size_t j = 0; j < lines.size(); ++j) {

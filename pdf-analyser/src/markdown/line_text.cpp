@@ -1,5 +1,6 @@
 #include "markdown/line_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/utf8.h"
@@ -46,14 +47,24 @@ bool word_gap_apart(const TextItem& previous, const TextItem& next) {
 
 constexpr std::string_view kHyphenMark = "\xEF\xB7\x91";  // U+FDD1
 
+// The bytes of a hyphen starting at `i`: "-", or U+2010 and a drawn soft
+// hyphen U+00AD, which some printers set at a line-end break; else 0.
+std::size_t hyphen_at(std::string_view s, std::size_t i) {
+  if (s[i] == '-') return 1;
+  if (s.substr(i, 3) == "\xE2\x80\x90") return 3;
+  if (s.substr(i, 2) == "\xC2\xAD") return 2;
+  return 0;
+}
+
 // Where the hyphen at `i` is a letter's and a space follows it (past closed
 // emphasis): the place for the mark, else npos.
 std::size_t mark_place(std::string_view s, std::size_t i) {
-  if (s[i] != '-' || i == 0) return std::string_view::npos;
+  const std::size_t n = hyphen_at(s, i);
+  if (n == 0 || i == 0) return std::string_view::npos;
   std::size_t b = i - 1;
   while (b > 0 && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
   if (!text::is_alpha(text::first_char(s.substr(b, i - b)))) return std::string_view::npos;
-  std::size_t j = i + 1;
+  std::size_t j = i + n;
   while (j < s.size()) {
     if (s[j] == '*') {
       ++j;
@@ -63,7 +74,12 @@ std::size_t mark_place(std::string_view s, std::size_t i) {
       break;
     }
   }
-  return j == s.size() || s[j] == ' ' ? i + 1 : std::string_view::npos;
+  return j == s.size() || s[j] == ' ' ? i + n : std::string_view::npos;
+}
+
+bool has_hyphen(std::string_view s) {
+  return s.find('-') != std::string_view::npos || s.find("\xE2\x80\x90") != std::string_view::npos ||
+         s.find("\xC2\xAD") != std::string_view::npos;
 }
 
 bool one_baseline(const TextItem& a, const TextItem& b) {
@@ -73,13 +89,15 @@ bool one_baseline(const TextItem& a, const TextItem& b) {
 }  // namespace
 
 void keep_inline_hyphens(std::string& text) {
-  if (text.find('-') == std::string::npos) return;
+  if (!has_hyphen(text)) return;
   std::string out;
   out.reserve(text.size() + 8);
   const std::string_view s(text);
   for (std::size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
+    const std::size_t n = std::max<std::size_t>(hyphen_at(s, i), 1);
+    out.append(s.substr(i, n));
     const std::size_t at = mark_place(s, i);
+    i += n - 1;
     // Only where more of the line follows the space.
     if (at != std::string_view::npos && !trim(s.substr(at)).empty()) out += kHyphenMark;
   }
@@ -87,11 +105,17 @@ void keep_inline_hyphens(std::string& text) {
 }
 
 void mark_hyphen_before_space(std::string& written) {
-  const std::size_t h = written.find_last_of('-');
-  if (h == std::string::npos || mark_place(written, h) == std::string::npos) return;
+  std::size_t h = std::string::npos;
+  for (std::string_view hyphen : {"-", "\xE2\x80\x90", "\xC2\xAD"}) {
+    const std::size_t at = written.rfind(hyphen);
+    if (at != std::string::npos && (h == std::string::npos || at > h)) h = at;
+  }
+  if (h == std::string::npos) return;
+  const std::size_t at = mark_place(written, h);
+  if (at == std::string::npos) return;
   // Nothing but closing marks after the hyphen.
   if (written.find(' ', h) != std::string::npos) return;
-  written.insert(h + 1, kHyphenMark);
+  written.insert(at, kHyphenMark);
 }
 
 bool space_between_items(const TextItem& previous, const TextItem& next, const std::string& written,

@@ -21,10 +21,12 @@ namespace {
 struct Patterns {
   RE2 url{"(https?://[^" PAGESIFT_WS "<>\\)\\]]+[^" PAGESIFT_WS "<>\\)\\]\\.\\,;])"};
   RE2 dot_leader{"\\.{4,}"};
-  RE2 marked_break{"(\\p{L}{2,})-(\\*{1,2}|</s>) (\\*{1,2}|<s>)(\\p{L}{2,})"};
-  RE2 hyphen_pair{"(\\p{L}{2,})-(\\p{L}{2,})"};
+  // A line-end hyphen: "-", or U+2010 and a drawn soft hyphen, which some
+  // printers set at a break.
+  RE2 marked_break{"(\\p{L}{2,})(-|\\x{2010}|\\x{AD})(\\*{1,2}|</s>) (\\*{1,2}|<s>)(\\p{L}{2,})"};
+  RE2 hyphen_pair{"(\\p{L}{2,})[-\\x{2010}](\\p{L}{2,})"};
   RE2 word{"(\\p{L}{3,})"};
-  RE2 broken_word{"(\\p{L}{2,})- (\\p{L}{2,})"};
+  RE2 broken_word{"(\\p{L}{2,})(-|\\x{2010}|\\x{AD}) (\\p{L}{2,})"};
 };
 
 const Patterns& patterns() {
@@ -240,7 +242,11 @@ void collapse_inner_spaces(std::string& text) {
 std::string repair_hyphenation(const std::string& input, bool justified) {
   const Patterns& p = patterns();
   // Both break patterns hold a hyphen: text without one is left as it is.
-  if (input.find('-') == std::string::npos) return input;
+  const auto has_hyphen = [](std::string_view s) {
+    return s.find('-') != std::string_view::npos || s.find("\xE2\x80\x90") != std::string_view::npos ||
+           s.find("\xC2\xAD") != std::string_view::npos;
+  };
+  if (!has_hyphen(input)) return input;
   std::set<std::string> words, compounds;
   // The vocabulary is read from the whole text, so it is built only when a
   // line first holds a break to decide.
@@ -255,8 +261,8 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
       vocab.append(line);
       vocab += '\n';
     }
-    vocab = replace_each(vocab, p.marked_break, 4, [](auto&) { return std::string(" "); });
-    vocab = replace_each(vocab, p.broken_word, 2, [](auto&) { return std::string(" "); });
+    vocab = replace_each(vocab, p.marked_break, 5, [](auto&) { return std::string(" "); });
+    vocab = replace_each(vocab, p.broken_word, 3, [](auto&) { return std::string(" "); });
     std::string_view in(vocab);
     re2::StringPiece sp(in.data(), in.size()), m[2];
     std::size_t pos = 0;
@@ -287,13 +293,16 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
     }
     return hyphen_decision(left, right, words, compounds);
   };
-  // The break of `whole` between `left` and `right`, as decided.
-  const auto mend = [&](std::string_view left, std::string_view right, std::string_view whole, bool authors) {
+  // The break of `whole` between `left` and `right` at `hyphen`, as decided.
+  // A kept hyphen is written as drawn; a soft one, unseen inside a line, as "-".
+  const auto mend = [&](std::string_view left, std::string_view hyphen, std::string_view right,
+                        std::string_view whole, bool authors) {
     switch (decide(left, right, authors)) {
       case HyphenDecision::Join:
         return std::string(left) + std::string(right);
       case HyphenDecision::KeepHyphen:
-        return std::string(left) + "-" + std::string(right);
+        return std::string(left) + (hyphen == "\xC2\xAD" ? std::string("-") : std::string(hyphen)) +
+               std::string(right);
       default:
         return std::string(whole);
     }
@@ -305,19 +314,18 @@ std::string repair_hyphenation(const std::string& input, bool justified) {
     for (auto line : split_lines(input)) {
       if (!first) out += '\n';
       first = false;
-      if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|') ||
-          line.find('-') == std::string_view::npos) {
+      if (code.step(line) || code.inside() || text::trim_start(line).starts_with('|') || !has_hyphen(line)) {
         out.append(line);
         continue;
       }
-      std::string pass1 = replace_each(line, p.marked_break, 4, [&](const std::vector<std::string_view>& g) {
-        std::string closing(g[2]);
+      std::string pass1 = replace_each(line, p.marked_break, 5, [&](const std::vector<std::string_view>& g) {
+        std::string closing(g[3]);
         for (std::size_t k; (k = closing.find("</")) != std::string::npos;) closing.replace(k, 2, "<");
-        if (closing != g[3]) return std::string(g[0]);
-        return mend(g[1], g[4], g[0], authors);
+        if (closing != g[4]) return std::string(g[0]);
+        return mend(g[1], g[2], g[5], g[0], authors);
       });
-      out += replace_each(pass1, p.broken_word, 2, [&](const std::vector<std::string_view>& g) {
-        return mend(g[1], g[2], g[0], authors);
+      out += replace_each(pass1, p.broken_word, 3, [&](const std::vector<std::string_view>& g) {
+        return mend(g[1], g[2], g[3], g[0], authors);
       });
     }
     return out;

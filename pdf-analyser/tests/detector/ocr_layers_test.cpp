@@ -93,7 +93,7 @@ std::string live_words(const std::string& text, int x, int y, int size = 8) {
 std::string many_stamps() {
   return live_words("This content downloaded from 62.122.73.250 on Mon, 16 Jun 2014 11:23:45 AM", 72, 32) +
          live_words("All use subject to the archive's Terms and Conditions of use", 72, 22) +
-         live_words("Archive copy of the scanned report for readers", 72, 770) + "q 0 1 -1 0 30 200 cm " +
+         live_words("Archive copy of the scanned report, page 1", 72, 770) + "q 0 1 -1 0 30 200 cm " +
          live_words("Downloaded by a reader of the archive on 07/24/23", 0, 0) + "Q ";
 }
 

@@ -60,6 +60,34 @@ TEST(LineBreakHyphens, OnlyTheBreakAtALineEndIsRepaired) {
   EXPECT_EQ(md.find("\xEF\xB7\x91"), std::string::npos) << md;
 }
 
+// A break drawn with U+2010 or a soft hyphen is judged as one with "-": a
+// word broken at its line's end is joined, a known compound keeps the
+// hyphen as drawn, and one inside a line stays.
+TEST(LineBreakHyphens, OtherHyphenCharactersBreakLikeTheAsciiOne) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* written;
+  } cases[] = {
+      {"Cars need their mainte\u2010", "nance done each year.",
+       "Cars need their maintenance done each year."},
+      {"Cars need their mainte\u00AD", "nance done each year.",
+       "Cars need their maintenance done each year."},
+      {"A well\u2010known car and a well\u2010", "known road.",
+       "A well\u2010known car and a well\u2010known road."},
+      {"A huur\u2010 of lease car with its mainte\u2010", "nance.",
+       "A huur\u2010 of lease car with its maintenance."},
+      {"Pre\u2010 and post-war cars and pre\u2010", "and post-war roads.",
+       "Pre\u2010 and post-war cars and pre\u2010 and"},
+  };
+  for (const auto& c : cases) {
+    const std::string md = convert({item(c.first, 72, 700), item(c.second, 72, 686),
+                                    item("Closing text on the maintenance of leased cars.", 72, 650)});
+    EXPECT_NE(md.find(c.written), std::string::npos) << c.first << "\n" << md;
+    EXPECT_EQ(md.find("\xEF\xB7\x91"), std::string::npos) << md;
+  }
+}
+
 // Tagged blocks write their lines through the same line text: a quote's and
 // a tagged list item's mid-line hyphens stay too.
 TEST(LineBreakHyphens, TaggedQuotesAndItemsKeepThem) {
@@ -139,6 +167,17 @@ TEST(LineBreakHyphens, RealPagesKeepTheirMidLineHyphens) {
   }
   EXPECT_NE(convert_file("words/line_hyphens_dejavu_chromium.pdf").find("# Ost- und Westeuropa im Vergleich"),
             std::string::npos);
+}
+
+// Chromium draws the hyphen of a soft-hyphen break as U+2010: where the
+// page's breaks show the typesetter's hand, the words are joined as at "-".
+TEST(LineBreakHyphens, BreaksDrawnWithU2010AreMended) {
+  const std::string md = convert_file("words/line_hyphens_liberation_chromium.pdf");
+  for (const char* want :
+       {"in de gemeente geparkeerd staat", "onderhoudswerkzaamheden aan de parkeerautomaten",
+        "все общественники", "is geregistreerd bij", "gemeentelijke administratie"})
+    EXPECT_NE(md.find(want), std::string::npos) << want << "\n" << md;
+  EXPECT_EQ(md.find("\u2010 "), std::string::npos) << md;
 }
 
 }  // namespace

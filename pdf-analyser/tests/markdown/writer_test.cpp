@@ -374,6 +374,9 @@ TEST(Furniture, SmallDocumentKeepsAFootSentenceOfItsOwn) {
       {"Registered Office: 23 Main Street, Central City, Oaktown, NY, 12123, USA.", 2, false},
       {"Company confidential", 1, false},
       {"Page 6 June 1, 2020 Type Sample for Harmattan", 1, false},
+      {"Archive copy of the scanned report, page 1", 1, true},
+      {"Archive copy of the scanned report, page 1", 2, false},
+      {"Archive copy of the scanned report, page 6", 1, false},
   };
   for (const auto& c : cases) {
     std::vector<TextLine> lines;
