@@ -276,11 +276,17 @@ RectTables detect_rect_tables_with_hints(const std::vector<TextItem>& all_items,
   // Without rectangles nothing below reads the items: most pages are not copied.
   RectTables out;
   if (filtered.empty()) return out;
-  std::vector<TextItem> items;
-  items.reserve(all_items.size());
-  for (const auto& it : all_items) {
-    if (it.kind != ItemKind::Image) items.push_back(it);
+  // Image items are left out; a page without any is read in place.
+  const auto is_image = [](const TextItem& it) { return it.kind == ItemKind::Image; };
+  std::vector<TextItem> text_items;
+  const bool has_images = std::any_of(all_items.begin(), all_items.end(), is_image);
+  if (has_images) {
+    text_items.reserve(all_items.size());
+    for (const auto& it : all_items) {
+      if (!is_image(it)) text_items.push_back(it);
+    }
   }
+  const std::vector<TextItem>& items = has_images ? text_items : all_items;
   const ItemBands bands(items);
 
   std::vector<std::vector<std::size_t>> clusters;

@@ -110,16 +110,34 @@ bool dotted_number(std::string_view w, std::size_t min_parts, std::size_t max_pa
 
 }  // namespace
 
+namespace {
+
+// The code point at byte `i` of `s` (not past its end) and its length in bytes.
+char32_t code_point_at(std::string_view s, std::size_t i, std::size_t* len) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+  if (i + n > s.size()) n = 1;
+  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  *len = n;
+  return c;
+}
+
+// Whether the first code point of non-empty `s` is white space; read in place,
+// as these run once per character.
+bool starts_with_space(std::string_view s) {
+  std::size_t n = 0;
+  return is_space_cp(code_point_at(s, 0, &n));
+}
+
+}  // namespace
+
 std::vector<char32_t> code_points(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + n > s.size()) n = 1;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(c);
+    std::size_t n = 0;
+    out.push_back(code_point_at(s, i, &n));
     i += n;
   }
   return out;
@@ -133,15 +151,13 @@ std::string_view trim(std::string_view s) {
   };
   while (!s.empty()) {
     const auto n = std::min(lead(s), s.size());
-    const auto cps = code_points(s.substr(0, n));
-    if (cps.empty() || !is_space_cp(cps[0])) break;
+    if (!starts_with_space(s.substr(0, n))) break;
     s.remove_prefix(n);
   }
   while (!s.empty()) {
     std::size_t i = s.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    const auto cps = code_points(s.substr(i));
-    if (cps.empty() || !is_space_cp(cps[0])) break;
+    if (!starts_with_space(s.substr(i))) break;
     s.remove_suffix(s.size() - i);
   }
   return s;
@@ -153,8 +169,10 @@ bool is_letter(char32_t c) {
 }
 
 bool has_letter(std::string_view s) {
-  const auto cps = code_points(s);
-  return std::any_of(cps.begin(), cps.end(), is_letter);
+  for (std::size_t i = 0, n = 0; i < s.size(); i += n) {
+    if (is_letter(code_point_at(s, i, &n))) return true;
+  }
+  return false;
 }
 
 std::vector<std::string_view> words(std::string_view s) {
@@ -167,8 +185,7 @@ std::vector<std::string_view> words(std::string_view s) {
                                                 : (b >> 4) == 14 ? 3
                                                                  : 4,
                                                 s.size() - i);
-    const auto cps = code_points(s.substr(i, n));
-    const bool sp = !cps.empty() && is_space_cp(cps[0]);
+    const bool sp = starts_with_space(s.substr(i, n));
     if (sp && start != std::string_view::npos) {
       out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
