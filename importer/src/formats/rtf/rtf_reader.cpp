@@ -68,6 +68,7 @@ constexpr std::int32_t kLegacyListKey = std::numeric_limits<std::int32_t>::max()
 
 enum class Destination : std::uint8_t { Body, ListText, FieldInstruction, BookmarkName, Picture, Math };
 enum class LegacyNumbering : std::uint8_t { None, Bullet, Numbered };
+enum class CharClass : std::uint8_t { Unmarked, RightToLeft, DoubleByte, SingleByte };
 
 struct GroupState {
   std::optional<std::int32_t> font;
@@ -78,6 +79,12 @@ struct GroupState {
   StyleFlags style_flags{0, 0, 0, 0};
   // Bold and italic of right-to-left text (\ab, \ai).
   std::array<bool, 2> cs_flags{false, false};
+  // The character class that "\dbch", "\loch", "\hich" and "\rtlch" mark
+  // the following text as, and the associated bold and italic of the first
+  // two ("\dbch\ab"); those of right-to-left text are `cs_flags`.
+  CharClass char_class = CharClass::Unmarked;
+  std::array<bool, 2> double_byte_flags{false, false};
+  std::array<bool, 2> single_byte_flags{false, false};
   std::uint32_t unicode_skip = 1;
   std::optional<std::uint8_t> outline_level;
   std::int32_t left_indent = 0;  // twips
@@ -220,6 +227,13 @@ class RtfReader {
   assets::AssetStore assets_;
   bool unbalanced_ = false;
   std::optional<std::size_t> pn_depth_;  // depth of the open "pn" group
+  // The last text handed over, for the one after it.
+  struct LastPiece {
+    std::size_t end = 0;  // the number of inlines after it
+    model::TriState bold = model::kOff, italic = model::kOff, strike = model::kOff;
+    std::array<bool, 2> cs{false, false};
+    bool in_stretch = false;
+  } last_piece_;
   bool group_opened_ = false;  // nothing but white space since the last group opened
   // A paragraph whose text opens with a bullet, dash or number and a tab is a
   // list item written without list tables.
@@ -257,12 +271,25 @@ void RtfReader::append_text(std::string_view raw) {
   std::string text = model::sanitize_text(raw);
   if (text.empty()) return;
   switch (g_.destination) {
-    case Destination::Body:
+    case Destination::Body: {
       if (g_.ignorable) return;
-      model::push_text_with_complex_script(
-          inlines_, std::move(text),
-          model::Text{{}, g_.char_flags[0], g_.char_flags[1], g_.char_flags[2], model::kOff}, g_.cs_flags);
+      model::Text style{{}, g_.char_flags[0], g_.char_flags[1], g_.char_flags[2], model::kOff};
+      const std::array<bool, 2>* associated = g_.char_class == CharClass::DoubleByte   ? &g_.double_byte_flags
+                                              : g_.char_class == CharClass::SingleByte ? &g_.single_byte_flags
+                                                                                       : nullptr;
+      if (associated && (*associated)[0]) style.bold = model::kOn;
+      if (associated && (*associated)[1]) style.italic = model::kOn;
+      // "\u" characters come one at a time: a right-to-left stretch goes on
+      // over the punctuation and spaces between its words.
+      const bool in_stretch = last_piece_.end == inlines_.size() && last_piece_.in_stretch &&
+                              last_piece_.cs == g_.cs_flags && last_piece_.bold == style.bold &&
+                              last_piece_.italic == style.italic && last_piece_.strike == style.strike;
+      last_piece_ = {0, style.bold, style.italic, style.strike, g_.cs_flags, false};
+      last_piece_.in_stretch =
+          model::push_text_with_complex_script(inlines_, std::move(text), style, g_.cs_flags, in_stretch);
+      last_piece_.end = inlines_.size();
       break;
+    }
     case Destination::ListText:
       if (list_text_) *list_text_ += text;
       break;
@@ -494,11 +521,21 @@ Status RtfReader::control_word(const RtfToken& t) {
     g_.char_flags[k] = model::tri(toggle_on(t));
   } else if (w == "ab" || w == "ai") {
     flush_pending_text();
-    g_.cs_flags[w == "ab" ? 0 : 1] = toggle_on(t);
+    std::array<bool, 2>& flags = g_.char_class == CharClass::DoubleByte   ? g_.double_byte_flags
+                                 : g_.char_class == CharClass::SingleByte ? g_.single_byte_flags
+                                                                          : g_.cs_flags;
+    flags[w == "ab" ? 0 : 1] = toggle_on(t);
+  } else if (w == "rtlch" || w == "dbch" || w == "loch" || w == "hich") {
+    flush_pending_text();
+    g_.char_class = w == "rtlch"  ? CharClass::RightToLeft
+                    : w == "dbch" ? CharClass::DoubleByte
+                                  : CharClass::SingleByte;
   } else if (w == "plain") {
     flush_pending_text();
     g_.char_flags = {0, 0, 0, 0};
     g_.cs_flags = {false, false};
+    g_.double_byte_flags = {false, false};
+    g_.single_byte_flags = {false, false};
   } else if (w == "f") {
     flush_pending_text();
     g_.font = t.param;

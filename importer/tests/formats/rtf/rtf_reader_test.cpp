@@ -279,6 +279,15 @@ TEST(RtfReader, ComplexScriptEmphasisStylesRightToLeftText) {
        "**\u05de** x\n"},
       {"{\\rtf1{\\stylesheet{\\s1\\ai RtlItalic;}}\\pard\\s1 {\\ai0 \\u1502?}\\u1493?\\par}",
        "\u05de*\u05d5*\n"},
+      // Characters written one "\u" at a time: the stretch goes on over the
+      // comma and space between its words.
+      {"{\\rtf1 {\\rtlch\\ab \\u1502?\\u1548? \\u1493?} x}", "**\u05de\u060c \u05d5** x\n"},
+      // The associated bold of double-byte text ("\dbch\ab") styles it; set
+      // for right-to-left text, it does not.
+      {"{\\rtf1 {\\rtlch\\ab \\ltrch\\dbch\\ab\\dbch \\u20013?\\u25991?} x}", "**\u4e2d\u6587** x\n"},
+      {"{\\rtf1 {\\rtlch\\ab \\ltrch\\dbch \\u20013?}}", "\u4e2d\n"},
+      {"{\\rtf1 {\\dbch\\ab \\loch latin}}", "latin\n"},
+      {"{\\rtf1 {\\dbch\\ab\\plain \\u20013?}}", "\u4e2d\n"},
   };
   for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
 }
