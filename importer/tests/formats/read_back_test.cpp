@@ -106,9 +106,12 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
   const std::pair<const char*, std::vector<const char*>> sources[] = {
       // LibreOffice writes an item's further paragraphs and code as a list
       // of its own with a blank bullet, or as indented paragraphs of no list.
+      // In its DOCX the blank bullet is the Symbol font's space, U+F020.
       {"lists",
        {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf", "libreoffice.odt",
-        "libreoffice.doc", "libreoffice-odt.doc"}},
+        "libreoffice.doc", "libreoffice-odt.doc", "libreoffice.docx"}},
+      {"lo-list-continuation", {"libreoffice.docx"}},
+      {"lo-list-code-steps", {"libreoffice.docx"}},
       {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
       // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
       {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},

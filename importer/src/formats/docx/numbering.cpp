@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "model/lists.h"
+#include "text/symbol_font.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::docx {
@@ -50,6 +51,15 @@ std::optional<std::size_t> level_index(xml::XmlNode e) {
   }
   if (ilvl >= kNumberingLevels) return std::nullopt;
   return static_cast<std::size_t>(ilvl);
+}
+
+// The font a level's marker is drawn in (its run properties' ASCII font).
+std::string_view bullet_font(xml::ChildRange children) {
+  const auto rpr = first_child(children, "rPr");
+  const auto fonts = rpr ? word_child(*rpr, "rFonts") : std::nullopt;
+  if (!fonts) return {};
+  if (const auto f = xml::attribute(*fonts, kWordNs, "ascii")) return *f;
+  return xml::attribute(*fonts, kWordNs, "hAnsi").value_or("");
 }
 
 struct AbstractNumbering {
@@ -124,7 +134,7 @@ NumberingLevel read_numbering_level(xml::ChildRange children) {
   if (level.format == model::kBullet && !first_child(children, "lvlPicBulletId")) {
     if (const auto t = first_child(children, "lvlText")) {
       const auto v = word_val(*t);
-      level.blank_bullet = !v || text::is_blank(*v);
+      level.blank_bullet = !v || text::draws_blank(*v, bullet_font(children));
     }
   }
   if (level.format != model::kBullet && level.format != kNumberNone) {

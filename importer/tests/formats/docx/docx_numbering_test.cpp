@@ -137,6 +137,29 @@ TEST(DocxNumbering, LevelReaders) {
   EXPECT_TRUE(defs->at(1).levels[0].pattern.empty());
 }
 
+// A bullet that draws nothing marks no item: white space, or the space of
+// a symbol font written as its private-use code U+F020. The same code in
+// another font, and a symbol font's real bullet, still mark items.
+TEST(DocxNumbering, BlankBulletsIncludeASymbolFontsSpace) {
+  auto bullet = [](const std::string& text, const std::string& font) {
+    return "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"" + text + "\"/>" +
+           (font.empty() ? std::string()
+                         : "<w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"/></w:rPr>");
+  };
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"\uF020", "Symbol", true}, {"\uF020", "Wingdings", true}, {" ", "", true},
+      {"\uF020", "Arial", false}, {"\uF020", "", false},         {"\uF0B7", "Symbol", false},
+      {"\u2022", "", false},
+  };
+  for (const auto& [text, font, blank] : cases) {
+    auto p = parse("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">" + bullet(text, font) +
+                   "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    auto defs = read(*p);
+    ASSERT_TRUE(defs);
+    EXPECT_EQ(defs->at(1).levels[0].blank_bullet, blank) << text << " in " << font;
+  }
+}
+
 TEST(DocxNumbering, AbstractIdsAreTextAndUnknownOnesAreDropped) {
   package::testing::LogCapture logs;
   auto p = parse("<w:abstractNum w:abstractNumId=\"1\">" + lvl(0, "decimal", "%1.") +
