@@ -62,6 +62,38 @@ std::string_view bullet_font(xml::ChildRange children) {
   return xml::attribute(*fonts, kWordNs, "hAnsi").value_or("");
 }
 
+// The digits of a custom format that writes numbers with leading zeros
+// ("001, 002, 003, ..."), or none for any other format.
+std::optional<std::uint8_t> zero_padded_digits(std::string_view format) {
+  const std::string_view first = format.substr(0, format.find(','));
+  if (first.size() < 2 || first.size() > 9 || first.back() != '1') return std::nullopt;
+  if (first.find_first_not_of('0') != first.size() - 1) return std::nullopt;
+  return static_cast<std::uint8_t>(first.size());
+}
+
+// A level's number format written in markup-compatibility branches (Word
+// writes a custom format with a decimal fallback): the branch whose custom
+// format is understood, else the fallback's.
+std::optional<xml::XmlNode> alternate_number_format(xml::ChildRange children, std::uint8_t& digits) {
+  for (xml::XmlNode alt : children) {
+    if (!alt.is(xml::kMarkupCompatibilityNs, "AlternateContent")) continue;
+    for (xml::XmlNode branch : alt.children()) {
+      if (!branch.is(xml::kMarkupCompatibilityNs, "Choice")) continue;
+      const auto f = first_child(branch.children(), "numFmt");
+      if (!f || word_val(*f) != "custom") continue;
+      if (const auto n = zero_padded_digits(xml::attribute(*f, kWordNs, "format").value_or(""))) {
+        digits = *n;
+        return f;
+      }
+    }
+    for (xml::XmlNode branch : alt.children()) {
+      if (!branch.is(xml::kMarkupCompatibilityNs, "Fallback")) continue;
+      if (const auto f = first_child(branch.children(), "numFmt")) return f;
+    }
+  }
+  return std::nullopt;
+}
+
 struct AbstractNumbering {
   std::array<NumberingLevel, kNumberingLevels> levels;
   std::array<std::optional<std::string>, kNumberingLevels> level_styles;
@@ -117,8 +149,11 @@ std::optional<std::int64_t> parse_start_value(std::string_view text) {
 NumberingLevel read_numbering_level(xml::ChildRange children) {
   NumberingLevel level;
   std::optional<std::string_view> fmt;
-  if (const auto f = first_child(children, "numFmt")) fmt = word_val(*f);
+  std::optional<xml::XmlNode> num_fmt = first_child(children, "numFmt");
+  if (!num_fmt) num_fmt = alternate_number_format(children, level.digits);
+  if (num_fmt) fmt = word_val(*num_fmt);
   level.format = format_from_name(fmt);
+  if (fmt == "decimalZero") level.digits = 2;
   // A level without a start value counts from 0, as Word shows it.
   level.start = 0;
   if (const auto s = first_child(children, "start")) {
@@ -306,7 +341,10 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
         (!rec.started[k] || rec.pending[k]) ? static_cast<std::uint64_t>(lk.start) : rec.counter[k];
     std::uint8_t style = lk.format;
     if (level.is_legal || style == kNumberNone) style = model::kDecimal;
-    text += model::format_list_number(style, value);
+    std::string number = model::format_list_number(style, value);
+    if (style == model::kDecimal && number.size() < lk.digits)
+      number.insert(0, lk.digits - number.size(), '0');
+    text += number;
   }
   if (!model::is_plain_list_label(level.format, rec.counter[v], text)) out.label = std::move(text);
   return out;

@@ -160,6 +160,34 @@ TEST(DocxNumbering, BlankBulletsIncludeASymbolFontsSpace) {
   }
 }
 
+// Word's formats with leading zeros: decimalZero ("01."), and a custom
+// format "001, 002, 003, ..." that Word writes in a compatibility branch
+// with a decimal fallback. A custom format not understood takes the fallback.
+TEST(DocxNumbering, NumbersWithLeadingZeros) {
+  auto custom = [](const std::string& format) {
+    return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+           "<mc:Choice Requires=\"w14\"><w:numFmt w:val=\"custom\" w:format=\"" +
+           format +
+           "\"/></mc:Choice><mc:Fallback><w:numFmt w:val=\"decimal\"/></mc:Fallback></mc:AlternateContent>";
+  };
+  auto p = parse(
+      "<w:abstractNum w:abstractNumId=\"0\">" + lvl(0, "decimalZero", "%1.") + lvl(1, "decimal", "%1.%2.") +
+      "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"9\"/>" +
+      custom("001, 002, 003, ...") +
+      "<w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>" +
+      custom("\u4E00, \u4E8C, \u4E09, ...") +
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  EXPECT_EQ(run_levels(defs->at(1), {0, 1, 0}), (std::vector<std::string>{"01.|1", "01.1.|1", "02.|2"}));
+  EXPECT_EQ(run_levels(defs->at(2), {0, 0}), (std::vector<std::string>{"009)|9", "010)|10"}));
+  EXPECT_EQ(run_levels(defs->at(3), {0}), (std::vector<std::string>{"|1"}));
+}
+
 TEST(DocxNumbering, AbstractIdsAreTextAndUnknownOnesAreDropped) {
   package::testing::LogCapture logs;
   auto p = parse("<w:abstractNum w:abstractNumId=\"1\">" + lvl(0, "decimal", "%1.") +
