@@ -214,52 +214,81 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
     }
   }
 
-  NumberingDefinitions defs;
-  std::unordered_map<const AbstractNumbering*, std::uint64_t> list_keys;
-  for (const auto& [num_id, entry] : entries) {
-    std::string current = entry.abstract_id;
-    std::vector<std::string> visited;
-    const AbstractNumbering* chosen = nullptr;
-    bool dropped = false;
-    // Each step adds a distinct abstract identifier, so the walk ends.
-    while (true) {
-      visited.push_back(current);
-      const auto found = abstracts.find(current);
-      if (found == abstracts.end()) {
-        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
-                          "numbering instance " + std::to_string(num_id) + " references unknown abstract " +
-                              entry.abstract_id);
-        dropped = true;
-        break;
-      }
-      const AbstractNumbering& def = found->second;
-      chosen = &def;
-      if (!def.num_style_link) break;
-      const StyleEntry* style = styles.find(*def.num_style_link);
-      std::optional<std::uint64_t> linked;
-      if (style) {
-        if (const auto ppr = word_child(style->element, "pPr")) {
-          if (const auto numpr = word_child(*ppr, "numPr")) {
-            if (const auto nid = word_child(*numpr, "numId")) {
-              if (const auto v = word_val(*nid)) linked = parse_unsigned(*v);
-            }
+  // The abstract identifier that a definition's numbering-style link leads
+  // to, if it leads to one.
+  auto linked_abstract = [&](const AbstractNumbering& def) -> const std::string* {
+    if (!def.num_style_link) return nullptr;
+    const StyleEntry* style = styles.find(*def.num_style_link);
+    std::optional<std::uint64_t> linked;
+    if (style) {
+      if (const auto ppr = word_child(style->element, "pPr")) {
+        if (const auto numpr = word_child(*ppr, "numPr")) {
+          if (const auto nid = word_child(*numpr, "numId")) {
+            if (const auto v = word_val(*nid)) linked = parse_unsigned(*v);
           }
         }
       }
-      if (!linked) break;
-      const auto next_entry = entries.find(*linked);
-      if (next_entry == entries.end()) break;
-      const std::string& next = next_entry->second.abstract_id;
+    }
+    if (!linked) return nullptr;
+    const auto next_entry = entries.find(*linked);
+    if (next_entry == entries.end()) return nullptr;
+    return &next_entry->second.abstract_id;
+  };
+  // The definition each abstract identifier's links end at (null: one on
+  // the way is unknown). Each link is followed once, whatever the number of
+  // instances that reach it.
+  std::unordered_map<std::string_view, const AbstractNumbering*> resolved;
+  auto resolve = [&](std::uint64_t num_id, const std::string& from) -> const AbstractNumbering* {
+    if (const auto r = resolved.find(from); r != resolved.end()) return r->second;
+    std::vector<const std::string*> path;
+    std::unordered_map<std::string_view, std::size_t> on_path;
+    const std::string* current = &from;
+    const AbstractNumbering* end = nullptr;
+    std::optional<std::size_t> loop_from;
+    while (true) {
+      if (const auto r = resolved.find(*current); r != resolved.end()) {
+        end = r->second;
+        break;
+      }
+      on_path.emplace(*current, path.size());
+      path.push_back(current);
+      const auto found = abstracts.find(*current);
+      if (found == abstracts.end()) {
+        end = nullptr;
+        break;
+      }
+      end = &found->second;
+      const std::string* next = linked_abstract(found->second);
+      if (!next) break;
       // A link back to a definition already on the way is cut where it
       // closes, as style loops are: the last definition reached is used.
-      if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
-        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
-                          "numbering instance " + std::to_string(num_id) + " links back to abstract " + next);
+      if (const auto at = on_path.find(*next); at != on_path.end()) {
+        ostrel::base::log(
+            ostrel::base::LogLevel::Warn, kLogTarget,
+            "numbering instance " + std::to_string(num_id) + " links back to abstract " + *next);
+        loop_from = at->second;
         break;
       }
       current = next;
     }
-    if (dropped || !chosen) continue;
+    // Walked from a definition on the loop, the loop closes at the one
+    // before it; the definitions before the loop end where this walk ended.
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      resolved.emplace(*path[i], loop_from && i > *loop_from ? &abstracts.at(*path[i - 1]) : end);
+    }
+    return resolved.at(from);
+  };
+
+  NumberingDefinitions defs;
+  std::unordered_map<const AbstractNumbering*, std::uint64_t> list_keys;
+  for (const auto& [num_id, entry] : entries) {
+    const AbstractNumbering* chosen = resolve(num_id, entry.abstract_id);
+    if (!chosen) {
+      ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
+                        "numbering instance " + std::to_string(num_id) + " references unknown abstract " +
+                            entry.abstract_id);
+      continue;
+    }
     NumberingInstance inst;
     inst.levels = chosen->levels;
     inst.level_styles = chosen->level_styles;

@@ -188,6 +188,37 @@ TEST(DocxNumbering, NumbersWithLeadingZeros) {
   EXPECT_EQ(run_levels(defs->at(3), {0}), (std::vector<std::string>{"|1"}));
 }
 
+// Every instance resolves its chain of numbering-style links to the
+// definition at its end, however long the chain and however many instances
+// start on it.
+TEST(DocxNumbering, LongStyleLinkChainsEndAtTheirLastDefinition) {
+  constexpr int kLinks = 300;
+  std::string numbering, styles;
+  for (int k = 0; k < kLinks; ++k) {
+    numbering += "<w:abstractNum w:abstractNumId=\"" + std::to_string(k) + "\"><w:numStyleLink w:val=\"S" +
+                 std::to_string(k + 1) + "\"/></w:abstractNum>";
+  }
+  numbering += "<w:abstractNum w:abstractNumId=\"" + std::to_string(kLinks) + "\">" +
+               lvl(0, "upperRoman", "%1.") + "</w:abstractNum>";
+  for (int k = 0; k <= kLinks; ++k) {
+    numbering += "<w:num w:numId=\"" + std::to_string(k + 1) + "\"><w:abstractNumId w:val=\"" +
+                 std::to_string(k) + "\"/></w:num>";
+    if (k > 0) {
+      styles += "<w:style w:type=\"numbering\" w:styleId=\"S" + std::to_string(k) +
+                "\"><w:pPr><w:numPr><w:numId w:val=\"" + std::to_string(k + 1) +
+                "\"/></w:numPr></w:pPr></w:style>";
+    }
+  }
+  auto p = parse(numbering, styles);
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  ASSERT_EQ(defs->size(), static_cast<std::size_t>(kLinks + 1));
+  for (const auto& [num_id, inst] : *defs) {
+    EXPECT_EQ(inst.levels[0].format, model::kUpperRoman) << num_id;
+    EXPECT_EQ(inst.list_key, defs->at(1).list_key) << num_id;
+  }
+}
+
 TEST(DocxNumbering, AbstractIdsAreTextAndUnknownOnesAreDropped) {
   package::testing::LogCapture logs;
   auto p = parse("<w:abstractNum w:abstractNumId=\"1\">" + lvl(0, "decimal", "%1.") +
