@@ -112,6 +112,8 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
         "libreoffice.doc", "libreoffice-odt.doc", "libreoffice.docx"}},
       {"lo-list-continuation", {"libreoffice.docx"}},
       {"lo-list-code-steps", {"libreoffice.docx"}},
+      // Code in a level-2 item: a list of blank bullets whose first item holds only a deeper list.
+      {"lo-code-in-nested-item", {"libreoffice.odt"}},
       {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
       // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
       {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
