@@ -501,9 +501,17 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
     blocks.erase(h, blocks.end());
     return rest;
   };
+  if (list.cut()) ++ctx.lists_cut;
   for (XmlNode c : list.children()) {
     const bool is_item = c.is(kTextNs, "list-item");
     if (!is_item && !c.is(kTextNs, "list-header")) continue;
+    // What the parser left out of an item nested too deep is warned about
+    // once for the document; an item it emptied shows nothing.
+    if (c.cut()) {
+      ++ctx.lists_cut;
+      if (std::none_of(c.children().begin(), c.children().end(), [](XmlNode k) { return k.is_element(); }))
+        continue;
+    }
     std::optional<XmlNode> lead;
     for (XmlNode k : c.children()) {
       if (k.is_element()) {
