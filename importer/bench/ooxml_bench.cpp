@@ -1,7 +1,8 @@
 // Converting a generated 100-page Word document (headings, styled text,
 // nested lists, tables, a few pictures, footnotes) and a generated 50-slide
-// presentation (titles, bullets, a table, notes) to Markdown; and a deck and
-// a workbook whose 2,000 entries all name one large part.
+// presentation (titles, bullets, a table, notes) to Markdown; a deck and a
+// workbook whose 2,000 entries all name one large part; and a document whose
+// numbering goes through a long chain of numbering-style links.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <zip.h>
@@ -356,6 +357,54 @@ std::string make_budget_filling_pptx(bool notes) {
   return folivex::testing::make_zip(entries);
 }
 
+// A chain of `links` numbering-style links: abstract numbering k holds only
+// a link to style k+1, whose numbering is abstract k+1; the last abstract has
+// one decimal level. 2,000 numbered paragraphs use the first 50 instances.
+std::string make_numbering_link_chain_docx(int links) {
+  std::string paras;
+  for (int i = 0; i < 2000; ++i) {
+    paras += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(i % 50 + 1) +
+             "\"/></w:numPr></w:pPr>" + run("item " + std::to_string(i)) + "</w:p>";
+  }
+  paras += "<w:p>" + run("tail paragraph") + "</w:p>";
+  std::string abstracts, nums, styles;
+  for (int k = 0; k < links; ++k) {
+    abstracts += "<w:abstractNum w:abstractNumId=\"" + std::to_string(k) + "\"><w:numStyleLink w:val=\"S" +
+                 std::to_string(k + 1) + "\"/></w:abstractNum>";
+  }
+  abstracts += "<w:abstractNum w:abstractNumId=\"" + std::to_string(links) +
+               "\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+               "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>";
+  for (int k = 0; k <= links; ++k) {
+    nums += "<w:num w:numId=\"" + std::to_string(k + 1) + "\"><w:abstractNumId w:val=\"" + std::to_string(k) +
+            "\"/></w:num>";
+  }
+  for (int k = 1; k <= links; ++k) {
+    styles += "<w:style w:type=\"numbering\" w:styleId=\"S" + std::to_string(k) +
+              "\"><w:pPr><w:numPr><w:numId w:val=\"" + std::to_string(k + 1) +
+              "\"/></w:numPr></w:pPr></w:style>";
+  }
+  return zip_of({
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+       "PartName=\"/word/document.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></"
+       "Types>"},
+      {"_rels/.rels", rels(rel("rId1", "officeDocument", "word/document.xml"))},
+      {"word/_rels/document.xml.rels",
+       rels(rel("rIdN", "numbering", "numbering.xml") + rel("rIdS", "styles", "styles.xml"))},
+      {"word/document.xml", std::string("<?xml version=\"1.0\"?><w:document ") + kW + "><w:body>" + paras +
+                                "</w:body></w:document>"},
+      {"word/numbering.xml",
+       std::string("<?xml version=\"1.0\"?><w:numbering ") + kW + ">" + abstracts + nums + "</w:numbering>"},
+      {"word/styles.xml",
+       std::string("<?xml version=\"1.0\"?><w:styles ") + kW + ">" + styles + "</w:styles>"},
+  });
+}
+
 void convert(benchmark::State& state, const std::string& file, std::uint8_t format) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
   tracking = true;
@@ -383,6 +432,13 @@ void BM_Docx100Pages(benchmark::State& state) {
   convert(state, file, 1);
 }
 BENCHMARK(BM_Docx100Pages)->Unit(benchmark::kMillisecond);
+
+// Every numbering instance resolves its link chain; each link is followed once.
+void BM_DocxNumberingStyleLinkChain(benchmark::State& state) {
+  const std::string file = make_numbering_link_chain_docx(static_cast<int>(state.range(0)));
+  convert(state, file, 1);
+}
+BENCHMARK(BM_DocxNumberingStyleLinkChain)->Arg(625)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_Pptx50Slides(benchmark::State& state) {
   static const std::string file = make_pptx();

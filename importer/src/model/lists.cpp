@@ -269,15 +269,15 @@ StyleFlags merge_style_flags(const StyleFlags& direct, const StyleFlags& inherit
 
 // ------------------------------------------------------------ links and text
 
-void push_text_with_complex_script(Inlines& out, std::string text, const Text& style,
-                                   std::array<bool, 2> cs) {
+bool push_text_with_complex_script(Inlines& out, std::string text, const Text& style, std::array<bool, 2> cs,
+                                   bool in_stretch) {
   const bool adds_bold = cs[0] && !is_on(style.bold);
   const bool adds_italic = cs[1] && !is_on(style.italic);
   if (!adds_bold && !adds_italic) {
     Text t = style;
     t.text = std::move(text);
     out.emplace_back(std::move(t));
-    return;
+    return false;
   }
   auto push = [&](std::string_view piece, bool rtl) {
     if (piece.empty()) return;
@@ -288,7 +288,7 @@ void push_text_with_complex_script(Inlines& out, std::string text, const Text& s
     out.emplace_back(std::move(t));
   };
   std::size_t start = 0;
-  bool rtl = false;
+  bool rtl = in_stretch;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
     const char32_t c = text::next_char(text, pos);
@@ -306,6 +306,7 @@ void push_text_with_complex_script(Inlines& out, std::string text, const Text& s
     rtl = r;
   }
   push(std::string_view(text).substr(start), rtl);
+  return rtl;
 }
 
 bool has_uri_scheme(std::string_view t) {

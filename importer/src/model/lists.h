@@ -98,8 +98,11 @@ Inlines parse_field_instruction(std::string_view instruction, Inlines result);
 // Appends text whose right-to-left stretches also take the complex-script
 // bold and italic of their run (Word and RTF style such text by those
 // alone): a stretch runs from its first right-to-left letter to the next
-// letter or digit of another script. `cs` is (bold, italic).
-void push_text_with_complex_script(Inlines& out, std::string text, const Text& style, std::array<bool, 2> cs);
+// letter or digit of another script. `cs` is (bold, italic). A reader that
+// hands over one run in several pieces passes what the last piece returned
+// as `in_stretch`: whether it ended inside such a stretch.
+bool push_text_with_complex_script(Inlines& out, std::string text, const Text& style, std::array<bool, 2> cs,
+                                   bool in_stretch = false);
 
 // Tab kept; LF, CR, CR LF and no-break space become one space; soft hyphen,
 // zero-width space, BOM and other controls dropped.

@@ -62,4 +62,32 @@ char32_t symbol_font_char(std::string_view font, char32_t code) {
   return 0xF000 + low;
 }
 
+bool is_symbol_font(std::string_view font) {
+  constexpr std::string_view kFonts[] = {"Symbol",        "Wingdings",        "Wingdings 2", "Wingdings 3",
+                                         "Webdings",      "Marlett",          "MT Extra",    "ZapfDingbats",
+                                         "Zapf Dingbats", "ITC Zapf Dingbats"};
+  for (std::string_view f : kFonts) {
+    if (ascii_iequals(font, f)) return true;
+  }
+  return false;
+}
+
+bool draws_blank(std::string_view text, std::string_view font) {
+  if (is_blank(text)) return true;
+  if (!is_symbol_font(font)) return false;
+  // Every symbol font has its space at 0x20.
+  constexpr std::string_view kSymbolSpace = "\xEF\x80\xA0";  // U+F020
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.substr(i).starts_with(kSymbolSpace)) {
+      i += kSymbolSpace.size();
+    } else if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace folivex::text

@@ -2,7 +2,7 @@
 // made by make_fixtures.sh) read back into the structure of that Markdown:
 // code blocks inside list items, an item's further paragraphs, links whose
 // text is their address, bare addresses before a break or a tag, emphasis
-// on right-to-left text, and numbered lists nested in bullets.
+// on right-to-left and Chinese text, and numbered lists nested in bullets.
 #ifdef OSTREL_HAVE_MARKDOWN_PARSER
 
 #include <gtest/gtest.h>
@@ -106,12 +106,20 @@ TEST(ReadBack, DocumentsGiveTheirSourceBack) {
   const std::pair<const char*, std::vector<const char*>> sources[] = {
       // LibreOffice writes an item's further paragraphs and code as a list
       // of its own with a blank bullet, or as indented paragraphs of no list.
+      // In its DOCX the blank bullet is the Symbol font's space, U+F020.
       {"lists",
        {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice-odt.rtf", "libreoffice.odt",
-        "libreoffice.doc", "libreoffice-odt.doc"}},
+        "libreoffice.doc", "libreoffice-odt.doc", "libreoffice.docx"}},
+      {"lo-list-continuation", {"libreoffice.docx"}},
+      {"lo-list-code-steps", {"libreoffice.docx"}},
+      // Code in a level-2 item: a list of blank bullets whose first item holds only a deeper list.
+      {"lo-code-in-nested-item", {"libreoffice.odt"}},
       {"nested-ol", {"pandoc.docx", "pandoc.odt"}},
-      // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone.
+      // LibreOffice sets the emphasis of right-to-left words as complex-script properties alone,
+      // that of Chinese words as the associated bold of double-byte text.
       {"rtl", {"pandoc.docx", "pandoc.odt", "libreoffice.rtf", "libreoffice.docx"}},
+      {"lo-rtl-bold-comma", {"libreoffice.rtf"}},
+      {"lo-cjk-bold", {"libreoffice.rtf"}},
   };
   for (const auto& [source, kinds] : sources) {
     const std::string want = structure(read_file(data_path(std::string(source) + ".md")));

@@ -43,6 +43,11 @@ TEST(BlockRendering, EachVariant) {
             {item(blocks(para("a")), "4)"), item(blocks(para("b")), "5)"), item(blocks(para("c")), "9)"),
              item(blocks(para("d")), "a)"), item(blocks(para("e")), "2)")}),
        "4) a\n5) b\n- 9\\) c\n- a) d\n- 2\\) e"});
+  cases.push_back({"counting labels with leading zeros are ordered items; another delimiter is not",
+                   list(kDecimal, 1,
+                        {item(blocks(para("a")), "01."), item(blocks(para("b")), "02."),
+                         item(blocks(para("c")), "03)"), item(blocks(para("d")), "1.")}),
+                   "01. a\n02. b\n- 03\\) c\n- 1\\. d"});
   cases.push_back({"letters and romans count as numbers",
                    list(kUpperRoman, 3, {item(blocks(para("x"))), item({})}), "3. x\n4. "});
   cases.push_back({"empty list", list(kBullet, 1, {}), "<nothing>"});

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "model/lists.h"
+#include "text/symbol_font.h"
 #include "text/unicode.h"
 
 namespace folivex::formats::docx {
@@ -50,6 +51,47 @@ std::optional<std::size_t> level_index(xml::XmlNode e) {
   }
   if (ilvl >= kNumberingLevels) return std::nullopt;
   return static_cast<std::size_t>(ilvl);
+}
+
+// The font a level's marker is drawn in (its run properties' ASCII font).
+std::string_view bullet_font(xml::ChildRange children) {
+  const auto rpr = first_child(children, "rPr");
+  const auto fonts = rpr ? word_child(*rpr, "rFonts") : std::nullopt;
+  if (!fonts) return {};
+  if (const auto f = xml::attribute(*fonts, kWordNs, "ascii")) return *f;
+  return xml::attribute(*fonts, kWordNs, "hAnsi").value_or("");
+}
+
+// The digits of a custom format that writes numbers with leading zeros
+// ("001, 002, 003, ..."), or none for any other format.
+std::optional<std::uint8_t> zero_padded_digits(std::string_view format) {
+  const std::string_view first = format.substr(0, format.find(','));
+  if (first.size() < 2 || first.size() > 9 || first.back() != '1') return std::nullopt;
+  if (first.find_first_not_of('0') != first.size() - 1) return std::nullopt;
+  return static_cast<std::uint8_t>(first.size());
+}
+
+// A level's number format written in markup-compatibility branches (Word
+// writes a custom format with a decimal fallback): the branch whose custom
+// format is understood, else the fallback's.
+std::optional<xml::XmlNode> alternate_number_format(xml::ChildRange children, std::uint8_t& digits) {
+  for (xml::XmlNode alt : children) {
+    if (!alt.is(xml::kMarkupCompatibilityNs, "AlternateContent")) continue;
+    for (xml::XmlNode branch : alt.children()) {
+      if (!branch.is(xml::kMarkupCompatibilityNs, "Choice")) continue;
+      const auto f = first_child(branch.children(), "numFmt");
+      if (!f || word_val(*f) != "custom") continue;
+      if (const auto n = zero_padded_digits(xml::attribute(*f, kWordNs, "format").value_or(""))) {
+        digits = *n;
+        return f;
+      }
+    }
+    for (xml::XmlNode branch : alt.children()) {
+      if (!branch.is(xml::kMarkupCompatibilityNs, "Fallback")) continue;
+      if (const auto f = first_child(branch.children(), "numFmt")) return f;
+    }
+  }
+  return std::nullopt;
 }
 
 struct AbstractNumbering {
@@ -107,8 +149,11 @@ std::optional<std::int64_t> parse_start_value(std::string_view text) {
 NumberingLevel read_numbering_level(xml::ChildRange children) {
   NumberingLevel level;
   std::optional<std::string_view> fmt;
-  if (const auto f = first_child(children, "numFmt")) fmt = word_val(*f);
+  std::optional<xml::XmlNode> num_fmt = first_child(children, "numFmt");
+  if (!num_fmt) num_fmt = alternate_number_format(children, level.digits);
+  if (num_fmt) fmt = word_val(*num_fmt);
   level.format = format_from_name(fmt);
+  if (fmt == "decimalZero") level.digits = 2;
   // A level without a start value counts from 0, as Word shows it.
   level.start = 0;
   if (const auto s = first_child(children, "start")) {
@@ -124,7 +169,7 @@ NumberingLevel read_numbering_level(xml::ChildRange children) {
   if (level.format == model::kBullet && !first_child(children, "lvlPicBulletId")) {
     if (const auto t = first_child(children, "lvlText")) {
       const auto v = word_val(*t);
-      level.blank_bullet = !v || text::is_blank(*v);
+      level.blank_bullet = !v || text::draws_blank(*v, bullet_font(children));
     }
   }
   if (level.format != model::kBullet && level.format != kNumberNone) {
@@ -169,52 +214,81 @@ ImportResult<NumberingDefinitions> read_numbering(xml::ChildRange children, cons
     }
   }
 
-  NumberingDefinitions defs;
-  std::unordered_map<const AbstractNumbering*, std::uint64_t> list_keys;
-  for (const auto& [num_id, entry] : entries) {
-    std::string current = entry.abstract_id;
-    std::vector<std::string> visited;
-    const AbstractNumbering* chosen = nullptr;
-    bool dropped = false;
-    // Each step adds a distinct abstract identifier, so the walk ends.
-    while (true) {
-      visited.push_back(current);
-      const auto found = abstracts.find(current);
-      if (found == abstracts.end()) {
-        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
-                          "numbering instance " + std::to_string(num_id) + " references unknown abstract " +
-                              entry.abstract_id);
-        dropped = true;
-        break;
-      }
-      const AbstractNumbering& def = found->second;
-      chosen = &def;
-      if (!def.num_style_link) break;
-      const StyleEntry* style = styles.find(*def.num_style_link);
-      std::optional<std::uint64_t> linked;
-      if (style) {
-        if (const auto ppr = word_child(style->element, "pPr")) {
-          if (const auto numpr = word_child(*ppr, "numPr")) {
-            if (const auto nid = word_child(*numpr, "numId")) {
-              if (const auto v = word_val(*nid)) linked = parse_unsigned(*v);
-            }
+  // The abstract identifier that a definition's numbering-style link leads
+  // to, if it leads to one.
+  auto linked_abstract = [&](const AbstractNumbering& def) -> const std::string* {
+    if (!def.num_style_link) return nullptr;
+    const StyleEntry* style = styles.find(*def.num_style_link);
+    std::optional<std::uint64_t> linked;
+    if (style) {
+      if (const auto ppr = word_child(style->element, "pPr")) {
+        if (const auto numpr = word_child(*ppr, "numPr")) {
+          if (const auto nid = word_child(*numpr, "numId")) {
+            if (const auto v = word_val(*nid)) linked = parse_unsigned(*v);
           }
         }
       }
-      if (!linked) break;
-      const auto next_entry = entries.find(*linked);
-      if (next_entry == entries.end()) break;
-      const std::string& next = next_entry->second.abstract_id;
+    }
+    if (!linked) return nullptr;
+    const auto next_entry = entries.find(*linked);
+    if (next_entry == entries.end()) return nullptr;
+    return &next_entry->second.abstract_id;
+  };
+  // The definition each abstract identifier's links end at (null: one on
+  // the way is unknown). Each link is followed once, whatever the number of
+  // instances that reach it.
+  std::unordered_map<std::string_view, const AbstractNumbering*> resolved;
+  auto resolve = [&](std::uint64_t num_id, const std::string& from) -> const AbstractNumbering* {
+    if (const auto r = resolved.find(from); r != resolved.end()) return r->second;
+    std::vector<const std::string*> path;
+    std::unordered_map<std::string_view, std::size_t> on_path;
+    const std::string* current = &from;
+    const AbstractNumbering* end = nullptr;
+    std::optional<std::size_t> loop_from;
+    while (true) {
+      if (const auto r = resolved.find(*current); r != resolved.end()) {
+        end = r->second;
+        break;
+      }
+      on_path.emplace(*current, path.size());
+      path.push_back(current);
+      const auto found = abstracts.find(*current);
+      if (found == abstracts.end()) {
+        end = nullptr;
+        break;
+      }
+      end = &found->second;
+      const std::string* next = linked_abstract(found->second);
+      if (!next) break;
       // A link back to a definition already on the way is cut where it
       // closes, as style loops are: the last definition reached is used.
-      if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
-        ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
-                          "numbering instance " + std::to_string(num_id) + " links back to abstract " + next);
+      if (const auto at = on_path.find(*next); at != on_path.end()) {
+        ostrel::base::log(
+            ostrel::base::LogLevel::Warn, kLogTarget,
+            "numbering instance " + std::to_string(num_id) + " links back to abstract " + *next);
+        loop_from = at->second;
         break;
       }
       current = next;
     }
-    if (dropped || !chosen) continue;
+    // Walked from a definition on the loop, the loop closes at the one
+    // before it; the definitions before the loop end where this walk ended.
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      resolved.emplace(*path[i], loop_from && i > *loop_from ? &abstracts.at(*path[i - 1]) : end);
+    }
+    return resolved.at(from);
+  };
+
+  NumberingDefinitions defs;
+  std::unordered_map<const AbstractNumbering*, std::uint64_t> list_keys;
+  for (const auto& [num_id, entry] : entries) {
+    const AbstractNumbering* chosen = resolve(num_id, entry.abstract_id);
+    if (!chosen) {
+      ostrel::base::log(ostrel::base::LogLevel::Warn, kLogTarget,
+                        "numbering instance " + std::to_string(num_id) + " references unknown abstract " +
+                            entry.abstract_id);
+      continue;
+    }
     NumberingInstance inst;
     inst.levels = chosen->levels;
     inst.level_styles = chosen->level_styles;
@@ -296,7 +370,10 @@ std::optional<ParagraphNumber> next_paragraph_number(NumberingCounters& counters
         (!rec.started[k] || rec.pending[k]) ? static_cast<std::uint64_t>(lk.start) : rec.counter[k];
     std::uint8_t style = lk.format;
     if (level.is_legal || style == kNumberNone) style = model::kDecimal;
-    text += model::format_list_number(style, value);
+    std::string number = model::format_list_number(style, value);
+    if (style == model::kDecimal && number.size() < lk.digits)
+      number.insert(0, lk.digits - number.size(), '0');
+    text += number;
   }
   if (!model::is_plain_list_label(level.format, rec.counter[v], text)) out.label = std::move(text);
   return out;

@@ -41,6 +41,8 @@ struct NumberingLevel {
   std::optional<std::int64_t> indent;
   // A bullet whose text is empty or white space: the paragraph shows no marker.
   bool blank_bullet = false;
+  // The fewest digits a decimal number is written with ("01", "001").
+  std::uint8_t digits = 0;
 };
 
 struct NumberingInstance {

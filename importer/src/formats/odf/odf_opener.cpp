@@ -1,5 +1,7 @@
 #include "formats/odf/odf_opener.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "formats/odf/styles.h"
 #include "formats/odf/text.h"
 #include "formats/readers.h"
+#include "importer/limits.h"
 #include "package/archive.h"
 #include "package/xml.h"
 
@@ -40,7 +43,8 @@ ImportResult<model::Document> read_odf(arc::Package& package) {
       return std::unexpected(styles.error());
     styles = std::optional<xml::XmlTree>();
   }
-  auto content = arc::read_xml_part(package, "content.xml");
+  // Content nested too deep is cut from the tree, so that the rest converts.
+  auto content = arc::read_xml_part_cutting_deep(package, "content.xml");
   if (!content) return std::unexpected(content.error());
   std::optional<xml::XmlNode> doc_content;
   for (xml::XmlNode c : content->root().children()) {
@@ -73,6 +77,14 @@ ImportResult<model::Document> read_odf(arc::Package& package) {
         "content.xml", "no recognized office body (text, spreadsheet, or presentation)"));
   }
   if (!blocks) return std::unexpected(blocks.error());
+  if (const std::size_t cut = content->cut_count(); cut > 0) {
+    const std::string unit = ctx.lists_cut >= cut ? std::string("the deepest part of a list")
+                             : cut == 1           ? std::string("content nested too deep")
+                                                  : fmt::format("content nested too deep in {} places", cut);
+    parts.leave_out(
+        unit, ImportError::resource_limit(
+                  "max_xml_depth", fmt::format("element nesting exceeds {}", kImportLimits.max_xml_depth)));
+  }
   parts.finish();
   doc.blocks = std::move(*blocks);
   doc.notes = std::move(ctx.notes);

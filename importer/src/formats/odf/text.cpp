@@ -160,7 +160,30 @@ void place_under(Blocks& item_blocks, model::List nested) {
     place_under(inner->items.back().blocks, std::move(*deeper.get_if<model::List>()));
     if (nested.items.empty()) return;
   }
+  // Items that go on with the list there, as the page shows them, join it.
+  if (inner && inner->style == nested.style &&
+      (nested.style == model::kBullet || (inner->items.size() <= UINT64_MAX - inner->start &&
+                                          nested.start == inner->start + inner->items.size()))) {
+    for (model::ListItem& item : nested.items) inner->items.push_back(std::move(item));
+    return;
+  }
   item_blocks.push_back(std::move(nested));
+}
+
+// Moves the items of a list of blank bullets into the item they go on with.
+// An item holding only a deeper list of blank bullets goes on with the last
+// item one level further in. Depth is bounded by the document's own XML.
+void continue_item(Blocks& dst, model::List& blank, const OdfListStyle* style, std::size_t depth) {
+  for (model::ListItem& item : blank.items) {
+    auto* inner = dst.empty() ? nullptr : dst.back().get_if<model::List>();
+    const bool bare = item.blocks.size() == 1 && item.blocks.front().get_if<model::List>() != nullptr;
+    if (bare && inner && !inner->items.empty() && style && depth + 1 <= 9 &&
+        (*style)[depth + 1].blank_bullet) {
+      continue_item(inner->items.back().blocks, *item.blocks.front().get_if<model::List>(), style, depth + 1);
+      continue;
+    }
+    for (Block& b : item.blocks) model::append_item_block(dst, std::move(b));
+  }
 }
 
 // A list whose first level shows a blank bullet, right after a list and
@@ -170,7 +193,11 @@ void place_under(Blocks& item_blocks, model::List nested) {
 ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) {
   const std::string style(xml::attribute(el, kTextNs, "style-name").value_or(""));
   OdfListLevel level;
-  if (auto it = ctx.styles.list_styles.find(style); it != ctx.styles.list_styles.end()) level = it->second[0];
+  const OdfListStyle* list_style = nullptr;
+  if (auto it = ctx.styles.list_styles.find(style); it != ctx.styles.list_styles.end()) {
+    list_style = &it->second;
+    level = it->second[0];
+  }
   const OdfContext::LastList last = ctx.last_list;
   model::List* before = nullptr;
   if (last.blocks == &out && !out.empty() && last.index + 1 == out.size()) {
@@ -200,9 +227,7 @@ ImportResult<void> convert_block_list(XmlNode el, OdfContext& ctx, Blocks& out) 
     Blocks& dst = before->items.back().blocks;
     for (Block& b : *blocks) {
       if (auto* l = b.get_if<model::List>()) {
-        for (model::ListItem& item : l->items) {
-          for (Block& ib : item.blocks) model::append_item_block(dst, std::move(ib));
-        }
+        continue_item(dst, *l, list_style, 0);
       } else {
         model::append_item_block(dst, std::move(b));
       }
@@ -476,9 +501,17 @@ ImportResult<Blocks> convert_odf_list(XmlNode list, OdfContext& ctx, std::uint64
     blocks.erase(h, blocks.end());
     return rest;
   };
+  if (list.cut()) ++ctx.lists_cut;
   for (XmlNode c : list.children()) {
     const bool is_item = c.is(kTextNs, "list-item");
     if (!is_item && !c.is(kTextNs, "list-header")) continue;
+    // What the parser left out of an item nested too deep is warned about
+    // once for the document; an item it emptied shows nothing.
+    if (c.cut()) {
+      ++ctx.lists_cut;
+      if (std::none_of(c.children().begin(), c.children().end(), [](XmlNode k) { return k.is_element(); }))
+        continue;
+    }
     std::optional<XmlNode> lead;
     for (XmlNode k : c.children()) {
       if (k.is_element()) {

@@ -57,6 +57,8 @@ struct OdfContext {
     std::optional<double> indent;
     bool extended = false;
   } last_list{};
+  // Lists and items whose deeper content the XML parser left out.
+  std::uint64_t lists_cut = 0;
 };
 
 // What an embedded object gives: a formula, or the blocks of an embedded

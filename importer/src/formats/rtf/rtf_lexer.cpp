@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace folivex::formats::rtf {
 
@@ -185,6 +186,17 @@ std::vector<std::vector<std::string_view>> find_destination_groups(std::string_v
 
 std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view word) {
   return std::move(find_destination_groups(input, std::span<const std::string_view>(&word, 1))[0]);
+}
+
+std::optional<char32_t> character_word(std::string_view name) {
+  static constexpr std::pair<std::string_view, char32_t> kWords[] = {
+      {"emdash", U'\u2014'}, {"endash", U'\u2013'},    {"bullet", U'\u2022'},    {"lquote", U'\u2018'},
+      {"rquote", U'\u2019'}, {"ldblquote", U'\u201C'}, {"rdblquote", U'\u201D'},
+  };
+  for (const auto& [word, c] : kWords) {
+    if (name == word) return c;
+  }
+  return std::nullopt;
 }
 
 }  // namespace folivex::formats::rtf

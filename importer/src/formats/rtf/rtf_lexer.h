@@ -42,6 +42,9 @@ class RtfLexer {
   std::size_t pos_ = 0;
 };
 
+// The character a control word stands for ("bullet", "emdash", "rquote" ...), if it is one.
+std::optional<char32_t> character_word(std::string_view name);
+
 // Contents of every group whose first control word (after an optional `\*`)
 // is `word`, in the order the groups close.
 std::vector<std::string_view> find_destination_groups(std::string_view input, std::string_view word);

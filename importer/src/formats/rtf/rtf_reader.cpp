@@ -67,7 +67,8 @@ std::string ansi_font_text(std::string_view bytes, std::uint16_t code_page) {
 constexpr std::int32_t kLegacyListKey = std::numeric_limits<std::int32_t>::max();
 
 enum class Destination : std::uint8_t { Body, ListText, FieldInstruction, BookmarkName, Picture, Math };
-enum class LegacyNumbering : std::uint8_t { None, Bullet, Decimal };
+enum class LegacyNumbering : std::uint8_t { None, Bullet, Numbered };
+enum class CharClass : std::uint8_t { Unmarked, RightToLeft, DoubleByte, SingleByte };
 
 struct GroupState {
   std::optional<std::int32_t> font;
@@ -78,6 +79,12 @@ struct GroupState {
   StyleFlags style_flags{0, 0, 0, 0};
   // Bold and italic of right-to-left text (\ab, \ai).
   std::array<bool, 2> cs_flags{false, false};
+  // The character class that "\dbch", "\loch", "\hich" and "\rtlch" mark
+  // the following text as, and the associated bold and italic of the first
+  // two ("\dbch\ab"); those of right-to-left text are `cs_flags`.
+  CharClass char_class = CharClass::Unmarked;
+  std::array<bool, 2> double_byte_flags{false, false};
+  std::array<bool, 2> single_byte_flags{false, false};
   std::uint32_t unicode_skip = 1;
   std::optional<std::uint8_t> outline_level;
   std::int32_t left_indent = 0;  // twips
@@ -87,6 +94,9 @@ struct GroupState {
   bool in_note = false;
   Destination destination = Destination::Body;
   LegacyNumbering legacy_numbering = LegacyNumbering::None;
+  // The number style and start of "pn" numbering ("pnucrm", "pnstart" ...).
+  model::ListNumberStyle legacy_style = model::kDecimal;
+  std::uint64_t legacy_start = 1;
 };
 
 struct FieldRecord {
@@ -132,6 +142,24 @@ struct Counters {
 using Status = std::expected<void, ImportError>;
 
 bool toggle_on(const RtfToken& t) { return !t.param || *t.param != 0; }
+
+// The paragraph numbering that one of the older "pn" words sets.
+void legacy_numbering_word(GroupState& g, std::string_view w, std::optional<std::int32_t> param) {
+  if (w == "pnlvlblt") {
+    g.legacy_numbering = LegacyNumbering::Bullet;
+  } else if (w == "pnstart") {
+    if (param) g.legacy_start = static_cast<std::uint64_t>(std::max(*param, 0));
+  } else if (w == "pndec" || w == "pnlvlbody") {
+    if (w == "pndec") g.legacy_style = model::kDecimal;
+    g.legacy_numbering = LegacyNumbering::Numbered;
+  } else {
+    g.legacy_style = w == "pnucrm"    ? model::kUpperRoman
+                     : w == "pnlcrm"  ? model::kLowerRoman
+                     : w == "pnucltr" ? model::kUpperLetter
+                                      : model::kLowerLetter;
+    if (g.legacy_numbering != LegacyNumbering::Bullet) g.legacy_numbering = LegacyNumbering::Numbered;
+  }
+}
 
 class RtfReader {
  public:
@@ -198,6 +226,14 @@ class RtfReader {
   bool display_math_seen_ = false;
   assets::AssetStore assets_;
   bool unbalanced_ = false;
+  std::optional<std::size_t> pn_depth_;  // depth of the open "pn" group
+  // The last text handed over, for the one after it.
+  struct LastPiece {
+    std::size_t end = 0;  // the number of inlines after it
+    model::TriState bold = model::kOff, italic = model::kOff, strike = model::kOff;
+    std::array<bool, 2> cs{false, false};
+    bool in_stretch = false;
+  } last_piece_;
   bool group_opened_ = false;  // nothing but white space since the last group opened
   // A paragraph whose text opens with a bullet, dash or number and a tab is a
   // list item written without list tables.
@@ -235,12 +271,25 @@ void RtfReader::append_text(std::string_view raw) {
   std::string text = model::sanitize_text(raw);
   if (text.empty()) return;
   switch (g_.destination) {
-    case Destination::Body:
+    case Destination::Body: {
       if (g_.ignorable) return;
-      model::push_text_with_complex_script(
-          inlines_, std::move(text),
-          model::Text{{}, g_.char_flags[0], g_.char_flags[1], g_.char_flags[2], model::kOff}, g_.cs_flags);
+      model::Text style{{}, g_.char_flags[0], g_.char_flags[1], g_.char_flags[2], model::kOff};
+      const std::array<bool, 2>* associated = g_.char_class == CharClass::DoubleByte   ? &g_.double_byte_flags
+                                              : g_.char_class == CharClass::SingleByte ? &g_.single_byte_flags
+                                                                                       : nullptr;
+      if (associated && (*associated)[0]) style.bold = model::kOn;
+      if (associated && (*associated)[1]) style.italic = model::kOn;
+      // "\u" characters come one at a time: a right-to-left stretch goes on
+      // over the punctuation and spaces between its words.
+      const bool in_stretch = last_piece_.end == inlines_.size() && last_piece_.in_stretch &&
+                              last_piece_.cs == g_.cs_flags && last_piece_.bold == style.bold &&
+                              last_piece_.italic == style.italic && last_piece_.strike == style.strike;
+      last_piece_ = {0, style.bold, style.italic, style.strike, g_.cs_flags, false};
+      last_piece_.in_stretch =
+          model::push_text_with_complex_script(inlines_, std::move(text), style, g_.cs_flags, in_stretch);
+      last_piece_.end = inlines_.size();
       break;
+    }
     case Destination::ListText:
       if (list_text_) *list_text_ += text;
       break;
@@ -426,6 +475,7 @@ Status RtfReader::group_end() {
     stack_.pop_back();
   }
   const std::size_t d = depth();
+  if (pn_depth_ && d < *pn_depth_) pn_depth_.reset();
   close_fields_and_notes(d);
   if (g_.destination != Destination::BookmarkName && !bookmark_.empty()) {
     std::string name(text::trim(std::exchange(bookmark_, {})));
@@ -471,11 +521,21 @@ Status RtfReader::control_word(const RtfToken& t) {
     g_.char_flags[k] = model::tri(toggle_on(t));
   } else if (w == "ab" || w == "ai") {
     flush_pending_text();
-    g_.cs_flags[w == "ab" ? 0 : 1] = toggle_on(t);
+    std::array<bool, 2>& flags = g_.char_class == CharClass::DoubleByte   ? g_.double_byte_flags
+                                 : g_.char_class == CharClass::SingleByte ? g_.single_byte_flags
+                                                                          : g_.cs_flags;
+    flags[w == "ab" ? 0 : 1] = toggle_on(t);
+  } else if (w == "rtlch" || w == "dbch" || w == "loch" || w == "hich") {
+    flush_pending_text();
+    g_.char_class = w == "rtlch"  ? CharClass::RightToLeft
+                    : w == "dbch" ? CharClass::DoubleByte
+                                  : CharClass::SingleByte;
   } else if (w == "plain") {
     flush_pending_text();
     g_.char_flags = {0, 0, 0, 0};
     g_.cs_flags = {false, false};
+    g_.double_byte_flags = {false, false};
+    g_.single_byte_flags = {false, false};
   } else if (w == "f") {
     flush_pending_text();
     g_.font = t.param;
@@ -501,6 +561,8 @@ Status RtfReader::control_word(const RtfToken& t) {
     g_.list_level = 0;
     g_.list_ref.reset();
     g_.legacy_numbering = LegacyNumbering::None;
+    g_.legacy_style = model::kDecimal;
+    g_.legacy_start = 1;
     g_.outline_level.reset();
     g_.style_class = model::kNoStyle;
     g_.style_flags = {0, 0, 0, 0};
@@ -513,10 +575,15 @@ Status RtfReader::control_word(const RtfToken& t) {
     g_.list_level = t.param ? static_cast<std::uint64_t>(std::clamp(*t.param, 0, 8)) : 0;
   } else if (w == "outlinelevel") {
     if (t.param && *t.param >= 0 && *t.param <= 8) g_.outline_level = static_cast<std::uint8_t>(*t.param + 1);
-  } else if (w == "pndec" || w == "pnlvlbody") {
-    g_.legacy_numbering = LegacyNumbering::Decimal;
-  } else if (w == "pnlvlblt") {
-    g_.legacy_numbering = LegacyNumbering::Bullet;
+  } else if (w == "pn") {
+    pn_depth_ = depth();
+  } else if (w == "pndec" || w == "pnlvlbody" || w == "pnlvlblt" || w == "pnucrm" || w == "pnlcrm" ||
+             w == "pnucltr" || w == "pnlcltr" || w == "pnstart") {
+    legacy_numbering_word(g_, w, t.param);
+    // A "{\*\pn ...}" group numbers the paragraph it stands in.
+    if (pn_depth_ && depth() >= *pn_depth_ && flattened_ == 0 && *pn_depth_ >= 1 &&
+        *pn_depth_ <= stack_.size())
+      legacy_numbering_word(stack_[*pn_depth_ - 1], w, t.param);
   } else if (w == "listtext" || w == "pntext") {
     flush_pending_text();
     g_.destination = Destination::ListText;
@@ -542,20 +609,8 @@ Status RtfReader::control_word(const RtfToken& t) {
       if (!lead_mark_ && only) lead_mark_ = only->text;
     }
     push_literal_char(U' ');
-  } else if (w == "emdash") {
-    push_literal_char(U'\u2014');
-  } else if (w == "endash") {
-    push_literal_char(U'\u2013');
-  } else if (w == "bullet") {
-    push_literal_char(U'\u2022');
-  } else if (w == "lquote") {
-    push_literal_char(U'\u2018');
-  } else if (w == "rquote") {
-    push_literal_char(U'\u2019');
-  } else if (w == "ldblquote") {
-    push_literal_char(U'\u201C');
-  } else if (w == "rdblquote") {
-    push_literal_char(U'\u201D');
+  } else if (const auto c = character_word(w)) {
+    push_literal_char(*c);
   } else if (w == "intbl") {
     g_.in_table = true;
   } else if (w == "itap") {
@@ -893,11 +948,12 @@ Status RtfReader::end_paragraph() {
   } else if (g_.legacy_numbering == LegacyNumbering::Bullet) {
     item = model::PendingListItem{};
     item->list_id = static_cast<std::uint64_t>(std::int64_t{-1});
-  } else if (g_.legacy_numbering == LegacyNumbering::Decimal) {
+  } else if (g_.legacy_numbering == LegacyNumbering::Numbered) {
     item = model::PendingListItem{};
     item->list_id = static_cast<std::uint64_t>(std::int64_t{-1});
-    item->style = model::kDecimal;
-    std::optional<std::uint64_t> n = list_text ? leading_number(*list_text) : std::nullopt;
+    item->style = g_.legacy_style;
+    std::optional<std::uint64_t> n =
+        list_text && g_.legacy_style == model::kDecimal ? leading_number(*list_text) : std::nullopt;
     if (n) {
       const std::size_t l = std::min<std::uint64_t>(level, 8);
       Counters& c = counters_[kLegacyListKey];
@@ -906,7 +962,7 @@ Status RtfReader::end_paragraph() {
       for (std::size_t k = l + 1; k < 9; ++k) c.set[k] = false;
       item->number = *n;
     } else {
-      item->number = advance_list_counter(kLegacyListKey, level, 1);
+      item->number = advance_list_counter(kLegacyListKey, level, g_.legacy_start);
     }
   } else if (list_text) {
     std::string trimmed(text::trim(*list_text));

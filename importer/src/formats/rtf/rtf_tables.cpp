@@ -270,6 +270,13 @@ void read_list_slice(std::string_view slice, std::uint16_t cp,
             text::append_utf8(shown, static_cast<char32_t>(*t.param < 0 ? *t.param + 65536 : *t.param));
             skip = 1;
           }
+        } else if (const auto c = mode == Collect::Text ? character_word(t.name) : std::nullopt) {
+          // A bullet written "\bullet" is drawn as any other.
+          if (skip > 0) {
+            --skip;
+          } else {
+            text::append_utf8(shown, *c);
+          }
         } else if (t.name == "levelpicture") {
           picture = true;
         } else if (t.name == "levelnfc" || t.name == "levelnfcn") {
@@ -283,6 +290,16 @@ void read_list_slice(std::string_view slice, std::uint16_t cp,
         } else if (t.name == "levelstartat") {
           if (level < 9 && t.param)
             def[level].start = *t.param < 0 ? 0 : static_cast<std::uint64_t>(*t.param);
+        }
+        break;
+      case TokenKind::ControlSymbol:
+        if (in_level && mode == Collect::Text &&
+            std::string_view("\\{}_~").find(static_cast<char>(t.byte)) != std::string_view::npos) {
+          if (skip > 0) {
+            --skip;
+          } else if (t.byte != '~') {  // a no-break space is blank
+            shown.push_back(t.byte == '_' ? '-' : static_cast<char>(t.byte));
+          }
         }
         break;
       case TokenKind::TextByte:

@@ -165,10 +165,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-// The number of a label "1)" to "999999999)", which Markdown writes as an
-// ordered-list marker of its own.
+// The number of a label "1)" to "999999999)", or one written with leading
+// zeros ("01.", "007)"), which Markdown writes as an ordered-list marker of
+// its own.
 std::optional<std::uint64_t> paren_number(const std::string& label) {
-  if (label.size() < 2 || label.size() > 10 || label.back() != ')') return std::nullopt;
+  if (label.size() < 2 || label.size() > 10) return std::nullopt;
+  if (label.back() != ')' && !(label.back() == '.' && label.size() > 2 && label[0] == '0'))
+    return std::nullopt;
   std::uint64_t n = 0;
   for (std::size_t k = 0; k + 1 < label.size(); ++k) {
     if (label[k] < '0' || label[k] > '9') return std::nullopt;
@@ -183,6 +186,7 @@ std::optional<std::uint64_t> paren_number(const std::string& label) {
 struct ParenRun {
   bool ordered = false;
   std::uint64_t number = 0;
+  char delimiter = 0;  // another delimiter begins another list
 };
 
 std::string list_item_marker(const model::List& l, std::size_t i, ParenRun& run) {
@@ -191,8 +195,9 @@ std::string list_item_marker(const model::List& l, std::size_t i, ParenRun& run)
     const std::optional<std::uint64_t> n = paren_number(*item.label);
     // Only a run from the first item: an ordered item after a bullet item
     // would read as the bullet's paragraph going on.
-    const bool ordered = n && (i == 0 || (run.ordered && *n == run.number + 1));
-    run = {ordered, n.value_or(0)};
+    const char delimiter = item.label->back();
+    const bool ordered = n && (i == 0 || (run.ordered && *n == run.number + 1 && run.delimiter == delimiter));
+    run = {ordered, n.value_or(0), delimiter};
     if (ordered) return *item.label + " ";
     return "- " + escape_label_text(*item.label, kBlockMode) + " ";
   }

@@ -20,11 +20,11 @@ for to in rtf docx; do
     rtl.pandoc.docx >/dev/null
   cp "$tmp/$to/rtl.pandoc.$to" "rtl.libreoffice.$to"
 done
-# LibreOffice's RTF, ODT and Word 97 of pandoc's DOCX of the lists, and its
-# RTF and Word 97 of pandoc's ODT: an item's further paragraphs and code are
-# paragraphs of a list level with a blank bullet, or of no list, indented as
-# the item's text.
-for to in rtf odt doc; do
+# LibreOffice's RTF, ODT, Word 97 and DOCX of pandoc's DOCX of the lists,
+# and its RTF and Word 97 of pandoc's ODT: an item's further paragraphs and
+# code are paragraphs of a list level with a blank bullet (in its DOCX the
+# Symbol font's space, U+F020), or of no list, indented as the item's text.
+for to in rtf odt doc docx; do
   soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to $to --outdir "$tmp/lists-$to" \
     lists.pandoc.docx >/dev/null
   cp "$tmp/lists-$to/lists.pandoc.$to" "lists.libreoffice.$to"
@@ -38,6 +38,8 @@ done
 # not at all, from python-docx (make_indented_after_item.py) through LibreOffice.
 /usr/bin/python3 make_indented_after_item.py
 /usr/bin/python3 make_rtl_styles.py
+# The lo-*.md sources and the LibreOffice files beside them are copies of
+# handed-over samples (ORIGIN.md), not made here.
 for to in rtf doc; do
   soffice --headless -env:UserInstallation=file://$tmp/profile --convert-to $to --outdir "$tmp/indented-$to" \
     indented-after-item.docx >/dev/null

@@ -329,6 +329,13 @@ TEST(DocxBody, ScatterBubbleAndComboCharts) {
   EXPECT_EQ(word_file("charts-libreoffice.docx"), want);
 }
 
+// Numbers Word writes with leading zeros ("01.", and "001." through a custom
+// format in a compatibility branch) stay numbered, zeros and all.
+TEST(DocxBody, NumbersWithLeadingZeros) {
+  EXPECT_EQ(word_file("list-leading-zero-format.docx"),
+            "01. zero-padded one\n02. zero-padded two\n\nbetween\n\n001. custom one\n002. custom two\n");
+}
+
 // Files Word wrote.
 TEST(DocxBody, WordWrittenFiles) {
   // Standard encryption: the package is encrypted, its Word stream zero-filled.

@@ -137,6 +137,88 @@ TEST(DocxNumbering, LevelReaders) {
   EXPECT_TRUE(defs->at(1).levels[0].pattern.empty());
 }
 
+// A bullet that draws nothing marks no item: white space, or the space of
+// a symbol font written as its private-use code U+F020. The same code in
+// another font, and a symbol font's real bullet, still mark items.
+TEST(DocxNumbering, BlankBulletsIncludeASymbolFontsSpace) {
+  auto bullet = [](const std::string& text, const std::string& font) {
+    return "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"" + text + "\"/>" +
+           (font.empty() ? std::string()
+                         : "<w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"/></w:rPr>");
+  };
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"\uF020", "Symbol", true}, {"\uF020", "Wingdings", true}, {" ", "", true},
+      {"\uF020", "Arial", false}, {"\uF020", "", false},         {"\uF0B7", "Symbol", false},
+      {"\u2022", "", false},
+  };
+  for (const auto& [text, font, blank] : cases) {
+    auto p = parse("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">" + bullet(text, font) +
+                   "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    auto defs = read(*p);
+    ASSERT_TRUE(defs);
+    EXPECT_EQ(defs->at(1).levels[0].blank_bullet, blank) << text << " in " << font;
+  }
+}
+
+// Word's formats with leading zeros: decimalZero ("01."), and a custom
+// format "001, 002, 003, ..." that Word writes in a compatibility branch
+// with a decimal fallback. A custom format not understood takes the fallback.
+TEST(DocxNumbering, NumbersWithLeadingZeros) {
+  auto custom = [](const std::string& format) {
+    return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+           "<mc:Choice Requires=\"w14\"><w:numFmt w:val=\"custom\" w:format=\"" +
+           format +
+           "\"/></mc:Choice><mc:Fallback><w:numFmt w:val=\"decimal\"/></mc:Fallback></mc:AlternateContent>";
+  };
+  auto p = parse(
+      "<w:abstractNum w:abstractNumId=\"0\">" + lvl(0, "decimalZero", "%1.") + lvl(1, "decimal", "%1.%2.") +
+      "</w:abstractNum><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"9\"/>" +
+      custom("001, 002, 003, ...") +
+      "<w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>" +
+      custom("\u4E00, \u4E8C, \u4E09, ...") +
+      "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>");
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  EXPECT_EQ(run_levels(defs->at(1), {0, 1, 0}), (std::vector<std::string>{"01.|1", "01.1.|1", "02.|2"}));
+  EXPECT_EQ(run_levels(defs->at(2), {0, 0}), (std::vector<std::string>{"009)|9", "010)|10"}));
+  EXPECT_EQ(run_levels(defs->at(3), {0}), (std::vector<std::string>{"|1"}));
+}
+
+// Every instance resolves its chain of numbering-style links to the
+// definition at its end, however long the chain and however many instances
+// start on it.
+TEST(DocxNumbering, LongStyleLinkChainsEndAtTheirLastDefinition) {
+  constexpr int kLinks = 300;
+  std::string numbering, styles;
+  for (int k = 0; k < kLinks; ++k) {
+    numbering += "<w:abstractNum w:abstractNumId=\"" + std::to_string(k) + "\"><w:numStyleLink w:val=\"S" +
+                 std::to_string(k + 1) + "\"/></w:abstractNum>";
+  }
+  numbering += "<w:abstractNum w:abstractNumId=\"" + std::to_string(kLinks) + "\">" +
+               lvl(0, "upperRoman", "%1.") + "</w:abstractNum>";
+  for (int k = 0; k <= kLinks; ++k) {
+    numbering += "<w:num w:numId=\"" + std::to_string(k + 1) + "\"><w:abstractNumId w:val=\"" +
+                 std::to_string(k) + "\"/></w:num>";
+    if (k > 0) {
+      styles += "<w:style w:type=\"numbering\" w:styleId=\"S" + std::to_string(k) +
+                "\"><w:pPr><w:numPr><w:numId w:val=\"" + std::to_string(k + 1) +
+                "\"/></w:numPr></w:pPr></w:style>";
+    }
+  }
+  auto p = parse(numbering, styles);
+  auto defs = read(*p);
+  ASSERT_TRUE(defs);
+  ASSERT_EQ(defs->size(), static_cast<std::size_t>(kLinks + 1));
+  for (const auto& [num_id, inst] : *defs) {
+    EXPECT_EQ(inst.levels[0].format, model::kUpperRoman) << num_id;
+    EXPECT_EQ(inst.list_key, defs->at(1).list_key) << num_id;
+  }
+}
+
 TEST(DocxNumbering, AbstractIdsAreTextAndUnknownOnesAreDropped) {
   package::testing::LogCapture logs;
   auto p = parse("<w:abstractNum w:abstractNumId=\"1\">" + lvl(0, "decimal", "%1.") +

@@ -218,6 +218,40 @@ TEST(OdfFixture, ItemsWithoutAParagraphOfTheirOwnTakeNoNumber) {
   EXPECT_EQ(convert(zip, InputFormat::Odt), "1. a\n\n   - 1.1. b\n\n2. c\n\nbetween\n\n1. - 1.1. d\n2. e\n");
 }
 
+// A list nested deeper than the XML parser reads loses its deepest levels
+// alone, with a warning; the text around it converts. Nested less deep,
+// nothing is left out.
+TEST(OdfFixture, ListNestedPastTheXmlDepthLosesOnlyItsDeepestLevels) {
+  const std::string odt = fixture("list-130-deep.odt");
+  auto r = to_markdown_with_warnings(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(odt.data()), odt.size()),
+      static_cast<uint8_t>(InputFormat::Odt));
+  ASSERT_TRUE(r) << describe_error(r.error());
+  EXPECT_TRUE(r->markdown.starts_with("top\n\n# Heading 0\n\npara 0\n")) << r->markdown;
+  EXPECT_TRUE(r->markdown.ends_with("para 125\n\nafter\n")) << r->markdown;
+  EXPECT_EQ(r->markdown.find("para 126"), std::string::npos);
+  ASSERT_EQ(r->warnings.size(), 1u);
+  EXPECT_EQ(
+      r->warnings.front(),
+      "the deepest part of a list was left out: resource limit exceeded (max_xml_depth): element nesting "
+      "exceeds 256");
+
+  std::string list = "<text:p>last</text:p>";
+  for (int k = 0; k < 100; ++k) list = "<text:list><text:list-item>" + list + "</text:list-item></text:list>";
+  const std::string zip = build_zip(
+      {{"mimetype", "application/vnd.oasis.opendocument.text"},
+       {"content.xml",
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>" +
+            list + "</office:text></office:body></office:document-content>"}});
+  auto shallower = to_markdown_with_warnings(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()),
+      static_cast<uint8_t>(InputFormat::Odt));
+  ASSERT_TRUE(shallower) << describe_error(shallower.error());
+  EXPECT_NE(shallower->markdown.find("last"), std::string::npos);
+  EXPECT_TRUE(shallower->warnings.empty());
+}
+
 // An object inside an object is stored in its parent's folder and named from
 // it; one that a producer stored from the package's root is found there.
 TEST(OdfFixture, ObjectsInsideObjectsAreReadFromTheirParentsFolder) {

@@ -228,6 +228,38 @@ TEST(RtfReader, UnmarkedParagraphsGoOnWithTheItemBefore) {
   EXPECT_EQ(markdown(header + "\\pard\\ls2\\li720 alone\\par}"), "alone\n");
 }
 
+// A list level's bullet written as a control word ("\bullet", "\endash")
+// or a control symbol draws a mark as a byte or "\u" bullet does; only
+// white space is blank.
+TEST(RtfReader, BulletsWrittenAsControlWordsMarkItems) {
+  auto doc = [](const std::string& bullet) {
+    return "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01" + bullet +
+           ";}{\\levelnumbers;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+           "\\pard\\ls1 a\\par\\pard\\ls1 b\\par}";
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\bullet ", "- a\n- b\n"}, {"\\endash ", "- a\n- b\n"}, {"\\_", "- a\n- b\n"},
+      {"\\tab ", "a\n\nb\n"},      {"\\~", "a\n\nb\n"},
+  };
+  for (const auto& [bullet, want] : cases) EXPECT_EQ(markdown(doc(bullet)), want) << bullet;
+}
+
+// The older paragraph numbering: a "{\*\pn ...}" group numbers the paragraph
+// it stands in, by its list text or else from its start, in its style.
+TEST(RtfReader, OlderParagraphNumbering) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\\rtf1\\pard{\\pntext 7.\\tab}{\\*\\pn\\pnlvlbody\\pndec}a\\par{\\*\\pn\\pnlvlbody\\pndec}b\\par}",
+       "7. a\n8. b\n"},
+      {"{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart3}a\\par b\\par}", "3. a\n4. b\n"},
+      {"{\\rtf1\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}a\\par}", "- a\n"},
+      // Paragraph properties: "pard" ends the numbering.
+      {"{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pndec}a\\par\\pard b\\par}", "1. a\n\nb\n"},
+      // Section numbering ("pnseclvl") numbers no paragraph.
+      {"{\\rtf1{\\*\\pnseclvl1\\pnucrm\\pnstart1{\\pntxta .}}\\pard a\\par}", "a\n"},
+  };
+  for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
+}
+
 TEST(RtfReader, RefusesWhatIsNotRtf) {
   EXPECT_EQ(markdown("{\\RTF1 x}"), "ERROR: malformed document: not an RTF file");
   EXPECT_EQ(markdown("{\\rt"), "ERROR: malformed document: not an RTF file");
@@ -247,6 +279,15 @@ TEST(RtfReader, ComplexScriptEmphasisStylesRightToLeftText) {
        "**\u05de** x\n"},
       {"{\\rtf1{\\stylesheet{\\s1\\ai RtlItalic;}}\\pard\\s1 {\\ai0 \\u1502?}\\u1493?\\par}",
        "\u05de*\u05d5*\n"},
+      // Characters written one "\u" at a time: the stretch goes on over the
+      // comma and space between its words.
+      {"{\\rtf1 {\\rtlch\\ab \\u1502?\\u1548? \\u1493?} x}", "**\u05de\u060c \u05d5** x\n"},
+      // The associated bold of double-byte text ("\dbch\ab") styles it; set
+      // for right-to-left text, it does not.
+      {"{\\rtf1 {\\rtlch\\ab \\ltrch\\dbch\\ab\\dbch \\u20013?\\u25991?} x}", "**\u4e2d\u6587** x\n"},
+      {"{\\rtf1 {\\rtlch\\ab \\ltrch\\dbch \\u20013?}}", "\u4e2d\n"},
+      {"{\\rtf1 {\\dbch\\ab \\loch latin}}", "latin\n"},
+      {"{\\rtf1 {\\dbch\\ab\\plain \\u20013?}}", "\u4e2d\n"},
   };
   for (const auto& [rtf, want] : cases) EXPECT_EQ(markdown(rtf), want) << rtf;
 }
@@ -311,6 +352,14 @@ TEST(RtfReader, ReadsALibreOfficeDocument) {
     EXPECT_NE(md.find(want), std::string::npos) << want;
   }
   EXPECT_EQ(md.find("Times New Roman"), std::string::npos);
+}
+
+// A list level whose bullet is the control word "\bullet"; and numbering
+// by the older "pn" words, as a document library's test file has it.
+TEST(RtfReader, ReadsBulletWordsAndOlderNumbering) {
+  EXPECT_EQ(markdown(fixture("bullet-control-word.rtf")),
+            "Before the list.\n\n- First item.\n- Second item.\n\nAfter.\n");
+  EXPECT_EQ(markdown(fixture("pn-numbering.rtf")), "1. First item\n2. Second item\n");
 }
 
 TEST(RtfReader, ReadsAMacTextEditDocument) {
