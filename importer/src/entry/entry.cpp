@@ -383,11 +383,22 @@ bool delimited_by(const std::vector<std::string_view>& lines, char delimiter) {
 
 // Text files of other kinds than office documents: web pages, delimited
 // tables, Markdown and plain text, named by what their head shows.
+std::optional<std::string_view> text_head_kind(std::string_view head, bool whole);
+
 std::optional<std::string_view> text_file_kind(std::span<const std::uint8_t> bytes) {
+  // UTF-16 text (Excel's "Unicode Text", a CSV saved as UTF-16) is named as
+  // its UTF-8 form is; the byte-order mark is what tells it from binary data.
+  if (begins(bytes, "\xFF\xFE") || begins(bytes, "\xFE\xFF")) {
+    const std::size_t take = std::min(bytes.size(), 2 * kTextHead);
+    return text_head_kind(formats::csv::decode_csv_bytes(bytes.first(take)), bytes.size() <= take);
+  }
   std::string_view head = as_chars(bytes).substr(0, std::min(bytes.size(), kTextHead));
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  return text_head_kind(head, bytes.size() <= kTextHead);
+}
+
+std::optional<std::string_view> text_head_kind(std::string_view head, bool whole) {
   if (head.empty() || !is_text(head)) return std::nullopt;
-  const bool whole = bytes.size() <= kTextHead;
   std::string_view start = head;
   while (!start.empty() && xml_space(start.front())) start.remove_prefix(1);
   if (start.starts_with('<')) {
